@@ -1,0 +1,176 @@
+#include "commandline.h"
+
+#include "cmdline/qtargdefaulthelpprinter.h"
+#include "cmdline/qtargexceptions.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+
+bool CommandLineMode = false;
+
+namespace {
+
+// The path a folder has or would have: the canonical path of its nearest existing ancestor
+// followed by the rest of the path, so that a folder not created yet is placed correctly too.
+QString resolvedFolderPath(const QString &path)
+{
+    QString rest;
+    QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    while (!info.exists()) {
+        const QString parent = info.path();
+        if (parent == info.filePath())
+            return QString();
+        rest = rest.isEmpty() ? info.fileName() : info.fileName() + QLatin1Char('/') + rest;
+        info = QFileInfo(parent);
+    }
+    const QString base = info.canonicalFilePath();
+    if (base.isEmpty() || rest.isEmpty())
+        return base;
+    return base.endsWith(QLatin1Char('/')) ? base + rest : base + QLatin1Char('/') + rest;
+}
+
+bool isInside(const QString &inner, const QString &outer)
+{
+    if (inner == outer)
+        return true;
+    const QString prefix = outer.endsWith(QLatin1Char('/')) ? outer : outer + QLatin1Char('/');
+    return inner.startsWith(prefix);
+}
+
+} // namespace
+
+QString MakeBuildText(const QString &branch, const QString &commitId, const QString &buildTime,
+                      const QString &compileDate, const QString &compileTime)
+{
+    if (branch != QLatin1String("build.commit.branch")
+        && commitId != QLatin1String("build.commit.id")
+        && buildTime != QLatin1String("build.time")) {
+        return QStringLiteral("%1 - %2").arg(branch + commitId.left(7), buildTime);
+    }
+    return QStringLiteral("%1 - %2").arg(compileDate, compileTime);
+}
+
+QString MakeProgramDescription(const QString &buildText)
+{
+    return QStringLiteral("Duskwirel Editor [Build: %1]\n").arg(buildText)
+        + QStringLiteral("Builds, validates and downsamples content packs from the command line.");
+}
+
+CommandLine::CommandLine(int argc, const char *const *argv, const QString &programDescription)
+    : m_cmdLine(argc, argv)
+    , m_help(&m_cmdLine)
+{
+    registerOptions(QString::fromLocal8Bit(argc > 0 ? argv[0] : ""), programDescription);
+}
+
+CommandLine::CommandLine(const QStringList &words, const QString &executableName,
+                         const QString &programDescription)
+    : m_cmdLine(words)
+    , m_help(&m_cmdLine)
+{
+    registerOptions(executableName, programDescription);
+}
+
+void CommandLine::registerOptions(const QString &executableName, const QString &programDescription)
+{
+    QtArgDefaultHelpPrinter &printer = QtArgDefaultHelpPrinter::instance();
+    printer.setProgramDescription(programDescription);
+    printer.setExecutableName(executableName);
+
+    for (QtArg *arg :
+         { &m_cpBuild, &m_cpValidate, &m_downsample, &m_fast, &m_delete, &m_verbosity, &m_noHirez,
+           &m_noPropart, &m_srcdir, &m_outdir, &m_hirezdir, &m_resizecmd, &m_packPathsArg })
+        m_cmdLine.addArg(*arg);
+    m_cmdLine.addArg(m_help);
+}
+
+void CommandLine::process()
+{
+    m_cmdLine.parse();
+    if (m_packPathsArg.isDefined())
+        m_packPaths = m_packPathsArg.value();
+
+    // Only the first action given runs, in this order.
+    if (m_downsample.isDefined()) {
+        m_action = Action::Downsample;
+        CommandLineMode = true;
+    } else if (m_cpBuild.isDefined()) {
+        m_action = Action::Build;
+        CommandLineMode = true;
+        checkBuild();
+    } else if (m_cpValidate.isDefined()) {
+        m_action = Action::Validate;
+        CommandLineMode = true;
+        checkValidate();
+    } else {
+        m_action = Action::None;
+    }
+}
+
+void CommandLine::checkBuild()
+{
+    if (!m_srcdir.isDefined())
+        throw QtArgBaseException(QStringLiteral("srcdir must be specified for cp-build action"));
+    if (!m_outdir.isDefined())
+        throw QtArgBaseException(QStringLiteral("outdir must be specified for cp-build action"));
+    const QString src = m_srcdir.value();
+    const QString out = m_outdir.value();
+    if (!QDir(src).exists())
+        throw QtArgBaseException(QStringLiteral("srcdir not found: ") + src);
+    // A folder that does not exist has an empty canonical path, so a new outdir always differs.
+    if (QFileInfo(src).canonicalFilePath() == QFileInfo(out).canonicalFilePath())
+        throw QtArgBaseException(QStringLiteral("srcdir and outdir cannot be the same location"));
+    // Deleting what does not belong in an outdir that holds the sources, or lies among them,
+    // would delete the sources.
+    if (m_delete.isDefined()) {
+        const QString srcPath = resolvedFolderPath(src);
+        const QString outPath = resolvedFolderPath(out);
+        if (!srcPath.isEmpty() && !outPath.isEmpty()
+            && (isInside(srcPath, outPath) || isInside(outPath, srcPath))) {
+            throw QtArgBaseException(
+                QStringLiteral("srcdir and outdir cannot lie inside one another with delete"));
+        }
+    }
+
+    int verbosity = 2;
+    if (m_verbosity.isDefined())
+        verbosity = m_verbosity.value().toInt();
+    else
+        qDebug().noquote() << "No verbosity level defined...";
+
+    m_options = ContentPackBuildOptions();
+    m_options.hiResDir = m_hirezdir.value();
+    m_options.resizeCommand = m_resizecmd.value();
+    m_options.validate = m_cpValidate.isDefined();
+    m_options.showDialogs = false;
+    m_options.fast = m_fast.isDefined();
+    m_options.deleteStale = m_delete.isDefined();
+    m_options.noHiRes = m_noHirez.isDefined();
+    m_options.noPropArt = m_noPropart.isDefined();
+    m_options.verbosity = verbosity;
+}
+
+void CommandLine::checkValidate()
+{
+    if (!m_srcdir.isDefined())
+        throw QtArgBaseException(QStringLiteral("srcdir must be specified for cp-validate action"));
+}
+
+void CommandLine::printFullHelp() const
+{
+    m_help.printFullHelp();
+}
+
+void CommandLine::printLog(const QString &log) const
+{
+    QtArgDefaultHelpPrinter &printer = QtArgDefaultHelpPrinter::instance();
+    printer.setUsage(QString());
+    printer.setHelpText(log);
+    printer.print();
+}
+
+void CommandLine::printHelp() const
+{
+    QtArgDefaultHelpPrinter::instance().print();
+}

@@ -1,0 +1,640 @@
+#include "cmdline/qtargdefaulthelpprinter.h"
+#include "cmdline/qtargexceptions.h"
+#include "commandline.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &contents)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(contents), contents.size());
+}
+
+QByteArray projectFile(const QString &id, const QString &name)
+{
+    return QStringLiteral("project_id: \"%1\"\nproject_name: \"%2\"\nproject_version: \"1.0\"\n")
+        .arg(id, name)
+        .toUtf8();
+}
+
+// A prop whose one view shows art/props/crate.png and carries mesh data.
+const QByteArray cratePropDef = R"(ui_name: "Crate"
+mapLayer: MAPLAYER_PROPS
+views {
+  orientation: ORIENTATION_S
+  texture { filename: "props/crate.png" }
+  mesh {
+    meshdata {
+      position_x: 0 position_x: 1 position_x: 1
+      position_y: 0 position_y: 0 position_y: 1
+      position_z: 0 position_z: 0 position_z: 0
+      tri_indexes: 0 tri_indexes: 1 tri_indexes: 2
+    }
+  }
+}
+)";
+
+// The words of a table row, with @T for the temporary folder and @P for the fixture packs.
+QStringList expand(const QStringList &words, const QString &temp, const QString &packs)
+{
+    QStringList result;
+    for (QString word : words)
+        result << word.replace(QLatin1String("@T"), temp).replace(QLatin1String("@P"), packs);
+    return result;
+}
+
+QString expand(const QString &word, const QString &temp, const QString &packs)
+{
+    return expand(QStringList { word }, temp, packs).first();
+}
+
+} // namespace
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    // The command line in the process of the test.
+    void buildText_data();
+    void buildText();
+    void choice_data();
+    void choice();
+    void fullHelp();
+
+    // The executable.
+    void executable_data();
+    void executable();
+    void buildSucceeds();
+    void buildFails();
+    void validateSwitchesReferenceChecksOn();
+    void verbosity_data();
+    void verbosity();
+    void downsample();
+    void examplePacks();
+
+private:
+    struct Run
+    {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+    Run run(const QStringList &args);
+    QString executablePath() const;
+
+    QTemporaryDir m_temp;
+    QString m_packs;
+    QString m_home;
+    QBuffer m_printed;
+};
+
+void TestCommandLine::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_temp.isValid());
+    m_packs = m_temp.filePath(QStringLiteral("packs"));
+    m_home = m_temp.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(m_home));
+
+    // good: a prop and its art. broken: a prop file that does not parse.
+    // refs: a scene whose map is missing, which only reference validation notices.
+    writeFile(m_packs + QStringLiteral("/good/project.cpack.txt"),
+              projectFile(QStringLiteral("aaaaaaaaaaaaaaaaaaaa0001"), "Good"));
+    writeFile(m_packs + QStringLiteral("/good/data/props/crate.pb.txt"), cratePropDef);
+    QImage art(8, 8, QImage::Format_ARGB32);
+    art.fill(Qt::darkYellow);
+    QVERIFY(QDir().mkpath(m_packs + QStringLiteral("/good/art/props")));
+    QVERIFY(art.save(m_packs + QStringLiteral("/good/art/props/crate.png")));
+
+    writeFile(m_packs + QStringLiteral("/broken/project.cpack.txt"),
+              projectFile(QStringLiteral("aaaaaaaaaaaaaaaaaaaa0002"), "Broken"));
+    writeFile(m_packs + QStringLiteral("/broken/data/props/bad.pb.txt"), "ui_name: [\n");
+
+    writeFile(m_packs + QStringLiteral("/refs/project.cpack.txt"),
+              projectFile(QStringLiteral("aaaaaaaaaaaaaaaaaaaa0003"), "Refs"));
+    writeFile(m_packs + QStringLiteral("/refs/data/scenes/Intro.qvt.txt"), "mapName: \"Harbor\"\n");
+
+    // A 4x source image for the downsample action.
+    QImage hirez(16, 8, QImage::Format_ARGB32);
+    hirez.fill(Qt::blue);
+    QVERIFY(QDir().mkpath(m_temp.filePath(QStringLiteral("hirez"))));
+    QVERIFY(hirez.save(m_temp.filePath(QStringLiteral("hirez/Door_A.png"))));
+}
+
+void TestCommandLine::init()
+{
+    CommandLineMode = false;
+    m_printed.close();
+    m_printed.setData(QByteArray());
+    m_printed.open(QIODevice::WriteOnly);
+    QtArgDefaultHelpPrinter::instance().setOutputDevice(&m_printed);
+}
+
+void TestCommandLine::buildText_data()
+{
+    QTest::addColumn<QString>("branch");
+    QTest::addColumn<QString>("commit");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("placeholders") << "build.commit.branch"
+                                  << "build.commit.id"
+                                  << "build.time"
+                                  << "Jan 22 2015 - 10:11:12";
+    QTest::newRow("stamped") << "main"
+                             << "0123456789abcdef0123456789abcdef01234567"
+                             << "2024-03-01 08:00"
+                             << "main0123456 - 2024-03-01 08:00";
+    QTest::newRow("one placeholder left") << "main"
+                                          << "build.commit.id"
+                                          << "2024-03-01 08:00"
+                                          << "Jan 22 2015 - 10:11:12";
+}
+
+void TestCommandLine::buildText()
+{
+    QFETCH(QString, branch);
+    QFETCH(QString, commit);
+    QFETCH(QString, time);
+    QFETCH(QString, expected);
+    const QString text = MakeBuildText(branch, commit, time, QStringLiteral("Jan 22 2015"),
+                                       QStringLiteral("10:11:12"));
+    QCOMPARE(text, expected);
+    QVERIFY(MakeProgramDescription(text).startsWith(
+        QStringLiteral("Duskwirel Editor [Build: %1]\n").arg(expected)));
+}
+
+void TestCommandLine::choice_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QString>("srcDir");
+    QTest::addColumn<QString>("outDir");
+    QTest::addColumn<QString>("packPaths");
+    // validate, fast, deleteStale, noHiRes, noPropArt, verbosity, hiResDir|resizeCommand
+    QTest::addColumn<QString>("options");
+
+    const int none = int(CommandLine::Action::None);
+    const int downsample = int(CommandLine::Action::Downsample);
+    const int build = int(CommandLine::Action::Build);
+    const int validate = int(CommandLine::Action::Validate);
+
+    QTest::newRow("no words") << QStringList() << none << ""
+                              << ""
+                              << ""
+                              << ""
+                              << "";
+    QTest::newRow("pack paths are one text")
+        << QStringList { "--packPaths=C:\\a,C:\\b" } << none << ""
+        << ""
+        << ""
+        << "C:\\a,C:\\b"
+        << "";
+    QTest::newRow("downsample runs first")
+        << QStringList { "--downsample=x.png", "--cp-build", "--srcdir=@P/good", "--outdir=o" }
+        << downsample << "x.png"
+        << "@P/good"
+        << "o"
+        << ""
+        << "";
+    QTest::newRow("build with reference validation")
+        << QStringList { "--cp-build", "--cp-validate", "--srcdir=@P/good", "--outdir=@T/o" }
+        << build << ""
+        << "@P/good"
+        << "@T/o"
+        << ""
+        << "validate fast=0 delete=0 nohirez=0 nopropart=0 verbosity=2 |";
+    QTest::newRow("values after '=' and as the next word, any order")
+        << QStringList { "--srcdir",
+                         "@P/good",
+                         "--cp-build",
+                         "--outdir=@T/o",
+                         "--fast",
+                         "--delete",
+                         "--no-hirez",
+                         "--no-propart",
+                         "--hirezdir",
+                         "@T/hi",
+                         "--resizecmd=convert %{INFILE} -define a=b %{OUTFILE}",
+                         "--verbosity",
+                         "-1" }
+        << build << ""
+        << "@P/good"
+        << "@T/o"
+        << ""
+        << "novalidate fast=1 delete=1 nohirez=1 nopropart=1 verbosity=-1 "
+           "@T/hi|convert %{INFILE} -define a=b %{OUTFILE}";
+    QTest::newRow("verbosity that is no number")
+        << QStringList { "--cp-build", "--srcdir=@P/good", "--outdir=@T/o", "--verbosity=abc" }
+        << build << ""
+        << "@P/good"
+        << "@T/o"
+        << ""
+        << "novalidate fast=0 delete=0 nohirez=0 nopropart=0 verbosity=0 |";
+    QTest::newRow("the word after a value option is its value")
+        << QStringList { "--cp-validate", "--srcdir", "--fast" } << validate << ""
+        << "--fast"
+        << ""
+        << ""
+        << "";
+    QTest::newRow("validation does not test srcdir")
+        << QStringList { "--cp-validate", "--srcdir=@T/nosuch" } << validate << ""
+        << "@T/nosuch"
+        << ""
+        << ""
+        << "";
+    QTest::newRow("the last value wins")
+        << QStringList { "--cp-validate", "--srcdir=a", "--srcdir=b" } << validate << ""
+        << "b"
+        << ""
+        << ""
+        << "";
+}
+
+void TestCommandLine::choice()
+{
+    QFETCH(QStringList, words);
+    QFETCH(int, action);
+    QFETCH(QString, image);
+    QFETCH(QString, srcDir);
+    QFETCH(QString, outDir);
+    QFETCH(QString, packPaths);
+    QFETCH(QString, options);
+    const QString temp = m_temp.path();
+
+    CommandLine commandLine(expand(words, temp, m_packs), QStringLiteral("editor"),
+                            QStringLiteral("description"));
+    try {
+        commandLine.process();
+    } catch (const QtArgBaseException &e) {
+        QFAIL(qPrintable(QStringLiteral("unexpected error: ") + e.whatAsQString()));
+    }
+    QCOMPARE(int(commandLine.action()), action);
+    QCOMPARE(CommandLineMode, action != int(CommandLine::Action::None));
+    QCOMPARE(commandLine.image(), image);
+    QCOMPARE(commandLine.srcDir(), expand(srcDir, temp, m_packs));
+    QCOMPARE(commandLine.outDir(), expand(outDir, temp, m_packs));
+    QCOMPARE(commandLine.packPaths(), packPaths);
+    if (!options.isEmpty()) {
+        const ContentPackBuildOptions o = commandLine.buildOptions();
+        const QString actual = QStringLiteral("%1 fast=%2 delete=%3 nohirez=%4 nopropart=%5 "
+                                              "verbosity=%6 %7|%8")
+                                   .arg(o.validate ? "validate" : "novalidate")
+                                   .arg(int(o.fast))
+                                   .arg(int(o.deleteStale))
+                                   .arg(int(o.noHiRes))
+                                   .arg(int(o.noPropArt))
+                                   .arg(o.verbosity)
+                                   .arg(o.hiResDir, o.resizeCommand);
+        QCOMPARE(actual, expand(options, temp, m_packs));
+        QVERIFY(!o.showDialogs);
+    }
+    QCOMPARE(m_printed.data(), QByteArray());
+}
+
+void TestCommandLine::fullHelp()
+{
+    CommandLine commandLine(QStringList { "--cp-build", "-h" }, QStringLiteral("editor"),
+                            QStringLiteral("Title\nSecond line"));
+    QVERIFY_THROWS_EXCEPTION(QtArgHelpHasPrintedEx, commandLine.process());
+    QCOMPARE(int(commandLine.action()), int(CommandLine::Action::None));
+
+    const QString printed = QString::fromUtf8(m_printed.data());
+    const QString usage = QStringLiteral(
+        "Title\nSecond line\n\nUSAGE: editor [--cp-build] [--cp-validate] [--downsample <arg>] "
+        "[--fast] [--delete] [--verbosity <arg>] [--no-hirez] [--no-propart] [--srcdir <arg>] "
+        "[--outdir <arg>] [--hirezdir <arg>] [--resizecmd <arg>] [--packPaths <arg>] "
+        "[-h|--help]\n\n");
+    QVERIFY2(printed.startsWith(usage), qPrintable(printed));
+
+    // One line per option, its description in one column.
+    const QStringList lines = printed.mid(usage.size()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 14);
+    QCOMPARE(lines.first(), QStringLiteral("  --cp-build     Build/Prepare Content Pack bundle"));
+    QCOMPARE(lines.last(), QStringLiteral("  -h, --help     Print this help."));
+    const QRegularExpression entry(QStringLiteral("^  (-h, )?--[a-zA-Z-]+ +(\\S.*)$"));
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch match = entry.match(line);
+        QVERIFY2(match.hasMatch(), qPrintable(line));
+        QCOMPARE(match.capturedStart(2), 17);
+    }
+    QVERIFY(lines.contains(
+        "  --delete       Delete files in 'outdir' that do not belong (DANGEROUS!)"));
+    QVERIFY(printed.endsWith("Print this help.\n"));
+}
+
+QString TestCommandLine::executablePath() const
+{
+#ifdef DUSKWIREL_EDITOR_BINARY
+    return QStringLiteral(DUSKWIREL_EDITOR_BINARY);
+#else
+    return QString();
+#endif
+}
+
+TestCommandLine::Run TestCommandLine::run(const QStringList &args)
+{
+    Run result;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), m_home);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{message}"));
+    env.remove(QStringLiteral("QT_LOGGING_RULES"));
+
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(m_temp.path());
+    process.start(executablePath(), args);
+    if (!process.waitForFinished(120 * 1000)) {
+        process.kill();
+        process.waitForFinished();
+        qWarning() << "the editor did not finish:" << args;
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+#define REQUIRE_EXECUTABLE() \
+    do { \
+        if (executablePath().isEmpty()) \
+            QSKIP("the editor executable is not built"); \
+    } while (false)
+
+void TestCommandLine::executable_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out"); // expected on standard output (@X: the executable)
+    QTest::addColumn<QString>("err"); // expected on the debug output
+    QTest::addColumn<QString>("absent"); // a path that must not exist afterwards
+
+    const QString fullUsage = QStringLiteral("\n\nUSAGE: @X [--cp-build] [--cp-validate] ");
+    const QString errorUsage = QStringLiteral("\n\nUSAGE: @X \n\n");
+
+    QTest::newRow("no action: the full help") << QStringList() << 2 << fullUsage << ""
+                                              << "";
+    QTest::newRow("pack paths without an action")
+        << QStringList { "--packPaths=@T/a,@T/b" } << 2 << fullUsage << ""
+        << "";
+    QTest::newRow("--help") << QStringList { "--help" } << 2
+                            << "  -h, --help     Print this help.\n"
+                            << ""
+                            << "";
+    QTest::newRow("-h after an action, no action runs")
+        << QStringList { "--cp-build", "--srcdir=@P/good", "--outdir=@T/help-out", "-h" } << 2
+        << fullUsage << ""
+        << "@T/help-out";
+    QTest::newRow("help of one option")
+        << QStringList { "--help", "srcdir" } << 2
+        << "\n\nUSAGE: @X --srcdir <arg>\n\nDESCRIPTION: Input (Source) Directory\n"
+        << ""
+        << "";
+    QTest::newRow("help of one option with hyphens")
+        << QStringList { "-h", "--packPaths" } << 2
+        << "USAGE: @X --packPaths <arg>\n\nDESCRIPTION: Additional filepaths for external "
+           "content packs\n"
+        << ""
+        << "";
+    QTest::newRow("help of an unknown option")
+        << QStringList { "--help", "nosuch" } << 2 << errorUsage << "Unknown argument: --nosuch"
+        << "";
+    QTest::newRow("names match case-sensitively")
+        << QStringList { "--packpaths=x" } << 2 << errorUsage << "Unknown argument: --packpaths"
+        << "";
+    QTest::newRow("unknown flag") << QStringList { "-x" } << 2 << errorUsage
+                                  << "Unknown argument: -x"
+                                  << "";
+    QTest::newRow("loose word")
+        << QStringList { "loose" } << 2 << errorUsage
+        << "Unexpected option: loose. Argument \"\" doesn't expect any values."
+        << "";
+    QTest::newRow("value for an option without one")
+        << QStringList { "--cp-validate", "--fast=1" } << 2 << errorUsage
+        << "Unexpected option: 1. Argument \"--fast\" doesn't expect any values."
+        << "";
+    QTest::newRow("value missing at the end")
+        << QStringList { "--cp-build", "--srcdir" } << 2 << errorUsage
+        << "Not defined value of the argument: srcdir"
+        << "";
+    QTest::newRow("build without srcdir")
+        << QStringList { "--cp-build", "--outdir=@T/o" } << 2 << errorUsage
+        << "srcdir must be specified for cp-build action"
+        << "@T/o";
+    QTest::newRow("build without outdir")
+        << QStringList { "--cp-build", "--srcdir=@P/good" } << 2 << errorUsage
+        << "outdir must be specified for cp-build action"
+        << "";
+    QTest::newRow("words after -- are ignored")
+        << QStringList { "--cp-build", "--", "--srcdir=@P/good", "--outdir=@T/o" } << 2
+        << errorUsage << "srcdir must be specified for cp-build action"
+        << "@T/o";
+    QTest::newRow("srcdir missing on disk")
+        << QStringList { "--cp-build", "--srcdir=@T/nosuch", "--outdir=@T/o" } << 2 << errorUsage
+        << "srcdir not found: @T/nosuch"
+        << "@T/o";
+    QTest::newRow("srcdir and outdir the same")
+        << QStringList { "--cp-build", "--srcdir=@P/good", "--outdir=@P/good/../good" } << 2
+        << errorUsage << "srcdir and outdir cannot be the same location"
+        << "";
+    QTest::newRow("validation without srcdir") << QStringList { "--cp-validate" } << 2 << errorUsage
+                                               << "srcdir must be specified for cp-validate action"
+                                               << "";
+    QTest::newRow("delete with outdir holding srcdir")
+        << QStringList { "--cp-build", "--delete", "--srcdir=@P/good", "--outdir=@P" } << 2
+        << errorUsage << "srcdir and outdir cannot lie inside one another with delete"
+        << "@P/art";
+    QTest::newRow("delete with srcdir holding a new outdir")
+        << QStringList { "--cp-build", "--delete", "--srcdir=@P/good", "--outdir=@P/good/out" } << 2
+        << errorUsage << "srcdir and outdir cannot lie inside one another with delete"
+        << "@P/good/out";
+    QTest::newRow("validation runs on a missing folder")
+        << QStringList { "--cp-validate", "--srcdir=@T/nosuch" } << 1 << errorUsage
+        << "No active content pack!!!"
+        << "";
+}
+
+void TestCommandLine::executable()
+{
+    REQUIRE_EXECUTABLE();
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QFETCH(QString, absent);
+    const QString temp = m_temp.path();
+
+    const Run result = run(expand(args, temp, m_packs));
+    QCOMPARE(result.exitCode, exitCode);
+    const QString expectedOut =
+        expand(out, temp, m_packs).replace(QLatin1String("@X"), executablePath());
+    QVERIFY2(result.out.contains(expectedOut), qPrintable(result.out));
+    QVERIFY(result.out.startsWith(QStringLiteral("Duskwirel Editor [Build: ")));
+    QVERIFY2(result.err.contains(expand(err, temp, m_packs)), qPrintable(result.err));
+    if (!absent.isEmpty())
+        QVERIFY(!QFileInfo::exists(expand(absent, temp, m_packs)));
+    // Refused command lines leave the sources alone.
+    QVERIFY(QFileInfo::exists(m_packs + QStringLiteral("/good/data/props/crate.pb.txt")));
+}
+
+void TestCommandLine::buildSucceeds()
+{
+    REQUIRE_EXECUTABLE();
+    const QString out = m_temp.filePath(QStringLiteral("out-good"));
+    QVERIFY(!QFileInfo::exists(out));
+
+    const Run result =
+        run({ "--srcdir", m_packs + QStringLiteral("/good"), "--cp-build", "--outdir=" + out });
+    QCOMPARE(result.exitCode, 0);
+    // The description, the usage line and the log text, which is empty.
+    const QRegularExpression printed(
+        QStringLiteral("^Duskwirel Editor \\[Build: [^\\]\\n]+\\]\\n[^\\n]+\\n\\nUSAGE: %1 \\n\\n$")
+            .arg(QRegularExpression::escape(executablePath())));
+    QVERIFY2(printed.match(result.out).hasMatch(), qPrintable(result.out));
+    QVERIFY(result.err.contains(QStringLiteral("No verbosity level defined...")));
+    QVERIFY(result.err.contains(QStringLiteral("compiling:")));
+
+    for (const char *file :
+         { "project.cpack.bytes", "data/props/crate.pb.bytes", "art/props/crate.png",
+           "art/manifest.mf.bytes", "data/manifest.mf.bytes" })
+        QVERIFY2(QFileInfo::exists(out + '/' + file), file);
+}
+
+void TestCommandLine::buildFails()
+{
+    REQUIRE_EXECUTABLE();
+    const QString source = m_packs + QStringLiteral("/broken");
+    const Run result = run({ "--cp-build", "--srcdir=" + source,
+                             "--outdir=" + m_temp.filePath(QStringLiteral("out-broken")) });
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY(result.out.contains(QStringLiteral("\n\nUSAGE: %1 \n\n").arg(executablePath())));
+    QVERIFY2(result.out.contains(QStringLiteral("Text-to-Binary Could not load file: ") + source
+                                 + QStringLiteral("/data/props/bad.pb.txt")),
+             qPrintable(result.out));
+    QVERIFY(result.err.contains(QStringLiteral("ERROR: couldn't compile:")));
+}
+
+void TestCommandLine::validateSwitchesReferenceChecksOn()
+{
+    REQUIRE_EXECUTABLE();
+    const QString source = m_packs + QStringLiteral("/refs");
+
+    // Without validation the missing map goes unnoticed.
+    Run result = run({ "--cp-build", "--srcdir=" + source,
+                       "--outdir=" + m_temp.filePath(QStringLiteral("out-refs-1")) });
+    QCOMPARE(result.exitCode, 0);
+
+    // With it, one build checks references; no separate validation runs.
+    result = run({ "--cp-build", "--cp-validate", "--srcdir=" + source,
+                   "--outdir=" + m_temp.filePath(QStringLiteral("out-refs-2")) });
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.out.contains(QStringLiteral("File not Found: /data/maps/Harbor.qvm, in\n")),
+             qPrintable(result.out));
+    QCOMPARE(result.err.count(QStringLiteral("content pack build:")), 1);
+    QVERIFY(result.err.contains(QStringLiteral("validate: true")));
+    QVERIFY(!result.err.contains(QStringLiteral("Validating Content Pack...")));
+
+    // The validation action finds the same fault.
+    result = run({ "--cp-validate", "--srcdir=" + source });
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY(result.out.contains(QStringLiteral("File not Found: /data/maps/Harbor.qvm, in\n")));
+}
+
+void TestCommandLine::verbosity_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<bool>("progressLines");
+
+    QTest::newRow("not a number gives 0") << "--verbosity=abc" << false;
+    QTest::newRow("2") << "--verbosity=2" << true;
+}
+
+void TestCommandLine::verbosity()
+{
+    REQUIRE_EXECUTABLE();
+    QFETCH(QString, option);
+    QFETCH(bool, progressLines);
+    const Run result = run(
+        { "--cp-build", "--srcdir=" + m_packs + QStringLiteral("/good"),
+          "--outdir=" + m_temp.filePath(QStringLiteral("out-verbosity-") + QTest::currentDataTag()),
+          option });
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err.contains(QStringLiteral("compiling:")), progressLines);
+    QVERIFY(!result.err.contains(QStringLiteral("No verbosity level defined...")));
+}
+
+void TestCommandLine::downsample()
+{
+    REQUIRE_EXECUTABLE();
+    const QString out = m_temp.filePath(QStringLiteral("downsampled"));
+    const QString buildOut = m_temp.filePath(QStringLiteral("downsample-build"));
+
+    // Only the downsample runs, and it prints nothing.
+    Run result = run({ "--downsample=" + m_temp.filePath(QStringLiteral("hirez/Door_A.png")),
+                       "--outdir=" + out, "--cp-build", "--srcdir=" + m_packs + "/good" });
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, QString());
+    QCOMPARE(QImage(out + QStringLiteral("/door_a@2x.png")).size(), QSize(8, 4));
+    QCOMPARE(QImage(out + QStringLiteral("/door_a.png")).size(), QSize(4, 2));
+    QVERIFY(!QFileInfo::exists(out + QStringLiteral("/data")));
+
+    result = run({ "--downsample", m_temp.filePath(QStringLiteral("hirez/missing.png")), "--outdir",
+                   buildOut });
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QString());
+    QVERIFY(result.err.contains(QStringLiteral("cannot load input image:")));
+}
+
+void TestCommandLine::examplePacks()
+{
+    REQUIRE_EXECUTABLE();
+    const QString examples = QStringLiteral(DUSKWIREL_SOURCE_DIR) + QStringLiteral("/examples");
+    const QString storyOut = m_temp.filePath(QStringLiteral("example-story"));
+    const QString baseOut = m_temp.filePath(QStringLiteral("example-base"));
+
+    for (const QString &pack : { QStringLiteral("base"), QStringLiteral("story") }) {
+        const Run result = run({ "--cp-validate", "--srcdir=" + examples + '/' + pack });
+        QVERIFY2(result.exitCode == 0, qPrintable(pack + '\n' + result.out + result.err));
+    }
+    Run result = run(
+        { "--cp-build", "--cp-validate", "--srcdir=" + examples + "/base", "--outdir=" + baseOut });
+    QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
+    result = run({ "--cp-build", "--cp-validate", "--fast", "--delete",
+                   "--srcdir=" + examples + "/story", "--outdir=" + storyOut });
+    QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
+
+    for (const char *file :
+         { "project.cpack.bytes", "data/props/street_lamp.pb.bytes", "data/items/pistol.item.bytes",
+           "data/chars/guard.ch_sht.bytes", "art/props/crate.png", "art/portraits/guard.png" })
+        QVERIFY2(QFileInfo::exists(baseOut + '/' + file), file);
+    for (const char *file :
+         { "project.cpack.bytes", "data/stories/story.story.bytes",
+           "data/scenes/dockside.qvt.bytes", "data/maps/dockside.qvm.bytes",
+           "data/chars/dock_guard.ch_inst.bytes", "data/convos/dock_guard_greeting.convo.bytes",
+           "data/manifest.mf.bytes" })
+        QVERIFY2(QFileInfo::exists(storyOut + '/' + file), file);
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

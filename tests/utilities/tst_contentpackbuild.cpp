@@ -1,0 +1,814 @@
+#include "contentfile.h"
+#include "contentpackbuild.h"
+#include "contentpackdiscovery.h"
+#include "projectfileindex.h"
+#include "reporter.h"
+
+#include "ruravor.pb.h"
+
+#include <google/protobuf/text_format.h>
+#include <google/protobuf/util/message_differencer.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QStringList capturedMessages;
+QtMessageHandler previousHandler = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    capturedMessages << message;
+    // Warnings still reach the test log, to explain a failure.
+    if (type != QtDebugMsg && previousHandler)
+        previousHandler(type, context, message);
+}
+
+// Collects every debug and warning line while it lives.
+class MessageCapture
+{
+public:
+    MessageCapture()
+    {
+        capturedMessages.clear();
+        previousHandler = qInstallMessageHandler(captureMessage);
+    }
+    ~MessageCapture() { qInstallMessageHandler(previousHandler); }
+
+    bool contains(const QString &text) const
+    {
+        return std::any_of(capturedMessages.cbegin(), capturedMessages.cend(),
+                           [&](const QString &line) { return line.contains(text); });
+    }
+};
+
+// A reporter that records what a window-mode build shows.
+class RecordingReporter : public Reporter
+{
+public:
+    void beginProgress(const QString &label, int maximum) override
+    {
+        calls << QStringLiteral("begin");
+        progressLabel = label;
+        progressMaximum = maximum;
+    }
+    void setProgress(int value) override { lastProgress = value; }
+    void setProgressLabel(const QString &) override { }
+    bool progressCanceled() const override { return false; }
+    void endProgress() override { calls << QStringLiteral("end"); }
+    void warningBox(const QString &title, const QString &) override
+    {
+        calls << QStringLiteral("warning ") + title;
+    }
+    void informationBox(const QString &title, const QString &) override
+    {
+        calls << QStringLiteral("information ") + title;
+    }
+    void errorBox(const QString &title, const QString &heading, const QString &detail) override
+    {
+        calls << QStringLiteral("error");
+        boxTitle = title;
+        boxHeading = heading;
+        boxDetail = detail;
+    }
+    void statusMessage(const QString &, int) override { }
+
+    QStringList calls;
+    QString progressLabel;
+    int progressMaximum = -1;
+    int lastProgress = -1;
+    QString boxTitle;
+    QString boxHeading;
+    QString boxDetail;
+};
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeImage(const QString &path, int width, int height, QColor color)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(color);
+    QVERIFY2(image.save(path, "PNG"), qPrintable(path));
+}
+
+QByteArray projectText(const QString &id, const QStringList &dependencies = {})
+{
+    QByteArray text = "project_id: \"" + id.toUtf8() + "\"\nproject_name: \"" + id.toUtf8()
+            + " pack\"\nproject_version: \"1.0\"\n";
+    for (const QString &dependency : dependencies)
+        text += "content_pack_dependencies { package_id: \"" + dependency.toUtf8()
+                + "\" package_version: \"1.0\" }\n";
+    return text;
+}
+
+// Every file below the folder, as paths relative to it, sorted.
+QStringList fileTree(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next().mid(folder.size() + 1);
+    files.sort();
+    return files;
+}
+
+QHash<QString, QDateTime> modificationTimes(const QString &folder)
+{
+    QHash<QString, QDateTime> times;
+    for (const QString &file : fileTree(folder))
+        times.insert(file, QFileInfo(folder + "/" + file).lastModified());
+    return times;
+}
+
+void setModificationTime(const QString &path, const QDateTime &time)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadWrite), qPrintable(path));
+    QVERIFY(file.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
+void setTreeModificationTime(const QString &folder, const QDateTime &time)
+{
+    for (const QString &file : fileTree(folder))
+        setModificationTime(folder + "/" + file, time);
+}
+
+std::unique_ptr<google::protobuf::Message> parseText(const QString &path,
+                                                     const google::protobuf::Descriptor *type)
+{
+    std::unique_ptr<google::protobuf::Message> message(
+            google::protobuf::MessageFactory::generated_factory()->GetPrototype(type)->New());
+    const QByteArray text = readFile(path);
+    if (!google::protobuf::TextFormat::ParseFromString(text.toStdString(), message.get()))
+        return nullptr;
+    return message;
+}
+
+std::unique_ptr<google::protobuf::Message> parseBinary(const QString &path,
+                                                       const google::protobuf::Descriptor *type)
+{
+    std::unique_ptr<google::protobuf::Message> message(
+            google::protobuf::MessageFactory::generated_factory()->GetPrototype(type)->New());
+    const QByteArray bytes = readFile(path);
+    if (!message->ParseFromArray(bytes.constData(), int(bytes.size())))
+        return nullptr;
+    return message;
+}
+
+ruravor::Manifest readManifest(const QString &path)
+{
+    ruravor::Manifest manifest;
+    const QByteArray bytes = readFile(path);
+    manifest.ParseFromArray(bytes.constData(), int(bytes.size()));
+    return manifest;
+}
+
+ContentPackBuildOptions commandLineOptions()
+{
+    ContentPackBuildOptions options;
+    options.validate = true;
+    options.fast = true;
+    options.deleteStale = false;
+    options.verbosity = 2;
+    return options;
+}
+
+// Content files of the fixture pack, by path below the pack, with their message types.
+struct ContentSource
+{
+    const char *path;
+    const google::protobuf::Descriptor *type;
+    const char *output;
+};
+
+} // namespace
+
+class TestContentPackBuild : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void outputNames_data();
+    void outputNames();
+
+    void buildsOutputTreeAndManifests();
+    void secondRunRewritesNothing();
+    void touchedSourceIsTheOnlyOneRebuilt();
+    void deletedSourceLosesItsOutput();
+    void brokenFileIsCountedAndOthersStillBuild();
+    void quietBuildStillReportsItsCount();
+    void nameWithMetaFailsTheBuild();
+    void windowModeReportsThroughTheReporter();
+    void siblingFolderIsNeverBuilt();
+    void nestedFoldersAreRefused_data();
+    void nestedFoldersAreRefused();
+    void missingSourceIsRefused();
+    void artFilters_data();
+    void artFilters();
+    void hiResArtIsGeneratedAndReplacesThePackImage();
+    void hiResArtWithResizeCommand();
+    void hiResFailureKeepsThePackImage_data();
+    void hiResFailureKeepsThePackImage();
+
+private:
+    void writeMinePack(const QString &root);
+    QString workPath(const QString &relative) const { return m_work->path() + "/" + relative; }
+
+    QTemporaryDir m_home;
+    QString m_previousFolder;
+    std::unique_ptr<QTemporaryDir> m_work;
+};
+
+void TestContentPackBuild::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", m_home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (m_home.path() + "/data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (m_home.path() + "/config").toUtf8());
+    QStandardPaths::setTestModeEnabled(true);
+    // The game's pack folder is looked for below the working folder.
+    m_previousFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_home.path()));
+}
+
+void TestContentPackBuild::cleanupTestCase()
+{
+    QDir::setCurrent(m_previousFolder);
+}
+
+void TestContentPackBuild::init()
+{
+    m_work = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_work->isValid());
+}
+
+void TestContentPackBuild::cleanup()
+{
+    Reporter::setInstance(nullptr);
+    m_work.reset();
+}
+
+const ContentSource MineContent[] = {
+    { "project.cpack.txt", ruravor::ProjectDef::descriptor(), "project.cpack.bytes" },
+    { "data/props/doors/Door_A.pb.txt", ruravor::PropDef::descriptor(),
+      "data/props/door_a.pb.bytes" },
+    { "data/props/crate.pb.txt", ruravor::PropDef::descriptor(), "data/props/crate.pb.bytes" },
+    { "data/items/Pistol.item.txt", ruravor::ItemDef::descriptor(),
+      "data/items/pistol.item.bytes" },
+    { "data/maps/town.qvm.txt", ruravor::MapDef::descriptor(), "data/maps/town.qvm.bytes" },
+};
+
+void TestContentPackBuild::writeMinePack(const QString &root)
+{
+    writeFile(root + "/project.cpack.txt", projectText("mine"));
+    writeFile(root + "/data/props/doors/Door_A.pb.txt",
+              "ui_name: \"Door A\"\nui_tag: \"door\"\nmapLayer: MAPLAYER_WALLS\n");
+    writeFile(root + "/data/props/crate.pb.txt",
+              "ui_name: \"Crate\"\nviews { orientation: ORIENTATION_E texture { filename: "
+              "\"props/crate.png\" } mesh { meshdata { position_x: 1 position_x: 2 } } }\n");
+    writeFile(root + "/data/items/Pistol.item.txt",
+              "id: \"pistol\"\ntype: ItemType_Pistol\napCost: 2\n");
+    writeFile(root + "/data/maps/town.qvm.txt",
+              "name: \"Town\"\nnumX: 10\nnumZ: 10\nprops { name: \"crate\" gridPoint { x: 1 z: 2 } "
+              "orientation: ORIENTATION_S }\nprops { name: \"door_a\" gridPoint { x: 3 z: 4 } "
+              "orientation: ORIENTATION_N }\n");
+    writeImage(root + "/Art/Props/Crate.png", 8, 8, Qt::red);
+    writeImage(root + "/art/portraits/face.png", 4, 4, Qt::green);
+    // Companions and files of other kinds that a build leaves alone.
+    writeFile(root + "/Art/Props/Crate.png.meta", "guid: 1\n");
+    writeImage(root + "/art/ui/Icon.PNG", 2, 2, Qt::blue);
+    writeFile(root + "/resources/locale/de/Strings.po", "msgid \"\"\n");
+    writeFile(root + "/readme.txt", "Read me.\n");
+    writeFile(root + "/resources/locale/de/Strings.mo", QByteArray("\xde\x12\x04\x95", 4));
+}
+
+void TestContentPackBuild::outputNames_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<bool>("contentFile");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("content file in a sub-folder")
+            << "/data/props/doors/Door_A.pb.txt" << true << "/data/props/door_a.pb.bytes";
+    QTest::newRow("two levels of sub-folders")
+            << "/data/props/a/b/c.pb.txt" << true << "/data/props/c.pb.bytes";
+    QTest::newRow("capitals everywhere")
+            << "/Data/Props/Crate.pb.txt" << true << "/data/props/crate.pb.bytes";
+    QTest::newRow("project file") << "/project.cpack.txt" << true << "/project.cpack.bytes";
+    QTest::newRow("image keeps its folders")
+            << "/Art/Props/Door.png" << false << "/art/props/door.png";
+    QTest::newRow("plain text file") << "/readme.txt" << false << "/readme.bytes";
+    QTest::newRow("plain file below a data folder keeps its folders")
+            << "/data/strings/de/readme.txt" << false << "/data/strings/de/readme.bytes";
+    QTest::newRow("catalog") << "/resources/locale/de/Strings.mo" << false
+                             << "/resources/locale/de/strings.mo";
+}
+
+void TestContentPackBuild::outputNames()
+{
+    QFETCH(QString, relative);
+    QFETCH(bool, contentFile);
+    QFETCH(QString, expected);
+    QCOMPARE(BuildOutputName(relative, contentFile), expected);
+}
+
+void TestContentPackBuild::buildsOutputTreeAndManifests()
+{
+    const QString source = workPath("packs/Mine");
+    const QString output = workPath("out");
+    writeMinePack(source);
+
+    MessageCapture capture;
+    QVERIFY(BuildContentPack(source, output, commandLineOptions()));
+    QCOMPARE(GetErrorLog(), QString());
+
+    const QStringList expected {
+        "art/manifest.mf.bytes",       "art/portraits/face.png",
+        "art/props/crate.png",         "data/items/pistol.item.bytes",
+        "data/manifest.mf.bytes",      "data/maps/town.qvm.bytes",
+        "data/props/crate.pb.bytes",   "data/props/door_a.pb.bytes",
+        "project.cpack.bytes",         "readme.bytes",
+        "resources/locale/de/strings.mo",
+    };
+    QCOMPARE(fileTree(output), expected);
+
+    // Binary twins hold what their sources hold.
+    for (const ContentSource &content : MineContent) {
+        const auto text = parseText(source + "/" + content.path, content.type);
+        const auto binary = parseBinary(output + "/" + content.output, content.type);
+        QVERIFY2(text && binary, content.output);
+        QVERIFY2(google::protobuf::util::MessageDifferencer::Equals(*text, *binary),
+                 content.output);
+    }
+    QCOMPARE(readFile(output + "/art/props/crate.png"), readFile(source + "/Art/Props/Crate.png"));
+    QCOMPARE(readFile(output + "/readme.bytes"), readFile(source + "/readme.txt"));
+    QCOMPARE(readFile(output + "/resources/locale/de/strings.mo"),
+             readFile(source + "/resources/locale/de/Strings.mo"));
+
+    // Each manifest lists the files below its folder with their sizes, and nothing else.
+    for (const QString folder : { QStringLiteral("art"), QStringLiteral("data") }) {
+        const ruravor::Manifest manifest
+                = readManifest(output + "/" + folder + "/manifest.mf.bytes");
+        QVERIFY(!manifest.has_entries_digest_method());
+        QVERIFY(!manifest.has_entries_digest());
+        QStringList listed;
+        for (const ruravor::Manifest_Entry &entry : manifest.entries()) {
+            const QString name = QString::fromStdString(entry.name());
+            listed << name;
+            QVERIFY(!entry.has_digest());
+            QCOMPARE(entry.size(), QFileInfo(output + "/" + folder + "/" + name).size());
+        }
+        listed.sort();
+        QStringList onDisk = fileTree(output + "/" + folder);
+        onDisk.removeAll("manifest.mf.bytes");
+        QCOMPARE(listed, onDisk);
+    }
+
+    QVERIFY(capture.contains("content pack build:"));
+    QVERIFY(capture.contains("compiling:"));
+}
+
+void TestContentPackBuild::secondRunRewritesNothing()
+{
+    const QString source = workPath("packs/Mine");
+    const QString output = workPath("out");
+    writeMinePack(source);
+    QVERIFY(BuildContentPack(source, output, commandLineOptions()));
+
+    const QDateTime built = QDateTime::currentDateTime().addSecs(-60);
+    setTreeModificationTime(source, built.addSecs(-60));
+    setTreeModificationTime(output, built);
+    const auto before = modificationTimes(output);
+
+    MessageCapture capture;
+    ContentPackBuildOptions options = commandLineOptions();
+    options.deleteStale = true;
+    QVERIFY(BuildContentPack(source, output, options));
+    const auto after = modificationTimes(output);
+    QCOMPARE(after.keys().size(), before.keys().size());
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        // The manifests are written at the end of every build.
+        if (it.key().endsWith("manifest.mf.bytes"))
+            continue;
+        QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+    }
+    QVERIFY(!capture.contains("compiling:"));
+    QVERIFY(!capture.contains("copying:"));
+    QVERIFY(capture.contains("9 file(s) are already up to date"));
+}
+
+void TestContentPackBuild::touchedSourceIsTheOnlyOneRebuilt()
+{
+    const QString source = workPath("packs/Mine");
+    const QString output = workPath("out");
+    writeMinePack(source);
+    QVERIFY(BuildContentPack(source, output, commandLineOptions()));
+
+    const QDateTime built = QDateTime::currentDateTime().addSecs(-60);
+    setTreeModificationTime(source, built.addSecs(-60));
+    setTreeModificationTime(output, built);
+    // Newer by less than a second still counts as up to date; by two seconds it does not.
+    setModificationTime(source + "/data/props/crate.pb.txt", built.addMSecs(900));
+    setModificationTime(source + "/data/props/doors/Door_A.pb.txt", built.addSecs(2));
+    setModificationTime(source + "/Art/Props/Crate.png", built.addSecs(2));
+
+    MessageCapture capture;
+    QVERIFY(BuildContentPack(source, output, commandLineOptions()));
+    const auto after = modificationTimes(output);
+    const QStringList rebuilt { "data/props/door_a.pb.bytes", "art/props/crate.png" };
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (it.key().endsWith("manifest.mf.bytes"))
+            continue;
+        QCOMPARE(it.value() != built, rebuilt.contains(it.key()));
+    }
+    QVERIFY(capture.contains("7 file(s) are already up to date"));
+}
+
+void TestContentPackBuild::deletedSourceLosesItsOutput()
+{
+    const QString source = workPath("packs/Mine");
+    const QString output = workPath("out");
+    writeMinePack(source);
+    ContentPackBuildOptions options = commandLineOptions();
+    options.deleteStale = true;
+    QVERIFY(BuildContentPack(source, output, options));
+
+    // Companions of kept outputs stay; an older output and a folder of them go.
+    writeFile(output + "/data/props/door_a.pb.bytes.meta", "guid: 2\n");
+    writeFile(output + "/data/props/old.pb.bytes", "x");
+    writeFile(output + "/data/props/old.pb.bytes.meta", "guid: 3\n");
+    writeFile(output + "/art/old/gone.png", "x");
+    writeFile(output + "/art/old.meta", "guid: 4\n");
+    QVERIFY(QDir().mkpath(output + "/art/empty/deeper"));
+    QVERIFY(QFile::remove(source + "/data/props/crate.pb.txt"));
+    QVERIFY(QFile::remove(source + "/data/items/Pistol.item.txt"));
+
+    QVERIFY(BuildContentPack(source, output, options));
+    const QStringList expected {
+        "art/manifest.mf.bytes",           "art/portraits/face.png",
+        "art/props/crate.png",             "data/manifest.mf.bytes",
+        "data/maps/town.qvm.bytes",        "data/props/door_a.pb.bytes",
+        "data/props/door_a.pb.bytes.meta", "project.cpack.bytes",
+        "readme.bytes",                    "resources/locale/de/strings.mo",
+    };
+    QCOMPARE(fileTree(output), expected);
+    QVERIFY(!QFileInfo::exists(output + "/art/old"));
+    QVERIFY(!QFileInfo::exists(output + "/art/empty"));
+    QVERIFY(!QFileInfo::exists(output + "/data/items"));
+    // The sources are untouched.
+    QVERIFY(QFileInfo::exists(source + "/data/props/doors/Door_A.pb.txt"));
+    QVERIFY(QFileInfo::exists(source + "/resources/locale/de/Strings.po"));
+}
+
+void TestContentPackBuild::brokenFileIsCountedAndOthersStillBuild()
+{
+    const QString source = workPath("packs/Mine");
+    const QString output = workPath("out");
+    writeMinePack(source);
+    const QString broken = source + "/data/items/broken.item.txt";
+    writeFile(broken, "id: \"broken\"\ntype: NotAType {\n");
+    SetErrorLog("left over from before\n");
+
+    MessageCapture capture;
+    QVERIFY(!BuildContentPack(source, output, commandLineOptions()));
+    QVERIFY(capture.contains("ERROR: couldn't compile:"));
+    QVERIFY(capture.contains("1 error(s)"));
+    const QString log = GetErrorLog();
+    QVERIFY2(log.contains(broken), qPrintable(log));
+    QVERIFY(!log.contains("left over"));
+    QVERIFY(!QFileInfo::exists(output + "/data/items/broken.item.bytes"));
+    for (const ContentSource &content : MineContent)
+        QVERIFY2(QFileInfo::exists(output + "/" + content.output), content.output);
+    // The manifests are written also after a failed build.
+    QVERIFY(QFileInfo::exists(output + "/data/manifest.mf.bytes"));
+}
+
+void TestContentPackBuild::quietBuildStillReportsItsCount()
+{
+    const QString source = workPath("packs/Mine");
+    writeMinePack(source);
+    writeFile(source + "/data/items/broken.item.txt", "id: \n");
+    ContentPackBuildOptions options = commandLineOptions();
+    options.verbosity = -1;
+
+    MessageCapture capture;
+    QVERIFY(!BuildContentPack(source, workPath("out"), options));
+    QVERIFY(!capture.contains("ERROR: couldn't compile:"));
+    QVERIFY(!capture.contains("compiling:"));
+    QVERIFY(capture.contains("1 error(s)"));
+}
+
+void TestContentPackBuild::nameWithMetaFailsTheBuild()
+{
+    const QString source = workPath("packs/Mine");
+    const QString output = workPath("out");
+    writeMinePack(source);
+    writeFile(source + "/data/props/metadata.pb.txt", "ui_name: \"Meta\"\n");
+
+    MessageCapture capture;
+    QVERIFY(!BuildContentPack(source, output, commandLineOptions()));
+    QVERIFY(capture.contains("ERROR: File cannot contain the word \"meta\":"));
+    QVERIFY(QFileInfo::exists(output + "/data/props/metadata.pb.bytes"));
+}
+
+void TestContentPackBuild::windowModeReportsThroughTheReporter()
+{
+    const QString source = workPath("packs/Mine");
+    const QString output = workPath("out");
+    writeMinePack(source);
+    const QString broken = source + "/data/items/broken.item.txt";
+    writeFile(broken, "id: \"broken\" apCost: many\n");
+    // The editor has discovered and indexed the packs when it opened the active one.
+    QVERIFY(DiscoverContentPacks(source));
+    const int indexed = ProjectFileIndex::instance()->size();
+
+    RecordingReporter reporter;
+    Reporter::setInstance(&reporter);
+    ContentPackBuildOptions options = commandLineOptions();
+    options.showDialogs = true;
+    options.verbosity = 1;
+    QVERIFY(!BuildContentPack(source, output, options));
+
+    QCOMPARE(reporter.calls, (QStringList { "begin", "end", "error" }));
+    QCOMPARE(reporter.progressLabel, "Building Content Pack...\n" + source);
+    QCOMPARE(reporter.progressMaximum, indexed);
+    QCOMPARE(reporter.lastProgress, indexed);
+    QCOMPARE(reporter.boxTitle, QString("Content Pack Build Failed"));
+    QCOMPARE(reporter.boxHeading,
+             "The Content Pack build process for " + source + " failed with 1 error(s).");
+    QCOMPARE(reporter.boxDetail, GetErrorLog());
+    QVERIFY(reporter.boxDetail.contains(broken));
+    QVERIFY(QFileInfo::exists(output + "/data/props/door_a.pb.bytes"));
+
+    // Without showDialogs nothing reaches the reporter.
+    reporter.calls.clear();
+    options.showDialogs = false;
+    QVERIFY(!BuildContentPack(source, workPath("out2"), options));
+    QCOMPARE(reporter.calls, QStringList());
+}
+
+void TestContentPackBuild::siblingFolderIsNeverBuilt()
+{
+    // "Foo-Core" begins with "Foo": it is a pack of its own, which Foo depends on.
+    const QString source = workPath("packs/Foo");
+    const QString sibling = workPath("packs/Foo-Core");
+    const QString output = workPath("build/out");
+    writeFile(source + "/project.cpack.txt", projectText("foo", { "foocore" }));
+    writeFile(source + "/data/items/knife.item.txt", "id: \"knife\"\n");
+    writeFile(sibling + "/project.cpack.txt", projectText("foocore"));
+    writeFile(sibling + "/data/items/core_gun.item.txt", "id: \"core_gun\"\n");
+    writeFile(sibling + "/readme.txt", "core\n");
+    writeImage(sibling + "/art/props/core.png", 2, 2, Qt::red);
+
+    QVERIFY(BuildContentPack(source, output, commandLineOptions()));
+    // Foo-Core was indexed as a dependency, yet none of it is built, anywhere.
+    QVERIFY(ProjectFileIndex::instance()->contains("core_gun.item"));
+    QCOMPARE(fileTree(output), (QStringList { "data/items/knife.item.bytes",
+                                              "data/manifest.mf.bytes", "project.cpack.bytes" }));
+    QCOMPARE(QDir(workPath("build")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList { "out" });
+    QCOMPARE(QDir(workPath("packs")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             (QStringList { "Foo", "Foo-Core" }));
+    QCOMPARE(fileTree(sibling), (QStringList { "art/props/core.png", "data/items/core_gun.item.txt",
+                                               "project.cpack.txt", "readme.txt" }));
+}
+
+void TestContentPackBuild::nestedFoldersAreRefused_data()
+{
+    QTest::addColumn<QString>("sourceFolder");
+    QTest::addColumn<QString>("outputFolder");
+    QTest::addColumn<QString>("message");
+
+    const QString nested = "lie inside one another";
+    const QString same = "error determining paths for build process";
+    QTest::newRow("output inside the source") << "packs/Mine" << "packs/Mine/build" << nested;
+    QTest::newRow("output deep inside the source")
+            << "packs/Mine" << "packs/Mine/data/new/out" << nested;
+    QTest::newRow("source inside the output") << "packs/Mine" << "packs" << nested;
+    QTest::newRow("source deep inside the output") << "packs/Mine" << "" << nested;
+    QTest::newRow("output inside the source through a link")
+            << "packs/Mine" << "link/build" << nested;
+    QTest::newRow("same folder") << "packs/Mine" << "packs/Mine" << same;
+    QTest::newRow("same folder through a link") << "packs/Mine" << "link" << same;
+    QTest::newRow("same folder with a trailing slash") << "packs/Mine" << "packs/Mine/" << same;
+}
+
+void TestContentPackBuild::nestedFoldersAreRefused()
+{
+    QFETCH(QString, sourceFolder);
+    QFETCH(QString, outputFolder);
+    QFETCH(QString, message);
+
+    const QString source = workPath(sourceFolder);
+    writeMinePack(source);
+    QVERIFY(QFile::link(source, workPath("link")));
+    const QString output = outputFolder.isEmpty() ? m_work->path() : workPath(outputFolder);
+    const bool outputExisted = QFileInfo::exists(output);
+    const QStringList sourcesBefore = fileTree(source);
+
+    ContentPackBuildOptions options = commandLineOptions();
+    options.deleteStale = true;
+    options.fast = false;
+    MessageCapture capture;
+    QVERIFY(!BuildContentPack(source, output, options));
+    QVERIFY2(capture.contains(message), qPrintable(capturedMessages.join('\n')));
+    QCOMPARE(fileTree(source), sourcesBefore);
+    QCOMPARE(QFileInfo::exists(output), outputExisted);
+}
+
+void TestContentPackBuild::missingSourceIsRefused()
+{
+    MessageCapture capture;
+    QVERIFY(!BuildContentPack(workPath("packs/Nowhere"), workPath("out"), commandLineOptions()));
+    QVERIFY(capture.contains("error: cannot read input directory"));
+    QVERIFY(!QFileInfo::exists(workPath("out")));
+}
+
+void TestContentPackBuild::artFilters_data()
+{
+    QTest::addColumn<bool>("noPropArt");
+    QTest::addColumn<bool>("noHiRes");
+    QTest::addColumn<QStringList>("art");
+
+    QTest::newRow("all art") << false << false
+                             << QStringList { "loadingimages/splash.png", "portraits/face.png",
+                                              "props/crate.png", "props/crate@2x.png" };
+    QTest::newRow("no prop art") << true << false
+                                 << QStringList { "loadingimages/splash.png",
+                                                  "portraits/face.png" };
+    QTest::newRow("no hi-res") << false << true
+                               << QStringList { "loadingimages/splash.png", "portraits/face.png",
+                                                "props/crate.png" };
+}
+
+void TestContentPackBuild::artFilters()
+{
+    QFETCH(bool, noPropArt);
+    QFETCH(bool, noHiRes);
+    QFETCH(QStringList, art);
+
+    const QString source = workPath("packs/Mine");
+    const QString output = workPath("out");
+    writeFile(source + "/project.cpack.txt", projectText("mine"));
+    writeImage(source + "/art/portraits/face.png", 2, 2, Qt::red);
+    writeImage(source + "/art/loadingImages/Splash.png", 2, 2, Qt::red);
+    writeImage(source + "/art/props/crate.png", 2, 2, Qt::red);
+    writeImage(source + "/art/props/crate@2x.png", 4, 4, Qt::red);
+    // An older build's prop art goes when it is no longer built.
+    writeFile(output + "/art/props/crate.png", "old");
+    writeFile(output + "/art/props/crate@2x.png", "old");
+
+    ContentPackBuildOptions options = commandLineOptions();
+    options.noPropArt = noPropArt;
+    options.noHiRes = noHiRes;
+    options.deleteStale = true;
+    QVERIFY(BuildContentPack(source, output, options));
+    art.prepend("manifest.mf.bytes");
+    art.sort();
+    QCOMPARE(fileTree(output + "/art"), art);
+}
+
+void TestContentPackBuild::hiResArtIsGeneratedAndReplacesThePackImage()
+{
+    const QString source = workPath("packs/Mine");
+    const QString hiRes = workPath("hirez");
+    const QString output = workPath("out");
+    writeFile(source + "/project.cpack.txt", projectText("mine"));
+    writeImage(source + "/art/props/Crate.png", 4, 4, Qt::red);
+    writeImage(hiRes + "/art/props/Crate.png", 16, 12, Qt::blue);
+    writeImage(source + "/art/portraits/face.png", 4, 4, Qt::green);
+
+    ContentPackBuildOptions options = commandLineOptions();
+    options.hiResDir = hiRes;
+    options.deleteStale = true;
+    MessageCapture capture;
+    QVERIFY(BuildContentPack(source, output, options));
+
+    const QImage quarter(output + "/art/props/crate.png");
+    const QImage half(output + "/art/props/crate@2x.png");
+    QCOMPARE(quarter.size(), QSize(4, 3));
+    QCOMPARE(half.size(), QSize(8, 6));
+    QCOMPARE(quarter.pixelColor(1, 1), QColor(Qt::blue));
+    // The pack's own image now is the generated one.
+    QCOMPARE(readFile(source + "/art/props/Crate.png"), readFile(output + "/art/props/crate.png"));
+    QVERIFY(capture.contains("updating reference image:"));
+    QVERIFY(capture.contains("missing hi-rez version of asset:"));
+    QCOMPARE(fileTree(output + "/art"),
+             (QStringList { "manifest.mf.bytes", "portraits/face.png", "props/crate.png",
+                            "props/crate@2x.png" }));
+    QCOMPARE(fileTree(source + "/art"), (QStringList { "portraits/face.png", "props/Crate.png" }));
+
+    // Up to date with its 4x source: nothing is generated again, even with a newer pack image.
+    const QDateTime built = QDateTime::currentDateTime().addSecs(-60);
+    setTreeModificationTime(hiRes, built.addSecs(-60));
+    setTreeModificationTime(output, built);
+    writeImage(source + "/art/props/Crate.png", 4, 4, Qt::yellow);
+    const QByteArray packImage = readFile(source + "/art/props/Crate.png");
+    capturedMessages.clear();
+    QVERIFY(BuildContentPack(source, output, options));
+    QVERIFY(!capture.contains("generating from hirez:"));
+    QCOMPARE(QFileInfo(output + "/art/props/crate@2x.png").lastModified(), built);
+    QCOMPARE(readFile(source + "/art/props/Crate.png"), packImage);
+}
+
+void TestContentPackBuild::hiResArtWithResizeCommand()
+{
+    if (QStandardPaths::findExecutable("convert").isEmpty())
+        QSKIP("ImageMagick's convert is not installed");
+    const QString source = workPath("packs/Mine");
+    const QString hiRes = workPath("hi res");
+    const QString output = workPath("out dir");
+    const QString name = "Crate \"Big\" it's.png";
+    writeFile(source + "/project.cpack.txt", projectText("mine"));
+    writeImage(source + "/art/props/" + name, 4, 4, Qt::red);
+    writeImage(hiRes + "/art/props/" + name, 40, 20, Qt::blue);
+
+    ContentPackBuildOptions options = commandLineOptions();
+    options.hiResDir = hiRes;
+    options.resizeCommand = "convert %{INFILE} -resize %{SCALE} %{OUTFILE}";
+    QVERIFY(BuildContentPack(source, output, options));
+
+    QCOMPARE(QImage(output + "/art/props/crate \"big\" it's.png").size(), QSize(10, 5));
+    QCOMPARE(QImage(output + "/art/props/crate \"big\" it's@2x.png").size(), QSize(20, 10));
+    QCOMPARE(QImage(source + "/art/props/" + name).size(), QSize(10, 5));
+    QCOMPARE(fileTree(output + "/art"),
+             (QStringList { "manifest.mf.bytes", "props/crate \"big\" it's.png",
+                            "props/crate \"big\" it's@2x.png" }));
+}
+
+void TestContentPackBuild::hiResFailureKeepsThePackImage_data()
+{
+    QTest::addColumn<QString>("imageName");
+    QTest::addColumn<QString>("resizeCommand");
+
+    QTest::newRow("resize command fails") << "crate.png" << "false";
+    QTest::newRow("resize command writes nothing") << "crate.png" << "true";
+    QTest::newRow("resize command cannot start") << "crate.png" << "/nonexistent/resize-tool";
+    QTest::newRow("4x source does not load") << "crate.png" << "";
+    QTest::newRow("further dot before .png") << "door.a.png" << "";
+}
+
+void TestContentPackBuild::hiResFailureKeepsThePackImage()
+{
+    QFETCH(QString, imageName);
+    QFETCH(QString, resizeCommand);
+
+    const QString source = workPath("packs/Mine");
+    const QString hiRes = workPath("hirez");
+    const QString output = workPath("out");
+    writeFile(source + "/project.cpack.txt", projectText("mine"));
+    writeImage(source + "/art/props/" + imageName, 4, 4, Qt::red);
+    writeImage(source + "/art/props/door.png", 4, 4, Qt::green);
+    if (QTest::currentDataTag() == QByteArray("4x source does not load"))
+        writeFile(hiRes + "/art/props/" + imageName, "not an image");
+    else
+        writeImage(hiRes + "/art/props/" + imageName, 16, 16, Qt::blue);
+    const QByteArray packImage = readFile(source + "/art/props/" + imageName);
+
+    ContentPackBuildOptions options = commandLineOptions();
+    options.hiResDir = hiRes;
+    options.resizeCommand = resizeCommand;
+    MessageCapture capture;
+    QVERIFY(!BuildContentPack(source, output, options));
+    QVERIFY(capture.contains("error generating from:"));
+    QVERIFY(capture.contains("1 error(s)"));
+    QCOMPARE(readFile(source + "/art/props/" + imageName), packImage);
+    QVERIFY(!QFileInfo::exists(output + "/art/props/" + imageName));
+    // Nothing else was written over: door.png is the pack's own door, copied.
+    QCOMPARE(readFile(output + "/art/props/door.png"), readFile(source + "/art/props/door.png"));
+    QCOMPARE(fileTree(source + "/art/props"), (QStringList { imageName, "door.png" }));
+    // No temporary file is left behind.
+    QCOMPARE(QDir(output + "/art/props").entryList(QDir::Files | QDir::Hidden),
+             (QStringList { "door.png" }));
+}
+
+QTEST_GUILESS_MAIN(TestContentPackBuild)
+#include "tst_contentpackbuild.moc"

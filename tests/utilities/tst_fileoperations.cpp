@@ -1,0 +1,515 @@
+#include "fileoperations.h"
+#include "zip/unzip.h"
+#include "zip/zip.h"
+
+#include <QAbstractEventDispatcher>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(data), data.size());
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+QStringList tree(const QString &root)
+{
+    QStringList found;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(root).relativeFilePath(it.next());
+    found.sort();
+    return found;
+}
+
+void makeArchive(const QString &path, const QList<QPair<QString, QByteArray>> &entries,
+                 const QDateTime &stamp = QDateTime())
+{
+    Zip zip;
+    QCOMPARE(zip.createArchive(path), Zip::Ok);
+    for (const auto &entry : entries) {
+        if (entry.first.endsWith(QLatin1Char('/')))
+            QCOMPARE(zip.addEmptyDirectory(entry.first), Zip::Ok);
+        else
+            QCOMPARE(zip.addData(entry.first, entry.second, Zip::AutoFull, stamp), Zip::Ok);
+    }
+    QCOMPARE(zip.closeArchive(), Zip::Ok);
+}
+
+} // namespace
+
+class TestFileOperations : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void removeFile();
+    void removeFolder_refusals();
+    void removeFolder_removesEverythingInside();
+    void removeFolder_stopsAtArchiveFolder();
+    void removeFolder_leavesLinkTargetsAlone();
+    void removeFolder_letsEventsThroughEvery100Entries_data();
+    void removeFolder_letsEventsThroughEvery100Entries();
+
+    void copyFile_plain();
+    void copyFile_refusesArchiveDestination();
+    void copyFile_outOfArchive_data();
+    void copyFile_outOfArchive();
+    void copyFile_outOfArchiveFailures_data();
+    void copyFile_outOfArchiveFailures();
+
+    void findArchivePrefix_data();
+    void findArchivePrefix();
+    void readFile();
+    void readFile_capsEntrySize();
+
+    void zipFolder_layoutAndRoundTrip();
+    void zipFolder_failuresKeepTheOldArchive();
+
+    void makeFileFolder();
+    void replaceSuffix_data();
+    void replaceSuffix();
+
+private:
+    QTemporaryDir *m_dir = nullptr;
+    QString path(const QString &relative) const { return m_dir->filePath(relative); }
+};
+
+void TestFileOperations::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestFileOperations::init()
+{
+    delete m_dir;
+    m_dir = new QTemporaryDir;
+    QVERIFY(m_dir->isValid());
+}
+
+void TestFileOperations::removeFile()
+{
+    writeFile(path("Forest.zip/Forest/data/props/lamp.pb.txt"), "lamp");
+    QVERIFY(!RemoveFile(path("Forest.zip/Forest/data/props/lamp.pb.txt")));
+    QVERIFY(QFileInfo::exists(path("Forest.zip/Forest/data/props/lamp.pb.txt")));
+    writeFile(path("Pack.cpz/a.txt"), "a");
+    QVERIFY(!RemoveFile(path("Pack.cpz/a.txt")));
+    QVERIFY(QFileInfo::exists(path("Pack.cpz/a.txt")));
+
+    // Only the lower-case extension names an archive.
+    writeFile(path("Forest.ZIP/x.txt"), "x");
+    QVERIFY(RemoveFile(path("Forest.ZIP/x.txt")));
+    QVERIFY(!QFileInfo::exists(path("Forest.ZIP/x.txt")));
+
+    QVERIFY(RemoveFile(path("missing.txt")));
+    QVERIFY(QDir().mkpath(path("folder")));
+    QVERIFY(!RemoveFile(path("folder")));
+    QVERIFY(QFileInfo(path("folder")).isDir());
+
+    // A link is removed itself.
+    writeFile(path("target.txt"), "t");
+    QVERIFY(QFile::link(path("target.txt"), path("link.txt")));
+    QVERIFY(RemoveFile(path("link.txt")));
+    QVERIFY(!QFileInfo(path("link.txt")).isSymLink());
+    QCOMPARE(readAll(path("target.txt")), QByteArray("t"));
+}
+
+void TestFileOperations::removeFolder_refusals()
+{
+    QVERIFY(!RemoveFolder(path("missing")));
+    writeFile(path("file.txt"), "f");
+    QVERIFY(!RemoveFolder(path("file.txt")));
+    QVERIFY(QFileInfo::exists(path("file.txt")));
+
+    writeFile(path("backup.zip.d/a.txt"), "a");
+    QVERIFY(!RemoveFolder(path("backup.zip.d")));
+    QVERIFY(QFileInfo::exists(path("backup.zip.d/a.txt")));
+    writeFile(path("x.cpz.old/a.txt"), "a");
+    QVERIFY(!RemoveFolder(path("x.cpz.old")));
+    QVERIFY(QFileInfo::exists(path("x.cpz.old/a.txt")));
+}
+
+void TestFileOperations::removeFolder_removesEverythingInside()
+{
+    const QString root = path("Editor Temp");
+    writeFile(root + "/.hidden", "h");
+    writeFile(root + "/pack.zip", "an archive file is deleted like any other");
+    writeFile(root + "/Forest/data/props/lamp.pb.bytes", "lamp");
+    QVERIFY(QDir().mkpath(root + "/Forest/empty"));
+    writeFile(root + "/.git/config", "c");
+    QVERIFY(RemoveFolder(root));
+    QVERIFY(!QFileInfo::exists(root));
+}
+
+void TestFileOperations::removeFolder_stopsAtArchiveFolder()
+{
+    const QString root = path("work");
+    writeFile(root + "/a/x.txt", "x");
+    writeFile(root + "/old.cpz/y.txt", "y");
+    writeFile(root + "/z/z.txt", "z");
+    writeFile(root + "/file.txt", "f");
+    QVERIFY(!RemoveFolder(root));
+    // Folders come first, in name order: "a" went before "old.cpz" stopped the removal.
+    QCOMPARE(tree(root), QStringList({ "file.txt", "old.cpz", "old.cpz/y.txt", "z", "z/z.txt" }));
+}
+
+void TestFileOperations::removeFolder_leavesLinkTargetsAlone()
+{
+    QTemporaryDir outside;
+    writeFile(outside.filePath("keep/precious.txt"), "precious");
+    writeFile(outside.filePath("single.txt"), "single");
+
+    const QString root = path("Editor Temp");
+    writeFile(root + "/build/a.txt", "a");
+    QVERIFY(QFile::link(outside.filePath("keep"), root + "/build/linked-folder"));
+    QVERIFY(QFile::link(outside.filePath("single.txt"), root + "/linked-file.txt"));
+    QVERIFY(QFile::link(root + "/nowhere", root + "/dangling"));
+    QVERIFY(QFile::link(root, root + "/build/loop"));
+    QVERIFY(RemoveFolder(root));
+    QVERIFY(!QFileInfo::exists(root));
+    QCOMPARE(tree(outside.path()), QStringList({ "keep", "keep/precious.txt", "single.txt" }));
+
+    // A link given as the folder itself is removed, not emptied.
+    QVERIFY(QFile::link(outside.filePath("keep"), path("link-to-keep")));
+    QVERIFY(RemoveFolder(path("link-to-keep")));
+    QVERIFY(!QFileInfo(path("link-to-keep")).isSymLink());
+    QCOMPARE(readAll(outside.filePath("keep/precious.txt")), QByteArray("precious"));
+}
+
+void TestFileOperations::removeFolder_letsEventsThroughEvery100Entries_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("passes");
+    QTest::newRow("99") << 99 << 0;
+    QTest::newRow("100") << 100 << 1;
+    QTest::newRow("250") << 250 << 2;
+}
+
+void TestFileOperations::removeFolder_letsEventsThroughEvery100Entries()
+{
+    QFETCH(int, files);
+    QFETCH(int, passes);
+    const QString root = path("many");
+    for (int i = 0; i < files; ++i)
+        writeFile(QStringLiteral("%1/f%2.txt").arg(root).arg(i, 3, 10, QLatin1Char('0')), "x");
+
+    // Each pass of processEvents wakes the event dispatcher once.
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    QVERIFY(dispatcher);
+    int wakes = 0;
+    auto connection =
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [&wakes] { ++wakes; });
+    const bool removed = RemoveFolder(root);
+    disconnect(connection);
+    QVERIFY(removed);
+    QCOMPARE(wakes, passes);
+}
+
+void TestFileOperations::copyFile_plain()
+{
+    writeFile(path("src/a.txt"), "source");
+    // Missing folders of the destination are made.
+    QVERIFY(CopyFile(path("src/a.txt"), path("out/deep/er/a.txt")));
+    QCOMPARE(readAll(path("out/deep/er/a.txt")), QByteArray("source"));
+
+    // An existing destination is never overwritten; the folder is made all the same.
+    writeFile(path("out/b.txt"), "existing");
+    QVERIFY(!CopyFile(path("src/a.txt"), path("out/b.txt")));
+    QCOMPARE(readAll(path("out/b.txt")), QByteArray("existing"));
+    QVERIFY(!CopyFile(path("src/missing.txt"), path("made/c.txt")));
+    QVERIFY(QFileInfo(path("made")).isDir());
+    QVERIFY(tree(path("made")).isEmpty());
+
+    // A dangling link at the destination is not written through.
+    QVERIFY(QFile::link(path("elsewhere.txt"), path("out/dangling.txt")));
+    QVERIFY(!CopyFile(path("src/a.txt"), path("out/dangling.txt")));
+    QVERIFY(!QFileInfo::exists(path("elsewhere.txt")));
+}
+
+void TestFileOperations::copyFile_refusesArchiveDestination()
+{
+    writeFile(path("src/a.png"), "png");
+    QVERIFY(!CopyFile(path("src/a.png"), path("out/pack.zip/a.png")));
+    QVERIFY(!CopyFile(path("src/a.png"), path("out/pack.cpz/a.png")));
+    QVERIFY(!QFileInfo::exists(path("out")));
+}
+
+void TestFileOperations::copyFile_outOfArchive_data()
+{
+    QTest::addColumn<QString>("archiveName");
+    QTest::addColumn<QString>("destination");
+    QTest::newRow("zip, renamed") << "Forest.zip"
+                                  << "out/art/preview.png";
+    QTest::newRow("zip, same name") << "Forest.zip"
+                                    << "out/art/tree.png";
+    QTest::newRow("cpz") << "Forest.cpz"
+                         << "out/art/preview.png";
+}
+
+void TestFileOperations::copyFile_outOfArchive()
+{
+    QFETCH(QString, archiveName);
+    QFETCH(QString, destination);
+    const QDateTime stamp(QDate(2021, 3, 4), QTime(5, 6, 8));
+    makeArchive(path(archiveName), { { "Forest/art/tree.png", "tree" }, { "Forest/data/", {} } },
+                stamp);
+
+    if (QFileInfo(destination).fileName() != "tree.png")
+        QTest::ignoreMessage(QtDebugMsg, "renamed a thing!");
+    QVERIFY(CopyFile(path(archiveName + "/Forest/art/tree.png"), path(destination)));
+    QCOMPARE(readAll(path(destination)), QByteArray("tree"));
+    QCOMPARE(QFileInfo(path(destination)).lastModified(), stamp);
+    // Nothing else lands beside it: no file under the entry's own name, no temporary file.
+    QCOMPARE(tree(path("out")), QStringList({ "art", "art/" + QFileInfo(destination).fileName() }));
+}
+
+void TestFileOperations::copyFile_outOfArchiveFailures_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<QStringList>("outAfter");
+    QTest::newRow("two archives in the path") << "Forest.zip/b.zip/c.png"
+                                              << "out/c.png" << QStringList();
+    QTest::newRow("zip and cpz in the path") << "old.cpz/Forest.zip/Forest/art/tree.png"
+                                             << "out/c.png" << QStringList();
+    QTest::newRow("missing entry") << "Forest.zip/Forest/art/none.png"
+                                   << "out/c.png" << QStringList();
+    QTest::newRow("folder entry") << "Forest.zip/Forest/data/"
+                                  << "out/c.png" << QStringList();
+    QTest::newRow("missing archive") << "Other.zip/Forest/art/tree.png"
+                                     << "out/c.png" << QStringList();
+    QTest::newRow("no entry") << "Forest.zip"
+                              << "out/c.png" << QStringList();
+    QTest::newRow("not a boundary") << "Forest.zipper/tree.png"
+                                    << "out/c.png" << QStringList();
+    QTest::newRow("existing destination") << "Forest.zip/Forest/art/tree.png"
+                                          << "out/kept.png" << QStringList({ "kept.png" });
+}
+
+void TestFileOperations::copyFile_outOfArchiveFailures()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, destination);
+    QFETCH(QStringList, outAfter);
+    makeArchive(path("Forest.zip"), { { "Forest/art/tree.png", "tree" }, { "Forest/data/", {} } });
+    if (outAfter.contains("kept.png"))
+        writeFile(path("out/kept.png"), "kept");
+
+    QVERIFY(!CopyFile(path(source), path(destination)));
+    QCOMPARE(tree(path("out")), outAfter);
+    if (outAfter.contains("kept.png"))
+        QCOMPARE(readAll(path("out/kept.png")), QByteArray("kept"));
+}
+
+void TestFileOperations::findArchivePrefix_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("top folder") << QStringList({ "Forest/data/", "Forest/project.cpack.bytes" })
+                                << "Forest/";
+    QTest::newRow("at the root") << QStringList({ "data/", "project.cpack.bytes" }) << "";
+    QTest::newRow("name order decides")
+        << QStringList({ "Forest/project.cpack.bytes", "Forest/oldproject.cpack.bytes" })
+        << "Forest/old";
+    QTest::newRow("case counts") << QStringList(
+        { "A/PROJECT.CPACK.BYTES", "B/project.cpack.bytes" })
+                                 << "B/";
+    QTest::newRow("missing") << QStringList({ "Forest/project.cpack.txt" }) << "";
+}
+
+void TestFileOperations::findArchivePrefix()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, prefix);
+    QList<QPair<QString, QByteArray>> content;
+    for (const QString &entry : entries)
+        content.append({ entry, "x" });
+    makeArchive(path("pack.zip"), content);
+
+    UnZip unzip;
+    QCOMPARE(FindArchivePrefix(&unzip, "project.cpack.bytes"), QString()); // not open yet
+    QCOMPARE(unzip.openArchive(path("pack.zip")), UnZip::Ok);
+    QCOMPARE(FindArchivePrefix(&unzip, "project.cpack.bytes"), prefix);
+    QCOMPARE(FindArchivePrefix(&unzip, "project.cpack.bytes"), prefix); // the reader stays usable
+    QVERIFY(unzip.isOpen());
+    QCOMPARE(FindArchivePrefix(nullptr, "project.cpack.bytes"), QString());
+}
+
+void TestFileOperations::readFile()
+{
+    makeArchive(path("pack.zip"),
+                { { "Forest/project.cpack.bytes", "project bytes" }, { "Forest/empty.txt", {} } });
+    UnZip unzip;
+    QCOMPARE(unzip.openArchive(path("pack.zip")), UnZip::Ok);
+    const QString prefix = FindArchivePrefix(&unzip, "project.cpack.bytes");
+    QCOMPARE(ReadFile(&unzip, prefix + "project.cpack.bytes"), QByteArray("project bytes"));
+    QVERIFY(ReadFile(&unzip, "Forest/empty.txt").isEmpty());
+    QVERIFY(unzip.isOpen());
+
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression("^Unable to read file: +\"forest/project.cpack.bytes\" +, +"
+                           + QRegularExpression::escape(UnZip::errorText(UnZip::FileNotFound))));
+    QVERIFY(ReadFile(&unzip, "forest/project.cpack.bytes").isEmpty());
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Unable to read file: +\"a\""));
+    QVERIFY(ReadFile(nullptr, "a").isEmpty());
+    unzip.closeArchive();
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Unable to read file: +\"Forest/empty.txt\""));
+    QVERIFY(ReadFile(&unzip, "Forest/empty.txt").isEmpty());
+}
+
+void TestFileOperations::readFile_capsEntrySize()
+{
+    const QByteArray zeros(int(UnZip::MaxContentEntrySize + 1), '\0');
+    makeArchive(path("bomb.zip"),
+                { { "data/props/bomb.pb.bytes", zeros }, { "art/bomb.png", zeros } });
+    UnZip unzip;
+    QCOMPARE(unzip.openArchive(path("bomb.zip")), UnZip::Ok);
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression("^Unable to read file: +\"data/props/bomb.pb.bytes\" +, +"
+                           + QRegularExpression::escape(UnZip::errorText(UnZip::EntryTooLarge))));
+    QVERIFY(ReadFile(&unzip, "data/props/bomb.pb.bytes").isEmpty());
+    QCOMPARE(ReadFile(&unzip, "art/bomb.png").size(), zeros.size());
+}
+
+void TestFileOperations::zipFolder_layoutAndRoundTrip()
+{
+    const QString forest = path("Editor Temp/Forest");
+    writeFile(forest + "/project.cpack.bytes", "project");
+    writeFile(forest + "/data/props/lamp.pb.bytes", "lamp");
+    writeFile(forest + "/art/tree.png", "tree");
+    writeFile(forest + "/.hidden", "hidden");
+    QVERIFY(QDir().mkpath(forest + "/empty"));
+    QVERIFY(QFile::link(forest + "/art/tree.png", forest + "/link.png"));
+
+    // The archive's folder is made, and an existing archive is replaced.
+    const QString archive = path("Publish/Forest.zip");
+    writeFile(archive, "an older, unrelated file");
+    QTest::ignoreMessage(
+        QtDebugMsg, QRegularExpression("^zipping: \".*/Forest\" to: \".*/Publish/Forest.zip\"$"));
+    QVERIFY(ZipFolder(forest, archive));
+    QCOMPARE(tree(path("Publish")), QStringList({ "Forest.zip" }));
+
+    UnZip unzip;
+    QCOMPARE(unzip.openArchive(archive), UnZip::Ok);
+    QCOMPARE(unzip.fileList(),
+             QStringList({ "Forest/art/tree.png", "Forest/data/", "Forest/data/props/lamp.pb.bytes",
+                           "Forest/empty/", "Forest/project.cpack.bytes" }));
+    const QString prefix = FindArchivePrefix(&unzip, "project.cpack.bytes");
+    QCOMPARE(prefix, QString("Forest/"));
+    QCOMPARE(ReadFile(&unzip, prefix + "project.cpack.bytes"), QByteArray("project"));
+    unzip.closeArchive();
+
+    // The publish removes the build folder afterwards; the archive stands on its own.
+    QVERIFY(RemoveFolder(path("Editor Temp/Forest")));
+    QVERIFY(CopyFile(archive + "/Forest/art/tree.png", path("copy/tree.png")));
+    QCOMPARE(readAll(path("copy/tree.png")), QByteArray("tree"));
+}
+
+void TestFileOperations::zipFolder_failuresKeepTheOldArchive()
+{
+    const QString archive = path("Publish/Forest.zip");
+    QVERIFY(QDir().mkpath(path("Publish")));
+    makeArchive(archive, { { "Forest/project.cpack.bytes", "old" } });
+    const QByteArray before = readAll(archive);
+
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^zipping:"));
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression("^Unable to add directory: +"
+                           + QRegularExpression::escape(Zip::errorText(Zip::FileNotFound))));
+    QVERIFY(!ZipFolder(path("missing"), archive));
+    QCOMPARE(readAll(archive), before);
+    QCOMPARE(tree(path("Publish")), QStringList({ "Forest.zip" }));
+
+    // The target cannot be replaced (it is a folder with content): the finished archive is
+    // not left lying about under its temporary name.
+    writeFile(path("Build/Forest/a.txt"), "a");
+    writeFile(path("Blocked/Forest.zip/keep.txt"), "keep");
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^zipping:"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Unable to close the archive: "));
+    QVERIFY(!ZipFolder(path("Build/Forest"), path("Blocked/Forest.zip")));
+    QCOMPARE(tree(path("Blocked")), QStringList({ "Forest.zip", "Forest.zip/keep.txt" }));
+
+    // No folder can be made for the archive.
+    writeFile(path("plain-file"), "f");
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^zipping:"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Unable to create archive: "));
+    QVERIFY(!ZipFolder(path("Build/Forest"), path("plain-file/Forest.zip")));
+}
+
+void TestFileOperations::makeFileFolder()
+{
+    QVERIFY(QDir().mkpath(path("exists")));
+    QVERIFY(MakeFileFolder(path("exists/file.txt")));
+    QCOMPARE(tree(path("exists")), QStringList());
+    QVERIFY(MakeFileFolder(path("a/b/c/file.txt")));
+    QVERIFY(QFileInfo(path("a/b/c")).isDir());
+    QVERIFY(!QFileInfo::exists(path("a/b/c/file.txt")));
+    writeFile(path("blocker"), "f");
+    QVERIFY(!MakeFileFolder(path("blocker/x/file.txt")));
+}
+
+void TestFileOperations::replaceSuffix_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("oldSuffix");
+    QTest::addColumn<QString>("newSuffix");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("png") << "art/door.png"
+                         << ".png"
+                         << "@2x.png" << true << "art/door@2x.png" << true;
+    QTest::newRow("capital, sensitive") << "art/DOOR.PNG"
+                                        << ".png"
+                                        << "@2x.png" << true << "art/DOOR.PNG" << false;
+    QTest::newRow("capital, insensitive") << "art/DOOR.PNG"
+                                          << ".png"
+                                          << "@2x.png" << false << "art/DOOR@2x.png" << true;
+    QTest::newRow("not at the end") << "a.png.txt"
+                                    << ".png"
+                                    << "@2x.png" << true << "a.png.txt" << false;
+}
+
+void TestFileOperations::replaceSuffix()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, oldSuffix);
+    QFETCH(QString, newSuffix);
+    QFETCH(bool, caseSensitive);
+    QFETCH(QString, expected);
+    QFETCH(bool, replaced);
+    QCOMPARE(ReplaceSuffix(text, oldSuffix, newSuffix,
+                           caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive),
+             replaced);
+    QCOMPARE(text, expected);
+}
+
+QTEST_GUILESS_MAIN(TestFileOperations)
+#include "tst_fileoperations.moc"

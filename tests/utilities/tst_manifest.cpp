@@ -1,0 +1,166 @@
+#include "manifest.h"
+
+#include "ruravor.pb.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool readManifest(const QString &folder, ruravor::Manifest *manifest)
+{
+    const QByteArray bytes = readFile(folder + "/manifest.mf.bytes");
+    return QFileInfo::exists(folder + "/manifest.mf.bytes")
+            && manifest->ParseFromArray(bytes.constData(), int(bytes.size()));
+}
+
+// name -> (size, digest) of the manifest's entries.
+QMap<QString, QPair<qint64, QString>> entries(const ruravor::Manifest &manifest)
+{
+    QMap<QString, QPair<qint64, QString>> result;
+    for (const ruravor::Manifest_Entry &entry : manifest.entries()) {
+        result.insert(QString::fromStdString(entry.name()),
+                      { entry.size(), entry.has_digest() ? QString::fromStdString(entry.digest())
+                                                         : QString() });
+    }
+    return result;
+}
+
+} // namespace
+
+class TestManifest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void listsNamesAndSizes();
+    void writesDigests_data();
+    void writesDigests();
+    void refusesUnknownMethods();
+    void emptyFolderGivesAnEmptyManifest();
+    void missingFolderWritesNothing();
+    void unreadableFileRemovesTheManifest();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString folder() const { return QFileInfo(m_dir->path()).canonicalFilePath() + "/art"; }
+};
+
+void TestManifest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    writeFile(folder() + "/a.png", "aaaa");
+    writeFile(folder() + "/sub/b.png", "bbbbbbbb");
+    writeFile(folder() + "/sub/manifest.mf.bytes", "listed like any file");
+    writeFile(folder() + "/.hidden", "never listed");
+    writeFile(folder() + "/manifest.mf.bytes", "an older manifest");
+}
+
+void TestManifest::listsNamesAndSizes()
+{
+    QVERIFY(WriteManifest(folder(), QString()));
+    ruravor::Manifest manifest;
+    QVERIFY(readManifest(folder(), &manifest));
+    QVERIFY(!manifest.has_entries_digest_method());
+    QVERIFY(!manifest.has_entries_digest());
+    const QMap<QString, QPair<qint64, QString>> expected {
+        { "a.png", { 4, QString() } },
+        { "sub/b.png", { 8, QString() } },
+        { "sub/manifest.mf.bytes", { 20, QString() } },
+    };
+    QCOMPARE(entries(manifest), expected);
+    for (const ruravor::Manifest_Entry &entry : manifest.entries())
+        QVERIFY(!entry.has_digest_method());
+    // The walk is depth first: a sub-folder's files follow one another.
+    QStringList order;
+    for (const ruravor::Manifest_Entry &entry : manifest.entries())
+        order << QString::fromStdString(entry.name());
+    QCOMPARE(qAbs(order.indexOf("sub/b.png") - order.indexOf("sub/manifest.mf.bytes")), 1);
+}
+
+void TestManifest::writesDigests_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<int>("algorithm");
+
+    QTest::newRow("sha1") << "sha1" << int(QCryptographicHash::Sha1);
+    QTest::newRow("MD5 in capitals") << "MD5" << int(QCryptographicHash::Md5);
+    QTest::newRow("md4") << "md4" << int(QCryptographicHash::Md4);
+}
+
+void TestManifest::writesDigests()
+{
+    QFETCH(QString, method);
+    QFETCH(int, algorithm);
+
+    QVERIFY(WriteManifest(folder(), method));
+    ruravor::Manifest manifest;
+    QVERIFY(readManifest(folder(), &manifest));
+    QCOMPARE(QString::fromStdString(manifest.entries_digest_method()), method);
+    const auto listed = entries(manifest);
+    QCOMPARE(listed.size(), 3);
+    for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
+        const QByteArray expected = QCryptographicHash::hash(
+                readFile(folder() + "/" + it.key()), QCryptographicHash::Algorithm(algorithm));
+        QCOMPARE(it.value().second, QString::fromLatin1(expected.toHex()));
+    }
+}
+
+void TestManifest::refusesUnknownMethods()
+{
+    QVERIFY(!WriteManifest(folder(), "sha256"));
+    QCOMPARE(readFile(folder() + "/manifest.mf.bytes"), QByteArray("an older manifest"));
+}
+
+void TestManifest::emptyFolderGivesAnEmptyManifest()
+{
+    const QString empty = QFileInfo(m_dir->path()).canonicalFilePath() + "/empty";
+    QVERIFY(QDir().mkpath(empty));
+    QVERIFY(WriteManifest(empty, QString()));
+    QVERIFY(QFileInfo::exists(empty + "/manifest.mf.bytes"));
+    QCOMPARE(QFileInfo(empty + "/manifest.mf.bytes").size(), 0);
+}
+
+void TestManifest::missingFolderWritesNothing()
+{
+    const QString missing = QFileInfo(m_dir->path()).canonicalFilePath() + "/missing";
+    QVERIFY(!WriteManifest(missing, QString()));
+    QVERIFY(!QFileInfo::exists(missing));
+}
+
+void TestManifest::unreadableFileRemovesTheManifest()
+{
+    if (::geteuid() == 0)
+        QSKIP("a file cannot be made unreadable for the superuser");
+    QFile::setPermissions(folder() + "/a.png", QFileDevice::Permissions());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^cannot open file for read:"));
+    QVERIFY(!WriteManifest(folder(), "sha1"));
+    QVERIFY(!QFileInfo::exists(folder() + "/manifest.mf.bytes"));
+    // Without digests the file need not be read.
+    QVERIFY(WriteManifest(folder(), QString()));
+    QFile::setPermissions(folder() + "/a.png", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QTEST_GUILESS_MAIN(TestManifest)
+#include "tst_manifest.moc"

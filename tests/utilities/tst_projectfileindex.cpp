@@ -1,0 +1,302 @@
+#include "projectfileindex.h"
+#include "ruravor.pb.h"
+#include "zip/zip.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using google::protobuf::Descriptor;
+
+Q_DECLARE_METATYPE(const Descriptor *)
+
+namespace {
+
+bool touch(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly);
+}
+
+} // namespace
+
+class TestProjectFileIndex : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void fileTypeTable();
+    void getFileType_data();
+    void getFileType();
+    void latestRecordWins();
+    void findLeavesRecordAlone();
+    void getFilesOfTypeByPack();
+
+    void indexFolderPack();
+    void indexFolderNameRepeats();
+    void indexFolderSameNameSortedOrder();
+    void indexFolderSymlinkLoop();
+    void indexEmptyFolderSkipped();
+    void indexArchivePack();
+    void indexMissingArchive();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestProjectFileIndex::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+}
+
+void TestProjectFileIndex::init()
+{
+    ProjectFileIndex::instance()->clearFiles();
+}
+
+void TestProjectFileIndex::fileTypeTable()
+{
+    const QList<ProjectFileIndex::FileType> &table = ProjectFileIndex::instance()->fileTypeTable();
+    QCOMPARE(table.size(), 29);
+    QCOMPARE(table.first().suffix, QStringLiteral("pb"));
+    QCOMPARE(table.last().suffix, QStringLiteral("cvf"));
+    QSet<const Descriptor *> types;
+    for (const ProjectFileIndex::FileType &row : table) {
+        types.insert(row.type);
+        QCOMPARE(ProjectFileIndex::instance()->getFileType("x." + row.suffix), row.type);
+    }
+    QCOMPARE(types.size(), 28);
+    QCOMPARE(ProjectFileIndex::instance()->dataFolder(ruravor::PropDef::descriptor()),
+             QStringLiteral("/data/props"));
+    QCOMPARE(ProjectFileIndex::instance()->dataFolder(ruravor::ProjectDef::descriptor()),
+             QString());
+    QCOMPARE(ProjectFileIndex::instance()->dataFolder(ruravor::TotemList::descriptor()),
+             QStringLiteral("/data/totems"));
+}
+
+void TestProjectFileIndex::getFileType_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<const Descriptor *>("type");
+    QTest::newRow("scene") << "town.qvt" << ruravor::SceneDef::descriptor();
+    QTest::newRow("twin suffix kept") << "town.qvt.txt" << static_cast<const Descriptor *>(nullptr);
+    QTest::newRow("upper case") << "town.QVT" << static_cast<const Descriptor *>(nullptr);
+    QTest::newRow("mlib") << "music.mlib" << ruravor::SoundLibrary::descriptor();
+    QTest::newRow("slib") << "sounds.slib" << ruravor::SoundLibrary::descriptor();
+    QTest::newRow("project") << "/p/project.cpack" << ruravor::ProjectDef::descriptor();
+    QTest::newRow("image") << "icon.png" << static_cast<const Descriptor *>(nullptr);
+    QTest::newRow("folder with a dot")
+        << "/a.pb/readme" << static_cast<const Descriptor *>(nullptr);
+    QTest::newRow("no suffix") << "pb" << static_cast<const Descriptor *>(nullptr);
+}
+
+void TestProjectFileIndex::getFileType()
+{
+    QFETCH(QString, path);
+    QFETCH(const Descriptor *, type);
+    QCOMPARE(ProjectFileIndex::instance()->getFileType(path), type);
+}
+
+void TestProjectFileIndex::latestRecordWins()
+{
+    ProjectFileIndex *index = ProjectFileIndex::instance();
+    index->addFile(ProjectFileIndex::fileKey("Crate.pb.txt"), "A", "/data/props",
+                   "/a/data/props/Crate.pb.txt", false, false);
+    index->addFile(ProjectFileIndex::fileKey("crate.pb.bytes"), "B", "/data/props",
+                   "/b/data/props/crate.pb.bytes", true, false);
+    QCOMPARE(ProjectFileIndex::fileKey("Crate.PB.txt"), QStringLiteral("crate.pb"));
+
+    ProjectFile found;
+    QVERIFY(index->find("CRATE.PB", &found));
+    QCOMPARE(found.packId, QStringLiteral("B"));
+    QCOMPARE(found.path, QStringLiteral("/b/data/props/crate.pb.bytes"));
+    QVERIFY(found.binary);
+    QCOMPARE(found.type, ruravor::PropDef::descriptor());
+    QVERIFY(index->contains("Crate.pb"));
+    QCOMPARE(index->size(), 2);
+    QCOMPARE(index->getFilesOfType(ruravor::PropDef::descriptor(), QString()).size(), 2);
+    QCOMPARE(index->getProjectFile("crate.pb").packId, QStringLiteral("B"));
+
+    // The type is worked out with the twin suffixes removed; "Crate.PB" has none.
+    index->addFile("crate.pb", "C", QString(), "/c/Crate.PB.txt", false, false);
+    QVERIFY(index->find("crate.pb", &found));
+    QCOMPARE(found.packId, QStringLiteral("C"));
+    QVERIFY(!found.type);
+}
+
+void TestProjectFileIndex::findLeavesRecordAlone()
+{
+    ProjectFile record;
+    record.packId = "kept";
+    QVERIFY(!ProjectFileIndex::instance()->find("nothing.pb", &record));
+    QCOMPARE(record.packId, QStringLiteral("kept"));
+    QVERIFY(!ProjectFileIndex::instance()->contains("nothing.pb"));
+    QTest::ignoreMessage(QtWarningMsg, "Cannot find project file: nothing.pb");
+    const ProjectFile empty = ProjectFileIndex::instance()->getProjectFile("nothing.pb");
+    QVERIFY(empty.packId.isEmpty() && empty.path.isEmpty() && !empty.type);
+}
+
+void TestProjectFileIndex::getFilesOfTypeByPack()
+{
+    ProjectFileIndex *index = ProjectFileIndex::instance();
+    index->addFile("b.item", "A", "/data/items", "/a/data/items/b.item.txt", false, false);
+    index->addFile("a.item", "B", "/data/items", "/b/data/items/a.item.txt", false, false);
+    index->addFile("a.item", "A", "/data/items", "/a/data/items/a.item.txt", false, false);
+    index->addFile("a.pb", "A", "/data/props", "/a/data/props/a.pb.txt", false, false);
+
+    const QList<ProjectFile> ofA = index->getFilesOfType(ruravor::ItemDef::descriptor(), "A");
+    QCOMPARE(ofA.size(), 2);
+    // In key order, so the same in every run.
+    QCOMPARE(ofA.at(0).path, QStringLiteral("/a/data/items/a.item.txt"));
+    QCOMPARE(ofA.at(1).path, QStringLiteral("/a/data/items/b.item.txt"));
+    QCOMPARE(index->getFilesOfType(ruravor::ItemDef::descriptor(), QString()).size(), 3);
+    QVERIFY(index->getFilesOfType(ruravor::ItemDef::descriptor(), "a").isEmpty());
+    QCOMPARE(index->size(), 4);
+    index->clearFiles();
+    QCOMPARE(index->size(), 0);
+    QVERIFY(!index->contains("a.item"));
+    QCOMPARE(index->getFileType("x.item"), ruravor::ItemDef::descriptor());
+}
+
+void TestProjectFileIndex::indexFolderPack()
+{
+    const QString root = m_dir.filePath("folder/Pack");
+    QVERIFY(touch(root + "/data/props/crate.pb.txt"));
+    QVERIFY(touch(root + "/project.cpack.txt"));
+    QVERIFY(touch(root + "/art/ui/icon.png"));
+    QVERIFY(touch(root + "/art/ui/other.PNG"));
+    QVERIFY(touch(root + "/data/misc/notes.unknown.txt"));
+    QVERIFY(touch(root + "/.hidden/secret.pb.txt"));
+    QVERIFY(touch(root + "/data/.dot.pb.txt"));
+
+    IndexContentPackFiles(root, root, "pack", false, false);
+    ProjectFileIndex *index = ProjectFileIndex::instance();
+    QCOMPARE(index->size(), 5);
+
+    ProjectFile file;
+    QVERIFY(index->find("crate.pb", &file));
+    QCOMPARE(file.folder, QStringLiteral("/data/props"));
+    QCOMPARE(file.path, QFileInfo(root + "/data/props/crate.pb.txt").absoluteFilePath());
+    QCOMPARE(file.packId, QStringLiteral("pack"));
+    QVERIFY(!file.binary && !file.zipped && !file.image);
+    QCOMPARE(file.type, ruravor::PropDef::descriptor());
+
+    QVERIFY(index->find("project.cpack", &file));
+    QVERIFY(file.folder.isEmpty());
+    QCOMPARE(file.type, ruravor::ProjectDef::descriptor());
+
+    QVERIFY(index->find("icon.png", &file));
+    QCOMPARE(file.folder, QStringLiteral("/art/ui"));
+    QVERIFY(file.image);
+    QVERIFY(!file.type);
+    QVERIFY(index->find("other.png", &file));
+    QVERIFY(!file.image);
+
+    QVERIFY(index->find("notes.unknown", &file));
+    QVERIFY(!file.type);
+    QVERIFY(!index->contains("secret.pb"));
+    QVERIFY(!index->contains(".dot.pb"));
+}
+
+void TestProjectFileIndex::indexFolderNameRepeats()
+{
+    // The root's name and the file's name occur again further down the path.
+    const QString root = m_dir.filePath("repeat/Pack");
+    QVERIFY(touch(root + "/data/Pack/crate.pb.txt"));
+    QVERIFY(touch(root + "/art/icon.png/icon.png"));
+    IndexContentPackFiles(root, root, "pack", true, false);
+
+    ProjectFile file;
+    QVERIFY(ProjectFileIndex::instance()->find("crate.pb", &file));
+    QCOMPARE(file.folder, QStringLiteral("/data/Pack"));
+    QVERIFY(file.binary);
+    QVERIFY(ProjectFileIndex::instance()->find("icon.png", &file));
+    QCOMPARE(file.folder, QStringLiteral("/art/icon.png"));
+}
+
+void TestProjectFileIndex::indexFolderSameNameSortedOrder()
+{
+    const QString root = m_dir.filePath("same/Pack");
+    QVERIFY(touch(root + "/data/b/door.item.txt"));
+    QVERIFY(touch(root + "/data/a/door.item.txt"));
+    QVERIFY(touch(root + "/data/c/Door.item.bytes"));
+    IndexContentPackFiles(root, root, "pack", false, false);
+    ProjectFile file;
+    QVERIFY(ProjectFileIndex::instance()->find("door.item", &file));
+    QCOMPARE(file.folder, QStringLiteral("/data/c"));
+    QCOMPARE(ProjectFileIndex::instance()->size(), 3);
+}
+
+void TestProjectFileIndex::indexFolderSymlinkLoop()
+{
+    const QString root = m_dir.filePath("loop/Pack");
+    QVERIFY(touch(root + "/data/props/crate.pb.txt"));
+    QVERIFY(QFile::link(root, root + "/data/props/back"));
+    IndexContentPackFiles(root, root, "pack", false, false);
+    QCOMPARE(ProjectFileIndex::instance()->size(), 1);
+}
+
+void TestProjectFileIndex::indexEmptyFolderSkipped()
+{
+    // An empty folder never stands for the working folder.
+    const QString previous = QDir::currentPath();
+    const QString work = m_dir.filePath("work");
+    QVERIFY(touch(work + "/stray.pb.txt"));
+    QVERIFY(QDir::setCurrent(work));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not indexed.*\"ghost\""));
+    IndexContentPackFiles(QString(), QString(), "ghost", false, false);
+    QDir::setCurrent(previous);
+    QCOMPARE(ProjectFileIndex::instance()->size(), 0);
+}
+
+void TestProjectFileIndex::indexArchivePack()
+{
+    const QString archive = m_dir.filePath("Pack.zip");
+    {
+        Zip zip;
+        QCOMPARE(zip.createArchive(archive), Zip::Ok);
+        QCOMPARE(zip.addEmptyDirectory("Pack/"), Zip::Ok);
+        QCOMPARE(zip.addData("Pack/data/props/crate.pb.bytes", "x"), Zip::Ok);
+        QCOMPARE(zip.addData("Pack/project.cpack.bytes", "x"), Zip::Ok);
+        QCOMPARE(zip.addData("top.png", "x"), Zip::Ok);
+        QCOMPARE(zip.closeArchive(), Zip::Ok);
+    }
+    IndexContentPackFiles(archive, archive, "zipped", false, true);
+    ProjectFileIndex *index = ProjectFileIndex::instance();
+    QCOMPARE(index->size(), 3);
+
+    ProjectFile file;
+    QVERIFY(index->find("crate.pb", &file));
+    QCOMPARE(file.folder, QStringLiteral("/Pack/data/props"));
+    QCOMPARE(file.path, archive + "/Pack/data/props/crate.pb.bytes");
+    QVERIFY(file.binary && file.zipped);
+    QCOMPARE(file.packId, QStringLiteral("zipped"));
+    QCOMPARE(file.type, ruravor::PropDef::descriptor());
+
+    QVERIFY(index->find("project.cpack", &file));
+    QCOMPARE(file.folder, QStringLiteral("/Pack"));
+    QVERIFY(index->find("top.png", &file));
+    QVERIFY(file.folder.isEmpty());
+    QCOMPARE(file.path, archive + "/top.png");
+    QVERIFY(file.image);
+}
+
+void TestProjectFileIndex::indexMissingArchive()
+{
+    IndexContentPackFiles(m_dir.filePath("none.zip"), m_dir.filePath("none.zip"), "none", true,
+                          true);
+    QVERIFY(touch(m_dir.filePath("notazip.zip")));
+    IndexContentPackFiles(m_dir.filePath("notazip.zip"), m_dir.filePath("notazip.zip"), "bad", true,
+                          true);
+    QCOMPARE(ProjectFileIndex::instance()->size(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestProjectFileIndex)
+#include "tst_projectfileindex.moc"

@@ -1,0 +1,160 @@
+#include "staleoutputs.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+void writeFile(const QString &path)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("x");
+}
+
+QStringList tree(const QString &folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << it.next().mid(folder.size() + 1);
+    entries.sort();
+    return entries;
+}
+
+} // namespace
+
+class TestStaleOutputs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void collectsFilesButNotFolderCompanions();
+    void keptOutputsAndCompanionsAreSpared();
+    void deletesOnlyInsideTheOutputFolder();
+    void removesEmptyFoldersBottomUp();
+    void folderWithHiddenFilesCountsAnError();
+    void archivePathsAreNeverTouched();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString out() const { return QFileInfo(m_dir->path()).canonicalFilePath() + "/out"; }
+};
+
+void TestStaleOutputs::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    writeFile(out() + "/data/props/x.pb.bytes");
+    writeFile(out() + "/data/props/x.pb.bytes.meta");
+    writeFile(out() + "/data/props/old.pb.bytes");
+    writeFile(out() + "/data/props/old.pb.bytes.meta");
+    writeFile(out() + "/data/props.meta");
+    writeFile(out() + "/.hidden");
+}
+
+void TestStaleOutputs::collectsFilesButNotFolderCompanions()
+{
+    StaleOutputSet stale;
+    CollectStaleOutputs(out(), &stale);
+    QStringList paths = stale.keys();
+    paths.sort();
+    QCOMPARE(paths, (QStringList { out() + "/data/props/old.pb.bytes",
+                                   out() + "/data/props/old.pb.bytes.meta",
+                                   out() + "/data/props/x.pb.bytes",
+                                   out() + "/data/props/x.pb.bytes.meta" }));
+}
+
+void TestStaleOutputs::keptOutputsAndCompanionsAreSpared()
+{
+    StaleOutputSet stale;
+    CollectStaleOutputs(out(), &stale);
+    KeepBuildOutput(false, &stale, out() + "/data/props/x.pb.bytes");
+    QCOMPARE(stale.size(), 4);
+    KeepBuildOutput(true, &stale, out() + "/data/props/x.pb.bytes");
+    KeepBuildOutput(true, &stale, out() + "/data/props/never-there.pb.bytes");
+    QCOMPARE(stale.size(), 2);
+
+    int errors = 0;
+    DeleteStaleOutputs(stale, out(), 2, &errors);
+    QCOMPARE(errors, 0);
+    QCOMPARE(tree(out()), (QStringList { ".hidden", "data", "data/props", "data/props.meta",
+                                         "data/props/x.pb.bytes",
+                                         "data/props/x.pb.bytes.meta" }));
+}
+
+void TestStaleOutputs::deletesOnlyInsideTheOutputFolder()
+{
+    const QString outside = m_dir->path() + "/source.pb.txt";
+    const QString sibling = out() + "-other/file.bytes";
+    writeFile(outside);
+    writeFile(sibling);
+    StaleOutputSet stale;
+    stale.insert(outside, true);
+    stale.insert(sibling, true);
+    stale.insert(out() + "/../source.pb.txt", true);
+    stale.insert(out() + "/data/props/old.pb.bytes", true);
+
+    int errors = 0;
+    DeleteStaleOutputs(stale, out(), 2, &errors);
+    QCOMPARE(errors, 0);
+    QVERIFY(QFileInfo::exists(outside));
+    QVERIFY(QFileInfo::exists(sibling));
+    QVERIFY(!QFileInfo::exists(out() + "/data/props/old.pb.bytes"));
+}
+
+void TestStaleOutputs::removesEmptyFoldersBottomUp()
+{
+    QVERIFY(QDir().mkpath(out() + "/art/a/b"));
+    writeFile(out() + "/art/a/b.meta");
+    writeFile(out() + "/art/a.meta");
+    writeFile(out() + "/art.meta");
+
+    int errors = 0;
+    // The folder passed itself stays: it still holds data and a hidden file.
+    QVERIFY(!RemoveEmptyFolders(QFileInfo(out()), true, 2, &errors));
+    QCOMPARE(errors, 0);
+    QVERIFY(!QFileInfo::exists(out() + "/art"));
+    QVERIFY(!QFileInfo::exists(out() + "/art.meta"));
+    QVERIFY(QFileInfo::exists(out() + "/data/props.meta"));
+
+    // Called on an empty folder, the folder goes but its own companion stays.
+    QVERIFY(QDir().mkpath(out() + "/lone/inner"));
+    writeFile(out() + "/lone.meta");
+    QVERIFY(RemoveEmptyFolders(QFileInfo(out() + "/lone"), false, 2, &errors));
+    QCOMPARE(errors, 0);
+    QVERIFY(!QFileInfo::exists(out() + "/lone"));
+    QVERIFY(QFileInfo::exists(out() + "/lone.meta"));
+}
+
+void TestStaleOutputs::folderWithHiddenFilesCountsAnError()
+{
+    const QString folder = out() + "/hiddenonly";
+    writeFile(folder + "/.keep");
+    int errors = 0;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^error deleting:"));
+    QVERIFY(RemoveEmptyFolders(QFileInfo(folder), true, 0, &errors));
+    QCOMPARE(errors, 1);
+    QVERIFY(QFileInfo::exists(folder + "/.keep"));
+}
+
+void TestStaleOutputs::archivePathsAreNeverTouched()
+{
+    const QString folder = out() + "/pack.zip.d/empty";
+    QVERIFY(QDir().mkpath(folder));
+    int errors = 0;
+    QVERIFY(!RemoveEmptyFolders(QFileInfo(folder), true, 2, &errors));
+    QVERIFY(QFileInfo::exists(folder));
+    QCOMPARE(errors, 0);
+}
+
+QTEST_GUILESS_MAIN(TestStaleOutputs)
+#include "tst_staleoutputs.moc"

@@ -1,0 +1,183 @@
+#include "buildart.h"
+
+#include "fileoperations.h"
+#include "hiresdownsample.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cstdio>
+
+namespace {
+
+// The archive file of a path that runs through one, or empty.
+QString archiveFileOf(const QString &path)
+{
+    for (const QLatin1String suffix : { QLatin1String(".zip/"), QLatin1String(".cpz/") }) {
+        const int at = path.indexOf(suffix);
+        if (at >= 0)
+            return path.left(at + 4);
+    }
+    return QString();
+}
+
+// Copies the generated image over the pack's own image: the copy goes to a hidden temporary
+// file beside it, which then takes the image's place in one rename.
+bool replaceReferenceImage(const QString &generated, const QString &reference)
+{
+    const QFileInfo referenceInfo(reference);
+    QString temporary;
+    do {
+        temporary = referenceInfo.path() + QLatin1String("/.") + referenceInfo.fileName()
+                + QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate(), 16);
+    } while (QFileInfo::exists(temporary));
+
+    if (CopyFile(generated, temporary)
+        && std::rename(QFile::encodeName(temporary).constData(),
+                       QFile::encodeName(reference).constData())
+                == 0)
+        return true;
+    QFile::remove(temporary);
+    return false;
+}
+
+void generateFromHiRes(ContentPackBuildState *state, const QString &hiResSource,
+                       const QString &sourcePath, const QString &outputFile, bool sourceZipped)
+{
+    const ContentPackBuildOptions &options = state->options;
+    QString halfSizeFile = outputFile;
+    ReplaceSuffix(halfSizeFile, QStringLiteral(".png"), QStringLiteral("@2x.png"),
+                  Qt::CaseSensitive);
+
+    if (options.fast && IsBuildOutputUpToDate(hiResSource, outputFile)) {
+        if (options.verbosity >= 2)
+            qDebug() << "up to date:" << outputFile;
+        KeepBuildOutput(options.deleteStale, &state->staleSet, outputFile);
+        KeepBuildOutput(options.deleteStale, &state->staleSet, halfSizeFile);
+        ++state->upToDateCount;
+        return;
+    }
+
+    if (options.verbosity >= 2)
+        qDebug() << "generating from hirez:" << sourcePath;
+
+    // The images are named after the 4x source up to its first "."; unless that gives this
+    // output's own name, generating would write over other images and leave this one out.
+    const QFileInfo outputInfo(outputFile);
+    const QString outputFolder = outputInfo.path();
+    const QString generatedName
+            = QFileInfo(hiResSource).fileName().section(QLatin1Char('.'), 0, 0).toLower()
+            + QLatin1String(".png");
+    if (generatedName != outputInfo.fileName()
+        || !DownsampleHiResImage(hiResSource, outputFolder, true, options.resizeCommand)) {
+        if (options.verbosity >= 0)
+            qWarning() << "error generating from:" << sourcePath << "to" << outputFile;
+        ++state->errorCount;
+        return;
+    }
+    KeepBuildOutput(options.deleteStale, &state->staleSet, outputFile);
+    KeepBuildOutput(options.deleteStale, &state->staleSet, halfSizeFile);
+
+    // An archive pack's image cannot be replaced.
+    if (sourceZipped)
+        return;
+    qDebug() << "updating reference image:" << sourcePath;
+    if (!replaceReferenceImage(outputFile, sourcePath)) {
+        if (options.verbosity >= 0)
+            qWarning() << "error updating reference image:" << sourcePath << "from" << outputFile;
+        ++state->errorCount;
+    }
+}
+
+// Removes the older output, then copies; CopyFile writes through a temporary file.
+bool copyOutput(ContentPackBuildState *state, const QString &sourcePath, const QString &outputFile)
+{
+    if (!RemoveFile(outputFile) || !CopyFile(sourcePath, outputFile))
+        return false;
+    KeepBuildOutput(state->options.deleteStale, &state->staleSet, outputFile);
+    return true;
+}
+
+} // namespace
+
+bool IsBuildOutputUpToDate(const QString &input, const QString &output)
+{
+    const QFileInfo outputInfo(output);
+    if (!outputInfo.exists())
+        return false;
+    QFileInfo inputInfo(input);
+    if (!inputInfo.exists()) {
+        const QString archive = archiveFileOf(input);
+        if (archive.isEmpty())
+            return false;
+        inputInfo.setFile(archive);
+        if (!inputInfo.exists())
+            return false;
+    }
+    return outputInfo.lastModified().secsTo(inputInfo.lastModified()) <= 0;
+}
+
+void MarkBuildOutputUpToDate(ContentPackBuildState *state, const QString &output)
+{
+    if (state->options.verbosity >= 2)
+        qDebug() << "up to date:" << output;
+    KeepBuildOutput(state->options.deleteStale, &state->staleSet, output);
+    ++state->upToDateCount;
+}
+
+void BuildArtFile(ContentPackBuildState *state, const QString &sourcePath,
+                  const QString &relativePath, const QString &outputFile, bool sourceZipped)
+{
+    const ContentPackBuildOptions &options = state->options;
+    if (options.noPropArt && !relativePath.contains(QLatin1String("art/portraits"))
+        && !relativePath.contains(QLatin1String("art/loadingImages")))
+        return;
+
+    if (!options.noHiRes && !options.hiResDir.isEmpty()) {
+        const QString hiResSource = options.hiResDir + relativePath;
+        if (QFileInfo(hiResSource).isFile()) {
+            generateFromHiRes(state, hiResSource, sourcePath, outputFile, sourceZipped);
+            return;
+        }
+    }
+
+    if (options.noHiRes && relativePath.endsWith(QLatin1String("@2x.png"))) {
+        if (options.verbosity >= 2)
+            qDebug() << "omitting hi-rez:" << sourcePath;
+        return;
+    }
+    if (!options.hiResDir.isEmpty())
+        qWarning() << "missing hi-rez version of asset:" << relativePath;
+
+    if (options.fast && IsBuildOutputUpToDate(sourcePath, outputFile)) {
+        MarkBuildOutputUpToDate(state, outputFile);
+        return;
+    }
+    if (options.verbosity >= 2)
+        qDebug() << "copying:" << sourcePath;
+    if (!copyOutput(state, sourcePath, outputFile)) {
+        if (options.verbosity >= 0)
+            qWarning() << "error copying art:" << sourcePath << "to" << outputFile;
+        ++state->errorCount;
+    }
+}
+
+void CopyBuildFile(ContentPackBuildState *state, const QString &sourcePath,
+                   const QString &outputFile)
+{
+    const ContentPackBuildOptions &options = state->options;
+    if (options.fast && IsBuildOutputUpToDate(sourcePath, outputFile)) {
+        MarkBuildOutputUpToDate(state, outputFile);
+        return;
+    }
+    if (options.verbosity >= 2)
+        qDebug() << "copying:" << sourcePath;
+    if (!copyOutput(state, sourcePath, outputFile)) {
+        if (options.verbosity >= 0)
+            qWarning() << "error copying file:" << sourcePath << "to" << outputFile;
+        ++state->errorCount;
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "contentpackbuildoptions.h"
+#include "staleoutputs.h"
+
+#include <QString>
+
+// What one content-pack build carries from file to file.
+struct ContentPackBuildState
+{
+    explicit ContentPackBuildState(const ContentPackBuildOptions &buildOptions)
+        : options(buildOptions)
+    {
+    }
+
+    const ContentPackBuildOptions &options;
+    int errorCount = 0;
+    int upToDateCount = 0;
+    StaleOutputSet staleSet; // filled only with options.deleteStale
+};
+
+// The incremental build's rule: the output exists and its input is not newer by one whole
+// second or more. An input inside an archive is dated by the archive file; an input that
+// cannot be found is never up to date.
+bool IsBuildOutputUpToDate(const QString &input, const QString &output);
+
+// Counts an output found up to date and spares it from stale deletion.
+void MarkBuildOutputUpToDate(ContentPackBuildState *state, const QString &output);
+
+// One image of the source pack. sourcePath is the file, relativePath its path below the pack
+// folder (leading "/", letters as on disk), outputFile its place in the build output. The
+// image is left out (noPropArt, noHiRes), generated from its 4x source in options.hiResDir, or
+// copied. A generated image also replaces the pack's own copy of it, through a temporary file
+// and only once the generation has written it; the pack's image stays on any failure. An
+// image whose name holds a further "." before ".png" cannot be generated under its own name:
+// that counts one error and nothing is written.
+void BuildArtFile(ContentPackBuildState *state, const QString &sourcePath,
+                  const QString &relativePath, const QString &outputFile, bool sourceZipped);
+
+// One plain text or message-catalog file of the source pack, copied to outputFile.
+void CopyBuildFile(ContentPackBuildState *state, const QString &sourcePath,
+                   const QString &outputFile);

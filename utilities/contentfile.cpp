@@ -1,0 +1,279 @@
+#include "contentfile.h"
+
+#include "fileoperations.h"
+#include "ruravor.pb.h"
+
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
+#include <google/protobuf/message.h>
+#include <google/protobuf/stubs/common.h>
+#include <google/protobuf/text_format.h>
+
+#include <QDebug>
+#include <QFile>
+#include <QSaveFile>
+
+using google::protobuf::Descriptor;
+using google::protobuf::FatalException;
+using google::protobuf::Message;
+using google::protobuf::MessageFactory;
+using google::protobuf::TextFormat;
+
+namespace {
+
+QString &errorLog()
+{
+    static QString text;
+    return text;
+}
+
+QString &currentFile()
+{
+    static QString path;
+    return path;
+}
+
+// A new, empty message of the generated class of the type; null for a type the generated
+// factory does not know.
+Message *newMessage(const Descriptor *type)
+{
+    if (!type)
+        return nullptr;
+    const Message *prototype = MessageFactory::generated_factory()->GetPrototype(type);
+    return prototype ? prototype->New() : nullptr;
+}
+
+bool tooLarge(qint64 size, const QString &path)
+{
+    if (size <= kMaxContentFileBytes)
+        return false;
+    qWarning() << "Content file larger than the limit of" << kMaxContentFileBytes
+               << "bytes:" << path;
+    return true;
+}
+
+// The binary encoding, all of it, with every required field; the protobuf library's own
+// limits are set explicitly, as its defaults differ between versions.
+bool parseBinary(Message *message, const QByteArray &bytes)
+{
+    google::protobuf::io::ArrayInputStream input(bytes.constData(), int(bytes.size()));
+    google::protobuf::io::CodedInputStream coded(&input);
+    coded.SetTotalBytesLimit(kMaxContentFileBytes);
+    coded.SetRecursionLimit(kMaxContentNestingDepth);
+    return message->ParseFromCodedStream(&coded) && coded.ConsumedEntireMessage();
+}
+
+bool parseText(Message *message, const QByteArray &bytes)
+{
+    google::protobuf::io::ArrayInputStream input(bytes.constData(), int(bytes.size()));
+    TextFormat::Parser parser;
+    parser.SetRecursionLimit(kMaxContentNestingDepth);
+    return parser.Parse(&input, message);
+}
+
+// Reads at most the size limit of a file; false (with a warning) when the file is larger.
+bool readLimited(QFile &file, const QString &path, QByteArray *bytes)
+{
+    if (tooLarge(file.size(), path))
+        return false;
+    // In pieces: a device that reports no size (a pipe, a character device) must not be
+    // read without bound, and a small file must not cost a buffer of the whole limit.
+    bytes->clear();
+    bytes->reserve(qsizetype(file.size()));
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 count = file.read(buffer, sizeof buffer);
+        if (count < 0)
+            return false;
+        if (count == 0)
+            return true;
+        bytes->append(buffer, qsizetype(count));
+        if (tooLarge(bytes->size(), path))
+            return false;
+    }
+}
+
+Message *parseGuarded(const QByteArray &bytes, const Descriptor *type, bool binary, bool rethrow)
+{
+    Message *message = newMessage(type);
+    if (!message)
+        return nullptr;
+    try {
+        if (binary ? parseBinary(message, bytes) : parseText(message, bytes))
+            return message;
+    } catch (const FatalException &) {
+        delete message;
+        if (rethrow)
+            throw;
+        return nullptr;
+    }
+    delete message;
+    return nullptr;
+}
+
+} // namespace
+
+Message *LoadProtobufFile(const QString &path, const Descriptor *type, ContentPackLocation location,
+                          bool rethrow)
+{
+    SetCurrentFile(path);
+    if (path.isEmpty() || !type)
+        return nullptr;
+
+    if (location.zipped) {
+        // The entry name is the path below the archive's own path.
+        const QString archiveRoot = location.rootPath + QLatin1Char('/');
+        const QString entry = path.startsWith(archiveRoot) ? path.mid(archiveRoot.size()) : path;
+        if (!location.zip) {
+            qWarning() << "Unable to read file:" << entry << "- the archive is not open";
+            return nullptr;
+        }
+        return ParseProtobufBytes(ReadFile(location.zip, entry), path, type, rethrow);
+    }
+
+    QFile file(path);
+    if (location.binary) {
+        QByteArray bytes;
+        if (!file.open(QIODevice::ReadOnly) || !readLimited(file, path, &bytes))
+            return nullptr;
+        return parseGuarded(bytes, type, true, rethrow);
+    }
+
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << "error loading: " << path << " (file not found?)";
+        return nullptr;
+    }
+    QByteArray bytes;
+    if (!readLimited(file, path, &bytes))
+        return nullptr;
+    return parseGuarded(bytes, type, false, rethrow);
+}
+
+Message *ParseProtobufBytes(const QByteArray &bytes, const QString &path, const Descriptor *type,
+                            bool rethrow)
+{
+    SetCurrentFile(path);
+    if (bytes.isEmpty() || tooLarge(bytes.size(), path))
+        return nullptr;
+    return parseGuarded(bytes, type, true, rethrow);
+}
+
+ruravor::ProjectDef *ParseProjectDef(const QByteArray &bytes, const QString &path, bool rethrow)
+{
+    return static_cast<ruravor::ProjectDef *>(
+        ParseProtobufBytes(bytes, path, ruravor::ProjectDef::descriptor(), rethrow));
+}
+
+bool SaveProtobufFile(const Message &message, const QString &path, bool asText, bool rethrow)
+{
+    SetCurrentFile(path);
+
+    // A message without its required fields could never be loaded again (and the binary
+    // serialiser aborts on it): refuse it and keep whatever file is there.
+    if (!message.IsInitialized()) {
+        const std::string missing = message.InitializationErrorString();
+        qWarning() << "Not saved:" << path
+                   << "- message missing required fields:" << QString::fromStdString(missing);
+        if (rethrow)
+            throw FatalException(__FILE__, __LINE__,
+                                 "Can't save message of type \"" + message.GetTypeName()
+                                     + "\" because it is missing required fields: " + missing);
+        return false;
+    }
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (asText)
+            qDebug() << QString(QStringLiteral("Error opening ") + path
+                                + QStringLiteral(" for write"));
+        return false;
+    }
+
+    std::string bytes;
+    bool written = false;
+    try {
+        written =
+            asText ? TextFormat::PrintToString(message, &bytes) : message.SerializeToString(&bytes);
+    } catch (const FatalException &) {
+        file.cancelWriting();
+        if (rethrow)
+            throw;
+        return false;
+    }
+    if (!written) {
+        file.cancelWriting();
+        return false;
+    }
+    if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QString DataFileExtension(bool binary)
+{
+    return binary ? QStringLiteral(".bytes") : QStringLiteral(".txt");
+}
+
+void AppendErrorLog(const QString &text)
+{
+    errorLog().append(text);
+}
+
+void SetErrorLog(const QString &text)
+{
+    errorLog() = text;
+}
+
+QString GetErrorLog()
+{
+    return errorLog();
+}
+
+void SetCurrentFile(const QString &path)
+{
+    currentFile() = path;
+}
+
+QString GetCurrentFile()
+{
+    return currentFile();
+}
+
+#define DUSKWIREL_TYPED_LOADER(Loader, Type) \
+    ruravor::Type *Loader(const QString &path, ContentPackLocation location) \
+    { \
+        return static_cast<ruravor::Type *>( \
+            LoadProtobufFile(path, ruravor::Type::descriptor(), location, false)); \
+    }
+
+DUSKWIREL_TYPED_LOADER(LoadPropDef, PropDef)
+DUSKWIREL_TYPED_LOADER(LoadConversation, Conversation)
+DUSKWIREL_TYPED_LOADER(LoadProjectDef, ProjectDef)
+DUSKWIREL_TYPED_LOADER(LoadItemDef, ItemDef)
+DUSKWIREL_TYPED_LOADER(LoadCharacter, Character)
+DUSKWIREL_TYPED_LOADER(LoadCharacterInstance, CharacterInstance)
+DUSKWIREL_TYPED_LOADER(LoadEquipmentSheet, EquipmentSheet)
+DUSKWIREL_TYPED_LOADER(LoadMapDef, MapDef)
+DUSKWIREL_TYPED_LOADER(LoadSceneDef, SceneDef)
+DUSKWIREL_TYPED_LOADER(LoadAbilityDef, AbilityDef)
+DUSKWIREL_TYPED_LOADER(LoadModeDef, ModeDef)
+DUSKWIREL_TYPED_LOADER(LoadTopic, Topic)
+DUSKWIREL_TYPED_LOADER(LoadObjectiveArchetype, ObjectiveArchetype)
+DUSKWIREL_TYPED_LOADER(LoadStoryDef, StoryDef)
+DUSKWIREL_TYPED_LOADER(LoadAmbienceTemplate, AmbienceTemplate)
+DUSKWIREL_TYPED_LOADER(LoadSubMixGroup, SubMixGroup)
+DUSKWIREL_TYPED_LOADER(LoadPortraitList, PortraitList)
+DUSKWIREL_TYPED_LOADER(LoadHiringSet, HiringSet)
+DUSKWIREL_TYPED_LOADER(LoadNameSet, NameSet)
+DUSKWIREL_TYPED_LOADER(LoadPortraitCodeList, PortraitCodeList)
+DUSKWIREL_TYPED_LOADER(LoadTsLibrary, TsLibrary)
+DUSKWIREL_TYPED_LOADER(LoadCharacterPrefabLibrary, CharacterPrefabLibrary)
+DUSKWIREL_TYPED_LOADER(LoadSoundLibrary, SoundLibrary)
+DUSKWIREL_TYPED_LOADER(LoadAnimationModifierList, AnimationModifierList)
+DUSKWIREL_TYPED_LOADER(LoadBackerPCLibrary, BackerPCLibrary)
+DUSKWIREL_TYPED_LOADER(LoadManifest, Manifest)
+DUSKWIREL_TYPED_LOADER(LoadTotemList, TotemList)
+DUSKWIREL_TYPED_LOADER(LoadCharacterVariant, CharacterVariant)
+DUSKWIREL_TYPED_LOADER(LoadStringList, StringList)

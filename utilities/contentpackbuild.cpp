@@ -1,0 +1,242 @@
+#include "contentpackbuild.h"
+
+#include "buildart.h"
+#include "contentfile.h"
+#include "contentpackdiscovery.h"
+#include "contentpackregistry.h"
+#include "contentpackselection.h"
+#include "conversiondispatch.h"
+#include "manifest.h"
+#include "projectfileindex.h"
+#include "reporter.h"
+#include "stringconversion.h"
+
+#include <google/protobuf/stubs/common.h>
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <QDir>
+#include <QFileInfo>
+#include <QObject>
+#include <QRegularExpression>
+
+namespace {
+
+bool namesArchive(const QString &path)
+{
+    return path.contains(QLatin1String(".zip")) || path.contains(QLatin1String(".cpz"));
+}
+
+// The archive file that an archive source names: the text up to its ".zip" or ".cpz".
+QString archiveFileOf(const QString &path)
+{
+    int end = -1;
+    for (const QLatin1String suffix : { QLatin1String(".zip"), QLatin1String(".cpz") }) {
+        const int at = path.indexOf(suffix);
+        if (at >= 0 && (end < 0 || at + 4 < end))
+            end = at + 4;
+    }
+    return end < 0 ? path : path.left(end);
+}
+
+// The canonical form of a path that may not exist yet: its nearest existing ancestor resolved,
+// the rest appended.
+QString resolvedPath(const QString &path)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString existing = absolute;
+    QString rest;
+    while (!QFileInfo::exists(existing)) {
+        const int slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return absolute;
+        rest = existing.mid(slash) + rest;
+        existing = existing.left(slash);
+    }
+    const QString canonical = QFileInfo(existing).canonicalFilePath();
+    return canonical.isEmpty() ? absolute : QDir::cleanPath(canonical + rest);
+}
+
+bool liesInside(const QString &inner, const QString &outer)
+{
+    if (outer == QLatin1String("/"))
+        return inner != outer;
+    return inner.startsWith(outer + QLatin1Char('/'));
+}
+
+void compileContentFile(ContentPackBuildState *state, const ProjectFile &file,
+                        const QString &outputFile, const ContentPackLocation &location)
+{
+    const ContentPackBuildOptions &options = state->options;
+    if (options.fast && IsBuildOutputUpToDate(file.path, outputFile)) {
+        MarkBuildOutputUpToDate(state, outputFile);
+        return;
+    }
+    if (options.verbosity >= 2)
+        qDebug() << "compiling:" << file.path;
+    try {
+        if (SaveProtobufAsBinary(file.path, outputFile, options.validate, file.type, location)) {
+            KeepBuildOutput(options.deleteStale, &state->staleSet, outputFile);
+        } else {
+            if (options.verbosity >= 0)
+                qWarning() << "ERROR: couldn't compile:" << file.path;
+            ++state->errorCount;
+        }
+    } catch (const google::protobuf::FatalException &exception) {
+        if (options.verbosity >= 0)
+            qWarning() << "ERROR: couldn't' compile:" << file.path
+                       << FromStdString(exception.message());
+        ++state->errorCount;
+    }
+}
+
+} // namespace
+
+QString BuildOutputName(const QString &relativePath, bool contentFile)
+{
+    static const QRegularExpression flattening(
+            QStringLiteral("(/data/[^/]+/)((?:[^/]+/)*)(.+)$"));
+    QString name = relativePath.toLower();
+    if (name.endsWith(QLatin1String(".txt"))) {
+        name.chop(4);
+        name += QLatin1String(".bytes");
+    }
+    if (contentFile)
+        name.replace(flattening, QStringLiteral("\\1\\3"));
+    return name;
+}
+
+bool BuildContentPack(const QString &srcDir, const QString &outDir,
+                      const ContentPackBuildOptions &options)
+{
+    qDebug() << "content pack build:" << srcDir << "validate:"
+             << (options.validate ? "true" : "false");
+
+    const bool archive = namesArchive(srcDir) && !QFileInfo(srcDir).isDir();
+    if (!archive && !QFileInfo(srcDir).isDir()) {
+        if (options.verbosity >= 0)
+            qWarning() << "error: cannot read input directory" << srcDir;
+        return false;
+    }
+
+    // Refused before the output folder is made: a build into its own source (or around it)
+    // would write into the pack and, with deleteStale, delete its sources.
+    const QString sourceLocation = resolvedPath(archive ? archiveFileOf(srcDir) : srcDir);
+    const QString plannedOutput = resolvedPath(outDir);
+    if (liesInside(plannedOutput, sourceLocation) || liesInside(sourceLocation, plannedOutput)) {
+        qWarning() << "error: the source and output folders lie inside one another, inpath ="
+                   << sourceLocation << "outpath =" << plannedOutput;
+        return false;
+    }
+
+    if (!QFileInfo(outDir).isDir() && !QDir().mkpath(outDir)) {
+        if (options.verbosity >= 0)
+            qWarning() << "error: cannot create output directory:" << outDir;
+        return false;
+    }
+
+    const QString sourcePath = archive ? srcDir : QFileInfo(srcDir).canonicalFilePath();
+    const QString outputPath = QFileInfo(outDir).canonicalFilePath();
+    if (sourcePath.isEmpty() || outputPath.isEmpty() || sourcePath == outputPath) {
+        qWarning() << "error determining paths for build process, inpath =" << sourcePath
+                   << "outpath =" << outputPath;
+        return false;
+    }
+
+    QElapsedTimer T; T.start(); auto lap=[&](const char*n){ std::fprintf(stderr,"  %-12s %7.1f ms\n",n,T.nsecsElapsed()/1e6); T.restart(); };
+    ContentPackBuildState state(options);
+    Reporter *reporter = options.showDialogs ? Reporter::instance() : nullptr;
+    const int indexSize = ProjectFileIndex::instance()->size();
+    if (reporter) {
+        reporter->beginProgress(QObject::tr("Building Content Pack...\n") + srcDir, indexSize);
+        reporter->setProgress(0);
+        SetErrorLog(QString());
+    } else {
+        if (!DiscoverContentPacks(srcDir))
+            return false;
+        SetErrorLog(QString());
+    }
+
+    lap("discovery");
+    if (options.deleteStale)
+        CollectStaleOutputs(outputPath, &state.staleSet);
+    lap("collect");
+
+    // Only files below the source folder: a sibling such as "Mine2" beside "Mine" is not
+    // part of it, and every relative path stays inside the output folder.
+    const ContentPackSelection selection(srcDir);
+
+    const ContentPackRegistryTable registry = *ContentPackRegistry();
+    const QList<ProjectFile> files = IndexedFilesByPath();
+    lap("files");
+    int progress = 0;
+    for (const ProjectFile &file : files) {
+        if (reporter)
+            reporter->setProgress(++progress);
+
+        const QString relativePath = selection.relativePath(file.path);
+        if (relativePath.isEmpty())
+            continue;
+        // Index paths are clean; one that is not could lead out of the output folder.
+        if (QDir::cleanPath(relativePath) != relativePath
+            || relativePath.contains(QLatin1String("/../"))) {
+            if (options.verbosity >= 0)
+                qWarning() << "error: not a path inside the content pack:" << file.path;
+            ++state.errorCount;
+            continue;
+        }
+        if (!file.zipped && QFileInfo(file.path).isDir())
+            continue;
+
+        const ContentPackLocation location = registry.value(file.packId);
+
+        if (QFileInfo(file.path).completeBaseName().contains(QLatin1String("meta"),
+                                                             Qt::CaseInsensitive)) {
+            if (options.verbosity >= 0)
+                qWarning() << "ERROR: File cannot contain the word \"meta\":" << file.path;
+            ++state.errorCount;
+        }
+
+        const QString outputFile = outputPath + BuildOutputName(relativePath, file.type != nullptr);
+        if (file.type) {
+            compileContentFile(&state, file, outputFile, location);
+        } else if (file.image) {
+            BuildArtFile(&state, file.path, relativePath, outputFile, file.zipped);
+        } else if (file.path.endsWith(QLatin1String(".txt"))
+                   || file.path.endsWith(QLatin1String(".mo"))) {
+            CopyBuildFile(&state, file.path, outputFile);
+        }
+    }
+
+    lap("loop");
+    if (options.deleteStale) {
+        DeleteStaleOutputs(state.staleSet, outputPath, options.verbosity, &state.errorCount);
+        RemoveEmptyFolders(QFileInfo(outputPath), true, options.verbosity, &state.errorCount);
+    }
+
+    if (reporter) {
+        reporter->setProgress(indexSize);
+        reporter->endProgress();
+    }
+
+    if (state.upToDateCount != 0)
+        qDebug() << state.upToDateCount << "file(s) are already up to date";
+    if (state.errorCount > 0) {
+        qWarning() << state.errorCount << "error(s)";
+        if (reporter) {
+            reporter->errorBox(QObject::tr("Content Pack Build Failed"),
+                               QObject::tr("The Content Pack build process for %1 failed with "
+                                           "%2 error(s).")
+                                       .arg(srcDir)
+                                       .arg(state.errorCount),
+                               GetErrorLog());
+        }
+    }
+
+    lap("delete");
+    WriteManifest(outputPath + QLatin1String("/art"), QString());
+    WriteManifest(outputPath + QLatin1String("/data"), QString());
+    lap("manifests");
+    return state.errorCount == 0;
+}

@@ -1,0 +1,206 @@
+#include "contentpackdiscovery.h"
+
+#include "contentfile.h"
+#include "contentpackdependencies.h"
+#include "contentpackregistry.h"
+#include "fileoperations.h"
+#include "projectfileindex.h"
+#include "ruravor.pb.h"
+#include "standardfolders.h"
+#include "stringconversion.h"
+#include "zip/unzip.h"
+
+#include <memory>
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+
+namespace {
+
+const QString ProjectFileBytes = QStringLiteral("project.cpack.bytes");
+
+bool isArchivePath(const QString &path)
+{
+    return path.endsWith(QLatin1String(".zip")) || path.endsWith(QLatin1String(".cpz"));
+}
+
+// One scan for one source path: the packs found, by id, and the pack found at the source.
+class Discovery
+{
+public:
+    explicit Discovery(const QString &packPath)
+        : m_sourceCanonical(packPath.isEmpty() ? QString()
+                                               : QFileInfo(packPath).canonicalFilePath())
+    {
+    }
+
+    void scanFolderList(const QStringList &folders)
+    {
+        for (const QString &folder : folders) {
+            // A missing game folder gives an empty entry: it names no folder at all.
+            if (folder.isEmpty())
+                continue;
+            qDebug() << "parsing directory" << folder;
+            if (isArchivePath(folder)) {
+                scanArchive(folder);
+                continue;
+            }
+            const QDir dir(folder);
+            // Archive packs lying in the folder first, so that a folder pack of the same id
+            // replaces them, as in the main window's scan.
+            const QStringList archives =
+                dir.entryList({ QStringLiteral("*.zip"), QStringLiteral("*.cpz") },
+                              QDir::Files | QDir::CaseSensitive, QDir::Name);
+            for (const QString &name : archives)
+                scanArchive(folder + QLatin1Char('/') + name);
+            const QStringList packs = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+            for (const QString &name : packs) {
+                const QString packFolder = folder + QLatin1Char('/') + name;
+                scanFolderPack(packFolder, QStringLiteral("*.cpack.bytes"), true);
+                scanFolderPack(packFolder, QStringLiteral("*.cpack.txt"), false);
+            }
+        }
+        qDebug() << "directory parsing done";
+    }
+
+    bool hasActive() const { return m_activeProject != nullptr; }
+
+    // Indexes the files of the active pack and of every pack it depends on.
+    void indexActiveAndDependencies()
+    {
+        QStringList visited;
+        const QStringList dependencies = GetProjectDependencies(m_activeProject.get(), visited);
+        for (const QString &id : dependencies) {
+            if (!m_rootPath.contains(id)) {
+                // No scanned folder provides it: nothing to index. The dependency walk has
+                // already warned about an id that is not registered at all.
+                if (ContentPackRegistry()->contains(id))
+                    qWarning() << "ERROR! PROJECT" << id << "NOT IN PROJECT LIST!!!";
+                continue;
+            }
+            const QString root = m_rootPath.value(id);
+            AddContentPackInUse(ContentPacksInUse(), id, root);
+            IndexContentPackFiles(root, root, id, m_binary.value(id), m_zipped.value(id));
+        }
+        IndexContentPackFiles(m_activeRoot, m_activeRoot, m_activeId, m_binary.value(m_activeId),
+                              m_zipped.value(m_activeId));
+    }
+
+private:
+    // The pack at the source is the one whose folder (or archive) is the source itself, not
+    // one whose path merely begins with it.
+    bool isSource(const QString &path) const
+    {
+        return !m_sourceCanonical.isEmpty()
+            && QFileInfo(path).canonicalFilePath() == m_sourceCanonical;
+    }
+
+    void found(const QString &id, const QString &root, bool binary, bool zipped)
+    {
+        m_rootPath.insert(id, root);
+        m_binary.insert(id, binary);
+        m_zipped.insert(id, zipped);
+    }
+
+    void makeActive(const QString &root, const QString &id,
+                    std::unique_ptr<ruravor::ProjectDef> &project)
+    {
+        qDebug() << "active Content Pack found:" << root;
+        m_activeRoot = root;
+        m_activeId = id;
+        m_activeProject = std::move(project);
+    }
+
+    void scanArchive(const QString &archivePath)
+    {
+        auto *reader = new UnZip;
+        reader->openArchive(archivePath);
+        const QString prefix = FindArchivePrefix(reader, ProjectFileBytes);
+        std::unique_ptr<ruravor::ProjectDef> project(
+            ParseProjectDef(ReadFile(reader, prefix + ProjectFileBytes), archivePath, false));
+        if (!project) {
+            delete reader;
+            return;
+        }
+        const QString id = FromStdString(project->project_id());
+        found(id, archivePath, true, true);
+        // The registry owns the reader from here on.
+        RegisterContentPack(ContentPackRegistry(), id, FromStdString(project->project_name()),
+                            archivePath + QLatin1Char('/') + prefix + ProjectFileBytes, archivePath,
+                            prefix, true, project->read_only(), reader);
+        if (isSource(archivePath))
+            makeActive(archivePath, id, project);
+    }
+
+    void scanFolderPack(const QString &packFolder, const QString &pattern, bool binary)
+    {
+        const QStringList projects =
+            QDir(packFolder).entryList({ pattern }, QDir::Files | QDir::CaseSensitive, QDir::Name);
+        if (projects.isEmpty())
+            return;
+        const QString projectPath = packFolder + QLatin1Char('/') + projects.first();
+        qDebug() << "found Content Pack:" << projectPath;
+        ContentPackLocation location;
+        location.rootPath = packFolder;
+        location.binary = binary;
+        std::unique_ptr<ruravor::ProjectDef> project(LoadProjectDef(projectPath, location));
+        if (!project)
+            return;
+        const QString id = FromStdString(project->project_id());
+        found(id, packFolder, binary, false);
+        RegisterContentPack(ContentPackRegistry(), id, FromStdString(project->project_name()),
+                            projectPath, packFolder, QString(), binary, project->read_only(),
+                            nullptr);
+        if (isSource(packFolder))
+            makeActive(packFolder, id, project);
+    }
+
+    const QString m_sourceCanonical;
+    QHash<QString, QString> m_rootPath;
+    QHash<QString, bool> m_binary;
+    QHash<QString, bool> m_zipped;
+    QString m_activeRoot;
+    QString m_activeId;
+    std::unique_ptr<ruravor::ProjectDef> m_activeProject;
+};
+
+bool sameFolder(const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    const QString canonicalA = QFileInfo(a).canonicalFilePath();
+    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
+}
+
+} // namespace
+
+bool DiscoverContentPacks(const QString &packPath)
+{
+    ProjectFileIndex::instance()->clearFiles();
+    ContentPacksInUse()->clear();
+
+    QStringList folders;
+    folders << StreamingAssetsContentPackPath() << UserDataContentPackPath();
+    if (!packPath.isEmpty()) {
+        QDir above(packPath);
+        above.cdUp(); // stays at the source itself when there is no folder above it
+        const QString abovePath = above.path();
+        bool listed = false;
+        for (const QString &folder : std::as_const(folders))
+            listed = listed || (!folder.isEmpty() && sameFolder(folder, abovePath));
+        if (!listed)
+            folders << abovePath;
+    }
+
+    Discovery discovery(packPath);
+    discovery.scanFolderList(folders);
+    if (!discovery.hasActive()) {
+        qWarning() << "No active content pack!!!";
+        return false;
+    }
+    discovery.indexActiveAndDependencies();
+    qDebug() << "projectfilelist add done";
+    return true;
+}

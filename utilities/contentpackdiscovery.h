@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// Prepares a run without a window (command-line build or validation): scans the game's and
+// the user's content-pack folders and the folder above packPath, registers every pack found,
+// makes the pack whose folder is packPath the active one, and indexes the files of the
+// active pack and of every pack it depends on. Returns false, with nothing indexed, when no
+// pack lives at packPath.
+bool DiscoverContentPacks(const QString &packPath);

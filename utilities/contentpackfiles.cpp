@@ -1,0 +1,224 @@
+#include "contentpackfiles.h"
+
+#include "contentpackdependencies.h"
+#include "contentpackregistry.h"
+#include "editorcontext.h"
+#include "projectfileindex.h"
+#include "zip/unzip.h"
+
+#include <algorithm>
+
+#include <QDebug>
+#include <QDirIterator>
+
+namespace {
+
+QString withoutTwinSuffixes(QString name)
+{
+    name.remove(QStringLiteral(".txt"), Qt::CaseSensitive);
+    name.remove(QStringLiteral(".bytes"), Qt::CaseSensitive);
+    return name;
+}
+
+// The folder part of a path: everything before its last "/", empty when there is none.
+QString folderOf(const QString &path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash >= 0 ? path.left(slash) : QString();
+}
+
+bool isArchivePath(const QString &rootPath)
+{
+    return rootPath.endsWith(QStringLiteral(".zip"), Qt::CaseSensitive)
+        || rootPath.endsWith(QStringLiteral(".cpz"), Qt::CaseSensitive);
+}
+
+// Translates the inside of a "[...]" set starting after the "["; returns the index after
+// the closing "]", or -1 when the set is not closed.
+int translateSet(const QString &pattern, int i, QString *regex)
+{
+    QString set = QStringLiteral("[");
+    if (i < pattern.size()
+        && (pattern.at(i) == QLatin1Char('!') || pattern.at(i) == QLatin1Char('^'))) {
+        set += QLatin1Char('^');
+        ++i;
+    }
+    // A "]" right after the opening (or its negation) belongs to the set.
+    bool first = true;
+    for (; i < pattern.size(); ++i, first = false) {
+        const QChar c = pattern.at(i);
+        if (c == QLatin1Char(']') && !first) {
+            *regex += set + QLatin1Char(']');
+            return i + 1;
+        }
+        if (c == QLatin1Char('-'))
+            set += c;
+        else if (c == QLatin1Char('\\') || c == QLatin1Char('[') || c == QLatin1Char(']')
+                 || c == QLatin1Char('^'))
+            set += QLatin1Char('\\') + c;
+        else
+            set += c;
+    }
+    return -1;
+}
+
+ProjectFile fileRecord(const ContentPackLocation &location, const QString &packId,
+                       const QString &fullPath, const QString &pathForType, const QString &folder)
+{
+    ProjectFile file;
+    file.packId = packId;
+    file.folder = folder;
+    file.path = fullPath;
+    file.binary = location.binary;
+    file.image = pathForType.endsWith(QStringLiteral(".png"), Qt::CaseSensitive);
+    file.zipped = location.zipped;
+    file.type = ProjectFileIndex::instance()->getFileType(withoutTwinSuffixes(pathForType));
+    return file;
+}
+
+void listFolderPack(const QString &rootPath, const QString &folder,
+                    const QRegularExpression &expression, bool keyByPath,
+                    const ContentPackRegistryTable &registry, QMap<QString, ProjectFile> *result)
+{
+    QStringList matches;
+    QDirIterator it(rootPath + folder, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileInfo().isDir())
+            continue;
+        if (expression.match(it.filePath()).hasMatch())
+            matches.append(it.filePath());
+    }
+    if (matches.isEmpty())
+        return;
+    // The walk's order is the file system's; of two same-named files the later one stays,
+    // so walk in a fixed order.
+    std::sort(matches.begin(), matches.end());
+
+    const QString packId = EditorContext::instance()->packIdForPath(rootPath);
+    AddRequiredContentPackId(packId);
+    const ContentPackLocation location = registry.value(packId);
+    for (const QString &path : std::as_const(matches)) {
+        QString relative = path;
+        if (!location.rootPath.isEmpty() && relative.startsWith(location.rootPath))
+            relative = relative.mid(location.rootPath.size());
+        const ProjectFile file = fileRecord(location, packId, path, path, folderOf(relative));
+        const QString key = keyByPath ? path : path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        result->insert(key, file);
+    }
+}
+
+} // namespace
+
+QRegularExpression WildcardExpression(const QString &pattern)
+{
+    QString regex;
+    for (int i = 0; i < pattern.size();) {
+        const QChar c = pattern.at(i);
+        if (c == QLatin1Char('*')) {
+            regex += QStringLiteral(".*");
+            ++i;
+        } else if (c == QLatin1Char('?')) {
+            regex += QLatin1Char('.');
+            ++i;
+        } else if (c == QLatin1Char('\\') && i + 1 < pattern.size()) {
+            regex += QRegularExpression::escape(pattern.mid(i + 1, 1));
+            i += 2;
+        } else if (c == QLatin1Char('[')) {
+            const int next = translateSet(pattern, i + 1, &regex);
+            if (next < 0) {
+                regex += QRegularExpression::escape(QStringLiteral("["));
+                ++i;
+            } else {
+                i = next;
+            }
+        } else {
+            regex += QRegularExpression::escape(QString(c));
+            ++i;
+        }
+    }
+    return QRegularExpression(QRegularExpression::anchoredPattern(regex),
+                              QRegularExpression::DotMatchesEverythingOption);
+}
+
+QMap<QString, ProjectFile> GetContentPackFiles(const QString &folder, const QString &pattern,
+                                               bool keyByPath)
+{
+    QMap<QString, ProjectFile> result;
+    const ContentPackRegistryTable registry = *ContentPackRegistry();
+
+    EditorContext *context = EditorContext::instance();
+    QStringList rootPaths = context->projectPathList();
+    const QString activePath = context->activeProjectPath();
+    if (!activePath.isEmpty() && !rootPaths.contains(activePath))
+        rootPaths.append(activePath);
+
+    const QRegularExpression expression = WildcardExpression(pattern);
+    for (const QString &rootPath : std::as_const(rootPaths)) {
+        // An unregistered dependency has no root: walking the folder text alone would list
+        // whatever lies at that absolute path.
+        if (rootPath.isEmpty()) {
+            qWarning() << "Content pack without a root path skipped while listing" << folder;
+            continue;
+        }
+        if (isArchivePath(rootPath)) {
+            const QString packId = context->packIdForPath(rootPath);
+            const ContentPackLocation location = registry.value(packId);
+            if (!location.zip) {
+                qWarning() << "Content pack archive is not open, its files are not listed:"
+                           << rootPath;
+                continue;
+            }
+            const QMap<QString, ProjectFile> files =
+                ListArchiveFiles(location, location.zip, folder, pattern, keyByPath);
+            for (auto it = files.cbegin(); it != files.cend(); ++it)
+                result.insert(it.key(), it.value());
+            continue;
+        }
+        listFolderPack(rootPath, folder, expression, keyByPath, registry, &result);
+    }
+    return result;
+}
+
+QMap<QString, ProjectFile> ListArchiveFiles(const ContentPackLocation &location, UnZip *archive,
+                                            const QString &folder, const QString &pattern,
+                                            bool keyByPath)
+{
+    QMap<QString, ProjectFile> result;
+    if (!archive)
+        return result;
+    const QRegularExpression expression = WildcardExpression(pattern);
+
+    // Only entries below the pack's folder inside the archive and the data folder, as a
+    // folder pack lists only files below its root and the data folder.
+    QString scope = folder;
+    while (scope.startsWith(QLatin1Char('/')))
+        scope.remove(0, 1);
+    while (scope.endsWith(QLatin1Char('/')))
+        scope.chop(1);
+    scope = location.archivePrefix + (scope.isEmpty() ? QString() : scope + QLatin1Char('/'));
+
+    const QList<UnZip::ZipEntry> entries = archive->entryList();
+    for (const UnZip::ZipEntry &entry : entries) {
+        if (!entry.isFile || !entry.filename.startsWith(scope))
+            continue;
+        const QString &name = entry.filename;
+        if (!expression.match(name).hasMatch())
+            continue;
+        AddRequiredContentPackId(location.id);
+        const ProjectFile file =
+            fileRecord(location, location.id, location.rootPath + QLatin1Char('/') + name, name,
+                       folderOf(name));
+        const QString key = keyByPath ? name : name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+        result.insert(key, file);
+    }
+    return result;
+}
+
+QString StripContentPackPrefix(const QString &reference)
+{
+    const int separator = reference.lastIndexOf(QStringLiteral("||"));
+    if (separator < 0)
+        return reference;
+    return reference.mid(separator + 2);
+}

@@ -1,0 +1,154 @@
+#include "contentpackunpack.h"
+
+#include "contentfile.h"
+#include "contentpackbuildoptions.h"
+#include "contentpackregistry.h"
+#include "contentpackselection.h"
+#include "conversiondispatch.h"
+#include "fileoperations.h"
+#include "projectfileindex.h"
+#include "reporter.h"
+#include "stringconversion.h"
+#include "zip/unzip.h"
+
+#include <google/protobuf/stubs/common.h>
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QObject>
+
+namespace {
+
+bool isArchivePath(const QString &path)
+{
+    return path.endsWith(QLatin1String(".zip")) || path.endsWith(QLatin1String(".cpz"));
+}
+
+// The name of an unpacked file: its path below the pack, lower-cased, ".bytes" becoming ".txt".
+QString unpackedName(const QString &relativePath)
+{
+    QString name = relativePath.toLower();
+    if (name.endsWith(QLatin1String(".bytes"))) {
+        name.chop(6);
+        name += QLatin1String(".txt");
+    }
+    return name;
+}
+
+} // namespace
+
+bool UnpackContentPack(const QString &source, const QString &destination,
+                       const ContentPackBuildOptions &options)
+{
+    qDebug() << "content pack build:" << source << "validate:" << options.validate;
+
+    const QFileInfo sourceInfo(source);
+    const bool archive = isArchivePath(source) && sourceInfo.isFile();
+    if (!archive && !sourceInfo.isDir()) {
+        if (options.verbosity >= 0)
+            qWarning() << "error: cannot read input directory" << source;
+        return false;
+    }
+
+    if (!QFileInfo(destination).isDir() && !QDir().mkpath(destination)) {
+        if (options.verbosity >= 0)
+            qWarning() << "error: cannot create output directory:" << destination;
+        return false;
+    }
+
+    const QString sourceRoot = archive ? source : sourceInfo.canonicalFilePath();
+    const QString destinationRoot = QFileInfo(destination).canonicalFilePath();
+    if (sourceRoot.isEmpty() || destinationRoot.isEmpty() || sourceRoot == destinationRoot) {
+        qWarning() << "error determining paths for build process, inpath =" << sourceRoot
+                   << "outpath =" << destinationRoot;
+        return false;
+    }
+
+    Reporter *reporter = Reporter::instance();
+    ProjectFileIndex *index = ProjectFileIndex::instance();
+    int progress = 0;
+    if (options.showDialogs) {
+        reporter->beginProgress(QObject::tr("Unpacking Content Pack...\n") + source, index->size());
+        reporter->setProgress(progress);
+        SetErrorLog(QString());
+    }
+
+    const ContentPackRegistryTable registry = *ContentPackRegistry();
+    const ContentPackSelection pack(source);
+    // Targets are checked against the destination as the path is written, so that no name
+    // taken from the pack (an archive entry above all) leads outside it.
+    const QString destinationPrefix =
+        QDir::cleanPath(QFileInfo(destination).absoluteFilePath()) + QLatin1Char('/');
+    int errorCount = 0;
+
+    const QList<ProjectFile> files = IndexedFilesByPath();
+    for (const ProjectFile &file : files) {
+        if (options.showDialogs)
+            reporter->setProgress(++progress);
+        const QString relative = pack.relativePath(file.path);
+        if (relative.isEmpty() || QFileInfo(file.path).isDir())
+            continue;
+
+        const ContentPackLocation location = registry.value(file.packId);
+        const QString target = destination + unpackedName(relative);
+
+        const bool safeName = !file.zipped || UnZip::isSafeEntryName(relative.mid(1));
+        if (!safeName
+            || !QDir::cleanPath(QFileInfo(target).absoluteFilePath())
+                    .startsWith(destinationPrefix)) {
+            if (options.verbosity >= 0)
+                qWarning() << "ERROR: refused to unpack outside the destination folder:"
+                           << file.path;
+            AppendErrorLog(QObject::tr("Refused to unpack a file whose name leads outside the "
+                                       "destination folder: ")
+                           + file.path + "\n\n");
+            ++errorCount;
+            continue;
+        }
+
+        if (file.type) {
+            if (options.verbosity >= 2)
+                qDebug() << "compiling:" << file.path;
+            try {
+                if (!SaveProtobufAsText(file.path, target, file.type, location)) {
+                    if (options.verbosity >= 0)
+                        qWarning() << "ERROR: couldn't unpack:" << file.path;
+                    ++errorCount;
+                }
+            } catch (const google::protobuf::FatalException &exception) {
+                if (options.verbosity >= 0)
+                    qWarning() << "ERROR: couldn't' unpack:" << file.path
+                               << FromStdString(exception.message());
+                ++errorCount;
+            }
+            continue;
+        }
+
+        if (options.verbosity >= 2)
+            qDebug() << "copying:" << file.path;
+        if (!RemoveFile(target) || !CopyFile(file.path, target)) {
+            if (options.verbosity >= 0)
+                qWarning() << "error copying file:" << file.path << "to" << target;
+            ++errorCount;
+        }
+    }
+
+    if (options.showDialogs) {
+        reporter->setProgress(index->size());
+        reporter->endProgress();
+    }
+
+    if (errorCount != 0) {
+        qWarning() << errorCount << "error(s)";
+        if (options.showDialogs) {
+            reporter->errorBox(
+                QObject::tr("Content Pack Unpack Failed"),
+                QObject::tr("The Content Pack unpacking process for %1 failed with %2 error(s).")
+                    .arg(source)
+                    .arg(errorCount),
+                GetErrorLog());
+        }
+    }
+    return errorCount == 0;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Validates the data files of the content pack at packPath (their names, their parsing and
+// their references into the packs it depends on) and returns true when no error was counted.
+// The failure texts collect in the error log. Without showDialogs (command line) the packs
+// are first discovered on disk; with it the registry and index are taken as the main window
+// left them, and progress and the failure box go through the reporter.
+bool ValidateContentPack(const QString &packPath, bool showDialogs);
+
+// The ids of the packs that the active pack's files really use. When the list is empty (or
+// refresh clears it) it is filled by validating the active pack; a failed validation gives
+// an empty list.
+QStringList GetRequiredContentPackIds(bool refresh);

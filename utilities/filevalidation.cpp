@@ -1,0 +1,77 @@
+#include "filevalidation.h"
+
+#include "contentpackdependencies.h"
+#include "contentpackregistry.h"
+#include "projectfile.h"
+#include "projectfileindex.h"
+#include "protobufconverters.h"
+#include "ruravor.pb.h"
+
+namespace {
+
+bool referenceNotFound(const QString &name, const QString &folder, const QString &extension)
+{
+    qWarning() << "fileName validation failed (dependency not found):" + folder + "/" + name
+            + extension;
+    AppendErrorLog(QObject::tr("File not Found: ") + folder + "/" + name + extension + ", in\n");
+    return false;
+}
+
+} // namespace
+
+bool ValidateProtobufFile(const QString &path, const google::protobuf::Descriptor *type,
+                          ContentPackLocation location)
+{
+    QString name = path;
+    name.remove(QLatin1String(".txt"));
+    name.remove(QLatin1String(".bytes"));
+    name = name.mid(name.lastIndexOf('/') + 1);
+
+    const ContentType *entry = FindContentType(type);
+    if (entry && entry->validate) {
+        // The project file has no name of its own to look up: it is only loaded.
+        const QString fileName = type == ruravor::ProjectDef::descriptor() ? QString() : name;
+        const QString folder = ProjectFileIndex::instance()->dataFolder(type);
+        return entry->validate(path, fileName, folder, location);
+    }
+
+    if (name.endsWith(QLatin1String(".scratch")))
+        return true;
+    qWarning("Validation error: unrecognized format: %s", path.toLocal8Bit().constData());
+    AppendErrorLog(QStringLiteral("Validation error: unrecognized format: ") + path + "\n");
+    return false;
+}
+
+bool ValidateFileNameReference(const QString &name, const QString &folder, const QString &extension)
+{
+    if (name.isEmpty())
+        return true;
+
+    const QStringList pieces = name.split(QLatin1String("||"), Qt::SkipEmptyParts);
+    if (pieces.isEmpty()) {
+        qWarning() << "fileName validation failed (invalid filename):" << folder << "/" << name
+                   << extension;
+        AppendErrorLog(QStringLiteral("Invalid Filename: ") + folder + "/" + name + extension
+                       + ", in\n");
+        return false;
+    }
+
+    if (pieces.size() == 1) {
+        // Plain names are found through the index only: they never become a path of their own.
+        ProjectFile record;
+        if (ProjectFileIndex::instance()->find(name + extension, &record)
+            && !record.path.isEmpty()) {
+            AddRequiredContentPackId(record.packId);
+            return true;
+        }
+        return referenceNotFound(name, folder, extension);
+    }
+
+    const QString &packId = pieces.first();
+    AddRequiredContentPackId(packId);
+    for (const ProjectFile &pack : *ContentPacksInUse()) {
+        if (pack.packId == packId)
+            return true;
+    }
+    return referenceNotFound(name, folder, extension);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "contentfile.h"
+#include "contentpacklocation.h"
+
+#include <memory>
+
+#include <QDebug>
+#include <QObject>
+#include <QString>
+
+namespace google::protobuf {
+class Descriptor;
+}
+
+// Validates one content file of a known message type: its own name must be in the project file
+// index, it must load, and the references it holds must resolve. Failures are written to the
+// warning output and appended to the log text. The project file is only loaded; a type that has
+// no validator fails, unless the file is a scratch file.
+bool ValidateProtobufFile(const QString &path, const google::protobuf::Descriptor *type,
+                          ContentPackLocation location);
+
+// Checks one file-name reference as content files store it: a plain name (looked up with the
+// extension through the project file index, whatever the letter case and the folder) or
+// "pack id||name" (the pack must be in use). Records the pack that supplies it among the
+// required content packs. The folder only appears in the failure texts. An empty name passes.
+bool ValidateFileNameReference(const QString &name, const QString &folder,
+                               const QString &extension);
+
+// The content check of the types that have none.
+template<class T> bool NoContentCheck(const T &)
+{
+    return true;
+}
+
+// The validation of one file of type T, loaded with Loader and content-checked with Check.
+// The table of content types holds one instance per validated type.
+template<class T, auto Loader, bool (*Check)(const T &) = NoContentCheck<T>>
+bool ValidateProtobufFileOfType(const QString &path, const QString &fileName, QString dataFolder,
+                                ContentPackLocation location)
+{
+    if (!ValidateFileNameReference(fileName, dataFolder, QString())) {
+        qWarning() << "protobuf dependency validation failed:" << path;
+        AppendErrorLog(QObject::tr("File validation failed for: ") + path + "\n\n");
+        return false;
+    }
+
+    std::unique_ptr<T> message(Loader(path, location));
+    SetCurrentFile(path);
+    if (!message) {
+        // A file that does not load is a failed file: callers count it.
+        qWarning() << "File could not be loaded:" << path;
+        AppendErrorLog(QObject::tr("File could not be loaded: ") + path + "\n\n");
+        return false;
+    }
+
+    if (!Check(*message)) {
+        qWarning() << "protobuf contents validation failed:" << path;
+        AppendErrorLog(QObject::tr("File contents validation failed for: ") + path + "\n\n");
+        return false;
+    }
+    return true;
+}

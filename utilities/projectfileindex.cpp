@@ -1,0 +1,234 @@
+#include "projectfileindex.h"
+
+#include "ruravor.pb.h"
+#include "zip/unzip.h"
+
+#include <algorithm>
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString withoutTwinSuffixes(QString name)
+{
+    name.remove(QStringLiteral(".txt"), Qt::CaseSensitive);
+    name.remove(QStringLiteral(".bytes"), Qt::CaseSensitive);
+    return name;
+}
+
+void indexFolder(const QString &folder, const QString &rootPath, const QString &packId, bool binary)
+{
+    const QDir dir(folder);
+    QFileInfoList entries =
+        dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+    // The file system's order differs between machines; the last record of a name wins a
+    // lookup, so a fixed order keeps builds and validations reproducible.
+    std::sort(entries.begin(), entries.end(),
+              [](const QFileInfo &a, const QFileInfo &b) { return a.fileName() < b.fileName(); });
+
+    const QString rootPrefix = rootPath;
+    for (const QFileInfo &entry : std::as_const(entries)) {
+        const QString entryPath = folder + QLatin1Char('/') + entry.fileName();
+        if (entry.isDir()) {
+            // A link to a folder may lead back up the tree: never follow it.
+            if (!entry.isSymLink())
+                indexFolder(entryPath, rootPath, packId, binary);
+            continue;
+        }
+        // The folder relative to the pack root: the root stripped off the front, the file
+        // name off the end.
+        QString relative = entryPath;
+        if (!rootPrefix.isEmpty() && relative.startsWith(rootPrefix))
+            relative = relative.mid(rootPrefix.size());
+        const int slash = relative.lastIndexOf(QLatin1Char('/'));
+        QString relativeFolder = slash >= 0 ? relative.left(slash) : QString();
+        while (relativeFolder.endsWith(QLatin1Char('/')))
+            relativeFolder.chop(1);
+        if (!relativeFolder.isEmpty() && !relativeFolder.startsWith(QLatin1Char('/')))
+            relativeFolder.prepend(QLatin1Char('/'));
+
+        ProjectFileIndex::instance()->addFile(ProjectFileIndex::fileKey(entry.fileName()), packId,
+                                              relativeFolder, entry.absoluteFilePath(), binary,
+                                              false);
+    }
+}
+
+void indexArchive(const QString &rootPath, const QString &packId)
+{
+    UnZip archive;
+    if (archive.openArchive(rootPath) != UnZip::Ok)
+        return;
+    const QList<UnZip::ZipEntry> entries = archive.entryList();
+    for (const UnZip::ZipEntry &entry : entries) {
+        if (!entry.isFile)
+            continue;
+        const QStringList parts = entry.filename.split(QLatin1Char('/'));
+        const QString fileName = parts.last();
+        QString folder;
+        for (int i = 0; i < parts.size() - 1; ++i)
+            folder += QLatin1Char('/') + parts.at(i);
+        ProjectFileIndex::instance()->addFile(ProjectFileIndex::fileKey(fileName), packId, folder,
+                                              rootPath + folder + QLatin1Char('/') + fileName, true,
+                                              true);
+    }
+    archive.closeArchive();
+}
+
+} // namespace
+
+ProjectFileIndex *ProjectFileIndex::instance()
+{
+    static ProjectFileIndex index;
+    return &index;
+}
+
+ProjectFileIndex::ProjectFileIndex()
+{
+    const struct
+    {
+        const char *suffix;
+        const google::protobuf::Descriptor *type;
+        const char *dataFolder;
+    } table[] = {
+        { "pb", ruravor::PropDef::descriptor(), "/data/props" },
+        { "ch_sht", ruravor::Character::descriptor(), "/data/chars" },
+        { "ch_inst", ruravor::CharacterInstance::descriptor(), "/data/chars" },
+        { "eq_sht", ruravor::EquipmentSheet::descriptor(), "/data/chars" },
+        { "qvm", ruravor::MapDef::descriptor(), "/data/maps" },
+        { "ai", ruravor::ObjectiveArchetype::descriptor(), "/data/ai" },
+        { "qvt", ruravor::SceneDef::descriptor(), "/data/scenes" },
+        { "ab", ruravor::AbilityDef::descriptor(), "/data/abilities" },
+        { "mode", ruravor::ModeDef::descriptor(), "/data/modes" },
+        { "item", ruravor::ItemDef::descriptor(), "/data/items" },
+        { "topic", ruravor::Topic::descriptor(), "/data/topics" },
+        { "convo", ruravor::Conversation::descriptor(), "/data/convos" },
+        { "story", ruravor::StoryDef::descriptor(), "/data/stories" },
+        { "ambi", ruravor::AmbienceTemplate::descriptor(), "/data/ambience" },
+        { "submix", ruravor::SubMixGroup::descriptor(), "/data/misc" },
+        { "pl", ruravor::PortraitList::descriptor(), "/data/portraits" },
+        { "hiring", ruravor::HiringSet::descriptor(), "/data/hiring" },
+        { "nameset", ruravor::NameSet::descriptor(), "/data/misc" },
+        { "pcode", ruravor::PortraitCodeList::descriptor(), "/data/portraits" },
+        { "cpack", ruravor::ProjectDef::descriptor(), "" },
+        { "tlib", ruravor::TsLibrary::descriptor(), "/data/misc" },
+        { "pflib", ruravor::CharacterPrefabLibrary::descriptor(), "/data/misc" },
+        { "mlib", ruravor::SoundLibrary::descriptor(), "/data/misc" },
+        { "slib", ruravor::SoundLibrary::descriptor(), "/data/misc" },
+        { "alib", ruravor::AnimationModifierList::descriptor(), "/data/misc" },
+        { "blib", ruravor::BackerPCLibrary::descriptor(), "/data/misc" },
+        { "mf", ruravor::Manifest::descriptor(), "/data/misc" },
+        { "tml", ruravor::TotemList::descriptor(), "/data/totems" },
+        { "cvf", ruravor::CharacterVariant::descriptor(), "/data/chars" },
+    };
+    for (const auto &row : table) {
+        const QString suffix = QString::fromLatin1(row.suffix);
+        m_fileTypes.insert(suffix, row.type);
+        m_fileTypeTable.append({ suffix, row.type, QString::fromLatin1(row.dataFolder) });
+    }
+}
+
+void ProjectFileIndex::addFile(const QString &key, const QString &packId, const QString &folder,
+                               const QString &path, bool binary, bool zipped)
+{
+    ProjectFile file;
+    file.packId = packId;
+    file.folder = folder;
+    file.path = path;
+    file.binary = binary;
+    file.image = path.endsWith(QStringLiteral(".png"), Qt::CaseSensitive);
+    file.zipped = zipped;
+    file.type = getFileType(withoutTwinSuffixes(path));
+    m_files[key].append(file);
+    ++m_fileCount;
+}
+
+void ProjectFileIndex::clearFiles()
+{
+    m_files.clear();
+    m_fileCount = 0;
+}
+
+bool ProjectFileIndex::find(const QString &name, ProjectFile *file) const
+{
+    const auto it = m_files.constFind(name.toLower());
+    if (it == m_files.constEnd() || it->isEmpty())
+        return false;
+    if (file)
+        *file = it->last();
+    return true;
+}
+
+bool ProjectFileIndex::contains(const QString &name) const
+{
+    return m_files.contains(name.toLower());
+}
+
+ProjectFile ProjectFileIndex::getProjectFile(const QString &name) const
+{
+    ProjectFile file;
+    if (!find(name, &file))
+        qWarning("Cannot find project file: %s", name.toLocal8Bit().constData());
+    return file;
+}
+
+QList<ProjectFile> ProjectFileIndex::getFilesOfType(const google::protobuf::Descriptor *type,
+                                                    const QString &packId) const
+{
+    QStringList keys = m_files.keys();
+    std::sort(keys.begin(), keys.end());
+    QList<ProjectFile> result;
+    for (const QString &key : std::as_const(keys)) {
+        const QList<ProjectFile> &records = m_files[key];
+        // Newest first, as a lookup sees them.
+        for (auto it = records.crbegin(); it != records.crend(); ++it) {
+            if (it->type == type && (packId.isEmpty() || it->packId == packId))
+                result.append(*it);
+        }
+    }
+    return result;
+}
+
+const google::protobuf::Descriptor *ProjectFileIndex::getFileType(const QString &path) const
+{
+    const QString fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return nullptr;
+    return m_fileTypes.value(fileName.mid(dot + 1), nullptr);
+}
+
+int ProjectFileIndex::size() const
+{
+    return m_fileCount;
+}
+
+QString ProjectFileIndex::dataFolder(const google::protobuf::Descriptor *type) const
+{
+    for (const FileType &row : m_fileTypeTable) {
+        if (row.type == type)
+            return row.dataFolder;
+    }
+    return QString();
+}
+
+QString ProjectFileIndex::fileKey(const QString &fileName)
+{
+    return withoutTwinSuffixes(fileName).toLower();
+}
+
+void IndexContentPackFiles(const QString &folder, const QString &rootPath, const QString &packId,
+                           bool binary, bool zipped)
+{
+    if (zipped) {
+        indexArchive(rootPath, packId);
+        return;
+    }
+    // An empty folder would be read as the working folder and index whatever lies there.
+    if (folder.isEmpty()) {
+        qWarning() << "Content pack has no folder, its files are not indexed:" << packId;
+        return;
+    }
+    indexFolder(folder, rootPath, packId, binary);
+}

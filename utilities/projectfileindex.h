@@ -1,0 +1,64 @@
+#pragma once
+
+#include "projectfile.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+namespace google::protobuf {
+class Descriptor;
+}
+
+// Where each file of the loaded content packs lies, found by file name. Keys are file names
+// with every ".txt" and ".bytes" removed, lower-cased; several packs may hold one key, and a
+// lookup finds the record added last. Also holds the table of file-type suffixes.
+class ProjectFileIndex
+{
+public:
+    static ProjectFileIndex *instance();
+
+    // Adds one record; image and type are worked out from the path.
+    void addFile(const QString &key, const QString &packId, const QString &folder,
+                 const QString &path, bool binary, bool zipped);
+    // Empties the file records; the file-type table stays.
+    void clearFiles();
+
+    bool find(const QString &name, ProjectFile *file) const;
+    bool contains(const QString &name) const;
+    ProjectFile getProjectFile(const QString &name) const;
+    // Records of the type, of one pack or (empty packId) of all; in key order.
+    QList<ProjectFile> getFilesOfType(const google::protobuf::Descriptor *type,
+                                      const QString &packId) const;
+    // The message type of the path's last suffix; callers remove ".txt" and ".bytes" first.
+    const google::protobuf::Descriptor *getFileType(const QString &path) const;
+    int size() const;
+
+    // The suffix table in the order of entry, with each type's data folder ("" for "cpack").
+    struct FileType
+    {
+        QString suffix;
+        const google::protobuf::Descriptor *type = nullptr;
+        QString dataFolder;
+    };
+    const QList<FileType> &fileTypeTable() const { return m_fileTypeTable; }
+    // The data folder of a message type ("" when none, e.g. for the project file).
+    QString dataFolder(const google::protobuf::Descriptor *type) const;
+
+    // The index key of a file name: every ".txt" and ".bytes" removed, lower-cased.
+    static QString fileKey(const QString &fileName);
+
+private:
+    ProjectFileIndex();
+
+    QHash<QString, QList<ProjectFile>> m_files; // newest record last
+    int m_fileCount = 0;
+    QHash<QString, const google::protobuf::Descriptor *> m_fileTypes;
+    QList<FileType> m_fileTypeTable;
+};
+
+// Adds every file of one content pack (a folder, or a ".zip"/".cpz" archive when zipped) to
+// the index. Callers pass the pack's root as both folder and rootPath. An empty folder is
+// skipped with a warning rather than read as the working folder.
+void IndexContentPackFiles(const QString &folder, const QString &rootPath, const QString &packId,
+                           bool binary, bool zipped);

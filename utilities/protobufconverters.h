@@ -1,0 +1,116 @@
+#pragma once
+
+#include "contentfile.h"
+#include "contentpacklocation.h"
+#include "filevalidation.h"
+
+#include <memory>
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace google::protobuf {
+class Descriptor;
+class Message;
+} // namespace google::protobuf
+
+// One content message type and everything done with files of that type. Every dispatcher
+// (text to binary, binary to text, validation) takes its rows from the one table below, so a
+// type added there is converted, unpacked and validated alike.
+struct ContentType
+{
+    using TextToBin = bool (*)(const QString &srcPath, const QString &dstPath, bool validate,
+                               const google::protobuf::Descriptor *type,
+                               ContentPackLocation location);
+    using BinToText = bool (*)(const QString &srcPath, const QString &dstPath,
+                               const google::protobuf::Descriptor *type,
+                               ContentPackLocation location);
+    using Validate = bool (*)(const QString &path, const QString &fileName, QString dataFolder,
+                              ContentPackLocation location);
+
+    const google::protobuf::Descriptor *type = nullptr;
+    TextToBin textToBin = nullptr;
+    BinToText binToText = nullptr;
+    Validate validate = nullptr; // null: files of this type are not validated
+};
+
+// The content message types, in the order in which the dispatchers compare them.
+const QVector<ContentType> &ContentTypeTable();
+
+// The row of a message type, or null when the table does not hold it (also for null).
+const ContentType *FindContentType(const google::protobuf::Descriptor *type);
+
+// The fields of the message and of every message inside it that the schema does not know
+// (fields of a newer schema, enum numbers without a value), each as the full name of the
+// message type that holds it, a blank and the field number. Empty when there are none.
+QStringList UnknownFieldNumbers(const google::protobuf::Message &message);
+
+// Converts a content file of type T into its binary twin at dstPath (used unchanged), after
+// validating it when asked. Failures are appended to the log text.
+template<class T, auto Loader>
+bool ProtobufTextToBin(const QString &srcPath, const QString &dstPath, bool validate,
+                       const google::protobuf::Descriptor *type, ContentPackLocation location)
+{
+    SetCurrentFile(srcPath);
+    std::unique_ptr<T> message(Loader(srcPath, location));
+    if (!message) {
+        qWarning("File Not Found: %s", srcPath.toLocal8Bit().constData());
+        AppendErrorLog(QObject::tr("Text-to-Binary Could not load file: ") + srcPath + "\n\n");
+        return false;
+    }
+    if (validate && !ValidateProtobufFile(srcPath, type, location)) {
+        qWarning() << "text to binary dependency validation failed:" << srcPath;
+        AppendErrorLog(QObject::tr("Text-to-Binary Validation failed for: ") + srcPath + "\n\n");
+        return false;
+    }
+
+    const QString folder = QFileInfo(dstPath).path();
+    if (!QDir(folder).exists())
+        QDir().mkpath(folder);
+    if (!SaveProtobufFile(*message, dstPath, false, false)) {
+        // Name the file, so that the failure box of the build says which one it was.
+        qWarning() << "text to binary write failed:" << dstPath;
+        AppendErrorLog(QObject::tr("Text-to-Binary Could not write file: ") + dstPath + "\n\n");
+        return false;
+    }
+    return true;
+}
+
+// Converts a content file of type T into its text twin at dstPath (used unchanged). A message
+// with fields the schema does not know is refused: its text could never be read back.
+template<class T, auto Loader>
+bool ProtobufBinToText(const QString &srcPath, const QString &dstPath,
+                       const google::protobuf::Descriptor *, ContentPackLocation location)
+{
+    SetCurrentFile(srcPath);
+    std::unique_ptr<T> message(Loader(srcPath, location));
+    if (!message) {
+        qWarning("File Not Found: %s", srcPath.toLocal8Bit().constData());
+        AppendErrorLog(QObject::tr("TEMP_BINTOTEXT- Could not load file: ") + srcPath + "\n\n");
+        return false;
+    }
+
+    const QStringList unknown = UnknownFieldNumbers(*message);
+    if (!unknown.isEmpty()) {
+        qWarning() << "binary to text: unknown fields" << unknown.join(", ") << "in" << srcPath;
+        AppendErrorLog(
+            QObject::tr("Binary-to-Text Unknown fields (%1) in file: ").arg(unknown.join(", "))
+            + srcPath + "\n\n");
+        return false;
+    }
+
+    const QString folder = QFileInfo(dstPath).path();
+    if (!QDir(folder).exists())
+        QDir().mkpath(folder);
+    if (!SaveProtobufFile(*message, dstPath, true, false)) {
+        qWarning() << "binary to text write failed:" << dstPath;
+        AppendErrorLog(QObject::tr("Binary-to-Text Could not write file: ") + dstPath + "\n\n");
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,110 @@
+#include "staleoutputs.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+namespace {
+
+const QString MetaSuffix = QStringLiteral(".meta");
+
+bool isInsideArchive(const QString &path)
+{
+    return path.contains(QLatin1String(".zip")) || path.contains(QLatin1String(".cpz"));
+}
+
+} // namespace
+
+void CollectStaleOutputs(const QString &outputPath, StaleOutputSet *staleSet)
+{
+    QDirIterator it(outputPath, QDir::AllEntries | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileInfo().isDir())
+            continue;
+        if (path.endsWith(MetaSuffix)
+            && QFileInfo(path.left(path.size() - MetaSuffix.size())).isDir())
+            continue;
+        staleSet->insert(path, true);
+    }
+}
+
+void KeepBuildOutput(bool deleteStale, StaleOutputSet *staleSet, const QString &path)
+{
+    if (!deleteStale)
+        return;
+    const QString absolutePath = QFileInfo(path).absoluteFilePath();
+    staleSet->remove(absolutePath);
+    staleSet->remove(absolutePath + MetaSuffix);
+}
+
+void DeleteStaleOutputs(const StaleOutputSet &staleSet, const QString &outputPath, int verbosity,
+                        int *errorCount)
+{
+    const QString inside = outputPath + QLatin1Char('/');
+    // A fixed order keeps the lines of one build the same from run to run.
+    QStringList paths = staleSet.keys();
+    paths.sort();
+    for (const QString &path : std::as_const(paths)) {
+        if (!path.startsWith(inside) || path.contains(QLatin1String("/../")))
+            continue;
+        if (verbosity >= 2)
+            qDebug() << "deleting:" << path;
+        if (!QFile::remove(path)) {
+            if (verbosity >= 0)
+                qWarning() << "error deleting:" << path;
+            ++*errorCount;
+        }
+    }
+}
+
+bool RemoveEmptyFolders(const QFileInfo &folder, bool removeMeta, int verbosity,
+                        int *errorCount)
+{
+    if (!folder.isDir() || folder.canonicalFilePath().isEmpty())
+        return false;
+    const QString absolutePath = folder.absoluteFilePath();
+    if (isInsideArchive(absolutePath))
+        return false;
+    const QDir dir(absolutePath);
+    if (!dir.exists())
+        return false;
+
+    bool subFolderRemains = false;
+    const QFileInfoList subFolders
+            = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QFileInfo &subFolder : subFolders) {
+        if (!RemoveEmptyFolders(subFolder, removeMeta, verbosity, errorCount)) {
+            subFolderRemains = true;
+            continue;
+        }
+        if (!removeMeta)
+            continue;
+        const QString meta = subFolder.absoluteFilePath() + MetaSuffix;
+        if (QFileInfo(meta).isFile()) {
+            if (verbosity >= 2)
+                qDebug() << "deleting:" << meta;
+            if (!QFile::remove(meta)) {
+                if (verbosity >= 0)
+                    qWarning() << "error deleting:" << meta;
+                ++*errorCount;
+            }
+        }
+    }
+    if (subFolderRemains)
+        return false;
+    if (!dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted).isEmpty())
+        return false;
+
+    if (verbosity >= 2)
+        qDebug() << "deleting:" << absolutePath;
+    QDir parent = folder.absoluteDir();
+    if (!parent.rmdir(folder.fileName())) {
+        if (verbosity >= 0)
+            qWarning() << "error deleting:" << absolutePath;
+        ++*errorCount;
+    }
+    return true;
+}
