@@ -10,8 +10,12 @@
 #include "contentpackbuild.h"
 #include "packgenerator.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <google/protobuf/message.h>
 #include <google/protobuf/text_format.h>
+#include <memory>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,12 +25,6 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <algorithm>
-#include <cstdio>
-#include <memory>
-
-#include <unistd.h>
 
 namespace {
 
@@ -48,16 +46,13 @@ bool floorLoop(const GeneratedPack &pack, const QString &output)
             return false;
         const QByteArray text = in.readAll();
         std::unique_ptr<google::protobuf::Message> message(
-                google::protobuf::MessageFactory::generated_factory()
-                        ->GetPrototype(file.type)
-                        ->New());
+            google::protobuf::MessageFactory::generated_factory()->GetPrototype(file.type)->New());
         if (!google::protobuf::TextFormat::ParseFromString(text.toStdString(), message.get()))
             return false;
         std::string bytes;
         if (!message->SerializeToString(&bytes))
             return false;
-        const QString target
-                = output + BuildOutputName(file.path.mid(pack.root.size()), true);
+        const QString target = output + BuildOutputName(file.path.mid(pack.root.size()), true);
         const QString folder = QFileInfo(target).path();
         if (!folders.contains(folder)) {
             QDir().mkpath(folder);
@@ -133,8 +128,8 @@ int main(int argc, char **argv)
         auto floorPhase = [&] { return floorLoop(pack, round + "/floor"); };
         auto buildPhase = [&] { return BuildContentPack(source, round + "/build", options); };
         const bool ok = run % 2 == 0
-                ? timed(floorPhase, &floorTimes) && timed(buildPhase, &buildTimes)
-                : timed(buildPhase, &buildTimes) && timed(floorPhase, &floorTimes);
+            ? timed(floorPhase, &floorTimes) && timed(buildPhase, &buildTimes)
+            : timed(buildPhase, &buildTimes) && timed(floorPhase, &floorTimes);
         if (!ok || !timed(buildPhase, &rebuildTimes)
             || !timed([&] { return BuildContentPack(source, round + "/validated", validated); },
                       &validatedTimes))

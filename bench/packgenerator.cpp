@@ -2,7 +2,9 @@
 
 #include "ruravor.pb.h"
 
+#include <cmath>
 #include <google/protobuf/text_format.h>
+#include <random>
 
 #include <QDebug>
 #include <QDir>
@@ -10,9 +12,6 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
-
-#include <cmath>
-#include <random>
 
 namespace {
 
@@ -23,9 +22,9 @@ struct TypeShare
     int perMille;
 };
 const TypeShare Shares[] = {
-    { "prop", 250 },  { "item", 150 },  { "ability", 80 }, { "mode", 50 },
-    { "convo", 100 }, { "char", 80 },   { "ai", 30 },      { "eqsheet", 60 },
-    { "topic", 50 },  { "map", 80 },    { "scene", 50 },   { "story", 20 },
+    { "prop", 250 },  { "item", 150 }, { "ability", 80 }, { "mode", 50 },
+    { "convo", 100 }, { "char", 80 },  { "ai", 30 },      { "eqsheet", 60 },
+    { "topic", 50 },  { "map", 80 },   { "scene", 50 },   { "story", 20 },
 };
 
 class Generator
@@ -53,12 +52,15 @@ private:
         const int n = count(kind);
         return n > 0 ? name(kind, uniform(0, n - 1)) : QString();
     }
-    int uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
+    int uniform(int low, int high)
+    {
+        return std::uniform_int_distribution<int>(low, high)(m_random);
+    }
     float real(float low, float high)
     {
         // Two decimals, as hand-written content has them.
         return std::round(std::uniform_real_distribution<float>(low, high)(m_random) * 100.0f)
-                / 100.0f;
+            / 100.0f;
     }
     QString words(int n);
 
@@ -83,8 +85,8 @@ private:
 
 QString Generator::words(int n)
 {
-    static const char *const vocabulary[] = { "rain",   "neon",  "runner", "deck",  "shadow",
-                                              "street", "corp",  "matrix", "spell", "drone",
+    static const char *const vocabulary[] = { "rain",   "neon",  "runner",   "deck",  "shadow",
+                                              "street", "corp",  "matrix",   "spell", "drone",
                                               "alley",  "ghoul", "contract", "karma", "chrome" };
     QStringList list;
     for (int i = 0; i < n; ++i)
@@ -116,8 +118,8 @@ bool Generator::writeImages()
     for (int i = 0; i < m_options.images; ++i) {
         const bool portrait = i < portraits;
         const QString relative = portrait
-                ? QStringLiteral("/art/portraits/face_%1.png").arg(i, 3, 10, QLatin1Char('0'))
-                : QStringLiteral("/art/props/tex_%1.png").arg(i, 3, 10, QLatin1Char('0'));
+            ? QStringLiteral("/art/portraits/face_%1.png").arg(i, 3, 10, QLatin1Char('0'))
+            : QStringLiteral("/art/props/tex_%1.png").arg(i, 3, 10, QLatin1Char('0'));
         QImage image(64, 64, QImage::Format_ARGB32);
         image.fill(QColor::fromHsv((i * 37) % 360, 160, 200, 255));
         QPainter painter(&image);
@@ -239,7 +241,7 @@ void Generator::fillCharacter(ruravor::Character *character, int index)
     if (!m_portraits.isEmpty()) {
         const QString portrait = m_portraits.at(uniform(0, int(m_portraits.size()) - 1));
         character->mutable_portrait()->set_filename(
-                portrait.left(portrait.size() - 4).toStdString());
+            portrait.left(portrait.size() - 4).toStdString());
     }
 }
 
@@ -339,8 +341,8 @@ bool Generator::run()
         ruravor::PropDef prop;
         fillProp(&prop, i);
         // Sub-folders below the data folder, which a build flattens.
-        ok = write(prop, QStringLiteral("/data/props/set_%1/").arg(i % 10) + name("prop", i)
-                           + ".pb.txt");
+        ok = write(prop,
+                   QStringLiteral("/data/props/set_%1/").arg(i % 10) + name("prop", i) + ".pb.txt");
     }
     for (int i = 0; ok && i < count("char"); ++i) {
         ruravor::Character character;

@@ -18,9 +18,9 @@ struct PackGeneratorOptions
     QString packId = QStringLiteral("benchpack");
     QString packName = QStringLiteral("Bench Pack");
     QStringList dependencies; // ids of packs it depends on (listed in its project file only)
-    int contentFiles = 5000;  // content files besides the project file
-    int images = 20;          // PNG images below "art"
-    unsigned seed = 1;        // the same seed writes the same pack
+    int contentFiles = 5000; // content files besides the project file
+    int images = 20; // PNG images below "art"
+    unsigned seed = 1; // the same seed writes the same pack
 };
 
 struct GeneratedFile

@@ -2,14 +2,16 @@
 
 #include "fileoperations.h"
 #include "hiresdownsample.h"
+#include "zip/unzip.h"
+
+#include <cstdio>
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-
-#include <cstdio>
+#include <qplatformdefs.h>
 
 namespace {
 
@@ -24,6 +26,16 @@ QString archiveFileOf(const QString &path)
     return QString();
 }
 
+// The modification time in milliseconds since the epoch; false when nothing is there.
+bool modificationTime(const QString &path, qint64 *msecs)
+{
+    QT_STATBUF status;
+    if (QT_STAT(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    *msecs = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+    return true;
+}
+
 // Copies the generated image over the pack's own image: the copy goes to a hidden temporary
 // file beside it, which then takes the image's place in one rename.
 bool replaceReferenceImage(const QString &generated, const QString &reference)
@@ -32,13 +44,13 @@ bool replaceReferenceImage(const QString &generated, const QString &reference)
     QString temporary;
     do {
         temporary = referenceInfo.path() + QLatin1String("/.") + referenceInfo.fileName()
-                + QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate(), 16);
+            + QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate(), 16);
     } while (QFileInfo::exists(temporary));
 
     if (CopyFile(generated, temporary)
         && std::rename(QFile::encodeName(temporary).constData(),
                        QFile::encodeName(reference).constData())
-                == 0)
+            == 0)
         return true;
     QFile::remove(temporary);
     return false;
@@ -52,7 +64,7 @@ void generateFromHiRes(ContentPackBuildState *state, const QString &hiResSource,
     ReplaceSuffix(halfSizeFile, QStringLiteral(".png"), QStringLiteral("@2x.png"),
                   Qt::CaseSensitive);
 
-    if (options.fast && IsBuildOutputUpToDate(hiResSource, outputFile)) {
+    if (options.fast && IsBuildOutputUpToDate(*state, hiResSource, outputFile)) {
         if (options.verbosity >= 2)
             qDebug() << "up to date:" << outputFile;
         KeepBuildOutput(options.deleteStale, &state->staleSet, outputFile);
@@ -68,9 +80,9 @@ void generateFromHiRes(ContentPackBuildState *state, const QString &hiResSource,
     // output's own name, generating would write over other images and leave this one out.
     const QFileInfo outputInfo(outputFile);
     const QString outputFolder = outputInfo.path();
-    const QString generatedName
-            = QFileInfo(hiResSource).fileName().section(QLatin1Char('.'), 0, 0).toLower()
-            + QLatin1String(".png");
+    const QString generatedName =
+        QFileInfo(hiResSource).fileName().section(QLatin1Char('.'), 0, 0).toLower()
+        + QLatin1String(".png");
     if (generatedName != outputInfo.fileName()
         || !DownsampleHiResImage(hiResSource, outputFolder, true, options.resizeCommand)) {
         if (options.verbosity >= 0)
@@ -103,21 +115,40 @@ bool copyOutput(ContentPackBuildState *state, const QString &sourcePath, const Q
 
 } // namespace
 
-bool IsBuildOutputUpToDate(const QString &input, const QString &output)
+void NoteArchiveEntryTimes(ContentPackBuildState *state, const ContentPackLocation &location)
 {
-    const QFileInfo outputInfo(output);
-    if (!outputInfo.exists())
-        return false;
-    QFileInfo inputInfo(input);
-    if (!inputInfo.exists()) {
-        const QString archive = archiveFileOf(input);
-        if (archive.isEmpty())
-            return false;
-        inputInfo.setFile(archive);
-        if (!inputInfo.exists())
-            return false;
+    if (!location.zip || state->notedArchives.contains(location.rootPath))
+        return;
+    state->notedArchives.insert(location.rootPath);
+    const QString prefix = location.rootPath + QLatin1Char('/');
+    for (const UnZip::ZipEntry &entry : location.zip->entryList()) {
+        if (entry.isFile && entry.lastModified.isValid())
+            state->archiveEntryTimes.insert(prefix + entry.filename,
+                                            entry.lastModified.toMSecsSinceEpoch());
     }
-    return outputInfo.lastModified().secsTo(inputInfo.lastModified()) <= 0;
+}
+
+bool IsBuildOutputUpToDate(const ContentPackBuildState &state, const QString &input,
+                           const QString &output)
+{
+    // Plain stat calls: a rebuild with nothing to do costs little more than these, and
+    // QDateTime's local-time conversions would cost more than the calls themselves.
+    qint64 outputTime = 0;
+    if (!modificationTime(output, &outputTime))
+        return false;
+    qint64 inputTime = 0;
+    if (!modificationTime(input, &inputTime)) {
+        const auto entry = state.archiveEntryTimes.constFind(input);
+        if (entry != state.archiveEntryTimes.cend()) {
+            inputTime = *entry;
+        } else {
+            const QString archive = archiveFileOf(input);
+            if (archive.isEmpty() || !modificationTime(archive, &inputTime))
+                return false;
+        }
+    }
+    // Whole seconds, the fraction dropped, as QDateTime::secsTo counts them.
+    return (inputTime - outputTime) / 1000 <= 0;
 }
 
 void MarkBuildOutputUpToDate(ContentPackBuildState *state, const QString &output)
@@ -152,7 +183,7 @@ void BuildArtFile(ContentPackBuildState *state, const QString &sourcePath,
     if (!options.hiResDir.isEmpty())
         qWarning() << "missing hi-rez version of asset:" << relativePath;
 
-    if (options.fast && IsBuildOutputUpToDate(sourcePath, outputFile)) {
+    if (options.fast && IsBuildOutputUpToDate(*state, sourcePath, outputFile)) {
         MarkBuildOutputUpToDate(state, outputFile);
         return;
     }
@@ -169,7 +200,7 @@ void CopyBuildFile(ContentPackBuildState *state, const QString &sourcePath,
                    const QString &outputFile)
 {
     const ContentPackBuildOptions &options = state->options;
-    if (options.fast && IsBuildOutputUpToDate(sourcePath, outputFile)) {
+    if (options.fast && IsBuildOutputUpToDate(*state, sourcePath, outputFile)) {
         MarkBuildOutputUpToDate(state, outputFile);
         return;
     }

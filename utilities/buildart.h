@@ -1,8 +1,11 @@
 #pragma once
 
 #include "contentpackbuildoptions.h"
+#include "contentpacklocation.h"
 #include "staleoutputs.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 // What one content-pack build carries from file to file.
@@ -17,12 +20,21 @@ struct ContentPackBuildState
     int errorCount = 0;
     int upToDateCount = 0;
     StaleOutputSet staleSet; // filled only with options.deleteStale
+    // Modification times (ms since the epoch) of the files inside archive sources, by path
+    // (the archive's path, "/", the entry's name).
+    QHash<QString, qint64> archiveEntryTimes;
+    QSet<QString> notedArchives;
 };
 
+// Notes the modification times that an archive pack records for its entries, once per
+// archive, so that its files are judged up to date by their own times.
+void NoteArchiveEntryTimes(ContentPackBuildState *state, const ContentPackLocation &location);
+
 // The incremental build's rule: the output exists and its input is not newer by one whole
-// second or more. An input inside an archive is dated by the archive file; an input that
-// cannot be found is never up to date.
-bool IsBuildOutputUpToDate(const QString &input, const QString &output);
+// second or more. An input inside an archive is dated by the time the archive records for it
+// (else by the archive file); an input that cannot be found is never up to date.
+bool IsBuildOutputUpToDate(const ContentPackBuildState &state, const QString &input,
+                           const QString &output);
 
 // Counts an output found up to date and spares it from stale deletion.
 void MarkBuildOutputUpToDate(ContentPackBuildState *state, const QString &output);

@@ -14,12 +14,12 @@
 #include <google/protobuf/stubs/common.h>
 
 #include <QDebug>
-#include <QElapsedTimer>
-#include <cstdio>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QObject>
 #include <QRegularExpression>
+#include <qplatformdefs.h>
 
 namespace {
 
@@ -58,6 +58,25 @@ QString resolvedPath(const QString &path)
     return canonical.isEmpty() ? absolute : QDir::cleanPath(canonical + rest);
 }
 
+// A plain stat: it is made for every record of the index, also on a rebuild with nothing to do.
+bool isFolder(const QString &path)
+{
+    QT_STATBUF status;
+    return QT_STAT(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// A path of the form "/a/b": no empty, "." or ".." component.
+bool isCleanRelativePath(const QString &path)
+{
+    if (!path.startsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('/')))
+        return false;
+    for (const QStringView part : QStringView(path).mid(1).split(QLatin1Char('/'))) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}
+
 bool liesInside(const QString &inner, const QString &outer)
 {
     if (outer == QLatin1String("/"))
@@ -69,7 +88,7 @@ void compileContentFile(ContentPackBuildState *state, const ProjectFile &file,
                         const QString &outputFile, const ContentPackLocation &location)
 {
     const ContentPackBuildOptions &options = state->options;
-    if (options.fast && IsBuildOutputUpToDate(file.path, outputFile)) {
+    if (options.fast && IsBuildOutputUpToDate(*state, file.path, outputFile)) {
         MarkBuildOutputUpToDate(state, outputFile);
         return;
     }
@@ -95,8 +114,7 @@ void compileContentFile(ContentPackBuildState *state, const ProjectFile &file,
 
 QString BuildOutputName(const QString &relativePath, bool contentFile)
 {
-    static const QRegularExpression flattening(
-            QStringLiteral("(/data/[^/]+/)((?:[^/]+/)*)(.+)$"));
+    static const QRegularExpression flattening(QStringLiteral("(/data/[^/]+/)((?:[^/]+/)*)(.+)$"));
     QString name = relativePath.toLower();
     if (name.endsWith(QLatin1String(".txt"))) {
         name.chop(4);
@@ -110,8 +128,8 @@ QString BuildOutputName(const QString &relativePath, bool contentFile)
 bool BuildContentPack(const QString &srcDir, const QString &outDir,
                       const ContentPackBuildOptions &options)
 {
-    qDebug() << "content pack build:" << srcDir << "validate:"
-             << (options.validate ? "true" : "false");
+    qDebug() << "content pack build:" << srcDir
+             << "validate:" << (options.validate ? "true" : "false");
 
     const bool archive = namesArchive(srcDir) && !QFileInfo(srcDir).isDir();
     if (!archive && !QFileInfo(srcDir).isDir()) {
@@ -144,7 +162,6 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
         return false;
     }
 
-    QElapsedTimer T; T.start(); auto lap=[&](const char*n){ std::fprintf(stderr,"  %-12s %7.1f ms\n",n,T.nsecsElapsed()/1e6); T.restart(); };
     ContentPackBuildState state(options);
     Reporter *reporter = options.showDialogs ? Reporter::instance() : nullptr;
     const int indexSize = ProjectFileIndex::instance()->size();
@@ -158,10 +175,8 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
         SetErrorLog(QString());
     }
 
-    lap("discovery");
     if (options.deleteStale)
         CollectStaleOutputs(outputPath, &state.staleSet);
-    lap("collect");
 
     // Only files below the source folder: a sibling such as "Mine2" beside "Mine" is not
     // part of it, and every relative path stays inside the output folder.
@@ -169,27 +184,29 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
 
     const ContentPackRegistryTable registry = *ContentPackRegistry();
     const QList<ProjectFile> files = IndexedFilesByPath();
-    lap("files");
     int progress = 0;
     for (const ProjectFile &file : files) {
         if (reporter)
             reporter->setProgress(++progress);
 
-        const QString relativePath = selection.relativePath(file.path);
+        QString relativePath = selection.relativePath(file.path);
         if (relativePath.isEmpty())
             continue;
+        const ContentPackLocation location = registry.value(file.packId);
+        // Inside an archive the pack may lie in a folder of its own; the output's root is the
+        // pack's root, where the project file belongs.
+        if (file.zipped && !location.archivePrefix.isEmpty()
+            && relativePath.startsWith(QLatin1Char('/') + location.archivePrefix))
+            relativePath = relativePath.mid(location.archivePrefix.size());
         // Index paths are clean; one that is not could lead out of the output folder.
-        if (QDir::cleanPath(relativePath) != relativePath
-            || relativePath.contains(QLatin1String("/../"))) {
+        if (!isCleanRelativePath(relativePath)) {
             if (options.verbosity >= 0)
                 qWarning() << "error: not a path inside the content pack:" << file.path;
             ++state.errorCount;
             continue;
         }
-        if (!file.zipped && QFileInfo(file.path).isDir())
+        if (!file.zipped && isFolder(file.path))
             continue;
-
-        const ContentPackLocation location = registry.value(file.packId);
 
         if (QFileInfo(file.path).completeBaseName().contains(QLatin1String("meta"),
                                                              Qt::CaseInsensitive)) {
@@ -198,6 +215,8 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
             ++state.errorCount;
         }
 
+        if (file.zipped)
+            NoteArchiveEntryTimes(&state, location);
         const QString outputFile = outputPath + BuildOutputName(relativePath, file.type != nullptr);
         if (file.type) {
             compileContentFile(&state, file, outputFile, location);
@@ -209,7 +228,6 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
         }
     }
 
-    lap("loop");
     if (options.deleteStale) {
         DeleteStaleOutputs(state.staleSet, outputPath, options.verbosity, &state.errorCount);
         RemoveEmptyFolders(QFileInfo(outputPath), true, options.verbosity, &state.errorCount);
@@ -228,15 +246,12 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
             reporter->errorBox(QObject::tr("Content Pack Build Failed"),
                                QObject::tr("The Content Pack build process for %1 failed with "
                                            "%2 error(s).")
-                                       .arg(srcDir)
-                                       .arg(state.errorCount),
+                                   .arg(srcDir, QString::number(state.errorCount)),
                                GetErrorLog());
         }
     }
 
-    lap("delete");
     WriteManifest(outputPath + QLatin1String("/art"), QString());
     WriteManifest(outputPath + QLatin1String("/data"), QString());
-    lap("manifests");
     return state.errorCount == 0;
 }

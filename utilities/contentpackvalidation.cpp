@@ -37,7 +37,8 @@ bool ValidateContentPack(const QString &packPath, bool showDialogs)
     const ContentPackRegistryTable registry = *ContentPackRegistry();
     const ContentPackSelection pack(packPath);
     int errorCount = 0;
-    const QList<ProjectFile> files = IndexedFiles(true);
+    // The progress counts every record; without it the untyped ones need not be listed.
+    const QList<ProjectFile> files = IndexedFiles(!showDialogs);
     for (const ProjectFile &file : files) {
         if (showDialogs)
             reporter->setProgress(++progress);

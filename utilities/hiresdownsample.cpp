@@ -2,17 +2,17 @@
 
 #include "fileoperations.h"
 
+#include <cstdio>
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QSaveFile>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QScopeGuard>
-
-#include <cstdio>
 
 namespace {
 
@@ -71,8 +71,7 @@ QString substitutePlaceholders(const QString &argument, const QString &inFile,
 enum class RunResult { Finished, Timeout };
 
 // Exit code of the command: -2 when it cannot be started, -1 when it crashes or is killed.
-int runCommand(const QString &program, const QStringList &arguments, int timeoutMs,
-               RunResult *how)
+int runCommand(const QString &program, const QStringList &arguments, int timeoutMs, RunResult *how)
 {
     *how = RunResult::Finished;
     QProcess process;
@@ -96,8 +95,8 @@ int runCommand(const QString &program, const QStringList &arguments, int timeout
 // beside the output, which replaces the output only when the tool succeeded. Hidden files are
 // neither listed in manifests nor taken for stale outputs.
 bool resizeWithCommand(const QString &program, const QStringList &arguments,
-                       const QString &sourcePath, const QString &outputPath,
-                       const QString &scale, int timeoutMs)
+                       const QString &sourcePath, const QString &outputPath, const QString &scale,
+                       int timeoutMs)
 {
     // Not created beforehand: the tool creates it with the usual permissions, and a tool that
     // writes nothing leaves nothing to be taken for an image.
@@ -105,9 +104,8 @@ bool resizeWithCommand(const QString &program, const QStringList &arguments,
     QString temporaryPath;
     do {
         temporaryPath = outputInfo.path() + QLatin1String("/.") + outputInfo.completeBaseName()
-                + QLatin1Char('-')
-                + QString::number(QRandomGenerator::global()->generate(), 16)
-                + QLatin1String(".png");
+            + QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate(), 16)
+            + QLatin1String(".png");
     } while (QFileInfo::exists(temporaryPath));
 
     QStringList substituted;
@@ -124,8 +122,7 @@ bool resizeWithCommand(const QString &program, const QStringList &arguments,
         return false;
     }
     if (result != 0) {
-        qWarning() << "cannot save output image:" << outputPath << "command exited with"
-                   << result;
+        qWarning() << "cannot save output image:" << outputPath << "command exited with" << result;
         return false;
     }
     if (QFileInfo(temporaryPath).size() <= 0) {
@@ -172,8 +169,8 @@ bool DownsampleHiResImage(const QString &sourcePath, const QString &outputFolder
                        halfPath))
             return false;
         return saveImage(
-                source.scaled(quarterSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
-                quarterPath);
+            source.scaled(quarterSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+            quarterPath);
     }
 
     QStringList arguments = QProcess::splitCommand(resizeCommand);
@@ -183,7 +180,7 @@ bool DownsampleHiResImage(const QString &sourcePath, const QString &outputFolder
         return false;
     }
 
-    QDir().mkpath(QFileInfo(quarterPath).path());
+    MakeFileFolder(quarterPath);
     if (!resizeWithCommand(program, arguments, sourcePath, quarterPath, QStringLiteral("25%"),
                            timeoutMs))
         return false;

@@ -1,8 +1,9 @@
 #include "manifest.h"
 
 #include "contentfile.h"
-
 #include "ruravor.pb.h"
+
+#include <optional>
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -10,8 +11,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-
-#include <optional>
 
 namespace {
 
@@ -43,8 +42,8 @@ bool WriteManifest(const QString &folder, const QString &digestMethod)
     const QString manifestPath = folder + QLatin1Char('/') + ManifestFileName;
 
     bool knownMethod = false;
-    const std::optional<QCryptographicHash::Algorithm> algorithm
-            = digestAlgorithm(digestMethod, &knownMethod);
+    const std::optional<QCryptographicHash::Algorithm> algorithm =
+        digestAlgorithm(digestMethod, &knownMethod);
     if (!knownMethod)
         return false;
 
@@ -55,8 +54,7 @@ bool WriteManifest(const QString &folder, const QString &digestMethod)
         manifest.set_entries_digest_method(digestMethod.toStdString());
 
     int failures = 0;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info = it.fileInfo();

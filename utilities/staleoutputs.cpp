@@ -60,8 +60,7 @@ void DeleteStaleOutputs(const StaleOutputSet &staleSet, const QString &outputPat
     }
 }
 
-bool RemoveEmptyFolders(const QFileInfo &folder, bool removeMeta, int verbosity,
-                        int *errorCount)
+bool RemoveEmptyFolders(const QFileInfo &folder, bool removeMeta, int verbosity, int *errorCount)
 {
     if (!folder.isDir() || folder.canonicalFilePath().isEmpty())
         return false;
@@ -73,8 +72,8 @@ bool RemoveEmptyFolders(const QFileInfo &folder, bool removeMeta, int verbosity,
         return false;
 
     bool subFolderRemains = false;
-    const QFileInfoList subFolders
-            = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QFileInfoList subFolders =
+        dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo &subFolder : subFolders) {
         if (!RemoveEmptyFolders(subFolder, removeMeta, verbosity, errorCount)) {
             subFolderRemains = true;

@@ -23,5 +23,4 @@ void DeleteStaleOutputs(const StaleOutputSet &staleSet, const QString &outputPat
 // Removes the folder and the folders below it that hold no file, bottom-up, with the ".meta"
 // companions of the removed sub-folders when removeMeta is set. True when the folder held
 // nothing and its removal was attempted. Folders inside archives are never touched.
-bool RemoveEmptyFolders(const QFileInfo &folder, bool removeMeta, int verbosity,
-                        int *errorCount);
+bool RemoveEmptyFolders(const QFileInfo &folder, bool removeMeta, int verbosity, int *errorCount);

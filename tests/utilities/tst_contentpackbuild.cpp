@@ -1,13 +1,14 @@
 #include "contentfile.h"
 #include "contentpackbuild.h"
 #include "contentpackdiscovery.h"
+#include "fileoperations.h"
 #include "projectfileindex.h"
 #include "reporter.h"
-
 #include "ruravor.pb.h"
 
 #include <google/protobuf/text_format.h>
 #include <google/protobuf/util/message_differencer.h>
+#include <memory>
 
 #include <QDateTime>
 #include <QDir>
@@ -17,8 +18,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <memory>
 
 namespace {
 
@@ -116,10 +115,10 @@ void writeImage(const QString &path, int width, int height, QColor color)
 QByteArray projectText(const QString &id, const QStringList &dependencies = {})
 {
     QByteArray text = "project_id: \"" + id.toUtf8() + "\"\nproject_name: \"" + id.toUtf8()
-            + " pack\"\nproject_version: \"1.0\"\n";
+        + " pack\"\nproject_version: \"1.0\"\n";
     for (const QString &dependency : dependencies)
         text += "content_pack_dependencies { package_id: \"" + dependency.toUtf8()
-                + "\" package_version: \"1.0\" }\n";
+            + "\" package_version: \"1.0\" }\n";
     return text;
 }
 
@@ -160,7 +159,7 @@ std::unique_ptr<google::protobuf::Message> parseText(const QString &path,
                                                      const google::protobuf::Descriptor *type)
 {
     std::unique_ptr<google::protobuf::Message> message(
-            google::protobuf::MessageFactory::generated_factory()->GetPrototype(type)->New());
+        google::protobuf::MessageFactory::generated_factory()->GetPrototype(type)->New());
     const QByteArray text = readFile(path);
     if (!google::protobuf::TextFormat::ParseFromString(text.toStdString(), message.get()))
         return nullptr;
@@ -171,7 +170,7 @@ std::unique_ptr<google::protobuf::Message> parseBinary(const QString &path,
                                                        const google::protobuf::Descriptor *type)
 {
     std::unique_ptr<google::protobuf::Message> message(
-            google::protobuf::MessageFactory::generated_factory()->GetPrototype(type)->New());
+        google::protobuf::MessageFactory::generated_factory()->GetPrototype(type)->New());
     const QByteArray bytes = readFile(path);
     if (!message->ParseFromArray(bytes.constData(), int(bytes.size())))
         return nullptr;
@@ -231,6 +230,7 @@ private slots:
     void nestedFoldersAreRefused_data();
     void nestedFoldersAreRefused();
     void missingSourceIsRefused();
+    void archiveSourceBuildsAtTheOutputRoot();
     void artFilters_data();
     void artFilters();
     void hiResArtIsGeneratedAndReplacesThePackImage();
@@ -317,17 +317,17 @@ void TestContentPackBuild::outputNames_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("content file in a sub-folder")
-            << "/data/props/doors/Door_A.pb.txt" << true << "/data/props/door_a.pb.bytes";
+        << "/data/props/doors/Door_A.pb.txt" << true << "/data/props/door_a.pb.bytes";
     QTest::newRow("two levels of sub-folders")
-            << "/data/props/a/b/c.pb.txt" << true << "/data/props/c.pb.bytes";
+        << "/data/props/a/b/c.pb.txt" << true << "/data/props/c.pb.bytes";
     QTest::newRow("capitals everywhere")
-            << "/Data/Props/Crate.pb.txt" << true << "/data/props/crate.pb.bytes";
+        << "/Data/Props/Crate.pb.txt" << true << "/data/props/crate.pb.bytes";
     QTest::newRow("project file") << "/project.cpack.txt" << true << "/project.cpack.bytes";
     QTest::newRow("image keeps its folders")
-            << "/Art/Props/Door.png" << false << "/art/props/door.png";
+        << "/Art/Props/Door.png" << false << "/art/props/door.png";
     QTest::newRow("plain text file") << "/readme.txt" << false << "/readme.bytes";
     QTest::newRow("plain file below a data folder keeps its folders")
-            << "/data/strings/de/readme.txt" << false << "/data/strings/de/readme.bytes";
+        << "/data/strings/de/readme.txt" << false << "/data/strings/de/readme.bytes";
     QTest::newRow("catalog") << "/resources/locale/de/Strings.mo" << false
                              << "/resources/locale/de/strings.mo";
 }
@@ -351,11 +351,16 @@ void TestContentPackBuild::buildsOutputTreeAndManifests()
     QCOMPARE(GetErrorLog(), QString());
 
     const QStringList expected {
-        "art/manifest.mf.bytes",       "art/portraits/face.png",
-        "art/props/crate.png",         "data/items/pistol.item.bytes",
-        "data/manifest.mf.bytes",      "data/maps/town.qvm.bytes",
-        "data/props/crate.pb.bytes",   "data/props/door_a.pb.bytes",
-        "project.cpack.bytes",         "readme.bytes",
+        "art/manifest.mf.bytes",
+        "art/portraits/face.png",
+        "art/props/crate.png",
+        "data/items/pistol.item.bytes",
+        "data/manifest.mf.bytes",
+        "data/maps/town.qvm.bytes",
+        "data/props/crate.pb.bytes",
+        "data/props/door_a.pb.bytes",
+        "project.cpack.bytes",
+        "readme.bytes",
         "resources/locale/de/strings.mo",
     };
     QCOMPARE(fileTree(output), expected);
@@ -374,9 +379,9 @@ void TestContentPackBuild::buildsOutputTreeAndManifests()
              readFile(source + "/resources/locale/de/Strings.mo"));
 
     // Each manifest lists the files below its folder with their sizes, and nothing else.
-    for (const QString folder : { QStringLiteral("art"), QStringLiteral("data") }) {
-        const ruravor::Manifest manifest
-                = readManifest(output + "/" + folder + "/manifest.mf.bytes");
+    for (const QString &folder : { QStringLiteral("art"), QStringLiteral("data") }) {
+        const ruravor::Manifest manifest =
+            readManifest(output + "/" + folder + "/manifest.mf.bytes");
         QVERIFY(!manifest.has_entries_digest_method());
         QVERIFY(!manifest.has_entries_digest());
         QStringList listed;
@@ -473,11 +478,10 @@ void TestContentPackBuild::deletedSourceLosesItsOutput()
 
     QVERIFY(BuildContentPack(source, output, options));
     const QStringList expected {
-        "art/manifest.mf.bytes",           "art/portraits/face.png",
-        "art/props/crate.png",             "data/manifest.mf.bytes",
-        "data/maps/town.qvm.bytes",        "data/props/door_a.pb.bytes",
-        "data/props/door_a.pb.bytes.meta", "project.cpack.bytes",
-        "readme.bytes",                    "resources/locale/de/strings.mo",
+        "art/manifest.mf.bytes",           "art/portraits/face.png",   "art/props/crate.png",
+        "data/manifest.mf.bytes",          "data/maps/town.qvm.bytes", "data/props/door_a.pb.bytes",
+        "data/props/door_a.pb.bytes.meta", "project.cpack.bytes",      "readme.bytes",
+        "resources/locale/de/strings.mo",
     };
     QCOMPARE(fileTree(output), expected);
     QVERIFY(!QFileInfo::exists(output + "/art/old"));
@@ -591,14 +595,16 @@ void TestContentPackBuild::siblingFolderIsNeverBuilt()
     QVERIFY(BuildContentPack(source, output, commandLineOptions()));
     // Foo-Core was indexed as a dependency, yet none of it is built, anywhere.
     QVERIFY(ProjectFileIndex::instance()->contains("core_gun.item"));
-    QCOMPARE(fileTree(output), (QStringList { "data/items/knife.item.bytes",
-                                              "data/manifest.mf.bytes", "project.cpack.bytes" }));
+    QCOMPARE(fileTree(output),
+             (QStringList { "data/items/knife.item.bytes", "data/manifest.mf.bytes",
+                            "project.cpack.bytes" }));
     QCOMPARE(QDir(workPath("build")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList { "out" });
     QCOMPARE(QDir(workPath("packs")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              (QStringList { "Foo", "Foo-Core" }));
-    QCOMPARE(fileTree(sibling), (QStringList { "art/props/core.png", "data/items/core_gun.item.txt",
-                                               "project.cpack.txt", "readme.txt" }));
+    QCOMPARE(fileTree(sibling),
+             (QStringList { "art/props/core.png", "data/items/core_gun.item.txt",
+                            "project.cpack.txt", "readme.txt" }));
 }
 
 void TestContentPackBuild::nestedFoldersAreRefused_data()
@@ -609,16 +615,22 @@ void TestContentPackBuild::nestedFoldersAreRefused_data()
 
     const QString nested = "lie inside one another";
     const QString same = "error determining paths for build process";
-    QTest::newRow("output inside the source") << "packs/Mine" << "packs/Mine/build" << nested;
-    QTest::newRow("output deep inside the source")
-            << "packs/Mine" << "packs/Mine/data/new/out" << nested;
-    QTest::newRow("source inside the output") << "packs/Mine" << "packs" << nested;
-    QTest::newRow("source deep inside the output") << "packs/Mine" << "" << nested;
-    QTest::newRow("output inside the source through a link")
-            << "packs/Mine" << "link/build" << nested;
-    QTest::newRow("same folder") << "packs/Mine" << "packs/Mine" << same;
-    QTest::newRow("same folder through a link") << "packs/Mine" << "link" << same;
-    QTest::newRow("same folder with a trailing slash") << "packs/Mine" << "packs/Mine/" << same;
+    QTest::newRow("output inside the source") << "packs/Mine"
+                                              << "packs/Mine/build" << nested;
+    QTest::newRow("output deep inside the source") << "packs/Mine"
+                                                   << "packs/Mine/data/new/out" << nested;
+    QTest::newRow("source inside the output") << "packs/Mine"
+                                              << "packs" << nested;
+    QTest::newRow("source deep inside the output") << "packs/Mine"
+                                                   << "" << nested;
+    QTest::newRow("output inside the source through a link") << "packs/Mine"
+                                                             << "link/build" << nested;
+    QTest::newRow("same folder") << "packs/Mine"
+                                 << "packs/Mine" << same;
+    QTest::newRow("same folder through a link") << "packs/Mine"
+                                                << "link" << same;
+    QTest::newRow("same folder with a trailing slash") << "packs/Mine"
+                                                       << "packs/Mine/" << same;
 }
 
 void TestContentPackBuild::nestedFoldersAreRefused()
@@ -769,11 +781,16 @@ void TestContentPackBuild::hiResFailureKeepsThePackImage_data()
     QTest::addColumn<QString>("imageName");
     QTest::addColumn<QString>("resizeCommand");
 
-    QTest::newRow("resize command fails") << "crate.png" << "false";
-    QTest::newRow("resize command writes nothing") << "crate.png" << "true";
-    QTest::newRow("resize command cannot start") << "crate.png" << "/nonexistent/resize-tool";
-    QTest::newRow("4x source does not load") << "crate.png" << "";
-    QTest::newRow("further dot before .png") << "door.a.png" << "";
+    QTest::newRow("resize command fails") << "crate.png"
+                                          << "false";
+    QTest::newRow("resize command writes nothing") << "crate.png"
+                                                   << "true";
+    QTest::newRow("resize command cannot start") << "crate.png"
+                                                 << "/nonexistent/resize-tool";
+    QTest::newRow("4x source does not load") << "crate.png"
+                                             << "";
+    QTest::newRow("further dot before .png") << "door.a.png"
+                                             << "";
 }
 
 void TestContentPackBuild::hiResFailureKeepsThePackImage()
@@ -808,6 +825,44 @@ void TestContentPackBuild::hiResFailureKeepsThePackImage()
     // No temporary file is left behind.
     QCOMPARE(QDir(output + "/art/props").entryList(QDir::Files | QDir::Hidden),
              (QStringList { "door.png" }));
+}
+
+void TestContentPackBuild::archiveSourceBuildsAtTheOutputRoot()
+{
+    // A built pack, zipped below a folder of its own name, is built again from the archive.
+    const QString staged = workPath("stage/Mine");
+    writeMinePack(workPath("packs/Mine"));
+    QVERIFY(BuildContentPack(workPath("packs/Mine"), staged, commandLineOptions()));
+    // Entries well older than the archive file: each file is dated by its own entry.
+    setTreeModificationTime(staged, QDateTime::currentDateTime().addSecs(-3600));
+    QVERIFY(ZipFolder(staged, workPath("zips/Mine.zip")));
+    const QString output = workPath("out");
+
+    ContentPackBuildOptions options = commandLineOptions();
+    options.deleteStale = true;
+    QVERIFY(BuildContentPack(workPath("zips/Mine.zip"), output, options));
+    QStringList expected = fileTree(staged);
+    // Plain files of a built pack are no longer ".txt" files, so they are not taken along.
+    expected.removeAll("readme.bytes");
+    QCOMPARE(fileTree(output), expected);
+    for (const ContentSource &content : MineContent) {
+        const auto before = parseBinary(staged + "/" + content.output, content.type);
+        const auto after = parseBinary(output + "/" + content.output, content.type);
+        QVERIFY2(before && after, content.output);
+        QVERIFY(google::protobuf::util::MessageDifferencer::Equals(*before, *after));
+    }
+    QCOMPARE(readFile(output + "/art/props/crate.png"), readFile(staged + "/art/props/crate.png"));
+
+    // Up to date by the archive's own time: a second run writes nothing.
+    MessageCapture capture;
+    QVERIFY(BuildContentPack(workPath("zips/Mine.zip"), output, options));
+    QVERIFY(!capture.contains("compiling:"));
+    QVERIFY(!capture.contains("copying:"));
+
+    // An archive inside the output folder is refused like a source folder.
+    QVERIFY(!BuildContentPack(workPath("zips/Mine.zip"), workPath("zips"), options));
+    QVERIFY(capture.contains("lie inside one another"));
+    QVERIFY(QFileInfo::exists(workPath("zips/Mine.zip")));
 }
 
 QTEST_GUILESS_MAIN(TestContentPackBuild)

@@ -1,7 +1,9 @@
 #include "contentfile.h"
 #include "contentpackdiscovery.h"
 #include "contentpackregistry.h"
+#include "editorcontext.h"
 #include "projectfileindex.h"
+#include "reporter.h"
 #include "ruravor.pb.h"
 #include "standardfolders.h"
 #include "zip/zip.h"
@@ -79,6 +81,7 @@ class TestContentPackDiscovery : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
 
     void activePack_data();
@@ -127,6 +130,13 @@ void TestContentPackDiscovery::initTestCase()
     QVERIFY(SaveProtobufFile(project("mine2"), m_packs + "/Mine2/project.cpack.bytes", false));
     writeText(m_packs + "/Mine2/data/items/sword.item.bytes", itemBytes("sword"));
     writeText(m_packs + "/Loose/readme.txt", "no project here\n");
+}
+
+void TestContentPackDiscovery::cleanupTestCase()
+{
+    ClearContentPackRegistry(ContentPackRegistry());
+    Reporter::setInstance(nullptr);
+    EditorContext::setInstance(nullptr);
 }
 
 void TestContentPackDiscovery::init()

@@ -2,6 +2,7 @@
 #include "contentpackbuildoptions.h"
 #include "contentpackregistry.h"
 #include "contentpackunpack.h"
+#include "editorcontext.h"
 #include "fileoperations.h"
 #include "projectfileindex.h"
 #include "reporter.h"
@@ -143,6 +144,7 @@ class TestContentPackUnpack : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
 
     void unpackBuiltPack_data();
@@ -165,6 +167,13 @@ void TestContentPackUnpack::initTestCase()
     QVERIFY(QDir::setCurrent(m_dir.path()));
     writePack(m_dir.path() + "/built/Mine", builtPack());
     QVERIFY(ZipFolder(m_dir.path() + "/built/Mine", m_dir.path() + "/built/Mine.zip"));
+}
+
+void TestContentPackUnpack::cleanupTestCase()
+{
+    ClearContentPackRegistry(ContentPackRegistry());
+    Reporter::setInstance(nullptr);
+    EditorContext::setInstance(nullptr);
 }
 
 void TestContentPackUnpack::init()

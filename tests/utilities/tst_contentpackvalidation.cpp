@@ -95,6 +95,7 @@ class TestContentPackValidation : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -140,6 +141,13 @@ void TestContentPackValidation::initTestCase()
     writeText(minePath("art/portraits/metal_face.png"), "not validated");
 
     EditorContext::setInstance(&m_context);
+}
+
+void TestContentPackValidation::cleanupTestCase()
+{
+    ClearContentPackRegistry(ContentPackRegistry());
+    Reporter::setInstance(nullptr);
+    EditorContext::setInstance(nullptr);
 }
 
 void TestContentPackValidation::init()

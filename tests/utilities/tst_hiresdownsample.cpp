@@ -121,8 +121,8 @@ void TestHiResDownsample::namesFromTheBaseName_data()
                                  << QStringList { "door_a.png", "door_a@2x.png" };
     QTest::newRow("case kept") << "Door_A.png" << false
                                << QStringList { "Door_A.png", "Door_A@2x.png" };
-    QTest::newRow("up to the first dot") << "door.hirez.png" << true
-                                         << QStringList { "door.png", "door@2x.png" };
+    QTest::newRow("up to the first dot")
+        << "door.hirez.png" << true << QStringList { "door.png", "door@2x.png" };
 }
 
 void TestHiResDownsample::namesFromTheBaseName()
@@ -191,12 +191,18 @@ void TestHiResDownsample::scalesWithConvert_data()
     QTest::addColumn<QString>("sourceName");
     QTest::addColumn<QString>("baseName");
 
-    QTest::newRow("plain names") << "hirez" << "door.png" << "door";
-    QTest::newRow("blanks and quotes")
-            << "hi res \"4x\"" << "My \"Odd\" Door's Image.png" << "my \"odd\" door's image";
-    QTest::newRow("shell characters") << "a;b" << "x $(touch pwned) `id` & y.png"
+    QTest::newRow("plain names") << "hirez"
+                                 << "door.png"
+                                 << "door";
+    QTest::newRow("blanks and quotes") << "hi res \"4x\""
+                                       << "My \"Odd\" Door's Image.png"
+                                       << "my \"odd\" door's image";
+    QTest::newRow("shell characters") << "a;b"
+                                      << "x $(touch pwned) `id` & y.png"
                                       << "x $(touch pwned) `id` & y";
-    QTest::newRow("leading dashes") << "-rf" << "-resize 1x1.png" << "-resize 1x1";
+    QTest::newRow("leading dashes") << "-rf"
+                                    << "-resize 1x1.png"
+                                    << "-resize 1x1";
 }
 
 void TestHiResDownsample::scalesWithConvert()
@@ -242,8 +248,8 @@ void TestHiResDownsample::fileNamesNeverAddArguments()
     QCOMPARE(lines.at(4), source);
     QCOMPARE(lines.at(6), QString("size=50%"));
     // The tool wrote temporary files; they took the outputs' names.
-    QCOMPARE(folderEntries(output), (QStringList { "a b %{SCALE} 'c'.png",
-                                                   "a b %{SCALE} 'c'@2x.png" }));
+    QCOMPARE(folderEntries(output),
+             (QStringList { "a b %{SCALE} 'c'.png", "a b %{SCALE} 'c'@2x.png" }));
 }
 
 void TestHiResDownsample::failingCommands_data()
@@ -252,15 +258,16 @@ void TestHiResDownsample::failingCommands_data()
     QTest::addColumn<QString>("warning");
     QTest::addColumn<QStringList>("outputs");
 
-    QTest::newRow("exit code 1") << "false %{INFILE}" << "command exited with 1"
-                                 << QStringList();
+    QTest::newRow("exit code 1") << "false %{INFILE}"
+                                 << "command exited with 1" << QStringList();
     QTest::newRow("cannot start") << "/nonexistent/tool %{INFILE} %{OUTFILE}"
                                   << "command exited with -2" << QStringList();
-    QTest::newRow("crash") << "sh -c \"kill -SEGV $$\"" << "command exited with -1"
-                           << QStringList();
-    QTest::newRow("exit 0 but no image") << "true" << "the command wrote no image"
-                                         << QStringList();
-    QTest::newRow("only blanks") << "   " << "command exited with -2" << QStringList();
+    QTest::newRow("crash") << "sh -c \"kill -SEGV $$\""
+                           << "command exited with -1" << QStringList();
+    QTest::newRow("exit 0 but no image") << "true"
+                                         << "the command wrote no image" << QStringList();
+    QTest::newRow("only blanks") << "   "
+                                 << "command exited with -2" << QStringList();
 }
 
 void TestHiResDownsample::failingCommands()
@@ -284,7 +291,7 @@ void TestHiResDownsample::hungCommandIsStopped()
     QElapsedTimer timer;
     timer.start();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("command timed out"));
-    QVERIFY(!DownsampleHiResImage(path("hirez/door.png"), path("out"), true, "sleep 30", 300));
+    QVERIFY(!DownsampleHiResImage(path("hirez/door.png"), path("out"), true, "sleep 30", 1000));
     QVERIFY(timer.elapsed() < 10000);
     QCOMPARE(folderEntries(path("out")), QStringList());
 }

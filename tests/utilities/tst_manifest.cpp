@@ -1,14 +1,13 @@
 #include "manifest.h"
-
 #include "ruravor.pb.h"
+
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <unistd.h>
 
 namespace {
 
@@ -30,7 +29,7 @@ bool readManifest(const QString &folder, ruravor::Manifest *manifest)
 {
     const QByteArray bytes = readFile(folder + "/manifest.mf.bytes");
     return QFileInfo::exists(folder + "/manifest.mf.bytes")
-            && manifest->ParseFromArray(bytes.constData(), int(bytes.size()));
+        && manifest->ParseFromArray(bytes.constData(), int(bytes.size()));
 }
 
 // name -> (size, digest) of the manifest's entries.
@@ -39,8 +38,8 @@ QMap<QString, QPair<qint64, QString>> entries(const ruravor::Manifest &manifest)
     QMap<QString, QPair<qint64, QString>> result;
     for (const ruravor::Manifest_Entry &entry : manifest.entries()) {
         result.insert(QString::fromStdString(entry.name()),
-                      { entry.size(), entry.has_digest() ? QString::fromStdString(entry.digest())
-                                                         : QString() });
+                      { entry.size(),
+                        entry.has_digest() ? QString::fromStdString(entry.digest()) : QString() });
     }
     return result;
 }
@@ -122,7 +121,7 @@ void TestManifest::writesDigests()
     QCOMPARE(listed.size(), 3);
     for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
         const QByteArray expected = QCryptographicHash::hash(
-                readFile(folder() + "/" + it.key()), QCryptographicHash::Algorithm(algorithm));
+            readFile(folder() + "/" + it.key()), QCryptographicHash::Algorithm(algorithm));
         QCOMPARE(it.value().second, QString::fromLatin1(expected.toHex()));
     }
 }

@@ -6,8 +6,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <unistd.h>
-
 namespace {
 
 void writeFile(const QString &path)
@@ -67,10 +65,10 @@ void TestStaleOutputs::collectsFilesButNotFolderCompanions()
     CollectStaleOutputs(out(), &stale);
     QStringList paths = stale.keys();
     paths.sort();
-    QCOMPARE(paths, (QStringList { out() + "/data/props/old.pb.bytes",
-                                   out() + "/data/props/old.pb.bytes.meta",
-                                   out() + "/data/props/x.pb.bytes",
-                                   out() + "/data/props/x.pb.bytes.meta" }));
+    QCOMPARE(
+        paths,
+        (QStringList { out() + "/data/props/old.pb.bytes", out() + "/data/props/old.pb.bytes.meta",
+                       out() + "/data/props/x.pb.bytes", out() + "/data/props/x.pb.bytes.meta" }));
 }
 
 void TestStaleOutputs::keptOutputsAndCompanionsAreSpared()
@@ -86,9 +84,9 @@ void TestStaleOutputs::keptOutputsAndCompanionsAreSpared()
     int errors = 0;
     DeleteStaleOutputs(stale, out(), 2, &errors);
     QCOMPARE(errors, 0);
-    QCOMPARE(tree(out()), (QStringList { ".hidden", "data", "data/props", "data/props.meta",
-                                         "data/props/x.pb.bytes",
-                                         "data/props/x.pb.bytes.meta" }));
+    QCOMPARE(tree(out()),
+             (QStringList { ".hidden", "data", "data/props", "data/props.meta",
+                            "data/props/x.pb.bytes", "data/props/x.pb.bytes.meta" }));
 }
 
 void TestStaleOutputs::deletesOnlyInsideTheOutputFolder()
