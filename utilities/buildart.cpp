@@ -26,13 +26,16 @@ QString archiveFileOf(const QString &path)
     return QString();
 }
 
-// The modification time in milliseconds since the epoch; false when nothing is there.
-bool modificationTime(const QString &path, qint64 *msecs)
+// The modification time in milliseconds since the epoch, and the size; false when nothing is
+// there.
+bool modificationTime(const QString &path, qint64 *msecs, qint64 *size = nullptr)
 {
     QT_STATBUF status;
     if (QT_STAT(QFile::encodeName(path).constData(), &status) != 0)
         return false;
     *msecs = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+    if (size)
+        *size = qint64(status.st_size);
     return true;
 }
 
@@ -64,9 +67,11 @@ void generateFromHiRes(ContentPackBuildState *state, const QString &hiResSource,
     ReplaceSuffix(halfSizeFile, QStringLiteral(".png"), QStringLiteral("@2x.png"),
                   Qt::CaseSensitive);
 
-    if (options.fast && IsBuildOutputUpToDate(*state, hiResSource, outputFile)) {
+    qint64 outputSize = 0;
+    if (options.fast && IsBuildOutputUpToDate(*state, hiResSource, outputFile, &outputSize)) {
         if (options.verbosity >= 2)
             qDebug() << "up to date:" << outputFile;
+        state->outputSizes.insert(outputFile, outputSize);
         KeepBuildOutput(options.deleteStale, &state->staleSet, outputFile);
         KeepBuildOutput(options.deleteStale, &state->staleSet, halfSizeFile);
         ++state->upToDateCount;
@@ -75,6 +80,8 @@ void generateFromHiRes(ContentPackBuildState *state, const QString &hiResSource,
 
     if (options.verbosity >= 2)
         qDebug() << "generating from hirez:" << sourcePath;
+    ForgetBuildOutputSize(state, outputFile);
+    ForgetBuildOutputSize(state, halfSizeFile);
 
     // The images are named after the 4x source up to its first "."; unless that gives this
     // output's own name, generating would write over other images and leave this one out.
@@ -107,6 +114,7 @@ void generateFromHiRes(ContentPackBuildState *state, const QString &hiResSource,
 // Removes the older output, then copies; CopyFile writes through a temporary file.
 bool copyOutput(ContentPackBuildState *state, const QString &sourcePath, const QString &outputFile)
 {
+    ForgetBuildOutputSize(state, outputFile);
     if (!RemoveFile(outputFile) || !CopyFile(sourcePath, outputFile))
         return false;
     KeepBuildOutput(state->options.deleteStale, &state->staleSet, outputFile);
@@ -129,15 +137,17 @@ void NoteArchiveEntryTimes(ContentPackBuildState *state, const ContentPackLocati
 }
 
 bool IsBuildOutputUpToDate(const ContentPackBuildState &state, const QString &input,
-                           const QString &output)
+                           const QString &output, qint64 *outputSize)
 {
     // Plain stat calls: a rebuild with nothing to do costs little more than these, and
     // QDateTime's local-time conversions would cost more than the calls themselves.
     qint64 outputTime = 0;
-    if (!modificationTime(output, &outputTime))
+    if (!modificationTime(output, &outputTime, outputSize))
         return false;
     qint64 inputTime = 0;
-    if (!modificationTime(input, &inputTime)) {
+    if (!state.sourcePath.isEmpty() && input == state.sourcePath) {
+        inputTime = state.sourceTime;
+    } else if (!modificationTime(input, &inputTime)) {
         const auto entry = state.archiveEntryTimes.constFind(input);
         if (entry != state.archiveEntryTimes.cend()) {
             inputTime = *entry;
@@ -151,12 +161,18 @@ bool IsBuildOutputUpToDate(const ContentPackBuildState &state, const QString &in
     return (inputTime - outputTime) / 1000 <= 0;
 }
 
-void MarkBuildOutputUpToDate(ContentPackBuildState *state, const QString &output)
+void MarkBuildOutputUpToDate(ContentPackBuildState *state, const QString &output, qint64 size)
 {
+    state->outputSizes.insert(output, size);
     if (state->options.verbosity >= 2)
         qDebug() << "up to date:" << output;
     KeepBuildOutput(state->options.deleteStale, &state->staleSet, output);
     ++state->upToDateCount;
+}
+
+void ForgetBuildOutputSize(ContentPackBuildState *state, const QString &output)
+{
+    state->outputSizes.remove(output);
 }
 
 void BuildArtFile(ContentPackBuildState *state, const QString &sourcePath,
@@ -183,8 +199,9 @@ void BuildArtFile(ContentPackBuildState *state, const QString &sourcePath,
     if (!options.hiResDir.isEmpty())
         qWarning() << "missing hi-rez version of asset:" << relativePath;
 
-    if (options.fast && IsBuildOutputUpToDate(*state, sourcePath, outputFile)) {
-        MarkBuildOutputUpToDate(state, outputFile);
+    qint64 outputSize = 0;
+    if (options.fast && IsBuildOutputUpToDate(*state, sourcePath, outputFile, &outputSize)) {
+        MarkBuildOutputUpToDate(state, outputFile, outputSize);
         return;
     }
     if (options.verbosity >= 2)
@@ -200,8 +217,9 @@ void CopyBuildFile(ContentPackBuildState *state, const QString &sourcePath,
                    const QString &outputFile)
 {
     const ContentPackBuildOptions &options = state->options;
-    if (options.fast && IsBuildOutputUpToDate(*state, sourcePath, outputFile)) {
-        MarkBuildOutputUpToDate(state, outputFile);
+    qint64 outputSize = 0;
+    if (options.fast && IsBuildOutputUpToDate(*state, sourcePath, outputFile, &outputSize)) {
+        MarkBuildOutputUpToDate(state, outputFile, outputSize);
         return;
     }
     if (options.verbosity >= 2)

@@ -24,6 +24,13 @@ struct ContentPackBuildState
     // (the archive's path, "/", the entry's name).
     QHash<QString, qint64> archiveEntryTimes;
     QSet<QString> notedArchives;
+    // The file loop's one look at the source being built (empty path: none), so that the
+    // up-to-date rule does not ask the file system again for its modification time.
+    QString sourcePath;
+    qint64 sourceTime = 0;
+    // Sizes of the outputs found up to date, by path, for the manifests; an output is struck
+    // off before anything writes it.
+    QHash<QString, qint64> outputSizes;
 };
 
 // Notes the modification times that an archive pack records for its entries, once per
@@ -32,12 +39,16 @@ void NoteArchiveEntryTimes(ContentPackBuildState *state, const ContentPackLocati
 
 // The incremental build's rule: the output exists and its input is not newer by one whole
 // second or more. An input inside an archive is dated by the time the archive records for it
-// (else by the archive file); an input that cannot be found is never up to date.
+// (else by the archive file); an input that cannot be found is never up to date. outputSize,
+// when given, receives the output's size.
 bool IsBuildOutputUpToDate(const ContentPackBuildState &state, const QString &input,
-                           const QString &output);
+                           const QString &output, qint64 *outputSize = nullptr);
 
-// Counts an output found up to date and spares it from stale deletion.
-void MarkBuildOutputUpToDate(ContentPackBuildState *state, const QString &output);
+// Counts an output found up to date, notes its size and spares it from stale deletion.
+void MarkBuildOutputUpToDate(ContentPackBuildState *state, const QString &output, qint64 size);
+
+// Strikes an output about to be written off the sizes noted for the manifests.
+void ForgetBuildOutputSize(ContentPackBuildState *state, const QString &output);
 
 // One image of the source pack. sourcePath is the file, relativePath its path below the pack
 // folder (leading "/", letters as on disk), outputFile its place in the build output. The

@@ -58,11 +58,17 @@ QString resolvedPath(const QString &path)
     return canonical.isEmpty() ? absolute : QDir::cleanPath(canonical + rest);
 }
 
-// A plain stat: it is made for every record of the index, also on a rebuild with nothing to do.
-bool isFolder(const QString &path)
+// A plain stat, made for every record of the index, also on a rebuild with nothing to do: it
+// tells a folder from a file and gives a file's modification time (ms since the epoch) for the
+// up-to-date rule. False when nothing is there.
+bool statSource(const QString &path, bool *folder, qint64 *msecs)
 {
     QT_STATBUF status;
-    return QT_STAT(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+    if (QT_STAT(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    *folder = S_ISDIR(status.st_mode);
+    *msecs = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+    return true;
 }
 
 // A path of the form "/a/b": no empty, "." or ".." component.
@@ -88,10 +94,12 @@ void compileContentFile(ContentPackBuildState *state, const ProjectFile &file,
                         const QString &outputFile, const ContentPackLocation &location)
 {
     const ContentPackBuildOptions &options = state->options;
-    if (options.fast && IsBuildOutputUpToDate(*state, file.path, outputFile)) {
-        MarkBuildOutputUpToDate(state, outputFile);
+    qint64 outputSize = 0;
+    if (options.fast && IsBuildOutputUpToDate(*state, file.path, outputFile, &outputSize)) {
+        MarkBuildOutputUpToDate(state, outputFile, outputSize);
         return;
     }
+    ForgetBuildOutputSize(state, outputFile);
     if (options.verbosity >= 2)
         qDebug() << "compiling:" << file.path;
     try {
@@ -166,7 +174,9 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
     Reporter *reporter = options.showDialogs ? Reporter::instance() : nullptr;
     const int indexSize = ProjectFileIndex::instance()->size();
     if (reporter) {
-        reporter->beginProgress(QObject::tr("Building Content Pack...\n") + srcDir, indexSize);
+        // A build cannot be cancelled.
+        reporter->beginProgress(QObject::tr("Building Content Pack...\n") + srcDir, indexSize,
+                                false);
         reporter->setProgress(0);
         SetErrorLog(QString());
     } else {
@@ -205,8 +215,17 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
             ++state.errorCount;
             continue;
         }
-        if (!file.zipped && isFolder(file.path))
-            continue;
+        state.sourcePath.clear();
+        if (!file.zipped) {
+            bool folder = false;
+            qint64 modified = 0;
+            if (statSource(file.path, &folder, &modified)) {
+                if (folder)
+                    continue;
+                state.sourcePath = file.path;
+                state.sourceTime = modified;
+            }
+        }
 
         if (QFileInfo(file.path).completeBaseName().contains(QLatin1String("meta"),
                                                              Qt::CaseInsensitive)) {
@@ -251,7 +270,7 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
         }
     }
 
-    WriteManifest(outputPath + QLatin1String("/art"), QString());
-    WriteManifest(outputPath + QLatin1String("/data"), QString());
+    WriteManifest(outputPath + QLatin1String("/art"), QString(), &state.outputSizes);
+    WriteManifest(outputPath + QLatin1String("/data"), QString(), &state.outputSizes);
     return state.errorCount == 0;
 }

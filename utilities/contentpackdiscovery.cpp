@@ -97,6 +97,17 @@ private:
             && QFileInfo(path).canonicalFilePath() == m_sourceCanonical;
     }
 
+    // Once the pack at the source is found, no other pack takes its id: a build of it (in an
+    // output folder beside it, say) would otherwise replace its record, and the source's text
+    // files would then be read as binary.
+    bool yieldsToActive(const QString &id, const QString &root) const
+    {
+        if (!m_activeProject || id != m_activeId || isSource(root))
+            return false;
+        qDebug() << "skipping Content Pack with the active pack's id:" << root;
+        return true;
+    }
+
     void found(const QString &id, const QString &root, bool binary, bool zipped)
     {
         m_rootPath.insert(id, root);
@@ -125,6 +136,10 @@ private:
             return;
         }
         const QString id = FromStdString(project->project_id());
+        if (yieldsToActive(id, archivePath)) {
+            delete reader;
+            return;
+        }
         found(id, archivePath, true, true);
         // The registry owns the reader from here on.
         RegisterContentPack(ContentPackRegistry(), id, FromStdString(project->project_name()),
@@ -149,6 +164,8 @@ private:
         if (!project)
             return;
         const QString id = FromStdString(project->project_id());
+        if (yieldsToActive(id, packFolder))
+            return;
         found(id, packFolder, binary, false);
         RegisterContentPack(ContentPackRegistry(), id, FromStdString(project->project_name()),
                             projectPath, packFolder, QString(), binary, project->read_only(),

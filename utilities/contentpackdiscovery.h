@@ -5,6 +5,7 @@
 // Prepares a run without a window (command-line build or validation): scans the game's and
 // the user's content-pack folders and the folder above packPath, registers every pack found,
 // makes the pack whose folder is packPath the active one, and indexes the files of the
-// active pack and of every pack it depends on. Returns false, with nothing indexed, when no
-// pack lives at packPath.
+// active pack and of every pack it depends on. A pack found after the active one with the
+// active pack's id (a build of it, say) is not registered: the active pack keeps its id.
+// Returns false, with nothing indexed, when no pack lives at packPath.
 bool DiscoverContentPacks(const QString &packPath);

@@ -6,7 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
+#include <QHash>
 
 ContentPackSelection::ContentPackSelection(const QString &rootPath)
 {
@@ -36,22 +36,30 @@ QString ContentPackSelection::relativePath(const QString &path) const
 QList<ProjectFile> IndexedFiles(bool contentFilesOnly)
 {
     const ProjectFileIndex *index = ProjectFileIndex::instance();
-    QList<ProjectFile> files;
-    QSet<const google::protobuf::Descriptor *> types;
+    // Each type ranks where the table first names it (two suffixes may share one type);
+    // files of no type come last.
+    QHash<const google::protobuf::Descriptor *, int> rank;
     for (const ProjectFileIndex::FileType &row : index->fileTypeTable()) {
-        if (row.type && !types.contains(row.type)) {
-            types.insert(row.type);
-            files += index->getFilesOfType(row.type, QString());
-        }
+        if (row.type && !rank.contains(row.type))
+            rank.insert(row.type, int(rank.size()));
     }
-    if (!contentFilesOnly)
-        files += index->getFilesOfType(nullptr, QString());
+    const int untyped = int(rank.size());
+    auto rankOf = [&](const ProjectFile &file) { return rank.value(file.type, untyped); };
+
+    QList<ProjectFile> files = index->getAllFiles();
+    if (contentFilesOnly)
+        files.removeIf([](const ProjectFile &file) { return file.type == nullptr; });
+    // Stable: within a type the index's own order (by key) stays.
+    std::stable_sort(files.begin(), files.end(), [&](const ProjectFile &a, const ProjectFile &b) {
+        return rankOf(a) < rankOf(b);
+    });
     return files;
 }
 
 QList<ProjectFile> IndexedFilesByPath()
 {
-    QList<ProjectFile> files = IndexedFiles();
+    // Records of one path share their key, so the index's order is the by-type order for them.
+    QList<ProjectFile> files = ProjectFileIndex::instance()->getAllFiles();
     std::stable_sort(files.begin(), files.end(),
                      [](const ProjectFile &a, const ProjectFile &b) { return a.path < b.path; });
     return files;

@@ -69,7 +69,9 @@ bool UnpackContentPack(const QString &source, const QString &destination,
     ProjectFileIndex *index = ProjectFileIndex::instance();
     int progress = 0;
     if (options.showDialogs) {
-        reporter->beginProgress(QObject::tr("Unpacking Content Pack...\n") + source, index->size());
+        // The unpacking cannot be interrupted.
+        reporter->beginProgress(QObject::tr("Unpacking Content Pack...\n") + source, index->size(),
+                                false);
         reporter->setProgress(progress);
         SetErrorLog(QString());
     }

@@ -26,8 +26,9 @@ bool ValidateContentPack(const QString &packPath, bool showDialogs)
         if (!DiscoverContentPacks(packPath))
             return false;
     } else {
+        // The walk cannot be cancelled.
         reporter->beginProgress(QObject::tr("Determining Content Pack Dependencies..."),
-                                index->size());
+                                index->size(), false);
         reporter->setProgress(progress);
     }
 

@@ -153,8 +153,8 @@ QByteArray ReadFile(UnZip *archive, const QString &entryPath)
         archive ? archive->extractFile(entryPath, &buffer) : UnZip::NoOpenArchive;
     buffer.close();
     if (code != UnZip::Ok) {
-        qWarning() << "Unable to read file: " << entryPath << ", "
-                   << qUtf8Printable(UnZip::errorText(code)) << "\n\n";
+        qWarning().nospace() << "Unable to read file: " << entryPath << ", "
+                             << qUtf8Printable(UnZip::errorText(code));
         return QByteArray();
     }
     return buffer.data();

@@ -33,7 +33,8 @@ std::optional<QCryptographicHash::Algorithm> digestAlgorithm(const QString &meth
 
 } // namespace
 
-bool WriteManifest(const QString &folder, const QString &digestMethod)
+bool WriteManifest(const QString &folder, const QString &digestMethod,
+                   const QHash<QString, qint64> *knownSizes)
 {
     const QFileInfo folderInfo(folder);
     if (!folderInfo.isDir())
@@ -66,7 +67,10 @@ bool WriteManifest(const QString &folder, const QString &digestMethod)
 
         ruravor::Manifest_Entry *entry = manifest.add_entries();
         entry->set_name(name.toStdString());
-        entry->set_size(info.size());
+        qint64 size = -1;
+        if (knownSizes)
+            size = knownSizes->value(path, -1);
+        entry->set_size(size >= 0 ? size : info.size());
 
         if (algorithm) {
             QFile file(path);

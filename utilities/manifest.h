@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 // Writes "manifest.mf.bytes" directly in the folder: the name (relative to the folder) and size
@@ -7,5 +8,8 @@
 // the digest of each file. An empty method writes no digests; any other method, or a folder
 // that does not exist, writes nothing and returns false. The folder should be canonical, with
 // no trailing "/". False also when a file could not be read for its digest: the manifest is
-// then removed rather than left incomplete.
-bool WriteManifest(const QString &folder, const QString &digestMethod);
+// then removed rather than left incomplete. knownSizes may give the sizes of files the caller
+// has just looked at and not changed since, by path as the walk forms it (the folder text,
+// "/", the path below it); they are not asked of the file system again.
+bool WriteManifest(const QString &folder, const QString &digestMethod,
+                   const QHash<QString, qint64> *knownSizes = nullptr);

@@ -4,6 +4,7 @@
 #include "zip/unzip.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QDebug>
 #include <QDir>
@@ -21,16 +22,21 @@ QString withoutTwinSuffixes(QString name)
 void indexFolder(const QString &folder, const QString &rootPath, const QString &packId, bool binary)
 {
     const QDir dir(folder);
-    QFileInfoList entries =
+    const QFileInfoList infos =
         dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
     // The file system's order differs between machines; the last record of a name wins a
     // lookup, so a fixed order keeps builds and validations reproducible.
+    std::vector<std::pair<QString, const QFileInfo *>> entries;
+    entries.reserve(infos.size());
+    for (const QFileInfo &info : infos)
+        entries.emplace_back(info.fileName(), &info);
     std::sort(entries.begin(), entries.end(),
-              [](const QFileInfo &a, const QFileInfo &b) { return a.fileName() < b.fileName(); });
+              [](const auto &a, const auto &b) { return a.first < b.first; });
 
     const QString rootPrefix = rootPath;
-    for (const QFileInfo &entry : std::as_const(entries)) {
-        const QString entryPath = folder + QLatin1Char('/') + entry.fileName();
+    for (const auto &[fileName, info] : entries) {
+        const QFileInfo &entry = *info;
+        const QString entryPath = folder + QLatin1Char('/') + fileName;
         if (entry.isDir()) {
             // A link to a folder may lead back up the tree: never follow it.
             if (!entry.isSymLink())
@@ -49,7 +55,7 @@ void indexFolder(const QString &folder, const QString &rootPath, const QString &
         if (!relativeFolder.isEmpty() && !relativeFolder.startsWith(QLatin1Char('/')))
             relativeFolder.prepend(QLatin1Char('/'));
 
-        ProjectFileIndex::instance()->addFile(ProjectFileIndex::fileKey(entry.fileName()), packId,
+        ProjectFileIndex::instance()->addFile(ProjectFileIndex::fileKey(fileName), packId,
                                               relativeFolder, entry.absoluteFilePath(), binary,
                                               false);
     }
@@ -186,6 +192,25 @@ QList<ProjectFile> ProjectFileIndex::getFilesOfType(const google::protobuf::Desc
             if (it->type == type && (packId.isEmpty() || it->packId == packId))
                 result.append(*it);
         }
+    }
+    return result;
+}
+
+QList<ProjectFile> ProjectFileIndex::getAllFiles() const
+{
+    using Entry = decltype(m_files)::const_iterator;
+    std::vector<Entry> entries;
+    entries.reserve(m_files.size());
+    for (auto it = m_files.cbegin(); it != m_files.cend(); ++it)
+        entries.push_back(it);
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry &a, const Entry &b) { return a.key() < b.key(); });
+    QList<ProjectFile> result;
+    result.reserve(m_fileCount);
+    for (const Entry &entry : entries) {
+        const QList<ProjectFile> &records = entry.value();
+        for (auto it = records.crbegin(); it != records.crend(); ++it)
+            result.append(*it);
     }
     return result;
 }

@@ -30,6 +30,9 @@ public:
     // Records of the type, of one pack or (empty packId) of all; in key order.
     QList<ProjectFile> getFilesOfType(const google::protobuf::Descriptor *type,
                                       const QString &packId) const;
+    // Every record, in key order, the records of one key newest first (as getFilesOfType
+    // orders them).
+    QList<ProjectFile> getAllFiles() const;
     // The message type of the path's last suffix; callers remove ".txt" and ".bytes" first.
     const google::protobuf::Descriptor *getFileType(const QString &path) const;
     int size() const;

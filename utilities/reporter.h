@@ -10,8 +10,9 @@ class Reporter
 public:
     virtual ~Reporter();
 
-    // A window-modal progress dialog with a "Cancel" button; updates let events through.
-    virtual void beginProgress(const QString &label, int maximum) = 0;
+    // A window-modal progress dialog, with a "Cancel" button only when cancelable (a run
+    // that cannot be stopped shows none); updates let events through.
+    virtual void beginProgress(const QString &label, int maximum, bool cancelable) = 0;
     virtual void setProgress(int value) = 0;
     virtual void setProgressLabel(const QString &label) = 0;
     virtual bool progressCanceled() const = 0;
@@ -31,7 +32,7 @@ public:
 class HeadlessReporter : public Reporter
 {
 public:
-    void beginProgress(const QString &, int) override { }
+    void beginProgress(const QString &, int, bool) override { }
     void setProgress(int) override { }
     void setProgressLabel(const QString &) override { }
     bool progressCanceled() const override { return false; }

@@ -71,10 +71,15 @@ bool RemoveEmptyFolders(const QFileInfo &folder, bool removeMeta, int verbosity,
     if (!dir.exists())
         return false;
 
+    // One listing serves both steps: the files in it, less the companions removed below,
+    // are the files left once the sub-folders are dealt with.
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
     bool subFolderRemains = false;
-    const QFileInfoList subFolders =
-        dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QFileInfo &subFolder : subFolders) {
+    QStringList removedCompanions;
+    for (const QFileInfo &subFolder : entries) {
+        if (!subFolder.isDir())
+            continue;
         if (!RemoveEmptyFolders(subFolder, removeMeta, verbosity, errorCount)) {
             subFolderRemains = true;
             continue;
@@ -85,7 +90,9 @@ bool RemoveEmptyFolders(const QFileInfo &folder, bool removeMeta, int verbosity,
         if (QFileInfo(meta).isFile()) {
             if (verbosity >= 2)
                 qDebug() << "deleting:" << meta;
-            if (!QFile::remove(meta)) {
+            if (QFile::remove(meta)) {
+                removedCompanions << meta;
+            } else {
                 if (verbosity >= 0)
                     qWarning() << "error deleting:" << meta;
                 ++*errorCount;
@@ -94,8 +101,10 @@ bool RemoveEmptyFolders(const QFileInfo &folder, bool removeMeta, int verbosity,
     }
     if (subFolderRemains)
         return false;
-    if (!dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted).isEmpty())
-        return false;
+    for (const QFileInfo &entry : entries) {
+        if (!entry.isDir() && !removedCompanions.contains(entry.absoluteFilePath()))
+            return false;
+    }
 
     if (verbosity >= 2)
         qDebug() << "deleting:" << absolutePath;

@@ -1,6 +1,7 @@
 #include "cmdline/qtargdefaulthelpprinter.h"
 #include "cmdline/qtargexceptions.h"
 #include "commandline.h"
+#include "testfiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -12,14 +13,6 @@
 #include <QtTest>
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &contents)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(contents), contents.size());
-}
 
 QByteArray projectFile(const QString &id, const QString &name)
 {

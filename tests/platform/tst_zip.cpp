@@ -1,3 +1,4 @@
+#include "testfiles.h"
 #include "zip/unzip.h"
 #include "zip/zip.h"
 
@@ -11,34 +12,6 @@
 #include <QtTest>
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(data), data.size());
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-// Every file and folder below a folder, relative to it, sorted.
-QStringList tree(const QString &root)
-{
-    QStringList found;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found << QDir(root).relativeFilePath(it.next());
-    found.sort();
-    return found;
-}
 
 // Builds an archive from (entry name, bytes) pairs; a name ending in "/" is a folder entry.
 void makeArchive(const QString &path, const QList<QPair<QString, QByteArray>> &entries,
@@ -182,7 +155,7 @@ void TestZip::extractIntoFolder()
     QTemporaryDir out;
     QCOMPARE(unzip.extractFile("Forest/art/tree.png", out.path()), UnZip::Ok);
     QCOMPARE(unzip.extractFile("Forest/data/", out.path()), UnZip::Ok);
-    QCOMPARE(tree(out.path()),
+    QCOMPARE(fileTree(out.path()),
              QStringList({ "Forest", "Forest/art", "Forest/art/tree.png", "Forest/data" }));
     QCOMPARE(QFileInfo(out.filePath("Forest/art/tree.png")).lastModified(), stamp);
 
@@ -191,8 +164,8 @@ void TestZip::extractIntoFolder()
     writeFile(flat.filePath("tree.png"), "old");
     QCOMPARE(unzip.extractFile("Forest/art/tree.png", flat.path(), UnZip::SkipPaths), UnZip::Ok);
     QCOMPARE(unzip.extractFile("Forest/data/", flat.path(), UnZip::SkipPaths), UnZip::Ok);
-    QCOMPARE(tree(flat.path()), QStringList({ "tree.png" }));
-    QCOMPARE(readAll(flat.filePath("tree.png")), QByteArray("tree"));
+    QCOMPARE(fileTree(flat.path()), QStringList({ "tree.png" }));
+    QCOMPARE(readFile(flat.filePath("tree.png")), QByteArray("tree"));
 
     // A missing destination folder is made.
     const QString deep = flat.filePath("x/y");
@@ -201,7 +174,7 @@ void TestZip::extractIntoFolder()
 
     // Straight to a file name of the caller's.
     QCOMPARE(unzip.extractFileAs("Forest/art/tree.png", flat.filePath("preview.png")), UnZip::Ok);
-    QCOMPARE(readAll(flat.filePath("preview.png")), QByteArray("tree"));
+    QCOMPARE(readFile(flat.filePath("preview.png")), QByteArray("tree"));
     QCOMPARE(QFileInfo(flat.filePath("preview.png")).lastModified(), stamp);
     QCOMPARE(unzip.extractFileAs("Forest/art/tree.png", flat.filePath("nofolder/p.png")),
              UnZip::CreateDirFailed);
@@ -221,9 +194,9 @@ void TestZip::extractIntoFolder_replacesLinkAtTarget()
     UnZip unzip;
     QCOMPARE(unzip.openArchive(path), UnZip::Ok);
     QCOMPARE(unzip.extractFile("notes.txt", out.path()), UnZip::Ok);
-    QCOMPARE(readAll(outside.filePath("precious.txt")), QByteArray("precious"));
+    QCOMPARE(readFile(outside.filePath("precious.txt")), QByteArray("precious"));
     QVERIFY(!QFileInfo(out.filePath("notes.txt")).isSymLink());
-    QCOMPARE(readAll(out.filePath("notes.txt")), QByteArray("from archive"));
+    QCOMPARE(readFile(out.filePath("notes.txt")), QByteArray("from archive"));
 }
 
 void TestZip::hostileEntryNames_data()
@@ -247,14 +220,14 @@ void TestZip::hostileEntryNames()
     makeArchive(archive, { { name, name.endsWith('/') ? QByteArray() : QByteArray("evil") } });
     const QString target = root.filePath("a/b/target");
     QVERIFY(QDir().mkpath(target));
-    const QStringList before = tree(root.path());
+    const QStringList before = fileTree(root.path());
 
     UnZip unzip;
     QCOMPARE(unzip.openArchive(archive), UnZip::Ok);
     QCOMPARE(unzip.fileList(), QStringList({ name })); // stored and listed as given
     QCOMPARE(unzip.extractFile(name, target), UnZip::UnsafeEntryName);
     QCOMPARE(unzip.extractFile(name, target, UnZip::SkipPaths), UnZip::UnsafeEntryName);
-    QCOMPARE(tree(root.path()), before);
+    QCOMPARE(fileTree(root.path()), before);
 }
 
 void TestZip::hostileEntriesAreStillListedAndReadable()
@@ -283,7 +256,7 @@ void TestZip::folderLinkInsideDestinationIsNotFollowed()
     UnZip unzip;
     QCOMPARE(unzip.openArchive(archive), UnZip::Ok);
     QCOMPARE(unzip.extractFile("sub/x.txt", out.path()), UnZip::UnsafeEntryName);
-    QVERIFY(tree(outside.path()).isEmpty());
+    QVERIFY(fileTree(outside.path()).isEmpty());
 }
 
 void TestZip::safeEntryNames_data()
@@ -335,7 +308,7 @@ void TestZip::sizeCaps()
     QCOMPARE(buffer.size(), 0);
     QTemporaryDir out;
     QCOMPARE(unzip.extractFile("bomb.txt", out.path()), UnZip::EntryTooLarge);
-    QVERIFY(tree(out.path()).isEmpty());
+    QVERIFY(fileTree(out.path()).isEmpty());
 
     QBuffer image;
     image.open(QIODevice::WriteOnly);
@@ -352,7 +325,7 @@ void TestZip::lyingOrDamagedEntries()
     const QString good = m_dir.filePath("good.zip");
     const QByteArray text(1000, 'q');
     makeArchive(good, { { "a.txt", text } }, Zip::Store);
-    const QByteArray bytes = readAll(good);
+    const QByteArray bytes = readFile(good);
 
     // The directory says 10 bytes; the data holds 1000. Never more than declared is read.
     QByteArray lying = bytes;
@@ -377,7 +350,7 @@ void TestZip::lyingOrDamagedEntries()
         QVERIFY(buffer.size() <= 1000);
         QTemporaryDir out;
         QVERIFY(unzip.extractFile("a.txt", out.path()) != UnZip::Ok);
-        QVERIFY(tree(out.path()).isEmpty()); // nothing half-written is left
+        QVERIFY(fileTree(out.path()).isEmpty()); // nothing half-written is left
     }
 }
 
@@ -394,7 +367,7 @@ void TestZip::openFailures()
     // A truncated archive.
     const QString good = m_dir.filePath("truncate-me.zip");
     makeArchive(good, { { "a.txt", QByteArray(5000, 'a') }, { "b.txt", "b" } });
-    writeFile(m_dir.filePath("truncated.zip"), readAll(good).left(200));
+    writeFile(m_dir.filePath("truncated.zip"), readFile(good).left(200));
     QCOMPARE(unzip.openArchive(m_dir.filePath("truncated.zip")), UnZip::InvalidArchive);
 
     for (int code = UnZip::Ok; code <= UnZip::NotAFile; ++code)

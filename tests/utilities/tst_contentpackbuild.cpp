@@ -54,11 +54,12 @@ public:
 class RecordingReporter : public Reporter
 {
 public:
-    void beginProgress(const QString &label, int maximum) override
+    void beginProgress(const QString &label, int maximum, bool cancelable) override
     {
         calls << QStringLiteral("begin");
         progressLabel = label;
         progressMaximum = maximum;
+        progressCancelable = cancelable;
     }
     void setProgress(int value) override { lastProgress = value; }
     void setProgressLabel(const QString &) override { }
@@ -84,6 +85,7 @@ public:
     QStringList calls;
     QString progressLabel;
     int progressMaximum = -1;
+    bool progressCancelable = true;
     int lastProgress = -1;
     QString boxTitle;
     QString boxHeading;
@@ -227,6 +229,7 @@ private slots:
     void nameWithMetaFailsTheBuild();
     void windowModeReportsThroughTheReporter();
     void siblingFolderIsNeverBuilt();
+    void rebuildIntoOutputBesideTheSource();
     void nestedFoldersAreRefused_data();
     void nestedFoldersAreRefused();
     void missingSourceIsRefused();
@@ -564,6 +567,7 @@ void TestContentPackBuild::windowModeReportsThroughTheReporter()
     QCOMPARE(reporter.calls, (QStringList { "begin", "end", "error" }));
     QCOMPARE(reporter.progressLabel, "Building Content Pack...\n" + source);
     QCOMPARE(reporter.progressMaximum, indexed);
+    QVERIFY(!reporter.progressCancelable);
     QCOMPARE(reporter.lastProgress, indexed);
     QCOMPARE(reporter.boxTitle, QString("Content Pack Build Failed"));
     QCOMPARE(reporter.boxHeading,
@@ -605,6 +609,38 @@ void TestContentPackBuild::siblingFolderIsNeverBuilt()
     QCOMPARE(fileTree(sibling),
              (QStringList { "art/props/core.png", "data/items/core_gun.item.txt",
                             "project.cpack.txt", "readme.txt" }));
+}
+
+void TestContentPackBuild::rebuildIntoOutputBesideTheSource()
+{
+    // The output lies in the folder that discovery scans, so the next build also finds the
+    // built project there, with the source's id.
+    const QString source = workPath("packs/Mine");
+    const QString output = workPath("packs/Mine-out");
+    writeMinePack(source);
+    QVERIFY(BuildContentPack(source, output, commandLineOptions()));
+    QVERIFY(QFileInfo::exists(output + "/project.cpack.bytes"));
+
+    const QDateTime built = QDateTime::currentDateTime().addSecs(-60);
+    setTreeModificationTime(source, built.addSecs(-60));
+    setTreeModificationTime(output, built);
+    setModificationTime(source + "/data/items/Pistol.item.txt", built.addSecs(2));
+
+    MessageCapture capture;
+    QVERIFY2(BuildContentPack(source, output, commandLineOptions()), qPrintable(GetErrorLog()));
+    QCOMPARE(GetErrorLog(), QString());
+    QCOMPARE(capturedMessages.filter("compiling:"),
+             QStringList { "compiling: \"" + source + "/data/items/Pistol.item.txt\"" });
+    const auto text = parseText(source + "/data/items/Pistol.item.txt", ruravor::ItemDef::descriptor());
+    const auto binary =
+        parseBinary(output + "/data/items/pistol.item.bytes", ruravor::ItemDef::descriptor());
+    QVERIFY(text && binary);
+    QVERIFY(google::protobuf::util::MessageDifferencer::Equals(*text, *binary));
+
+    // A full build compiles every source as text as well.
+    ContentPackBuildOptions options = commandLineOptions();
+    options.fast = false;
+    QVERIFY2(BuildContentPack(source, output, options), qPrintable(GetErrorLog()));
 }
 
 void TestContentPackBuild::nestedFoldersAreRefused_data()

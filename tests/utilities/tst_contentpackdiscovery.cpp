@@ -83,6 +83,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
+    void cleanup();
 
     void activePack_data();
     void activePack();
@@ -91,12 +92,15 @@ private slots:
     void noActivePack_data();
     void noActivePack();
     void folderAboveIsUserFolder();
+    void activePackWinsItsId_data();
+    void activePackWinsItsId();
 
 private:
     QTemporaryDir m_home;
     QTemporaryDir m_work;
     QString m_userPacks;
     QString m_packs;
+    QString m_removeAfterTest;
 };
 
 void TestContentPackDiscovery::initTestCase()
@@ -142,6 +146,13 @@ void TestContentPackDiscovery::cleanupTestCase()
 void TestContentPackDiscovery::init()
 {
     ClearContentPackRegistry(ContentPackRegistry());
+}
+
+void TestContentPackDiscovery::cleanup()
+{
+    if (!m_removeAfterTest.isEmpty())
+        QDir(m_removeAfterTest).removeRecursively();
+    m_removeAfterTest.clear();
 }
 
 void TestContentPackDiscovery::activePack_data()
@@ -285,6 +296,49 @@ void TestContentPackDiscovery::folderAboveIsUserFolder()
     const QString scanLine = "parsing directory \"" + m_userPacks + "\"";
     QCOMPARE(debugLines.count(scanLine), 1);
     QVERIFY(QDir(m_userPacks + "/Local").removeRecursively());
+}
+
+void TestContentPackDiscovery::activePackWinsItsId_data()
+{
+    QTest::addColumn<QString>("built");
+    // A build of Mine (same id, binary) in a folder that is scanned too.
+    QTest::newRow("output beside the source, scanned after it") << m_packs + "/Mine-out";
+    QTest::newRow("output beside the source, scanned before it") << m_packs + "/Built-Mine";
+    QTest::newRow("output in the user's folder") << m_userPacks + "/Mine";
+}
+
+void TestContentPackDiscovery::activePackWinsItsId()
+{
+    QFETCH(QString, built);
+    m_removeAfterTest = built;
+    QVERIFY(QDir().mkpath(built));
+    QVERIFY(SaveProtobufFile(project("mine", { "core" }), built + "/project.cpack.bytes", false));
+    writeText(built + "/data/items/built_only.item.bytes", itemBytes("built_only"));
+
+    // The source is a text pack: its record, its flags and its files are the source's own.
+    QVERIFY(DiscoverContentPacks(m_packs + "/Mine"));
+    ContentPackLocation mine = ContentPackRegistry()->value("mine");
+    QCOMPARE(mine.rootPath, m_packs + "/Mine");
+    QCOMPARE(mine.projectFilePath, m_packs + "/Mine/project.cpack.txt");
+    QVERIFY(!mine.binary);
+    ProjectFile knife;
+    QVERIFY(ProjectFileIndex::instance()->find("knife.item", &knife));
+    QVERIFY(!knife.binary);
+    QVERIFY(!ProjectFileIndex::instance()->contains("built_only.item"));
+    std::unique_ptr<ruravor::ItemDef> item(LoadItemDef(knife.path, mine));
+    QVERIFY(item);
+    QCOMPARE(item->id(), std::string("knife"));
+
+    // Named as the source, the build is the active pack in its turn.
+    QVERIFY(DiscoverContentPacks(built));
+    mine = ContentPackRegistry()->value("mine");
+    QCOMPARE(mine.rootPath, built);
+    QVERIFY(mine.binary);
+    QVERIFY(ProjectFileIndex::instance()->contains("built_only.item"));
+    QVERIFY(!ProjectFileIndex::instance()->contains("knife.item"));
+    item.reset(LoadItemDef(ProjectFileIndex::instance()->getProjectFile("built_only.item").path,
+                           mine));
+    QVERIFY(item);
 }
 
 QTEST_GUILESS_MAIN(TestContentPackDiscovery)

@@ -53,10 +53,11 @@ QStringList filesBelow(const QString &folder)
 
 struct RecordingReporter : HeadlessReporter
 {
-    void beginProgress(const QString &label, int maximum) override
+    void beginProgress(const QString &label, int maximum, bool cancelable) override
     {
         progressLabel = label;
         progressMaximum = maximum;
+        progressCancelable = cancelable;
     }
     void setProgress(int value) override { progressValue = value; }
     void errorBox(const QString &title, const QString &heading, const QString &) override
@@ -66,6 +67,7 @@ struct RecordingReporter : HeadlessReporter
 
     QString progressLabel;
     int progressMaximum = -1;
+    bool progressCancelable = true;
     int progressValue = -1;
     QStringList errors;
 };
@@ -221,6 +223,7 @@ void TestContentPackUnpack::unpackBuiltPack()
     }
     QCOMPARE(m_reporter.progressLabel, "Unpacking Content Pack...\n" + source);
     QCOMPARE(m_reporter.progressMaximum, ProjectFileIndex::instance()->size());
+    QVERIFY(!m_reporter.progressCancelable);
     QCOMPARE(m_reporter.progressValue, m_reporter.progressMaximum);
 
     const QString root = destination + "/" + prefix.toLower();

@@ -1,4 +1,5 @@
 #include "contentfile.h"
+#include "contentpackbuild.h"
 #include "contentpackdependencies.h"
 #include "contentpackdiscovery.h"
 #include "contentpackregistry.h"
@@ -49,10 +50,11 @@ QStringList sorted(QStringList list)
 
 struct RecordingReporter : HeadlessReporter
 {
-    void beginProgress(const QString &label, int maximum) override
+    void beginProgress(const QString &label, int maximum, bool cancelable) override
     {
         progressLabel = label;
         progressMaximum = maximum;
+        progressCancelable = cancelable;
         ++progressRuns;
     }
     void setProgress(int value) override { progressValue = value; }
@@ -68,6 +70,7 @@ struct RecordingReporter : HeadlessReporter
 
     QString progressLabel;
     int progressMaximum = -1;
+    bool progressCancelable = true;
     int progressValue = -1;
     int progressRuns = 0;
     bool progressEnded = false;
@@ -104,6 +107,7 @@ private slots:
     void noActivePack();
     void windowMode();
     void requiredIds();
+    void afterBuildBesideThePack();
 
 private:
     QString minePath(const QString &relative) const { return m_mine + "/" + relative; }
@@ -112,6 +116,7 @@ private:
     QTemporaryDir m_work;
     QString m_mine;
     QStringList m_added;
+    QString m_addedFolder;
     RecordingReporter m_reporter;
     ActivePackContext m_context;
 };
@@ -162,6 +167,9 @@ void TestContentPackValidation::cleanup()
     for (const QString &file : std::as_const(m_added))
         QFile::remove(file);
     m_added.clear();
+    if (!m_addedFolder.isEmpty())
+        QDir(m_addedFolder).removeRecursively();
+    m_addedFolder.clear();
 }
 
 void TestContentPackValidation::commandLine_data()
@@ -232,6 +240,7 @@ void TestContentPackValidation::windowMode()
                  + misnamed + "\n\n");
     QCOMPARE(m_reporter.progressLabel, QString("Determining Content Pack Dependencies..."));
     QCOMPARE(m_reporter.progressMaximum, indexSize);
+    QVERIFY(!m_reporter.progressCancelable);
     QCOMPARE(m_reporter.progressValue, indexSize);
     QVERIFY(m_reporter.progressEnded);
     QCOMPARE(m_reporter.warnings,
@@ -276,6 +285,21 @@ void TestContentPackValidation::requiredIds()
     QCOMPARE(GetRequiredContentPackIds(true), QStringList());
     QCOMPARE(m_reporter.progressRuns, 2);
     QVERIFY(RequiredContentPackIds()->contains("mine"));
+}
+
+void TestContentPackValidation::afterBuildBesideThePack()
+{
+    // The build's output holds a project of Mine's id in the folder that discovery scans.
+    m_addedFolder = m_work.path() + "/packs/Mine-out";
+    ContentPackBuildOptions options;
+    options.validate = false;
+    options.verbosity = -1;
+    BuildContentPack(m_mine, m_addedFolder, options); // fails on the misnamed image, yet writes
+    QVERIFY(QFileInfo::exists(m_addedFolder + "/project.cpack.bytes"));
+
+    QVERIFY2(ValidateContentPack(m_mine, false), qPrintable(GetErrorLog()));
+    QCOMPARE(GetErrorLog(), QString());
+    QCOMPARE(sorted(*RequiredContentPackIds()), (QStringList { "core", "mine" }));
 }
 
 QTEST_GUILESS_MAIN(TestContentPackValidation)

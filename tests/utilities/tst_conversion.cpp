@@ -6,6 +6,7 @@
 #include "protobufconverters.h"
 #include "reporter.h"
 #include "ruravor.pb.h"
+#include "testfiles.h"
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/text_format.h>
@@ -113,19 +114,6 @@ std::unique_ptr<Message> newMessage(const Descriptor *type)
 {
     return std::unique_ptr<Message>(
         google::protobuf::MessageFactory::generated_factory()->GetPrototype(type)->New());
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 ContentPackLocation binaryLocation()

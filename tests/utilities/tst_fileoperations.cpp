@@ -1,4 +1,5 @@
 #include "fileoperations.h"
+#include "testfiles.h"
 #include "zip/unzip.h"
 #include "zip/zip.h"
 
@@ -13,33 +14,6 @@
 #include <QtTest>
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(data), data.size());
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-QStringList tree(const QString &root)
-{
-    QStringList found;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found << QDir(root).relativeFilePath(it.next());
-    found.sort();
-    return found;
-}
 
 void makeArchive(const QString &path, const QList<QPair<QString, QByteArray>> &entries,
                  const QDateTime &stamp = QDateTime())
@@ -133,7 +107,7 @@ void TestFileOperations::removeFile()
     QVERIFY(QFile::link(path("target.txt"), path("link.txt")));
     QVERIFY(RemoveFile(path("link.txt")));
     QVERIFY(!QFileInfo(path("link.txt")).isSymLink());
-    QCOMPARE(readAll(path("target.txt")), QByteArray("t"));
+    QCOMPARE(::readFile(path("target.txt")), QByteArray("t"));
 }
 
 void TestFileOperations::removeFolder_refusals()
@@ -172,7 +146,8 @@ void TestFileOperations::removeFolder_stopsAtArchiveFolder()
     writeFile(root + "/file.txt", "f");
     QVERIFY(!RemoveFolder(root));
     // Folders come first, in name order: "a" went before "old.cpz" stopped the removal.
-    QCOMPARE(tree(root), QStringList({ "file.txt", "old.cpz", "old.cpz/y.txt", "z", "z/z.txt" }));
+    QCOMPARE(fileTree(root),
+             QStringList({ "file.txt", "old.cpz", "old.cpz/y.txt", "z", "z/z.txt" }));
 }
 
 void TestFileOperations::removeFolder_leavesLinkTargetsAlone()
@@ -189,13 +164,13 @@ void TestFileOperations::removeFolder_leavesLinkTargetsAlone()
     QVERIFY(QFile::link(root, root + "/build/loop"));
     QVERIFY(RemoveFolder(root));
     QVERIFY(!QFileInfo::exists(root));
-    QCOMPARE(tree(outside.path()), QStringList({ "keep", "keep/precious.txt", "single.txt" }));
+    QCOMPARE(fileTree(outside.path()), QStringList({ "keep", "keep/precious.txt", "single.txt" }));
 
     // A link given as the folder itself is removed, not emptied.
     QVERIFY(QFile::link(outside.filePath("keep"), path("link-to-keep")));
     QVERIFY(RemoveFolder(path("link-to-keep")));
     QVERIFY(!QFileInfo(path("link-to-keep")).isSymLink());
-    QCOMPARE(readAll(outside.filePath("keep/precious.txt")), QByteArray("precious"));
+    QCOMPARE(::readFile(outside.filePath("keep/precious.txt")), QByteArray("precious"));
 }
 
 void TestFileOperations::removeFolder_letsEventsThroughEvery100Entries_data()
@@ -232,15 +207,15 @@ void TestFileOperations::copyFile_plain()
     writeFile(path("src/a.txt"), "source");
     // Missing folders of the destination are made.
     QVERIFY(CopyFile(path("src/a.txt"), path("out/deep/er/a.txt")));
-    QCOMPARE(readAll(path("out/deep/er/a.txt")), QByteArray("source"));
+    QCOMPARE(::readFile(path("out/deep/er/a.txt")), QByteArray("source"));
 
     // An existing destination is never overwritten; the folder is made all the same.
     writeFile(path("out/b.txt"), "existing");
     QVERIFY(!CopyFile(path("src/a.txt"), path("out/b.txt")));
-    QCOMPARE(readAll(path("out/b.txt")), QByteArray("existing"));
+    QCOMPARE(::readFile(path("out/b.txt")), QByteArray("existing"));
     QVERIFY(!CopyFile(path("src/missing.txt"), path("made/c.txt")));
     QVERIFY(QFileInfo(path("made")).isDir());
-    QVERIFY(tree(path("made")).isEmpty());
+    QVERIFY(fileTree(path("made")).isEmpty());
 
     // A dangling link at the destination is not written through.
     QVERIFY(QFile::link(path("elsewhere.txt"), path("out/dangling.txt")));
@@ -279,10 +254,11 @@ void TestFileOperations::copyFile_outOfArchive()
     if (QFileInfo(destination).fileName() != "tree.png")
         QTest::ignoreMessage(QtDebugMsg, "renamed a thing!");
     QVERIFY(CopyFile(path(archiveName + "/Forest/art/tree.png"), path(destination)));
-    QCOMPARE(readAll(path(destination)), QByteArray("tree"));
+    QCOMPARE(::readFile(path(destination)), QByteArray("tree"));
     QCOMPARE(QFileInfo(path(destination)).lastModified(), stamp);
     // Nothing else lands beside it: no file under the entry's own name, no temporary file.
-    QCOMPARE(tree(path("out")), QStringList({ "art", "art/" + QFileInfo(destination).fileName() }));
+    QCOMPARE(fileTree(path("out")),
+             QStringList({ "art", "art/" + QFileInfo(destination).fileName() }));
 }
 
 void TestFileOperations::copyFile_outOfArchiveFailures_data()
@@ -318,9 +294,9 @@ void TestFileOperations::copyFile_outOfArchiveFailures()
         writeFile(path("out/kept.png"), "kept");
 
     QVERIFY(!CopyFile(path(source), path(destination)));
-    QCOMPARE(tree(path("out")), outAfter);
+    QCOMPARE(fileTree(path("out")), outAfter);
     if (outAfter.contains("kept.png"))
-        QCOMPARE(readAll(path("out/kept.png")), QByteArray("kept"));
+        QCOMPARE(::readFile(path("out/kept.png")), QByteArray("kept"));
 }
 
 void TestFileOperations::findArchivePrefix_data()
@@ -370,15 +346,15 @@ void TestFileOperations::readFile()
 
     QTest::ignoreMessage(
         QtWarningMsg,
-        QRegularExpression("^Unable to read file: +\"forest/project.cpack.bytes\" +, +"
+        QRegularExpression("^Unable to read file: \"forest/project.cpack.bytes\", "
                            + QRegularExpression::escape(UnZip::errorText(UnZip::FileNotFound))));
     QVERIFY(ReadFile(&unzip, "forest/project.cpack.bytes").isEmpty());
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Unable to read file: +\"a\""));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Unable to read file: \"a\""));
     QVERIFY(ReadFile(nullptr, "a").isEmpty());
     unzip.closeArchive();
     QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression("^Unable to read file: +\"Forest/empty.txt\""));
+                         QRegularExpression("^Unable to read file: \"Forest/empty.txt\""));
     QVERIFY(ReadFile(&unzip, "Forest/empty.txt").isEmpty());
 }
 
@@ -391,7 +367,7 @@ void TestFileOperations::readFile_capsEntrySize()
     QCOMPARE(unzip.openArchive(path("bomb.zip")), UnZip::Ok);
     QTest::ignoreMessage(
         QtWarningMsg,
-        QRegularExpression("^Unable to read file: +\"data/props/bomb.pb.bytes\" +, +"
+        QRegularExpression("^Unable to read file: \"data/props/bomb.pb.bytes\", "
                            + QRegularExpression::escape(UnZip::errorText(UnZip::EntryTooLarge))));
     QVERIFY(ReadFile(&unzip, "data/props/bomb.pb.bytes").isEmpty());
     QCOMPARE(ReadFile(&unzip, "art/bomb.png").size(), zeros.size());
@@ -413,7 +389,7 @@ void TestFileOperations::zipFolder_layoutAndRoundTrip()
     QTest::ignoreMessage(
         QtDebugMsg, QRegularExpression("^zipping: \".*/Forest\" to: \".*/Publish/Forest.zip\"$"));
     QVERIFY(ZipFolder(forest, archive));
-    QCOMPARE(tree(path("Publish")), QStringList({ "Forest.zip" }));
+    QCOMPARE(fileTree(path("Publish")), QStringList({ "Forest.zip" }));
 
     UnZip unzip;
     QCOMPARE(unzip.openArchive(archive), UnZip::Ok);
@@ -428,7 +404,7 @@ void TestFileOperations::zipFolder_layoutAndRoundTrip()
     // The publish removes the build folder afterwards; the archive stands on its own.
     QVERIFY(RemoveFolder(path("Editor Temp/Forest")));
     QVERIFY(CopyFile(archive + "/Forest/art/tree.png", path("copy/tree.png")));
-    QCOMPARE(readAll(path("copy/tree.png")), QByteArray("tree"));
+    QCOMPARE(::readFile(path("copy/tree.png")), QByteArray("tree"));
 }
 
 void TestFileOperations::zipFolder_failuresKeepTheOldArchive()
@@ -436,7 +412,7 @@ void TestFileOperations::zipFolder_failuresKeepTheOldArchive()
     const QString archive = path("Publish/Forest.zip");
     QVERIFY(QDir().mkpath(path("Publish")));
     makeArchive(archive, { { "Forest/project.cpack.bytes", "old" } });
-    const QByteArray before = readAll(archive);
+    const QByteArray before = ::readFile(archive);
 
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^zipping:"));
     QTest::ignoreMessage(
@@ -444,8 +420,8 @@ void TestFileOperations::zipFolder_failuresKeepTheOldArchive()
         QRegularExpression("^Unable to add directory: +"
                            + QRegularExpression::escape(Zip::errorText(Zip::FileNotFound))));
     QVERIFY(!ZipFolder(path("missing"), archive));
-    QCOMPARE(readAll(archive), before);
-    QCOMPARE(tree(path("Publish")), QStringList({ "Forest.zip" }));
+    QCOMPARE(::readFile(archive), before);
+    QCOMPARE(fileTree(path("Publish")), QStringList({ "Forest.zip" }));
 
     // The target cannot be replaced (it is a folder with content): the finished archive is
     // not left lying about under its temporary name.
@@ -454,7 +430,7 @@ void TestFileOperations::zipFolder_failuresKeepTheOldArchive()
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^zipping:"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Unable to close the archive: "));
     QVERIFY(!ZipFolder(path("Build/Forest"), path("Blocked/Forest.zip")));
-    QCOMPARE(tree(path("Blocked")), QStringList({ "Forest.zip", "Forest.zip/keep.txt" }));
+    QCOMPARE(fileTree(path("Blocked")), QStringList({ "Forest.zip", "Forest.zip/keep.txt" }));
 
     // No folder can be made for the archive.
     writeFile(path("plain-file"), "f");
@@ -467,7 +443,7 @@ void TestFileOperations::makeFileFolder()
 {
     QVERIFY(QDir().mkpath(path("exists")));
     QVERIFY(MakeFileFolder(path("exists/file.txt")));
-    QCOMPARE(tree(path("exists")), QStringList());
+    QCOMPARE(fileTree(path("exists")), QStringList());
     QVERIFY(MakeFileFolder(path("a/b/c/file.txt")));
     QVERIFY(QFileInfo(path("a/b/c")).isDir());
     QVERIFY(!QFileInfo::exists(path("a/b/c/file.txt")));

@@ -1,6 +1,7 @@
 #include "contentpackregistry.h"
 #include "imagecache.h"
 #include "projectfileindex.h"
+#include "testfiles.h"
 #include "zip/unzip.h"
 #include "zip/zip.h"
 
@@ -45,13 +46,6 @@ QByteArray pngBytes(const QImage &image)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 bool writeArchive(const QString &path, const QList<QPair<QString, QByteArray>> &entries)

@@ -1,5 +1,6 @@
 #include "manifest.h"
 #include "ruravor.pb.h"
+#include "testfiles.h"
 
 #include <unistd.h>
 
@@ -10,20 +11,6 @@
 #include <QtTest>
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool readManifest(const QString &folder, ruravor::Manifest *manifest)
 {

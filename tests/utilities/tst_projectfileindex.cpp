@@ -1,3 +1,4 @@
+#include "contentpackselection.h"
 #include "projectfileindex.h"
 #include "ruravor.pb.h"
 #include "zip/zip.h"
@@ -37,6 +38,7 @@ private slots:
     void latestRecordWins();
     void findLeavesRecordAlone();
     void getFilesOfTypeByPack();
+    void listingsOfEveryRecord();
 
     void indexFolderPack();
     void indexFolderNameRepeats();
@@ -163,6 +165,44 @@ void TestProjectFileIndex::getFilesOfTypeByPack()
     QCOMPARE(index->size(), 0);
     QVERIFY(!index->contains("a.item"));
     QCOMPARE(index->getFileType("x.item"), ruravor::ItemDef::descriptor());
+}
+
+void TestProjectFileIndex::listingsOfEveryRecord()
+{
+    ProjectFileIndex *index = ProjectFileIndex::instance();
+    const QStringList added { "/a/data/items/b.item.txt", "/b/data/items/a.item.txt",
+                              "/a/data/items/a.item.txt", "/a/readme.txt",
+                              "/a/data/misc/s.slib.txt", "/a/art/icon.png",
+                              "/a/data/misc/m.mlib.txt", "/a/data/props/z.pb.txt" };
+    for (const QString &path : added) {
+        const QString name = QFileInfo(path).fileName();
+        index->addFile(ProjectFileIndex::fileKey(name), path.section('/', 1, 1).toUpper(),
+                       QFileInfo(path).path().mid(2), path, false, false);
+    }
+    auto paths = [](const QList<ProjectFile> &files) {
+        QStringList result;
+        for (const ProjectFile &file : files)
+            result << file.path;
+        return result;
+    };
+
+    // By key, the newest record of a key first.
+    QCOMPARE(paths(index->getAllFiles()),
+             (QStringList { "/a/data/items/a.item.txt", "/b/data/items/a.item.txt",
+                            "/a/data/items/b.item.txt", "/a/art/icon.png",
+                            "/a/data/misc/m.mlib.txt", "/a/readme.txt", "/a/data/misc/s.slib.txt",
+                            "/a/data/props/z.pb.txt" }));
+    // By the type table's order (two suffixes of one type together), files of no type last.
+    const QStringList byType { "/a/data/props/z.pb.txt",   "/a/data/items/a.item.txt",
+                               "/b/data/items/a.item.txt", "/a/data/items/b.item.txt",
+                               "/a/data/misc/m.mlib.txt",  "/a/data/misc/s.slib.txt",
+                               "/a/art/icon.png",          "/a/readme.txt" };
+    QCOMPARE(paths(IndexedFiles()), byType);
+    QCOMPARE(paths(IndexedFiles(true)), byType.mid(0, 6));
+    QStringList byPath = added;
+    byPath.sort();
+    QCOMPARE(paths(IndexedFilesByPath()), byPath);
+    QCOMPARE(index->getAllFiles().size(), index->size());
 }
 
 void TestProjectFileIndex::indexFolderPack()

@@ -1,4 +1,5 @@
 #include "staleoutputs.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -7,25 +8,6 @@
 #include <QtTest>
 
 namespace {
-
-void writeFile(const QString &path)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("x");
-}
-
-QStringList tree(const QString &folder)
-{
-    QStringList entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        entries << it.next().mid(folder.size() + 1);
-    entries.sort();
-    return entries;
-}
 
 } // namespace
 
@@ -51,12 +33,12 @@ void TestStaleOutputs::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    writeFile(out() + "/data/props/x.pb.bytes");
-    writeFile(out() + "/data/props/x.pb.bytes.meta");
-    writeFile(out() + "/data/props/old.pb.bytes");
-    writeFile(out() + "/data/props/old.pb.bytes.meta");
-    writeFile(out() + "/data/props.meta");
-    writeFile(out() + "/.hidden");
+    writeFile(out() + "/data/props/x.pb.bytes", "x");
+    writeFile(out() + "/data/props/x.pb.bytes.meta", "x");
+    writeFile(out() + "/data/props/old.pb.bytes", "x");
+    writeFile(out() + "/data/props/old.pb.bytes.meta", "x");
+    writeFile(out() + "/data/props.meta", "x");
+    writeFile(out() + "/.hidden", "x");
 }
 
 void TestStaleOutputs::collectsFilesButNotFolderCompanions()
@@ -84,7 +66,7 @@ void TestStaleOutputs::keptOutputsAndCompanionsAreSpared()
     int errors = 0;
     DeleteStaleOutputs(stale, out(), 2, &errors);
     QCOMPARE(errors, 0);
-    QCOMPARE(tree(out()),
+    QCOMPARE(fileTree(out()),
              (QStringList { ".hidden", "data", "data/props", "data/props.meta",
                             "data/props/x.pb.bytes", "data/props/x.pb.bytes.meta" }));
 }
@@ -93,8 +75,8 @@ void TestStaleOutputs::deletesOnlyInsideTheOutputFolder()
 {
     const QString outside = m_dir->path() + "/source.pb.txt";
     const QString sibling = out() + "-other/file.bytes";
-    writeFile(outside);
-    writeFile(sibling);
+    writeFile(outside, "x");
+    writeFile(sibling, "x");
     StaleOutputSet stale;
     stale.insert(outside, true);
     stale.insert(sibling, true);
@@ -112,9 +94,9 @@ void TestStaleOutputs::deletesOnlyInsideTheOutputFolder()
 void TestStaleOutputs::removesEmptyFoldersBottomUp()
 {
     QVERIFY(QDir().mkpath(out() + "/art/a/b"));
-    writeFile(out() + "/art/a/b.meta");
-    writeFile(out() + "/art/a.meta");
-    writeFile(out() + "/art.meta");
+    writeFile(out() + "/art/a/b.meta", "x");
+    writeFile(out() + "/art/a.meta", "x");
+    writeFile(out() + "/art.meta", "x");
 
     int errors = 0;
     // The folder passed itself stays: it still holds data and a hidden file.
@@ -126,7 +108,7 @@ void TestStaleOutputs::removesEmptyFoldersBottomUp()
 
     // Called on an empty folder, the folder goes but its own companion stays.
     QVERIFY(QDir().mkpath(out() + "/lone/inner"));
-    writeFile(out() + "/lone.meta");
+    writeFile(out() + "/lone.meta", "x");
     QVERIFY(RemoveEmptyFolders(QFileInfo(out() + "/lone"), false, 2, &errors));
     QCOMPARE(errors, 0);
     QVERIFY(!QFileInfo::exists(out() + "/lone"));
@@ -136,7 +118,7 @@ void TestStaleOutputs::removesEmptyFoldersBottomUp()
 void TestStaleOutputs::folderWithHiddenFilesCountsAnError()
 {
     const QString folder = out() + "/hiddenonly";
-    writeFile(folder + "/.keep");
+    writeFile(folder + "/.keep", "x");
     int errors = 0;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^error deleting:"));
     QVERIFY(RemoveEmptyFolders(QFileInfo(folder), true, 0, &errors));

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QString>
+#include <QStringList>
+
+// File helpers shared by every test. A failed write fails the running test as well as
+// returning false, so a call may ignore the result.
+bool writeFile(const QString &path, const QByteArray &bytes);
+QByteArray readFile(const QString &path);
+// Everything below the folder that passes the filters, as sorted paths relative to it; hidden
+// and system entries included.
+QStringList fileTree(const QString &root, QDir::Filters filters = QDir::AllEntries);
