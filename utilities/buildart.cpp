@@ -26,16 +26,13 @@ QString archiveFileOf(const QString &path)
     return QString();
 }
 
-// The modification time in milliseconds since the epoch, and the size; false when nothing is
-// there.
-bool modificationTime(const QString &path, qint64 *msecs, qint64 *size = nullptr)
+// The modification time in milliseconds since the epoch; false when nothing is there.
+bool modificationTime(const QString &path, qint64 *msecs)
 {
     QT_STATBUF status;
     if (QT_STAT(QFile::encodeName(path).constData(), &status) != 0)
         return false;
     *msecs = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
-    if (size)
-        *size = qint64(status.st_size);
     return true;
 }
 
@@ -139,10 +136,11 @@ void NoteArchiveEntryTimes(ContentPackBuildState *state, const ContentPackLocati
 bool IsBuildOutputUpToDate(const ContentPackBuildState &state, const QString &input,
                            const QString &output, qint64 *outputSize)
 {
-    // Plain stat calls: a rebuild with nothing to do costs little more than these, and
-    // QDateTime's local-time conversions would cost more than the calls themselves.
+    // File status calls only (the source's usually made by the file loop already): a rebuild
+    // with nothing to do costs little more than these, and QDateTime's local-time conversions
+    // would cost more than the calls themselves.
     qint64 outputTime = 0;
-    if (!modificationTime(output, &outputTime, outputSize))
+    if (!state.outputStatus.stat(output, nullptr, &outputTime, outputSize))
         return false;
     qint64 inputTime = 0;
     if (!state.sourcePath.isEmpty() && input == state.sourcePath) {

@@ -2,6 +2,7 @@
 
 #include "contentpackbuildoptions.h"
 #include "contentpacklocation.h"
+#include "folderfilestatus.h"
 #include "staleoutputs.h"
 
 #include <QHash>
@@ -31,6 +32,9 @@ struct ContentPackBuildState
     // Sizes of the outputs found up to date, by path, for the manifests; an output is struck
     // off before anything writes it.
     QHash<QString, qint64> outputSizes;
+    // Lookups of sources and of outputs, each in its own run of folders.
+    mutable FolderFileStatus sourceStatus;
+    mutable FolderFileStatus outputStatus;
 };
 
 // Notes the modification times that an archive pack records for its entries, once per

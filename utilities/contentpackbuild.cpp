@@ -19,7 +19,6 @@
 #include <QFileInfo>
 #include <QObject>
 #include <QRegularExpression>
-#include <qplatformdefs.h>
 
 namespace {
 
@@ -56,19 +55,6 @@ QString resolvedPath(const QString &path)
     }
     const QString canonical = QFileInfo(existing).canonicalFilePath();
     return canonical.isEmpty() ? absolute : QDir::cleanPath(canonical + rest);
-}
-
-// A plain stat, made for every record of the index, also on a rebuild with nothing to do: it
-// tells a folder from a file and gives a file's modification time (ms since the epoch) for the
-// up-to-date rule. False when nothing is there.
-bool statSource(const QString &path, bool *folder, qint64 *msecs)
-{
-    QT_STATBUF status;
-    if (QT_STAT(QFile::encodeName(path).constData(), &status) != 0)
-        return false;
-    *folder = S_ISDIR(status.st_mode);
-    *msecs = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
-    return true;
 }
 
 // A path of the form "/a/b": no empty, "." or ".." component.
@@ -219,7 +205,9 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
         if (!file.zipped) {
             bool folder = false;
             qint64 modified = 0;
-            if (statSource(file.path, &folder, &modified)) {
+            // One look per record, also on a rebuild with nothing to do: it tells a folder
+            // from a file and dates the source for the up-to-date rule.
+            if (state.sourceStatus.stat(file.path, &folder, &modified, nullptr)) {
                 if (folder)
                     continue;
                 state.sourcePath = file.path;

@@ -631,7 +631,8 @@ void TestContentPackBuild::rebuildIntoOutputBesideTheSource()
     QCOMPARE(GetErrorLog(), QString());
     QCOMPARE(capturedMessages.filter("compiling:"),
              QStringList { "compiling: \"" + source + "/data/items/Pistol.item.txt\"" });
-    const auto text = parseText(source + "/data/items/Pistol.item.txt", ruravor::ItemDef::descriptor());
+    const auto text =
+        parseText(source + "/data/items/Pistol.item.txt", ruravor::ItemDef::descriptor());
     const auto binary =
         parseBinary(output + "/data/items/pistol.item.bytes", ruravor::ItemDef::descriptor());
     QVERIFY(text && binary);

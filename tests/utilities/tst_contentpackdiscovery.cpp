@@ -336,8 +336,8 @@ void TestContentPackDiscovery::activePackWinsItsId()
     QVERIFY(mine.binary);
     QVERIFY(ProjectFileIndex::instance()->contains("built_only.item"));
     QVERIFY(!ProjectFileIndex::instance()->contains("knife.item"));
-    item.reset(LoadItemDef(ProjectFileIndex::instance()->getProjectFile("built_only.item").path,
-                           mine));
+    item.reset(
+        LoadItemDef(ProjectFileIndex::instance()->getProjectFile("built_only.item").path, mine));
     QVERIFY(item);
 }
 

@@ -172,8 +172,8 @@ void TestProjectFileIndex::listingsOfEveryRecord()
     ProjectFileIndex *index = ProjectFileIndex::instance();
     const QStringList added { "/a/data/items/b.item.txt", "/b/data/items/a.item.txt",
                               "/a/data/items/a.item.txt", "/a/readme.txt",
-                              "/a/data/misc/s.slib.txt", "/a/art/icon.png",
-                              "/a/data/misc/m.mlib.txt", "/a/data/props/z.pb.txt" };
+                              "/a/data/misc/s.slib.txt",  "/a/art/icon.png",
+                              "/a/data/misc/m.mlib.txt",  "/a/data/props/z.pb.txt" };
     for (const QString &path : added) {
         const QString name = QFileInfo(path).fileName();
         index->addFile(ProjectFileIndex::fileKey(name), path.section('/', 1, 1).toUpper(),
@@ -187,11 +187,11 @@ void TestProjectFileIndex::listingsOfEveryRecord()
     };
 
     // By key, the newest record of a key first.
-    QCOMPARE(paths(index->getAllFiles()),
-             (QStringList { "/a/data/items/a.item.txt", "/b/data/items/a.item.txt",
-                            "/a/data/items/b.item.txt", "/a/art/icon.png",
-                            "/a/data/misc/m.mlib.txt", "/a/readme.txt", "/a/data/misc/s.slib.txt",
-                            "/a/data/props/z.pb.txt" }));
+    QCOMPARE(
+        paths(index->getAllFiles()),
+        (QStringList { "/a/data/items/a.item.txt", "/b/data/items/a.item.txt",
+                       "/a/data/items/b.item.txt", "/a/art/icon.png", "/a/data/misc/m.mlib.txt",
+                       "/a/readme.txt", "/a/data/misc/s.slib.txt", "/a/data/props/z.pb.txt" }));
     // By the type table's order (two suffixes of one type together), files of no type last.
     const QStringList byType { "/a/data/props/z.pb.txt",   "/a/data/items/a.item.txt",
                                "/b/data/items/a.item.txt", "/a/data/items/b.item.txt",

@@ -1,0 +1,53 @@
+#include "folderfilestatus.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+
+FolderFileStatus::~FolderFileStatus()
+{
+    close();
+}
+
+void FolderFileStatus::close()
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+    m_descriptor = -1;
+    m_folder.clear();
+}
+
+bool FolderFileStatus::stat(const QString &path, bool *folder, qint64 *msecs, qint64 *size)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    bool inFolder = false;
+    if (slash > 0 && slash + 1 < path.size()) {
+        const QStringView folderPath = QStringView(path).left(slash);
+        if (m_descriptor < 0 || folderPath != m_folder) {
+            close();
+            // A folder that is not there (yet: an output folder) is not remembered.
+            const QString opened = folderPath.toString();
+            m_descriptor =
+                ::open(QFile::encodeName(opened).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (m_descriptor >= 0)
+                m_folder = opened;
+        }
+        inFolder = m_descriptor >= 0;
+    }
+    struct stat status;
+    const bool found = inFolder
+        ? ::fstatat(m_descriptor, QFile::encodeName(path.mid(slash + 1)).constData(), &status, 0)
+            == 0
+        : ::stat(QFile::encodeName(path).constData(), &status) == 0;
+    if (!found)
+        return false;
+    if (folder)
+        *folder = S_ISDIR(status.st_mode);
+    if (msecs)
+        *msecs = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+    if (size)
+        *size = qint64(status.st_size);
+    return true;
+}

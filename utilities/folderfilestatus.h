@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// The status of files, looked up folder by folder: a build visits thousands of sources and
+// outputs in few folders, and a lookup relative to an open folder spares the walk along the
+// whole path for each of them. Answers as stat(2) on the path does (links followed).
+class FolderFileStatus
+{
+public:
+    FolderFileStatus() = default;
+    ~FolderFileStatus();
+    FolderFileStatus(const FolderFileStatus &) = delete;
+    FolderFileStatus &operator=(const FolderFileStatus &) = delete;
+
+    // False when nothing is there; msecs is the modification time since the epoch.
+    bool stat(const QString &path, bool *folder, qint64 *msecs, qint64 *size);
+
+private:
+    void close();
+
+    QString m_folder;
+    int m_descriptor = -1;
+};
