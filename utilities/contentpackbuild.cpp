@@ -114,7 +114,10 @@ QString BuildOutputName(const QString &relativePath, bool contentFile)
         name.chop(4);
         name += QLatin1String(".bytes");
     }
-    if (contentFile)
+    // Only a name with a sub-folder below its data folder changes: a match needs two more "/"
+    // after the first "/data/", or it replaces its text with itself.
+    const int data = name.indexOf(QLatin1String("/data/"));
+    if (contentFile && data >= 0 && QStringView(name).mid(data + 6).count(QLatin1Char('/')) >= 2)
         name.replace(flattening, QStringLiteral("\\1\\3"));
     return name;
 }

@@ -38,7 +38,8 @@ bool FolderFileStatus::stat(const QString &path, bool *folder, qint64 *msecs, qi
     }
     struct stat status;
     const bool found = inFolder
-        ? ::fstatat(m_descriptor, QFile::encodeName(path.mid(slash + 1)).constData(), &status, 0)
+        ? ::fstatat(m_descriptor, QStringView(path).mid(slash + 1).toLocal8Bit().constData(),
+                    &status, 0)
             == 0
         : ::stat(QFile::encodeName(path).constData(), &status) == 0;
     if (!found)

@@ -14,6 +14,19 @@ bool isInsideArchive(const QString &path)
     return path.contains(QLatin1String(".zip")) || path.contains(QLatin1String(".cpz"));
 }
 
+// A path that QFileInfo::absoluteFilePath gives back unchanged: absolute, with no empty, "."
+// or ".." part and no trailing "/".
+bool isCleanAbsolutePath(const QString &path)
+{
+    if (!path.startsWith(QLatin1Char('/')) || path.size() < 2 || path.endsWith(QLatin1Char('/')))
+        return false;
+    for (const QStringView part : QStringView(path).mid(1).split(QLatin1Char('/'))) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void CollectStaleOutputs(const QString &outputPath, StaleOutputSet *staleSet)
@@ -35,7 +48,9 @@ void KeepBuildOutput(bool deleteStale, StaleOutputSet *staleSet, const QString &
 {
     if (!deleteStale)
         return;
-    const QString absolutePath = QFileInfo(path).absoluteFilePath();
+    // The outputs' paths are absolute and clean already, and asked about for every output.
+    const QString absolutePath =
+        isCleanAbsolutePath(path) ? path : QFileInfo(path).absoluteFilePath();
     staleSet->remove(absolutePath);
     staleSet->remove(absolutePath + MetaSuffix);
 }
@@ -72,9 +87,12 @@ bool RemoveEmptyFolders(const QFileInfo &folder, bool removeMeta, int verbosity,
         return false;
 
     // One listing serves both steps: the files in it, less the companions removed below,
-    // are the files left once the sub-folders are dealt with.
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    // are the files left once the sub-folders are dealt with. (An iterator lists a folder at
+    // half the cost of QDir::entryInfoList.)
+    QFileInfoList entries;
+    QDirIterator it(absolutePath, QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot);
+    while (it.hasNext())
+        entries.append(it.nextFileInfo());
     bool subFolderRemains = false;
     QStringList removedCompanions;
     for (const QFileInfo &subFolder : entries) {

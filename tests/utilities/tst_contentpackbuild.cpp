@@ -223,6 +223,7 @@ private slots:
     void buildsOutputTreeAndManifests();
     void secondRunRewritesNothing();
     void touchedSourceIsTheOnlyOneRebuilt();
+    void manifestSizesAfterARebuild();
     void deletedSourceLosesItsOutput();
     void brokenFileIsCountedAndOthersStillBuild();
     void quietBuildStillReportsItsCount();
@@ -325,6 +326,10 @@ void TestContentPackBuild::outputNames_data()
         << "/data/props/a/b/c.pb.txt" << true << "/data/props/c.pb.bytes";
     QTest::newRow("capitals everywhere")
         << "/Data/Props/Crate.pb.txt" << true << "/data/props/crate.pb.bytes";
+    QTest::newRow("content file directly in its data folder")
+        << "/data/items/Pistol.item.txt" << true << "/data/items/pistol.item.bytes";
+    QTest::newRow("data folder below another folder")
+        << "/extra/data/props/a/Door.pb.txt" << true << "/extra/data/props/door.pb.bytes";
     QTest::newRow("project file") << "/project.cpack.txt" << true << "/project.cpack.bytes";
     QTest::newRow("image keeps its folders")
         << "/Art/Props/Door.png" << false << "/art/props/door.png";
@@ -458,6 +463,39 @@ void TestContentPackBuild::touchedSourceIsTheOnlyOneRebuilt()
         QCOMPARE(it.value() != built, rebuilt.contains(it.key()));
     }
     QVERIFY(capture.contains("7 file(s) are already up to date"));
+}
+
+void TestContentPackBuild::manifestSizesAfterARebuild()
+{
+    // Two sources build to one output: the first finds it up to date, the second, newer and
+    // larger, then writes it again.
+    const QString source = workPath("packs/Mine");
+    const QString output = workPath("out");
+    writeFile(source + "/project.cpack.txt", projectText("mine"));
+    writeFile(source + "/data/props/a/door.pb.txt", "ui_name: \"A\"\n");
+    writeFile(source + "/data/props/b/door.pb.txt", "ui_name: \"B\"\n");
+    writeImage(source + "/art/props/door.png", 4, 4, Qt::red);
+    QVERIFY(BuildContentPack(source, output, commandLineOptions()));
+
+    const QDateTime built = QDateTime::currentDateTime().addSecs(-60);
+    setTreeModificationTime(source, built.addSecs(-60));
+    setTreeModificationTime(output, built);
+    writeFile(source + "/data/props/b/door.pb.txt", "ui_name: \"A much longer name for B\"\n");
+    setModificationTime(source + "/data/props/b/door.pb.txt", built.addSecs(2));
+    QVERIFY(BuildContentPack(source, output, commandLineOptions()));
+
+    for (const QString &folder : { QStringLiteral("art"), QStringLiteral("data") }) {
+        const ruravor::Manifest manifest =
+            readManifest(output + "/" + folder + "/manifest.mf.bytes");
+        QCOMPARE(manifest.entries_size(), 1);
+        const QString name = QString::fromStdString(manifest.entries(0).name());
+        QCOMPARE(manifest.entries(0).size(), QFileInfo(output + "/" + folder + "/" + name).size());
+    }
+    const auto door =
+        parseBinary(output + "/data/props/door.pb.bytes", ruravor::PropDef::descriptor());
+    QVERIFY(door);
+    QCOMPARE(static_cast<const ruravor::PropDef &>(*door).ui_name(),
+             std::string("A much longer name for B"));
 }
 
 void TestContentPackBuild::deletedSourceLosesItsOutput()
