@@ -5,6 +5,7 @@
 #include "projectfileindex.h"
 #include "reporter.h"
 #include "ruravor.pb.h"
+#include "testfiles.h"
 
 #include <google/protobuf/text_format.h>
 #include <google/protobuf/util/message_differencer.h>
@@ -92,20 +93,6 @@ public:
     QString boxDetail;
 };
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void writeImage(const QString &path, int width, int height, QColor color)
 {
     QVERIFY(QDir().mkpath(QFileInfo(path).path()));
@@ -124,22 +111,10 @@ QByteArray projectText(const QString &id, const QStringList &dependencies = {})
     return text;
 }
 
-// Every file below the folder, as paths relative to it, sorted.
-QStringList fileTree(const QString &folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next().mid(folder.size() + 1);
-    files.sort();
-    return files;
-}
-
 QHash<QString, QDateTime> modificationTimes(const QString &folder)
 {
     QHash<QString, QDateTime> times;
-    for (const QString &file : fileTree(folder))
+    for (const QString &file : fileTree(folder, QDir::Files))
         times.insert(file, QFileInfo(folder + "/" + file).lastModified());
     return times;
 }
@@ -153,7 +128,7 @@ void setModificationTime(const QString &path, const QDateTime &time)
 
 void setTreeModificationTime(const QString &folder, const QDateTime &time)
 {
-    for (const QString &file : fileTree(folder))
+    for (const QString &file : fileTree(folder, QDir::Files))
         setModificationTime(folder + "/" + file, time);
 }
 
@@ -371,7 +346,7 @@ void TestContentPackBuild::buildsOutputTreeAndManifests()
         "readme.bytes",
         "resources/locale/de/strings.mo",
     };
-    QCOMPARE(fileTree(output), expected);
+    QCOMPARE(fileTree(output, QDir::Files), expected);
 
     // Binary twins hold what their sources hold.
     for (const ContentSource &content : MineContent) {
@@ -400,7 +375,7 @@ void TestContentPackBuild::buildsOutputTreeAndManifests()
             QCOMPARE(entry.size(), QFileInfo(output + "/" + folder + "/" + name).size());
         }
         listed.sort();
-        QStringList onDisk = fileTree(output + "/" + folder);
+        QStringList onDisk = fileTree(output + "/" + folder, QDir::Files);
         onDisk.removeAll("manifest.mf.bytes");
         QCOMPARE(listed, onDisk);
     }
@@ -524,7 +499,7 @@ void TestContentPackBuild::deletedSourceLosesItsOutput()
         "data/props/door_a.pb.bytes.meta", "project.cpack.bytes",      "readme.bytes",
         "resources/locale/de/strings.mo",
     };
-    QCOMPARE(fileTree(output), expected);
+    QCOMPARE(fileTree(output, QDir::Files), expected);
     QVERIFY(!QFileInfo::exists(output + "/art/old"));
     QVERIFY(!QFileInfo::exists(output + "/art/empty"));
     QVERIFY(!QFileInfo::exists(output + "/data/items"));
@@ -637,14 +612,14 @@ void TestContentPackBuild::siblingFolderIsNeverBuilt()
     QVERIFY(BuildContentPack(source, output, commandLineOptions()));
     // Foo-Core was indexed as a dependency, yet none of it is built, anywhere.
     QVERIFY(ProjectFileIndex::instance()->contains("core_gun.item"));
-    QCOMPARE(fileTree(output),
+    QCOMPARE(fileTree(output, QDir::Files),
              (QStringList { "data/items/knife.item.bytes", "data/manifest.mf.bytes",
                             "project.cpack.bytes" }));
     QCOMPARE(QDir(workPath("build")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList { "out" });
     QCOMPARE(QDir(workPath("packs")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              (QStringList { "Foo", "Foo-Core" }));
-    QCOMPARE(fileTree(sibling),
+    QCOMPARE(fileTree(sibling, QDir::Files),
              (QStringList { "art/props/core.png", "data/items/core_gun.item.txt",
                             "project.cpack.txt", "readme.txt" }));
 }
@@ -719,7 +694,7 @@ void TestContentPackBuild::nestedFoldersAreRefused()
     QVERIFY(QFile::link(source, workPath("link")));
     const QString output = outputFolder.isEmpty() ? m_work->path() : workPath(outputFolder);
     const bool outputExisted = QFileInfo::exists(output);
-    const QStringList sourcesBefore = fileTree(source);
+    const QStringList sourcesBefore = fileTree(source, QDir::Files);
 
     ContentPackBuildOptions options = commandLineOptions();
     options.deleteStale = true;
@@ -727,7 +702,7 @@ void TestContentPackBuild::nestedFoldersAreRefused()
     MessageCapture capture;
     QVERIFY(!BuildContentPack(source, output, options));
     QVERIFY2(capture.contains(message), qPrintable(capturedMessages.join('\n')));
-    QCOMPARE(fileTree(source), sourcesBefore);
+    QCOMPARE(fileTree(source, QDir::Files), sourcesBefore);
     QCOMPARE(QFileInfo::exists(output), outputExisted);
 }
 
@@ -780,7 +755,7 @@ void TestContentPackBuild::artFilters()
     QVERIFY(BuildContentPack(source, output, options));
     art.prepend("manifest.mf.bytes");
     art.sort();
-    QCOMPARE(fileTree(output + "/art"), art);
+    QCOMPARE(fileTree(output + "/art", QDir::Files), art);
 }
 
 void TestContentPackBuild::hiResArtIsGeneratedAndReplacesThePackImage()
@@ -808,10 +783,11 @@ void TestContentPackBuild::hiResArtIsGeneratedAndReplacesThePackImage()
     QCOMPARE(readFile(source + "/art/props/Crate.png"), readFile(output + "/art/props/crate.png"));
     QVERIFY(capture.contains("updating reference image:"));
     QVERIFY(capture.contains("missing hi-rez version of asset:"));
-    QCOMPARE(fileTree(output + "/art"),
+    QCOMPARE(fileTree(output + "/art", QDir::Files),
              (QStringList { "manifest.mf.bytes", "portraits/face.png", "props/crate.png",
                             "props/crate@2x.png" }));
-    QCOMPARE(fileTree(source + "/art"), (QStringList { "portraits/face.png", "props/Crate.png" }));
+    QCOMPARE(fileTree(source + "/art", QDir::Files),
+             (QStringList { "portraits/face.png", "props/Crate.png" }));
 
     // Up to date with its 4x source: nothing is generated again, even with a newer pack image.
     const QDateTime built = QDateTime::currentDateTime().addSecs(-60);
@@ -846,7 +822,7 @@ void TestContentPackBuild::hiResArtWithResizeCommand()
     QCOMPARE(QImage(output + "/art/props/crate \"big\" it's.png").size(), QSize(10, 5));
     QCOMPARE(QImage(output + "/art/props/crate \"big\" it's@2x.png").size(), QSize(20, 10));
     QCOMPARE(QImage(source + "/art/props/" + name).size(), QSize(10, 5));
-    QCOMPARE(fileTree(output + "/art"),
+    QCOMPARE(fileTree(output + "/art", QDir::Files),
              (QStringList { "manifest.mf.bytes", "props/crate \"big\" it's.png",
                             "props/crate \"big\" it's@2x.png" }));
 }
@@ -896,7 +872,7 @@ void TestContentPackBuild::hiResFailureKeepsThePackImage()
     QVERIFY(!QFileInfo::exists(output + "/art/props/" + imageName));
     // Nothing else was written over: door.png is the pack's own door, copied.
     QCOMPARE(readFile(output + "/art/props/door.png"), readFile(source + "/art/props/door.png"));
-    QCOMPARE(fileTree(source + "/art/props"), (QStringList { imageName, "door.png" }));
+    QCOMPARE(fileTree(source + "/art/props", QDir::Files), (QStringList { imageName, "door.png" }));
     // No temporary file is left behind.
     QCOMPARE(QDir(output + "/art/props").entryList(QDir::Files | QDir::Hidden),
              (QStringList { "door.png" }));
@@ -916,10 +892,10 @@ void TestContentPackBuild::archiveSourceBuildsAtTheOutputRoot()
     ContentPackBuildOptions options = commandLineOptions();
     options.deleteStale = true;
     QVERIFY(BuildContentPack(workPath("zips/Mine.zip"), output, options));
-    QStringList expected = fileTree(staged);
+    QStringList expected = fileTree(staged, QDir::Files);
     // Plain files of a built pack are no longer ".txt" files, so they are not taken along.
     expected.removeAll("readme.bytes");
-    QCOMPARE(fileTree(output), expected);
+    QCOMPARE(fileTree(output, QDir::Files), expected);
     for (const ContentSource &content : MineContent) {
         const auto before = parseBinary(staged + "/" + content.output, content.type);
         const auto after = parseBinary(output + "/" + content.output, content.type);

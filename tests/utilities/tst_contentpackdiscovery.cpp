@@ -6,6 +6,7 @@
 #include "reporter.h"
 #include "ruravor.pb.h"
 #include "standardfolders.h"
+#include "testfiles.h"
 #include "zip/zip.h"
 
 #include <google/protobuf/text_format.h>
@@ -17,14 +18,6 @@
 #include <QtTest>
 
 namespace {
-
-void writeText(const QString &path, const QByteArray &text)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
 
 ruravor::ProjectDef project(const QString &id, const QStringList &dependencies = {})
 {
@@ -112,7 +105,7 @@ void TestContentPackDiscovery::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     // The working folder holds no game installation, but a stray data file that no pack owns.
     QVERIFY(QDir::setCurrent(m_work.path()));
-    writeText(m_work.path() + "/data/items/stray.item.txt", "id: \"stray\"\n");
+    writeFile(m_work.path() + "/data/items/stray.item.txt", "id: \"stray\"\n");
 
     QVERIFY(StreamingAssetsContentPackPath().isEmpty());
     m_userPacks = UserDataContentPackPath();
@@ -128,12 +121,12 @@ void TestContentPackDiscovery::initTestCase()
     QCOMPARE(zip.closeArchive(), Zip::Ok);
 
     m_packs = m_work.path() + "/packs";
-    writeText(m_packs + "/Mine/project.cpack.txt", projectText("mine", { "core", "ghost" }));
-    writeText(m_packs + "/Mine/data/items/knife.item.txt", "id: \"knife\"\n");
+    writeFile(m_packs + "/Mine/project.cpack.txt", projectText("mine", { "core", "ghost" }));
+    writeFile(m_packs + "/Mine/data/items/knife.item.txt", "id: \"knife\"\n");
     QVERIFY(QDir().mkpath(m_packs + "/Mine2"));
     QVERIFY(SaveProtobufFile(project("mine2"), m_packs + "/Mine2/project.cpack.bytes", false));
-    writeText(m_packs + "/Mine2/data/items/sword.item.bytes", itemBytes("sword"));
-    writeText(m_packs + "/Loose/readme.txt", "no project here\n");
+    writeFile(m_packs + "/Mine2/data/items/sword.item.bytes", itemBytes("sword"));
+    writeFile(m_packs + "/Loose/readme.txt", "no project here\n");
 }
 
 void TestContentPackDiscovery::cleanupTestCase()
@@ -283,7 +276,7 @@ void TestContentPackDiscovery::noActivePack()
 
 void TestContentPackDiscovery::folderAboveIsUserFolder()
 {
-    writeText(m_userPacks + "/Local/project.cpack.txt", projectText("local"));
+    writeFile(m_userPacks + "/Local/project.cpack.txt", projectText("local"));
 
     debugLines.clear();
     const QtMessageHandler previous = qInstallMessageHandler(recordDebugLines);
@@ -313,7 +306,7 @@ void TestContentPackDiscovery::activePackWinsItsId()
     m_removeAfterTest = built;
     QVERIFY(QDir().mkpath(built));
     QVERIFY(SaveProtobufFile(project("mine", { "core" }), built + "/project.cpack.bytes", false));
-    writeText(built + "/data/items/built_only.item.bytes", itemBytes("built_only"));
+    writeFile(built + "/data/items/built_only.item.bytes", itemBytes("built_only"));
 
     // The source is a text pack: its record, its flags and its files are the source's own.
     QVERIFY(DiscoverContentPacks(m_packs + "/Mine"));

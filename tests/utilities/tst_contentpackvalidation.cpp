@@ -7,6 +7,7 @@
 #include "editorcontext.h"
 #include "projectfileindex.h"
 #include "reporter.h"
+#include "testfiles.h"
 
 #include <algorithm>
 
@@ -17,14 +18,6 @@
 #include <QtTest>
 
 namespace {
-
-void writeText(const QString &path, const QByteArray &text)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
 
 QByteArray projectText(const QByteArray &id, const QList<QByteArray> &dependencies = {})
 {
@@ -130,20 +123,20 @@ void TestContentPackValidation::initTestCase()
     QVERIFY(QDir::setCurrent(m_work.path()));
 
     const QString packs = m_work.path() + "/packs";
-    writeText(packs + "/Core/project.cpack.txt", projectText("core"));
-    writeText(packs + "/Core/data/items/pistol.item.txt", "id: \"pistol\"\n");
-    writeText(packs + "/Mine2/project.cpack.txt", projectText("mine2"));
-    writeText(packs + "/Mine2/data/maps/broken.qvm.txt", mapPlacing("nowhere"));
+    writeFile(packs + "/Core/project.cpack.txt", projectText("core"));
+    writeFile(packs + "/Core/data/items/pistol.item.txt", "id: \"pistol\"\n");
+    writeFile(packs + "/Mine2/project.cpack.txt", projectText("mine2"));
+    writeFile(packs + "/Mine2/data/maps/broken.qvm.txt", mapPlacing("nowhere"));
 
     m_mine = packs + "/Mine";
-    writeText(minePath("project.cpack.txt"), projectText("mine", { "core", "mine2" }));
-    writeText(minePath("data/chars/guard.eq_sht.txt"),
+    writeFile(minePath("project.cpack.txt"), projectText("mine", { "core", "mine2" }));
+    writeFile(minePath("data/chars/guard.eq_sht.txt"),
               "unique_id: \"guard\"\nequipment { prefab_name: \"pistol\" }\n");
-    writeText(minePath("data/maps/town.qvm.txt"), mapPlacing("crate"));
-    writeText(minePath("data/props/crate.pb.txt"), "ui_name: \"Crate\"\n");
+    writeFile(minePath("data/maps/town.qvm.txt"), mapPlacing("crate"));
+    writeFile(minePath("data/props/crate.pb.txt"), "ui_name: \"Crate\"\n");
     // A folder whose name holds the word is no fault of the file's.
-    writeText(minePath("data/props/metadata/barrel.pb.txt"), "ui_name: \"Barrel\"\n");
-    writeText(minePath("art/portraits/metal_face.png"), "not validated");
+    writeFile(minePath("data/props/metadata/barrel.pb.txt"), "ui_name: \"Barrel\"\n");
+    writeFile(minePath("art/portraits/metal_face.png"), "not validated");
 
     EditorContext::setInstance(&m_context);
 }
@@ -201,7 +194,7 @@ void TestContentPackValidation::commandLine()
     QFETCH(QString, log);
 
     if (!file.isEmpty()) {
-        writeText(minePath(file), content);
+        writeFile(minePath(file), content);
         m_added << minePath(file);
     }
     SetErrorLog("left over from before");
@@ -226,7 +219,7 @@ void TestContentPackValidation::noActivePack()
 void TestContentPackValidation::windowMode()
 {
     const QString misnamed = minePath("data/maps/metal_yard.qvm.txt");
-    writeText(misnamed, mapPlacing("missing"));
+    writeFile(misnamed, mapPlacing("missing"));
     m_added << misnamed;
     // The window's state: the packs found and indexed as when the pack was opened.
     QVERIFY(DiscoverContentPacks(m_mine));
@@ -279,7 +272,7 @@ void TestContentPackValidation::requiredIds()
 
     // A failed validation gives nothing, though the list keeps what it collected.
     const QString broken = minePath("data/maps/yard.qvm.txt");
-    writeText(broken, mapPlacing("missing"));
+    writeFile(broken, mapPlacing("missing"));
     m_added << broken;
     QVERIFY(DiscoverContentPacks(m_mine));
     QCOMPARE(GetRequiredContentPackIds(true), QStringList());
