@@ -173,6 +173,26 @@ void ForgetBuildOutputSize(ContentPackBuildState *state, const QString &output)
     state->outputSizes.remove(output);
 }
 
+// Copies the source over the output unless the output is up to date; a failed copy counts one
+// error.
+static void copyUnlessUpToDate(ContentPackBuildState *state, const QString &sourcePath,
+                               const QString &outputFile, const char *failure)
+{
+    const ContentPackBuildOptions &options = state->options;
+    qint64 outputSize = 0;
+    if (options.fast && IsBuildOutputUpToDate(*state, sourcePath, outputFile, &outputSize)) {
+        MarkBuildOutputUpToDate(state, outputFile, outputSize);
+        return;
+    }
+    if (options.verbosity >= 2)
+        qDebug() << "copying:" << sourcePath;
+    if (!copyOutput(state, sourcePath, outputFile)) {
+        if (options.verbosity >= 0)
+            qWarning() << failure << sourcePath << "to" << outputFile;
+        ++state->errorCount;
+    }
+}
+
 void BuildArtFile(ContentPackBuildState *state, const QString &sourcePath,
                   const QString &relativePath, const QString &outputFile, bool sourceZipped)
 {
@@ -197,34 +217,11 @@ void BuildArtFile(ContentPackBuildState *state, const QString &sourcePath,
     if (!options.hiResDir.isEmpty())
         qWarning() << "missing hi-rez version of asset:" << relativePath;
 
-    qint64 outputSize = 0;
-    if (options.fast && IsBuildOutputUpToDate(*state, sourcePath, outputFile, &outputSize)) {
-        MarkBuildOutputUpToDate(state, outputFile, outputSize);
-        return;
-    }
-    if (options.verbosity >= 2)
-        qDebug() << "copying:" << sourcePath;
-    if (!copyOutput(state, sourcePath, outputFile)) {
-        if (options.verbosity >= 0)
-            qWarning() << "error copying art:" << sourcePath << "to" << outputFile;
-        ++state->errorCount;
-    }
+    copyUnlessUpToDate(state, sourcePath, outputFile, "error copying art:");
 }
 
 void CopyBuildFile(ContentPackBuildState *state, const QString &sourcePath,
                    const QString &outputFile)
 {
-    const ContentPackBuildOptions &options = state->options;
-    qint64 outputSize = 0;
-    if (options.fast && IsBuildOutputUpToDate(*state, sourcePath, outputFile, &outputSize)) {
-        MarkBuildOutputUpToDate(state, outputFile, outputSize);
-        return;
-    }
-    if (options.verbosity >= 2)
-        qDebug() << "copying:" << sourcePath;
-    if (!copyOutput(state, sourcePath, outputFile)) {
-        if (options.verbosity >= 0)
-            qWarning() << "error copying file:" << sourcePath << "to" << outputFile;
-        ++state->errorCount;
-    }
+    copyUnlessUpToDate(state, sourcePath, outputFile, "error copying file:");
 }
