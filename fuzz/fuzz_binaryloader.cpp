@@ -2,13 +2,12 @@
 // byte), parsed from memory as archive entries are, or read through the binary file road
 // (second byte odd). Nothing may crash; whatever loads must save and load back unchanged.
 #include "contentfile.h"
-#include "projectfileindex.h"
+#include "loaderfuzzworkspace.h"
 #include "ruravor.pb.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <google/protobuf/message.h>
-#include <google/protobuf/stubs/logging.h>
 #include <memory>
 
 #include <QDir>
@@ -18,26 +17,15 @@
 
 namespace {
 
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
-void quietProtobuf(google::protobuf::LogLevel, const char *, int, const std::string &) { }
-
-struct Workspace
+struct Workspace : LoaderFuzzWorkspace
 {
     Workspace()
-        : dir(QFileInfo(QStringLiteral("/dev/shm")).isDir()
-                  ? QStringLiteral("/dev/shm/fuzz_binaryloader-XXXXXX")
-                  : QDir::tempPath() + QStringLiteral("/fuzz_binaryloader-XXXXXX"))
+        : LoaderFuzzWorkspace(QStringLiteral("fuzz_binaryloader"))
+        , input(dir.filePath(QStringLiteral("input.bytes")))
     {
-        input = dir.filePath(QStringLiteral("input.bytes"));
-        for (const ProjectFileIndex::FileType &row : ProjectFileIndex::instance()->fileTypeTable())
-            types.append(row.type);
-        types.append(ruravor::StringList::descriptor());
-        types.append(ruravor::TsCall::descriptor()); // the deepest nesting of the schema
         location.binary = true;
     }
-    QTemporaryDir dir;
     QString input;
-    QList<const google::protobuf::Descriptor *> types;
     ContentPackLocation location;
 };
 
@@ -45,18 +33,13 @@ struct Workspace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static Workspace *workspace = [] {
-        qInstallMessageHandler(quiet);
-        google::protobuf::SetLogHandler(quietProtobuf);
-        return new Workspace;
-    }();
+    static Workspace *workspace = new Workspace;
     if (!workspace->dir.isValid())
         std::abort();
     if (size < 2)
         return 0;
 
-    const google::protobuf::Descriptor *type =
-        workspace->types.at(data[0] % workspace->types.size());
+    const google::protobuf::Descriptor *type = workspace->typeFor(data[0]);
     const QByteArray bytes(reinterpret_cast<const char *>(data + 2), qsizetype(size - 2));
     std::unique_ptr<google::protobuf::Message> message;
     if (data[1] & 1) {

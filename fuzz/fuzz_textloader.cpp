@@ -2,13 +2,12 @@
 // byte), read through the text road of the loader. Nothing may crash; whatever loads must
 // survive a save and load again to the same message.
 #include "contentfile.h"
-#include "projectfileindex.h"
+#include "loaderfuzzworkspace.h"
 #include "ruravor.pb.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <google/protobuf/message.h>
-#include <google/protobuf/stubs/logging.h>
 #include <google/protobuf/text_format.h>
 #include <memory>
 
@@ -19,45 +18,29 @@
 
 namespace {
 
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
-void quietProtobuf(google::protobuf::LogLevel, const char *, int, const std::string &) { }
-
-struct Workspace
+struct Workspace : LoaderFuzzWorkspace
 {
     Workspace()
-        : dir(QFileInfo(QStringLiteral("/dev/shm")).isDir()
-                  ? QStringLiteral("/dev/shm/fuzz_textloader-XXXXXX")
-                  : QDir::tempPath() + QStringLiteral("/fuzz_textloader-XXXXXX"))
+        : LoaderFuzzWorkspace(QStringLiteral("fuzz_textloader"))
+        , input(dir.filePath(QStringLiteral("input.txt")))
+        , output(dir.filePath(QStringLiteral("output.txt")))
     {
-        input = dir.filePath(QStringLiteral("input.txt"));
-        output = dir.filePath(QStringLiteral("output.txt"));
-        for (const ProjectFileIndex::FileType &row : ProjectFileIndex::instance()->fileTypeTable())
-            types.append(row.type);
-        types.append(ruravor::StringList::descriptor());
-        types.append(ruravor::TsCall::descriptor()); // the deepest nesting of the schema
     }
-    QTemporaryDir dir;
     QString input;
     QString output;
-    QList<const google::protobuf::Descriptor *> types;
 };
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static Workspace *workspace = [] {
-        qInstallMessageHandler(quiet);
-        google::protobuf::SetLogHandler(quietProtobuf);
-        return new Workspace;
-    }();
+    static Workspace *workspace = new Workspace;
     if (!workspace->dir.isValid())
         std::abort();
     if (size < 1)
         return 0;
 
-    const google::protobuf::Descriptor *type =
-        workspace->types.at(data[0] % workspace->types.size());
+    const google::protobuf::Descriptor *type = workspace->typeFor(data[0]);
     {
         QFile file(workspace->input);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

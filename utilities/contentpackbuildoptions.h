@@ -5,13 +5,13 @@
 // Options of a content-pack build, also read by the unpacking.
 struct ContentPackBuildOptions
 {
-    QString hiResDir;         // folder of the 4x source art
-    QString resizeCommand;    // external resize command line with %{INFILE}, %{OUTFILE}, %{SCALE}
-    bool validate = true;     // validate every converted file before writing it
+    QString hiResDir; // folder of the 4x source art
+    QString resizeCommand; // external resize command line with %{INFILE}, %{OUTFILE}, %{SCALE}
+    bool validate = true; // validate every converted file before writing it
     bool showDialogs = false; // window mode: progress dialog and failure box
-    bool fast = true;         // leave outputs that are up to date untouched
+    bool fast = true; // leave outputs that are up to date untouched
     bool deleteStale = false; // remove outputs the build did not produce
-    bool noHiRes = false;     // leave "@2x.png" images out
-    bool noPropArt = false;   // leave all prop art out
-    int verbosity = 2;        // 0: failure lines, 2: a line per file; below 0: only the few fixed lines
+    bool noHiRes = false; // leave "@2x.png" images out
+    bool noPropArt = false; // leave all prop art out
+    int verbosity = 2; // 0: failure lines, 2: a line per file; below 0: only the few fixed lines
 };

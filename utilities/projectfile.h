@@ -10,9 +10,9 @@ class Descriptor;
 // packId holds a pack's id and folder its root path.
 struct ProjectFile
 {
-    QString packId;     // id of the pack that holds the file
-    QString folder;     // folder relative to the pack's root, leading "/", no trailing "/"
-    QString path;       // full path (inside an archive: archive path, folder, file name)
+    QString packId; // id of the pack that holds the file
+    QString folder; // folder relative to the pack's root, leading "/", no trailing "/"
+    QString path; // full path (inside an archive: archive path, folder, file name)
     bool binary = false;
     bool image = false; // the path ends with ".png" (case-sensitive)
     bool zipped = false;

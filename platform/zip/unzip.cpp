@@ -151,15 +151,21 @@ const UnZip::Entry *UnZip::findEntry(const QString &name) const
     return &*it;
 }
 
-UnZip::ErrorCode UnZip::extractFile(const QString &entryName, QIODevice *out, qint64 maxSize)
+UnZip::ErrorCode UnZip::findFileEntry(const QString &name, const Entry **entry) const
 {
     if (!m_archive)
         return NoOpenArchive;
-    const Entry *entry = findEntry(entryName);
-    if (!entry)
+    *entry = findEntry(name);
+    if (!*entry)
         return FileNotFound;
-    if (!entry->info.isFile)
-        return NotAFile;
+    return (*entry)->info.isFile ? Ok : NotAFile;
+}
+
+UnZip::ErrorCode UnZip::extractFile(const QString &entryName, QIODevice *out, qint64 maxSize)
+{
+    const Entry *entry = nullptr;
+    if (const ErrorCode code = findFileEntry(entryName, &entry); code != Ok)
+        return code;
     if (!out || !out->isOpen() || !out->isWritable())
         return InvalidDevice;
 
@@ -251,13 +257,9 @@ UnZip::ErrorCode UnZip::extractFile(const QString &entryName, const QString &dir
 
 UnZip::ErrorCode UnZip::extractFileAs(const QString &entryName, const QString &filePath)
 {
-    if (!m_archive)
-        return NoOpenArchive;
-    const Entry *entry = findEntry(entryName);
-    if (!entry)
-        return FileNotFound;
-    if (!entry->info.isFile)
-        return NotAFile;
+    const Entry *entry = nullptr;
+    if (const ErrorCode code = findFileEntry(entryName, &entry); code != Ok)
+        return code;
     if (filePath.isEmpty() || !QFileInfo(QFileInfo(filePath).path()).isDir())
         return CreateDirFailed;
     return extractToFile(*entry, filePath);

@@ -99,6 +99,8 @@ private:
     };
 
     const Entry *findEntry(const QString &name) const;
+    // The entry of a file: NoOpenArchive, FileNotFound or NotAFile when there is none.
+    ErrorCode findFileEntry(const QString &name, const Entry **entry) const;
     ErrorCode extractToFile(const Entry &entry, const QString &filePath);
 
     zip *m_archive = nullptr;

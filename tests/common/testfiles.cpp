@@ -3,6 +3,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTest>
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -33,4 +34,12 @@ QStringList fileTree(const QString &root, QDir::Filters filters)
         found << base.relativeFilePath(it.next());
     found.sort();
     return found;
+}
+
+void useTemporaryHome(const QString &home)
+{
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+    QStandardPaths::setTestModeEnabled(true);
 }

@@ -12,3 +12,7 @@ QByteArray readFile(const QString &path);
 // Everything below the folder that passes the filters, as sorted paths relative to it; hidden
 // and system entries included.
 QStringList fileTree(const QString &root, QDir::Filters filters = QDir::AllEntries);
+
+// Points HOME and the XDG data and config folders at the given folder and turns on the
+// standard paths' test mode, so that a test never touches the user's own folders.
+void useTemporaryHome(const QString &home);

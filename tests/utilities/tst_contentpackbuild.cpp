@@ -229,10 +229,7 @@ private:
 void TestContentPackBuild::initTestCase()
 {
     QVERIFY(m_home.isValid());
-    qputenv("HOME", m_home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (m_home.path() + "/data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (m_home.path() + "/config").toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
+    useTemporaryHome(m_home.path());
     // The game's pack folder is looked for below the working folder.
     m_previousFolder = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_home.path()));

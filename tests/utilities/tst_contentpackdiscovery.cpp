@@ -99,10 +99,7 @@ private:
 void TestContentPackDiscovery::initTestCase()
 {
     QVERIFY(m_home.isValid() && m_work.isValid());
-    qputenv("HOME", m_home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (m_home.path() + "/.local/share").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (m_home.path() + "/.config").toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
+    useTemporaryHome(m_home.path());
     // The working folder holds no game installation, but a stray data file that no pack owns.
     QVERIFY(QDir::setCurrent(m_work.path()));
     writeFile(m_work.path() + "/data/items/stray.item.txt", "id: \"stray\"\n");

@@ -7,6 +7,7 @@
 #include "projectfileindex.h"
 #include "reporter.h"
 #include "ruravor.pb.h"
+#include "testfiles.h"
 #include "zip/unzip.h"
 #include "zip/zip.h"
 
@@ -164,8 +165,7 @@ private:
 void TestContentPackUnpack::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    qputenv("HOME", m_dir.path().toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
+    useTemporaryHome(m_dir.path());
     QVERIFY(QDir::setCurrent(m_dir.path()));
     writePack(m_dir.path() + "/built/Mine", builtPack());
     QVERIFY(ZipFolder(m_dir.path() + "/built/Mine", m_dir.path() + "/built/Mine.zip"));

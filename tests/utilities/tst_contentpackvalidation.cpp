@@ -117,9 +117,7 @@ private:
 void TestContentPackValidation::initTestCase()
 {
     QVERIFY(m_home.isValid() && m_work.isValid());
-    qputenv("HOME", m_home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (m_home.path() + "/.local/share").toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
+    useTemporaryHome(m_home.path());
     QVERIFY(QDir::setCurrent(m_work.path()));
 
     const QString packs = m_work.path() + "/packs";
