@@ -21,6 +21,11 @@ public:
     virtual void refreshContentPack() = 0;
     virtual void clearPropertyBrowser() = 0;
     virtual void clearSceneDataEditor() = 0;
+    // The content-pack scan reports each item type it finds (an `ruravor::ItemType` number);
+    // the window keeps the list of types in use.
+    virtual void registerItemType(int itemType) = 0;
+    // After the content-pack model changed, an open map re-resolves its placed props.
+    virtual void refreshMapProps() = 0;
 
     static EditorContext *instance();
     // Registers the window's context; null restores the headless one. Not owned.
@@ -39,4 +44,6 @@ public:
     void refreshContentPack() override { }
     void clearPropertyBrowser() override { }
     void clearSceneDataEditor() override { }
+    void registerItemType(int) override { }
+    void refreshMapProps() override { }
 };
