@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QDebug>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
@@ -49,7 +50,8 @@ SpellChecker *QSpellTextEdit::defaultChecker()
 void QSpellTextEdit::setChecker(SpellChecker *checker)
 {
     m_checker = checker;
-    m_highlighter->setChecker(checker);
+    if (m_highlighter)
+        m_highlighter->setChecker(checker);
 }
 
 SpellChecker *QSpellTextEdit::checker() const
@@ -118,7 +120,11 @@ void QSpellTextEdit::contextMenuEvent(QContextMenuEvent *event)
         m_addToDictionaryAction->setText(QStringLiteral("Add to Dictionary: ") + m_word);
         menu->insertSeparator(before);
     }
+    // A choice may close the form that holds the edit while the menu runs.
+    const QPointer<QSpellTextEdit> alive(this);
     menu->exec(event->globalPos());
+    if (!alive)
+        return;
     delete menu;
     delete noSuggestions;
 }

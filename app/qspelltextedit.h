@@ -1,10 +1,12 @@
 #pragma once
 
+#include "qspelltextsyntaxhighlighter.h"
+
 #include <QList>
+#include <QPointer>
 #include <QTextEdit>
 
 class QAction;
-class QSpellTextSyntaxHighlighter;
 class SpellChecker;
 
 // A text edit that underlines misspelt words and offers the checker's suggestions and
@@ -31,7 +33,8 @@ private slots:
     void addToDictionary();
 
 private:
-    QSpellTextSyntaxHighlighter *m_highlighter;
+    // Goes with its document, should the edit be given another one.
+    QPointer<QSpellTextSyntaxHighlighter> m_highlighter;
     SpellChecker *m_checker = nullptr;
     QList<QAction *> m_suggestionActions;
     QAction *m_addToDictionaryAction;

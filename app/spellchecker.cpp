@@ -57,12 +57,15 @@ SpellChecker *SpellChecker::openDictionary(const QString &applicationFolder,
                                            const QString &userDataFolder)
 {
     const QString language = QStringLiteral("en_US");
-    if (QFileInfo(applicationFolder + QLatin1String("/SpellChecker/dictionary")).isDir()) {
+    const bool haveApplicationFolder = !applicationFolder.isEmpty();
+    if (haveApplicationFolder
+        && QFileInfo(applicationFolder + QLatin1String("/SpellChecker/dictionary")).isDir()) {
         return new SpellChecker(applicationFolder + QLatin1String("/SpellChecker/dictionary/")
                                     + language,
                                 QStringLiteral("SpellChecker/dictionary/userdict.txt"));
     }
-    if (QFileInfo(applicationFolder + QLatin1String("/dictionary")).isDir()) {
+    if (haveApplicationFolder
+        && QFileInfo(applicationFolder + QLatin1String("/dictionary")).isDir()) {
         return new SpellChecker(applicationFolder + QLatin1String("/dictionary/") + language,
                                 QStringLiteral("dictionary/userdict.txt"));
     }

@@ -29,6 +29,7 @@ private slots:
     void underlines_data();
     void underlines();
     void withoutChecker();
+    void closedWhileMenuRuns();
 
 private:
     // Right-clicks the edit at the document position. While the menu is open, notes the entries
@@ -286,6 +287,29 @@ void TestQSpellTextEdit::withoutChecker()
     edit.setPlainText(QStringLiteral("hello wrold"));
     QCOMPARE(underlined(edit.document()), QStringList { "wrold" });
     QCOMPARE(rightClick(edit, 8).value(2), QStringLiteral("Add to Dictionary: wrold"));
+}
+
+// The form holding the edit may go while its menu runs.
+void TestQSpellTextEdit::closedWhileMenuRuns()
+{
+    QWidget form;
+    auto *edit = new QSpellTextEdit(&form);
+    edit->setPlainText(QStringLiteral("hello wrold"));
+    form.resize(400, 200);
+    edit->resize(400, 200);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTextCursor at(edit->document());
+    at.setPosition(8);
+    const QPoint point = edit->viewport()->mapTo(&form, edit->cursorRect(at).center());
+    bool opened = false;
+    QTimer::singleShot(0, this, [&] {
+        opened = QApplication::activePopupWidget() != nullptr;
+        delete edit;
+    });
+    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, point);
+    QVERIFY(opened);
+    QVERIFY(form.findChildren<QSpellTextEdit *>().isEmpty());
 }
 
 QTEST_MAIN(TestQSpellTextEdit)
