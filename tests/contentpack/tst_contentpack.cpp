@@ -536,6 +536,13 @@ void TestContentPack::viewsSurviveResets()
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 
+    // The window's progress dialog lets events through while the rows are rebuilt.
+    int paints = 0;
+    m_reporter->onProgress = [&] {
+        view.grab();
+        QCoreApplication::processEvents();
+        ++paints;
+    };
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     model.addPack("A", root);
     model.refresh();
@@ -565,6 +572,7 @@ void TestContentPack::viewsSurviveResets()
     QCOMPARE(view.header()->count(), 7);
     QCOMPARE(resets.count(), 6);
     QCOMPARE(column(proxy, 1), QStringList({ "a", "b", "c" }));
+    QVERIFY(paints > 0);
 }
 
 QTEST_MAIN(TestContentPack)
