@@ -11,7 +11,9 @@ class QDimension
 public:
     QDimension() = default;
     QDimension(double width, double depth, double height)
-        : width(width), depth(depth), height(height)
+        : width(width)
+        , depth(depth)
+        , height(height)
     {
     }
 

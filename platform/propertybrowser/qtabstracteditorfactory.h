@@ -8,8 +8,7 @@
 
 // Makes editors for the properties of the managers it is given. Adding or removing a manager
 // twice changes nothing; a destroyed manager is forgotten, so the factory may outlive it.
-template<class PropertyManager>
-class QtAbstractEditorFactory : public QtAbstractEditorFactoryBase
+template<class PropertyManager> class QtAbstractEditorFactory : public QtAbstractEditorFactoryBase
 {
 public:
     explicit QtAbstractEditorFactory(QObject *parent = nullptr)

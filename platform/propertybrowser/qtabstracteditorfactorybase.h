@@ -17,5 +17,8 @@ public:
     virtual bool servesManager(const QtAbstractPropertyManager *manager) const = 0;
 
 protected:
-    explicit QtAbstractEditorFactoryBase(QObject *parent = nullptr) : QObject(parent) { }
+    explicit QtAbstractEditorFactoryBase(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
 };

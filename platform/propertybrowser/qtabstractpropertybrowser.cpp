@@ -19,7 +19,10 @@ QHash<BindingKey, int> &bindingCounts()
 
 } // namespace
 
-QtAbstractPropertyBrowser::QtAbstractPropertyBrowser(QWidget *parent) : QWidget(parent) { }
+QtAbstractPropertyBrowser::QtAbstractPropertyBrowser(QWidget *parent)
+    : QWidget(parent)
+{
+}
 
 QtAbstractPropertyBrowser::~QtAbstractPropertyBrowser()
 {
@@ -69,8 +72,7 @@ void QtAbstractPropertyBrowser::clear()
 QtBrowserItem *QtAbstractPropertyBrowser::addProperty(QtProperty *property)
 {
     return insertProperty(property,
-                          m_topLevelItems.isEmpty() ? nullptr
-                                                    : m_topLevelItems.last()->property());
+                          m_topLevelItems.isEmpty() ? nullptr : m_topLevelItems.last()->property());
 }
 
 QtBrowserItem *QtAbstractPropertyBrowser::insertProperty(QtProperty *property,
@@ -94,9 +96,9 @@ QtBrowserItem *QtAbstractPropertyBrowser::createItem(QtProperty *property, QtBro
     auto *item = new QtBrowserItem(this, property, parent);
     QList<QtBrowserItem *> &siblings = parent ? parent->m_children : m_topLevelItems;
     // Appending is the common case; avoid the search for it.
-    const qsizetype index = !after ? 0
-            : (!siblings.isEmpty() && siblings.last() == after) ? siblings.size()
-                                                                : siblings.indexOf(after) + 1;
+    const qsizetype index = !after                          ? 0
+        : (!siblings.isEmpty() && siblings.last() == after) ? siblings.size()
+                                                            : siblings.indexOf(after) + 1;
     siblings.insert(index, item);
     m_items[property].append(item);
     itemInserted(item, index > 0 ? siblings.at(index - 1) : nullptr);
@@ -115,8 +117,8 @@ void QtAbstractPropertyBrowser::removeItem(QtBrowserItem *item)
     itemRemoved(item);
     if (m_currentItem == item)
         updateCurrentItem(nullptr);
-    QList<QtBrowserItem *> &siblings = item->m_parent ? item->m_parent->m_children
-                                                      : m_topLevelItems;
+    QList<QtBrowserItem *> &siblings =
+        item->m_parent ? item->m_parent->m_children : m_topLevelItems;
     if (!siblings.isEmpty() && siblings.last() == item)
         siblings.removeLast();
     else
@@ -154,9 +156,8 @@ void QtAbstractPropertyBrowser::bindFactory(QtAbstractPropertyManager *manager,
     Binding binding;
     binding.factory = factory;
     binding.release = std::move(release);
-    binding.factoryWatch = connect(factory, &QObject::destroyed, this, [this, manager]() {
-        dropBinding(manager, false);
-    });
+    binding.factoryWatch = connect(factory, &QObject::destroyed, this,
+                                   [this, manager]() { dropBinding(manager, false); });
     m_bindings.insert(manager, binding);
     ++bindingCounts()[BindingKey(factory, manager)];
 }

@@ -3,11 +3,12 @@
 #include "qtabstracteditorfactory.h"
 #include "qtbrowseritem.h"
 
+#include <functional>
+
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QWidget>
-#include <functional>
 
 class QtAbstractPropertyManager;
 class QtProperty;
@@ -75,8 +76,7 @@ private:
     void dropBinding(QtAbstractPropertyManager *manager, bool release);
     void watchManager(QtAbstractPropertyManager *manager);
     void managerDestroyed(QObject *manager);
-    QtBrowserItem *createItem(QtProperty *property, QtBrowserItem *parent,
-                              QtBrowserItem *after);
+    QtBrowserItem *createItem(QtProperty *property, QtBrowserItem *parent, QtBrowserItem *after);
     void removeItem(QtBrowserItem *item);
     void slotPropertyInserted(QtProperty *property, QtProperty *parent, QtProperty *after);
     void slotPropertyRemoved(QtProperty *property, QtProperty *parent);

@@ -8,12 +8,18 @@ namespace {
 class PlainProperty : public QtProperty
 {
 public:
-    explicit PlainProperty(QtAbstractPropertyManager *manager) : QtProperty(manager) { }
+    explicit PlainProperty(QtAbstractPropertyManager *manager)
+        : QtProperty(manager)
+    {
+    }
 };
 
 } // namespace
 
-QtAbstractPropertyManager::QtAbstractPropertyManager(QObject *parent) : QObject(parent) { }
+QtAbstractPropertyManager::QtAbstractPropertyManager(QObject *parent)
+    : QObject(parent)
+{
+}
 
 QtAbstractPropertyManager::~QtAbstractPropertyManager()
 {

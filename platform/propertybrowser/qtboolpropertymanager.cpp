@@ -29,7 +29,8 @@ QIcon checkIcon(bool checked)
 
 } // namespace
 
-QtBoolPropertyManager::QtBoolPropertyManager(QObject *parent) : QtAbstractPropertyManager(parent)
+QtBoolPropertyManager::QtBoolPropertyManager(QObject *parent)
+    : QtAbstractPropertyManager(parent)
 {
 }
 

@@ -17,7 +17,9 @@ public:
 private:
     friend class QtAbstractPropertyBrowser;
     QtBrowserItem(QtAbstractPropertyBrowser *browser, QtProperty *property, QtBrowserItem *parent)
-        : m_browser(browser), m_property(property), m_parent(parent)
+        : m_browser(browser)
+        , m_property(property)
+        , m_parent(parent)
     {
     }
     ~QtBrowserItem() = default;

@@ -31,7 +31,8 @@ QWidget *QtCheckBoxFactory::createEditor(QtBoolPropertyManager *manager, QtPrope
     editor->setAutoFillBackground(true);
     m_editors.add(property, editor, editor->isChecked());
     connect(editor, &QCheckBox::clicked, this, [this, editor]() { commit(editor); });
-    connect(editor, &QObject::destroyed, this, [this, editor]() { m_editors.removeEditor(editor); });
+    connect(editor, &QObject::destroyed, this,
+            [this, editor]() { m_editors.removeEditor(editor); });
     return editor;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "qtabstracteditorfactory.h"
-#include "qteditortracker.h"
 #include "qtboolpropertymanager.h"
+#include "qteditortracker.h"
 
 class QCheckBox;
 
@@ -18,7 +18,8 @@ public:
 
 protected:
     void connectPropertyManager(QtBoolPropertyManager *manager) override;
-    QWidget *createEditor(QtBoolPropertyManager *manager, QtProperty *property, QWidget *parent) override;
+    QWidget *createEditor(QtBoolPropertyManager *manager, QtProperty *property,
+                          QWidget *parent) override;
     void disconnectPropertyManager(QtBoolPropertyManager *manager) override;
 
 private:

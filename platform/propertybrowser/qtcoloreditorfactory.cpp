@@ -15,7 +15,7 @@ void fill(QWidget *editor, QtColorPropertyManager *manager, QtProperty *property
 {
     const QSize size(16, 16);
     editor->findChild<QLabel *>(QLatin1String(kSwatch))
-            ->setPixmap(property->valueIcon().pixmap(size));
+        ->setPixmap(property->valueIcon().pixmap(size));
     editor->findChild<QLabel *>(QLatin1String(kText))->setText(property->valueText());
     Q_UNUSED(manager);
 }
@@ -42,8 +42,8 @@ void QtColorEditorFactory::disconnectPropertyManager(QtColorPropertyManager *man
     disconnect(manager, nullptr, this, nullptr);
 }
 
-QWidget *QtColorEditorFactory::createEditor(QtColorPropertyManager *manager,
-                                            QtProperty *property, QWidget *parent)
+QWidget *QtColorEditorFactory::createEditor(QtColorPropertyManager *manager, QtProperty *property,
+                                            QWidget *parent)
 {
     auto *editor = new QWidget(parent);
     editor->setAutoFillBackground(true);
@@ -66,7 +66,8 @@ QWidget *QtColorEditorFactory::createEditor(QtColorPropertyManager *manager,
     fill(editor, manager, property);
     m_editors.add(property, editor, manager->value(property));
     connect(button, &QToolButton::clicked, this, [this, editor]() { commit(editor); });
-    connect(editor, &QObject::destroyed, this, [this, editor]() { m_editors.removeEditor(editor); });
+    connect(editor, &QObject::destroyed, this,
+            [this, editor]() { m_editors.removeEditor(editor); });
     return editor;
 }
 
@@ -88,9 +89,9 @@ void QtColorEditorFactory::commit(QWidget *editor)
         return;
     const QColor old = m_editors.shown(editor).value<QColor>();
     const QPointer<QWidget> alive(editor);
-    const QColor chosen = QColorDialog::getColor(
-            old, editor, tr("Select Color"),
-            QColorDialog::ShowAlphaChannel | QColorDialog::DontUseNativeDialog);
+    const QColor chosen =
+        QColorDialog::getColor(old, editor, tr("Select Color"),
+                               QColorDialog::ShowAlphaChannel | QColorDialog::DontUseNativeDialog);
     // The dialog ran an event loop: the editor, the property or its manager may be gone.
     if (!alive || !chosen.isValid() || chosen == old)
         return;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "qtabstracteditorfactory.h"
-#include "qteditortracker.h"
 #include "qtcolorpropertymanager.h"
+#include "qteditortracker.h"
 
 class QWidget;
 
@@ -19,7 +19,8 @@ public:
 
 protected:
     void connectPropertyManager(QtColorPropertyManager *manager) override;
-    QWidget *createEditor(QtColorPropertyManager *manager, QtProperty *property, QWidget *parent) override;
+    QWidget *createEditor(QtColorPropertyManager *manager, QtProperty *property,
+                          QWidget *parent) override;
     void disconnectPropertyManager(QtColorPropertyManager *manager) override;
 
 private:

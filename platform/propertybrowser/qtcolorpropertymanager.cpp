@@ -26,7 +26,8 @@ int component(const QColor &color, int index)
 } // namespace
 
 QtColorPropertyManager::QtColorPropertyManager(QObject *parent)
-    : QtAbstractPropertyManager(parent), m_intManager(new QtIntPropertyManager(this))
+    : QtAbstractPropertyManager(parent)
+    , m_intManager(new QtIntPropertyManager(this))
 {
     connect(m_intManager, &QtIntPropertyManager::valueChanged, this,
             &QtColorPropertyManager::slotIntChanged);

@@ -20,7 +20,8 @@ double component(const QDimension &d, int index)
 } // namespace
 
 QtDimensionPropertyManager::QtDimensionPropertyManager(QObject *parent)
-    : QtAbstractPropertyManager(parent), m_doubleManager(new QtDoublePropertyManager(this))
+    : QtAbstractPropertyManager(parent)
+    , m_doubleManager(new QtDoublePropertyManager(this))
 {
     connect(m_doubleManager, &QtDoublePropertyManager::valueChanged, this,
             &QtDimensionPropertyManager::slotDoubleChanged);
@@ -193,9 +194,8 @@ QString QtDimensionPropertyManager::valueText(const QtProperty *property) const
         return QString();
     const int prec = it->decimals;
     return tr("%1 x %2 x %3")
-            .arg(QString::number(it->val.width, 'f', prec),
-                 QString::number(it->val.depth, 'f', prec),
-                 QString::number(it->val.height, 'f', prec));
+        .arg(QString::number(it->val.width, 'f', prec), QString::number(it->val.depth, 'f', prec),
+             QString::number(it->val.height, 'f', prec));
 }
 
 void QtDimensionPropertyManager::initializeProperty(QtProperty *property)

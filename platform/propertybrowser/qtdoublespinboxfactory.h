@@ -1,8 +1,8 @@
 #pragma once
 
 #include "qtabstracteditorfactory.h"
-#include "qteditortracker.h"
 #include "qtdoublepropertymanager.h"
+#include "qteditortracker.h"
 
 class QDoubleSpinBox;
 
@@ -18,7 +18,8 @@ public:
 
 protected:
     void connectPropertyManager(QtDoublePropertyManager *manager) override;
-    QWidget *createEditor(QtDoublePropertyManager *manager, QtProperty *property, QWidget *parent) override;
+    QWidget *createEditor(QtDoublePropertyManager *manager, QtProperty *property,
+                          QWidget *parent) override;
     void disconnectPropertyManager(QtDoublePropertyManager *manager) override;
 
 private:

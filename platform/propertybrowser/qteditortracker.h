@@ -8,8 +8,7 @@ class QtProperty;
 
 // The open editors of one factory: which property each edits and the value it showed when it
 // was last filled, so that leaving an editor unchanged writes nothing.
-template<class Editor>
-class QtEditorTracker
+template<class Editor> class QtEditorTracker
 {
 public:
     void add(QtProperty *property, Editor *editor, const QVariant &shown)

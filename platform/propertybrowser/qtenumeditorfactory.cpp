@@ -41,7 +41,8 @@ QWidget *QtEnumEditorFactory::createEditor(QtEnumPropertyManager *manager, QtPro
     fill(editor, manager, property);
     m_editors.add(property, editor, editor->currentIndex());
     connect(editor, &QComboBox::activated, this, [this, editor]() { commit(editor); });
-    connect(editor, &QObject::destroyed, this, [this, editor]() { m_editors.removeEditor(editor); });
+    connect(editor, &QObject::destroyed, this,
+            [this, editor]() { m_editors.removeEditor(editor); });
     return editor;
 }
 

@@ -18,7 +18,8 @@ public:
 
 protected:
     void connectPropertyManager(QtEnumPropertyManager *manager) override;
-    QWidget *createEditor(QtEnumPropertyManager *manager, QtProperty *property, QWidget *parent) override;
+    QWidget *createEditor(QtEnumPropertyManager *manager, QtProperty *property,
+                          QWidget *parent) override;
     void disconnectPropertyManager(QtEnumPropertyManager *manager) override;
 
 private:

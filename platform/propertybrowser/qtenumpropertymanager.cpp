@@ -2,7 +2,8 @@
 
 #include <QPointer>
 
-QtEnumPropertyManager::QtEnumPropertyManager(QObject *parent) : QtAbstractPropertyManager(parent)
+QtEnumPropertyManager::QtEnumPropertyManager(QObject *parent)
+    : QtAbstractPropertyManager(parent)
 {
 }
 
@@ -53,7 +54,7 @@ QString QtEnumPropertyManager::valueText(const QtProperty *property) const
 {
     const Data data = m_values.value(property);
     return data.val >= 0 && data.val < data.enumNames.size() ? data.enumNames.at(data.val)
-                                                              : QString();
+                                                             : QString();
 }
 
 void QtEnumPropertyManager::initializeProperty(QtProperty *property)

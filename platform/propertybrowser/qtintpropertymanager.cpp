@@ -2,7 +2,10 @@
 
 #include <QPointer>
 
-QtIntPropertyManager::QtIntPropertyManager(QObject *parent) : QtAbstractPropertyManager(parent) { }
+QtIntPropertyManager::QtIntPropertyManager(QObject *parent)
+    : QtAbstractPropertyManager(parent)
+{
+}
 
 QtIntPropertyManager::~QtIntPropertyManager()
 {

@@ -8,9 +8,8 @@ namespace {
 void applyRegExp(QLineEdit *editor, const QRegularExpression &regExp)
 {
     const QValidator *old = editor->validator();
-    editor->setValidator(regExp.pattern().isEmpty()
-                                 ? nullptr
-                                 : new QRegularExpressionValidator(regExp, editor));
+    editor->setValidator(
+        regExp.pattern().isEmpty() ? nullptr : new QRegularExpressionValidator(regExp, editor));
     delete old;
 }
 
@@ -45,7 +44,8 @@ QWidget *QtLineEditFactory::createEditor(QtStringPropertyManager *manager, QtPro
     editor->setText(manager->value(property));
     m_editors.add(property, editor, editor->text());
     connect(editor, &QLineEdit::editingFinished, this, [this, editor]() { commit(editor); });
-    connect(editor, &QObject::destroyed, this, [this, editor]() { m_editors.removeEditor(editor); });
+    connect(editor, &QObject::destroyed, this,
+            [this, editor]() { m_editors.removeEditor(editor); });
     return editor;
 }
 

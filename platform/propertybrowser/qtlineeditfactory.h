@@ -19,7 +19,8 @@ public:
 
 protected:
     void connectPropertyManager(QtStringPropertyManager *manager) override;
-    QWidget *createEditor(QtStringPropertyManager *manager, QtProperty *property, QWidget *parent) override;
+    QWidget *createEditor(QtStringPropertyManager *manager, QtProperty *property,
+                          QWidget *parent) override;
     void disconnectPropertyManager(QtStringPropertyManager *manager) override;
 
 private:

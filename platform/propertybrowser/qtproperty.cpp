@@ -2,7 +2,10 @@
 
 #include "qtabstractpropertymanager.h"
 
-QtProperty::QtProperty(QtAbstractPropertyManager *manager) : m_manager(manager) { }
+QtProperty::QtProperty(QtAbstractPropertyManager *manager)
+    : m_manager(manager)
+{
+}
 
 QtProperty::~QtProperty()
 {

@@ -34,7 +34,8 @@ QWidget *QtSpinBoxFactory::createEditor(QtIntPropertyManager *manager, QtPropert
     editor->setValue(manager->value(property));
     m_editors.add(property, editor, editor->value());
     connect(editor, &QSpinBox::editingFinished, this, [this, editor]() { commit(editor); });
-    connect(editor, &QObject::destroyed, this, [this, editor]() { m_editors.removeEditor(editor); });
+    connect(editor, &QObject::destroyed, this,
+            [this, editor]() { m_editors.removeEditor(editor); });
     return editor;
 }
 

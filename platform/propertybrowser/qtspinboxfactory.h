@@ -18,7 +18,8 @@ public:
 
 protected:
     void connectPropertyManager(QtIntPropertyManager *manager) override;
-    QWidget *createEditor(QtIntPropertyManager *manager, QtProperty *property, QWidget *parent) override;
+    QWidget *createEditor(QtIntPropertyManager *manager, QtProperty *property,
+                          QWidget *parent) override;
     void disconnectPropertyManager(QtIntPropertyManager *manager) override;
 
 private:

@@ -16,7 +16,9 @@
 class QtTreePropertyBrowser::TreeWidget : public QTreeWidget
 {
 public:
-    explicit TreeWidget(QtTreePropertyBrowser *browser) : QTreeWidget(browser), m_browser(browser)
+    explicit TreeWidget(QtTreePropertyBrowser *browser)
+        : QTreeWidget(browser)
+        , m_browser(browser)
     {
     }
 
@@ -35,10 +37,10 @@ protected:
     {
         QStyleOptionViewItem opt = option;
         QtBrowserItem *item = m_browser->m_treeToItem.value(itemFromIndex(index));
-        const bool marked = item && m_browser->m_markPropertiesWithoutValue
-                && !item->property()->hasValue();
+        const bool marked =
+            item && m_browser->m_markPropertiesWithoutValue && !item->property()->hasValue();
         const QColor background = marked ? opt.palette.color(QPalette::Dark)
-                : item                   ? m_browser->calculatedBackgroundColor(item)
+            : item                       ? m_browser->calculatedBackgroundColor(item)
                                          : QColor();
         if (background.isValid()) {
             painter->fillRect(option.rect, background);
@@ -48,8 +50,8 @@ protected:
         QTreeWidget::drawRow(painter, opt, index);
 
         // Thin grid lines keep names and values apart.
-        const QColor grid = QColor::fromRgba(
-                uint(style()->styleHint(QStyle::SH_Table_GridLineColor, &opt, this)));
+        const QColor grid =
+            QColor::fromRgba(uint(style()->styleHint(QStyle::SH_Table_GridLineColor, &opt, this)));
         painter->save();
         painter->setPen(grid);
         painter->drawLine(opt.rect.left(), opt.rect.bottom(), opt.rect.right(), opt.rect.bottom());
@@ -68,7 +70,9 @@ private:
 class QtTreePropertyBrowser::Delegate : public QStyledItemDelegate
 {
 public:
-    Delegate(QObject *parent, int rowHeight) : QStyledItemDelegate(parent), m_rowHeight(rowHeight)
+    Delegate(QObject *parent, int rowHeight)
+        : QStyledItemDelegate(parent)
+        , m_rowHeight(rowHeight)
     {
     }
 
@@ -84,7 +88,8 @@ private:
 };
 
 QtTreePropertyBrowser::QtTreePropertyBrowser(QWidget *parent)
-    : QtAbstractPropertyBrowser(parent), m_tree(new TreeWidget(this))
+    : QtAbstractPropertyBrowser(parent)
+    , m_tree(new TreeWidget(this))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -165,8 +170,8 @@ void QtTreePropertyBrowser::setPropertiesWithoutValueMarked(bool mark)
 void QtTreePropertyBrowser::setResizeMode(ResizeMode mode)
 {
     m_resizeMode = mode;
-    static const QHeaderView::ResizeMode modes[] = { QHeaderView::Interactive,
-                                                     QHeaderView::Stretch, QHeaderView::Fixed,
+    static const QHeaderView::ResizeMode modes[] = { QHeaderView::Interactive, QHeaderView::Stretch,
+                                                     QHeaderView::Fixed,
                                                      QHeaderView::ResizeToContents };
     m_tree->header()->setSectionResizeMode(modes[mode]);
 }
@@ -241,18 +246,18 @@ void QtTreePropertyBrowser::itemInserted(QtBrowserItem *item, QtBrowserItem *aft
     QTreeWidgetItem *after = m_itemToTree.value(afterItem);
     if (QTreeWidgetItem *parent = m_itemToTree.value(item->parent())) {
         const int count = parent->childCount();
-        const int index = !after ? 0
-                : (count > 0 && parent->child(count - 1) == after) ? count
-                                                                   : parent->indexOfChild(after) + 1;
+        const int index = !after                               ? 0
+            : (count > 0 && parent->child(count - 1) == after) ? count
+                                                               : parent->indexOfChild(after) + 1;
         parent->insertChild(index, treeItem);
         if (parent->childCount() == 1)
             parent->setExpanded(true);
     } else {
         const int count = m_tree->topLevelItemCount();
         const int index = !after ? 0
-                : (count > 0 && m_tree->topLevelItem(count - 1) == after)
-                ? count
-                : m_tree->indexOfTopLevelItem(after) + 1;
+            : (count > 0 && m_tree->topLevelItem(count - 1) == after)
+            ? count
+            : m_tree->indexOfTopLevelItem(after) + 1;
         m_tree->insertTopLevelItem(index, treeItem);
     }
     if (m_markPropertiesWithoutValue && !item->property()->hasValue())

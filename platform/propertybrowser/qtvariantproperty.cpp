@@ -3,7 +3,8 @@
 #include "qtvariantpropertymanager.h"
 
 QtVariantProperty::QtVariantProperty(QtVariantPropertyManager *manager)
-    : QtProperty(manager), m_variantManager(manager)
+    : QtProperty(manager)
+    , m_variantManager(manager)
 {
 }
 

@@ -37,7 +37,10 @@ const QString kEnumNames = QStringLiteral("enumNames");
 class VariantProperty : public QtVariantProperty
 {
 public:
-    explicit VariantProperty(QtVariantPropertyManager *manager) : QtVariantProperty(manager) { }
+    explicit VariantProperty(QtVariantPropertyManager *manager)
+        : QtVariantProperty(manager)
+    {
+    }
 };
 
 } // namespace
@@ -133,9 +136,9 @@ QtVariantPropertyManager::QtVariantPropertyManager(QObject *parent)
               { kSingleStep, QMetaType::Double } });
     QtDoublePropertyManager *dimensionComponents = m_dimensionManager->subDoublePropertyManager();
     m_managerToType.insert(dimensionComponents, QMetaType::Double);
-    connect(m_dimensionManager, &QtDimensionPropertyManager::valueChanged, this,
-            qOverload<QtProperty *, const QDimension &>(
-                    &QtVariantPropertyManager::slotValueChanged));
+    connect(
+        m_dimensionManager, &QtDimensionPropertyManager::valueChanged, this,
+        qOverload<QtProperty *, const QDimension &>(&QtVariantPropertyManager::slotValueChanged));
     connect(m_dimensionManager, &QtDimensionPropertyManager::rangeChanged, this,
             &QtVariantPropertyManager::slotRangeChanged);
     connect(m_dimensionManager, &QtDimensionPropertyManager::decimalsChanged, this,
@@ -170,8 +173,7 @@ QtVariantPropertyManager::QtVariantPropertyManager(QObject *parent)
 
     // An inner row that goes by itself (not through its wrapper) takes its wrapper along.
     for (auto it = m_managerToType.cbegin(); it != m_managerToType.cend(); ++it) {
-        connect(it.key(), &QPM::propertyDestroyed, this,
-                [this](QtProperty *p) { dropWrapper(p); });
+        connect(it.key(), &QPM::propertyDestroyed, this, [this](QtProperty *p) { dropWrapper(p); });
     }
 }
 
@@ -180,8 +182,8 @@ QtVariantPropertyManager::~QtVariantPropertyManager()
     clear();
 }
 
-void QtVariantPropertyManager::addType(int type, QtAbstractPropertyManager *manager,
-                                       int valueType, const QMap<QString, int> &attributes)
+void QtVariantPropertyManager::addType(int type, QtAbstractPropertyManager *manager, int valueType,
+                                       const QMap<QString, int> &attributes)
 {
     m_typeToManager.insert(type, manager);
     m_managerToType.insert(manager, type);
@@ -300,8 +302,8 @@ int QtVariantPropertyManager::valueType(const QtProperty *property) const
 QtVariantProperty *QtVariantPropertyManager::variantProperty(const QtProperty *property) const
 {
     return m_wrapped.contains(property)
-            ? static_cast<QtVariantProperty *>(const_cast<QtProperty *>(property))
-            : nullptr;
+        ? static_cast<QtVariantProperty *>(const_cast<QtProperty *>(property))
+        : nullptr;
 }
 
 bool QtVariantPropertyManager::isPropertyTypeSupported(int propertyType) const

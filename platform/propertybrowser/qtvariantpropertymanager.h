@@ -75,8 +75,7 @@ protected:
 private slots:
     void slotValueChanged(QtProperty *property, const QVector3 &val);
     void slotValueChanged(QtProperty *property, const QDimension &val);
-    void slotRangeChanged(QtProperty *property, const QDimension &minVal,
-                          const QDimension &maxVal);
+    void slotRangeChanged(QtProperty *property, const QDimension &minVal, const QDimension &maxVal);
 
 private:
     friend class QtVariantEditorFactory;

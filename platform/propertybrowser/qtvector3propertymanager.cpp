@@ -15,7 +15,8 @@ double component(const QVector3 &v, int index)
 } // namespace
 
 QtVector3PropertyManager::QtVector3PropertyManager(QObject *parent)
-    : QtAbstractPropertyManager(parent), m_doubleManager(new QtDoublePropertyManager(this))
+    : QtAbstractPropertyManager(parent)
+    , m_doubleManager(new QtDoublePropertyManager(this))
 {
     connect(m_doubleManager, &QtDoublePropertyManager::valueChanged, this,
             &QtVector3PropertyManager::slotDoubleChanged);
@@ -98,8 +99,8 @@ QString QtVector3PropertyManager::valueText(const QtProperty *property) const
         return QString();
     const int prec = it->decimals;
     return tr("(%1, %2, %3)")
-            .arg(QString::number(it->val.x, 'f', prec), QString::number(it->val.y, 'f', prec),
-                 QString::number(it->val.z, 'f', prec));
+        .arg(QString::number(it->val.x, 'f', prec), QString::number(it->val.y, 'f', prec),
+             QString::number(it->val.z, 'f', prec));
 }
 
 void QtVector3PropertyManager::initializeProperty(QtProperty *property)

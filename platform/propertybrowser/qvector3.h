@@ -9,7 +9,12 @@ class QVector3
 {
 public:
     QVector3() = default;
-    QVector3(double x, double y, double z) : x(x), y(y), z(z) { }
+    QVector3(double x, double y, double z)
+        : x(x)
+        , y(y)
+        , z(z)
+    {
+    }
 
     double x = 0.0;
     double y = 0.0;
