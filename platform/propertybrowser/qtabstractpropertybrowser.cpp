@@ -197,10 +197,20 @@ void QtAbstractPropertyBrowser::watchManager(QtAbstractPropertyManager *manager)
             &QtAbstractPropertyBrowser::slotPropertyDestroyed);
     connect(manager, &QtAbstractPropertyManager::propertyChanged, this,
             &QtAbstractPropertyBrowser::slotPropertyChanged);
-    // Attribute changes (decimals, names) change the text without a propertyChanged.
+    // Attribute changes (decimals, names) change the text without a propertyChanged, and the
+    // decimals of a vector reach its component rows without any report of theirs.
     if (auto *variant = qobject_cast<QtVariantPropertyManager *>(manager)) {
         connect(variant, &QtVariantPropertyManager::attributeChanged, this,
-                &QtAbstractPropertyBrowser::slotPropertyChanged);
+                [this](QtProperty *property) {
+                    std::function<void(QtBrowserItem *)> refresh = [&](QtBrowserItem *item) {
+                        itemChanged(item);
+                        for (QtBrowserItem *child : std::as_const(item->m_children))
+                            refresh(child);
+                    };
+                    const QList<QtBrowserItem *> shown = m_items.value(property);
+                    for (QtBrowserItem *item : shown)
+                        refresh(item);
+                });
     }
     connect(manager, &QObject::destroyed, this, &QtAbstractPropertyBrowser::managerDestroyed);
 }
