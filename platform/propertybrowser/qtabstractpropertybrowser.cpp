@@ -112,8 +112,13 @@ QtBrowserItem *QtAbstractPropertyBrowser::createItem(QtProperty *property, QtBro
 
 void QtAbstractPropertyBrowser::removeItem(QtBrowserItem *item)
 {
+    const bool root = !m_removalRoot;
+    if (root)
+        m_removalRoot = item;
     while (!item->m_children.isEmpty())
         removeItem(item->m_children.last());
+    if (root)
+        m_removalRoot = nullptr;
     itemRemoved(item);
     if (m_currentItem == item)
         updateCurrentItem(nullptr);

@@ -69,6 +69,8 @@ protected:
     // An editor for an enabled property whose manager has a factory here, else null.
     QWidget *createEditor(QtProperty *property, QWidget *parent);
     void updateCurrentItem(QtBrowserItem *item);
+    // While a subtree goes, its top item; its rows may go with it instead of one by one.
+    QtBrowserItem *removalRoot() const { return m_removalRoot; }
 
 private:
     void bindFactory(QtAbstractPropertyManager *manager, QtAbstractEditorFactoryBase *factory,
@@ -95,4 +97,5 @@ private:
     QSet<QtAbstractPropertyManager *> m_watchedManagers;
     QHash<QtAbstractPropertyManager *, Binding> m_bindings;
     QtBrowserItem *m_currentItem = nullptr;
+    QtBrowserItem *m_removalRoot = nullptr;
 };

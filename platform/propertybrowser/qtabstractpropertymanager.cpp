@@ -2,6 +2,8 @@
 
 #include "qtproperty.h"
 
+#include <algorithm>
+
 namespace {
 
 // QtProperty's constructor is protected; the base manager makes plain ones through this.
@@ -28,8 +30,16 @@ QtAbstractPropertyManager::~QtAbstractPropertyManager()
 
 void QtAbstractPropertyManager::clear() const
 {
-    // Deleting one property may delete others (sub-rows), so take them one at a time.
-    while (!m_properties.isEmpty())
+    // Roots first, so that a browser drops each shown tree at once rather than row by row.
+    // Deleting one property may delete others (sub-rows): each is looked up before it goes.
+    QList<QtProperty *> pending(m_properties.cbegin(), m_properties.cend());
+    std::stable_partition(pending.begin(), pending.end(),
+                          [](const QtProperty *p) { return p->parentProperties().isEmpty(); });
+    for (QtProperty *property : std::as_const(pending)) {
+        if (m_properties.contains(property))
+            delete property;
+    }
+    while (!m_properties.isEmpty()) // made while the others went
         delete *m_properties.cbegin();
 }
 

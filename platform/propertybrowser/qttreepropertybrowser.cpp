@@ -273,7 +273,9 @@ void QtTreePropertyBrowser::itemRemoved(QtBrowserItem *item)
         closeEditor(true); // the row goes; what its editor holds goes with it
     if (treeItem && m_tree->currentItem() == treeItem)
         m_tree->setCurrentItem(nullptr); // no neighbour becomes current behind the user's back
-    delete treeItem;
+    // Rows below a going item go with it in one step; the view then does its work once.
+    if (!removalRoot())
+        delete treeItem;
 }
 
 void QtTreePropertyBrowser::itemChanged(QtBrowserItem *item)
