@@ -217,13 +217,13 @@ void QtAbstractPropertyBrowser::watchManager(QtAbstractPropertyManager *manager)
                         refresh(item);
                 });
     }
-    connect(manager, &QObject::destroyed, this, &QtAbstractPropertyBrowser::managerDestroyed);
+    // The typed pointer is taken now: at destroyed() only the QObject part is left.
+    connect(manager, &QObject::destroyed, this, [this, manager]() { managerDestroyed(manager); });
 }
 
-void QtAbstractPropertyBrowser::managerDestroyed(QObject *object)
+void QtAbstractPropertyBrowser::managerDestroyed(QtAbstractPropertyManager *manager)
 {
-    // Its properties, and with them their items, went before this.
-    auto *manager = static_cast<QtAbstractPropertyManager *>(object);
+    // Its properties, and with them their items, went before this; only the pointer is used.
     m_watchedManagers.remove(manager);
     dropBinding(manager, false);
 }

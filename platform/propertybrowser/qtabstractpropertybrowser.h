@@ -77,7 +77,7 @@ private:
                      std::function<void()> release);
     void dropBinding(QtAbstractPropertyManager *manager, bool release);
     void watchManager(QtAbstractPropertyManager *manager);
-    void managerDestroyed(QObject *manager);
+    void managerDestroyed(QtAbstractPropertyManager *manager);
     QtBrowserItem *createItem(QtProperty *property, QtBrowserItem *parent, QtBrowserItem *after);
     void removeItem(QtBrowserItem *item);
     void slotPropertyInserted(QtProperty *property, QtProperty *parent, QtProperty *after);
