@@ -165,11 +165,15 @@ void QtAbstractPropertyBrowser::bindFactory(QtAbstractPropertyManager *manager,
                                    [this, manager]() { dropBinding(manager, false); });
     m_bindings.insert(manager, binding);
     ++bindingCounts()[BindingKey(factory, manager)];
+    factoryChanged(manager);
 }
 
 void QtAbstractPropertyBrowser::unsetFactoryForManager(QtAbstractPropertyManager *manager)
 {
+    if (!m_bindings.contains(manager))
+        return;
     dropBinding(manager, true);
+    factoryChanged(manager);
 }
 
 void QtAbstractPropertyBrowser::dropBinding(QtAbstractPropertyManager *manager, bool release)

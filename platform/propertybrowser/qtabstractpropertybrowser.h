@@ -65,6 +65,8 @@ protected:
     // Called before the item goes; its children went before it.
     virtual void itemRemoved(QtBrowserItem *item) = 0;
     virtual void itemChanged(QtBrowserItem *item) = 0;
+    // The factory for the manager was set or unset: an open editor may need another one.
+    virtual void factoryChanged(QtAbstractPropertyManager *manager) { Q_UNUSED(manager); }
 
     // An editor for an enabled property whose manager has a factory here, else null.
     QWidget *createEditor(QtProperty *property, QWidget *parent);

@@ -284,6 +284,15 @@ void QtTreePropertyBrowser::itemChanged(QtBrowserItem *item)
         updateItem(treeItem, item);
 }
 
+void QtTreePropertyBrowser::factoryChanged(QtAbstractPropertyManager *manager)
+{
+    QtBrowserItem *current = currentItem();
+    if (!current || current->property()->propertyManager() != manager)
+        return;
+    closeEditor(false);
+    openEditor(current, false);
+}
+
 void QtTreePropertyBrowser::updateItem(QTreeWidgetItem *treeItem, QtBrowserItem *item)
 {
     const QtProperty *property = item->property();

@@ -56,6 +56,7 @@ protected:
     void itemInserted(QtBrowserItem *item, QtBrowserItem *afterItem) override;
     void itemRemoved(QtBrowserItem *item) override;
     void itemChanged(QtBrowserItem *item) override;
+    void factoryChanged(QtAbstractPropertyManager *manager) override;
 
 private:
     class TreeWidget;

@@ -620,8 +620,11 @@ void TestPropertyBrowserWidgets::factoryServesManagersInTurn()
 
     right.unsetFactoryForManager(&b);
     QCOMPARE(doubles->propertyManagers().size(), 0);
+    QTreeWidgetItem *height = treeItem(&right, sub(dim, "Height"));
     QVERIFY(!clickValue(&right, sub(dim, "Height")));
+    // Binding again gives the current row its editor at once.
     right.setFactoryForManager(&b, &factory);
+    QVERIFY(right.treeWidget()->itemWidget(height, 1));
     auto *spin = qobject_cast<QDoubleSpinBox *>(clickValue(&right, sub(dim, "Depth")));
     QVERIFY(spin);
     QSignalSpy values(&b, &QtVariantPropertyManager::valueChanged);
