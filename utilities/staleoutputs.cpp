@@ -88,11 +88,10 @@ bool RemoveEmptyFolders(const QFileInfo &folder, bool removeMeta, int verbosity,
     // One listing serves both steps: the files in it, less the companions removed below,
     // are the files left once the sub-folders are dealt with. (An iterator lists a folder at
     // half the cost of QDir::entryInfoList.)
-    // Hidden files and links (dangling ones too) keep a folder; a linked folder is never
-    // entered, so nothing outside the output is removed through it.
+    // Links (dangling ones too) keep a folder; a linked folder is never entered, so nothing
+    // outside the output is removed through it.
     QFileInfoList entries;
-    QDirIterator it(absolutePath,
-                    QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QDirIterator it(absolutePath, QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext())
         entries.append(it.nextFileInfo());
     bool subFolderRemains = false;

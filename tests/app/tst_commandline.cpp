@@ -456,12 +456,32 @@ void TestCommandLine::executable_data()
                                                << "";
     QTest::newRow("delete with outdir holding srcdir")
         << QStringList { "--cp-build", "--delete", "--srcdir=@P/good", "--outdir=@P" } << 2
-        << errorUsage << "srcdir and outdir cannot lie inside one another with delete"
+        << errorUsage << "srcdir and outdir cannot lie inside one another"
         << "@P/art";
     QTest::newRow("delete with srcdir holding a new outdir")
         << QStringList { "--cp-build", "--delete", "--srcdir=@P/good", "--outdir=@P/good/out" } << 2
-        << errorUsage << "srcdir and outdir cannot lie inside one another with delete"
+        << errorUsage << "srcdir and outdir cannot lie inside one another"
         << "@P/good/out";
+    QTest::newRow("srcdir holding a new outdir")
+        << QStringList { "--cp-build", "--srcdir=@P/good", "--outdir=@P/good/out" } << 2
+        << errorUsage << "srcdir and outdir cannot lie inside one another"
+        << "@P/good/out";
+    QTest::newRow("outdir holding srcdir")
+        << QStringList { "--cp-build", "--srcdir=@P/good", "--outdir=@P" } << 2 << errorUsage
+        << "srcdir and outdir cannot lie inside one another"
+        << "@P/art";
+    QTest::newRow("empty srcdir")
+        << QStringList { "--cp-build", "--srcdir=", "--outdir=@T/o" } << 2 << errorUsage
+        << "srcdir must be specified for cp-build action"
+        << "@T/o";
+    QTest::newRow("empty outdir")
+        << QStringList { "--cp-build", "--srcdir=@P/good", "--outdir=" } << 2 << errorUsage
+        << "outdir must be specified for cp-build action"
+        << "@T/art";
+    QTest::newRow("validation with an empty srcdir")
+        << QStringList { "--cp-validate", "--srcdir=" } << 2 << errorUsage
+        << "srcdir must be specified for cp-validate action"
+        << "";
     QTest::newRow("validation runs on a missing folder")
         << QStringList { "--cp-validate", "--srcdir=@T/nosuch" } << 1 << errorUsage
         << "No active content pack!!!"
@@ -522,8 +542,9 @@ void TestCommandLine::buildFails()
                              "--outdir=" + m_temp.filePath(QStringLiteral("out-broken")) });
     QCOMPARE(result.exitCode, 1);
     QVERIFY(result.out.contains(QStringLiteral("\n\nUSAGE: %1 \n\n").arg(executablePath())));
-    QVERIFY2(result.out.contains(QStringLiteral("Text-to-Binary Could not load file: ") + source
-                                 + QStringLiteral("/data/props/bad.pb.txt")),
+    // The file that does not parse is named with the parser's line, column and reason.
+    QVERIFY2(result.out.contains(QStringLiteral("Text-to-Binary Could not parse file: ") + source
+                                 + QStringLiteral("/data/props/bad.pb.txt, line 1, column 10: ")),
              qPrintable(result.out));
     QVERIFY(result.err.contains(QStringLiteral("ERROR: couldn't compile:")));
 }

@@ -357,10 +357,15 @@ void TestContentFile::textParseErrorNamesCurrentFile()
     QVERIFY(writeBytes(path, "entries { name: \"a\" }\nentries { nam: \"b\" }\n"));
     ProtobufLogCapture capture;
     QVERIFY(!LoadManifest(path));
-    QVERIFY(!protobufLog.isEmpty());
-    QCOMPARE(protobufLog.first().level, google::protobuf::LOGLEVEL_ERROR);
-    QVERIFY2(protobufLog.first().message.contains("2:"), qPrintable(protobufLog.first().message));
-    QCOMPARE(protobufLog.first().currentFile, path);
+    // The reason is kept for the log, with the parser's line and column, not printed apart.
+    QVERIFY(protobufLog.isEmpty());
+    QCOMPARE(LastParseError(),
+             QStringLiteral("line 2, column 14: Message type \"ruravor.Manifest.Entry\" has no "
+                            "field named \"nam\"."));
+    QCOMPARE(GetCurrentFile(), path);
+    // A file that is not there is no parse failure.
+    QVERIFY(!LoadManifest(m_dir.filePath("none.mf.txt")));
+    QVERIFY(LastParseError().isEmpty());
 }
 
 void TestContentFile::textMissingRequiredField()
@@ -368,10 +373,8 @@ void TestContentFile::textMissingRequiredField()
     // Equipment's prefab_name has a default, yet is missing when not written.
     const QString path = m_dir.filePath("sheet.eq_sht.txt");
     QVERIFY(writeBytes(path, "unique_id: \"s\"\nequipment { }\n"));
-    ProtobufLogCapture capture;
     QVERIFY(!LoadEquipmentSheet(path));
-    QVERIFY(!protobufLog.isEmpty());
-    QVERIFY(protobufLog.first().message.contains("prefab_name"));
+    QVERIFY2(LastParseError().contains("prefab_name"), qPrintable(LastParseError()));
 
     QVERIFY(writeBytes(path, "unique_id: \"s\"\nequipment { prefab_name: \"Pistol\" }\n"));
     std::unique_ptr<ruravor::EquipmentSheet> sheet(LoadEquipmentSheet(path));

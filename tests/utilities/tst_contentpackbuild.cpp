@@ -661,7 +661,7 @@ void TestContentPackBuild::nestedFoldersAreRefused_data()
     QTest::addColumn<QString>("message");
 
     const QString nested = "lie inside one another";
-    const QString same = "error determining paths for build process";
+    const QString same = nested;
     QTest::newRow("output inside the source") << "packs/Mine"
                                               << "packs/Mine/build" << nested;
     QTest::newRow("output deep inside the source") << "packs/Mine"
