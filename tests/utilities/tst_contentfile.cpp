@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -206,6 +208,9 @@ private slots:
 
     void dataFileExtension();
     void errorLogAndCurrentFile();
+    void amplifiedBinaryIsRefused_data();
+    void amplifiedBinaryIsRefused();
+    void largeOrdinaryBinaryParses();
     void emptyPathLoadsNothing();
 
     void roundTrip_data();
@@ -647,6 +652,67 @@ void TestContentFile::saveRefusesUninitialisedRethrows()
     }
     QVERIFY(thrown);
     QVERIFY(!QFileInfo::exists(path));
+}
+
+namespace {
+
+QByteArray varint(quint64 value)
+{
+    QByteArray bytes;
+    while (value >= 0x80) {
+        bytes += char((value & 0x7f) | 0x80);
+        value >>= 7;
+    }
+    bytes += char(value);
+    return bytes;
+}
+
+} // namespace
+
+void TestContentFile::amplifiedBinaryIsRefused_data()
+{
+    // Two bytes per message the parser would create: at the size limit, and well below it.
+    QTest::addColumn<QByteArray>("unit");
+    QTest::addColumn<int>("bytes");
+    const int props = ruravor::MapDef::descriptor()->FindFieldByName("props")->number();
+    QTest::newRow("empty sub-messages, 64 MiB") << varint(quint64(props) << 3 | 2) + varint(0)
+                                                << 64 * 1024 * 1024;
+    QTest::newRow("empty sub-messages, 24 MiB") << varint(quint64(props) << 3 | 2) + varint(0)
+                                                << 24 * 1024 * 1024;
+}
+
+void TestContentFile::amplifiedBinaryIsRefused()
+{
+    QFETCH(QByteArray, unit);
+    QFETCH(int, bytes);
+    const QByteArray payload = unit.repeated(bytes / unit.size());
+    std::unique_ptr<google::protobuf::Message> message(
+        ParseProtobufBytes(payload, "big.qvm.bytes", ruravor::MapDef::descriptor()));
+    QVERIFY(!message);
+    QVERIFY2(LastParseError().contains("MiB of memory"), qPrintable(LastParseError()));
+    rusage usage;
+    QCOMPARE(getrusage(RUSAGE_SELF, &usage), 0);
+    // ru_maxrss counts KiB: the whole test process stays well below half a GiB.
+    QVERIFY2(usage.ru_maxrss < 512 * 1024, qPrintable(QString::number(usage.ru_maxrss)));
+}
+
+void TestContentFile::largeOrdinaryBinaryParses()
+{
+    ruravor::MapDef map;
+    map.set_name("Big");
+    for (int i = 0; i < 20000; ++i) {
+        ruravor::PropInstance *prop = map.add_props();
+        prop->set_name("crate_" + std::to_string(i));
+        prop->mutable_gridpoint()->set_x(float(i % 100));
+        prop->set_orientation(ruravor::ORIENTATION_N);
+    }
+    const std::string bytes = map.SerializeAsString();
+    QVERIFY(bytes.size() > 64 * 1024);
+    std::unique_ptr<google::protobuf::Message> message(
+        ParseProtobufBytes(QByteArray::fromStdString(bytes), "big.qvm.bytes",
+                           ruravor::MapDef::descriptor()));
+    QVERIFY2(message, qPrintable(LastParseError()));
+    QCOMPARE(message->SerializeAsString(), bytes);
 }
 
 QTEST_GUILESS_MAIN(TestContentFile)
