@@ -397,9 +397,14 @@ void TestSchema::packedAndUnpackedAccepted()
     empty.set_depth(0);
     QCOMPARE(int(empty.ByteSizeLong()), 4);
 
-    // A field that is not packed writes a record per value.
-    ruravor::MeshData mesh;
-    QVERIFY(mesh.GetDescriptor()->FindFieldByName("tri_indexes")->is_packed());
+    // A field that is not packed writes a record per value: tag 2 (field 2, varint) each time.
+    ruravor::TeamAffiliation team;
+    QVERIFY(!team.GetDescriptor()->FindFieldByName("affiliation")->is_packed());
+    team.add_affiliation(1);
+    team.add_affiliation(300);
+    team.add_affiliation(3);
+    QCOMPARE(QByteArray::fromStdString(team.SerializeAsString()).toHex(),
+             QByteArray("1001" "10ac02" "1003"));
 }
 
 void TestSchema::declarationOrderVersusNumberOrder()
