@@ -16,7 +16,6 @@
 #include <google/protobuf/message.h>
 #include <google/protobuf/text_format.h>
 #include <memory>
-#include <cstdio>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -66,7 +65,8 @@ bool floorLoop(const GeneratedPack &pack, const QString &output)
             || out.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
             return false;
         out.close();
-        if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData())
+        if (::rename(QFile::encodeName(temporary).constData(),
+                     QFile::encodeName(target).constData())
             != 0)
             return false;
     }

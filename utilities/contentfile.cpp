@@ -53,11 +53,9 @@ public:
             return;
         const QString reason = QString::fromStdString(message);
         // Lines and columns count from zero; -1 stands for the whole input.
-        text = line < 0 ? reason
-                        : QStringLiteral("line %1, column %2: %3")
-                              .arg(line + 1)
-                              .arg(column + 1)
-                              .arg(reason);
+        text = line < 0
+            ? reason
+            : QStringLiteral("line %1, column %2: %3").arg(line + 1).arg(column + 1).arg(reason);
     }
     void AddWarning(int, google::protobuf::io::ColumnNumber, const std::string &) override { }
 
@@ -80,8 +78,8 @@ bool tooLarge(qint64 size, const QString &path)
         return false;
     qWarning() << "Content file larger than the limit of" << kMaxContentFileBytes
                << "bytes:" << path;
-    parseError() = QStringLiteral("the file is larger than %1 MiB")
-                       .arg(kMaxContentFileBytes / (1024 * 1024));
+    parseError() =
+        QStringLiteral("the file is larger than %1 MiB").arg(kMaxContentFileBytes / (1024 * 1024));
     return true;
 }
 
@@ -183,7 +181,8 @@ Message *LoadProtobufFile(const QString &path, const Descriptor *type, ContentPa
         }
         const QByteArray bytes = ReadFile(location.zip, entry);
         if (bytes.isEmpty()) {
-            parseError() = QStringLiteral("could not be read from the archive ") + location.rootPath;
+            parseError() =
+                QStringLiteral("could not be read from the archive ") + location.rootPath;
             return nullptr;
         }
         return ParseProtobufBytes(bytes, path, type, rethrow);

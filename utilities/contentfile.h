@@ -73,8 +73,7 @@ bool SaveProtobufFile(const google::protobuf::Message &message, const QString &p
 
 // As SaveProtobufFile, for the regenerable outputs of a build or an unpacking: written with
 // WriteOutputFile, so without a flush of its own, and a link at the path is replaced.
-bool SaveProtobufOutput(const google::protobuf::Message &message, const QString &path,
-                        bool asText);
+bool SaveProtobufOutput(const google::protobuf::Message &message, const QString &path, bool asText);
 
 // Why the most recent load or parse of a content file that was there failed to parse: the
 // parser's line, column and reason for text, a short reason for binary. Empty after a success

@@ -61,7 +61,8 @@ ProjectFile fileRecord(const ContentPackLocation &location, const QString &packI
     file.binary = location.binary;
     file.image = pathForType.endsWith(QStringLiteral(".png"), Qt::CaseSensitive);
     file.zipped = location.zipped;
-    file.type = ProjectFileIndex::instance()->getFileType(WithoutContentFileExtensions(pathForType));
+    file.type =
+        ProjectFileIndex::instance()->getFileType(WithoutContentFileExtensions(pathForType));
     return file;
 }
 
@@ -153,7 +154,8 @@ QMap<QString, ProjectFile> GetContentPackFiles(const QString &folder, const QStr
         // A registered archive that is gone still is no folder to walk.
         const ContentPackLocation location = registry.value(context->packIdForPath(rootPath));
         const bool archive = location.zipped || IsArchiveFile(rootPath)
-            || ((rootPath.endsWith(QLatin1String(".zip")) || rootPath.endsWith(QLatin1String(".cpz")))
+            || ((rootPath.endsWith(QLatin1String(".zip"))
+                 || rootPath.endsWith(QLatin1String(".cpz")))
                 && !QFileInfo(rootPath).isDir());
         if (archive) {
             if (!location.zip) {

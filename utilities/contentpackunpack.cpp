@@ -103,8 +103,7 @@ bool UnpackContentPack(const QString &source, const QString &destination,
 
         const bool safeName = !file.zipped || UnZip::isSafeEntryName(relative.mid(1));
         if (!safeName
-            || !QDir::cleanPath(QFileInfo(target).absoluteFilePath())
-                    .startsWith(destinationPrefix)
+            || !QDir::cleanPath(QFileInfo(target).absoluteFilePath()).startsWith(destinationPrefix)
             || !staysInside(target)) {
             if (options.verbosity >= 0)
                 qWarning() << "ERROR: refused to unpack outside the destination folder:"

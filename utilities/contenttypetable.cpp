@@ -76,4 +76,3 @@ const ContentType *FindContentType(const google::protobuf::Descriptor *type)
     }
     return nullptr;
 }
-

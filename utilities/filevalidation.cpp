@@ -2,10 +2,10 @@
 
 #include "contentpackdependencies.h"
 #include "contentpackregistry.h"
-#include "projectfile.h"
-#include "projectfileindex.h"
 #include "contenttypetable.h"
 #include "fileoperations.h"
+#include "projectfile.h"
+#include "projectfileindex.h"
 #include "ruravor.pb.h"
 
 namespace {

@@ -4,7 +4,6 @@
 
 #include <csignal>
 #include <cstdio>
-
 #include <sys/types.h>
 #include <unistd.h>
 

@@ -47,7 +47,8 @@ bool readArchiveImage(const ProjectFile &record, const QString &fileName, QImage
                    << record.path;
         return false;
     }
-    const QByteArray bytes = ReadFile(location.zip, ArchiveEntryName(record.path, location.rootPath));
+    const QByteArray bytes =
+        ReadFile(location.zip, ArchiveEntryName(record.path, location.rootPath));
     return !bytes.isEmpty() && image.loadFromData(bytes);
 }
 

@@ -14,7 +14,14 @@ namespace {
 // pointer slot in a repeated field (whose array may be twice the elements).
 constexpr qint64 kAllocationOverhead = 32;
 
-enum WireType { Varint = 0, Fixed64 = 1, LengthDelimited = 2, StartGroup = 3, EndGroup = 4, Fixed32 = 5 };
+enum WireType {
+    Varint = 0,
+    Fixed64 = 1,
+    LengthDelimited = 2,
+    StartGroup = 3,
+    EndGroup = 4,
+    Fixed32 = 5
+};
 
 class Estimate
 {
@@ -43,8 +50,7 @@ public:
                 return false;
             if (wire == EndGroup)
                 return group == int(number);
-            const FieldDescriptor *field =
-                type ? type->FindFieldByNumber(int(number)) : nullptr;
+            const FieldDescriptor *field = type ? type->FindFieldByNumber(int(number)) : nullptr;
             if (!value(field, wire, int(number), end, depth))
                 return false;
         }

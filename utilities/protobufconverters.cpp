@@ -1,6 +1,5 @@
 #include "protobufconverters.h"
 
-
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 #include <google/protobuf/unknown_field_set.h>

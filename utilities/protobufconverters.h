@@ -1,9 +1,9 @@
 #pragma once
 
 #include "contentfile.h"
-#include "fileoperations.h"
 #include "contentpacklocation.h"
 #include "contenttypetable.h"
+#include "fileoperations.h"
 #include "filevalidation.h"
 
 #include <memory>

@@ -474,14 +474,13 @@ void TestCommandLine::executable_data()
         << QStringList { "--cp-build", "--srcdir=@P/good", "--outdir=@P" } << 2 << errorUsage
         << "srcdir and outdir cannot lie inside one another"
         << "@P/art";
-    QTest::newRow("empty srcdir")
-        << QStringList { "--cp-build", "--srcdir=", "--outdir=@T/o" } << 2 << errorUsage
-        << "srcdir must be specified for cp-build action"
-        << "@T/o";
-    QTest::newRow("empty outdir")
-        << QStringList { "--cp-build", "--srcdir=@P/good", "--outdir=" } << 2 << errorUsage
-        << "outdir must be specified for cp-build action"
-        << "@T/art";
+    QTest::newRow("empty srcdir") << QStringList { "--cp-build", "--srcdir=", "--outdir=@T/o" } << 2
+                                  << errorUsage << "srcdir must be specified for cp-build action"
+                                  << "@T/o";
+    QTest::newRow("empty outdir") << QStringList { "--cp-build", "--srcdir=@P/good", "--outdir=" }
+                                  << 2 << errorUsage
+                                  << "outdir must be specified for cp-build action"
+                                  << "@T/art";
     QTest::newRow("validation with an empty srcdir")
         << QStringList { "--cp-validate", "--srcdir=" } << 2 << errorUsage
         << "srcdir must be specified for cp-validate action"
@@ -634,8 +633,8 @@ void TestCommandLine::linksBesideTheSource_data()
     QTest::newRow("build, link beside") << "good" << false << true << 0;
     QTest::newRow("build, source as the link") << "good" << true << true << 0;
     QTest::newRow("validation of a broken pack, link beside") << "broken" << false << false << 1;
-    QTest::newRow("validation of a broken pack, source as the link") << "broken" << true << false
-                                                                      << 1;
+    QTest::newRow("validation of a broken pack, source as the link")
+        << "broken" << true << false << 1;
 }
 
 void TestCommandLine::linksBesideTheSource()

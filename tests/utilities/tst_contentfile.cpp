@@ -9,9 +9,8 @@
 #include <google/protobuf/stubs/logging.h>
 #include <google/protobuf/text_format.h>
 #include <memory>
-#include <vector>
-
 #include <sys/resource.h>
+#include <vector>
 
 #include <QFile>
 #include <QStandardPaths>
@@ -675,10 +674,10 @@ void TestContentFile::amplifiedBinaryIsRefused_data()
     QTest::addColumn<QByteArray>("unit");
     QTest::addColumn<int>("bytes");
     const int props = ruravor::MapDef::descriptor()->FindFieldByName("props")->number();
-    QTest::newRow("empty sub-messages, 64 MiB") << varint(quint64(props) << 3 | 2) + varint(0)
-                                                << 64 * 1024 * 1024;
-    QTest::newRow("empty sub-messages, 24 MiB") << varint(quint64(props) << 3 | 2) + varint(0)
-                                                << 24 * 1024 * 1024;
+    QTest::newRow("empty sub-messages, 64 MiB")
+        << varint(quint64(props) << 3 | 2) + varint(0) << 64 * 1024 * 1024;
+    QTest::newRow("empty sub-messages, 24 MiB")
+        << varint(quint64(props) << 3 | 2) + varint(0) << 24 * 1024 * 1024;
 }
 
 void TestContentFile::amplifiedBinaryIsRefused()
@@ -708,9 +707,8 @@ void TestContentFile::largeOrdinaryBinaryParses()
     }
     const std::string bytes = map.SerializeAsString();
     QVERIFY(bytes.size() > 64 * 1024);
-    std::unique_ptr<google::protobuf::Message> message(
-        ParseProtobufBytes(QByteArray::fromStdString(bytes), "big.qvm.bytes",
-                           ruravor::MapDef::descriptor()));
+    std::unique_ptr<google::protobuf::Message> message(ParseProtobufBytes(
+        QByteArray::fromStdString(bytes), "big.qvm.bytes", ruravor::MapDef::descriptor()));
     QVERIFY2(message, qPrintable(LastParseError()));
     QCOMPARE(message->SerializeAsString(), bytes);
 }

@@ -728,12 +728,13 @@ void TestContentPackBuild::linksAndArchiveLikeNames_data()
         << pack << pack << "out" << QStringList({ "packs/Mine-current=>packs/Mine" }) << false
         << true << all << QStringList();
     QTest::newRow("source given as a link beside it")
-        << pack << "packs/Mine-current" << "out"
-        << QStringList({ "packs/Mine-current=>packs/Mine" }) << false << true << all
+        << pack << "packs/Mine-current"
+        << "out" << QStringList({ "packs/Mine-current=>packs/Mine" }) << false << true << all
         << QStringList();
     QTest::newRow("link at an output file")
         << pack << pack << "out"
-        << QStringList({ "outside/target.bytes", "out/data/props/crate.pb.bytes=>outside/target.bytes",
+        << QStringList({ "outside/target.bytes",
+                         "out/data/props/crate.pb.bytes=>outside/target.bytes",
                          "out/art/props/crate.png=>outside/target.bytes" })
         << false << true << (all + QStringList({ "data/props/crate.pb.bytes" })) << QStringList();
     QTest::newRow("linked folder in the output with delete")
@@ -749,13 +750,15 @@ void TestContentPackBuild::linksAndArchiveLikeNames_data()
         << false << false << QStringList({ "data/props/door_a.pb.bytes" })
         << QStringList({ "outside/props" });
     QTest::newRow("source below a folder named like an archive")
-        << "packs.zip.d/Mine" << "packs.zip.d/Mine" << "out" << QStringList() << false << true << all
-        << QStringList();
+        << "packs.zip.d/Mine"
+        << "packs.zip.d/Mine"
+        << "out" << QStringList() << false << true << all << QStringList();
     QTest::newRow("output folder named like an archive")
         << pack << pack << "my.zip.out" << QStringList() << false << true << all << QStringList();
     QTest::newRow("both suffixes")
-        << "a.cpz/b.zip/Mine" << "a.cpz/b.zip/Mine" << "c.zip.cpz/d.cpz" << QStringList() << true
-        << true << all << QStringList();
+        << "a.cpz/b.zip/Mine"
+        << "a.cpz/b.zip/Mine"
+        << "c.zip.cpz/d.cpz" << QStringList() << true << true << all << QStringList();
 }
 
 void TestContentPackBuild::linksAndArchiveLikeNames()

@@ -99,22 +99,31 @@ void TestFileOperations::removeFile_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("removed");
     QTest::addColumn<bool>("gone");
-    QTest::newRow("entry of a zip") << "Forest.zip" << "" << "Forest.zip/Forest/lamp.txt" << false
-                                    << false;
-    QTest::newRow("entry of a cpz") << "Forest.cpz" << "" << "Forest.cpz/Forest/lamp.txt" << false
-                                    << false;
+    QTest::newRow("entry of a zip") << "Forest.zip"
+                                    << ""
+                                    << "Forest.zip/Forest/lamp.txt" << false << false;
+    QTest::newRow("entry of a cpz") << "Forest.cpz"
+                                    << ""
+                                    << "Forest.cpz/Forest/lamp.txt" << false << false;
     QTest::newRow("archive in a folder named like one")
-        << "packs.zip.d/Forest.zip" << "" << "packs.zip.d/Forest.zip/Forest/lamp.txt" << false
-        << false;
-    QTest::newRow("folder named like a zip") << "" << "Forest.zip/Forest/lamp.txt"
+        << "packs.zip.d/Forest.zip"
+        << ""
+        << "packs.zip.d/Forest.zip/Forest/lamp.txt" << false << false;
+    QTest::newRow("folder named like a zip") << ""
+                                             << "Forest.zip/Forest/lamp.txt"
                                              << "Forest.zip/Forest/lamp.txt" << true << true;
-    QTest::newRow("folder named like a cpz and a zip")
-        << "" << "a.cpz/b.zip/lamp.txt" << "a.cpz/b.zip/lamp.txt" << true << true;
-    QTest::newRow("upper-case suffix") << "" << "Forest.ZIP/x.txt" << "Forest.ZIP/x.txt" << true
-                                       << true;
-    QTest::newRow("missing") << "" << "" << "missing.txt" << true << true;
-    QTest::newRow("missing below an archive")
-        << "Forest.zip" << "" << "Forest.zip/none.txt" << false << true;
+    QTest::newRow("folder named like a cpz and a zip") << ""
+                                                       << "a.cpz/b.zip/lamp.txt"
+                                                       << "a.cpz/b.zip/lamp.txt" << true << true;
+    QTest::newRow("upper-case suffix") << ""
+                                       << "Forest.ZIP/x.txt"
+                                       << "Forest.ZIP/x.txt" << true << true;
+    QTest::newRow("missing") << ""
+                             << ""
+                             << "missing.txt" << true << true;
+    QTest::newRow("missing below an archive") << "Forest.zip"
+                                              << ""
+                                              << "Forest.zip/none.txt" << false << true;
 }
 
 void TestFileOperations::removeFile()
@@ -402,22 +411,31 @@ void TestFileOperations::liesInsideArchive_data()
     QTest::addColumn<QString>("archive"); // empty: a plain path
     QTest::addColumn<QString>("entry");
     QTest::newRow("zip entry") << QStringList({ "a.zip" }) << QStringList() << "a.zip/x/y.png"
-                               << "a.zip" << "x/y.png";
+                               << "a.zip"
+                               << "x/y.png";
     QTest::newRow("cpz entry") << QStringList({ "a.cpz" }) << QStringList() << "a.cpz/y.png"
-                               << "a.cpz" << "y.png";
-    QTest::newRow("archive itself") << QStringList({ "a.zip" }) << QStringList() << "a.zip" << ""
+                               << "a.cpz"
+                               << "y.png";
+    QTest::newRow("archive itself") << QStringList({ "a.zip" }) << QStringList() << "a.zip"
+                                    << ""
                                     << "";
     QTest::newRow("folder named like a zip")
-        << QStringList() << QStringList({ "my.zip" }) << "my.zip/art/a.png" << "" << "";
+        << QStringList() << QStringList({ "my.zip" }) << "my.zip/art/a.png"
+        << ""
+        << "";
     QTest::newRow("folder with .zip inside its name")
-        << QStringList() << QStringList({ "packs.zip.d/Base" }) << "packs.zip.d/Base/a.png" << ""
+        << QStringList() << QStringList({ "packs.zip.d/Base" }) << "packs.zip.d/Base/a.png"
+        << ""
         << "";
     QTest::newRow("both suffixes, archive in a folder")
         << QStringList({ "p.cpz/b.zip" }) << QStringList({ "p.cpz" }) << "p.cpz/b.zip/e/f.txt"
-        << "p.cpz/b.zip" << "e/f.txt";
-    QTest::newRow("missing archive") << QStringList() << QStringList() << "none.zip/a.png" << ""
+        << "p.cpz/b.zip"
+        << "e/f.txt";
+    QTest::newRow("missing archive") << QStringList() << QStringList() << "none.zip/a.png"
+                                     << ""
                                      << "";
-    QTest::newRow("upper case") << QStringList() << QStringList({ "A.ZIP" }) << "A.ZIP/a.png" << ""
+    QTest::newRow("upper case") << QStringList() << QStringList({ "A.ZIP" }) << "A.ZIP/a.png"
+                                << ""
                                 << "";
 }
 

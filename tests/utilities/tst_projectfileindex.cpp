@@ -71,35 +71,93 @@ void TestProjectFileIndex::fileTypeTable_data()
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("typeName");
     QTest::addColumn<QString>("folder");
-    QTest::newRow("pb") << 0 << "pb" << "ruravor.PropDef" << "/data/props";
-    QTest::newRow("ch_sht") << 1 << "ch_sht" << "ruravor.Character" << "/data/chars";
-    QTest::newRow("ch_inst") << 2 << "ch_inst" << "ruravor.CharacterInstance" << "/data/chars";
-    QTest::newRow("eq_sht") << 3 << "eq_sht" << "ruravor.EquipmentSheet" << "/data/chars";
-    QTest::newRow("qvm") << 4 << "qvm" << "ruravor.MapDef" << "/data/maps";
-    QTest::newRow("ai") << 5 << "ai" << "ruravor.ObjectiveArchetype" << "/data/ai";
-    QTest::newRow("qvt") << 6 << "qvt" << "ruravor.SceneDef" << "/data/scenes";
-    QTest::newRow("ab") << 7 << "ab" << "ruravor.AbilityDef" << "/data/abilities";
-    QTest::newRow("mode") << 8 << "mode" << "ruravor.ModeDef" << "/data/modes";
-    QTest::newRow("item") << 9 << "item" << "ruravor.ItemDef" << "/data/items";
-    QTest::newRow("topic") << 10 << "topic" << "ruravor.Topic" << "/data/topics";
-    QTest::newRow("convo") << 11 << "convo" << "ruravor.Conversation" << "/data/convos";
-    QTest::newRow("story") << 12 << "story" << "ruravor.StoryDef" << "/data/stories";
-    QTest::newRow("ambi") << 13 << "ambi" << "ruravor.AmbienceTemplate" << "/data/ambience";
-    QTest::newRow("submix") << 14 << "submix" << "ruravor.SubMixGroup" << "/data/misc";
-    QTest::newRow("pl") << 15 << "pl" << "ruravor.PortraitList" << "/data/portraits";
-    QTest::newRow("hiring") << 16 << "hiring" << "ruravor.HiringSet" << "/data/hiring";
-    QTest::newRow("nameset") << 17 << "nameset" << "ruravor.NameSet" << "/data/misc";
-    QTest::newRow("pcode") << 18 << "pcode" << "ruravor.PortraitCodeList" << "/data/portraits";
-    QTest::newRow("cpack") << 19 << "cpack" << "ruravor.ProjectDef" << "";
-    QTest::newRow("tlib") << 20 << "tlib" << "ruravor.TsLibrary" << "/data/misc";
-    QTest::newRow("pflib") << 21 << "pflib" << "ruravor.CharacterPrefabLibrary" << "/data/misc";
-    QTest::newRow("mlib") << 22 << "mlib" << "ruravor.SoundLibrary" << "/data/misc";
-    QTest::newRow("slib") << 23 << "slib" << "ruravor.SoundLibrary" << "/data/misc";
-    QTest::newRow("alib") << 24 << "alib" << "ruravor.AnimationModifierList" << "/data/misc";
-    QTest::newRow("blib") << 25 << "blib" << "ruravor.BackerPCLibrary" << "/data/misc";
-    QTest::newRow("mf") << 26 << "mf" << "ruravor.Manifest" << "/data/misc";
-    QTest::newRow("tml") << 27 << "tml" << "ruravor.TotemList" << "/data/totems";
-    QTest::newRow("cvf") << 28 << "cvf" << "ruravor.CharacterVariant" << "/data/chars";
+    QTest::newRow("pb") << 0 << "pb"
+                        << "ruravor.PropDef"
+                        << "/data/props";
+    QTest::newRow("ch_sht") << 1 << "ch_sht"
+                            << "ruravor.Character"
+                            << "/data/chars";
+    QTest::newRow("ch_inst") << 2 << "ch_inst"
+                             << "ruravor.CharacterInstance"
+                             << "/data/chars";
+    QTest::newRow("eq_sht") << 3 << "eq_sht"
+                            << "ruravor.EquipmentSheet"
+                            << "/data/chars";
+    QTest::newRow("qvm") << 4 << "qvm"
+                         << "ruravor.MapDef"
+                         << "/data/maps";
+    QTest::newRow("ai") << 5 << "ai"
+                        << "ruravor.ObjectiveArchetype"
+                        << "/data/ai";
+    QTest::newRow("qvt") << 6 << "qvt"
+                         << "ruravor.SceneDef"
+                         << "/data/scenes";
+    QTest::newRow("ab") << 7 << "ab"
+                        << "ruravor.AbilityDef"
+                        << "/data/abilities";
+    QTest::newRow("mode") << 8 << "mode"
+                          << "ruravor.ModeDef"
+                          << "/data/modes";
+    QTest::newRow("item") << 9 << "item"
+                          << "ruravor.ItemDef"
+                          << "/data/items";
+    QTest::newRow("topic") << 10 << "topic"
+                           << "ruravor.Topic"
+                           << "/data/topics";
+    QTest::newRow("convo") << 11 << "convo"
+                           << "ruravor.Conversation"
+                           << "/data/convos";
+    QTest::newRow("story") << 12 << "story"
+                           << "ruravor.StoryDef"
+                           << "/data/stories";
+    QTest::newRow("ambi") << 13 << "ambi"
+                          << "ruravor.AmbienceTemplate"
+                          << "/data/ambience";
+    QTest::newRow("submix") << 14 << "submix"
+                            << "ruravor.SubMixGroup"
+                            << "/data/misc";
+    QTest::newRow("pl") << 15 << "pl"
+                        << "ruravor.PortraitList"
+                        << "/data/portraits";
+    QTest::newRow("hiring") << 16 << "hiring"
+                            << "ruravor.HiringSet"
+                            << "/data/hiring";
+    QTest::newRow("nameset") << 17 << "nameset"
+                             << "ruravor.NameSet"
+                             << "/data/misc";
+    QTest::newRow("pcode") << 18 << "pcode"
+                           << "ruravor.PortraitCodeList"
+                           << "/data/portraits";
+    QTest::newRow("cpack") << 19 << "cpack"
+                           << "ruravor.ProjectDef"
+                           << "";
+    QTest::newRow("tlib") << 20 << "tlib"
+                          << "ruravor.TsLibrary"
+                          << "/data/misc";
+    QTest::newRow("pflib") << 21 << "pflib"
+                           << "ruravor.CharacterPrefabLibrary"
+                           << "/data/misc";
+    QTest::newRow("mlib") << 22 << "mlib"
+                          << "ruravor.SoundLibrary"
+                          << "/data/misc";
+    QTest::newRow("slib") << 23 << "slib"
+                          << "ruravor.SoundLibrary"
+                          << "/data/misc";
+    QTest::newRow("alib") << 24 << "alib"
+                          << "ruravor.AnimationModifierList"
+                          << "/data/misc";
+    QTest::newRow("blib") << 25 << "blib"
+                          << "ruravor.BackerPCLibrary"
+                          << "/data/misc";
+    QTest::newRow("mf") << 26 << "mf"
+                        << "ruravor.Manifest"
+                        << "/data/misc";
+    QTest::newRow("tml") << 27 << "tml"
+                         << "ruravor.TotemList"
+                         << "/data/totems";
+    QTest::newRow("cvf") << 28 << "cvf"
+                         << "ruravor.CharacterVariant"
+                         << "/data/chars";
 }
 
 void TestProjectFileIndex::fileTypeTable()
