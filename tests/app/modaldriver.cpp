@@ -2,31 +2,30 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
-#include <QTimer>
 
-void whenModal(const std::function<void(QWidget *)> &action)
+ModalDriver::ModalDriver(std::function<void(QWidget *)> action)
+    : m_action(std::move(action))
 {
-    auto *timer = new QTimer;
-    auto *clock = new QElapsedTimer;
-    clock->start();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, action] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal && clock->elapsed() < 5000)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        delete clock;
-        if (modal)
-            action(modal);
-        // Whatever the action left open ends here.
-        if (QWidget *still = QApplication::activeModalWidget(); still && still == modal) {
-            if (auto *dialog = qobject_cast<QDialog *>(still))
-                dialog->reject();
-            else
-                still->close();
-        }
-    });
-    timer->start();
+    m_clock.start();
+    m_timer.setInterval(10);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+    m_timer.start();
+}
+
+void ModalDriver::poll()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal && m_clock.elapsed() < 5000)
+        return;
+    m_timer.stop();
+    if (!modal)
+        return;
+    if (m_clock.elapsed() < 5000)
+        m_action(modal);
+    if (QApplication::activeModalWidget() == modal) {
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
 }

@@ -460,7 +460,7 @@ void TestMainWindow::errorBoxOnWindow()
     QString heading;
     QString detail;
     bool onWindow = false;
-    whenModal([&](QWidget *modal) {
+    ModalDriver driver([&](QWidget *modal) {
         auto *box = qobject_cast<ErrorMessageBox *>(modal);
         if (!box)
             return;
@@ -484,7 +484,7 @@ void TestMainWindow::warningBoxOnWindow()
     MainWindow window { QString() };
     QString text;
     QWidget *parent = nullptr;
-    whenModal([&](QWidget *modal) {
+    ModalDriver driver([&](QWidget *modal) {
         auto *box = qobject_cast<QMessageBox *>(modal);
         if (!box)
             return;

@@ -134,7 +134,7 @@ void TestSharedDialogs::addPropertyTyping()
     AddProperty dialog(nullptr, pattern);
     QString name;
     int result = -1;
-    whenModal([&](QWidget *modal) {
+    ModalDriver driver([&](QWidget *modal) {
         QTest::keyClicks(modal->findChild<QLineEdit *>("nameLineEdit"), keys);
         QPushButton *ok = button(modal, QDialogButtonBox::Ok);
         QVERIFY(ok->isEnabled());
@@ -227,7 +227,7 @@ void TestSharedDialogs::getString()
     bool lineShown = false;
     bool boxShown = true;
     QWidget *parent = nullptr;
-    whenModal([&](QWidget *modal) {
+    ModalDriver driver([&](QWidget *modal) {
         parent = modal->parentWidget();
         auto *line = modal->findChild<QLineEdit *>("inputBox");
         lineShown = line->isVisible();
@@ -268,7 +268,7 @@ void TestSharedDialogs::getStringMultiLine()
 {
     bool lineShown = true;
     bool previewShown = true;
-    whenModal([&](QWidget *modal) {
+    ModalDriver driver([&](QWidget *modal) {
         lineShown = modal->findChild<QLineEdit *>("inputBox")->isVisible();
         previewShown = modal->findChild<QLabel *>("finalPathText")->isVisible()
             || modal->findChild<QLabel *>("finalPathLabel")->isVisible();
@@ -419,7 +419,7 @@ void TestSharedDialogs::showTablePlaceholder()
 {
     QList<QTableWidgetItem *> items;
     QString shown;
-    whenModal([&](QWidget *modal) {
+    ModalDriver driver([&](QWidget *modal) {
         shown = modal->findChild<QTableWidget *>()->item(0, 0)->text();
         QTest::mouseClick(button(modal, QDialogButtonBox::Ok), Qt::LeftButton);
     });
@@ -450,7 +450,7 @@ void TestSharedDialogs::showTableCheckBoxes()
         items << item;
     }
     bool cancelShown = false;
-    whenModal([&](QWidget *modal) {
+    ModalDriver driver([&](QWidget *modal) {
         cancelShown = button(modal, QDialogButtonBox::Cancel)->isVisible();
         auto *table = modal->findChild<QTableWidget *>();
         table->setFocus();
@@ -482,7 +482,7 @@ void TestSharedDialogs::showTableRowWithoutFirstCell()
     SimpleTableDialog::makeRow(offside, 1, 1);
     QList<QTableWidgetItem *> items { first, offside };
 
-    whenModal([&](QWidget *modal) {
+    ModalDriver driver([&](QWidget *modal) {
         QTest::mouseClick(button(modal, QDialogButtonBox::Ok), Qt::LeftButton);
     });
     const QList<QTableWidgetItem *> result =
