@@ -360,6 +360,11 @@ void TestMainWindow::ctrlOOpensScene()
     QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(openScene.size(), 1);
     QCOMPARE(overdraw.size(), 0);
+
+    // An action in no menu and no tool bar cannot be reached by its shortcut.
+    QSignalSpy rawData(window.findChild<QAction *>("actionRaw_Data_Editor"), &QAction::triggered);
+    QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(rawData.size(), 0);
 }
 
 void TestMainWindow::layerActionsWithoutMapView()

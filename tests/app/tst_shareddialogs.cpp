@@ -65,6 +65,7 @@ private slots:
     void showTableCheckBoxes_data();
     void showTableCheckBoxes();
     void showTableRowWithoutFirstCell();
+    void showTableTwoItemsForOneCell();
 
     void overlayStartsPlain();
     void overlayTexts();
@@ -489,6 +490,25 @@ void TestSharedDialogs::showTableRowWithoutFirstCell()
         SimpleTableDialog::showTable(QStringLiteral("Roster"), false, items, nullptr);
     QCOMPARE(result.size(), 1);
     QCOMPARE(result.first()->text(), QStringLiteral("first"));
+    qDeleteAll(result);
+}
+
+void TestSharedDialogs::showTableTwoItemsForOneCell()
+{
+    // The later item wins the cell; the earlier one, deleted by the table, is not handed back.
+    auto *earlier = new QTableWidgetItem(QStringLiteral("earlier"));
+    auto *later = new QTableWidgetItem(QStringLiteral("later"));
+    SimpleTableDialog::makeRow(earlier, 0, 0);
+    SimpleTableDialog::makeRow(later, 0, 0);
+    QList<QTableWidgetItem *> items { earlier, later };
+
+    ModalDriver driver([&](QWidget *modal) {
+        QTest::mouseClick(button(modal, QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    const QList<QTableWidgetItem *> result =
+        SimpleTableDialog::showTable(QStringLiteral("Hiring packs"), true, items, nullptr);
+    QCOMPARE(result.size(), 1);
+    QCOMPARE(result.first()->text(), QStringLiteral("later"));
     qDeleteAll(result);
 }
 
