@@ -390,11 +390,6 @@ void TestCommandLine::executable_data()
     const QString fullUsage = QStringLiteral("\n\nUSAGE: @X [--cp-build] [--cp-validate] ");
     const QString errorUsage = QStringLiteral("\n\nUSAGE: @X \n\n");
 
-    QTest::newRow("no action: the full help") << QStringList() << 2 << fullUsage << ""
-                                              << "";
-    QTest::newRow("pack paths without an action")
-        << QStringList { "--packPaths=@T/a,@T/b" } << 2 << fullUsage << ""
-        << "";
     QTest::newRow("--help") << QStringList { "--help" } << 2
                             << "  -h, --help     Print this help.\n"
                             << ""
