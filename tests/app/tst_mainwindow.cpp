@@ -11,6 +11,7 @@
 
 #include <QDialogButtonBox>
 #include <QDockWidget>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -64,6 +65,7 @@ class TestMainWindow : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void uniqueIdsStartAtOne();
     void menusAndToolbars_data();
     void menusAndToolbars();
@@ -95,6 +97,12 @@ void TestMainWindow::initTestCase()
     QVERIFY(m_home.isValid());
     useTemporaryHome(m_home.path());
     Q_INIT_RESOURCE(editor);
+}
+
+void TestMainWindow::init()
+{
+    // Every window writes its settings when it goes: each test starts from none.
+    QFile::remove(DuskwirelDocumentsPath() + QStringLiteral("/DuskwirelEditor.ini"));
 }
 
 void TestMainWindow::uniqueIdsStartAtOne()
@@ -228,7 +236,10 @@ void TestMainWindow::menuBarAndToolbarOrder()
     MainWindow window { QString() };
     QCOMPARE(entries(window.menuBar()),
              QStringList({ "menuFile", "menuEdit", "menuView", "menuTools", "menuHelp" }));
-    QCOMPARE(window.windowTitle(), QStringLiteral("Duskwirel Editor"));
+    // Without a content pack to reopen the title says so.
+    QVERIFY2(window.windowTitle().startsWith(QStringLiteral("Duskwirel Editor (Build:")),
+             qPrintable(window.windowTitle()));
+    QVERIFY(window.windowTitle().endsWith(QStringLiteral("- Content Pack (NO CONTENT PACK) [*]")));
     QCOMPARE(window.minimumSize(), QSize(800, 600));
 
     window.show();
@@ -299,9 +310,16 @@ void TestMainWindow::formActions()
     MainWindow window { QString() };
     const QList<QAction *> actions = ::formActions(window);
     QCOMPARE(actions.size(), 68);
+    // The commands that need an active pack are off while none is open.
+    const QStringList needPack { "actionNew_Scene", "actionNew_Conversation", "actionOpen_Scene",
+                                 "actionSave", "actionSave_As", "actionEdit_Project_Dependencies",
+                                 "actionPublish_Locally", "actionPublish_To",
+                                 "actionEdit_Project_Properties", "actionEdit_Scene_Properties",
+                                 "actionEdit_Scene_Scratchpad" };
     QStringList checkable;
     for (QAction *action : actions) {
-        QVERIFY2(action->isEnabled(), qPrintable(action->objectName()));
+        QVERIFY2(action->isEnabled() != needPack.contains(action->objectName()),
+                 qPrintable(action->objectName()));
         QVERIFY2(action->isVisible(), qPrintable(action->objectName()));
         QVERIFY2(!action->isChecked(), qPrintable(action->objectName()));
         if (action->isCheckable())
@@ -355,7 +373,9 @@ void TestMainWindow::ctrlOOpensScene()
     window.show();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QSignalSpy openScene(window.findChild<QAction *>("actionOpen_Scene"), &QAction::triggered);
+    auto *openSceneAction = window.findChild<QAction *>("actionOpen_Scene");
+    openSceneAction->setEnabled(true); // as with a pack open
+    QSignalSpy openScene(openSceneAction, &QAction::triggered);
     QSignalSpy overdraw(window.findChild<QAction *>("actionOverdraw_Mode"), &QAction::triggered);
     QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(openScene.size(), 1);
@@ -439,18 +459,16 @@ void TestMainWindow::packPaths()
 
 void TestMainWindow::dockStateRoundTrip()
 {
-    QByteArray state;
     {
         MainWindow window { QString() };
         auto *analysis = window.findChild<QDockWidget *>("sceneAnalysisDockWidget");
+        QCOMPARE(window.dockWidgetArea(analysis), Qt::RightDockWidgetArea);
         window.addDockWidget(Qt::LeftDockWidgetArea, analysis);
         window.findChild<QDockWidget *>("storyDataDockWidget")->hide();
-        state = window.saveState(0);
     }
+    // The next window takes the layout back from the settings the first one wrote.
     MainWindow window { QString() };
     auto *analysis = window.findChild<QDockWidget *>("sceneAnalysisDockWidget");
-    QCOMPARE(window.dockWidgetArea(analysis), Qt::RightDockWidgetArea);
-    QVERIFY(window.restoreState(state, 0));
     QCOMPARE(window.dockWidgetArea(analysis), Qt::LeftDockWidgetArea);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
