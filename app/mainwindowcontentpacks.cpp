@@ -34,12 +34,6 @@ QString settingsFilePath()
     return DuskwirelDocumentsPath() + QLatin1String("/DuskwirelEditor.ini");
 }
 
-// A saved or recent pack path names an archive by its exact-case suffix.
-bool namesArchive(const QString &path)
-{
-    return path.endsWith(QLatin1String(".zip")) || path.endsWith(QLatin1String(".cpz"));
-}
-
 ContentPackLocation registeredLocation(const QString &id)
 {
     return ContentPackRegistry()->value(id);
@@ -84,7 +78,7 @@ void MainWindow::readSettings()
     closeActiveProject();
 
     const QString packPath = settings.value(QStringLiteral("duskwirelDir")).toString();
-    const bool archive = namesArchive(packPath);
+    const bool archive = HasArchiveSuffix(packPath);
     qDebug() << "Setting Active Project" << packPath << ", zip =" << (archive ? "true" : "false");
     openContentPack(packPath, archive);
     updateRecentFileActions();
@@ -190,7 +184,7 @@ void MainWindow::chooseRecentContentPack()
         return;
     m_undoStack->clear();
     const QString path = action->data().toString();
-    openContentPack(path, namesArchive(path));
+    openContentPack(path, HasArchiveSuffix(path));
 }
 
 void MainWindow::on_actionClear_Recent_Content_Packs_triggered()
@@ -295,7 +289,7 @@ void MainWindow::scanContentDirectories()
         candidates.append(m_activeProjectPath);
 
     for (const QString &candidate : std::as_const(candidates)) {
-        if (namesArchive(candidate))
+        if (HasArchiveSuffix(candidate))
             registerArchive(candidate);
         else
             registerFolderProjectFiles(candidate);
@@ -323,7 +317,7 @@ void MainWindow::on_actionChoose_Content_Directories_triggered()
     if (!keptId.isEmpty() && entry != registry->constEnd())
         openContentPack(entry->rootPath, entry->zipped);
     else
-        openContentPack(keptPath, namesArchive(keptPath));
+        openContentPack(keptPath, HasArchiveSuffix(keptPath));
 }
 
 // --- The active content pack ---

@@ -154,9 +154,7 @@ QMap<QString, ProjectFile> GetContentPackFiles(const QString &folder, const QStr
         // A registered archive that is gone still is no folder to walk.
         const ContentPackLocation location = registry.value(context->packIdForPath(rootPath));
         const bool archive = location.zipped || IsArchiveFile(rootPath)
-            || ((rootPath.endsWith(QLatin1String(".zip"))
-                 || rootPath.endsWith(QLatin1String(".cpz")))
-                && !QFileInfo(rootPath).isDir());
+            || (HasArchiveSuffix(rootPath) && !QFileInfo(rootPath).isDir());
         if (archive) {
             if (!location.zip) {
                 qWarning() << "Content pack archive is not open, its files are not listed:"

@@ -17,12 +17,12 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-namespace {
-
-bool hasArchiveSuffix(QStringView name)
+bool HasArchiveSuffix(QStringView name)
 {
     return name.endsWith(QLatin1String(".zip")) || name.endsWith(QLatin1String(".cpz"));
 }
+
+namespace {
 
 // A hidden name beside the path that nothing else uses: manifests and stale-output walks
 // never list hidden files.
@@ -99,7 +99,7 @@ bool LiesInsideArchive(const QString &path, QString *archive, QString *entry)
     qsizetype slash = path.indexOf(QLatin1Char('/'));
     while (slash >= 0) {
         const QStringView leading = QStringView(path).left(slash);
-        if (hasArchiveSuffix(leading) && slash + 1 < path.size()
+        if (HasArchiveSuffix(leading) && slash + 1 < path.size()
             && QFileInfo(leading.toString()).isFile()) {
             if (archive)
                 *archive = leading.toString();
@@ -114,7 +114,7 @@ bool LiesInsideArchive(const QString &path, QString *archive, QString *entry)
 
 bool IsArchiveFile(const QString &path)
 {
-    return hasArchiveSuffix(path) && QFileInfo(path).isFile();
+    return HasArchiveSuffix(path) && QFileInfo(path).isFile();
 }
 
 QString ArchiveEntryName(const QString &path, const QString &archiveRoot)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 class UnZip;
 
@@ -14,6 +15,10 @@ class UnZip;
 // file. A folder merely named like an archive ("packs.zip.d", "my.zip") is a plain folder.
 // On true, archive and entry (when given) receive the archive file's path and the entry name.
 bool LiesInsideArchive(const QString &path, QString *archive = nullptr, QString *entry = nullptr);
+
+// The name test alone: ends in ".zip" or ".cpz" (exact case). Saved and recent pack paths name
+// an archive this way, whether or not the file still exists.
+bool HasArchiveSuffix(QStringView name);
 
 // True for an existing regular file whose name ends in ".zip" or ".cpz" (exact case).
 bool IsArchiveFile(const QString &path);
