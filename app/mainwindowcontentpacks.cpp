@@ -244,9 +244,9 @@ void MainWindow::registerArchive(const QString &archivePath)
 
 void MainWindow::registerFolderProjectFiles(const QString &folder)
 {
-    // One listing serves both forms; binary first, so a text project file beside it wins.
-    const QStringList entries =
-        QDir(folder).entryList({ QStringLiteral("*.cpack.bytes"), QStringLiteral("*.cpack.txt") });
+    // One listing serves both forms; binary first, so a text project file beside it wins. The
+    // suffix test below does what name filters would, without compiling a pattern per folder.
+    const QStringList entries = QDir(folder).entryList();
     for (const bool binary : { true, false }) {
         const QLatin1String suffix =
             binary ? QLatin1String(".cpack.bytes") : QLatin1String(".cpack.txt");
@@ -277,13 +277,18 @@ void MainWindow::scanContentDirectories()
         const QDir dir(directory);
         if (!dir.exists())
             continue;
-        const QStringList folders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QString &name : folders)
-            candidates.append(directory + QLatin1Char('/') + name);
-        const QStringList archives =
-            dir.entryList({ QStringLiteral("*.zip"), QStringLiteral("*.cpz") }, QDir::Files);
-        for (const QString &name : archives)
-            registerArchive(directory + QLatin1Char('/') + name);
+        // One listing for both kinds; the suffix test matches as "*.zip"/"*.cpz" name filters
+        // would (any case), without compiling patterns for every directory.
+        const QFileInfoList entries =
+            dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot);
+        for (const QFileInfo &entry : entries) {
+            const QString path = directory + QLatin1Char('/') + entry.fileName();
+            if (entry.isDir())
+                candidates.append(path);
+            else if (entry.fileName().endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)
+                     || entry.fileName().endsWith(QLatin1String(".cpz"), Qt::CaseInsensitive))
+                registerArchive(path);
+        }
     }
     if (!m_activeProjectPath.isEmpty())
         candidates.append(m_activeProjectPath);
