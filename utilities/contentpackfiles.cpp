@@ -222,3 +222,11 @@ QString StripContentPackPrefix(const QString &reference)
         return reference;
     return reference.mid(separator + 2);
 }
+
+QString ReplaceContentPackPrefix(const QString &reference, const QString &packId)
+{
+    const int separator = reference.lastIndexOf(QStringLiteral("||"));
+    if (separator < 0)
+        return packId + QStringLiteral("||") + reference;
+    return packId + reference.mid(separator);
+}

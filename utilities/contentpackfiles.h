@@ -27,3 +27,7 @@ QMap<QString, ProjectFile> ListArchiveFiles(const ContentPackLocation &location,
 
 // The text after the last "||" of a cross-pack reference; the text itself without one.
 QString StripContentPackPrefix(const QString &reference);
+
+// The reference with its pack part (up to the last "||") set to packId; a reference without
+// one gains it: "old||Core/Item" and "Core/Item" both give "packId||Core/Item".
+QString ReplaceContentPackPrefix(const QString &reference, const QString &packId);

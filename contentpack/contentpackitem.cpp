@@ -1,0 +1,201 @@
+#include "contentpackitem.h"
+
+#include "contentfile.h"
+#include "contentpack.h"
+#include "contentpackregistry.h"
+#include "ruravor.pb.h"
+#include "stringconversion.h"
+
+#include <QDebug>
+
+using google::protobuf::FieldDescriptor;
+
+namespace {
+
+// A singular string field of that name, or null.
+const FieldDescriptor *stringField(const google::protobuf::Descriptor *type, const char *name)
+{
+    const FieldDescriptor *field = type->FindFieldByName(name);
+    if (!field || field->is_repeated() || field->cpp_type() != FieldDescriptor::CPPTYPE_STRING)
+        return nullptr;
+    return field;
+}
+
+const FieldDescriptor *enumField(const google::protobuf::Descriptor *type, const char *name)
+{
+    const FieldDescriptor *field = type->FindFieldByName(name);
+    if (!field || field->is_repeated() || field->cpp_type() != FieldDescriptor::CPPTYPE_ENUM)
+        return nullptr;
+    return field;
+}
+
+} // namespace
+
+ContentPackItem::ContentPackItem(ContentPack *pack, const QString &packId, const QString &packName,
+                                 const QString &rootPath, const QString &folder, const QString &id,
+                                 const QString &fileName, const google::protobuf::Descriptor *type,
+                                 bool binary, bool zipped)
+    : type(type)
+    , pack(pack)
+    , packId(packId)
+    , rootPath(rootPath)
+    , packName(packName)
+    , folder(folder)
+    , fileName(fileName)
+    , id(id)
+    , binary(binary)
+    , zipped(zipped)
+{
+    Q_ASSERT_X(pack != nullptr, "contentpack", "pack != NULL");
+    Q_ASSERT_X(type != nullptr, "contentpack", "desc != NULL");
+
+    const QStringList parts = id.split(QLatin1Char('_'));
+    if (parts.size() == 1) {
+        name = id;
+    } else {
+        group = parts.at(0);
+        name = parts.size() == 2 ? parts.at(1) : parts.at(2);
+        if (parts.size() >= 3)
+            category = parts.at(1);
+    }
+
+    if (type == ruravor::SceneDef::descriptor())
+        name = id;
+    // The scan keeps quest items only, so it needs the item type before the row exists.
+    if (type == ruravor::ItemDef::descriptor())
+        load();
+}
+
+ContentPackItem::~ContentPackItem()
+{
+    delete message;
+    message = nullptr;
+}
+
+bool ContentPackItem::load()
+{
+    const ContentPackLocation location = ContentPackRegistry()->value(packId);
+    message = LoadProtobufFile(getFilePath(), type, location, false);
+    if (!message) {
+        loadFailed = true;
+        tagField = nullptr;
+        thumbnail = QPixmap();
+        icon = QIcon();
+        return false;
+    }
+    loadFailed = false;
+
+    const google::protobuf::Reflection *reflection = message->GetReflection();
+    auto readString = [&](const FieldDescriptor *field) {
+        return FromStdString(reflection->GetString(*message, field));
+    };
+
+    if (const FieldDescriptor *field = stringField(type, "ui_name"))
+        name = readString(field);
+
+    const FieldDescriptor *tags = type->FindFieldByName("ui_tag");
+    tagField = tags && tags->is_repeated() && tags->cpp_type() == FieldDescriptor::CPPTYPE_STRING
+        ? tags
+        : nullptr;
+
+    if (type == ruravor::Topic::descriptor()) {
+        if (const FieldDescriptor *field = stringField(type, "title"))
+            name = readString(field);
+        if (const FieldDescriptor *field = enumField(type, "topicType")) {
+            category = FromStdString(reflection->GetEnum(*message, field)->full_name());
+            category.remove(QStringLiteral("ruravor.TopicType_"));
+        }
+    } else if (type == ruravor::StoryDef::descriptor()) {
+        if (const FieldDescriptor *field = stringField(type, "id"))
+            name = readString(field);
+    } else if (type == ruravor::CharacterInstance::descriptor()) {
+        name = id;
+        category = QStringLiteral("Characters");
+    } else if (type == ruravor::ItemDef::descriptor()) {
+        if (const FieldDescriptor *field = stringField(type, "id"))
+            name = readString(field);
+        const FieldDescriptor *field = enumField(type, "type");
+        const google::protobuf::EnumValueDescriptor *value =
+            field ? reflection->GetEnum(*message, field) : nullptr;
+        if (value) {
+            category = FromStdString(value->name());
+            itemType = value->number();
+        } else {
+            category = QStringLiteral("ItemDef");
+        }
+    }
+    return true;
+}
+
+bool ContentPackItem::ensureLoaded()
+{
+    if (message)
+        return true;
+    if (loadFailed)
+        return false;
+    return load();
+}
+
+QString ContentPackItem::getFilePath() const
+{
+    return rootPath + folder + QLatin1Char('/') + fileName;
+}
+
+QString ContentPackItem::getFullId() const
+{
+    return packId + QStringLiteral("||") + id;
+}
+
+bool ContentPackItem::save(bool asText)
+{
+    if (!message)
+        return false;
+    if (zipped) {
+        qWarning() << "Cannot save into a zipped content pack:" << getFilePath();
+        return false;
+    }
+    return SaveProtobufFile(*message, getFilePath(), asText, false);
+}
+
+bool ContentPackItem::isQuestItem() const
+{
+    return itemType == ruravor::ItemType_QuestItem || itemType == ruravor::ItemType_QuestNote;
+}
+
+QPixmap ContentPackItem::getIcon()
+{
+    if (!thumbnail.isNull())
+        return thumbnail;
+    if (!ensureLoaded())
+        return thumbnail;
+
+    if (type == ruravor::PropDef::descriptor()) {
+        const auto *definition = static_cast<const ruravor::PropDef *>(message);
+        const ruravor::PropView *shown = nullptr;
+        for (const ruravor::PropView &view : definition->views()) {
+            if (view.orientation() == ruravor::ORIENTATION_S)
+                shown = &view;
+        }
+        if (!shown && definition->views_size() > 0)
+            shown = &definition->views(0);
+        if (shown)
+            thumbnail = ContentPack::getTextureThumbnail(rootPath, shown->texture(), true, 200);
+    } else if (type == ruravor::Character::descriptor()
+               || type == ruravor::CharacterInstance::descriptor()) {
+        thumbnail = ContentPack::getThumbnail(
+            rootPath, QStringLiteral(":/images/resources/iconChar.png"), false, false, 200);
+    }
+
+    if (!thumbnail.isNull()) {
+        icon = QIcon();
+        icon.addPixmap(thumbnail, QIcon::Normal, QIcon::On);
+    }
+    return thumbnail;
+}
+
+QIcon ContentPackItem::getDecoration()
+{
+    if (icon.isNull())
+        getIcon();
+    return icon;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+namespace google::protobuf {
+class Descriptor;
+class FieldDescriptor;
+class Message;
+} // namespace google::protobuf
+
+class ContentPack;
+
+// One content file as the content-pack model lists it. The model owns the item, the item owns
+// its loaded message. Fields are public: editors read the type and message directly.
+class ContentPackItem
+{
+public:
+    ContentPackItem(ContentPack *pack, const QString &packId, const QString &packName,
+                    const QString &rootPath, const QString &folder, const QString &id,
+                    const QString &fileName, const google::protobuf::Descriptor *type, bool binary,
+                    bool zipped);
+    ~ContentPackItem();
+    ContentPackItem(const ContentPackItem &) = delete;
+    ContentPackItem &operator=(const ContentPackItem &) = delete;
+
+    // Reads the file and takes name, category, item type and tag field from the message.
+    bool load();
+    // Loads once; a failed load is not tried again. Whether the message is available.
+    bool ensureLoaded();
+    // rootPath + folder + "/" + fileName; inside an archive for a zipped pack.
+    QString getFilePath() const;
+    // packId + "||" + id: names the item across content packs.
+    QString getFullId() const;
+    // Writes the message back to its file. False without a message, for a zipped pack (the
+    // file lies inside an archive) and when the write fails.
+    bool save(bool asText);
+    bool isQuestItem() const;
+
+    // The icon picture: the prop's south view, or the character picture; null for other
+    // types. Made once.
+    QPixmap getIcon();
+    // The decoration icon, made from the picture when the scan gave the item none.
+    QIcon getDecoration();
+
+    const google::protobuf::Descriptor *type = nullptr;
+    google::protobuf::Message *message = nullptr;
+    ContentPack *pack = nullptr;
+    QString packId;
+    QString rootPath;
+    QString packName;
+    QString folder; // relative to rootPath, leading "/"; empty at the root
+    QString fileName;
+    QString id; // the file name up to its first "."
+    QPixmap thumbnail;
+    QIcon icon;
+    bool loadFailed = false;
+    bool binary = false;
+    bool zipped = false;
+    QString group;
+    QString category;
+    QString name;
+    int itemType = 0; // the ruravor::ItemType of an item definition; 0 otherwise
+    const google::protobuf::FieldDescriptor *tagField = nullptr;
+};
