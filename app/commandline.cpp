@@ -2,43 +2,13 @@
 
 #include "cmdline/qtargdefaulthelpprinter.h"
 #include "cmdline/qtargexceptions.h"
+#include "fileoperations.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 
 bool CommandLineMode = false;
-
-namespace {
-
-// The path a folder has or would have: the canonical path of its nearest existing ancestor
-// followed by the rest of the path, so that a folder not created yet is placed correctly too.
-QString resolvedFolderPath(const QString &path)
-{
-    QString rest;
-    QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-    while (!info.exists()) {
-        const QString parent = info.path();
-        if (parent == info.filePath())
-            return QString();
-        rest = rest.isEmpty() ? info.fileName() : info.fileName() + QLatin1Char('/') + rest;
-        info = QFileInfo(parent);
-    }
-    const QString base = info.canonicalFilePath();
-    if (base.isEmpty() || rest.isEmpty())
-        return base;
-    return base.endsWith(QLatin1Char('/')) ? base + rest : base + QLatin1Char('/') + rest;
-}
-
-bool isInside(const QString &inner, const QString &outer)
-{
-    if (inner == outer)
-        return true;
-    const QString prefix = outer.endsWith(QLatin1Char('/')) ? outer : outer + QLatin1Char('/');
-    return inner.startsWith(prefix);
-}
-
-} // namespace
 
 QString MakeBuildText(const QString &branch, const QString &commitId, const QString &buildTime,
                       const QString &compileDate, const QString &compileTime)
@@ -110,28 +80,23 @@ void CommandLine::process()
 
 void CommandLine::checkBuild()
 {
-    if (!m_srcdir.isDefined())
+    // An empty value ("--srcdir=") names no folder: it must not stand for the working folder.
+    if (!m_srcdir.isDefined() || m_srcdir.value().isEmpty())
         throw QtArgBaseException(QStringLiteral("srcdir must be specified for cp-build action"));
-    if (!m_outdir.isDefined())
+    if (!m_outdir.isDefined() || m_outdir.value().isEmpty())
         throw QtArgBaseException(QStringLiteral("outdir must be specified for cp-build action"));
     const QString src = m_srcdir.value();
     const QString out = m_outdir.value();
     if (!QDir(src).exists())
         throw QtArgBaseException(QStringLiteral("srcdir not found: ") + src);
-    // A folder that does not exist has an empty canonical path, so a new outdir always differs.
-    if (QFileInfo(src).canonicalFilePath() == QFileInfo(out).canonicalFilePath())
+    const QString srcPath = ResolvedPath(src);
+    const QString outPath = ResolvedPath(out);
+    if (srcPath == outPath)
         throw QtArgBaseException(QStringLiteral("srcdir and outdir cannot be the same location"));
-    // Deleting what does not belong in an outdir that holds the sources, or lies among them,
-    // would delete the sources.
-    if (m_delete.isDefined()) {
-        const QString srcPath = resolvedFolderPath(src);
-        const QString outPath = resolvedFolderPath(out);
-        if (!srcPath.isEmpty() && !outPath.isEmpty()
-            && (isInside(srcPath, outPath) || isInside(outPath, srcPath))) {
-            throw QtArgBaseException(
-                QStringLiteral("srcdir and outdir cannot lie inside one another with delete"));
-        }
-    }
+    // A build into its own sources (or around them) would write into the pack and, with
+    // delete, remove its sources.
+    if (PathLiesInside(srcPath, outPath) || PathLiesInside(outPath, srcPath))
+        throw QtArgBaseException(QStringLiteral("srcdir and outdir cannot lie inside one another"));
 
     int verbosity = 2;
     if (m_verbosity.isDefined())
@@ -153,7 +118,7 @@ void CommandLine::checkBuild()
 
 void CommandLine::checkValidate()
 {
-    if (!m_srcdir.isDefined())
+    if (!m_srcdir.isDefined() || m_srcdir.value().isEmpty())
         throw QtArgBaseException(QStringLiteral("srcdir must be specified for cp-validate action"));
 }
 

@@ -3,11 +3,12 @@
 //
 //   bench_build [content files, 5000 by default] [runs, 5 by default]
 //
-// Prints the median times and the two ratios. Targets: build / floor <= 1.5, rebuild / build
-// <= 0.1. Runs in a temporary folder (TMPDIR; /dev/shm takes the disk out of the figures) with
-// a temporary home; nothing else is touched.
+// Prints the median times and the two ratios. Targets: build / floor <= 1.3, rebuild / build
+// <= 0.08. Runs in a temporary folder (TMPDIR: give it a folder on disk, not tmpfs, or the
+// disk drops out of the figures) with a temporary home; nothing else is touched.
 
 #include "contentpackbuild.h"
+#include "fileoperations.h"
 #include "packgenerator.h"
 
 #include <algorithm>
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -35,8 +35,9 @@ void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &me
 }
 
 // What a build cannot do without: read each text file, parse it, serialize it and write the
-// binary twin under the name and in the folder the build gives it, the way every output is
-// written (a temporary file and a rename).
+// binary twin under the name and in the folder the build gives it (a temporary file and a
+// rename, no flush of each), then flush the output's file system once, so that it is as
+// durable as a finished build.
 bool floorLoop(const GeneratedPack &pack, const QString &output)
 {
     QSet<QString> folders;
@@ -58,13 +59,18 @@ bool floorLoop(const GeneratedPack &pack, const QString &output)
             QDir().mkpath(folder);
             folders.insert(folder);
         }
-        QSaveFile out(target);
+        const QString temporary = target + ".part";
+        QFile out(temporary);
         if (!out.open(QIODevice::WriteOnly)
-            || out.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())
-            || !out.commit())
+            || out.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+            return false;
+        out.close();
+        if (::rename(QFile::encodeName(temporary).constData(),
+                     QFile::encodeName(target).constData())
+            != 0)
             return false;
     }
-    return true;
+    return SyncFileSystem(output);
 }
 
 double median(QList<double> values)
@@ -145,8 +151,8 @@ int main(int argc, char **argv)
     std::printf("  full build                        %8.3f s\n", build);
     std::printf("  no-change rebuild (fast)          %8.3f s\n", rebuild);
     std::printf("  full build with validation        %8.3f s\n", withValidation);
-    std::printf("build / floor          %.2f  (target <= 1.5)\n", build / floor);
-    std::printf("rebuild / build        %.3f (target <= 0.1)\n", rebuild / build);
+    std::printf("build / floor          %.2f  (target <= 1.3)\n", build / floor);
+    std::printf("rebuild / build        %.3f (target <= 0.08)\n", rebuild / build);
     std::printf("validated build / floor %.2f (for information)\n", withValidation / floor);
     return 0;
 }

@@ -106,7 +106,7 @@ int main(int argc, char *argv[])
     out << "validation:      " << QString::number(validateMs, 'f', 1) << " ms"
         << (validated ? "" : " (FAILED)") << "\n";
     out << "ratio validation / parse: " << QString::number(validateMs / parseMs, 'f', 2)
-        << " (target <= 1.3)\n";
+        << " (target <= 1.2)\n";
     if (!validated)
         out << log.left(2000) << "\n";
     return parsed && validated ? 0 : 1;

@@ -4,27 +4,13 @@
 #include "hiresdownsample.h"
 #include "zip/unzip.h"
 
-#include <cstdio>
-
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <qplatformdefs.h>
 
 namespace {
-
-// The archive file of a path that runs through one, or empty.
-QString archiveFileOf(const QString &path)
-{
-    for (const QLatin1String suffix : { QLatin1String(".zip/"), QLatin1String(".cpz/") }) {
-        const int at = path.indexOf(suffix);
-        if (at >= 0)
-            return path.left(at + 4);
-    }
-    return QString();
-}
 
 // The modification time in milliseconds since the epoch; false when nothing is there.
 bool modificationTime(const QString &path, qint64 *msecs)
@@ -36,24 +22,10 @@ bool modificationTime(const QString &path, qint64 *msecs)
     return true;
 }
 
-// Copies the generated image over the pack's own image: the copy goes to a hidden temporary
-// file beside it, which then takes the image's place in one rename.
+// The pack's own image stays until the generated one has fully taken its place.
 bool replaceReferenceImage(const QString &generated, const QString &reference)
 {
-    const QFileInfo referenceInfo(reference);
-    QString temporary;
-    do {
-        temporary = referenceInfo.path() + QLatin1String("/.") + referenceInfo.fileName()
-            + QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate(), 16);
-    } while (QFileInfo::exists(temporary));
-
-    if (CopyFile(generated, temporary)
-        && std::rename(QFile::encodeName(temporary).constData(),
-                       QFile::encodeName(reference).constData())
-            == 0)
-        return true;
-    QFile::remove(temporary);
-    return false;
+    return ReplaceWithCopy(generated, reference);
 }
 
 void generateFromHiRes(ContentPackBuildState *state, const QString &hiResSource,
@@ -108,11 +80,11 @@ void generateFromHiRes(ContentPackBuildState *state, const QString &hiResSource,
     }
 }
 
-// Removes the older output, then copies; CopyFile writes through a temporary file.
+// The older output stays until the copy is complete and takes its place.
 bool copyOutput(ContentPackBuildState *state, const QString &sourcePath, const QString &outputFile)
 {
     ForgetBuildOutputSize(state, outputFile);
-    if (!RemoveFile(outputFile) || !CopyFile(sourcePath, outputFile))
+    if (!ReplaceWithCopy(sourcePath, outputFile))
         return false;
     KeepBuildOutput(state->options.deleteStale, &state->staleSet, outputFile);
     return true;
@@ -140,7 +112,7 @@ bool IsBuildOutputUpToDate(const ContentPackBuildState &state, const QString &in
     // with nothing to do costs little more than these, and QDateTime's local-time conversions
     // would cost more than the calls themselves.
     qint64 outputTime = 0;
-    if (!state.outputStatus.stat(output, nullptr, &outputTime, outputSize))
+    if (!state.outputStatus.regularFile(output, &outputTime, outputSize))
         return false;
     qint64 inputTime = 0;
     if (!state.sourcePath.isEmpty() && input == state.sourcePath) {
@@ -150,8 +122,8 @@ bool IsBuildOutputUpToDate(const ContentPackBuildState &state, const QString &in
         if (entry != state.archiveEntryTimes.cend()) {
             inputTime = *entry;
         } else {
-            const QString archive = archiveFileOf(input);
-            if (archive.isEmpty() || !modificationTime(archive, &inputTime))
+            QString archive;
+            if (!LiesInsideArchive(input, &archive) || !modificationTime(archive, &inputTime))
                 return false;
         }
     }

@@ -1,9 +1,11 @@
 #include "contentfile.h"
 
 #include "fileoperations.h"
+#include "parsedsizeestimate.h"
 #include "ruravor.pb.h"
 
 #include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/io/tokenizer.h>
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <google/protobuf/message.h>
 #include <google/protobuf/stubs/common.h>
@@ -33,6 +35,33 @@ QString &currentFile()
     return path;
 }
 
+QString &parseError()
+{
+    static QString reason;
+    return reason;
+}
+
+// Keeps the text parser's first complaint for the log instead of letting it go to standard
+// error without the file's name.
+class FirstErrorCollector : public google::protobuf::io::ErrorCollector
+{
+public:
+    void AddError(int line, google::protobuf::io::ColumnNumber column,
+                  const std::string &message) override
+    {
+        if (!text.isEmpty())
+            return;
+        const QString reason = QString::fromStdString(message);
+        // Lines and columns count from zero; -1 stands for the whole input.
+        text = line < 0
+            ? reason
+            : QStringLiteral("line %1, column %2: %3").arg(line + 1).arg(column + 1).arg(reason);
+    }
+    void AddWarning(int, google::protobuf::io::ColumnNumber, const std::string &) override { }
+
+    QString text;
+};
+
 // A new, empty message of the generated class of the type; null for a type the generated
 // factory does not know.
 Message *newMessage(const Descriptor *type)
@@ -49,6 +78,8 @@ bool tooLarge(qint64 size, const QString &path)
         return false;
     qWarning() << "Content file larger than the limit of" << kMaxContentFileBytes
                << "bytes:" << path;
+    parseError() =
+        QStringLiteral("the file is larger than %1 MiB").arg(kMaxContentFileBytes / (1024 * 1024));
     return true;
 }
 
@@ -56,19 +87,39 @@ bool tooLarge(qint64 size, const QString &path)
 // limits are set explicitly, as its defaults differ between versions.
 bool parseBinary(Message *message, const QByteArray &bytes)
 {
+    // A small file cannot stand for much memory; a large one is measured before it is parsed.
+    if (bytes.size() > 64 * 1024) {
+        const qint64 estimate = EstimateParsedSize(bytes, message->GetDescriptor(),
+                                                   kMaxParsedContentBytes, kMaxContentNestingDepth);
+        if (estimate > kMaxParsedContentBytes) {
+            parseError() = QStringLiteral("the file would take more than %1 MiB of memory once "
+                                          "parsed")
+                               .arg(kMaxParsedContentBytes / (1024 * 1024));
+            return false;
+        }
+    }
     google::protobuf::io::ArrayInputStream input(bytes.constData(), int(bytes.size()));
     google::protobuf::io::CodedInputStream coded(&input);
     coded.SetTotalBytesLimit(kMaxContentFileBytes);
     coded.SetRecursionLimit(kMaxContentNestingDepth);
-    return message->ParseFromCodedStream(&coded) && coded.ConsumedEntireMessage();
+    if (message->ParseFromCodedStream(&coded) && coded.ConsumedEntireMessage())
+        return true;
+    parseError() = QStringLiteral("not a valid binary %1 message")
+                       .arg(QString::fromStdString(message->GetTypeName()));
+    return false;
 }
 
 bool parseText(Message *message, const QByteArray &bytes)
 {
     google::protobuf::io::ArrayInputStream input(bytes.constData(), int(bytes.size()));
     TextFormat::Parser parser;
+    FirstErrorCollector errors;
+    parser.RecordErrorsTo(&errors);
     parser.SetRecursionLimit(kMaxContentNestingDepth);
-    return parser.Parse(&input, message);
+    if (parser.Parse(&input, message))
+        return true;
+    parseError() = errors.text.isEmpty() ? QStringLiteral("not a valid text message") : errors.text;
+    return false;
 }
 
 // Reads at most the size limit of a file; false (with a warning) when the file is larger.
@@ -101,8 +152,9 @@ Message *parseGuarded(const QByteArray &bytes, const Descriptor *type, bool bina
     try {
         if (binary ? parseBinary(message, bytes) : parseText(message, bytes))
             return message;
-    } catch (const FatalException &) {
+    } catch (const FatalException &exception) {
         delete message;
+        parseError() = QString::fromStdString(exception.message());
         if (rethrow)
             throw;
         return nullptr;
@@ -117,18 +169,23 @@ Message *LoadProtobufFile(const QString &path, const Descriptor *type, ContentPa
                           bool rethrow)
 {
     SetCurrentFile(path);
+    parseError().clear();
     if (path.isEmpty() || !type)
         return nullptr;
 
     if (location.zipped) {
-        // The entry name is the path below the archive's own path.
-        const QString archiveRoot = location.rootPath + QLatin1Char('/');
-        const QString entry = path.startsWith(archiveRoot) ? path.mid(archiveRoot.size()) : path;
+        const QString entry = ArchiveEntryName(path, location.rootPath);
         if (!location.zip) {
             qWarning() << "Unable to read file:" << entry << "- the archive is not open";
             return nullptr;
         }
-        return ParseProtobufBytes(ReadFile(location.zip, entry), path, type, rethrow);
+        const QByteArray bytes = ReadFile(location.zip, entry);
+        if (bytes.isEmpty()) {
+            parseError() =
+                QStringLiteral("could not be read from the archive ") + location.rootPath;
+            return nullptr;
+        }
+        return ParseProtobufBytes(bytes, path, type, rethrow);
     }
 
     QFile file(path);
@@ -153,6 +210,7 @@ Message *ParseProtobufBytes(const QByteArray &bytes, const QString &path, const 
                             bool rethrow)
 {
     SetCurrentFile(path);
+    parseError().clear();
     if (bytes.isEmpty() || tooLarge(bytes.size(), path))
         return nullptr;
     return parseGuarded(bytes, type, true, rethrow);
@@ -164,12 +222,13 @@ ruravor::ProjectDef *ParseProjectDef(const QByteArray &bytes, const QString &pat
         ParseProtobufBytes(bytes, path, ruravor::ProjectDef::descriptor(), rethrow));
 }
 
-bool SaveProtobufFile(const Message &message, const QString &path, bool asText, bool rethrow)
-{
-    SetCurrentFile(path);
+namespace {
 
-    // A message without its required fields could never be loaded again (and the binary
-    // serialiser aborts on it): refuse it and keep whatever file is there.
+// The encoding of a message that can be saved; false (with a warning) for one missing
+// required fields, which could never be loaded again (and the binary serialiser aborts on it).
+bool encodeMessage(const Message &message, const QString &path, bool asText, bool rethrow,
+                   std::string *bytes)
+{
     if (!message.IsInitialized()) {
         const std::string missing = message.InitializationErrorString();
         qWarning() << "Not saved:" << path
@@ -180,28 +239,44 @@ bool SaveProtobufFile(const Message &message, const QString &path, bool asText, 
                                      + "\" because it is missing required fields: " + missing);
         return false;
     }
+    try {
+        return asText ? TextFormat::PrintToString(message, bytes)
+                      : message.SerializeToString(bytes);
+    } catch (const FatalException &) {
+        if (rethrow)
+            throw;
+        return false;
+    }
+}
+
+} // namespace
+
+bool SaveProtobufOutput(const Message &message, const QString &path, bool asText)
+{
+    SetCurrentFile(path);
+    std::string bytes;
+    if (!encodeMessage(message, path, asText, false, &bytes))
+        return false;
+    return WriteOutputFile(path, QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
+}
+
+QString LastParseError()
+{
+    return parseError();
+}
+
+bool SaveProtobufFile(const Message &message, const QString &path, bool asText, bool rethrow)
+{
+    SetCurrentFile(path);
+    std::string bytes;
+    if (!encodeMessage(message, path, asText, rethrow, &bytes))
+        return false;
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (asText)
             qDebug() << QString(QStringLiteral("Error opening ") + path
                                 + QStringLiteral(" for write"));
-        return false;
-    }
-
-    std::string bytes;
-    bool written = false;
-    try {
-        written =
-            asText ? TextFormat::PrintToString(message, &bytes) : message.SerializeToString(&bytes);
-    } catch (const FatalException &) {
-        file.cancelWriting();
-        if (rethrow)
-            throw;
-        return false;
-    }
-    if (!written) {
-        file.cancelWriting();
         return false;
     }
     if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {

@@ -45,6 +45,8 @@ class TsLibrary;
 // Parser limits for content files, text and binary alike: larger or deeper input is refused.
 constexpr int kMaxContentFileBytes = 64 * 1024 * 1024;
 constexpr int kMaxContentNestingDepth = 100;
+// What parsing one binary content file may cost in memory, estimated before it is parsed.
+constexpr qint64 kMaxParsedContentBytes = 256 * 1024 * 1024;
 
 // Loads a message of the given type from a content file: an entry of the location's archive
 // when it is zipped (always binary), else a ".bytes" file when the location is binary, else a
@@ -68,6 +70,15 @@ ruravor::ProjectDef *ParseProjectDef(const QByteArray &bytes, const QString &pat
 // naming the fields); with rethrow true the refusal is also thrown as a FatalException.
 bool SaveProtobufFile(const google::protobuf::Message &message, const QString &path, bool asText,
                       bool rethrow = false);
+
+// As SaveProtobufFile, for the regenerable outputs of a build or an unpacking: written with
+// WriteOutputFile, so without a flush of its own, and a link at the path is replaced.
+bool SaveProtobufOutput(const google::protobuf::Message &message, const QString &path, bool asText);
+
+// Why the most recent load or parse of a content file that was there failed to parse: the
+// parser's line, column and reason for text, a short reason for binary. Empty after a success
+// and when the file could not be found or opened.
+QString LastParseError();
 
 // ".bytes" for binary packs, ".txt" for text packs.
 QString DataFileExtension(bool binary);

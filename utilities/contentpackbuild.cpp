@@ -6,6 +6,7 @@
 #include "contentpackregistry.h"
 #include "contentpackselection.h"
 #include "conversiondispatch.h"
+#include "fileoperations.h"
 #include "manifest.h"
 #include "projectfileindex.h"
 #include "reporter.h"
@@ -22,41 +23,6 @@
 
 namespace {
 
-bool namesArchive(const QString &path)
-{
-    return path.contains(QLatin1String(".zip")) || path.contains(QLatin1String(".cpz"));
-}
-
-// The archive file that an archive source names: the text up to its ".zip" or ".cpz".
-QString archiveFileOf(const QString &path)
-{
-    int end = -1;
-    for (const QLatin1String suffix : { QLatin1String(".zip"), QLatin1String(".cpz") }) {
-        const int at = path.indexOf(suffix);
-        if (at >= 0 && (end < 0 || at + 4 < end))
-            end = at + 4;
-    }
-    return end < 0 ? path : path.left(end);
-}
-
-// The canonical form of a path that may not exist yet: its nearest existing ancestor resolved,
-// the rest appended.
-QString resolvedPath(const QString &path)
-{
-    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    QString existing = absolute;
-    QString rest;
-    while (!QFileInfo::exists(existing)) {
-        const int slash = existing.lastIndexOf(QLatin1Char('/'));
-        if (slash <= 0)
-            return absolute;
-        rest = existing.mid(slash) + rest;
-        existing = existing.left(slash);
-    }
-    const QString canonical = QFileInfo(existing).canonicalFilePath();
-    return canonical.isEmpty() ? absolute : QDir::cleanPath(canonical + rest);
-}
-
 // A path of the form "/a/b": no empty, "." or ".." component.
 bool isCleanRelativePath(const QString &path)
 {
@@ -69,11 +35,18 @@ bool isCleanRelativePath(const QString &path)
     return true;
 }
 
-bool liesInside(const QString &inner, const QString &outer)
+// Whether the folder that will hold an output stays inside the output folder once its links
+// are followed; answered once per folder.
+bool staysInsideOutput(QHash<QString, bool> *checked, const QString &outputFile,
+                       const QString &outputPath)
 {
-    if (outer == QLatin1String("/"))
-        return inner != outer;
-    return inner.startsWith(outer + QLatin1Char('/'));
+    const QString folder = outputFile.left(outputFile.lastIndexOf(QLatin1Char('/')));
+    const auto found = checked->constFind(folder);
+    if (found != checked->cend())
+        return *found;
+    const bool inside = PathLiesInside(ResolvedPath(folder), outputPath);
+    checked->insert(folder, inside);
+    return inside;
 }
 
 void compileContentFile(ContentPackBuildState *state, const ProjectFile &file,
@@ -128,7 +101,8 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
     qDebug() << "content pack build:" << srcDir
              << "validate:" << (options.validate ? "true" : "false");
 
-    const bool archive = namesArchive(srcDir) && !QFileInfo(srcDir).isDir();
+    QString archiveFile = srcDir;
+    const bool archive = IsArchiveFile(srcDir) || LiesInsideArchive(srcDir, &archiveFile);
     if (!archive && !QFileInfo(srcDir).isDir()) {
         if (options.verbosity >= 0)
             qWarning() << "error: cannot read input directory" << srcDir;
@@ -137,9 +111,10 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
 
     // Refused before the output folder is made: a build into its own source (or around it)
     // would write into the pack and, with deleteStale, delete its sources.
-    const QString sourceLocation = resolvedPath(archive ? archiveFileOf(srcDir) : srcDir);
-    const QString plannedOutput = resolvedPath(outDir);
-    if (liesInside(plannedOutput, sourceLocation) || liesInside(sourceLocation, plannedOutput)) {
+    const QString sourceLocation = ResolvedPath(archiveFile);
+    const QString plannedOutput = ResolvedPath(outDir);
+    if (PathLiesInside(plannedOutput, sourceLocation)
+        || PathLiesInside(sourceLocation, plannedOutput)) {
         qWarning() << "error: the source and output folders lie inside one another, inpath ="
                    << sourceLocation << "outpath =" << plannedOutput;
         return false;
@@ -183,7 +158,9 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
 
     const ContentPackRegistryTable registry = *ContentPackRegistry();
     const QList<ProjectFile> files = IndexedFilesByPath();
+    QHash<QString, bool> checkedFolders;
     int progress = 0;
+    int selectedCount = 0;
     for (const ProjectFile &file : files) {
         if (reporter)
             reporter->setProgress(++progress);
@@ -191,6 +168,7 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
         QString relativePath = selection.relativePath(file.path);
         if (relativePath.isEmpty())
             continue;
+        ++selectedCount;
         const ContentPackLocation location = registry.value(file.packId);
         // Inside an archive the pack may lie in a folder of its own; the output's root is the
         // pack's root, where the project file belongs.
@@ -228,6 +206,15 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
         if (file.zipped)
             NoteArchiveEntryTimes(&state, location);
         const QString outputFile = outputPath + BuildOutputName(relativePath, file.type != nullptr);
+        // A linked folder in the output must not carry a write out of it.
+        if (!staysInsideOutput(&checkedFolders, outputFile, outputPath)) {
+            if (options.verbosity >= 0)
+                qWarning() << "error: refused to write outside the output folder:" << outputFile;
+            AppendErrorLog(QObject::tr("Refused to write outside the output folder: ") + outputFile
+                           + "\n\n");
+            ++state.errorCount;
+            continue;
+        }
         if (file.type) {
             compileContentFile(&state, file, outputFile, location);
         } else if (file.image) {
@@ -238,7 +225,16 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
         }
     }
 
-    if (options.deleteStale) {
+    // A pack with files of its own that selects none was not the pack indexed: nothing built is
+    // a failure, not a success.
+    if (selectedCount == 0 && !files.isEmpty()) {
+        qWarning() << "error: no file of the content pack was selected:" << srcDir;
+        AppendErrorLog(QObject::tr("No file of the content pack was selected for the build: ")
+                       + srcDir + "\n\n");
+        ++state.errorCount;
+    }
+
+    if (options.deleteStale && selectedCount > 0) {
         DeleteStaleOutputs(state.staleSet, outputPath, options.verbosity, &state.errorCount);
         RemoveEmptyFolders(QFileInfo(outputPath), true, options.verbosity, &state.errorCount);
     }
@@ -263,5 +259,10 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
 
     WriteManifest(outputPath + QLatin1String("/art"), QString(), &state.outputSizes);
     WriteManifest(outputPath + QLatin1String("/data"), QString(), &state.outputSizes);
+    // The outputs are written without a flush each: one flush makes the finished build durable.
+    if (!SyncFileSystem(outputPath)) {
+        qWarning() << "error: cannot flush the output folder to disk:" << outputPath;
+        return false;
+    }
     return state.errorCount == 0;
 }

@@ -16,15 +16,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QObject>
 
 namespace {
 
 const QString ProjectFileBytes = QStringLiteral("project.cpack.bytes");
-
-bool isArchivePath(const QString &path)
-{
-    return path.endsWith(QLatin1String(".zip")) || path.endsWith(QLatin1String(".cpz"));
-}
 
 // One scan for one source path: the packs found, by id, and the pack found at the source.
 class Discovery
@@ -33,6 +29,7 @@ public:
     explicit Discovery(const QString &packPath)
         : m_sourceCanonical(packPath.isEmpty() ? QString()
                                                : QFileInfo(packPath).canonicalFilePath())
+        , m_sourcePath(packPath.isEmpty() ? QString() : absoluteClean(packPath))
     {
     }
 
@@ -43,7 +40,7 @@ public:
             if (folder.isEmpty())
                 continue;
             qDebug() << "parsing directory" << folder;
-            if (isArchivePath(folder)) {
+            if (IsArchiveFile(folder)) {
                 scanArchive(folder);
                 continue;
             }
@@ -67,6 +64,9 @@ public:
 
     bool hasActive() const { return m_activeProject != nullptr; }
 
+    // Why the archive at the source could not be read, when it is one; empty otherwise.
+    QString sourceArchiveError() const { return m_sourceArchiveError; }
+
     // Indexes the files of the active pack and of every pack it depends on.
     void indexActiveAndDependencies()
     {
@@ -89,12 +89,27 @@ public:
     }
 
 private:
-    // The pack at the source is the one whose folder (or archive) is the source itself, not
-    // one whose path merely begins with it.
+    static QString absoluteClean(const QString &path)
+    {
+        return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    }
+
+    // The pack at the source is the one at the path given, as given (the folder or a link to
+    // it), not one whose path merely begins with it.
     bool isSource(const QString &path) const
     {
-        return !m_sourceCanonical.isEmpty()
-            && QFileInfo(path).canonicalFilePath() == m_sourceCanonical;
+        return !m_sourcePath.isEmpty() && absoluteClean(path) == m_sourcePath;
+    }
+
+    // Another name of the source (a link beside it, or the folder a linked source points to)
+    // stands for nothing of its own: the source alone is the active pack.
+    bool isAliasOfSource(const QString &path) const
+    {
+        if (m_sourceCanonical.isEmpty() || isSource(path)
+            || QFileInfo(path).canonicalFilePath() != m_sourceCanonical)
+            return false;
+        qDebug() << "skipping another name of the active Content Pack:" << path;
+        return true;
     }
 
     // Once the pack at the source is found, no other pack takes its id: a build of it (in an
@@ -126,8 +141,18 @@ private:
 
     void scanArchive(const QString &archivePath)
     {
+        if (isAliasOfSource(archivePath))
+            return;
         auto *reader = new UnZip;
-        reader->openArchive(archivePath);
+        const UnZip::ErrorCode opened = reader->openArchive(archivePath);
+        if (opened != UnZip::Ok) {
+            const QString reason = UnZip::errorText(opened);
+            qWarning().noquote() << "Unable to open archive:" << archivePath + ',' << reason;
+            if (isSource(archivePath))
+                m_sourceArchiveError = reason;
+            delete reader;
+            return;
+        }
         const QString prefix = FindArchivePrefix(reader, ProjectFileBytes);
         std::unique_ptr<ruravor::ProjectDef> project(
             ParseProjectDef(ReadFile(reader, prefix + ProjectFileBytes), archivePath, false));
@@ -153,7 +178,7 @@ private:
     {
         const QStringList projects =
             QDir(packFolder).entryList({ pattern }, QDir::Files | QDir::CaseSensitive, QDir::Name);
-        if (projects.isEmpty())
+        if (projects.isEmpty() || isAliasOfSource(packFolder))
             return;
         const QString projectPath = packFolder + QLatin1Char('/') + projects.first();
         qDebug() << "found Content Pack:" << projectPath;
@@ -175,6 +200,8 @@ private:
     }
 
     const QString m_sourceCanonical;
+    const QString m_sourcePath;
+    QString m_sourceArchiveError;
     QHash<QString, QString> m_rootPath;
     QHash<QString, bool> m_binary;
     QHash<QString, bool> m_zipped;
@@ -214,7 +241,14 @@ bool DiscoverContentPacks(const QString &packPath)
     Discovery discovery(packPath);
     discovery.scanFolderList(folders);
     if (!discovery.hasActive()) {
-        qWarning() << "No active content pack!!!";
+        if (!discovery.sourceArchiveError().isEmpty()) {
+            const QString text = QObject::tr("Could not open the content pack archive %1: %2")
+                                     .arg(packPath, discovery.sourceArchiveError());
+            qWarning().noquote() << text;
+            AppendErrorLog(text + "\n\n");
+        } else {
+            qWarning() << "No active content pack!!!";
+        }
         return false;
     }
     discovery.indexActiveAndDependencies();

@@ -3,6 +3,7 @@
 #include "contentpackdependencies.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
+#include "fileoperations.h"
 #include "projectfileindex.h"
 #include "zip/unzip.h"
 
@@ -10,27 +11,15 @@
 
 #include <QDebug>
 #include <QDirIterator>
+#include <QFileInfo>
 
 namespace {
-
-QString withoutTwinSuffixes(QString name)
-{
-    name.remove(QStringLiteral(".txt"), Qt::CaseSensitive);
-    name.remove(QStringLiteral(".bytes"), Qt::CaseSensitive);
-    return name;
-}
 
 // The folder part of a path: everything before its last "/", empty when there is none.
 QString folderOf(const QString &path)
 {
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     return slash >= 0 ? path.left(slash) : QString();
-}
-
-bool isArchivePath(const QString &rootPath)
-{
-    return rootPath.endsWith(QStringLiteral(".zip"), Qt::CaseSensitive)
-        || rootPath.endsWith(QStringLiteral(".cpz"), Qt::CaseSensitive);
 }
 
 // Translates the inside of a "[...]" set starting after the "["; returns the index after
@@ -72,7 +61,8 @@ ProjectFile fileRecord(const ContentPackLocation &location, const QString &packI
     file.binary = location.binary;
     file.image = pathForType.endsWith(QStringLiteral(".png"), Qt::CaseSensitive);
     file.zipped = location.zipped;
-    file.type = ProjectFileIndex::instance()->getFileType(withoutTwinSuffixes(pathForType));
+    file.type =
+        ProjectFileIndex::instance()->getFileType(WithoutContentFileExtensions(pathForType));
     return file;
 }
 
@@ -161,9 +151,13 @@ QMap<QString, ProjectFile> GetContentPackFiles(const QString &folder, const QStr
             qWarning() << "Content pack without a root path skipped while listing" << folder;
             continue;
         }
-        if (isArchivePath(rootPath)) {
-            const QString packId = context->packIdForPath(rootPath);
-            const ContentPackLocation location = registry.value(packId);
+        // A registered archive that is gone still is no folder to walk.
+        const ContentPackLocation location = registry.value(context->packIdForPath(rootPath));
+        const bool archive = location.zipped || IsArchiveFile(rootPath)
+            || ((rootPath.endsWith(QLatin1String(".zip"))
+                 || rootPath.endsWith(QLatin1String(".cpz")))
+                && !QFileInfo(rootPath).isDir());
+        if (archive) {
             if (!location.zip) {
                 qWarning() << "Content pack archive is not open, its files are not listed:"
                            << rootPath;

@@ -16,14 +16,10 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QObject>
 
 namespace {
-
-bool isArchivePath(const QString &path)
-{
-    return path.endsWith(QLatin1String(".zip")) || path.endsWith(QLatin1String(".cpz"));
-}
 
 // The name of an unpacked file: its path below the pack, lower-cased, ".bytes" becoming ".txt".
 QString unpackedName(const QString &relativePath)
@@ -44,7 +40,7 @@ bool UnpackContentPack(const QString &source, const QString &destination,
     qDebug() << "content pack build:" << source << "validate:" << options.validate;
 
     const QFileInfo sourceInfo(source);
-    const bool archive = isArchivePath(source) && sourceInfo.isFile();
+    const bool archive = IsArchiveFile(source);
     if (!archive && !sourceInfo.isDir()) {
         if (options.verbosity >= 0)
             qWarning() << "error: cannot read input directory" << source;
@@ -79,9 +75,19 @@ bool UnpackContentPack(const QString &source, const QString &destination,
     const ContentPackRegistryTable registry = *ContentPackRegistry();
     const ContentPackSelection pack(source);
     // Targets are checked against the destination as the path is written, so that no name
-    // taken from the pack (an archive entry above all) leads outside it.
+    // taken from the pack (an archive entry above all) leads outside it, and then with their
+    // folders' links followed, so that no linked folder inside it does either.
     const QString destinationPrefix =
         QDir::cleanPath(QFileInfo(destination).absoluteFilePath()) + QLatin1Char('/');
+    QHash<QString, bool> checkedFolders;
+    auto staysInside = [&](const QString &target) {
+        const QString folder = target.left(target.lastIndexOf(QLatin1Char('/')));
+        auto found = checkedFolders.constFind(folder);
+        if (found == checkedFolders.cend())
+            found = checkedFolders.insert(folder,
+                                          PathLiesInside(ResolvedPath(folder), destinationRoot));
+        return *found;
+    };
     int errorCount = 0;
 
     const QList<ProjectFile> files = IndexedFilesByPath();
@@ -97,8 +103,8 @@ bool UnpackContentPack(const QString &source, const QString &destination,
 
         const bool safeName = !file.zipped || UnZip::isSafeEntryName(relative.mid(1));
         if (!safeName
-            || !QDir::cleanPath(QFileInfo(target).absoluteFilePath())
-                    .startsWith(destinationPrefix)) {
+            || !QDir::cleanPath(QFileInfo(target).absoluteFilePath()).startsWith(destinationPrefix)
+            || !staysInside(target)) {
             if (options.verbosity >= 0)
                 qWarning() << "ERROR: refused to unpack outside the destination folder:"
                            << file.path;
@@ -129,7 +135,7 @@ bool UnpackContentPack(const QString &source, const QString &destination,
 
         if (options.verbosity >= 2)
             qDebug() << "copying:" << file.path;
-        if (!RemoveFile(target) || !CopyFile(file.path, target)) {
+        if (!ReplaceWithCopy(file.path, target)) {
             if (options.verbosity >= 0)
                 qWarning() << "error copying file:" << file.path << "to" << target;
             ++errorCount;
@@ -139,6 +145,12 @@ bool UnpackContentPack(const QString &source, const QString &destination,
     if (options.showDialogs) {
         reporter->setProgress(index->size());
         reporter->endProgress();
+    }
+
+    // The files are written without a flush each: one flush makes the finished unpacking durable.
+    if (!SyncFileSystem(destinationRoot)) {
+        qWarning() << "error: cannot flush the destination folder to disk:" << destinationRoot;
+        ++errorCount;
     }
 
     if (errorCount != 0) {

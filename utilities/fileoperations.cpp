@@ -3,7 +3,11 @@
 #include "zip/unzip.h"
 #include "zip/zip.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -15,31 +19,61 @@
 
 namespace {
 
-const QLatin1String ZipSuffix(".zip");
-const QLatin1String CpzSuffix(".cpz");
-
-bool namesArchive(const QString &path)
+bool hasArchiveSuffix(QStringView name)
 {
-    return path.contains(ZipSuffix, Qt::CaseSensitive)
-        || path.contains(CpzSuffix, Qt::CaseSensitive);
+    return name.endsWith(QLatin1String(".zip")) || name.endsWith(QLatin1String(".cpz"));
 }
 
-// Splits "<archive>.zip/<entry>" (or ".cpz") at its one archive boundary.
-bool splitArchivePath(const QString &path, QString *archive, QString *entry)
+// A hidden name beside the path that nothing else uses: manifests and stale-output walks
+// never list hidden files.
+QString temporarySibling(const QString &path)
 {
-    const qsizetype zipCount = path.count(ZipSuffix, Qt::CaseSensitive);
-    const qsizetype cpzCount = path.count(CpzSuffix, Qt::CaseSensitive);
-    if (zipCount + cpzCount != 1)
-        return false;
-    qsizetype boundary = path.indexOf(ZipSuffix, 0, Qt::CaseSensitive);
-    if (boundary < 0)
-        boundary = path.indexOf(CpzSuffix, 0, Qt::CaseSensitive);
-    boundary += 4;
-    if (boundary >= path.size() || path.at(boundary) != QLatin1Char('/'))
-        return false;
-    *archive = path.left(boundary);
-    *entry = path.mid(boundary + 1);
-    return !entry->isEmpty();
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QString() : path.left(slash + 1);
+    const QString name = path.mid(slash + 1);
+    return QStringLiteral("%1.%2-%3.part")
+        .arg(folder, name)
+        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+}
+
+// Opens a new temporary file beside the path; -1 on failure.
+int createTemporarySibling(const QString &path, QByteArray *temporaryName)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        *temporaryName = QFile::encodeName(temporarySibling(path));
+        const int fd = ::open(temporaryName->constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+bool writeAll(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(qMin<qint64>(size, 1 << 30)));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Closes the temporary file and renames it over the path (replacing a link there, not its
+// target); the temporary file goes on any failure.
+bool commitTemporary(int fd, bool written, const QByteArray &temporaryName, const QString &path)
+{
+    const bool closed = ::close(fd) == 0;
+    if (written && closed
+        && ::rename(temporaryName.constData(), QFile::encodeName(path).constData()) == 0)
+        return true;
+    ::unlink(temporaryName.constData());
+    return false;
 }
 
 QString uniqueSiblingName(const QString &path)
@@ -57,14 +91,162 @@ QString uniqueSiblingName(const QString &path)
 
 } // namespace
 
+bool LiesInsideArchive(const QString &path, QString *archive, QString *entry)
+{
+    // Most paths name no archive at all: they cost no file-system call.
+    if (!path.contains(QLatin1String(".zip/")) && !path.contains(QLatin1String(".cpz/")))
+        return false;
+    qsizetype slash = path.indexOf(QLatin1Char('/'));
+    while (slash >= 0) {
+        const QStringView leading = QStringView(path).left(slash);
+        if (hasArchiveSuffix(leading) && slash + 1 < path.size()
+            && QFileInfo(leading.toString()).isFile()) {
+            if (archive)
+                *archive = leading.toString();
+            if (entry)
+                *entry = path.mid(slash + 1);
+            return true;
+        }
+        slash = path.indexOf(QLatin1Char('/'), slash + 1);
+    }
+    return false;
+}
+
+bool IsArchiveFile(const QString &path)
+{
+    return hasArchiveSuffix(path) && QFileInfo(path).isFile();
+}
+
+QString ArchiveEntryName(const QString &path, const QString &archiveRoot)
+{
+    const QString prefix = archiveRoot + QLatin1Char('/');
+    return path.startsWith(prefix) ? path.mid(prefix.size()) : path;
+}
+
+QString ResolvedPath(const QString &path)
+{
+    if (path.isEmpty())
+        return QString();
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString existing = absolute;
+    QString rest;
+    // A dangling link counts as missing: it resolves to nothing.
+    while (!QFileInfo::exists(existing)) {
+        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return absolute;
+        rest = existing.mid(slash) + rest;
+        existing = existing.left(slash);
+    }
+    const QString canonical = QFileInfo(existing).canonicalFilePath();
+    return canonical.isEmpty() ? absolute : QDir::cleanPath(canonical + rest);
+}
+
+bool PathLiesInside(const QString &inner, const QString &outer)
+{
+    if (inner == outer)
+        return true;
+    if (outer.isEmpty())
+        return false;
+    const QString prefix = outer.endsWith(QLatin1Char('/')) ? outer : outer + QLatin1Char('/');
+    return inner.startsWith(prefix);
+}
+
+QString WithoutContentFileExtensions(const QString &name)
+{
+    QString result = name;
+    result.remove(QStringLiteral(".txt"), Qt::CaseSensitive);
+    result.remove(QStringLiteral(".bytes"), Qt::CaseSensitive);
+    return result;
+}
+
+bool WriteOutputFile(const QString &path, const QByteArray &bytes)
+{
+    QByteArray temporaryName;
+    const int fd = createTemporarySibling(path, &temporaryName);
+    if (fd < 0)
+        return false;
+    const bool written = writeAll(fd, bytes.constData(), bytes.size());
+    return commitTemporary(fd, written, temporaryName, path);
+}
+
+bool ReplaceWithCopy(const QString &source, const QString &destination)
+{
+    if (LiesInsideArchive(destination) || QFileInfo(destination).isDir())
+        return false;
+    MakeFileFolder(destination);
+
+    QString archivePath;
+    QString entryPath;
+    if (LiesInsideArchive(source, &archivePath, &entryPath)) {
+        UnZip archive;
+        if (archive.openArchive(archivePath) != UnZip::Ok)
+            return false;
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        const bool read = archive.extractFile(entryPath, &buffer) == UnZip::Ok;
+        archive.closeArchive();
+        return read && WriteOutputFile(destination, buffer.data());
+    }
+
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat status;
+    if (::fstat(in, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    QByteArray temporaryName;
+    const int out = createTemporarySibling(destination, &temporaryName);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool written = true;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t count = ::read(in, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            written = count == 0;
+            break;
+        }
+        if (!writeAll(out, buffer, count)) {
+            written = false;
+            break;
+        }
+    }
+    ::close(in);
+    return commitTemporary(out, written, temporaryName, destination);
+}
+
+bool SyncFileSystem(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+#ifdef __linux__
+    const bool synced = ::syncfs(fd) == 0;
+#else
+    ::sync();
+    const bool synced = true;
+#endif
+    ::close(fd);
+    return synced;
+}
+
 bool RemoveFile(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists() || info.canonicalFilePath().isEmpty())
-        return true;
-    if (namesArchive(path))
+    if (LiesInsideArchive(path))
         return false;
-    if (info.isDir() && !info.isSymLink())
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return QFile::remove(path);
+    if (!info.exists())
+        return true;
+    if (info.isDir())
         return false;
     return QFile::remove(path);
 }
@@ -74,10 +256,8 @@ bool RemoveFolder(const QString &path)
     const QFileInfo info(path);
     // A link is removed itself; what it points to is never touched.
     if (info.isSymLink())
-        return !namesArchive(path) && QFile::remove(path);
+        return QFile::remove(path);
     if (!info.isDir() || info.canonicalFilePath().isEmpty())
-        return false;
-    if (namesArchive(path))
         return false;
 
     const QDir dir(path);
@@ -106,7 +286,7 @@ bool RemoveFolder(const QString &path)
 
 bool CopyFile(const QString &source, const QString &destination)
 {
-    if (namesArchive(destination))
+    if (LiesInsideArchive(destination))
         return false;
     MakeFileFolder(destination);
 
@@ -114,15 +294,13 @@ bool CopyFile(const QString &source, const QString &destination)
     if (target.exists() || target.isSymLink())
         return false;
 
-    if (!namesArchive(source)) {
+    QString archivePath;
+    QString entryPath;
+    if (!LiesInsideArchive(source, &archivePath, &entryPath)) {
         // Qt copies into a temporary file beside the destination and renames it.
         return QFile::copy(source, destination);
     }
 
-    QString archivePath;
-    QString entryPath;
-    if (!splitArchivePath(source, &archivePath, &entryPath))
-        return false;
     UnZip archive;
     if (archive.openArchive(archivePath) != UnZip::Ok)
         return false;

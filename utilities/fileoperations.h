@@ -6,18 +6,53 @@
 class UnZip;
 
 // File operations that also work with paths into zip content packs. A path inside an archive
-// is the archive's path, "/", and the entry name (".../Forest.zip/Forest/art/tree.png"); such
-// paths are recognised by ".zip" or ".cpz" occurring in them (case-sensitive), and nothing is
-// ever deleted or written at such a path.
+// is the archive's path, "/", and the entry name (".../Forest.zip/Forest/art/tree.png"), and
+// nothing is ever deleted or written at such a path.
 
-// Deletes a file. True when it is gone or never existed; false for a path into an archive,
-// for a folder, or when the deletion fails.
+// The one rule for paths into archives, used by every caller: a path lies inside an archive
+// when one of its leading parts ending in ".zip" or ".cpz" (exact case) is an existing regular
+// file. A folder merely named like an archive ("packs.zip.d", "my.zip") is a plain folder.
+// On true, archive and entry (when given) receive the archive file's path and the entry name.
+bool LiesInsideArchive(const QString &path, QString *archive = nullptr, QString *entry = nullptr);
+
+// True for an existing regular file whose name ends in ".zip" or ".cpz" (exact case).
+bool IsArchiveFile(const QString &path);
+
+// The entry name of a path below an archive pack's root ("<root>/Forest/a.png" gives
+// "Forest/a.png"); a path not below the root is taken for the entry name itself.
+QString ArchiveEntryName(const QString &path, const QString &archiveRoot);
+
+// The canonical form of a path that may not exist yet: its nearest existing ancestor resolved
+// (links included), the rest appended. Empty for an empty path.
+QString ResolvedPath(const QString &path);
+
+// True when inner is outer or lies below it; both are compared as given (clean, absolute).
+bool PathLiesInside(const QString &inner, const QString &outer);
+
+// A file name without its ".txt" and ".bytes", as the project file index keys content files.
+QString WithoutContentFileExtensions(const QString &name);
+
+// Deletes a file (a link itself, never its target). True when it is gone or never existed;
+// false for a path inside an archive (which is left alone), for a folder, or when the
+// deletion fails.
 bool RemoveFile(const QString &path);
 
 // Deletes a folder with everything in it. False for a missing folder, a file, a path that
 // names an archive, or at the first entry that cannot be deleted. Symbolic links are removed
 // themselves, never what they point to. Lets pending events through every 100 entries.
 bool RemoveFolder(const QString &path);
+
+// Writes a regenerable output (of a build or an unpacking): through a temporary file beside it
+// and a rename, without a flush of its own (SyncFileSystem makes a finished run durable). A
+// link at the path is replaced, never written through; the old file stays on any failure.
+bool WriteOutputFile(const QString &path, const QByteArray &bytes);
+
+// Copies a file (the source may lie inside an archive) over the destination the same way:
+// the old destination stays until the new one is complete, and a link there is replaced.
+bool ReplaceWithCopy(const QString &source, const QString &destination);
+
+// Flushes the file system that holds the path to disk, once for a whole run of outputs.
+bool SyncFileSystem(const QString &path);
 
 // Copies a file, making the destination's folder first. The source may lie inside a ".zip"
 // or ".cpz" archive. Never overwrites an existing destination; the destination is written

@@ -2,9 +2,10 @@
 
 #include "contentpackdependencies.h"
 #include "contentpackregistry.h"
+#include "contenttypetable.h"
+#include "fileoperations.h"
 #include "projectfile.h"
 #include "projectfileindex.h"
-#include "protobufconverters.h"
 #include "ruravor.pb.h"
 
 namespace {
@@ -19,12 +20,23 @@ bool referenceNotFound(const QString &name, const QString &folder, const QString
 
 } // namespace
 
+void ReportUnloadedContentFile(const QString &path, const QString &notLoadedText,
+                               const QString &notParsedText)
+{
+    const QString reason = LastParseError();
+    if (reason.isEmpty()) {
+        qWarning("File Not Found: %s", path.toLocal8Bit().constData());
+        AppendErrorLog(notLoadedText + path + "\n\n");
+        return;
+    }
+    qWarning().noquote() << "File could not be parsed:" << path + ',' << reason;
+    AppendErrorLog(notParsedText + path + ", " + reason + "\n\n");
+}
+
 bool ValidateProtobufFile(const QString &path, const google::protobuf::Descriptor *type,
                           ContentPackLocation location)
 {
-    QString name = path;
-    name.remove(QLatin1String(".txt"));
-    name.remove(QLatin1String(".bytes"));
+    QString name = WithoutContentFileExtensions(path);
     name = name.mid(name.lastIndexOf('/') + 1);
 
     const ContentType *entry = FindContentType(type);

@@ -27,6 +27,11 @@ bool ValidateProtobufFile(const QString &path, const google::protobuf::Descripto
 bool ValidateFileNameReference(const QString &name, const QString &folder,
                                const QString &extension);
 
+// Reports a content file that did not load: as not found, with notLoadedText, or, when it was
+// there but did not parse, with notParsedText, its path and the parser's reason.
+void ReportUnloadedContentFile(const QString &path, const QString &notLoadedText,
+                               const QString &notParsedText);
+
 // The content check of the types that have none.
 template<class T> bool NoContentCheck(const T &)
 {
@@ -49,8 +54,8 @@ bool ValidateProtobufFileOfType(const QString &path, const QString &fileName, QS
     SetCurrentFile(path);
     if (!message) {
         // A file that does not load is a failed file: callers count it.
-        qWarning() << "File could not be loaded:" << path;
-        AppendErrorLog(QObject::tr("File could not be loaded: ") + path + "\n\n");
+        ReportUnloadedContentFile(path, QObject::tr("File could not be loaded: "),
+                                  QObject::tr("File could not be parsed: "));
         return false;
     }
 

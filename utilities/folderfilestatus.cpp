@@ -21,6 +21,32 @@ void FolderFileStatus::close()
 
 bool FolderFileStatus::stat(const QString &path, bool *folder, qint64 *msecs, qint64 *size)
 {
+    struct stat status;
+    if (!lookUp(path, 0, &status))
+        return false;
+    if (folder)
+        *folder = S_ISDIR(status.st_mode);
+    if (msecs)
+        *msecs = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+    if (size)
+        *size = qint64(status.st_size);
+    return true;
+}
+
+bool FolderFileStatus::regularFile(const QString &path, qint64 *msecs, qint64 *size)
+{
+    struct stat status;
+    if (!lookUp(path, AT_SYMLINK_NOFOLLOW, &status) || !S_ISREG(status.st_mode))
+        return false;
+    if (msecs)
+        *msecs = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+    if (size)
+        *size = qint64(status.st_size);
+    return true;
+}
+
+bool FolderFileStatus::lookUp(const QString &path, int flags, struct stat *status)
+{
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     bool inFolder = false;
     if (slash > 0 && slash + 1 < path.size()) {
@@ -36,19 +62,9 @@ bool FolderFileStatus::stat(const QString &path, bool *folder, qint64 *msecs, qi
         }
         inFolder = m_descriptor >= 0;
     }
-    struct stat status;
-    const bool found = inFolder
-        ? ::fstatat(m_descriptor, QStringView(path).mid(slash + 1).toLocal8Bit().constData(),
-                    &status, 0)
-            == 0
-        : ::stat(QFile::encodeName(path).constData(), &status) == 0;
-    if (!found)
-        return false;
-    if (folder)
-        *folder = S_ISDIR(status.st_mode);
-    if (msecs)
-        *msecs = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
-    if (size)
-        *size = qint64(status.st_size);
-    return true;
+    if (inFolder)
+        return ::fstatat(m_descriptor, QFile::encodeName(path.mid(slash + 1)).constData(), status,
+                         flags)
+            == 0;
+    return ::fstatat(AT_FDCWD, QFile::encodeName(path).constData(), status, flags) == 0;
 }

@@ -2,8 +2,12 @@
 
 #include "fileoperations.h"
 
+#include <csignal>
 #include <cstdio>
+#include <sys/types.h>
+#include <unistd.h>
 
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -11,7 +15,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QScopeGuard>
 
 namespace {
@@ -29,8 +32,9 @@ bool sameFolder(const QString &outputFolder, const QString &sourcePath)
 
 bool saveImage(const QImage &image, const QString &path)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit())
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (image.save(&buffer, "PNG") && WriteOutputFile(path, buffer.data()))
         return true;
     qWarning() << "cannot save output image:" << path;
     return false;
@@ -76,11 +80,16 @@ int runCommand(const QString &program, const QStringList &arguments, int timeout
     *how = RunResult::Finished;
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
+    // A group of its own, so that a timeout ends whatever the command started as well.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start(program, arguments);
     if (!process.waitForStarted(timeoutMs))
         return -2;
     process.closeWriteChannel();
     if (!process.waitForFinished(timeoutMs)) {
+        const qint64 group = process.processId();
+        if (group > 0)
+            ::kill(-pid_t(group), SIGKILL);
         process.kill();
         process.waitForFinished(-1);
         *how = RunResult::Timeout;
@@ -140,9 +149,12 @@ bool resizeWithCommand(const QString &program, const QStringList &arguments,
 
 } // namespace
 
-bool DownsampleHiResImage(const QString &sourcePath, const QString &outputFolder, bool lowerCase,
-                          const QString &resizeCommand, int timeoutMs)
+bool DownsampleHiResImage(const QString &sourcePath, const QString &givenOutputFolder,
+                          bool lowerCase, const QString &resizeCommand, int timeoutMs)
 {
+    // No folder is the working folder, never the file-system root.
+    const QString outputFolder =
+        givenOutputFolder.isEmpty() ? QDir::currentPath() : givenOutputFolder;
     if (sameFolder(outputFolder, sourcePath)) {
         qWarning() << "not clobbering existing file(s):" << sourcePath;
         return false;

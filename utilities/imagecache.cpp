@@ -47,12 +47,8 @@ bool readArchiveImage(const ProjectFile &record, const QString &fileName, QImage
                    << record.path;
         return false;
     }
-    // The entry name is what follows the archive's own path; the name may recur further in.
-    QString entry = record.path;
-    const QString archivePrefix = location.rootPath + QLatin1Char('/');
-    if (entry.startsWith(archivePrefix))
-        entry = entry.mid(archivePrefix.size());
-    const QByteArray bytes = ReadFile(location.zip, entry);
+    const QByteArray bytes =
+        ReadFile(location.zip, ArchiveEntryName(record.path, location.rootPath));
     return !bytes.isEmpty() && image.loadFromData(bytes);
 }
 

@@ -89,5 +89,5 @@ bool WriteManifest(const QString &folder, const QString &digestMethod,
         QFile::remove(manifestPath);
         return false;
     }
-    return SaveProtobufFile(manifest, manifestPath, false);
+    return SaveProtobufOutput(manifest, manifestPath, false);
 }

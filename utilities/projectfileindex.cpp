@@ -1,5 +1,6 @@
 #include "projectfileindex.h"
 
+#include "fileoperations.h"
 #include "ruravor.pb.h"
 #include "zip/unzip.h"
 
@@ -12,13 +13,6 @@
 #include <QFileInfo>
 
 namespace {
-
-QString withoutTwinSuffixes(QString name)
-{
-    name.remove(QStringLiteral(".txt"), Qt::CaseSensitive);
-    name.remove(QStringLiteral(".bytes"), Qt::CaseSensitive);
-    return name;
-}
 
 void indexFolder(const QString &folder, const QString &rootPath, const QString &packId, bool binary)
 {
@@ -145,7 +139,7 @@ void ProjectFileIndex::addFile(const QString &key, const QString &packId, const 
     file.binary = binary;
     file.image = path.endsWith(QStringLiteral(".png"), Qt::CaseSensitive);
     file.zipped = zipped;
-    file.type = getFileType(withoutTwinSuffixes(path));
+    file.type = getFileType(WithoutContentFileExtensions(path));
     m_files[key].append(file);
     ++m_fileCount;
 }
@@ -240,7 +234,7 @@ QString ProjectFileIndex::dataFolder(const google::protobuf::Descriptor *type) c
 
 QString ProjectFileIndex::fileKey(const QString &fileName)
 {
-    return withoutTwinSuffixes(fileName).toLower();
+    return WithoutContentFileExtensions(fileName).toLower();
 }
 
 void IndexContentPackFiles(const QString &folder, const QString &rootPath, const QString &packId,

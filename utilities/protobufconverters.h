@@ -2,6 +2,8 @@
 
 #include "contentfile.h"
 #include "contentpacklocation.h"
+#include "contenttypetable.h"
+#include "fileoperations.h"
 #include "filevalidation.h"
 
 #include <memory>
@@ -19,32 +21,6 @@ class Descriptor;
 class Message;
 } // namespace google::protobuf
 
-// One content message type and everything done with files of that type. Every dispatcher
-// (text to binary, binary to text, validation) takes its rows from the one table below, so a
-// type added there is converted, unpacked and validated alike.
-struct ContentType
-{
-    using TextToBin = bool (*)(const QString &srcPath, const QString &dstPath, bool validate,
-                               const google::protobuf::Descriptor *type,
-                               ContentPackLocation location);
-    using BinToText = bool (*)(const QString &srcPath, const QString &dstPath,
-                               const google::protobuf::Descriptor *type,
-                               ContentPackLocation location);
-    using Validate = bool (*)(const QString &path, const QString &fileName, QString dataFolder,
-                              ContentPackLocation location);
-
-    const google::protobuf::Descriptor *type = nullptr;
-    TextToBin textToBin = nullptr;
-    BinToText binToText = nullptr;
-    Validate validate = nullptr; // null: files of this type are not validated
-};
-
-// The content message types, in the order in which the dispatchers compare them.
-const QVector<ContentType> &ContentTypeTable();
-
-// The row of a message type, or null when the table does not hold it (also for null).
-const ContentType *FindContentType(const google::protobuf::Descriptor *type);
-
 // The fields of the message and of every message inside it that the schema does not know
 // (fields of a newer schema, enum numbers without a value), each as the full name of the
 // message type that holds it, a blank and the field number. Empty when there are none.
@@ -59,8 +35,8 @@ bool ProtobufTextToBin(const QString &srcPath, const QString &dstPath, bool vali
     SetCurrentFile(srcPath);
     std::unique_ptr<T> message(Loader(srcPath, location));
     if (!message) {
-        qWarning("File Not Found: %s", srcPath.toLocal8Bit().constData());
-        AppendErrorLog(QObject::tr("Text-to-Binary Could not load file: ") + srcPath + "\n\n");
+        ReportUnloadedContentFile(srcPath, QObject::tr("Text-to-Binary Could not load file: "),
+                                  QObject::tr("Text-to-Binary Could not parse file: "));
         return false;
     }
     if (validate && !ValidateProtobufFile(srcPath, type, location)) {
@@ -69,10 +45,8 @@ bool ProtobufTextToBin(const QString &srcPath, const QString &dstPath, bool vali
         return false;
     }
 
-    const QString folder = QFileInfo(dstPath).path();
-    if (!QDir(folder).exists())
-        QDir().mkpath(folder);
-    if (!SaveProtobufFile(*message, dstPath, false, false)) {
+    MakeFileFolder(dstPath);
+    if (!SaveProtobufOutput(*message, dstPath, false)) {
         // Name the file, so that the failure box of the build says which one it was.
         qWarning() << "text to binary write failed:" << dstPath;
         AppendErrorLog(QObject::tr("Text-to-Binary Could not write file: ") + dstPath + "\n\n");
@@ -90,8 +64,8 @@ bool ProtobufBinToText(const QString &srcPath, const QString &dstPath,
     SetCurrentFile(srcPath);
     std::unique_ptr<T> message(Loader(srcPath, location));
     if (!message) {
-        qWarning("File Not Found: %s", srcPath.toLocal8Bit().constData());
-        AppendErrorLog(QObject::tr("TEMP_BINTOTEXT- Could not load file: ") + srcPath + "\n\n");
+        ReportUnloadedContentFile(srcPath, QObject::tr("TEMP_BINTOTEXT- Could not load file: "),
+                                  QObject::tr("Binary-to-Text Could not parse file: "));
         return false;
     }
 
@@ -104,10 +78,8 @@ bool ProtobufBinToText(const QString &srcPath, const QString &dstPath,
         return false;
     }
 
-    const QString folder = QFileInfo(dstPath).path();
-    if (!QDir(folder).exists())
-        QDir().mkpath(folder);
-    if (!SaveProtobufFile(*message, dstPath, true, false)) {
+    MakeFileFolder(dstPath);
+    if (!SaveProtobufOutput(*message, dstPath, true)) {
         qWarning() << "binary to text write failed:" << dstPath;
         AppendErrorLog(QObject::tr("Binary-to-Text Could not write file: ") + dstPath + "\n\n");
         return false;

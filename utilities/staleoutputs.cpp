@@ -1,5 +1,7 @@
 #include "staleoutputs.h"
 
+#include "fileoperations.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
@@ -8,11 +10,6 @@
 namespace {
 
 const QString MetaSuffix = QStringLiteral(".meta");
-
-bool isInsideArchive(const QString &path)
-{
-    return path.contains(QLatin1String(".zip")) || path.contains(QLatin1String(".cpz"));
-}
 
 // A path that QFileInfo::absoluteFilePath gives back unchanged: absolute, with no empty, "."
 // or ".." part and no trailing "/".
@@ -31,11 +28,13 @@ bool isCleanAbsolutePath(const QString &path)
 
 void CollectStaleOutputs(const QString &outputPath, StaleOutputSet *staleSet)
 {
-    QDirIterator it(outputPath, QDir::AllEntries | QDir::NoDotAndDotDot,
+    // Links are outputs of their own (dangling ones too): never entered, never followed.
+    QDirIterator it(outputPath, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (it.fileInfo().isDir())
+        const QFileInfo info = it.fileInfo();
+        if (info.isDir() && !info.isSymLink())
             continue;
         if (path.endsWith(MetaSuffix)
             && QFileInfo(path.left(path.size() - MetaSuffix.size())).isDir())
@@ -80,7 +79,7 @@ bool RemoveEmptyFolders(const QFileInfo &folder, bool removeMeta, int verbosity,
     if (!folder.isDir() || folder.canonicalFilePath().isEmpty())
         return false;
     const QString absolutePath = folder.absoluteFilePath();
-    if (isInsideArchive(absolutePath))
+    if (LiesInsideArchive(absolutePath))
         return false;
     const QDir dir(absolutePath);
     if (!dir.exists())
@@ -89,14 +88,16 @@ bool RemoveEmptyFolders(const QFileInfo &folder, bool removeMeta, int verbosity,
     // One listing serves both steps: the files in it, less the companions removed below,
     // are the files left once the sub-folders are dealt with. (An iterator lists a folder at
     // half the cost of QDir::entryInfoList.)
+    // Links (dangling ones too) keep a folder; a linked folder is never entered, so nothing
+    // outside the output is removed through it.
     QFileInfoList entries;
-    QDirIterator it(absolutePath, QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot);
+    QDirIterator it(absolutePath, QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext())
         entries.append(it.nextFileInfo());
     bool subFolderRemains = false;
     QStringList removedCompanions;
     for (const QFileInfo &subFolder : entries) {
-        if (!subFolder.isDir())
+        if (!subFolder.isDir() || subFolder.isSymLink())
             continue;
         if (!RemoveEmptyFolders(subFolder, removeMeta, verbosity, errorCount)) {
             subFolderRemains = true;
@@ -105,7 +106,8 @@ bool RemoveEmptyFolders(const QFileInfo &folder, bool removeMeta, int verbosity,
         if (!removeMeta)
             continue;
         const QString meta = subFolder.absoluteFilePath() + MetaSuffix;
-        if (QFileInfo(meta).isFile()) {
+        const QFileInfo metaInfo(meta);
+        if (metaInfo.isFile() && !metaInfo.isSymLink()) {
             if (verbosity >= 2)
                 qDebug() << "deleting:" << meta;
             if (QFile::remove(meta)) {
@@ -120,7 +122,8 @@ bool RemoveEmptyFolders(const QFileInfo &folder, bool removeMeta, int verbosity,
     if (subFolderRemains)
         return false;
     for (const QFileInfo &entry : entries) {
-        if (!entry.isDir() && !removedCompanions.contains(entry.absoluteFilePath()))
+        if ((!entry.isDir() || entry.isSymLink())
+            && !removedCompanions.contains(entry.absoluteFilePath()))
             return false;
     }
 

@@ -41,6 +41,8 @@ QtArgCmdLine::QtArgCmdLine(const QStringList &words)
 void QtArgCmdLine::addArg(QtArg &arg)
 {
     m_args << &arg;
+    if (auto *help = dynamic_cast<QtArgHelp *>(&arg))
+        help->setArgs(&m_args);
 }
 
 QtArg *QtArgCmdLine::findByName(const QString &name) const
@@ -89,7 +91,10 @@ void QtArgCmdLine::handleHelp(const QtArg *help, const QStringList &words, int n
     const qsizetype equals = target.indexOf(QLatin1Char('='));
     if (equals >= 0)
         target = target.left(equals);
-    helpArg->printOptionHelp(target);
+    const QtArg *arg = findByWord(target);
+    if (!arg)
+        throw QtArgBaseException(unknownArgumentMessage(target));
+    helpArg->printOptionHelp(*arg);
 }
 
 void QtArgCmdLine::parse()

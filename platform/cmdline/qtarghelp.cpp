@@ -1,13 +1,17 @@
 #include "qtarghelp.h"
 
-#include "qtargcmdline.h"
 #include "qtargdefaulthelpprinter.h"
 #include "qtargexceptions.h"
 
-QtArgHelp::QtArgHelp(QtArgCmdLine *cmdLine)
+QtArgHelp::QtArgHelp(QtArgCmdLine *)
     : QtArg(QLatin1Char('h'), QStringLiteral("help"), QStringLiteral("Print this help."))
-    , m_cmdLine(cmdLine)
 {
+}
+
+const QList<QtArg *> &QtArgHelp::args() const
+{
+    static const QList<QtArg *> none;
+    return m_args ? *m_args : none;
 }
 
 QtArgDefaultHelpPrinter &QtArgHelp::printer() const
@@ -18,7 +22,7 @@ QtArgDefaultHelpPrinter &QtArgHelp::printer() const
 QString QtArgHelp::composeUsage() const
 {
     QStringList parts;
-    for (const QtArg *arg : m_cmdLine->args())
+    for (const QtArg *arg : args())
         parts << QLatin1Char('[') + arg->usageForm() + QLatin1Char(']');
     return parts.join(QLatin1Char(' '));
 }
@@ -26,10 +30,10 @@ QString QtArgHelp::composeUsage() const
 QString QtArgHelp::composeHelpText() const
 {
     qsizetype width = 0;
-    for (const QtArg *arg : m_cmdLine->args())
+    for (const QtArg *arg : args())
         width = qMax(width, arg->helpForms().size());
     QString text;
-    for (const QtArg *arg : m_cmdLine->args()) {
+    for (const QtArg *arg : args()) {
         text += QStringLiteral("  ") + arg->helpForms().leftJustified(width) + QStringLiteral("  ")
             + arg->description() + QLatin1Char('\n');
     }
@@ -45,14 +49,11 @@ void QtArgHelp::printFullHelp() const
     throw QtArgHelpHasPrintedEx();
 }
 
-void QtArgHelp::printOptionHelp(const QString &word) const
+void QtArgHelp::printOptionHelp(const QtArg &arg) const
 {
-    const QtArg *arg = m_cmdLine->findByWord(word);
-    if (!arg)
-        throw QtArgBaseException(QtArgCmdLine::unknownArgumentMessage(word));
     QtArgDefaultHelpPrinter &out = printer();
-    out.setUsage(arg->usageForm());
-    out.setHelpText(QStringLiteral("DESCRIPTION: ") + arg->description() + QLatin1Char('\n'));
+    out.setUsage(arg.usageForm());
+    out.setHelpText(QStringLiteral("DESCRIPTION: ") + arg.description() + QLatin1Char('\n'));
     out.print();
     throw QtArgHelpHasPrintedEx();
 }

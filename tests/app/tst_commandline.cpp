@@ -2,6 +2,7 @@
 #include "cmdline/qtargexceptions.h"
 #include "commandline.h"
 #include "testfiles.h"
+#include "zip/zip.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -78,6 +79,9 @@ private slots:
     void verbosity_data();
     void verbosity();
     void downsample();
+    void linksBesideTheSource_data();
+    void linksBesideTheSource();
+    void damagedArchive();
     void examplePacks();
 
 private:
@@ -456,12 +460,31 @@ void TestCommandLine::executable_data()
                                                << "";
     QTest::newRow("delete with outdir holding srcdir")
         << QStringList { "--cp-build", "--delete", "--srcdir=@P/good", "--outdir=@P" } << 2
-        << errorUsage << "srcdir and outdir cannot lie inside one another with delete"
+        << errorUsage << "srcdir and outdir cannot lie inside one another"
         << "@P/art";
     QTest::newRow("delete with srcdir holding a new outdir")
         << QStringList { "--cp-build", "--delete", "--srcdir=@P/good", "--outdir=@P/good/out" } << 2
-        << errorUsage << "srcdir and outdir cannot lie inside one another with delete"
+        << errorUsage << "srcdir and outdir cannot lie inside one another"
         << "@P/good/out";
+    QTest::newRow("srcdir holding a new outdir")
+        << QStringList { "--cp-build", "--srcdir=@P/good", "--outdir=@P/good/out" } << 2
+        << errorUsage << "srcdir and outdir cannot lie inside one another"
+        << "@P/good/out";
+    QTest::newRow("outdir holding srcdir")
+        << QStringList { "--cp-build", "--srcdir=@P/good", "--outdir=@P" } << 2 << errorUsage
+        << "srcdir and outdir cannot lie inside one another"
+        << "@P/art";
+    QTest::newRow("empty srcdir") << QStringList { "--cp-build", "--srcdir=", "--outdir=@T/o" } << 2
+                                  << errorUsage << "srcdir must be specified for cp-build action"
+                                  << "@T/o";
+    QTest::newRow("empty outdir") << QStringList { "--cp-build", "--srcdir=@P/good", "--outdir=" }
+                                  << 2 << errorUsage
+                                  << "outdir must be specified for cp-build action"
+                                  << "@T/art";
+    QTest::newRow("validation with an empty srcdir")
+        << QStringList { "--cp-validate", "--srcdir=" } << 2 << errorUsage
+        << "srcdir must be specified for cp-validate action"
+        << "";
     QTest::newRow("validation runs on a missing folder")
         << QStringList { "--cp-validate", "--srcdir=@T/nosuch" } << 1 << errorUsage
         << "No active content pack!!!"
@@ -522,8 +545,9 @@ void TestCommandLine::buildFails()
                              "--outdir=" + m_temp.filePath(QStringLiteral("out-broken")) });
     QCOMPARE(result.exitCode, 1);
     QVERIFY(result.out.contains(QStringLiteral("\n\nUSAGE: %1 \n\n").arg(executablePath())));
-    QVERIFY2(result.out.contains(QStringLiteral("Text-to-Binary Could not load file: ") + source
-                                 + QStringLiteral("/data/props/bad.pb.txt")),
+    // The file that does not parse is named with the parser's line, column and reason.
+    QVERIFY2(result.out.contains(QStringLiteral("Text-to-Binary Could not parse file: ") + source
+                                 + QStringLiteral("/data/props/bad.pb.txt, line 1, column 10: ")),
              qPrintable(result.out));
     QVERIFY(result.err.contains(QStringLiteral("ERROR: couldn't compile:")));
 }
@@ -597,6 +621,69 @@ void TestCommandLine::downsample()
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.out, QString());
     QVERIFY(result.err.contains(QStringLiteral("cannot load input image:")));
+}
+
+void TestCommandLine::linksBesideTheSource_data()
+{
+    // The pack at --srcdir is the active pack, written as the folder or as a link beside it.
+    QTest::addColumn<QString>("pack");
+    QTest::addColumn<bool>("viaLink");
+    QTest::addColumn<bool>("build");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("build, link beside") << "good" << false << true << 0;
+    QTest::newRow("build, source as the link") << "good" << true << true << 0;
+    QTest::newRow("validation of a broken pack, link beside") << "broken" << false << false << 1;
+    QTest::newRow("validation of a broken pack, source as the link")
+        << "broken" << true << false << 1;
+}
+
+void TestCommandLine::linksBesideTheSource()
+{
+    REQUIRE_EXECUTABLE();
+    QFETCH(QString, pack);
+    QFETCH(bool, viaLink);
+    QFETCH(bool, build);
+    QFETCH(int, exitCode);
+    const QString link = m_packs + '/' + pack + "-current";
+    if (!QFileInfo(link).isSymLink())
+        QVERIFY(QFile::link(m_packs + '/' + pack, link));
+    const QString source = viaLink ? link : m_packs + '/' + pack;
+    const QString out =
+        m_temp.filePath("out-link-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+    const Run result = build ? run({ "--cp-build", "--srcdir=" + source, "--outdir=" + out })
+                             : run({ "--cp-validate", "--srcdir=" + source });
+    QFile::remove(link);
+    QCOMPARE(result.exitCode, exitCode);
+    if (build) {
+        QVERIFY(QFileInfo(out + "/data/props/crate.pb.bytes").isFile());
+        QVERIFY(QFileInfo(out + "/art/props/crate.png").isFile());
+    } else {
+        QVERIFY2(result.out.contains("File could not be parsed: " + source
+                                     + "/data/props/bad.pb.txt, line 1, column 10: "),
+                 qPrintable(result.out));
+    }
+}
+
+void TestCommandLine::damagedArchive()
+{
+    REQUIRE_EXECUTABLE();
+    // The first half of an archive: no central directory to read.
+    const QString archive = m_temp.filePath("damaged/Pack.zip");
+    QVERIFY(QDir().mkpath(m_temp.filePath("damaged")));
+    Zip zip;
+    QCOMPARE(zip.createArchive(archive), Zip::Ok);
+    QCOMPARE(zip.addData("project.cpack.bytes", QByteArray(4096, 'x'), Zip::AutoFull, QDateTime()),
+             Zip::Ok);
+    QCOMPARE(zip.closeArchive(), Zip::Ok);
+    QByteArray bytes = readFile(archive);
+    QVERIFY(bytes.size() > 20);
+    writeFile(archive, bytes.left(bytes.size() / 2));
+
+    const Run result = run({ "--cp-validate", "--srcdir=" + archive });
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.out.contains("Could not open the content pack archive " + archive + ": "),
+             qPrintable(result.out));
+    QVERIFY(!result.err.contains("No archive has been opened yet"));
 }
 
 void TestCommandLine::examplePacks()

@@ -13,6 +13,6 @@ QByteArray readFile(const QString &path);
 // and system entries included.
 QStringList fileTree(const QString &root, QDir::Filters filters = QDir::AllEntries);
 
-// Points HOME and the XDG data and config folders at the given folder and turns on the
+// Points HOME and the XDG data, config and cache folders at the given folder and turns on the
 // standard paths' test mode, so that a test never touches the user's own folders.
 void useTemporaryHome(const QString &home);

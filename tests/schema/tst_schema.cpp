@@ -42,7 +42,8 @@ public:
     std::string lastError;
 };
 
-bool parseText(const std::string &text, google::protobuf::Message *message, std::string *error = nullptr)
+bool parseText(const std::string &text, google::protobuf::Message *message,
+               std::string *error = nullptr)
 {
     SilentCollector collector;
     TextFormat::Parser parser;
@@ -96,8 +97,8 @@ void TestSchema::typesFoundByFullName_data()
     QTest::addColumn<bool>("found");
     QTest::newRow("full name") << "ruravor.PropDef" << true;
     QTest::newRow("nested full name") << "ruravor.TotemList.Entry" << true;
-    QTest::newRow("two levels deep") << "ruravor.SaveStoryBlock.SavedRandomHire.CurrentRandomState"
-                                     << true;
+    QTest::newRow("two levels deep")
+        << "ruravor.SaveStoryBlock.SavedRandomHire.CurrentRandomState" << true;
     QTest::newRow("bare name") << "PropDef" << false;
     QTest::newRow("class name of nested type") << "ruravor.TotemList_Entry" << false;
     QTest::newRow("wrong case") << "ruravor.propdef" << false;
@@ -107,21 +108,26 @@ void TestSchema::typesFoundByFullName()
 {
     QFETCH(QString, name);
     QFETCH(bool, found);
-    const Descriptor *d = DescriptorPool::generated_pool()->FindMessageTypeByName(name.toStdString());
+    const Descriptor *d =
+        DescriptorPool::generated_pool()->FindMessageTypeByName(name.toStdString());
     QCOMPARE(d != nullptr, found);
 }
 
 void TestSchema::prototypeIsDefaultInstance()
 {
-    const Descriptor *d = DescriptorPool::generated_pool()->FindMessageTypeByName("ruravor.ProjectDef");
+    const Descriptor *d =
+        DescriptorPool::generated_pool()->FindMessageTypeByName("ruravor.ProjectDef");
     QCOMPARE(d, ruravor::ProjectDef::descriptor());
     const google::protobuf::Message *proto = MessageFactory::generated_factory()->GetPrototype(d);
-    QCOMPARE(proto, static_cast<const google::protobuf::Message *>(&ruravor::ProjectDef::default_instance()));
+    QCOMPARE(
+        proto,
+        static_cast<const google::protobuf::Message *>(&ruravor::ProjectDef::default_instance()));
 
     // Every type of the file can be made from its descriptor alone, as a generated class.
     const google::protobuf::FileDescriptor *file = d->file();
     std::function<void(const Descriptor *)> check = [&](const Descriptor *type) {
-        const google::protobuf::Message *p = MessageFactory::generated_factory()->GetPrototype(type);
+        const google::protobuf::Message *p =
+            MessageFactory::generated_factory()->GetPrototype(type);
         QVERIFY2(p, type->full_name().c_str());
         QCOMPARE(p->GetDescriptor(), type);
         std::unique_ptr<google::protobuf::Message> m(p->New());
@@ -195,7 +201,8 @@ void TestSchema::enumValidity_data()
     QTest::addColumn<QString>("valid");
     QTest::addColumn<QString>("first");
 #define ENUM_ROW(E, valid, first) \
-    QTest::newRow(#E) << IsValidFn(&ruravor::E##_IsValid) << QString(#E) << QString(valid) << QString(first)
+    QTest::newRow(#E) << IsValidFn(&ruravor::E##_IsValid) << QString(#E) << QString(valid) \
+                      << QString(first)
     ENUM_ROW(Orientation, "0-3", "ORIENTATION_N");
     ENUM_ROW(GridFlags, "1,2,4,8,16", "IMPASSABLE");
     ENUM_ROW(TsVariableScope, "1-6", "TsVariableScope_Local");
@@ -264,7 +271,8 @@ void TestSchema::enumValuesScopedInPackage()
     QVERIFY(v);
     QCOMPARE(QString::fromStdString(v->full_name()), QStringLiteral("ruravor.TopicType_Clue"));
     QCOMPARE(v->type(), ruravor::TopicType_descriptor());
-    QVERIFY(!DescriptorPool::generated_pool()->FindEnumValueByName("ruravor.TopicType.TopicType_Clue"));
+    QVERIFY(
+        !DescriptorPool::generated_pool()->FindEnumValueByName("ruravor.TopicType.TopicType_Clue"));
 }
 
 void TestSchema::defaults()
@@ -281,7 +289,8 @@ void TestSchema::defaults()
     QVERIFY(!equipment.IsInitialized());
 
     const ruravor::InteractionBehaviorMatrixNode node;
-    QCOMPARE(QString::fromStdString(node.constant_matrix_fx()), QStringLiteral("matrixcontrolnode"));
+    QCOMPARE(QString::fromStdString(node.constant_matrix_fx()),
+             QStringLiteral("matrixcontrolnode"));
     const ruravor::DimensionInformation dimension;
     QCOMPARE(QString::fromStdString(dimension.dimension_name()), QStringLiteral("Default"));
 
@@ -301,11 +310,16 @@ void TestSchema::requiredFieldsFailInBothForms_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("initialized");
-    QTest::newRow("GridData complete") << "ruravor.GridData" << "width: 2 depth: 3" << true;
-    QTest::newRow("GridData without depth") << "ruravor.GridData" << "width: 2" << false;
-    QTest::newRow("GridData without width") << "ruravor.GridData" << "depth: 2" << false;
-    QTest::newRow("Equipment without prefab_name") << "ruravor.Equipment" << "" << false;
-    QTest::newRow("Equipment with prefab_name") << "ruravor.Equipment" << "prefab_name: \"Pistol\"" << true;
+    QTest::newRow("GridData complete") << "ruravor.GridData"
+                                       << "width: 2 depth: 3" << true;
+    QTest::newRow("GridData without depth") << "ruravor.GridData"
+                                            << "width: 2" << false;
+    QTest::newRow("GridData without width") << "ruravor.GridData"
+                                            << "depth: 2" << false;
+    QTest::newRow("Equipment without prefab_name") << "ruravor.Equipment"
+                                                   << "" << false;
+    QTest::newRow("Equipment with prefab_name") << "ruravor.Equipment"
+                                                << "prefab_name: \"Pistol\"" << true;
     QTest::newRow("ProjectDef missing nested required")
         << "ruravor.ProjectDef"
         << "project_id: \"a\" project_name: \"b\" project_version: \"1\" "
@@ -316,7 +330,8 @@ void TestSchema::requiredFieldsFailInBothForms_data()
         << "project_id: \"a\" project_name: \"b\" project_version: \"1\" "
            "content_pack_dependencies { package_id: \"c\" package_version: \"1\" }"
         << true;
-    QTest::newRow("nested entry missing required") << "ruravor.TotemList" << "entries { }" << false;
+    QTest::newRow("nested entry missing required") << "ruravor.TotemList"
+                                                   << "entries { }" << false;
 }
 
 void TestSchema::requiredFieldsFailInBothForms()
@@ -325,7 +340,8 @@ void TestSchema::requiredFieldsFailInBothForms()
     QFETCH(QString, text);
     QFETCH(bool, initialized);
 
-    const Descriptor *d = DescriptorPool::generated_pool()->FindMessageTypeByName(type.toStdString());
+    const Descriptor *d =
+        DescriptorPool::generated_pool()->FindMessageTypeByName(type.toStdString());
     QVERIFY(d);
     std::unique_ptr<google::protobuf::Message> fromText(
         MessageFactory::generated_factory()->GetPrototype(d)->New());
@@ -358,7 +374,7 @@ void TestSchema::packedAndUnpackedAccepted()
     // Packed: one length-delimited record per array.
     {
         google::protobuf::io::CodedInputStream in(reinterpret_cast<const uint8_t *>(packed.data()),
-                                                   int(packed.size()));
+                                                  int(packed.size()));
         int flagRecords = 0;
         while (uint32_t tag = in.ReadTag()) {
             if (WireFormatLite::GetTagFieldNumber(tag) == 3) {
@@ -397,15 +413,22 @@ void TestSchema::packedAndUnpackedAccepted()
     empty.set_depth(0);
     QCOMPARE(int(empty.ByteSizeLong()), 4);
 
-    // A field that is not packed writes a record per value.
-    ruravor::MeshData mesh;
-    QVERIFY(mesh.GetDescriptor()->FindFieldByName("tri_indexes")->is_packed());
+    // A field that is not packed writes a record per value: tag 2 (field 2, varint) each time.
+    ruravor::TeamAffiliation team;
+    QVERIFY(!team.GetDescriptor()->FindFieldByName("affiliation")->is_packed());
+    team.add_affiliation(1);
+    team.add_affiliation(300);
+    team.add_affiliation(3);
+    QCOMPARE(QByteArray::fromStdString(team.SerializeAsString()).toHex(),
+             QByteArray("1001"
+                        "10ac02"
+                        "1003"));
 }
 
 void TestSchema::declarationOrderVersusNumberOrder()
 {
     const Descriptor *map = ruravor::MapDef::descriptor();
-    const QList<int> expected{1, 15, 2, 3, 4, 5, 7, 8};
+    const QList<int> expected { 1, 15, 2, 3, 4, 5, 7, 8 };
     QCOMPARE(map->field_count(), expected.size());
     for (int i = 0; i < expected.size(); ++i)
         QCOMPARE(map->field(i)->number(), expected.at(i));
@@ -420,7 +443,7 @@ void TestSchema::declarationOrderVersusNumberOrder()
     QVERIFY(text.find("minX") < text.find("description"));
     QCOMPARE(map->field(1)->index(), 1);
 
-    const QList<int> pathRoute{1, 2, 3, 10, 4};
+    const QList<int> pathRoute { 1, 2, 3, 10, 4 };
     for (int i = 0; i < pathRoute.size(); ++i)
         QCOMPARE(ruravor::PathRoute::descriptor()->field(i)->number(), pathRoute.at(i));
     const Descriptor *item = ruravor::ItemDef::descriptor();
@@ -431,11 +454,11 @@ void TestSchema::declarationOrderVersusNumberOrder()
 void TestSchema::misspelledNamesKept()
 {
     const char *names[][2] = {
-        {"ruravor.InteractionBehaviorRoot", "dummyInteraciton"},
-        {"ruravor.InteractionBehaviorInspect", "dispalyTime"},
-        {"ruravor.RegionDef", "GeneralTags"},
-        {"ruravor.InteractionBehaviorJackPoint", "LANIdentifier"},
-        {"ruravor.ActiveCharacterState", "__DEPRECATED_current_equipment__"},
+        { "ruravor.InteractionBehaviorRoot", "dummyInteraciton" },
+        { "ruravor.InteractionBehaviorInspect", "dispalyTime" },
+        { "ruravor.RegionDef", "GeneralTags" },
+        { "ruravor.InteractionBehaviorJackPoint", "LANIdentifier" },
+        { "ruravor.ActiveCharacterState", "__DEPRECATED_current_equipment__" },
     };
     for (const auto &pair : names) {
         const Descriptor *d = DescriptorPool::generated_pool()->FindMessageTypeByName(pair[0]);
@@ -454,7 +477,8 @@ void TestSchema::unknownEnumNumberKeptAsUnknownField()
         google::protobuf::internal::WireFormatLite::WriteInt32(1, 7, &out);
     }
     ruravor::PropView view;
-    const google::protobuf::FieldDescriptor *orientation = view.GetDescriptor()->FindFieldByName("orientation");
+    const google::protobuf::FieldDescriptor *orientation =
+        view.GetDescriptor()->FindFieldByName("orientation");
     QVERIFY(orientation);
     QCOMPARE(orientation->number(), 1);
     QVERIFY(view.ParsePartialFromString(bytes));

@@ -9,6 +9,7 @@
 #include <google/protobuf/stubs/logging.h>
 #include <google/protobuf/text_format.h>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 #include <QFile>
@@ -206,6 +207,9 @@ private slots:
 
     void dataFileExtension();
     void errorLogAndCurrentFile();
+    void amplifiedBinaryIsRefused_data();
+    void amplifiedBinaryIsRefused();
+    void largeOrdinaryBinaryParses();
     void emptyPathLoadsNothing();
 
     void roundTrip_data();
@@ -357,10 +361,15 @@ void TestContentFile::textParseErrorNamesCurrentFile()
     QVERIFY(writeBytes(path, "entries { name: \"a\" }\nentries { nam: \"b\" }\n"));
     ProtobufLogCapture capture;
     QVERIFY(!LoadManifest(path));
-    QVERIFY(!protobufLog.isEmpty());
-    QCOMPARE(protobufLog.first().level, google::protobuf::LOGLEVEL_ERROR);
-    QVERIFY2(protobufLog.first().message.contains("2:"), qPrintable(protobufLog.first().message));
-    QCOMPARE(protobufLog.first().currentFile, path);
+    // The reason is kept for the log, with the parser's line and column, not printed apart.
+    QVERIFY(protobufLog.isEmpty());
+    QCOMPARE(LastParseError(),
+             QStringLiteral("line 2, column 14: Message type \"ruravor.Manifest.Entry\" has no "
+                            "field named \"nam\"."));
+    QCOMPARE(GetCurrentFile(), path);
+    // A file that is not there is no parse failure.
+    QVERIFY(!LoadManifest(m_dir.filePath("none.mf.txt")));
+    QVERIFY(LastParseError().isEmpty());
 }
 
 void TestContentFile::textMissingRequiredField()
@@ -368,10 +377,8 @@ void TestContentFile::textMissingRequiredField()
     // Equipment's prefab_name has a default, yet is missing when not written.
     const QString path = m_dir.filePath("sheet.eq_sht.txt");
     QVERIFY(writeBytes(path, "unique_id: \"s\"\nequipment { }\n"));
-    ProtobufLogCapture capture;
     QVERIFY(!LoadEquipmentSheet(path));
-    QVERIFY(!protobufLog.isEmpty());
-    QVERIFY(protobufLog.first().message.contains("prefab_name"));
+    QVERIFY2(LastParseError().contains("prefab_name"), qPrintable(LastParseError()));
 
     QVERIFY(writeBytes(path, "unique_id: \"s\"\nequipment { prefab_name: \"Pistol\" }\n"));
     std::unique_ptr<ruravor::EquipmentSheet> sheet(LoadEquipmentSheet(path));
@@ -644,6 +651,66 @@ void TestContentFile::saveRefusesUninitialisedRethrows()
     }
     QVERIFY(thrown);
     QVERIFY(!QFileInfo::exists(path));
+}
+
+namespace {
+
+QByteArray varint(quint64 value)
+{
+    QByteArray bytes;
+    while (value >= 0x80) {
+        bytes += char((value & 0x7f) | 0x80);
+        value >>= 7;
+    }
+    bytes += char(value);
+    return bytes;
+}
+
+} // namespace
+
+void TestContentFile::amplifiedBinaryIsRefused_data()
+{
+    // Two bytes per message the parser would create: at the size limit, and well below it.
+    QTest::addColumn<QByteArray>("unit");
+    QTest::addColumn<int>("bytes");
+    const int props = ruravor::MapDef::descriptor()->FindFieldByName("props")->number();
+    QTest::newRow("empty sub-messages, 64 MiB")
+        << varint(quint64(props) << 3 | 2) + varint(0) << 64 * 1024 * 1024;
+    QTest::newRow("empty sub-messages, 24 MiB")
+        << varint(quint64(props) << 3 | 2) + varint(0) << 24 * 1024 * 1024;
+}
+
+void TestContentFile::amplifiedBinaryIsRefused()
+{
+    QFETCH(QByteArray, unit);
+    QFETCH(int, bytes);
+    const QByteArray payload = unit.repeated(bytes / unit.size());
+    std::unique_ptr<google::protobuf::Message> message(
+        ParseProtobufBytes(payload, "big.qvm.bytes", ruravor::MapDef::descriptor()));
+    QVERIFY(!message);
+    QVERIFY2(LastParseError().contains("MiB of memory"), qPrintable(LastParseError()));
+    rusage usage;
+    QCOMPARE(getrusage(RUSAGE_SELF, &usage), 0);
+    // ru_maxrss counts KiB: the whole test process stays well below half a GiB.
+    QVERIFY2(usage.ru_maxrss < 512 * 1024, qPrintable(QString::number(usage.ru_maxrss)));
+}
+
+void TestContentFile::largeOrdinaryBinaryParses()
+{
+    ruravor::MapDef map;
+    map.set_name("Big");
+    for (int i = 0; i < 20000; ++i) {
+        ruravor::PropInstance *prop = map.add_props();
+        prop->set_name("crate_" + std::to_string(i));
+        prop->mutable_gridpoint()->set_x(float(i % 100));
+        prop->set_orientation(ruravor::ORIENTATION_N);
+    }
+    const std::string bytes = map.SerializeAsString();
+    QVERIFY(bytes.size() > 64 * 1024);
+    std::unique_ptr<google::protobuf::Message> message(ParseProtobufBytes(
+        QByteArray::fromStdString(bytes), "big.qvm.bytes", ruravor::MapDef::descriptor()));
+    QVERIFY2(message, qPrintable(LastParseError()));
+    QCOMPARE(message->SerializeAsString(), bytes);
 }
 
 QTEST_GUILESS_MAIN(TestContentFile)

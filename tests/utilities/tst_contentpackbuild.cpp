@@ -209,6 +209,9 @@ private slots:
     void nestedFoldersAreRefused_data();
     void nestedFoldersAreRefused();
     void missingSourceIsRefused();
+    void linksAndArchiveLikeNames_data();
+    void linksAndArchiveLikeNames();
+    void folderAtAnOutputPathIsNotUpToDate();
     void archiveSourceBuildsAtTheOutputRoot();
     void artFilters_data();
     void artFilters();
@@ -661,7 +664,7 @@ void TestContentPackBuild::nestedFoldersAreRefused_data()
     QTest::addColumn<QString>("message");
 
     const QString nested = "lie inside one another";
-    const QString same = "error determining paths for build process";
+    const QString same = nested;
     QTest::newRow("output inside the source") << "packs/Mine"
                                               << "packs/Mine/build" << nested;
     QTest::newRow("output deep inside the source") << "packs/Mine"
@@ -701,6 +704,124 @@ void TestContentPackBuild::nestedFoldersAreRefused()
     QVERIFY2(capture.contains(message), qPrintable(capturedMessages.join('\n')));
     QCOMPARE(fileTree(source, QDir::Files), sourcesBefore);
     QCOMPARE(QFileInfo::exists(output), outputExisted);
+}
+
+void TestContentPackBuild::linksAndArchiveLikeNames_data()
+{
+    // packAt: where the pack is written; source, output: what the build is given. Before the
+    // build, "outside/..." files are written with "outside", folders made and links made
+    // ("link=>target", both below the work folder). After it, every kept file must be a regular
+    // file of the output, every outside file unchanged and every gone path absent (links too).
+    QTest::addColumn<QString>("packAt");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<bool>("deleteStale");
+    QTest::addColumn<bool>("built");
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<QStringList>("gone");
+
+    const QString pack = "packs/Mine";
+    const QStringList all = { "data/props/door_a.pb.bytes", "data/items/pistol.item.bytes",
+                              "art/props/crate.png", "data/manifest.mf.bytes" };
+    QTest::newRow("link to the source beside it")
+        << pack << pack << "out" << QStringList({ "packs/Mine-current=>packs/Mine" }) << false
+        << true << all << QStringList();
+    QTest::newRow("source given as a link beside it")
+        << pack << "packs/Mine-current"
+        << "out" << QStringList({ "packs/Mine-current=>packs/Mine" }) << false << true << all
+        << QStringList();
+    QTest::newRow("link at an output file")
+        << pack << pack << "out"
+        << QStringList({ "outside/target.bytes",
+                         "out/data/props/crate.pb.bytes=>outside/target.bytes",
+                         "out/art/props/crate.png=>outside/target.bytes" })
+        << false << true << (all + QStringList({ "data/props/crate.pb.bytes" })) << QStringList();
+    QTest::newRow("linked folder in the output with delete")
+        << pack << pack << "out"
+        << QStringList({ "outside/keep.bytes", "outside/empty/", "outside/empty.meta",
+                         "out/data/linked=>outside" })
+        << true << true << all << QStringList({ "out/data/linked" });
+    QTest::newRow("dangling link in the output with delete")
+        << pack << pack << "out" << QStringList({ "out/art/ui/gone.png=>nowhere" }) << true << true
+        << all << QStringList({ "out/art/ui/gone.png" });
+    QTest::newRow("linked output folder leading outside")
+        << pack << pack << "out" << QStringList({ "outside/keep.bytes", "out/art=>outside" })
+        << false << false << QStringList({ "data/props/door_a.pb.bytes" })
+        << QStringList({ "outside/props" });
+    QTest::newRow("source below a folder named like an archive")
+        << "packs.zip.d/Mine"
+        << "packs.zip.d/Mine"
+        << "out" << QStringList() << false << true << all << QStringList();
+    QTest::newRow("output folder named like an archive")
+        << pack << pack << "my.zip.out" << QStringList() << false << true << all << QStringList();
+    QTest::newRow("both suffixes")
+        << "a.cpz/b.zip/Mine"
+        << "a.cpz/b.zip/Mine"
+        << "c.zip.cpz/d.cpz" << QStringList() << true << true << all << QStringList();
+}
+
+void TestContentPackBuild::linksAndArchiveLikeNames()
+{
+    QFETCH(QString, packAt);
+    QFETCH(QString, source);
+    QFETCH(QString, output);
+    QFETCH(QStringList, before);
+    QFETCH(bool, deleteStale);
+    QFETCH(bool, built);
+    QFETCH(QStringList, kept);
+    QFETCH(QStringList, gone);
+
+    writeMinePack(workPath(packAt));
+    QStringList outsideFiles;
+    for (const QString &step : before) {
+        const QStringList link = step.split("=>");
+        if (link.size() == 2) {
+            QVERIFY(QDir().mkpath(QFileInfo(workPath(link[0])).path()));
+            QVERIFY(QFile::link(workPath(link[1]), workPath(link[0])));
+        } else if (step.endsWith('/')) {
+            QVERIFY(QDir().mkpath(workPath(step)));
+        } else {
+            writeFile(workPath(step), "outside");
+            outsideFiles << step;
+        }
+    }
+
+    ContentPackBuildOptions options = commandLineOptions();
+    options.deleteStale = deleteStale;
+    const QString outputPath = workPath(output);
+    // Twice: a later run must find what the first one left in order.
+    for (int run = 0; run < 2; ++run) {
+        QCOMPARE(BuildContentPack(workPath(source), outputPath, options), built);
+        for (const QString &file : kept) {
+            const QFileInfo info(outputPath + "/" + file);
+            QVERIFY2(info.isFile() && !info.isSymLink(), qPrintable(file));
+        }
+        for (const QString &file : outsideFiles)
+            QCOMPARE(readFile(workPath(file)), QByteArray("outside"));
+        for (const QString &path : gone) {
+            const QFileInfo info(workPath(path));
+            QVERIFY2(!info.exists() && !info.isSymLink(), qPrintable(path));
+        }
+    }
+    if (before.contains("outside/empty/"))
+        QCOMPARE(fileTree(workPath("outside")),
+                 QStringList({ "empty", "empty.meta", "keep.bytes" }));
+}
+
+void TestContentPackBuild::folderAtAnOutputPathIsNotUpToDate()
+{
+    const QString source = workPath("packs/Mine");
+    const QString output = workPath("out");
+    writeMinePack(source);
+    QVERIFY(QDir().mkpath(output + "/data/items/pistol.item.bytes/inner"));
+
+    ContentPackBuildOptions options = commandLineOptions();
+    options.fast = true;
+    MessageCapture capture;
+    QVERIFY(!BuildContentPack(source, output, options));
+    QVERIFY(capture.contains("text to binary write failed:"));
+    QVERIFY(!capture.contains("up to date: \"" + output + "/data/items/pistol.item.bytes"));
 }
 
 void TestContentPackBuild::missingSourceIsRefused()

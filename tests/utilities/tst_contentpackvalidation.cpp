@@ -181,7 +181,8 @@ void TestContentPackValidation::commandLine_data()
         << "data/props/metal_door.pb.txt" << QByteArray("ui_name: \"Door\"\n") << false
         << QString();
     QTest::newRow("unparsable file") << "data/items/broken.item.txt" << QByteArray("id: ") << false
-                                     << "File could not be loaded: %1\n\n";
+                                     << "File could not be parsed: %1, line 1, column 5: "
+                                        "Expected string, got: \n\n";
 }
 
 void TestContentPackValidation::commandLine()

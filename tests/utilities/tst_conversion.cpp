@@ -262,12 +262,20 @@ void TestConversion::textToBinary()
     QCOMPARE(GetErrorLog(), "Text-to-Binary Could not load file: " + missing + "\n\n");
     QVERIFY(!QFileInfo::exists(dir->filePath("out")));
 
-    // A file that does not parse as its type loads as nothing.
+    // A file that does not parse as its type is named with the parser's reason.
     SetErrorLog(QString());
     const QString broken = dir->filePath("src/broken.topic.txt");
     QVERIFY(writeFile(broken, "title: \"no id\""));
     QVERIFY(!SaveProtobufAsBinary(broken, output, true, topic, ContentPackLocation()));
-    QCOMPARE(GetErrorLog(), "Text-to-Binary Could not load file: " + broken + "\n\n");
+    QCOMPARE(GetErrorLog(),
+             "Text-to-Binary Could not parse file: " + broken
+                 + ", Message missing required fields: idRef\n\n");
+    SetErrorLog(QString());
+    QVERIFY(writeFile(broken, "idRef {\n  id: \"a\"\n  colour: 3\n}\n"));
+    QVERIFY(!SaveProtobufAsBinary(broken, output, true, topic, ContentPackLocation()));
+    QVERIFY2(GetErrorLog().startsWith("Text-to-Binary Could not parse file: " + broken
+                                      + ", line 3, column 9: "),
+             qPrintable(GetErrorLog()));
 
     // An existing output is replaced.
     SetErrorLog(QString());
@@ -330,7 +338,8 @@ void TestConversion::binaryToTextOfATextPack()
     QVERIFY(writeFile(binary, QByteArray::fromStdString(topic.SerializeAsString())));
     QVERIFY(!SaveProtobufAsText(binary, dir->filePath("unpacked/b.txt"),
                                 ruravor::Topic::descriptor(), ContentPackLocation()));
-    QCOMPARE(GetErrorLog(), "TEMP_BINTOTEXT- Could not load file: " + binary + "\n\n");
+    QVERIFY2(GetErrorLog().startsWith("Binary-to-Text Could not parse file: " + binary + ", line "),
+             qPrintable(GetErrorLog()));
     QVERIFY(!QFileInfo::exists(dir->filePath("unpacked/b.txt")));
 }
 

@@ -39,10 +39,11 @@ private slots:
     void initTestCase();
     void init();
 
+    void removeFile_data();
     void removeFile();
+    void removeFile_foldersAndLinks();
     void removeFolder_refusals();
     void removeFolder_removesEverythingInside();
-    void removeFolder_stopsAtArchiveFolder();
     void removeFolder_leavesLinkTargetsAlone();
     void removeFolder_letsEventsThroughEvery100Entries_data();
     void removeFolder_letsEventsThroughEvery100Entries();
@@ -53,6 +54,12 @@ private slots:
     void copyFile_outOfArchive();
     void copyFile_outOfArchiveFailures_data();
     void copyFile_outOfArchiveFailures();
+
+    void replaceWithCopy();
+    void writeOutputFile_replacesLinks();
+    void liesInsideArchive_data();
+    void liesInsideArchive();
+    void resolvedPath();
 
     void findArchivePrefix_data();
     void findArchivePrefix();
@@ -83,31 +90,84 @@ void TestFileOperations::init()
     QVERIFY(m_dir->isValid());
 }
 
+void TestFileOperations::removeFile_data()
+{
+    // archive: a real archive made first (with the entry "Forest/lamp.txt"); file: a plain
+    // file written first; path: what is removed.
+    QTest::addColumn<QString>("archive");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("removed");
+    QTest::addColumn<bool>("gone");
+    QTest::newRow("entry of a zip") << "Forest.zip"
+                                    << ""
+                                    << "Forest.zip/Forest/lamp.txt" << false << false;
+    QTest::newRow("entry of a cpz") << "Forest.cpz"
+                                    << ""
+                                    << "Forest.cpz/Forest/lamp.txt" << false << false;
+    QTest::newRow("archive in a folder named like one")
+        << "packs.zip.d/Forest.zip"
+        << ""
+        << "packs.zip.d/Forest.zip/Forest/lamp.txt" << false << false;
+    QTest::newRow("folder named like a zip") << ""
+                                             << "Forest.zip/Forest/lamp.txt"
+                                             << "Forest.zip/Forest/lamp.txt" << true << true;
+    QTest::newRow("folder named like a cpz and a zip") << ""
+                                                       << "a.cpz/b.zip/lamp.txt"
+                                                       << "a.cpz/b.zip/lamp.txt" << true << true;
+    QTest::newRow("upper-case suffix") << ""
+                                       << "Forest.ZIP/x.txt"
+                                       << "Forest.ZIP/x.txt" << true << true;
+    QTest::newRow("missing") << ""
+                             << ""
+                             << "missing.txt" << true << true;
+    QTest::newRow("missing below an archive") << "Forest.zip"
+                                              << ""
+                                              << "Forest.zip/none.txt" << false << true;
+}
+
 void TestFileOperations::removeFile()
 {
-    writeFile(path("Forest.zip/Forest/data/props/lamp.pb.txt"), "lamp");
-    QVERIFY(!RemoveFile(path("Forest.zip/Forest/data/props/lamp.pb.txt")));
-    QVERIFY(QFileInfo::exists(path("Forest.zip/Forest/data/props/lamp.pb.txt")));
-    writeFile(path("Pack.cpz/a.txt"), "a");
-    QVERIFY(!RemoveFile(path("Pack.cpz/a.txt")));
-    QVERIFY(QFileInfo::exists(path("Pack.cpz/a.txt")));
+    QFETCH(QString, archive);
+    QFETCH(QString, file);
+    QFETCH(QString, target);
+    QFETCH(bool, removed);
+    QFETCH(bool, gone);
+    QByteArray archiveBytes;
+    if (!archive.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(path(archive)).path()));
+        makeArchive(path(archive), { { "Forest/lamp.txt", "lamp" } });
+        archiveBytes = ::readFile(path(archive));
+    }
+    if (!file.isEmpty())
+        writeFile(path(file), "lamp");
 
-    // Only the lower-case extension names an archive.
-    writeFile(path("Forest.ZIP/x.txt"), "x");
-    QVERIFY(RemoveFile(path("Forest.ZIP/x.txt")));
-    QVERIFY(!QFileInfo::exists(path("Forest.ZIP/x.txt")));
+    QCOMPARE(RemoveFile(path(target)), removed);
+    if (!file.isEmpty())
+        QCOMPARE(!QFileInfo::exists(path(file)), gone);
+    if (!archive.isEmpty()) {
+        QCOMPARE(::readFile(path(archive)), archiveBytes);
+        UnZip reader;
+        QCOMPARE(reader.openArchive(path(archive)), UnZip::Ok);
+        QCOMPARE(reader.fileList(), QStringList({ "Forest/lamp.txt" }));
+    }
+}
 
-    QVERIFY(RemoveFile(path("missing.txt")));
+void TestFileOperations::removeFile_foldersAndLinks()
+{
     QVERIFY(QDir().mkpath(path("folder")));
     QVERIFY(!RemoveFile(path("folder")));
     QVERIFY(QFileInfo(path("folder")).isDir());
 
-    // A link is removed itself.
+    // A link is removed itself, a dangling one too.
     writeFile(path("target.txt"), "t");
     QVERIFY(QFile::link(path("target.txt"), path("link.txt")));
     QVERIFY(RemoveFile(path("link.txt")));
     QVERIFY(!QFileInfo(path("link.txt")).isSymLink());
     QCOMPARE(::readFile(path("target.txt")), QByteArray("t"));
+    QVERIFY(QFile::link(path("nowhere"), path("dangling")));
+    QVERIFY(RemoveFile(path("dangling")));
+    QVERIFY(!QFileInfo(path("dangling")).isSymLink());
 }
 
 void TestFileOperations::removeFolder_refusals()
@@ -116,13 +176,10 @@ void TestFileOperations::removeFolder_refusals()
     writeFile(path("file.txt"), "f");
     QVERIFY(!RemoveFolder(path("file.txt")));
     QVERIFY(QFileInfo::exists(path("file.txt")));
-
-    writeFile(path("backup.zip.d/a.txt"), "a");
-    QVERIFY(!RemoveFolder(path("backup.zip.d")));
-    QVERIFY(QFileInfo::exists(path("backup.zip.d/a.txt")));
-    writeFile(path("x.cpz.old/a.txt"), "a");
-    QVERIFY(!RemoveFolder(path("x.cpz.old")));
-    QVERIFY(QFileInfo::exists(path("x.cpz.old/a.txt")));
+    makeArchive(path("Forest.zip"), { { "a/b.txt", "b" } });
+    QVERIFY(!RemoveFolder(path("Forest.zip")));
+    QVERIFY(!RemoveFolder(path("Forest.zip/a")));
+    QVERIFY(QFileInfo(path("Forest.zip")).isFile());
 }
 
 void TestFileOperations::removeFolder_removesEverythingInside()
@@ -133,21 +190,12 @@ void TestFileOperations::removeFolder_removesEverythingInside()
     writeFile(root + "/Forest/data/props/lamp.pb.bytes", "lamp");
     QVERIFY(QDir().mkpath(root + "/Forest/empty"));
     writeFile(root + "/.git/config", "c");
+    // Folders named like archives are folders like any other.
+    writeFile(root + "/old.cpz/y.txt", "y");
+    writeFile(root + "/a.zip/b", "b");
+    writeFile(root + "/backup.zip.d/a.txt", "a");
     QVERIFY(RemoveFolder(root));
     QVERIFY(!QFileInfo::exists(root));
-}
-
-void TestFileOperations::removeFolder_stopsAtArchiveFolder()
-{
-    const QString root = path("work");
-    writeFile(root + "/a/x.txt", "x");
-    writeFile(root + "/old.cpz/y.txt", "y");
-    writeFile(root + "/z/z.txt", "z");
-    writeFile(root + "/file.txt", "f");
-    QVERIFY(!RemoveFolder(root));
-    // Folders come first, in name order: "a" went before "old.cpz" stopped the removal.
-    QCOMPARE(fileTree(root),
-             QStringList({ "file.txt", "old.cpz", "old.cpz/y.txt", "z", "z/z.txt" }));
 }
 
 void TestFileOperations::removeFolder_leavesLinkTargetsAlone()
@@ -226,9 +274,20 @@ void TestFileOperations::copyFile_plain()
 void TestFileOperations::copyFile_refusesArchiveDestination()
 {
     writeFile(path("src/a.png"), "png");
+    QVERIFY(QDir().mkpath(path("out")));
+    makeArchive(path("out/pack.zip"), { { "x.txt", "x" } });
+    makeArchive(path("out/pack.cpz"), { { "x.txt", "x" } });
+    const QByteArray zipBytes = ::readFile(path("out/pack.zip"));
     QVERIFY(!CopyFile(path("src/a.png"), path("out/pack.zip/a.png")));
     QVERIFY(!CopyFile(path("src/a.png"), path("out/pack.cpz/a.png")));
-    QVERIFY(!QFileInfo::exists(path("out")));
+    QVERIFY(!ReplaceWithCopy(path("src/a.png"), path("out/pack.zip/a.png")));
+    QCOMPARE(::readFile(path("out/pack.zip")), zipBytes);
+    QCOMPARE(fileTree(path("out")), QStringList({ "pack.cpz", "pack.zip" }));
+
+    // A folder merely named like an archive is a destination like any other.
+    QVERIFY(CopyFile(path("src/a.png"), path("my.zip.out/art/a.png")));
+    QVERIFY(CopyFile(path("src/a.png"), path("out.cpz/a.zip/a.png")));
+    QCOMPARE(::readFile(path("out.cpz/a.zip/a.png")), QByteArray("png"));
 }
 
 void TestFileOperations::copyFile_outOfArchive_data()
@@ -241,6 +300,8 @@ void TestFileOperations::copyFile_outOfArchive_data()
                                     << "out/art/tree.png";
     QTest::newRow("cpz") << "Forest.cpz"
                          << "out/art/preview.png";
+    QTest::newRow("zip in folders named like archives") << "packs.cpz.d/a.zip.d/Forest.zip"
+                                                        << "out/art/preview.png";
 }
 
 void TestFileOperations::copyFile_outOfArchive()
@@ -248,6 +309,7 @@ void TestFileOperations::copyFile_outOfArchive()
     QFETCH(QString, archiveName);
     QFETCH(QString, destination);
     const QDateTime stamp(QDate(2021, 3, 4), QTime(5, 6, 8));
+    QVERIFY(QDir().mkpath(QFileInfo(path(archiveName)).path()));
     makeArchive(path(archiveName), { { "Forest/art/tree.png", "tree" }, { "Forest/data/", {} } },
                 stamp);
 
@@ -276,8 +338,6 @@ void TestFileOperations::copyFile_outOfArchiveFailures_data()
                                   << "out/c.png" << QStringList();
     QTest::newRow("missing archive") << "Other.zip/Forest/art/tree.png"
                                      << "out/c.png" << QStringList();
-    QTest::newRow("no entry") << "Forest.zip"
-                              << "out/c.png" << QStringList();
     QTest::newRow("not a boundary") << "Forest.zipper/tree.png"
                                     << "out/c.png" << QStringList();
     QTest::newRow("existing destination") << "Forest.zip/Forest/art/tree.png"
@@ -297,6 +357,120 @@ void TestFileOperations::copyFile_outOfArchiveFailures()
     QCOMPARE(fileTree(path("out")), outAfter);
     if (outAfter.contains("kept.png"))
         QCOMPARE(::readFile(path("out/kept.png")), QByteArray("kept"));
+}
+
+void TestFileOperations::replaceWithCopy()
+{
+    writeFile(path("src/a.png"), "new");
+    writeFile(path("out/a.png"), "old");
+    QVERIFY(ReplaceWithCopy(path("src/a.png"), path("out/a.png")));
+    QCOMPARE(::readFile(path("out/a.png")), QByteArray("new"));
+
+    // A failed copy keeps the old output and leaves no temporary file.
+    QVERIFY(!ReplaceWithCopy(path("src/missing.png"), path("out/a.png")));
+    QCOMPARE(::readFile(path("out/a.png")), QByteArray("new"));
+    QCOMPARE(fileTree(path("out")), QStringList({ "a.png" }));
+
+    // A link at the destination is replaced; what it pointed to stays as it was.
+    writeFile(path("outside/target.png"), "target");
+    QVERIFY(QFile::link(path("outside/target.png"), path("out/link.png")));
+    QVERIFY(ReplaceWithCopy(path("src/a.png"), path("out/link.png")));
+    QVERIFY(!QFileInfo(path("out/link.png")).isSymLink());
+    QCOMPARE(::readFile(path("out/link.png")), QByteArray("new"));
+    QCOMPARE(::readFile(path("outside/target.png")), QByteArray("target"));
+
+    // Out of an archive, over an older file.
+    makeArchive(path("Forest.zip"), { { "Forest/art/tree.png", "tree" } });
+    QVERIFY(ReplaceWithCopy(path("Forest.zip/Forest/art/tree.png"), path("out/a.png")));
+    QCOMPARE(::readFile(path("out/a.png")), QByteArray("tree"));
+    QVERIFY(!ReplaceWithCopy(path("Forest.zip/Forest/art/none.png"), path("out/a.png")));
+    QCOMPARE(::readFile(path("out/a.png")), QByteArray("tree"));
+}
+
+void TestFileOperations::writeOutputFile_replacesLinks()
+{
+    writeFile(path("outside/target.bytes"), "target");
+    QVERIFY(QDir().mkpath(path("out")));
+    QVERIFY(QFile::link(path("outside/target.bytes"), path("out/a.bytes")));
+    QVERIFY(QFile::link(path("nowhere"), path("out/dangling.bytes")));
+    QVERIFY(WriteOutputFile(path("out/a.bytes"), "compiled"));
+    QVERIFY(WriteOutputFile(path("out/dangling.bytes"), "compiled"));
+    QVERIFY(!QFileInfo(path("out/a.bytes")).isSymLink());
+    QCOMPARE(::readFile(path("out/a.bytes")), QByteArray("compiled"));
+    QCOMPARE(::readFile(path("outside/target.bytes")), QByteArray("target"));
+    QVERIFY(!QFileInfo::exists(path("nowhere")));
+    QVERIFY(!WriteOutputFile(path("missing/a.bytes"), "x"));
+    QVERIFY(SyncFileSystem(path("out")));
+}
+
+void TestFileOperations::liesInsideArchive_data()
+{
+    QTest::addColumn<QStringList>("archives"); // real archives made first
+    QTest::addColumn<QStringList>("folders"); // plain folders made first
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("archive"); // empty: a plain path
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("zip entry") << QStringList({ "a.zip" }) << QStringList() << "a.zip/x/y.png"
+                               << "a.zip"
+                               << "x/y.png";
+    QTest::newRow("cpz entry") << QStringList({ "a.cpz" }) << QStringList() << "a.cpz/y.png"
+                               << "a.cpz"
+                               << "y.png";
+    QTest::newRow("archive itself") << QStringList({ "a.zip" }) << QStringList() << "a.zip"
+                                    << ""
+                                    << "";
+    QTest::newRow("folder named like a zip")
+        << QStringList() << QStringList({ "my.zip" }) << "my.zip/art/a.png"
+        << ""
+        << "";
+    QTest::newRow("folder with .zip inside its name")
+        << QStringList() << QStringList({ "packs.zip.d/Base" }) << "packs.zip.d/Base/a.png"
+        << ""
+        << "";
+    QTest::newRow("both suffixes, archive in a folder")
+        << QStringList({ "p.cpz/b.zip" }) << QStringList({ "p.cpz" }) << "p.cpz/b.zip/e/f.txt"
+        << "p.cpz/b.zip"
+        << "e/f.txt";
+    QTest::newRow("missing archive") << QStringList() << QStringList() << "none.zip/a.png"
+                                     << ""
+                                     << "";
+    QTest::newRow("upper case") << QStringList() << QStringList({ "A.ZIP" }) << "A.ZIP/a.png"
+                                << ""
+                                << "";
+}
+
+void TestFileOperations::liesInsideArchive()
+{
+    QFETCH(QStringList, archives);
+    QFETCH(QStringList, folders);
+    QFETCH(QString, target);
+    QFETCH(QString, archive);
+    QFETCH(QString, entry);
+    for (const QString &folder : folders)
+        QVERIFY(QDir().mkpath(path(folder)));
+    for (const QString &name : archives)
+        makeArchive(path(name), { { "x/y.png", "y" } });
+
+    QString foundArchive;
+    QString foundEntry;
+    QCOMPARE(LiesInsideArchive(path(target), &foundArchive, &foundEntry), !archive.isEmpty());
+    if (!archive.isEmpty()) {
+        QCOMPARE(foundArchive, path(archive));
+        QCOMPARE(foundEntry, entry);
+    }
+}
+
+void TestFileOperations::resolvedPath()
+{
+    QVERIFY(QDir().mkpath(path("real/inside")));
+    QVERIFY(QFile::link(path("real"), path("link")));
+    const QString real = QFileInfo(path("real")).canonicalFilePath();
+    QCOMPARE(ResolvedPath(path("link/inside")), real + "/inside");
+    QCOMPARE(ResolvedPath(path("link/not/yet/../made")), real + "/not/made");
+    QVERIFY(PathLiesInside(ResolvedPath(path("link/new")), real));
+    QVERIFY(!PathLiesInside(real + "2", real));
+    QVERIFY(PathLiesInside(real, real));
+    QVERIFY(ResolvedPath(QString()).isEmpty());
 }
 
 void TestFileOperations::findArchivePrefix_data()

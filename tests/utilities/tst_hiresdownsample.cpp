@@ -73,6 +73,7 @@ private slots:
     void failingCommands_data();
     void failingCommands();
     void hungCommandIsStopped();
+    void noFolderIsTheWorkingFolder();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -144,6 +145,7 @@ void TestHiResDownsample::refusesTheSourceFolder_data()
     QTest::newRow("through dot-dot") << "hirez/../hirez";
     QTest::newRow("with a trailing slash") << "hirez/";
     QTest::newRow("through a link") << "link";
+    QTest::newRow("no folder, working in the source's") << "";
 }
 
 void TestHiResDownsample::refusesTheSourceFolder()
@@ -157,14 +159,19 @@ void TestHiResDownsample::refusesTheSourceFolder()
     const QByteArray before = source.readAll();
     source.close();
 
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(path("hirez")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^not clobbering existing file\\(s\\):"));
-    QVERIFY(!DownsampleHiResImage(path("hirez/door.png"), path(outputFolder), true, QString()));
+    const bool written = DownsampleHiResImage(
+        path("hirez/door.png"), outputFolder.isEmpty() ? QString() : path(outputFolder), true,
+        QString());
+    QDir::setCurrent(previous);
+    QVERIFY(!written);
     QCOMPARE(folderEntries(path("hirez")), QStringList { "door.png" });
     QVERIFY(source.open(QIODevice::ReadOnly));
     QCOMPARE(source.readAll(), before);
 
     // Also as a path relative to the working folder.
-    const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(path("hirez")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^not clobbering existing file\\(s\\):"));
     const bool result = DownsampleHiResImage("door.png", ".", true, QString());
@@ -294,6 +301,26 @@ void TestHiResDownsample::hungCommandIsStopped()
     QVERIFY(!DownsampleHiResImage(path("hirez/door.png"), path("out"), true, "sleep 30", 1000));
     QVERIFY(timer.elapsed() < 10000);
     QCOMPARE(folderEntries(path("out")), QStringList());
+
+    // What the command started ends with it: the child would otherwise write its mark later.
+    const QString mark = path("child-ran");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("command timed out"));
+    QVERIFY(!DownsampleHiResImage(path("hirez/door.png"), path("out"), true,
+                                  "sh -c \"(sleep 2; touch '" + mark + "') & wait\"", 500));
+    QTest::qWait(3000);
+    QVERIFY(!QFileInfo::exists(mark));
+}
+
+void TestHiResDownsample::noFolderIsTheWorkingFolder()
+{
+    writeImage(path("hirez/Door.png"), 8, 8);
+    QVERIFY(QDir().mkpath(path("work")));
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(path("work")));
+    const bool written = DownsampleHiResImage(path("hirez/Door.png"), QString(), true, QString());
+    QDir::setCurrent(previous);
+    QVERIFY(written);
+    QCOMPARE(folderEntries(path("work")), QStringList({ "door.png", "door@2x.png" }));
 }
 
 QTEST_GUILESS_MAIN(TestHiResDownsample)

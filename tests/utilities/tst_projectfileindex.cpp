@@ -32,6 +32,7 @@ private slots:
     void initTestCase();
     void init();
 
+    void fileTypeTable_data();
     void fileTypeTable();
     void getFileType_data();
     void getFileType();
@@ -63,24 +64,119 @@ void TestProjectFileIndex::init()
     ProjectFileIndex::instance()->clearFiles();
 }
 
+void TestProjectFileIndex::fileTypeTable_data()
+{
+    // The table as content packs name their files: suffix, message type, data folder, in order.
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("typeName");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("pb") << 0 << "pb"
+                        << "ruravor.PropDef"
+                        << "/data/props";
+    QTest::newRow("ch_sht") << 1 << "ch_sht"
+                            << "ruravor.Character"
+                            << "/data/chars";
+    QTest::newRow("ch_inst") << 2 << "ch_inst"
+                             << "ruravor.CharacterInstance"
+                             << "/data/chars";
+    QTest::newRow("eq_sht") << 3 << "eq_sht"
+                            << "ruravor.EquipmentSheet"
+                            << "/data/chars";
+    QTest::newRow("qvm") << 4 << "qvm"
+                         << "ruravor.MapDef"
+                         << "/data/maps";
+    QTest::newRow("ai") << 5 << "ai"
+                        << "ruravor.ObjectiveArchetype"
+                        << "/data/ai";
+    QTest::newRow("qvt") << 6 << "qvt"
+                         << "ruravor.SceneDef"
+                         << "/data/scenes";
+    QTest::newRow("ab") << 7 << "ab"
+                        << "ruravor.AbilityDef"
+                        << "/data/abilities";
+    QTest::newRow("mode") << 8 << "mode"
+                          << "ruravor.ModeDef"
+                          << "/data/modes";
+    QTest::newRow("item") << 9 << "item"
+                          << "ruravor.ItemDef"
+                          << "/data/items";
+    QTest::newRow("topic") << 10 << "topic"
+                           << "ruravor.Topic"
+                           << "/data/topics";
+    QTest::newRow("convo") << 11 << "convo"
+                           << "ruravor.Conversation"
+                           << "/data/convos";
+    QTest::newRow("story") << 12 << "story"
+                           << "ruravor.StoryDef"
+                           << "/data/stories";
+    QTest::newRow("ambi") << 13 << "ambi"
+                          << "ruravor.AmbienceTemplate"
+                          << "/data/ambience";
+    QTest::newRow("submix") << 14 << "submix"
+                            << "ruravor.SubMixGroup"
+                            << "/data/misc";
+    QTest::newRow("pl") << 15 << "pl"
+                        << "ruravor.PortraitList"
+                        << "/data/portraits";
+    QTest::newRow("hiring") << 16 << "hiring"
+                            << "ruravor.HiringSet"
+                            << "/data/hiring";
+    QTest::newRow("nameset") << 17 << "nameset"
+                             << "ruravor.NameSet"
+                             << "/data/misc";
+    QTest::newRow("pcode") << 18 << "pcode"
+                           << "ruravor.PortraitCodeList"
+                           << "/data/portraits";
+    QTest::newRow("cpack") << 19 << "cpack"
+                           << "ruravor.ProjectDef"
+                           << "";
+    QTest::newRow("tlib") << 20 << "tlib"
+                          << "ruravor.TsLibrary"
+                          << "/data/misc";
+    QTest::newRow("pflib") << 21 << "pflib"
+                           << "ruravor.CharacterPrefabLibrary"
+                           << "/data/misc";
+    QTest::newRow("mlib") << 22 << "mlib"
+                          << "ruravor.SoundLibrary"
+                          << "/data/misc";
+    QTest::newRow("slib") << 23 << "slib"
+                          << "ruravor.SoundLibrary"
+                          << "/data/misc";
+    QTest::newRow("alib") << 24 << "alib"
+                          << "ruravor.AnimationModifierList"
+                          << "/data/misc";
+    QTest::newRow("blib") << 25 << "blib"
+                          << "ruravor.BackerPCLibrary"
+                          << "/data/misc";
+    QTest::newRow("mf") << 26 << "mf"
+                        << "ruravor.Manifest"
+                        << "/data/misc";
+    QTest::newRow("tml") << 27 << "tml"
+                         << "ruravor.TotemList"
+                         << "/data/totems";
+    QTest::newRow("cvf") << 28 << "cvf"
+                         << "ruravor.CharacterVariant"
+                         << "/data/chars";
+}
+
 void TestProjectFileIndex::fileTypeTable()
 {
-    const QList<ProjectFileIndex::FileType> &table = ProjectFileIndex::instance()->fileTypeTable();
+    QFETCH(int, position);
+    QFETCH(QString, suffix);
+    QFETCH(QString, typeName);
+    QFETCH(QString, folder);
+    const ProjectFileIndex *index = ProjectFileIndex::instance();
+    const QList<ProjectFileIndex::FileType> &table = index->fileTypeTable();
     QCOMPARE(table.size(), 29);
-    QCOMPARE(table.first().suffix, QStringLiteral("pb"));
-    QCOMPARE(table.last().suffix, QStringLiteral("cvf"));
-    QSet<const Descriptor *> types;
-    for (const ProjectFileIndex::FileType &row : table) {
-        types.insert(row.type);
-        QCOMPARE(ProjectFileIndex::instance()->getFileType("x." + row.suffix), row.type);
-    }
-    QCOMPARE(types.size(), 28);
-    QCOMPARE(ProjectFileIndex::instance()->dataFolder(ruravor::PropDef::descriptor()),
-             QStringLiteral("/data/props"));
-    QCOMPARE(ProjectFileIndex::instance()->dataFolder(ruravor::ProjectDef::descriptor()),
-             QString());
-    QCOMPARE(ProjectFileIndex::instance()->dataFolder(ruravor::TotemList::descriptor()),
-             QStringLiteral("/data/totems"));
+    QCOMPARE(table.at(position).suffix, suffix);
+    QVERIFY(table.at(position).type);
+    QCOMPARE(QString::fromStdString(table.at(position).type->full_name()), typeName);
+    QCOMPARE(table.at(position).dataFolder, folder);
+    const Descriptor *type = index->getFileType("/a/x." + suffix);
+    QVERIFY(type);
+    QCOMPARE(QString::fromStdString(type->full_name()), typeName);
+    QCOMPARE(index->dataFolder(type), folder);
 }
 
 void TestProjectFileIndex::getFileType_data()

@@ -22,7 +22,8 @@ private slots:
     void deletesOnlyInsideTheOutputFolder();
     void removesEmptyFoldersBottomUp();
     void folderWithHiddenFilesCountsAnError();
-    void archivePathsAreNeverTouched();
+    void foldersNamedLikeArchivesAreFolders();
+    void linksAreNeverEntered();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -126,14 +127,60 @@ void TestStaleOutputs::folderWithHiddenFilesCountsAnError()
     QVERIFY(QFileInfo::exists(folder + "/.keep"));
 }
 
-void TestStaleOutputs::archivePathsAreNeverTouched()
+void TestStaleOutputs::foldersNamedLikeArchivesAreFolders()
 {
     const QString folder = out() + "/pack.zip.d/empty";
     QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir().mkpath(out() + "/my.zip/a.cpz"));
     int errors = 0;
-    QVERIFY(!RemoveEmptyFolders(QFileInfo(folder), true, 2, &errors));
-    QVERIFY(QFileInfo::exists(folder));
+    QVERIFY(!RemoveEmptyFolders(QFileInfo(out()), true, 2, &errors));
     QCOMPARE(errors, 0);
+    QVERIFY(!QFileInfo::exists(out() + "/pack.zip.d"));
+    QVERIFY(!QFileInfo::exists(out() + "/my.zip"));
+}
+
+void TestStaleOutputs::linksAreNeverEntered()
+{
+    // Outside the output: an empty folder and a folder companion that must both stay.
+    const QString outside = m_dir->path() + "/outside";
+    QVERIFY(QDir().mkpath(outside + "/empty"));
+    writeFile(outside + "/empty.meta", "x");
+    writeFile(outside + "/kept.bytes", "x");
+    QVERIFY(QFile::link(outside, out() + "/data/linked"));
+    QVERIFY(QFile::link(outside + "/kept.bytes", out() + "/data/file-link.bytes"));
+    QVERIFY(QDir().mkpath(out() + "/art/a"));
+    QVERIFY(QFile::link(out() + "/nowhere", out() + "/art/a/dangling.png"));
+
+    StaleOutputSet stale;
+    CollectStaleOutputs(out(), &stale);
+    // The links themselves are outputs; nothing behind the linked folder is.
+    QVERIFY(stale.contains(out() + "/data/linked"));
+    QVERIFY(stale.contains(out() + "/data/file-link.bytes"));
+    QVERIFY(stale.contains(out() + "/art/a/dangling.png"));
+    QVERIFY(!stale.contains(out() + "/data/linked/kept.bytes"));
+
+    // Kept, a linked folder keeps its parent and nothing outside is removed through it.
+    StaleOutputSet keptLinks = stale;
+    keptLinks.remove(out() + "/data/linked");
+    keptLinks.remove(out() + "/data/file-link.bytes");
+    int errors = 0;
+    DeleteStaleOutputs(keptLinks, out(), 2, &errors);
+    RemoveEmptyFolders(QFileInfo(out()), true, 2, &errors);
+    QCOMPARE(errors, 0);
+    QVERIFY(QFileInfo(out() + "/data/linked").isSymLink());
+    QVERIFY(QFileInfo::exists(outside + "/empty"));
+    QVERIFY(QFileInfo::exists(outside + "/empty.meta"));
+    QVERIFY(!QFileInfo::exists(out() + "/art"));
+
+    // Stale, the links go and their targets stay.
+    StaleOutputSet staleLinks;
+    staleLinks.insert(out() + "/data/linked", true);
+    staleLinks.insert(out() + "/data/file-link.bytes", true);
+    DeleteStaleOutputs(staleLinks, out(), 2, &errors);
+    QCOMPARE(errors, 0);
+    QVERIFY(!QFileInfo(out() + "/data/linked").isSymLink());
+    QVERIFY(!QFileInfo(out() + "/data/file-link.bytes").isSymLink());
+    QCOMPARE(fileTree(outside), QStringList({ "empty", "empty.meta", "kept.bytes" }));
 }
 
 QTEST_GUILESS_MAIN(TestStaleOutputs)

@@ -330,17 +330,18 @@ void TestValidation::fileValidation_data()
         << false << "File not Found: /data/props/barrel.pb, in\nFile validation failed for: %1\n\n";
     QTest::newRow("unparseable file fails")
         << "data/items/broken.item.txt" << QByteArray("id: \"x\" {{{") << true << "ruravor.ItemDef"
-        << false << "File could not be loaded: %1\n\n";
+        << false
+        << "File could not be parsed: %1, line 1, column 9: Expected identifier, got: {\n\n";
     QTest::newRow("missing required field fails")
         << "data/items/broken.item.txt" << QByteArray("") << true << "ruravor.ItemDef" << false
-        << "File could not be loaded: %1\n\n";
+        << "File could not be parsed: %1, Message missing required fields: id\n\n";
     QTest::newRow("project file") << "project.cpack.txt"
                                   << QByteArray("project_id: \"mine\" project_name: \"Mine\" "
                                                 "project_version: \"1\"")
                                   << false << "ruravor.ProjectDef" << true << "";
     QTest::newRow("unparseable project file")
         << "project.cpack.txt" << QByteArray("project_id: ") << false << "ruravor.ProjectDef"
-        << false << "File could not be loaded: %1\n\n";
+        << false << "File could not be parsed: %1, line 1, column 13: Expected string, got: \n\n";
     QTest::newRow("type without a content check")
         << "data/abilities/zap.ab.txt" << QByteArray("id: \"zap\"") << true << "ruravor.AbilityDef"
         << true << "";
