@@ -3,8 +3,11 @@
 #include "contentpackregistry.h"
 #include "mainwindow.h"
 #include "modalwatcher.h"
+#include "qspelltextedit.h"
+#include "qspelltextsyntaxhighlighter.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "spellchecker.h"
 #include "standardfolders.h"
 #include "testfiles.h"
 #include "zip/unzip.h"
@@ -102,6 +105,7 @@ private slots:
     void unpack_data();
     void unpack();
     void localization();
+    void windowSharesOneSpellChecker();
 
 private:
     QString path(const QString &relative) const
@@ -617,6 +621,22 @@ void TestPackCommands::localization()
     QTRY_COMPARE(watcher.boxes.size(), 1);
     QVERIFY(watcher.boxes.at(0).startsWith(QLatin1String("Extract Content Pack Localization | ")));
     QVERIFY(!QFileInfo::exists(path("Pack/resources")));
+}
+
+void TestPackCommands::windowSharesOneSpellChecker()
+{
+    QSpellTextEdit::setDefaultChecker(nullptr);
+    QSpellTextSyntaxHighlighter::setDefaultChecker(nullptr);
+    MainWindow window { QString() };
+    SpellChecker *checker = QSpellTextEdit::defaultChecker();
+    if (!QFileInfo::exists(QStringLiteral("/usr/share/hunspell/en_US.dic")))
+        QSKIP("the en_US dictionary is not installed");
+    QVERIFY(checker);
+    QCOMPARE(QSpellTextSyntaxHighlighter::defaultChecker(), checker);
+    QVERIFY(checker->suggest(QStringLiteral("helo")).contains(QStringLiteral("hello")));
+    // A later window reuses the dictionary rather than opening another.
+    MainWindow second { QString() };
+    QCOMPARE(QSpellTextEdit::defaultChecker(), checker);
 }
 
 QTEST_MAIN(TestPackCommands)
