@@ -250,13 +250,15 @@ void MainWindow::registerArchive(const QString &archivePath)
 
 void MainWindow::registerFolderProjectFiles(const QString &folder)
 {
-    const QDir dir(folder);
-    // Binary first, so a text project file beside it wins.
+    // One listing serves both forms; binary first, so a text project file beside it wins.
+    const QStringList entries =
+        QDir(folder).entryList({ QStringLiteral("*.cpack.bytes"), QStringLiteral("*.cpack.txt") });
     for (const bool binary : { true, false }) {
-        const QString pattern =
-            binary ? QStringLiteral("*.cpack.bytes") : QStringLiteral("*.cpack.txt");
-        const QStringList entries = dir.entryList({ pattern });
+        const QLatin1String suffix =
+            binary ? QLatin1String(".cpack.bytes") : QLatin1String(".cpack.txt");
         for (const QString &entry : entries) {
+            if (!entry.endsWith(suffix, Qt::CaseInsensitive))
+                continue;
             ContentPackLocation location;
             location.rootPath = folder;
             location.binary = binary;

@@ -66,6 +66,32 @@ void listFolder(const QString &folder, QList<FolderEntry> *files, QList<FolderEn
         (entry.isDir ? dirs : files)->append(entry);
 }
 
+char16_t asciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+// Equal without regard to case, as QString's case-insensitive comparison decides; plain ASCII
+// is settled here without folding.
+bool sameIgnoringCase(QStringView a, QStringView b)
+{
+    if (a.size() == b.size()) {
+        if (a == b)
+            return true;
+        qsizetype i = 0;
+        for (; i < a.size(); ++i) {
+            const char16_t x = a[i].unicode(), y = b[i].unicode();
+            if (x >= 0x80 || y >= 0x80)
+                break;
+            if (asciiLower(x) != asciiLower(y))
+                return false;
+        }
+        if (i == a.size())
+            return true;
+    }
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 bool isReadableFolder(const QString &path)
 {
     if (path.isEmpty())
@@ -144,7 +170,8 @@ void ContentPack::deleteItems()
 {
     const QList<ContentPackItem *> doomed = items;
     items.clear();
-    rowOfId.clear();
+    firstEntry.clear();
+    idEntries.clear();
     rowOfKey.clear();
     removedRows = 0;
     qDeleteAll(doomed);
@@ -223,12 +250,19 @@ void ContentPack::refresh()
         items.removeAll(nullptr);
     rowOfKey.clear();
     removedRows = 0;
-    rowOfId.reserve(items.size());
+    idEntries.reserve(items.size());
+    QHash<size_t, int> lastEntry;
     for (int row = 0; row < items.size(); ++row) {
-        // The first row of an identifier answers, as a walk in row order would.
-        const LookupKey key { items.at(row)->type, items.at(row)->id.toLower() };
-        if (!rowOfId.contains(key))
-            rowOfId.insert(key, row);
+        const ContentPackItem *item = items.at(row);
+        const size_t hash = lookupHash(item->type, item->id);
+        const int entry = int(idEntries.size());
+        idEntries.append({ row, -1, item->type, item->id });
+        int &last = lastEntry[hash];
+        if (firstEntry.contains(hash))
+            idEntries[last].next = entry;
+        else
+            firstEntry.insert(hash, entry);
+        last = entry;
     }
     endResetModel();
 
@@ -385,29 +419,74 @@ QList<ContentPackItem *> ContentPack::getItems(const google::protobuf::Descripto
     return result;
 }
 
+size_t ContentPack::lookupHash(const google::protobuf::Descriptor *type, QStringView id)
+{
+    // Case folding, as QString's case-insensitive comparison does; plain ASCII needs no copy.
+    size_t hash = qHash(type);
+    auto mix = [&hash](char16_t unit) { hash = hash * 31 + unit; };
+    for (const QChar c : id) {
+        if (c.unicode() >= 0x80) {
+            hash = qHash(type);
+            for (const QChar folded : id.toString().toCaseFolded())
+                mix(folded.unicode());
+            return hash;
+        }
+        mix(asciiLower(c.unicode()));
+    }
+    return hash;
+}
+
 QModelIndex ContentPack::getItem(const QString &id, const google::protobuf::Descriptor *type) const
 {
     if (!type)
         return QModelIndex();
-    QString wanted = id;
-    if (id.contains(QLatin1String("||"))) {
-        QStringList parts = id.split(QStringLiteral("||"), Qt::SkipEmptyParts);
-        if (parts.isEmpty())
-            return QModelIndex();
-        if (parts.size() >= 2 && m_packIds.contains(parts.first()))
-            parts.removeFirst();
-        if (parts.size() >= 2) {
-            qWarning() << "ContentPack getItem id not formatted correctly:" << id;
-            return QModelIndex();
+    // The parts between "||" separators, empty ones dropped.
+    QStringView parts[3];
+    int partCount = 0;
+    const QChar *text = id.constData();
+    const qsizetype length = id.size();
+    auto addPart = [&](qsizetype start, qsizetype end) {
+        if (end <= start)
+            return;
+        if (partCount < 3)
+            parts[partCount] = QStringView(text + start, end - start);
+        ++partCount;
+    };
+    qsizetype start = 0;
+    // Most identifiers hold no "|" at all; finding that out is one vectorised search.
+    const qsizetype firstBar = QStringView(id).indexOf(u'|');
+    for (qsizetype i = firstBar < 0 ? length : firstBar; i + 1 < length;) {
+        if (text[i] == u'|' && text[i + 1] == u'|') {
+            addPart(start, i);
+            i += 2;
+            start = i;
+        } else {
+            ++i;
         }
-        wanted = parts.first();
-    } else if (id.isEmpty()) {
+    }
+    addPart(start, length);
+    if (partCount == 0)
+        return QModelIndex();
+    // A leading pack part only has to name a pack in use; it does not narrow the search.
+    int first = 0;
+    if (partCount >= 2 && m_packIds.contains(parts[0]))
+        first = 1;
+    if (partCount - first >= 2) {
+        qWarning() << "ContentPack getItem id not formatted correctly:" << id;
         return QModelIndex();
     }
-    const auto it = rowOfId.constFind({ type, wanted.toLower() });
-    if (it == rowOfId.constEnd())
-        return QModelIndex();
-    return createIndex(*it, 0, items.at(*it));
+
+    const QStringView wanted = parts[first];
+    const size_t hash = lookupHash(type, wanted);
+    int found = -1;
+    for (int entry = firstEntry.value(hash, -1); entry >= 0; entry = idEntries.at(entry).next) {
+        const IdEntry &candidate = idEntries.at(entry);
+        if (candidate.type == type && sameIgnoringCase(wanted, candidate.id)) {
+            found = candidate.row;
+            break;
+        }
+    }
+    return found < 0 ? QModelIndex() : createIndex(found, 0, items.at(found));
 }
 
 QModelIndex ContentPack::indexOfFullId(const QString &fullId,

@@ -78,19 +78,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    struct LookupKey
-    {
-        const google::protobuf::Descriptor *type;
-        QString id; // lower-cased
-        bool operator==(const LookupKey &other) const
-        {
-            return type == other.type && id == other.id;
-        }
-    };
-    friend size_t qHash(const LookupKey &key, size_t seed) noexcept
-    {
-        return qHashMulti(seed, key.type, key.id);
-    }
+    // The hash of a (type, identifier) pair, the same for every case of the identifier.
+    static size_t lookupHash(const google::protobuf::Descriptor *type, QStringView id);
 
     void deleteItems();
     int countFiles(const QString &folder) const;
@@ -108,8 +97,18 @@ private:
     QList<ContentPackItem *> items;
     int progressCount = 0;
 
-    // First row of each (type, lower-cased identifier), rebuilt with the rows.
-    QHash<LookupKey, int> rowOfId;
+    // Rows by identifier, rebuilt with the rows, so lookups cost no walk and, for any case of
+    // the identifier, no copy. firstEntry maps lookupHash to the first of a chain of entries in
+    // row order; different identifiers only share a chain when their hashes collide.
+    struct IdEntry
+    {
+        int row;
+        int next; // the next entry of the same hash, or -1
+        const google::protobuf::Descriptor *type;
+        QString id; // shares the item's text, so a lookup need not visit the item
+    };
+    QHash<size_t, int> firstEntry;
+    QList<IdEntry> idEntries;
     // During a scan: the row of each file key, so a later file of the same name replaces it.
     QHash<QString, int> rowOfKey;
     int removedRows = 0;

@@ -3,6 +3,8 @@
 #include "editorcontext.h"
 #include "reporter.h"
 
+#include <functional>
+
 #include <QImage>
 #include <QList>
 #include <QPair>
@@ -50,7 +52,12 @@ public:
         cancelable = canCancel;
         ++begun;
     }
-    void setProgress(int value) override { values.append(value); }
+    void setProgress(int value) override
+    {
+        values.append(value);
+        if (onProgress)
+            onProgress();
+    }
     void setProgressLabel(const QString &) override { }
     bool progressCanceled() const override { return false; }
     void endProgress() override { ++ended; }
@@ -65,6 +72,7 @@ public:
     int begun = 0;
     int ended = 0;
     QList<int> values;
+    std::function<void()> onProgress; // as the window's dialog, which lets events through
 };
 
 // Writes the message below root as protocol-buffer text, or binary when asked; folders are

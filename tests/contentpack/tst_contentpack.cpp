@@ -414,32 +414,37 @@ void TestContentPack::getItem_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("prop"); // looked up as a PropDef, else as a Character
-    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("found"); // the identifier of the row found, empty for none
     QTest::addColumn<bool>("warns");
 
-    QTest::newRow("plain") << "chair" << true << true << false;
-    QTest::newRow("mixed case") << "ChAiR" << true << true << false;
-    QTest::newRow("pack part") << "A||chair" << true << true << false;
-    QTest::newRow("pack part, upper case id") << "A||CHAIR" << true << true << false;
-    QTest::newRow("pack part of a dependency") << "B||chair" << true << true << false;
-    QTest::newRow("surrounding separators") << "||chair||" << true << true << false;
-    QTest::newRow("unknown pack") << "X||chair" << true << false << true;
-    QTest::newRow("pack ids are case-sensitive") << "a||chair" << true << false << true;
-    QTest::newRow("two separators") << "A||chair||x" << true << false << true;
-    QTest::newRow("empty") << "" << true << false << false;
-    QTest::newRow("separators only") << "||" << true << false << false;
-    QTest::newRow("other type") << "chair" << false << false << false;
-    QTest::newRow("no such id") << "table" << true << false << false;
+    const QString oil = QString::fromUtf8("Ölfass");
+    QTest::newRow("plain") << "chair" << true << "chair" << false;
+    QTest::newRow("mixed case") << "ChAiR" << true << "chair" << false;
+    QTest::newRow("pack part") << "A||chair" << true << "chair" << false;
+    QTest::newRow("pack part, upper case id") << "A||CHAIR" << true << "chair" << false;
+    QTest::newRow("pack part of a dependency") << "B||chair" << true << "chair" << false;
+    QTest::newRow("surrounding separators") << "||chair||" << true << "chair" << false;
+    QTest::newRow("unknown pack") << "X||chair" << true << "" << true;
+    QTest::newRow("pack ids are case-sensitive") << "a||chair" << true << "" << true;
+    QTest::newRow("two separators") << "A||chair||x" << true << "" << true;
+    QTest::newRow("empty") << "" << true << "" << false;
+    QTest::newRow("separators only") << "||" << true << "" << false;
+    QTest::newRow("other type") << "chair" << false << "" << false;
+    QTest::newRow("no such id") << "table" << true << "" << false;
+    QTest::newRow("non-ASCII, other case") << QString::fromUtf8("ÖLFASS") << true << oil << false;
+    QTest::newRow("non-ASCII with a pack part")
+        << QString::fromUtf8("A||ölfass") << true << oil << false;
 }
 
 void TestContentPack::getItem()
 {
     QFETCH(QString, text);
     QFETCH(bool, prop);
-    QFETCH(bool, found);
+    QFETCH(QString, found);
     QFETCH(bool, warns);
 
     writeMessage(packFolder("A") + "/data/props/chair.pb.txt", ::prop("Chair"));
+    writeMessage(packFolder("A") + QString::fromUtf8("/data/props/Ölfass.pb.txt"), ::prop("Oil"));
     registerFolderPack("A", packFolder("A"));
     ContentPack model;
     model.addPack("B", packFolder("B"));
@@ -454,10 +459,10 @@ void TestContentPack::getItem()
         QTest::failOnWarning(QRegularExpression(".*"));
     const auto *type = prop ? ruravor::PropDef::descriptor() : ruravor::Character::descriptor();
     const QModelIndex index = model.getItem(text, type);
-    QCOMPARE(index.isValid(), found);
-    if (found) {
+    QCOMPARE(index.isValid(), !found.isEmpty());
+    if (index.isValid()) {
         QCOMPARE(index.column(), 0);
-        QCOMPARE(model.itemFromIndex(index)->id, QStringLiteral("chair"));
+        QCOMPARE(model.itemFromIndex(index)->id, found);
     }
     QVERIFY(!model.getItem(text, nullptr).isValid());
 }
@@ -536,6 +541,13 @@ void TestContentPack::viewsSurviveResets()
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 
+    // The window's progress dialog lets events through while the rows are rebuilt.
+    int paints = 0;
+    m_reporter->onProgress = [&] {
+        view.grab();
+        QCoreApplication::processEvents();
+        ++paints;
+    };
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     model.addPack("A", root);
     model.refresh();
@@ -565,6 +577,7 @@ void TestContentPack::viewsSurviveResets()
     QCOMPARE(view.header()->count(), 7);
     QCOMPARE(resets.count(), 6);
     QCOMPARE(column(proxy, 1), QStringList({ "a", "b", "c" }));
+    QVERIFY(paints > 0);
 }
 
 QTEST_MAIN(TestContentPack)
