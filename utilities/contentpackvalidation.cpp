@@ -38,6 +38,7 @@ bool ValidateContentPack(const QString &packPath, bool showDialogs)
     const ContentPackRegistryTable registry = *ContentPackRegistry();
     const ContentPackSelection pack(packPath);
     int errorCount = 0;
+    int selectedCount = 0;
     // The progress counts every record; without it the untyped ones need not be listed.
     const QList<ProjectFile> files = IndexedFiles(!showDialogs);
     for (const ProjectFile &file : files) {
@@ -48,6 +49,7 @@ bool ValidateContentPack(const QString &packPath, bool showDialogs)
         // only, so no record needs a look at the disk to tell it from a folder.
         if (!file.type || pack.relativePath(file.path).isEmpty())
             continue;
+        ++selectedCount;
 
         const ContentPackLocation location = registry.value(file.packId);
 
@@ -64,6 +66,14 @@ bool ValidateContentPack(const QString &packPath, bool showDialogs)
             qWarning() << "ERROR: validation failed for:" << file.path;
             ++errorCount;
         }
+    }
+
+    // Its project file at least is a content file: none selected means the pack was missed.
+    if (selectedCount == 0 && !files.isEmpty()) {
+        qWarning() << "ERROR: no file of the content pack was selected:" << packPath;
+        AppendErrorLog(QObject::tr("No file of the content pack was selected for validation: ")
+                       + packPath + "\n\n");
+        ++errorCount;
     }
 
     if (errorCount > 0) {

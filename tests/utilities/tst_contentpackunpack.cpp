@@ -153,6 +153,8 @@ private slots:
     void unpackBuiltPack_data();
     void unpackBuiltPack();
     void hostileArchive();
+    void linksInTheDestination_data();
+    void linksInTheDestination();
     void unreadableText();
     void refused_data();
     void refused();
@@ -245,6 +247,54 @@ void TestContentPackUnpack::unpackBuiltPack()
     expected.sort();
     QCOMPARE(filesBelow(destination), expected);
     QVERIFY(!QFileInfo::exists(destination + "2"));
+}
+
+void TestContentPackUnpack::linksInTheDestination_data()
+{
+    // A link made in the destination before the unpacking (below it, to a file or a folder
+    // outside it), the files it must refuse and the files it must write as plain files.
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("refused");
+    QTest::addColumn<QStringList>("written");
+    QTest::newRow("linked content file")
+        << "data/props/crate_a.pb.txt"
+        << "outside/keep.txt" << 0 << QStringList({ "data/props/crate_a.pb.txt" });
+    QTest::newRow("linked plain file")
+        << "art/props/crate_a.png"
+        << "outside/keep.txt" << 0 << QStringList({ "art/props/crate_a.png" });
+    QTest::newRow("linked folder") << "data/props"
+                                   << "outside" << 1 << QStringList({ "data/maps/town.qvm.txt" });
+    QTest::newRow("linked folder above")
+        << "art"
+        << "outside" << 1 << QStringList({ "data/props/crate_a.pb.txt" });
+}
+
+void TestContentPackUnpack::linksInTheDestination()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    QFETCH(int, refused);
+    QFETCH(QStringList, written);
+    const QString source = m_dir.path() + "/built/Mine";
+    loadPack(source, "mine");
+    const QString work = m_dir.path() + "/links/" + QTest::currentDataTag();
+    const QString destination = work + "/unpacked";
+    writeBytes(work + "/outside/keep.txt", "outside");
+    QVERIFY(QDir().mkpath(QFileInfo(destination + "/" + link).path()));
+    QVERIFY(QFile::link(work + "/" + target, destination + "/" + link));
+
+    ContentPackBuildOptions options;
+    options.verbosity = -1;
+    SetErrorLog(QString());
+    QCOMPARE(UnpackContentPack(source, destination, options), refused == 0);
+    QCOMPARE(GetErrorLog().count("Refused to unpack"), refused);
+    QCOMPARE(filesBelow(work + "/outside"), QStringList({ "keep.txt" }));
+    QCOMPARE(readBytes(work + "/outside/keep.txt"), QByteArray("outside"));
+    for (const QString &file : written) {
+        const QFileInfo info(destination + "/" + file);
+        QVERIFY2(info.isFile() && !info.isSymLink(), qPrintable(file));
+    }
 }
 
 void TestContentPackUnpack::hostileArchive()
