@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "buildstamp.h"
+#include "contentpack.h"
 #include "contentpackregistry.h"
 #include "errormessagebox.h"
 #include "standardfolders.h"
@@ -39,7 +40,7 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     ui->setupUi(this);
     createZoomBox();
 
-    // The content-pack model is created here once it exists.
+    m_contentPack = new ContentPack(this);
 
     m_workingContentDirectories.clear();
     const QString gamePacks = StreamingAssetsContentPackPath();
@@ -51,6 +52,12 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     addPackPaths(packPaths);
 
     createRecentFileActions();
+    readSettings();
+    scanContentDirectories();
+    loadHiringCosts();
+    if (m_workingContentDirectories.isEmpty())
+        on_actionChoose_Content_Directories_triggered();
+
     connectLayerActions();
     for (int layer = 0; layer <= 10; ++layer)
         m_layerStates.insert(layer, 0);
@@ -59,11 +66,17 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    writeSettings();
+    closeActiveProject();
     ClearContentPackRegistry(ContentPackRegistry());
     delete ui;
     ui = nullptr;
+    delete m_contentPack;
+    m_contentPack = nullptr;
     delete m_undoStack;
     m_undoStack = nullptr;
+    qDeleteAll(m_dataListMessages);
+    delete m_activeStory;
 
     // Nothing may reach a window that is going away; the layers below fall back to their
     // headless forms.
@@ -172,19 +185,12 @@ bool MainWindow::maybeSaveScene()
 
 QString MainWindow::packIdForPath(const QString &rootPath) const
 {
-    // Answered from the registry until the content-pack model takes this over.
-    const ContentPackRegistryTable *registry = ContentPackRegistry();
-    for (auto it = registry->cbegin(); it != registry->cend(); ++it) {
-        if (it.value().rootPath == rootPath)
-            return it.key();
-    }
-    qWarning() << "Content pack could not find pack id for path:" << rootPath;
-    return QString();
+    return m_contentPack->getPackId(rootPath);
 }
 
 void MainWindow::refreshContentPack()
 {
-    // Delegates to the content-pack model once it exists.
+    m_contentPack->refresh();
 }
 
 void MainWindow::clearPropertyBrowser()
@@ -195,12 +201,6 @@ void MainWindow::clearPropertyBrowser()
 void MainWindow::clearSceneDataEditor()
 {
     // The scene data dock has nothing to clear yet.
-}
-
-void MainWindow::registerItemType(int itemType)
-{
-    // Kept with the editor data lists once they exist.
-    Q_UNUSED(itemType)
 }
 
 void MainWindow::refreshMapProps()
@@ -282,11 +282,6 @@ void MainWindow::layerVisibilityChanged(int layer)
 {
     // Layers are toggled on the map view; without one the states stay as they are.
     Q_UNUSED(layer)
-}
-
-void MainWindow::chooseRecentContentPack()
-{
-    // Opening a pack from the recent list comes with the active content pack.
 }
 
 void MainWindow::resizeMapWindow()

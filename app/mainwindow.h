@@ -1,14 +1,17 @@
 #pragma once
 
+#include "contentpacklocation.h"
 #include "editorcontext.h"
 #include "reporter.h"
 
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
+#include <QMultiMap>
 #include <QPointer>
 #include <QStringList>
 
+class ContentPack;
 class MapView;
 class QGraphicsItem;
 class QProgressDialog;
@@ -21,7 +24,14 @@ namespace Ui {
 class MainWindow;
 }
 
+namespace google::protobuf {
+class Message;
+}
+
 namespace ruravor {
+class CharacterVariant;
+class ItemDef;
+class MapDef;
 class ProjectDef;
 class StoryDef;
 } // namespace ruravor
@@ -56,7 +66,9 @@ public:
     QString getActiveSceneName() const { return m_activeSceneName; }
     QString getActiveMapName() const { return m_activeMapName; }
     ruravor::ProjectDef *getActiveProjectDef() const { return m_activeProject; }
-    UnZip *getActiveProjectArchive() const { return m_activeProjectArchive; }
+    // The registry's current reader of the active archive pack (a rescan replaces it); null
+    // for a folder pack and while no pack is loaded.
+    UnZip *getActiveProjectArchive() const;
     ruravor::StoryDef *getActiveStory() const { return m_activeStory; }
     QString getHirezArtDir() const { return m_hirezArtDir; }
     QString getResizeCommand() const { return m_resizeCommand; }
@@ -75,6 +87,45 @@ public:
 
     // Asked before anything replaces the open scene; false leaves everything as it was.
     bool maybeSaveScene();
+
+    // --- Content packs: discovery, the active pack, its story and the editor data lists ---
+    ContentPack *getContentPack() const { return m_contentPack; }
+    void scanContentDirectories();
+    // Registers a loaded project; the caller keeps def, the registry takes archive.
+    void registerProjectFile(ruravor::ProjectDef *def, const QString &rootPath,
+                             const QString &archivePrefix, bool binary, UnZip *archive);
+    static ruravor::ProjectDef *loadProjectDef(const QString &path, ContentPackLocation location);
+    static ruravor::ItemDef *loadItemDef(const QString &path, ContentPackLocation location);
+    static ruravor::MapDef *loadMapDef(const QString &path, ContentPackLocation location);
+    void openContentPack(const QString &path, bool isArchive);
+    void reloadProjectData();
+    // Takes ownership of story (null unsets it) and writes the project file.
+    void setActiveStory(ruravor::StoryDef *story);
+    void removeActiveStory();
+    void rebuildStoryRoster();
+
+    void loadItemDefs();
+    void loadAiData();
+    void loadCharacterVariants();
+    void loadHiringCosts();
+    // Newest entry of a category first.
+    QMultiMap<QString, ruravor::ItemDef *> getItemsByCategory() const { return m_itemsByCategory; }
+    QList<ruravor::ItemDef *> getDisguiseItems() const { return m_disguiseItems; }
+    ruravor::ItemDef *findDisguiseItem(const QString &id) const;
+    QStringList getCredentialValues() const { return m_credentialValues; }
+    QStringList getAiArchetypeNames() const { return m_aiArchetypeNames; }
+    QStringList getAttitudeNames() const { return m_attitudeNames; }
+    QStringList getAttackStyleNames() const { return m_attackStyleNames; }
+    QMap<QString, uint> getAiPerceptionValues() const { return m_aiPerceptionValues; }
+    QMultiMap<QString, ruravor::CharacterVariant *> getCharacterVariantsByCrew() const
+    {
+        return m_characterVariantsByCrew;
+    }
+    QMap<int, int> getHiringCosts() const { return m_hiringCosts; }
+    QStringList getHiringSetIds();
+    QStringList getItemTypeNames() const { return m_itemTypeNames; }
+    // At most this many credential values are offered; a wider range is cut with a warning.
+    static constexpr int MaxCredentialValues = 10000;
 
     // EditorContext
     bool hasWindow() const override { return true; }
@@ -104,11 +155,18 @@ signals:
     void mapViewClosed();
 
 public slots:
+    void closeActiveProject();
+    void saveProjectFile(ruravor::ProjectDef *newDef);
+    void toggleUIForActiveProject();
     void changeZoomBoxValue(int value);
     void layerVisibilityChanged(int layer);
 
 private slots:
+    void updateRecentFileActions();
+    void appendRecentFileActions(const QString &newFile);
     void chooseRecentContentPack();
+    void on_actionClear_Recent_Content_Packs_triggered();
+    void on_actionChoose_Content_Directories_triggered();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -127,6 +185,17 @@ private:
     void createRecentFileActions();
     void connectLayerActions();
     void resizeMapWindow();
+
+    // --- Content packs ---
+    void readSettings();
+    void writeSettings();
+    void importFirstStartupDirectory();
+    void registerArchive(const QString &archivePath);
+    void registerFolderProjectFiles(const QString &folder);
+    // The lines of the named data file of the packs in use ("credentials", ...); empty when
+    // none is indexed or it cannot be read.
+    QStringList readNamedDataFile(const QString &name) const;
+    void keepDataListMessage(google::protobuf::Message *message);
 
     Ui::MainWindow *ui = nullptr;
     QString m_buildLabel;
@@ -161,4 +230,21 @@ private:
     QList<QAction *> m_recentFileActions;
     QStringList m_recentFileList;
     QPointer<QProgressDialog> m_progress;
+
+    // --- Content packs ---
+    ContentPack *m_contentPack = nullptr;
+    QMultiMap<QString, ruravor::ItemDef *> m_itemsByCategory;
+    QList<ruravor::ItemDef *> m_disguiseItems;
+    QStringList m_itemTypeNames;
+    QStringList m_credentialValues;
+    QMap<int, int> m_hiringCosts;
+    QStringList m_hiringSetIds;
+    QMultiMap<QString, ruravor::CharacterVariant *> m_characterVariantsByCrew;
+    QStringList m_aiArchetypeNames;
+    QStringList m_attitudeNames;
+    QStringList m_attackStyleNames;
+    QMap<QString, uint> m_aiPerceptionValues;
+    // Editors keep pointers from earlier loads, so every loaded list message lives as long
+    // as the window.
+    QList<google::protobuf::Message *> m_dataListMessages;
 };
