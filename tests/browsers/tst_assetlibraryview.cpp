@@ -378,7 +378,7 @@ void TestAssetLibraryView::dragData()
     std::unique_ptr<QMimeData> wide(
         AssetLibraryView::createMimeData(QStringLiteral("p||\u00e9\U0001F600")));
     QCOMPARE(wide->data("application/x-dnditemdata").toHex(),
-             QByteArray("0000000a"
+             QByteArray("0000000c"
                         "0070"
                         "007c"
                         "007c"
