@@ -134,27 +134,42 @@ std::unique_ptr<MainWindow> BrowserPacks::openWindow()
 }
 
 NextModal::NextModal(std::function<void(QWidget *)> action)
-    : m_action(std::move(action))
+    : NextModal(QList<std::function<void(QWidget *)>> { std::move(action) })
+{
+}
+
+NextModal::NextModal(QList<std::function<void(QWidget *)>> actions)
+    : m_actions(std::move(actions))
 {
     m_clock.start();
     m_timer.setInterval(10);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal && m_clock.elapsed() < 5000)
-            return;
-        m_timer.stop();
-        if (!modal)
-            return;
-        m_seen = true;
-        m_action(modal);
-        if (QApplication::activeModalWidget() == modal) {
-            if (auto *dialog = qobject_cast<QDialog *>(modal))
-                dialog->reject();
-            else
-                modal->close();
-        }
-    });
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
     m_timer.start();
+}
+
+void NextModal::poll()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal == m_last)
+        modal = nullptr;
+    if (!modal && m_clock.elapsed() < 5000)
+        return;
+    if (!modal || m_actions.isEmpty()) {
+        m_timer.stop();
+        return;
+    }
+    m_last = modal;
+    const std::function<void(QWidget *)> action = m_actions.takeFirst();
+    if (m_actions.isEmpty())
+        m_timer.stop();
+    m_clock.restart();
+    action(modal);
+    if (QApplication::activeModalWidget() == modal) {
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
 }
 
 std::function<void(QWidget *)> answerBox(BoxAnswer *seen, const QString &buttonText)

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -56,19 +57,24 @@ QByteArray binaryOf(const google::protobuf::Message &message);
 QImage testImage(int width, int height);
 QByteArray pngOf(int width, int height);
 
-// Acts on the next modal window as soon as it shows, from inside its event loop; a window
-// still open afterwards is closed, so a test fails instead of hanging.
+// Acts on the next modal windows as soon as they show, one action each, in order, from inside
+// their event loops; a window still open afterwards is closed, so a test fails instead of
+// hanging.
 class NextModal
 {
 public:
     explicit NextModal(std::function<void(QWidget *)> action);
-    bool seen() const { return m_seen; }
+    explicit NextModal(QList<std::function<void(QWidget *)>> actions);
+    // Whether every action found its window.
+    bool seen() const { return m_actions.isEmpty(); }
 
 private:
-    std::function<void(QWidget *)> m_action;
+    void poll();
+
+    QList<std::function<void(QWidget *)>> m_actions;
+    QPointer<QWidget> m_last;
     QTimer m_timer;
     QElapsedTimer m_clock;
-    bool m_seen = false;
 };
 
 // The title and text of a message box, closed with the button of that text (empty: Escape).
