@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QSettings>
 
 const QString BrowserPacks::ActiveId = QStringLiteral("harbour01");
@@ -150,7 +151,8 @@ NextModal::NextModal(QList<std::function<void(QWidget *)>> actions)
 void NextModal::poll()
 {
     QWidget *modal = QApplication::activeModalWidget();
-    if (modal == m_last)
+    // Progress of a long run is watched, never answered.
+    if (modal == m_last || qobject_cast<QProgressDialog *>(modal))
         modal = nullptr;
     if (!modal && m_clock.elapsed() < 5000)
         return;
