@@ -39,32 +39,7 @@ ruravor::ProjectDef project(const QString &id, const QString &name,
     return def;
 }
 
-bool writeArchive(const QString &path, const QList<QPair<QString, QByteArray>> &entries)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    Zip zip;
-    if (zip.createArchive(path) != Zip::Ok)
-        return false;
-    for (const auto &entry : entries) {
-        if (zip.addData(entry.first, entry.second) != Zip::Ok)
-            return false;
-    }
-    return zip.closeArchive() == Zip::Ok;
-}
-
 } // namespace
-
-QByteArray textOf(const google::protobuf::Message &message)
-{
-    std::string text;
-    google::protobuf::TextFormat::PrintToString(message, &text);
-    return QByteArray::fromStdString(text);
-}
-
-QByteArray binaryOf(const google::protobuf::Message &message)
-{
-    return QByteArray::fromStdString(message.SerializePartialAsString());
-}
 
 QImage testImage(int width, int height)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testfiles.h"
+
 #include <functional>
 #include <memory>
 
@@ -52,8 +54,6 @@ private:
     QString m_activeFolder;
 };
 
-QByteArray textOf(const google::protobuf::Message &message);
-QByteArray binaryOf(const google::protobuf::Message &message);
 QImage testImage(int width, int height);
 QByteArray pngOf(int width, int height);
 
