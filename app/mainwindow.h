@@ -268,6 +268,9 @@ private:
     // --- Rebuild, validate, publish and unpack ---
     // The active pack's output name, or empty after telling the user why it has none.
     QString activePackOutputName();
+    // The active pack's output name once it may be published (a pack is open, the scene is
+    // saved or discarded); empty, after saying why, when it may not.
+    QString publishOutputName();
     SceneDocument *m_sceneDocument = nullptr;
 
     // Editors keep pointers from earlier loads, so every loaded list message lives as long
