@@ -1,23 +1,36 @@
+#include "buildstamp.h"
 #include "cmdline/qtargexceptions.h"
 #include "commandline.h"
 #include "contentfile.h"
 #include "contentpackbuild.h"
 #include "contentpackvalidation.h"
 #include "hiresdownsample.h"
+#include "mainwindow.h"
+#include "protobufloghandler.h"
 
-#include <QCoreApplication>
+#include <google/protobuf/stubs/logging.h>
+
+#include <QApplication>
 #include <QDebug>
 
-// The build system may stamp these; left as they are, the compile date and time stand in.
-#ifndef DUSKWIREL_BUILD_BRANCH
-#define DUSKWIREL_BUILD_BRANCH "build.commit.branch"
-#endif
-#ifndef DUSKWIREL_BUILD_COMMIT
-#define DUSKWIREL_BUILD_COMMIT "build.commit.id"
-#endif
-#ifndef DUSKWIREL_BUILD_TIME
-#define DUSKWIREL_BUILD_TIME "build.time"
-#endif
+// The editor's window, its event loop and nothing from the command line but the pack paths.
+// Outside any namespace: the resource registration must be.
+static int runWindow(int argc, char *argv[], const QString &packPaths)
+{
+    CommandLineMode = false;
+    google::protobuf::SetLogHandler(&ProtobufLogHandler);
+    Q_INIT_RESOURCE(editor);
+    QApplication app(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    int result = 0;
+    {
+        // Destroyed, and its settings saved, before the application object goes.
+        MainWindow window(packPaths, nullptr);
+        window.show();
+        result = app.exec();
+    }
+    return result;
+}
 
 int main(int argc, char *argv[])
 {
@@ -34,9 +47,6 @@ int main(int argc, char *argv[])
 
     try {
         commandLine.process();
-        // The editor window is not part of this program yet: without an action, show the help.
-        if (commandLine.action() == CommandLine::Action::None)
-            commandLine.printFullHelp();
     } catch (const QtArgHelpHasPrintedEx &e) {
         qDebug().noquote() << e.whatAsQString();
         return 2;
@@ -45,6 +55,9 @@ int main(int argc, char *argv[])
         commandLine.printHelp();
         return 2;
     }
+
+    if (commandLine.action() == CommandLine::Action::None)
+        return runWindow(argc, argv, commandLine.packPaths());
 
     // No window and no dialog on this path; the application object serves the pipelines'
     // processes and standard paths.

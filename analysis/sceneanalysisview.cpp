@@ -1,0 +1,6 @@
+#include "sceneanalysisview.h"
+
+SceneAnalysisView::SceneAnalysisView(QWidget *parent)
+    : QWidget(parent)
+{
+}

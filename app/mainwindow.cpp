@@ -1,0 +1,323 @@
+#include "mainwindow.h"
+
+#include "buildstamp.h"
+#include "contentpack.h"
+#include "contentpackregistry.h"
+#include "errormessagebox.h"
+#include "standardfolders.h"
+#include "ui_mainwindow.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QUndoStack>
+
+MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
+    : QMainWindow(parent, Qt::WindowFlags())
+    , ui(new Ui::MainWindow)
+{
+    // Registered before anything below may ask for the window.
+    g_instance = this;
+    EditorContext::setInstance(this);
+    Reporter::setInstance(this);
+
+    setBuildStamp();
+    m_firstStartup = true;
+    m_showMapBoundingBox = false;
+    m_showMapCompass = true;
+    m_showMapTextureUsage = true;
+    m_showProjectInfo = true;
+    m_showCover = false;
+
+    m_undoStack = new QUndoStack(this);
+    m_undoStack->setUndoLimit(30);
+
+    ui->setupUi(this);
+    createZoomBox();
+
+    m_contentPack = new ContentPack(this);
+
+    m_workingContentDirectories.clear();
+    const QString gamePacks = StreamingAssetsContentPackPath();
+    if (!gamePacks.isEmpty())
+        m_workingContentDirectories.append(gamePacks);
+    const QString userPacks = UserDataContentPackPath();
+    if (!userPacks.isEmpty())
+        m_workingContentDirectories.append(userPacks);
+    addPackPaths(packPaths);
+
+    createRecentFileActions();
+    readSettings();
+    scanContentDirectories();
+    loadHiringCosts();
+    if (m_workingContentDirectories.isEmpty())
+        on_actionChoose_Content_Directories_triggered();
+
+    connectLayerActions();
+    for (int layer = 0; layer <= 10; ++layer)
+        m_layerStates.insert(layer, 0);
+    ui->centralWidget->installEventFilter(this);
+}
+
+MainWindow::~MainWindow()
+{
+    writeSettings();
+    closeActiveProject();
+    ClearContentPackRegistry(ContentPackRegistry());
+    delete ui;
+    ui = nullptr;
+    delete m_contentPack;
+    m_contentPack = nullptr;
+    delete m_undoStack;
+    m_undoStack = nullptr;
+    qDeleteAll(m_dataListMessages);
+    delete m_activeStory;
+
+    // Nothing may reach a window that is going away; the layers below fall back to their
+    // headless forms.
+    if (EditorContext::instance() == this)
+        EditorContext::setInstance(nullptr);
+    if (Reporter::instance() == this)
+        Reporter::setInstance(nullptr);
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+void MainWindow::setBuildStamp()
+{
+    const QString branch = QStringLiteral(DUSKWIREL_BUILD_BRANCH);
+    const QString commit = QStringLiteral(DUSKWIREL_BUILD_COMMIT);
+    const QString time = QStringLiteral(DUSKWIREL_BUILD_TIME);
+    m_buildLabel = QStringLiteral(__DATE__);
+    m_buildTime = QStringLiteral(__TIME__);
+    if (branch != QLatin1String("build.commit.branch") && commit != QLatin1String("build.commit.id")
+        && time != QLatin1String("build.time")) {
+        m_buildLabel = branch + commit.left(7);
+        m_buildTime = time;
+    }
+}
+
+void MainWindow::createZoomBox()
+{
+    QToolBar *toolbar = ui->SceneActionsToolbar;
+    toolbar->addAction(ui->actionDecrease_Zoom);
+    m_zoomBox = new QSpinBox(this);
+    m_zoomBox->setMinimum(1);
+    m_zoomBox->setMaximum(200);
+    m_zoomBox->setValue(100);
+    m_zoomBox->setSuffix(QStringLiteral("%"));
+    // Connected after the value is set, so building the window does not zoom.
+    connect(m_zoomBox, &QSpinBox::valueChanged, this, &MainWindow::changeZoomBoxValue);
+    toolbar->addWidget(m_zoomBox);
+    toolbar->addAction(ui->actionIncrease_Zoom);
+    toolbar->addSeparator();
+    toolbar->addAction(ui->actionEdit_Project_Properties);
+    toolbar->addAction(ui->actionEdit_Scene_Properties);
+    toolbar->addSeparator();
+    toolbar->addAction(ui->actionEdit_Scene_Scratchpad);
+}
+
+void MainWindow::addPackPaths(const QString &packPaths)
+{
+    const QStringList paths = packPaths.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &path : paths) {
+        const QString folder = QFileInfo(path).path();
+        if (!m_workingContentDirectories.contains(folder, Qt::CaseSensitive))
+            m_workingContentDirectories.append(folder);
+    }
+}
+
+void MainWindow::createRecentFileActions()
+{
+    QMenu *menu = ui->menuRecent_Content_Packs;
+    for (int i = 0; i < 10; ++i) {
+        auto *action = new QAction(menu);
+        action->setVisible(false);
+        menu->addAction(action);
+        connect(action, &QAction::triggered, this, &MainWindow::chooseRecentContentPack);
+        m_recentFileActions.append(action);
+    }
+    menu->addSeparator();
+    menu->addAction(ui->actionClear_Recent_Content_Packs);
+}
+
+void MainWindow::connectLayerActions()
+{
+    const QList<QAction *> layerActions = {
+        ui->actionToggle_Ground_Layer,      ui->actionToggle_Ground_Decoration_Layer,
+        ui->actionToggle_Wall_Layer,        ui->actionToggle_Wall_Decoration_Layer,
+        ui->actionToggle_Props_Layer,       ui->actionToggle_Actor_Layer,
+        ui->actionToggle_Region_Layer,      ui->actionToggle_Path_Layer,
+        ui->actionToggle_Light_Layer,       ui->actionToggle_Invisible_Props_Layer,
+        ui->actionToggle_Under_Floor_Layer,
+    };
+    // Index in the list is the map layer number.
+    for (int layer = 0; layer < layerActions.size(); ++layer)
+        connect(layerActions.at(layer), &QAction::triggered, this,
+                [this, layer] { layerVisibilityChanged(layer); });
+}
+
+QStatusBar *MainWindow::getStatusBar() const
+{
+    return ui->statusBar;
+}
+
+int MainWindow::getNextUniqueId()
+{
+    return ++g_uniqueIdCounter;
+}
+
+SceneAnalysisView *MainWindow::getSceneAnalysisView() const
+{
+    return ui->sceneAnalysisView;
+}
+
+bool MainWindow::maybeSaveScene()
+{
+    // No scene can hold unsaved edits until the scene commands exist.
+    return true;
+}
+
+QString MainWindow::packIdForPath(const QString &rootPath) const
+{
+    return m_contentPack->getPackId(rootPath);
+}
+
+void MainWindow::refreshContentPack()
+{
+    m_contentPack->refresh();
+}
+
+void MainWindow::clearPropertyBrowser()
+{
+    // The property dock has nothing to clear yet.
+}
+
+void MainWindow::clearSceneDataEditor()
+{
+    // The scene data dock has nothing to clear yet.
+}
+
+void MainWindow::refreshMapProps()
+{
+    // Only an open map has props to resolve again.
+}
+
+void MainWindow::beginProgress(const QString &label, int maximum, bool cancelable)
+{
+    endProgress();
+    m_progress = new QProgressDialog(label, QString(), 0, maximum, this);
+    m_progress->setWindowModality(Qt::WindowModal);
+    m_progress->setMinimumDuration(0);
+    m_progress->setAutoClose(false);
+    m_progress->setAutoReset(false);
+    // A run that cannot be stopped offers no Cancel.
+    if (cancelable)
+        m_progress->setCancelButtonText(tr("Cancel"));
+    else
+        m_progress->setCancelButton(nullptr);
+    m_progress->setValue(0);
+    m_progress->show();
+    QCoreApplication::processEvents();
+}
+
+void MainWindow::setProgress(int value)
+{
+    if (!m_progress)
+        return;
+    m_progress->setValue(value);
+    QCoreApplication::processEvents();
+}
+
+void MainWindow::setProgressLabel(const QString &label)
+{
+    if (m_progress)
+        m_progress->setLabelText(label);
+}
+
+bool MainWindow::progressCanceled() const
+{
+    return m_progress && m_progress->wasCanceled();
+}
+
+void MainWindow::endProgress()
+{
+    delete m_progress.data();
+}
+
+void MainWindow::warningBox(const QString &title, const QString &text)
+{
+    QMessageBox::warning(this, title, text);
+}
+
+void MainWindow::informationBox(const QString &title, const QString &text)
+{
+    QMessageBox::information(this, title, text);
+}
+
+void MainWindow::errorBox(const QString &title, const QString &heading, const QString &detail)
+{
+    ErrorMessageBox box(this);
+    box.setMessage(title, heading, detail);
+    box.exec();
+}
+
+void MainWindow::statusMessage(const QString &text, int timeoutMs)
+{
+    ui->statusBar->showMessage(text, timeoutMs);
+}
+
+void MainWindow::changeZoomBoxValue(int value)
+{
+    // The zoom belongs to the map view; without one there is nothing to zoom.
+    Q_UNUSED(value)
+}
+
+void MainWindow::layerVisibilityChanged(int layer)
+{
+    // Layers are toggled on the map view; without one the states stay as they are.
+    Q_UNUSED(layer)
+}
+
+void MainWindow::resizeMapWindow()
+{
+    // The map window follows the central widget; there is none to resize yet.
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize)
+        resizeMapWindow();
+    return QObject::eventFilter(watched, event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Keys belong to the map view; without one they are dropped, never passed on.
+    Q_UNUSED(event)
+}
+
+void MainWindow::keyReleaseEvent(QKeyEvent *event)
+{
+    Q_UNUSED(event)
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    Q_UNUSED(event)
+    resizeMapWindow();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // Settings are written by the destructor, not here.
+    if (maybeSaveScene())
+        event->accept();
+    else
+        event->ignore();
+}

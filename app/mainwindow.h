@@ -1,0 +1,250 @@
+#pragma once
+
+#include "contentpacklocation.h"
+#include "editorcontext.h"
+#include "reporter.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QMultiMap>
+#include <QPointer>
+#include <QStringList>
+
+class ContentPack;
+class MapView;
+class QGraphicsItem;
+class QProgressDialog;
+class QSpinBox;
+class QUndoStack;
+class SceneAnalysisView;
+class UnZip;
+
+namespace Ui {
+class MainWindow;
+}
+
+namespace google::protobuf {
+class Message;
+}
+
+namespace ruravor {
+class CharacterVariant;
+class ItemDef;
+class MapDef;
+class ProjectDef;
+class StoryDef;
+} // namespace ruravor
+
+// The editor's one top-level window: it owns the form with its menus, tool bars and docks,
+// the undo stack and the state of the open content pack, and it stands in for the editor
+// context and the reporter of the layers below while it lives.
+class MainWindow : public QMainWindow, public EditorContext, public Reporter
+{
+    Q_OBJECT
+
+public:
+    // Every editor part reaches the window through here; the first call without a window
+    // creates one, so only code that runs with a window may call it.
+    static MainWindow *instance()
+    {
+        if (!g_instance)
+            g_instance = new MainWindow(QString(), nullptr);
+        return g_instance;
+    }
+
+    // packPaths: comma-separated content packs whose folders are searched for packs.
+    explicit MainWindow(const QString &packPaths, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    QStatusBar *getStatusBar() const;
+    QList<QGraphicsItem *> *getPropClipboard() { return &m_propClipboard; }
+    static int getNextUniqueId();
+    QString getActiveProjectPath() const { return m_activeProjectPath; }
+    QString getActiveProjectName() const { return m_activeProjectName; }
+    QString getActiveProjectId() const { return m_activeProjectId; }
+    QString getActiveSceneName() const { return m_activeSceneName; }
+    QString getActiveMapName() const { return m_activeMapName; }
+    ruravor::ProjectDef *getActiveProjectDef() const { return m_activeProject; }
+    // The registry's current reader of the active archive pack (a rescan replaces it); null
+    // for a folder pack and while no pack is loaded.
+    UnZip *getActiveProjectArchive() const;
+    ruravor::StoryDef *getActiveStory() const { return m_activeStory; }
+    QString getHirezArtDir() const { return m_hirezArtDir; }
+    QString getResizeCommand() const { return m_resizeCommand; }
+    MapView *getMapView() const { return m_mapView; }
+    SceneAnalysisView *getSceneAnalysisView() const;
+    bool isShowMapBoundingBox() const { return m_showMapBoundingBox; }
+    bool isShowMapCompass() const { return m_showMapCompass; }
+    bool isShowProjectInfo() const { return m_showProjectInfo; }
+    void setAssetLibraryIconSize(int size) { m_assetLibraryIconSize = size; }
+    int getAssetLibraryIconSize() const { return m_assetLibraryIconSize; }
+    QSpinBox *getZoomSpinBox() const { return m_zoomBox; }
+    QMap<int, int> getLayerVisibility() const { return m_layerStates; }
+    QStringList getProjectPathList() const { return m_projectPathList; }
+    // The folders searched for content packs, the default ones first.
+    QStringList getWorkingContentDirectories() const { return m_workingContentDirectories; }
+
+    // Asked before anything replaces the open scene; false leaves everything as it was.
+    bool maybeSaveScene();
+
+    // --- Content packs: discovery, the active pack, its story and the editor data lists ---
+    ContentPack *getContentPack() const { return m_contentPack; }
+    void scanContentDirectories();
+    // Registers a loaded project; the caller keeps def, the registry takes archive.
+    void registerProjectFile(ruravor::ProjectDef *def, const QString &rootPath,
+                             const QString &archivePrefix, bool binary, UnZip *archive);
+    static ruravor::ProjectDef *loadProjectDef(const QString &path, ContentPackLocation location);
+    static ruravor::ItemDef *loadItemDef(const QString &path, ContentPackLocation location);
+    static ruravor::MapDef *loadMapDef(const QString &path, ContentPackLocation location);
+    void openContentPack(const QString &path, bool isArchive);
+    void reloadProjectData();
+    // Takes ownership of story (null unsets it) and writes the project file.
+    void setActiveStory(ruravor::StoryDef *story);
+    void removeActiveStory();
+    void rebuildStoryRoster();
+
+    void loadItemDefs();
+    void loadAiData();
+    void loadCharacterVariants();
+    void loadHiringCosts();
+    // Newest entry of a category first.
+    QMultiMap<QString, ruravor::ItemDef *> getItemsByCategory() const { return m_itemsByCategory; }
+    QList<ruravor::ItemDef *> getDisguiseItems() const { return m_disguiseItems; }
+    ruravor::ItemDef *findDisguiseItem(const QString &id) const;
+    QStringList getCredentialValues() const { return m_credentialValues; }
+    QStringList getAiArchetypeNames() const { return m_aiArchetypeNames; }
+    QStringList getAttitudeNames() const { return m_attitudeNames; }
+    QStringList getAttackStyleNames() const { return m_attackStyleNames; }
+    QMap<QString, uint> getAiPerceptionValues() const { return m_aiPerceptionValues; }
+    QMultiMap<QString, ruravor::CharacterVariant *> getCharacterVariantsByCrew() const
+    {
+        return m_characterVariantsByCrew;
+    }
+    QMap<int, int> getHiringCosts() const { return m_hiringCosts; }
+    QStringList getHiringSetIds();
+    QStringList getItemTypeNames() const { return m_itemTypeNames; }
+    // At most this many credential values are offered; a wider range is cut with a warning.
+    static constexpr int MaxCredentialValues = 10000;
+
+    // EditorContext
+    bool hasWindow() const override { return true; }
+    QString activeProjectId() const override { return m_activeProjectId; }
+    QString activeProjectPath() const override { return m_activeProjectPath; }
+    QStringList projectPathList() const override { return m_projectPathList; }
+    QString packIdForPath(const QString &rootPath) const override;
+    void refreshContentPack() override;
+    void clearPropertyBrowser() override;
+    void clearSceneDataEditor() override;
+    void registerItemType(int itemType) override;
+    void refreshMapProps() override;
+
+    // Reporter: progress and boxes on this window, messages in its status bar.
+    void beginProgress(const QString &label, int maximum, bool cancelable) override;
+    void setProgress(int value) override;
+    void setProgressLabel(const QString &label) override;
+    bool progressCanceled() const override;
+    void endProgress() override;
+    void warningBox(const QString &title, const QString &text) override;
+    void informationBox(const QString &title, const QString &text) override;
+    void errorBox(const QString &title, const QString &heading, const QString &detail) override;
+    void statusMessage(const QString &text, int timeoutMs = 0) override;
+
+signals:
+    void mapPropDefsRefreshed();
+    void mapViewClosed();
+
+public slots:
+    void closeActiveProject();
+    void saveProjectFile(ruravor::ProjectDef *newDef);
+    void toggleUIForActiveProject();
+    void changeZoomBoxValue(int value);
+    void layerVisibilityChanged(int layer);
+
+private slots:
+    void updateRecentFileActions();
+    void appendRecentFileActions(const QString &newFile);
+    void chooseRecentContentPack();
+    void on_actionClear_Recent_Content_Packs_triggered();
+    void on_actionChoose_Content_Directories_triggered();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    static inline MainWindow *g_instance = nullptr;
+    static inline int g_uniqueIdCounter = 0;
+
+    void setBuildStamp();
+    void createZoomBox();
+    void addPackPaths(const QString &packPaths);
+    void createRecentFileActions();
+    void connectLayerActions();
+    void resizeMapWindow();
+
+    // --- Content packs ---
+    void readSettings();
+    void writeSettings();
+    void importFirstStartupDirectory();
+    void registerArchive(const QString &archivePath);
+    void registerFolderProjectFiles(const QString &folder);
+    // The lines of the named data file of the packs in use ("credentials", ...); empty when
+    // none is indexed or it cannot be read.
+    QStringList readNamedDataFile(const QString &name) const;
+    void keepDataListMessage(google::protobuf::Message *message);
+
+    Ui::MainWindow *ui = nullptr;
+    QString m_buildLabel;
+    QString m_buildTime;
+    bool m_firstStartup = true;
+    bool m_showMapBoundingBox = false;
+    bool m_showMapCompass = true;
+    bool m_showMapTextureUsage = true;
+    bool m_showProjectInfo = true;
+    bool m_showCover = false;
+    QSpinBox *m_zoomBox = nullptr;
+    QMap<int, int> m_layerStates;
+    QString m_activeProjectPath;
+    QString m_activeProjectParentPath;
+    QString m_activeProjectName;
+    QString m_activeProjectId;
+    QStringList m_projectPathList;
+    QString m_activeSceneName;
+    QString m_activeScenePackId;
+    QString m_activeMapName;
+    QString m_activeMapPackId;
+    QString m_hirezArtDir;
+    QString m_resizeCommand;
+    QStringList m_workingContentDirectories;
+    ruravor::ProjectDef *m_activeProject = nullptr;
+    UnZip *m_activeProjectArchive = nullptr;
+    ruravor::StoryDef *m_activeStory = nullptr;
+    QList<QGraphicsItem *> m_propClipboard;
+    int m_assetLibraryIconSize = 0;
+    QUndoStack *m_undoStack = nullptr;
+    MapView *m_mapView = nullptr;
+    QList<QAction *> m_recentFileActions;
+    QStringList m_recentFileList;
+    QPointer<QProgressDialog> m_progress;
+
+    // --- Content packs ---
+    ContentPack *m_contentPack = nullptr;
+    QMultiMap<QString, ruravor::ItemDef *> m_itemsByCategory;
+    QList<ruravor::ItemDef *> m_disguiseItems;
+    QStringList m_itemTypeNames;
+    QStringList m_credentialValues;
+    QMap<int, int> m_hiringCosts;
+    QStringList m_hiringSetIds;
+    QMultiMap<QString, ruravor::CharacterVariant *> m_characterVariantsByCrew;
+    QStringList m_aiArchetypeNames;
+    QStringList m_attitudeNames;
+    QStringList m_attackStyleNames;
+    QMap<QString, uint> m_aiPerceptionValues;
+    // Editors keep pointers from earlier loads, so every loaded list message lives as long
+    // as the window.
+    QList<google::protobuf::Message *> m_dataListMessages;
+};

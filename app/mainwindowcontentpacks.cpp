@@ -1,0 +1,754 @@
+// MainWindow's share of the content packs: the settings file and the recent packs, discovery
+// and registration, the active pack and its story, and the data lists the editors read.
+#include "contentdirectorydialog.h"
+#include "contentfile.h"
+#include "contentpack.h"
+#include "contentpackfiles.h"
+#include "contentpackitem.h"
+#include "contentpackregistry.h"
+#include "fileoperations.h"
+#include "imagecache.h"
+#include "mainwindow.h"
+#include "projectfileindex.h"
+#include "ruravor.pb.h"
+#include "standardfolders.h"
+#include "stringconversion.h"
+#include "ui_mainwindow.h"
+#include "zip/unzip.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTextStream>
+#include <QUndoStack>
+
+namespace {
+
+const int MaxRecentFiles = 10;
+const QLatin1String ProjectBytesName("project.cpack.bytes");
+
+QString settingsFilePath()
+{
+    return DuskwirelDocumentsPath() + QLatin1String("/DuskwirelEditor.ini");
+}
+
+// A saved or recent pack path names an archive by its exact-case suffix.
+bool namesArchive(const QString &path)
+{
+    return path.endsWith(QLatin1String(".zip")) || path.endsWith(QLatin1String(".cpz"));
+}
+
+ContentPackLocation registeredLocation(const QString &id)
+{
+    return ContentPackRegistry()->value(id);
+}
+
+} // namespace
+
+// --- Settings and recent content packs ---
+
+void MainWindow::readSettings()
+{
+    QSettings settings(settingsFilePath(), QSettings::IniFormat);
+
+    settings.beginGroup(QStringLiteral("mainWindow"));
+    restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
+    restoreState(settings.value(QStringLiteral("state")).toByteArray(), 0);
+    m_assetLibraryIconSize = settings.value(QStringLiteral("assetLibraryIconSize"), 0).toInt();
+    settings.endGroup();
+
+    settings.beginGroup(QStringLiteral("options"));
+    const int count = settings.beginReadArray(QStringLiteral("workingContentDirectories"));
+    for (int i = 0; i < count; ++i) {
+        settings.setArrayIndex(i);
+        const QString path = settings.value(QStringLiteral("path")).toString();
+        // Vanished folders are dropped; an empty path would mean the working folder.
+        if (!path.isEmpty() && QFileInfo(path).isDir()
+            && !m_workingContentDirectories.contains(path, Qt::CaseSensitive))
+            m_workingContentDirectories.append(path);
+    }
+    settings.endArray();
+
+    m_recentFileList = settings.value(QStringLiteral("recentFileList")).toStringList();
+    m_firstStartup = settings.value(QStringLiteral("firstStartup"), true).toBool();
+    m_showMapBoundingBox = settings.value(QStringLiteral("showMapBoundingBox"), false).toBool();
+    m_showMapCompass = settings.value(QStringLiteral("showMapCompass"), true).toBool();
+    m_showMapTextureUsage = settings.value(QStringLiteral("showMapTextureUsage"), true).toBool();
+    m_showProjectInfo = settings.value(QStringLiteral("showProjectInfo"), true).toBool();
+    if (m_firstStartup)
+        importFirstStartupDirectory();
+
+    scanContentDirectories();
+    closeActiveProject();
+
+    const QString packPath = settings.value(QStringLiteral("duskwirelDir")).toString();
+    const bool archive = namesArchive(packPath);
+    qDebug() << "Setting Active Project" << packPath << ", zip =" << (archive ? "true" : "false");
+    openContentPack(packPath, archive);
+    updateRecentFileActions();
+
+    // Kept as read until the scene commands record it themselves.
+    m_activeSceneName = settings.value(QStringLiteral("activeScene")).toString();
+    m_activeScenePackId = m_activeProject ? m_activeProjectId : QString();
+    m_hirezArtDir = settings.value(QStringLiteral("hirezArtDir")).toString();
+    settings.endGroup();
+}
+
+void MainWindow::importFirstStartupDirectory()
+{
+    m_firstStartup = false;
+    QSettings older(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Fennimoth"),
+                    QStringLiteral("DuskwirelEditor"));
+    const QString lastPack = older.value(QStringLiteral("options/duskwirelDir")).toString();
+    // Without an older store the path is empty, and its "parent" would be the working folder.
+    if (lastPack.isEmpty())
+        return;
+    QDir folder(lastPack);
+    if (!folder.cdUp())
+        return;
+    const QString path = folder.path();
+    if (!m_workingContentDirectories.contains(path, Qt::CaseSensitive))
+        m_workingContentDirectories.append(path);
+}
+
+void MainWindow::writeSettings()
+{
+    const QString path = settingsFilePath();
+    QSettings settings(path, QSettings::IniFormat);
+
+    settings.beginGroup(QStringLiteral("mainWindow"));
+    settings.setValue(QStringLiteral("geometry"), saveGeometry());
+    settings.setValue(QStringLiteral("state"), saveState(0));
+    settings.setValue(QStringLiteral("assetLibraryIconSize"), m_assetLibraryIconSize);
+    settings.endGroup();
+
+    settings.beginGroup(QStringLiteral("options"));
+    settings.setValue(QStringLiteral("duskwirelDir"),
+                      m_activeProject ? m_activeProjectPath : QString());
+    settings.setValue(QStringLiteral("activeScene"), m_activeSceneName);
+    settings.setValue(QStringLiteral("firstStartup"), m_firstStartup);
+    settings.setValue(QStringLiteral("showMapBoundingBox"), m_showMapBoundingBox);
+    settings.setValue(QStringLiteral("showMapCompass"), m_showMapCompass);
+    settings.setValue(QStringLiteral("showMapTextureUsage"), m_showMapTextureUsage);
+    settings.setValue(QStringLiteral("showProjectInfo"), m_showProjectInfo);
+
+    // The default folders are added afresh at every start.
+    m_workingContentDirectories.removeAll(UserDataContentPackPath());
+    m_workingContentDirectories.removeAll(StreamingAssetsContentPackPath());
+    settings.remove(QStringLiteral("workingContentDirectories"));
+    settings.beginWriteArray(QStringLiteral("workingContentDirectories"),
+                             int(m_workingContentDirectories.size()));
+    for (int i = 0; i < m_workingContentDirectories.size(); ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(QStringLiteral("path"), m_workingContentDirectories.at(i));
+    }
+    settings.endArray();
+
+    settings.setValue(QStringLiteral("recentFileList"), m_recentFileList);
+    settings.setValue(QStringLiteral("hirezArtDir"), m_hirezArtDir);
+    settings.endGroup();
+
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        qWarning() << "Could not write the settings file" << path << "status" << settings.status();
+}
+
+void MainWindow::updateRecentFileActions()
+{
+    const int shown = qMin(int(m_recentFileList.size()), MaxRecentFiles);
+    for (int i = 0; i < m_recentFileActions.size(); ++i) {
+        QAction *action = m_recentFileActions.at(i);
+        if (i < shown) {
+            const QString path = m_recentFileList.at(i);
+            // A "&" in a path is text, not a mnemonic.
+            action->setText(QString(path).replace(QLatin1Char('&'), QLatin1String("&&")));
+            action->setData(path);
+            action->setVisible(true);
+        } else {
+            action->setVisible(false);
+        }
+    }
+}
+
+void MainWindow::appendRecentFileActions(const QString &newFile)
+{
+    m_recentFileList.removeAll(newFile);
+    m_recentFileList.prepend(newFile);
+    while (m_recentFileList.size() > MaxRecentFiles)
+        m_recentFileList.removeLast();
+    updateRecentFileActions();
+}
+
+void MainWindow::chooseRecentContentPack()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (!action)
+        return;
+    if (!maybeSaveScene())
+        return;
+    m_undoStack->clear();
+    const QString path = action->data().toString();
+    openContentPack(path, namesArchive(path));
+}
+
+void MainWindow::on_actionClear_Recent_Content_Packs_triggered()
+{
+    m_recentFileList.clear();
+    updateRecentFileActions();
+}
+
+// --- Discovery and registration ---
+
+void MainWindow::registerProjectFile(ruravor::ProjectDef *def, const QString &rootPath,
+                                     const QString &archivePrefix, bool binary, UnZip *archive)
+{
+    const QString id = FromStdString(def->project_id());
+    const QString name = FromStdString(def->project_name());
+    const bool readOnly = def->has_read_only() && def->read_only();
+    const QString projectFilePath = rootPath + QLatin1Char('/') + archivePrefix
+        + QLatin1String("project.cpack") + DataFileExtension(binary);
+    RegisterContentPack(ContentPackRegistry(), id, name, projectFilePath, rootPath, archivePrefix,
+                        binary, readOnly, archive);
+}
+
+ruravor::ProjectDef *MainWindow::loadProjectDef(const QString &path, ContentPackLocation location)
+{
+    return LoadProjectDef(path, location);
+}
+
+ruravor::ItemDef *MainWindow::loadItemDef(const QString &path, ContentPackLocation location)
+{
+    return LoadItemDef(path, location);
+}
+
+ruravor::MapDef *MainWindow::loadMapDef(const QString &path, ContentPackLocation location)
+{
+    return LoadMapDef(path, location);
+}
+
+void MainWindow::registerArchive(const QString &archivePath)
+{
+    auto *reader = new UnZip;
+    if (reader->openArchive(archivePath) != UnZip::Ok) {
+        qWarning() << "Skipping a content pack archive that cannot be opened:" << archivePath;
+        delete reader;
+        return;
+    }
+    const QString prefix = FindArchivePrefix(reader, ProjectBytesName);
+    const QByteArray bytes = ReadFile(reader, prefix + ProjectBytesName);
+    ruravor::ProjectDef *def = bytes.isEmpty() ? nullptr : ParseProjectDef(bytes, archivePath);
+    if (!def) {
+        // Never registered, so nothing else would close it.
+        delete reader;
+        return;
+    }
+    registerProjectFile(def, archivePath, prefix, true, reader);
+    delete def;
+}
+
+void MainWindow::registerFolderProjectFiles(const QString &folder)
+{
+    // One listing serves both forms; binary first, so a text project file beside it wins.
+    const QStringList entries =
+        QDir(folder).entryList({ QStringLiteral("*.cpack.bytes"), QStringLiteral("*.cpack.txt") });
+    for (const bool binary : { true, false }) {
+        const QLatin1String suffix =
+            binary ? QLatin1String(".cpack.bytes") : QLatin1String(".cpack.txt");
+        for (const QString &entry : entries) {
+            if (!entry.endsWith(suffix, Qt::CaseInsensitive))
+                continue;
+            ContentPackLocation location;
+            location.rootPath = folder;
+            location.binary = binary;
+            ruravor::ProjectDef *def = loadProjectDef(folder + QLatin1Char('/') + entry, location);
+            if (!def)
+                continue;
+            registerProjectFile(def, folder, QString(), binary, nullptr);
+            delete def;
+        }
+    }
+}
+
+void MainWindow::scanContentDirectories()
+{
+    ClearContentPackRegistry(ContentPackRegistry());
+
+    QStringList candidates;
+    for (const QString &directory : std::as_const(m_workingContentDirectories)) {
+        // An empty entry (the absent game folder) would list the working folder.
+        if (directory.isEmpty())
+            continue;
+        const QDir dir(directory);
+        if (!dir.exists())
+            continue;
+        const QStringList folders = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &name : folders)
+            candidates.append(directory + QLatin1Char('/') + name);
+        const QStringList archives =
+            dir.entryList({ QStringLiteral("*.zip"), QStringLiteral("*.cpz") }, QDir::Files);
+        for (const QString &name : archives)
+            registerArchive(directory + QLatin1Char('/') + name);
+    }
+    if (!m_activeProjectPath.isEmpty())
+        candidates.append(m_activeProjectPath);
+
+    for (const QString &candidate : std::as_const(candidates)) {
+        if (namesArchive(candidate))
+            registerArchive(candidate);
+        else
+            registerFolderProjectFiles(candidate);
+    }
+}
+
+void MainWindow::on_actionChoose_Content_Directories_triggered()
+{
+    auto *dialog = new ContentDirectoryDialog(m_workingContentDirectories, this);
+    const int result = dialog->exec();
+    const QStringList directories = dialog->getDirectories();
+    delete dialog;
+    if (result != QDialog::Accepted)
+        return;
+
+    m_workingContentDirectories = directories;
+    scanContentDirectories();
+
+    const QString keptId = m_activeProjectId;
+    const QString keptPath = m_activeProjectPath;
+    closeActiveProject();
+
+    const ContentPackRegistryTable *registry = ContentPackRegistry();
+    const auto entry = registry->constFind(keptId);
+    if (!keptId.isEmpty() && entry != registry->constEnd())
+        openContentPack(entry->rootPath, entry->zipped);
+    else
+        openContentPack(keptPath, namesArchive(keptPath));
+}
+
+// --- The active content pack ---
+
+UnZip *MainWindow::getActiveProjectArchive() const
+{
+    if (!m_activeProject)
+        return nullptr;
+    return registeredLocation(m_activeProjectId).zip;
+}
+
+void MainWindow::openContentPack(const QString &path, bool isArchive)
+{
+    delete m_activeStory;
+    m_activeStory = nullptr;
+    m_activeProjectPath = path;
+    qDebug() << "opening content pack:" << path;
+
+    delete m_activeProject;
+    m_activeProject = nullptr;
+    m_activeProjectArchive = nullptr;
+
+    QString prefix;
+    bool binary = false;
+    UnZip *reader = nullptr;
+    // An empty path would read project files at the file-system root.
+    if (!path.isEmpty() && isArchive) {
+        binary = true;
+        reader = new UnZip;
+        if (reader->openArchive(path) == UnZip::Ok) {
+            prefix = FindArchivePrefix(reader, ProjectBytesName);
+            const QByteArray bytes = ReadFile(reader, prefix + ProjectBytesName);
+            if (!bytes.isEmpty())
+                m_activeProject =
+                    ParseProjectDef(bytes, path + QLatin1String("/project.cpack.bytes"));
+        } else {
+            qWarning() << "Cannot open the content pack archive:" << path;
+        }
+        if (!m_activeProject) {
+            delete reader;
+            reader = nullptr;
+        }
+    } else if (!path.isEmpty()) {
+        ContentPackLocation location;
+        location.rootPath = path;
+        const QString bytesPath = path + QLatin1String("/project.cpack.bytes");
+        if (QFileInfo::exists(bytesPath)) {
+            location.binary = true;
+            m_activeProject = loadProjectDef(bytesPath, location);
+        }
+        binary = m_activeProject != nullptr;
+        if (!m_activeProject) {
+            location.binary = false;
+            m_activeProject = loadProjectDef(path + QLatin1String("/project.cpack.txt"), location);
+        }
+    }
+
+    const QString titleFormat =
+        QStringLiteral("Duskwirel Editor (Build:%1 %2)- Content Pack (%3) [*]");
+    if (!m_activeProject) {
+        qWarning() << "NO ACTIVE CONTENT PACK FOUND!";
+        setWindowTitle(
+            titleFormat.arg(m_buildLabel, m_buildTime, QStringLiteral("NO CONTENT PACK")));
+        // The commands that need a pack must not offer themselves without one.
+        toggleUIForActiveProject();
+        return;
+    }
+
+    m_activeProjectId = FromStdString(m_activeProject->project_id());
+    QDir parent(path);
+    parent.cdUp();
+    m_activeProjectParentPath = parent.path();
+    m_activeProjectName = FromStdString(m_activeProject->project_name());
+
+    registerProjectFile(m_activeProject, path, prefix, binary, reader);
+    m_activeProjectArchive = reader;
+    const ContentPackLocation location = registeredLocation(m_activeProjectId);
+
+    setWindowTitle(titleFormat.arg(m_buildLabel, m_buildTime, m_activeProjectName));
+    appendRecentFileActions(path);
+
+    if (m_activeProject->has_story()) {
+        const QString entry =
+            prefix + QLatin1String("data/stories/story.story") + DataFileExtension(binary);
+        const QString storyPath = path + QLatin1Char('/') + entry;
+        const bool present = reader ? reader->contains(entry) : QFileInfo(storyPath).isFile();
+        ruravor::StoryDef *story = present ? LoadStoryDef(storyPath, location) : nullptr;
+        if (story || !present) {
+            setActiveStory(story);
+        } else {
+            // A typo in the story must not turn the pack into a data-only pack.
+            qWarning() << "The story file could not be read; the pack keeps its story:"
+                       << storyPath;
+        }
+    }
+
+    toggleUIForActiveProject();
+    reloadProjectData();
+}
+
+void MainWindow::reloadProjectData()
+{
+    ClearImageCaches();
+    m_contentPack->clearPacks();
+    m_projectPathList.clear();
+    ContentPacksInUse()->clear();
+    // Another pack's hiring sets must not be offered.
+    m_hiringSetIds.clear();
+    if (!m_activeProject)
+        return;
+
+    for (const ruravor::PackageRef &dependency : m_activeProject->content_pack_dependencies()) {
+        const QString id = FromStdString(dependency.package_id());
+        const QString root = registeredLocation(id).rootPath;
+        m_projectPathList.append(root);
+        m_contentPack->addPack(id, root);
+        AddContentPackInUse(ContentPacksInUse(), id, root);
+    }
+    m_projectPathList.append(m_activeProjectPath);
+    m_contentPack->addPack(m_activeProjectId, m_activeProjectPath);
+    AddContentPackInUse(ContentPacksInUse(), m_activeProjectId, m_activeProjectPath);
+
+    m_contentPack->refresh();
+    rebuildStoryRoster();
+    loadItemDefs();
+    loadAiData();
+    loadHiringCosts();
+    loadCharacterVariants();
+}
+
+void MainWindow::closeActiveProject()
+{
+    delete m_activeProject;
+    m_activeProject = nullptr;
+    m_activeProjectArchive = nullptr;
+    m_activeProjectPath.clear();
+    m_activeProjectName.clear();
+    m_activeProjectId.clear();
+    m_projectPathList.clear();
+    toggleUIForActiveProject();
+}
+
+void MainWindow::saveProjectFile(ruravor::ProjectDef *newDef)
+{
+    if (!newDef)
+        return;
+    const QString id = FromStdString(newDef->project_id());
+    const ContentPackRegistryTable *registry = ContentPackRegistry();
+    const auto entry = registry->constFind(id);
+    if (entry == registry->constEnd()) {
+        qWarning() << "Not saving the project file of an unregistered content pack:" << id;
+        return;
+    }
+    const ContentPackLocation location = entry.value();
+    if (location.zipped)
+        return;
+    SaveProtobufFile(*newDef, location.projectFilePath, !location.binary);
+    registerProjectFile(newDef, location.rootPath, location.archivePrefix, location.binary,
+                        nullptr);
+}
+
+void MainWindow::setActiveStory(ruravor::StoryDef *story)
+{
+    if (story != m_activeStory)
+        delete m_activeStory;
+    m_activeStory = story;
+    if (!m_activeProject)
+        return;
+    m_activeProject->set_has_story(story != nullptr);
+    if (story)
+        rebuildStoryRoster();
+    saveProjectFile(m_activeProject);
+}
+
+void MainWindow::removeActiveStory()
+{
+    if (!m_activeProjectPath.isEmpty() && !registeredLocation(m_activeProjectId).zipped) {
+        QDir folder(m_activeProjectPath + QLatin1String("/data/stories/"));
+        const QStringList stories = folder.entryList({ QStringLiteral("*.story*") }, QDir::Files);
+        for (const QString &name : stories)
+            folder.remove(name);
+    }
+    setActiveStory(nullptr);
+}
+
+void MainWindow::toggleUIForActiveProject()
+{
+    const bool enabled = m_activeProject != nullptr;
+    const QList<QAction *> actions = {
+        ui->actionNew_Scene,
+        ui->actionNew_Conversation,
+        ui->actionOpen_Scene,
+        ui->actionSave,
+        ui->actionSave_As,
+        ui->actionEdit_Project_Dependencies,
+        ui->actionPublish_Locally,
+        ui->actionPublish_To,
+        ui->actionEdit_Project_Properties,
+        ui->actionEdit_Scene_Properties,
+        ui->actionEdit_Scene_Scratchpad,
+    };
+    for (QAction *action : actions)
+        action->setEnabled(enabled);
+}
+
+// --- Story roster ---
+
+void MainWindow::rebuildStoryRoster()
+{
+    if (!m_activeStory)
+        return;
+    m_activeStory->clear_character_roster();
+
+    const QList<ContentPackItem *> instances =
+        m_contentPack->getItems(ruravor::CharacterInstance::descriptor());
+    for (ContentPackItem *item : instances) {
+        if (!item->ensureLoaded()
+            || item->message->GetDescriptor() != ruravor::CharacterInstance::descriptor())
+            continue;
+        const auto *instance = static_cast<const ruravor::CharacterInstance *>(item->message);
+        if (instance->hiring_type() != ruravor::HiringType_Hireable)
+            continue;
+        ruravor::CharacterRosterEntry *entry =
+            m_activeStory->mutable_character_roster()->add_roster_entries();
+        entry->set_reference_id(ToStdString(item->id));
+        entry->mutable_hiring_conditions();
+        entry->set_hiring_cost(instance->karma());
+        entry->set_content_pack_source(ToStdString(item->packId));
+    }
+
+    const ContentPackLocation location = registeredLocation(m_activeProjectId);
+    // Packs opened from archives are never written.
+    if (m_activeProjectPath.isEmpty() || location.zipped)
+        return;
+    const QString folder = m_activeProjectPath + QLatin1String("/data/stories/");
+    QDir().mkpath(folder);
+    SaveProtobufFile(*m_activeStory,
+                     folder + QLatin1String("story.story") + DataFileExtension(location.binary),
+                     !location.binary);
+}
+
+// --- Editor data lists ---
+
+QStringList MainWindow::readNamedDataFile(const QString &name) const
+{
+    ProjectFile file;
+    if (!ProjectFileIndex::instance()->find(name, &file) || file.zipped)
+        return QStringList();
+    QFile input(file.path);
+    if (!input.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QStringList();
+    QStringList lines;
+    QTextStream stream(&input);
+    QString line;
+    while (stream.readLineInto(&line))
+        lines.append(line);
+    return lines;
+}
+
+void MainWindow::keepDataListMessage(google::protobuf::Message *message)
+{
+    m_dataListMessages.append(message);
+}
+
+void MainWindow::loadItemDefs()
+{
+    m_disguiseItems.clear();
+    m_itemsByCategory.clear();
+    m_credentialValues.clear();
+
+    const QMap<QString, ProjectFile> files =
+        GetContentPackFiles(QStringLiteral("/data/items"), QStringLiteral("*.item.*"), false);
+    for (const ProjectFile &file : files) {
+        ruravor::ItemDef *item = loadItemDef(file.path, registeredLocation(file.packId));
+        if (!item)
+            continue;
+        QString category = item->has_sorting_group() ? FromStdString(item->sorting_group())
+                                                     : QStringLiteral("Generic Items");
+        if (category == QLatin1String("items"))
+            category = QStringLiteral("Generic Items");
+        if (category.compare(QLatin1String("backer"), Qt::CaseInsensitive) == 0) {
+            delete item;
+            continue;
+        }
+        keepDataListMessage(item);
+        if (item->type() == ruravor::ItemType_Disguise)
+            m_disguiseItems.append(item);
+        m_itemsByCategory.insert(category, item);
+    }
+
+    // Counted in 64 bits: a range up to the largest int must not wrap around.
+    qint64 minimum = -1, maximum = -1, step = -1;
+    const QStringList lines = readNamedDataFile(QStringLiteral("credentials"));
+    for (const QString &line : lines) {
+        const QStringList pieces = line.split(QLatin1Char(' '));
+        if (pieces.size() < 2)
+            continue;
+        qint64 *target = line.contains(QLatin1String("min")) ? &minimum
+            : line.contains(QLatin1String("max"))            ? &maximum
+            : line.contains(QLatin1String("step"))           ? &step
+                                                             : nullptr;
+        if (target)
+            *target = pieces.at(1).toInt();
+    }
+    if (step > 0 && minimum != maximum) {
+        for (qint64 value = minimum; value <= maximum; value += step) {
+            if (m_credentialValues.size() == MaxCredentialValues) {
+                qWarning() << "Credential values cut at" << MaxCredentialValues << "entries";
+                break;
+            }
+            m_credentialValues.append(QString::number(value));
+        }
+    }
+}
+
+ruravor::ItemDef *MainWindow::findDisguiseItem(const QString &id) const
+{
+    const std::string wanted = ToStdString(id);
+    for (ruravor::ItemDef *item : m_disguiseItems) {
+        if (item->id() == wanted)
+            return item;
+    }
+    return nullptr;
+}
+
+void MainWindow::loadAiData()
+{
+    m_aiArchetypeNames.clear();
+    const QMap<QString, ProjectFile> files =
+        GetContentPackFiles(QStringLiteral("/data/ai"), QStringLiteral("*.ai.*"), false);
+    for (const ProjectFile &file : files) {
+        ruravor::ObjectiveArchetype *archetype =
+            LoadObjectiveArchetype(file.path, registeredLocation(file.packId));
+        if (!archetype)
+            continue;
+        m_aiArchetypeNames.append(FromStdString(archetype->name()));
+        delete archetype;
+    }
+    const QString guard = QStringLiteral("Guard - Protect");
+    if (m_aiArchetypeNames.removeOne(guard))
+        m_aiArchetypeNames.prepend(guard);
+
+    m_attitudeNames.clear();
+    const google::protobuf::EnumDescriptor *attitudes = ruravor::Attitude_descriptor();
+    for (int number = 0; number <= 4; ++number) {
+        const auto *value = attitudes->FindValueByNumber(number);
+        if (!value)
+            continue;
+        QString name = FromStdString(value->name());
+        if (name.contains(QLatin1String("None")))
+            continue;
+        m_attitudeNames.append(name.remove(QLatin1String("Attitude")));
+    }
+
+    m_attackStyleNames.clear();
+    const google::protobuf::EnumDescriptor *styles = ruravor::AttackStyle_descriptor();
+    for (int number = 0; number <= 5; ++number) {
+        const auto *value = styles->FindValueByNumber(number);
+        if (!value)
+            continue;
+        QString name = FromStdString(value->name());
+        if (name.contains(QLatin1String("NotSet")))
+            continue;
+        m_attackStyleNames.append(name.remove(QLatin1String("AttackStyle_")));
+    }
+
+    m_aiPerceptionValues.clear();
+    const QStringList lines = readNamedDataFile(QStringLiteral("ai_perception"));
+    for (const QString &line : lines) {
+        const QStringList pieces = line.split(QLatin1Char(' '));
+        if (pieces.size() < 2)
+            continue;
+        m_aiPerceptionValues.insert(pieces.at(0), pieces.at(1).toUInt());
+    }
+}
+
+void MainWindow::loadCharacterVariants()
+{
+    m_characterVariantsByCrew.clear();
+    const QMap<QString, ProjectFile> files = GetContentPackFiles(
+        QStringLiteral("/data/chars/variants"), QStringLiteral("*.cvf.*"), false);
+    for (const ProjectFile &file : files) {
+        ruravor::CharacterVariant *variant =
+            LoadCharacterVariant(file.path, registeredLocation(file.packId));
+        if (!variant)
+            continue;
+        keepDataListMessage(variant);
+        const QString crew =
+            variant->has_crew_id() ? FromStdString(variant->crew_id()) : QStringLiteral("General");
+        m_characterVariantsByCrew.insert(crew, variant);
+    }
+}
+
+void MainWindow::loadHiringCosts()
+{
+    // Costs of a pack opened earlier must not linger.
+    m_hiringCosts.clear();
+    const QStringList lines = readNamedDataFile(QStringLiteral("hiring"));
+    for (const QString &line : lines) {
+        const QStringList pieces = line.split(QLatin1Char(' '));
+        if (pieces.size() < 2)
+            continue;
+        bool levelOk = false, costOk = false;
+        const int level = pieces.at(0).toInt(&levelOk);
+        const int cost = pieces.at(1).toInt(&costOk);
+        if (levelOk && costOk)
+            m_hiringCosts.insert(level, cost);
+    }
+}
+
+QStringList MainWindow::getHiringSetIds()
+{
+    if (m_hiringSetIds.isEmpty()) {
+        const QList<ContentPackItem *> sets =
+            m_contentPack->getItems(ruravor::HiringSet::descriptor());
+        for (const ContentPackItem *item : sets)
+            m_hiringSetIds.append(item->id);
+    }
+    return m_hiringSetIds;
+}
+
+void MainWindow::registerItemType(int itemType)
+{
+    const auto *value = ruravor::ItemType_descriptor()->FindValueByNumber(itemType);
+    const QString name = value ? FromStdString(value->name()) : QString();
+    if (!m_itemTypeNames.contains(name))
+        m_itemTypeNames.append(name);
+}

@@ -1,0 +1,65 @@
+#include "stringinputdialog.h"
+
+#include "mainwindow.h"
+#include "ui_stringinputdialog.h"
+
+StringInputDialog::StringInputDialog(bool singleLine, bool showFinalPath, const QString &prompt,
+                                     const QString &defaultText, const QString &pathCaption,
+                                     const QString &pathPrefix, const QString &pathSuffix,
+                                     QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::StringInputDialog)
+{
+    ui->setupUi(this);
+    m_text = defaultText;
+    ui->inputBox->setVisible(singleLine);
+    ui->inputTextEdit->setVisible(!singleLine);
+    ui->titleText->setText(prompt);
+    ui->inputBox->setText(defaultText);
+    ui->inputTextEdit->setPlainText(defaultText);
+    m_pathPrefix = pathPrefix;
+    m_pathSuffix = pathSuffix;
+    ui->finalPathLabel->setVisible(showFinalPath);
+    ui->finalPathText->setVisible(showFinalPath);
+    ui->finalPathLabel->setText(pathCaption);
+    ui->finalPathText->setText(m_pathPrefix + m_text + m_pathSuffix);
+    adjustSize();
+}
+
+StringInputDialog::~StringInputDialog()
+{
+    delete ui;
+}
+
+QMap<int, QString> StringInputDialog::getString(bool singleLine, bool showFinalPath, QString prompt,
+                                                QString defaultText, QString pathCaption,
+                                                QString pathPrefix, QString pathSuffix)
+{
+    auto *dialog =
+        new StringInputDialog(singleLine, showFinalPath, prompt, defaultText, pathCaption,
+                              pathPrefix, pathSuffix, MainWindow::instance());
+    const int result = dialog->exec();
+    QMap<int, QString> answer;
+    if (result == QDialog::Accepted)
+        answer.insert(1, dialog->m_text);
+    else
+        answer.insert(result, defaultText);
+    delete dialog;
+    return answer;
+}
+
+void StringInputDialog::on_inputBox_textChanged(const QString &text)
+{
+    setCurrentText(text);
+}
+
+void StringInputDialog::on_inputTextEdit_textChanged()
+{
+    setCurrentText(ui->inputTextEdit->toPlainText());
+}
+
+void StringInputDialog::setCurrentText(const QString &text)
+{
+    m_text = text;
+    ui->finalPathText->setText(m_pathPrefix + m_text + m_pathSuffix);
+}

@@ -1,0 +1,6 @@
+#include "assetlibraryview.h"
+
+AssetLibraryView::AssetLibraryView(QWidget *parent)
+    : QWidget(parent)
+{
+}

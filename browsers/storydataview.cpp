@@ -1,0 +1,6 @@
+#include "storydataview.h"
+
+StoryDataView::StoryDataView(QWidget *parent)
+    : QWidget(parent)
+{
+}

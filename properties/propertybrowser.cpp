@@ -1,0 +1,6 @@
+#include "propertybrowser.h"
+
+PropertyBrowser::PropertyBrowser(QWidget *parent)
+    : QWidget(parent)
+{
+}

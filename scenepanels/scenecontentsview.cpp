@@ -1,0 +1,6 @@
+#include "scenecontentsview.h"
+
+SceneContentsView::SceneContentsView(QWidget *parent)
+    : QWidget(parent)
+{
+}

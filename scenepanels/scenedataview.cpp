@@ -1,0 +1,6 @@
+#include "scenedataview.h"
+
+SceneDataView::SceneDataView(QWidget *parent)
+    : QWidget(parent)
+{
+}

@@ -1,0 +1,139 @@
+#include "appfixtures.h"
+
+#include "mainwindow.h"
+#include "ruravor.pb.h"
+#include "standardfolders.h"
+#include "testfiles.h"
+#include "zip/zip.h"
+
+#include <google/protobuf/text_format.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+ruravor::ProjectDef projectDef(const QString &id, const QString &name,
+                               const QStringList &dependencies, bool hasStory)
+{
+    ruravor::ProjectDef project;
+    project.set_project_id(id.toStdString());
+    project.set_project_name(name.toStdString());
+    project.set_project_version("1.0");
+    if (hasStory)
+        project.set_has_story(true);
+    for (const QString &dependency : dependencies) {
+        ruravor::PackageRef *ref = project.add_content_pack_dependencies();
+        ref->set_package_id(dependency.toStdString());
+        ref->set_package_version("1.0");
+    }
+    return project;
+}
+
+QByteArray textOf(const google::protobuf::Message &message)
+{
+    std::string text;
+    google::protobuf::TextFormat::PrintToString(message, &text);
+    return QByteArray::fromStdString(text);
+}
+
+QByteArray binaryOf(const google::protobuf::Message &message)
+{
+    return QByteArray::fromStdString(message.SerializePartialAsString());
+}
+
+bool writeMessage(const QString &path, const google::protobuf::Message &message, bool binary)
+{
+    return writeFile(path, binary ? binaryOf(message) : textOf(message));
+}
+
+void writeFolderPack(const QString &folder, const ruravor::ProjectDef &project, bool binary)
+{
+    const QString suffix = binary ? QStringLiteral(".bytes") : QStringLiteral(".txt");
+    writeMessage(folder + QStringLiteral("/project.cpack") + suffix, project, binary);
+    if (project.has_story()) {
+        ruravor::StoryDef story;
+        story.set_id("story");
+        writeMessage(folder + QStringLiteral("/data/stories/story.story") + suffix, story, binary);
+    }
+}
+
+bool writeArchive(const QString &path, const QList<QPair<QString, QByteArray>> &entries)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    Zip zip;
+    if (zip.createArchive(path) != Zip::Ok)
+        return false;
+    for (const auto &entry : entries) {
+        const Zip::ErrorCode code = entry.first.endsWith(QLatin1Char('/'))
+            ? zip.addEmptyDirectory(entry.first)
+            : zip.addData(entry.first, entry.second);
+        if (code != Zip::Ok)
+            return false;
+    }
+    return zip.closeArchive() == Zip::Ok;
+}
+
+QString settingsFile()
+{
+    return DuskwirelDocumentsPath() + QStringLiteral("/DuskwirelEditor.ini");
+}
+
+void removeSettings()
+{
+    QFile::remove(settingsFile());
+}
+
+void writeSettings(const QVariantMap &options, const QStringList &directories)
+{
+    removeSettings();
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("options"));
+    for (auto it = options.cbegin(); it != options.cend(); ++it)
+        settings.setValue(it.key(), it.value());
+    settings.beginWriteArray(QStringLiteral("workingContentDirectories"), int(directories.size()));
+    for (int i = 0; i < directories.size(); ++i) {
+        settings.setArrayIndex(i);
+        settings.setValue(QStringLiteral("path"), directories.at(i));
+    }
+    settings.endArray();
+    settings.endGroup();
+}
+
+QVariant readSetting(const QString &key)
+{
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    return settings.value(key);
+}
+
+QStringList readWorkingDirectories()
+{
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    QStringList directories;
+    const int count = settings.beginReadArray(QStringLiteral("options/workingContentDirectories"));
+    for (int i = 0; i < count; ++i) {
+        settings.setArrayIndex(i);
+        directories.append(settings.value(QStringLiteral("path")).toString());
+    }
+    settings.endArray();
+    return directories;
+}
+
+QAction *windowAction(MainWindow &window, const char *name)
+{
+    return window.findChild<QAction *>(QLatin1String(name));
+}
+
+QList<bool> packActionStates(MainWindow &window)
+{
+    QList<bool> states;
+    for (const char *name :
+         { "actionNew_Scene", "actionNew_Conversation", "actionOpen_Scene", "actionSave",
+           "actionSave_As", "actionEdit_Project_Dependencies", "actionPublish_Locally",
+           "actionPublish_To", "actionEdit_Project_Properties", "actionEdit_Scene_Properties",
+           "actionEdit_Scene_Scratchpad" }) {
+        QAction *action = windowAction(window, name);
+        states.append(action && action->isEnabled());
+    }
+    return states;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace google::protobuf {
+class Message;
+}
+
+namespace ruravor {
+class ProjectDef;
+}
+
+class MainWindow;
+class QAction;
+
+// Content packs and settings files written by the main-window tests.
+
+ruravor::ProjectDef projectDef(const QString &id, const QString &name,
+                               const QStringList &dependencies = {}, bool hasStory = false);
+QByteArray textOf(const google::protobuf::Message &message);
+QByteArray binaryOf(const google::protobuf::Message &message);
+// Writes the message as text or binary, making its folders.
+bool writeMessage(const QString &path, const google::protobuf::Message &message,
+                  bool binary = false);
+// A folder pack: its project file and a story file when hasStory (story id "story").
+void writeFolderPack(const QString &folder, const ruravor::ProjectDef &project,
+                     bool binary = false);
+// A zip archive of the given entries; a name ending in "/" is a folder entry.
+bool writeArchive(const QString &path, const QList<QPair<QString, QByteArray>> &entries);
+
+// The editor's settings file: removed, or written with the given "options" values and
+// working content directories.
+QString settingsFile();
+void removeSettings();
+void writeSettings(const QVariantMap &options, const QStringList &directories = {});
+QVariant readSetting(const QString &key);
+QStringList readWorkingDirectories();
+
+QAction *windowAction(MainWindow &window, const char *name);
+// The eleven commands that need an active pack, enabled or not, in one word per action.
+QList<bool> packActionStates(MainWindow &window);

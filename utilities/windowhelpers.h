@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace google::protobuf {
+class FatalException;
+}
+
+// Window geometry of a top-level editor window in the platform's native settings store
+// (not the editor's settings file), one group per window.
+void SaveWindowGeometry(const QString &group, QWidget *window);
+// Puts the window back where the group says, kept inside the screen's available area.
+// False, and the window untouched, when the group holds no geometry.
+bool RestoreWindowGeometry(const QString &group, QWidget *window);
+
+// A modal box for a fatal protocol-buffer error raised while fileName was read.
+void ShowProtobufError(const google::protobuf::FatalException &exception, const QString &fileName);
