@@ -168,6 +168,12 @@ private slots:
     void on_actionClear_Recent_Content_Packs_triggered();
     void on_actionChoose_Content_Directories_triggered();
 
+    // --- Content-pack menu commands ---
+    void on_actionNew_Project_triggered();
+    void on_actionOpen_Project_triggered();
+    void on_actionEdit_Project_Properties_triggered();
+    void on_actionEdit_Project_Dependencies_triggered();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
