@@ -62,9 +62,9 @@ void MainWindow::on_actionNew_Project_triggered()
         const QString storyPath = path + QLatin1String("/data/stories/story.story.txt");
         if (!QDir().mkpath(path + QLatin1String("/data/stories/"))
             || !SaveProtobufFile(story, storyPath, true)) {
-            QMessageBox::warning(this, title,
-                                 tr("Could not write the story file %1.")
-                                     .arg(QDir::toNativeSeparators(storyPath)));
+            QMessageBox::warning(
+                this, title,
+                tr("Could not write the story file %1.").arg(QDir::toNativeSeparators(storyPath)));
             return;
         }
         project.set_has_story(true);
@@ -79,9 +79,9 @@ void MainWindow::on_actionNew_Project_triggered()
     }
     const QString projectPath = path + QLatin1String("/project.cpack.txt");
     if (!SaveProtobufFile(project, projectPath, true)) {
-        QMessageBox::warning(this, title,
-                             tr("Could not write the project file %1.")
-                                 .arg(QDir::toNativeSeparators(projectPath)));
+        QMessageBox::warning(
+            this, title,
+            tr("Could not write the project file %1.").arg(QDir::toNativeSeparators(projectPath)));
         return;
     }
 

@@ -19,10 +19,9 @@ struct ContentPackDialogHooks
 {
     // A content file of the loaded packs (caption, pack folder such as "/data/chars", name
     // filter, current value); an empty path when nothing was chosen.
-    using ContentFilePicker = std::function<ProjectFile(QWidget *parent, const QString &caption,
-                                                        const QString &folder,
-                                                        const QString &filter,
-                                                        const QString &current)>;
+    using ContentFilePicker =
+        std::function<ProjectFile(QWidget *parent, const QString &caption, const QString &folder,
+                                  const QString &filter, const QString &current)>;
     // Edits the story's crew list; true when the edit was accepted.
     using CrewEditor = std::function<bool(QWidget *parent, ruravor::StoryDef *story)>;
     // Brings the open scene's script references of a kind up to date with a changed name.

@@ -1,10 +1,10 @@
 #include "newcontentpackwizard.h"
-#include "ui_newcontentpackwizard.h"
 
 #include "contentpackdialoghooks.h"
 #include "ruravor.pb.h"
 #include "standardfolders.h"
 #include "stringconversion.h"
+#include "ui_newcontentpackwizard.h"
 
 #include <QAbstractButton>
 
@@ -78,9 +78,8 @@ void NewContentPackWizard::handleIDChange(int id)
     for (const ruravor::PackageRef *ref : std::as_const(dependencies->packageRefs))
         names += FromStdString(ref->package_name()) + QLatin1String(", ");
     ui->finalDependencyBox->setText(names);
-    ui->finalResourceOnlyBox->setText(ui->resourceOnlyCheckBox->isChecked()
-                                          ? QStringLiteral("YES")
-                                          : QStringLiteral("NO"));
+    ui->finalResourceOnlyBox->setText(ui->resourceOnlyCheckBox->isChecked() ? QStringLiteral("YES")
+                                                                            : QStringLiteral("NO"));
 
     const bool named = !ui->finalContentPackNameBox->text().isEmpty();
     QPalette palette = ui->contentPackNameLbl->palette();

@@ -1,5 +1,4 @@
 #include "projectpropertiesdialog.h"
-#include "ui_projectpropertiesdialog.h"
 
 #include "addproperty.h"
 #include "contentfile.h"
@@ -12,6 +11,7 @@
 #include "ruravor.pb.h"
 #include "storyvariabledelegate.h"
 #include "stringconversion.h"
+#include "ui_projectpropertiesdialog.h"
 #include "zip/unzip.h"
 
 #include <memory>
@@ -32,8 +32,12 @@ const int OriginalTypeRole = Qt::UserRole + 2;
 const int StoryReferenceKind = 31;
 const char *const VariableNamePattern = "^[a-zA-Z0-9_\\-]+$";
 
-enum TypeCode { BoolCode = QMetaType::Bool, IntCode = QMetaType::Int, FloatCode = QMetaType::Double,
-                StringCode = QMetaType::QString };
+enum TypeCode {
+    BoolCode = QMetaType::Bool,
+    IntCode = QMetaType::Int,
+    FloatCode = QMetaType::Double,
+    StringCode = QMetaType::QString
+};
 
 // A preview name is a plain file name in the pack's root; anything that could lead out of
 // the pack counts as no preview.
@@ -192,8 +196,8 @@ void ProjectPropertiesDialog::populateFields()
 
     const QString previewName = FromStdString(project->preview_image());
     if (project->has_preview_image() && isPlainFileName(previewName)) {
-        existingPreviewPath = window->getActiveProjectPath() + QLatin1Char('/') + previewName
-            + QLatin1String(".png");
+        existingPreviewPath =
+            window->getActiveProjectPath() + QLatin1Char('/') + previewName + QLatin1String(".png");
         setPreviewImage(existingPreviewPath);
     } else {
         on_imageClearBtn_clicked();
@@ -283,10 +287,10 @@ bool ProjectPropertiesDialog::savePreviewImage()
 void ProjectPropertiesDialog::done(int result)
 {
     if (result == QDialog::Rejected && (projectChanged || storyChanged)) {
-        const QMessageBox::StandardButton answer = QMessageBox::warning(
-            MainWindow::instance(), tr("Confirm Discard"),
-            tr("Are you sure you want to discard changes?"),
-            QMessageBox::Yes | QMessageBox::Cancel);
+        const QMessageBox::StandardButton answer =
+            QMessageBox::warning(MainWindow::instance(), tr("Confirm Discard"),
+                                 tr("Are you sure you want to discard changes?"),
+                                 QMessageBox::Yes | QMessageBox::Cancel);
         if (answer != QMessageBox::Yes)
             return;
     }
@@ -552,8 +556,7 @@ void ProjectPropertiesDialog::populateStartScenes()
 }
 
 QString ProjectPropertiesDialog::pickContentFile(const QString &caption, const QString &filter,
-                                                 const QString &typeSuffix,
-                                                 const QString &current)
+                                                 const QString &typeSuffix, const QString &current)
 {
     const ProjectFile file = ContentPackDialogHooks::pickContentFile(
         this, caption, QStringLiteral("/data/chars"), filter, current);
@@ -605,9 +608,9 @@ void ProjectPropertiesDialog::on_startSceneComboBox_currentIndexChanged(int inde
 
 void ProjectPropertiesDialog::on_fallbackCharBtn_clicked()
 {
-    const QString name = pickContentFile(tr("Select Character"), QStringLiteral("*.ch_inst*"),
-                                         QStringLiteral(".ch_inst"),
-                                         FromStdString(story->fallbackcharactername()));
+    const QString name =
+        pickContentFile(tr("Select Character"), QStringLiteral("*.ch_inst*"),
+                        QStringLiteral(".ch_inst"), FromStdString(story->fallbackcharactername()));
     if (name.isNull())
         return;
     ui->fallbackCharBox->setText(name);

@@ -1,4 +1,5 @@
 #include "storydependenciesdialog.h"
+
 #include "ui_storydependenciesdialog.h"
 
 StoryDependenciesDialog::StoryDependenciesDialog(QWidget *parent)

@@ -1,5 +1,4 @@
 #include "storydependencieswidget.h"
-#include "ui_storydependencieswidget.h"
 
 #include "contentfile.h"
 #include "contentpackdependencies.h"
@@ -9,6 +8,7 @@
 #include "objectid.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
+#include "ui_storydependencieswidget.h"
 
 #include <memory>
 
