@@ -9,7 +9,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
+#include <QDebug>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
