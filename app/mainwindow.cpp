@@ -4,6 +4,7 @@
 #include "contentpack.h"
 #include "contentpackregistry.h"
 #include "errormessagebox.h"
+#include "ruravor.pb.h"
 #include "standardfolders.h"
 #include "ui_mainwindow.h"
 
