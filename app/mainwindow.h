@@ -188,6 +188,12 @@ private slots:
     void on_actionSave_Project_As_Source_triggered();
     void on_actionExtract_Content_Pack_Localization_triggered();
 
+    // --- Content-pack menu commands ---
+    void on_actionNew_Project_triggered();
+    void on_actionOpen_Project_triggered();
+    void on_actionEdit_Project_Properties_triggered();
+    void on_actionEdit_Project_Dependencies_triggered();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
