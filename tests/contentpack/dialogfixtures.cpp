@@ -41,13 +41,6 @@ void writePack(const QString &folder, const PackSpec &spec)
     }
 }
 
-QByteArray textOf(const google::protobuf::Message &message)
-{
-    std::string text;
-    google::protobuf::TextFormat::PrintToString(message, &text);
-    return QByteArray::fromStdString(text);
-}
-
 namespace {
 
 template<typename T> T parseText(const QString &path)

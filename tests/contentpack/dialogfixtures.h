@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testfiles.h"
+
 #include <functional>
 
 #include <QByteArray>
@@ -32,7 +34,6 @@ struct PackSpec
 
 // A folder pack in text form: its project file, and a story file (id "story") when hasStory.
 void writePack(const QString &folder, const PackSpec &spec);
-QByteArray textOf(const google::protobuf::Message &message);
 // The parsed text project file or story of a pack folder; a failed parse fails the test.
 ruravor::ProjectDef readProject(const QString &packFolder);
 ruravor::StoryDef readStory(const QString &path);
