@@ -4,6 +4,11 @@
 #include "contentpack.h"
 #include "contentpackregistry.h"
 #include "errormessagebox.h"
+#include "qspelltextedit.h"
+#include "qspelltextsyntaxhighlighter.h"
+#include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "spellchecker.h"
 #include "standardfolders.h"
 #include "ui_mainwindow.h"
 
@@ -14,6 +19,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QUndoStack>
 
@@ -36,6 +42,7 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
 
     m_undoStack = new QUndoStack(this);
     m_undoStack->setUndoLimit(30);
+    m_sceneDocument = new SceneDocument;
 
     ui->setupUi(this);
     createZoomBox();
@@ -53,6 +60,14 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
 
     createRecentFileActions();
     readSettings();
+
+    // Opened once and never deleted: every spell-checked field shares it until the process ends.
+    static SpellChecker *const checker = SpellChecker::openDictionary(
+        QCoreApplication::applicationDirPath(),
+        QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation), UserDataPath());
+    QSpellTextEdit::setDefaultChecker(checker);
+    QSpellTextSyntaxHighlighter::setDefaultChecker(checker);
+
     scanContentDirectories();
     loadHiringCosts();
     if (m_workingContentDirectories.isEmpty())
@@ -73,6 +88,8 @@ MainWindow::~MainWindow()
     ui = nullptr;
     delete m_contentPack;
     m_contentPack = nullptr;
+    delete m_sceneDocument;
+    m_sceneDocument = nullptr;
     delete m_undoStack;
     m_undoStack = nullptr;
     qDeleteAll(m_dataListMessages);

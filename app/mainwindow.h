@@ -18,6 +18,7 @@ class QProgressDialog;
 class QSpinBox;
 class QUndoStack;
 class SceneAnalysisView;
+class SceneDocument;
 class UnZip;
 
 namespace Ui {
@@ -34,6 +35,8 @@ class ItemDef;
 class MapDef;
 class ProjectDef;
 class StoryDef;
+class TsBlock;
+class TsFunction;
 } // namespace ruravor
 
 // The editor's one top-level window: it owns the form with its menus, tool bars and docks,
@@ -127,6 +130,13 @@ public:
     // At most this many credential values are offered; a wider range is cut with a warning.
     static constexpr int MaxCredentialValues = 10000;
 
+    // --- Rebuild, validate, publish and unpack ---
+    SceneDocument *getActiveScene() const { return m_sceneDocument; }
+    // The game version the active pack needs; -1 without one. Reads only.
+    float computeRequiredGameVersion();
+    float getBlockGameVersion(const ruravor::TsBlock *block);
+    float getFunctionGameVersion(const ruravor::TsFunction *function);
+
     // EditorContext
     bool hasWindow() const override { return true; }
     QString activeProjectId() const override { return m_activeProjectId; }
@@ -167,6 +177,16 @@ private slots:
     void chooseRecentContentPack();
     void on_actionClear_Recent_Content_Packs_triggered();
     void on_actionChoose_Content_Directories_triggered();
+
+    // --- Rebuild, validate, publish and unpack ---
+    void on_actionRebuild_Content_Pack_triggered();
+    void on_actionValidate_Project_Dependencies_triggered();
+    void on_actionClear_Temp_Data_triggered();
+    void on_actionPublish_Locally_triggered();
+    void on_actionPublish_To_triggered();
+    void publishContentPack(QString packPath);
+    void on_actionSave_Project_As_Source_triggered();
+    void on_actionExtract_Content_Pack_Localization_triggered();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -244,6 +264,12 @@ private:
     QStringList m_attitudeNames;
     QStringList m_attackStyleNames;
     QMap<QString, uint> m_aiPerceptionValues;
+
+    // --- Rebuild, validate, publish and unpack ---
+    // The active pack's output name, or empty after telling the user why it has none.
+    QString activePackOutputName();
+    SceneDocument *m_sceneDocument = nullptr;
+
     // Editors keep pointers from earlier loads, so every loaded list message lives as long
     // as the window.
     QList<google::protobuf::Message *> m_dataListMessages;

@@ -1,0 +1,317 @@
+// The main window's commands that build, validate, publish and unpack content packs.
+
+#include "contentfile.h"
+#include "contentpack.h"
+#include "contentpackbuildoptions.h"
+#include "contentpackoutputname.h"
+#include "contentpackregistry.h"
+#include "contentpackunpack.h"
+#include "contentpackvalidation.h"
+#include "errormessagebox.h"
+#include "fileoperations.h"
+#include "gameversionscan.h"
+#include "mainwindow.h"
+#include "progressdialog.h"
+#include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "standardfolders.h"
+#include "stringconversion.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QScopedPointer>
+
+namespace {
+
+void showBuildFailure(QWidget *parent, const QString &path)
+{
+    auto *box = new ErrorMessageBox(parent);
+    box->setMessage(QObject::tr("Content Pack Build Failed"),
+                    QObject::tr("The Content Pack build process for %1 failed.").arg(path),
+                    GetErrorLog());
+    box->exec();
+    delete box;
+}
+
+// The archive must hold a read-only pack while the sources keep their own setting, so the
+// mark goes into the built copy only.
+bool markBuildReadOnly(const QString &buildFolder)
+{
+    const QString path = buildFolder + QLatin1String("/project.cpack.bytes");
+    ContentPackLocation location;
+    location.rootPath = buildFolder;
+    location.binary = true;
+    QScopedPointer<ruravor::ProjectDef> project(LoadProjectDef(path, location));
+    if (!project)
+        return false;
+    project->set_read_only(true);
+    return SaveProtobufFile(*project, path, false);
+}
+
+} // namespace
+
+QString MainWindow::activePackOutputName()
+{
+    const QString name = ContentPackOutputName(m_activeProjectPath, m_activeProjectId);
+    if (name.isEmpty())
+        QMessageBox::warning(this, tr("Content Pack Publish Failed"),
+                             tr("The Content Pack id \"%1\" cannot name a file or folder. "
+                                "Please give the Content Pack a plain id without slashes.")
+                                 .arg(m_activeProjectId));
+    return name;
+}
+
+void MainWindow::on_actionRebuild_Content_Pack_triggered()
+{
+    if (!maybeSaveScene())
+        return;
+
+    const QString base = UserDataContentPackPath();
+    const QStringList ids = m_contentPack->packIds();
+    QStringList skipped;
+    for (const QString &id : ids) {
+        const QString root = m_contentPack->getPackPath(id);
+        if (root.isEmpty()) {
+            skipped.append(tr("%1: no Content Pack with this id was found").arg(id));
+            continue;
+        }
+        const QString name = ContentPackOutputName(root, id);
+        if (name.isEmpty() || base.isEmpty()) {
+            skipped.append(tr("%1: the id cannot name an output folder").arg(id));
+            continue;
+        }
+        const QString output = base + QLatin1Char('/') + name;
+        const QString conflict = SceneDocument::buildOutputConflict(root, output);
+        if (!conflict.isEmpty()) {
+            skipped.append(id + QLatin1String(": ") + conflict);
+            continue;
+        }
+        // Each pack reports its own outcome; the next one is built whatever happened.
+        m_sceneDocument->buildContentPack(root, output, false, true);
+    }
+
+    if (!skipped.isEmpty())
+        QMessageBox::warning(this, tr("Content Packs Not Rebuilt"),
+                             tr("These Content Packs were skipped so that no sources are "
+                                "deleted:\n\n%1")
+                                 .arg(skipped.join(QLatin1Char('\n'))));
+}
+
+void MainWindow::on_actionValidate_Project_Dependencies_triggered()
+{
+    if (!maybeSaveScene())
+        return;
+
+    const QString path = m_activeProjectPath;
+    if (!getActiveProjectArchive() && (path.isEmpty() || !QFileInfo(path).isDir())) {
+        QMessageBox::warning(this, tr("No active Content Pack"),
+                             tr("You must have a Content Pack selected in order to validate it!"));
+        return;
+    }
+    if (ValidateContentPack(path, true))
+        QMessageBox::warning(this, tr("Content Pack Validation"),
+                             tr("Content Pack dependency validation successful!"));
+}
+
+void MainWindow::on_actionClear_Temp_Data_triggered()
+{
+    auto *progress =
+        new ProgressDialog(tr("Clearing Data"), tr("Clearing Temp Data..."), 0, 0, 0, this);
+    progress->setWindowModality(Qt::NonModal);
+    progress->show();
+    QCoreApplication::processEvents();
+
+    const QString temp = EditorDataTestPath();
+    const bool removed = RemoveFolder(temp);
+    progress->finish();
+    delete progress;
+
+    // Nothing there to clear counts as cleared.
+    const QFileInfo left(temp);
+    if (removed || !left.isDir() || left.canonicalFilePath().isEmpty()) {
+        QMessageBox::warning(this, tr("Clearing Temporary Editor Data"),
+                             tr("Editor temporary data cleared!"));
+    } else {
+        QMessageBox::warning(this, tr("Clearing Temporary Editor Data Failed!"),
+                             tr("There was an error in attempting to clear your temporary data. "
+                                "Please navigate to \"%1\" to view the temporary contents.")
+                                 .arg(temp));
+    }
+}
+
+void MainWindow::on_actionPublish_Locally_triggered()
+{
+    if (!m_activeProject) {
+        QMessageBox::warning(this, tr("No active Content Pack!"),
+                             tr("You must have a Content Pack loaded in order to publish it."));
+        return;
+    }
+    if (!maybeSaveScene())
+        return;
+    const QString name = activePackOutputName();
+    if (name.isEmpty())
+        return;
+    publishContentPack(UserDataContentPackPath() + QLatin1Char('/') + name + QLatin1String(".zip"));
+}
+
+void MainWindow::on_actionPublish_To_triggered()
+{
+    if (!m_activeProject) {
+        QMessageBox::warning(this, tr("No active Content Pack!"),
+                             tr("You must have a Content Pack loaded in order to publish it."));
+        return;
+    }
+    if (!maybeSaveScene())
+        return;
+    const QString name = activePackOutputName();
+    if (name.isEmpty())
+        return;
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Create Content Pack Archive"),
+        DuskwirelDocumentsContentPackPath() + QLatin1Char('/') + name, tr("Zip File (*.zip)"));
+    if (path.isEmpty())
+        return;
+    publishContentPack(path);
+}
+
+void MainWindow::publishContentPack(QString packPath)
+{
+    if (!m_activeProject)
+        return;
+    const QString name = activePackOutputName();
+    if (name.isEmpty())
+        return;
+    const QString temp = EditorDataTestPath();
+    const QString buildFolder = temp + QLatin1Char('/') + name;
+
+    if (!m_activeProject->has_preview_image()
+        || !QFileInfo::exists(m_activeProjectPath + QLatin1String("/preview.png"))) {
+        QMessageBox::warning(this, tr("Content Pack Missing Preview Image!"),
+                             tr("Your Content Pack must have a preview image in order to publish. "
+                                "Please assign one in the Content Pack Properties."));
+        return;
+    }
+
+    SetErrorLog(QString());
+    m_activeProject->set_game_version_required(computeRequiredGameVersion());
+
+    const ContentPackRegistryTable registry = *ContentPackRegistry();
+    for (ruravor::PackageRef &dependency : *m_activeProject->mutable_content_pack_dependencies()) {
+        const ContentPackLocation location = registry.value(FromStdString(dependency.package_id()));
+        QScopedPointer<ruravor::ProjectDef> installed(
+            loadProjectDef(location.projectFilePath, location));
+        if (installed)
+            dependency.set_package_version(installed->project_version());
+    }
+
+    // The sources keep their read-only setting; only the published copy is marked.
+    m_activeProject->set_read_only(m_activeProject->read_only());
+    saveProjectFile(m_activeProject);
+
+    if (temp.isEmpty()) {
+        AppendErrorLog(tr("The editor's temporary folder is missing.") + QLatin1String("\n\n"));
+        showBuildFailure(this, packPath);
+        return;
+    }
+    if (!m_sceneDocument->buildContentPack(m_activeProjectPath, buildFolder, false, true)) {
+        showBuildFailure(this, packPath);
+        return;
+    }
+
+    if (!markBuildReadOnly(buildFolder) || !ZipFolder(buildFolder, packPath)) {
+        QMessageBox::warning(this, tr("Content Pack Archive Failed!"),
+                             tr("The Content Pack build process encountered an error while trying "
+                                "to save the zip file."));
+        return;
+    }
+
+    if (!RemoveFolder(buildFolder)) {
+        qDebug() << "zip cleanup failed";
+        QMessageBox::warning(this, tr("Content Pack Publish: Completed With Error"),
+                             tr("The Content Pack build process successfully finished publishing, "
+                                "however it encountered an error while trying to clean up "
+                                "temporary data."));
+        return;
+    }
+    QMessageBox::warning(this, tr("Content Pack Publish Complete"),
+                         tr("Content Pack Publish was successful!"));
+}
+
+float MainWindow::computeRequiredGameVersion()
+{
+    if (!m_activeProject)
+        return -1.0f;
+    GameVersionScan scan(
+        [this](const QString &name) { return m_sceneDocument->findLibraryFunction(name); });
+    return scan.requiredGameVersion(*m_activeProject);
+}
+
+float MainWindow::getBlockGameVersion(const ruravor::TsBlock *block)
+{
+    if (!block)
+        return 1.0f;
+    GameVersionScan scan(
+        [this](const QString &name) { return m_sceneDocument->findLibraryFunction(name); });
+    return scan.blockVersion(*block);
+}
+
+float MainWindow::getFunctionGameVersion(const ruravor::TsFunction *function)
+{
+    if (!function)
+        return 1.0f;
+    GameVersionScan scan(
+        [this](const QString &name) { return m_sceneDocument->findLibraryFunction(name); });
+    return scan.functionVersion(*function);
+}
+
+void MainWindow::on_actionSave_Project_As_Source_triggered()
+{
+    if (!m_activeProject) {
+        QMessageBox::warning(this, tr("No active Content Pack!"),
+                             tr("You must have a Content Pack loaded in order to publish it."));
+        return;
+    }
+    if (!maybeSaveScene())
+        return;
+
+    QFileDialog dialog(this, tr("Please choose where to create the new Content Pack"),
+                       m_activeProjectPath, QString());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    QString destination;
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        destination = dialog.selectedFiles().constFirst();
+    if (destination.isEmpty())
+        return;
+    if (!QFileInfo(destination).isDir())
+        QDir().mkpath(destination);
+
+    ContentPackBuildOptions options;
+    options.hiResDir.clear();
+    options.resizeCommand.clear();
+    options.validate = false;
+    options.showDialogs = true;
+    options.fast = false;
+    options.deleteStale = false;
+    options.noHiRes = false;
+    options.noPropArt = false;
+    options.verbosity = 1;
+    if (!UnpackContentPack(m_activeProjectPath, destination, options))
+        showBuildFailure(this, destination);
+}
+
+void MainWindow::on_actionExtract_Content_Pack_Localization_triggered()
+{
+    // Without a pack the template would land outside any content pack.
+    if (!m_activeProject) {
+        QMessageBox::warning(this, tr("No active Content Pack!"),
+                             tr("You must have a Content Pack loaded in order to publish it."));
+        return;
+    }
+    QMessageBox::information(this, tr("Extract Content Pack Localization"),
+                             tr("Extracting the localization of a Content Pack is not built yet."));
+}
