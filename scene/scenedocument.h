@@ -163,7 +163,6 @@ public:
     // the project file of another pack. Empty when the build may go ahead.
     static QString buildOutputConflict(const QString &sourceFolder, const QString &outputFolder);
 
-<<<<<<< .merge_file_QyPoXw
     // --- Test runs ---
     // Builds the active pack's dependencies and the pack itself below the editor's temporary
     // folder and tells the game on this machine to load the open scene. scratchpad may be null.
@@ -177,13 +176,6 @@ public:
     static void setTestScenePort(quint16 port);
     static quint16 testScenePort();
     // --- end of test runs ---
-
-    // The trigger-function library's definition of a function, by exact name; null when the
-    // library has none.
-    const ruravor::TsFunction *findLibraryFunction(const QString &name) const;
-=======
-    // ---- Test Scene (bodies in scenedocumenttest.cpp) ----
-    // ---- end Test Scene ----
 
     // Actors and interactable props.
     PropInstance *addActor(const QVector3 &position, ruravor::PropDef *definition,
@@ -215,7 +207,6 @@ public:
     void remapFunctionFactions(ruravor::TsFunction *function, const QMap<int, int> &indexMap);
     QStringList getTeamNames() const { return teamRelations.teamNames; }
     QList<ruravor::DimensionInformation *> getFactionList() const { return dimensions; }
->>>>>>> .merge_file_019tik
 
     // Triggers, variables, tags, events and goals.
     TriggerModel *addTrigger(const ruravor::TsTriggerDef *definition);
