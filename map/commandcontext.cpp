@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include <QGraphicsItem>
+#include <QUndoCommand>
 
 // Stand-ins until the window's and the map's own operations are merged.
 MapView *CommandContext::mapView()
@@ -102,3 +103,46 @@ std::shared_ptr<const ruravor::PropDef> CommandContext::findPropDef(const QStrin
 }
 
 void CommandContext::destroyDetachedCopy(QGraphicsItem *) { }
+
+MapView *CommandContext::sceneMapView(SceneDocument *)
+{
+    return nullptr;
+}
+
+QGraphicsScene *CommandContext::graphicsScene(MapView *)
+{
+    return nullptr;
+}
+
+QPoint CommandContext::gridToScene(int a, int b)
+{
+    return QPoint(40 * (b - a), 20 * (a + b));
+}
+
+QColor CommandContext::highlightColor(const QColor &normal, int state)
+{
+    switch (state) {
+    case 1:
+        return QColor(0, 0, 210);
+    case 2:
+        return QColor(0, 140, 0);
+    case 3:
+        return QColor(0, 220, 0);
+    case 4:
+        return QColor(192, 0, 0);
+    default:
+        return normal;
+    }
+}
+
+void CommandContext::applyHighlightEffect(QGraphicsItem *, int) { }
+
+void CommandContext::setItemOpacity(QGraphicsItem *item, int state)
+{
+    if (!item)
+        return;
+    if (state == 0)
+        item->setOpacity(1.0);
+    else if (state == 1)
+        item->setOpacity(0.15);
+}

@@ -1,6 +1,8 @@
 #include "contentfile.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
+#include "mainwindow.h"
+#include "mapview.h"
 #include "projectfileindex.h"
 #include "propertybrowser/qvector3.h"
 #include "reporter.h"
@@ -155,6 +157,10 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath)
     mapProjectId = mapRecord.packId;
     SceneWindow::setActiveScene(sceneName, sceneProjectId);
     SceneWindow::setActiveMap(mapName, mapProjectId);
+    if (MainWindow *window = SceneWindow::window()) {
+        if (MapView *shown = window->getMapView())
+            shown->positionCompass();
+    }
 
     // Each view re-placement is left to the final addItemsToMapView.
     MapView *view = mapView;

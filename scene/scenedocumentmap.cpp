@@ -1,3 +1,4 @@
+#include "mapview.h"
 #include "propertybrowser/qvector3.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -136,10 +137,10 @@ void SceneDocument::refreshRegions(MapView *) { }
 
 void SceneDocument::refreshPatrolRoutes(MapView *) { }
 
-bool SceneDocument::saveLinkedMap(bool)
+bool SceneDocument::saveLinkedMap(bool asText)
 {
     // Without a map view the scene is written alone.
-    return true;
+    return !mapView || mapView->saveMap(mapName, asText);
 }
 
 void SceneDocument::writeMapObjects(ruravor::SceneDef *) { }

@@ -21,16 +21,18 @@ QWidget *dialogParent()
     return window();
 }
 
-// The window's own flag and map window come with its scene commands; until then the flag is
-// kept here and the map step only checks the file.
 void setModified()
 {
     g_modified = true;
+    if (MainWindow *w = window())
+        w->setModified();
 }
 
 void clearModified()
 {
     g_modified = false;
+    if (MainWindow *w = window())
+        w->clearModified();
 }
 
 bool isModified()
@@ -38,22 +40,40 @@ bool isModified()
     return g_modified;
 }
 
-void closeMapWindow() { }
-
-bool openMapWindow(const QString &mapPath, const QString &)
+void closeMapWindow()
 {
+    if (MainWindow *w = window())
+        w->closeMapWindow();
+}
+
+bool openMapWindow(const QString &mapPath, const QString &packId)
+{
+    if (MainWindow *w = window())
+        return w->openMapWindow(mapPath, packId);
     return !mapPath.isEmpty() && QFileInfo::exists(mapPath);
 }
 
-void setActiveScene(const QString &, const QString &) { }
+void setActiveScene(const QString &name, const QString &packId)
+{
+    if (MainWindow *w = window())
+        w->setActiveScene(name, packId);
+}
 
-void setActiveMap(const QString &, const QString &) { }
+void setActiveMap(const QString &name, const QString &packId)
+{
+    if (MainWindow *w = window())
+        w->setActiveMap(name, packId);
+}
 
 bool isActiveSceneLocked()
 {
-    return false;
+    MainWindow *w = window();
+    return w && w->isActiveSceneLocked();
 }
 
-void refreshSceneAnalysis() { }
+void refreshSceneAnalysis()
+{
+    // The analysis view comes with its own subsystem; nothing to refresh before it exists.
+}
 
 } // namespace SceneWindow
