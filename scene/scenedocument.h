@@ -186,6 +186,8 @@ public:
     void addActorsToMapView(MapView *view);
     void updateActorAppearance(PropInstance *prop);
     void removeInteractableProp(PropInstance *prop);
+    // "character : display name", the character from the instance or its sheet.
+    QString actorLabel(const PropInstance *prop);
 
     // Map item operations.
     PropInstance *getPropInstanceForItem(QGraphicsItem *item) const;
@@ -344,6 +346,7 @@ public:
     QList<ruravor::DimensionInformation *> dimensions;
 
 private:
+    QHash<QString, QString> sheetNames; // character name by sheet id, read once per scene
     void removeAllRows(QStandardItem *group);
     void clearDisguises();
     bool saveLinkedMap(bool asText);
