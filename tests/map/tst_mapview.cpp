@@ -120,6 +120,7 @@ private slots:
     void missingDefinitionsFailTheLoad();
     void saveKeepsFieldsAndStaysInPack_data();
     void saveKeepsFieldsAndStaysInPack();
+    void loadPlacesPropsAndSavesThem();
 
 private:
     QString packPath(const QString &relative) const
@@ -569,6 +570,51 @@ void TestMapView::saveKeepsFieldsAndStaysInPack()
     QVERIFY(!outside.saveMap(QStringLiteral("market"), true));
     QVERIFY(!QFile::exists(elsewhere.path() + QStringLiteral("/market.qvm.bytes")));
     QCOMPARE(boxes.texts.size(), 1);
+}
+
+void TestMapView::loadPlacesPropsAndSavesThem()
+{
+    ruravor::MapDef map;
+    map.set_name("Quay");
+    const double positions[][3] = {
+        { 0, 0, 0 }, { 1, 0, 0 }, { 0, 0, 1 }, { 0, 1, 0 }, { 10, 0, 10 }
+    };
+    for (const auto &p : positions) {
+        ruravor::PropInstance *prop = map.add_props();
+        prop->set_name("red");
+        prop->set_orientation(ruravor::ORIENTATION_S);
+        prop->mutable_gridpoint()->set_x(float(p[0]));
+        prop->mutable_gridpoint()->set_y(float(p[1]));
+        prop->mutable_gridpoint()->set_z(float(p[2]));
+    }
+    const QString folder = packPath("data/maps");
+    writeFile(folder + QStringLiteral("/quay.qvm.txt"), textOf(map));
+    MapView view;
+    QVERIFY(view.loadMap(folder + QStringLiteral("/quay.qvm.txt"), PackId));
+    QCOMPARE(view.propInstances.size(), 5);
+    QList<double> depths;
+    for (PropInstance *instance : std::as_const(view.propInstances))
+        depths.append(instance->tile->zValue());
+    QCOMPARE(depths, (QList<double> { 0, 27, 27, 18, 547 }));
+    QCOMPARE(view.minX, 0);
+    QCOMPARE(view.numX, 12); // the far end counts the cell after the footprint
+
+    // Picking passes over dimmed layers.
+    const QPointF onProp = view.propInstances.first()->tile->sceneBoundingRect().center();
+    QVERIFY(view.itemAtScenePoint(onProp));
+    view.toggleLayerVisibility(ruravor::MAPLAYER_PROPS);
+    QCOMPARE(view.propInstances.first()->tile->opacity(), 0.15);
+    QVERIFY(!view.itemAtScenePoint(onProp));
+    view.toggleLayerVisibility(ruravor::MAPLAYER_PROPS);
+    QCOMPARE(view.propInstances.first()->tile->opacity(), 1.0);
+
+    QVERIFY(view.saveMap(QStringLiteral("quay"), true));
+    ruravor::MapDef written;
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(
+        readFile(folder + QStringLiteral("/quay.qvm.txt")).toStdString(), &written));
+    QCOMPARE(written.props_size(), 5);
+    QCOMPARE(written.name(), std::string("Quay"));
+    QCOMPARE(written.numz(), 12);
 }
 
 QTEST_MAIN(TestMapView)
