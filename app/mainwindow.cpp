@@ -194,12 +194,6 @@ SceneAnalysisView *MainWindow::getSceneAnalysisView() const
     return ui->sceneAnalysisView;
 }
 
-bool MainWindow::maybeSaveScene()
-{
-    // No scene can hold unsaved edits until the scene commands exist.
-    return true;
-}
-
 QString MainWindow::packIdForPath(const QString &rootPath) const
 {
     return m_contentPack->getPackId(rootPath);
@@ -208,16 +202,6 @@ QString MainWindow::packIdForPath(const QString &rootPath) const
 void MainWindow::refreshContentPack()
 {
     m_contentPack->refresh();
-}
-
-void MainWindow::clearPropertyBrowser()
-{
-    // The property dock has nothing to clear yet.
-}
-
-void MainWindow::clearSceneDataEditor()
-{
-    // The scene data dock has nothing to clear yet.
 }
 
 void MainWindow::refreshMapProps()
@@ -287,23 +271,6 @@ void MainWindow::errorBox(const QString &title, const QString &heading, const QS
 void MainWindow::statusMessage(const QString &text, int timeoutMs)
 {
     ui->statusBar->showMessage(text, timeoutMs);
-}
-
-void MainWindow::changeZoomBoxValue(int value)
-{
-    // The zoom belongs to the map view; without one there is nothing to zoom.
-    Q_UNUSED(value)
-}
-
-void MainWindow::layerVisibilityChanged(int layer)
-{
-    // Layers are toggled on the map view; without one the states stay as they are.
-    Q_UNUSED(layer)
-}
-
-void MainWindow::resizeMapWindow()
-{
-    // The map window follows the central widget; there is none to resize yet.
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)

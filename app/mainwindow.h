@@ -8,12 +8,20 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QMultiMap>
+#include <QPointF>
 #include <QPointer>
 #include <QStringList>
 
 class ContentPack;
 class MapView;
+class PatrolRoute;
+class PropInstance;
+class QDockWidget;
 class QGraphicsItem;
+class QStandardItem;
+class QUndoCommand;
+class SceneRegion;
+class TriggerModel;
 class QProgressDialog;
 class QSpinBox;
 class QUndoStack;
@@ -88,8 +96,42 @@ public:
     // The folders searched for content packs, the default ones first.
     QStringList getWorkingContentDirectories() const { return m_workingContentDirectories; }
 
+    // --- Scene, map window, map commands, docks and help ---
     // Asked before anything replaces the open scene; false leaves everything as it was.
     bool maybeSaveScene();
+    void setModified();
+    void clearModified();
+    void resetScene();
+    void setActiveScene(QString name, QString packId);
+    void setActiveMap(QString name, QString packId);
+    QString getActiveScenePackId() const { return m_activeScenePackId; }
+    QString getActiveMapPackId() const { return m_activeMapPackId; }
+    // True when the open scene or map is owned by another pack than the active one, with or
+    // without a map window: saving it must not write into that pack.
+    bool isActiveSceneLocked() const;
+    bool isActiveMapLocked() const;
+    // mapPath: the map file's full path. False when the user cancels or the map fails to load.
+    bool openMapWindow(QString mapPath, QString packId);
+    void setSceneMapView(MapView *view);
+    void beginUndoMacro(QString text);
+    void pushUndoCommand(QUndoCommand *command);
+    void endUndoMacro();
+    // layer 0 to 10; suffix "" (shown) or "Disabled".
+    void updateLayerIcons(int layer, QString suffix);
+    void centerMapViewOn(QPointF gridPosition);
+    bool isShowCountsOnHover() const;
+    void refreshClipboardPropDefs();
+    void refreshStoryDataView();
+    void showSceneDataTrigger(TriggerModel *trigger);
+    void showPropInstanceProperties(PropInstance *prop);
+    void showRegionProperties(SceneRegion *region);
+    void showPatrolRouteProperties(PatrolRoute *route);
+    // Shows the page of the object behind a map item, by the item's map layer.
+    void showItemProperties(QGraphicsItem *item);
+    static inline const char *const WikiUrl = "https://wiki.duskwirel.example/editor";
+    static inline const char *const ForumsUrl = "https://forums.duskwirel.example/editor";
+    static inline const char *const ContentPolicyUrl =
+        "https://www.duskwirel.example/content-policy";
 
     // --- Content packs: discovery, the active pack, its story and the editor data lists ---
     ContentPack *getContentPack() const { return m_contentPack; }
@@ -170,6 +212,12 @@ public slots:
     void toggleUIForActiveProject();
     void changeZoomBoxValue(int value);
     void layerVisibilityChanged(int layer);
+    // --- Scene, map window, map commands, docks and help ---
+    void createMapWindow();
+    void closeMapWindow();
+    void resizeMapWindow();
+    void sceneDataItemModelChanged(QStandardItem *item);
+    void toggleQDockWidgetVisibility(QDockWidget *dock);
 
 private slots:
     void updateRecentFileActions();
@@ -177,6 +225,51 @@ private slots:
     void chooseRecentContentPack();
     void on_actionClear_Recent_Content_Packs_triggered();
     void on_actionChoose_Content_Directories_triggered();
+
+    // --- Scene, map window, map commands, docks and help ---
+    void on_actionNew_File_triggered();
+    void on_actionNew_Scene_triggered();
+    void on_actionNew_Conversation_triggered();
+    void on_actionNew_Quest_Item_triggered();
+    void on_actionLink_Map_to_Scene_triggered();
+    void on_actionOpen_Scene_triggered();
+    void on_actionSave_triggered();
+    void on_actionSave_As_triggered();
+    void on_actionClear_Scene_Data_triggered();
+    void on_actionEdit_Scene_Properties_triggered();
+    void on_actionEdit_Scene_Scratchpad_triggered();
+    void on_actionTest_Scene_triggered();
+    void on_actionDecrease_Zoom_triggered();
+    void on_actionIncrease_Zoom_triggered();
+    void on_actionCenter_Map_View_triggered();
+    void on_actionCut_triggered();
+    void on_actionCopy_triggered();
+    void on_actionPaste_triggered();
+    void on_actionUndo_triggered();
+    void on_actionRedo_triggered();
+    void on_actionOverdraw_Mode_triggered();
+    void on_actionSelect_Similar_triggered();
+    void on_actionToggleLOD_triggered();
+    void on_actionToggleCover_triggered();
+    void on_actionToggle_File_Info_triggered();
+    void on_actionToggle_Compass_triggered();
+    void on_actionToggle_Selected_Bounding_Box_triggered();
+    void on_actionEdit_Active_Prop_triggered();
+    void on_actionStory_Data_triggered();
+    void on_actionAsset_Library_triggered();
+    void on_actionScene_Data_triggered();
+    void on_actionScene_Contents_triggered();
+    void on_actionProperties_Browser_triggered();
+    void on_actionScene_Analysis_triggered();
+    void on_storyDataDockWidget_visibilityChanged(bool visible);
+    void on_assetLibraryDockWidget_visibilityChanged(bool visible);
+    void on_sceneDataDockWidget_visibilityChanged(bool visible);
+    void on_sceneContentsDockWidget_visibilityChanged(bool visible);
+    void on_propertyBrowserDockWidget_visibilityChanged(bool visible);
+    void on_sceneAnalysisDockWidget_visibilityChanged(bool visible);
+    void on_actionHelp_Menu_Wiki_triggered();
+    void on_actionHelp_Menu_Forums_triggered();
+    void on_actionHelp_Menu_EULA_triggered();
 
     // --- Rebuild, validate, publish and unpack ---
     void on_actionRebuild_Content_Pack_triggered();
@@ -210,7 +303,6 @@ private:
     void addPackPaths(const QString &packPaths);
     void createRecentFileActions();
     void connectLayerActions();
-    void resizeMapWindow();
 
     // --- Content packs ---
     void readSettings();
@@ -232,6 +324,7 @@ private:
     bool m_showMapTextureUsage = true;
     bool m_showProjectInfo = true;
     bool m_showCover = false;
+    bool m_modified = false;
     QSpinBox *m_zoomBox = nullptr;
     QMap<int, int> m_layerStates;
     QString m_activeProjectPath;

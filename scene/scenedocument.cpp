@@ -1,140 +1,551 @@
 #include "scenedocument.h"
 
-#include "contentfile.h"
-#include "contentpackbuild.h"
-#include "contentpackbuildoptions.h"
-#include "contentpackregistry.h"
 #include "editorcontext.h"
-#include "fileoperations.h"
-#include "mainwindow.h"
-#include "reporter.h"
+#include "objectid.h"
 #include "ruravor.pb.h"
+#include "sceneitemmodel.h"
+#include "scenelighting.h"
+#include "scenewindow.h"
 #include "stringconversion.h"
+#include "triggermodel.h"
 
-#include <QCoreApplication>
-#include <QDebug>
-#include <QDir>
-#include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
 
 namespace {
 
-QString tr(const char *text)
+SceneDocument *g_active = nullptr;
+
+QStandardItem *groupRow(const QString &text, int kind, bool acceptsDrops)
 {
-    return QCoreApplication::translate("SceneDocument", text);
+    auto *item = new QStandardItem(text);
+    item->setEditable(false);
+    item->setSelectable(false);
+    item->setDragEnabled(false);
+    item->setDropEnabled(acceptsDrops);
+    item->setData(-1, SceneDocument::ObjectRole);
+    item->setData(kind, SceneDocument::KindRole);
+    item->setData(0, SceneDocument::ObjectRowRole);
+    return item;
 }
 
-// The id of the pack at a root folder or archive: the registry's, else its project file's.
-QString sourcePackId(const QString &sourceFolder)
+QStandardItem *objectRow(const QString &text, const char *icon, int kind, bool editable,
+                         bool draggable)
 {
-    const ContentPackRegistryTable *registry = ContentPackRegistry();
-    for (auto it = registry->cbegin(); it != registry->cend(); ++it) {
-        if (it.value().rootPath == sourceFolder)
-            return it.key();
-    }
-    for (const bool binary : { false, true }) {
-        ContentPackLocation location;
-        location.rootPath = sourceFolder;
-        location.binary = binary;
-        const QString path =
-            sourceFolder + QLatin1String("/project.cpack") + DataFileExtension(binary);
-        if (!QFileInfo(path).isFile())
-            continue;
-        QScopedPointer<ruravor::ProjectDef> project(LoadProjectDef(path, location));
-        if (project)
-            return FromStdString(project->project_id());
-    }
-    return QString();
+    auto *item = new QStandardItem(QIcon(QString::fromLatin1(icon)), text);
+    item->setEditable(editable);
+    item->setSelectable(true);
+    item->setDragEnabled(draggable);
+    item->setDropEnabled(!draggable);
+    item->setData(kind, SceneDocument::KindRole);
+    item->setData(1, SceneDocument::ObjectRowRole);
+    return item;
+}
+
+QVariant pointerValue(void *pointer)
+{
+    return QVariant::fromValue(pointer);
+}
+
+void *rowPointer(const QStandardItem *group, int row)
+{
+    if (!group || row < 0 || row >= group->rowCount())
+        return nullptr;
+    const QVariant value = group->child(row)->index().data(SceneDocument::ObjectRole);
+    if (value.metaType().id() == QMetaType::VoidStar)
+        return value.value<void *>();
+    return value.canConvert<void *>() ? value.value<void *>() : nullptr;
+}
+
+QString rowText(const QStandardItem *group, int row)
+{
+    if (!group || row < 0 || row >= group->rowCount())
+        return QString();
+    return group->child(row)->index().data(Qt::DisplayRole).toString();
 }
 
 } // namespace
 
-SceneDocument::SceneDocument() = default;
+SceneDocument *SceneDocument::active()
+{
+    return g_active;
+}
+
+SceneDocument::SceneDocument()
+{
+    g_active = this;
+    createModels();
+    SceneWindow::clearModified();
+    newScene();
+}
 
 SceneDocument::~SceneDocument()
 {
+    // Objects held by rows go first, while the rows still say what they are.
+    clearScene();
+    delete sceneItem;
+    delete contentsModel;
+    delete dataModel;
+    delete playerIconPropDef;
+    delete playerSpawnerPropDef;
+    delete triggerLibrary;
+    delete prefabLibrary;
+    delete soundLibrary;
+    delete musicLibrary;
+    delete animationLibrary;
+    delete animsManifest;
+    delete animTypesManifest;
     qDeleteAll(libraryFunctions);
+    delete clipboardFunction;
+    delete hiringPrereqConditions;
+    delete characterRoster;
+    delete rosterOverrides;
+    delete lighting;
+    clearDisguises();
+    qDeleteAll(dimensions);
+    if (g_active == this)
+        g_active = nullptr;
 }
 
-const ruravor::TsFunction *SceneDocument::findLibraryFunction(const QString &name) const
+void SceneDocument::createModels()
 {
-    return libraryFunctions.value(name, nullptr);
+    sceneItem = new QStandardItem(QStringLiteral("Scene"));
+
+    contentsModel = new SceneItemModel;
+    actorsGroup = groupRow(QStringLiteral("Actors"), SceneDataActor, false);
+    interactablePropsGroup =
+        groupRow(QStringLiteral("Interactable Props"), SceneDataInteractableProp, false);
+    regionsGroup = groupRow(QStringLiteral("Regions"), SceneDataRegion, false);
+    pathsGroup = groupRow(QStringLiteral("Paths"), SceneDataPath, false);
+    for (QStandardItem *group : { actorsGroup, interactablePropsGroup, regionsGroup, pathsGroup })
+        contentsModel->appendRow(group);
+
+    dataModel = new SceneItemModel;
+    triggersGroup = groupRow(QStringLiteral("Triggers"), SceneDataTrigger, false);
+    variablesGroup = groupRow(QStringLiteral("Variables"), SceneDataVariable, false);
+    tagsGroup = groupRow(QStringLiteral("Tags"), SceneDataTag, false);
+    eventsGroup = groupRow(QStringLiteral("Events"), SceneDataEvent, false);
+    goalsGroup = groupRow(QStringLiteral("Goals"), SceneDataGoal, true);
+    for (QStandardItem *group :
+         { triggersGroup, variablesGroup, tagsGroup, eventsGroup, goalsGroup })
+        dataModel->appendRow(group);
 }
 
-QString SceneDocument::buildOutputConflict(const QString &sourceFolder, const QString &outputFolder)
+void SceneDocument::newScene()
 {
-    if (!QDir::isAbsolutePath(outputFolder))
-        return tr("the output folder \"%1\" is not an absolute path").arg(outputFolder);
-    const QString source = ResolvedPath(sourceFolder);
-    const QString output = ResolvedPath(outputFolder);
-    if (source.isEmpty())
-        return tr("the content pack has no folder");
-    if (PathLiesInside(source, output) || PathLiesInside(output, source))
-        return tr("the output folder \"%1\" is the content pack's own folder or lies inside "
-                  "or around it")
-            .arg(outputFolder);
+    EditorContext *context = EditorContext::instance();
+    const QString packId = context->activeProjectId();
+    sceneName = QStringLiteral("New Scene");
+    mapName.clear();
+    scenesFolder = context->activeProjectPath() + QLatin1String("/data/scenes");
+    sceneProjectId = packId;
+    mapProjectId = packId;
+    sceneTitle = QStringLiteral("New Scene");
+    sceneSubtitle.clear();
+    sceneSynopsis.clear();
+    parentStory.clear();
+    sceneImage.clear();
+    worldMapFile.clear();
+    worldMapX = 0;
+    worldMapY = 0;
+    ambienceTemplate.clear();
+    combatMusic.clear();
+    matrixMusic.clear();
+    restoreRunnerHealth = false;
+    continueButtonSkip = false;
+    canMoveOutsideCameraRegions = true;
+    canStartBeforeTriggers = true;
+    isPersistantHasValue = false;
+    isPersistant = false;
+    allowDrawnWeapons = false;
+    canUseTeamAdvancement = false;
+    neverSaved = true;
+    activePatrolRoute = nullptr;
+    sheetNames.clear();
+    delete lighting;
+    lighting = new SceneLighting;
+    clearDisguises();
+    showHiringScreenOnSceneLoad = false;
+    showEquipScreenOnSceneLoad = false;
+    overrideHiringAverageCost = false;
+    useHiringCostWarning = false;
+    hiringSlotCount = 0;
+    hiringMinimumKarma = 0;
+    hiringAverageCost = 0;
+    hiringMaximumKarma = 25;
+    hiringPrereqDescription.clear();
+    delete hiringPrereqConditions;
+    delete characterRoster;
+    delete rosterOverrides;
+    characterRoster = new ruravor::CharacterRoster;
+    rosterOverrides = new ruravor::CharacterRoster;
+    hireFromContentPacks.clear();
+    hiringPrereqConditions = new ruravor::TsBlock;
+    setDefaultFactions();
+    clearScene();
+}
 
-    const QString textProject = output + QLatin1String("/project.cpack.txt");
-    if (QFileInfo(textProject).exists())
-        return tr("the output folder \"%1\" holds the sources of a content pack").arg(outputFolder);
+void SceneDocument::clearDisguises()
+{
+    qDeleteAll(sceneDisguises);
+    sceneDisguises.clear();
+}
 
-    // An earlier build of the same pack may be replaced; any other pack's files may not.
-    const QString binaryProject = output + QLatin1String("/project.cpack.bytes");
-    if (QFileInfo(binaryProject).exists()) {
-        ContentPackLocation outputLocation;
-        outputLocation.rootPath = outputFolder;
-        outputLocation.binary = true;
-        QScopedPointer<ruravor::ProjectDef> outputProject(
-            LoadProjectDef(binaryProject, outputLocation));
-        const QString sourceId = sourcePackId(sourceFolder);
-        if (!outputProject || sourceId.isEmpty()
-            || FromStdString(outputProject->project_id()) != sourceId)
-            return tr("the output folder \"%1\" holds another content pack").arg(outputFolder);
+void SceneDocument::removeAllRows(QStandardItem *group)
+{
+    if (group->rowCount() > 0)
+        group->removeRows(0, group->rowCount());
+}
+
+void SceneDocument::clearScene()
+{
+    clearTriggers();
+    clearRegions();
+    clearInteractableProps();
+    clearActors();
+    clearPatrolRoutes();
+    clearVariables();
+    clearEvents();
+    clearTags();
+    clearGoals();
+}
+
+void SceneDocument::clearTriggers()
+{
+    removeAllRows(triggersGroup);
+    qDeleteAll(triggers);
+    triggers.clear();
+}
+
+void SceneDocument::clearVariables()
+{
+    for (int row = 0; row < variablesGroup->rowCount(); ++row)
+        delete static_cast<ruravor::TsVariant *>(rowPointer(variablesGroup, row));
+    removeAllRows(variablesGroup);
+}
+
+void SceneDocument::clearEvents()
+{
+    removeAllRows(eventsGroup);
+}
+
+void SceneDocument::clearTags()
+{
+    removeAllRows(tagsGroup);
+    tagRefCounts.clear();
+}
+
+void SceneDocument::clearGoals()
+{
+    for (int row = 0; row < goalsGroup->rowCount(); ++row)
+        delete static_cast<ruravor::SceneGoal *>(rowPointer(goalsGroup, row));
+    removeAllRows(goalsGroup);
+}
+
+// ---- Rows and lookups ----
+
+PropInstance *SceneDocument::getActorAt(int row) const
+{
+    return static_cast<PropInstance *>(rowPointer(actorsGroup, row));
+}
+
+SceneRegion *SceneDocument::getRegionAt(int row) const
+{
+    return static_cast<SceneRegion *>(rowPointer(regionsGroup, row));
+}
+
+PatrolRoute *SceneDocument::getPatrolRouteAt(int row) const
+{
+    return static_cast<PatrolRoute *>(rowPointer(pathsGroup, row));
+}
+
+ruravor::TsVariant *SceneDocument::getVariableAt(int row) const
+{
+    return static_cast<ruravor::TsVariant *>(rowPointer(variablesGroup, row));
+}
+
+ruravor::SceneGoal *SceneDocument::getGoalAt(int row) const
+{
+    return static_cast<ruravor::SceneGoal *>(rowPointer(goalsGroup, row));
+}
+
+TriggerModel *SceneDocument::getTriggerAt(int row) const
+{
+    if (row < 0 || row >= triggersGroup->rowCount())
+        return nullptr;
+    const QString id = triggersGroup->child(row)->data(ObjectRole).toString();
+    return triggers.value(id, nullptr);
+}
+
+QString SceneDocument::getTagAt(int row) const
+{
+    return rowText(tagsGroup, row);
+}
+
+QString SceneDocument::getEventAt(int row) const
+{
+    return rowText(eventsGroup, row);
+}
+
+TriggerModel *SceneDocument::findTrigger(const QString &id) const
+{
+    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
+        TriggerModel *model = getTriggerAt(row);
+        if (model && model->objectId == id)
+            return model;
+    }
+    return nullptr;
+}
+
+ruravor::TsVariant *SceneDocument::findVariable(const QString &name) const
+{
+    for (int row = 0; row < variablesGroup->rowCount(); ++row) {
+        ruravor::TsVariant *variable = getVariableAt(row);
+        if (variable && FromStdString(variable->variableref_value().name()) == name)
+            return variable;
+    }
+    return nullptr;
+}
+
+ruravor::SceneGoal *SceneDocument::findGoal(const QString &name) const
+{
+    for (int row = 0; row < goalsGroup->rowCount(); ++row) {
+        ruravor::SceneGoal *goal = getGoalAt(row);
+        if (goal && goal->has_name() && FromStdString(goal->name()) == name)
+            return goal;
+    }
+    return nullptr;
+}
+
+QString SceneDocument::hasTag(const QString &text) const
+{
+    for (int row = 0; row < tagsGroup->rowCount(); ++row) {
+        const QString tag = getTagAt(row);
+        if (tag == text)
+            return tag;
     }
     return QString();
 }
 
-bool SceneDocument::buildContentPack(const QString &sourceFolder, const QString &outputFolder,
-                                     bool keepExisting, bool validate)
+QString SceneDocument::hasEvent(const QString &text) const
 {
-    qDebug() << "building ContentPack for:" << sourceFolder;
-    Reporter *reporter = Reporter::instance();
-    reporter->statusMessage(tr("Saving binary representations..."));
+    for (int row = 0; row < eventsGroup->rowCount(); ++row) {
+        const QString event = getEventAt(row);
+        if (event == text)
+            return event;
+    }
+    return QString();
+}
 
-    bool built = false;
-    const QString conflict = buildOutputConflict(sourceFolder, outputFolder);
-    if (!conflict.isEmpty()) {
-        const QString line = tr("Refusing to build %1: %2").arg(sourceFolder, conflict);
-        qWarning().noquote() << line;
-        AppendErrorLog(line + QLatin1String("\n\n"));
-    } else {
-        QDir().mkpath(outputFolder);
-        if (!keepExisting && !RemoveFolder(outputFolder)) {
-            AppendErrorLog(tr("Failed to remove old temporary files at: ") + outputFolder
-                           + QLatin1String("\n\n"));
-        } else {
-            ContentPackBuildOptions options;
-            // Only a window knows the art folder and resize command; a headless caller has none.
-            if (EditorContext::instance()->hasWindow()) {
-                options.hiResDir = MainWindow::instance()->getHirezArtDir();
-                options.resizeCommand = MainWindow::instance()->getResizeCommand();
-            }
-            options.validate = validate;
-            options.showDialogs = true;
-            options.fast = true;
-            options.deleteStale = true;
-            options.noHiRes = false;
-            options.noPropArt = false;
-            options.verbosity = 1;
-            built = BuildContentPack(sourceFolder, outputFolder, options);
+// ---- Triggers, variables, tags, events and goals ----
+
+namespace {
+
+QStandardItem *triggerRow(const TriggerModel *model)
+{
+    auto *row =
+        objectRow(model->name, ":/images/resources/function.png", SceneDataTrigger, true, true);
+    row->setDropEnabled(false);
+    return row;
+}
+
+} // namespace
+
+TriggerModel *SceneDocument::addTrigger(const ruravor::TsTriggerDef *definition)
+{
+    auto *model = new TriggerModel(definition, QStringLiteral("When:"), QStringLiteral("If:"),
+                                   QStringLiteral("Do:"), QStringLiteral("Otherwise:"));
+    QStandardItem *row = triggerRow(model);
+    if (triggers.contains(model->objectId))
+        model->objectId = ObjectIdGenerator::instance()->newHexId();
+    row->setData(model->objectId, ObjectRole);
+    triggers.insert(model->objectId, model);
+    row->setData(triggersGroup->row(), Qt::UserRole + 2);
+    triggersGroup->appendRow(row);
+    model->setSceneDataItem(row);
+    SceneWindow::setModified();
+    return model;
+}
+
+TriggerModel *SceneDocument::addTriggerCopy(const TriggerModel *source)
+{
+    TriggerModel *model = TriggerModel::duplicate(source);
+    QStandardItem *row = triggerRow(model);
+    if (triggers.contains(model->objectId))
+        model->objectId = ObjectIdGenerator::instance()->newHexId();
+    row->setData(model->objectId, ObjectRole);
+    triggers.insert(model->objectId, model);
+    row->setData(triggersGroup->row(), Qt::UserRole + 2);
+    triggersGroup->appendRow(row);
+    model->setSceneDataItem(row);
+    SceneWindow::setModified();
+    return model;
+}
+
+void SceneDocument::removeTrigger(TriggerModel *model)
+{
+    if (!model)
+        return;
+    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
+        if (triggersGroup->child(row)->data(ObjectRole).toString() == model->objectId) {
+            triggersGroup->removeRow(row);
+            break;
         }
     }
+    triggers.remove(model->objectId);
+    delete model;
+    recountReferences(true);
+    SceneWindow::setModified();
+}
 
-    if (built) {
-        qDebug() << "BUILD SUCCEEDED!";
-        reporter->statusMessage(tr("BUILD SUCCEEDED!"));
-    } else {
-        qDebug() << "WARNING: BUILD FAILED!";
-        reporter->statusMessage(tr("BUILD FAILED!"));
+void SceneDocument::addEvent(const QString &name)
+{
+    QStandardItem *row =
+        objectRow(name, ":/images/resources/megaphone.png", SceneDataEvent, true, false);
+    row->setData(name, ObjectRole);
+    eventsGroup->appendRow(row);
+}
+
+void SceneDocument::addGoal(ruravor::SceneGoal *goal)
+{
+    if (!goal)
+        return;
+    QStandardItem *row = objectRow(FromStdString(goal->name()), ":/images/resources/medal.png",
+                                   SceneDataGoal, false, false);
+    row->setData(pointerValue(goal), ObjectRole);
+    goalsGroup->appendRow(row);
+}
+
+void SceneDocument::addVariable(ruravor::TsVariant *variable)
+{
+    if (!variable)
+        return;
+    QStandardItem *row =
+        objectRow(FromStdString(variable->variableref_value().name()),
+                  ":/images/resources/counter.png", SceneDataVariable, true, false);
+    row->setData(pointerValue(variable), ObjectRole);
+    variablesGroup->appendRow(row);
+}
+
+void SceneDocument::removeGoalRow(QStandardItem *row)
+{
+    if (!row || row->parent() != goalsGroup)
+        return;
+    delete static_cast<ruravor::SceneGoal *>(rowPointer(goalsGroup, row->row()));
+    goalsGroup->removeRow(row->row());
+}
+
+void SceneDocument::removeEventRow(QStandardItem *row)
+{
+    if (row && row->parent() == eventsGroup)
+        eventsGroup->removeRow(row->row());
+}
+
+void SceneDocument::removeVariableRow(QStandardItem *row)
+{
+    if (!row || row->parent() != variablesGroup)
+        return;
+    delete static_cast<ruravor::TsVariant *>(rowPointer(variablesGroup, row->row()));
+    variablesGroup->removeRow(row->row());
+}
+
+bool SceneDocument::addTagRef(const QString &tag, QStandardItem *owner)
+{
+    if (tag.isEmpty())
+        return false;
+    bool created = false;
+    if (!tagRefCounts.contains(tag)) {
+        QStandardItem *row =
+            objectRow(tag, ":/images/resources/price-tag.png", SceneDataTag, true, false);
+        row->setData(tag, ObjectRole);
+        row->setData(owner == sceneItem, SceneTagRole);
+        tagsGroup->appendRow(row);
+        created = true;
     }
-    return built;
+    if (!owner)
+        qWarning("ERROR: TRYING TO ADD NULL ITEM TO SENSETAGLIST!!!");
+    tagRefCounts.insert(tag, owner);
+    return created;
+}
+
+bool SceneDocument::removeTagRefs(const QString &tag, QStandardItem *owner, const QString &rowText)
+{
+    tagRefCounts.remove(tag, owner);
+    if (tagRefCounts.contains(tag))
+        return false;
+    for (int row = 0; row < tagsGroup->rowCount(); ++row) {
+        const QString text = getTagAt(row);
+        if (text == tag || (!rowText.isEmpty() && text == rowText)) {
+            tagsGroup->removeRow(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+void SceneDocument::updateTagRefs(const QStringList &oldTags, const QStringList &newTags,
+                                  ruravor::PropInstance *message, QStandardItem *owner,
+                                  const QString &rowText)
+{
+    for (const QString &tag : oldTags)
+        removeTagRefs(tag, owner, rowText);
+    for (const QString &tag : newTags)
+        addTagRef(tag, owner);
+    if (message && !message->generaltags().empty() && !message->has_idref())
+        message->mutable_idref()->set_id(ToStdString(ObjectIdGenerator::instance()->newHexId()));
+}
+
+ruravor::TsCall *SceneDocument::copyFunctionCall(const ruravor::TsFunction *function) const
+{
+    auto *call = new ruravor::TsCall;
+    if (!function)
+        return call;
+    call->set_functionname(function->name());
+    for (const ruravor::TsParam &param : function->params())
+        *call->add_args() = param.defaultvalue();
+    return call;
+}
+
+ruravor::TsFunction *SceneDocument::makeLibraryFunction(const ruravor::TsCall *call) const
+{
+    if (!call)
+        return nullptr;
+    const ruravor::TsFunction *library =
+        libraryFunctions.value(FromStdString(call->functionname()), nullptr);
+    if (!library)
+        return nullptr;
+    auto *fn = new ruravor::TsFunction(*library);
+    for (int i = 0; i < call->args_size() && i < fn->params_size(); ++i)
+        *fn->mutable_params(i)->mutable_defaultvalue() = call->args(i);
+    return fn;
+}
+
+// ---- Factions ----
+
+void SceneDocument::setDefaultFactions()
+{
+    teamRelations.teamNames = { QStringLiteral("Duskwirelners"), QStringLiteral("Gangers"),
+                                QStringLiteral("DeraZuro"), QStringLiteral("Civilians") };
+    teamRelations.relationRows = { { 0, 1, 1, 0 }, { 1, 0, 1, 0 }, { 1, 1, 0, 0 }, { 0, 0, 0, 0 } };
+    rebuildFactionListType();
+}
+
+void SceneDocument::rebuildFactionListType()
+{
+    ruravor::TsType type;
+    type.set_name("FactionList");
+    for (const QString &team : teamRelations.teamNames) {
+        ruravor::TsPresetValue *preset = type.add_presets();
+        preset->set_name(ToStdString(team));
+        preset->mutable_value()->set_string_value(ToStdString(team));
+    }
+    scriptTypes.insert(QStringLiteral("FactionList"), type);
+}
+
+bool SceneDocument::confirmDelete()
+{
+    return QMessageBox::question(SceneWindow::dialogParent(), QObject::tr("Confirm Delete"),
+                                 QObject::tr("Are you sure you want to delete this item?"),
+                                 QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes;
 }

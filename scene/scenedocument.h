@@ -1,38 +1,357 @@
 #pragma once
 
+#include "projectfile.h"
+#include "teamrelations.h"
+
+#include <QHash>
+#include <QList>
 #include <QMap>
+#include <QMultiMap>
 #include <QString>
+#include <QStringList>
+
+class MapView;
+class PatrolRoute;
+class PatrolRouteNode;
+class PropInstance;
+class QGraphicsItem;
+class QProgressDialog;
+class QStandardItem;
+class QStandardItemModel;
+class QVector3;
+class SceneLighting;
+class SceneRegion;
+class ScenePropertyDialog;
+class TriggerModel;
 
 namespace ruravor {
+class AnimationModifierList;
+class CharacterInstance;
+class CharacterPrefabLibrary;
+class CharacterRoster;
+class DimensionInformation;
+class ItemDef;
+class Manifest;
+class PathRoute;
+class PropDef;
+class PropInstance;
+class RegionDef;
+class SceneDef;
+class SceneGoal;
+class ScratchpadDef;
+class SoundLibrary;
+class TsBlock;
+class TsCall;
 class TsFunction;
-}
+class TsLibrary;
+class TsTriggerDef;
+class TsType;
+class TsVariant;
+} // namespace ruravor
+
+// The kind of a row of the two scene trees, held in Qt::UserRole + 3.
+enum SceneDataKind {
+    SceneDataInteractableProp = 0,
+    SceneDataActor = 1,
+    SceneDataRegion = 2,
+    SceneDataPath = 3,
+    SceneDataTrigger = 4,
+    SceneDataVariable = 5,
+    SceneDataEvent = 6,
+    SceneDataTag = 7,
+    SceneDataGoal = 8,
+    SceneDataMapProp = 9, // a map-prop row in no group
+};
 
 // The open scene with its data and the editor libraries. The window owns one for its whole
-// life; it is a plain object, not a Qt object.
+// life; it is a plain object, not a Qt object, reset in place by newScene.
 class SceneDocument
 {
 public:
+    // Item data roles of the rows of both trees.
+    enum Role {
+        ObjectRole = 33, // Qt::UserRole + 1
+        KindRole = 35, // Qt::UserRole + 3
+        ObjectRowRole = 36, // Qt::UserRole + 4
+        SceneTagRole = 37, // Qt::UserRole + 5
+    };
+
     SceneDocument();
     ~SceneDocument();
     SceneDocument(const SceneDocument &) = delete;
     SceneDocument &operator=(const SceneDocument &) = delete;
 
-    // Builds the pack in sourceFolder into outputFolder with the editor's one set of build
-    // options, clearing outputFolder first unless keepExisting. Refuses, without touching
-    // anything, an output folder that would put sources at risk (see buildOutputConflict).
-    // The outcome goes to the status bar; true when the build reported no error.
+    // The one document of the run (the window's), or null before it exists.
+    static SceneDocument *active();
+
+    // Lifecycle and trees.
+    void createModels();
+    void newScene();
+    void clearScene();
+    void clearTriggers();
+    void clearInteractableProps();
+    void clearActors();
+    void clearVariables();
+    void clearEvents();
+    void clearTags();
+    void clearGoals();
+
+    // Rows and lookups.
+    PropInstance *getActorAt(int row) const;
+    SceneRegion *getRegionAt(int row) const;
+    PatrolRoute *getPatrolRouteAt(int row) const;
+    ruravor::TsVariant *getVariableAt(int row) const;
+    ruravor::SceneGoal *getGoalAt(int row) const;
+    TriggerModel *getTriggerAt(int row) const;
+    QString getTagAt(int row) const;
+    QString getEventAt(int row) const;
+    PatrolRoute *findPatrolRoute(const QString &id) const;
+    SceneRegion *findRegion(const QString &id) const;
+    TriggerModel *findTrigger(const QString &id) const;
+    ruravor::TsVariant *findVariable(const QString &name) const;
+    ruravor::SceneGoal *findGoal(const QString &name) const;
+    PropInstance *findActorById(const QString &id) const;
+    PropInstance *findInteractablePropById(const QString &id) const;
+    PropInstance *findPropInstanceByUniqueId(int uniqueId) const;
+    QString hasTag(const QString &text) const;
+    QString hasEvent(const QString &text) const;
+    QList<PropInstance *> getInteractableProps() const { return interactableProps; }
+
+    // Loading and map linking.
+    void openSceneDialog();
+    bool openScene(const ProjectFile &file);
+    bool loadScene(ruravor::SceneDef *scene, const QString &filePath);
+    void setLoadProgressMaximum(const ruravor::SceneDef &scene, QProgressDialog *dialog);
+    static int loadProgressMaximum(const ruravor::SceneDef &scene);
+    // The scene name of a scene file: its name without ".qvt", ".txt" and ".bytes", any case.
+    static QString sceneNameFromPath(const QString &path);
+    // The player definition file an actor of the scene needs and the packs lack; empty when
+    // every actor can be placed.
+    QString missingActorDefinition(const ruravor::SceneDef &scene) const;
+    static ProjectFile selectMapFile();
+    void linkMap(const QString &mapPath, bool openWindow, const QString &projectId);
+    void setMapView(MapView *view);
+    void addItemsToMapView();
+
+    // Saving.
+    bool save();
+    bool saveAs(bool checkExternal);
+    bool writeSceneFile(QString name, bool asText, bool refreshContentPack);
+    // The whole scene as one message, in the scene file's form; the caller owns it.
+    ruravor::SceneDef *toSceneDef();
+
+    // Editor libraries.
+    void loadEditorLibraries();
+    void loadTriggerLibraries(ruravor::TsLibrary *&library);
+    void loadPrefabLibraries(ruravor::CharacterPrefabLibrary *&library);
+    void loadSoundLibraries(ruravor::SoundLibrary *&sounds, ruravor::SoundLibrary *&music);
+    void loadAnimationLibraries(ruravor::AnimationModifierList *&library);
+    void loadAnimsManifests(ruravor::Manifest *&manifest);
+    void loadAnimTypesManifests(ruravor::Manifest *&manifest);
+    static void addFunctionToList(QList<ruravor::TsFunction *> &list,
+                                  ruravor::TsFunction *function);
+    void buildEnumScriptTypes();
+    // The trigger-function library's definition of a function, by exact name; null when the
+    // library has none.
+    const ruravor::TsFunction *findLibraryFunction(const QString &name) const;
+
+    // Content-pack builds for testing.
     bool buildContentPack(const QString &sourceFolder, const QString &outputFolder,
                           bool keepExisting, bool validate);
-
     // Why building sourceFolder into outputFolder could destroy sources: the two folders are
     // the same or one holds the other, or outputFolder holds a pack's text project file or
     // the project file of another pack. Empty when the build may go ahead.
     static QString buildOutputConflict(const QString &sourceFolder, const QString &outputFolder);
 
-    // The trigger-function library's definition of a function, by exact name; null when the
-    // library has none.
-    const ruravor::TsFunction *findLibraryFunction(const QString &name) const;
+    // --- Test runs ---
+    // Builds the active pack's dependencies and the pack itself below the editor's temporary
+    // folder and tells the game on this machine to load the open scene. scratchpad may be null.
+    void testScene(const ruravor::ScratchpadDef *scratchpad, bool validate);
+    // The build folder of a pack for test runs: "id-name" made one safe name directly below
+    // the editor's temporary folder.
+    static QString testOutputFolder(const QString &id, const QString &name);
+    // Where a scratchpad too large for one datagram is written for the game.
+    static QString scratchFilePath();
+    // The game's local port; tests point it at a socket of their own.
+    static void setTestScenePort(quint16 port);
+    static quint16 testScenePort();
+    // --- end of test runs ---
 
-    // Every library function by its name; the document owns the definitions.
+    // Actors and interactable props.
+    PropInstance *addActor(const QVector3 &position, ruravor::PropDef *definition,
+                           const ruravor::PropInstance *message,
+                           const ruravor::CharacterInstance *characterInstance);
+    PropInstance *cloneActor(PropInstance *source);
+    void removeActor(PropInstance *actor);
+    void addActorsToMapView(MapView *view);
+    void updateActorAppearance(PropInstance *prop);
+    void removeInteractableProp(PropInstance *prop);
+    // "character : display name", the character from the instance or its sheet.
+    QString actorLabel(const PropInstance *prop);
+
+    // Map item operations.
+    PropInstance *getPropInstanceForItem(QGraphicsItem *item) const;
+    void moveMapItem(QGraphicsItem *item, QVector3 &value, bool relative);
+    QVector3 getMapItemPosition(QGraphicsItem *item) const;
+    QGraphicsItem *findMapItemByUniqueId(int uniqueId) const;
+    QGraphicsItem *cloneMapItem(QGraphicsItem *item, bool addToMap, bool keepUniqueId);
+    bool removeMapItem(QGraphicsItem *item);
+    static bool confirmDelete();
+
+    // Factions and scene properties.
+    void setDefaultFactions();
+    void rebuildFactionListType();
+    void applySceneProperties(ScenePropertyDialog *dialog);
+    void remapFactionReferences(const TeamRelations &oldRelations,
+                                const TeamRelations &newRelations);
+    void remapConversationFactions(const QString &conversationId, const QMap<int, int> &indexMap);
+    void remapBlockFactions(ruravor::TsBlock *block, const QMap<int, int> &indexMap);
+    void remapFunctionFactions(ruravor::TsFunction *function, const QMap<int, int> &indexMap);
+    QStringList getTeamNames() const { return teamRelations.teamNames; }
+    QList<ruravor::DimensionInformation *> getFactionList() const { return dimensions; }
+
+    // Triggers, variables, tags, events and goals.
+    TriggerModel *addTrigger(const ruravor::TsTriggerDef *definition);
+    TriggerModel *addTriggerCopy(const TriggerModel *source);
+    void removeTrigger(TriggerModel *model);
+    void addEvent(const QString &name);
+    void addGoal(ruravor::SceneGoal *goal);
+    void addVariable(ruravor::TsVariant *variable);
+    void removeGoalRow(QStandardItem *row);
+    void removeEventRow(QStandardItem *row);
+    void removeVariableRow(QStandardItem *row);
+    void updateTagRefs(const QStringList &oldTags, const QStringList &newTags,
+                       ruravor::PropInstance *message, QStandardItem *owner,
+                       const QString &rowText);
+    bool removeTagRefs(const QString &tag, QStandardItem *owner, const QString &rowText);
+    bool addTagRef(const QString &tag, QStandardItem *owner);
+    ruravor::TsCall *copyFunctionCall(const ruravor::TsFunction *function) const;
+    ruravor::TsFunction *makeLibraryFunction(const ruravor::TsCall *call) const;
+
+    // Script reference counting.
+    void recountReferences(bool refreshAnalysis);
+    void rebuildReferenceCounts(int category, const QString &oldName, const QString &newName);
+    void parseTsFunctionForRefCounts(QStandardItem *sourceRow, const QString &sourceId,
+                                     const ruravor::TsFunction *function);
+    void parseTsBlockForRefCounts(QStandardItem *sourceRow, const QString &sourceId,
+                                  const ruravor::TsBlock *block);
+    void parseConversationForRefCounts(const QString &conversationId);
+    void parseTsFunctionForRename(ruravor::TsFunction *function, int category,
+                                  const QString &oldName, const QString &newName);
+    void parseTsBlockForRename(ruravor::TsBlock *block, int category, const QString &oldName,
+                               const QString &newName);
+    void parseConversationForRename(const QString &conversationId, int category,
+                                    const QString &oldName, const QString &newName);
+
+    // Regions and patrol routes.
+    SceneRegion *addRegion(const QVector3 &anchor, const ruravor::RegionDef *region,
+                           bool keepIdentifiers);
+    PatrolRoute *addPatrolRoute(const ruravor::PathRoute *route);
+    PatrolRouteNode *addPathNode(const QVector3 &position);
+    void removePathNode(int index);
+    void removeRegion(SceneRegion *region);
+    void removePatrolRoute(PatrolRoute *route);
+    void refreshRegions(MapView *view);
+    void refreshPatrolRoutes(MapView *view);
+    void clearRegions();
+    void clearPatrolRoutes();
+
+    // Editor libraries and the tables built from them.
+    QList<QList<ruravor::TsFunction *>> functionLists;
+    QList<ruravor::TsFunction *> eventFunctions;
+    QList<ruravor::TsFunction *> conditionFunctions;
+    QList<ruravor::TsFunction *> actionFunctions;
+    QList<ruravor::TsFunction *> valueFunctions;
+    QList<ruravor::TsFunction *> valueGetterFunctions;
+    QList<ruravor::TsFunction *> otherFunctions;
     QMap<QString, ruravor::TsFunction *> libraryFunctions;
+    QMap<QString, ruravor::TsType> scriptTypes;
+    ruravor::TsLibrary *triggerLibrary = nullptr;
+    ruravor::CharacterPrefabLibrary *prefabLibrary = nullptr;
+    ruravor::SoundLibrary *soundLibrary = nullptr;
+    ruravor::SoundLibrary *musicLibrary = nullptr;
+    ruravor::AnimationModifierList *animationLibrary = nullptr;
+    ruravor::Manifest *animsManifest = nullptr;
+    ruravor::Manifest *animTypesManifest = nullptr;
+    ruravor::TsFunction *clipboardFunction = nullptr;
+    int clipboardCategory = 0;
+    QStandardItem *sceneItem = nullptr;
+
+    // Scene settings.
+    QString sceneName;
+    QString mapName;
+    QString scenesFolder;
+    QString sceneProjectId;
+    QString mapProjectId;
+    QString sceneTitle;
+    QString sceneSubtitle;
+    QString sceneSynopsis;
+    QString parentStory;
+    QString sceneImage;
+    bool restoreRunnerHealth = false;
+    bool continueButtonSkip = false;
+    bool canMoveOutsideCameraRegions = true;
+    bool canStartBeforeTriggers = true;
+    bool isPersistantHasValue = false;
+    bool isPersistant = false;
+    bool showHiringScreenOnSceneLoad = false;
+    bool showEquipScreenOnSceneLoad = false;
+    bool overrideHiringAverageCost = false;
+    bool useHiringCostWarning = false;
+    qint32 hiringSlotCount = 0;
+    qint32 hiringMinimumKarma = 0;
+    qint32 hiringMaximumKarma = 25;
+    qint32 hiringAverageCost = 0;
+    QString hiringPrereqDescription;
+    ruravor::TsBlock *hiringPrereqConditions = nullptr;
+    ruravor::CharacterRoster *characterRoster = nullptr;
+    ruravor::CharacterRoster *rosterOverrides = nullptr;
+    QStringList hireFromContentPacks;
+    bool neverSaved = true;
+
+    MapView *mapView = nullptr;
+    QStandardItemModel *contentsModel = nullptr;
+    QStandardItem *interactablePropsGroup = nullptr;
+    QStandardItem *actorsGroup = nullptr;
+    QStandardItem *regionsGroup = nullptr;
+    QStandardItem *pathsGroup = nullptr;
+    QStandardItemModel *dataModel = nullptr;
+    QStandardItem *triggersGroup = nullptr;
+    QStandardItem *tagsGroup = nullptr;
+    QStandardItem *eventsGroup = nullptr;
+    QStandardItem *goalsGroup = nullptr;
+    QStandardItem *variablesGroup = nullptr;
+    QList<PropInstance *> interactableProps;
+    QList<PropInstance *> lightProps;
+    QMultiMap<QString, QStandardItem *> tagRefCounts;
+    QMultiMap<QString, QStandardItem *> variableRefCounts;
+    QMultiMap<QString, QStandardItem *> eventRefCounts;
+    QMultiMap<QString, QStandardItem *> goalRefCounts;
+    QMap<QString, TriggerModel *> triggers;
+    PatrolRoute *activePatrolRoute = nullptr;
+    ruravor::PropDef *playerIconPropDef = nullptr;
+    ruravor::PropDef *playerSpawnerPropDef = nullptr;
+    QString worldMapFile;
+    qint32 worldMapX = 0;
+    qint32 worldMapY = 0;
+    QString ambienceTemplate;
+    QString combatMusic;
+    QString matrixMusic;
+    SceneLighting *lighting = nullptr;
+    bool allowDrawnWeapons = false;
+    bool canUseTeamAdvancement = false;
+    // Owned copies: the message a scene was loaded from may be freed by its holder.
+    QList<ruravor::ItemDef *> sceneDisguises;
+    TeamRelations teamRelations;
+    QList<ruravor::DimensionInformation *> dimensions;
+
+private:
+    QHash<QString, QString> sheetNames; // character name by sheet id, read once per scene
+    void removeAllRows(QStandardItem *group);
+    void clearDisguises();
+    bool saveLinkedMap(bool asText);
+    bool adoptExternalScene();
+    bool saveAsChecked(bool checkExternal);
+    // Regions, routes and actors into the scene message.
+    void writeMapObjects(ruravor::SceneDef *scene);
 };

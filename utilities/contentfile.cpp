@@ -267,23 +267,31 @@ QString LastParseError()
 
 bool SaveProtobufFile(const Message &message, const QString &path, bool asText, bool rethrow)
 {
+    QSaveFile file(path);
+    if (!WriteProtobufFile(message, &file, asText, rethrow))
+        return false;
+    return file.commit();
+}
+
+bool WriteProtobufFile(const Message &message, QSaveFile *file, bool asText, bool rethrow)
+{
+    const QString path = file->fileName();
     SetCurrentFile(path);
     std::string bytes;
     if (!encodeMessage(message, path, asText, rethrow, &bytes))
         return false;
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file->open(QIODevice::WriteOnly)) {
         if (asText)
             qDebug() << QString(QStringLiteral("Error opening ") + path
                                 + QStringLiteral(" for write"));
         return false;
     }
-    if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
-        file.cancelWriting();
+    if (file->write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
+        file->cancelWriting();
         return false;
     }
-    return file.commit();
+    return true;
 }
 
 QString DataFileExtension(bool binary)

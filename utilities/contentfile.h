@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QSaveFile;
+
 namespace google::protobuf {
 class Descriptor;
 class Message;
@@ -70,6 +72,11 @@ ruravor::ProjectDef *ParseProjectDef(const QByteArray &bytes, const QString &pat
 // naming the fields); with rethrow true the refusal is also thrown as a FatalException.
 bool SaveProtobufFile(const google::protobuf::Message &message, const QString &path, bool asText,
                       bool rethrow = false);
+
+// As SaveProtobufFile, into a save file left open and uncommitted: the caller commits it, or
+// drops it to keep the old file, once related files were written too.
+bool WriteProtobufFile(const google::protobuf::Message &message, QSaveFile *file, bool asText,
+                       bool rethrow = false);
 
 // As SaveProtobufFile, for the regenerable outputs of a build or an unpacking: written with
 // WriteOutputFile, so without a flush of its own, and a link at the path is replaced.

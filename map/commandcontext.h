@@ -1,0 +1,78 @@
+#pragma once
+
+#include "propertybrowser/qvector3.h"
+
+#include <memory>
+
+#include <QColor>
+#include <QList>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+
+class MapView;
+class PropInstance;
+class QGraphicsItem;
+class QGraphicsScene;
+class QUndoCommand;
+class SceneDocument;
+class SceneAnalysisView;
+
+namespace ruravor {
+class PropDef;
+}
+
+// The one way map commands reach the window, the open map and the scene. Every call is safe
+// without a window or a map: it then does nothing or answers null.
+class CommandContext
+{
+public:
+    static MapView *mapView();
+    // A number that changes whenever another map view opens; a command made on one view
+    // does nothing on any other.
+    static int viewSerial();
+    static MapView *mapViewFor(int serial);
+    static SceneDocument *scene();
+    static SceneAnalysisView *analysis();
+
+    static void push(QUndoCommand *command);
+    static void beginMacro(const QString &text);
+    static void endMacro();
+    static void setModified();
+    static void clearPropertyBrowser();
+    static void showItemProperties(QGraphicsItem *item);
+    static void showPropInstanceProperties(PropInstance *instance);
+
+    static QList<QGraphicsItem *> *clipboard();
+    static QVector3 clipboardOrigin();
+    static void setClipboardOrigin(const QVector3 &origin);
+
+    // Map item keys: the object behind an item, its map layer and its unique number.
+    static void *owner(const QGraphicsItem *item);
+    static int layer(const QGraphicsItem *item);
+    static int uniqueId(const QGraphicsItem *item);
+    static void highlight(QGraphicsItem *item, int state);
+    static bool isLayerDimmed(const QGraphicsItem *item);
+
+    // The open map's item for a unique number; null without a map or when no object has it.
+    static QGraphicsItem *findItem(int uniqueId);
+    // The prop or actor with a unique number, with or without an open map.
+    static PropInstance *findPropInstance(int uniqueId);
+
+    // A definition of the content-pack model by family name, as a copy the caller shares;
+    // null when the model has none (or it has no views, so it cannot be placed).
+    static std::shared_ptr<const ruravor::PropDef> findPropDef(const QString &familyName);
+
+    // The map view of a scene document (null without one), its graphics scene, and the
+    // scene point of a grid cell's centre.
+    static MapView *sceneMapView(SceneDocument *scene);
+    static QGraphicsScene *graphicsScene(MapView *view);
+    static QPoint gridToScene(int a, int b);
+    // Highlight and dim helpers of the map view.
+    static QColor highlightColor(const QColor &normal, int state);
+    static void applyHighlightEffect(QGraphicsItem *item, int state);
+    static void setItemOpacity(QGraphicsItem *item, int state);
+
+    // Frees a detached copy: its object and, with it, every item of the object.
+    static void destroyDetachedCopy(QGraphicsItem *item);
+};

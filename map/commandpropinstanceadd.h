@@ -1,0 +1,48 @@
+#pragma once
+
+#include "propertybrowser/qvector3.h"
+#include "ruravor.pb.h"
+
+#include <memory>
+
+#include <QObject>
+#include <QString>
+#include <QUndoCommand>
+
+// Places a new prop or actor from a definition at a grid position.
+class CommandPropInstanceAdd : public QObject, public QUndoCommand
+{
+    Q_OBJECT
+
+public:
+    CommandPropInstanceAdd(const ruravor::PropDef *def, const QString &contentPackId,
+                           const QVector3 &position, bool isActor,
+                           const ruravor::CharacterInstance *characterInstance,
+                           QUndoCommand *parent = nullptr);
+    ~CommandPropInstanceAdd() override;
+
+    // A light that every redo gives the new object (a dropped light prop).
+    void setInitialLight(const ruravor::Light &light);
+
+    void undo() override;
+    void redo() override;
+
+    bool isActor = false;
+    std::shared_ptr<const ruravor::PropDef> propDef;
+    QString propFamilyName;
+    QString contentPackId;
+    QVector3 position;
+    // The unique number and object id reference of the object, fixed at the first redo so
+    // that later commands find it again after an undo and redo.
+    int createdId = 0;
+    QString createdIdRef;
+
+public slots:
+    void handlePropDefRefresh();
+    void handleMapViewClosed();
+
+private:
+    std::unique_ptr<ruravor::CharacterInstance> m_characterInstance;
+    std::unique_ptr<ruravor::Light> m_initialLight;
+    int m_viewSerial = 0;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QUndoCommand>
+
+class QGraphicsItem;
+
+// Deletes the selected map objects; undo puts them back as they were, under their old
+// unique numbers and object id references.
+class CommandPropInstanceDeleteActive : public QObject, public QUndoCommand
+{
+    Q_OBJECT
+
+public:
+    explicit CommandPropInstanceDeleteActive(QUndoCommand *parent = nullptr);
+    ~CommandPropInstanceDeleteActive() override;
+
+    void undo() override;
+    void redo() override;
+
+    // Detached copies of the deleted objects, owned; empty while undone.
+    QList<QGraphicsItem *> heldCopies;
+
+private slots:
+    void handlePropDefRefresh();
+    void handleMapViewClosed();
+
+private:
+    int m_viewSerial = 0;
+};

@@ -1,0 +1,10 @@
+#include "commandpropinstancedeselect.h"
+
+CommandPropInstanceDeselect::CommandPropInstanceDeselect(QUndoCommand *parent)
+    : QUndoCommand(parent)
+{
+}
+
+void CommandPropInstanceDeselect::undo() { }
+
+void CommandPropInstanceDeselect::redo() { }

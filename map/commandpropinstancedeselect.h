@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QList>
+#include <QUndoCommand>
+
+// Empties the selection of the map view.
+class CommandPropInstanceDeselect : public QUndoCommand
+{
+public:
+    explicit CommandPropInstanceDeselect(QUndoCommand *parent = nullptr);
+
+    void undo() override;
+    void redo() override;
+
+    QList<int> recordedIds;
+
+private:
+    int m_viewSerial = 0;
+};

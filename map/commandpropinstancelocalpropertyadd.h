@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QUndoCommand>
+#include <QVariant>
+
+class PropInstance;
+
+// Adds a custom property, with the zero value of its kind, to a placed prop or actor.
+class CommandPropInstanceLocalPropertyAdd : public QUndoCommand
+{
+public:
+    CommandPropInstanceLocalPropertyAdd(PropInstance *prop, const QString &name, int typeId,
+                                        const QVariant &initialValue,
+                                        QUndoCommand *parent = nullptr);
+
+    void undo() override;
+    void redo() override;
+
+    int propId = 0;
+    QString propertyName;
+    int typeId = 0;
+    QVariant initialValue;
+};

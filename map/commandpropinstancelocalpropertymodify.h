@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUndoCommand>
+#include <QVariant>
+
+class PropInstance;
+
+// Changes a custom property of a placed prop or actor, or one of its built-in properties
+// ("Prop Name", "Tags", "Light Color", "Light Radius", "Light Intensity",
+// "Hide Prop on Tablets").
+class CommandPropInstanceLocalPropertyModify : public QUndoCommand
+{
+public:
+    CommandPropInstanceLocalPropertyModify(PropInstance *prop, const QString &name,
+                                           const QVariant &newValue,
+                                           QUndoCommand *parent = nullptr);
+
+    void undo() override;
+    void redo() override;
+
+    int propId = 0;
+    QString propertyName;
+    QVariant oldValue;
+    QVariant newValue;
+
+private:
+    void apply(const QVariant &value, bool undoing);
+    // Old tags as a list, so a tag holding a comma survives an undo.
+    QStringList m_oldTags;
+    // Whether the light and its colour existed before, so undo can take them away again.
+    bool m_hadLight = false;
+    bool m_hadColor = false;
+    QString m_oldHex;
+};

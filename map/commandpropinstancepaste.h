@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QUndoCommand>
+
+class QGraphicsItem;
+
+// Puts copies of the clipboard's objects on the map around the centre of the view.
+class CommandPropInstancePaste : public QObject, public QUndoCommand
+{
+    Q_OBJECT
+
+public:
+    explicit CommandPropInstancePaste(QUndoCommand *parent = nullptr);
+    ~CommandPropInstancePaste() override;
+
+    void undo() override;
+    void redo() override;
+
+    // Unique numbers of the pasted objects, fixed at the first redo.
+    QList<int> pastedIds;
+
+private slots:
+    void handlePropDefRefresh();
+    void handleMapViewClosed();
+
+private:
+    // Detached copies of the pasted objects while undone, so a redo restores them exactly.
+    QList<QGraphicsItem *> m_heldCopies;
+    int m_viewSerial = 0;
+};

@@ -1,0 +1,10 @@
+#include "commandpropinstanceselect.h"
+
+CommandPropInstanceSelect::CommandPropInstanceSelect(bool toggle, QUndoCommand *parent)
+    : QUndoCommand(parent)
+{
+}
+
+void CommandPropInstanceSelect::undo() { }
+
+void CommandPropInstanceSelect::redo() { }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <QUndoCommand>
+
+class QGraphicsItem;
+
+// Adds one given map item to the selection. The item is remembered by its unique number,
+// so a later deletion of it cannot leave this command holding a dead pointer.
+class CommandPropInstanceSelectSingle : public QUndoCommand
+{
+public:
+    explicit CommandPropInstanceSelectSingle(QGraphicsItem *item, QUndoCommand *parent = nullptr);
+
+    void undo() override;
+    void redo() override;
+
+    int itemId = 0;
+    QList<int> recordedIds;
+
+private:
+    int m_viewSerial = 0;
+};

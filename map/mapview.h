@@ -1,0 +1,172 @@
+#pragma once
+
+#include "platform/propertybrowser/qvector3.h"
+
+#include <QGraphicsView>
+#include <QList>
+#include <QMap>
+#include <QPoint>
+#include <QPointF>
+#include <QSet>
+#include <QString>
+
+class ActiveFileInfoWidget;
+class PropInstance;
+class QGraphicsLineItem;
+class QGraphicsPolygonItem;
+class QGraphicsScene;
+class QGraphicsSimpleTextItem;
+class QLabel;
+class QProgressDialog;
+
+namespace ruravor {
+class MapDef;
+}
+
+// The isometric map of the open scene: tiles of placed props and actors, the scene document's
+// regions and route nodes, and the view's own outlines. Owns the map's prop instances.
+class MapView : public QGraphicsView
+{
+    Q_OBJECT
+
+public:
+    explicit MapView(QWidget *parent = nullptr);
+    ~MapView() override;
+
+    // Graphics item type of a tile.
+    static constexpr int TileType = 65537;
+    // Map layers (the schema's MapLayer values) the view treats apart.
+    static constexpr int LayerCount = 13;
+
+    // --- Grid, zoom, bounds ---
+    static QPoint gridToScene(int x, int z);
+    static QVector3 sceneToGridCell(const QPoint &scenePoint);
+    QVector3 getViewCenterGridPosition() const;
+    void centerMap();
+    void recalculateMapBounds();
+    void initializeMap();
+    void positionCompass();
+    void positionFileInfoWidget();
+    void scaleView(double factor);
+    bool isOverdrawMode() const { return overdrawMode; }
+
+    // --- Contents and selection display ---
+    void addPropInstance(PropInstance *instance, const QVector3 &position, int orientation);
+    void refreshMapProps(QProgressDialog *progress);
+    QGraphicsItem *itemAtScenePoint(const QPointF &point);
+    void restoreItemHighlight(QGraphicsItem *item);
+    QList<QGraphicsItem *> itemsInSelectionArea() const;
+    PropInstance *propInstanceOfItem(QGraphicsItem *item) const;
+    void showSelectionArea();
+    void updateSelectionBoxes(bool show);
+
+    // --- Layers, level of detail, overdraw ---
+    void toggleLayerVisibility(int layer);
+    void setLayerState(int layer, int state);
+    void applyLodVisibility();
+    void cycleLodMode();
+    void setOverdrawMode(bool on);
+
+    // --- Loading and saving ---
+    bool loadMap(const QString &path, const QString &contentPackId);
+    bool saveMap(const QString &mapName, bool asText);
+
+    // --- Editing input ---
+    bool updateHover(int x, int y);
+    void beginLeftPress();
+    void dragStep();
+    void endLeftPress();
+    void moveSelection(const QVector3 &offset);
+    void rotateSelection(int orientation);
+    bool removePropInstance(PropInstance *instance);
+    void duplicateSelection();
+
+    // --- Tablet and level-of-detail flags ---
+    void setSelectionLod(int lod);
+    void toggleTabletOptional();
+
+    // Fields read and written by the commands, the scene document and the main window.
+    int numX = 0;
+    int numZ = 0;
+    int minX = 0;
+    int minZ = 0;
+    int maxX = 0;
+    int maxZ = 0;
+    QVector3 cursorCell;
+    QVector3 previousCell;
+    QPointF cursorScenePos;
+    QPointF previousScenePos;
+    double zoomPercent = 100.0;
+    QVector3 areaStart;
+    QVector3 areaEnd;
+    QGraphicsScene *mapScene = nullptr;
+    QList<QGraphicsItem *> selectedItems;
+    ActiveFileInfoWidget *fileInfoWidget = nullptr;
+    QString mapsFolder;
+    bool mapReady = false;
+    bool leftButtonDown = false;
+    bool panning = false;
+    bool pressedOnItem = false;
+    bool dragMovesSelection = false;
+    bool outsideDragActive = false;
+    bool duplicateOnDrag = false;
+    int rotateKeyOrientation = 2;
+    bool overdrawMode = false;
+    QPoint panOrigin;
+    QGraphicsPolygonItem *areaPolygon = nullptr;
+    QList<QGraphicsLineItem *> selectionOutlines;
+    QGraphicsSimpleTextItem *hoverText = nullptr;
+    QGraphicsItem *hoverItem = nullptr;
+    QLabel *compassLabel = nullptr;
+    bool showBoundingBox = false;
+    bool showCompass = true;
+    bool showFileInfo = true;
+    QList<int> layerStates;
+    int lodMode = 3;
+    QMap<int, PropInstance *> propInstances;
+
+    // --- Area selection and the prop clipboard (mapviewclipboard.cpp) ---
+    // --- end of block ---
+
+public slots:
+    void increaseZoom();
+    void decreaseZoom();
+    void setZoom(int percentZoom);
+    void selectSimilar();
+    void toggleOverdrawMode();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void drawBackground(QPainter *painter, const QRectF &rect) override;
+    void drawForeground(QPainter *painter, const QRectF &rect) override;
+
+private:
+    // The loaded map, kept so that a save writes back the fields the view does not edit.
+    ruravor::MapDef *loadedMap = nullptr;
+    // A "Move Props" macro opened by the left press, closed by its release.
+    bool macroOpen = false;
+    // Image files already reported missing by this view's tiles.
+    QSet<QString> reportedMissingImages;
+    // Per-family, per-level-of-detail counts for the hover text.
+    int familyUseCount(const QString &familyName, int lod) const;
+
+public:
+    // True the first time a tile of this view reports the image file as missing.
+    bool claimMissingImageReport(const QString &fileName)
+    {
+        if (reportedMissingImages.contains(fileName))
+            return false;
+        reportedMissingImages.insert(fileName);
+        return true;
+    }
+};

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "propertybrowser/qvector3.h"
+#include "ruravor.pb.h"
+
+#include <memory>
+
+#include <QList>
+#include <QPair>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+class MapView;
+class QGraphicsPixmapItem;
+class QStandardItem;
+class Tile;
+
+// One prop or actor placed in a scene: it owns its message, the view of its definition for
+// its orientation and the tile that draws it. The definition is shared, so a content refresh
+// that rebuilds the model never leaves an instance with a dead one.
+class PropInstance
+{
+public:
+    using PropDefPtr = std::shared_ptr<const ruravor::PropDef>;
+
+    PropInstance(PropDefPtr propDef, const QString &contentPackId,
+                 const ruravor::PropInstance *stored, bool keepIdRef, bool isActor,
+                 const ruravor::CharacterInstance *characterInstance);
+    // Takes a copy of the definition.
+    PropInstance(const ruravor::PropDef *propDef, const QString &contentPackId,
+                 const ruravor::PropInstance *stored, bool keepIdRef, bool isActor,
+                 const ruravor::CharacterInstance *characterInstance);
+    ~PropInstance();
+    PropInstance(const PropInstance &) = delete;
+    PropInstance &operator=(const PropInstance &) = delete;
+
+    // A definition can be placed only when it has at least one view.
+    static bool isPlaceable(const ruravor::PropDef *propDef);
+    static PropDefPtr sharedPropDef(const ruravor::PropDef *propDef);
+
+    PropInstance *clone(bool keepIdRef, bool isActor) const;
+    void setMapView(MapView *view);
+    void setUniqueId(int id);
+    void setPosition(QVector3 position, bool skipTileRefresh);
+    void setGridPoint(const QVector3 &position);
+    void setOrientation(int orientation);
+    // A null or viewless definition is refused and the old one kept; false then.
+    bool setPropDef(PropDefPtr propDef);
+    void setLOD(int level, bool skipDisplayUpdate);
+    void setDimState(int state);
+    void setHighlightState(int state);
+    void updateCoverIndicators(bool show);
+    ruravor::PropView getPropViewForOrientation(int orientation);
+    QStringList getTags() const;
+    bool getFxScript() const;
+    QPair<int, int> getFootprintSize() const;
+
+    bool isActor = false;
+    bool isPlayerSpawner = false;
+    PropDefPtr propDef;
+    ruravor::PropView propView;
+    ruravor::PropInstance *instanceData = nullptr;
+    QString contentPackId;
+    int mapLayer = 0;
+    int uniqueId = 0;
+    QString familyName;
+    QString displayName;
+    int orientation = ruravor::ORIENTATION_S;
+    int lod = 0;
+    QVector3 position;
+    QPoint sceneAnchor;
+    MapView *mapView = nullptr;
+    Tile *tile = nullptr;
+    QStandardItem *contentsRow = nullptr;
+    QStandardItem *interactableRow = nullptr;
+    QList<QGraphicsPixmapItem *> coverIndicators;
+
+private:
+    void construct(const ruravor::PropInstance *stored, bool keepIdRef,
+                   const ruravor::CharacterInstance *characterInstance);
+    void applyActorNaming(const QString &nameToCheck);
+    void writeOrientation(int value);
+};

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/propertybrowser/qvector3.h"
+
+#include <QGraphicsPixmapItem>
+#include <QImage>
+#include <QPoint>
+#include <QPointF>
+#include <QSize>
+#include <QString>
+
+class MapView;
+class PropInstance;
+
+namespace ruravor {
+class PropDef;
+class PropView;
+} // namespace ruravor
+
+// The graphics item that draws one placed prop or actor: the view of its definition that
+// matches its orientation, placed on the isometric grid, with its depth and a hidden badge.
+class Tile : public QGraphicsPixmapItem
+{
+public:
+    Tile(PropInstance *owner, bool renderEnabled, QGraphicsItem *parent = nullptr);
+    Tile(const QString &hoverText, QGraphicsItem *parent = nullptr);
+    ~Tile() override;
+
+    enum { Type = UserType + 1 };
+    int type() const override { return Type; }
+
+    void refresh();
+    void setPosition(double x, double y, double z, bool deferRefresh);
+    void setOrientation(int orientation, bool deferRefresh);
+    void setOverdrawMode(bool on);
+    bool isOverdrawMode() const { return overdrawMode; }
+    void setWarningBadgeVisible(bool visible);
+    QSize getOpaqueImageSize() const;
+    QSize getImageSize() const { return image.size(); }
+    bool isOpaqueAt(int x, int y) const;
+    Tile *clone() const;
+    void updateDepth(const ruravor::PropView &view);
+
+    QGraphicsPixmapItem *getBadge() const { return badge; }
+    QString getImageFileName() const { return imageFileName; }
+    QPoint getCellOrigin() const { return cellOrigin; }
+    QPointF getImageOffset() const { return imageOffset; }
+    QVector3 getSubCellPosition() const { return subCellPosition; }
+    QVector3 getPosition() const { return position; }
+
+    MapView *mapView = nullptr;
+    bool renderEnabled = true;
+    int mapLayer = -1;
+    int orientation = 2;
+    PropInstance *owner = nullptr;
+    const ruravor::PropDef *propDef = nullptr;
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+
+private:
+    QString buildHoverText() const;
+    void placeImage(const ruravor::PropView &view);
+
+    QVector3 position;
+    QPoint cellOrigin;
+    QVector3 subCellPosition;
+    QImage image;
+    QString imageFileName;
+    QString pixmapKey;
+    QPointF imageOffset;
+    QGraphicsPixmapItem *badge = nullptr;
+    bool overdrawMode = false;
+    bool overdrawTintApplied = false;
+};

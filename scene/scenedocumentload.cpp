@@ -1,0 +1,399 @@
+#include "contentfile.h"
+#include "contentpackregistry.h"
+#include "editorcontext.h"
+#include "mainwindow.h"
+#include "mapview.h"
+#include "projectfileindex.h"
+#include "propertybrowser/qvector3.h"
+#include "reporter.h"
+#include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "scenelighting.h"
+#include "scenewindow.h"
+#include "stringconversion.h"
+#include "triggermodel.h"
+#include "windowhelpers.h"
+
+#include <google/protobuf/stubs/common.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFileInfo>
+#include <QProgressDialog>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("SceneDocument", text);
+}
+
+QColor colorOf(const ruravor::ColorValue &value)
+{
+    if (value.has_hex())
+        return QColor(FromStdString(value.hex()));
+    return QColor(int(value.r() * 255), int(value.g() * 255), int(value.b() * 255),
+                  value.has_a() ? int(value.a() * 255) : 255);
+}
+
+// One content block of a scene: a fatal error of the protobuf library skips the rest of that
+// block only, and the load goes on.
+template<typename Step> void guardedBlock(const QString &filePath, Step step)
+{
+    try {
+        step();
+    } catch (const google::protobuf::FatalException &error) {
+        ShowProtobufError(error, filePath);
+    }
+}
+
+bool needsSpawner(const ruravor::PropInstance &character)
+{
+    return character.has_character_instance()
+        && character.character_instance().has_pc_spawn_number()
+        && character.character_instance().pc_spawn_number() >= 0;
+}
+
+} // namespace
+
+QString SceneDocument::sceneNameFromPath(const QString &path)
+{
+    QString name = QFileInfo(path).fileName();
+    for (const char *suffix : { ".qvt", ".txt", ".bytes" })
+        name.remove(QLatin1String(suffix), Qt::CaseInsensitive);
+    return name;
+}
+
+int SceneDocument::loadProgressMaximum(const ruravor::SceneDef &scene)
+{
+    return 18 + scene.triggers_size() + scene.regions_size() + scene.patrolroutes_size()
+        + scene.characters_size() + scene.variables_size() + scene.mapevents_size()
+        + scene.sensetags_size() + scene.goals_size() + scene.team_affiliations_size();
+}
+
+void SceneDocument::setLoadProgressMaximum(const ruravor::SceneDef &scene, QProgressDialog *dialog)
+{
+    if (dialog)
+        dialog->setMaximum(loadProgressMaximum(scene));
+}
+
+bool SceneDocument::openScene(const ProjectFile &file)
+{
+    SetCurrentFile(file.path);
+    const ContentPackLocation location = ContentPackRegistry()->value(file.packId);
+    std::unique_ptr<google::protobuf::Message> message(
+        LoadProtobufFile(file.path, ruravor::SceneDef::descriptor(), location, false));
+    // The document keeps copies of what it needs, so the message goes with this call.
+    return loadScene(static_cast<ruravor::SceneDef *>(message.get()), file.path);
+}
+
+QString SceneDocument::missingActorDefinition(const ruravor::SceneDef &scene) const
+{
+    for (const ruravor::PropInstance &character : scene.characters()) {
+        if (needsSpawner(character)) {
+            if (!playerSpawnerPropDef)
+                return QStringLiteral("system_spawner_playerSpawner.pb");
+        } else if (!playerIconPropDef) {
+            return QStringLiteral("chars_icon_playerIcon.pb");
+        }
+    }
+    return QString();
+}
+
+bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath)
+{
+    qDebug().noquote() << "loading scene..." << QLatin1Char('"') + filePath + QLatin1Char('"');
+    if (!scene) {
+        qWarning().noquote() << "NULL SCENEDEF FOR FILE:"
+                             << QLatin1Char('"') + filePath + QLatin1Char('"');
+        return false;
+    }
+    // Actors are placed with the player definitions; without them the scene would open
+    // incomplete and a save would lose its actors.
+    const QString missing = missingActorDefinition(*scene);
+    if (!missing.isEmpty()) {
+        Reporter::instance()->warningBox(
+            tr("Scene Editor"),
+            tr("The scene \"%1\" cannot be opened: its actors need \"%2\", which no content "
+               "pack in use holds.")
+                .arg(filePath, missing));
+        return false;
+    }
+
+    SceneWindow::closeMapWindow();
+    newScene();
+    EditorContext *context = EditorContext::instance();
+    context->clearPropertyBrowser();
+    context->clearSceneDataEditor();
+    SceneWindow::clearModified();
+
+    Reporter *reporter = Reporter::instance();
+    int progress = 0;
+    reporter->beginProgress(tr("Loading Scene Data..."), loadProgressMaximum(*scene), false);
+    const auto step = [&](int by) {
+        progress += by;
+        reporter->setProgress(progress);
+    };
+
+    const QString folder = QFileInfo(filePath).path();
+    const QString name = sceneNameFromPath(filePath);
+    const QString linkedMap = scene->has_mapname() ? FromStdString(scene->mapname()) : QString();
+    const ProjectFileIndex *index = ProjectFileIndex::instance();
+    const ProjectFile sceneRecord = index->getProjectFile(name + QLatin1String(".qvt"));
+    const ProjectFile mapRecord = index->getProjectFile(linkedMap + QLatin1String(".qvm"));
+    if (!SceneWindow::openMapWindow(mapRecord.path, mapRecord.packId)) {
+        qWarning().noquote() << "FAILED TO LOAD MAP:"
+                             << QLatin1Char('"') + linkedMap + QLatin1Char('"');
+        reporter->endProgress();
+        // Stay a new scene: keeping the file's name would let Save write this empty scene
+        // over it.
+        return false;
+    }
+    scenesFolder = folder;
+    sceneName = name;
+    neverSaved = false;
+    mapName = linkedMap;
+    sceneProjectId = sceneRecord.packId;
+    mapProjectId = mapRecord.packId;
+    SceneWindow::setActiveScene(sceneName, sceneProjectId);
+    SceneWindow::setActiveMap(mapName, mapProjectId);
+    if (MainWindow *window = SceneWindow::window()) {
+        if (MapView *shown = window->getMapView())
+            shown->positionCompass();
+    }
+
+    // Each view re-placement is left to the final addItemsToMapView.
+    MapView *view = mapView;
+    mapView = nullptr;
+
+    guardedBlock(filePath, [&] {
+        for (const ruravor::TsTriggerDef &trigger : scene->triggers()) {
+            addTrigger(&trigger);
+            step(1);
+        }
+    });
+    const QStringList unknown = TriggerModel::takeUnknownFunctionNames();
+    if (!unknown.isEmpty()) {
+        reporter->warningBox(tr("Scene Editor"),
+                             tr("The trigger library has no function named:\n%1\n\nThese calls "
+                                "are kept as stored.")
+                                 .arg(unknown.join(QLatin1Char('\n'))));
+    }
+    guardedBlock(filePath, [&] {
+        for (const ruravor::RegionDef &region : scene->regions()) {
+            addRegion(QVector3(region.position().x(), 0, region.position().y()), &region, true);
+            step(1);
+        }
+    });
+    guardedBlock(filePath, [&] {
+        for (const ruravor::PathRoute &route : scene->patrolroutes()) {
+            addPatrolRoute(&route);
+            step(1);
+        }
+    });
+    guardedBlock(filePath, [&] {
+        for (const std::string &tag : scene->sensetags()) {
+            updateTagRefs({}, { FromStdString(tag) }, nullptr, sceneItem, QString());
+            step(1);
+        }
+    });
+    guardedBlock(filePath, [&] {
+        for (const ruravor::PropInstance &character : scene->characters()) {
+            const ruravor::Vector &at = character.gridpoint();
+            PropInstance *actor =
+                addActor(QVector3(at.x(), at.y(), at.z()),
+                         needsSpawner(character) ? playerSpawnerPropDef : playerIconPropDef,
+                         &character, nullptr);
+            if (actor)
+                updateActorAppearance(actor);
+            step(1);
+        }
+    });
+    guardedBlock(filePath, [&] {
+        for (const ruravor::TsVariant &variable : scene->variables()) {
+            addVariable(new ruravor::TsVariant(variable));
+            step(1);
+        }
+    });
+    guardedBlock(filePath, [&] {
+        for (const std::string &event : scene->mapevents()) {
+            addEvent(FromStdString(event));
+            step(1);
+        }
+    });
+    guardedBlock(filePath, [&] {
+        for (const ruravor::SceneGoal &goal : scene->goals()) {
+            addGoal(new ruravor::SceneGoal(goal));
+            step(1);
+        }
+    });
+
+    if (scene->has_scene_title())
+        sceneTitle = FromStdString(scene->scene_title());
+    if (scene->has_scene_subtitle())
+        sceneSubtitle = FromStdString(scene->scene_subtitle());
+    if (scene->has_scene_synopsis())
+        sceneSynopsis = FromStdString(scene->scene_synopsis());
+    if (scene->has_parentstory())
+        parentStory = FromStdString(scene->parentstory());
+    if (scene->has_scene_continue_button_skip())
+        continueButtonSkip = scene->scene_continue_button_skip();
+    if (scene->has_scene_restore_runner_health())
+        restoreRunnerHealth = scene->scene_restore_runner_health();
+    if (scene->has_can_move_outside_camera_regions())
+        canMoveOutsideCameraRegions = scene->can_move_outside_camera_regions();
+    if (scene->has_can_start_before_triggers())
+        canStartBeforeTriggers = scene->can_start_before_triggers();
+    if (scene->has_is_persistant_has_value())
+        isPersistantHasValue = scene->is_persistant_has_value();
+    if (scene->has_is_persistant())
+        isPersistant = scene->is_persistant();
+    if (scene->has_scene_image())
+        sceneImage = FromStdString(scene->scene_image());
+    const QColor white(255, 255, 255, 255);
+    lighting->ambientColor =
+        scene->has_ambient_light_color() ? colorOf(scene->ambient_light_color()) : white;
+    lighting->lightColor =
+        scene->has_directional_light_color() ? colorOf(scene->directional_light_color()) : white;
+    if (scene->has_directional_light_dir()) {
+        lighting->directionX = scene->directional_light_dir().x();
+        lighting->directionY = scene->directional_light_dir().y();
+        lighting->directionZ = scene->directional_light_dir().z();
+    } else {
+        lighting->directionX = 0;
+        lighting->directionY = -1;
+        lighting->directionZ = -1;
+    }
+    allowDrawnWeapons = scene->allow_drawn_weapons();
+    canUseTeamAdvancement = scene->can_use_team_advancement();
+    hiringSlotCount = scene->hiring_slot_count();
+    if (scene->has_hiring_minimum_karma())
+        hiringMinimumKarma = scene->hiring_minimum_karma();
+    if (scene->has_hiring_maximum_karma())
+        hiringMaximumKarma = scene->hiring_maximum_karma();
+    showHiringScreenOnSceneLoad = scene->show_hiring_screen_on_scene_load();
+    showEquipScreenOnSceneLoad = scene->show_equip_screen_on_scene_load();
+    overrideHiringAverageCost = scene->override_hiring_average_cost();
+    useHiringCostWarning = scene->use_hiring_cost_warning();
+    hiringAverageCost = scene->hiring_average_cost();
+    if (scene->has_scene_hiring_prerequisites()) {
+        const ruravor::RosterConfirmPrereq &prereq = scene->scene_hiring_prerequisites();
+        if (prereq.has_prereq_description())
+            hiringPrereqDescription = FromStdString(prereq.prereq_description());
+        if (prereq.has_prereq_conditions())
+            *hiringPrereqConditions = prereq.prereq_conditions();
+    }
+    if (scene->has_character_roster())
+        *characterRoster = scene->character_roster();
+    else
+        characterRoster->Clear();
+    if (scene->has_roster_overrides())
+        *rosterOverrides = scene->roster_overrides();
+    else
+        rosterOverrides->Clear();
+    hireFromContentPacks.clear();
+    for (const std::string &pack : scene->hire_from_content_pack())
+        hireFromContentPacks.append(FromStdString(pack));
+    step(10);
+
+    clearDisguises();
+    for (const ruravor::ItemDef &disguise : scene->scene_disguises()) {
+        sceneDisguises.append(new ruravor::ItemDef(disguise));
+        step(1);
+        qDebug().noquote() << QLatin1Char('"') + FromStdString(disguise.id()) + QLatin1Char('"');
+    }
+
+    if (scene->team_affiliations_size() > 0) {
+        teamRelations.teamNames.clear();
+        teamRelations.relationRows.clear();
+        for (const ruravor::TeamAffiliation &team : scene->team_affiliations()) {
+            teamRelations.teamNames.append(FromStdString(team.team_name()));
+            teamRelations.relationRows.append(
+                QList<int>(team.affiliation().begin(), team.affiliation().end()));
+            step(1);
+        }
+        // Rows of the wrong length would be read past their end: square the matrix.
+        const int teams = int(teamRelations.teamNames.size());
+        for (QList<int> &row : teamRelations.relationRows)
+            row.resize(teams, 0);
+        rebuildFactionListType();
+    }
+
+    qDeleteAll(dimensions);
+    dimensions.clear();
+    bool hasDefault = false;
+    for (const ruravor::DimensionInformation &dimension : scene->scene_dimensions()) {
+        dimensions.append(new ruravor::DimensionInformation(dimension));
+        hasDefault = hasDefault || dimension.dimension_name() == "Default";
+    }
+    if (!hasDefault) {
+        auto *dimension = new ruravor::DimensionInformation;
+        dimension->set_dimension_name("Default");
+        dimensions.prepend(dimension);
+    }
+
+    if (scene->has_worldmaplocation()) {
+        worldMapFile = FromStdString(scene->worldmaplocation().filename());
+        worldMapX = int(scene->worldmaplocation().location().x());
+        worldMapY = int(scene->worldmaplocation().location().y());
+    }
+    if (scene->has_ambience_template())
+        ambienceTemplate = FromStdString(scene->ambience_template());
+    if (scene->has_combat_music())
+        combatMusic = FromStdString(scene->combat_music());
+    if (scene->has_matrix_music())
+        matrixMusic = FromStdString(scene->matrix_music());
+
+    step(2);
+    reporter->setProgress(loadProgressMaximum(*scene));
+    reporter->endProgress();
+
+    context->clearPropertyBrowser();
+    context->clearSceneDataEditor();
+    mapView = view;
+    addItemsToMapView();
+    qDebug() << "scenedef Load Done";
+    SceneWindow::clearModified();
+    return true;
+}
+
+void SceneDocument::linkMap(const QString &mapPath, bool openWindow, const QString &projectId)
+{
+    qDebug().noquote() << "Linking new map:" << QLatin1Char('"') + mapPath + QLatin1Char('"');
+    if (mapPath.isEmpty()) {
+        mapName.clear();
+        mapProjectId.clear();
+        SceneWindow::setActiveMap(QString(), projectId);
+        newScene();
+        SceneWindow::refreshSceneAnalysis();
+        SceneWindow::setModified();
+        return;
+    }
+    QString name = QFileInfo(mapPath).fileName();
+    for (const char *suffix : { ".qvm", ".txt", ".bytes" })
+        name.remove(QLatin1String(suffix));
+    mapName = name;
+    mapProjectId = projectId;
+    SceneWindow::setActiveMap(mapName, projectId);
+    if (openWindow)
+        SceneWindow::openMapWindow(mapPath, mapProjectId);
+    addItemsToMapView();
+    SceneWindow::setModified();
+}
+
+void SceneDocument::setMapView(MapView *view)
+{
+    if (view == mapView)
+        return;
+    mapView = view;
+    addItemsToMapView();
+}
+
+void SceneDocument::addItemsToMapView()
+{
+    refreshRegions(mapView);
+    refreshPatrolRoutes(mapView);
+    addActorsToMapView(mapView);
+    recountReferences(false);
+    SceneWindow::refreshSceneAnalysis();
+}

@@ -1,0 +1,348 @@
+#include "contentfile.h"
+#include "contentpack.h"
+#include "contentpackitem.h"
+#include "contentpackregistry.h"
+#include "editorcontext.h"
+#include "mainwindow.h"
+#include "reporter.h"
+#include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "scenelighting.h"
+#include "scenewindow.h"
+#include "stringconversion.h"
+#include "stringinputdialog.h"
+#include "triggermodel.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStandardItem>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("SceneDocument", text);
+}
+
+void setColor(ruravor::ColorValue *value, const QColor &color)
+{
+    value->set_r(float(color.redF()));
+    value->set_g(float(color.greenF()));
+    value->set_b(float(color.blueF()));
+    if (color.alpha() < 255)
+        value->set_a(float(color.alphaF()));
+}
+
+// A modal box in window mode; a warning line without a window.
+void showSaveError(const QString &text)
+{
+    if (!SceneWindow::window()) {
+        qWarning().noquote() << text;
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Duskwirel Editor Error"), text,
+                    QMessageBox::Ok);
+    box.exec();
+}
+
+QMessageBox::StandardButton askSaveCancel(const QString &title, const QString &text)
+{
+    return QMessageBox::warning(SceneWindow::dialogParent(), title, text,
+                                QMessageBox::Save | QMessageBox::Cancel);
+}
+
+bool activePackIsBinary()
+{
+    return ContentPackRegistry()->value(EditorContext::instance()->activeProjectId()).binary;
+}
+
+bool readOnlyRefused()
+{
+    MainWindow *window = SceneWindow::window();
+    const ruravor::ProjectDef *project = window ? window->getActiveProjectDef() : nullptr;
+    if (!project || !project->read_only())
+        return false;
+    QMessageBox::warning(window, tr("Read-Only Content Pack"),
+                         tr("Saving data is disabled for Read-Only Content Packs."),
+                         QMessageBox::Ok);
+    return true;
+}
+
+bool noPackRefused()
+{
+    if (!EditorContext::instance()->activeProjectId().isEmpty())
+        return false;
+    QMessageBox::warning(SceneWindow::dialogParent(), tr("No active Content Pack!"),
+                         tr("You must have a Content Pack loaded to save a Scene."),
+                         QMessageBox::Ok);
+    return true;
+}
+
+QString removeSceneSuffixes(QString text)
+{
+    for (const char *suffix : { ".qvt", ".txt", ".bytes" })
+        text.remove(QLatin1String(suffix));
+    return text;
+}
+
+// Whether path lies in the active pack's scenes folder (links resolved).
+bool insideActiveScenesFolder(const QString &path)
+{
+    const QString root = EditorContext::instance()->activeProjectPath();
+    if (root.isEmpty())
+        return false;
+    const QString scenes = QDir::cleanPath(root + QLatin1String("/data/scenes"));
+    QString folder = QDir::cleanPath(QFileInfo(path).absolutePath());
+    const QString resolvedScenes = QFileInfo(scenes).canonicalFilePath();
+    const QString resolvedFolder = QFileInfo(folder).canonicalFilePath();
+    if (!resolvedScenes.isEmpty() && !resolvedFolder.isEmpty())
+        return resolvedFolder == resolvedScenes
+            || resolvedFolder.startsWith(resolvedScenes + QLatin1Char('/'));
+    return folder == scenes || folder.startsWith(scenes + QLatin1Char('/'));
+}
+
+} // namespace
+
+bool SceneDocument::adoptExternalScene()
+{
+    if (!SceneWindow::isActiveSceneLocked())
+        return true;
+    const auto answer = askSaveCancel(
+        tr("External Scene"),
+        tr("WARNING: The scene you are trying to save belongs to an external Content Pack.\n"
+           "Saving will create a copy in your active Content Pack.\nAre you sure you want to "
+           "save?"));
+    if (answer == QMessageBox::Cancel)
+        return false;
+    EditorContext *context = EditorContext::instance();
+    sceneProjectId = context->activeProjectId();
+    SceneWindow::setActiveScene(sceneName, sceneProjectId);
+    scenesFolder = context->activeProjectPath() + QLatin1String("/data/scenes");
+    return true;
+}
+
+bool SceneDocument::save()
+{
+    if (noPackRefused() || readOnlyRefused())
+        return false;
+    const bool wasLocked = SceneWindow::isActiveSceneLocked();
+    if (!adoptExternalScene())
+        return false;
+    const bool asText = !activePackIsBinary();
+    if (neverSaved)
+        return saveAsChecked(false);
+    return writeSceneFile(sceneName, asText, wasLocked);
+}
+
+bool SceneDocument::saveAs(bool checkExternal)
+{
+    if (noPackRefused() || readOnlyRefused())
+        return false;
+    return saveAsChecked(checkExternal);
+}
+
+bool SceneDocument::saveAsChecked(bool checkExternal)
+{
+    if (checkExternal && !adoptExternalScene())
+        return false;
+    const bool asText = !activePackIsBinary();
+    const QString suffix = QLatin1String(".qvt") + DataFileExtension(!asText);
+    const QString folder = scenesFolder + QLatin1Char('/');
+    QDir().mkpath(folder);
+
+    const QMap<int, QString> answer = StringInputDialog::getString(
+        true, true, tr("Save Scene As:"), sceneName, tr("Final File Location:"), folder, suffix);
+    const QString typed = answer.value(1);
+    if (!answer.contains(1) || typed.isEmpty())
+        return false;
+    qDebug().noquote() << "save as filename:" << QLatin1Char('"') + typed + QLatin1Char('"');
+    // The name is written directly in the scenes folder: a folder part would ask about one
+    // file and write another.
+    if (typed.contains(QLatin1Char('/')) || typed.contains(QLatin1Char('\\'))) {
+        QMessageBox::warning(SceneWindow::dialogParent(), tr("Save Scene As"),
+                             tr("A scene name cannot contain \"/\" or \"\\\"."), QMessageBox::Ok);
+        return false;
+    }
+    const QString newName = removeSceneSuffixes(typed);
+    if (newName.isEmpty())
+        return false;
+    const QString path = folder + newName + suffix;
+    if (QFileInfo::exists(path)) {
+        const auto overwrite = askSaveCancel(
+            tr("Overwrite Existing File"),
+            tr("A file with this name already exists. Are you sure you want to overwrite?"));
+        if (overwrite != QMessageBox::Save)
+            return false;
+    }
+    sceneName = newName;
+    SceneWindow::setActiveScene(sceneName, sceneProjectId);
+
+    const bool noMap = mapName.isEmpty() || mapName == QLatin1String("NO MAP");
+    bool mapChanged = false;
+    if (noMap) {
+        mapName = sceneName;
+        mapChanged = true;
+    } else if (!neverSaved && mapName != sceneName) {
+        QMessageBox box(QMessageBox::Question, tr("Save Scene As"),
+                        tr("The current map name does not match the scene. Would you like this "
+                           "scene to save a copy of the map?"));
+        QPushButton *duplicate = box.addButton(tr("Duplicate Map"), QMessageBox::AcceptRole);
+        box.addButton(tr("Use Existing Map"), QMessageBox::RejectRole);
+        box.exec();
+        if (box.clickedButton() == duplicate) {
+            mapName = sceneName;
+            mapChanged = true;
+        }
+    }
+    if (mapChanged)
+        SceneWindow::setActiveMap(mapName, mapProjectId);
+    neverSaved = false;
+    return writeSceneFile(sceneName, asText, true);
+}
+
+ruravor::SceneDef *SceneDocument::toSceneDef()
+{
+    auto *scene = new ruravor::SceneDef;
+    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
+        ruravor::TsTriggerDef *entry = scene->add_triggers();
+        if (TriggerModel *model = getTriggerAt(row)) {
+            model->setSceneDataItem(triggersGroup->child(row));
+            std::unique_ptr<ruravor::TsTriggerDef> def(model->toTriggerDef());
+            entry->Swap(def.get());
+        }
+    }
+    writeMapObjects(scene);
+    for (int row = 0; row < variablesGroup->rowCount(); ++row) {
+        if (const ruravor::TsVariant *variable = getVariableAt(row))
+            *scene->add_variables() = *variable;
+    }
+    for (int row = 0; row < eventsGroup->rowCount(); ++row)
+        scene->add_mapevents(ToStdString(getEventAt(row)));
+    // Every tag the scene itself carries, also one whose row an actor's tag made first.
+    for (int row = 0; row < tagsGroup->rowCount(); ++row) {
+        const QString tag = getTagAt(row);
+        if (tagRefCounts.contains(tag, sceneItem))
+            scene->add_sensetags(ToStdString(tag));
+    }
+    for (int row = 0; row < goalsGroup->rowCount(); ++row) {
+        const ruravor::SceneGoal *goal = getGoalAt(row);
+        if (goal && goal->has_name() && goal->has_type() && goal->has_status()
+            && !goal->name().empty())
+            *scene->add_goals() = *goal;
+    }
+    ruravor::WorldMapLocation *world = scene->mutable_worldmaplocation();
+    world->set_filename(ToStdString(worldMapFile));
+    world->mutable_location()->set_x(float(worldMapX));
+    world->mutable_location()->set_y(float(worldMapY));
+    scene->set_mapname(ToStdString(mapName));
+    scene->set_parentstory(ToStdString(parentStory));
+    scene->set_scene_title(ToStdString(sceneTitle));
+    scene->set_scene_subtitle(ToStdString(sceneSubtitle));
+    scene->set_scene_synopsis(ToStdString(sceneSynopsis));
+    scene->set_scene_image(ToStdString(sceneImage));
+    scene->set_scene_continue_button_skip(continueButtonSkip);
+    scene->set_scene_restore_runner_health(restoreRunnerHealth);
+    ruravor::Vector *direction = scene->mutable_directional_light_dir();
+    direction->set_x(lighting->directionX);
+    direction->set_y(lighting->directionY);
+    direction->set_z(lighting->directionZ);
+    setColor(scene->mutable_directional_light_color(), lighting->lightColor);
+    setColor(scene->mutable_ambient_light_color(), lighting->ambientColor);
+    scene->set_allow_drawn_weapons(allowDrawnWeapons);
+    for (int i = 0; i < teamRelations.teamNames.size(); ++i) {
+        ruravor::TeamAffiliation *team = scene->add_team_affiliations();
+        team->set_team_name(ToStdString(teamRelations.teamNames.at(i)));
+        for (int relation : teamRelations.relationRows.value(i))
+            team->add_affiliation(relation);
+    }
+    for (const ruravor::ItemDef *disguise : std::as_const(sceneDisguises))
+        *scene->add_scene_disguises() = *disguise;
+    for (const ruravor::DimensionInformation *dimension : std::as_const(dimensions))
+        *scene->add_scene_dimensions() = *dimension;
+    if (!ambienceTemplate.isEmpty())
+        scene->set_ambience_template(ToStdString(ambienceTemplate));
+    if (!combatMusic.isEmpty())
+        scene->set_combat_music(ToStdString(combatMusic));
+    if (!matrixMusic.isEmpty())
+        scene->set_matrix_music(ToStdString(matrixMusic));
+    if (characterRoster)
+        *scene->mutable_character_roster() = *characterRoster;
+    scene->set_show_hiring_screen_on_scene_load(showHiringScreenOnSceneLoad);
+    ruravor::RosterConfirmPrereq *prereq = scene->mutable_scene_hiring_prerequisites();
+    prereq->set_prereq_description(ToStdString(hiringPrereqDescription));
+    *prereq->mutable_prereq_conditions() = *hiringPrereqConditions;
+    scene->set_hiring_slot_count(hiringSlotCount);
+    scene->set_hiring_minimum_karma(hiringMinimumKarma);
+    scene->set_hiring_maximum_karma(hiringMaximumKarma);
+    for (const QString &pack : std::as_const(hireFromContentPacks)) {
+        if (!pack.isEmpty())
+            scene->add_hire_from_content_pack(ToStdString(pack));
+    }
+    if (rosterOverrides)
+        *scene->mutable_roster_overrides() = *rosterOverrides;
+    scene->set_use_hiring_cost_warning(useHiringCostWarning);
+    scene->set_hiring_average_cost(hiringAverageCost);
+    scene->set_override_hiring_average_cost(overrideHiringAverageCost);
+    scene->set_show_equip_screen_on_scene_load(showEquipScreenOnSceneLoad);
+    scene->set_is_persistant(isPersistant);
+    scene->set_is_persistant_has_value(isPersistantHasValue);
+    scene->set_can_move_outside_camera_regions(canMoveOutsideCameraRegions);
+    scene->set_can_start_before_triggers(canStartBeforeTriggers);
+    scene->set_can_use_team_advancement(canUseTeamAdvancement);
+    return scene;
+}
+
+bool SceneDocument::writeSceneFile(QString name, bool asText, bool refreshContentPack)
+{
+    qDebug().noquote() << "saving file:" << QLatin1Char('"') + name + QLatin1Char('"');
+    std::unique_ptr<ruravor::SceneDef> scene(toSceneDef());
+    const QString path = scenesFolder + QLatin1Char('/') + name + QLatin1String(".qvt");
+    const QString errorText = tr("Error saving scene! \n") + path;
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || !insideActiveScenesFolder(path)) {
+        showSaveError(errorText);
+        return false;
+    }
+    QDir().mkpath(QFileInfo(path).path());
+
+    // The scene stays uncommitted until the map is written too, so a failed or cancelled map
+    // save keeps the old pair.
+    QSaveFile file(path + DataFileExtension(!asText));
+    if (!WriteProtobufFile(*scene, &file, asText)) {
+        file.cancelWriting();
+        showSaveError(errorText);
+        return false;
+    }
+    if (!saveLinkedMap(asText)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        showSaveError(errorText);
+        return false;
+    }
+
+    bool rebuild = refreshContentPack;
+    MainWindow *window = SceneWindow::window();
+    ContentPack *pack = window ? window->getContentPack() : nullptr;
+    if (pack) {
+        ContentPackItem *item =
+            pack->itemFromIndex(pack->getItem(sceneName, ruravor::SceneDef::descriptor()));
+        if (!item) {
+            rebuild = true;
+        } else if (item->ensureLoaded() && item->message) {
+            item->message->Clear();
+            item->message->MergeFrom(*scene);
+        }
+    }
+    SceneWindow::clearModified();
+    if (rebuild)
+        EditorContext::instance()->refreshContentPack();
+    qDebug() << "scenedef save done";
+    return true;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QColor>
+
+// The scene's directional and ambient light.
+class SceneLighting
+{
+public:
+    float directionX = -0.5f;
+    float directionY = -1.0f;
+    float directionZ = -0.75f;
+    QColor lightColor = QColor(128, 128, 128, 255);
+    QColor ambientColor = QColor(128, 128, 128, 255);
+};

@@ -1,0 +1,79 @@
+#include "scenewindow.h"
+
+#include "editorcontext.h"
+#include "mainwindow.h"
+
+#include <QFileInfo>
+
+namespace {
+bool g_modified = false;
+} // namespace
+
+namespace SceneWindow {
+
+MainWindow *window()
+{
+    return EditorContext::instance()->hasWindow() ? MainWindow::instance() : nullptr;
+}
+
+QWidget *dialogParent()
+{
+    return window();
+}
+
+void setModified()
+{
+    g_modified = true;
+    if (MainWindow *w = window())
+        w->setModified();
+}
+
+void clearModified()
+{
+    g_modified = false;
+    if (MainWindow *w = window())
+        w->clearModified();
+}
+
+bool isModified()
+{
+    return g_modified;
+}
+
+void closeMapWindow()
+{
+    if (MainWindow *w = window())
+        w->closeMapWindow();
+}
+
+bool openMapWindow(const QString &mapPath, const QString &packId)
+{
+    if (MainWindow *w = window())
+        return w->openMapWindow(mapPath, packId);
+    return !mapPath.isEmpty() && QFileInfo::exists(mapPath);
+}
+
+void setActiveScene(const QString &name, const QString &packId)
+{
+    if (MainWindow *w = window())
+        w->setActiveScene(name, packId);
+}
+
+void setActiveMap(const QString &name, const QString &packId)
+{
+    if (MainWindow *w = window())
+        w->setActiveMap(name, packId);
+}
+
+bool isActiveSceneLocked()
+{
+    MainWindow *w = window();
+    return w && w->isActiveSceneLocked();
+}
+
+void refreshSceneAnalysis()
+{
+    // The analysis view comes with its own subsystem; nothing to refresh before it exists.
+}
+
+} // namespace SceneWindow

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class MainWindow;
+class QWidget;
+
+// What the scene document needs of the main window. Without a window (command line, tests)
+// the window steps are skipped and the modified flag is kept here.
+namespace SceneWindow {
+
+MainWindow *window(); // null without a window
+QWidget *dialogParent();
+void setModified();
+void clearModified();
+bool isModified();
+void closeMapWindow();
+// Without a window no map can be shown: the step succeeds when the map file exists.
+bool openMapWindow(const QString &mapPath, const QString &packId);
+void setActiveScene(const QString &name, const QString &packId);
+void setActiveMap(const QString &name, const QString &packId);
+bool isActiveSceneLocked();
+void refreshSceneAnalysis();
+
+} // namespace SceneWindow

@@ -1,0 +1,301 @@
+#include "triggermodel.h"
+
+#include "mainwindow.h"
+#include "objectid.h"
+#include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "sceneitemmodel.h"
+#include "stringconversion.h"
+
+int TriggerModel::nextRowId = 0;
+
+namespace {
+
+constexpr int RowIdRole = Qt::UserRole + 1;
+constexpr int CategoryRole = Qt::UserRole + 3;
+constexpr int CallRowRole = Qt::UserRole + 4;
+
+QStringList g_unknownFunctionNames;
+
+// A stand-in for a call whose function the library lacks: it carries the call's name and
+// arguments, so that writing it back gives the stored call unchanged.
+ruravor::TsFunction *unknownFunction(const ruravor::TsCall &call)
+{
+    auto *fn = new ruravor::TsFunction;
+    fn->set_name(call.functionname());
+    fn->set_tooltiptext("Unknown function: the trigger library has none of this name.");
+    for (int i = 0; i < call.args_size(); ++i) {
+        ruravor::TsParam *param = fn->add_params();
+        param->set_name("arg" + std::to_string(i + 1));
+        param->set_typename_("");
+        *param->mutable_defaultvalue() = call.args(i);
+    }
+    return fn;
+}
+
+int rowIdOf(const QStandardItem *row)
+{
+    return row->index().data(RowIdRole).toInt();
+}
+
+} // namespace
+
+TriggerModel::TriggerModel(const ruravor::TsTriggerDef *def, const QString &eventsCaption,
+                           const QString &conditionsCaption, const QString &actionsCaption,
+                           const QString &elseActionsCaption)
+    : name(QStringLiteral("NewTrigger"))
+    , uniqueId(MainWindow::getNextUniqueId())
+    , eventsCaption(eventsCaption)
+    , conditionsCaption(conditionsCaption)
+    , actionsCaption(actionsCaption)
+    , elseActionsCaption(elseActionsCaption)
+{
+    buildModel();
+    if (!def) {
+        objectId = ObjectIdGenerator::instance()->newHexId();
+        return;
+    }
+    name = FromStdString(def->name());
+    if (def->has_idref() && !def->idref().id().empty())
+        objectId = FromStdString(def->idref().id());
+    else
+        objectId = ObjectIdGenerator::instance()->newHexId();
+    isActive = def->isactive();
+    is_oneshot = def->is_oneshot();
+    comment = FromStdString(def->comment());
+    if (def->localvariables_size() > 0 || def->has_currentinstance()) {
+        keptFields = std::make_unique<ruravor::TsTriggerDef>();
+        *keptFields->mutable_localvariables() = def->localvariables();
+        if (def->has_currentinstance())
+            *keptFields->mutable_currentinstance() = def->currentinstance();
+    }
+    if (def->has_events())
+        loadBlock(eventsItem, &def->events());
+    if (def->has_conditions())
+        loadBlock(conditionsItem, &def->conditions());
+    if (def->has_actions())
+        loadBlock(actionsItem, &def->actions());
+    if (def->has_elseactions())
+        loadBlock(elseActionsItem, &def->elseactions());
+}
+
+TriggerModel::~TriggerModel()
+{
+    for (QStandardItem *category : { eventsItem, conditionsItem, actionsItem, elseActionsItem }) {
+        if (!category)
+            continue;
+        for (int row = category->rowCount() - 1; row >= 0; --row)
+            removeFunction(category, category->child(row));
+    }
+    qDeleteAll(functions);
+    functions.clear();
+    delete itemModel;
+}
+
+void TriggerModel::buildModel()
+{
+    itemModel = new SceneItemModel;
+    const QString *captions[] = { &eventsCaption, &conditionsCaption, &actionsCaption,
+                                  &elseActionsCaption };
+    QStandardItem **members[] = { &eventsItem, &conditionsItem, &actionsItem, &elseActionsItem };
+    for (int category = 0; category < 4; ++category) {
+        if (captions[category]->isEmpty())
+            continue;
+        auto *item = new QStandardItem(*captions[category]);
+        *members[category] = item;
+        initCategoryItem(item, category);
+        itemModel->appendRow(item);
+    }
+}
+
+void TriggerModel::initCategoryItem(QStandardItem *item, int category)
+{
+    item->setSelectable(true);
+    item->setDragEnabled(false);
+    item->setDropEnabled(false);
+    item->setData(-1, RowIdRole);
+    item->setData(category, CategoryRole);
+    item->setData(0, CallRowRole);
+}
+
+void TriggerModel::addFunction(QStandardItem *category, ruravor::TsFunction *fn)
+{
+    if (!category)
+        return;
+    if (!fn) {
+        const char *defaultName = category == eventsItem ? "On New Round"
+            : category == conditionsItem                 ? "No Condition"
+                                                         : "No Effect";
+        SceneDocument *scene = SceneDocument::active();
+        const ruravor::TsFunction *library =
+            scene ? scene->libraryFunctions.value(QString::fromLatin1(defaultName)) : nullptr;
+        // A library without the default still gets a bound row: the default's bare name.
+        fn = new ruravor::TsFunction;
+        if (library)
+            *fn = *library;
+        else
+            fn->set_name(defaultName);
+    }
+    const int rowId = nextRowId++;
+    functions.insert(rowId, fn);
+
+    auto *row = new QStandardItem(QStringLiteral("."));
+    row->setSelectable(true);
+    row->setDragEnabled(true);
+    row->setDropEnabled(false);
+    row->setData(rowId, RowIdRole);
+    row->setData(category->data(CategoryRole), CategoryRole);
+    row->setData(1, CallRowRole);
+    category->appendRow(row);
+}
+
+void TriggerModel::removeFunction(QStandardItem *category, QStandardItem *row)
+{
+    if (!category || !row)
+        return;
+    const int rowId = rowIdOf(row);
+    delete functions.take(rowId);
+    unknownRows.remove(rowId);
+    category->removeRow(row->row());
+}
+
+void TriggerModel::setFunction(QStandardItem *category, QStandardItem *row, ruravor::TsFunction *fn)
+{
+    if (!category || !row)
+        return;
+    const int rowId = rowIdOf(row);
+    ruravor::TsFunction *old = functions.take(rowId);
+    if (old != fn) {
+        delete old;
+        unknownRows.remove(rowId);
+    }
+    functions.insert(rowId, fn);
+}
+
+void TriggerModel::loadBlock(QStandardItem *category, const ruravor::TsBlock *block)
+{
+    if (!category || !block || block->ops_size() == 0)
+        return;
+    SceneDocument *scene = SceneDocument::active();
+    for (const ruravor::TsCall &call : block->ops()) {
+        ruravor::TsFunction *fn = scene ? scene->makeLibraryFunction(&call) : nullptr;
+        if (fn) {
+            addFunction(category, fn);
+            continue;
+        }
+        addFunction(category, unknownFunction(call));
+        unknownRows.insert(nextRowId - 1);
+        const QString name = FromStdString(call.functionname());
+        if (!g_unknownFunctionNames.contains(name))
+            g_unknownFunctionNames.append(name);
+    }
+}
+
+ruravor::TsBlock *TriggerModel::toBlock(QStandardItem *category) const
+{
+    if (!category)
+        return nullptr;
+    auto *block = new ruravor::TsBlock;
+    for (int row = 0; row < category->rowCount(); ++row) {
+        const ruravor::TsFunction *fn = functions.value(rowIdOf(category->child(row)));
+        if (!fn)
+            continue;
+        ruravor::TsCall *call = block->add_ops();
+        call->set_functionname(fn->name());
+        for (const ruravor::TsParam &param : fn->params())
+            *call->add_args() = param.defaultvalue();
+    }
+    return block;
+}
+
+ruravor::TsTriggerDef *TriggerModel::toTriggerDef() const
+{
+    auto *def = new ruravor::TsTriggerDef;
+    if (keptFields)
+        *def = *keptFields;
+    def->set_name(ToStdString(name));
+    def->set_isactive(isActive);
+    def->set_is_oneshot(is_oneshot);
+    if (!comment.isEmpty())
+        def->set_comment(ToStdString(comment));
+    def->mutable_idref()->set_id(ToStdString(objectId));
+    const struct
+    {
+        QStandardItem *item;
+        ruravor::TsBlock *(ruravor::TsTriggerDef::*field)();
+    } blocks[] = {
+        { eventsItem, &ruravor::TsTriggerDef::mutable_events },
+        { conditionsItem, &ruravor::TsTriggerDef::mutable_conditions },
+        { actionsItem, &ruravor::TsTriggerDef::mutable_actions },
+        { elseActionsItem, &ruravor::TsTriggerDef::mutable_elseactions },
+    };
+    for (const auto &block : blocks) {
+        if (!block.item)
+            continue;
+        std::unique_ptr<ruravor::TsBlock> made(toBlock(block.item));
+        (def->*block.field)()->Swap(made.get());
+    }
+    return def;
+}
+
+TriggerModel *TriggerModel::duplicate(const TriggerModel *src)
+{
+    if (!src)
+        return new TriggerModel(nullptr, QString(), QString(), QString(), QString());
+    std::unique_ptr<ruravor::TsTriggerDef> def(src->toTriggerDef());
+    return new TriggerModel(def.get(), src->eventsCaption, src->conditionsCaption,
+                            src->actionsCaption, src->elseActionsCaption);
+}
+
+void TriggerModel::copyFunction(const ruravor::TsFunction *fn, int category)
+{
+    SceneDocument *scene = SceneDocument::active();
+    if (!scene || !fn)
+        return;
+    delete scene->clipboardFunction;
+    scene->clipboardFunction = new ruravor::TsFunction(*fn);
+    scene->clipboardCategory = category;
+}
+
+void TriggerModel::pasteFunction(int targetCategory)
+{
+    SceneDocument *scene = SceneDocument::active();
+    if (!scene || !scene->clipboardFunction)
+        return;
+    QStandardItem *target = nullptr;
+    switch (scene->clipboardCategory) {
+    case 0:
+        target = eventsItem;
+        break;
+    case 1:
+        target = conditionsItem;
+        break;
+    case 2:
+    case 3:
+        target = targetCategory == 3 ? elseActionsItem : actionsItem;
+        break;
+    default:
+        return;
+    }
+    if (target)
+        addFunction(target, new ruravor::TsFunction(*scene->clipboardFunction));
+}
+
+void TriggerModel::setSceneDataItem(QStandardItem *item)
+{
+    if (item)
+        sceneDataItem = QPersistentModelIndex(item->index());
+}
+
+void TriggerModel::updateNameFromItem()
+{
+    if (sceneDataItem.isValid())
+        name = sceneDataItem.data(Qt::DisplayRole).toString();
+}
+
+QStringList TriggerModel::takeUnknownFunctionNames()
+{
+    QStringList names;
+    names.swap(g_unknownFunctionNames);
+    return names;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <memory>
+
+#include <QMap>
+#include <QPersistentModelIndex>
+#include <QSet>
+#include <QString>
+
+class QStandardItem;
+class QStandardItemModel;
+class TriggerDisplayTree;
+
+namespace ruravor {
+class TsBlock;
+class TsFunction;
+class TsTriggerDef;
+} // namespace ruravor
+
+// One trigger (or a trigger-like script) while it is edited: a tree model of its categories and
+// call rows, and the bound library function of every call row.
+class TriggerModel
+{
+public:
+    TriggerModel(const ruravor::TsTriggerDef *def, const QString &eventsCaption,
+                 const QString &conditionsCaption, const QString &actionsCaption,
+                 const QString &elseActionsCaption);
+    ~TriggerModel();
+    TriggerModel(const TriggerModel &) = delete;
+    TriggerModel &operator=(const TriggerModel &) = delete;
+
+    void addFunction(QStandardItem *category, ruravor::TsFunction *fn);
+    void removeFunction(QStandardItem *category, QStandardItem *row);
+    void setFunction(QStandardItem *category, QStandardItem *row, ruravor::TsFunction *fn);
+    void loadBlock(QStandardItem *category, const ruravor::TsBlock *block);
+    ruravor::TsBlock *toBlock(QStandardItem *category) const;
+    ruravor::TsTriggerDef *toTriggerDef() const;
+    static TriggerModel *duplicate(const TriggerModel *src);
+    void copyFunction(const ruravor::TsFunction *fn, int category);
+    void pasteFunction(int targetCategory);
+    void setSceneDataItem(QStandardItem *item);
+    void updateNameFromItem();
+
+    // Whether a call row stands for a call whose function the library lacks; such a row keeps
+    // the stored call unchanged.
+    bool isUnknownFunctionRow(int rowId) const { return unknownRows.contains(rowId); }
+    // Names of the unknown functions met since the last call, and forgets them.
+    static QStringList takeUnknownFunctionNames();
+
+    QString name;
+    QString comment;
+    bool isActive = true;
+    bool is_oneshot = true;
+    QMap<int, ruravor::TsFunction *> functions;
+    int uniqueId = 0;
+    QString objectId;
+    TriggerDisplayTree *view = nullptr;
+    QPersistentModelIndex sceneDataItem;
+    QStandardItemModel *itemModel = nullptr;
+    QStandardItem *eventsItem = nullptr;
+    QStandardItem *conditionsItem = nullptr;
+    QStandardItem *actionsItem = nullptr;
+    QStandardItem *elseActionsItem = nullptr;
+    QString eventsCaption;
+    QString conditionsCaption;
+    QString actionsCaption;
+    QString elseActionsCaption;
+    bool commitPending = false;
+
+    static int nextRowId;
+
+private:
+    void buildModel();
+    void initCategoryItem(QStandardItem *item, int category);
+
+    QSet<int> unknownRows;
+    // Fields the editor does not show (local variables, the run-time instance), kept so that a
+    // save writes them back.
+    std::unique_ptr<ruravor::TsTriggerDef> keptFields;
+};
