@@ -1,6 +1,7 @@
 // The browsing docks' re-filter while the user types, against a bare sort-filter proxy on the
 // same content-pack model given the same texts.
 #include "assetlibraryview.h"
+#include "benchsupport.h"
 #include "contentpack.h"
 #include "mainwindow.h"
 #include "ruravor.pb.h"
@@ -116,11 +117,7 @@ qint64 best(int runs, const std::function<qint64()> &measure)
 int main(int argc, char **argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
+    useBenchHome(home.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {

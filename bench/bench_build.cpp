@@ -7,6 +7,7 @@
 // <= 0.08. Runs in a temporary folder (TMPDIR: give it a folder on disk, not tmpfs, or the
 // disk drops out of the figures) with a temporary home; nothing else is touched.
 
+#include "benchsupport.h"
 #include "contentpackbuild.h"
 #include "fileoperations.h"
 #include "packgenerator.h"
@@ -90,9 +91,7 @@ int main(int argc, char **argv)
     QTemporaryDir work;
     if (!work.isValid() || contentFiles <= 0)
         return 2;
-    qputenv("HOME", (work.path() + "/home").toUtf8());
-    qputenv("XDG_DATA_HOME", (work.path() + "/home/data").toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
+    useBenchHome(work.path() + "/home");
     QDir::setCurrent(work.path());
 
     PackGeneratorOptions generatorOptions;

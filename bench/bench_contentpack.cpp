@@ -10,6 +10,7 @@
 // Prints the medians and the three ratios. Targets: 1.3, 1.2 and 5. Works in a temporary folder
 // (TMPDIR, on disk by default) with a temporary home; nothing else is touched.
 
+#include "benchsupport.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
@@ -96,9 +97,7 @@ int main(int argc, char **argv)
     QTemporaryDir work;
     if (!work.isValid() || contentFiles <= 0)
         return 2;
-    qputenv("HOME", (work.path() + "/home").toUtf8());
-    qputenv("XDG_DATA_HOME", (work.path() + "/home/data").toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
+    useBenchHome(work.path() + "/home");
 
     // Two packs with the same file names: the second shadows every file of the first.
     PackGeneratorOptions baseOptions;

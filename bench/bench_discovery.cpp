@@ -1,5 +1,6 @@
 // Content-pack discovery and the item lists of the main window against bare parse loops over
 // the same files. Run offscreen: QT_QPA_PLATFORM=offscreen build/bench/bench_discovery
+#include "benchsupport.h"
 #include "contentfile.h"
 #include "contentpackregistry.h"
 #include "fileoperations.h"
@@ -74,10 +75,7 @@ int main(int argc, char **argv)
 {
     // Disk-backed, never the user's home.
     QTemporaryDir work(QDir::currentPath() + QStringLiteral("/bench-discovery-XXXXXX"));
-    qputenv("HOME", work.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (work.path() + "/.local/share").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (work.path() + "/.config").toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
+    useBenchHome(work.path());
     QApplication app(argc, argv);
     qSetMessagePattern(QStringLiteral("%{if-warning}%{message}%{endif}"));
 

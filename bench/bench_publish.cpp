@@ -4,6 +4,7 @@
 // The ratio (scan time / load loop time, best run of each) is what this reports; absolute
 // times on shared machines are noisy.
 
+#include "benchsupport.h"
 #include "contentfile.h"
 #include "contentpackregistry.h"
 #include "gameversionscan.h"
@@ -139,14 +140,6 @@ bool makePack(const QString &root, int scenes, int conversations, int maps)
         written &= writeText(root + QStringLiteral("/data/maps/map%1.qvm.txt").arg(m), map);
     }
     return written;
-}
-
-template<typename Run> double elapsedMs(Run run)
-{
-    QElapsedTimer timer;
-    timer.start();
-    run();
-    return timer.nsecsElapsed() / 1e6;
 }
 
 } // namespace

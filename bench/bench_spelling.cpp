@@ -4,6 +4,7 @@
 // The ratio (re-highlighting time / spell loop time, best run of each) is what this reports;
 // absolute times on shared machines are noisy.
 
+#include "benchsupport.h"
 #include "qspelltextedit.h"
 #include "qspelltextsyntaxhighlighter.h"
 #include "spellchecker.h"
@@ -85,14 +86,6 @@ std::vector<std::string> wordsOf(const QTextDocument &document)
         }
     }
     return words;
-}
-
-template<typename Run> double elapsedMs(Run run)
-{
-    QElapsedTimer timer;
-    timer.start();
-    run();
-    return timer.nsecsElapsed() / 1e6;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // The ratio (validation time / parse time, best run of each) is what this reports; absolute
 // times on shared machines are noisy.
 
+#include "benchsupport.h"
 #include "contentfile.h"
 #include "contentpackvalidation.h"
 #include "packgenerator.h"
@@ -62,9 +63,7 @@ int main(int argc, char *argv[])
 {
     // Discovery makes the user's content-pack folder: keep it out of the real home.
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
+    useBenchHome(home.path());
     QCoreApplication app(argc, argv);
 
     const QStringList args = app.arguments();
