@@ -3,6 +3,9 @@
 #include "projectfile.h"
 #include "teamrelations.h"
 
+#include <memory>
+#include <vector>
+
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -346,6 +349,11 @@ public:
     QList<ruravor::DimensionInformation *> dimensions;
 
 private:
+    friend class SceneReferenceCounter;
+    // Ids of the conversations the scene's props and actors open, in counting order.
+    QStringList conversationOwners() const;
+    // The stand-in rows of conversations in the reference tables, until the next recount.
+    std::vector<std::unique_ptr<QStandardItem>> conversationLabels;
     QHash<QString, QString> sheetNames; // character name by sheet id, read once per scene
     void removeAllRows(QStandardItem *group);
     void clearDisguises();
