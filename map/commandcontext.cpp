@@ -1,104 +1,245 @@
 #include "commandcontext.h"
 
+#include "contentpack.h"
+#include "contentpackitem.h"
+#include "editorcontext.h"
 #include "mainwindow.h"
+#include "maphighlight.h"
+#include "mapitemkeys.h"
+#include "mapview.h"
+#include "patrolroute.h"
+#include "patrolroutenode.h"
+#include "propinstance.h"
+#include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "sceneregion.h"
 
 #include <QGraphicsItem>
+#include <QPointer>
+#include <QUndoCommand>
 
-// Stand-ins until the window's and the map's own operations are merged.
+namespace {
+
+MainWindow *window()
+{
+    // Commands never create the window: without one (a headless run) they do nothing.
+    return EditorContext::instance()->hasWindow() ? MainWindow::instance() : nullptr;
+}
+
+} // namespace
+
 MapView *CommandContext::mapView()
 {
-    return nullptr;
+    MainWindow *w = window();
+    return w ? w->getMapView() : nullptr;
 }
 
 int CommandContext::viewSerial()
 {
-    return 0;
+    // A QPointer forgets a deleted view, so a new view at the same address counts as new.
+    static QPointer<MapView> lastView;
+    static int serial = 0;
+    MapView *view = mapView();
+    if (view && view != lastView.data()) {
+        lastView = view;
+        ++serial;
+    }
+    return serial;
 }
 
 MapView *CommandContext::mapViewFor(int serial)
 {
-    return serial == viewSerial() ? mapView() : nullptr;
+    MapView *view = mapView();
+    return view && serial == viewSerial() ? view : nullptr;
 }
 
 SceneDocument *CommandContext::scene()
 {
-    return nullptr;
+    MainWindow *w = window();
+    return w ? w->getActiveScene() : nullptr;
 }
 
 SceneAnalysisView *CommandContext::analysis()
 {
-    return nullptr;
+    MainWindow *w = window();
+    return w ? w->getSceneAnalysisView() : nullptr;
 }
 
 void CommandContext::push(QUndoCommand *command)
 {
-    delete command;
+    if (MainWindow *w = window())
+        w->pushUndoCommand(command);
+    else
+        delete command;
 }
 
-void CommandContext::beginMacro(const QString &) { }
+void CommandContext::beginMacro(const QString &text)
+{
+    if (MainWindow *w = window())
+        w->beginUndoMacro(text);
+}
 
-void CommandContext::endMacro() { }
+void CommandContext::endMacro()
+{
+    if (MainWindow *w = window())
+        w->endUndoMacro();
+}
 
-void CommandContext::setModified() { }
+void CommandContext::setModified()
+{
+    if (MainWindow *w = window())
+        w->setModified();
+}
 
-void CommandContext::clearPropertyBrowser() { }
+void CommandContext::clearPropertyBrowser()
+{
+    if (MainWindow *w = window())
+        w->clearPropertyBrowser();
+}
 
-void CommandContext::showItemProperties(QGraphicsItem *) { }
+void CommandContext::showItemProperties(QGraphicsItem *item)
+{
+    if (MainWindow *w = window())
+        w->showItemProperties(item);
+}
 
-void CommandContext::showPropInstanceProperties(PropInstance *) { }
+void CommandContext::showPropInstanceProperties(PropInstance *instance)
+{
+    if (MainWindow *w = window())
+        w->showPropInstanceProperties(instance);
+}
 
 QList<QGraphicsItem *> *CommandContext::clipboard()
 {
-    return nullptr;
+    MainWindow *w = window();
+    return w ? w->getPropClipboard() : nullptr;
 }
+
+// The window keeps no clipboard origin of its own yet; the commands are its only users.
+static QVector3 g_clipboardOrigin;
 
 QVector3 CommandContext::clipboardOrigin()
 {
-    return QVector3();
+    return g_clipboardOrigin;
 }
 
-void CommandContext::setClipboardOrigin(const QVector3 &) { }
+void CommandContext::setClipboardOrigin(const QVector3 &origin)
+{
+    g_clipboardOrigin = origin;
+}
 
 void *CommandContext::owner(const QGraphicsItem *item)
 {
-    if (!item)
-        return nullptr;
-    const QVariant value = item->data(34);
-    if (value.typeId() == QMetaType::VoidStar)
-        return value.value<void *>();
-    return nullptr;
+    return MapItemKeys::owner(item);
 }
 
 int CommandContext::layer(const QGraphicsItem *item)
 {
-    return item ? item->data(35).toInt() : 0;
+    return MapItemKeys::layer(item);
 }
 
 int CommandContext::uniqueId(const QGraphicsItem *item)
 {
-    return item ? item->data(36).toInt() : 0;
+    return MapItemKeys::uniqueId(item);
 }
 
-void CommandContext::highlight(QGraphicsItem *, int) { }
-
-bool CommandContext::isLayerDimmed(const QGraphicsItem *)
+void CommandContext::highlight(QGraphicsItem *item, int state)
 {
-    return false;
+    HighlightMapItem(item, state);
 }
 
-QGraphicsItem *CommandContext::findItem(int)
+bool CommandContext::isLayerDimmed(const QGraphicsItem *item)
 {
-    return nullptr;
+    MapView *view = mapView();
+    if (!view || !item)
+        return false;
+    const int layer = MapItemKeys::layer(item);
+    return layer >= 0 && layer < view->layerStates.size() && view->layerStates.at(layer) != 0;
 }
 
-PropInstance *CommandContext::findPropInstance(int)
+QGraphicsItem *CommandContext::findItem(int uniqueId)
 {
-    return nullptr;
+    SceneDocument *document = scene();
+    return document && mapView() ? document->findMapItemByUniqueId(uniqueId) : nullptr;
 }
 
-std::shared_ptr<const ruravor::PropDef> CommandContext::findPropDef(const QString &)
+PropInstance *CommandContext::findPropInstance(int uniqueId)
 {
-    return nullptr;
+    SceneDocument *document = scene();
+    if (!document)
+        return nullptr;
+    if (MapView *view = mapView()) {
+        if (PropInstance *prop = view->propInstances.value(uniqueId))
+            return prop;
+    }
+    // Actors live in the scene with or without a map.
+    for (int row = 0;; ++row) {
+        PropInstance *actor = document->getActorAt(row);
+        if (!actor)
+            return nullptr;
+        if (actor->uniqueId == uniqueId)
+            return actor;
+    }
 }
 
-void CommandContext::destroyDetachedCopy(QGraphicsItem *) { }
+std::shared_ptr<const ruravor::PropDef> CommandContext::findPropDef(const QString &familyName)
+{
+    MainWindow *w = window();
+    ContentPack *model = w ? w->getContentPack() : nullptr;
+    if (!model || familyName.isEmpty())
+        return nullptr;
+    ContentPackItem *item =
+        model->itemFromIndex(model->getItem(familyName, ruravor::PropDef::descriptor()));
+    if (!item || !item->load())
+        return nullptr;
+    const auto *def = dynamic_cast<const ruravor::PropDef *>(item->message);
+    return PropInstance::isPlaceable(def) ? PropInstance::sharedPropDef(def) : nullptr;
+}
+
+MapView *CommandContext::sceneMapView(SceneDocument *document)
+{
+    return document ? document->mapView : nullptr;
+}
+
+QGraphicsScene *CommandContext::graphicsScene(MapView *view)
+{
+    return view ? view->scene() : nullptr;
+}
+
+QPoint CommandContext::gridToScene(int a, int b)
+{
+    return MapView::gridToScene(a, b);
+}
+
+QColor CommandContext::highlightColor(const QColor &normal, int state)
+{
+    return GetHighlightColor(normal, state);
+}
+
+void CommandContext::applyHighlightEffect(QGraphicsItem *item, int state)
+{
+    ApplyHighlightEffect(item, state);
+}
+
+void CommandContext::setItemOpacity(QGraphicsItem *item, int state)
+{
+    SetGraphicsItemOpacity(item, state);
+}
+
+void CommandContext::destroyDetachedCopy(QGraphicsItem *item)
+{
+    void *object = MapItemKeys::owner(item);
+    if (!object)
+        return;
+    switch (MapItemKeys::layer(item)) {
+    case ruravor::MAPLAYER_REGIONS:
+        delete static_cast<SceneRegion *>(object);
+        break;
+    case ruravor::MAPLAYER_PATHS:
+        delete static_cast<PatrolRouteNode *>(object);
+        break;
+    default:
+        delete static_cast<PropInstance *>(object);
+        break;
+    }
+}

@@ -4,13 +4,16 @@
 
 #include <memory>
 
+#include <QColor>
 #include <QList>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 
 class MapView;
 class PropInstance;
 class QGraphicsItem;
+class QGraphicsScene;
 class QUndoCommand;
 class SceneDocument;
 class SceneAnalysisView;
@@ -59,6 +62,16 @@ public:
     // A definition of the content-pack model by family name, as a copy the caller shares;
     // null when the model has none (or it has no views, so it cannot be placed).
     static std::shared_ptr<const ruravor::PropDef> findPropDef(const QString &familyName);
+
+    // The map view of a scene document (null without one), its graphics scene, and the
+    // scene point of a grid cell's centre.
+    static MapView *sceneMapView(SceneDocument *scene);
+    static QGraphicsScene *graphicsScene(MapView *view);
+    static QPoint gridToScene(int a, int b);
+    // Highlight and dim helpers of the map view.
+    static QColor highlightColor(const QColor &normal, int state);
+    static void applyHighlightEffect(QGraphicsItem *item, int state);
+    static void setItemOpacity(QGraphicsItem *item, int state);
 
     // Frees a detached copy: its object and, with it, every item of the object.
     static void destroyDetachedCopy(QGraphicsItem *item);

@@ -1,9 +1,28 @@
 #include "patrolroute.h"
 
+#include "commandcontext.h"
+#include "objectid.h"
 #include "patrolroutenode.h"
 #include "ruravor.pb.h"
 
-PatrolRoute::PatrolRoute(const ruravor::PathRoute *) { }
+#include <QStandardItem>
+
+PatrolRoute::PatrolRoute(const ruravor::PathRoute *stored)
+{
+    if (!stored) {
+        idRef = ObjectIdGenerator::instance()->newHexId();
+    } else {
+        name = QString::fromStdString(stored->name());
+        pathType = stored->pathtype();
+        if (stored->has_can_move_beyond_node())
+            canMoveBeyondNode = stored->can_move_beyond_node();
+        idRef = stored->has_idref() ? QString::fromStdString(stored->idref().id())
+                                    : ObjectIdGenerator::instance()->newHexId();
+        for (const ruravor::PathNode &node : stored->nodes())
+            nodes.append(new PatrolRouteNode(&node, this));
+    }
+    relabelNodes();
+}
 
 PatrolRoute::~PatrolRoute()
 {
@@ -13,20 +32,54 @@ PatrolRoute::~PatrolRoute()
 
 ruravor::PathRoute *PatrolRoute::writeToPathRoute() const
 {
-    return new ruravor::PathRoute;
+    auto *route = new ruravor::PathRoute;
+    route->set_name(name.toStdString());
+    route->set_pathtype(pathType);
+    route->set_can_move_beyond_node(canMoveBeyondNode);
+    route->mutable_idref()->set_id(idRef.toStdString());
+    for (const PatrolRouteNode *node : nodes) {
+        ruravor::PathNode *written = node->writeToPathNode();
+        *route->add_nodes() = *written;
+        delete written;
+    }
+    return route;
 }
 
-void PatrolRoute::relabelNodes() { }
-void PatrolRoute::setDimState(int) { }
+void PatrolRoute::relabelNodes()
+{
+    QVector3 previous;
+    for (int i = 0; i < nodes.size(); ++i) {
+        nodes[i]->updateLabel(previous, i);
+        previous = nodes[i]->position;
+    }
+}
+
+void PatrolRoute::setDimState(int state)
+{
+    for (PatrolRouteNode *node : nodes)
+        node->setDimState(state);
+}
+
 void PatrolRoute::setName(const QString &value)
 {
+    if (value != name)
+        CommandContext::setModified();
     name = value;
+    relabelNodes();
+    if (row)
+        row->setData(name, Qt::DisplayRole);
 }
+
 void PatrolRoute::setPathType(int value)
 {
+    if (value != pathType)
+        CommandContext::setModified();
     pathType = value;
 }
+
 void PatrolRoute::setCanMoveBeyondNode(bool value)
 {
+    if (value != canMoveBeyondNode)
+        CommandContext::setModified();
     canMoveBeyondNode = value;
 }

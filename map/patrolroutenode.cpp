@@ -1,30 +1,130 @@
 #include "patrolroutenode.h"
 
+#include "commandcontext.h"
+#include "mainwindow.h"
+#include "patrolroute.h"
 #include "ruravor.pb.h"
 
-PatrolRouteNode::PatrolRouteNode(const ruravor::PathNode *, PatrolRoute *owner)
-    : route(owner)
+#include <cmath>
+#include <limits>
+
+#include <QGraphicsLineItem>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QPen>
+
+namespace {
+
+const QColor LinkColor(247, 197, 62);
+
+int toCell(double value)
 {
+    if (std::isnan(value))
+        return 0;
+    if (value >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(value);
 }
 
-PatrolRouteNode::~PatrolRouteNode() = default;
+QPointF cellPoint(const QVector3 &position)
+{
+    return CommandContext::gridToScene(toCell(position.x), toCell(position.z));
+}
+
+} // namespace
+
+PatrolRouteNode::PatrolRouteNode(const ruravor::PathNode *stored, PatrolRoute *owner)
+    : route(owner)
+{
+    if (route)
+        routeIdRef = route->idRef;
+    const QVariant self = QVariant::fromValue(static_cast<void *>(this));
+    iconItem =
+        new QGraphicsPixmapItem(QPixmap(QStringLiteral(":images/resources/ed_region_path.png")));
+    iconItem->setOffset(-16, -16);
+    linkLine = new QGraphicsLineItem;
+    linkLine->setPen(QPen(QBrush(LinkColor), 2.5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    for (QGraphicsItem *item :
+         { static_cast<QGraphicsItem *>(iconItem), static_cast<QGraphicsItem *>(linkLine) }) {
+        item->setData(35, int(ruravor::MAPLAYER_PATHS));
+        item->setData(34, self);
+    }
+    if (stored) {
+        index = stored->index();
+        position = QVector3(stored->position().x(), 0, stored->position().z());
+        const QString label = QStringLiteral("\n%1").arg(index);
+        iconItem->setData(38, label);
+        linkLine->setData(38, label);
+    }
+    setUniqueId(MainWindow::getNextUniqueId());
+}
+
+PatrolRouteNode::~PatrolRouteNode()
+{
+    delete iconItem;
+    delete linkLine;
+}
 
 ruravor::PathNode *PatrolRouteNode::writeToPathNode() const
 {
-    return new ruravor::PathNode;
+    auto *node = new ruravor::PathNode;
+    node->mutable_position()->set_x(float(position.x));
+    node->mutable_position()->set_z(float(position.z));
+    node->set_index(index);
+    return node;
 }
 
 void PatrolRouteNode::setPosition(const QVector3 &value)
 {
+    if (std::abs(value.x - position.x) > 1e-12 || std::abs(value.y - position.y) > 1e-12
+        || std::abs(value.z - position.z) > 1e-12)
+        CommandContext::setModified();
     position = value;
+    if (CommandContext::sceneMapView(CommandContext::scene()))
+        iconItem->setPos(cellPoint(position));
 }
-void PatrolRouteNode::updateLabel(QVector3 &, int i)
+
+void PatrolRouteNode::updateLabel(QVector3 &previous, int i)
 {
+    MapView *view = CommandContext::sceneMapView(CommandContext::scene());
+    if (!view)
+        return;
+    QGraphicsScene *graphics = CommandContext::graphicsScene(view);
+    if (graphics && iconItem->scene() != graphics) {
+        graphics->addItem(iconItem);
+        graphics->addItem(linkLine);
+    }
+    if (i == 0)
+        previous = position;
     index = i;
+    const QString label = QStringLiteral("%1\n%2").arg(route ? route->name : QString()).arg(index);
+    iconItem->setData(38, label);
+    linkLine->setData(38, label);
+    iconItem->setPos(cellPoint(position));
+    linkLine->setLine(QLineF(cellPoint(previous), cellPoint(position)));
+    iconItem->setZValue(iconItem->scenePos().y() + 99999.0);
+    linkLine->setZValue(90999.0 + linkLine->pos().y());
 }
+
 void PatrolRouteNode::setUniqueId(int id)
 {
     uniqueId = id;
+    iconItem->setData(36, id);
+    linkLine->setData(36, id);
 }
-void PatrolRouteNode::setHighlightState(int) { }
-void PatrolRouteNode::setDimState(int) { }
+
+void PatrolRouteNode::setHighlightState(int state)
+{
+    CommandContext::applyHighlightEffect(iconItem, state);
+    QPen pen = linkLine->pen();
+    pen.setColor(CommandContext::highlightColor(LinkColor, state));
+    linkLine->setPen(pen);
+}
+
+void PatrolRouteNode::setDimState(int state)
+{
+    CommandContext::setItemOpacity(iconItem, state);
+    CommandContext::setItemOpacity(linkLine, state);
+}
