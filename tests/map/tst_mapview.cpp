@@ -28,13 +28,6 @@ namespace {
 
 const QString PackId = QStringLiteral("mappack01");
 
-QByteArray textOf(const google::protobuf::Message &message)
-{
-    std::string text;
-    google::protobuf::TextFormat::PrintToString(message, &text);
-    return QByteArray::fromStdString(text);
-}
-
 // A 1 x 1 definition with one view per orientation given, drawn from art/props/<image>.png.
 ruravor::PropDef propDef(const QString &image, int layer, const QList<int> &orientations = { 2 })
 {
