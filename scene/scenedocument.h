@@ -350,6 +350,7 @@ public:
 
 private:
     friend class SceneReferenceCounter;
+    bool movesRegionCorner(const SceneRegion *region) const;
     // Ids of the conversations the scene's props and actors open, in counting order.
     QStringList conversationOwners() const;
     // The stand-in rows of conversations in the reference tables, until the next recount.
