@@ -281,6 +281,12 @@ private slots:
     void on_actionSave_Project_As_Source_triggered();
     void on_actionExtract_Content_Pack_Localization_triggered();
 
+    // --- Content-pack menu commands ---
+    void on_actionNew_Project_triggered();
+    void on_actionOpen_Project_triggered();
+    void on_actionEdit_Project_Properties_triggered();
+    void on_actionEdit_Project_Dependencies_triggered();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -297,6 +303,10 @@ private:
     void addPackPaths(const QString &packPaths);
     void createRecentFileActions();
     void connectLayerActions();
+    // --- Scene, map window, map commands, docks and help ---
+    void newMapView();
+    bool canTestScene();
+    QAction *layerAction(int layer) const;
 
     // --- Content packs ---
     void readSettings();
@@ -361,6 +371,9 @@ private:
     // --- Rebuild, validate, publish and unpack ---
     // The active pack's output name, or empty after telling the user why it has none.
     QString activePackOutputName();
+    // The active pack's output name once it may be published (a pack is open, the scene is
+    // saved or discarded); empty, after saying why, when it may not.
+    QString publishOutputName();
     SceneDocument *m_sceneDocument = nullptr;
 
     // Editors keep pointers from earlier loads, so every loaded list message lives as long

@@ -143,16 +143,21 @@ void MainWindow::on_actionClear_Temp_Data_triggered()
     }
 }
 
-void MainWindow::on_actionPublish_Locally_triggered()
+QString MainWindow::publishOutputName()
 {
     if (!m_activeProject) {
         QMessageBox::warning(this, tr("No active Content Pack!"),
                              tr("You must have a Content Pack loaded in order to publish it."));
-        return;
+        return QString();
     }
     if (!maybeSaveScene())
-        return;
-    const QString name = activePackOutputName();
+        return QString();
+    return activePackOutputName();
+}
+
+void MainWindow::on_actionPublish_Locally_triggered()
+{
+    const QString name = publishOutputName();
     if (name.isEmpty())
         return;
     publishContentPack(UserDataContentPackPath() + QLatin1Char('/') + name + QLatin1String(".zip"));
@@ -160,14 +165,7 @@ void MainWindow::on_actionPublish_Locally_triggered()
 
 void MainWindow::on_actionPublish_To_triggered()
 {
-    if (!m_activeProject) {
-        QMessageBox::warning(this, tr("No active Content Pack!"),
-                             tr("You must have a Content Pack loaded in order to publish it."));
-        return;
-    }
-    if (!maybeSaveScene())
-        return;
-    const QString name = activePackOutputName();
+    const QString name = publishOutputName();
     if (name.isEmpty())
         return;
     const QString path = QFileDialog::getSaveFileName(

@@ -446,11 +446,16 @@ void MainWindow::reloadProjectData()
     AddContentPackInUse(ContentPacksInUse(), m_activeProjectId, m_activeProjectPath);
 
     m_contentPack->refresh();
+    // A reload forgets the docks' pack choices: the new pack list decides them.
+    ui->storyDataView->rebuildContentPackFilterMenu(true);
+    ui->assetLibraryView->rebuildContentPackFilterMenu(true);
     rebuildStoryRoster();
     loadItemDefs();
     loadAiData();
     loadHiringCosts();
     loadCharacterVariants();
+    ui->assetLibraryView->setContentPack(m_contentPack);
+    ui->storyDataView->setContentPack(m_contentPack);
 }
 
 void MainWindow::closeActiveProject()

@@ -1,6 +1,293 @@
 #include "assetlibraryview.h"
 
-AssetLibraryView::AssetLibraryView(QWidget *parent)
-    : QWidget(parent)
+#include "assetlibrarysortfilterproxymodel.h"
+#include "browserhooks.h"
+#include "contentpack.h"
+#include "contentpackitem.h"
+#include "contentpackregistry.h"
+#include "mainwindow.h"
+#include "ruravor.pb.h"
+#include "stringconversion.h"
+#include "ui_assetlibraryview.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDebug>
+#include <QDrag>
+#include <QHash>
+#include <QIODevice>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QSet>
+#include <QStatusBar>
+
+namespace {
+
+struct IconSize
 {
+    QSize size;
+    int nameWidth;
+};
+
+// By the stored value: small (the style's own size), medium, large.
+const IconSize IconSizes[] = {
+    { QSize(-1, -1), 160 },
+    { QSize(40, 40), 180 },
+    { QSize(120, 120), 260 },
+};
+
+const int MeshAlphaThreshold = 15;
+
+} // namespace
+
+const QString AssetLibraryView::MimeType = QStringLiteral("application/x-dnditemdata");
+
+AssetLibraryView::AssetLibraryView(QWidget *parent)
+    : ContentBrowserView(parent)
+    , ui(new Ui::AssetLibraryView)
+{
+    ui->setupUi(this);
+    setUpFilters(new AssetLibrarySortFilterProxyModel(this), ui->treeView, ui->prefixComboBox,
+                 ui->filterLineEdit, ui->filterToolButton);
+    connect(ui->treeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &AssetLibraryView::treeViewSelectionModel_selectionChanged);
+
+    proxyModel->typeFilter.insert(ruravor::PropDef::descriptor());
+    proxyModel->typeFilter.insert(ruravor::CharacterInstance::descriptor());
+
+    filterMenu->addAction(ui->actionNew_Prop);
+    filterMenu->addAction(ui->actionEdit_Asset);
+    filterMenu->addSeparator();
+    filterMenu->addAction(ui->actionLarge_Icons);
+    filterMenu->addAction(ui->actionMedium_Icons);
+    filterMenu->addAction(ui->actionSmall_Icons);
+    filterMenu->addSeparator();
+    filterMenu->addAction(ui->actionRefresh);
+    filterMenu->addAction(ui->actionGenerateImageMeshes);
+    filterMenu->addSeparator();
+    rebuildContentPackFilterMenu(true);
+
+    // Without a mesher there is nothing to generate.
+    ui->actionGenerateImageMeshes->setEnabled(bool(BrowserHooks::instance().generateImageMesh));
+}
+
+AssetLibraryView::~AssetLibraryView()
+{
+    delete ui;
+}
+
+QMimeData *AssetLibraryView::createMimeData(const QString &fullId)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    // The map view reads the stream as the editor always wrote it.
+    stream.setVersion(QDataStream::Qt_4_8);
+    stream << fullId;
+    auto *mimeData = new QMimeData;
+    mimeData->setData(MimeType, bytes);
+    return mimeData;
+}
+
+void AssetLibraryView::setContentPack(ContentPack *pack)
+{
+    attachContentPack(pack);
+    ui->treeView->setColumnHidden(0, true);
+    ui->treeView->setColumnHidden(1, true);
+    ui->treeView->setColumnWidth(2, 160);
+    for (int column = 3; column <= 6; ++column)
+        ui->treeView->setColumnWidth(column, 60);
+    if (pack)
+        rebuildPrefixComboBox();
+
+    switch (MainWindow::instance()->getAssetLibraryIconSize()) {
+    case 0:
+        on_actionSmall_Icons_triggered();
+        break;
+    case 1:
+        on_actionMedium_Icons_triggered();
+        break;
+    case 2:
+        on_actionLarge_Icons_triggered();
+        break;
+    default:
+        break;
+    }
+    ui->actionGenerateImageMeshes->setEnabled(bool(BrowserHooks::instance().generateImageMesh));
+}
+
+bool AssetLibraryView::packShownByDefault(const QString &) const
+{
+    return true;
+}
+
+QString AssetLibraryView::prefixText() const
+{
+    return ui->prefixComboBox->currentText();
+}
+
+void AssetLibraryView::fillPrefixComboBox()
+{
+    ui->prefixComboBox->addItem(QStringLiteral("<All>"));
+    QSet<QString> seen;
+    QStringList texts;
+    for (const google::protobuf::Descriptor *type :
+         { ruravor::PropDef::descriptor(), ruravor::CharacterInstance::descriptor() }) {
+        const QList<ContentPackItem *> items = contentPack->getItems(type);
+        for (const ContentPackItem *item : items) {
+            for (const QString &text : { item->group, item->category }) {
+                if (!text.isEmpty() && !seen.contains(text)) {
+                    seen.insert(text);
+                    texts.append(text);
+                }
+            }
+        }
+    }
+    texts.sort();
+    ui->prefixComboBox->addItems(texts);
+}
+
+void AssetLibraryView::on_actionEdit_Asset_triggered()
+{
+    editItem(getCurrentItem());
+}
+
+void AssetLibraryView::editItem(ContentPackItem *item)
+{
+    if (!item)
+        return;
+    const BrowserHooks &hooks = BrowserHooks::instance();
+    int result = 0;
+    if (item->type == ruravor::PropDef::descriptor()) {
+        if (hooks.editPropDef)
+            result = hooks.editPropDef(item);
+    } else if (item->type == ruravor::CharacterInstance::descriptor()) {
+        if (hooks.editCharacterInstance)
+            result = hooks.editCharacterInstance(item, item->packId);
+    }
+    if (result == 1)
+        on_actionRefresh_triggered();
+}
+
+void AssetLibraryView::on_actionNew_Prop_triggered()
+{
+    const BrowserHooks &hooks = BrowserHooks::instance();
+    if (!hooks.newPropDef)
+        return;
+    // The editor works on the definition in place; it goes once the dialog has closed.
+    ruravor::PropDef definition;
+    MainWindow *window = MainWindow::instance();
+    if (hooks.newPropDef(&definition, window->getActiveProjectId(), window) == 1)
+        on_actionRefresh_triggered();
+}
+
+void AssetLibraryView::treeViewSelectionModel_selectionChanged(const QModelIndex &current,
+                                                               const QModelIndex &)
+{
+    if (!contentPack)
+        return;
+    ContentPackItem *item = itemAt(current);
+    ui->actionEdit_Asset->setEnabled(item && item->type == ruravor::PropDef::descriptor());
+    emit itemSelectionChanged(item);
+}
+
+void AssetLibraryView::on_actionRefresh_triggered()
+{
+    refreshKeepingCurrent();
+}
+
+void AssetLibraryView::on_treeView_doubleClicked(const QModelIndex &index)
+{
+    if (contentPack && index.isValid())
+        editItem(itemAt(index));
+}
+
+void AssetLibraryView::on_treeView_pressed(const QModelIndex &index)
+{
+    ContentPackItem *item = itemAt(index);
+    if (!item)
+        return;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(createMimeData(item->getFullId()));
+    const bool character = item->type == ruravor::CharacterInstance::descriptor();
+    drag->setDragCursor(QPixmap(character ? QStringLiteral(":/images/resources/iconCopy.png")
+                                          : QStringLiteral(":/images/resources/iconPlus.png")),
+                        Qt::CopyAction);
+    drag->setPixmap(item->getIcon());
+    drag->setHotSpot(QPoint(0, 0));
+    drag->exec(Qt::CopyAction);
+}
+
+void AssetLibraryView::applyIconSize(int size)
+{
+    MainWindow::instance()->setAssetLibraryIconSize(size);
+    ui->treeView->setIconSize(IconSizes[size].size);
+    ui->treeView->setColumnWidth(2, IconSizes[size].nameWidth);
+}
+
+void AssetLibraryView::on_actionLarge_Icons_triggered()
+{
+    applyIconSize(2);
+}
+
+void AssetLibraryView::on_actionSmall_Icons_triggered()
+{
+    applyIconSize(0);
+}
+
+void AssetLibraryView::on_actionMedium_Icons_triggered()
+{
+    applyIconSize(1);
+}
+
+void AssetLibraryView::on_actionGenerateImageMeshes_triggered()
+{
+    const BrowserHooks &hooks = BrowserHooks::instance();
+    if (!contentPack || !hooks.generateImageMesh)
+        return;
+    MainWindow *window = MainWindow::instance();
+    QProgressDialog progress(tr("Analyzing images and generating meshes..."), tr("Cancel"), 0, 0,
+                             window->getStatusBar());
+    progress.setWindowFlags(progress.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    progress.setMinimumDuration(0);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setValue(0);
+    const int rows = contentPack->rowCount();
+    progress.setMaximum(rows);
+
+    QHash<QString, bool> writable;
+    QStringList failed;
+    for (int row = 0; row < rows; ++row) {
+        if (progress.wasCanceled())
+            break;
+        progress.setValue(row);
+        ContentPackItem *item = contentPack->itemFromIndex(contentPack->index(row, 0));
+        if (item && item->type == ruravor::PropDef::descriptor() && item->message) {
+            auto known = writable.constFind(item->packId);
+            if (known == writable.constEnd())
+                known = writable.insert(item->packId, IsContentPackWritable(item->packId, false));
+            if (!known.value())
+                continue;
+            qDebug() << "Generating imagemesh for" << item->name;
+            auto *definition = static_cast<ruravor::PropDef *>(item->message);
+            for (int view = 0; view < definition->views_size(); ++view) {
+                ruravor::PropView *propView = definition->mutable_views(view);
+                qDebug().noquote() << "\tview: "
+                                   << QLatin1Char('"')
+                        + FromStdString(propView->texture().filename()) + QLatin1Char('"');
+                hooks.generateImageMesh(propView, MeshAlphaThreshold);
+            }
+            if (!item->save(!item->binary))
+                failed.append(item->getFilePath());
+        }
+        QCoreApplication::processEvents();
+    }
+    progress.close();
+
+    if (!failed.isEmpty())
+        QMessageBox::warning(
+            window, tr("Generate Image Meshes"),
+            tr("The meshes of %n prop(s) could not be saved:", nullptr, int(failed.size()))
+                + QLatin1Char('\n') + failed.join(QLatin1Char('\n')));
 }

@@ -1,6 +1,349 @@
 #include "storydataview.h"
 
+#include "browserhooks.h"
+#include "contentpack.h"
+#include "contentpackitem.h"
+#include "contentpackregistry.h"
+#include "fileoperations.h"
+#include "mainwindow.h"
+#include "objectid.h"
+#include "reflection.h"
+#include "ruravor.pb.h"
+#include "standardfolders.h"
+#include "storydatasortfilterproxymodel.h"
+#include "ui_storydataview.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalMapper>
+
 StoryDataView::StoryDataView(QWidget *parent)
-    : QWidget(parent)
+    : ContentBrowserView(parent)
+    , ui(new Ui::StoryDataView)
 {
+    ui->setupUi(this);
+    setUpFilters(new StoryDataSortFilterProxyModel(this), ui->treeView, ui->prefixComboBox,
+                 ui->filterLineEdit, ui->filterToolButton);
+    connect(ui->treeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &StoryDataView::treeViewSelectionModel_selectionChanged);
+
+    for (const google::protobuf::Descriptor *type :
+         { ruravor::Conversation::descriptor(), ruravor::SceneDef::descriptor(),
+           ruravor::ItemDef::descriptor() }) {
+        proxyModel->typeFilter.insert(type);
+        proxyModel->refilter();
+    }
+
+    filterMenu->addAction(ui->actionNew_Scene);
+    filterMenu->addAction(ui->actionNew_Conversation);
+    filterMenu->addAction(ui->actionNew_QuestItem);
+    filterMenu->addSeparator();
+    filterMenu->addAction(ui->actionEdit_Asset);
+    filterMenu->addAction(ui->actionDelete_Asset);
+    filterMenu->addSeparator();
+    filterMenu->addAction(ui->actionRefresh);
+    rebuildContentPackFilterMenu(true);
+}
+
+StoryDataView::~StoryDataView()
+{
+    delete ui;
+}
+
+void StoryDataView::setContentPack(ContentPack *pack)
+{
+    attachContentPack(pack);
+    for (int column : { 0, 1, 3, 4, 5 })
+        ui->treeView->setColumnHidden(column, true);
+    ui->treeView->setColumnWidth(2, 160);
+    ui->treeView->setColumnWidth(6, 60);
+    ui->treeView->sortByColumn(0, Qt::AscendingOrder);
+    if (pack)
+        rebuildPrefixComboBox();
+}
+
+bool StoryDataView::packShownByDefault(const QString &packId) const
+{
+    return packId == MainWindow::instance()->getActiveProjectId();
+}
+
+QString StoryDataView::prefixText() const
+{
+    return ui->prefixComboBox->currentData().toString();
+}
+
+void StoryDataView::fillPrefixComboBox()
+{
+    QComboBox *box = ui->prefixComboBox;
+    box->addItem(QStringLiteral("<All>"), QStringLiteral("<All>"));
+    box->addItem(QIcon(QStringLiteral(":images/resources/balloon-box.png")), tr("Conversation"),
+                 QStringLiteral("Conversation"));
+    box->addItem(QIcon(QStringLiteral(":images/resources/map.png")), tr("Scene"),
+                 QStringLiteral("SceneDef"));
+    box->addItem(QIcon(QStringLiteral(":images/resources/trophy-silver.png")), tr("Item"),
+                 QStringLiteral("ItemDef"));
+}
+
+void StoryDataView::treeViewSelectionModel_selectionChanged(const QModelIndex &current,
+                                                            const QModelIndex &)
+{
+    if (!contentPack)
+        return;
+    ContentPackItem *item = itemAt(current);
+    ui->actionEdit_Asset->setEnabled(item != nullptr);
+    ui->actionDelete_Asset->setEnabled(item != nullptr);
+    if (item)
+        ui->actionLink_Map_To_Scene->setEnabled(item->type == ruravor::SceneDef::descriptor());
+    emit itemSelectionChanged(item);
+}
+
+void StoryDataView::on_actionEdit_Asset_triggered()
+{
+    editItem(getCurrentItem());
+}
+
+void StoryDataView::on_treeView_doubleClicked(const QModelIndex &index)
+{
+    if (contentPack && index.isValid())
+        editItem(itemAt(index));
+}
+
+void StoryDataView::on_treeView_pressed(const QModelIndex &) { }
+
+void StoryDataView::editItem(ContentPackItem *item)
+{
+    if (!item)
+        return;
+    const BrowserHooks &hooks = BrowserHooks::instance();
+    if (item->type == ruravor::SceneDef::descriptor()) {
+        if (hooks.maybeSaveScene && !hooks.maybeSaveScene())
+            return;
+        item->ensureLoaded();
+        if (hooks.loadScene)
+            hooks.loadScene(static_cast<const ruravor::SceneDef *>(item->message),
+                            item->getFilePath());
+        return;
+    }
+    const bool conversation = item->type == ruravor::Conversation::descriptor();
+    if (!conversation && item->type != ruravor::ItemDef::descriptor())
+        return;
+    // The editors work on a copy of the loaded message; a file that did not load has none.
+    if (!item->ensureLoaded()) {
+        QMessageBox::warning(MainWindow::instance(), tr("Edit Asset"),
+                             tr("The file '%1' could not be read.").arg(item->getFilePath()));
+        return;
+    }
+    if (conversation && hooks.openConversation)
+        hooks.openConversation(item);
+    else if (!conversation && hooks.editQuestItem)
+        hooks.editQuestItem(item);
+}
+
+bool StoryDataView::requireActivePack(const QString &text)
+{
+    if (MainWindow::instance()->getActiveProjectDef())
+        return true;
+    QMessageBox::warning(this, tr("No active Content Pack!"), text);
+    return false;
+}
+
+QString StoryDataView::owningPack(const ProjectFile &file) const
+{
+    // The picker's record knows its pack; the folder rule is for records that do not.
+    if (!file.packId.isEmpty())
+        return file.packId;
+    const int maps = file.path.indexOf(QLatin1String("/data/maps"));
+    const QString root = maps < 0 ? file.path : file.path.left(maps);
+    const ContentPackRegistryTable *registry = ContentPackRegistry();
+    for (auto it = registry->cbegin(); it != registry->cend(); ++it) {
+        if (it.value().rootPath == root)
+            return it.key();
+    }
+    return MainWindow::instance()->getActiveProjectId();
+}
+
+void StoryDataView::on_actionNew_Scene_triggered()
+{
+    if (!requireActivePack(tr("You must have a Content Pack loaded to create a new Scene.")))
+        return;
+
+    QMessageBox box(QMessageBox::NoIcon, tr("New Scene"),
+                    tr("Would you like to create a new Scene that references an existing Map "
+                       "file, duplicate an existing Map, or create a new Map?"),
+                    QMessageBox::Open | QMessageBox::Retry | QMessageBox::Save
+                        | QMessageBox::Cancel);
+    box.button(QMessageBox::Open)->setText(tr("Use Existing Map"));
+    box.button(QMessageBox::Retry)->setText(tr("Duplicate a Map"));
+    box.button(QMessageBox::Save)->setText(tr("Create New Map"));
+    const int choice = box.exec();
+    if (choice != QMessageBox::Open && choice != QMessageBox::Retry && choice != QMessageBox::Save)
+        return;
+
+    const BrowserHooks &hooks = BrowserHooks::instance();
+    ProjectFile file;
+    if (choice != QMessageBox::Save) {
+        if (hooks.selectMapFile)
+            file = hooks.selectMapFile();
+        if (file.path.isEmpty())
+            return;
+    }
+    // The new scene replaces the open one: its unsaved work is offered for saving first.
+    if (hooks.maybeSaveScene && !hooks.maybeSaveScene())
+        return;
+
+    const QString activeId = MainWindow::instance()->getActiveProjectId();
+    auto setActiveMap = [&hooks](const QString &name, const QString &packId) {
+        if (hooks.setActiveMap)
+            hooks.setActiveMap(name, packId);
+    };
+    if (hooks.resetScene)
+        hooks.resetScene();
+    if (choice == QMessageBox::Open) {
+        if (hooks.linkMap)
+            hooks.linkMap(file.path, true, owningPack(file));
+    } else if (choice == QMessageBox::Retry) {
+        setActiveMap(file.path, QString());
+        if (hooks.openMapWindow)
+            hooks.openMapWindow(file.path, file.packId);
+        setActiveMap(QString(), QString());
+        const QString mapName = hooks.activeMapName ? hooks.activeMapName()
+                                                    : MainWindow::instance()->getActiveMapName();
+        if (hooks.linkMap)
+            hooks.linkMap(mapName, false, activeId);
+        setActiveMap(QString(), QString());
+        // The copy is saved into the active pack, whatever the pack's own path holds.
+        if (hooks.setMapsFolder)
+            hooks.setMapsFolder(ActiveContentPackPath() + QStringLiteral("/data/maps"));
+    } else {
+        if (hooks.createMapWindow)
+            hooks.createMapWindow();
+        if (hooks.linkMap)
+            hooks.linkMap(QString(), false, activeId);
+    }
+    if (hooks.setModified)
+        hooks.setModified();
+}
+
+void StoryDataView::on_actionNew_Conversation_triggered()
+{
+    if (!requireActivePack(tr("You must have a Content Pack loaded to create a new Conversation.")))
+        return;
+    auto *conversation = new ruravor::Conversation;
+    conversation->mutable_idref()->set_id(ObjectIdGenerator::instance()->newHexId().toStdString());
+    const BrowserHooks &hooks = BrowserHooks::instance();
+    if (!hooks.newConversation) {
+        delete conversation;
+        return;
+    }
+    MainWindow *window = MainWindow::instance();
+    hooks.newConversation(conversation, window->getActiveProjectId(), window);
+}
+
+void StoryDataView::on_actionNew_QuestItem_triggered()
+{
+    if (!requireActivePack(tr("You must have a Content Pack loaded to create a new Quest Item.")))
+        return;
+    auto *item = new ruravor::ItemDef;
+    const BrowserHooks &hooks = BrowserHooks::instance();
+    if (!hooks.newQuestItem) {
+        delete item;
+        return;
+    }
+    MainWindow *window = MainWindow::instance();
+    hooks.newQuestItem(item, window->getActiveProjectId(), window);
+}
+
+void StoryDataView::on_actionNew_Topic_triggered() { }
+
+void StoryDataView::on_actionLink_Map_To_Scene_triggered()
+{
+    if (!requireActivePack(tr("You must have a Content Pack loaded to link a map to a Scene.")))
+        return;
+    const BrowserHooks &hooks = BrowserHooks::instance();
+    ProjectFile file;
+    if (hooks.selectMapFile)
+        file = hooks.selectMapFile();
+    if (file.path.isEmpty())
+        return;
+    if (hooks.linkMap)
+        hooks.linkMap(file.path, true, owningPack(file));
+}
+
+void StoryDataView::on_actionDelete_Asset_triggered()
+{
+    ContentPackItem *item = getCurrentItem();
+    if (!item)
+        return;
+    const QMessageBox::StandardButton answer = QMessageBox::warning(
+        MainWindow::instance(), tr("Confirm Delete"),
+        tr("WARNING: This will delete the selected file. Are you sure you want continue?"),
+        QMessageBox::Yes | QMessageBox::Cancel);
+    if (answer != QMessageBox::Yes)
+        return;
+    deleteItem(item);
+    on_actionRefresh_triggered();
+}
+
+void StoryDataView::deleteItem(ContentPackItem *item)
+{
+    const bool storyFile = item->type == ruravor::Conversation::descriptor()
+        || item->type == ruravor::SceneDef::descriptor();
+    if (!storyFile && item->type != ruravor::ItemDef::descriptor())
+        return;
+
+    MainWindow *window = MainWindow::instance();
+    const QString path = item->getFilePath();
+    QString problem;
+    if (storyFile && item->packId != window->getActiveProjectId()) {
+        problem = tr("Conversations and scenes can only be deleted from the active Content "
+                     "Pack.");
+    } else if (!IsContentPackWritable(item->packId, false)) {
+        problem = tr("The Content Pack '%1' cannot be changed.").arg(item->packName);
+    } else {
+        // The folder is resolved, not the file: a link is removed itself, never its target.
+        const QFileInfo info(path);
+        const QString root = ResolvedPath(ContentPackRegistry()->value(item->packId).rootPath);
+        const QString folder = ResolvedPath(info.path());
+        if (root.isEmpty() || folder.isEmpty() || !PathLiesInside(folder, root))
+            problem = tr("The file lies outside its Content Pack.");
+        else if ((info.exists() || info.isSymLink()) && !RemoveFile(path))
+            problem = tr("The file could not be deleted.");
+    }
+    if (!problem.isEmpty())
+        QMessageBox::warning(window, tr("Delete Asset"),
+                             tr("'%1' was not deleted.").arg(path) + QLatin1Char('\n') + problem);
+}
+
+void StoryDataView::on_actionRefresh_triggered()
+{
+    refreshKeepingCurrent();
+}
+
+void StoryDataView::on_actionEdit_Story_Properties_triggered()
+{
+    const BrowserHooks &hooks = BrowserHooks::instance();
+    if (hooks.editProjectProperties)
+        hooks.editProjectProperties();
+}
+
+QAction *StoryDataView::addTypeFilterAction(QMenu *menu, const QString &text,
+                                            const QString &typeName)
+{
+    const google::protobuf::Descriptor *type = FindMessageType(typeName);
+    if (!type) {
+        qWarning() << "Unable to find protobuf type: " << typeName;
+        return nullptr;
+    }
+    auto *action = new QAction(text, menu);
+    action->setCheckable(true);
+    action->setChecked(true);
+    menu->addAction(action);
+    typeFilterMapper->setMapping(action, QString::fromStdString(type->full_name()));
+    connect(action, &QAction::triggered, typeFilterMapper, qOverload<>(&QSignalMapper::map));
+    proxyModel->typeFilter.insert(type);
+    proxyModel->refilter();
+    return action;
 }

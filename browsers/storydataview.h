@@ -1,15 +1,57 @@
 #pragma once
 
-#include <QWidget>
+#include "contentbrowserview.h"
 
-// The story's data files, listed in the Story Data dock.
-class StoryDataView : public QWidget
+class QMenu;
+struct ProjectFile;
+
+namespace Ui {
+class StoryDataView;
+}
+
+// The Story Data dock: the scenes, conversations and quest items of the loaded packs. It opens
+// them in their editors, creates new ones and deletes their files.
+class StoryDataView : public ContentBrowserView
 {
     Q_OBJECT
 
 public:
     explicit StoryDataView(QWidget *parent = nullptr);
+    ~StoryDataView() override;
 
-    // Room for the dock until the panel has contents of its own to size it.
-    QSize sizeHint() const override { return QSize(260, 160); }
+    void setContentPack(ContentPack *pack);
+
+public slots:
+    void on_actionEdit_Asset_triggered();
+    void on_actionDelete_Asset_triggered();
+    void on_actionNew_Topic_triggered();
+    void on_actionNew_Conversation_triggered();
+    void on_actionNew_QuestItem_triggered();
+    void on_actionNew_Scene_triggered();
+    void on_actionLink_Map_To_Scene_triggered();
+    void on_actionRefresh_triggered();
+
+private slots:
+    void treeViewSelectionModel_selectionChanged(const QModelIndex &current,
+                                                 const QModelIndex &previous);
+    void on_treeView_doubleClicked(const QModelIndex &index);
+    void on_treeView_pressed(const QModelIndex &index);
+    void on_actionEdit_Story_Properties_triggered();
+
+protected:
+    bool packShownByDefault(const QString &packId) const override;
+    QString prefixText() const override;
+    void fillPrefixComboBox() override;
+
+private:
+    void editItem(ContentPackItem *item);
+    // Removes the item's own file; says why in a box when it may not or could not.
+    void deleteItem(ContentPackItem *item);
+    QAction *addTypeFilterAction(QMenu *menu, const QString &text, const QString &typeName);
+    // Warns and answers false while no content pack is open.
+    bool requireActivePack(const QString &text);
+    // The pack that owns a chosen map file.
+    QString owningPack(const ProjectFile &file) const;
+
+    Ui::StoryDataView *ui = nullptr;
 };

@@ -1,5 +1,10 @@
 #include "maphighlight.h"
 
+#include "mapitemkeys.h"
+#include "patrolroutenode.h"
+#include "propinstance.h"
+#include "sceneregion.h"
+
 #include <QGraphicsColorizeEffect>
 #include <QGraphicsItem>
 
@@ -50,6 +55,18 @@ void SetGraphicsItemOpacity(QGraphicsItem *item, int state)
 
 void HighlightMapItem(QGraphicsItem *item, int state)
 {
-    Q_UNUSED(item);
-    Q_UNUSED(state);
+    if (!item)
+        return;
+    const int layer = MapItemKeys::layer(item);
+    if (layer < 0 || layer > 10)
+        return;
+    void *owner = MapItemKeys::owner(item);
+    if (!owner)
+        return;
+    if (layer == 6)
+        static_cast<SceneRegion *>(owner)->setHighlightState(state);
+    else if (layer == 7)
+        static_cast<PatrolRouteNode *>(owner)->setHighlightState(state);
+    else
+        static_cast<PropInstance *>(owner)->setHighlightState(state);
 }

@@ -1,103 +1,1505 @@
 #include "mapview.h"
 
+#include "activefileinfowidget.h"
+#include "commandclipboardadd.h"
+#include "commandclipboardclear.h"
+#include "commandpropinstanceadd.h"
+#include "commandpropinstancedeleteactive.h"
+#include "commandpropinstancedeselect.h"
+#include "commandpropinstancelocalpropertymodify.h"
+#include "commandpropinstancelod.h"
+#include "commandpropinstancemove.h"
+#include "commandpropinstancepaste.h"
+#include "commandpropinstancerotate.h"
+#include "commandpropinstanceselect.h"
+#include "contentfile.h"
+#include "contentpack.h"
+#include "contentpackitem.h"
+#include "contentpackregistry.h"
+#include "editorcontext.h"
+#include "mainwindow.h"
+#include "maphighlight.h"
+#include "mapitemkeys.h"
+#include "patrolroute.h"
+#include "propinstance.h"
+#include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "sceneregion.h"
+#include "tile.h"
+
+#include <climits>
+#include <cmath>
+#include <memory>
+
+#include <QApplication>
+#include <QDataStream>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QGraphicsLineItem>
+#include <QGraphicsPolygonItem>
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QProgressDialog>
+#include <QRadialGradient>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStandardItem>
+#include <QStatusBar>
+#include <QWheelEvent>
+
+namespace {
+
+// The registered window, never a new one: the view also dies while the window is torn down.
+MainWindow *mainWindow()
+{
+    return dynamic_cast<MainWindow *>(EditorContext::instance());
+}
+
+SceneDocument *sceneDocument()
+{
+    MainWindow *w = mainWindow();
+    return w ? w->getActiveScene() : nullptr;
+}
+
+// Content files may hold any float: conversions saturate, and NaN gives 0.
+int toInt(double value)
+{
+    if (!std::isfinite(value))
+        return value > 0 ? INT_MAX : (value < 0 ? INT_MIN : 0);
+    return int(qBound(double(INT_MIN), std::trunc(value), double(INT_MAX)));
+}
+
+// The scene document's side of the map: actors, regions, routes, lights and tags.
+namespace SceneLink {
+void updateActorAppearance(PropInstance *instance)
+{
+    if (SceneDocument *document = sceneDocument())
+        document->updateActorAppearance(instance);
+}
+void removeInteractableProp(PropInstance *instance)
+{
+    if (SceneDocument *document = sceneDocument())
+        document->removeInteractableProp(instance);
+}
+void updateTagRefs(PropInstance *instance)
+{
+    SceneDocument *document = sceneDocument();
+    if (!document || !instance->instanceData)
+        return;
+    const QStringList tags = instance->getTags();
+    document->updateTagRefs(tags, tags, instance->instanceData, instance->contentsRow, QString());
+}
+QList<PropInstance *> actors()
+{
+    QList<PropInstance *> result;
+    SceneDocument *document = sceneDocument();
+    if (!document || !document->actorsGroup)
+        return result;
+    for (int row = 0; row < document->actorsGroup->rowCount(); ++row)
+        if (PropInstance *actor = document->getActorAt(row))
+            result.append(actor);
+    return result;
+}
+void dimRegions(int state)
+{
+    SceneDocument *document = sceneDocument();
+    if (!document || !document->regionsGroup)
+        return;
+    for (int row = 0; row < document->regionsGroup->rowCount(); ++row)
+        if (SceneRegion *region = document->getRegionAt(row))
+            region->setDimState(state);
+}
+void dimPatrolRoutes(int state)
+{
+    SceneDocument *document = sceneDocument();
+    if (!document || !document->pathsGroup)
+        return;
+    for (int row = 0; row < document->pathsGroup->rowCount(); ++row)
+        if (PatrolRoute *route = document->getPatrolRouteAt(row))
+            route->setDimState(state);
+}
+QList<PropInstance *> lightProps()
+{
+    SceneDocument *document = sceneDocument();
+    return document ? document->lightProps : QList<PropInstance *>();
+}
+} // namespace SceneLink
+
+bool isTile(const QGraphicsItem *item)
+{
+    return item && item->type() == MapView::TileType;
+}
+
+} // namespace
 
 MapView::MapView(QWidget *parent)
     : QGraphicsView(parent)
 {
+    if (MainWindow *w = mainWindow())
+        mapsFolder = w->getActiveProjectPath() + QStringLiteral("/data/maps");
+
+    mapScene = new QGraphicsScene;
+    // The fixed rect goes on the view: on the scene it would starve the scene's item index.
+    setSceneRect(-500000, -500000, 1000000, 1000000);
+    setScene(mapScene);
+
+    setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    setOptimizationFlag(QGraphicsView::DontSavePainterState, true);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAcceptDrops(true);
+
+    for (int i = 0; i < LayerCount; ++i)
+        layerStates.append(0);
+
+    setMouseTracking(true);
+    setUpdatesEnabled(true);
+
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->hide();
+    verticalScrollBar()->resize(0, 0);
+    horizontalScrollBar()->hide();
+    horizontalScrollBar()->resize(0, 0);
+
+    areaPolygon = new QGraphicsPolygonItem;
+    areaPolygon->setPen(QPen(QBrush(Qt::green), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    mapScene->addItem(areaPolygon);
+    areaPolygon->setZValue(999999);
+    areaPolygon->hide();
+
+    hoverText = new QGraphicsSimpleTextItem(QString());
+    hoverText->hide();
+    hoverText->setBrush(QBrush(Qt::white));
+    mapScene->addItem(hoverText);
+    hoverText->setZValue(2147483647);
+
+    compassLabel = new QLabel(this);
+    compassLabel->setPixmap(QPixmap(QStringLiteral(":images/resources/ed_compass.png")));
+    compassLabel->move(width() - 73, height() - 73);
+    compassLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    showCompass = true;
+    positionCompass();
+
+    fileInfoWidget = new ActiveFileInfoWidget(this);
+    fileInfoWidget->move(5, 5);
+    fileInfoWidget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    showFileInfo = true;
+    positionFileInfoWidget();
 }
 
-MapView::~MapView() = default;
+MapView::~MapView()
+{
+    for (QGraphicsLineItem *line : std::as_const(selectionOutlines)) {
+        mapScene->removeItem(line);
+        delete line;
+    }
+    selectionOutlines.clear();
+    selectedItems.clear();
+    hoverItem = nullptr;
+
+    const QMap<int, PropInstance *> instances = propInstances;
+    propInstances.clear();
+    for (PropInstance *instance : instances) {
+        SceneLink::removeInteractableProp(instance);
+        if (instance->contentsRow && !instance->contentsRow->model())
+            delete instance->contentsRow;
+        instance->contentsRow = nullptr;
+        delete instance;
+    }
+
+    delete hoverText;
+    hoverText = nullptr;
+    delete areaPolygon;
+    areaPolygon = nullptr;
+    delete compassLabel;
+    compassLabel = nullptr;
+    delete fileInfoWidget;
+    fileInfoWidget = nullptr;
+
+    if (MainWindow *w = mainWindow())
+        w->setSceneMapView(nullptr);
+    // What is left belongs to the scene document (actors, regions, route nodes): take it out
+    // of the scene before the scene goes, and let actors forget this view.
+    const QList<QGraphicsItem *> remaining = mapScene->items();
+    for (QGraphicsItem *item : remaining) {
+        if (item->parentItem())
+            continue;
+        if (isTile(item)) {
+            auto *tile = static_cast<Tile *>(item);
+            if (tile->owner && tile->owner->mapView == this)
+                tile->owner->setMapView(nullptr);
+            tile->mapView = nullptr;
+        }
+        mapScene->removeItem(item);
+    }
+    delete mapScene;
+    mapScene = nullptr;
+    delete loadedMap;
+}
+
+// --- Grid, zoom, bounds ---
 
 QPoint MapView::gridToScene(int x, int z)
 {
     return QPoint(40 * (z - x), 20 * (x + z));
 }
-QVector3 MapView::sceneToGridCell(const QPoint &)
+
+QVector3 MapView::sceneToGridCell(const QPoint &p)
 {
-    return QVector3();
+    const double s = double(qint64(p.y()) + 20) / 20.0;
+    const double t = double(p.x()) / 40.0;
+    return QVector3(std::floor((s - t) * 0.5), 0, std::floor((s + t) * 0.5));
 }
+
 QVector3 MapView::getViewCenterGridPosition() const
 {
-    return QVector3();
+    const int w = viewport()->width();
+    const int h = viewport()->height();
+    const QPointF center = mapToScene(QPoint((w - 1) / 2, (h - 1) / 2));
+    return sceneToGridCell(QPoint(toInt(center.x()), toInt(center.y())));
 }
-void MapView::centerMap() { }
-void MapView::recalculateMapBounds() { }
-void MapView::initializeMap() { }
-void MapView::positionCompass() { }
-void MapView::positionFileInfoWidget() { }
-void MapView::scaleView(double) { }
-void MapView::addPropInstance(PropInstance *, const QVector3 &, int) { }
-void MapView::refreshMapProps(QProgressDialog *) { }
-QGraphicsItem *MapView::itemAtScenePoint(const QPointF &)
+
+static QPointF boundsCenter(int minX, int numX, int minZ, int numZ, bool empty)
 {
-    return nullptr;
+    // An empty map's bounds do not describe a place: it is centred on the origin.
+    if (empty)
+        return QPointF(0, 0);
+    const double a = std::trunc(minX + numX * 0.5);
+    const double b = std::trunc(minZ + numZ * 0.5);
+    return QPointF(40.0 * (b - a), 20.0 * (a + b));
 }
-void MapView::restoreItemHighlight(QGraphicsItem *) { }
+
+void MapView::centerMap()
+{
+    centerOn(boundsCenter(minX, numX, minZ, numZ, propInstances.isEmpty()));
+}
+
+void MapView::recalculateMapBounds()
+{
+    minX = minZ = INT_MAX;
+    maxX = maxZ = INT_MIN;
+    for (PropInstance *instance : std::as_const(propInstances)) {
+        const QPair<int, int> footprint = instance->getFootprintSize();
+        const double x = instance->position.x;
+        const double z = instance->position.z;
+        minX = qMin(minX, toInt(x));
+        maxX = qMax(maxX, toInt(x + footprint.first));
+        minZ = qMin(minZ, toInt(z));
+        maxZ = qMax(maxZ, toInt(z + footprint.second));
+    }
+    // Wraps as 32-bit arithmetic, without signed overflow: an empty map gives 2.
+    numX = int(quint32(maxX) + 1u - quint32(minX));
+    numZ = int(quint32(maxZ) + 1u - quint32(minZ));
+}
+
+void MapView::initializeMap()
+{
+    qDebug() << "Initialize Map:";
+    recalculateMapBounds();
+    const QPointF center = boundsCenter(minX, numX, minZ, numZ, propInstances.isEmpty());
+    horizontalScrollBar()->setValue(toInt(center.x()));
+    verticalScrollBar()->setValue(toInt(center.y()));
+
+    MainWindow *w = mainWindow();
+    if (w)
+        w->setSceneMapView(this);
+
+    const QMap<int, int> states = w ? w->getLayerVisibility() : QMap<int, int>();
+    const int order[] = { 10, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+    for (int layer : order) {
+        const int state = states.value(layer, 0);
+        layerStates[layer] = state;
+        setLayerState(layer, state);
+        if (w)
+            w->updateLayerIcons(layer, state != 0 ? QStringLiteral("Disabled") : QString());
+    }
+    mapReady = true;
+
+    if (w)
+        showCompass = w->isShowMapCompass();
+    positionCompass();
+    if (w)
+        showBoundingBox = w->isShowMapBoundingBox();
+    updateSelectionBoxes(true);
+    if (w)
+        showFileInfo = w->isShowProjectInfo();
+    positionFileInfoWidget();
+    centerOn(center);
+    if (w)
+        w->clearModified();
+}
+
+void MapView::positionCompass()
+{
+    if (!compassLabel)
+        return;
+    compassLabel->setVisible(showCompass);
+    compassLabel->move(width() - 73, height() - 73);
+}
+
+void MapView::positionFileInfoWidget()
+{
+    if (!fileInfoWidget)
+        return;
+    fileInfoWidget->setVisible(showFileInfo);
+    fileInfoWidget->move(5, 5);
+}
+
+void MapView::scaleView(double factor)
+{
+    const double s = transform().m11();
+    if ((s == 0.01 && factor < 1) || (s == 2.0 && factor > 1))
+        return;
+    const double n = factor * s;
+    if (n < 0.01 && factor < 1)
+        scale(0.01 / s, 0.01 / s);
+    else if (n > 2.0 && factor > 1)
+        scale(2.0 / s, 2.0 / s);
+    else
+        scale(factor, factor);
+}
+
+void MapView::setZoom(int percentZoom)
+{
+    const int p = qBound(1, percentZoom, 200);
+    zoomPercent = p;
+    scaleView((p / 100.0) / transform().m11());
+}
+
+static void setZoomBox(int value)
+{
+    if (MainWindow *w = mainWindow())
+        if (QSpinBox *box = w->getZoomSpinBox())
+            box->setValue(value);
+}
+
+void MapView::increaseZoom()
+{
+    const int z = toInt(zoomPercent);
+    setZoomBox(z < 20 ? z + 1 : z + 10);
+}
+
+void MapView::decreaseZoom()
+{
+    const int z = toInt(zoomPercent);
+    setZoomBox(z < 21 ? z - 1 : z - 10);
+}
+
+void MapView::wheelEvent(QWheelEvent *event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta <= 0 && zoomPercent > 1)
+        decreaseZoom();
+    else if (delta > 0 && zoomPercent < 200)
+        increaseZoom();
+    event->accept();
+}
+
+void MapView::keyReleaseEvent(QKeyEvent *event)
+{
+    event->accept();
+}
+
+void MapView::resizeEvent(QResizeEvent *event)
+{
+    positionCompass();
+    positionFileInfoWidget();
+    QGraphicsView::resizeEvent(event);
+}
+
+void MapView::drawBackground(QPainter *painter, const QRectF &rect)
+{
+    if (!mapReady)
+        return;
+    painter->save();
+    painter->setWorldMatrixEnabled(true);
+    painter->fillRect(rect, QColor(90, 90, 90, 255));
+    painter->setPen(
+        QPen(QBrush(QColor(255, 255, 255, 128)), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    if (zoomPercent >= 30) {
+        const int X = toInt(rect.x());
+        const int Y = toInt(rect.y());
+        const int x0 = X - (X % 80);
+        const int y0 = Y - (Y % 40);
+        const double right = rect.x() + rect.width();
+        const double bottom = rect.y() + rect.height();
+        QVector<QPoint> points;
+        for (qint64 x = qint64(x0) - 40; x < right; x += 80)
+            for (qint64 y = y0; y < bottom; y += 40)
+                points.append(QPoint(int(x), int(y)));
+        for (qint64 x = x0; x < right; x += 80)
+            for (qint64 y = qint64(y0) - 20; y < bottom; y += 40)
+                points.append(QPoint(int(x), int(y)));
+        painter->drawPoints(points.constData(), int(points.size()));
+    }
+    painter->restore();
+    // Left in force for the items (the view does not save the painter around them): this is
+    // how stacked tiles brighten each other in overdraw mode.
+    painter->setCompositionMode(overdrawMode ? QPainter::CompositionMode_Screen
+                                             : QPainter::CompositionMode_SourceOver);
+}
+
+// --- Contents and selection display ---
+
+void MapView::addPropInstance(PropInstance *instance, const QVector3 &position, int orientation)
+{
+    if (!instance || !instance->tile)
+        return;
+    propInstances.insert(instance->uniqueId, instance);
+    instance->setMapView(this);
+    mapScene->addItem(instance->tile);
+    instance->tile->setOverdrawMode(overdrawMode);
+
+    auto *row = new QStandardItem(instance->displayName);
+    row->setEditable(false);
+    row->setSelectable(true);
+    row->setDragEnabled(false);
+    row->setDropEnabled(false);
+    row->setData(QVariant::fromValue(static_cast<void *>(instance)), Qt::UserRole + 1);
+    row->setData(9, Qt::UserRole + 3);
+    row->setData(1, Qt::UserRole + 4);
+    if (instance->contentsRow && !instance->contentsRow->model())
+        delete instance->contentsRow;
+    instance->contentsRow = row;
+    SceneLink::updateTagRefs(instance);
+
+    instance->setPosition(position, orientation != -1);
+    if (orientation != -1)
+        instance->setOrientation(orientation);
+
+    // Only the new instance needs its layer's dimming and the level of detail: the others
+    // already carry theirs.
+    const int layer = instance->mapLayer;
+    const int layerState = (layer >= 0 && layer < layerStates.size()) ? layerStates[layer] : 0;
+    if (instance->lod > lodMode)
+        instance->setDimState(1);
+    else
+        instance->setDimState(layerState);
+    if (layer == ruravor::MAPLAYER_LIGHTS)
+        mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
+
+    SceneLink::updateActorAppearance(instance);
+}
+
+void MapView::refreshMapProps(QProgressDialog *progress)
+{
+    MainWindow *w = mainWindow();
+    ContentPack *pack = w ? w->getContentPack() : nullptr;
+    int maximum = 0;
+    int value = 0;
+    if (progress) {
+        maximum = progress->maximum() + int(propInstances.size());
+        progress->setMaximum(maximum);
+        progress->setLabelText(tr("Refreshing Map Props..."));
+        value = progress->value();
+    }
+    int count = 0;
+    for (PropInstance *instance : std::as_const(propInstances)) {
+        if (pack) {
+            ContentPackItem *item = pack->itemFromIndex(
+                pack->getItem(instance->familyName, ruravor::PropDef::descriptor()));
+            if (item && item->ensureLoaded())
+                instance->setPropDef(PropInstance::sharedPropDef(
+                    static_cast<const ruravor::PropDef *>(item->message)));
+        }
+        if (++count % 150 == 0 && progress) {
+            value += 150;
+            progress->setValue(value);
+        }
+    }
+    if (progress)
+        progress->setValue(maximum);
+    if (w)
+        w->refreshClipboardPropDefs();
+}
+
+QGraphicsItem *MapView::itemAtScenePoint(const QPointF &point)
+{
+    hoverItem = nullptr;
+    int best = INT_MIN;
+    const QList<QGraphicsItem *> items = mapScene->items(point);
+    for (QGraphicsItem *item : items) {
+        // Outlines, the area and the hover text stand for nothing.
+        if (!MapItemKeys::owner(item))
+            continue;
+        const int layer = MapItemKeys::layer(item);
+        if (layer < 0 || layer >= layerStates.size() || layerStates[layer] != 0)
+            continue;
+        if (item->zValue() > best) {
+            hoverItem = item;
+            best = toInt(item->zValue());
+        }
+    }
+    return hoverItem;
+}
+
+void MapView::restoreItemHighlight(QGraphicsItem *item)
+{
+    if (!item)
+        return;
+    const int layer = MapItemKeys::layer(item);
+    if (layer >= 0 && layer < layerStates.size() && layerStates[layer] == 1)
+        return;
+    HighlightMapItem(item, selectedItems.contains(item) ? 2 : 0);
+}
+
 QList<QGraphicsItem *> MapView::itemsInSelectionArea() const
 {
-    return {};
+    QList<QGraphicsItem *> result;
+    QSet<void *> props, regions, nodes;
+    const QList<QGraphicsItem *> items =
+        mapScene->items(areaPolygon->polygon(), Qt::IntersectsItemShape);
+    for (QGraphicsItem *item : items) {
+        if (item == areaPolygon)
+            continue;
+        const int layer = MapItemKeys::layer(item);
+        if (layer < 0 || layer > 10 || layerStates[layer] != 0)
+            continue;
+        void *owner = MapItemKeys::owner(item);
+        if (!owner)
+            continue;
+        QSet<void *> &seen = layer == 6 ? regions : (layer == 7 ? nodes : props);
+        if (seen.contains(owner))
+            continue;
+        seen.insert(owner);
+        result.append(item);
+    }
+    return result;
 }
-PropInstance *MapView::propInstanceOfItem(QGraphicsItem *) const
+
+PropInstance *MapView::propInstanceOfItem(QGraphicsItem *item) const
 {
-    return nullptr;
+    // Regions and route nodes own other objects; lights are props.
+    const int layer = MapItemKeys::layer(item);
+    if (!item || layer < 0 || layer > 10 || layer == ruravor::MAPLAYER_REGIONS
+        || layer == ruravor::MAPLAYER_PATHS)
+        return nullptr;
+    return static_cast<PropInstance *>(MapItemKeys::owner(item));
 }
-void MapView::showSelectionArea() { }
-void MapView::updateSelectionBoxes(bool) { }
-void MapView::toggleLayerVisibility(int) { }
-void MapView::setLayerState(int, int) { }
-void MapView::applyLodVisibility() { }
-void MapView::cycleLodMode() { }
-void MapView::setOverdrawMode(bool) { }
-bool MapView::loadMap(const QString &, const QString &)
+
+void MapView::showSelectionArea()
 {
-    return false;
+    const int ax = toInt(areaStart.x), az = toInt(areaStart.z);
+    const int bx = toInt(areaEnd.x), bz = toInt(areaEnd.z);
+    areaPolygon->setPolygon(QPolygonF() << gridToScene(ax, az) << gridToScene(ax, bz)
+                                        << gridToScene(bx, bz) << gridToScene(bx, az));
+    areaPolygon->show();
 }
-bool MapView::saveMap(const QString &, bool)
+
+void MapView::updateSelectionBoxes(bool show)
 {
-    return false;
+    for (QGraphicsLineItem *line : std::as_const(selectionOutlines)) {
+        mapScene->removeItem(line);
+        delete line;
+    }
+    selectionOutlines.clear();
+    if (!show || selectedItems.isEmpty())
+        return;
+    PropInstance *instance = propInstanceOfItem(selectedItems.first());
+    if (!instance)
+        return;
+
+    auto addLine = [this](const QPointF &a, const QPointF &b, const QColor &colour) {
+        auto *line = new QGraphicsLineItem(QLineF(a, b));
+        line->setPen(QPen(QBrush(colour), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        line->setZValue(999999);
+        mapScene->addItem(line);
+        selectionOutlines.append(line);
+    };
+
+    const ruravor::PropView &view = instance->propView;
+    const int w = view.has_grid_data() ? view.grid_data().width() : 0;
+    const int d = view.has_grid_data() ? view.grid_data().depth() : 0;
+    const int a0 = toInt(std::floor(instance->position.x + 0.5));
+    const int b0 = toInt(std::floor(instance->position.z + 0.5));
+    for (int i = 0; i < w; ++i) {
+        for (int j = 0; j < d; ++j) {
+            const QPoint c = gridToScene(a0 + i, b0 + j);
+            const double cx = c.x(), cy = c.y();
+            addLine(QPointF(cx, cy - 20), QPointF(cx + 40, cy), Qt::cyan);
+            addLine(QPointF(cx, cy - 20), QPointF(cx - 40, cy), Qt::cyan);
+            addLine(QPointF(cx, cy + 20), QPointF(cx + 40, cy), Qt::cyan);
+            addLine(QPointF(cx, cy + 20), QPointF(cx - 40, cy), Qt::cyan);
+        }
+    }
+    if (!showBoundingBox)
+        return;
+
+    const double L = 44.721, c = 0.894388560484095, s = 0.44729085247923717, k = 0.894427191;
+    const double W = view.render().bounds().width();
+    const double H = view.render().bounds().height();
+    const double D = view.render().bounds().depth();
+    const double ox = view.render().offset().x(), oy = view.render().offset().y(),
+                 oz = view.render().offset().z();
+    const double fx = instance->position.x - std::trunc(instance->position.x);
+    const double fz = instance->position.z - std::trunc(instance->position.z);
+    const double y = instance->position.y;
+    const double gx = fx + ox + (w - 1) * 0.5;
+    const double gz = fz + oz + (d - 1) * 0.5;
+    const double gy = y + oy + H * 0.5;
+    const double X = L * c * gz - L * c * gx + instance->sceneAnchor.x();
+    const double Y = -L * k * gy + L * s * gz + L * s * gx + instance->sceneAnchor.y();
+    auto corner = [&](int sx, int sz, int sy) {
+        return QPointF(X + L * c * (sz * D - sx * W) / 2,
+                       Y + L * s * (sx * W + sz * D) / 2 - L * k * sy * H / 2);
+    };
+    const int pairs[4][2] = { { -1, -1 }, { -1, 1 }, { 1, -1 }, { 1, 1 } };
+    for (const auto &p : pairs)
+        addLine(corner(-1, p[0], p[1]), corner(1, p[0], p[1]), Qt::red);
+    for (const auto &p : pairs)
+        addLine(corner(p[0], -1, p[1]), corner(p[0], 1, p[1]), Qt::blue);
+    const int verticals[4][2] = { { -1, -1 }, { 1, 1 }, { 1, -1 }, { -1, 1 } };
+    for (const auto &p : verticals)
+        addLine(corner(p[0], p[1], -1), corner(p[0], p[1], 1), Qt::green);
 }
-bool MapView::updateHover(int, int)
+
+void MapView::selectSimilar()
 {
-    return false;
+    QSet<QString> families;
+    for (QGraphicsItem *item : std::as_const(selectedItems)) {
+        if (isTile(item) && static_cast<Tile *>(item)->owner)
+            families.insert(static_cast<Tile *>(item)->owner->familyName);
+    }
+    const QSet<QGraphicsItem *> already(selectedItems.cbegin(), selectedItems.cend());
+    int count = 0;
+    const QList<QGraphicsItem *> items = mapScene->items();
+    for (QGraphicsItem *item : items) {
+        if (!isTile(item))
+            continue;
+        auto *tile = static_cast<Tile *>(item);
+        if (!tile->owner || MapItemKeys::layer(item) == ruravor::MAPLAYER_GROUNDDECO)
+            continue;
+        if (!families.contains(tile->owner->familyName) || already.contains(item))
+            continue;
+        selectedItems.append(item);
+        HighlightMapItem(item, 2);
+        ++count;
+    }
+    qDebug() << "Selected" << count << "similar items.";
+    if (count > 0)
+        updateSelectionBoxes(true);
 }
-void MapView::beginLeftPress() { }
-void MapView::dragStep() { }
-void MapView::endLeftPress() { }
-void MapView::moveSelection(const QVector3 &) { }
-void MapView::rotateSelection(int) { }
-bool MapView::removePropInstance(PropInstance *)
+
+// --- Layers, level of detail, overdraw ---
+
+void MapView::toggleLayerVisibility(int layer)
 {
-    return false;
+    if (layer < 0 || layer >= layerStates.size())
+        return;
+    int &state = layerStates[layer];
+    if (state == 0)
+        state = 1;
+    else if (state == 1)
+        state = 0;
+    setLayerState(layer, state);
+    update();
 }
-void MapView::duplicateSelection() { }
-void MapView::setSelectionLod(int) { }
-void MapView::toggleTabletOptional() { }
-int MapView::familyUseCount(const QString &, int) const
+
+void MapView::setLayerState(int layer, int state)
 {
-    return 0;
+    if (layer == ruravor::MAPLAYER_REGIONS) {
+        SceneLink::dimRegions(state);
+    } else if (layer == ruravor::MAPLAYER_PATHS) {
+        SceneLink::dimPatrolRoutes(state);
+    } else if (layer == ruravor::MAPLAYER_CHARACTERS) {
+        for (PropInstance *actor : SceneLink::actors())
+            actor->setDimState(state);
+    } else {
+        for (PropInstance *instance : std::as_const(propInstances))
+            if (instance->mapLayer == layer)
+                instance->setDimState(state);
+        if (layer == ruravor::MAPLAYER_LIGHTS)
+            mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
+    }
+    applyLodVisibility();
 }
-void MapView::increaseZoom() { }
-void MapView::decreaseZoom() { }
-void MapView::setZoom(int) { }
-void MapView::selectSimilar() { }
-void MapView::toggleOverdrawMode() { }
-void MapView::mousePressEvent(QMouseEvent *) { }
-void MapView::mouseReleaseEvent(QMouseEvent *) { }
-void MapView::mouseMoveEvent(QMouseEvent *) { }
-void MapView::wheelEvent(QWheelEvent *) { }
-void MapView::keyPressEvent(QKeyEvent *) { }
-void MapView::keyReleaseEvent(QKeyEvent *) { }
-void MapView::resizeEvent(QResizeEvent *e)
+
+void MapView::applyLodVisibility()
 {
-    QGraphicsView::resizeEvent(e);
+    auto apply = [this](PropInstance *instance) {
+        if (instance->lod > lodMode) {
+            instance->setDimState(1);
+        } else {
+            const int layer = instance->mapLayer;
+            if (layer >= 0 && layer < layerStates.size() && layerStates[layer] == 0)
+                instance->setDimState(0);
+        }
+    };
+    for (PropInstance *actor : SceneLink::actors())
+        apply(actor);
+    for (PropInstance *instance : std::as_const(propInstances))
+        apply(instance);
+    mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
 }
-void MapView::closeEvent(QCloseEvent *e)
+
+void MapView::cycleLodMode()
 {
-    QGraphicsView::closeEvent(e);
+    lodMode = lodMode <= 0 ? 3 : lodMode - 1;
+    applyLodVisibility();
+    update();
 }
-void MapView::dragEnterEvent(QDragEnterEvent *) { }
-void MapView::dragMoveEvent(QDragMoveEvent *) { }
-void MapView::dropEvent(QDropEvent *) { }
-void MapView::drawBackground(QPainter *, const QRectF &) { }
-void MapView::drawForeground(QPainter *, const QRectF &) { }
+
+void MapView::setOverdrawMode(bool on)
+{
+    if (on == overdrawMode)
+        return;
+    const QList<QGraphicsItem *> all = items();
+    for (QGraphicsItem *item : all)
+        if (isTile(item))
+            static_cast<Tile *>(item)->setOverdrawMode(on);
+    overdrawMode = on;
+    viewport()->update();
+}
+
+void MapView::toggleOverdrawMode()
+{
+    setOverdrawMode(!overdrawMode);
+}
+
+// --- Loading and saving ---
+
+bool MapView::loadMap(const QString &path, const QString &contentPackId)
+{
+    qDebug() << "loading Map..." << path;
+    mapsFolder = QFileInfo(path).path();
+
+    const ContentPackLocation location =
+        ContentPackRegistry()->value(contentPackId, ContentPackLocation());
+    std::unique_ptr<ruravor::MapDef> map(static_cast<ruravor::MapDef *>(
+        LoadProtobufFile(path, ruravor::MapDef::descriptor(), location)));
+    if (!map) {
+        qWarning().noquote() << "LoadMap " + path + "FAILED!!!";
+        return false;
+    }
+
+    QProgressDialog progress(tr("Loading Map Data..."), QString(), 0, map->props_size(), this);
+    progress.setWindowFlags(progress.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    progress.setCancelButton(nullptr);
+    progress.setMinimumDuration(0);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setValue(0);
+
+    minX = map->minx();
+    minZ = map->minz();
+    numX = map->numx();
+    numZ = map->numz();
+
+    QSet<QString> missing;
+    int counter = 0;
+    MainWindow *w = mainWindow();
+    ContentPack *pack = w ? w->getContentPack() : nullptr;
+    for (int i = 0; i < map->props_size(); ++i) {
+        const ruravor::PropInstance &stored = map->props(i);
+        const QString id = QString::fromStdString(stored.name());
+        ContentPackItem *item =
+            pack ? pack->itemFromIndex(pack->getItem(id, ruravor::PropDef::descriptor())) : nullptr;
+        // A definition that is absent, failed to load or has no view to draw cannot be
+        // placed; dropping its props would lose them at the next save, so the load fails.
+        if (!item || !item->ensureLoaded()
+            || !PropInstance::isPlaceable(static_cast<const ruravor::PropDef *>(item->message))) {
+            missing.insert(id);
+            continue;
+        }
+        auto *instance = new PropInstance(static_cast<const ruravor::PropDef *>(item->message),
+                                          item->packId, &stored, true, false, nullptr);
+        if (!instance->tile) {
+            delete instance;
+            missing.insert(id);
+            continue;
+        }
+        instance->tile->setOverdrawMode(overdrawMode);
+        addPropInstance(instance, instance->position, instance->orientation);
+        if (++counter > 99) {
+            progress.setValue(progress.value() + counter);
+            counter = 0;
+        }
+    }
+
+    if (!missing.isEmpty()) {
+        QStringList names(missing.cbegin(), missing.cend());
+        std::sort(names.begin(), names.end());
+        QMessageBox box(QMessageBox::Critical, tr("Duskwirel Editor Error"),
+                        QStringLiteral("Error in Map: %1\n\nMissing %2 prop definition(s), please "
+                                       "refresh content pack(s) and reload.\n\nUndefined "
+                                       "props:\n\t%3\n")
+                            .arg(path)
+                            .arg(names.size())
+                            .arg(names.join(QStringLiteral("\n\t"))));
+        box.exec();
+        return false;
+    }
+
+    progress.setValue(progress.value() + counter);
+    delete loadedMap;
+    loadedMap = map.release();
+    initializeMap();
+    progress.setValue(progress.maximum());
+    qDebug() << "Map Load Done";
+    return true;
+}
+
+// Where a map may be written: the active pack's "data/maps" or a folder inside it.
+static bool insideMapsRoot(const QString &folder, const QString &root)
+{
+    const QString cleanFolder = QDir::cleanPath(QDir(folder).absolutePath());
+    const QString cleanRoot = QDir::cleanPath(QDir(root).absolutePath());
+    if (cleanFolder == cleanRoot)
+        return true;
+    if (!cleanFolder.startsWith(cleanRoot + QLatin1Char('/')))
+        return false;
+    // A link inside the pack must not lead the write elsewhere.
+    const QString canonicalRoot = QFileInfo(cleanRoot).canonicalFilePath();
+    QString existing = cleanFolder;
+    while (!QFileInfo::exists(existing) && existing.size() > cleanRoot.size())
+        existing = QFileInfo(existing).path();
+    const QString canonical = QFileInfo(existing).canonicalFilePath();
+    if (canonicalRoot.isEmpty() || canonical.isEmpty())
+        return !QFileInfo::exists(cleanRoot);
+    return canonical == canonicalRoot || canonical.startsWith(canonicalRoot + QLatin1Char('/'));
+}
+
+bool MapView::saveMap(const QString &mapName, bool asText)
+{
+    MainWindow *w = mainWindow();
+    if (w && !w->isActiveSceneLocked() && w->isActiveMapLocked()) {
+        const QMessageBox::StandardButton answer = QMessageBox::warning(
+            w, tr("External Map"),
+            tr("WARNING: The map you are trying to save belongs to an external Content Pack.\n"
+               "Saving will create a copy in your active Content Pack.\nAre you sure you want "
+               "to save?"),
+            QMessageBox::Save | QMessageBox::Cancel, QMessageBox::NoButton);
+        if (answer != QMessageBox::Save)
+            return false;
+        w->setActiveMap(mapName, w->getActiveProjectId());
+        mapsFolder = w->getActiveProjectPath() + QStringLiteral("/data/maps");
+    }
+    qDebug() << "saving map as:" << mapName;
+
+    const QString root = (w ? w->getActiveProjectPath() : QString()) + QStringLiteral("/data/maps");
+    const QString basePath = mapsFolder + QLatin1Char('/') + mapName;
+    // The name comes from a scene file: one plain file name, written only inside the pack.
+    const bool plainName = !mapName.isEmpty() && !mapName.contains(QLatin1Char('/'))
+        && !mapName.contains(QLatin1Char('\\')) && mapName != QLatin1String(".")
+        && !mapName.contains(QLatin1String(".."));
+    bool written = false;
+    if (plainName && w && !w->getActiveProjectPath().isEmpty()
+        && insideMapsRoot(mapsFolder, root)) {
+        recalculateMapBounds();
+        ruravor::MapDef message;
+        if (loadedMap)
+            message.CopyFrom(*loadedMap);
+        message.clear_props();
+        message.set_minx(minX);
+        message.set_minz(minZ);
+        message.set_numx(numX);
+        message.set_numz(numZ);
+        for (PropInstance *instance : std::as_const(propInstances))
+            if (instance->instanceData)
+                message.add_props()->CopyFrom(*instance->instanceData);
+        QDir().mkpath(mapsFolder);
+        const QString file =
+            basePath + (asText ? QStringLiteral(".qvm.txt") : QStringLiteral(".qvm.bytes"));
+        written = SaveProtobufFile(message, file, asText);
+    }
+    if (!written) {
+        QMessageBox box(QMessageBox::Critical, tr("Duskwirel Editor Error"),
+                        QStringLiteral("Error saving map! \n") + basePath);
+        box.exec();
+    }
+    qDebug() << "save done";
+    return written;
+}
+
+// --- Light previews ---
+
+void MapView::drawForeground(QPainter *painter, const QRectF &rect)
+{
+    if (zoomPercent < 30 || layerStates.value(ruravor::MAPLAYER_LIGHTS) != 0) {
+        QGraphicsView::drawForeground(painter, rect);
+        return;
+    }
+    painter->save();
+    painter->setCompositionMode(QPainter::CompositionMode_Plus);
+    for (PropInstance *prop : SceneLink::lightProps()) {
+        if (!prop || !prop->tile || !prop->instanceData || !prop->instanceData->has_light())
+            continue;
+        const double opacity = prop->tile->opacity();
+        if (!(opacity > 0))
+            continue;
+        const ruravor::Light &light = prop->instanceData->light();
+        const float range = light.range();
+        if (!(range > 0 && range <= 50))
+            continue;
+        QColor colour;
+        const ruravor::ColorValue &c = light.color();
+        if (c.has_hex()) {
+            colour = QColor(QString::fromStdString(c.hex()));
+        } else {
+            colour = QColor(qBound(0, toInt(c.r() * 255), 255), qBound(0, toInt(c.g() * 255), 255),
+                            qBound(0, toInt(c.b() * 255), 255),
+                            c.has_a() ? qBound(0, toInt(c.a() * 255), 255) : 255);
+        }
+        const int n = int(std::ceil(range));
+        const double radius = 2.0 * double(40.0f * float(n) * 0.73029673f);
+        painter->setOpacity(opacity);
+        const QTransform kept = painter->transform();
+        const double x = prop->position.x, y = prop->position.y, z = prop->position.z;
+        painter->translate(-40.0 * (x - z), 20.0 * (x + z));
+        painter->scale(1, 0.5);
+
+        QRadialGradient gradient(QPointF(0, 0), radius, QPointF(0, 0));
+        const float intensityRaw = light.intensity();
+        const double intensity =
+            std::isfinite(intensityRaw) ? qBound(0.0, double(intensityRaw), 8.0) : 0.0;
+        const double height = std::isfinite(y) ? y : 0.0;
+        double t = 0, step = 0.001;
+        while (t <= n) {
+            const double d2 = t * t + height * height;
+            const double denominator = 25 * d2 + intensity;
+            const double f = denominator > 0 ? intensity / denominator : 0;
+            QColor stop;
+            stop.setRgbF(float(qMin(colour.redF() * intensity * f, 1.0)),
+                         float(qMin(colour.greenF() * intensity * f, 1.0)),
+                         float(qMin(colour.blueF() * intensity * f, 1.0)), 0.9f);
+            gradient.setColorAt(t / n, stop);
+            if (t >= n)
+                break;
+            t = qMin(t + step, double(n));
+            step = step * 1.25 + 0.001;
+        }
+        painter->setCompositionMode(QPainter::CompositionMode_Plus);
+        painter->setBrush(gradient);
+        painter->setPen(Qt::yellow);
+        painter->drawEllipse(QRectF(-radius, -radius, 2 * radius, 2 * radius));
+        painter->setTransform(kept);
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter->drawPixmap(prop->tile->pos() + prop->tile->offset(), prop->tile->pixmap());
+    }
+    painter->restore();
+}
+
+// --- Editing input ---
+
+static Qt::KeyboardModifiers modifiers()
+{
+    return QGuiApplication::keyboardModifiers();
+}
+
+static void pushCommand(QUndoCommand *command)
+{
+    if (MainWindow *w = mainWindow())
+        w->pushUndoCommand(command);
+    else
+        delete command;
+}
+
+// Orders the corners, selects what the area holds (toggling with Shift) and hides the outline.
+// Stand-in until the area-selection member lands with the clipboard commands.
+static void finishAreaSelectionLocal(MapView *view)
+{
+    auto *select = new CommandPropInstanceSelect(modifiers() & Qt::ShiftModifier);
+    select->startX = toInt(qMin(view->areaStart.x, view->areaEnd.x));
+    select->endX = toInt(qMax(view->areaStart.x, view->areaEnd.x));
+    select->startZ = toInt(qMin(view->areaStart.z, view->areaEnd.z));
+    select->endZ = toInt(qMax(view->areaStart.z, view->areaEnd.z));
+    view->areaStart = QVector3(select->startX, 0, select->startZ);
+    view->areaEnd = QVector3(select->endX, 0, select->endZ);
+    pushCommand(select);
+    view->areaPolygon->hide();
+}
+
+int MapView::familyUseCount(const QString &familyName, int lod) const
+{
+    int count = 0;
+    for (PropInstance *instance : propInstances)
+        if (instance->lod == lod && instance->familyName == familyName)
+            ++count;
+    return count;
+}
+
+bool MapView::updateHover(int x, int y)
+{
+    if (!mapReady || panning)
+        return false;
+    previousScenePos = cursorScenePos;
+    cursorScenePos = mapToScene(QPoint(x, y));
+    hoverText->hide();
+    cursorCell = sceneToGridCell(QPoint(toInt(cursorScenePos.x()), toInt(cursorScenePos.y())));
+    MainWindow *w = mainWindow();
+    if (w && w->getStatusBar())
+        w->getStatusBar()->showMessage(
+            QStringLiteral("(%1,%2)").arg(cursorCell.x, 0, 'g').arg(cursorCell.z, 0, 'g'));
+    if (leftButtonDown)
+        return hoverItem && selectedItems.contains(hoverItem);
+
+    QGraphicsItem *old = hoverItem;
+    itemAtScenePoint(cursorScenePos);
+    const bool selected = hoverItem && selectedItems.contains(hoverItem);
+    if (hoverItem != old) {
+        restoreItemHighlight(old);
+        HighlightMapItem(hoverItem, selected ? 3 : 1);
+        QString text = MapItemKeys::hoverText(hoverItem);
+        if (hoverItem && w && w->isShowCountsOnHover()) {
+            int counts[4] = { 0, 0, 0, 0 };
+            const int layer = MapItemKeys::layer(hoverItem);
+            if (MapItemKeys::owner(hoverItem) && layer != 6 && layer != 7) {
+                auto *owner = static_cast<PropInstance *>(MapItemKeys::owner(hoverItem));
+                for (int lod = 0; lod < 4; ++lod)
+                    counts[lod] = familyUseCount(owner->familyName, lod);
+            }
+            text += QStringLiteral("\nUses: %1 [%2, %3, %4, %5]")
+                        .arg(counts[0] + counts[1] + counts[2] + counts[3])
+                        .arg(counts[0])
+                        .arg(counts[1])
+                        .arg(counts[2])
+                        .arg(counts[3]);
+        }
+        hoverText->setText(text);
+    }
+    if (hoverItem) {
+        hoverText->setPos(cursorScenePos.x() + 15, cursorScenePos.y() + 10);
+        hoverText->show();
+    }
+    return selected;
+}
+
+void MapView::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    dragMovesSelection = updateHover(pos.x(), pos.y());
+    if (event->button() == Qt::LeftButton) {
+        leftButtonDown = true;
+        duplicateOnDrag = false;
+        if (hoverItem)
+            pressedOnItem = true;
+        beginLeftPress();
+        previousCell = cursorCell;
+    } else if (event->button() == Qt::RightButton) {
+        setCursor(Qt::ClosedHandCursor);
+        panning = true;
+        panOrigin = pos;
+    }
+    event->accept();
+}
+
+void MapView::beginLeftPress()
+{
+    const Qt::KeyboardModifiers held = modifiers();
+    const bool shift = held & Qt::ShiftModifier;
+    if (!shift) {
+        if (!dragMovesSelection) {
+            pushCommand(new CommandPropInstanceDeselect);
+            areaStart = cursorCell;
+            areaEnd = cursorCell;
+            finishAreaSelectionLocal(this);
+            if (!selectedItems.isEmpty())
+                dragMovesSelection = true;
+        }
+    } else {
+        areaStart = QVector3(cursorCell.x, 0, cursorCell.z);
+        areaEnd = areaStart;
+    }
+    if (held & Qt::ControlModifier)
+        duplicateOnDrag = true;
+    macroOpen = false;
+    if (!shift && dragMovesSelection) {
+        if (MainWindow *w = mainWindow())
+            w->beginUndoMacro(QStringLiteral("Move Props"));
+        macroOpen = true;
+    }
+}
+
+void MapView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    updateHover(pos.x(), pos.y());
+    if (leftButtonDown
+        && (qAbs(cursorCell.x - previousCell.x) > 1e-12
+            || qAbs(cursorCell.y - previousCell.y) > 1e-12
+            || qAbs(cursorCell.z - previousCell.z) > 1e-12)) {
+        dragStep();
+        previousCell = cursorCell;
+    }
+    if (panning) {
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + panOrigin.x() - pos.x());
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + panOrigin.y() - pos.y());
+        panOrigin = pos;
+    }
+    event->accept();
+}
+
+void MapView::dragStep()
+{
+    if (duplicateOnDrag) {
+        duplicateOnDrag = false;
+        duplicateSelection();
+    }
+    if (!(modifiers() & Qt::ShiftModifier)) {
+        if (dragMovesSelection)
+            moveSelection(QVector3(-2147483648.0, -2147483648.0, -2147483648.0));
+    } else {
+        areaEnd = QVector3(cursorCell.x, 0, cursorCell.z);
+        showSelectionArea();
+    }
+}
+
+void MapView::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    updateHover(pos.x(), pos.y());
+    if (event->button() == Qt::LeftButton) {
+        endLeftPress();
+        leftButtonDown = false;
+        pressedOnItem = false;
+        dragMovesSelection = false;
+    } else if (event->button() == Qt::RightButton) {
+        panning = false;
+        setCursor(Qt::ArrowCursor);
+    }
+    event->accept();
+}
+
+void MapView::endLeftPress()
+{
+    MainWindow *w = mainWindow();
+    // A macro opened at the press is closed at its release, whatever Shift does meanwhile:
+    // one left open would refuse every undo.
+    if (macroOpen) {
+        macroOpen = false;
+        if (w)
+            w->endUndoMacro();
+    }
+    if (!(modifiers() & Qt::ShiftModifier)) {
+        if (pressedOnItem && !selectedItems.isEmpty() && w)
+            w->showItemProperties(selectedItems.first());
+    } else {
+        areaEnd = QVector3(cursorCell.x, 0, cursorCell.z);
+        finishAreaSelectionLocal(this);
+    }
+}
+
+void MapView::moveSelection(const QVector3 &offset)
+{
+    pushCommand(new CommandPropInstanceMove(offset, false));
+    MainWindow *w = mainWindow();
+    if (!selectedItems.isEmpty() && offset.x != 0.0 && w)
+        w->showItemProperties(selectedItems.first());
+    if (w)
+        w->setModified();
+}
+
+void MapView::rotateSelection(int orientation)
+{
+    pushCommand(new CommandPropInstanceRotate(orientation));
+    if (MainWindow *w = mainWindow(); w && !selectedItems.isEmpty())
+        w->showItemProperties(selectedItems.first());
+}
+
+void MapView::duplicateSelection()
+{
+    MainWindow *w = mainWindow();
+    if (!w)
+        return;
+    w->beginUndoMacro(tr("Duplicate"));
+    w->pushUndoCommand(new CommandClipboardClear);
+    w->pushUndoCommand(new CommandClipboardAdd);
+    w->pushUndoCommand(new CommandPropInstanceDeselect);
+    w->pushUndoCommand(new CommandPropInstancePaste);
+    w->endUndoMacro();
+}
+
+void MapView::keyPressEvent(QKeyEvent *event)
+{
+    event->accept();
+    if (leftButtonDown)
+        return;
+    const Qt::KeyboardModifiers held = modifiers();
+    const bool shift = held & Qt::ShiftModifier;
+    const bool control = held & Qt::ControlModifier;
+    const bool alt = held & Qt::AltModifier;
+    const int key = event->key();
+
+    auto move = [this, key](double step) {
+        switch (key) {
+        case Qt::Key_Up:
+            moveSelection(QVector3(-step, 0, 0));
+            return true;
+        case Qt::Key_Down:
+            moveSelection(QVector3(step, 0, 0));
+            return true;
+        case Qt::Key_Left:
+            moveSelection(QVector3(0, 0, -step));
+            return true;
+        case Qt::Key_Right:
+            moveSelection(QVector3(0, 0, step));
+            return true;
+        case Qt::Key_PageUp:
+            moveSelection(QVector3(0, step, 0));
+            return true;
+        case Qt::Key_PageDown:
+            moveSelection(QVector3(0, -step, 0));
+            return true;
+        default:
+            return false;
+        }
+    };
+
+    if (shift) {
+        if (alt) {
+            move(0.01);
+            return;
+        }
+        switch (key) {
+        case Qt::Key_Up:
+            rotateSelection(0);
+            break;
+        case Qt::Key_Right:
+            rotateSelection(1);
+            break;
+        case Qt::Key_Down:
+            rotateSelection(2);
+            break;
+        case Qt::Key_Left:
+            rotateSelection(3);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (control) {
+        if (key == Qt::Key_D) {
+            duplicateSelection();
+            if (MainWindow *w = mainWindow())
+                w->setModified();
+        }
+        return;
+    }
+    if (alt) {
+        if (move(0.1))
+            return;
+        if (key >= Qt::Key_1 && key <= Qt::Key_4)
+            setSelectionLod(key - Qt::Key_1);
+        return;
+    }
+    if (move(1.0))
+        return;
+    if (key == Qt::Key_Delete) {
+        pushCommand(new CommandPropInstanceDeleteActive);
+    } else if (key == Qt::Key_R) {
+        rotateKeyOrientation = rotateKeyOrientation >= 3 ? 0 : rotateKeyOrientation + 1;
+        rotateSelection(rotateKeyOrientation);
+    }
+}
+
+void MapView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!event->mimeData()->hasFormat(QStringLiteral("application/x-dnditemdata"))) {
+        event->ignore();
+        return;
+    }
+    if (event->source() != this) {
+        outsideDragActive = true;
+        event->acceptProposedAction();
+    } else {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    }
+}
+
+void MapView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!event->mimeData()->hasFormat(QStringLiteral("application/x-dnditemdata"))) {
+        event->ignore();
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    updateHover(pos.x(), pos.y());
+    if (event->source() == this) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->acceptProposedAction();
+    }
+}
+
+void MapView::dropEvent(QDropEvent *event)
+{
+    const QString format = QStringLiteral("application/x-dnditemdata");
+    if (!event->mimeData()->hasFormat(format)) {
+        event->ignore();
+        return;
+    }
+    outsideDragActive = false;
+    QByteArray bytes = event->mimeData()->data(format);
+    QDataStream stream(&bytes, QIODevice::ReadOnly);
+    stream.setVersion(QDataStream::Qt_4_8);
+    QString id;
+    stream >> id;
+    const bool player = id.section(QStringLiteral("||"), -1).contains(QStringLiteral("player"));
+
+    MainWindow *w = mainWindow();
+    ContentPack *pack = w ? w->getContentPack() : nullptr;
+    SceneDocument *document = sceneDocument();
+    if (!pack || !w) {
+        event->ignore();
+        return;
+    }
+    const ruravor::PropDef *definition = nullptr;
+    const ruravor::CharacterInstance *character = nullptr;
+    QString packId;
+    bool actor = false;
+    ContentPackItem *characterItem =
+        pack->itemFromIndex(pack->getItem(id, ruravor::CharacterInstance::descriptor()));
+    if (characterItem && characterItem->ensureLoaded() && !player) {
+        definition = document ? document->playerIconPropDef : nullptr;
+        packId = characterItem->packId;
+        actor = true;
+        character = static_cast<const ruravor::CharacterInstance *>(characterItem->message);
+    } else {
+        if (characterItem && characterItem->ensureLoaded())
+            character = static_cast<const ruravor::CharacterInstance *>(characterItem->message);
+        ContentPackItem *propItem =
+            pack->itemFromIndex(pack->getItem(id, ruravor::PropDef::descriptor()));
+        if (!propItem) {
+            event->ignore();
+            return;
+        }
+        if (propItem->ensureLoaded())
+            definition = static_cast<const ruravor::PropDef *>(propItem->message);
+        packId = propItem->packId;
+        actor = player;
+    }
+    // A definition without a view cannot be drawn or placed.
+    if (!definition || !PropInstance::isPlaceable(definition)) {
+        event->ignore();
+        return;
+    }
+    w->beginUndoMacro(tr("Drop Tile"));
+    w->pushUndoCommand(new CommandPropInstanceDeselect);
+    auto *add = new CommandPropInstanceAdd(definition, packId, cursorCell, actor,
+                                           actor ? character : nullptr);
+    if (definition->maplayer() == ruravor::MAPLAYER_LIGHTS) {
+        // Part of the command, so that undo and redo keep the light.
+        ruravor::Light light;
+        light.set_range(5.0f);
+        light.mutable_color()->set_r(1.0f);
+        light.mutable_color()->set_g(1.0f);
+        light.mutable_color()->set_b(1.0f);
+        add->setInitialLight(light);
+    }
+    w->pushUndoCommand(add);
+    w->endUndoMacro();
+    w->setModified();
+    if (event->source() == this) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->acceptProposedAction();
+    }
+}
+
+void MapView::closeEvent(QCloseEvent *event)
+{
+    MainWindow *w = mainWindow();
+    if (w && !w->maybeSaveScene()) {
+        event->ignore();
+        return;
+    }
+    event->ignore();
+    // The window forgets and deletes the view, and tells the commands first.
+    if (w && w->getMapView() == this)
+        QMetaObject::invokeMethod(w, &MainWindow::closeMapWindow, Qt::QueuedConnection);
+    else
+        deleteLater();
+}
+
+bool MapView::removePropInstance(PropInstance *instance)
+{
+    if (!instance)
+        return false;
+    SceneLink::removeInteractableProp(instance);
+    const bool found = propInstances.remove(instance->uniqueId) > 0;
+    if (instance->instanceData && instance->instanceData->has_light())
+        mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
+    return found;
+}
+
+// --- Tablet and level-of-detail flags ---
+
+static bool isSensitive(const PropInstance *prop)
+{
+    return prop->isActor || prop->isPlayerSpawner
+        || (prop->instanceData && prop->instanceData->has_interactionroot());
+}
+
+void MapView::setSelectionLod(int lod)
+{
+    if (selectedItems.isEmpty())
+        return;
+    MainWindow *w = mainWindow();
+    // Ask first, then change exactly the props the user accepted.
+    QList<QGraphicsItem *> accepted;
+    for (QGraphicsItem *item : std::as_const(selectedItems)) {
+        PropInstance *prop = propInstanceOfItem(item);
+        if (!prop)
+            continue;
+        if (lod != 0 && isSensitive(prop)) {
+            const QMessageBox::StandardButton answer = QMessageBox::warning(
+                w, tr("Hide With Level of Detail"),
+                QStringLiteral("The Prop [%1|%2] is an Actor or has an interaction on it. Are you "
+                               "sure you want to possibly disable it for level of detail "
+                               "switches?")
+                    .arg(prop->familyName, prop->displayName),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+            if (answer != QMessageBox::Yes)
+                continue;
+        }
+        accepted.append(item);
+    }
+    if (accepted.isEmpty() || !w)
+        return;
+    w->pushUndoCommand(new CommandPropInstanceLOD(lod, accepted));
+    w->showItemProperties(selectedItems.first());
+}
+
+void MapView::toggleTabletOptional()
+{
+    if (selectedItems.isEmpty())
+        return;
+    MainWindow *w = mainWindow();
+    if (!w)
+        return;
+    PropInstance *first = propInstanceOfItem(selectedItems.first());
+    const bool value = !(first && first->instanceData && first->instanceData->tablet_optional());
+    w->beginUndoMacro(tr("Toggle Tablet Optional"));
+    bool firstPushed = false;
+    for (int i = 0; i < selectedItems.size(); ++i) {
+        PropInstance *prop = propInstanceOfItem(selectedItems.at(i));
+        if (!prop)
+            continue;
+        if (value && isSensitive(prop)) {
+            const QMessageBox::StandardButton answer = QMessageBox::warning(
+                w, tr("Hide on Tablets"),
+                QStringLiteral("The Prop [%1|%2] is an Actor or has an interaction on it. Are you "
+                               "sure you want to disable it for tablets?")
+                    .arg(prop->familyName, prop->displayName),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+            if (answer != QMessageBox::Yes)
+                continue;
+        }
+        w->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
+            prop, QStringLiteral("Hide Prop on Tablets"), value));
+        if (i == 0)
+            firstPushed = true;
+    }
+    if (firstPushed)
+        w->showPropInstanceProperties(first);
+    w->endUndoMacro();
+    w->setModified();
+}

@@ -153,8 +153,8 @@ protected:
 private:
     // The loaded map, kept so that a save writes back the fields the view does not edit.
     ruravor::MapDef *loadedMap = nullptr;
-    // The folder a loaded map came from, checked to lie inside the pack's "data/maps".
-    QString mapsRoot;
+    // A "Move Props" macro opened by the left press, closed by its release.
+    bool macroOpen = false;
     // Image files already reported missing by this view's tiles.
     QSet<QString> reportedMissingImages;
     // Per-family, per-level-of-detail counts for the hover text.

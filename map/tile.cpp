@@ -1,17 +1,72 @@
 #include "tile.h"
 
+#include "charactersheetlookup.h"
+#include "contentpackregistry.h"
+#include "editorcontext.h"
+#include "imagecache.h"
+#include "imagegeometry.h"
 #include "mapitemkeys.h"
+#include "mapview.h"
+#include "propinstance.h"
+#include "ruravor.pb.h"
 
+#include <cmath>
+#include <memory>
+
+#include <QFileInfo>
+#include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
+#include <QMessageBox>
+#include <QPainter>
+#include <QVector3D>
+
+namespace {
+
+const double kCellEdge = 44.721;
+
+QString activeProjectId()
+{
+    if (const EditorContext *context = EditorContext::instance())
+        return context->activeProjectId();
+    return QString();
+}
+
+// The pack's own colour with the overdraw silhouette colour in place of its pixels.
+QPixmap overdrawTint(const QPixmap &source)
+{
+    QImage tinted(source.size(), QImage::Format_ARGB32_Premultiplied);
+    tinted.fill(QColor(255, 168, 0, 220));
+    QPainter painter(&tinted);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter.drawPixmap(0, 0, source);
+    painter.end();
+    return QPixmap::fromImage(tinted);
+}
+
+} // namespace
 
 Tile::Tile(PropInstance *owner, bool renderEnabled, QGraphicsItem *parent)
     : QGraphicsPixmapItem(parent)
     , renderEnabled(renderEnabled)
     , owner(owner)
 {
+    MapItemKeys::setOwner(this, owner);
     badge = new QGraphicsPixmapItem(QPixmap(QStringLiteral(":/images/resources/exclamation.png")),
                                     this);
+    MapItemKeys::setOwner(badge, owner);
     badge->hide();
+    if (owner) {
+        propDef = owner->propDef.get();
+        mapLayer = owner->mapLayer;
+        orientation = owner->orientation;
+        mapView = owner->mapView;
+    }
+    const QString text = buildHoverText();
+    MapItemKeys::setHoverText(this, text);
+    MapItemKeys::setHoverText(badge, text);
+    MapItemKeys::setLayer(badge, mapLayer);
+    MapItemKeys::setLayer(this, mapLayer);
+    refresh();
 }
 
 Tile::Tile(const QString &hoverText, QGraphicsItem *parent)
@@ -28,19 +83,167 @@ Tile::Tile(const QString &hoverText, QGraphicsItem *parent)
 
 Tile::~Tile() = default;
 
-void Tile::refresh() { }
+QString Tile::buildHoverText() const
+{
+    if (!owner)
+        return QString();
+    QString suffix;
+    if (owner->contentPackId != activeProjectId()) {
+        const ContentPackLocation location =
+            ContentPackRegistry()->value(owner->contentPackId, ContentPackLocation());
+        suffix = QStringLiteral(" [%1]").arg(location.name);
+    }
+    const ruravor::PropInstance *data = owner->instanceData;
+    if (data && data->has_character_instance()) {
+        const ruravor::CharacterInstance &character = data->character_instance();
+        QString name = QString::fromStdString(character.char_name());
+        if (name.isEmpty() && character.has_character_sheet_id()) {
+            std::unique_ptr<ruravor::Character> sheet(
+                loadCharacterSheetByName(QString::fromStdString(character.character_sheet_id())));
+            if (sheet && sheet->has_char_name() && !sheet->char_name().empty())
+                name = QString::fromStdString(sheet->char_name());
+        }
+        return QStringLiteral("%1%2\n%3\n%4")
+            .arg(owner->displayName, suffix, name, QString::fromStdString(character.team_id()));
+    }
+    return owner->displayName + suffix;
+}
+
+void Tile::refresh()
+{
+    // A definition without views has nothing to draw (and indexing its views would be
+    // undefined behaviour in a release build).
+    if (!propDef || !renderEnabled || propDef->views_size() == 0)
+        return;
+
+    int chosen = 0;
+    bool matched = false;
+    for (int i = 0; i < propDef->views_size(); ++i) {
+        if (propDef->views(i).orientation() == orientation) {
+            chosen = i;
+            matched = true;
+        }
+    }
+    if (!matched)
+        qWarning("Unable to find correct orientation [%d] for prop: %s", orientation,
+                 propDef->ui_name().c_str());
+    const ruravor::PropView &view = propDef->views(chosen);
+    const ruravor::TextureRef &texture = view.texture();
+
+    imageFileName = QFileInfo(QString::fromStdString(texture.filename())).fileName();
+    const QString key = QStringLiteral("%1%2%3").arg(
+        texture.flip_horizontal() ? QStringLiteral("Ht|") : QStringLiteral("Hf|"),
+        texture.flip_vertical() ? QStringLiteral("Vt|") : QStringLiteral("Vf|"), imageFileName);
+    // A missing image is looked for again on the next refresh, so that it is reported once
+    // the tile is on a view.
+    const bool render = key != pixmapKey || overdrawMode != overdrawTintApplied || image.isNull();
+    pixmapKey = key;
+    if (render) {
+        if (!LoadImageFile(imageFileName, image, texture.flip_horizontal(),
+                           texture.flip_vertical())) {
+            if (mapView && mapView->claimMissingImageReport(imageFileName)) {
+                QMessageBox box(QMessageBox::Warning, QObject::tr("Duskwirel Editor Error"),
+                                QObject::tr("Warning: Cannot load image for prop:")
+                                    + imageFileName);
+                box.exec();
+            }
+        }
+        QPixmap pixmap;
+        if (!image.isNull() && GetCachedPixmap(key, pixmap, image)) {
+            if (overdrawMode)
+                pixmap = overdrawTint(pixmap);
+            setPixmap(pixmap);
+        } else {
+            setPixmap(QPixmap());
+        }
+        overdrawTintApplied = overdrawMode;
+    }
+
+    placeImage(view);
+    const double height = view.render().bounds().height();
+    badge->setOffset(0, (height + subCellPosition.y) * (-kCellEdge) * 0.894427191 - 16);
+    updateDepth(view);
+}
+
+void Tile::placeImage(const ruravor::PropView &view)
+{
+    const double S = 0.4472908525;
+    const double C = 0.8943885605;
+    const double K = kCellEdge;
+    const ruravor::Render &render = view.render();
+    const double w = view.grid_data().width();
+    const double d = view.grid_data().depth();
+    const double A = subCellPosition.x + render.offset().x() + 0.5 * (w - 1);
+    const double B = subCellPosition.z + render.offset().z() + 0.5 * (d - 1);
+    const double H = subCellPosition.y + render.offset().y() + 0.5 * render.bounds().height();
+    QPointF offset((B - A) * C * K, A * S * K + B * S * K - H * K * 0.894427191);
+    offset += GetPropImageOffset(view, image);
+    imageOffset = offset;
+    setOffset(offset);
+}
+
+void Tile::updateDepth(const ruravor::PropView &view)
+{
+    if (propDef && propDef->ui_group() == "Lights") {
+        setZValue(999999);
+        return;
+    }
+    const float K = float(kCellEdge);
+    const ruravor::Render &render = view.render();
+    const double w = view.grid_data().width();
+    const double d = view.grid_data().depth();
+    const float px =
+        float(position.x * K) + float(0.5 * (w - 1) * K) + float(render.offset().x() * K);
+    const float py = (float(position.y * K) + float(render.offset().y() * K)
+                      + float(0.5 * render.bounds().height() * K))
+        * 0.81649658f;
+    const float pz =
+        float(position.z * K) + float(0.5 * (d - 1) * K) + float(render.offset().z() * K);
+    const float distance =
+        QVector3D(px, py, pz)
+            .distanceToPlane(QVector3D(0, 0, 0), QVector3D(-0.6123726f, -0.5f, -0.6123721f));
+    double bias = 0;
+    if (mapLayer == ruravor::MAPLAYER_UNDERFLOOR)
+        bias = 40000;
+    else if (mapLayer == ruravor::MAPLAYER_GROUND)
+        bias = 30000;
+    else if (mapLayer == ruravor::MAPLAYER_GROUNDDECO)
+        bias = 20000;
+    const double depth = -(double(distance) + bias);
+    // Content files may hold any float: saturate rather than overflow.
+    int z = 0;
+    if (std::isfinite(depth))
+        z = int(qBound(-2147483647.0, std::trunc(depth), 2147483647.0));
+    setZValue(z);
+    badge->setZValue(999999);
+}
+
 void Tile::setPosition(double x, double y, double z, bool deferRefresh)
 {
     position = QVector3(x, y, z);
+    const double ix = std::trunc(x);
+    const double iz = std::trunc(z);
+    subCellPosition = QVector3(x - ix, y, z - iz);
+    if (mapView) {
+        auto toInt = [](double v) {
+            return std::isfinite(v) ? int(qBound(-2147483647.0, v, 2147483647.0)) : 0;
+        };
+        cellOrigin = MapView::gridToScene(toInt(ix), toInt(iz));
+        setPos(cellOrigin);
+        if (owner && owner->instanceData && owner->instanceData->has_light() && scene())
+            scene()->invalidate(QRectF(), QGraphicsScene::AllLayers);
+    }
     if (!deferRefresh)
         refresh();
 }
+
 void Tile::setOrientation(int o, bool deferRefresh)
 {
     orientation = o;
     if (!deferRefresh)
         refresh();
 }
+
 void Tile::setOverdrawMode(bool on)
 {
     if (on == overdrawMode)
@@ -48,37 +251,49 @@ void Tile::setOverdrawMode(bool on)
     overdrawMode = on;
     refresh();
 }
+
 void Tile::setWarningBadgeVisible(bool visible)
 {
     badge->setVisible(visible);
 }
+
 QSize Tile::getOpaqueImageSize() const
 {
-    return QSize();
+    const QRect bounds = GetOpaqueBounds(image, 15);
+    if (bounds.isNull())
+        return QSize(0, 0);
+    return QSize(bounds.right() - bounds.left() + 1, bounds.bottom() - bounds.top() + 1);
 }
-bool Tile::isOpaqueAt(int, int) const
+
+bool Tile::isOpaqueAt(int x, int y) const
 {
-    return false;
+    const double column = std::trunc(double(x - cellOrigin.x()) - imageOffset.x());
+    const double row = std::trunc(double(y - cellOrigin.y()) - imageOffset.y());
+    if (column < 0 || row < 0 || column >= image.width() || row >= image.height())
+        return false;
+    return qAlpha(image.pixel(int(column), int(row))) > 14;
 }
+
 Tile *Tile::clone() const
 {
-    return nullptr;
+    auto *copy = new Tile(owner, false, nullptr);
+    copy->mapView = mapView;
+    copy->renderEnabled = renderEnabled;
+    copy->overdrawMode = overdrawMode;
+    copy->setPosition(position.x, position.y, position.z, false);
+    return copy;
 }
-void Tile::updateDepth(const ruravor::PropView &) { }
-QString Tile::buildHoverText() const
-{
-    return QString();
-}
-void Tile::placeImage(const ruravor::PropView &) { }
 
 void Tile::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
     event->ignore();
 }
+
 void Tile::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 {
     event->ignore();
 }
+
 void Tile::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
     event->ignore();

@@ -161,6 +161,7 @@ void SceneDocument::newScene()
     canUseTeamAdvancement = false;
     neverSaved = true;
     activePatrolRoute = nullptr;
+    sheetNames.clear();
     delete lighting;
     lighting = new SceneLighting;
     clearDisguises();

@@ -3,6 +3,9 @@
 #include "projectfile.h"
 #include "teamrelations.h"
 
+#include <memory>
+#include <vector>
+
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -119,6 +122,8 @@ public:
 
     // Loading and map linking.
     void openSceneDialog();
+    // Opens the record picked in the Open Scene dialog; false when it was not loaded.
+    bool openChosenScene(const ProjectFile &record);
     bool openScene(const ProjectFile &file);
     bool loadScene(ruravor::SceneDef *scene, const QString &filePath);
     void setLoadProgressMaximum(const ruravor::SceneDef &scene, QProgressDialog *dialog);
@@ -186,6 +191,8 @@ public:
     void addActorsToMapView(MapView *view);
     void updateActorAppearance(PropInstance *prop);
     void removeInteractableProp(PropInstance *prop);
+    // "character : display name", the character from the instance or its sheet.
+    QString actorLabel(const PropInstance *prop);
 
     // Map item operations.
     PropInstance *getPropInstanceForItem(QGraphicsItem *item) const;
@@ -344,6 +351,13 @@ public:
     QList<ruravor::DimensionInformation *> dimensions;
 
 private:
+    friend class SceneReferenceCounter;
+    bool movesRegionCorner(const SceneRegion *region) const;
+    // Ids of the conversations the scene's props and actors open, in counting order.
+    QStringList conversationOwners() const;
+    // The stand-in rows of conversations in the reference tables, until the next recount.
+    std::vector<std::unique_ptr<QStandardItem>> conversationLabels;
+    QHash<QString, QString> sheetNames; // character name by sheet id, read once per scene
     void removeAllRows(QStandardItem *group);
     void clearDisguises();
     bool saveLinkedMap(bool asText);

@@ -1,8 +1,21 @@
+#include "editorcontext.h"
+#include "filedropdowndialog.h"
+#include "mapitemkeys.h"
 #include "mapview.h"
+#include "patrolroute.h"
+#include "patrolroutenode.h"
 #include "propertybrowser/qvector3.h"
+#include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneregion.h"
+#include "scenewindow.h"
+#include "tile.h"
 
+#include <QFile>
+#include <QGraphicsPixmapItem>
+#include <QIcon>
+#include <QMessageBox>
 #include <QStandardItem>
 
 // The scene's map objects: actors, interactable props, regions and patrol routes. Their
@@ -13,129 +26,406 @@ const ruravor::TsFunction *SceneDocument::findLibraryFunction(const QString &nam
     return libraryFunctions.value(name, nullptr);
 }
 
-PatrolRoute *SceneDocument::findPatrolRoute(const QString &) const
+PatrolRoute *SceneDocument::findPatrolRoute(const QString &id) const
 {
+    for (int row = 0; row < pathsGroup->rowCount(); ++row) {
+        PatrolRoute *route = getPatrolRouteAt(row);
+        if (route && route->idRef == id)
+            return route;
+    }
     return nullptr;
 }
 
-SceneRegion *SceneDocument::findRegion(const QString &) const
+SceneRegion *SceneDocument::findRegion(const QString &id) const
 {
+    for (int row = 0; row < regionsGroup->rowCount(); ++row) {
+        SceneRegion *region = getRegionAt(row);
+        if (region && region->idRef == id)
+            return region;
+    }
     return nullptr;
 }
 
-PropInstance *SceneDocument::findActorById(const QString &) const
+PropInstance *SceneDocument::findPropInstanceByUniqueId(int uniqueId) const
 {
+    if (!mapView)
+        return nullptr;
+    for (PropInstance *prop : std::as_const(mapView->propInstances)) {
+        if (prop && prop->uniqueId == uniqueId)
+            return prop;
+    }
     return nullptr;
 }
 
-PropInstance *SceneDocument::findInteractablePropById(const QString &) const
+namespace {
+
+enum class MapObject { None, Prop, Actor, Region, PathNode };
+
+MapObject objectKind(const QGraphicsItem *item)
 {
+    if (!item || !MapItemKeys::owner(item))
+        return MapObject::None;
+    switch (MapItemKeys::layer(item)) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 8:
+    case 9:
+    case 10:
+        return MapObject::Prop;
+    case 5:
+        return MapObject::Actor;
+    case 6:
+        return MapObject::Region;
+    case 7:
+        return MapObject::PathNode;
+    default:
+        return MapObject::None;
+    }
+}
+
+template<typename T> T *ownerOf(const QGraphicsItem *item)
+{
+    return static_cast<T *>(MapItemKeys::owner(item));
+}
+
+} // namespace
+
+PropInstance *SceneDocument::getPropInstanceForItem(QGraphicsItem *item) const
+{
+    if (!mapView)
+        return nullptr;
+    const MapObject kind = objectKind(item);
+    return kind == MapObject::Prop || kind == MapObject::Actor ? ownerOf<PropInstance>(item)
+                                                               : nullptr;
+}
+
+// Whether a move of this region item drags its far corner: its kind icon, selected alone.
+bool SceneDocument::movesRegionCorner(const SceneRegion *region) const
+{
+    return mapView && mapView->selectedItems.size() == 1
+        && mapView->selectedItems.first() == region->iconItem;
+}
+
+void SceneDocument::moveMapItem(QGraphicsItem *item, QVector3 &value, bool relative)
+{
+    const auto moved = [&](const QVector3 &current) {
+        const QVector3 base = relative ? current : QVector3();
+        value = QVector3(base.x + value.x, base.y + value.y, base.z + value.z);
+    };
+    switch (objectKind(item)) {
+    case MapObject::Prop:
+    case MapObject::Actor: {
+        auto *prop = ownerOf<PropInstance>(item);
+        moved(prop->position);
+        prop->setPosition(value, false);
+        break;
+    }
+    case MapObject::Region: {
+        auto *region = ownerOf<SceneRegion>(item);
+        if (movesRegionCorner(region)) {
+            moved(region->position);
+            region->setPosition(value);
+        } else {
+            moved(region->anchorPosition);
+            region->setAnchorPosition(value);
+        }
+        region->updateGraphics();
+        break;
+    }
+    case MapObject::PathNode: {
+        auto *node = ownerOf<PatrolRouteNode>(item);
+        moved(node->position);
+        node->setPosition(value);
+        if (PatrolRoute *route = findPatrolRoute(node->routeIdRef))
+            route->relabelNodes();
+        break;
+    }
+    case MapObject::None:
+        break;
+    }
+}
+
+QVector3 SceneDocument::getMapItemPosition(QGraphicsItem *item) const
+{
+    switch (objectKind(item)) {
+    case MapObject::Prop:
+    case MapObject::Actor:
+        return ownerOf<PropInstance>(item)->position;
+    case MapObject::Region: {
+        // The corner a move of this item changes, so that an undo puts back what it moved.
+        const auto *region = ownerOf<SceneRegion>(item);
+        return movesRegionCorner(region) ? region->position : region->anchorPosition;
+    }
+    case MapObject::PathNode:
+        return ownerOf<PatrolRouteNode>(item)->position;
+    case MapObject::None:
+        break;
+    }
+    return QVector3();
+}
+
+QGraphicsItem *SceneDocument::findMapItemByUniqueId(int uniqueId) const
+{
+    if (!mapView)
+        return nullptr;
+    if (PropInstance *prop = findPropInstanceByUniqueId(uniqueId))
+        return prop->tile;
+    for (int row = 0; row < actorsGroup->rowCount(); ++row) {
+        PropInstance *actor = getActorAt(row);
+        if (actor && actor->uniqueId == uniqueId)
+            return actor->tile;
+    }
+    for (int row = 0; row < regionsGroup->rowCount(); ++row) {
+        SceneRegion *region = getRegionAt(row);
+        if (region && region->uniqueId == uniqueId)
+            return region->anchorItem;
+    }
+    for (int row = 0; row < pathsGroup->rowCount(); ++row) {
+        PatrolRoute *route = getPatrolRouteAt(row);
+        if (!route)
+            continue;
+        for (PatrolRouteNode *node : std::as_const(route->nodes)) {
+            if (node->uniqueId == uniqueId)
+                return node->iconItem;
+        }
+    }
     return nullptr;
 }
 
-PropInstance *SceneDocument::findPropInstanceByUniqueId(int) const
+QGraphicsItem *SceneDocument::cloneMapItem(QGraphicsItem *item, bool addToMap, bool keepUniqueId)
 {
+    if (!mapView)
+        return nullptr;
+    switch (objectKind(item)) {
+    case MapObject::Prop: {
+        auto *source = ownerOf<PropInstance>(item);
+        const ruravor::PropInstance message(*source->instanceData);
+        auto *copy = new PropInstance(source->propDef, source->contentPackId, &message,
+                                      keepUniqueId, false, nullptr);
+        if (keepUniqueId)
+            copy->setUniqueId(source->uniqueId);
+        if (addToMap)
+            mapView->addPropInstance(copy, source->position, source->orientation);
+        return copy->tile;
+    }
+    case MapObject::Actor: {
+        auto *source = ownerOf<PropInstance>(item);
+        PropInstance *copy = nullptr;
+        if (addToMap) {
+            copy = cloneActor(source);
+        } else {
+            const ruravor::PropInstance message(*source->instanceData);
+            copy = new PropInstance(source->propDef, source->contentPackId, &message, keepUniqueId,
+                                    true, nullptr);
+        }
+        if (!copy)
+            return nullptr;
+        if (keepUniqueId)
+            copy->setUniqueId(source->uniqueId);
+        return copy->tile;
+    }
+    case MapObject::Region: {
+        auto *source = ownerOf<SceneRegion>(item);
+        std::unique_ptr<ruravor::RegionDef> stored(source->toRegionDef());
+        SceneRegion *copy = addToMap ? addRegion(source->anchorPosition, stored.get(), keepUniqueId)
+                                     : new SceneRegion(this, stored.get(), keepUniqueId);
+        if (keepUniqueId)
+            copy->setUniqueId(source->uniqueId);
+        return copy->anchorItem;
+    }
+    case MapObject::PathNode: {
+        auto *source = ownerOf<PatrolRouteNode>(item);
+        PatrolRouteNode *copy = nullptr;
+        if (addToMap) {
+            // The source may be a kept copy whose route was deleted since: find the route
+            // by its id, or start a new one.
+            activePatrolRoute = findPatrolRoute(source->routeIdRef);
+            copy = addPathNode(source->position);
+        } else {
+            std::unique_ptr<ruravor::PathNode> stored(source->writeToPathNode());
+            copy = new PatrolRouteNode(stored.get(), findPatrolRoute(source->routeIdRef));
+            copy->routeIdRef = source->routeIdRef;
+        }
+        if (keepUniqueId)
+            copy->setUniqueId(source->uniqueId);
+        return copy->iconItem;
+    }
+    case MapObject::None:
+        break;
+    }
     return nullptr;
 }
 
-void SceneDocument::clearInteractableProps()
+bool SceneDocument::removeMapItem(QGraphicsItem *item)
 {
-    if (interactablePropsGroup->rowCount() > 0)
-        interactablePropsGroup->removeRows(0, interactablePropsGroup->rowCount());
-    interactableProps.clear();
-    lightProps.clear();
+    if (!mapView)
+        return false;
+    switch (objectKind(item)) {
+    case MapObject::Prop: {
+        auto *prop = ownerOf<PropInstance>(item);
+        if (prop->isActor) {
+            removeActor(prop);
+        } else {
+            mapView->removePropInstance(prop);
+            delete prop;
+        }
+        return true;
+    }
+    case MapObject::Actor:
+        removeActor(ownerOf<PropInstance>(item));
+        return true;
+    case MapObject::Region:
+        removeRegion(ownerOf<SceneRegion>(item));
+        return true;
+    case MapObject::PathNode: {
+        auto *node = ownerOf<PatrolRouteNode>(item);
+        activePatrolRoute = findPatrolRoute(node->routeIdRef);
+        removePathNode(activePatrolRoute ? int(activePatrolRoute->nodes.indexOf(node)) : -1);
+        return true;
+    }
+    case MapObject::None:
+        break;
+    }
+    return false;
 }
 
-void SceneDocument::clearActors()
+namespace {
+
+QStandardItem *mapObjectRow(const QString &name, const QString &icon, int kind, void *object)
 {
-    if (actorsGroup->rowCount() > 0)
-        actorsGroup->removeRows(0, actorsGroup->rowCount());
+    auto *row = new QStandardItem(QIcon(icon), name);
+    row->setEditable(false);
+    row->setSelectable(true);
+    row->setDragEnabled(false);
+    row->setDropEnabled(true);
+    row->setData(QVariant::fromValue(object), SceneDocument::ObjectRole);
+    row->setData(kind, SceneDocument::KindRole);
+    row->setData(1, SceneDocument::ObjectRowRole);
+    return row;
+}
+
+QString regionIcon(const SceneRegion *region)
+{
+    if (region->isCamera)
+        return QStringLiteral(":/images/resources/ed_region_camera.png");
+    if (region->isTeleporter)
+        return QStringLiteral(":/images/resources/ed_region_teleporter.png");
+    return QStringLiteral(":/images/resources/ed_region_interactive.png");
+}
+
+} // namespace
+
+SceneRegion *SceneDocument::addRegion(const QVector3 &anchor, const ruravor::RegionDef *region,
+                                      bool keepIdentifiers)
+{
+    auto *added = new SceneRegion(this, region, keepIdentifiers);
+    added->setAnchorPosition(anchor);
+    added->row = mapObjectRow(added->name, regionIcon(added), SceneDataRegion, added);
+    regionsGroup->appendRow(added->row);
+    refreshRegions(mapView);
+    return added;
+}
+
+PatrolRoute *SceneDocument::addPatrolRoute(const ruravor::PathRoute *route)
+{
+    auto *added = new PatrolRoute(route);
+    added->row =
+        mapObjectRow(added->name, QStringLiteral(":/images/resources/ed_visibility_path.png"),
+                     SceneDataPath, added);
+    pathsGroup->appendRow(added->row);
+    refreshPatrolRoutes(mapView);
+    return added;
+}
+
+PatrolRouteNode *SceneDocument::addPathNode(const QVector3 &position)
+{
+    if (!activePatrolRoute)
+        activePatrolRoute = addPatrolRoute(nullptr);
+    auto *node = new PatrolRouteNode(nullptr, activePatrolRoute);
+    node->setPosition(position);
+    activePatrolRoute->nodes.append(node);
+    activePatrolRoute->relabelNodes();
+    refreshPatrolRoutes(mapView);
+    SceneWindow::setModified();
+    return node;
+}
+
+void SceneDocument::removePathNode(int index)
+{
+    if (!activePatrolRoute || index < 0 || index >= activePatrolRoute->nodes.size())
+        return;
+    delete activePatrolRoute->nodes.takeAt(index);
+    activePatrolRoute->relabelNodes();
+    refreshPatrolRoutes(mapView);
+    SceneWindow::setModified();
+}
+
+void SceneDocument::removeRegion(SceneRegion *region)
+{
+    if (!region)
+        return;
+    if (region->row)
+        regionsGroup->removeRow(region->row->row());
+    delete region;
+    EditorContext::instance()->clearPropertyBrowser();
+    refreshRegions(mapView);
+    SceneWindow::setModified();
+}
+
+void SceneDocument::removePatrolRoute(PatrolRoute *route)
+{
+    activePatrolRoute = nullptr;
+    if (!route)
+        return;
+    if (route->row)
+        pathsGroup->removeRow(route->row->row());
+    delete route;
+    EditorContext::instance()->clearPropertyBrowser();
+    refreshPatrolRoutes(mapView);
+    SceneWindow::setModified();
+}
+
+void SceneDocument::refreshRegions(MapView *view)
+{
+    if (!view)
+        return;
+    for (int row = 0; row < regionsGroup->rowCount(); ++row) {
+        if (SceneRegion *region = getRegionAt(row))
+            region->updateGraphics();
+    }
+}
+
+void SceneDocument::refreshPatrolRoutes(MapView *view)
+{
+    if (!view)
+        return;
+    for (int row = 0; row < pathsGroup->rowCount(); ++row) {
+        if (PatrolRoute *route = getPatrolRouteAt(row))
+            route->relabelNodes();
+    }
 }
 
 void SceneDocument::clearRegions()
 {
-    if (regionsGroup->rowCount() > 0)
-        regionsGroup->removeRows(0, regionsGroup->rowCount());
+    while (regionsGroup->rowCount() > 0) {
+        SceneRegion *region = getRegionAt(0);
+        regionsGroup->removeRow(0);
+        delete region;
+    }
 }
 
 void SceneDocument::clearPatrolRoutes()
 {
     activePatrolRoute = nullptr;
-    if (pathsGroup->rowCount() > 0)
-        pathsGroup->removeRows(0, pathsGroup->rowCount());
+    while (pathsGroup->rowCount() > 0) {
+        PatrolRoute *route = getPatrolRouteAt(0);
+        pathsGroup->removeRow(0);
+        delete route;
+    }
 }
-
-PropInstance *SceneDocument::addActor(const QVector3 &, ruravor::PropDef *,
-                                      const ruravor::PropInstance *,
-                                      const ruravor::CharacterInstance *)
-{
-    return nullptr;
-}
-
-PropInstance *SceneDocument::cloneActor(PropInstance *)
-{
-    return nullptr;
-}
-
-void SceneDocument::removeActor(PropInstance *) { }
-
-void SceneDocument::addActorsToMapView(MapView *) { }
-
-void SceneDocument::updateActorAppearance(PropInstance *) { }
-
-void SceneDocument::removeInteractableProp(PropInstance *) { }
-
-PropInstance *SceneDocument::getPropInstanceForItem(QGraphicsItem *) const
-{
-    return nullptr;
-}
-
-void SceneDocument::moveMapItem(QGraphicsItem *, QVector3 &, bool) { }
-
-QVector3 SceneDocument::getMapItemPosition(QGraphicsItem *) const
-{
-    return QVector3();
-}
-
-QGraphicsItem *SceneDocument::findMapItemByUniqueId(int) const
-{
-    return nullptr;
-}
-
-QGraphicsItem *SceneDocument::cloneMapItem(QGraphicsItem *, bool, bool)
-{
-    return nullptr;
-}
-
-bool SceneDocument::removeMapItem(QGraphicsItem *)
-{
-    return false;
-}
-
-SceneRegion *SceneDocument::addRegion(const QVector3 &, const ruravor::RegionDef *, bool)
-{
-    return nullptr;
-}
-
-PatrolRoute *SceneDocument::addPatrolRoute(const ruravor::PathRoute *)
-{
-    return nullptr;
-}
-
-PatrolRouteNode *SceneDocument::addPathNode(const QVector3 &)
-{
-    return nullptr;
-}
-
-void SceneDocument::removePathNode(int) { }
-
-void SceneDocument::removeRegion(SceneRegion *) { }
-
-void SceneDocument::removePatrolRoute(PatrolRoute *) { }
-
-void SceneDocument::refreshRegions(MapView *) { }
-
-void SceneDocument::refreshPatrolRoutes(MapView *) { }
 
 bool SceneDocument::saveLinkedMap(bool asText)
 {
@@ -143,11 +433,56 @@ bool SceneDocument::saveLinkedMap(bool asText)
     return !mapView || mapView->saveMap(mapName, asText);
 }
 
-void SceneDocument::writeMapObjects(ruravor::SceneDef *) { }
+void SceneDocument::writeMapObjects(ruravor::SceneDef *scene)
+{
+    for (int row = 0; row < regionsGroup->rowCount(); ++row) {
+        ruravor::RegionDef *entry = scene->add_regions();
+        if (SceneRegion *region = getRegionAt(row)) {
+            std::unique_ptr<ruravor::RegionDef> made(region->toRegionDef());
+            entry->Swap(made.get());
+        }
+    }
+    for (int row = 0; row < pathsGroup->rowCount(); ++row) {
+        ruravor::PathRoute *entry = scene->add_patrolroutes();
+        if (PatrolRoute *route = getPatrolRouteAt(row)) {
+            std::unique_ptr<ruravor::PathRoute> made(route->writeToPathRoute());
+            entry->Swap(made.get());
+        }
+    }
+    for (int row = 0; row < actorsGroup->rowCount(); ++row) {
+        PropInstance *actor = getActorAt(row);
+        if (actor && actor->instanceData)
+            *scene->add_characters() = *actor->instanceData;
+    }
+}
 
-void SceneDocument::openSceneDialog() { }
+void SceneDocument::openSceneDialog()
+{
+    openChosenScene(FileDropdownDialog::getFile(QObject::tr("Open Scene"),
+                                                QStringLiteral("/data/scenes"),
+                                                QStringLiteral("*.qvt*"), QString()));
+}
+
+bool SceneDocument::openChosenScene(const ProjectFile &record)
+{
+    if (record.path.isEmpty())
+        return false;
+    // A zipped record's path names an archive entry, not a file: the reader checks it.
+    if (!record.zipped) {
+        QFile file(record.path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            QMessageBox::warning(
+                SceneWindow::dialogParent(), QObject::tr("Scene Editor"),
+                QObject::tr("Cannot read file %1:\n%2.").arg(record.path, file.errorString()),
+                QMessageBox::Ok);
+            return false;
+        }
+    }
+    return openScene(record);
+}
 
 ProjectFile SceneDocument::selectMapFile()
 {
-    return ProjectFile();
+    return FileDropdownDialog::getFile(QObject::tr("Select Map File"), QStringLiteral("/data/maps"),
+                                       QStringLiteral("*.qvm*"), QString());
 }

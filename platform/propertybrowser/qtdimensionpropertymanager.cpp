@@ -20,13 +20,8 @@ double component(const QDimension &d, int index)
 } // namespace
 
 QtDimensionPropertyManager::QtDimensionPropertyManager(QObject *parent)
-    : QtAbstractPropertyManager(parent)
-    , m_doubleManager(new QtDoublePropertyManager(this))
+    : QtDoubleTriplePropertyManager(parent)
 {
-    connect(m_doubleManager, &QtDoublePropertyManager::valueChanged, this,
-            &QtDimensionPropertyManager::slotDoubleChanged);
-    connect(m_doubleManager, &QtAbstractPropertyManager::propertyDestroyed, this,
-            &QtDimensionPropertyManager::slotPropertyDestroyed);
 }
 
 QtDimensionPropertyManager::~QtDimensionPropertyManager()
@@ -50,18 +45,6 @@ QDimension QtDimensionPropertyManager::maximum(const QtProperty *property) const
     return it == m_values.cend() ? QDimension() : it->maxVal;
 }
 
-double QtDimensionPropertyManager::singleStep(const QtProperty *property) const
-{
-    const auto it = m_values.constFind(property);
-    return it == m_values.cend() ? 0.0 : it->singleStep;
-}
-
-int QtDimensionPropertyManager::decimals(const QtProperty *property) const
-{
-    const auto it = m_values.constFind(property);
-    return it == m_values.cend() ? 0 : it->decimals;
-}
-
 void QtDimensionPropertyManager::setValue(QtProperty *property, const QDimension &val)
 {
     const auto it = m_values.find(property);
@@ -78,14 +61,7 @@ void QtDimensionPropertyManager::setValue(QtProperty *property, const QDimension
     it->val = bounded;
     if (bounded == old)
         return;
-    const QPointer<QtDimensionPropertyManager> alive(this);
-    for (int i = 0; i < 3; ++i) {
-        m_doubleManager->setValue(m_toChild[i].value(property), component(bounded, i));
-        if (!alive)
-            return;
-    }
-    emit propertyChanged(property);
-    if (alive)
+    if (showComponents(property, bounded.width, bounded.depth, bounded.height))
         emit valueChanged(property, bounded);
 }
 
@@ -147,10 +123,11 @@ void QtDimensionPropertyManager::applyBounds(QtProperty *property, const QDimens
     const QPointer<QtDimensionPropertyManager> alive(this);
     emit rangeChanged(property, now.minVal, now.maxVal);
     for (int i = 0; i < 3 && alive; ++i) {
-        QtProperty *child = m_toChild[i].value(property);
-        m_doubleManager->setRange(child, component(now.minVal, i), component(now.maxVal, i));
+        QtProperty *child = componentProperty(property, i);
+        subDoublePropertyManager()->setRange(child, component(now.minVal, i),
+                                             component(now.maxVal, i));
         if (alive)
-            m_doubleManager->setValue(child, component(now.val, i));
+            subDoublePropertyManager()->setValue(child, component(now.val, i));
     }
     if (!alive || now.val == old)
         return;
@@ -159,40 +136,12 @@ void QtDimensionPropertyManager::applyBounds(QtProperty *property, const QDimens
         emit valueChanged(property, now.val);
 }
 
-void QtDimensionPropertyManager::setSingleStep(QtProperty *property, double step)
-{
-    const auto it = m_values.find(property);
-    if (it == m_values.end())
-        return;
-    step = qMax(0.0, step);
-    if (step == it->singleStep)
-        return;
-    it->singleStep = step;
-    for (int i = 0; i < 3; ++i)
-        m_doubleManager->setSingleStep(m_toChild[i].value(property), step);
-    emit singleStepChanged(property, step);
-}
-
-void QtDimensionPropertyManager::setDecimals(QtProperty *property, int prec)
-{
-    const auto it = m_values.find(property);
-    if (it == m_values.end())
-        return;
-    prec = qBound(0, prec, 13);
-    if (prec == it->decimals)
-        return;
-    for (int i = 0; i < 3; ++i)
-        m_doubleManager->setDecimals(m_toChild[i].value(property), prec);
-    m_values[property].decimals = prec;
-    emit decimalsChanged(property, prec);
-}
-
 QString QtDimensionPropertyManager::valueText(const QtProperty *property) const
 {
     const auto it = m_values.constFind(property);
     if (it == m_values.cend())
         return QString();
-    const int prec = it->decimals;
+    const int prec = decimals(property);
     return tr("%1 x %2 x %3")
         .arg(QString::number(it->val.width, 'f', prec), QString::number(it->val.depth, 'f', prec),
              QString::number(it->val.height, 'f', prec));
@@ -201,52 +150,30 @@ QString QtDimensionPropertyManager::valueText(const QtProperty *property) const
 void QtDimensionPropertyManager::initializeProperty(QtProperty *property)
 {
     m_values.insert(property, Data());
-    static const char *const labels[] = { QT_TR_NOOP("Width"), QT_TR_NOOP("Depth"),
-                                          QT_TR_NOOP("Height") };
-    for (int i = 0; i < 3; ++i) {
-        QtProperty *child = m_doubleManager->addProperty();
-        child->setPropertyName(tr(labels[i]));
-        m_doubleManager->setDecimals(child, decimals(property));
-        m_doubleManager->setValue(child, 0);
-        m_doubleManager->setMinimum(child, 0);
-        m_toChild[i].insert(property, child);
-        m_fromChild[i].insert(child, property);
-        property->addSubProperty(child);
-    }
+    QtDoubleTriplePropertyManager::initializeProperty(property);
 }
 
 void QtDimensionPropertyManager::uninitializeProperty(QtProperty *property)
 {
-    for (int i = 0; i < 3; ++i) {
-        QtProperty *child = m_toChild[i].take(property);
-        if (child) {
-            m_fromChild[i].remove(child);
-            delete child;
-        }
-    }
+    QtDoubleTriplePropertyManager::uninitializeProperty(property);
     m_values.remove(property);
 }
 
-void QtDimensionPropertyManager::slotDoubleChanged(QtProperty *property, double value)
+QString QtDimensionPropertyManager::componentName(int index) const
 {
-    for (int i = 0; i < 3; ++i) {
-        QtProperty *owner = m_fromChild[i].value(property);
-        if (!owner)
-            continue;
-        QDimension d = m_values.value(owner).val;
-        component(d, i) = value;
-        setValue(owner, d);
-        return;
-    }
+    static const char *const labels[] = { QT_TR_NOOP("Width"), QT_TR_NOOP("Depth"),
+                                          QT_TR_NOOP("Height") };
+    return tr(labels[index]);
 }
 
-void QtDimensionPropertyManager::slotPropertyDestroyed(QtProperty *property)
+void QtDimensionPropertyManager::initializeComponent(QtProperty *row)
 {
-    for (int i = 0; i < 3; ++i) {
-        QtProperty *owner = m_fromChild[i].take(property);
-        if (owner) {
-            m_toChild[i][owner] = nullptr;
-            return;
-        }
-    }
+    subDoublePropertyManager()->setMinimum(row, 0); // the default lower bound
+}
+
+void QtDimensionPropertyManager::setComponent(QtProperty *property, int index, double value)
+{
+    QDimension d = m_values.value(property).val;
+    component(d, index) = value;
+    setValue(property, d);
 }

@@ -1,7 +1,5 @@
 #include "qtdoublepropertymanager.h"
 
-#include <QPointer>
-
 QtDoublePropertyManager::QtDoublePropertyManager(QObject *parent)
     : QtAbstractPropertyManager(parent)
 {
@@ -14,125 +12,81 @@ QtDoublePropertyManager::~QtDoublePropertyManager()
 
 double QtDoublePropertyManager::value(const QtProperty *property) const
 {
-    return m_values.value(property).val;
+    return m_numbers.value(property);
 }
 
 double QtDoublePropertyManager::minimum(const QtProperty *property) const
 {
-    const auto it = m_values.constFind(property);
-    return it == m_values.cend() ? 0.0 : it->minVal;
+    return m_numbers.minimum(property);
 }
 
 double QtDoublePropertyManager::maximum(const QtProperty *property) const
 {
-    const auto it = m_values.constFind(property);
-    return it == m_values.cend() ? 0.0 : it->maxVal;
+    return m_numbers.maximum(property);
 }
 
 double QtDoublePropertyManager::singleStep(const QtProperty *property) const
 {
-    const auto it = m_values.constFind(property);
-    return it == m_values.cend() ? 0.0 : it->singleStep;
+    return m_numbers.singleStep(property);
 }
 
 int QtDoublePropertyManager::decimals(const QtProperty *property) const
 {
-    const auto it = m_values.constFind(property);
-    return it == m_values.cend() ? 0 : it->decimals;
+    return m_decimals.value(property, 0);
 }
 
 void QtDoublePropertyManager::setValue(QtProperty *property, double val)
 {
-    const auto it = m_values.find(property);
-    if (it == m_values.end() || val != val) // NaN has no place in a range
-        return;
-    val = qBound(it->minVal, val, it->maxVal);
-    if (val == it->val)
-        return;
-    it->val = val;
-    const QPointer<QtDoublePropertyManager> alive(this);
-    emit propertyChanged(property);
-    if (alive)
-        emit valueChanged(property, val);
+    m_numbers.setValue(property, val);
 }
 
 void QtDoublePropertyManager::setMinimum(QtProperty *property, double minVal)
 {
-    const auto it = m_values.constFind(property);
-    if (it != m_values.cend())
-        applyRange(property, minVal, qMax(minVal, it->maxVal));
+    m_numbers.setMinimum(property, minVal);
 }
 
 void QtDoublePropertyManager::setMaximum(QtProperty *property, double maxVal)
 {
-    const auto it = m_values.constFind(property);
-    if (it != m_values.cend())
-        applyRange(property, qMin(maxVal, it->minVal), maxVal);
+    m_numbers.setMaximum(property, maxVal);
 }
 
 void QtDoublePropertyManager::setRange(QtProperty *property, double minVal, double maxVal)
 {
-    if (maxVal < minVal)
-        std::swap(minVal, maxVal);
-    applyRange(property, minVal, maxVal);
-}
-
-void QtDoublePropertyManager::applyRange(QtProperty *property, double minVal, double maxVal)
-{
-    const auto it = m_values.find(property);
-    if (it == m_values.end() || minVal != minVal || maxVal != maxVal
-        || (it->minVal == minVal && it->maxVal == maxVal))
-        return;
-    const double oldVal = it->val;
-    it->minVal = minVal;
-    it->maxVal = maxVal;
-    it->val = qBound(minVal, oldVal, maxVal);
-    const double newVal = it->val;
-    const QPointer<QtDoublePropertyManager> alive(this);
-    emit rangeChanged(property, minVal, maxVal);
-    if (!alive || newVal == oldVal)
-        return;
-    emit propertyChanged(property);
-    if (alive)
-        emit valueChanged(property, newVal);
+    m_numbers.setRange(property, minVal, maxVal);
 }
 
 void QtDoublePropertyManager::setSingleStep(QtProperty *property, double step)
 {
-    const auto it = m_values.find(property);
-    if (it == m_values.end())
-        return;
-    step = qMax(0.0, step);
-    if (step == it->singleStep)
-        return;
-    it->singleStep = step;
-    emit singleStepChanged(property, step);
+    m_numbers.setSingleStep(property, step);
 }
 
 void QtDoublePropertyManager::setDecimals(QtProperty *property, int prec)
 {
-    const auto it = m_values.find(property);
-    if (it == m_values.end())
+    const auto it = m_decimals.find(property);
+    if (it == m_decimals.end())
         return;
     prec = qBound(0, prec, 13);
-    if (prec == it->decimals)
+    if (prec == *it)
         return;
-    it->decimals = prec;
+    *it = prec;
     emit decimalsChanged(property, prec);
 }
 
 QString QtDoublePropertyManager::valueText(const QtProperty *property) const
 {
-    const auto it = m_values.constFind(property);
-    return it == m_values.cend() ? QString() : QString::number(it->val, 'f', it->decimals);
+    const auto it = m_decimals.constFind(property);
+    return it == m_decimals.cend() ? QString()
+                                   : QString::number(m_numbers.value(property), 'f', *it);
 }
 
 void QtDoublePropertyManager::initializeProperty(QtProperty *property)
 {
-    m_values.insert(property, Data());
+    m_numbers.insert(property);
+    m_decimals.insert(property, 2);
 }
 
 void QtDoublePropertyManager::uninitializeProperty(QtProperty *property)
 {
-    m_values.remove(property);
+    m_numbers.remove(property);
+    m_decimals.remove(property);
 }

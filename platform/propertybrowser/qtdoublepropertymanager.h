@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qtabstractpropertymanager.h"
+#include "qtrangednumbers.h"
 
 #include <QHash>
 
@@ -40,15 +41,6 @@ protected:
     void uninitializeProperty(QtProperty *property) override;
 
 private:
-    struct Data
-    {
-        double val = 0.0;
-        double minVal = -2147483647.0;
-        double maxVal = 2147483647.0;
-        double singleStep = 1.0;
-        int decimals = 2;
-    };
-    void applyRange(QtProperty *property, double minVal, double maxVal);
-
-    QHash<const QtProperty *, Data> m_values;
+    QtRangedNumbers<QtDoublePropertyManager, double> m_numbers { this };
+    QHash<const QtProperty *, int> m_decimals;
 };

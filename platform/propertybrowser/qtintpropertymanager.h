@@ -1,8 +1,7 @@
 #pragma once
 
 #include "qtabstractpropertymanager.h"
-
-#include <QHash>
+#include "qtrangednumbers.h"
 
 // Whole numbers with a range (default +-2147483647) and a step.
 class QtIntPropertyManager : public QtAbstractPropertyManager
@@ -36,14 +35,5 @@ protected:
     void uninitializeProperty(QtProperty *property) override;
 
 private:
-    struct Data
-    {
-        int val = 0;
-        int minVal = -2147483647;
-        int maxVal = 2147483647;
-        int singleStep = 1;
-    };
-    void applyRange(QtProperty *property, int minVal, int maxVal);
-
-    QHash<const QtProperty *, Data> m_values;
+    QtRangedNumbers<QtIntPropertyManager, int> m_numbers { this };
 };

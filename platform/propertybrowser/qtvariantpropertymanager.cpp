@@ -11,6 +11,8 @@
 #include "qtvariantproperty.h"
 #include "qtvector3propertymanager.h"
 
+#include <type_traits>
+
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -42,6 +44,64 @@ public:
     {
     }
 };
+
+// The numeric managers share the names and meaning of whichever of range, step and decimals
+// they have.
+template<class Manager, class = void> constexpr bool hasRange = false;
+template<class Manager>
+constexpr bool hasRange<Manager, std::void_t<decltype(&Manager::minimum)>> = true;
+template<class Manager, class = void> constexpr bool hasDecimals = false;
+template<class Manager>
+constexpr bool hasDecimals<Manager, std::void_t<decltype(&Manager::decimals)>> = true;
+
+template<class T> T variantTo(const QVariant &v)
+{
+    return v.value<T>();
+}
+template<> int variantTo<int>(const QVariant &v)
+{
+    return v.toInt();
+}
+template<> double variantTo<double>(const QVariant &v)
+{
+    return v.toDouble();
+}
+
+template<class Manager>
+QVariant numberAttribute(const Manager *m, const QtProperty *p, const QString &attribute)
+{
+    if constexpr (hasRange<Manager>) {
+        if (attribute == kMinimum)
+            return QVariant::fromValue(m->minimum(p));
+        if (attribute == kMaximum)
+            return QVariant::fromValue(m->maximum(p));
+    }
+    if (attribute == kSingleStep)
+        return QVariant::fromValue(m->singleStep(p));
+    if constexpr (hasDecimals<Manager>) {
+        if (attribute == kDecimals)
+            return m->decimals(p);
+    }
+    return QVariant();
+}
+
+template<class Manager>
+void setNumberAttribute(Manager *m, QtProperty *p, const QString &attribute, const QVariant &value)
+{
+    if constexpr (hasRange<Manager>) {
+        using Bound = decltype(m->minimum(p));
+        if (attribute == kMinimum)
+            return m->setMinimum(p, variantTo<Bound>(value));
+        if (attribute == kMaximum)
+            return m->setMaximum(p, variantTo<Bound>(value));
+    }
+    if (attribute == kSingleStep)
+        return m->setSingleStep(p, variantTo<decltype(m->singleStep(p))>(value));
+    if constexpr (hasDecimals<Manager>) {
+        if (attribute == kDecimals)
+            m->setDecimals(p, value.toInt());
+    }
+}
 
 } // namespace
 
@@ -387,39 +447,17 @@ QVariant QtVariantPropertyManager::attributeValue(const QtProperty *property,
     if (!internal || !m_typeToAttributes.value(propertyType(property)).contains(attribute))
         return QVariant();
     QtAbstractPropertyManager *manager = internal->propertyManager();
-    if (auto *m = qobject_cast<QtIntPropertyManager *>(manager)) {
-        if (attribute == kMinimum)
-            return m->minimum(internal);
-        if (attribute == kMaximum)
-            return m->maximum(internal);
-        if (attribute == kSingleStep)
-            return m->singleStep(internal);
-    } else if (auto *m = qobject_cast<QtDoublePropertyManager *>(manager)) {
-        if (attribute == kMinimum)
-            return m->minimum(internal);
-        if (attribute == kMaximum)
-            return m->maximum(internal);
-        if (attribute == kSingleStep)
-            return m->singleStep(internal);
-        if (attribute == kDecimals)
-            return m->decimals(internal);
-    } else if (auto *m = qobject_cast<QtStringPropertyManager *>(manager)) {
+    if (auto *m = qobject_cast<QtIntPropertyManager *>(manager))
+        return numberAttribute(m, internal, attribute);
+    if (auto *m = qobject_cast<QtDoublePropertyManager *>(manager))
+        return numberAttribute(m, internal, attribute);
+    if (auto *m = qobject_cast<QtVector3PropertyManager *>(manager))
+        return numberAttribute(m, internal, attribute);
+    if (auto *m = qobject_cast<QtDimensionPropertyManager *>(manager))
+        return numberAttribute(m, internal, attribute);
+    if (auto *m = qobject_cast<QtStringPropertyManager *>(manager)) {
         if (attribute == kRegExp)
             return m->regExp(internal);
-    } else if (auto *m = qobject_cast<QtVector3PropertyManager *>(manager)) {
-        if (attribute == kSingleStep)
-            return m->singleStep(internal);
-        if (attribute == kDecimals)
-            return m->decimals(internal);
-    } else if (auto *m = qobject_cast<QtDimensionPropertyManager *>(manager)) {
-        if (attribute == kMaximum)
-            return QVariant::fromValue(m->maximum(internal));
-        if (attribute == kMinimum)
-            return QVariant::fromValue(m->minimum(internal));
-        if (attribute == kSingleStep)
-            return m->singleStep(internal);
-        if (attribute == kDecimals)
-            return m->decimals(internal);
     } else if (auto *m = qobject_cast<QtEnumPropertyManager *>(manager)) {
         if (attribute == kEnumNames)
             return m->enumNames(internal);
@@ -435,40 +473,18 @@ void QtVariantPropertyManager::setAttribute(QtProperty *property, const QString 
     QtProperty *internal = internalProperty(property);
     QtAbstractPropertyManager *manager = internal->propertyManager();
     if (auto *m = qobject_cast<QtIntPropertyManager *>(manager)) {
-        if (attribute == kMinimum)
-            m->setMinimum(internal, value.toInt());
-        else if (attribute == kMaximum)
-            m->setMaximum(internal, value.toInt());
-        else if (attribute == kSingleStep)
-            m->setSingleStep(internal, value.toInt());
+        setNumberAttribute(m, internal, attribute, value);
     } else if (auto *m = qobject_cast<QtDoublePropertyManager *>(manager)) {
-        if (attribute == kMinimum)
-            m->setMinimum(internal, value.toDouble());
-        else if (attribute == kMaximum)
-            m->setMaximum(internal, value.toDouble());
-        else if (attribute == kSingleStep)
-            m->setSingleStep(internal, value.toDouble());
-        else if (attribute == kDecimals)
-            m->setDecimals(internal, value.toInt());
+        setNumberAttribute(m, internal, attribute, value);
     } else if (auto *m = qobject_cast<QtStringPropertyManager *>(manager)) {
         if (value.metaType().id() == QMetaType::QString)
             m->setRegExp(internal, QRegularExpression(value.toString()));
         else if (value.metaType().id() == QMetaType::QRegularExpression)
             m->setRegExp(internal, value.toRegularExpression());
     } else if (auto *m = qobject_cast<QtVector3PropertyManager *>(manager)) {
-        if (attribute == kSingleStep)
-            m->setSingleStep(internal, value.toDouble());
-        else if (attribute == kDecimals)
-            m->setDecimals(internal, value.toInt());
+        setNumberAttribute(m, internal, attribute, value);
     } else if (auto *m = qobject_cast<QtDimensionPropertyManager *>(manager)) {
-        if (attribute == kMaximum)
-            m->setMaximum(internal, value.value<QDimension>());
-        else if (attribute == kMinimum)
-            m->setMinimum(internal, value.value<QDimension>());
-        else if (attribute == kSingleStep)
-            m->setSingleStep(internal, value.toDouble());
-        else if (attribute == kDecimals)
-            m->setDecimals(internal, value.toInt());
+        setNumberAttribute(m, internal, attribute, value);
     } else if (auto *m = qobject_cast<QtEnumPropertyManager *>(manager)) {
         m->setEnumNames(internal, value.toStringList());
     }

@@ -1,27 +1,8 @@
 #include "qtvector3propertymanager.h"
 
-#include "qtdoublepropertymanager.h"
-#include "qtproperty.h"
-
-#include <QPointer>
-
-namespace {
-
-double component(const QVector3 &v, int index)
-{
-    return index == 0 ? v.x : index == 1 ? v.y : v.z;
-}
-
-} // namespace
-
 QtVector3PropertyManager::QtVector3PropertyManager(QObject *parent)
-    : QtAbstractPropertyManager(parent)
-    , m_doubleManager(new QtDoublePropertyManager(this))
+    : QtDoubleTriplePropertyManager(parent)
 {
-    connect(m_doubleManager, &QtDoublePropertyManager::valueChanged, this,
-            &QtVector3PropertyManager::slotDoubleChanged);
-    connect(m_doubleManager, &QtAbstractPropertyManager::propertyDestroyed, this,
-            &QtVector3PropertyManager::slotPropertyDestroyed);
 }
 
 QtVector3PropertyManager::~QtVector3PropertyManager()
@@ -31,65 +12,18 @@ QtVector3PropertyManager::~QtVector3PropertyManager()
 
 QVector3 QtVector3PropertyManager::value(const QtProperty *property) const
 {
-    return m_values.value(property).val;
-}
-
-double QtVector3PropertyManager::singleStep(const QtProperty *property) const
-{
-    const auto it = m_values.constFind(property);
-    return it == m_values.cend() ? 0.0 : it->singleStep;
-}
-
-int QtVector3PropertyManager::decimals(const QtProperty *property) const
-{
-    const auto it = m_values.constFind(property);
-    return it == m_values.cend() ? 0 : it->decimals;
+    return m_values.value(property);
 }
 
 void QtVector3PropertyManager::setValue(QtProperty *property, const QVector3 &val)
 {
     const auto it = m_values.find(property);
-    if (it == m_values.end() || it->val == val)
+    if (it == m_values.end() || *it == val)
         return;
-    it->val = val;
+    *it = val;
     // The record holds the new value first, so the rows' own reports end at the equality test.
-    const QPointer<QtVector3PropertyManager> alive(this);
-    for (int i = 0; i < 3; ++i) {
-        m_doubleManager->setValue(m_toChild[i].value(property), component(val, i));
-        if (!alive)
-            return;
-    }
-    emit propertyChanged(property);
-    if (alive)
+    if (showComponents(property, val.x, val.y, val.z))
         emit valueChanged(property, val);
-}
-
-void QtVector3PropertyManager::setSingleStep(QtProperty *property, double step)
-{
-    const auto it = m_values.find(property);
-    if (it == m_values.end())
-        return;
-    step = qMax(0.0, step);
-    if (step == it->singleStep)
-        return;
-    it->singleStep = step;
-    for (int i = 0; i < 3; ++i)
-        m_doubleManager->setSingleStep(m_toChild[i].value(property), step);
-    emit singleStepChanged(property, step);
-}
-
-void QtVector3PropertyManager::setDecimals(QtProperty *property, int prec)
-{
-    const auto it = m_values.find(property);
-    if (it == m_values.end())
-        return;
-    prec = qBound(0, prec, 13);
-    if (prec == it->decimals)
-        return;
-    for (int i = 0; i < 3; ++i)
-        m_doubleManager->setDecimals(m_toChild[i].value(property), prec);
-    m_values[property].decimals = prec;
-    emit decimalsChanged(property, prec);
 }
 
 QString QtVector3PropertyManager::valueText(const QtProperty *property) const
@@ -97,59 +31,33 @@ QString QtVector3PropertyManager::valueText(const QtProperty *property) const
     const auto it = m_values.constFind(property);
     if (it == m_values.cend())
         return QString();
-    const int prec = it->decimals;
+    const int prec = decimals(property);
     return tr("(%1, %2, %3)")
-        .arg(QString::number(it->val.x, 'f', prec), QString::number(it->val.y, 'f', prec),
-             QString::number(it->val.z, 'f', prec));
+        .arg(QString::number(it->x, 'f', prec), QString::number(it->y, 'f', prec),
+             QString::number(it->z, 'f', prec));
 }
 
 void QtVector3PropertyManager::initializeProperty(QtProperty *property)
 {
-    m_values.insert(property, Data());
-    static const char *const labels[] = { QT_TR_NOOP("X"), QT_TR_NOOP("Y"), QT_TR_NOOP("Z") };
-    for (int i = 0; i < 3; ++i) {
-        QtProperty *child = m_doubleManager->addProperty();
-        child->setPropertyName(tr(labels[i]));
-        m_doubleManager->setDecimals(child, decimals(property));
-        m_doubleManager->setValue(child, 0);
-        m_toChild[i].insert(property, child);
-        m_fromChild[i].insert(child, property);
-        property->addSubProperty(child);
-    }
+    m_values.insert(property, QVector3());
+    QtDoubleTriplePropertyManager::initializeProperty(property);
 }
 
 void QtVector3PropertyManager::uninitializeProperty(QtProperty *property)
 {
-    for (int i = 0; i < 3; ++i) {
-        QtProperty *child = m_toChild[i].take(property);
-        if (child) {
-            m_fromChild[i].remove(child); // before the delete: slotPropertyDestroyed finds nothing
-            delete child;
-        }
-    }
+    QtDoubleTriplePropertyManager::uninitializeProperty(property);
     m_values.remove(property);
 }
 
-void QtVector3PropertyManager::slotDoubleChanged(QtProperty *property, double value)
+QString QtVector3PropertyManager::componentName(int index) const
 {
-    for (int i = 0; i < 3; ++i) {
-        QtProperty *owner = m_fromChild[i].value(property);
-        if (!owner)
-            continue;
-        QVector3 v = m_values.value(owner).val;
-        (i == 0 ? v.x : i == 1 ? v.y : v.z) = value;
-        setValue(owner, v);
-        return;
-    }
+    static const char *const labels[] = { QT_TR_NOOP("X"), QT_TR_NOOP("Y"), QT_TR_NOOP("Z") };
+    return tr(labels[index]);
 }
 
-void QtVector3PropertyManager::slotPropertyDestroyed(QtProperty *property)
+void QtVector3PropertyManager::setComponent(QtProperty *property, int index, double value)
 {
-    for (int i = 0; i < 3; ++i) {
-        QtProperty *owner = m_fromChild[i].take(property);
-        if (owner) {
-            m_toChild[i][owner] = nullptr;
-            return;
-        }
-    }
+    QVector3 v = m_values.value(property);
+    (index == 0 ? v.x : index == 1 ? v.y : v.z) = value;
+    setValue(property, v);
 }

@@ -30,18 +30,6 @@ ruravor::ProjectDef projectDef(const QString &id, const QString &name,
     return project;
 }
 
-QByteArray textOf(const google::protobuf::Message &message)
-{
-    std::string text;
-    google::protobuf::TextFormat::PrintToString(message, &text);
-    return QByteArray::fromStdString(text);
-}
-
-QByteArray binaryOf(const google::protobuf::Message &message)
-{
-    return QByteArray::fromStdString(message.SerializePartialAsString());
-}
-
 bool writeMessage(const QString &path, const google::protobuf::Message &message, bool binary)
 {
     return writeFile(path, binary ? binaryOf(message) : textOf(message));
@@ -56,22 +44,6 @@ void writeFolderPack(const QString &folder, const ruravor::ProjectDef &project, 
         story.set_id("story");
         writeMessage(folder + QStringLiteral("/data/stories/story.story") + suffix, story, binary);
     }
-}
-
-bool writeArchive(const QString &path, const QList<QPair<QString, QByteArray>> &entries)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    Zip zip;
-    if (zip.createArchive(path) != Zip::Ok)
-        return false;
-    for (const auto &entry : entries) {
-        const Zip::ErrorCode code = entry.first.endsWith(QLatin1Char('/'))
-            ? zip.addEmptyDirectory(entry.first)
-            : zip.addData(entry.first, entry.second);
-        if (code != Zip::Ok)
-            return false;
-    }
-    return zip.closeArchive() == Zip::Ok;
 }
 
 QString settingsFile()

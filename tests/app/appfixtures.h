@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testfiles.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -22,16 +24,12 @@ class QAction;
 
 ruravor::ProjectDef projectDef(const QString &id, const QString &name,
                                const QStringList &dependencies = {}, bool hasStory = false);
-QByteArray textOf(const google::protobuf::Message &message);
-QByteArray binaryOf(const google::protobuf::Message &message);
 // Writes the message as text or binary, making its folders.
 bool writeMessage(const QString &path, const google::protobuf::Message &message,
                   bool binary = false);
 // A folder pack: its project file and a story file when hasStory (story id "story").
 void writeFolderPack(const QString &folder, const ruravor::ProjectDef &project,
                      bool binary = false);
-// A zip archive of the given entries; a name ending in "/" is a folder entry.
-bool writeArchive(const QString &path, const QList<QPair<QString, QByteArray>> &entries);
 
 // The editor's settings file: removed, or written with the given "options" values and
 // working content directories.

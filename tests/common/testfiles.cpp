@@ -1,5 +1,10 @@
 #include "testfiles.h"
 
+#include "zip/zip.h"
+
+#include <google/protobuf/message.h>
+#include <google/protobuf/text_format.h>
+
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -43,4 +48,32 @@ void useTemporaryHome(const QString &home)
     qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
     qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toUtf8());
     QStandardPaths::setTestModeEnabled(true);
+}
+
+QByteArray textOf(const google::protobuf::Message &message)
+{
+    std::string text;
+    google::protobuf::TextFormat::PrintToString(message, &text);
+    return QByteArray::fromStdString(text);
+}
+
+QByteArray binaryOf(const google::protobuf::Message &message)
+{
+    return QByteArray::fromStdString(message.SerializePartialAsString());
+}
+
+bool writeArchive(const QString &path, const QList<QPair<QString, QByteArray>> &entries)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    Zip zip;
+    if (zip.createArchive(path) != Zip::Ok)
+        return false;
+    for (const auto &entry : entries) {
+        const Zip::ErrorCode code = entry.first.endsWith(QLatin1Char('/'))
+            ? zip.addEmptyDirectory(entry.first)
+            : zip.addData(entry.first, entry.second);
+        if (code != Zip::Ok)
+            return false;
+    }
+    return zip.closeArchive() == Zip::Ok;
 }

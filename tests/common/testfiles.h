@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -16,3 +18,13 @@ QStringList fileTree(const QString &root, QDir::Filters filters = QDir::AllEntri
 // Points HOME and the XDG data, config and cache folders at the given folder and turns on the
 // standard paths' test mode, so that a test never touches the user's own folders.
 void useTemporaryHome(const QString &home);
+
+namespace google::protobuf {
+class Message;
+}
+
+// A message in its text and binary forms (missing required fields allowed).
+QByteArray textOf(const google::protobuf::Message &message);
+QByteArray binaryOf(const google::protobuf::Message &message);
+// A zip archive of the given entries, making its folders; a name ending in "/" is a folder entry.
+bool writeArchive(const QString &path, const QList<QPair<QString, QByteArray>> &entries);

@@ -34,27 +34,6 @@ bool writeImage(const QString &path, const QImage &image)
     return writeFile(path, bytes);
 }
 
-QByteArray binaryOf(const google::protobuf::Message &message)
-{
-    return QByteArray::fromStdString(message.SerializePartialAsString());
-}
-
-bool writeArchive(const QString &path, const QList<QPair<QString, QByteArray>> &entries)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    Zip zip;
-    if (zip.createArchive(path) != Zip::Ok)
-        return false;
-    for (const auto &entry : entries) {
-        const Zip::ErrorCode code = entry.first.endsWith(QLatin1Char('/'))
-            ? zip.addEmptyDirectory(entry.first)
-            : zip.addData(entry.first, entry.second);
-        if (code != Zip::Ok)
-            return false;
-    }
-    return zip.closeArchive() == Zip::Ok;
-}
-
 void registerFolderPack(const QString &id, const QString &root, bool binary)
 {
     RegisterContentPack(ContentPackRegistry(), id, id + QStringLiteral(" Pack"),

@@ -2,6 +2,7 @@
 
 #include "editorcontext.h"
 #include "reporter.h"
+#include "testfiles.h"
 
 #include <functional>
 
@@ -81,8 +82,6 @@ bool writeMessage(const QString &path, const google::protobuf::Message &message,
                   bool binary = false);
 bool writeImage(const QString &path, const QImage &image);
 // A zip archive of the given entries; a name ending in "/" is a folder entry.
-bool writeArchive(const QString &path, const QList<QPair<QString, QByteArray>> &entries);
-QByteArray binaryOf(const google::protobuf::Message &message);
 
 // Registers a folder pack (text form unless binary) in the content-pack registry.
 void registerFolderPack(const QString &id, const QString &root, bool binary = false);

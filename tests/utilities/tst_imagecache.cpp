@@ -48,19 +48,6 @@ QByteArray pngBytes(const QImage &image)
     return bytes;
 }
 
-bool writeArchive(const QString &path, const QList<QPair<QString, QByteArray>> &entries)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    Zip zip;
-    if (zip.createArchive(path) != Zip::Ok)
-        return false;
-    for (const auto &entry : entries) {
-        if (zip.addData(entry.first, entry.second) != Zip::Ok)
-            return false;
-    }
-    return zip.closeArchive() == Zip::Ok;
-}
-
 // Registers an archive pack with a reader of its own and indexes its files.
 void addArchivePack(const QString &id, const QString &archivePath)
 {

@@ -1,0 +1,6 @@
+#include "assetlibrarysortfilterproxymodel.h"
+
+AssetLibrarySortFilterProxyModel::AssetLibrarySortFilterProxyModel(QObject *parent)
+    : ContentItemFilterProxyModel(1, parent)
+{
+}

@@ -1,0 +1,31 @@
+#include "browserhooks.h"
+
+#include "filedropdowndialog.h"
+#include "mainwindow.h"
+
+namespace {
+
+BrowserHooks defaultHooks()
+{
+    BrowserHooks hooks;
+    hooks.selectMapFile = [] {
+        return FileDropdownDialog::getFile(QObject::tr("Select Map File"),
+                                           QStringLiteral("/data/maps"), QStringLiteral("*.qvm*"),
+                                           QString());
+    };
+    hooks.maybeSaveScene = [] { return MainWindow::instance()->maybeSaveScene(); };
+    return hooks;
+}
+
+} // namespace
+
+BrowserHooks &BrowserHooks::instance()
+{
+    static BrowserHooks hooks = defaultHooks();
+    return hooks;
+}
+
+void BrowserHooks::reset()
+{
+    instance() = defaultHooks();
+}

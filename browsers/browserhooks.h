@@ -1,0 +1,61 @@
+#pragma once
+
+#include "projectfile.h"
+
+#include <functional>
+
+#include <QString>
+
+class ContentPackItem;
+class QWidget;
+
+namespace ruravor {
+class Conversation;
+class ItemDef;
+class PropDef;
+class PropView;
+class SceneDef;
+} // namespace ruravor
+
+// The editors, the scene document and the map window that the browsing docks hand work to.
+// Their owners fill these in when they are created; tests put stand-ins in. An empty hook means
+// the service is not available: the dock leaves that step out.
+struct BrowserHooks
+{
+    // Asset editors. The dialog results: 1 when accepted.
+    std::function<int(ContentPackItem *item)> editPropDef;
+    // Runs the prop-definition editor on a new definition; the caller keeps the definition.
+    std::function<int(ruravor::PropDef *definition, const QString &packId, QWidget *parent)>
+        newPropDef;
+    std::function<int(ContentPackItem *item, const QString &packId)> editCharacterInstance;
+    // Builds a view's mesh from its image; leaves it alone when the image gives none.
+    std::function<void(ruravor::PropView *view, int alphaThreshold)> generateImageMesh;
+
+    // Story editors, shown without blocking. The new-item hooks take over the message.
+    std::function<void(ContentPackItem *item)> openConversation;
+    std::function<void(ruravor::Conversation *conversation, const QString &packId, QWidget *parent)>
+        newConversation;
+    std::function<void(ContentPackItem *item)> editQuestItem;
+    std::function<void(ruravor::ItemDef *item, const QString &packId, QWidget *parent)>
+        newQuestItem;
+
+    // The open scene and its map window.
+    std::function<ProjectFile()> selectMapFile;
+    std::function<bool()> maybeSaveScene;
+    std::function<bool(const ruravor::SceneDef *scene, const QString &path)> loadScene;
+    std::function<void()> resetScene;
+    std::function<void(const QString &path, bool openWindow, const QString &packId)> linkMap;
+    std::function<void()> createMapWindow;
+    std::function<bool(const QString &path, const QString &packId)> openMapWindow;
+    std::function<void(const QString &mapName, const QString &packId)> setActiveMap;
+    std::function<QString()> activeMapName;
+    // The folder an open map view saves into; nothing without a map view.
+    std::function<void(const QString &folder)> setMapsFolder;
+    std::function<void()> setModified;
+    std::function<void()> editProjectProperties;
+
+    // The process-wide hooks. The map picker and the save question start filled in.
+    static BrowserHooks &instance();
+    // Back to the start state.
+    static void reset();
+};

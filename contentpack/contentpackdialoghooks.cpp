@@ -1,0 +1,48 @@
+#include "contentpackdialoghooks.h"
+
+#include <QFileDialog>
+
+namespace {
+
+// Until the file-picker and crew dialogs exist these choose nothing and change nothing.
+ProjectFile noContentFile(QWidget *, const QString &, const QString &, const QString &,
+                          const QString &)
+{
+    return ProjectFile();
+}
+
+bool noCrewEdit(QWidget *, ruravor::StoryDef *)
+{
+    return false;
+}
+
+void noReferenceUpdate(int, const QString &, const QString &) { }
+
+QString openFileName(QWidget *parent, const QString &caption, const QString &start,
+                     const QString &filter)
+{
+    return QFileDialog::getOpenFileName(parent, caption, start, filter);
+}
+
+QString existingFolder(QWidget *parent, const QString &caption, const QString &start)
+{
+    return QFileDialog::getExistingDirectory(parent, caption, start, QFileDialog::ShowDirsOnly);
+}
+
+} // namespace
+
+ContentPackDialogHooks::ContentFilePicker ContentPackDialogHooks::pickContentFile = noContentFile;
+ContentPackDialogHooks::CrewEditor ContentPackDialogHooks::editCrew = noCrewEdit;
+ContentPackDialogHooks::ReferenceRenamer ContentPackDialogHooks::renameReferences =
+    noReferenceUpdate;
+ContentPackDialogHooks::FilePicker ContentPackDialogHooks::pickFile = openFileName;
+ContentPackDialogHooks::FolderPicker ContentPackDialogHooks::pickFolder = existingFolder;
+
+void ContentPackDialogHooks::reset()
+{
+    pickContentFile = noContentFile;
+    editCrew = noCrewEdit;
+    renameReferences = noReferenceUpdate;
+    pickFile = openFileName;
+    pickFolder = existingFolder;
+}

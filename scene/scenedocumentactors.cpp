@@ -1,0 +1,254 @@
+#include "charactersheetlookup.h"
+#include "contentpack.h"
+#include "editorcontext.h"
+#include "mainwindow.h"
+#include "mapview.h"
+#include "objectid.h"
+#include "propertybrowser/qvector3.h"
+#include "propinstance.h"
+#include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "scenewindow.h"
+#include "stringconversion.h"
+#include "tile.h"
+
+#include <QGraphicsScene>
+#include <QIcon>
+#include <QStandardItem>
+
+namespace {
+
+QIcon spawnerIcon(const PropInstance *prop)
+{
+    return QIcon(prop->isPlayerSpawner
+                     ? QStringLiteral(":/images/resources/system_playerspawner.png")
+                     : QStringLiteral(":/images/resources/system_actorspawner.png"));
+}
+
+QStandardItem *actorRow(const QString &label, PropInstance *actor, bool acceptsDrops)
+{
+    auto *row = new QStandardItem(spawnerIcon(actor), label);
+    row->setEditable(false);
+    row->setSelectable(true);
+    row->setDragEnabled(false);
+    row->setDropEnabled(acceptsDrops);
+    row->setData(QVariant::fromValue(static_cast<void *>(actor)), SceneDocument::ObjectRole);
+    row->setData(SceneDataActor, SceneDocument::KindRole);
+    row->setData(1, SceneDocument::ObjectRowRole);
+    return row;
+}
+
+QStringList generalTags(const PropInstance *prop)
+{
+    QStringList tags;
+    if (prop->instanceData) {
+        for (const std::string &tag : prop->instanceData->generaltags())
+            tags.append(FromStdString(tag));
+    }
+    return tags;
+}
+
+} // namespace
+
+PropInstance *SceneDocument::findActorById(const QString &id) const
+{
+    for (int row = 0; row < actorsGroup->rowCount(); ++row) {
+        PropInstance *actor = getActorAt(row);
+        if (actor && actor->instanceData && actor->instanceData->has_idref()
+            && FromStdString(actor->instanceData->idref().id()) == id)
+            return actor;
+    }
+    return nullptr;
+}
+
+PropInstance *SceneDocument::findInteractablePropById(const QString &id) const
+{
+    for (PropInstance *prop : interactableProps) {
+        if (!prop)
+            continue;
+        const QString propId = prop->instanceData && prop->instanceData->has_idref()
+            ? FromStdString(prop->instanceData->idref().id())
+            : QString();
+        if (propId == id)
+            return prop;
+    }
+    return nullptr;
+}
+
+void SceneDocument::clearInteractableProps()
+{
+    for (int i = int(interactableProps.size()) - 1; i >= 0; --i) {
+        PropInstance *prop = interactableProps.at(i);
+        if (prop->interactableRow) {
+            interactablePropsGroup->removeRow(prop->interactableRow->row());
+            prop->interactableRow = nullptr;
+        }
+        if (prop->instanceData)
+            prop->instanceData->clear_interactionroot();
+        interactableProps.removeAt(i);
+    }
+    lightProps.clear();
+}
+
+void SceneDocument::clearActors()
+{
+    while (actorsGroup->rowCount() > 0) {
+        PropInstance *actor = getActorAt(0);
+        actorsGroup->removeRow(0);
+        if (actor)
+            actor->contentsRow = nullptr;
+        delete actor;
+    }
+}
+
+QString SceneDocument::actorLabel(const PropInstance *prop)
+{
+    QString character;
+    const ruravor::PropInstance *message = prop->instanceData;
+    if (message && message->has_character_instance()) {
+        const ruravor::CharacterInstance &instance = message->character_instance();
+        character = FromStdString(instance.char_name());
+        if (character.isEmpty() && instance.has_character_sheet_id()) {
+            const QString sheet = FromStdString(instance.character_sheet_id());
+            // Many actors share a sheet: read each one once.
+            auto cached = sheetNames.constFind(sheet);
+            if (cached == sheetNames.constEnd()) {
+                std::unique_ptr<ruravor::Character> loaded(loadCharacterSheetByName(sheet));
+                cached = sheetNames.insert(sheet,
+                                           loaded ? FromStdString(loaded->char_name()) : QString());
+            }
+            character = *cached;
+        }
+    }
+    return QStringLiteral("%1 : %2").arg(character, prop->displayName);
+}
+
+PropInstance *SceneDocument::addActor(const QVector3 &position, ruravor::PropDef *definition,
+                                      const ruravor::PropInstance *message,
+                                      const ruravor::CharacterInstance *characterInstance)
+{
+    const ruravor::PropDef *used = definition ? definition : playerIconPropDef;
+    if (!used) {
+        // Callers refuse before this; without a definition no actor can be drawn.
+        qWarning("No actor definition: the player icon definition is missing");
+        return nullptr;
+    }
+    auto *actor = new PropInstance(used, EditorContext::instance()->activeProjectId(), message,
+                                   true, true, characterInstance);
+    actor->setGridPoint(position);
+    actor->contentsRow = actorRow(actorLabel(actor), actor, false);
+    const QStringList tags = generalTags(actor);
+    updateTagRefs(tags, tags, actor->instanceData, actor->contentsRow, QString());
+    actorsGroup->appendRow(actor->contentsRow);
+    addActorsToMapView(mapView);
+    if (MainWindow *window = SceneWindow::window()) {
+        MapView *view = window->getMapView();
+        if (view && actor->tile)
+            actor->tile->setOverdrawMode(view->isOverdrawMode());
+    }
+    return actor;
+}
+
+PropInstance *SceneDocument::cloneActor(PropInstance *source)
+{
+    if (!source)
+        return nullptr;
+    PropInstance *copy = source->clone(false, true);
+    if (!copy)
+        return nullptr;
+    copy->contentsRow = actorRow(actorLabel(copy), copy, true);
+    const QStringList tags = generalTags(copy);
+    updateTagRefs(tags, tags, copy->instanceData, copy->contentsRow, QString());
+    actorsGroup->appendRow(copy->contentsRow);
+    addActorsToMapView(mapView);
+    return copy;
+}
+
+void SceneDocument::removeActor(PropInstance *actor)
+{
+    if (!actor)
+        return;
+    EditorContext::instance()->clearPropertyBrowser();
+    removeInteractableProp(actor);
+    updateTagRefs(generalTags(actor), {}, nullptr, actor->contentsRow, QString());
+    if (actor->contentsRow) {
+        actorsGroup->removeRow(actor->contentsRow->row());
+        actor->contentsRow = nullptr;
+    }
+    delete actor;
+    addActorsToMapView(mapView);
+    SceneWindow::setModified();
+}
+
+void SceneDocument::addActorsToMapView(MapView *view)
+{
+    if (!view)
+        return;
+    for (int row = 0; row < actorsGroup->rowCount(); ++row) {
+        PropInstance *actor = getActorAt(row);
+        if (!actor)
+            continue;
+        actor->setMapView(view);
+        if (actor->tile && view->mapScene && actor->tile->scene() != view->mapScene)
+            view->mapScene->addItem(actor->tile);
+        actor->setPosition(actor->position, true);
+        actor->setOrientation(actor->orientation);
+    }
+}
+
+void SceneDocument::updateActorAppearance(PropInstance *prop)
+{
+    if (!prop || !prop->instanceData)
+        return;
+    const bool interactive = prop->instanceData->has_interactionroot();
+    if (prop->tile)
+        prop->tile->setWarningBadgeVisible(interactive);
+    const bool listed = interactableProps.contains(prop);
+    if (listed && !interactive) {
+        interactableProps.removeOne(prop);
+        if (prop->interactableRow) {
+            interactablePropsGroup->removeRow(prop->interactableRow->row());
+            prop->interactableRow = nullptr;
+        }
+    } else if (!listed && interactive) {
+        interactableProps.append(prop);
+        if (!prop->instanceData->has_idref())
+            prop->instanceData->mutable_idref()->set_id(
+                ToStdString(ObjectIdGenerator::instance()->newHexId()));
+        const QString text =
+            prop->instanceData->has_character_instance() ? actorLabel(prop) : prop->displayName;
+        QIcon icon;
+        if (prop->propDef && prop->propDef->views_size() > 0) {
+            icon = QIcon(ContentPack::getThumbnail(
+                EditorContext::instance()->activeProjectPath(),
+                FromStdString(prop->propDef->views(0).texture().filename()), false, false, 200));
+        } else if (prop->isActor || prop->isPlayerSpawner) {
+            icon = spawnerIcon(prop);
+        } else {
+            icon = QIcon(QStringLiteral(":/images/resources/ed_visibility_prop.png"));
+        }
+        auto *row = new QStandardItem(icon, text);
+        row->setEditable(false);
+        row->setSelectable(true);
+        row->setDragEnabled(false);
+        row->setDropEnabled(false);
+        row->setData(QVariant::fromValue(static_cast<void *>(prop)), ObjectRole);
+        row->setData(SceneDataInteractableProp, KindRole);
+        row->setData(1, ObjectRowRole);
+        prop->interactableRow = row;
+        interactablePropsGroup->appendRow(row);
+    }
+    if (prop->instanceData->has_light() && !lightProps.contains(prop))
+        lightProps.append(prop);
+}
+
+void SceneDocument::removeInteractableProp(PropInstance *prop)
+{
+    if (!prop)
+        return;
+    if (interactableProps.removeOne(prop) && prop->interactableRow) {
+        interactablePropsGroup->removeRow(prop->interactableRow->row());
+        prop->interactableRow = nullptr;
+    }
+    lightProps.removeOne(prop);
+}

@@ -1,0 +1,463 @@
+#include "assetlibraryview.h"
+#include "browserfixtures.h"
+#include "browserhooks.h"
+#include "contentitemfilterproxymodel.h"
+#include "contentpack.h"
+#include "contentpackitem.h"
+#include "mainwindow.h"
+#include "ruravor.pb.h"
+#include "testfiles.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDataStream>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QtTest>
+
+namespace {
+
+ruravor::PropDef prop(const char *name, const QStringList &tags = {},
+                      const QStringList &textures = {})
+{
+    ruravor::PropDef def;
+    def.set_ui_name(name);
+    for (const QString &tag : tags)
+        def.add_ui_tag(tag.toStdString());
+    for (const QString &texture : textures)
+        def.add_views()->mutable_texture()->set_filename(texture.toStdString());
+    return def;
+}
+
+} // namespace
+
+class TestAssetLibraryView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void filters_data();
+    void filters();
+    void tagAndTypeSlots();
+    void prefixBoxLists();
+    void refreshKeepsCurrentAsset();
+    void iconSizesSurviveReload();
+    void editAsset();
+    void newProp();
+    void dragData();
+    void meshRun();
+    void meshRunCancelled();
+    void meshRunReportsFailedSaves();
+    void meshesNeedAMesher();
+
+private:
+    AssetLibraryView *view() const
+    {
+        return m_window->findChild<AssetLibraryView *>(QStringLiteral("assetLibraryView"));
+    }
+    template<typename T> T *child(const char *name) const
+    {
+        return view()->findChild<T *>(QLatin1String(name));
+    }
+    QAction *action(const char *name) const { return child<QAction>(name); }
+    QTreeView *tree() const { return child<QTreeView>("treeView"); }
+    // The ids of the rows the list shows, sorted.
+    QStringList shownIds() const;
+    void makeCurrent(const QString &id);
+    QString currentId() const;
+    QString propFile(const QString &name) const
+    {
+        return m_packs->activeRoot() + "/data/props/" + name + ".pb.txt";
+    }
+
+    std::unique_ptr<BrowserPacks> m_packs;
+    std::unique_ptr<MainWindow> m_window;
+    QList<QPair<QString, int>> m_meshCalls;
+};
+
+QStringList TestAssetLibraryView::shownIds() const
+{
+    QStringList ids;
+    QAbstractItemModel *model = tree()->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        ids.append(view()
+                       ->getContentPackModel()
+                       ->itemFromIndex(static_cast<QSortFilterProxyModel *>(model)->mapToSource(
+                           model->index(row, 0)))
+                       ->id);
+    ids.sort();
+    return ids;
+}
+
+void TestAssetLibraryView::makeCurrent(const QString &id)
+{
+    auto *proxy = static_cast<QSortFilterProxyModel *>(tree()->model());
+    for (int row = 0; row < proxy->rowCount(); ++row) {
+        const QModelIndex index = proxy->index(row, 2);
+        if (view()->getContentPackModel()->itemFromIndex(proxy->mapToSource(index))->id == id) {
+            tree()->setCurrentIndex(index);
+            return;
+        }
+    }
+    QFAIL(qPrintable("no row " + id));
+}
+
+QString TestAssetLibraryView::currentId() const
+{
+    const ContentPackItem *item = view()->getCurrentItem();
+    return item ? item->getFullId() : QString();
+}
+
+void TestAssetLibraryView::init()
+{
+    BrowserHooks::reset();
+    m_meshCalls.clear();
+    m_packs = std::make_unique<BrowserPacks>();
+    m_packs->writeActive("data/props/crate.pb.txt", prop("Crate", { "X" }, { "a.png", "b.png" }));
+    m_packs->writeActive(
+        "data/props/Interior_Doors_Iron.pb.txt",
+        prop("Iron", { "x", "metal" }, { "i1.png", "i2.png", "i3.png", "i4.png" }));
+    m_packs->writeActive("data/props/street_doors_oak.pb.txt", prop("Oak"));
+    m_packs->writeActive("data/props/Old Town_misc_Lamp.pb.txt", prop("Lamp"));
+    m_packs->writeActive("data/chars/guard_captain.ch_inst.txt", ruravor::CharacterInstance());
+    m_packs->writeActive("data/scenes/dockside.qvt.txt", ruravor::SceneDef());
+    m_packs->writeBinary("data/props/door_heavy.pb.bytes", prop("Heavy Door", {}, { "h.png" }));
+}
+
+void TestAssetLibraryView::cleanup()
+{
+    m_window.reset();
+    m_packs.reset();
+    BrowserHooks::reset();
+}
+
+void TestAssetLibraryView::filters_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("uncheckedPack");
+    QTest::addColumn<QStringList>("shown");
+
+    const QStringList all = { "Interior_Doors_Iron", "Old Town_misc_Lamp", "crate",  "door_heavy",
+                              "guard_captain",       "street_doors_oak",   "zbarrel" };
+    const QStringList doors = { "Interior_Doors_Iron", "door_heavy", "street_doors_oak" };
+    QTest::newRow("everything") << "<All>"
+                                << ""
+                                << "" << all;
+    QTest::newRow("a word in any case") << "<All>"
+                                        << "DOOR"
+                                        << "" << doors;
+    QTest::newRow("a word between runs of spaces") << "<All>"
+                                                   << "  door   "
+                                                   << "" << doors;
+    QTest::newRow("two words") << "<All>"
+                               << "door iron"
+                               << "" << QStringList { "Interior_Doors_Iron" };
+    QTest::newRow("the type column is never searched") << "<All>"
+                                                       << "PropDef"
+                                                       << "" << QStringList();
+    QTest::newRow("a pack name") << "<All>"
+                                 << "base bin"
+                                 << "" << QStringList { "door_heavy" };
+    QTest::newRow("category prefix")
+        << "Doors"
+        << ""
+        << "" << QStringList { "Interior_Doors_Iron", "street_doors_oak" };
+    QTest::newRow("prefix and word") << "Doors"
+                                     << "oak"
+                                     << "" << QStringList { "street_doors_oak" };
+    QTest::newRow("two-word group needs both words") << "Old Town"
+                                                     << ""
+                                                     << "" << QStringList { "Old Town_misc_Lamp" };
+    QTest::newRow("unchecked dependency")
+        << "<All>"
+        << "door"
+        << "Base Bin" << QStringList { "Interior_Doors_Iron", "street_doors_oak" };
+    QTest::newRow("unchecked archive pack") << "<All>"
+                                            << ""
+                                            << "Zipped" << QStringList(all.mid(0, 6));
+}
+
+void TestAssetLibraryView::filters()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, typed);
+    QFETCH(QString, uncheckedPack);
+    QFETCH(QStringList, shown);
+
+    m_window = m_packs->openWindow();
+    auto *box = child<QComboBox>("prefixComboBox");
+    QCOMPARE(box->currentText(), QStringLiteral("<All>"));
+    box->setCurrentIndex(box->findText(prefix));
+    QTest::keyClicks(child<QLineEdit>("filterLineEdit"), typed);
+    if (!uncheckedPack.isEmpty()) {
+        QMenu *menu = child<QToolButton>("filterToolButton")->menu();
+        QAction *entry = nullptr;
+        for (QAction *candidate : menu->actions()) {
+            if (candidate->text() == uncheckedPack)
+                entry = candidate;
+        }
+        QVERIFY(entry && entry->isChecked());
+        entry->trigger();
+        QCOMPARE(shownIds(), shown);
+        entry->trigger();
+        QVERIFY(shownIds().size() >= shown.size());
+        entry->trigger();
+    }
+    QCOMPARE(shownIds(), shown);
+}
+
+void TestAssetLibraryView::tagAndTypeSlots()
+{
+    m_window = m_packs->openWindow();
+    const QStringList all = shownIds();
+    auto toggle = [this](const char *slot, const QString &value) {
+        QVERIFY(QMetaObject::invokeMethod(view(), slot, Q_ARG(QString, value)));
+    };
+
+    toggle("tagFilter_stateChanged", "x");
+    QCOMPARE(shownIds(), QStringList({ "Interior_Doors_Iron", "crate" }));
+    toggle("tagFilter_stateChanged", "x");
+    QCOMPARE(shownIds(), all);
+    // Item values are lower-cased, the tags themselves are not.
+    toggle("tagFilter_stateChanged", "X");
+    QCOMPARE(shownIds(), QStringList());
+    toggle("tagFilter_stateChanged", "X");
+
+    toggle("typeFilter_stateChanged", "ruravor.PropDef");
+    QCOMPARE(shownIds(), QStringList({ "guard_captain" }));
+    toggle("typeFilter_stateChanged", "ruravor.NoSuchType");
+    QCOMPARE(shownIds(), QStringList({ "guard_captain" }));
+    toggle("typeFilter_stateChanged", "ruravor.PropDef");
+    QCOMPARE(shownIds(), all);
+
+    // A reload empties the tag filter.
+    toggle("tagFilter_stateChanged", "metal");
+    QCOMPARE(shownIds(), QStringList({ "Interior_Doors_Iron" }));
+    m_window->reloadProjectData();
+    QCOMPARE(shownIds(), all);
+}
+
+void TestAssetLibraryView::prefixBoxLists()
+{
+    m_window = m_packs->openWindow();
+    auto *box = child<QComboBox>("prefixComboBox");
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts.append(box->itemText(i));
+    // Distinct, upper case first, and "door" of one item beside "doors" of another.
+    QCOMPARE(texts,
+             QStringList({ "<All>", "Characters", "Doors", "Interior", "Old Town", "door", "doors",
+                           "guard", "misc", "street" }));
+}
+
+void TestAssetLibraryView::refreshKeepsCurrentAsset()
+{
+    m_window = m_packs->openWindow();
+    makeCurrent("door_heavy");
+    QCOMPARE(currentId(), QStringLiteral("basebin01||door_heavy"));
+    // A new row that sorts first moves the current one.
+    m_packs->writeActive("data/props/aaa_first.pb.txt", prop("Aaa"));
+    action("actionRefresh")->trigger();
+    QVERIFY(shownIds().contains("aaa_first"));
+    QCOMPARE(currentId(), QStringLiteral("basebin01||door_heavy"));
+
+    // An asset that is gone leaves no current row.
+    makeCurrent("aaa_first");
+    QVERIFY(QFile::remove(propFile("aaa_first")));
+    action("actionRefresh")->trigger();
+    QCOMPARE(currentId(), QString());
+}
+
+void TestAssetLibraryView::iconSizesSurviveReload()
+{
+    m_window = m_packs->openWindow();
+    QCOMPARE(tree()->iconSize(), QSize(-1, -1));
+    QCOMPARE(tree()->columnWidth(2), 160);
+    QVERIFY(tree()->isColumnHidden(0) && tree()->isColumnHidden(1));
+
+    action("actionLarge_Icons")->trigger();
+    QCOMPARE(tree()->iconSize(), QSize(120, 120));
+    QCOMPARE(tree()->columnWidth(2), 260);
+    QCOMPARE(m_window->getAssetLibraryIconSize(), 2);
+    m_window->reloadProjectData();
+    QCOMPARE(tree()->iconSize(), QSize(120, 120));
+    QCOMPARE(tree()->columnWidth(2), 260);
+
+    action("actionMedium_Icons")->trigger();
+    QCOMPARE(tree()->iconSize(), QSize(40, 40));
+    QCOMPARE(tree()->columnWidth(2), 180);
+    QCOMPARE(m_window->getAssetLibraryIconSize(), 1);
+}
+
+void TestAssetLibraryView::editAsset()
+{
+    QList<QString> edits;
+    BrowserHooks &hooks = BrowserHooks::instance();
+    hooks.editPropDef = [&edits](ContentPackItem *item) {
+        edits.append("prop " + item->getFullId());
+        return 0;
+    };
+    hooks.editCharacterInstance = [&edits](ContentPackItem *item, const QString &packId) {
+        edits.append("char " + item->id + " " + packId);
+        return 1;
+    };
+    m_window = m_packs->openWindow();
+    QAction *edit = action("actionEdit_Asset");
+
+    // No current asset: nothing opens.
+    edit->trigger();
+    QVERIFY(edits.isEmpty());
+
+    makeCurrent("crate");
+    QVERIFY(edit->isEnabled());
+    edit->trigger();
+    QCOMPARE(edits, QStringList({ "prop harbour01||crate" }));
+
+    makeCurrent("guard_captain");
+    QVERIFY(!edit->isEnabled());
+    // A double click still opens the character editor; its accepted dialog refreshes.
+    QVERIFY(QMetaObject::invokeMethod(view(), "on_treeView_doubleClicked",
+                                      Q_ARG(QModelIndex, tree()->currentIndex())));
+    QCOMPARE(edits.last(), QStringLiteral("char guard_captain harbour01"));
+    QCOMPARE(currentId(), QStringLiteral("harbour01||guard_captain"));
+}
+
+void TestAssetLibraryView::newProp()
+{
+    bool wasEmpty = false;
+    QString packId;
+    QWidget *parent = nullptr;
+    BrowserHooks::instance().newPropDef = [&](ruravor::PropDef *definition, const QString &id,
+                                              QWidget *window) {
+        wasEmpty = definition->ByteSizeLong() == 0;
+        packId = id;
+        parent = window;
+        // As the editor's OK does: the new prop is saved.
+        definition->set_ui_name("Fresh");
+        writeFile(propFile("fresh"), textOf(*definition));
+        return 1;
+    };
+    m_window = m_packs->openWindow();
+    action("actionNew_Prop")->trigger();
+    QVERIFY(wasEmpty);
+    QCOMPARE(packId, BrowserPacks::ActiveId);
+    QCOMPARE(parent, m_window.get());
+    QVERIFY(shownIds().contains("fresh"));
+}
+
+void TestAssetLibraryView::dragData()
+{
+    const QString fullId = QStringLiteral("harbour01||crate_ab");
+    QCOMPARE(fullId.size(), 19);
+    std::unique_ptr<QMimeData> mime(AssetLibraryView::createMimeData(fullId));
+    QCOMPARE(mime->formats(), QStringList({ "application/x-dnditemdata" }));
+
+    QByteArray expected = QByteArray::fromHex("00000026");
+    for (const QChar c : fullId)
+        expected.append('\0').append(char(c.unicode()));
+    QCOMPARE(mime->data("application/x-dnditemdata"), expected);
+    QCOMPARE(expected.size(), 42);
+
+    // Read back as the map view reads it.
+    QByteArray bytes = mime->data("application/x-dnditemdata");
+    QDataStream stream(&bytes, QIODevice::ReadOnly);
+    QString read;
+    stream >> read;
+    QCOMPARE(read, fullId);
+
+    // Text beyond Latin-1 keeps its UTF-16 code units.
+    std::unique_ptr<QMimeData> wide(
+        AssetLibraryView::createMimeData(QStringLiteral("p||\u00e9\U0001F600")));
+    QCOMPARE(wide->data("application/x-dnditemdata").toHex(),
+             QByteArray("0000000c"
+                        "0070"
+                        "007c"
+                        "007c"
+                        "00e9"
+                        "d83dde00"));
+}
+
+void TestAssetLibraryView::meshRun()
+{
+    BrowserHooks::instance().generateImageMesh = [this](ruravor::PropView *view, int threshold) {
+        m_meshCalls.append({ QString::fromStdString(view->texture().filename()), threshold });
+        view->mutable_mesh()->set_meshfile("made");
+    };
+    const QByteArray dependencyBytes =
+        readFile(m_packs->binaryRoot() + "/data/props/door_heavy.pb.bytes");
+    const QByteArray archiveBytes = readFile(m_packs->zipRoot());
+    m_window = m_packs->openWindow();
+    QVERIFY(action("actionGenerateImageMeshes")->isEnabled());
+    action("actionGenerateImageMeshes")->trigger();
+
+    const QList<QPair<QString, int>> expected = { { "a.png", 15 },  { "b.png", 15 },
+                                                  { "i1.png", 15 }, { "i2.png", 15 },
+                                                  { "i3.png", 15 }, { "i4.png", 15 } };
+    QCOMPARE(m_meshCalls, expected);
+    QCOMPARE(readFile(m_packs->binaryRoot() + "/data/props/door_heavy.pb.bytes"), dependencyBytes);
+    QCOMPARE(readFile(m_packs->zipRoot()), archiveBytes);
+    QCOMPARE(readFile(propFile("crate")).count("meshfile: \"made\""), 2);
+    QCOMPARE(readFile(propFile("Interior_Doors_Iron")).count("meshfile: \"made\""), 4);
+    QCOMPARE(readFile(propFile("street_doors_oak")), textOf(prop("Oak")));
+    QVERIFY(!m_window->getStatusBar()->findChild<QProgressDialog *>());
+}
+
+void TestAssetLibraryView::meshRunCancelled()
+{
+    BrowserHooks::instance().generateImageMesh = [this](ruravor::PropView *view, int threshold) {
+        m_meshCalls.append({ QString::fromStdString(view->texture().filename()), threshold });
+        view->mutable_mesh()->set_meshfile("made");
+        // The user cancels while the first prop is being worked on.
+        if (auto *progress = m_window->getStatusBar()->findChild<QProgressDialog *>()) {
+            QCOMPARE(progress->labelText(),
+                     QStringLiteral("Analyzing images and generating meshes..."));
+            progress->cancel();
+        }
+    };
+    const QByteArray ironBytes = readFile(propFile("Interior_Doors_Iron"));
+    m_window = m_packs->openWindow();
+    action("actionGenerateImageMeshes")->trigger();
+    // The prop being worked on finishes and is saved; the next one is never touched.
+    QCOMPARE(m_meshCalls.size(), 2);
+    QCOMPARE(readFile(propFile("crate")).count("meshfile: \"made\""), 2);
+    QCOMPARE(readFile(propFile("Interior_Doors_Iron")), ironBytes);
+}
+
+void TestAssetLibraryView::meshRunReportsFailedSaves()
+{
+    BrowserHooks::instance().generateImageMesh = [](ruravor::PropView *view, int) {
+        view->mutable_mesh()->set_meshfile("made");
+    };
+    m_window = m_packs->openWindow();
+    // The file turns into a folder after the scan: its save must fail.
+    QVERIFY(QFile::remove(propFile("Interior_Doors_Iron")));
+    QVERIFY(QDir().mkpath(propFile("Interior_Doors_Iron")));
+
+    BoxAnswer box;
+    NextModal answer(answerBox(&box));
+    action("actionGenerateImageMeshes")->trigger();
+    QVERIFY(answer.seen());
+    QCOMPARE(box.title, QStringLiteral("Generate Image Meshes"));
+    QVERIFY2(box.text.contains(propFile("Interior_Doors_Iron")), qPrintable(box.text));
+    QVERIFY(!box.text.contains("crate"));
+    QCOMPARE(readFile(propFile("crate")).count("meshfile: \"made\""), 2);
+}
+
+void TestAssetLibraryView::meshesNeedAMesher()
+{
+    m_window = m_packs->openWindow();
+    QVERIFY(!action("actionGenerateImageMeshes")->isEnabled());
+    QCOMPARE(readFile(propFile("crate")), textOf(prop("Crate", { "X" }, { "a.png", "b.png" })));
+}
+
+QTEST_MAIN(TestAssetLibraryView)
+#include "tst_assetlibraryview.moc"

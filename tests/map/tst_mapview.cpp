@@ -1,0 +1,614 @@
+#include "contentpackregistry.h"
+#include "imagecache.h"
+#include "mainwindow.h"
+#include "maphighlight.h"
+#include "mapitemkeys.h"
+#include "mapview.h"
+#include "propinstance.h"
+#include "ruravor.pb.h"
+#include "testfiles.h"
+#include "tile.h"
+
+#include <climits>
+#include <google/protobuf/text_format.h>
+#include <memory>
+
+#include <QApplication>
+#include <QGraphicsColorizeEffect>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QString PackId = QStringLiteral("mappack01");
+
+// A 1 x 1 definition with one view per orientation given, drawn from art/props/<image>.png.
+ruravor::PropDef propDef(const QString &image, int layer, const QList<int> &orientations = { 2 })
+{
+    ruravor::PropDef def;
+    def.set_ui_name(image.toStdString());
+    def.set_ui_group("Test");
+    def.set_maplayer(ruravor::MapLayer(layer));
+    for (int orientation : orientations) {
+        ruravor::PropView *view = def.add_views();
+        view->set_orientation(ruravor::Orientation(orientation));
+        view->mutable_texture()->set_filename(("props/" + image + ".png").toStdString());
+        view->mutable_grid_data()->set_width(1);
+        view->mutable_grid_data()->set_depth(1);
+    }
+    return def;
+}
+
+void writeImage(const QString &path, const QColor &colour, const QSize &size = QSize(40, 40))
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    QVERIFY(image.save(path));
+}
+
+// Answers every message box that opens while it lives with its default button, keeping texts.
+class BoxCollector
+{
+public:
+    BoxCollector()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const QWidgetList widgets = QApplication::topLevelWidgets();
+            for (QWidget *widget : widgets) {
+                auto *box = qobject_cast<QMessageBox *>(widget);
+                if (box && box->isVisible()) {
+                    texts.append(box->text());
+                    box->done(QMessageBox::Cancel);
+                }
+            }
+        });
+        m_timer.start(5);
+    }
+    QStringList texts;
+
+private:
+    QTimer m_timer;
+};
+
+int nonBackgroundPixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) != QColor(90, 90, 90))
+                ++count;
+    return count;
+}
+
+} // namespace
+
+class TestMapView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void gridConversion_data();
+    void gridConversion();
+    void emptyMapBoundsAndCentre();
+    void zoomSteps_data();
+    void zoomSteps();
+    void zoomLimits();
+    void backgroundDots_data();
+    void backgroundDots();
+    void compassFollowsResize();
+    void tileDepth_data();
+    void tileDepth();
+    void overdrawTintAndBrightening();
+    void missingImageReportedOnce();
+    void highlightAndOpacity();
+    void missingDefinitionsFailTheLoad();
+    void saveKeepsFieldsAndStaysInPack_data();
+    void saveKeepsFieldsAndStaysInPack();
+    void loadPlacesPropsAndSavesThem();
+
+private:
+    QString packPath(const QString &relative) const
+    {
+        return m_home.path() + QStringLiteral("/packs/Harbour/") + relative;
+    }
+    // A tile of a hand-made owner: the owner's own construction is not under test here.
+    Tile *makeTile(PropInstance &owner, const ruravor::PropDef &def, MapView *view);
+
+    QTemporaryDir m_home;
+    std::unique_ptr<MainWindow> m_window;
+    ruravor::PropDef m_red, m_green, m_missingImage;
+};
+
+void TestMapView::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    useTemporaryHome(m_home.path());
+
+    ruravor::ProjectDef project;
+    project.set_project_id(PackId.toStdString());
+    project.set_project_name("Harbour");
+    project.set_project_version("1.0");
+    writeFile(packPath("project.cpack.txt"), textOf(project));
+    writeImage(packPath("art/props/red.png"), QColor(255, 0, 0));
+    writeImage(packPath("art/props/green.png"), QColor(0, 255, 0));
+    m_red = propDef("red", ruravor::MAPLAYER_PROPS);
+    m_green = propDef("green", ruravor::MAPLAYER_PROPS);
+    m_missingImage = propDef("nowhere", ruravor::MAPLAYER_PROPS);
+    writeFile(packPath("data/props/red.pb.txt"), textOf(m_red));
+    writeFile(packPath("data/props/green.pb.txt"), textOf(m_green));
+    ruravor::PropDef hollow;
+    hollow.set_ui_name("hollow");
+    writeFile(packPath("data/props/hollow.pb.txt"), textOf(hollow));
+    writeFile(packPath("data/props/broken.pb.txt"), "ui_name: \"unterminated");
+
+    m_window.reset(new MainWindow(QString()));
+    m_window->openContentPack(m_home.path() + QStringLiteral("/packs/Harbour"), false);
+    QCOMPARE(m_window->getActiveProjectId(), PackId);
+}
+
+void TestMapView::cleanupTestCase()
+{
+    m_window.reset();
+    ClearContentPackRegistry(ContentPackRegistry());
+}
+
+Tile *TestMapView::makeTile(PropInstance &owner, const ruravor::PropDef &def, MapView *view)
+{
+    owner.propDef = PropInstance::sharedPropDef(&def);
+    owner.mapLayer = def.maplayer();
+    owner.orientation = 2;
+    owner.mapView = view;
+    owner.contentPackId = PackId;
+    auto *tile = new Tile(&owner, true, nullptr);
+    tile->mapView = view;
+    return tile;
+}
+
+void TestMapView::gridConversion_data()
+{
+    QTest::addColumn<QPoint>("scene");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("z");
+    QTest::newRow("origin") << QPoint(0, 0) << 0 << 0;
+    QTest::newRow("top corner") << QPoint(0, -20) << 0 << 0;
+    QTest::newRow("just above bottom") << QPoint(0, 19) << 0 << 0;
+    QTest::newRow("bottom corner") << QPoint(0, 20) << 1 << 1;
+    QTest::newRow("left corner") << QPoint(-40, 0) << 1 << 0;
+    QTest::newRow("above") << QPoint(0, -40) << -1 << -1;
+    QTest::newRow("right") << QPoint(80, 0) << -1 << 1;
+}
+
+void TestMapView::gridConversion()
+{
+    QFETCH(QPoint, scene);
+    QFETCH(int, x);
+    QFETCH(int, z);
+    const QVector3 cell = MapView::sceneToGridCell(scene);
+    QCOMPARE(cell.x, double(x));
+    QCOMPARE(cell.y, 0.0);
+    QCOMPARE(cell.z, double(z));
+    // Each cell's centre maps back into the same cell.
+    const QPoint centre = MapView::gridToScene(x, z);
+    QCOMPARE(MapView::sceneToGridCell(centre).x, double(x));
+    QCOMPARE(MapView::sceneToGridCell(centre).z, double(z));
+    QCOMPARE(MapView::gridToScene(2, 5), QPoint(120, 140));
+    QCOMPARE(MapView::gridToScene(-3, -3), QPoint(0, -120));
+}
+
+void TestMapView::emptyMapBoundsAndCentre()
+{
+    MapView view;
+    view.resize(400, 300);
+    view.initializeMap();
+    QCOMPARE(view.minX, INT_MAX);
+    QCOMPARE(view.minZ, INT_MAX);
+    QCOMPARE(view.maxX, INT_MIN);
+    QCOMPARE(view.numX, 2);
+    QCOMPARE(view.numZ, 2);
+    QVERIFY(view.mapReady);
+    const QPointF centre = view.mapToScene(view.viewport()->rect().center());
+    QVERIFY2(qAbs(centre.x()) <= 1 && qAbs(centre.y()) <= 1,
+             qPrintable(QString::number(centre.x())));
+    QCOMPARE(view.mapsFolder, packPath("data/maps"));
+}
+
+void TestMapView::zoomSteps_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("in from 100") << 100 << "in" << 110;
+    QTest::newRow("in from 25") << 25 << "in" << 35;
+    QTest::newRow("out from 25") << 25 << "out" << 15;
+    QTest::newRow("in from 19") << 19 << "in" << 20;
+    QTest::newRow("out from 20") << 20 << "out" << 19;
+    QTest::newRow("in at 200 stays") << 200 << "in" << 200;
+    QTest::newRow("out at 1 stays") << 1 << "out" << 1;
+    QTest::newRow("wheel up") << 50 << "wheel+" << 60;
+    QTest::newRow("wheel delta 0 is out") << 50 << "wheel0" << 40;
+}
+
+void TestMapView::zoomSteps()
+{
+    QFETCH(int, start);
+    QFETCH(QString, how);
+    QFETCH(int, expected);
+    MapView view;
+    view.initializeMap();
+    view.setZoom(start);
+    QSpinBox *box = m_window->getZoomSpinBox();
+    box->setValue(start);
+    if (how == QLatin1String("in")) {
+        view.increaseZoom();
+    } else if (how == QLatin1String("out")) {
+        view.decreaseZoom();
+    } else {
+        const int delta = how == QLatin1String("wheel+") ? 120 : 0;
+        QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view.viewport(), &wheel);
+    }
+    QCOMPARE(box->value(), expected);
+}
+
+void TestMapView::zoomLimits()
+{
+    MapView view;
+    view.setZoom(500);
+    QCOMPARE(view.zoomPercent, 200.0);
+    QCOMPARE(view.transform().m11(), 2.0);
+    view.setZoom(-4);
+    QCOMPARE(view.zoomPercent, 1.0);
+    QVERIFY(qFuzzyCompare(view.transform().m11(), 0.01));
+    view.scaleView(0.5); // already at the floor
+    QVERIFY(qFuzzyCompare(view.transform().m11(), 0.01));
+}
+
+void TestMapView::backgroundDots_data()
+{
+    QTest::addColumn<bool>("initialized");
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<bool>("dots");
+    QTest::newRow("30 %") << true << 30 << true;
+    QTest::newRow("29 %") << true << 29 << false;
+    QTest::newRow("100 %") << true << 100 << true;
+    QTest::newRow("not initialised") << false << 100 << false;
+}
+
+void TestMapView::backgroundDots()
+{
+    QFETCH(bool, initialized);
+    QFETCH(int, zoom);
+    QFETCH(bool, dots);
+    MapView view;
+    view.resize(300, 200);
+    view.showFileInfo = false;
+    view.showCompass = false;
+    if (initialized)
+        view.initializeMap();
+    view.showFileInfo = false;
+    view.showCompass = false;
+    view.positionCompass();
+    view.positionFileInfoWidget();
+    view.setZoom(zoom);
+    const QImage image = view.viewport()->grab().toImage();
+    if (!initialized) {
+        QVERIFY(image.pixelColor(150, 100) != QColor(90, 90, 90));
+        return;
+    }
+    QCOMPARE(image.pixelColor(150, 100).rgb() != 0, true);
+    QCOMPARE(nonBackgroundPixels(image) > 0, dots);
+}
+
+void TestMapView::compassFollowsResize()
+{
+    MapView view;
+    view.show();
+    view.resize(400, 300);
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCOMPARE(view.compassLabel->pos(), QPoint(327, 227));
+    QVERIFY(view.compassLabel->testAttribute(Qt::WA_TransparentForMouseEvents));
+    view.showCompass = false;
+    view.positionCompass();
+    QVERIFY(view.compassLabel->isHidden());
+}
+
+void TestMapView::tileDepth_data()
+{
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+    QTest::addColumn<double>("z");
+    QTest::addColumn<int>("layer");
+    QTest::addColumn<int>("depth");
+    QTest::newRow("origin") << 0.0 << 0.0 << 0.0 << 4 << 0;
+    QTest::newRow("x") << 1.0 << 0.0 << 0.0 << 4 << 27;
+    QTest::newRow("z") << 0.0 << 0.0 << 1.0 << 4 << 27;
+    QTest::newRow("height") << 0.0 << 1.0 << 0.0 << 4 << 18;
+    QTest::newRow("far") << 10.0 << 0.0 << 10.0 << 4 << 547;
+    QTest::newRow("far ground") << 10.0 << 0.0 << 10.0 << 0 << -29452;
+    QTest::newRow("NaN saturates to 0") << qQNaN() << 0.0 << 0.0 << 4 << 0;
+    QTest::newRow("huge saturates") << 1e30 << 0.0 << 0.0 << 4 << 2147483647;
+}
+
+void TestMapView::tileDepth()
+{
+    QFETCH(double, x);
+    QFETCH(double, y);
+    QFETCH(double, z);
+    QFETCH(int, layer);
+    QFETCH(int, depth);
+    MapView view;
+    PropInstance owner(static_cast<const ruravor::PropDef *>(nullptr), PackId, nullptr, true, false,
+                       nullptr);
+    ruravor::PropDef def = m_red;
+    def.set_maplayer(ruravor::MapLayer(layer));
+    std::unique_ptr<Tile> tile(makeTile(owner, def, &view));
+    tile->setPosition(x, y, z, false);
+    QCOMPARE(tile->zValue(), double(depth));
+    QCOMPARE(tile->getBadge()->zValue(), 999999.0);
+    QCOMPARE(MapItemKeys::layer(tile.get()), layer);
+    QCOMPARE(MapItemKeys::owner(tile.get()), static_cast<void *>(&owner));
+    QCOMPARE(MapItemKeys::owner(tile->getBadge()), static_cast<void *>(&owner));
+
+    // The "Lights" group always draws on top.
+    def.set_ui_group("Lights");
+    std::unique_ptr<Tile> light(makeTile(owner, def, &view));
+    light->setPosition(x, y, z, false);
+    QCOMPARE(light->zValue(), 999999.0);
+}
+
+void TestMapView::overdrawTintAndBrightening()
+{
+    MapView view;
+    view.resize(300, 200);
+    view.initializeMap();
+    view.showCompass = view.showFileInfo = false;
+    view.positionCompass();
+    view.positionFileInfoWidget();
+    PropInstance a(static_cast<const ruravor::PropDef *>(nullptr), PackId, nullptr, true, false,
+                   nullptr);
+    PropInstance b(static_cast<const ruravor::PropDef *>(nullptr), PackId, nullptr, true, false,
+                   nullptr);
+    Tile *first = makeTile(a, m_red, &view);
+    Tile *second = makeTile(b, m_red, &view);
+    QVERIFY(!first->pixmap().isNull());
+    view.mapScene->addItem(first);
+    view.mapScene->addItem(second);
+    first->setPosition(0, 0, 0, false);
+    second->setPosition(0, 0, 0, false);
+    second->moveBy(20, 0); // overlap the left half only
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.centerOn(first->sceneBoundingRect().center());
+
+    view.setOverdrawMode(true);
+    QVERIFY(first->isOverdrawMode());
+    const QImage tint = first->pixmap().toImage();
+    const QColor pixel = tint.pixelColor(5, 5);
+    QCOMPARE(pixel.red(), 255);
+    QCOMPARE(pixel.green(), 168);
+    QCOMPARE(pixel.blue(), 0);
+    QCOMPARE(pixel.alpha(), 220);
+
+    // Stacked tiles brighten each other: the painter's composition mode reaches the items.
+    const QImage shot = view.viewport()->grab().toImage();
+    const QRect single = view.mapFromScene(first->sceneBoundingRect()).boundingRect();
+    const QPoint onlyFirst(single.left() + 5, single.center().y());
+    const QPoint both(single.left() + 30, single.center().y());
+    const QColor one = shot.pixelColor(onlyFirst);
+    const QColor two = shot.pixelColor(both);
+    QVERIFY2(two.green() > one.green(),
+             qPrintable(QStringLiteral("%1 vs %2").arg(one.name(), two.name())));
+
+    view.setOverdrawMode(false);
+    QCOMPARE(first->pixmap().toImage().pixelColor(5, 5), QColor(255, 0, 0));
+    delete first;
+    delete second;
+}
+
+void TestMapView::missingImageReportedOnce()
+{
+    MapView view;
+    PropInstance a(static_cast<const ruravor::PropDef *>(nullptr), PackId, nullptr, true, false,
+                   nullptr);
+    PropInstance b(static_cast<const ruravor::PropDef *>(nullptr), PackId, nullptr, true, false,
+                   nullptr);
+    BoxCollector boxes;
+    std::unique_ptr<Tile> first(makeTile(a, m_missingImage, &view));
+    std::unique_ptr<Tile> second(makeTile(b, m_missingImage, &view));
+    first->setPosition(1, 0, 1, false);
+    second->setPosition(2, 0, 2, false);
+    first->setOverdrawMode(true);
+    QCOMPARE(boxes.texts.size(), 1);
+    QCOMPARE(boxes.texts.first(),
+             QStringLiteral("Warning: Cannot load image for prop:nowhere.png"));
+    QVERIFY(first->pixmap().isNull());
+
+    // A definition without views draws nothing and does not fail.
+    ruravor::PropDef hollow;
+    PropInstance c(static_cast<const ruravor::PropDef *>(nullptr), PackId, nullptr, true, false,
+                   nullptr);
+    std::unique_ptr<Tile> empty(makeTile(c, hollow, &view));
+    empty->setPosition(0, 0, 0, false);
+    QVERIFY(empty->pixmap().isNull());
+}
+
+void TestMapView::highlightAndOpacity()
+{
+    QGraphicsRectItem item;
+    ApplyHighlightEffect(&item, 2);
+    auto *effect = qobject_cast<QGraphicsColorizeEffect *>(item.graphicsEffect());
+    QVERIFY(effect);
+    QCOMPARE(effect->color(), QColor(0, 140, 0));
+    ApplyHighlightEffect(&item, 1);
+    QCOMPARE(qobject_cast<QGraphicsColorizeEffect *>(item.graphicsEffect())->color(),
+             QColor(0, 0, 210));
+    for (int state : { 0, 5, -1 }) {
+        ApplyHighlightEffect(&item, 4);
+        ApplyHighlightEffect(&item, state);
+        QVERIFY(!item.graphicsEffect());
+    }
+    SetGraphicsItemOpacity(&item, 1);
+    QCOMPARE(item.opacity(), 0.15);
+    SetGraphicsItemOpacity(&item, 7);
+    QCOMPARE(item.opacity(), 0.15);
+    SetGraphicsItemOpacity(&item, 0);
+    QCOMPARE(item.opacity(), 1.0);
+    ApplyHighlightEffect(nullptr, 2);
+    SetGraphicsItemOpacity(nullptr, 1);
+
+    // Items of an unknown layer or without an owner lead nowhere.
+    MapItemKeys::setLayer(&item, 11);
+    HighlightMapItem(&item, 2);
+    MapItemKeys::setLayer(&item, 4);
+    item.setData(MapItemKeys::Owner, QStringLiteral("not a pointer"));
+    QVERIFY(!MapItemKeys::owner(&item));
+    HighlightMapItem(&item, 2);
+    QVERIFY(!item.graphicsEffect());
+    QCOMPARE(MapItemKeys::uniqueId(&item), -1);
+}
+
+void TestMapView::missingDefinitionsFailTheLoad()
+{
+    ruravor::MapDef map;
+    for (const char *name : { "b", "A", "b", "hollow", "broken" }) {
+        ruravor::PropInstance *prop = map.add_props();
+        prop->set_name(name);
+        prop->set_orientation(ruravor::ORIENTATION_S);
+        prop->mutable_gridpoint()->set_x(1);
+    }
+    const QString path = packPath("data/maps/gaps.qvm.txt");
+    writeFile(path, textOf(map));
+    MapView view;
+    BoxCollector boxes;
+    QVERIFY(!view.loadMap(path, PackId));
+    QCOMPARE(boxes.texts.size(), 1);
+    QCOMPARE(boxes.texts.first(),
+             QStringLiteral("Error in Map: %1\n\nMissing 4 prop definition(s), please refresh "
+                            "content pack(s) and reload.\n\nUndefined props:\n\tA\n\tb\n\tbroken\n"
+                            "\thollow\n")
+                 .arg(path));
+    QVERIFY(!view.mapReady);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^LoadMap .*FAILED!!!$"));
+    MapView other;
+    QVERIFY(!other.loadMap(packPath("data/maps/none.qvm.txt"), PackId));
+    QVERIFY(other.propInstances.isEmpty());
+}
+
+void TestMapView::saveKeepsFieldsAndStaysInPack_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("plain name") << "market" << true;
+    QTest::newRow("parent folder") << "../market" << false;
+    QTest::newRow("dots") << ".." << false;
+    QTest::newRow("sub-folder") << "a/market" << false;
+    QTest::newRow("backslash") << "a\\market" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestMapView::saveKeepsFieldsAndStaysInPack()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, saved);
+    ruravor::MapDef map;
+    map.set_name("Market");
+    map.set_description("Stalls by the water");
+    map.set_minx(-7);
+    map.set_numx(1);
+    map.add_properties()->set_property_id("weather");
+    const QString folder = packPath("data/maps/city");
+    QDir(folder).removeRecursively();
+    writeFile(folder + QStringLiteral("/market.qvm.txt"), textOf(map));
+
+    MapView view;
+    QVERIFY(view.loadMap(folder + QStringLiteral("/market.qvm.txt"), PackId));
+    QVERIFY(view.mapReady);
+    const QStringList before = fileTree(packPath(""));
+    BoxCollector boxes;
+    QCOMPARE(view.saveMap(name, false), saved);
+    if (!saved) {
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY(boxes.texts.first().startsWith(QStringLiteral("Error saving map! \n")));
+        QCOMPARE(fileTree(packPath("")), before);
+        return;
+    }
+    QCOMPARE(boxes.texts.size(), 0);
+    const QString file = folder + QStringLiteral("/market.qvm.bytes");
+    QVERIFY(QFile::exists(file));
+    ruravor::MapDef written;
+    QVERIFY(written.ParseFromString(readFile(file).toStdString()));
+    QCOMPARE(written.name(), std::string("Market"));
+    QCOMPARE(written.description(), std::string("Stalls by the water"));
+    QCOMPARE(written.properties_size(), 1);
+    QCOMPARE(written.minx(), INT_MAX); // recomputed for a map without props
+    QCOMPARE(written.numx(), 2);
+    QCOMPARE(written.props_size(), 0);
+
+    // A map loaded from outside the pack is never written back there.
+    QTemporaryDir elsewhere;
+    writeFile(elsewhere.path() + QStringLiteral("/market.qvm.txt"), textOf(map));
+    MapView outside;
+    QVERIFY(outside.loadMap(elsewhere.path() + QStringLiteral("/market.qvm.txt"), PackId));
+    QVERIFY(!outside.saveMap(QStringLiteral("market"), true));
+    QVERIFY(!QFile::exists(elsewhere.path() + QStringLiteral("/market.qvm.bytes")));
+    QCOMPARE(boxes.texts.size(), 1);
+}
+
+void TestMapView::loadPlacesPropsAndSavesThem()
+{
+    ruravor::MapDef map;
+    map.set_name("Quay");
+    const double positions[][3] = {
+        { 0, 0, 0 }, { 1, 0, 0 }, { 0, 0, 1 }, { 0, 1, 0 }, { 10, 0, 10 }
+    };
+    for (const auto &p : positions) {
+        ruravor::PropInstance *prop = map.add_props();
+        prop->set_name("red");
+        prop->set_orientation(ruravor::ORIENTATION_S);
+        prop->mutable_gridpoint()->set_x(float(p[0]));
+        prop->mutable_gridpoint()->set_y(float(p[1]));
+        prop->mutable_gridpoint()->set_z(float(p[2]));
+    }
+    const QString folder = packPath("data/maps");
+    writeFile(folder + QStringLiteral("/quay.qvm.txt"), textOf(map));
+    MapView view;
+    QVERIFY(view.loadMap(folder + QStringLiteral("/quay.qvm.txt"), PackId));
+    QCOMPARE(view.propInstances.size(), 5);
+    QList<double> depths;
+    for (PropInstance *instance : std::as_const(view.propInstances))
+        depths.append(instance->tile->zValue());
+    QCOMPARE(depths, (QList<double> { 0, 27, 27, 18, 547 }));
+    QCOMPARE(view.minX, 0);
+    QCOMPARE(view.numX, 12); // the far end counts the cell after the footprint
+
+    // Picking passes over dimmed layers.
+    const QPointF onProp = view.propInstances.first()->tile->sceneBoundingRect().center();
+    QVERIFY(view.itemAtScenePoint(onProp));
+    view.toggleLayerVisibility(ruravor::MAPLAYER_PROPS);
+    QCOMPARE(view.propInstances.first()->tile->opacity(), 0.15);
+    QVERIFY(!view.itemAtScenePoint(onProp));
+    view.toggleLayerVisibility(ruravor::MAPLAYER_PROPS);
+    QCOMPARE(view.propInstances.first()->tile->opacity(), 1.0);
+
+    QVERIFY(view.saveMap(QStringLiteral("quay"), true));
+    ruravor::MapDef written;
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(
+        readFile(folder + QStringLiteral("/quay.qvm.txt")).toStdString(), &written));
+    QCOMPARE(written.props_size(), 5);
+    QCOMPARE(written.name(), std::string("Quay"));
+    QCOMPARE(written.numz(), 12);
+}
+
+QTEST_MAIN(TestMapView)
+#include "tst_mapview.moc"

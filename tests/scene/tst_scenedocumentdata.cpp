@@ -1,0 +1,675 @@
+#include "contentpackregistry.h"
+#include "propertybrowser/qvector3.h"
+#include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "scenefixture.h"
+#include "scenelighting.h"
+#include "testfiles.h"
+#include "triggerfunctionwidget.h"
+#include "triggermodel.h"
+
+#include <QStandardItemModel>
+#include <QtTest>
+
+namespace {
+
+ruravor::TsFunction libraryFunction(const char *name, const char *group, const char *returnType,
+                                    int params = 0)
+{
+    ruravor::TsFunction fn;
+    fn.set_name(name);
+    if (group)
+        fn.set_group(group);
+    if (returnType)
+        fn.set_returntypename(returnType);
+    for (int i = 0; i < params; ++i) {
+        ruravor::TsParam *param = fn.add_params();
+        param->set_name("p" + std::to_string(i));
+        param->set_typename_("int");
+        param->mutable_defaultvalue()->set_int_value(100 + i);
+    }
+    return fn;
+}
+
+QStringList names(const QList<ruravor::TsFunction *> &list)
+{
+    QStringList result;
+    for (const ruravor::TsFunction *fn : list)
+        result.append(QString::fromStdString(fn->name()));
+    return result;
+}
+
+} // namespace
+
+class TestSceneDocumentData : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void newDocumentIsAnEmptyScene();
+    void newSceneClearsObjectsButKeepsDimensionsAndLibraries();
+    void lookupsAndRowBounds();
+    void tagReferences();
+    void libraryFunctionGroups_data();
+    void libraryFunctionGroups();
+    void libraryLoadIsRepeatable();
+    void enumDisplayNames_data();
+    void enumDisplayNames();
+    void typeCategories_data();
+    void typeCategories();
+    void triggerRowsAndDefaults();
+    void triggerKeepsWhatItCannotShow();
+    void pasteFollowsTheCopiedKind_data();
+    void pasteFollowsTheCopiedKind();
+    void triggerIdsStayUnique();
+    void referenceCounts();
+    void renameRewritesMatchingArguments();
+    void factionRemap_data();
+    void factionRemap();
+
+private:
+    QScopedPointer<QTemporaryDir> m_work;
+    SceneTestContext m_context;
+    SceneTestReporter m_reporter;
+    QScopedPointer<SceneDocument> m_scene;
+};
+
+void TestSceneDocumentData::init()
+{
+    m_work.reset(new QTemporaryDir);
+    m_context.packId = QStringLiteral("pack");
+    m_context.packPath = m_work->path() + QLatin1String("/Pack");
+    m_reporter = SceneTestReporter();
+    EditorContext::setInstance(&m_context);
+    Reporter::setInstance(&m_reporter);
+    m_scene.reset(new SceneDocument);
+}
+
+void TestSceneDocumentData::cleanup()
+{
+    m_scene.reset();
+    EditorContext::setInstance(nullptr);
+    Reporter::setInstance(nullptr);
+    ClearContentPackRegistry(ContentPackRegistry());
+}
+
+void TestSceneDocumentData::newDocumentIsAnEmptyScene()
+{
+    SceneDocument &s = *m_scene;
+    QCOMPARE(s.sceneName, QStringLiteral("New Scene"));
+    QCOMPARE(s.sceneTitle, QStringLiteral("New Scene"));
+    QVERIFY(s.mapName.isEmpty());
+    QVERIFY(s.neverSaved);
+    QCOMPARE(s.scenesFolder, m_context.packPath + QLatin1String("/data/scenes"));
+    QCOMPARE(s.sceneProjectId, QStringLiteral("pack"));
+    QCOMPARE(s.hiringMaximumKarma, 25);
+    QCOMPARE(s.lighting->directionX, -0.5f);
+    QCOMPARE(s.lighting->directionY, -1.0f);
+    QCOMPARE(s.lighting->directionZ, -0.75f);
+    QCOMPARE(s.lighting->lightColor, QColor(128, 128, 128, 255));
+    QCOMPARE(s.lighting->ambientColor, QColor(128, 128, 128, 255));
+    QCOMPARE(s.teamRelations.teamNames,
+             QStringList({ "Duskwirelners", "Gangers", "DeraZuro", "Civilians" }));
+    QCOMPARE(s.teamRelations.relationRows.at(2), QList<int>({ 1, 1, 0, 0 }));
+    QCOMPARE(s.scriptTypes.value("FactionList").presets_size(), 4);
+    QVERIFY(s.dimensions.isEmpty());
+
+    const QStringList contents = { "Actors", "Interactable Props", "Regions", "Paths" };
+    const QStringList data = { "Triggers", "Variables", "Tags", "Events", "Goals" };
+    QCOMPARE(s.contentsModel->rowCount(), 4);
+    QCOMPARE(s.dataModel->rowCount(), 5);
+    for (int row = 0; row < 4; ++row)
+        QCOMPARE(s.contentsModel->item(row)->text(), contents.at(row));
+    for (int row = 0; row < 5; ++row) {
+        QStandardItem *group = s.dataModel->item(row);
+        QCOMPARE(group->text(), data.at(row));
+        QCOMPARE(group->rowCount(), 0);
+        QVERIFY(!(group->flags()
+                  & (Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled)));
+        QCOMPARE(bool(group->flags() & Qt::ItemIsDropEnabled), row == 4);
+        QCOMPARE(group->data(SceneDocument::ObjectRowRole).toInt(), 0);
+    }
+    QCOMPARE(s.tagsGroup->data(SceneDocument::KindRole).toInt(), int(SceneDataTag));
+    QCOMPARE(s.contentsModel->supportedDragActions(), Qt::MoveAction);
+    QVERIFY(!s.sceneItem->model());
+}
+
+void TestSceneDocumentData::newSceneClearsObjectsButKeepsDimensionsAndLibraries()
+{
+    SceneDocument &s = *m_scene;
+    s.libraryFunctions.insert("Keep", new ruravor::TsFunction(libraryFunction("Keep", "", "")));
+    s.dimensions.append(new ruravor::DimensionInformation);
+    s.addTrigger(nullptr);
+    s.addEvent("Alarm");
+    auto *goal = new ruravor::SceneGoal;
+    goal->set_name("Win");
+    s.addGoal(goal);
+    s.updateTagRefs({}, { "quiet" }, nullptr, s.sceneItem, QString());
+    s.sceneName = "Docks";
+    s.hiringMaximumKarma = 3;
+
+    s.newScene();
+    for (QStandardItem *group :
+         { s.triggersGroup, s.eventsGroup, s.goalsGroup, s.tagsGroup, s.variablesGroup })
+        QCOMPARE(group->rowCount(), 0);
+    QVERIFY(s.triggers.isEmpty());
+    QVERIFY(s.tagRefCounts.isEmpty());
+    QCOMPARE(s.sceneName, QStringLiteral("New Scene"));
+    QCOMPARE(s.hiringMaximumKarma, 25);
+    QCOMPARE(s.dimensions.size(), 1);
+    QVERIFY(s.libraryFunctions.contains("Keep"));
+}
+
+void TestSceneDocumentData::lookupsAndRowBounds()
+{
+    SceneDocument &s = *m_scene;
+    s.addEvent(QString(""));
+    s.addEvent("Alarm");
+    auto *unnamed = new ruravor::TsVariant;
+    s.addVariable(unnamed);
+    auto *named = new ruravor::TsVariant;
+    named->mutable_variableref_value()->set_name("count");
+    named->mutable_variableref_value()->set_scope(ruravor::TsVariableScope(0));
+    s.addVariable(named);
+    auto *goal = new ruravor::SceneGoal;
+    s.addGoal(goal);
+
+    QVERIFY(s.getEventAt(2).isNull());
+    QVERIFY(!s.getEventAt(0).isNull());
+    QVERIFY(s.getEventAt(0).isEmpty());
+    QVERIFY(s.getEventAt(-1).isNull());
+    QCOMPARE(s.hasEvent("Alarm"), QStringLiteral("Alarm"));
+    QVERIFY(s.hasEvent("alarm").isNull());
+    QVERIFY(s.hasEvent(" Alarm").isNull());
+    QCOMPARE(s.findVariable(QString()), unnamed);
+    QCOMPARE(s.findVariable("count"), named);
+    QVERIFY(!s.findGoal(QString()));
+    QVERIFY(!s.getVariableAt(2));
+    QCOMPARE(s.getGoalAt(0), goal);
+
+    TriggerModel *trigger = s.addTrigger(nullptr);
+    QCOMPARE(s.findTrigger(trigger->objectId), trigger);
+    QVERIFY(!s.findTrigger(trigger->name));
+    QCOMPARE(s.getTriggerAt(0), trigger);
+    QVERIFY(!s.getTriggerAt(1));
+}
+
+void TestSceneDocumentData::tagReferences()
+{
+    SceneDocument &s = *m_scene;
+    QStandardItem actor("actor");
+    // An actor's tag makes the row; the scene then carries it as well.
+    s.updateTagRefs({}, { "guard" }, nullptr, &actor, QString());
+    s.updateTagRefs({}, { "guard", "" }, nullptr, s.sceneItem, QString());
+    QCOMPARE(s.tagsGroup->rowCount(), 1);
+    QCOMPARE(s.tagRefCounts.count("guard"), 2);
+    QVERIFY(!s.tagsGroup->child(0)->data(SceneDocument::SceneTagRole).toBool());
+
+    QVERIFY(!s.removeTagRefs("guard", &actor, QString()));
+    QCOMPARE(s.tagsGroup->rowCount(), 1);
+    QVERIFY(s.removeTagRefs("guard", s.sceneItem, QString()));
+    QCOMPARE(s.tagsGroup->rowCount(), 0);
+
+    ruravor::PropInstance message;
+    message.add_generaltags("guard");
+    s.updateTagRefs({}, { "guard" }, &message, &actor, QString());
+    QCOMPARE(message.idref().id().size(), size_t(24));
+}
+
+void TestSceneDocumentData::libraryFunctionGroups_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("returnType"); // "-" unset
+    QTest::addColumn<QStringList>("lists"); // events, conditions, actions, values, getters, others
+
+    QTest::newRow("event, any case") << "eventfunction/x"
+                                     << "-" << QStringList({ "events" });
+    QTest::newRow("event further on") << "MyEventFunction"
+                                      << "void" << QStringList({ "actions", "others" });
+    QTest::newRow("condition") << "ConditionFunction"
+                               << "bool" << QStringList({ "conditions", "values" });
+    QTest::newRow("effect") << "EffectFunction"
+                            << "-" << QStringList({ "actions" });
+    QTest::newRow("data bool") << "DataFunction"
+                               << "bool" << QStringList({ "conditions", "values" });
+    QTest::newRow("data Bool") << "DataFunction"
+                               << "Bool" << QStringList({ "values" });
+    QTest::newRow("getter") << "ValueGetterFunction"
+                            << "int" << QStringList({ "getters" });
+    QTest::newRow("no group, no type") << ""
+                                       << "-" << QStringList({ "actions", "others" });
+    QTest::newRow("no group, bool") << ""
+                                    << "bool" << QStringList({ "conditions", "values", "others" });
+    QTest::newRow("no group, int") << ""
+                                   << "int" << QStringList({ "values", "others" });
+}
+
+void TestSceneDocumentData::libraryFunctionGroups()
+{
+    QFETCH(QString, group);
+    QFETCH(QString, returnType);
+    QFETCH(QStringList, lists);
+
+    ruravor::TsLibrary library;
+    *library.add_functions() =
+        libraryFunction("F", group.toUtf8().constData(),
+                        returnType == "-" ? nullptr : returnType.toUtf8().constData());
+    *library.add_functions() = libraryFunction("Hidden", "EventFunction", nullptr);
+    library.mutable_functions(1)->set_hideineditor(true);
+    writeFile(m_context.packPath + "/data/misc/a.tlib.txt", sceneTextOf(library));
+
+    m_scene->loadEditorLibraries();
+    const QStringList listNames = {
+        "events", "conditions", "actions", "values", "getters", "others"
+    };
+    QCOMPARE(m_scene->functionLists.size(), 6);
+    QStringList found;
+    for (int i = 0; i < 6; ++i) {
+        if (names(m_scene->functionLists.at(i)).contains("F"))
+            found.append(listNames.at(i));
+        QVERIFY(!names(m_scene->functionLists.at(i)).contains("Hidden"));
+    }
+    QCOMPARE(found, lists);
+    QCOMPARE(m_scene->libraryFunctions.keys(), QStringList({ "F" }));
+    QCOMPARE(m_scene->triggerLibrary->functions_size(), 2);
+}
+
+void TestSceneDocumentData::libraryLoadIsRepeatable()
+{
+    ruravor::TsLibrary first;
+    *first.add_functions() = libraryFunction("Twice", "EffectFunction", nullptr, 1);
+    ruravor::TsLibrary second;
+    *second.add_functions() = libraryFunction("Twice", "EffectFunction", nullptr, 2);
+    ruravor::TsType skills;
+    skills.set_name("ActorSkills");
+    *second.add_types() = skills;
+    writeFile(m_context.packPath + "/data/misc/a.tlib.txt", sceneTextOf(first));
+    writeFile(m_context.packPath + "/data/misc/sub/b.tlib.txt", sceneTextOf(second));
+    writeFile(m_context.packPath + "/data/misc/broken.tlib.txt", "functions { nonsense");
+
+    for (int pass = 0; pass < 2; ++pass) {
+        m_scene->loadEditorLibraries();
+        QCOMPARE(m_scene->actionFunctions.size(), 2);
+        QCOMPARE(m_scene->libraryFunctions.value("Twice")->params_size(), 2);
+        QCOMPARE(m_scene->scriptTypes.value("ActorSkills").presets_size(), 20);
+        QCOMPARE(m_scene->scriptTypes.size(), 4);
+        QVERIFY(m_scene->soundLibrary && m_scene->animsManifest);
+        QVERIFY(!m_scene->playerIconPropDef);
+    }
+}
+
+void TestSceneDocumentData::enumDisplayNames_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("text"); // "" when the value is left out
+
+    const struct
+    {
+        const char *type;
+        const char *name;
+        const char *text;
+    } rows[] = {
+        { "ActorAttributes", "Attribute_Body", "Body" },
+        { "ActorAttributes", "Attribute_Max_HP", "Max HP" },
+        { "ActorAttributes", "Attribute_AP_Effect", "AP Effect" },
+        { "ActorAttributes", "Attribute_Move_Speed", "Move  Speed" },
+        { "ActorAttributes", "Attribute_Reaction", "" },
+        { "ActorSkills", "Skill_RangedCombat", "Ranged Combat" },
+        { "ActorSkills", "Skill_SpiritSummoning", "Summoning" },
+        { "ActorSkills", "Skill_Etq_Corporate", "Etiquette:  Corporate" },
+        { "ActorSkills", "Skill_Stealth", "" },
+        { "ActorSpecializations", "Specialization_CC_Edged", "Melee  Weapons" },
+        { "ActorSpecializations", "Specialization_RC_Pistol", "Pistol" },
+        { "StatusCondition", "Condition_HalfVisibility", "Half Visibility" },
+        { "StatusCondition", "Condition_MatrixCharge1", "Matrix Charge1" },
+    };
+    const QMap<QString, const google::protobuf::EnumDescriptor *> enums = {
+        { "ActorAttributes", ruravor::Attribute_descriptor() },
+        { "ActorSkills", ruravor::Skill_descriptor() },
+        { "ActorSpecializations", ruravor::Specialization_descriptor() },
+        { "StatusCondition", ruravor::StatusCondition_descriptor() },
+    };
+    for (const auto &row : rows) {
+        const auto *value = enums.value(row.type)->FindValueByName(row.name);
+        QVERIFY2(value, row.name);
+        QTest::newRow(row.name) << row.type << value->number() << row.text;
+    }
+    // The algorithm's own result for this value, not a hand-made label.
+    const auto *vova =
+        ruravor::StatusCondition_descriptor()->FindValueByName("Condition_VoVaRIBasic");
+    if (vova)
+        QTest::newRow("Condition_VoVaRIBasic")
+            << "StatusCondition" << vova->number() << "Vo Va R I Basic";
+}
+
+void TestSceneDocumentData::enumDisplayNames()
+{
+    QFETCH(QString, type);
+    QFETCH(int, value);
+    QFETCH(QString, text);
+
+    m_scene->loadEditorLibraries();
+    const ruravor::TsType &generated = m_scene->scriptTypes.value(type);
+    QString found;
+    for (const ruravor::TsPresetValue &preset : generated.presets()) {
+        QVERIFY(!preset.value().has_string_value());
+        if (preset.value().int_value() == value)
+            found = QString::fromStdString(preset.name());
+    }
+    QCOMPARE(found, text);
+    const QMap<QString, int> counts = { { "ActorAttributes", 30 },
+                                        { "ActorSkills", 20 },
+                                        { "ActorSpecializations", 9 },
+                                        { "StatusCondition", 35 } };
+    QCOMPARE(generated.presets_size(), counts.value(type));
+}
+
+void TestSceneDocumentData::typeCategories_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("code"); // -1: not a key
+
+    QTest::newRow("scene type") << "Scene" << 10;
+    QTest::newRow("scene getter") << "Get Map Item (Scene)" << 9;
+    QTest::newRow("previous story type") << "PreviousStoryVariable" << 33;
+    QTest::newRow("previous story getter") << "Get Previous Story Variable (float)" << 32;
+    QTest::newRow("actor reference getter") << "Get Map Item (Actor Reference)" << 1;
+    QTest::newRow("actor reference without blank") << "Get Map Item (ActorReference)" << -1;
+    QTest::newRow("matrix node") << "MatrixNodeInteractableObject" << 13;
+    QTest::newRow("matrix node getter") << "Get Map Item (MatrixNodeInteractableObject)" << -1;
+    QTest::newRow("preset string") << "Get Preset Value (string)" << 35;
+    QTest::newRow("preset bool") << "Get Preset Value (bool)" << -1;
+    QTest::newRow("trigger") << "trigger" << 8;
+    QTest::newRow("trigger getter") << "Get Map Item (Trigger)" << 8;
+    QTest::newRow("Trigger") << "Trigger" << -1;
+    QTest::newRow("topic") << "Get Topic Variable (bool)" << 34;
+    QTest::newRow("dimension") << "Get Map Item (SceneDimension)" << 36;
+}
+
+void TestSceneDocumentData::typeCategories()
+{
+    QFETCH(QString, name);
+    QFETCH(int, code);
+    const QMap<QString, int> table = TriggerFunctionWidget::typeCategories();
+    QCOMPARE(table.size(), 71);
+    QCOMPARE(table.value(name, -1), code);
+    TriggerFunctionWidget::typeCategories();
+    QCOMPARE(TriggerFunctionWidget::sectionTitles.size(), 29);
+    QCOMPARE(TriggerFunctionWidget::sectionTitles.first(), QStringLiteral("Manual Value"));
+    QVERIFY(!table.values().contains(20));
+}
+
+void TestSceneDocumentData::triggerRowsAndDefaults()
+{
+    for (const char *name : { "On New Round", "No Condition", "No Effect" })
+        m_scene->libraryFunctions.insert(name,
+                                         new ruravor::TsFunction(libraryFunction(name, "", "")));
+
+    TriggerModel actionsOnly(nullptr, "", "", "X", "");
+    QCOMPARE(actionsOnly.itemModel->rowCount(), 1);
+    QCOMPARE(actionsOnly.itemModel->item(0), actionsOnly.actionsItem);
+    QCOMPARE(actionsOnly.actionsItem->data(Qt::UserRole + 3).toInt(), 2);
+
+    TriggerModel model(nullptr, "When:", "If:", "Do:", "Otherwise:");
+    const int firstId = TriggerModel::nextRowId;
+    model.addFunction(model.eventsItem, nullptr);
+    model.addFunction(model.conditionsItem, nullptr);
+    model.addFunction(model.elseActionsItem, nullptr);
+    QCOMPARE(model.functions.value(firstId)->name(), std::string("On New Round"));
+    QCOMPARE(model.functions.value(firstId + 1)->name(), std::string("No Condition"));
+    QCOMPARE(model.functions.value(firstId + 2)->name(), std::string("No Effect"));
+    model.removeFunction(model.conditionsItem, model.conditionsItem->child(0));
+    model.addFunction(model.actionsItem, nullptr);
+    QCOMPARE(model.actionsItem->child(0)->data(Qt::UserRole + 1).toInt(), firstId + 3);
+
+    TriggerModel fresh(nullptr, "When:", "If:", "Do:", "Otherwise:");
+    std::unique_ptr<ruravor::TsTriggerDef> def(fresh.toTriggerDef());
+    QCOMPARE(def->name(), std::string("NewTrigger"));
+    QVERIFY(def->isactive() && def->is_oneshot() && !def->has_comment());
+    QVERIFY(def->has_events() && def->has_conditions() && def->has_actions()
+            && def->has_elseactions());
+    QCOMPARE(def->idref().id().size(), size_t(24));
+
+    fresh.updateNameFromItem();
+    QCOMPARE(fresh.name, QStringLiteral("NewTrigger"));
+}
+
+void TestSceneDocumentData::triggerKeepsWhatItCannotShow()
+{
+    m_scene->libraryFunctions.insert(
+        "Known", new ruravor::TsFunction(libraryFunction("Known", "EffectFunction", nullptr, 2)));
+    ruravor::TsTriggerDef def;
+    def.set_name("");
+    def.set_comment("why");
+    def.add_localvariables()->set_int_value(4);
+    def.mutable_currentinstance();
+    ruravor::TsCall *known = def.mutable_actions()->add_ops();
+    known->set_functionname("Known");
+    known->add_args()->set_int_value(7);
+    known->add_args()->set_int_value(8);
+    known->add_args()->set_int_value(9); // beyond the library's parameters
+    ruravor::TsCall *unknown = def.mutable_actions()->add_ops();
+    unknown->set_functionname("From A Newer Library");
+    unknown->add_args()->set_string_value("kept");
+    TriggerModel::takeUnknownFunctionNames();
+
+    TriggerModel model(&def, "When:", "If:", "Do:", "");
+    QCOMPARE(model.name, QString(""));
+    QCOMPARE(TriggerModel::takeUnknownFunctionNames(), QStringList({ "From A Newer Library" }));
+    QVERIFY(
+        model.isUnknownFunctionRow(model.actionsItem->child(1)->data(Qt::UserRole + 1).toInt()));
+
+    std::unique_ptr<ruravor::TsTriggerDef> back(model.toTriggerDef());
+    QCOMPARE(back->comment(), std::string("why"));
+    QCOMPARE(back->localvariables_size(), 1);
+    QVERIFY(back->has_currentinstance());
+    QCOMPARE(back->actions().ops(0).args_size(), 2);
+    QCOMPARE(back->actions().ops(1).SerializeAsString(), unknown->SerializeAsString());
+
+    std::unique_ptr<TriggerModel> copy(TriggerModel::duplicate(&model));
+    QCOMPARE(copy->objectId, model.objectId);
+    std::unique_ptr<ruravor::TsTriggerDef> copied(copy->toTriggerDef());
+    QCOMPARE(copied->actions().ops(1).SerializeAsString(), unknown->SerializeAsString());
+}
+
+void TestSceneDocumentData::pasteFollowsTheCopiedKind_data()
+{
+    QTest::addColumn<int>("copied");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<int>("landsIn"); // -1 nowhere
+
+    QTest::newRow("condition on actions") << 1 << 2 << 1;
+    QTest::newRow("event anywhere") << 0 << 3 << 0;
+    QTest::newRow("action on else") << 2 << 3 << 3;
+    QTest::newRow("else action on actions") << 3 << 0 << 2;
+    QTest::newRow("out of range") << 4 << 2 << -1;
+}
+
+void TestSceneDocumentData::pasteFollowsTheCopiedKind()
+{
+    QFETCH(int, copied);
+    QFETCH(int, target);
+    QFETCH(int, landsIn);
+
+    TriggerModel model(nullptr, "When:", "If:", "Do:", "Otherwise:");
+    const ruravor::TsFunction fn = libraryFunction("Copied", "", "");
+    model.copyFunction(&fn, copied);
+    model.pasteFunction(target);
+    model.pasteFunction(target);
+    QStandardItem *categories[] = { model.eventsItem, model.conditionsItem, model.actionsItem,
+                                    model.elseActionsItem };
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(categories[i]->rowCount(), i == landsIn ? 2 : 0);
+
+    TriggerModel actionsOnly(nullptr, "", "", "Do:", "");
+    model.copyFunction(&fn, 1);
+    actionsOnly.pasteFunction(2);
+    QCOMPARE(actionsOnly.actionsItem->rowCount(), 0);
+}
+
+void TestSceneDocumentData::triggerIdsStayUnique()
+{
+    ruravor::TsTriggerDef def;
+    def.set_name("Door");
+    def.mutable_idref()->set_id("0123456789abcdef01234567");
+    TriggerModel *first = m_scene->addTrigger(&def);
+    TriggerModel *second = m_scene->addTrigger(&def);
+    TriggerModel *copy = m_scene->addTriggerCopy(first);
+    QCOMPARE(first->objectId, QStringLiteral("0123456789abcdef01234567"));
+    QVERIFY(second->objectId != first->objectId);
+    QVERIFY(copy->objectId != first->objectId && copy->objectId != second->objectId);
+    QCOMPARE(m_scene->triggers.size(), 3);
+    QCOMPARE(m_scene->triggersGroup->child(2)->text(), QStringLiteral("Door"));
+
+    m_scene->removeTrigger(second);
+    QCOMPARE(m_scene->triggersGroup->rowCount(), 2);
+    QVERIFY(!m_scene->findTrigger(second == first ? QString() : QStringLiteral("gone")));
+    QCOMPARE(m_scene->getTriggerAt(1), copy);
+}
+
+namespace {
+
+// A library with a typed getter per category and an action that takes any value.
+void addScriptLibrary(SceneDocument &scene)
+{
+    const auto add = [&scene](const char *name, const char *typeName, int params) {
+        auto *fn = new ruravor::TsFunction;
+        fn->set_name(name);
+        for (int i = 0; i < params; ++i) {
+            ruravor::TsParam *param = fn->add_params();
+            param->set_name("p" + std::to_string(i));
+            param->set_typename_(typeName);
+        }
+        scene.libraryFunctions.insert(name, fn);
+    };
+    add("Get Map Item (Event)", "string", 1);
+    add("Get Map Item (Goal)", "string", 1);
+    add("Get Variable (int)", "string", 1);
+    add("Get Story Variable (int)", "string", 1);
+    add("Get Preset Value (int)", "string", 2);
+    add("Do", "any", 2);
+}
+
+ruravor::TsCall getter(const char *function, const char *name)
+{
+    ruravor::TsCall call;
+    call.set_functionname(function);
+    call.add_args()->set_string_value(name);
+    return call;
+}
+
+ruravor::TsTriggerDef triggerOf(const QList<ruravor::TsCall> &calls)
+{
+    ruravor::TsTriggerDef def;
+    def.set_name("t");
+    for (const ruravor::TsCall &inner : calls) {
+        ruravor::TsCall *call = def.mutable_actions()->add_ops();
+        call->set_functionname("Do");
+        *call->add_args()->mutable_call_value() = inner;
+    }
+    return def;
+}
+
+} // namespace
+
+void TestSceneDocumentData::referenceCounts()
+{
+    SceneDocument &s = *m_scene;
+    addScriptLibrary(s);
+    s.addEvent("Siren");
+    s.addEvent("Siren");
+    auto *goal = new ruravor::SceneGoal;
+    goal->set_name("Escape");
+    s.addGoal(goal);
+    auto *variable = new ruravor::TsVariant;
+    variable->mutable_variableref_value()->set_name("alarm");
+    s.addVariable(variable);
+
+    ruravor::TsCall nested;
+    nested.set_functionname("Do");
+    *nested.add_args()->mutable_call_value() = getter("Get Variable (int)", "alarm");
+    ruravor::TsCall missing;
+    missing.set_functionname("Do");
+    missing.add_args()->mutable_call_value()->set_functionname("Not In Library");
+    const ruravor::TsTriggerDef def = triggerOf(
+        { getter("Get Map Item (Event)", "Siren"), getter("Get Map Item (Goal)", "Escape"),
+          getter("Get Map Item (Goal)", "escape"), nested, getter("Get Variable (int)", "alarm"),
+          getter("Get Story Variable (int)", "alarm"), missing });
+    s.addTrigger(&def);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("found a null function! \"p0\""));
+    s.recountReferences(false);
+    QCOMPARE(s.eventRefCounts.count("Siren"), 2); // one use, two rows of that name
+    QCOMPARE(s.goalRefCounts.count("Escape"), 1);
+    QCOMPARE(s.goalRefCounts.size(), 1);
+    QCOMPARE(s.variableRefCounts.count("alarm"), 2);
+    QCOMPARE(s.variableRefCounts.value("alarm"), s.triggersGroup->child(0));
+
+    // Counting again starts from nothing.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("found a null function!"));
+    s.recountReferences(false);
+    QCOMPARE(s.variableRefCounts.count("alarm"), 2);
+}
+
+void TestSceneDocumentData::renameRewritesMatchingArguments()
+{
+    SceneDocument &s = *m_scene;
+    addScriptLibrary(s);
+    ruravor::TsCall nested;
+    nested.set_functionname("Do");
+    *nested.add_args()->mutable_call_value() = getter("Get Story Variable (int)", "old");
+    const ruravor::TsTriggerDef def = triggerOf(
+        { getter("Get Variable (int)", "old"), getter("Get Story Variable (int)", "old"), nested });
+    TriggerModel *model = s.addTrigger(&def);
+
+    s.rebuildReferenceCounts(31, "old", "new");
+    std::unique_ptr<ruravor::TsTriggerDef> back(model->toTriggerDef());
+    QCOMPARE(back->actions().ops(0).args(0).call_value().args(0).string_value(),
+             std::string("old"));
+    QCOMPARE(back->actions().ops(1).args(0).call_value().args(0).string_value(),
+             std::string("new"));
+    QCOMPARE(
+        back->actions().ops(2).args(0).call_value().args(0).call_value().args(0).string_value(),
+        std::string("new"));
+}
+
+void TestSceneDocumentData::factionRemap_data()
+{
+    QTest::addColumn<QStringList>("newTeams");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("expected");
+
+    const QStringList defaults = { "Duskwirelners", "Gangers", "DeraZuro", "Civilians" };
+    QTest::newRow("unchanged") << defaults << 2 << 2;
+    QTest::newRow("moved") << QStringList({ "Civilians", "DeraZuro" }) << 2 << 1;
+    QTest::newRow("removed") << QStringList({ "Civilians" }) << 1 << -1;
+    QTest::newRow("renamed") << QStringList({ "Duskwirelners", "Gang" }) << 1 << -1;
+    QTest::newRow("already without a team") << defaults << -1 << -1;
+}
+
+void TestSceneDocumentData::factionRemap()
+{
+    QFETCH(QStringList, newTeams);
+    QFETCH(int, stored);
+    QFETCH(int, expected);
+
+    SceneDocument &s = *m_scene;
+    addScriptLibrary(s);
+    ruravor::TsCall preset;
+    preset.set_functionname("Get Preset Value (int)");
+    preset.add_args()->set_string_value("FactionList");
+    preset.add_args()->set_int_value(stored);
+    const ruravor::TsTriggerDef def = triggerOf({ preset });
+    TriggerModel *model = s.addTrigger(&def);
+
+    TeamRelations next;
+    next.teamNames = newTeams;
+    s.remapFactionReferences(s.teamRelations, next);
+    std::unique_ptr<ruravor::TsTriggerDef> back(model->toTriggerDef());
+    QCOMPARE(back->actions().ops(0).args(0).call_value().args(1).int_value(), expected);
+}
+
+QTEST_MAIN(TestSceneDocumentData)
+#include "tst_scenedocumentdata.moc"
