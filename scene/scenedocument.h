@@ -122,6 +122,8 @@ public:
 
     // Loading and map linking.
     void openSceneDialog();
+    // Opens the record picked in the Open Scene dialog; false when it was not loaded.
+    bool openChosenScene(const ProjectFile &record);
     bool openScene(const ProjectFile &file);
     bool loadScene(ruravor::SceneDef *scene, const QString &filePath);
     void setLoadProgressMaximum(const ruravor::SceneDef &scene, QProgressDialog *dialog);

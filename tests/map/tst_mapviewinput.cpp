@@ -15,6 +15,7 @@
 #include "mapview.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
+#include "scenedocument.h"
 #include "testfiles.h"
 #include "tile.h"
 
@@ -138,6 +139,8 @@ private slots:
     void drops_data();
     void drops();
     void closeAsksToSave();
+    void lightPreview_data();
+    void lightPreview();
 
 private:
     QString packPath(const QString &relative) const
@@ -179,8 +182,9 @@ void TestMapViewInput::initTestCase()
     project.set_project_version("1.0");
     writeFile(packPath("project.cpack.txt"), textOf(project));
     for (const char *name : { "red", "lamp" }) {
+        // The lamp's icon is clear, so that its glow alone shows.
         QImage image(40, 40, QImage::Format_ARGB32);
-        image.fill(Qt::red);
+        image.fill(QByteArray(name) == "red" ? QColor(Qt::red) : QColor(Qt::transparent));
         QDir().mkpath(packPath("art/props"));
         QVERIFY(image.save(packPath(QStringLiteral("art/props/%1.png").arg(name))));
     }
@@ -546,6 +550,89 @@ void TestMapViewInput::closeAsksToSave()
     BoxAnswerer boxes(QMessageBox::Discard);
     m_view->close();
     QTRY_VERIFY(!m_view);
+}
+
+void TestMapViewInput::lightPreview_data()
+{
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<float>("range");
+    QTest::addColumn<QString>("hex");
+    QTest::addColumn<double>("opacity");
+    // Which channels the glow raises at the light's point, and how far right and down of it
+    // the outline reaches in pixels (0: not measured).
+    QTest::addColumn<QString>("raised");
+    QTest::addColumn<int>("across");
+    QTest::addColumn<int>("down");
+    QTest::newRow("range 1") << 100 << 1.0f << "" << 1.0 << "rgb" << 58 << 29;
+    QTest::newRow("range 2.3 is three cells") << 100 << 2.3f << "" << 1.0 << "rgb" << 175 << 88;
+    QTest::newRow("range 50") << 100 << 50.0f << "" << 1.0 << "rgb" << 0 << 0;
+    QTest::newRow("range 51") << 100 << 51.0f << "" << 1.0 << "" << 0 << 0;
+    QTest::newRow("range 0") << 100 << 0.0f << "" << 1.0 << "" << 0 << 0;
+    QTest::newRow("hex over the channels") << 100 << 2.0f << "#ff0000" << 1.0 << "r" << 0 << 0;
+    QTest::newRow("zoom 30") << 30 << 2.0f << "" << 1.0 << "rgb" << 0 << 0;
+    QTest::newRow("zoom 29") << 29 << 2.0f << "" << 1.0 << "" << 0 << 0;
+    QTest::newRow("invisible tile") << 100 << 2.0f << "" << 0.0 << "" << 0 << 0;
+}
+
+void TestMapViewInput::lightPreview()
+{
+    QFETCH(int, zoom);
+    QFETCH(float, range);
+    QFETCH(QString, hex);
+    QFETCH(double, opacity);
+    QFETCH(QString, raised);
+    QFETCH(int, across);
+    QFETCH(int, down);
+    PropInstance *lamp = m_props.at(2);
+    ruravor::Light *light = lamp->instanceData->mutable_light();
+    light->set_range(range);
+    light->mutable_color()->set_r(1);
+    light->mutable_color()->set_g(1);
+    light->mutable_color()->set_b(1);
+    if (!hex.isEmpty())
+        light->mutable_color()->set_hex(hex.toStdString());
+    lamp->tile->setOpacity(opacity);
+    m_view->setZoom(zoom);
+    m_view->centerOn(QPointF(MapView::gridToScene(2, 9)));
+    const QPoint centre = m_view->mapFromScene(QPointF(MapView::gridToScene(2, 9)));
+
+    SceneDocument *document = m_window->getActiveScene();
+    QVERIFY(document);
+    const QImage dark = m_view->viewport()->grab().toImage();
+    document->lightProps.append(lamp);
+    const QImage lit = m_view->viewport()->grab().toImage();
+    document->lightProps.removeAll(lamp);
+
+    const QColor before = dark.pixelColor(centre), after = lit.pixelColor(centre);
+    QString channels;
+    if (after.red() > before.red())
+        channels += QLatin1Char('r');
+    if (after.green() > before.green())
+        channels += QLatin1Char('g');
+    if (after.blue() > before.blue())
+        channels += QLatin1Char('b');
+    QCOMPARE(channels, raised);
+    if (!raised.isEmpty())
+        QVERIFY(after.red() >= before.red());
+
+    // The outline's reach: the last pixel the light changed along each axis.
+    auto reach = [&](const QPoint &direction) {
+        int last = 0;
+        for (int i = 1; i < 400; ++i) {
+            const QPoint p = centre + direction * i;
+            if (!lit.rect().contains(p))
+                break;
+            if (lit.pixelColor(p) != dark.pixelColor(p))
+                last = i;
+        }
+        return last;
+    };
+    if (across) {
+        QVERIFY2(qAbs(reach(QPoint(1, 0)) - across) <= 2,
+                 qPrintable(QString::number(reach(QPoint(1, 0)))));
+        QVERIFY2(qAbs(reach(QPoint(0, 1)) - down) <= 2,
+                 qPrintable(QString::number(reach(QPoint(0, 1)))));
+    }
 }
 
 QTEST_MAIN(TestMapViewInput)
