@@ -574,8 +574,10 @@ QList<QGraphicsItem *> MapView::itemsInSelectionArea() const
 
 PropInstance *MapView::propInstanceOfItem(QGraphicsItem *item) const
 {
+    // Regions and route nodes own other objects; lights are props.
     const int layer = MapItemKeys::layer(item);
-    if (!item || layer == 6 || layer == 7 || layer == 8)
+    if (!item || layer < 0 || layer > 10 || layer == ruravor::MAPLAYER_REGIONS
+        || layer == ruravor::MAPLAYER_PATHS)
         return nullptr;
     return static_cast<PropInstance *>(MapItemKeys::owner(item));
 }
@@ -1336,6 +1338,7 @@ void MapView::dropEvent(QDropEvent *event)
     outsideDragActive = false;
     QByteArray bytes = event->mimeData()->data(format);
     QDataStream stream(&bytes, QIODevice::ReadOnly);
+    stream.setVersion(QDataStream::Qt_4_8);
     QString id;
     stream >> id;
     const bool player = id.section(QStringLiteral("||"), -1).contains(QStringLiteral("player"));
@@ -1440,11 +1443,10 @@ void MapView::setSelectionLod(int lod)
     if (selectedItems.isEmpty())
         return;
     MainWindow *w = mainWindow();
-    SceneDocument *document = sceneDocument();
     // Ask first, then change exactly the props the user accepted.
     QList<QGraphicsItem *> accepted;
     for (QGraphicsItem *item : std::as_const(selectedItems)) {
-        PropInstance *prop = document ? document->getPropInstanceForItem(item) : nullptr;
+        PropInstance *prop = propInstanceOfItem(item);
         if (!prop)
             continue;
         if (lod != 0 && isSensitive(prop)) {
@@ -1471,15 +1473,14 @@ void MapView::toggleTabletOptional()
     if (selectedItems.isEmpty())
         return;
     MainWindow *w = mainWindow();
-    SceneDocument *document = sceneDocument();
-    if (!w || !document)
+    if (!w)
         return;
-    PropInstance *first = document->getPropInstanceForItem(selectedItems.first());
+    PropInstance *first = propInstanceOfItem(selectedItems.first());
     const bool value = !(first && first->instanceData && first->instanceData->tablet_optional());
     w->beginUndoMacro(tr("Toggle Tablet Optional"));
     bool firstPushed = false;
     for (int i = 0; i < selectedItems.size(); ++i) {
-        PropInstance *prop = document->getPropInstanceForItem(selectedItems.at(i));
+        PropInstance *prop = propInstanceOfItem(selectedItems.at(i));
         if (!prop)
             continue;
         if (value && isSensitive(prop)) {

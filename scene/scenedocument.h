@@ -3,6 +3,9 @@
 #include "projectfile.h"
 #include "teamrelations.h"
 
+#include <memory>
+#include <vector>
+
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -15,6 +18,7 @@ class PatrolRoute;
 class PatrolRouteNode;
 class PropInstance;
 class QGraphicsItem;
+class QIcon;
 class QProgressDialog;
 class QStandardItem;
 class QStandardItemModel;
@@ -83,6 +87,8 @@ public:
 
     // The one document of the run (the window's), or null before it exists.
     static SceneDocument *active();
+    // The icon of a row kind, made once: rows of large scenes share it.
+    static QIcon rowIcon(const QString &resource);
 
     // Lifecycle and trees.
     void createModels();
@@ -119,6 +125,8 @@ public:
 
     // Loading and map linking.
     void openSceneDialog();
+    // Opens the record picked in the Open Scene dialog; false when it was not loaded.
+    bool openChosenScene(const ProjectFile &record);
     bool openScene(const ProjectFile &file);
     bool loadScene(ruravor::SceneDef *scene, const QString &filePath);
     void setLoadProgressMaximum(const ruravor::SceneDef &scene, QProgressDialog *dialog);
@@ -346,6 +354,12 @@ public:
     QList<ruravor::DimensionInformation *> dimensions;
 
 private:
+    friend class SceneReferenceCounter;
+    bool movesRegionCorner(const SceneRegion *region) const;
+    // Ids of the conversations the scene's props and actors open, in counting order.
+    QStringList conversationOwners() const;
+    // The stand-in rows of conversations in the reference tables, until the next recount.
+    std::vector<std::unique_ptr<QStandardItem>> conversationLabels;
     QHash<QString, QString> sheetNames; // character name by sheet id, read once per scene
     void removeAllRows(QStandardItem *group);
     void clearDisguises();

@@ -1,4 +1,6 @@
 #include "editorcontext.h"
+#include "filedropdowndialog.h"
+#include "mapitemkeys.h"
 #include "mapview.h"
 #include "patrolroute.h"
 #include "patrolroutenode.h"
@@ -8,8 +10,12 @@
 #include "scenedocument.h"
 #include "sceneregion.h"
 #include "scenewindow.h"
+#include "tile.h"
 
+#include <QFile>
+#include <QGraphicsPixmapItem>
 #include <QIcon>
+#include <QMessageBox>
 #include <QStandardItem>
 
 // The scene's map objects: actors, interactable props, regions and patrol routes. Their
@@ -40,35 +46,249 @@ SceneRegion *SceneDocument::findRegion(const QString &id) const
     return nullptr;
 }
 
-PropInstance *SceneDocument::findPropInstanceByUniqueId(int) const
+PropInstance *SceneDocument::findPropInstanceByUniqueId(int uniqueId) const
 {
+    if (!mapView)
+        return nullptr;
+    for (PropInstance *prop : std::as_const(mapView->propInstances)) {
+        if (prop && prop->uniqueId == uniqueId)
+            return prop;
+    }
     return nullptr;
 }
 
-PropInstance *SceneDocument::getPropInstanceForItem(QGraphicsItem *) const
+namespace {
+
+enum class MapObject { None, Prop, Actor, Region, PathNode };
+
+MapObject objectKind(const QGraphicsItem *item)
 {
-    return nullptr;
+    if (!item || !MapItemKeys::owner(item))
+        return MapObject::None;
+    switch (MapItemKeys::layer(item)) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 8:
+    case 9:
+    case 10:
+        return MapObject::Prop;
+    case 5:
+        return MapObject::Actor;
+    case 6:
+        return MapObject::Region;
+    case 7:
+        return MapObject::PathNode;
+    default:
+        return MapObject::None;
+    }
 }
 
-void SceneDocument::moveMapItem(QGraphicsItem *, QVector3 &, bool) { }
-
-QVector3 SceneDocument::getMapItemPosition(QGraphicsItem *) const
+template<typename T> T *ownerOf(const QGraphicsItem *item)
 {
+    return static_cast<T *>(MapItemKeys::owner(item));
+}
+
+} // namespace
+
+PropInstance *SceneDocument::getPropInstanceForItem(QGraphicsItem *item) const
+{
+    if (!mapView)
+        return nullptr;
+    const MapObject kind = objectKind(item);
+    return kind == MapObject::Prop || kind == MapObject::Actor ? ownerOf<PropInstance>(item)
+                                                               : nullptr;
+}
+
+// Whether a move of this region item drags its far corner: its kind icon, selected alone.
+bool SceneDocument::movesRegionCorner(const SceneRegion *region) const
+{
+    return mapView && mapView->selectedItems.size() == 1
+        && mapView->selectedItems.first() == region->iconItem;
+}
+
+void SceneDocument::moveMapItem(QGraphicsItem *item, QVector3 &value, bool relative)
+{
+    const auto moved = [&](const QVector3 &current) {
+        const QVector3 base = relative ? current : QVector3();
+        value = QVector3(base.x + value.x, base.y + value.y, base.z + value.z);
+    };
+    switch (objectKind(item)) {
+    case MapObject::Prop:
+    case MapObject::Actor: {
+        auto *prop = ownerOf<PropInstance>(item);
+        moved(prop->position);
+        prop->setPosition(value, false);
+        break;
+    }
+    case MapObject::Region: {
+        auto *region = ownerOf<SceneRegion>(item);
+        if (movesRegionCorner(region)) {
+            moved(region->position);
+            region->setPosition(value);
+        } else {
+            moved(region->anchorPosition);
+            region->setAnchorPosition(value);
+        }
+        region->updateGraphics();
+        break;
+    }
+    case MapObject::PathNode: {
+        auto *node = ownerOf<PatrolRouteNode>(item);
+        moved(node->position);
+        node->setPosition(value);
+        if (PatrolRoute *route = findPatrolRoute(node->routeIdRef))
+            route->relabelNodes();
+        break;
+    }
+    case MapObject::None:
+        break;
+    }
+}
+
+QVector3 SceneDocument::getMapItemPosition(QGraphicsItem *item) const
+{
+    switch (objectKind(item)) {
+    case MapObject::Prop:
+    case MapObject::Actor:
+        return ownerOf<PropInstance>(item)->position;
+    case MapObject::Region: {
+        // The corner a move of this item changes, so that an undo puts back what it moved.
+        const auto *region = ownerOf<SceneRegion>(item);
+        return movesRegionCorner(region) ? region->position : region->anchorPosition;
+    }
+    case MapObject::PathNode:
+        return ownerOf<PatrolRouteNode>(item)->position;
+    case MapObject::None:
+        break;
+    }
     return QVector3();
 }
 
-QGraphicsItem *SceneDocument::findMapItemByUniqueId(int) const
+QGraphicsItem *SceneDocument::findMapItemByUniqueId(int uniqueId) const
 {
+    if (!mapView)
+        return nullptr;
+    if (PropInstance *prop = findPropInstanceByUniqueId(uniqueId))
+        return prop->tile;
+    for (int row = 0; row < actorsGroup->rowCount(); ++row) {
+        PropInstance *actor = getActorAt(row);
+        if (actor && actor->uniqueId == uniqueId)
+            return actor->tile;
+    }
+    for (int row = 0; row < regionsGroup->rowCount(); ++row) {
+        SceneRegion *region = getRegionAt(row);
+        if (region && region->uniqueId == uniqueId)
+            return region->anchorItem;
+    }
+    for (int row = 0; row < pathsGroup->rowCount(); ++row) {
+        PatrolRoute *route = getPatrolRouteAt(row);
+        if (!route)
+            continue;
+        for (PatrolRouteNode *node : std::as_const(route->nodes)) {
+            if (node->uniqueId == uniqueId)
+                return node->iconItem;
+        }
+    }
     return nullptr;
 }
 
-QGraphicsItem *SceneDocument::cloneMapItem(QGraphicsItem *, bool, bool)
+QGraphicsItem *SceneDocument::cloneMapItem(QGraphicsItem *item, bool addToMap, bool keepUniqueId)
 {
+    if (!mapView)
+        return nullptr;
+    switch (objectKind(item)) {
+    case MapObject::Prop: {
+        auto *source = ownerOf<PropInstance>(item);
+        const ruravor::PropInstance message(*source->instanceData);
+        auto *copy = new PropInstance(source->propDef, source->contentPackId, &message,
+                                      keepUniqueId, false, nullptr);
+        if (keepUniqueId)
+            copy->setUniqueId(source->uniqueId);
+        if (addToMap)
+            mapView->addPropInstance(copy, source->position, source->orientation);
+        return copy->tile;
+    }
+    case MapObject::Actor: {
+        auto *source = ownerOf<PropInstance>(item);
+        PropInstance *copy = nullptr;
+        if (addToMap) {
+            copy = cloneActor(source);
+        } else {
+            const ruravor::PropInstance message(*source->instanceData);
+            copy = new PropInstance(source->propDef, source->contentPackId, &message, keepUniqueId,
+                                    true, nullptr);
+        }
+        if (!copy)
+            return nullptr;
+        if (keepUniqueId)
+            copy->setUniqueId(source->uniqueId);
+        return copy->tile;
+    }
+    case MapObject::Region: {
+        auto *source = ownerOf<SceneRegion>(item);
+        std::unique_ptr<ruravor::RegionDef> stored(source->toRegionDef());
+        SceneRegion *copy = addToMap ? addRegion(source->anchorPosition, stored.get(), keepUniqueId)
+                                     : new SceneRegion(this, stored.get(), keepUniqueId);
+        if (keepUniqueId)
+            copy->setUniqueId(source->uniqueId);
+        return copy->anchorItem;
+    }
+    case MapObject::PathNode: {
+        auto *source = ownerOf<PatrolRouteNode>(item);
+        PatrolRouteNode *copy = nullptr;
+        if (addToMap) {
+            // The source may be a kept copy whose route was deleted since: find the route
+            // by its id, or start a new one.
+            activePatrolRoute = findPatrolRoute(source->routeIdRef);
+            copy = addPathNode(source->position);
+        } else {
+            std::unique_ptr<ruravor::PathNode> stored(source->writeToPathNode());
+            copy = new PatrolRouteNode(stored.get(), findPatrolRoute(source->routeIdRef));
+            copy->routeIdRef = source->routeIdRef;
+        }
+        if (keepUniqueId)
+            copy->setUniqueId(source->uniqueId);
+        return copy->iconItem;
+    }
+    case MapObject::None:
+        break;
+    }
     return nullptr;
 }
 
-bool SceneDocument::removeMapItem(QGraphicsItem *)
+bool SceneDocument::removeMapItem(QGraphicsItem *item)
 {
+    if (!mapView)
+        return false;
+    switch (objectKind(item)) {
+    case MapObject::Prop: {
+        auto *prop = ownerOf<PropInstance>(item);
+        if (prop->isActor) {
+            removeActor(prop);
+        } else {
+            mapView->removePropInstance(prop);
+            delete prop;
+        }
+        return true;
+    }
+    case MapObject::Actor:
+        removeActor(ownerOf<PropInstance>(item));
+        return true;
+    case MapObject::Region:
+        removeRegion(ownerOf<SceneRegion>(item));
+        return true;
+    case MapObject::PathNode: {
+        auto *node = ownerOf<PatrolRouteNode>(item);
+        activePatrolRoute = findPatrolRoute(node->routeIdRef);
+        removePathNode(activePatrolRoute ? int(activePatrolRoute->nodes.indexOf(node)) : -1);
+        return true;
+    }
+    case MapObject::None:
+        break;
+    }
     return false;
 }
 
@@ -76,7 +296,7 @@ namespace {
 
 QStandardItem *mapObjectRow(const QString &name, const QString &icon, int kind, void *object)
 {
-    auto *row = new QStandardItem(QIcon(icon), name);
+    auto *row = new QStandardItem(SceneDocument::rowIcon(icon), name);
     row->setEditable(false);
     row->setSelectable(true);
     row->setDragEnabled(false);
@@ -236,9 +456,33 @@ void SceneDocument::writeMapObjects(ruravor::SceneDef *scene)
     }
 }
 
-void SceneDocument::openSceneDialog() { }
+void SceneDocument::openSceneDialog()
+{
+    openChosenScene(FileDropdownDialog::getFile(QObject::tr("Open Scene"),
+                                                QStringLiteral("/data/scenes"),
+                                                QStringLiteral("*.qvt*"), QString()));
+}
+
+bool SceneDocument::openChosenScene(const ProjectFile &record)
+{
+    if (record.path.isEmpty())
+        return false;
+    // A zipped record's path names an archive entry, not a file: the reader checks it.
+    if (!record.zipped) {
+        QFile file(record.path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            QMessageBox::warning(
+                SceneWindow::dialogParent(), QObject::tr("Scene Editor"),
+                QObject::tr("Cannot read file %1:\n%2.").arg(record.path, file.errorString()),
+                QMessageBox::Ok);
+            return false;
+        }
+    }
+    return openScene(record);
+}
 
 ProjectFile SceneDocument::selectMapFile()
 {
-    return ProjectFile();
+    return FileDropdownDialog::getFile(QObject::tr("Select Map File"), QStringLiteral("/data/maps"),
+                                       QStringLiteral("*.qvm*"), QString());
 }

@@ -1,44 +1,463 @@
+#include "contentpack.h"
+#include "contentpackitem.h"
+#include "mainwindow.h"
+#include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenewindow.h"
+#include "stringconversion.h"
+#include "triggerfunctionwidget.h"
+#include "triggermodel.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <QDebug>
+#include <QSet>
+#include <QStandardItem>
 
 // Script reference counting and the faction remapping of scripts.
 
-void SceneDocument::recountReferences(bool) { }
+namespace {
 
-void SceneDocument::rebuildReferenceCounts(int, const QString &, const QString &) { }
+constexpr int ConversationCategory = 16;
+constexpr int EventCategory = 21;
+constexpr int GoalCategory = 23;
+constexpr int SceneVariableCategory = 30;
+constexpr int StoryVariableCategory = 31;
+constexpr int PresetCategory = 35;
 
-void SceneDocument::parseTsFunctionForRefCounts(QStandardItem *, const QString &,
-                                                const ruravor::TsFunction *)
+ruravor::Conversation *findConversation(const QString &id)
 {
+    MainWindow *window = SceneWindow::window();
+    ContentPack *pack = window ? window->getContentPack() : nullptr;
+    if (!pack)
+        return nullptr;
+    for (ContentPackItem *item : pack->getItems(ruravor::Conversation::descriptor())) {
+        if (!item || !item->ensureLoaded() || !item->message)
+            continue;
+        auto *conversation = static_cast<ruravor::Conversation *>(item->message);
+        if (FromStdString(conversation->idref().id()) == id)
+            return conversation;
+    }
+    return nullptr;
 }
 
-void SceneDocument::parseTsBlockForRefCounts(QStandardItem *, const QString &,
-                                             const ruravor::TsBlock *)
+// The blocks of a conversation that scripts live in, in walking order.
+QList<ruravor::TsBlock *> conversationBlocks(ruravor::Conversation *conversation)
 {
+    QList<ruravor::TsBlock *> blocks;
+    for (ruravor::ConversationNode &node : *conversation->mutable_nodes()) {
+        if (node.has_actions())
+            blocks.append(node.mutable_actions());
+    }
+    for (ruravor::ConversationLink &link : *conversation->mutable_roots()) {
+        if (link.has_conditions())
+            blocks.append(link.mutable_conditions());
+        if (link.has_actions())
+            blocks.append(link.mutable_actions());
+    }
+    return blocks;
 }
 
-void SceneDocument::parseConversationForRefCounts(const QString &) { }
-
-void SceneDocument::parseTsFunctionForRename(ruravor::TsFunction *, int, const QString &,
-                                             const QString &)
+QString conversationOf(const PropInstance *prop)
 {
+    if (!prop || !prop->instanceData || !prop->instanceData->has_interactionroot())
+        return QString();
+    const ruravor::InteractionBehaviorRoot &root = prop->instanceData->interactionroot();
+    if (!root.has_conversationpoint())
+        return QString();
+    return FromStdString(root.conversationpoint().conversationid());
 }
 
-void SceneDocument::parseTsBlockForRename(ruravor::TsBlock *, int, const QString &, const QString &)
+// Row texts of a group in UTF-8, with how many rows carry each.
+std::unordered_map<std::string, int> rowTexts(const QStandardItem *group)
 {
+    std::unordered_map<std::string, int> texts;
+    for (int row = 0; row < group->rowCount(); ++row)
+        ++texts[ToStdString(group->child(row)->data(Qt::DisplayRole).toString())];
+    return texts;
 }
 
-void SceneDocument::parseConversationForRename(const QString &, int, const QString &,
-                                               const QString &)
+} // namespace
+
+// One recount: the category table and the group texts are read once, and calls are read in
+// place, without copies of their library functions.
+class SceneReferenceCounter
 {
+public:
+    explicit SceneReferenceCounter(SceneDocument *document)
+        : scene(document)
+        , events(rowTexts(document->eventsGroup))
+        , goals(rowTexts(document->goalsGroup))
+        , variables(rowTexts(document->variablesGroup))
+    {
+        const QMap<QString, int> table = TriggerFunctionWidget::typeCategories();
+        for (auto it = table.cbegin(); it != table.cend(); ++it)
+            categories.emplace(ToStdString(it.key()), it.value());
+        for (auto it = document->libraryFunctions.cbegin(); it != document->libraryFunctions.cend();
+             ++it) {
+            if (it.value())
+                library.emplace(ToStdString(it.key()), it.value());
+        }
+    }
+
+    // The uses found go into the tables at the end, sorted, each in constant time.
+    ~SceneReferenceCounter()
+    {
+        flush(&scene->eventRefCounts, &pendingEvents);
+        flush(&scene->goalRefCounts, &pendingGoals);
+        flush(&scene->variableRefCounts, &pendingVariables);
+    }
+
+    void countFunction(QStandardItem *row, const QString &sourceId, const ruravor::TsFunction &fn)
+    {
+        const int code = categoryOf(fn.name());
+        if (!row)
+            qWarning("ERROR: TRYING TO ADD NULL ITEM TO REFLIST!!!");
+        for (const ruravor::TsParam &param : fn.params())
+            countValue(row, sourceId, code, param.defaultvalue(), param.name());
+    }
+
+    // A call as its bound function would be: argument i for parameter i, library defaults after.
+    void countCall(QStandardItem *row, const QString &sourceId, const ruravor::TsCall &call,
+                   const ruravor::TsFunction &bound)
+    {
+        const int code = categoryOf(bound.name());
+        if (!row)
+            qWarning("ERROR: TRYING TO ADD NULL ITEM TO REFLIST!!!");
+        for (int i = 0; i < bound.params_size(); ++i) {
+            const ruravor::TsParam &param = bound.params(i);
+            countValue(row, sourceId, code,
+                       i < call.args_size() ? call.args(i) : param.defaultvalue(), param.name());
+        }
+    }
+
+    void countValue(QStandardItem *row, const QString &sourceId, int code,
+                    const ruravor::TsVariant &value, const std::string &paramName)
+    {
+        if (value.has_call_value()) {
+            const ruravor::TsFunction *nested = libraryFunction(value.call_value().functionname());
+            if (!nested) {
+                qWarning().noquote()
+                    << "WARNING! parseTsFunctionForRefCounts found a null function!"
+                    << QLatin1Char('"') + FromStdString(paramName) + QLatin1Char('"');
+                return;
+            }
+            countCall(row, sourceId, value.call_value(), *nested);
+            return;
+        }
+        if (!value.has_string_value())
+            return;
+        const std::string &text = value.string_value();
+        switch (code) {
+        case EventCategory:
+            add(&pendingEvents, events, text, row);
+            break;
+        case GoalCategory:
+            add(&pendingGoals, goals, text, row);
+            break;
+        case SceneVariableCategory:
+            add(&pendingVariables, variables, text, row);
+            break;
+        case ConversationCategory:
+            if (FromStdString(text) != sourceId)
+                countConversation(FromStdString(text));
+            break;
+        default:
+            break;
+        }
+    }
+
+    void countBlock(QStandardItem *row, const QString &sourceId, const ruravor::TsBlock &block)
+    {
+        for (const ruravor::TsCall &call : block.ops()) {
+            if (const ruravor::TsFunction *bound = libraryFunction(call.functionname()))
+                countCall(row, sourceId, call, *bound);
+        }
+    }
+
+    void countConversation(const QString &id)
+    {
+        // Two conversations that name each other would be walked without end.
+        if (walking.contains(id))
+            return;
+        ruravor::Conversation *conversation = findConversation(id);
+        if (!conversation)
+            return;
+        walking.insert(id);
+        auto *label = new QStandardItem(QLatin1String("Conversation- ")
+                                        + FromStdString(conversation->ui_name()));
+        scene->conversationLabels.emplace_back(label);
+        for (const ruravor::TsBlock *block : conversationBlocks(conversation))
+            countBlock(label, id, *block);
+        walking.remove(id);
+    }
+
+private:
+    int categoryOf(const std::string &name) const
+    {
+        const auto found = categories.find(name);
+        return found == categories.end() ? 0 : found->second;
+    }
+
+    const ruravor::TsFunction *libraryFunction(const std::string &name) const
+    {
+        const auto found = library.find(name);
+        return found == library.end() ? nullptr : found->second;
+    }
+
+    using Pending = std::unordered_map<std::string, std::vector<QStandardItem *>>;
+
+    static void add(Pending *pending, const std::unordered_map<std::string, int> &rows,
+                    const std::string &text, QStandardItem *row)
+    {
+        const auto found = rows.find(text);
+        if (found == rows.end())
+            return;
+        std::vector<QStandardItem *> &uses = (*pending)[text];
+        uses.insert(uses.end(), size_t(found->second), row);
+    }
+
+    static void flush(QMultiMap<QString, QStandardItem *> *table, Pending *pending)
+    {
+        std::vector<std::pair<QString, const std::vector<QStandardItem *> *>> names;
+        names.reserve(pending->size());
+        for (const auto &entry : *pending)
+            names.emplace_back(FromStdString(entry.first), &entry.second);
+        std::sort(names.begin(), names.end(),
+                  [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (const auto &name : names) {
+            for (QStandardItem *row : *name.second)
+                table->insert(table->cend(), name.first, row);
+        }
+        pending->clear();
+    }
+
+    SceneDocument *scene;
+    std::unordered_map<std::string, int> categories;
+    std::unordered_map<std::string, const ruravor::TsFunction *> library;
+    std::unordered_map<std::string, int> events;
+    std::unordered_map<std::string, int> goals;
+    std::unordered_map<std::string, int> variables;
+    Pending pendingEvents;
+    Pending pendingGoals;
+    Pending pendingVariables;
+    QSet<QString> walking;
+};
+
+QStringList SceneDocument::conversationOwners() const
+{
+    QStringList ids;
+    for (const PropInstance *prop : interactableProps) {
+        if (prop && !prop->isActor && !prop->isPlayerSpawner) {
+            const QString id = conversationOf(prop);
+            if (!id.isNull())
+                ids.append(id);
+        }
+    }
+    for (int row = 0; row < actorsGroup->rowCount(); ++row) {
+        const PropInstance *actor = getActorAt(row);
+        if (actor && !actor->isPlayerSpawner) {
+            const QString id = conversationOf(actor);
+            if (!id.isNull())
+                ids.append(id);
+        }
+    }
+    return ids;
 }
 
+void SceneDocument::recountReferences(bool refreshAnalysis)
+{
+    eventRefCounts.clear();
+    variableRefCounts.clear();
+    goalRefCounts.clear();
+    conversationLabels.clear();
+    SceneReferenceCounter counter(this);
+    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
+        TriggerModel *model = getTriggerAt(row);
+        if (!model)
+            continue;
+        QStandardItem *item = triggersGroup->child(row);
+        for (const ruravor::TsFunction *fn : std::as_const(model->functions)) {
+            if (fn)
+                counter.countFunction(item, model->objectId, *fn);
+        }
+    }
+    for (const QString &id : conversationOwners())
+        counter.countConversation(id);
+    if (refreshAnalysis)
+        SceneWindow::refreshSceneAnalysis();
+}
+
+void SceneDocument::parseTsFunctionForRefCounts(QStandardItem *sourceRow, const QString &sourceId,
+                                                const ruravor::TsFunction *function)
+{
+    if (function)
+        SceneReferenceCounter(this).countFunction(sourceRow, sourceId, *function);
+}
+
+void SceneDocument::parseTsBlockForRefCounts(QStandardItem *sourceRow, const QString &sourceId,
+                                             const ruravor::TsBlock *block)
+{
+    if (block)
+        SceneReferenceCounter(this).countBlock(sourceRow, sourceId, *block);
+}
+
+void SceneDocument::parseConversationForRefCounts(const QString &conversationId)
+{
+    SceneReferenceCounter(this).countConversation(conversationId);
+}
+
+void SceneDocument::rebuildReferenceCounts(int category, const QString &oldName,
+                                           const QString &newName)
+{
+    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
+        if (TriggerModel *model = getTriggerAt(row)) {
+            for (ruravor::TsFunction *fn : std::as_const(model->functions))
+                parseTsFunctionForRename(fn, category, oldName, newName);
+        }
+    }
+    for (const QString &id : conversationOwners())
+        parseConversationForRename(id, category, oldName, newName);
+    recountReferences(false);
+}
+
+void SceneDocument::parseTsFunctionForRename(ruravor::TsFunction *function, int category,
+                                             const QString &oldName, const QString &newName)
+{
+    if (!function)
+        return;
+    const QMap<QString, int> categories = TriggerFunctionWidget::typeCategories();
+    const auto found = categories.constFind(FromStdString(function->name()));
+    const bool matches = found != categories.constEnd() && found.value() == category
+        && (category == EventCategory || category == GoalCategory
+            || category == SceneVariableCategory || category == StoryVariableCategory);
+    const std::string oldText = ToStdString(oldName);
+    for (ruravor::TsParam &param : *function->mutable_params()) {
+        ruravor::TsVariant *value = param.mutable_defaultvalue();
+        if (value->has_call_value()) {
+            std::unique_ptr<ruravor::TsFunction> nested(makeLibraryFunction(&value->call_value()));
+            if (!nested) {
+                qWarning().noquote()
+                    << "WARNING! parseTsFunctionForRefCounts found a null function!"
+                    << QLatin1Char('"') + FromStdString(param.name()) + QLatin1Char('"');
+                continue;
+            }
+            parseTsFunctionForRename(nested.get(), category, oldName, newName);
+            std::unique_ptr<ruravor::TsCall> rebuilt(copyFunctionCall(nested.get()));
+            value->mutable_call_value()->Swap(rebuilt.get());
+        } else if (matches && value->has_string_value() && value->string_value() == oldText) {
+            value->set_string_value(ToStdString(newName));
+        }
+    }
+}
+
+void SceneDocument::parseTsBlockForRename(ruravor::TsBlock *block, int category,
+                                          const QString &oldName, const QString &newName)
+{
+    if (!block)
+        return;
+    for (ruravor::TsCall &call : *block->mutable_ops()) {
+        std::unique_ptr<ruravor::TsFunction> bound(makeLibraryFunction(&call));
+        if (!bound)
+            continue;
+        parseTsFunctionForRename(bound.get(), category, oldName, newName);
+        std::unique_ptr<ruravor::TsCall> rebuilt(copyFunctionCall(bound.get()));
+        call.Swap(rebuilt.get());
+    }
+}
+
+void SceneDocument::parseConversationForRename(const QString &conversationId, int category,
+                                               const QString &oldName, const QString &newName)
+{
+    ruravor::Conversation *conversation = findConversation(conversationId);
+    if (!conversation)
+        return;
+    for (ruravor::TsBlock *block : conversationBlocks(conversation))
+        parseTsBlockForRename(block, category, oldName, newName);
+}
+
+// The scene properties dialog comes with the scene panels; until then there is nothing to take.
 void SceneDocument::applySceneProperties(ScenePropertyDialog *) { }
 
-void SceneDocument::remapFactionReferences(const TeamRelations &, const TeamRelations &) { }
+void SceneDocument::remapFactionReferences(const TeamRelations &oldRelations,
+                                           const TeamRelations &newRelations)
+{
+    QMap<int, int> indexMap;
+    for (int i = 0; i < oldRelations.teamNames.size(); ++i)
+        indexMap.insert(i, int(newRelations.teamNames.indexOf(oldRelations.teamNames.at(i))));
+    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
+        if (TriggerModel *model = getTriggerAt(row)) {
+            for (ruravor::TsFunction *fn : std::as_const(model->functions))
+                remapFunctionFactions(fn, indexMap);
+        }
+    }
+    QSet<QString> done;
+    for (const QString &id : conversationOwners()) {
+        if (!done.contains(id)) {
+            done.insert(id);
+            remapConversationFactions(id, indexMap);
+        }
+    }
+}
 
-void SceneDocument::remapConversationFactions(const QString &, const QMap<int, int> &) { }
+void SceneDocument::remapConversationFactions(const QString &conversationId,
+                                              const QMap<int, int> &indexMap)
+{
+    ruravor::Conversation *conversation = findConversation(conversationId);
+    if (!conversation)
+        return;
+    for (ruravor::TsBlock *block : conversationBlocks(conversation))
+        remapBlockFactions(block, indexMap);
+}
 
-void SceneDocument::remapBlockFactions(ruravor::TsBlock *, const QMap<int, int> &) { }
+void SceneDocument::remapBlockFactions(ruravor::TsBlock *block, const QMap<int, int> &indexMap)
+{
+    if (!block)
+        return;
+    for (ruravor::TsCall &call : *block->mutable_ops()) {
+        std::unique_ptr<ruravor::TsFunction> bound(makeLibraryFunction(&call));
+        if (!bound)
+            continue;
+        remapFunctionFactions(bound.get(), indexMap);
+        std::unique_ptr<ruravor::TsCall> rebuilt(copyFunctionCall(bound.get()));
+        call.Swap(rebuilt.get());
+    }
+}
 
-void SceneDocument::remapFunctionFactions(ruravor::TsFunction *, const QMap<int, int> &) { }
+void SceneDocument::remapFunctionFactions(ruravor::TsFunction *function,
+                                          const QMap<int, int> &indexMap)
+{
+    if (!function)
+        return;
+    const int code =
+        TriggerFunctionWidget::typeCategories().value(FromStdString(function->name()), -1);
+    if (code == PresetCategory && function->params_size() == 2
+        && function->params(0).defaultvalue().string_value() == "FactionList") {
+        ruravor::TsVariant *index = function->mutable_params(1)->mutable_defaultvalue();
+        // A reference that an earlier change left without a team keeps its value: turning it
+        // into 0 would silently point it at the first team.
+        const auto target = indexMap.constFind(index->int_value());
+        if (target != indexMap.constEnd())
+            index->set_int_value(target.value());
+        return;
+    }
+    for (ruravor::TsParam &param : *function->mutable_params()) {
+        ruravor::TsVariant *value = param.mutable_defaultvalue();
+        if (!value->has_call_value())
+            continue;
+        std::unique_ptr<ruravor::TsFunction> nested(makeLibraryFunction(&value->call_value()));
+        if (!nested) {
+            qWarning().noquote() << "WARNING! parseTsFunctionForRefCounts found a null function!"
+                                 << QLatin1Char('"') + FromStdString(param.name())
+                    + QLatin1Char('"');
+            continue;
+        }
+        remapFunctionFactions(nested.get(), indexMap);
+        std::unique_ptr<ruravor::TsCall> rebuilt(copyFunctionCall(nested.get()));
+        value->mutable_call_value()->Swap(rebuilt.get());
+    }
+}

@@ -64,6 +64,10 @@ private slots:
     void pasteFollowsTheCopiedKind_data();
     void pasteFollowsTheCopiedKind();
     void triggerIdsStayUnique();
+    void referenceCounts();
+    void renameRewritesMatchingArguments();
+    void factionRemap_data();
+    void factionRemap();
 
 private:
     QScopedPointer<QTemporaryDir> m_work;
@@ -524,6 +528,147 @@ void TestSceneDocumentData::triggerIdsStayUnique()
     QCOMPARE(m_scene->triggersGroup->rowCount(), 2);
     QVERIFY(!m_scene->findTrigger(second == first ? QString() : QStringLiteral("gone")));
     QCOMPARE(m_scene->getTriggerAt(1), copy);
+}
+
+namespace {
+
+// A library with a typed getter per category and an action that takes any value.
+void addScriptLibrary(SceneDocument &scene)
+{
+    const auto add = [&scene](const char *name, const char *typeName, int params) {
+        auto *fn = new ruravor::TsFunction;
+        fn->set_name(name);
+        for (int i = 0; i < params; ++i) {
+            ruravor::TsParam *param = fn->add_params();
+            param->set_name("p" + std::to_string(i));
+            param->set_typename_(typeName);
+        }
+        scene.libraryFunctions.insert(name, fn);
+    };
+    add("Get Map Item (Event)", "string", 1);
+    add("Get Map Item (Goal)", "string", 1);
+    add("Get Variable (int)", "string", 1);
+    add("Get Story Variable (int)", "string", 1);
+    add("Get Preset Value (int)", "string", 2);
+    add("Do", "any", 2);
+}
+
+ruravor::TsCall getter(const char *function, const char *name)
+{
+    ruravor::TsCall call;
+    call.set_functionname(function);
+    call.add_args()->set_string_value(name);
+    return call;
+}
+
+ruravor::TsTriggerDef triggerOf(const QList<ruravor::TsCall> &calls)
+{
+    ruravor::TsTriggerDef def;
+    def.set_name("t");
+    for (const ruravor::TsCall &inner : calls) {
+        ruravor::TsCall *call = def.mutable_actions()->add_ops();
+        call->set_functionname("Do");
+        *call->add_args()->mutable_call_value() = inner;
+    }
+    return def;
+}
+
+} // namespace
+
+void TestSceneDocumentData::referenceCounts()
+{
+    SceneDocument &s = *m_scene;
+    addScriptLibrary(s);
+    s.addEvent("Siren");
+    s.addEvent("Siren");
+    auto *goal = new ruravor::SceneGoal;
+    goal->set_name("Escape");
+    s.addGoal(goal);
+    auto *variable = new ruravor::TsVariant;
+    variable->mutable_variableref_value()->set_name("alarm");
+    s.addVariable(variable);
+
+    ruravor::TsCall nested;
+    nested.set_functionname("Do");
+    *nested.add_args()->mutable_call_value() = getter("Get Variable (int)", "alarm");
+    ruravor::TsCall missing;
+    missing.set_functionname("Do");
+    missing.add_args()->mutable_call_value()->set_functionname("Not In Library");
+    const ruravor::TsTriggerDef def = triggerOf(
+        { getter("Get Map Item (Event)", "Siren"), getter("Get Map Item (Goal)", "Escape"),
+          getter("Get Map Item (Goal)", "escape"), nested, getter("Get Variable (int)", "alarm"),
+          getter("Get Story Variable (int)", "alarm"), missing });
+    s.addTrigger(&def);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("found a null function! \"p0\""));
+    s.recountReferences(false);
+    QCOMPARE(s.eventRefCounts.count("Siren"), 2); // one use, two rows of that name
+    QCOMPARE(s.goalRefCounts.count("Escape"), 1);
+    QCOMPARE(s.goalRefCounts.size(), 1);
+    QCOMPARE(s.variableRefCounts.count("alarm"), 2);
+    QCOMPARE(s.variableRefCounts.value("alarm"), s.triggersGroup->child(0));
+
+    // Counting again starts from nothing.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("found a null function!"));
+    s.recountReferences(false);
+    QCOMPARE(s.variableRefCounts.count("alarm"), 2);
+}
+
+void TestSceneDocumentData::renameRewritesMatchingArguments()
+{
+    SceneDocument &s = *m_scene;
+    addScriptLibrary(s);
+    ruravor::TsCall nested;
+    nested.set_functionname("Do");
+    *nested.add_args()->mutable_call_value() = getter("Get Story Variable (int)", "old");
+    const ruravor::TsTriggerDef def = triggerOf(
+        { getter("Get Variable (int)", "old"), getter("Get Story Variable (int)", "old"), nested });
+    TriggerModel *model = s.addTrigger(&def);
+
+    s.rebuildReferenceCounts(31, "old", "new");
+    std::unique_ptr<ruravor::TsTriggerDef> back(model->toTriggerDef());
+    QCOMPARE(back->actions().ops(0).args(0).call_value().args(0).string_value(),
+             std::string("old"));
+    QCOMPARE(back->actions().ops(1).args(0).call_value().args(0).string_value(),
+             std::string("new"));
+    QCOMPARE(
+        back->actions().ops(2).args(0).call_value().args(0).call_value().args(0).string_value(),
+        std::string("new"));
+}
+
+void TestSceneDocumentData::factionRemap_data()
+{
+    QTest::addColumn<QStringList>("newTeams");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("expected");
+
+    const QStringList defaults = { "Duskwirelners", "Gangers", "DeraZuro", "Civilians" };
+    QTest::newRow("unchanged") << defaults << 2 << 2;
+    QTest::newRow("moved") << QStringList({ "Civilians", "DeraZuro" }) << 2 << 1;
+    QTest::newRow("removed") << QStringList({ "Civilians" }) << 1 << -1;
+    QTest::newRow("renamed") << QStringList({ "Duskwirelners", "Gang" }) << 1 << -1;
+    QTest::newRow("already without a team") << defaults << -1 << -1;
+}
+
+void TestSceneDocumentData::factionRemap()
+{
+    QFETCH(QStringList, newTeams);
+    QFETCH(int, stored);
+    QFETCH(int, expected);
+
+    SceneDocument &s = *m_scene;
+    addScriptLibrary(s);
+    ruravor::TsCall preset;
+    preset.set_functionname("Get Preset Value (int)");
+    preset.add_args()->set_string_value("FactionList");
+    preset.add_args()->set_int_value(stored);
+    const ruravor::TsTriggerDef def = triggerOf({ preset });
+    TriggerModel *model = s.addTrigger(&def);
+
+    TeamRelations next;
+    next.teamNames = newTeams;
+    s.remapFactionReferences(s.teamRelations, next);
+    std::unique_ptr<ruravor::TsTriggerDef> back(model->toTriggerDef());
+    QCOMPARE(back->actions().ops(0).args(0).call_value().args(1).int_value(), expected);
 }
 
 QTEST_MAIN(TestSceneDocumentData)

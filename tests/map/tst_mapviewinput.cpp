@@ -1,0 +1,639 @@
+#include "assetlibraryview.h"
+#include "commandclipboardadd.h"
+#include "commandclipboardclear.h"
+#include "commandpropinstanceadd.h"
+#include "commandpropinstancedeleteactive.h"
+#include "commandpropinstancedeselect.h"
+#include "commandpropinstancelocalpropertymodify.h"
+#include "commandpropinstancelod.h"
+#include "commandpropinstancemove.h"
+#include "commandpropinstancepaste.h"
+#include "commandpropinstancerotate.h"
+#include "commandpropinstanceselect.h"
+#include "contentpackregistry.h"
+#include "mainwindow.h"
+#include "mapview.h"
+#include "propinstance.h"
+#include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "testfiles.h"
+#include "tile.h"
+
+#include <memory>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QGraphicsSimpleTextItem>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUndoStack>
+#include <QtTest>
+
+namespace {
+
+const QString PackId = QStringLiteral("inputpack01");
+
+ruravor::PropDef propDef(const QString &image, int layer)
+{
+    ruravor::PropDef def;
+    def.set_ui_name(image.toStdString());
+    def.set_ui_group("Test");
+    def.set_maplayer(ruravor::MapLayer(layer));
+    ruravor::PropView *view = def.add_views();
+    view->set_orientation(ruravor::ORIENTATION_S);
+    view->mutable_texture()->set_filename(("props/" + image + ".png").toStdString());
+    view->mutable_grid_data()->set_width(1);
+    view->mutable_grid_data()->set_depth(1);
+    return def;
+}
+
+// The undo stack as the user's gestures built it: commands by kind, macros as text[children].
+QString describe(const QUndoCommand *command)
+{
+    if (dynamic_cast<const CommandPropInstanceDeselect *>(command))
+        return QStringLiteral("Deselect");
+    if (dynamic_cast<const CommandPropInstanceSelect *>(command))
+        return QStringLiteral("Select");
+    if (dynamic_cast<const CommandPropInstanceMove *>(command))
+        return QStringLiteral("Move");
+    if (dynamic_cast<const CommandPropInstanceRotate *>(command))
+        return QStringLiteral("Rotate");
+    if (dynamic_cast<const CommandPropInstanceDeleteActive *>(command))
+        return QStringLiteral("Delete");
+    if (dynamic_cast<const CommandPropInstanceAdd *>(command))
+        return QStringLiteral("Add");
+    if (dynamic_cast<const CommandClipboardClear *>(command))
+        return QStringLiteral("Clear");
+    if (dynamic_cast<const CommandClipboardAdd *>(command))
+        return QStringLiteral("Copy");
+    if (dynamic_cast<const CommandPropInstancePaste *>(command))
+        return QStringLiteral("Paste");
+    if (dynamic_cast<const CommandPropInstanceLOD *>(command))
+        return QStringLiteral("LOD");
+    if (dynamic_cast<const CommandPropInstanceLocalPropertyModify *>(command))
+        return QStringLiteral("Property");
+    QStringList children;
+    for (int i = 0; i < command->childCount(); ++i)
+        children.append(describe(command->child(i)));
+    return command->text() + QLatin1Char('[') + children.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+QString describe(const QUndoStack *stack)
+{
+    QStringList commands;
+    for (int i = 0; i < stack->count(); ++i)
+        commands.append(describe(stack->command(i)));
+    return commands.join(QLatin1Char(','));
+}
+
+// Answers every modal box with one button while it lives, keeping the texts it saw.
+class BoxAnswerer
+{
+public:
+    explicit BoxAnswerer(QMessageBox::StandardButton answer)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, answer] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                texts.append(box->text());
+                // Clicked, as the static boxes report the clicked button.
+                if (QAbstractButton *button = box->button(answer))
+                    button->click();
+                else
+                    box->reject();
+            }
+        });
+        m_timer.start(0);
+    }
+    QStringList texts;
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
+
+class TestMapViewInput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void hoverStatusTextAndCounts();
+    void mouseGestures_data();
+    void mouseGestures();
+    void keys_data();
+    void keys();
+    void rotateKeyCycles();
+    void levelOfDetailAsksFirst_data();
+    void levelOfDetailAsksFirst();
+    void tabletToggle_data();
+    void tabletToggle();
+    void drops_data();
+    void drops();
+    void closeAsksToSave();
+    void lightPreview_data();
+    void lightPreview();
+
+private:
+    QString packPath(const QString &relative) const
+    {
+        return m_home.path() + QStringLiteral("/packs/Quay/") + relative;
+    }
+    // The viewport point over the centre of a grid cell.
+    QPoint cellPoint(int x, int z) const
+    {
+        return m_view->mapFromScene(QPointF(MapView::gridToScene(x, z)));
+    }
+    QPoint propPoint(int index) const
+    {
+        return m_view->mapFromScene(m_props.at(index)->tile->sceneBoundingRect().center());
+    }
+    QList<QGraphicsItem *> tilesOf(const QList<int> &indices) const
+    {
+        QList<QGraphicsItem *> tiles;
+        for (int index : indices)
+            tiles.append(m_props.at(index)->tile);
+        return tiles;
+    }
+
+    QTemporaryDir m_home;
+    std::unique_ptr<MainWindow> m_window;
+    QUndoStack *m_stack = nullptr;
+    QPointer<MapView> m_view;
+    // The map's props in file order: red at (4,0,4), red at (8,0,8) level 2, lamp at (2,0,9).
+    QList<PropInstance *> m_props;
+};
+
+void TestMapViewInput::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    useTemporaryHome(m_home.path());
+    ruravor::ProjectDef project;
+    project.set_project_id(PackId.toStdString());
+    project.set_project_name("Quay");
+    project.set_project_version("1.0");
+    writeFile(packPath("project.cpack.txt"), textOf(project));
+    for (const char *name : { "red", "lamp" }) {
+        // The lamp's icon is clear, so that its glow alone shows.
+        QImage image(40, 40, QImage::Format_ARGB32);
+        image.fill(QByteArray(name) == "red" ? QColor(Qt::red) : QColor(Qt::transparent));
+        QDir().mkpath(packPath("art/props"));
+        QVERIFY(image.save(packPath(QStringLiteral("art/props/%1.png").arg(name))));
+    }
+    writeFile(packPath("data/props/red.pb.txt"), textOf(propDef("red", ruravor::MAPLAYER_PROPS)));
+    writeFile(packPath("data/props/lamp.pb.txt"),
+              textOf(propDef("lamp", ruravor::MAPLAYER_LIGHTS)));
+    ruravor::PropDef hollow;
+    hollow.set_ui_name("hollow");
+    writeFile(packPath("data/props/hollow.pb.txt"), textOf(hollow));
+
+    ruravor::MapDef map;
+    const struct
+    {
+        const char *name;
+        int x, z, lod;
+    } placed[] = { { "red", 4, 4, 0 }, { "red", 8, 8, 2 }, { "lamp", 2, 9, 0 } };
+    for (const auto &p : placed) {
+        ruravor::PropInstance *prop = map.add_props();
+        prop->set_name(p.name);
+        prop->set_orientation(ruravor::ORIENTATION_S);
+        prop->set_lod(p.lod);
+        prop->mutable_gridpoint()->set_x(float(p.x));
+        prop->mutable_gridpoint()->set_z(float(p.z));
+    }
+    writeFile(packPath("data/maps/quay.qvm.txt"), textOf(map));
+
+    m_window.reset(new MainWindow(QString()));
+    m_window->openContentPack(m_home.path() + QStringLiteral("/packs/Quay"), false);
+    QCOMPARE(m_window->getActiveProjectId(), PackId);
+    m_stack = m_window->findChild<QUndoStack *>();
+    QVERIFY(m_stack);
+}
+
+void TestMapViewInput::init()
+{
+    m_view = new MapView;
+    QVERIFY(m_view->loadMap(packPath("data/maps/quay.qvm.txt"), PackId));
+    m_props = m_view->propInstances.values();
+    QCOMPARE(m_props.size(), 3);
+    m_view->resize(900, 700);
+    m_view->centerOn(QPointF(MapView::gridToScene(4, 4)));
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view));
+    m_stack->clear();
+    m_window->clearModified();
+}
+
+void TestMapViewInput::cleanup()
+{
+    m_stack->clear();
+    m_window->clearModified();
+    delete m_view;
+    m_props.clear();
+}
+
+void TestMapViewInput::cleanupTestCase()
+{
+    m_window.reset();
+    ClearContentPackRegistry(ContentPackRegistry());
+}
+
+void TestMapViewInput::hoverStatusTextAndCounts()
+{
+    QWidget *viewport = m_view->viewport();
+    QTest::mouseMove(viewport, cellPoint(3, -2));
+    QCOMPARE(m_window->getStatusBar()->currentMessage(), QStringLiteral("(3,-2)"));
+    QVERIFY(!m_view->hoverItem);
+    QVERIFY(!m_view->hoverText->isVisible());
+
+    auto *counts = m_window->findChild<QAction *>(QStringLiteral("actionShow_Counts_on_Hover"));
+    QVERIFY(counts);
+    counts->setChecked(true);
+    QTest::mouseMove(viewport, propPoint(0));
+    QCOMPARE(m_view->hoverItem, m_props.at(0)->tile);
+    QVERIFY(m_view->hoverText->isVisible());
+    QVERIFY(m_view->hoverText->text().endsWith(QStringLiteral("\nUses: 2 [1, 0, 1, 0]")));
+    QVERIFY(m_props.at(0)->tile->graphicsEffect());
+
+    // Back on empty ground: the highlight and the text go.
+    QTest::mouseMove(viewport, cellPoint(3, -2));
+    QVERIFY(!m_view->hoverItem);
+    QVERIFY(!m_view->hoverText->isVisible());
+    QVERIFY(!m_props.at(0)->tile->graphicsEffect());
+    counts->setChecked(false);
+}
+
+void TestMapViewInput::mouseGestures_data()
+{
+    // Steps: "press", "release", "move" take a cell offset from the first prop's cell, or
+    // "@x,z" an absolute cell; a "+Shift"/"+Control" suffix holds that key for the step.
+    QTest::addColumn<bool>("preselected");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("stack");
+    QTest::newRow("click on empty ground")
+        << false << QStringList { "press @0,-6", "release @0,-6" } << "Deselect,Select";
+    QTest::newRow("click on a selected prop")
+        << true << QStringList { "press 0,0", "release 0,0" } << "Move Props[]";
+    QTest::newRow("drag one cell at a time")
+        << true << QStringList { "press 0,0", "move 1,0", "move 2,0", "release 2,0" }
+        << "Move Props[Move,Move]";
+    QTest::newRow("jump over cells is one step")
+        << true << QStringList { "press 0,0", "move 2,2", "release 2,2" } << "Move Props[Move]";
+    QTest::newRow("control drag duplicates first")
+        << true
+        << QStringList { "press+Control 0,0", "move+Control 1,0", "move 2,0", "release 2,0" }
+        << "Move Props[Duplicate[Clear,Copy,Deselect,Paste],Move,Move]";
+    QTest::newRow("shift drag selects the area")
+        << false
+        << QStringList { "press+Shift @0,-6", "move+Shift @-1,-5", "move+Shift @-2,-3",
+                         "release+Shift @-2,-3" }
+        << "Select";
+    QTest::newRow("shift pressed mid-drag closes the macro at release")
+        << true << QStringList { "press 0,0", "move 1,0", "move+Shift 2,0", "release+Shift 2,0" }
+        << "Move Props[Move],Select";
+}
+
+void TestMapViewInput::mouseGestures()
+{
+    QFETCH(bool, preselected);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, stack);
+    if (preselected)
+        m_view->selectedItems = tilesOf({ 0 });
+    QWidget *viewport = m_view->viewport();
+    for (const QString &step : std::as_const(steps)) {
+        const QString action = step.section(QLatin1Char(' '), 0, 0);
+        QString where = step.section(QLatin1Char(' '), 1);
+        Qt::KeyboardModifiers held;
+        if (action.endsWith(QStringLiteral("+Shift")))
+            held = Qt::ShiftModifier;
+        if (action.endsWith(QStringLiteral("+Control")))
+            held = Qt::ControlModifier;
+        const bool absolute = where.startsWith(QLatin1Char('@'));
+        where.remove(QLatin1Char('@'));
+        int x = where.section(QLatin1Char(','), 0, 0).toInt();
+        int z = where.section(QLatin1Char(','), 1).toInt();
+        QPoint point;
+        if (absolute) {
+            point = cellPoint(x, z);
+        } else {
+            // Offsets from the pressed point on the prop, a cell being (-40, +20) along x and
+            // (+40, +20) along z.
+            point = propPoint(0) + QPoint(40 * (z - x), 20 * (x + z));
+        }
+        if (action.startsWith(QStringLiteral("press")))
+            QTest::mousePress(viewport, Qt::LeftButton, held, point);
+        else if (action.startsWith(QStringLiteral("release")))
+            QTest::mouseRelease(viewport, Qt::LeftButton, held, point);
+        else
+            QTest::mouseEvent(QTest::MouseMove, viewport, Qt::NoButton, held, point);
+    }
+    QCOMPARE(describe(m_stack), stack);
+    // Every macro is closed again: the whole gesture undoes.
+    QVERIFY(m_stack->canUndo());
+    QVERIFY(!m_view->leftButtonDown);
+    if (stack == QLatin1String("Select")) {
+        // The area's corners come ordered, whichever way the drag went.
+        QCOMPARE(m_view->areaStart, QVector3(-2, 0, -6));
+        QCOMPARE(m_view->areaEnd, QVector3(0, 0, -3));
+        auto *select = dynamic_cast<const CommandPropInstanceSelect *>(m_stack->command(0));
+        QCOMPARE(QList<int>({ select->startX, select->endX, select->startZ, select->endZ }),
+                 QList<int>({ -2, 0, -6, -3 }));
+        QVERIFY(!m_view->areaPolygon->isVisible());
+    }
+}
+
+void TestMapViewInput::keys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("dragging");
+    QTest::addColumn<QString>("stack");
+    QTest::addColumn<bool>("modified");
+    const QString duplicate = QStringLiteral("Duplicate[Clear,Copy,Deselect,Paste]");
+    const int shift = Qt::ShiftModifier, control = Qt::ControlModifier, alt = Qt::AltModifier;
+    QTest::newRow("up moves") << int(Qt::Key_Up) << 0 << false << "Move" << true;
+    QTest::newRow("page down") << int(Qt::Key_PageDown) << 0 << false << "Move" << true;
+    QTest::newRow("alt page down") << int(Qt::Key_PageDown) << alt << false << "Move" << true;
+    QTest::newRow("shift alt left")
+        << int(Qt::Key_Left) << (shift | alt) << false << "Move" << true;
+    QTest::newRow("delete") << int(Qt::Key_Delete) << 0 << false << "Delete" << false;
+    QTest::newRow("shift up rotates") << int(Qt::Key_Up) << shift << false << "Rotate" << false;
+    QTest::newRow("control D") << int(Qt::Key_D) << control << false << duplicate << true;
+    QTest::newRow("control alt D")
+        << int(Qt::Key_D) << (control | alt) << false << duplicate << true;
+    QTest::newRow("shift control D") << int(Qt::Key_D) << (shift | control) << false << "" << false;
+    QTest::newRow("control up") << int(Qt::Key_Up) << control << false << "" << false;
+    QTest::newRow("unlisted key") << int(Qt::Key_X) << 0 << false << "" << false;
+    QTest::newRow("during a drag") << int(Qt::Key_Up) << 0 << true << "" << false;
+    QTest::newRow("level of detail, nothing selected")
+        << int(Qt::Key_2) << alt << false << "" << false;
+}
+
+void TestMapViewInput::keys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, dragging);
+    QFETCH(QString, stack);
+    QFETCH(bool, modified);
+    m_view->leftButtonDown = dragging;
+    QTest::keyClick(m_view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    m_view->leftButtonDown = false;
+    QCOMPARE(describe(m_stack), stack);
+    QCOMPARE(m_window->isWindowModified(), modified);
+}
+
+void TestMapViewInput::rotateKeyCycles()
+{
+    m_view->selectedItems = tilesOf({ 0, 1 });
+    QList<int> orientations;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(m_view, Qt::Key_R);
+        orientations.append(m_view->rotateKeyOrientation);
+    }
+    QCOMPARE(orientations, (QList<int> { 3, 0, 1, 2 }));
+    QCOMPARE(describe(m_stack), QStringLiteral("Rotate,Rotate,Rotate,Rotate"));
+}
+
+void TestMapViewInput::levelOfDetailAsksFirst_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QList<int>>("selection");
+    QTest::addColumn<QList<int>>("actors");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QString>("stack");
+    const int no = QMessageBox::No, yes = QMessageBox::Yes;
+    QTest::newRow("level 0 on actors asks nothing")
+        << int(Qt::Key_1) << QList<int> { 0, 1 } << QList<int> { 0, 1 } << no << 0 << "LOD";
+    QTest::newRow("one actor answered no")
+        << int(Qt::Key_3) << QList<int> { 0, 1, 2 } << QList<int> { 0 } << no << 1 << "LOD";
+    QTest::newRow("one actor answered yes")
+        << int(Qt::Key_3) << QList<int> { 0, 1, 2 } << QList<int> { 0 } << yes << 1 << "LOD";
+    QTest::newRow("every prop refused")
+        << int(Qt::Key_4) << QList<int> { 0, 2 } << QList<int> { 0, 2 } << no << 2 << "";
+    QTest::newRow("plain props, lights included")
+        << int(Qt::Key_2) << QList<int> { 1, 2 } << QList<int> {} << no << 0 << "LOD";
+}
+
+void TestMapViewInput::levelOfDetailAsksFirst()
+{
+    QFETCH(int, key);
+    QFETCH(QList<int>, selection);
+    QFETCH(QList<int>, actors);
+    QFETCH(int, answer);
+    QFETCH(int, questions);
+    QFETCH(QString, stack);
+    for (int index : std::as_const(actors))
+        m_props.at(index)->isActor = true;
+    m_view->selectedItems = tilesOf(selection);
+    BoxAnswerer boxes { QMessageBox::StandardButton(answer) };
+    QTest::keyClick(m_view, Qt::Key(key), Qt::AltModifier);
+    QCOMPARE(boxes.texts.size(), questions);
+    for (const QString &text : std::as_const(boxes.texts))
+        QVERIFY(text.startsWith(QStringLiteral("The Prop [")));
+    // The answers decide before anything is pushed: one command for the accepted props.
+    QCOMPARE(describe(m_stack), stack);
+}
+
+void TestMapViewInput::tabletToggle_data()
+{
+    QTest::addColumn<bool>("firstHidden");
+    QTest::addColumn<QList<int>>("actors");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QString>("stack");
+    const QString macro = QStringLiteral("Toggle Tablet Optional[%1]");
+    QTest::newRow("clearing asks nothing") << true << QList<int> { 0, 1 } << int(QMessageBox::No)
+                                           << 0 << macro.arg("Property,Property,Property");
+    QTest::newRow("setting asks per actor, no skips it")
+        << false << QList<int> { 1 } << int(QMessageBox::No) << 1 << macro.arg("Property,Property");
+    QTest::newRow("every answer no still pushes the macro")
+        << false << QList<int> { 0, 1, 2 } << int(QMessageBox::No) << 3 << macro.arg("");
+    QTest::newRow("yes") << false << QList<int> { 0 } << int(QMessageBox::Yes) << 1
+                         << macro.arg("Property,Property,Property");
+}
+
+void TestMapViewInput::tabletToggle()
+{
+    QFETCH(bool, firstHidden);
+    QFETCH(QList<int>, actors);
+    QFETCH(int, answer);
+    QFETCH(int, questions);
+    QFETCH(QString, stack);
+    m_props.at(0)->instanceData->set_tablet_optional(firstHidden);
+    for (int index : std::as_const(actors))
+        m_props.at(index)->isActor = true;
+    m_view->selectedItems = tilesOf({ 0, 1, 2 });
+    BoxAnswerer boxes { QMessageBox::StandardButton(answer) };
+    m_view->toggleTabletOptional();
+    QCOMPARE(boxes.texts.size(), questions);
+    QCOMPARE(describe(m_stack), stack);
+    QVERIFY(m_window->isWindowModified());
+
+    m_stack->clear();
+    m_view->selectedItems.clear();
+    m_view->toggleTabletOptional();
+    QCOMPARE(m_stack->count(), 0);
+}
+
+void TestMapViewInput::drops_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("stack");
+    const QString library = AssetLibraryView::MimeType;
+    QTest::newRow("prop") << library << PackId + "||red"
+                          << "Drop Tile[Deselect,Add]";
+    QTest::newRow("light") << library << PackId + "||lamp"
+                           << "Drop Tile[Deselect,Add]";
+    QTest::newRow("unknown asset") << library << PackId + "||nothing"
+                                   << "";
+    QTest::newRow("definition without views") << library << PackId + "||hollow"
+                                              << "";
+    QTest::newRow("other data") << "text/plain" << PackId + "||red"
+                                << "";
+}
+
+void TestMapViewInput::drops()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, id);
+    QFETCH(QString, stack);
+    std::unique_ptr<QMimeData> data(AssetLibraryView::createMimeData(id));
+    if (format != AssetLibraryView::MimeType) {
+        data.reset(new QMimeData);
+        data->setData(format, id.toUtf8());
+    }
+    QWidget *viewport = m_view->viewport();
+    const QPoint point = cellPoint(5, -1);
+    QDragEnterEvent enter(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QDropEvent drop(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+
+    const bool placed = !stack.isEmpty();
+    QCOMPARE(enter.isAccepted(), format == AssetLibraryView::MimeType);
+    QCOMPARE(drop.isAccepted(), placed);
+    QCOMPARE(describe(m_stack), stack);
+    QCOMPARE(m_window->isWindowModified(), placed);
+    if (placed) {
+        // The new prop goes to the cell of the last drag move.
+        QCOMPARE(m_view->cursorCell, QVector3(5, 0, -1));
+        QVERIFY(!m_view->outsideDragActive);
+    }
+}
+
+void TestMapViewInput::closeAsksToSave()
+{
+    m_window->setModified();
+    {
+        BoxAnswerer boxes(QMessageBox::Cancel);
+        QVERIFY(!m_view->close());
+        QCOMPARE(boxes.texts.size(), 1);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(m_view);
+    QVERIFY(m_view->isVisible());
+
+    BoxAnswerer boxes(QMessageBox::Discard);
+    m_view->close();
+    QTRY_VERIFY(!m_view);
+}
+
+void TestMapViewInput::lightPreview_data()
+{
+    QTest::addColumn<int>("zoom");
+    QTest::addColumn<float>("range");
+    QTest::addColumn<QString>("hex");
+    QTest::addColumn<double>("opacity");
+    // Which channels the glow raises at the light's point, and how far right and down of it
+    // the outline reaches in pixels (0: not measured).
+    QTest::addColumn<QString>("raised");
+    QTest::addColumn<int>("across");
+    QTest::addColumn<int>("down");
+    QTest::newRow("range 1") << 100 << 1.0f << "" << 1.0 << "rgb" << 58 << 29;
+    QTest::newRow("range 2.3 is three cells") << 100 << 2.3f << "" << 1.0 << "rgb" << 175 << 88;
+    QTest::newRow("range 50") << 100 << 50.0f << "" << 1.0 << "rgb" << 0 << 0;
+    QTest::newRow("range 51") << 100 << 51.0f << "" << 1.0 << "" << 0 << 0;
+    QTest::newRow("range 0") << 100 << 0.0f << "" << 1.0 << "" << 0 << 0;
+    QTest::newRow("hex over the channels") << 100 << 2.0f << "#ff0000" << 1.0 << "r" << 0 << 0;
+    QTest::newRow("zoom 30") << 30 << 2.0f << "" << 1.0 << "rgb" << 0 << 0;
+    QTest::newRow("zoom 29") << 29 << 2.0f << "" << 1.0 << "" << 0 << 0;
+    QTest::newRow("invisible tile") << 100 << 2.0f << "" << 0.0 << "" << 0 << 0;
+}
+
+void TestMapViewInput::lightPreview()
+{
+    QFETCH(int, zoom);
+    QFETCH(float, range);
+    QFETCH(QString, hex);
+    QFETCH(double, opacity);
+    QFETCH(QString, raised);
+    QFETCH(int, across);
+    QFETCH(int, down);
+    PropInstance *lamp = m_props.at(2);
+    ruravor::Light *light = lamp->instanceData->mutable_light();
+    light->set_range(range);
+    light->mutable_color()->set_r(1);
+    light->mutable_color()->set_g(1);
+    light->mutable_color()->set_b(1);
+    if (!hex.isEmpty())
+        light->mutable_color()->set_hex(hex.toStdString());
+    lamp->tile->setOpacity(opacity);
+    m_view->setZoom(zoom);
+    m_view->centerOn(QPointF(MapView::gridToScene(2, 9)));
+    const QPoint centre = m_view->mapFromScene(QPointF(MapView::gridToScene(2, 9)));
+
+    SceneDocument *document = m_window->getActiveScene();
+    QVERIFY(document);
+    const QImage dark = m_view->viewport()->grab().toImage();
+    document->lightProps.append(lamp);
+    const QImage lit = m_view->viewport()->grab().toImage();
+    document->lightProps.removeAll(lamp);
+
+    const QColor before = dark.pixelColor(centre), after = lit.pixelColor(centre);
+    QString channels;
+    if (after.red() > before.red())
+        channels += QLatin1Char('r');
+    if (after.green() > before.green())
+        channels += QLatin1Char('g');
+    if (after.blue() > before.blue())
+        channels += QLatin1Char('b');
+    QCOMPARE(channels, raised);
+    if (!raised.isEmpty())
+        QVERIFY(after.red() >= before.red());
+
+    // The outline's reach: the last pixel the light changed along each axis.
+    auto reach = [&](const QPoint &direction) {
+        int last = 0;
+        for (int i = 1; i < 400; ++i) {
+            const QPoint p = centre + direction * i;
+            if (!lit.rect().contains(p))
+                break;
+            if (lit.pixelColor(p) != dark.pixelColor(p))
+                last = i;
+        }
+        return last;
+    };
+    if (across) {
+        QVERIFY2(qAbs(reach(QPoint(1, 0)) - across) <= 2,
+                 qPrintable(QString::number(reach(QPoint(1, 0)))));
+        QVERIFY2(qAbs(reach(QPoint(0, 1)) - down) <= 2,
+                 qPrintable(QString::number(reach(QPoint(0, 1)))));
+    }
+}
+
+QTEST_MAIN(TestMapViewInput)
+#include "tst_mapviewinput.moc"

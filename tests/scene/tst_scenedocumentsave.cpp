@@ -1,0 +1,215 @@
+#include "contentpackregistry.h"
+#include "mainwindow.h"
+#include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "scenefixture.h"
+#include "testfiles.h"
+
+#include <google/protobuf/text_format.h>
+
+#include <QtTest>
+
+// Save and Save As through the real window, with its pack open, answered as a user would.
+class TestSceneDocumentSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void saveAsNames_data();
+    void saveAsNames();
+    void mapQuestion_data();
+    void mapQuestion();
+    void cancelledOverwriteKeepsEverything();
+    void saveRefusals_data();
+    void saveRefusals();
+
+private:
+    QString path(const QString &relative) const { return m_work->path() + "/" + relative; }
+    QString scenes() const { return path("Pack/data/scenes/"); }
+    void openPack(bool binary, bool readOnly = false);
+
+    QTemporaryDir m_home;
+    QScopedPointer<QTemporaryDir> m_work;
+    QScopedPointer<MainWindow> m_window;
+    SceneDocument *m_scene = nullptr;
+};
+
+void TestSceneDocumentSave::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    useTemporaryHome(m_home.path());
+}
+
+void TestSceneDocumentSave::init()
+{
+    m_work.reset(new QTemporaryDir);
+    m_window.reset(new MainWindow(QString()));
+    m_scene = m_window->getActiveScene();
+}
+
+void TestSceneDocumentSave::cleanup()
+{
+    m_window.reset();
+    ClearContentPackRegistry(ContentPackRegistry());
+}
+
+void TestSceneDocumentSave::openPack(bool binary, bool readOnly)
+{
+    QByteArray project = "project_id: \"pack\"\nproject_name: \"Pack\"\nproject_version: \"1\"\n";
+    if (readOnly)
+        project += "read_only: true\n";
+    if (binary) {
+        ruravor::ProjectDef def;
+        QVERIFY(google::protobuf::TextFormat::ParseFromString(project.toStdString(), &def));
+        writeFile(path("Pack/project.cpack.bytes"),
+                  QByteArray::fromStdString(def.SerializeAsString()));
+    } else {
+        writeFile(path("Pack/project.cpack.txt"), project);
+    }
+    QDir().mkpath(scenes());
+    m_window->openContentPack(path("Pack"), false);
+    QCOMPARE(m_window->getActiveProjectId(), QStringLiteral("pack"));
+    m_scene->newScene();
+}
+
+void TestSceneDocumentSave::saveAsNames_data()
+{
+    QTest::addColumn<bool>("binary");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written"); // empty: refused, nothing written
+    QTest::addColumn<QString>("sceneName");
+
+    QTest::newRow("plain") << false << "Docks"
+                           << "Docks.qvt.txt"
+                           << "Docks";
+    QTest::newRow("suffixes typed, binary pack") << true << "Docks.qvt.txt"
+                                                 << "Docks.qvt.bytes"
+                                                 << "Docks";
+    QTest::newRow("inner suffix") << false << "a.txt.b"
+                                  << "a.b.qvt.txt"
+                                  << "a.b";
+    QTest::newRow("folder part") << false << "old/Docks"
+                                 << ""
+                                 << "New Scene";
+    QTest::newRow("backslash") << false << "old\\Docks"
+                               << ""
+                               << "New Scene";
+    QTest::newRow("only suffixes") << false << ".qvt.txt"
+                                   << ""
+                                   << "New Scene";
+}
+
+void TestSceneDocumentSave::saveAsNames()
+{
+    QFETCH(bool, binary);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(QString, sceneName);
+
+    openPack(binary);
+    QDir().mkpath(scenes() + "old");
+    DialogScript script({ DialogScript::typeAndAccept(typed) });
+    const bool saved = m_scene->saveAs(false);
+    QCOMPARE(saved, !written.isEmpty());
+    QCOMPARE(m_scene->sceneName, sceneName);
+    QStringList expected = { "old" };
+    if (!written.isEmpty())
+        expected.append(written);
+    expected.sort();
+    QCOMPARE(fileTree(scenes(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), expected);
+    if (saved) {
+        QCOMPARE(m_scene->mapName, sceneName); // a new scene without a map takes its name
+        QVERIFY(!m_scene->neverSaved);
+        QVERIFY(!m_window->isWindowModified());
+    }
+}
+
+void TestSceneDocumentSave::mapQuestion_data()
+{
+    QTest::addColumn<bool>("neverSaved");
+    QTest::addColumn<QString>("map");
+    QTest::addColumn<QString>("answer"); // empty: no question expected
+    QTest::addColumn<QString>("mapAfter");
+
+    QTest::newRow("saved, duplicate") << false << "Docks"
+                                      << "Duplicate Map"
+                                      << "Docks2";
+    QTest::newRow("saved, existing") << false << "Docks"
+                                     << "Use Existing Map"
+                                     << "Docks";
+    QTest::newRow("saved, no map") << false << "NO MAP"
+                                   << ""
+                                   << "Docks2";
+    QTest::newRow("new, linked map") << true << "Harbour"
+                                     << ""
+                                     << "Harbour";
+}
+
+void TestSceneDocumentSave::mapQuestion()
+{
+    QFETCH(bool, neverSaved);
+    QFETCH(QString, map);
+    QFETCH(QString, answer);
+    QFETCH(QString, mapAfter);
+
+    openPack(false);
+    m_scene->sceneName = QStringLiteral("Docks");
+    m_scene->mapName = map;
+    m_scene->neverSaved = neverSaved;
+    QList<DialogScript::Step> steps = { DialogScript::typeAndAccept("Docks2") };
+    if (!answer.isEmpty())
+        steps.append(DialogScript::press(answer));
+    DialogScript script(steps);
+    QVERIFY(m_scene->saveAs(false));
+    QCOMPARE(script.shown(), steps.size());
+    QCOMPARE(m_scene->mapName, mapAfter);
+    QCOMPARE(m_window->getActiveMapName(),
+             mapAfter == map ? m_window->getActiveMapName() : mapAfter);
+    QVERIFY(QFile::exists(scenes() + "Docks2.qvt.txt"));
+}
+
+void TestSceneDocumentSave::cancelledOverwriteKeepsEverything()
+{
+    openPack(false);
+    writeFile(scenes() + "Docks.qvt.txt", "old bytes");
+    DialogScript script({ DialogScript::typeAndAccept("Docks"), DialogScript::press("Cancel") });
+    QVERIFY(!m_scene->saveAs(false));
+    QCOMPARE(script.shown(), 2);
+    QVERIFY(script.texts().at(1).startsWith("Overwrite Existing File"));
+    QCOMPARE(m_scene->sceneName, QStringLiteral("New Scene"));
+    QVERIFY(m_scene->neverSaved);
+    QCOMPARE(readFile(scenes() + "Docks.qvt.txt"), QByteArray("old bytes"));
+}
+
+void TestSceneDocumentSave::saveRefusals_data()
+{
+    QTest::addColumn<QString>("pack"); // "none", "read-only"
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("no pack") << "none"
+                             << "No active Content Pack!";
+    QTest::newRow("read-only pack") << "read-only"
+                                    << "Read-Only Content Pack";
+}
+
+void TestSceneDocumentSave::saveRefusals()
+{
+    QFETCH(QString, pack);
+    QFETCH(QString, box);
+
+    if (pack == "read-only")
+        openPack(false, true);
+    SceneDocument *scene = m_scene;
+    DialogScript script({ DialogScript::press("OK") });
+    QVERIFY(!scene->save());
+    QCOMPARE(script.shown(), 1); // once, although a new scene goes on as Save As
+    QVERIFY(script.texts().first().startsWith(box));
+    if (pack != "none")
+        QCOMPARE(fileTree(scenes()), QStringList());
+}
+
+QTEST_MAIN(TestSceneDocumentSave)
+#include "tst_scenedocumentsave.moc"
