@@ -11,6 +11,7 @@
 #include "mainwindow.h"
 #include "projectfileindex.h"
 #include "ruravor.pb.h"
+#include "scenedocument.h"
 #include "standardfolders.h"
 #include "stringconversion.h"
 #include "ui_mainwindow.h"
@@ -83,9 +84,8 @@ void MainWindow::readSettings()
     openContentPack(packPath, archive);
     updateRecentFileActions();
 
-    // Kept as read until the scene commands record it themselves.
-    m_activeSceneName = settings.value(QStringLiteral("activeScene")).toString();
-    m_activeScenePackId = m_activeProject ? m_activeProjectId : QString();
+    setActiveScene(settings.value(QStringLiteral("activeScene")).toString(),
+                   m_activeProject ? m_activeProjectId : QString());
     m_hirezArtDir = settings.value(QStringLiteral("hirezArtDir")).toString();
     settings.endGroup();
 }
@@ -420,6 +420,10 @@ void MainWindow::openContentPack(const QString &path, bool isArchive)
     }
 
     toggleUIForActiveProject();
+    // The previous pack's scene and map go with it.
+    resetScene();
+    setActiveScene(QString(), QString());
+    setActiveMap(QString(), QString());
     reloadProjectData();
 }
 
@@ -460,6 +464,8 @@ void MainWindow::reloadProjectData()
 
 void MainWindow::closeActiveProject()
 {
+    closeMapWindow();
+    m_sceneDocument->newScene();
     delete m_activeProject;
     m_activeProject = nullptr;
     m_activeProjectArchive = nullptr;
