@@ -1,7 +1,11 @@
 #include "contentpackregistry.h"
 #include "mainwindow.h"
+#include "mapitemkeys.h"
 #include "mapview.h"
+#include "patrolroute.h"
+#include "patrolroutenode.h"
 #include "projectfileindex.h"
+#include "propertybrowser/qvector3.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -55,6 +59,7 @@ private slots:
     void failedMapSaveKeepsBothFiles_data();
     void failedMapSaveKeepsBothFiles();
     void missingMapAsksForANameOnSave();
+    void mapItemsMoveCopyAndRemove();
 
 private:
     QString story() const { return m_work->path() + "/examples/story"; }
@@ -213,6 +218,46 @@ void TestSceneDocumentWindow::missingMapAsksForANameOnSave()
     QCOMPARE(script.shown(), 1);
     QCOMPARE(readFile(scene()), before);
     QVERIFY(QFile::exists(story() + "/data/scenes/Rescued.qvt.txt"));
+}
+
+void TestSceneDocumentWindow::mapItemsMoveCopyAndRemove()
+{
+    QVERIFY(openDockside());
+    PropInstance *guard = m_scene->getActorAt(1);
+    QCOMPARE(m_scene->getPropInstanceForItem(guard->tile), guard);
+    QVector3 offset(1, 0, 2);
+    const QVector3 start = guard->position;
+    m_scene->moveMapItem(guard->tile, offset, true);
+    QCOMPARE(offset, QVector3(start.x + 1, start.y, start.z + 2));
+    QCOMPARE(m_scene->getMapItemPosition(guard->tile), offset);
+    QCOMPARE(m_scene->findMapItemByUniqueId(guard->uniqueId), guard->tile);
+
+    // A node kept for undo outlives its route: pasting it starts a new route.
+    PatrolRouteNode *node = m_scene->addPathNode(QVector3(2, 0, 3));
+    PatrolRoute *route = m_scene->activePatrolRoute;
+    QVERIFY(route && node->iconItem);
+    QCOMPARE(m_scene->getPropInstanceForItem(node->iconItem), nullptr);
+    QCOMPARE(m_scene->findMapItemByUniqueId(node->uniqueId), node->iconItem);
+    QGraphicsItem *kept = m_scene->cloneMapItem(node->iconItem, false, true);
+    QVERIFY(kept);
+    m_scene->removePatrolRoute(route);
+    QCOMPARE(m_scene->pathsGroup->rowCount(), 0);
+    QGraphicsItem *pasted = m_scene->cloneMapItem(kept, true, false);
+    QVERIFY(pasted);
+    QCOMPARE(m_scene->pathsGroup->rowCount(), 1);
+    QVERIFY(m_scene->activePatrolRoute && m_scene->activePatrolRoute->nodes.size() == 1);
+    QCOMPARE(m_scene->activePatrolRoute->nodes.first()->position, QVector3(2, 0, 3));
+    delete static_cast<PatrolRouteNode *>(MapItemKeys::owner(kept));
+
+    // Removing the last node leaves its route, empty.
+    QVERIFY(m_scene->removeMapItem(pasted));
+    QCOMPARE(m_scene->pathsGroup->rowCount(), 1);
+    QVERIFY(m_scene->activePatrolRoute->nodes.isEmpty());
+
+    QVERIFY(m_scene->removeMapItem(guard->tile));
+    QCOMPARE(m_scene->actorsGroup->rowCount(), 1);
+    QVERIFY(!m_scene->findActorById("65f2a1c0643431a51c000131"));
+    QVERIFY(m_window->isWindowModified());
 }
 
 QTEST_MAIN(TestSceneDocumentWindow)
