@@ -318,10 +318,12 @@ void MapView::initializeMap()
     for (int layer : order) {
         const int state = states.value(layer, 0);
         layerStates[layer] = state;
-        setLayerState(layer, state);
+        dimLayer(layer, state);
         if (w)
             w->updateLayerIcons(layer, state != 0 ? QStringLiteral("Disabled") : QString());
     }
+    // Once for all layers: a pass over every prop per layer would cost eleven.
+    applyLodVisibility();
     mapReady = true;
 
     if (w)
@@ -709,6 +711,12 @@ void MapView::toggleLayerVisibility(int layer)
 
 void MapView::setLayerState(int layer, int state)
 {
+    dimLayer(layer, state);
+    applyLodVisibility();
+}
+
+void MapView::dimLayer(int layer, int state)
+{
     if (layer == ruravor::MAPLAYER_REGIONS) {
         SceneLink::dimRegions(state);
     } else if (layer == ruravor::MAPLAYER_PATHS) {
@@ -723,7 +731,6 @@ void MapView::setLayerState(int layer, int state)
         if (layer == ruravor::MAPLAYER_LIGHTS)
             mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
     }
-    applyLodVisibility();
 }
 
 void MapView::applyLodVisibility()
@@ -797,6 +804,8 @@ bool MapView::loadMap(const QString &path, const QString &contentPackId)
     numZ = map->numz();
 
     QSet<QString> missing;
+    // One copy of each definition for all its props, not one per prop.
+    QHash<const ruravor::PropDef *, PropInstance::PropDefPtr> shared;
     int counter = 0;
     MainWindow *w = mainWindow();
     ContentPack *pack = w ? w->getContentPack() : nullptr;
@@ -812,8 +821,11 @@ bool MapView::loadMap(const QString &path, const QString &contentPackId)
             missing.insert(id);
             continue;
         }
-        auto *instance = new PropInstance(static_cast<const ruravor::PropDef *>(item->message),
-                                          item->packId, &stored, true, false, nullptr);
+        const auto *definition = static_cast<const ruravor::PropDef *>(item->message);
+        PropInstance::PropDefPtr &copy = shared[definition];
+        if (!copy)
+            copy = PropInstance::sharedPropDef(definition);
+        auto *instance = new PropInstance(copy, item->packId, &stored, true, false, nullptr);
         if (!instance->tile) {
             delete instance;
             missing.insert(id);

@@ -152,6 +152,8 @@ protected:
     void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
+    // Dims or restores one layer's items, leaving the level of detail to the caller.
+    void dimLayer(int layer, int state);
     // The loaded map, kept so that a save writes back the fields the view does not edit.
     ruravor::MapDef *loadedMap = nullptr;
     // A "Move Props" macro opened by the left press, closed by its release.
