@@ -3,7 +3,8 @@
 //    at N and at N / 4 (the ratio must stay flat as maps grow);
 //  - repaint: a full 1600 x 1000 viewport at 100 % and 30 % against a bare view and scene of
 //    plain pixmap items with the same pixmaps, offsets, positions, depths, transform and hints;
-//  - hover: mouse moves with "Show Counts on Hover" on a map of N props against one of N / 10.
+//  - hover: mouse moves from prop to prop with "Show Counts on Hover" on a map of N props
+//    against one of N / 10.
 //
 //   bench_mapview [props, 20000 by default] [runs, 3 by default]
 //
@@ -182,14 +183,20 @@ std::unique_ptr<QGraphicsScene> bareScene(const MapView &view)
     return scene;
 }
 
+// Moves from prop to prop, so that every move picks and counts on either map.
 double hoverMs(MapView &view)
 {
     QRandomGenerator random(11);
+    const QList<PropInstance *> props = view.propInstances.values();
     QWidget *viewport = view.viewport();
+    QList<QPointF> points;
+    for (int i = 0; i < HoverMoves; ++i) {
+        const Tile *tile = props.at(random.bounded(int(props.size())))->tile;
+        points.append(view.mapFromScene(tile->sceneBoundingRect().center()));
+    }
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < HoverMoves; ++i) {
-        const QPointF point(random.bounded(viewport->width()), random.bounded(viewport->height()));
+    for (const QPointF &point : std::as_const(points)) {
         QMouseEvent move(QEvent::MouseMove, point, viewport->mapToGlobal(point), Qt::NoButton,
                          Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &move);
