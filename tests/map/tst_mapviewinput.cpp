@@ -28,6 +28,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
+#include <QStandardItem>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -268,6 +269,17 @@ void TestMapViewInput::hoverStatusTextAndCounts()
     QVERIFY(!m_view->hoverItem);
     QVERIFY(!m_view->hoverText->isVisible());
     QVERIFY(!m_props.at(0)->tile->graphicsEffect());
+
+    // The counts follow removals and level changes.
+    PropInstance *removed = m_props.takeAt(1);
+    QVERIFY(m_view->removePropInstance(removed));
+    QVERIFY(!m_view->removePropInstance(removed));
+    if (!removed->contentsRow->model())
+        delete removed->contentsRow; // the scene document's job when it removes a prop
+    delete removed;
+    m_props.at(0)->lod = 3;
+    QTest::mouseMove(viewport, propPoint(0));
+    QVERIFY(m_view->hoverText->text().endsWith(QStringLiteral("\nUses: 1 [0, 0, 0, 1]")));
     counts->setChecked(false);
 }
 
