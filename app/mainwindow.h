@@ -303,6 +303,10 @@ private:
     void addPackPaths(const QString &packPaths);
     void createRecentFileActions();
     void connectLayerActions();
+    // --- Scene, map window, map commands, docks and help ---
+    void newMapView();
+    bool canTestScene();
+    QAction *layerAction(int layer) const;
 
     // --- Content packs ---
     void readSettings();

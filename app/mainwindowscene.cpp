@@ -1,11 +1,22 @@
 // The main window's scene, map-window, map-view, dock and help commands.
 
+#include "activefileinfowidget.h"
+#include "assetlibraryview.h"
+#include "contentpack.h"
+#include "contentpackitem.h"
 #include "mainwindow.h"
+#include "mapitemkeys.h"
+#include "mapview.h"
+#include "patrolroutenode.h"
+#include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scratchpad.h"
+#include "storydataview.h"
+#include "triggermodel.h"
 #include "ui_mainwindow.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDockWidget>
 #include <QGraphicsItem>
@@ -43,10 +54,10 @@ bool MainWindow::maybeSaveScene()
     const QMessageBox::StandardButton answer = QMessageBox::warning(
         this, QObject::tr("Scene"),
         QObject::tr("'%1' has been modified.\nDo you want to save your changes?")
-            .arg(m_activeSceneName),
+            .arg(m_sceneDocument->sceneName),
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::NoButton);
     if (answer == QMessageBox::Save)
-        return false; // saving comes with the scene document's save
+        return m_sceneDocument->save();
     return answer == QMessageBox::Discard;
 }
 
@@ -54,16 +65,21 @@ void MainWindow::setModified()
 {
     m_modified = true;
     setWindowModified(true);
+    if (m_mapView && m_mapView->fileInfoWidget)
+        m_mapView->fileInfoWidget->setModified(true);
 }
 
 void MainWindow::clearModified()
 {
     m_modified = false;
     setWindowModified(false);
+    if (m_mapView && m_mapView->fileInfoWidget)
+        m_mapView->fileInfoWidget->setModified(false);
 }
 
 void MainWindow::resetScene()
 {
+    m_sceneDocument->newScene();
     clearPropertyBrowser();
     clearSceneDataEditor();
     closeMapWindow();
@@ -75,6 +91,8 @@ void MainWindow::setActiveScene(QString name, QString packId)
     qDebug() << "mActiveSceneDir:" << name;
     m_activeSceneName = name.isEmpty() ? tr("NO SCENE") : name;
     m_activeScenePackId = packId;
+    if (m_mapView && m_mapView->fileInfoWidget)
+        m_mapView->fileInfoWidget->setScene(m_activeSceneName, packId);
 }
 
 void MainWindow::setActiveMap(QString name, QString packId)
@@ -82,8 +100,12 @@ void MainWindow::setActiveMap(QString name, QString packId)
     qDebug() << "mActiveMapName:" << name;
     m_activeMapName = name.isEmpty() ? tr("NO MAP") : name;
     m_activeMapPackId = packId;
+    if (m_mapView && m_mapView->fileInfoWidget)
+        m_mapView->fileInfoWidget->setMap(m_activeMapName, packId);
 }
 
+// Decided from the recorded owners, not the overlay: a scene of another pack must stay
+// external after its map window has closed.
 bool MainWindow::isActiveSceneLocked() const
 {
     return !m_activeScenePackId.isEmpty() && m_activeScenePackId != m_activeProjectId;
@@ -94,23 +116,170 @@ bool MainWindow::isActiveMapLocked() const
     return !m_activeMapPackId.isEmpty() && m_activeMapPackId != m_activeProjectId;
 }
 
+void MainWindow::newMapView()
+{
+    closeMapWindow();
+    m_mapView = new MapView(ui->centralWidget);
+    resizeMapWindow();
+    if (m_mapView->fileInfoWidget)
+        m_mapView->fileInfoWidget->setProjectName(m_activeProjectName);
+}
+
+void MainWindow::createMapWindow()
+{
+    newMapView();
+    setActiveMap(QString(), QString());
+    m_mapView->initializeMap();
+    // A child of the central widget cannot be maximised; its geometry follows the widget.
+    m_mapView->show();
+}
+
 bool MainWindow::openMapWindow(QString mapPath, QString packId)
 {
-    Q_UNUSED(mapPath)
-    Q_UNUSED(packId)
-    return false;
+    if (!maybeSaveScene())
+        return false;
+    newMapView();
+    if (!m_mapView->loadMap(mapPath, packId)) {
+        closeMapWindow();
+        return false;
+    }
+    setActiveScene(m_activeSceneName, m_activeScenePackId);
+    setActiveMap(m_activeMapName, packId);
+    m_mapView->positionCompass();
+    ui->statusBar->showMessage(tr("File loaded"), 2000);
+    m_mapView->show();
+    resizeMapWindow();
+    return true;
+}
+
+void MainWindow::closeMapWindow()
+{
+    if (!m_mapView)
+        return;
+    emit mapViewClosed();
+    MapView *view = m_mapView;
+    m_mapView = nullptr;
+    // The document must never keep a view that is going away.
+    if (m_sceneDocument->mapView == view)
+        setSceneMapView(nullptr);
+    delete view;
+}
+
+void MainWindow::resizeMapWindow()
+{
+    if (m_mapView)
+        m_mapView->setGeometry(0, 0, ui->centralWidget->width(), ui->centralWidget->height());
 }
 
 void MainWindow::setSceneMapView(MapView *view)
 {
-    Q_UNUSED(view)
+    m_sceneDocument->setMapView(view);
 }
 
-void MainWindow::createMapWindow() { }
+void MainWindow::on_actionNew_File_triggered()
+{
+    QMenu menu(this);
+    menu.addAction(ui->actionNew_Scene);
+    menu.addAction(ui->actionNew_Conversation);
+    menu.addAction(ui->actionNew_Quest_Item);
+    menu.exec(mapToGlobal(ui->FileActionsToolbar->pos()));
+}
 
-void MainWindow::closeMapWindow() { }
+void MainWindow::on_actionNew_Scene_triggered()
+{
+    ui->storyDataView->on_actionNew_Scene_triggered();
+}
 
-void MainWindow::resizeMapWindow() { }
+void MainWindow::on_actionNew_Conversation_triggered()
+{
+    ui->storyDataView->on_actionNew_Conversation_triggered();
+}
+
+void MainWindow::on_actionNew_Quest_Item_triggered()
+{
+    ui->storyDataView->on_actionNew_QuestItem_triggered();
+}
+
+void MainWindow::on_actionLink_Map_to_Scene_triggered()
+{
+    ui->storyDataView->on_actionLink_Map_To_Scene_triggered();
+}
+
+void MainWindow::on_actionOpen_Scene_triggered()
+{
+    if (!m_activeProject) {
+        QMessageBox::warning(this, tr("No active Content Pack!"),
+                             tr("You must have a Content Pack loaded to open a Scene."));
+        return;
+    }
+    if (maybeSaveScene())
+        m_sceneDocument->openSceneDialog();
+}
+
+void MainWindow::on_actionSave_triggered()
+{
+    if (!m_activeProject) {
+        QMessageBox::warning(this, tr("No active Content Pack!"),
+                             tr("You must have a Content Pack loaded to save a Scene."));
+        return;
+    }
+    m_sceneDocument->save();
+}
+
+void MainWindow::on_actionSave_As_triggered()
+{
+    if (!m_activeProject) {
+        QMessageBox::warning(this, tr("No active Content Pack!"),
+                             tr("You must have a Content Pack loaded to save a Scene."));
+        return;
+    }
+    m_sceneDocument->saveAs(true);
+}
+
+void MainWindow::on_actionClear_Scene_Data_triggered()
+{
+    const QMessageBox::StandardButton answer = QMessageBox::warning(
+        this, QObject::tr("WARNING!"),
+        QObject::tr("This will clear all Scene data, leaving just the map props. Are you sure you "
+                    "want to continue?"),
+        QMessageBox::Yes | QMessageBox::Cancel);
+    if (answer == QMessageBox::Yes)
+        m_sceneDocument->newScene();
+}
+
+void MainWindow::on_actionEdit_Scene_Properties_triggered() { }
+
+bool MainWindow::canTestScene()
+{
+    // The actions are disabled without a pack; a stray trigger still finds nothing to run.
+    if (!m_activeProject)
+        return false;
+    if (!m_activeProject->has_story()) {
+        QMessageBox::warning(this, tr("Content Pack has no Story!"),
+                             tr("The active Content Pack requires a Story in order to test "
+                                "Scenes. You can set up a Story from the Edit->Edit Story "
+                                "Properties menu."));
+        return false;
+    }
+    return maybeSaveScene();
+}
+
+void MainWindow::on_actionEdit_Scene_Scratchpad_triggered()
+{
+    if (!canTestScene())
+        return;
+    auto *dialog = new Scratchpad(nullptr);
+    dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    if (dialog->exec() == QDialog::Accepted)
+        m_sceneDocument->testScene(Scratchpad::activeScratchpad, Scratchpad::validationEnabled);
+    delete dialog;
+}
+
+void MainWindow::on_actionTest_Scene_triggered()
+{
+    if (canTestScene())
+        m_sceneDocument->testScene(nullptr, true);
+}
 
 // --- Undo protocol and map commands ---
 
@@ -129,19 +298,42 @@ void MainWindow::endUndoMacro()
     m_undoStack->endMacro();
 }
 
+QAction *MainWindow::layerAction(int layer) const
+{
+    QAction *const actions[] = {
+        ui->actionToggle_Ground_Layer,      ui->actionToggle_Ground_Decoration_Layer,
+        ui->actionToggle_Wall_Layer,        ui->actionToggle_Wall_Decoration_Layer,
+        ui->actionToggle_Props_Layer,       ui->actionToggle_Actor_Layer,
+        ui->actionToggle_Region_Layer,      ui->actionToggle_Path_Layer,
+        ui->actionToggle_Light_Layer,       ui->actionToggle_Invisible_Props_Layer,
+        ui->actionToggle_Under_Floor_Layer,
+    };
+    return layer >= 0 && layer <= 10 ? actions[layer] : nullptr;
+}
+
 void MainWindow::updateLayerIcons(int layer, QString suffix)
 {
-    if (layer < 0 || layer > 10)
+    QAction *action = layerAction(layer);
+    if (action)
+        action->setIcon(QIcon(QString::fromLatin1(LayerIconPaths[layer]).arg(suffix)));
+}
+
+void MainWindow::layerVisibilityChanged(int layer)
+{
+    if (!m_mapView || !layerAction(layer))
         return;
-    const QList<QAction *> actions = ui->LayerActionsToolbar->actions();
-    Q_UNUSED(actions)
-    Q_UNUSED(LayerIconPaths)
-    Q_UNUSED(suffix)
+    m_mapView->toggleLayerVisibility(layer);
+    const int state = m_mapView->layerStates.value(layer);
+    m_layerStates.insert(layer, state);
+    updateLayerIcons(layer, state == 1 ? QStringLiteral("Disabled") : QString());
 }
 
 void MainWindow::centerMapViewOn(QPointF gridPosition)
 {
-    Q_UNUSED(gridPosition)
+    if (!m_mapView)
+        return;
+    // Truncated toward zero, as every grid position becomes a cell.
+    m_mapView->centerOn(MapView::gridToScene(int(gridPosition.x()), int(gridPosition.y())));
 }
 
 bool MainWindow::isShowCountsOnHover() const
@@ -151,118 +343,290 @@ bool MainWindow::isShowCountsOnHover() const
 
 void MainWindow::refreshClipboardPropDefs()
 {
+    for (QGraphicsItem *item : std::as_const(m_propClipboard)) {
+        PropInstance *prop = m_sceneDocument->getPropInstanceForItem(item);
+        if (!prop)
+            continue;
+        const ruravor::PropDef *def = nullptr;
+        const QModelIndex index =
+            m_contentPack->getItem(prop->familyName, ruravor::PropDef::descriptor());
+        if (ContentPackItem *packItem = m_contentPack->itemFromIndex(index)) {
+            if (packItem->ensureLoaded())
+                def = dynamic_cast<const ruravor::PropDef *>(packItem->message);
+        }
+        prop->setPropDef(PropInstance::sharedPropDef(def));
+    }
     emit mapPropDefsRefreshed();
 }
 
 void MainWindow::changeZoomBoxValue(int value)
 {
-    Q_UNUSED(value)
+    if (m_mapView)
+        m_mapView->setZoom(value);
 }
 
-void MainWindow::layerVisibilityChanged(int layer)
+void MainWindow::on_actionDecrease_Zoom_triggered()
 {
-    Q_UNUSED(layer)
+    if (m_mapView)
+        m_mapView->decreaseZoom();
 }
 
-void MainWindow::on_actionNew_File_triggered() { }
-void MainWindow::on_actionNew_Scene_triggered() { }
-void MainWindow::on_actionNew_Conversation_triggered() { }
-void MainWindow::on_actionNew_Quest_Item_triggered() { }
-void MainWindow::on_actionLink_Map_to_Scene_triggered() { }
-void MainWindow::on_actionOpen_Scene_triggered() { }
-void MainWindow::on_actionSave_triggered() { }
-void MainWindow::on_actionSave_As_triggered() { }
-void MainWindow::on_actionClear_Scene_Data_triggered() { }
-void MainWindow::on_actionEdit_Scene_Properties_triggered() { }
-void MainWindow::on_actionEdit_Scene_Scratchpad_triggered() { }
-void MainWindow::on_actionTest_Scene_triggered() { }
-void MainWindow::on_actionDecrease_Zoom_triggered() { }
-void MainWindow::on_actionIncrease_Zoom_triggered() { }
-void MainWindow::on_actionCenter_Map_View_triggered() { }
+void MainWindow::on_actionIncrease_Zoom_triggered()
+{
+    if (m_mapView)
+        m_mapView->increaseZoom();
+}
+
+void MainWindow::on_actionCenter_Map_View_triggered()
+{
+    if (m_mapView)
+        m_mapView->centerMap();
+}
+
 void MainWindow::on_actionCut_triggered() { }
+
 void MainWindow::on_actionCopy_triggered() { }
+
 void MainWindow::on_actionPaste_triggered() { }
+
 void MainWindow::on_actionUndo_triggered()
 {
     m_undoStack->undo();
 }
+
 void MainWindow::on_actionRedo_triggered()
 {
     m_undoStack->redo();
 }
-void MainWindow::on_actionOverdraw_Mode_triggered() { }
-void MainWindow::on_actionSelect_Similar_triggered() { }
-void MainWindow::on_actionToggleLOD_triggered() { }
-void MainWindow::on_actionToggleCover_triggered() { }
-void MainWindow::on_actionToggle_File_Info_triggered() { }
-void MainWindow::on_actionToggle_Compass_triggered() { }
-void MainWindow::on_actionToggle_Selected_Bounding_Box_triggered() { }
-void MainWindow::on_actionEdit_Active_Prop_triggered() { }
+
+void MainWindow::on_actionOverdraw_Mode_triggered()
+{
+    if (m_mapView)
+        m_mapView->toggleOverdrawMode();
+}
+
+void MainWindow::on_actionSelect_Similar_triggered()
+{
+    if (m_mapView)
+        m_mapView->selectSimilar();
+}
+
+void MainWindow::on_actionToggleLOD_triggered()
+{
+    if (!m_mapView)
+        return;
+    m_mapView->cycleLodMode();
+    ui->actionToggleLOD->setIcon(
+        QIcon(QStringLiteral(":/images/resources/ed_lod_%1.png").arg(m_mapView->lodMode)));
+}
+
+void MainWindow::on_actionToggleCover_triggered()
+{
+    m_showCover = !m_showCover;
+    ui->actionToggleCover->setIcon(
+        QIcon(m_showCover ? QStringLiteral(":/images/resources/cover_heavy_z.png")
+                          : QStringLiteral(":/images/resources/coverDisabled.png")));
+    if (!m_mapView)
+        return;
+    for (PropInstance *prop : std::as_const(m_mapView->propInstances))
+        prop->updateCoverIndicators(m_showCover);
+}
+
+static QString toggleSuffix(bool on)
+{
+    return on ? QString() : QStringLiteral("Disabled");
+}
+
+void MainWindow::on_actionToggle_File_Info_triggered()
+{
+    if (!m_mapView)
+        return;
+    m_mapView->showFileInfo = !m_mapView->showFileInfo;
+    m_showProjectInfo = m_mapView->showFileInfo;
+    m_mapView->positionFileInfoWidget();
+    ui->actionToggle_File_Info->setIcon(QIcon(
+        QStringLiteral(":/images/resources/question%1.png").arg(toggleSuffix(m_showProjectInfo))));
+}
+
+void MainWindow::on_actionToggle_Compass_triggered()
+{
+    if (!m_mapView)
+        return;
+    m_mapView->showCompass = !m_mapView->showCompass;
+    m_showMapCompass = m_mapView->showCompass;
+    m_mapView->positionCompass();
+    ui->actionToggle_Compass->setIcon(QIcon(
+        QStringLiteral(":/images/resources/compass%1.png").arg(toggleSuffix(m_showMapCompass))));
+}
+
+void MainWindow::on_actionToggle_Selected_Bounding_Box_triggered()
+{
+    if (!m_mapView)
+        return;
+    m_mapView->showBoundingBox = !m_mapView->showBoundingBox;
+    m_showMapBoundingBox = m_mapView->showBoundingBox;
+    m_mapView->updateSelectionBoxes(m_showMapBoundingBox);
+    ui->actionToggle_Selected_Bounding_Box->setIcon(
+        QIcon(QStringLiteral(":/images/resources/ed_visibility_boundingBox%1.png")
+                  .arg(toggleSuffix(m_showMapBoundingBox))));
+}
+
+void MainWindow::on_actionEdit_Active_Prop_triggered()
+{
+    if (m_mapView && QApplication::focusWidget() == m_mapView
+        && !m_mapView->selectedItems.isEmpty()) {
+        QGraphicsItem *item = m_mapView->selectedItems.constFirst();
+        const int layer = MapItemKeys::layer(item);
+        if (layer != ruravor::MAPLAYER_REGIONS && layer != ruravor::MAPLAYER_PATHS
+            && layer != ruravor::MAPLAYER_LIGHTS) {
+            if (auto *prop = static_cast<PropInstance *>(MapItemKeys::owner(item))) {
+                if (prop->instanceData && prop->instanceData->has_character_instance()) {
+                    showPropInstanceProperties(prop);
+                    // The character editor opens from the property dock once it has one.
+                    return;
+                }
+                // The prop-definition editor runs on the family's item once it exists.
+                return;
+            }
+        }
+    }
+    ui->assetLibraryView->on_actionEdit_Asset_triggered();
+}
 
 // --- Docks and property dispatch ---
 
 void MainWindow::toggleQDockWidgetVisibility(QDockWidget *dock)
 {
-    Q_UNUSED(dock)
+    if (dock->isHidden()) {
+        dock->setVisible(true);
+        dock->setFloating(false);
+    } else {
+        dock->hide();
+    }
 }
 
-void MainWindow::on_actionStory_Data_triggered() { }
-void MainWindow::on_actionAsset_Library_triggered() { }
-void MainWindow::on_actionScene_Data_triggered() { }
-void MainWindow::on_actionScene_Contents_triggered() { }
-void MainWindow::on_actionProperties_Browser_triggered() { }
-void MainWindow::on_actionScene_Analysis_triggered() { }
+void MainWindow::on_actionStory_Data_triggered()
+{
+    toggleQDockWidgetVisibility(ui->storyDataDockWidget);
+}
+
+void MainWindow::on_actionAsset_Library_triggered()
+{
+    toggleQDockWidgetVisibility(ui->assetLibraryDockWidget);
+}
+
+void MainWindow::on_actionScene_Data_triggered()
+{
+    toggleQDockWidgetVisibility(ui->sceneDataDockWidget);
+}
+
+void MainWindow::on_actionScene_Contents_triggered()
+{
+    toggleQDockWidgetVisibility(ui->sceneContentsDockWidget);
+}
+
+void MainWindow::on_actionProperties_Browser_triggered()
+{
+    toggleQDockWidgetVisibility(ui->propertyBrowserDockWidget);
+}
+
+void MainWindow::on_actionScene_Analysis_triggered()
+{
+    toggleQDockWidgetVisibility(ui->sceneAnalysisDockWidget);
+}
+
 void MainWindow::on_storyDataDockWidget_visibilityChanged(bool visible)
 {
-    Q_UNUSED(visible)
-}
-void MainWindow::on_assetLibraryDockWidget_visibilityChanged(bool visible)
-{
-    Q_UNUSED(visible)
-}
-void MainWindow::on_sceneDataDockWidget_visibilityChanged(bool visible)
-{
-    Q_UNUSED(visible)
-}
-void MainWindow::on_sceneContentsDockWidget_visibilityChanged(bool visible)
-{
-    Q_UNUSED(visible)
-}
-void MainWindow::on_propertyBrowserDockWidget_visibilityChanged(bool visible)
-{
-    Q_UNUSED(visible)
-}
-void MainWindow::on_sceneAnalysisDockWidget_visibilityChanged(bool visible)
-{
-    Q_UNUSED(visible)
+    ui->actionStory_Data->setChecked(visible);
 }
 
-void MainWindow::refreshStoryDataView() { }
+void MainWindow::on_assetLibraryDockWidget_visibilityChanged(bool visible)
+{
+    ui->actionAsset_Library->setChecked(visible);
+}
+
+void MainWindow::on_sceneDataDockWidget_visibilityChanged(bool visible)
+{
+    ui->actionScene_Data->setChecked(visible);
+}
+
+void MainWindow::on_sceneContentsDockWidget_visibilityChanged(bool visible)
+{
+    ui->actionScene_Contents->setChecked(visible);
+}
+
+void MainWindow::on_propertyBrowserDockWidget_visibilityChanged(bool visible)
+{
+    ui->actionProperties_Browser->setChecked(visible);
+}
+
+void MainWindow::on_sceneAnalysisDockWidget_visibilityChanged(bool visible)
+{
+    ui->actionScene_Analysis->setChecked(visible);
+}
+
+// The panels' own operations come with the panels; until then these only keep their place.
+void MainWindow::refreshStoryDataView()
+{
+    ui->storyDataView->on_actionRefresh_triggered();
+}
+
 void MainWindow::clearSceneDataEditor() { }
+
 void MainWindow::showSceneDataTrigger(TriggerModel *trigger)
 {
     Q_UNUSED(trigger)
 }
+
 void MainWindow::clearPropertyBrowser() { }
+
 void MainWindow::showPropInstanceProperties(PropInstance *prop)
 {
     Q_UNUSED(prop)
 }
+
 void MainWindow::showRegionProperties(SceneRegion *region)
 {
     Q_UNUSED(region)
 }
+
 void MainWindow::showPatrolRouteProperties(PatrolRoute *route)
 {
     Q_UNUSED(route)
 }
+
 void MainWindow::showItemProperties(QGraphicsItem *item)
 {
-    Q_UNUSED(item)
+    if (!item)
+        return;
+    const int layer = MapItemKeys::layer(item);
+    if (layer < 0 || layer > 10)
+        return;
+    void *owner = MapItemKeys::owner(item);
+    if (!owner)
+        return;
+    if (layer == ruravor::MAPLAYER_REGIONS)
+        showRegionProperties(static_cast<SceneRegion *>(owner));
+    else if (layer == ruravor::MAPLAYER_PATHS)
+        showPatrolRouteProperties(static_cast<PatrolRouteNode *>(owner)->route);
+    else
+        showPropInstanceProperties(static_cast<PropInstance *>(owner));
 }
+
 void MainWindow::sceneDataItemModelChanged(QStandardItem *item)
 {
-    Q_UNUSED(item)
+    QStandardItem *group = m_sceneDocument->triggersGroup;
+    if (!group || !item)
+        return;
+    for (int row = 0; row < group->rowCount(); ++row) {
+        if (group->child(row, 0) != item)
+            continue;
+        if (TriggerModel *trigger = m_sceneDocument->getTriggerAt(row)) {
+            trigger->setSceneDataItem(item);
+            trigger->updateNameFromItem();
+            return;
+        }
+    }
 }
 
 // --- Help ---

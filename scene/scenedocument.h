@@ -18,6 +18,7 @@ class PatrolRoute;
 class PatrolRouteNode;
 class PropInstance;
 class QGraphicsItem;
+class QIcon;
 class QProgressDialog;
 class QStandardItem;
 class QStandardItemModel;
@@ -86,6 +87,8 @@ public:
 
     // The one document of the run (the window's), or null before it exists.
     static SceneDocument *active();
+    // The icon of a row kind, made once: rows of large scenes share it.
+    static QIcon rowIcon(const QString &resource);
 
     // Lifecycle and trees.
     void createModels();
@@ -122,6 +125,8 @@ public:
 
     // Loading and map linking.
     void openSceneDialog();
+    // Opens the record picked in the Open Scene dialog; false when it was not loaded.
+    bool openChosenScene(const ProjectFile &record);
     bool openScene(const ProjectFile &file);
     bool loadScene(ruravor::SceneDef *scene, const QString &filePath);
     void setLoadProgressMaximum(const ruravor::SceneDef &scene, QProgressDialog *dialog);

@@ -1,4 +1,5 @@
 #include "editorcontext.h"
+#include "filedropdowndialog.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
 #include "patrolroute.h"
@@ -11,8 +12,10 @@
 #include "scenewindow.h"
 #include "tile.h"
 
+#include <QFile>
 #include <QGraphicsPixmapItem>
 #include <QIcon>
+#include <QMessageBox>
 #include <QStandardItem>
 
 // The scene's map objects: actors, interactable props, regions and patrol routes. Their
@@ -293,7 +296,7 @@ namespace {
 
 QStandardItem *mapObjectRow(const QString &name, const QString &icon, int kind, void *object)
 {
-    auto *row = new QStandardItem(QIcon(icon), name);
+    auto *row = new QStandardItem(SceneDocument::rowIcon(icon), name);
     row->setEditable(false);
     row->setSelectable(true);
     row->setDragEnabled(false);
@@ -453,9 +456,33 @@ void SceneDocument::writeMapObjects(ruravor::SceneDef *scene)
     }
 }
 
-void SceneDocument::openSceneDialog() { }
+void SceneDocument::openSceneDialog()
+{
+    openChosenScene(FileDropdownDialog::getFile(QObject::tr("Open Scene"),
+                                                QStringLiteral("/data/scenes"),
+                                                QStringLiteral("*.qvt*"), QString()));
+}
+
+bool SceneDocument::openChosenScene(const ProjectFile &record)
+{
+    if (record.path.isEmpty())
+        return false;
+    // A zipped record's path names an archive entry, not a file: the reader checks it.
+    if (!record.zipped) {
+        QFile file(record.path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            QMessageBox::warning(
+                SceneWindow::dialogParent(), QObject::tr("Scene Editor"),
+                QObject::tr("Cannot read file %1:\n%2.").arg(record.path, file.errorString()),
+                QMessageBox::Ok);
+            return false;
+        }
+    }
+    return openScene(record);
+}
 
 ProjectFile SceneDocument::selectMapFile()
 {
-    return ProjectFile();
+    return FileDropdownDialog::getFile(QObject::tr("Select Map File"), QStringLiteral("/data/maps"),
+                                       QStringLiteral("*.qvm*"), QString());
 }

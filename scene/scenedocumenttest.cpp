@@ -49,13 +49,6 @@ void setRunFields(ruravor::ScratchpadDef &message, const QString &workingDirecto
         message.set_nuyen(0);
 }
 
-// Stand-in until the scene document records its linked map itself.
-QString linkedMapName()
-{
-    const QString name = MainWindow::instance()->getActiveMapName();
-    return name == QCoreApplication::translate("MainWindow", "NO MAP") ? QString() : name;
-}
-
 } // namespace
 
 QString SceneDocument::testOutputFolder(const QString &id, const QString &name)
@@ -86,7 +79,7 @@ quint16 SceneDocument::testScenePort()
 void SceneDocument::testScene(const ruravor::ScratchpadDef *scratchpad, bool validate)
 {
     MainWindow *window = MainWindow::instance();
-    if (linkedMapName().isEmpty()) {
+    if (mapName.isEmpty()) {
         QMessageBox::warning(
             window, QStringLiteral("No Map Found!"),
             QStringLiteral("You must link a map to this Scene in order to test it."));

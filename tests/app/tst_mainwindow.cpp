@@ -2,6 +2,7 @@
 #include "errormessagebox.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
+#include "modalwatcher.h"
 #include "reporter.h"
 #include "sceneanalysisview.h"
 #include "standardfolders.h"
@@ -311,10 +312,16 @@ void TestMainWindow::formActions()
     const QList<QAction *> actions = ::formActions(window);
     QCOMPARE(actions.size(), 68);
     // The commands that need an active pack are off while none is open.
-    const QStringList needPack { "actionNew_Scene", "actionNew_Conversation", "actionOpen_Scene",
-                                 "actionSave", "actionSave_As", "actionEdit_Project_Dependencies",
-                                 "actionPublish_Locally", "actionPublish_To",
-                                 "actionEdit_Project_Properties", "actionEdit_Scene_Properties",
+    const QStringList needPack { "actionNew_Scene",
+                                 "actionNew_Conversation",
+                                 "actionOpen_Scene",
+                                 "actionSave",
+                                 "actionSave_As",
+                                 "actionEdit_Project_Dependencies",
+                                 "actionPublish_Locally",
+                                 "actionPublish_To",
+                                 "actionEdit_Project_Properties",
+                                 "actionEdit_Scene_Properties",
                                  "actionEdit_Scene_Scratchpad" };
     QStringList checkable;
     for (QAction *action : actions) {
@@ -377,7 +384,13 @@ void TestMainWindow::ctrlOOpensScene()
     openSceneAction->setEnabled(true); // as with a pack open
     QSignalSpy openScene(openSceneAction, &QAction::triggered);
     QSignalSpy overdraw(window.findChild<QAction *>("actionOverdraw_Mode"), &QAction::triggered);
-    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    {
+        // Without a pack the command only says why it cannot open a scene.
+        ModalWatcher watcher;
+        QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(watcher.boxes.value(0).section(QLatin1String(" | "), 0, 0),
+                 QStringLiteral("No active Content Pack!"));
+    }
     QCOMPARE(openScene.size(), 1);
     QCOMPARE(overdraw.size(), 0);
 

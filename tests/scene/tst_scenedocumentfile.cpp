@@ -8,6 +8,7 @@
 #include "scenewindow.h"
 #include "testfiles.h"
 #include "triggermodel.h"
+#include "zip/unzip.h"
 
 #include <google/protobuf/util/message_differencer.h>
 
@@ -127,6 +128,7 @@ private slots:
     void missingActorDefinitionRefusesTheScene();
     void loadDefaultsAndRepairs();
     void sceneTagMadeByAnActorIsSaved();
+    void zippedSceneOpensFromTheDialogRecord();
 
 private:
     QString root() const { return m_work->path() + QLatin1String("/Pack"); }
@@ -339,6 +341,38 @@ void TestSceneDocumentFile::sceneTagMadeByAnActorIsSaved()
     QCOMPARE(saved->sensetags_size(), 2);
     QCOMPARE(saved->sensetags(0), std::string("guard"));
     QCOMPARE(saved->sensetags(1), std::string("quiet"));
+}
+
+void TestSceneDocumentFile::zippedSceneOpensFromTheDialogRecord()
+{
+    const QString archive = m_work->path() + "/Zipped.zip";
+    QVERIFY(writeArchive(archive,
+                         { { "data/scenes/dockside.qvt.bytes", binaryOf(richScene()) },
+                           { "data/maps/harbour.qvm.bytes", QByteArray() } }));
+    auto *zip = new UnZip;
+    QCOMPARE(zip->openArchive(archive), UnZip::Ok);
+    RegisterContentPack(ContentPackRegistry(), "zipped", "Zipped", archive + "/project.cpack.bytes",
+                        archive, QString(), true, true, zip);
+    ProjectFile record;
+    record.packId = "zipped";
+    record.folder = "/data/scenes";
+    record.path = archive + "/data/scenes/dockside.qvt.bytes";
+    record.binary = true;
+    record.zipped = true;
+    // Without a window the map step only checks a plain file: give it one.
+    writeFile(root() + "/data/maps/harbour.qvm.txt", "");
+    registerScenePack("pack", root(), false);
+
+    QVERIFY(m_scene->openChosenScene(record));
+    QCOMPARE(m_scene->sceneName, QStringLiteral("dockside"));
+    QCOMPARE(m_scene->sceneTitle, QStringLiteral("Dockside"));
+
+    ProjectFile missing = record;
+    missing.zipped = false;
+    DialogScript script({ DialogScript::press("OK") });
+    QVERIFY(!m_scene->openChosenScene(missing));
+    QCOMPARE(script.shown(), 1);
+    QVERIFY(script.texts().first().startsWith("Scene Editor: Cannot read file"));
 }
 
 QTEST_MAIN(TestSceneDocumentFile)
