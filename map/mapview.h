@@ -126,6 +126,10 @@ public:
     QMap<int, PropInstance *> propInstances;
 
     // --- Area selection and the prop clipboard (mapviewclipboard.cpp) ---
+    void finishAreaSelection();
+    void copyTiles();
+    void cutTiles();
+    void pasteTiles();
     // --- end of block ---
 
 public slots:
