@@ -19,6 +19,7 @@
 #include <QSpinBox>
 #include <QStandardItem>
 #include <QStandardItemModel>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUdpSocket>
@@ -86,6 +87,7 @@ private slots:
     void init();
     void savePrompt_data();
     void savePrompt();
+    void mapWindowOpensAndFollowsTheWindow();
     void layerKeys();
     void levelOfDetailCycles();
     void undoMacroIsOneStep();
@@ -146,6 +148,56 @@ void TestSceneCommands::savePrompt()
                       : QString());
     // Discarding lets the caller go on, but the edits are still unsaved.
     QCOMPARE(window.isWindowModified(), modified);
+}
+
+void TestSceneCommands::mapWindowOpensAndFollowsTheWindow()
+{
+    const QString packs = m_home.path() + QStringLiteral("/maps");
+    QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/base", packs + "/base"));
+    QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/story", packs + "/story"));
+    MainWindow window { packs + "/story" };
+    window.openContentPack(packs + "/story", false);
+    const QString storyId = window.getActiveProjectId();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.setActiveScene(QStringLiteral("dockside"), storyId);
+    window.setActiveMap(QStringLiteral("dockside"), storyId);
+
+    // A map that does not load leaves no window and the records as they were.
+    QVERIFY(!window.openMapWindow(packs + "/story/data/maps/missing.qvm.txt", QStringLiteral("x")));
+    QVERIFY(!window.getMapView());
+    QCOMPARE(window.getActiveMapPackId(), storyId);
+
+    // Cancel at the save prompt changes nothing either.
+    window.setModified();
+    {
+        ModalDriver driver([](QWidget *modal) {
+            if (auto *box = qobject_cast<QMessageBox *>(modal))
+                QTest::mouseClick(box->button(QMessageBox::Cancel), Qt::LeftButton);
+        });
+        QVERIFY(!window.openMapWindow(packs + "/story/data/maps/dockside.qvm.txt", storyId));
+    }
+    QVERIFY(!window.getMapView());
+    window.clearModified();
+
+    QVERIFY(window.openMapWindow(packs + "/story/data/maps/dockside.qvm.txt", storyId));
+    MapView *view = window.getMapView();
+    QVERIFY(view);
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("File loaded"));
+    QCOMPARE(window.getActiveMapName(), QStringLiteral("dockside"));
+    QVERIFY(!window.isActiveMapLocked());
+    QCOMPARE(window.getActiveScene()->mapView, view);
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->geometry(), view->parentWidget()->rect());
+
+    window.resize(window.width() + 120, window.height() + 80);
+    QTRY_COMPARE(view->geometry(), view->parentWidget()->rect());
+
+    QSignalSpy closed(&window, &MainWindow::mapViewClosed);
+    window.closeMapWindow();
+    QCOMPARE(closed.size(), 1);
+    QVERIFY(!window.getMapView());
+    QVERIFY(!window.getActiveScene()->mapView);
 }
 
 void TestSceneCommands::layerKeys()
