@@ -1,12 +1,36 @@
 #include "commandcharinstanceadd.h"
 
+#include "commandcontext.h"
+#include "propinstance.h"
+#include "scenedocument.h"
+
 CommandCharInstanceAdd::CommandCharInstanceAdd(PropInstance *prop,
-                                               const ruravor::CharacterInstance &characterInstance,
+                                               const ruravor::CharacterInstance &instance,
                                                QUndoCommand *parent)
     : QUndoCommand(parent)
+    , propId(prop ? prop->uniqueId : -1)
+    , characterInstance(instance)
 {
 }
 
-void CommandCharInstanceAdd::undo() { }
+void CommandCharInstanceAdd::redo()
+{
+    PropInstance *prop = CommandContext::findPropInstance(propId);
+    if (!prop || !prop->instanceData)
+        return;
+    *prop->instanceData->mutable_character_instance() = characterInstance;
+    CommandContext::showPropInstanceProperties(prop);
+    if (SceneDocument *scene = CommandContext::scene())
+        scene->recountReferences(false);
+}
 
-void CommandCharInstanceAdd::redo() { }
+void CommandCharInstanceAdd::undo()
+{
+    PropInstance *prop = CommandContext::findPropInstance(propId);
+    if (!prop || !prop->instanceData)
+        return;
+    prop->instanceData->clear_character_instance();
+    CommandContext::showPropInstanceProperties(prop);
+    if (SceneDocument *scene = CommandContext::scene())
+        scene->recountReferences(false);
+}

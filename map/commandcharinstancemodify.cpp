@@ -1,14 +1,36 @@
 #include "commandcharinstancemodify.h"
 
+#include "commandcontext.h"
+#include "propinstance.h"
+#include "scenedocument.h"
+
 CommandCharInstanceModify::CommandCharInstanceModify(PropInstance *prop,
-                                                     const ruravor::CharacterInstance &newInstance,
+                                                     const ruravor::CharacterInstance &edited,
                                                      QUndoCommand *parent)
     : QUndoCommand(parent)
+    , propId(prop ? prop->uniqueId : -1)
+    , newInstance(edited)
 {
+    if (prop && prop->instanceData)
+        oldInstance = *prop->instanceData->mutable_character_instance();
 }
 
-void CommandCharInstanceModify::undo() { }
+void CommandCharInstanceModify::apply(const ruravor::CharacterInstance &value)
+{
+    PropInstance *prop = CommandContext::findPropInstance(propId);
+    if (!prop || !prop->instanceData)
+        return;
+    *prop->instanceData->mutable_character_instance() = value;
+    if (SceneDocument *scene = CommandContext::scene())
+        scene->recountReferences(false);
+}
 
-void CommandCharInstanceModify::redo() { }
+void CommandCharInstanceModify::redo()
+{
+    apply(newInstance);
+}
 
-void CommandCharInstanceModify::apply(const ruravor::CharacterInstance &value) { }
+void CommandCharInstanceModify::undo()
+{
+    apply(oldInstance);
+}

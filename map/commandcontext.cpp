@@ -13,20 +13,19 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "sceneregion.h"
+#include "tile.h"
 
+#include <QDebug>
 #include <QGraphicsItem>
 #include <QPointer>
+#include <QSet>
 #include <QUndoCommand>
 
-namespace {
-
-MainWindow *window()
+MainWindow *CommandContext::window()
 {
     // Commands never create the window: without one (a headless run) they do nothing.
     return EditorContext::instance()->hasWindow() ? MainWindow::instance() : nullptr;
 }
-
-} // namespace
 
 MapView *CommandContext::mapView()
 {
@@ -242,4 +241,96 @@ void CommandContext::destroyDetachedCopy(QGraphicsItem *item)
         delete static_cast<PropInstance *>(object);
         break;
     }
+}
+
+int CommandContext::objectId(const QGraphicsItem *item)
+{
+    void *object = MapItemKeys::owner(item);
+    if (!object)
+        return -1;
+    switch (MapItemKeys::layer(item)) {
+    case ruravor::MAPLAYER_REGIONS:
+        return static_cast<SceneRegion *>(object)->uniqueId;
+    case ruravor::MAPLAYER_PATHS:
+        return static_cast<PatrolRouteNode *>(object)->uniqueId;
+    default:
+        return MapItemKeys::layer(item) <= ruravor::MAPLAYER_UNDERFLOOR
+            ? static_cast<PropInstance *>(object)->uniqueId
+            : -1;
+    }
+}
+
+QList<QGraphicsItem *> CommandContext::oneItemPerObject(const QList<QGraphicsItem *> &items)
+{
+    QList<QGraphicsItem *> result;
+    QSet<void *> seen;
+    for (QGraphicsItem *item : items) {
+        void *object = MapItemKeys::owner(item);
+        if (!object || seen.contains(object))
+            continue;
+        seen.insert(object);
+        result.append(item);
+    }
+    return result;
+}
+
+PropInstance *CommandContext::propOf(const QGraphicsItem *item)
+{
+    const int layer = MapItemKeys::layer(item);
+    if (layer < 0 || layer > ruravor::MAPLAYER_UNDERFLOOR || layer == ruravor::MAPLAYER_REGIONS
+        || layer == ruravor::MAPLAYER_PATHS)
+        return nullptr;
+    auto *prop = static_cast<PropInstance *>(MapItemKeys::owner(item));
+    return prop && prop->instanceData ? prop : nullptr;
+}
+
+QGraphicsItem *CommandContext::detachedCopy(QGraphicsItem *item)
+{
+    void *object = MapItemKeys::owner(item);
+    if (!object)
+        return nullptr;
+    switch (MapItemKeys::layer(item)) {
+    case ruravor::MAPLAYER_REGIONS: {
+        auto *source = static_cast<SceneRegion *>(object);
+        std::unique_ptr<ruravor::RegionDef> stored(source->toRegionDef());
+        auto *copy = new SceneRegion(source->scene, stored.get(), true);
+        copy->setUniqueId(source->uniqueId);
+        return copy->anchorItem;
+    }
+    case ruravor::MAPLAYER_PATHS: {
+        auto *source = static_cast<PatrolRouteNode *>(object);
+        std::unique_ptr<ruravor::PathNode> stored(source->writeToPathNode());
+        // A copy never follows the route pointer: the route may be deleted while it is held.
+        auto *copy = new PatrolRouteNode(stored.get(), nullptr);
+        copy->routeIdRef = source->routeIdRef;
+        copy->setUniqueId(source->uniqueId);
+        return copy->iconItem;
+    }
+    default: {
+        PropInstance *source = propOf(item);
+        if (!source)
+            return nullptr;
+        PropInstance *copy = source->clone(true, source->isActor);
+        if (!copy)
+            return nullptr;
+        copy->setUniqueId(source->uniqueId);
+        return copy->tile;
+    }
+    }
+}
+
+void CommandContext::refreshPropDefs(const QList<QGraphicsItem *> &items)
+{
+    QStringList missing;
+    for (QGraphicsItem *item : items) {
+        PropInstance *prop = propOf(item);
+        if (!prop)
+            continue;
+        if (auto def = findPropDef(prop->familyName))
+            prop->setPropDef(def);
+        else if (!missing.contains(prop->familyName))
+            missing.append(prop->familyName);
+    }
+    if (!missing.isEmpty())
+        qWarning() << "Prop definitions no longer found, kept as they were:" << missing;
 }

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 
+class MainWindow;
 class MapView;
 class PropInstance;
 class QGraphicsItem;
@@ -27,6 +28,8 @@ class PropDef;
 class CommandContext
 {
 public:
+    // The main window while one is registered; never creates one.
+    static MainWindow *window();
     static MapView *mapView();
     // A number that changes whenever another map view opens; a command made on one view
     // does nothing on any other.
@@ -72,6 +75,20 @@ public:
     static QColor highlightColor(const QColor &normal, int state);
     static void applyHighlightEffect(QGraphicsItem *item, int state);
     static void setItemOpacity(QGraphicsItem *item, int state);
+
+    // The unique number of the object behind an item (a tile's badge carries none itself).
+    static int objectId(const QGraphicsItem *item);
+    // One item per object, in order: an item whose owner came earlier is left out.
+    static QList<QGraphicsItem *> oneItemPerObject(const QList<QGraphicsItem *> &items);
+    // A copy of the object behind an item, on no map, with the same unique number and object
+    // id reference; its holder owns it. Works without a map. Null for an item without object.
+    static QGraphicsItem *detachedCopy(QGraphicsItem *item);
+    // The prop or actor behind an item, or null (regions, path nodes, empty instances).
+    static PropInstance *propOf(const QGraphicsItem *item);
+
+    // Gives the props among the items their definitions again by family name; one that no
+    // longer resolves keeps its definition, and all such names go in one warning.
+    static void refreshPropDefs(const QList<QGraphicsItem *> &items);
 
     // Frees a detached copy: its object and, with it, every item of the object.
     static void destroyDetachedCopy(QGraphicsItem *item);

@@ -1,22 +1,116 @@
 #include "commandpropinstanceadd.h"
 
-CommandPropInstanceAdd::CommandPropInstanceAdd(const ruravor::PropDef *def,
-                                               const QString &contentPackId,
-                                               const QVector3 &position, bool isActor,
+#include "commandcontext.h"
+#include "imagegeometry.h"
+#include "mainwindow.h"
+#include "mapview.h"
+#include "propinstance.h"
+#include "scenedocument.h"
+
+#include <QDebug>
+
+CommandPropInstanceAdd::CommandPropInstanceAdd(const ruravor::PropDef *def, const QString &packId,
+                                               const QVector3 &at, bool actor,
                                                const ruravor::CharacterInstance *characterInstance,
                                                QUndoCommand *parent)
     : QUndoCommand(parent)
+    , isActor(actor)
+    , propDef(PropInstance::sharedPropDef(def))
+    , propFamilyName(GetPropFamilyName(def))
+    , contentPackId(packId)
+    , position(at)
+    , m_viewSerial(CommandContext::viewSerial())
 {
+    if (characterInstance)
+        m_characterInstance = std::make_unique<ruravor::CharacterInstance>(*characterInstance);
+    if (MainWindow *window = CommandContext::window()) {
+        connect(window, &MainWindow::mapViewClosed, this,
+                &CommandPropInstanceAdd::handleMapViewClosed);
+        connect(window, &MainWindow::mapPropDefsRefreshed, this,
+                &CommandPropInstanceAdd::handlePropDefRefresh);
+    }
 }
 
-CommandPropInstanceAdd::~CommandPropInstanceAdd() = default;
+CommandPropInstanceAdd::~CommandPropInstanceAdd()
+{
+    handleMapViewClosed();
+}
 
-void CommandPropInstanceAdd::undo() { }
+void CommandPropInstanceAdd::setInitialLight(const ruravor::Light &light)
+{
+    m_initialLight = std::make_unique<ruravor::Light>(light);
+}
 
-void CommandPropInstanceAdd::redo() { }
+void CommandPropInstanceAdd::redo()
+{
+    MapView *view = CommandContext::mapViewFor(m_viewSerial);
+    SceneDocument *scene = CommandContext::scene();
+    if (!view || !scene)
+        return;
+    if (!isActor && !PropInstance::isPlaceable(propDef.get())) {
+        qWarning() << "Cannot place" << propFamilyName << "- its definition has no views";
+        return;
+    }
+    PropInstance *created = nullptr;
+    if (isActor) {
+        // The scene copies the definition it is given; it never writes to it.
+        auto *def = const_cast<ruravor::PropDef *>(propDef.get());
+        created = m_created ? scene->addActor(position, def, m_created.get(), nullptr)
+                            : scene->addActor(position, def, nullptr, m_characterInstance.get());
+    } else {
+        created = new PropInstance(propDef, contentPackId, m_created.get(), true, false, nullptr);
+    }
+    if (!created || !created->instanceData) {
+        qWarning() << "Cannot place" << propFamilyName;
+        if (!isActor)
+            delete created;
+        return;
+    }
+    // A redo brings back the object of the first one, so later steps still find it.
+    if (createdId)
+        created->setUniqueId(createdId);
+    else
+        createdId = created->uniqueId;
+    if (m_initialLight)
+        *created->instanceData->mutable_light() = *m_initialLight;
+    if (!isActor)
+        view->addPropInstance(created, position, m_created ? created->orientation : -1);
+    scene->updateActorAppearance(created);
+    if (createdIdRef.isEmpty() && created->instanceData->has_idref())
+        createdIdRef = QString::fromStdString(created->instanceData->idref().id());
+    CommandContext::setModified();
+}
 
-void CommandPropInstanceAdd::handlePropDefRefresh() { }
+void CommandPropInstanceAdd::undo()
+{
+    MapView *view = CommandContext::mapViewFor(m_viewSerial);
+    SceneDocument *scene = CommandContext::scene();
+    if (!view || !scene)
+        return;
+    PropInstance *created = CommandContext::findPropInstance(createdId);
+    if (!created || created->isActor != isActor)
+        return;
+    m_created = std::make_unique<ruravor::PropInstance>(*created->instanceData);
+    if (isActor) {
+        scene->removeActor(created);
+    } else {
+        view->removePropInstance(created);
+        delete created;
+    }
+    CommandContext::setModified();
+}
 
-void CommandPropInstanceAdd::handleMapViewClosed() { }
+void CommandPropInstanceAdd::handlePropDefRefresh()
+{
+    qWarning("CommandPropInstanceAdd handlePropDefRefresh");
+    if (auto refreshed = CommandContext::findPropDef(propFamilyName))
+        propDef = refreshed;
+    else
+        qWarning() << "Prop definitions no longer found, kept as they were:" << propFamilyName;
+}
 
-void CommandPropInstanceAdd::setInitialLight(const ruravor::Light &light) { }
+void CommandPropInstanceAdd::handleMapViewClosed()
+{
+    if (MainWindow *window = CommandContext::window())
+        disconnect(window, nullptr, this, nullptr);
+}

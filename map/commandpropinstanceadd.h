@@ -44,5 +44,7 @@ public slots:
 private:
     std::unique_ptr<ruravor::CharacterInstance> m_characterInstance;
     std::unique_ptr<ruravor::Light> m_initialLight;
+    // The object's message as it was taken off the map, for the next redo.
+    std::unique_ptr<ruravor::PropInstance> m_created;
     int m_viewSerial = 0;
 };

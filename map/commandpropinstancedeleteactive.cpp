@@ -1,16 +1,83 @@
 #include "commandpropinstancedeleteactive.h"
 
+#include "commandcontext.h"
+#include "mainwindow.h"
+#include "mapview.h"
+#include "propinstance.h"
+#include "scenedocument.h"
+
 CommandPropInstanceDeleteActive::CommandPropInstanceDeleteActive(QUndoCommand *parent)
     : QUndoCommand(parent)
+    , m_viewSerial(CommandContext::viewSerial())
 {
+    if (MainWindow *window = CommandContext::window()) {
+        connect(window, &MainWindow::mapViewClosed, this,
+                &CommandPropInstanceDeleteActive::handleMapViewClosed);
+        connect(window, &MainWindow::mapPropDefsRefreshed, this,
+                &CommandPropInstanceDeleteActive::handlePropDefRefresh);
+    }
 }
 
-CommandPropInstanceDeleteActive::~CommandPropInstanceDeleteActive() = default;
+CommandPropInstanceDeleteActive::~CommandPropInstanceDeleteActive()
+{
+    handleMapViewClosed();
+    for (QGraphicsItem *copy : std::as_const(heldCopies))
+        CommandContext::destroyDetachedCopy(copy);
+}
 
-void CommandPropInstanceDeleteActive::undo() { }
+void CommandPropInstanceDeleteActive::redo()
+{
+    MapView *view = CommandContext::mapViewFor(m_viewSerial);
+    SceneDocument *scene = CommandContext::scene();
+    if (!view || !scene)
+        return;
+    for (QGraphicsItem *copy : std::as_const(heldCopies))
+        CommandContext::destroyDetachedCopy(copy);
+    heldCopies.clear();
+    // Every object goes once: removing it frees all of its items, so none is read after.
+    const QList<QGraphicsItem *> objects = CommandContext::oneItemPerObject(view->selectedItems);
+    view->selectedItems.clear();
+    for (QGraphicsItem *item : objects) {
+        if (QGraphicsItem *copy = CommandContext::detachedCopy(item))
+            heldCopies.append(copy);
+        scene->removeMapItem(item);
+    }
+    CommandContext::clearPropertyBrowser();
+    view->updateSelectionBoxes(false);
+    CommandContext::setModified();
+}
 
-void CommandPropInstanceDeleteActive::redo() { }
+void CommandPropInstanceDeleteActive::undo()
+{
+    MapView *view = CommandContext::mapViewFor(m_viewSerial);
+    SceneDocument *scene = CommandContext::scene();
+    if (!view || !scene)
+        return;
+    // Each object comes back as it was: same unique number, same object id reference, so
+    // triggers and teleporters that name it still find it.
+    for (QGraphicsItem *copy : std::as_const(heldCopies)) {
+        if (QGraphicsItem *restored = scene->cloneMapItem(copy, true, true)) {
+            view->selectedItems.append(restored);
+            CommandContext::highlight(restored, 2);
+        }
+        CommandContext::destroyDetachedCopy(copy);
+    }
+    heldCopies.clear();
+    if (view->selectedItems.isEmpty())
+        CommandContext::clearPropertyBrowser();
+    else
+        CommandContext::showItemProperties(view->selectedItems.first());
+    view->updateSelectionBoxes(true);
+    CommandContext::setModified();
+}
 
-void CommandPropInstanceDeleteActive::handlePropDefRefresh() { }
+void CommandPropInstanceDeleteActive::handlePropDefRefresh()
+{
+    CommandContext::refreshPropDefs(heldCopies);
+}
 
-void CommandPropInstanceDeleteActive::handleMapViewClosed() { }
+void CommandPropInstanceDeleteActive::handleMapViewClosed()
+{
+    if (MainWindow *window = CommandContext::window())
+        disconnect(window, nullptr, this, nullptr);
+}

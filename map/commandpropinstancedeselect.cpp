@@ -1,10 +1,42 @@
 #include "commandpropinstancedeselect.h"
 
+#include "commandcontext.h"
+#include "mapview.h"
+
 CommandPropInstanceDeselect::CommandPropInstanceDeselect(QUndoCommand *parent)
     : QUndoCommand(parent)
+    , m_viewSerial(CommandContext::viewSerial())
 {
 }
 
-void CommandPropInstanceDeselect::undo() { }
+void CommandPropInstanceDeselect::redo()
+{
+    MapView *view = CommandContext::mapViewFor(m_viewSerial);
+    if (!view)
+        return;
+    recordedIds.clear();
+    for (QGraphicsItem *item : std::as_const(view->selectedItems)) {
+        recordedIds.append(CommandContext::objectId(item));
+        if (!CommandContext::isLayerDimmed(item))
+            CommandContext::highlight(item, 0);
+    }
+    view->selectedItems.clear();
+    CommandContext::clearPropertyBrowser();
+    view->updateSelectionBoxes(false);
+}
 
-void CommandPropInstanceDeselect::redo() { }
+void CommandPropInstanceDeselect::undo()
+{
+    MapView *view = CommandContext::mapViewFor(m_viewSerial);
+    if (!view)
+        return;
+    view->selectedItems.clear();
+    for (int id : std::as_const(recordedIds)) {
+        QGraphicsItem *item = CommandContext::findItem(id);
+        if (item && !view->selectedItems.contains(item))
+            view->selectedItems.append(item);
+    }
+    for (QGraphicsItem *item : std::as_const(view->selectedItems))
+        CommandContext::highlight(item, 2);
+    view->updateSelectionBoxes(true);
+}

@@ -1,12 +1,37 @@
 #include "commandpropinstancelocalpropertyadd.h"
 
-CommandPropInstanceLocalPropertyAdd::CommandPropInstanceLocalPropertyAdd(
-    PropInstance *prop, const QString &name, int typeId, const QVariant &initialValue,
-    QUndoCommand *parent)
+#include "commandcontext.h"
+#include "commandcustomproperties.h"
+#include "propinstance.h"
+
+#include <QDebug>
+
+CommandPropInstanceLocalPropertyAdd::CommandPropInstanceLocalPropertyAdd(PropInstance *prop,
+                                                                         const QString &name,
+                                                                         int valueTypeId,
+                                                                         const QVariant &initial,
+                                                                         QUndoCommand *parent)
     : QUndoCommand(parent)
+    , propId(prop ? prop->uniqueId : -1)
+    , propertyName(name)
+    , typeId(valueTypeId)
+    , initialValue(initial)
 {
 }
 
-void CommandPropInstanceLocalPropertyAdd::undo() { }
+void CommandPropInstanceLocalPropertyAdd::redo()
+{
+    qDebug() << "redo local property add:" << propertyName;
+    PropInstance *prop = CommandContext::findPropInstance(propId);
+    if (prop && prop->instanceData)
+        CommandCustomProperties::append(prop->instanceData, propertyName, typeId, QVariant());
+}
 
-void CommandPropInstanceLocalPropertyAdd::redo() { }
+void CommandPropInstanceLocalPropertyAdd::undo()
+{
+    PropInstance *prop = CommandContext::findPropInstance(propId);
+    if (!prop || !prop->instanceData)
+        return;
+    CommandCustomProperties::remove(prop->instanceData, propertyName);
+    CommandContext::showPropInstanceProperties(prop);
+}

@@ -1,13 +1,178 @@
 #include "commandpropinstancelocalpropertymodify.h"
 
-CommandPropInstanceLocalPropertyModify::CommandPropInstanceLocalPropertyModify(
-    PropInstance *prop, const QString &name, const QVariant &newValue, QUndoCommand *parent)
-    : QUndoCommand(parent)
+#include "commandcontext.h"
+#include "commandcustomproperties.h"
+#include "contentpackregistry.h"
+#include "mainwindow.h"
+#include "mapview.h"
+#include "propinstance.h"
+#include "scenedocument.h"
+#include "tile.h"
+
+#include <QColor>
+#include <QGraphicsScene>
+#include <QStandardItem>
+
+namespace {
+
+const QString PropName = QStringLiteral("Prop Name");
+const QString Tags = QStringLiteral("Tags");
+const QString LightColor = QStringLiteral("Light Color");
+const QString LightRadius = QStringLiteral("Light Radius");
+const QString LightIntensity = QStringLiteral("Light Intensity");
+const QString HideOnTablets = QStringLiteral("Hide Prop on Tablets");
+
+QStringList tagsOf(const ruravor::PropInstance &message)
 {
+    QStringList tags;
+    for (const std::string &tag : message.generaltags())
+        tags.append(QString::fromStdString(tag));
+    return tags;
 }
 
-void CommandPropInstanceLocalPropertyModify::undo() { }
+void redrawLights(PropInstance *prop)
+{
+    if (prop->mapView && prop->mapView->scene())
+        prop->mapView->scene()->invalidate();
+}
 
-void CommandPropInstanceLocalPropertyModify::redo() { }
+} // namespace
 
-void CommandPropInstanceLocalPropertyModify::apply(const QVariant &value, bool undoing) { }
+CommandPropInstanceLocalPropertyModify::CommandPropInstanceLocalPropertyModify(
+    PropInstance *prop, const QString &name, const QVariant &value, QUndoCommand *parent)
+    : QUndoCommand(parent)
+    , propId(prop ? prop->uniqueId : -1)
+    , propertyName(name)
+    , newValue(value)
+{
+    if (!prop || !prop->instanceData)
+        return;
+    const ruravor::PropInstance &message = *prop->instanceData;
+    m_hadLight = message.has_light();
+    m_hadColor = m_hadLight && message.light().has_color();
+    if (name == PropName) {
+        oldValue = prop->displayName;
+    } else if (name == Tags) {
+        m_oldTags = tagsOf(message);
+        oldValue = m_oldTags.join(QStringLiteral(", "));
+    } else if (name == LightColor) {
+        const ruravor::ColorValue &color = message.light().color();
+        m_oldHex = QString::fromStdString(color.hex());
+        oldValue = QColor::fromRgbF(color.r(), color.g(), color.b());
+    } else if (name == LightRadius) {
+        oldValue = message.light().range();
+    } else if (name == LightIntensity) {
+        oldValue = message.light().intensity();
+    } else if (name == HideOnTablets) {
+        oldValue = message.tablet_optional();
+    } else if (const ruravor::CustomProperty *property =
+                   CommandCustomProperties::find(message, name)) {
+        oldValue = CommandCustomProperties::valueOf(*property);
+    }
+}
+
+void CommandPropInstanceLocalPropertyModify::redo()
+{
+    apply(newValue, false);
+}
+
+void CommandPropInstanceLocalPropertyModify::undo()
+{
+    apply(oldValue, true);
+    if (PropInstance *prop = CommandContext::findPropInstance(propId))
+        CommandContext::showPropInstanceProperties(prop);
+}
+
+void CommandPropInstanceLocalPropertyModify::apply(const QVariant &value, bool undoing)
+{
+    PropInstance *prop = CommandContext::findPropInstance(propId);
+    if (!prop || !prop->instanceData)
+        return;
+    ruravor::PropInstance *message = prop->instanceData;
+
+    if (propertyName == PropName) {
+        QString suffix;
+        if (prop->contentPackId != EditorContext::instance()->activeProjectId()) {
+            suffix =
+                QStringLiteral(" [%1]").arg(ContentPackRegistry()->value(prop->contentPackId).name);
+        }
+        prop->displayName = value.toString();
+        message->set_displayname(prop->displayName.toStdString());
+        QString hover;
+        if (message->has_character_instance()) {
+            const ruravor::CharacterInstance &character = message->character_instance();
+            const QString charName = QString::fromStdString(character.char_name());
+            if (prop->contentsRow) {
+                prop->contentsRow->setData(
+                    QStringLiteral("%1 : %2").arg(charName, prop->displayName), Qt::DisplayRole);
+            }
+            hover = QStringLiteral("%1%2\n%3\n%4")
+                        .arg(prop->displayName, suffix, charName,
+                             QString::fromStdString(character.team_id()));
+        } else {
+            if (prop->contentsRow)
+                prop->contentsRow->setData(prop->displayName, Qt::DisplayRole);
+            hover = prop->displayName + suffix;
+        }
+        if (prop->tile) {
+            prop->tile->setData(38, hover);
+            prop->tile->getBadge()->setData(38, hover);
+        }
+    } else if (propertyName == Tags) {
+        QStringList newTags;
+        if (undoing) {
+            newTags = m_oldTags;
+        } else {
+            // Simplify first, then drop what is empty: a piece of blanks is no tag.
+            for (const QString &piece : value.toString().split(QLatin1Char(','))) {
+                const QString tag = piece.simplified();
+                if (!tag.isEmpty())
+                    newTags.append(tag);
+            }
+        }
+        const QStringList oldTags = tagsOf(*message);
+        message->clear_generaltags();
+        for (const QString &tag : std::as_const(newTags))
+            message->add_generaltags(tag.toStdString());
+        if (SceneDocument *scene = CommandContext::scene()) {
+            scene->updateTagRefs(oldTags, newTags, message, prop->contentsRow, QString());
+            scene->recountReferences(false);
+        }
+    } else if (propertyName == LightColor) {
+        if (undoing && !m_hadColor) {
+            // The whole old colour comes back, absence included; a light made here stays.
+            message->mutable_light()->clear_color();
+        } else {
+            const QColor color = value.value<QColor>();
+            ruravor::ColorValue *stored = message->mutable_light()->mutable_color();
+            stored->set_r(float(color.redF()));
+            stored->set_g(float(color.greenF()));
+            stored->set_b(float(color.blueF()));
+            // Readers prefer the hex text: it must not hide the new channels.
+            if (undoing && !m_oldHex.isEmpty())
+                stored->set_hex(m_oldHex.toStdString());
+            else
+                stored->clear_hex();
+        }
+        redrawLights(prop);
+    } else if (propertyName == LightRadius || propertyName == LightIntensity) {
+        if (propertyName == LightRadius) {
+            message->mutable_light()->set_range(value.toFloat());
+        } else {
+            message->mutable_light()->set_intensity(value.toFloat());
+        }
+        redrawLights(prop);
+    } else if (propertyName == HideOnTablets) {
+        message->set_tablet_optional(value.toBool());
+    } else {
+        auto *properties = message->mutable_properties();
+        for (ruravor::CustomProperty &property : *properties) {
+            if (property.property_id() == propertyName.toStdString()) {
+                const int kind = CommandCustomProperties::kindOf(property);
+                if (kind)
+                    CommandCustomProperties::write(&property, kind, value);
+                break;
+            }
+        }
+    }
+}

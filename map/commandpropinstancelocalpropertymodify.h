@@ -29,7 +29,7 @@ private:
     void apply(const QVariant &value, bool undoing);
     // Old tags as a list, so a tag holding a comma survives an undo.
     QStringList m_oldTags;
-    // Whether the light and its colour existed before, so undo can take them away again.
+    // Whether the light had a colour, and its hex text, so undo restores the whole colour.
     bool m_hadLight = false;
     bool m_hadColor = false;
     QString m_oldHex;

@@ -1,21 +1,75 @@
 #include "commandpropinstancelod.h"
 
-CommandPropInstanceLOD::CommandPropInstanceLOD(int levelOfDetail, QUndoCommand *parent)
+#include "commandcontext.h"
+#include "mapview.h"
+#include "propinstance.h"
+
+CommandPropInstanceLOD::CommandPropInstanceLOD(int level, QUndoCommand *parent)
     : QUndoCommand(parent)
+    , levelOfDetail(level)
+    , m_viewSerial(CommandContext::viewSerial())
 {
+    if (MapView *view = CommandContext::mapView())
+        record(CommandContext::oneItemPerObject(view->selectedItems));
 }
 
-CommandPropInstanceLOD::CommandPropInstanceLOD(int levelOfDetail,
-                                               const QList<QGraphicsItem *> &items,
+CommandPropInstanceLOD::CommandPropInstanceLOD(int level, const QList<QGraphicsItem *> &items,
                                                QUndoCommand *parent)
     : QUndoCommand(parent)
+    , levelOfDetail(level)
+    , m_limited(true)
+    , m_viewSerial(CommandContext::viewSerial())
 {
+    if (!CommandContext::mapView())
+        return;
+    const QList<QGraphicsItem *> objects = CommandContext::oneItemPerObject(items);
+    for (QGraphicsItem *item : objects)
+        m_itemIds.append(CommandContext::objectId(item));
+    record(objects);
 }
 
-void CommandPropInstanceLOD::undo() { }
+void CommandPropInstanceLOD::record(const QList<QGraphicsItem *> &items)
+{
+    for (QGraphicsItem *item : items) {
+        PropInstance *prop = CommandContext::propOf(item);
+        recordedLevels.append(prop ? prop->lod : -1);
+    }
+}
 
-void CommandPropInstanceLOD::redo() { }
+void CommandPropInstanceLOD::apply(bool useRecorded)
+{
+    MapView *view = CommandContext::mapViewFor(m_viewSerial);
+    if (!view)
+        return;
+    QList<QGraphicsItem *> items;
+    if (m_limited) {
+        for (int id : std::as_const(m_itemIds))
+            items.append(CommandContext::findItem(id));
+    } else {
+        items = CommandContext::oneItemPerObject(view->selectedItems);
+    }
+    for (int i = 0; i < items.size() && i < recordedLevels.size(); ++i) {
+        PropInstance *prop = CommandContext::propOf(items.at(i));
+        const int value = useRecorded ? recordedLevels.at(i) : levelOfDetail;
+        if (prop && value >= 0)
+            prop->setLOD(value, false);
+    }
+    view->updateSelectionBoxes(true);
+    if (useRecorded) {
+        if (view->selectedItems.isEmpty())
+            CommandContext::clearPropertyBrowser();
+        else
+            CommandContext::showItemProperties(view->selectedItems.first());
+    }
+    CommandContext::setModified();
+}
 
-void CommandPropInstanceLOD::record(const QList<QGraphicsItem *> &items) { }
+void CommandPropInstanceLOD::redo()
+{
+    apply(false);
+}
 
-void CommandPropInstanceLOD::apply(bool useRecorded) { }
+void CommandPropInstanceLOD::undo()
+{
+    apply(true);
+}

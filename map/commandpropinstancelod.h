@@ -22,6 +22,8 @@ public:
 private:
     void record(const QList<QGraphicsItem *> &items);
     void apply(bool useRecorded);
+    // With given items the command acts on them, found by unique number, not on the selection.
+    bool m_limited = false;
     QList<int> m_itemIds;
     int m_viewSerial = 0;
 };

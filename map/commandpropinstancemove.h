@@ -22,6 +22,5 @@ public:
     QList<QVector3> recordedPositions;
 
 private:
-    QList<int> m_movedIds;
     int m_viewSerial = 0;
 };

@@ -1,16 +1,105 @@
 #include "commandpropinstancepaste.h"
 
+#include "commandcontext.h"
+#include "mainwindow.h"
+#include "mapview.h"
+#include "propinstance.h"
+#include "scenedocument.h"
+
+#include <QDebug>
+
 CommandPropInstancePaste::CommandPropInstancePaste(QUndoCommand *parent)
     : QUndoCommand(parent)
+    , m_viewSerial(CommandContext::viewSerial())
 {
+    if (MainWindow *window = CommandContext::window()) {
+        connect(window, &MainWindow::mapViewClosed, this,
+                &CommandPropInstancePaste::handleMapViewClosed);
+        connect(window, &MainWindow::mapPropDefsRefreshed, this,
+                &CommandPropInstancePaste::handlePropDefRefresh);
+    }
 }
 
-CommandPropInstancePaste::~CommandPropInstancePaste() = default;
+CommandPropInstancePaste::~CommandPropInstancePaste()
+{
+    handleMapViewClosed();
+    for (QGraphicsItem *copy : std::as_const(m_heldCopies))
+        CommandContext::destroyDetachedCopy(copy);
+}
 
-void CommandPropInstancePaste::undo() { }
+void CommandPropInstancePaste::redo()
+{
+    MapView *view = CommandContext::mapViewFor(m_viewSerial);
+    SceneDocument *scene = CommandContext::scene();
+    QList<QGraphicsItem *> *clipboard = CommandContext::clipboard();
+    if (!view || !scene || !clipboard)
+        return;
+    view->selectedItems.clear();
+    if (!pastedIds.isEmpty() || !m_heldCopies.isEmpty()) {
+        // A redo puts back the objects of the first paste, under their numbers and ids.
+        for (QGraphicsItem *copy : std::as_const(m_heldCopies)) {
+            if (QGraphicsItem *restored = scene->cloneMapItem(copy, true, true)) {
+                view->selectedItems.append(restored);
+                CommandContext::highlight(restored, 2);
+            }
+            CommandContext::destroyDetachedCopy(copy);
+        }
+        m_heldCopies.clear();
+    } else {
+        const QVector3 center = view->getViewCenterGridPosition();
+        const QVector3 origin = CommandContext::clipboardOrigin();
+        for (QGraphicsItem *entry : std::as_const(*clipboard)) {
+            PropInstance *prop = CommandContext::propOf(entry);
+            if (prop && !PropInstance::isPlaceable(prop->propDef.get())) {
+                qWarning() << "Cannot paste" << prop->familyName << "- its definition has no views";
+                continue;
+            }
+            QGraphicsItem *pasted = scene->cloneMapItem(entry, true, false);
+            if (!pasted)
+                continue;
+            pastedIds.append(CommandContext::objectId(pasted));
+            CommandContext::highlight(pasted, 2);
+            view->selectedItems.append(pasted);
+            const QVector3 p = scene->getMapItemPosition(pasted);
+            QVector3 target(p.x + (center.x - origin.x), p.y + (center.y - origin.y),
+                            p.z + (center.z - origin.z));
+            scene->moveMapItem(pasted, target, false);
+        }
+    }
+    view->updateSelectionBoxes(true);
+    CommandContext::setModified();
+}
 
-void CommandPropInstancePaste::redo() { }
+void CommandPropInstancePaste::undo()
+{
+    MapView *view = CommandContext::mapViewFor(m_viewSerial);
+    SceneDocument *scene = CommandContext::scene();
+    if (!view || !scene)
+        return;
+    view->selectedItems.clear();
+    for (QGraphicsItem *copy : std::as_const(m_heldCopies))
+        CommandContext::destroyDetachedCopy(copy);
+    m_heldCopies.clear();
+    for (auto it = pastedIds.crbegin(); it != pastedIds.crend(); ++it) {
+        QGraphicsItem *item = CommandContext::findItem(*it);
+        if (!item)
+            continue;
+        if (QGraphicsItem *copy = CommandContext::detachedCopy(item))
+            m_heldCopies.prepend(copy);
+        scene->removeMapItem(item);
+    }
+    CommandContext::clearPropertyBrowser();
+    view->updateSelectionBoxes(false);
+    CommandContext::setModified();
+}
 
-void CommandPropInstancePaste::handlePropDefRefresh() { }
+void CommandPropInstancePaste::handlePropDefRefresh()
+{
+    CommandContext::refreshPropDefs(m_heldCopies);
+}
 
-void CommandPropInstancePaste::handleMapViewClosed() { }
+void CommandPropInstancePaste::handleMapViewClosed()
+{
+    if (MainWindow *window = CommandContext::window())
+        disconnect(window, nullptr, this, nullptr);
+}

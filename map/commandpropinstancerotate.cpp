@@ -1,12 +1,67 @@
 #include "commandpropinstancerotate.h"
 
-CommandPropInstanceRotate::CommandPropInstanceRotate(int orientation, QUndoCommand *parent)
-    : QUndoCommand(parent)
+#include "commandcontext.h"
+#include "mapitemkeys.h"
+#include "mapview.h"
+#include "propinstance.h"
+#include "ruravor.pb.h"
+
+namespace {
+
+// Regions, path nodes and lights keep their orientation.
+PropInstance *turnable(QGraphicsItem *item)
 {
+    const int layer = MapItemKeys::layer(item);
+    if (layer == ruravor::MAPLAYER_LIGHTS)
+        return nullptr;
+    return CommandContext::propOf(item);
 }
 
-void CommandPropInstanceRotate::undo() { }
+} // namespace
 
-void CommandPropInstanceRotate::redo() { }
+CommandPropInstanceRotate::CommandPropInstanceRotate(int newOrientation, QUndoCommand *parent)
+    : QUndoCommand(parent)
+    , orientation(newOrientation)
+    , m_viewSerial(CommandContext::viewSerial())
+{
+    MapView *view = CommandContext::mapView();
+    if (!view)
+        return;
+    for (QGraphicsItem *item : CommandContext::oneItemPerObject(view->selectedItems)) {
+        PropInstance *prop = turnable(item);
+        recordedOrientations.append(prop ? prop->orientation : -1);
+    }
+}
 
-void CommandPropInstanceRotate::apply(bool useRecorded) { }
+void CommandPropInstanceRotate::apply(bool useRecorded)
+{
+    MapView *view = CommandContext::mapViewFor(m_viewSerial);
+    if (!view)
+        return;
+    const QList<QGraphicsItem *> items = CommandContext::oneItemPerObject(view->selectedItems);
+    // Values go by position in the selection, and never beyond those recorded.
+    for (int i = 0; i < items.size() && i < recordedOrientations.size(); ++i) {
+        PropInstance *prop = turnable(items.at(i));
+        const int value = useRecorded ? recordedOrientations.at(i) : orientation;
+        if (prop && value >= 0 && value <= 3)
+            prop->setOrientation(value);
+    }
+    view->updateSelectionBoxes(true);
+    if (useRecorded) {
+        if (view->selectedItems.isEmpty())
+            CommandContext::clearPropertyBrowser();
+        else
+            CommandContext::showItemProperties(view->selectedItems.first());
+    }
+    CommandContext::setModified();
+}
+
+void CommandPropInstanceRotate::redo()
+{
+    apply(false);
+}
+
+void CommandPropInstanceRotate::undo()
+{
+    apply(true);
+}

@@ -17,6 +17,5 @@ public:
 
 private:
     void apply(bool useRecorded);
-    QList<int> m_itemIds;
     int m_viewSerial = 0;
 };

@@ -1,10 +1,87 @@
 #include "commandpropinstanceselect.h"
 
-CommandPropInstanceSelect::CommandPropInstanceSelect(bool toggle, QUndoCommand *parent)
-    : QUndoCommand(parent)
+#include "commandcontext.h"
+#include "mapitemkeys.h"
+#include "mapview.h"
+
+#include <QHash>
+
+namespace {
+
+void recordSelection(MapView *view, QList<int> &recordedIds)
 {
+    recordedIds.clear();
+    for (QGraphicsItem *item : std::as_const(view->selectedItems)) {
+        recordedIds.append(CommandContext::objectId(item));
+        CommandContext::highlight(item, 2);
+    }
 }
 
-void CommandPropInstanceSelect::undo() { }
+} // namespace
 
-void CommandPropInstanceSelect::redo() { }
+CommandPropInstanceSelect::CommandPropInstanceSelect(bool toggleOn, QUndoCommand *parent)
+    : QUndoCommand(parent)
+    , toggle(toggleOn)
+    , m_viewSerial(CommandContext::viewSerial())
+{
+    if (MapView *view = CommandContext::mapView()) {
+        startX = int(view->areaStart.x);
+        startZ = int(view->areaStart.z);
+        endX = int(view->areaEnd.x);
+        endZ = int(view->areaEnd.z);
+    }
+}
+
+void CommandPropInstanceSelect::redo()
+{
+    MapView *view = CommandContext::mapViewFor(m_viewSerial);
+    if (!view)
+        return;
+    QList<QGraphicsItem *> candidates;
+    if (startX == endX && startZ == endZ)
+        candidates.append(view->itemAtScenePoint(view->cursorScenePos));
+    else
+        candidates = view->itemsInSelectionArea();
+
+    // One entry per object: a badge stands for its tile and the other way round.
+    QHash<void *, QGraphicsItem *> selected;
+    for (QGraphicsItem *item : std::as_const(view->selectedItems))
+        selected.insert(MapItemKeys::owner(item), item);
+    for (QGraphicsItem *candidate : std::as_const(candidates)) {
+        void *object = MapItemKeys::owner(candidate);
+        if (!candidate || !object)
+            continue;
+        QGraphicsItem *present = selected.value(object);
+        if (!present) {
+            view->selectedItems.append(candidate);
+            selected.insert(object, candidate);
+        } else if (toggle) {
+            view->selectedItems.removeOne(present);
+            selected.remove(object);
+            if (!CommandContext::isLayerDimmed(present))
+                CommandContext::highlight(present, 0);
+        }
+    }
+    recordSelection(view, recordedIds);
+    view->updateSelectionBoxes(true);
+}
+
+void CommandPropInstanceSelect::undo()
+{
+    MapView *view = CommandContext::mapViewFor(m_viewSerial);
+    if (!view)
+        return;
+    for (QGraphicsItem *item : std::as_const(view->selectedItems)) {
+        if (!CommandContext::isLayerDimmed(item))
+            CommandContext::highlight(item, 0);
+    }
+    view->selectedItems.clear();
+    for (int id : std::as_const(recordedIds)) {
+        QGraphicsItem *item = CommandContext::findItem(id);
+        if (item && !view->selectedItems.contains(item)) {
+            view->selectedItems.append(item);
+            CommandContext::highlight(item, 2);
+        }
+    }
+    view->updateSelectionBoxes(true);
+}

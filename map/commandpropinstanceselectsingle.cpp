@@ -1,11 +1,54 @@
 #include "commandpropinstanceselectsingle.h"
 
+#include "commandcontext.h"
+#include "mapitemkeys.h"
+#include "mapview.h"
+
 CommandPropInstanceSelectSingle::CommandPropInstanceSelectSingle(QGraphicsItem *item,
                                                                  QUndoCommand *parent)
     : QUndoCommand(parent)
+    , itemId(CommandContext::objectId(item))
+    , m_viewSerial(CommandContext::viewSerial())
 {
 }
 
-void CommandPropInstanceSelectSingle::undo() { }
+void CommandPropInstanceSelectSingle::redo()
+{
+    MapView *view = CommandContext::mapViewFor(m_viewSerial);
+    if (!view)
+        return;
+    if (QGraphicsItem *item = CommandContext::findItem(itemId)) {
+        void *object = MapItemKeys::owner(item);
+        bool present = false;
+        for (QGraphicsItem *selected : std::as_const(view->selectedItems))
+            present = present || MapItemKeys::owner(selected) == object;
+        if (!present)
+            view->selectedItems.append(item);
+    }
+    recordedIds.clear();
+    for (QGraphicsItem *selected : std::as_const(view->selectedItems)) {
+        recordedIds.append(CommandContext::objectId(selected));
+        CommandContext::highlight(selected, 2);
+    }
+    view->updateSelectionBoxes(true);
+}
 
-void CommandPropInstanceSelectSingle::redo() { }
+void CommandPropInstanceSelectSingle::undo()
+{
+    MapView *view = CommandContext::mapViewFor(m_viewSerial);
+    if (!view)
+        return;
+    for (QGraphicsItem *item : std::as_const(view->selectedItems)) {
+        if (!CommandContext::isLayerDimmed(item))
+            CommandContext::highlight(item, 0);
+    }
+    view->selectedItems.clear();
+    for (int id : std::as_const(recordedIds)) {
+        QGraphicsItem *item = CommandContext::findItem(id);
+        if (item && !view->selectedItems.contains(item)) {
+            view->selectedItems.append(item);
+            CommandContext::highlight(item, 2);
+        }
+    }
+    view->updateSelectionBoxes(true);
+}

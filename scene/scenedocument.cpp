@@ -104,7 +104,7 @@ SceneDocument::~SceneDocument()
     delete animationLibrary;
     delete animsManifest;
     delete animTypesManifest;
-    qDeleteAll(libraryFunctions);
+    freeFunctionCopies();
     delete clipboardFunction;
     delete hiringPrereqConditions;
     delete characterRoster;

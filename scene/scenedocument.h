@@ -363,6 +363,7 @@ private:
     QHash<QString, QString> sheetNames; // character name by sheet id, read once per scene
     void removeAllRows(QStandardItem *group);
     void clearDisguises();
+    void freeFunctionCopies();
     bool saveLinkedMap(bool asText);
     bool adoptExternalScene();
     bool saveAsChecked(bool checkExternal);

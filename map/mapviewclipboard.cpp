@@ -1,0 +1,56 @@
+#include "commandclipboardadd.h"
+#include "commandclipboardclear.h"
+#include "commandcontext.h"
+#include "commandpropinstancedeleteactive.h"
+#include "commandpropinstancedeselect.h"
+#include "commandpropinstancepaste.h"
+#include "commandpropinstanceselect.h"
+#include "mapview.h"
+
+#include <QApplication>
+#include <QGraphicsPolygonItem>
+
+void MapView::finishAreaSelection()
+{
+    if (areaEnd.z < areaStart.z) {
+        const double oldStart = areaStart.z;
+        areaStart.z = areaEnd.z;
+        areaEnd.z = int(oldStart);
+    }
+    if (areaEnd.x < areaStart.x) {
+        const double oldStart = areaStart.x;
+        areaStart.x = areaEnd.x;
+        areaEnd.x = int(oldStart);
+    }
+    CommandContext::push(
+        new CommandPropInstanceSelect(QApplication::keyboardModifiers() & Qt::ShiftModifier));
+    CommandContext::clearPropertyBrowser();
+    if (areaPolygon)
+        areaPolygon->hide();
+}
+
+void MapView::copyTiles()
+{
+    CommandContext::beginMacro(tr("Copy Tiles"));
+    CommandContext::push(new CommandClipboardClear);
+    CommandContext::push(new CommandClipboardAdd);
+    CommandContext::endMacro();
+}
+
+void MapView::cutTiles()
+{
+    CommandContext::beginMacro(tr("Cut Tiles"));
+    CommandContext::push(new CommandClipboardClear);
+    CommandContext::push(new CommandClipboardAdd);
+    CommandContext::push(new CommandPropInstanceDeleteActive);
+    CommandContext::endMacro();
+}
+
+void MapView::pasteTiles()
+{
+    CommandContext::beginMacro(tr("Paste Tiles"));
+    CommandContext::push(new CommandPropInstanceDeselect);
+    CommandContext::push(new CommandPropInstancePaste);
+    CommandContext::endMacro();
+    CommandContext::setModified();
+}
