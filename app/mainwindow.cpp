@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "browserhooks.h"
 #include "buildstamp.h"
 #include "contentpack.h"
 #include "contentpackregistry.h"
@@ -43,6 +44,7 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     m_undoStack = new QUndoStack(this);
     m_undoStack->setUndoLimit(30);
     m_sceneDocument = new SceneDocument;
+    connectBrowserHooks();
 
     ui->setupUi(this);
     createZoomBox();
@@ -81,6 +83,7 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    BrowserHooks::reset();
     writeSettings();
     // The map view reaches the scene document as it goes, so it goes first.
     closeMapWindow();

@@ -214,6 +214,7 @@ public slots:
     void layerVisibilityChanged(int layer);
     // --- Scene, map window, map commands, docks and help ---
     void createMapWindow();
+    void connectBrowserHooks();
     void closeMapWindow();
     void resizeMapWindow();
     void sceneDataItemModelChanged(QStandardItem *item);

@@ -2,6 +2,7 @@
 
 #include "activefileinfowidget.h"
 #include "assetlibraryview.h"
+#include "browserhooks.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "mainwindow.h"
@@ -644,4 +645,40 @@ void MainWindow::on_actionHelp_Menu_Forums_triggered()
 void MainWindow::on_actionHelp_Menu_EULA_triggered()
 {
     QDesktopServices::openUrl(QUrl(QString::fromLatin1(ContentPolicyUrl)));
+}
+
+void MainWindow::connectBrowserHooks()
+{
+    // The docks reach the scene document and the map window through these; they go with the
+    // window (the destructor resets them). A hook someone already set (a test's stand-in) stays.
+    BrowserHooks &hooks = BrowserHooks::instance();
+    const auto fill = [](auto &hook, auto function) {
+        if (!hook)
+            hook = function;
+    };
+    fill(hooks.selectMapFile, [] { return SceneDocument::selectMapFile(); });
+    fill(hooks.loadScene, [this](const ruravor::SceneDef *scene, const QString &path) {
+        if (!scene)
+            return false;
+        // The document keeps copies of what it needs; the dock's item keeps its message.
+        ruravor::SceneDef copy(*scene);
+        return m_sceneDocument->loadScene(&copy, path);
+    });
+    fill(hooks.resetScene, [this] { resetScene(); });
+    fill(hooks.linkMap, [this](const QString &path, bool openWindow, const QString &packId) {
+        m_sceneDocument->linkMap(path, openWindow, packId);
+    });
+    fill(hooks.createMapWindow, [this] { createMapWindow(); });
+    fill(hooks.openMapWindow, [this](const QString &path, const QString &packId) {
+        return openMapWindow(path, packId);
+    });
+    fill(hooks.setActiveMap,
+         [this](const QString &name, const QString &packId) { setActiveMap(name, packId); });
+    fill(hooks.activeMapName, [this] { return getActiveMapName(); });
+    fill(hooks.setMapsFolder, [this](const QString &folder) {
+        if (m_mapView)
+            m_mapView->mapsFolder = folder;
+    });
+    fill(hooks.setModified, [this] { setModified(); });
+    fill(hooks.editProjectProperties, [this] { on_actionEdit_Project_Properties_triggered(); });
 }
