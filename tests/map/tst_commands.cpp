@@ -2,6 +2,9 @@
 #include "commandpropinstanceadd.h"
 #include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancedeselect.h"
+#include "commandpropinstancelocalpropertyadd.h"
+#include "commandpropinstancelocalpropertymodify.h"
+#include "commandpropinstancelocalpropertyremove.h"
 #include "commandpropinstancelod.h"
 #include "commandpropinstancemove.h"
 #include "commandpropinstancerotate.h"
@@ -9,6 +12,8 @@
 #include "contentpackregistry.h"
 #include "mainwindow.h"
 #include "mapview.h"
+#include "propertybrowser/qdimension.h"
+#include "propertybrowser/qtvariantpropertymanager.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -68,6 +73,13 @@ private slots:
     void deleteUndoKeepsIdsAndReferences();
     void commandsIgnoreAnotherMap();
     void viewlessDefinitionIsNotPlaced();
+    void customPropertyKinds_data();
+    void customPropertyKinds();
+    void removeSwapsWithLast();
+    void tagsKeepTheirList();
+    void lightColorClearsHex();
+    void propNameHoverText_data();
+    void propNameHoverText();
 
 private:
     QString packPath(const QString &relative) const
@@ -318,6 +330,138 @@ void TestCommands::viewlessDefinitionIsNotPlaced()
     m_stack->undo();
     m_stack->redo();
     QCOMPARE(view()->propInstances.size(), 2);
+}
+
+void TestCommands::customPropertyKinds_data()
+{
+    QTest::addColumn<int>("typeId");
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("int") << int(QMetaType::Int) << QVariant(7);
+    QTest::newRow("bool") << int(QMetaType::Bool) << QVariant(true);
+    QTest::newRow("float") << int(QMetaType::Double) << QVariant(2.5f);
+    QTest::newRow("string") << int(QMetaType::QString) << QVariant(QStringLiteral("grün"));
+    QTest::newRow("enum") << QtVariantPropertyManager::enumTypeId() << QVariant(3);
+    QTest::newRow("vector") << QtVariantPropertyManager::vector3TypeId()
+                            << QVariant::fromValue(QVector3(1, 2, 3));
+    QTest::newRow("dimension") << QtVariantPropertyManager::dimensionTypeId()
+                               << QVariant::fromValue(QDimension(4, 5, 6));
+}
+
+void TestCommands::customPropertyKinds()
+{
+    QFETCH(int, typeId);
+    QFETCH(QVariant, value);
+    PropInstance *prop = view()->propInstances.first();
+    const int before = prop->instanceData->properties_size();
+    m_window->pushUndoCommand(
+        new CommandPropInstanceLocalPropertyAdd(prop, QStringLiteral("p"), typeId, value));
+    QCOMPARE(prop->instanceData->properties_size(), before + 1);
+    m_window->pushUndoCommand(
+        new CommandPropInstanceLocalPropertyModify(prop, QStringLiteral("p"), value));
+    // Removing and undoing brings the value back, whatever its kind.
+    m_window->pushUndoCommand(
+        new CommandPropInstanceLocalPropertyRemove(prop, QStringLiteral("p")));
+    QCOMPARE(prop->instanceData->properties_size(), before);
+    m_stack->undo();
+    const ruravor::CustomProperty &stored = prop->instanceData->properties(before);
+    QCOMPARE(stored.property_id(), std::string("p"));
+    auto *modify =
+        new CommandPropInstanceLocalPropertyModify(prop, QStringLiteral("p"), QVariant());
+    QCOMPARE(modify->oldValue, value);
+    delete modify;
+    // Undo the modify: the zero value of the kind; undo the add: gone.
+    m_stack->undo();
+    QVERIFY(!prop->instanceData->properties(before).SerializeAsString().empty());
+    m_stack->undo();
+    QCOMPARE(prop->instanceData->properties_size(), before);
+}
+
+void TestCommands::removeSwapsWithLast()
+{
+    PropInstance *prop = view()->propInstances.first();
+    for (const char *name : { "A", "B", "C" }) {
+        m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyAdd(
+            prop, QString::fromLatin1(name), QMetaType::Int, QVariant()));
+    }
+    m_window->pushUndoCommand(
+        new CommandPropInstanceLocalPropertyRemove(prop, QStringLiteral("A")));
+    auto ids = [prop] {
+        QStringList list;
+        for (const ruravor::CustomProperty &p : prop->instanceData->properties())
+            list.append(QString::fromStdString(p.property_id()));
+        return list.join(QLatin1Char(','));
+    };
+    QCOMPARE(ids(), QStringLiteral("C,B"));
+    m_stack->undo();
+    QCOMPARE(ids(), QStringLiteral("C,B,A"));
+}
+
+void TestCommands::tagsKeepTheirList()
+{
+    PropInstance *prop = view()->propInstances.first();
+    prop->instanceData->clear_idref();
+    prop->instanceData->add_generaltags("north, gate");
+    m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
+        prop, QStringLiteral("Tags"), QStringLiteral("  a  b ,, c , ,")));
+    QCOMPARE(prop->getTags(), (QStringList { QStringLiteral("a b"), QStringLiteral("c") }));
+    QVERIFY(prop->instanceData->has_idref());
+    m_stack->undo();
+    // A tag holding a comma comes back whole; the id reference stays.
+    QCOMPARE(prop->getTags(), QStringList { QStringLiteral("north, gate") });
+    QVERIFY(prop->instanceData->has_idref());
+    m_stack->redo();
+    m_window->pushUndoCommand(
+        new CommandPropInstanceLocalPropertyModify(prop, QStringLiteral("Tags"), QString()));
+    QVERIFY(prop->getTags().isEmpty());
+}
+
+void TestCommands::lightColorClearsHex()
+{
+    PropInstance *prop = view()->propInstances.first();
+    ruravor::ColorValue *color = prop->instanceData->mutable_light()->mutable_color();
+    color->set_hex("#00ff00");
+    color->set_a(0.5f);
+    m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
+        prop, QStringLiteral("Light Color"), QColor(255, 0, 0)));
+    QCOMPARE(prop->instanceData->light().color().r(), 1.0f);
+    QVERIFY(!prop->instanceData->light().color().has_hex());
+    QCOMPARE(prop->instanceData->light().color().a(), 0.5f);
+    m_stack->undo();
+    QCOMPARE(prop->instanceData->light().color().hex(), std::string("#00ff00"));
+
+    PropInstance *plain = view()->propInstances.last();
+    m_window->pushUndoCommand(
+        new CommandPropInstanceLocalPropertyModify(plain, QStringLiteral("Light Radius"), 4.0));
+    QCOMPARE(plain->instanceData->light().range(), 4.0f);
+    m_stack->undo();
+    QCOMPARE(plain->instanceData->light().range(), 10.0f);
+}
+
+void TestCommands::propNameHoverText_data()
+{
+    QTest::addColumn<QString>("packId");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("active pack") << PackId << QStringLiteral("Crate");
+    QTest::newRow("registered pack")
+        << QStringLiteral("basepack") << QStringLiteral("Crate [Base]");
+    QTest::newRow("unknown pack") << QStringLiteral("nowhere") << QStringLiteral("Crate []");
+}
+
+void TestCommands::propNameHoverText()
+{
+    QFETCH(QString, packId);
+    QFETCH(QString, expected);
+    ContentPackLocation base;
+    base.name = QStringLiteral("Base");
+    ContentPackRegistry()->insert(QStringLiteral("basepack"), base);
+    PropInstance *prop = view()->propInstances.first();
+    prop->contentPackId = packId;
+    m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
+        prop, QStringLiteral("Prop Name"), QStringLiteral("Crate")));
+    QCOMPARE(prop->tile->data(38).toString(), expected);
+    QCOMPARE(prop->tile->getBadge()->data(38).toString(), expected);
+    QCOMPARE(prop->instanceData->displayname(), std::string("Crate"));
+    ContentPackRegistry()->remove(QStringLiteral("basepack"));
 }
 
 QTEST_MAIN(TestCommands)
