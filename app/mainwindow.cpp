@@ -82,6 +82,8 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
 MainWindow::~MainWindow()
 {
     writeSettings();
+    // The map view reaches the scene document as it goes, so it goes first.
+    closeMapWindow();
     closeActiveProject();
     ClearContentPackRegistry(ContentPackRegistry());
     delete ui;

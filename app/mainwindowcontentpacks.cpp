@@ -9,6 +9,7 @@
 #include "fileoperations.h"
 #include "imagecache.h"
 #include "mainwindow.h"
+#include "scenedocument.h"
 #include "projectfileindex.h"
 #include "ruravor.pb.h"
 #include "standardfolders.h"
@@ -454,6 +455,7 @@ void MainWindow::reloadProjectData()
     loadAiData();
     loadHiringCosts();
     loadCharacterVariants();
+    m_sceneDocument->loadEditorLibraries();
     ui->assetLibraryView->setContentPack(m_contentPack);
     ui->storyDataView->setContentPack(m_contentPack);
 }

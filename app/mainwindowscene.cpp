@@ -1,6 +1,7 @@
 // The main window's scene, map-window, map-view, dock and help commands.
 
 #include "activefileinfowidget.h"
+#include "assetlibraryview.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "mainwindow.h"
@@ -11,6 +12,7 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scratchpad.h"
+#include "storydataview.h"
 #include "triggermodel.h"
 #include "ui_mainwindow.h"
 
@@ -183,13 +185,25 @@ void MainWindow::on_actionNew_File_triggered()
     menu.exec(mapToGlobal(ui->FileActionsToolbar->pos()));
 }
 
-void MainWindow::on_actionNew_Scene_triggered() { }
+void MainWindow::on_actionNew_Scene_triggered()
+{
+    ui->storyDataView->on_actionNew_Scene_triggered();
+}
 
-void MainWindow::on_actionNew_Conversation_triggered() { }
+void MainWindow::on_actionNew_Conversation_triggered()
+{
+    ui->storyDataView->on_actionNew_Conversation_triggered();
+}
 
-void MainWindow::on_actionNew_Quest_Item_triggered() { }
+void MainWindow::on_actionNew_Quest_Item_triggered()
+{
+    ui->storyDataView->on_actionNew_QuestItem_triggered();
+}
 
-void MainWindow::on_actionLink_Map_to_Scene_triggered() { }
+void MainWindow::on_actionLink_Map_to_Scene_triggered()
+{
+    ui->storyDataView->on_actionLink_Map_To_Scene_triggered();
+}
 
 void MainWindow::on_actionOpen_Scene_triggered()
 {
@@ -476,7 +490,7 @@ void MainWindow::on_actionEdit_Active_Prop_triggered()
             }
         }
     }
-    // Otherwise the asset library edits its own selection, once it has an edit command.
+    ui->assetLibraryView->on_actionEdit_Asset_triggered();
 }
 
 // --- Docks and property dispatch ---
@@ -552,7 +566,10 @@ void MainWindow::on_sceneAnalysisDockWidget_visibilityChanged(bool visible)
 }
 
 // The panels' own operations come with the panels; until then these only keep their place.
-void MainWindow::refreshStoryDataView() { }
+void MainWindow::refreshStoryDataView()
+{
+    ui->storyDataView->on_actionRefresh_triggered();
+}
 
 void MainWindow::clearSceneDataEditor() { }
 

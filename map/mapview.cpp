@@ -204,6 +204,8 @@ MapView::~MapView()
 
     const QMap<int, PropInstance *> instances = propInstances;
     propInstances.clear();
+    familyMembers.clear();
+    memberFamily.clear();
     for (PropInstance *instance : instances) {
         SceneLink::removeInteractableProp(instance);
         if (instance->contentsRow && !instance->contentsRow->model())
@@ -246,7 +248,9 @@ MapView::~MapView()
 
 QPoint MapView::gridToScene(int x, int z)
 {
-    return QPoint(40 * (z - x), 20 * (x + z));
+    // Cells far out (saturated positions from content files) stay at the edge, never wrap.
+    auto clamp = [](qint64 v) { return int(qBound(qint64(INT_MIN), v, qint64(INT_MAX))); };
+    return QPoint(clamp(40 * (qint64(z) - x)), clamp(20 * (qint64(x) + z)));
 }
 
 QVector3 MapView::sceneToGridCell(const QPoint &p)
@@ -314,10 +318,12 @@ void MapView::initializeMap()
     for (int layer : order) {
         const int state = states.value(layer, 0);
         layerStates[layer] = state;
-        setLayerState(layer, state);
+        dimLayer(layer, state);
         if (w)
             w->updateLayerIcons(layer, state != 0 ? QStringLiteral("Disabled") : QString());
     }
+    // Once for all layers: a pass over every prop per layer would cost eleven.
+    applyLodVisibility();
     mapReady = true;
 
     if (w)
@@ -451,6 +457,9 @@ void MapView::addPropInstance(PropInstance *instance, const QVector3 &position, 
     if (!instance || !instance->tile)
         return;
     propInstances.insert(instance->uniqueId, instance);
+    forgetFamilyMember(instance);
+    memberFamily.insert(instance, instance->familyName);
+    familyMembers[instance->familyName].insert(instance);
     instance->setMapView(this);
     mapScene->addItem(instance->tile);
     instance->tile->setOverdrawMode(overdrawMode);
@@ -702,6 +711,12 @@ void MapView::toggleLayerVisibility(int layer)
 
 void MapView::setLayerState(int layer, int state)
 {
+    dimLayer(layer, state);
+    applyLodVisibility();
+}
+
+void MapView::dimLayer(int layer, int state)
+{
     if (layer == ruravor::MAPLAYER_REGIONS) {
         SceneLink::dimRegions(state);
     } else if (layer == ruravor::MAPLAYER_PATHS) {
@@ -716,7 +731,6 @@ void MapView::setLayerState(int layer, int state)
         if (layer == ruravor::MAPLAYER_LIGHTS)
             mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
     }
-    applyLodVisibility();
 }
 
 void MapView::applyLodVisibility()
@@ -790,6 +804,8 @@ bool MapView::loadMap(const QString &path, const QString &contentPackId)
     numZ = map->numz();
 
     QSet<QString> missing;
+    // One copy of each definition for all its props, not one per prop.
+    QHash<const ruravor::PropDef *, PropInstance::PropDefPtr> shared;
     int counter = 0;
     MainWindow *w = mainWindow();
     ContentPack *pack = w ? w->getContentPack() : nullptr;
@@ -805,8 +821,11 @@ bool MapView::loadMap(const QString &path, const QString &contentPackId)
             missing.insert(id);
             continue;
         }
-        auto *instance = new PropInstance(static_cast<const ruravor::PropDef *>(item->message),
-                                          item->packId, &stored, true, false, nullptr);
+        const auto *definition = static_cast<const ruravor::PropDef *>(item->message);
+        PropInstance::PropDefPtr &copy = shared[definition];
+        if (!copy)
+            copy = PropInstance::sharedPropDef(definition);
+        auto *instance = new PropInstance(copy, item->packId, &stored, true, false, nullptr);
         if (!instance->tile) {
             delete instance;
             missing.insert(id);
@@ -1013,13 +1032,26 @@ static void finishAreaSelectionLocal(MapView *view)
     view->areaPolygon->hide();
 }
 
-int MapView::familyUseCount(const QString &familyName, int lod) const
+void MapView::forgetFamilyMember(PropInstance *instance)
 {
-    int count = 0;
-    for (PropInstance *instance : propInstances)
-        if (instance->lod == lod && instance->familyName == familyName)
-            ++count;
-    return count;
+    const auto found = memberFamily.constFind(instance);
+    if (found == memberFamily.cend())
+        return;
+    auto members = familyMembers.find(found.value());
+    if (members != familyMembers.end()) {
+        members->remove(instance);
+        if (members->isEmpty())
+            familyMembers.erase(members);
+    }
+    memberFamily.erase(found);
+}
+
+void MapView::familyUseCounts(const QString &familyName, int counts[4]) const
+{
+    // Levels are read now: the level-of-detail commands change them without telling the view.
+    for (PropInstance *instance : familyMembers.value(familyName))
+        if (instance->lod >= 0 && instance->lod < 4)
+            ++counts[instance->lod];
 }
 
 bool MapView::updateHover(int x, int y)
@@ -1049,8 +1081,7 @@ bool MapView::updateHover(int x, int y)
             const int layer = MapItemKeys::layer(hoverItem);
             if (MapItemKeys::owner(hoverItem) && layer != 6 && layer != 7) {
                 auto *owner = static_cast<PropInstance *>(MapItemKeys::owner(hoverItem));
-                for (int lod = 0; lod < 4; ++lod)
-                    counts[lod] = familyUseCount(owner->familyName, lod);
+                familyUseCounts(owner->familyName, counts);
             }
             text += QStringLiteral("\nUses: %1 [%2, %3, %4, %5]")
                         .arg(counts[0] + counts[1] + counts[2] + counts[3])
@@ -1425,6 +1456,7 @@ bool MapView::removePropInstance(PropInstance *instance)
         return false;
     SceneLink::removeInteractableProp(instance);
     const bool found = propInstances.remove(instance->uniqueId) > 0;
+    forgetFamilyMember(instance);
     if (instance->instanceData && instance->instanceData->has_light())
         mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
     return found;

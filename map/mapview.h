@@ -3,6 +3,7 @@
 #include "platform/propertybrowser/qvector3.h"
 
 #include <QGraphicsView>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPoint>
@@ -155,14 +156,21 @@ protected:
     void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
+    // Dims or restores one layer's items, leaving the level of detail to the caller.
+    void dimLayer(int layer, int state);
     // The loaded map, kept so that a save writes back the fields the view does not edit.
     ruravor::MapDef *loadedMap = nullptr;
     // A "Move Props" macro opened by the left press, closed by its release.
     bool macroOpen = false;
     // Image files already reported missing by this view's tiles.
     QSet<QString> reportedMissingImages;
-    // Per-family, per-level-of-detail counts for the hover text.
-    int familyUseCount(const QString &familyName, int lod) const;
+    // The placed props of each family, kept by adding and removing, so that the hover counts
+    // cost a family's size rather than the map's.
+    QHash<QString, QSet<PropInstance *>> familyMembers;
+    QHash<PropInstance *, QString> memberFamily;
+    void forgetFamilyMember(PropInstance *instance);
+    // Uses of a family per level of detail 0 to 3.
+    void familyUseCounts(const QString &familyName, int counts[4]) const;
 
 public:
     // True the first time a tile of this view reports the image file as missing.

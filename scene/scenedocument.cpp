@@ -32,7 +32,7 @@ QStandardItem *groupRow(const QString &text, int kind, bool acceptsDrops)
 QStandardItem *objectRow(const QString &text, const char *icon, int kind, bool editable,
                          bool draggable)
 {
-    auto *item = new QStandardItem(QIcon(QString::fromLatin1(icon)), text);
+    auto *item = new QStandardItem(SceneDocument::rowIcon(QString::fromLatin1(icon)), text);
     item->setEditable(editable);
     item->setSelectable(true);
     item->setDragEnabled(draggable);
@@ -51,7 +51,7 @@ void *rowPointer(const QStandardItem *group, int row)
 {
     if (!group || row < 0 || row >= group->rowCount())
         return nullptr;
-    const QVariant value = group->child(row)->index().data(SceneDocument::ObjectRole);
+    const QVariant value = group->child(row)->data(SceneDocument::ObjectRole);
     if (value.metaType().id() == QMetaType::VoidStar)
         return value.value<void *>();
     return value.canConvert<void *>() ? value.value<void *>() : nullptr;
@@ -61,7 +61,7 @@ QString rowText(const QStandardItem *group, int row)
 {
     if (!group || row < 0 || row >= group->rowCount())
         return QString();
-    return group->child(row)->index().data(Qt::DisplayRole).toString();
+    return group->child(row)->data(Qt::DisplayRole).toString();
 }
 
 } // namespace
@@ -69,6 +69,15 @@ QString rowText(const QStandardItem *group, int row)
 SceneDocument *SceneDocument::active()
 {
     return g_active;
+}
+
+QIcon SceneDocument::rowIcon(const QString &resource)
+{
+    static QHash<QString, QIcon> icons;
+    auto found = icons.constFind(resource);
+    if (found == icons.constEnd())
+        found = icons.insert(resource, QIcon(resource));
+    return *found;
 }
 
 SceneDocument::SceneDocument()
@@ -95,7 +104,7 @@ SceneDocument::~SceneDocument()
     delete animationLibrary;
     delete animsManifest;
     delete animTypesManifest;
-    qDeleteAll(libraryFunctions);
+    freeFunctionCopies();
     delete clipboardFunction;
     delete hiringPrereqConditions;
     delete characterRoster;

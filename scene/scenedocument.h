@@ -18,6 +18,7 @@ class PatrolRoute;
 class PatrolRouteNode;
 class PropInstance;
 class QGraphicsItem;
+class QIcon;
 class QProgressDialog;
 class QStandardItem;
 class QStandardItemModel;
@@ -86,6 +87,8 @@ public:
 
     // The one document of the run (the window's), or null before it exists.
     static SceneDocument *active();
+    // The icon of a row kind, made once: rows of large scenes share it.
+    static QIcon rowIcon(const QString &resource);
 
     // Lifecycle and trees.
     void createModels();
@@ -360,6 +363,7 @@ private:
     QHash<QString, QString> sheetNames; // character name by sheet id, read once per scene
     void removeAllRows(QStandardItem *group);
     void clearDisguises();
+    void freeFunctionCopies();
     bool saveLinkedMap(bool asText);
     bool adoptExternalScene();
     bool saveAsChecked(bool checkExternal);

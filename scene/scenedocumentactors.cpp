@@ -20,9 +20,9 @@ namespace {
 
 QIcon spawnerIcon(const PropInstance *prop)
 {
-    return QIcon(prop->isPlayerSpawner
-                     ? QStringLiteral(":/images/resources/system_playerspawner.png")
-                     : QStringLiteral(":/images/resources/system_actorspawner.png"));
+    return SceneDocument::rowIcon(
+        prop->isPlayerSpawner ? QStringLiteral(":/images/resources/system_playerspawner.png")
+                              : QStringLiteral(":/images/resources/system_actorspawner.png"));
 }
 
 QStandardItem *actorRow(const QString &label, PropInstance *actor, bool acceptsDrops)
@@ -225,7 +225,8 @@ void SceneDocument::updateActorAppearance(PropInstance *prop)
         } else if (prop->isActor || prop->isPlayerSpawner) {
             icon = spawnerIcon(prop);
         } else {
-            icon = QIcon(QStringLiteral(":/images/resources/ed_visibility_prop.png"));
+            icon =
+                SceneDocument::rowIcon(QStringLiteral(":/images/resources/ed_visibility_prop.png"));
         }
         auto *row = new QStandardItem(icon, text);
         row->setEditable(false);

@@ -110,16 +110,7 @@ void SceneDocument::loadEditorLibraries()
     renew(animsManifest);
     renew(animTypesManifest);
 
-    QSet<ruravor::TsFunction *> copies;
-    for (const QList<ruravor::TsFunction *> *list :
-         { &eventFunctions, &conditionFunctions, &actionFunctions, &valueFunctions,
-           &valueGetterFunctions, &otherFunctions }) {
-        for (ruravor::TsFunction *fn : *list)
-            copies.insert(fn);
-    }
-    for (ruravor::TsFunction *fn : std::as_const(libraryFunctions))
-        copies.insert(fn);
-    qDeleteAll(copies);
+    freeFunctionCopies();
 
     delete playerIconPropDef;
     delete playerSpawnerPropDef;
@@ -188,6 +179,21 @@ void SceneDocument::loadEditorLibraries()
     loadAnimsManifests(animsManifest);
     loadAnimTypesManifests(animTypesManifest);
     buildEnumScriptTypes();
+}
+
+void SceneDocument::freeFunctionCopies()
+{
+    // A function replaced by a later one of the same name lives on in the category lists.
+    QSet<ruravor::TsFunction *> copies;
+    for (const QList<ruravor::TsFunction *> *list :
+         { &eventFunctions, &conditionFunctions, &actionFunctions, &valueFunctions,
+           &valueGetterFunctions, &otherFunctions }) {
+        for (ruravor::TsFunction *fn : *list)
+            copies.insert(fn);
+    }
+    for (ruravor::TsFunction *fn : std::as_const(libraryFunctions))
+        copies.insert(fn);
+    qDeleteAll(copies);
 }
 
 void SceneDocument::loadTriggerLibraries(ruravor::TsLibrary *&library)

@@ -296,7 +296,7 @@ namespace {
 
 QStandardItem *mapObjectRow(const QString &name, const QString &icon, int kind, void *object)
 {
-    auto *row = new QStandardItem(QIcon(icon), name);
+    auto *row = new QStandardItem(SceneDocument::rowIcon(icon), name);
     row->setEditable(false);
     row->setSelectable(true);
     row->setDragEnabled(false);

@@ -9,6 +9,11 @@
 #include "triggerfunctionwidget.h"
 #include "triggermodel.h"
 
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include <QDebug>
 #include <QSet>
 #include <QStandardItem>
@@ -67,11 +72,12 @@ QString conversationOf(const PropInstance *prop)
     return FromStdString(root.conversationpoint().conversationid());
 }
 
-QHash<QString, int> rowTexts(const QStandardItem *group)
+// Row texts of a group in UTF-8, with how many rows carry each.
+std::unordered_map<std::string, int> rowTexts(const QStandardItem *group)
 {
-    QHash<QString, int> texts;
+    std::unordered_map<std::string, int> texts;
     for (int row = 0; row < group->rowCount(); ++row)
-        ++texts[group->child(row)->index().data(Qt::DisplayRole).toString()];
+        ++texts[ToStdString(group->child(row)->data(Qt::DisplayRole).toString())];
     return texts;
 }
 
@@ -84,16 +90,31 @@ class SceneReferenceCounter
 public:
     explicit SceneReferenceCounter(SceneDocument *document)
         : scene(document)
-        , categories(TriggerFunctionWidget::typeCategories())
         , events(rowTexts(document->eventsGroup))
         , goals(rowTexts(document->goalsGroup))
         , variables(rowTexts(document->variablesGroup))
     {
+        const QMap<QString, int> table = TriggerFunctionWidget::typeCategories();
+        for (auto it = table.cbegin(); it != table.cend(); ++it)
+            categories.emplace(ToStdString(it.key()), it.value());
+        for (auto it = document->libraryFunctions.cbegin(); it != document->libraryFunctions.cend();
+             ++it) {
+            if (it.value())
+                library.emplace(ToStdString(it.key()), it.value());
+        }
+    }
+
+    // The uses found go into the tables at the end, sorted, each in constant time.
+    ~SceneReferenceCounter()
+    {
+        flush(&scene->eventRefCounts, &pendingEvents);
+        flush(&scene->goalRefCounts, &pendingGoals);
+        flush(&scene->variableRefCounts, &pendingVariables);
     }
 
     void countFunction(QStandardItem *row, const QString &sourceId, const ruravor::TsFunction &fn)
     {
-        const int code = categories.value(FromStdString(fn.name()), 0);
+        const int code = categoryOf(fn.name());
         if (!row)
             qWarning("ERROR: TRYING TO ADD NULL ITEM TO REFLIST!!!");
         for (const ruravor::TsParam &param : fn.params())
@@ -102,13 +123,13 @@ public:
 
     // A call as its bound function would be: argument i for parameter i, library defaults after.
     void countCall(QStandardItem *row, const QString &sourceId, const ruravor::TsCall &call,
-                   const ruravor::TsFunction &library)
+                   const ruravor::TsFunction &bound)
     {
-        const int code = categories.value(FromStdString(library.name()), 0);
+        const int code = categoryOf(bound.name());
         if (!row)
             qWarning("ERROR: TRYING TO ADD NULL ITEM TO REFLIST!!!");
-        for (int i = 0; i < library.params_size(); ++i) {
-            const ruravor::TsParam &param = library.params(i);
+        for (int i = 0; i < bound.params_size(); ++i) {
+            const ruravor::TsParam &param = bound.params(i);
             countValue(row, sourceId, code,
                        i < call.args_size() ? call.args(i) : param.defaultvalue(), param.name());
         }
@@ -118,8 +139,7 @@ public:
                     const ruravor::TsVariant &value, const std::string &paramName)
     {
         if (value.has_call_value()) {
-            const ruravor::TsFunction *nested =
-                scene->libraryFunctions.value(FromStdString(value.call_value().functionname()));
+            const ruravor::TsFunction *nested = libraryFunction(value.call_value().functionname());
             if (!nested) {
                 qWarning().noquote()
                     << "WARNING! parseTsFunctionForRefCounts found a null function!"
@@ -131,20 +151,20 @@ public:
         }
         if (!value.has_string_value())
             return;
-        const QString text = FromStdString(value.string_value());
+        const std::string &text = value.string_value();
         switch (code) {
         case EventCategory:
-            add(&scene->eventRefCounts, events, text, row);
+            add(&pendingEvents, events, text, row);
             break;
         case GoalCategory:
-            add(&scene->goalRefCounts, goals, text, row);
+            add(&pendingGoals, goals, text, row);
             break;
         case SceneVariableCategory:
-            add(&scene->variableRefCounts, variables, text, row);
+            add(&pendingVariables, variables, text, row);
             break;
         case ConversationCategory:
-            if (text != sourceId)
-                countConversation(text);
+            if (FromStdString(text) != sourceId)
+                countConversation(FromStdString(text));
             break;
         default:
             break;
@@ -154,9 +174,8 @@ public:
     void countBlock(QStandardItem *row, const QString &sourceId, const ruravor::TsBlock &block)
     {
         for (const ruravor::TsCall &call : block.ops()) {
-            if (const ruravor::TsFunction *library =
-                    scene->libraryFunctions.value(FromStdString(call.functionname())))
-                countCall(row, sourceId, call, *library);
+            if (const ruravor::TsFunction *bound = libraryFunction(call.functionname()))
+                countCall(row, sourceId, call, *bound);
         }
     }
 
@@ -178,18 +197,54 @@ public:
     }
 
 private:
-    static void add(QMultiMap<QString, QStandardItem *> *table, const QHash<QString, int> &rows,
-                    const QString &text, QStandardItem *row)
+    int categoryOf(const std::string &name) const
     {
-        for (int i = rows.value(text); i > 0; --i)
-            table->insert(text, row);
+        const auto found = categories.find(name);
+        return found == categories.end() ? 0 : found->second;
+    }
+
+    const ruravor::TsFunction *libraryFunction(const std::string &name) const
+    {
+        const auto found = library.find(name);
+        return found == library.end() ? nullptr : found->second;
+    }
+
+    using Pending = std::unordered_map<std::string, std::vector<QStandardItem *>>;
+
+    static void add(Pending *pending, const std::unordered_map<std::string, int> &rows,
+                    const std::string &text, QStandardItem *row)
+    {
+        const auto found = rows.find(text);
+        if (found == rows.end())
+            return;
+        std::vector<QStandardItem *> &uses = (*pending)[text];
+        uses.insert(uses.end(), size_t(found->second), row);
+    }
+
+    static void flush(QMultiMap<QString, QStandardItem *> *table, Pending *pending)
+    {
+        std::vector<std::pair<QString, const std::vector<QStandardItem *> *>> names;
+        names.reserve(pending->size());
+        for (const auto &entry : *pending)
+            names.emplace_back(FromStdString(entry.first), &entry.second);
+        std::sort(names.begin(), names.end(),
+                  [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (const auto &name : names) {
+            for (QStandardItem *row : *name.second)
+                table->insert(table->cend(), name.first, row);
+        }
+        pending->clear();
     }
 
     SceneDocument *scene;
-    QMap<QString, int> categories;
-    QHash<QString, int> events;
-    QHash<QString, int> goals;
-    QHash<QString, int> variables;
+    std::unordered_map<std::string, int> categories;
+    std::unordered_map<std::string, const ruravor::TsFunction *> library;
+    std::unordered_map<std::string, int> events;
+    std::unordered_map<std::string, int> goals;
+    std::unordered_map<std::string, int> variables;
+    Pending pendingEvents;
+    Pending pendingGoals;
+    Pending pendingVariables;
     QSet<QString> walking;
 };
 

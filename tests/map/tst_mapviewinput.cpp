@@ -19,6 +19,7 @@
 #include "testfiles.h"
 #include "tile.h"
 
+#include <google/protobuf/text_format.h>
 #include <memory>
 
 #include <QAbstractButton>
@@ -28,6 +29,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
+#include <QStandardItem>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -141,6 +143,7 @@ private slots:
     void closeAsksToSave();
     void lightPreview_data();
     void lightPreview();
+    void editUndoRedoSave();
 
 private:
     QString packPath(const QString &relative) const
@@ -268,6 +271,17 @@ void TestMapViewInput::hoverStatusTextAndCounts()
     QVERIFY(!m_view->hoverItem);
     QVERIFY(!m_view->hoverText->isVisible());
     QVERIFY(!m_props.at(0)->tile->graphicsEffect());
+
+    // The counts follow removals and level changes.
+    PropInstance *removed = m_props.takeAt(1);
+    QVERIFY(m_view->removePropInstance(removed));
+    QVERIFY(!m_view->removePropInstance(removed));
+    if (!removed->contentsRow->model())
+        delete removed->contentsRow; // the scene document's job when it removes a prop
+    delete removed;
+    m_props.at(0)->lod = 3;
+    QTest::mouseMove(viewport, propPoint(0));
+    QVERIFY(m_view->hoverText->text().endsWith(QStringLiteral("\nUses: 1 [0, 0, 0, 1]")));
     counts->setChecked(false);
 }
 
@@ -633,6 +647,88 @@ void TestMapViewInput::lightPreview()
         QVERIFY2(qAbs(reach(QPoint(0, 1)) - down) <= 2,
                  qPrintable(QString::number(reach(QPoint(0, 1)))));
     }
+}
+
+void TestMapViewInput::editUndoRedoSave()
+{
+    // The window's own map view, which the commands act on.
+    const QString path = packPath("data/maps/quay.qvm.txt");
+    const QByteArray original = readFile(path);
+    QVERIFY(m_window->openMapWindow(path, PackId));
+    MapView *view = m_window->getMapView();
+    QVERIFY(view);
+    view->resize(900, 700);
+    view->centerOn(QPointF(MapView::gridToScene(4, 4)));
+    m_stack->clear();
+    PropInstance *red = nullptr;
+    for (PropInstance *prop : std::as_const(view->propInstances))
+        if (prop->position.x == 4 && prop->position.z == 4)
+            red = prop;
+    QVERIFY(red);
+    QWidget *viewport = view->viewport();
+    const QPoint onRed = view->mapFromScene(red->tile->sceneBoundingRect().center());
+
+    // Click and drag the prop one cell along x, then nudge it along z.
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, onRed);
+    QCOMPARE(view->selectedItems, QList<QGraphicsItem *>({ red->tile }));
+    QTest::mouseEvent(QTest::MouseMove, viewport, Qt::NoButton, Qt::NoModifier,
+                      onRed + QPoint(-40, 20));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, onRed + QPoint(-40, 20));
+    QCOMPARE(red->position, QVector3(5, 0, 4));
+    QTest::keyClick(view, Qt::Key_Right);
+    QCOMPARE(red->position, QVector3(5, 0, 5));
+
+    // Drops of a prop and a light at the cell of the last drag move.
+    for (const QString &id : { PackId + "||red", PackId + "||lamp" }) {
+        std::unique_ptr<QMimeData> data(AssetLibraryView::createMimeData(id));
+        const QPoint point = view->mapFromScene(QPointF(MapView::gridToScene(6, -1)));
+        QDragEnterEvent enter(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QDropEvent drop(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+    }
+    QCOMPARE(view->propInstances.size(), 5);
+    auto lights = [view] {
+        int count = 0;
+        for (PropInstance *prop : std::as_const(view->propInstances))
+            if (prop->instanceData->has_light() && prop->instanceData->light().range() == 5.0f)
+                ++count;
+        return count;
+    };
+    QCOMPARE(lights(), 1);
+
+    const int steps = m_stack->index();
+    while (m_stack->canUndo())
+        m_stack->undo();
+    QCOMPARE(view->propInstances.size(), 3);
+    QCOMPARE(red->position, QVector3(4, 0, 4));
+    // A click's selection is picked again under the cursor when redone, so the redo starts
+    // where the click was.
+    QMouseEvent back(QEvent::MouseMove, onRed, viewport->mapToGlobal(onRed), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &back);
+    while (m_stack->canRedo())
+        m_stack->redo();
+    QCOMPARE(m_stack->index(), steps);
+    QCOMPARE(view->propInstances.size(), 5);
+    QCOMPARE(red->position, QVector3(5, 0, 5));
+    QCOMPARE(lights(), 1);
+
+    QVERIFY(view->saveMap(QStringLiteral("quay"), true));
+    ruravor::MapDef written;
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(readFile(path).toStdString(), &written));
+    QCOMPARE(written.props_size(), 5);
+    int lit = 0;
+    for (const ruravor::PropInstance &prop : written.props())
+        lit += prop.has_light() && prop.light().range() == 5.0f;
+    QCOMPARE(lit, 1);
+
+    writeFile(path, original);
+    m_stack->clear();
+    m_window->clearModified();
+    m_window->closeMapWindow();
 }
 
 QTEST_MAIN(TestMapViewInput)

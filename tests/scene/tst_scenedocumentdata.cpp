@@ -171,7 +171,8 @@ void TestSceneDocumentData::lookupsAndRowBounds()
     s.addVariable(unnamed);
     auto *named = new ruravor::TsVariant;
     named->mutable_variableref_value()->set_name("count");
-    named->mutable_variableref_value()->set_scope(ruravor::TsVariableScope(0));
+    named->mutable_variableref_value()->set_scope(
+        ruravor::TsVariableScope(ruravor::TsVariableScope_descriptor()->value(0)->number()));
     s.addVariable(named);
     auto *goal = new ruravor::SceneGoal;
     s.addGoal(goal);

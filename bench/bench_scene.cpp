@@ -1,0 +1,269 @@
+// Opening, saving and recounting one large scene against bare protobuf work on the same data.
+#include "contentfile.h"
+#include "contentpackregistry.h"
+#include "editorcontext.h"
+#include "projectfileindex.h"
+#include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "triggermodel.h"
+
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <memory>
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+class BenchContext : public HeadlessEditorContext
+{
+public:
+    QString activeProjectId() const override { return QStringLiteral("bench"); }
+    QString activeProjectPath() const override { return root; }
+    QStringList projectPathList() const override { return { root }; }
+    QString packIdForPath(const QString &) const override { return QStringLiteral("bench"); }
+    QString root;
+};
+
+void addGetter(ruravor::TsFunction *library, const char *name, int params)
+{
+    library->set_name(name);
+    for (int i = 0; i < params; ++i) {
+        ruravor::TsParam *param = library->add_params();
+        param->set_name("p" + std::to_string(i));
+        param->set_typename_("string");
+    }
+}
+
+ruravor::TsLibrary triggerLibrary()
+{
+    ruravor::TsLibrary library;
+    const char *getters[] = { "Get Map Item (Event)", "Get Map Item (Goal)", "Get Variable (int)",
+                              "Get Story Variable (int)" };
+    for (const char *name : getters) {
+        ruravor::TsFunction *fn = library.add_functions();
+        addGetter(fn, name, 1);
+        fn->set_group("ValueGetterFunction");
+    }
+    for (const char *name : { "On New Round", "No Condition", "No Effect" })
+        addGetter(library.add_functions(), name, 0);
+    ruravor::TsFunction *action = library.add_functions();
+    addGetter(action, "Do", 3);
+    action->set_group("EffectFunction");
+    return library;
+}
+
+ruravor::SceneDef largeScene()
+{
+    ruravor::SceneDef scene;
+    scene.set_mapname("empty");
+    const char *getters[] = { "Get Map Item (Event)", "Get Map Item (Goal)", "Get Variable (int)",
+                              "Get Story Variable (int)" };
+    for (int t = 0; t < 2000; ++t) {
+        ruravor::TsTriggerDef *trigger = scene.add_triggers();
+        trigger->set_name("Trigger " + std::to_string(t));
+        trigger->mutable_idref()->set_id(
+            QStringLiteral("%1").arg(t, 24, 16, QLatin1Char('0')).toStdString());
+        for (int c = 0; c < 10; ++c) {
+            ruravor::TsCall *call =
+                (c < 3 ? trigger->mutable_conditions() : trigger->mutable_actions())->add_ops();
+            call->set_functionname("Do");
+            ruravor::TsCall *nested = call->add_args()->mutable_call_value();
+            nested->set_functionname(getters[c % 4]);
+            nested->add_args()->set_string_value("name " + std::to_string((t + c) % 500));
+            call->add_args()->set_string_value("literal");
+            call->add_args()->set_int_value(c);
+        }
+    }
+    for (int v = 0; v < 2000; ++v) {
+        ruravor::TsVariant *variable = scene.add_variables();
+        variable->mutable_variableref_value()->set_name("name " + std::to_string(v));
+        variable->mutable_variableref_value()->set_scope(
+            ruravor::TsVariableScope(ruravor::TsVariableScope_descriptor()->value(0)->number()));
+        variable->set_int_value(v);
+    }
+    for (int i = 0; i < 500; ++i) {
+        scene.add_mapevents("name " + std::to_string(i));
+        scene.add_sensetags("tag " + std::to_string(i));
+        ruravor::SceneGoal *goal = scene.add_goals();
+        goal->set_name("name " + std::to_string(i));
+        goal->set_type(ruravor::GoalType(ruravor::GoalType_descriptor()->value(0)->number()));
+        goal->set_status(ruravor::GoalStatus(ruravor::GoalStatus_descriptor()->value(0)->number()));
+    }
+    for (int r = 0; r < 200; ++r) {
+        ruravor::RegionDef *region = scene.add_regions();
+        region->set_name("Region " + std::to_string(r));
+        region->mutable_position()->set_x(r % 40);
+        region->mutable_position()->set_y(r / 40);
+        ruravor::PathRoute *route = scene.add_patrolroutes();
+        route->set_name("Route " + std::to_string(r));
+        for (int n = 0; n < 10; ++n) {
+            ruravor::PathNode *node = route->add_nodes();
+            node->mutable_position()->set_x(n);
+            node->mutable_position()->set_z(r);
+        }
+    }
+    const auto orientation =
+        ruravor::Orientation(ruravor::Orientation_descriptor()->value(0)->number());
+    for (int a = 0; a < 5000; ++a) {
+        ruravor::PropInstance *actor = scene.add_characters();
+        actor->set_name("actor");
+        actor->mutable_gridpoint()->set_x(a % 70);
+        actor->mutable_gridpoint()->set_z(a / 70);
+        actor->set_orientation(orientation);
+        actor->add_generaltags("tag " + std::to_string(a % 500));
+        ruravor::CharacterInstance *instance = actor->mutable_character_instance();
+        if (a % 2)
+            instance->set_character_sheet_id("sheet" + std::to_string(a % 50));
+        else
+            instance->set_char_name("Runner " + std::to_string(a));
+    }
+    return scene;
+}
+
+// Every string argument of every call, nested ones too.
+int readStrings(const ruravor::TsCall &call)
+{
+    int count = 0;
+    for (const ruravor::TsVariant &arg : call.args()) {
+        if (arg.has_call_value())
+            count += readStrings(arg.call_value());
+        else if (arg.has_string_value())
+            count += int(arg.string_value().size() > 0);
+    }
+    return count;
+}
+
+double ratio(qint64 measured, qint64 baseline)
+{
+    return double(measured) / double(std::max<qint64>(baseline, 1));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    QStandardPaths::setTestModeEnabled(true);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
+
+    BenchContext context;
+    context.root = home.path() + "/Bench";
+    EditorContext::setInstance(&context);
+    const QString data = context.root + "/data";
+    for (const char *folder : { "/scenes", "/misc", "/props", "/chars", "/maps" })
+        QDir().mkpath(data + folder);
+    SaveProtobufFile(triggerLibrary(), data + "/misc/bench.tlib.txt", true);
+    ruravor::PropDef player;
+    player.set_ui_name("Player");
+    player.add_views()->mutable_texture()->set_filename("player.png");
+    SaveProtobufFile(player, data + "/props/chars_icon_playerIcon.pb.txt", true);
+    player.set_ui_name("Spawner");
+    SaveProtobufFile(player, data + "/props/system_spawner_playerSpawner.pb.txt", true);
+    for (int s = 0; s < 50; ++s) {
+        ruravor::Character sheet;
+        sheet.set_unique_id("sheet" + std::to_string(s));
+        sheet.set_char_name("Sheet runner " + std::to_string(s));
+        SaveProtobufFile(sheet, data + "/chars/sheet" + QString::number(s) + ".ch_sht.txt", true);
+    }
+    SaveProtobufFile(ruravor::MapDef(), data + "/maps/empty.qvm.txt", true);
+    const QString scenePath = data + "/scenes/large.qvt.txt";
+    SaveProtobufFile(largeScene(), scenePath, true);
+
+    RegisterContentPack(ContentPackRegistry(), "bench", "Bench",
+                        context.root + "/project.cpack.txt", context.root, QString(), false, false,
+                        nullptr);
+    ProjectFileIndex *index = ProjectFileIndex::instance();
+    QDirIterator it(data, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        index->addFile(ProjectFileIndex::fileKey(QFileInfo(path).fileName()), "bench",
+                       QFileInfo(path).path().mid(context.root.size()), path, false, false);
+    }
+
+    SceneDocument scene;
+    scene.loadEditorLibraries();
+    QElapsedTimer timer;
+
+    timer.start();
+    std::unique_ptr<ruravor::SceneDef> parsed(LoadSceneDef(scenePath));
+    const qint64 parse = timer.nsecsElapsed();
+    timer.restart();
+    const bool opened = scene.openScene(index->getProjectFile("large.qvt"));
+    const qint64 open = timer.nsecsElapsed();
+    if (!opened || !parsed) {
+        std::fprintf(stderr, "the scene did not open\n");
+        return 1;
+    }
+
+    // The fastest of a few runs, so that one allocator pause does not decide the ratio.
+    const auto fastest = [](int runs, const std::function<void()> &work) {
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            work();
+            best = std::min(best, clock.nsecsElapsed());
+        }
+        return best;
+    };
+    std::unique_ptr<ruravor::SceneDef> built(scene.toSceneDef());
+    const qint64 bareSave =
+        fastest(3, [&] { SaveProtobufFile(*built, data + "/scenes/baseline.qvt.txt", true); });
+    const qint64 save = fastest(3, [&] { scene.writeSceneFile(scene.sceneName, true, false); });
+
+    // The bare walks read every string argument, nested ones too: once over the calls as the
+    // document holds them (the recount's own data), once over the parsed message.
+    int strings = 0;
+    const qint64 walk = fastest(5, [&] {
+        strings = 0;
+        for (const TriggerModel *model : std::as_const(scene.triggers)) {
+            for (const ruravor::TsFunction *fn : std::as_const(model->functions)) {
+                for (const ruravor::TsParam &param : fn->params()) {
+                    if (param.defaultvalue().has_call_value())
+                        strings += readStrings(param.defaultvalue().call_value());
+                    else if (param.defaultvalue().has_string_value())
+                        strings += int(param.defaultvalue().string_value().size() > 0);
+                }
+            }
+        }
+    });
+    int parsedStrings = 0;
+    const qint64 parsedWalk = fastest(5, [&] {
+        parsedStrings = 0;
+        for (const ruravor::TsTriggerDef &trigger : built->triggers()) {
+            for (const ruravor::TsBlock *block : { &trigger.conditions(), &trigger.actions() }) {
+                for (const ruravor::TsCall &call : block->ops())
+                    parsedStrings += readStrings(call);
+            }
+        }
+    });
+    const qint64 recount = fastest(5, [&] { scene.recountReferences(false); });
+
+    std::printf("open %.1f ms, parse %.1f ms: ratio %.2f (limit 4)\n", open / 1e6, parse / 1e6,
+                ratio(open, parse));
+    std::printf("save %.1f ms, bare save %.1f ms: ratio %.2f (limit 2)\n", save / 1e6,
+                bareSave / 1e6, ratio(save, bareSave));
+    std::printf("recount %.1f ms, bare walk %.1f ms (%d strings): ratio %.2f (limit 3)\n",
+                recount / 1e6, walk / 1e6, strings, ratio(recount, walk));
+    std::printf("recount against the walk of the parsed message %.1f ms (%d strings): ratio %.2f\n",
+                parsedWalk / 1e6, parsedStrings, ratio(recount, parsedWalk));
+    std::printf("references: %d variables, %d events, %d goals\n",
+                int(scene.variableRefCounts.size()), int(scene.eventRefCounts.size()),
+                int(scene.goalRefCounts.size()));
+    EditorContext::setInstance(nullptr);
+    return 0;
+}
