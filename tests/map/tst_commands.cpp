@@ -1,4 +1,5 @@
 #include "commandclipboardadd.h"
+#include "commandcontext.h"
 #include "commandpropinstanceadd.h"
 #include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancedeselect.h"
@@ -168,6 +169,10 @@ void TestCommands::cleanup()
 
 void TestCommands::cleanupTestCase()
 {
+    // The window does not free its clipboard's copies itself yet.
+    for (QGraphicsItem *entry : std::as_const(*m_window->getPropClipboard()))
+        CommandContext::destroyDetachedCopy(entry);
+    m_window->getPropClipboard()->clear();
     m_window.reset();
     ClearContentPackRegistry(ContentPackRegistry());
 }
