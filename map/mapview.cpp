@@ -1457,6 +1457,11 @@ bool MapView::removePropInstance(PropInstance *instance)
     SceneLink::removeInteractableProp(instance);
     const bool found = propInstances.remove(instance->uniqueId) > 0;
     forgetFamilyMember(instance);
+    // The contents row made when the prop was added; a later add makes a new one.
+    if (found && instance->contentsRow && !instance->contentsRow->model()) {
+        delete instance->contentsRow;
+        instance->contentsRow = nullptr;
+    }
     if (instance->instanceData && instance->instanceData->has_light())
         mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
     return found;

@@ -29,7 +29,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
-#include <QStandardItem>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -276,8 +275,6 @@ void TestMapViewInput::hoverStatusTextAndCounts()
     PropInstance *removed = m_props.takeAt(1);
     QVERIFY(m_view->removePropInstance(removed));
     QVERIFY(!m_view->removePropInstance(removed));
-    if (!removed->contentsRow->model())
-        delete removed->contentsRow; // the scene document's job when it removes a prop
     delete removed;
     m_props.at(0)->lod = 3;
     QTest::mouseMove(viewport, propPoint(0));

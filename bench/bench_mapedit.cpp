@@ -1,0 +1,158 @@
+// Map edits through the undo commands against the bare work on the same props:
+//  - edit: select an area of about a quarter of the map, move it a cell, delete it, undo both;
+//  - bare: for the same props, setPosition twice, clone, removePropInstance and
+//    addPropInstance of the clone.
+//
+//   bench_mapedit [props, 20000 by default]
+//
+// Prints both times and their ratio (target at most 2). Works in a temporary home.
+
+#include "commandpropinstancedeleteactive.h"
+#include "commandpropinstancemove.h"
+#include "contentpackregistry.h"
+#include "mainwindow.h"
+#include "mapview.h"
+#include "propinstance.h"
+#include "ruravor.pb.h"
+
+#include <cstdio>
+#include <google/protobuf/text_format.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGraphicsItem>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUndoStack>
+
+namespace {
+
+const QString PackId = QStringLiteral("editbench");
+constexpr int Families = 50;
+constexpr int Cells = 300;
+
+void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtWarningMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+bool writeText(const QString &path, const google::protobuf::Message &message)
+{
+    std::string text;
+    google::protobuf::TextFormat::PrintToString(message, &text);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text.data(), qint64(text.size())) >= 0;
+}
+
+QString writePack(const QString &root, int props)
+{
+    ruravor::ProjectDef project;
+    project.set_project_id(PackId.toStdString());
+    project.set_project_name("Edit Bench");
+    project.set_project_version("1.0");
+    if (!writeText(root + QStringLiteral("/project.cpack.txt"), project))
+        return QString();
+    QDir().mkpath(root + QStringLiteral("/art/props"));
+    for (int f = 0; f < Families; ++f) {
+        const QString name = QStringLiteral("family%1").arg(f);
+        ruravor::PropDef def;
+        def.set_ui_name(name.toStdString());
+        def.set_maplayer(ruravor::MapLayer(f % 5));
+        for (int orientation = 0; orientation < 4; ++orientation) {
+            ruravor::PropView *view = def.add_views();
+            view->set_orientation(ruravor::Orientation(orientation));
+            const QString image = QStringLiteral("props/%1_%2.png").arg(name).arg(orientation);
+            view->mutable_texture()->set_filename(image.toStdString());
+            view->mutable_grid_data()->set_width(1);
+            view->mutable_grid_data()->set_depth(1);
+            QImage pixels(80, 80, QImage::Format_ARGB32);
+            pixels.fill(QColor::fromHsv((f * 7) % 360, 200, 200, 230));
+            if (!pixels.save(root + QStringLiteral("/art/") + image))
+                return QString();
+        }
+        if (!writeText(root + QStringLiteral("/data/props/%1.pb.txt").arg(name), def))
+            return QString();
+    }
+    ruravor::MapDef map;
+    QRandomGenerator random(11);
+    for (int i = 0; i < props; ++i) {
+        ruravor::PropInstance *prop = map.add_props();
+        prop->set_name(QStringLiteral("family%1").arg(random.bounded(Families)).toStdString());
+        prop->set_orientation(ruravor::Orientation(random.bounded(4)));
+        prop->mutable_gridpoint()->set_x(float(random.bounded(Cells)));
+        prop->mutable_gridpoint()->set_z(float(random.bounded(Cells)));
+    }
+    const QString path = root + QStringLiteral("/data/maps/bench.qvm.txt");
+    return writeText(path, map) ? path : QString();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qInstallMessageHandler(quietMessages);
+    const int props = argc > 1 ? qMax(100, atoi(argv[1])) : 20000;
+
+    QTemporaryDir home;
+    QStandardPaths::setTestModeEnabled(true);
+    qputenv("HOME", home.path().toLocal8Bit());
+    const QString root = home.path() + QStringLiteral("/packs/EditBench");
+    const QString mapPath = writePack(root, props);
+    if (mapPath.isEmpty()) {
+        std::fprintf(stderr, "could not write the pack\n");
+        return 1;
+    }
+    MainWindow window { QString() };
+    window.openContentPack(root, false);
+    if (!window.openMapWindow(mapPath, PackId)) {
+        std::fprintf(stderr, "could not open the map\n");
+        return 1;
+    }
+    MapView *view = window.getMapView();
+    auto *stack = window.findChild<QUndoStack *>();
+
+    // The area: a quarter of the map, picked as the area selection picks it.
+    view->areaStart = QVector3(0, 0, 0);
+    view->areaEnd = QVector3(Cells / 2, 0, Cells / 2);
+    view->showSelectionArea();
+    QElapsedTimer timer;
+    timer.start();
+    view->finishAreaSelection();
+    const int selected = view->selectedItems.size();
+    window.pushUndoCommand(new CommandPropInstanceMove(QVector3(1, 0, 0), false));
+    window.pushUndoCommand(new CommandPropInstanceDeleteActive);
+    stack->undo();
+    stack->undo();
+    const double editMs = timer.nsecsElapsed() / 1e6;
+
+    QList<PropInstance *> picked;
+    for (QGraphicsItem *item : std::as_const(view->selectedItems)) {
+        if (auto *prop = static_cast<PropInstance *>(item->data(34).value<void *>()))
+            picked.append(prop);
+    }
+    timer.restart();
+    for (PropInstance *prop : std::as_const(picked)) {
+        const QVector3 at = prop->position;
+        prop->setPosition(QVector3(at.x + 1, at.y, at.z), false);
+        prop->setPosition(at, false);
+        PropInstance *copy = prop->clone(true, false);
+        view->removePropInstance(prop);
+        delete prop;
+        view->addPropInstance(copy, at, copy->orientation);
+    }
+    const double bareMs = timer.nsecsElapsed() / 1e6;
+
+    std::printf("%d props, %d selected: edit %.1f ms, bare %.1f ms, ratio %.2f (target <= 2)\n",
+                props, selected, editMs, bareMs, bareMs > 0 ? editMs / bareMs : 0.0);
+    window.closeMapWindow();
+    ClearContentPackRegistry(ContentPackRegistry());
+    return 0;
+}

@@ -1,0 +1,473 @@
+#include "commandclipboardadd.h"
+#include "commandcontext.h"
+#include "commandpropinstanceadd.h"
+#include "commandpropinstancedeleteactive.h"
+#include "commandpropinstancedeselect.h"
+#include "commandpropinstancelocalpropertyadd.h"
+#include "commandpropinstancelocalpropertymodify.h"
+#include "commandpropinstancelocalpropertyremove.h"
+#include "commandpropinstancelod.h"
+#include "commandpropinstancemove.h"
+#include "commandpropinstancerotate.h"
+#include "commandpropinstanceselectsingle.h"
+#include "contentpackregistry.h"
+#include "mainwindow.h"
+#include "mapview.h"
+#include "propertybrowser/qdimension.h"
+#include "propertybrowser/qtvariantpropertymanager.h"
+#include "propinstance.h"
+#include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "sceneregion.h"
+#include "testfiles.h"
+#include "tile.h"
+
+#include <memory>
+
+#include <QTemporaryDir>
+#include <QUndoStack>
+#include <QtTest>
+
+namespace {
+
+const QString PackId = QStringLiteral("cmdpack0001");
+
+ruravor::PropDef propDef(const QString &image, int layer, std::initializer_list<int> views)
+{
+    ruravor::PropDef def;
+    def.set_ui_name(image.toStdString());
+    def.set_maplayer(ruravor::MapLayer(layer));
+    for (int o : views) {
+        ruravor::PropView *view = def.add_views();
+        view->set_orientation(ruravor::Orientation(o));
+        view->mutable_texture()->set_filename(("props/" + image + ".png").toStdString());
+        view->mutable_grid_data()->set_width(1);
+        view->mutable_grid_data()->set_depth(1);
+    }
+    return def;
+}
+
+// What the user sees of one object: where it stands, how it is turned, its level of detail.
+struct Placement
+{
+    QVector3 position;
+    int orientation;
+    int lod;
+    bool operator==(const Placement &o) const
+    {
+        return position == o.position && orientation == o.orientation && lod == o.lod;
+    }
+};
+
+} // namespace
+
+class TestCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void editSessionUndoesAndRedoes();
+    void deleteUndoKeepsIdsAndReferences();
+    void commandsIgnoreAnotherMap();
+    void viewlessDefinitionIsNotPlaced();
+    void customPropertyKinds_data();
+    void customPropertyKinds();
+    void removeSwapsWithLast();
+    void tagsKeepTheirList();
+    void lightColorClearsHex();
+    void propNameHoverText_data();
+    void propNameHoverText();
+
+private:
+    QString packPath(const QString &relative) const
+    {
+        return m_home.path() + QStringLiteral("/packs/Wharf/") + relative;
+    }
+    MapView *view() const { return m_window->getMapView(); }
+    SceneDocument *scene() const { return m_window->getActiveScene(); }
+    QMap<int, Placement> placements() const
+    {
+        QMap<int, Placement> result;
+        for (PropInstance *prop : view()->propInstances)
+            result.insert(prop->uniqueId, { prop->position, prop->orientation, prop->lod });
+        return result;
+    }
+    QList<int> selectionIds() const
+    {
+        QList<int> ids;
+        for (QGraphicsItem *item : view()->selectedItems)
+            ids.append(item->data(36).toInt());
+        return ids;
+    }
+    void select(QGraphicsItem *item)
+    {
+        m_window->beginUndoMacro(QStringLiteral("Add Selected"));
+        m_window->pushUndoCommand(new CommandPropInstanceDeselect);
+        m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(item));
+        m_window->endUndoMacro();
+    }
+
+    QTemporaryDir m_home;
+    std::unique_ptr<MainWindow> m_window;
+    QUndoStack *m_stack = nullptr;
+    ruravor::PropDef m_crate;
+};
+
+void TestCommands::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    useTemporaryHome(m_home.path());
+    ruravor::ProjectDef project;
+    project.set_project_id(PackId.toStdString());
+    project.set_project_name("Wharf");
+    project.set_project_version("1.0");
+    writeFile(packPath("project.cpack.txt"), textOf(project));
+    QDir().mkpath(packPath("art/props"));
+    QImage image(40, 40, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(packPath("art/props/crate.png")));
+    m_crate = propDef("crate", ruravor::MAPLAYER_PROPS, { 0, 1, 2, 3 });
+    writeFile(packPath("data/props/crate.pb.txt"), textOf(m_crate));
+
+    ruravor::MapDef map;
+    for (int x : { 4, 8 }) {
+        ruravor::PropInstance *prop = map.add_props();
+        prop->set_name("crate");
+        prop->set_orientation(ruravor::ORIENTATION_S);
+        prop->mutable_gridpoint()->set_x(float(x));
+        prop->mutable_gridpoint()->set_z(float(x));
+        prop->mutable_idref()->set_id(QByteArray(24, char('a' + x)).toStdString());
+    }
+    writeFile(packPath("data/maps/wharf.qvm.txt"), textOf(map));
+    writeFile(packPath("data/maps/other.qvm.txt"), textOf(map));
+
+    m_window.reset(new MainWindow(QString()));
+    m_window->openContentPack(packPath(QString()).chopped(1), false);
+    QCOMPARE(m_window->getActiveProjectId(), PackId);
+    m_stack = m_window->findChild<QUndoStack *>();
+    QVERIFY(m_stack);
+}
+
+void TestCommands::init()
+{
+    QVERIFY(m_window->openMapWindow(packPath("data/maps/wharf.qvm.txt"), PackId));
+    QCOMPARE(view()->propInstances.size(), 2);
+    QCOMPARE(scene()->mapView, view());
+    m_stack->clear();
+}
+
+void TestCommands::cleanup()
+{
+    m_stack->clear();
+    m_window->clearModified();
+    m_window->closeMapWindow();
+}
+
+void TestCommands::cleanupTestCase()
+{
+    // The window does not free its clipboard's copies itself yet.
+    for (QGraphicsItem *entry : std::as_const(*m_window->getPropClipboard()))
+        CommandContext::destroyDetachedCopy(entry);
+    m_window->getPropClipboard()->clear();
+    m_window.reset();
+    ClearContentPackRegistry(ContentPackRegistry());
+}
+
+void TestCommands::editSessionUndoesAndRedoes()
+{
+    QList<QMap<int, Placement>> states { placements() };
+    QList<QList<int>> selections { selectionIds() };
+    auto step = [&] {
+        states.append(placements());
+        selections.append(selectionIds());
+    };
+
+    // Drop a crate at (2, 0, 2); it is selected by the drop's macro as the user sees it.
+    m_window->beginUndoMacro(QStringLiteral("Drop Tile"));
+    m_window->pushUndoCommand(new CommandPropInstanceDeselect);
+    auto *add = new CommandPropInstanceAdd(&m_crate, PackId, QVector3(2, 0, 2), false, nullptr);
+    m_window->pushUndoCommand(add);
+    m_window->endUndoMacro();
+    PropInstance *dropped = view()->propInstances.value(add->createdId);
+    QVERIFY(dropped);
+    QCOMPARE(dropped->position, QVector3(2, 0, 2));
+    step();
+    select(dropped->tile);
+    step();
+
+    m_window->beginUndoMacro(QStringLiteral("Move Props"));
+    m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(2, 0, 0), false));
+    m_window->endUndoMacro();
+    QCOMPARE(dropped->position, QVector3(4, 0, 2));
+    step();
+    m_window->pushUndoCommand(new CommandPropInstanceRotate(1));
+    QCOMPARE(dropped->orientation, 1);
+    step();
+    m_window->pushUndoCommand(new CommandPropInstanceLOD(2));
+    QCOMPARE(dropped->lod, 2);
+    step();
+
+    view()->copyTiles();
+    QCOMPARE(m_window->getPropClipboard()->size(), 1);
+    step();
+    // Scroll three cells along x, then paste: the copy lands three cells further along x.
+    const QVector3 before = view()->getViewCenterGridPosition();
+    view()->centerOn(QPointF(MapView::gridToScene(int(before.x) + 3, int(before.z))));
+    const QVector3 after = view()->getViewCenterGridPosition();
+    view()->pasteTiles();
+    QCOMPARE(view()->selectedItems.size(), 1);
+    PropInstance *pasted = scene()->getPropInstanceForItem(view()->selectedItems.first());
+    QVERIFY(pasted && pasted != dropped);
+    QCOMPARE(pasted->position, QVector3(4 + after.x - before.x, 0, 2 + after.z - before.z));
+    QCOMPARE(pasted->orientation, 1);
+    QCOMPARE(pasted->lod, 2);
+    step();
+
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    QCOMPARE(view()->propInstances.size(), 3);
+    step();
+
+    QCOMPARE(m_stack->text(0), QStringLiteral("Drop Tile"));
+    QCOMPARE(m_stack->text(2), QStringLiteral("Move Props"));
+    QCOMPARE(m_stack->text(6), QStringLiteral("Paste Tiles"));
+
+    // Undo every step: each state and selection comes back.
+    for (int i = states.size() - 2; i >= 0; --i) {
+        m_stack->undo();
+        QCOMPARE(placements(), states.at(i));
+        QCOMPARE(selectionIds(), selections.at(i));
+    }
+    // Redo every step: the same objects, numbers and places as the first time.
+    for (int i = 1; i < states.size(); ++i) {
+        m_stack->redo();
+        QCOMPARE(placements(), states.at(i));
+        QCOMPARE(selectionIds(), selections.at(i));
+    }
+
+    QVERIFY(view()->saveMap(QStringLiteral("session"), true));
+    std::unique_ptr<ruravor::MapDef> saved(
+        MainWindow::loadMapDef(packPath("data/maps/session.qvm.txt"), ContentPackLocation()));
+    QVERIFY(saved);
+    QCOMPARE(saved->props_size(), 3);
+    int turned = 0;
+    for (const ruravor::PropInstance &prop : saved->props())
+        turned += prop.orientation() == ruravor::ORIENTATION_E && prop.lod() == 2 ? 1 : 0;
+    QCOMPARE(turned, 1);
+}
+
+void TestCommands::deleteUndoKeepsIdsAndReferences()
+{
+    PropInstance *first = view()->propInstances.first();
+    const int uid = first->uniqueId;
+    const std::string idRef = first->instanceData->idref().id();
+    // A teleporter that leads to a region deleted along with the prop.
+    SceneRegion *target = scene()->addRegion(QVector3(1, 0, 1), nullptr, false);
+    QVERIFY(target);
+    const QString regionIdRef = target->idRef;
+    const int regionUid = target->uniqueId;
+
+    select(first->tile);
+    // Both the tile and its badge selected, then the region: each object goes once.
+    view()->selectedItems.append(first->tile->getBadge());
+    view()->selectedItems.append(target->anchorItem);
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    QVERIFY(!view()->propInstances.contains(uid));
+    QVERIFY(!scene()->findRegion(regionIdRef));
+
+    m_stack->undo();
+    PropInstance *restored = view()->propInstances.value(uid);
+    QVERIFY(restored);
+    QCOMPARE(restored->instanceData->idref().id(), idRef);
+    SceneRegion *back = scene()->findRegion(regionIdRef);
+    QVERIFY(back);
+    QCOMPARE(back->uniqueId, regionUid);
+    QCOMPARE(selectionIds(), (QList<int> { uid, regionUid }));
+
+    // The selection step made before the deletion still finds the object.
+    m_stack->undo();
+    m_stack->redo();
+    QCOMPARE(selectionIds(), QList<int> { uid });
+
+    QVERIFY(view()->saveMap(QStringLiteral("restored"), true));
+    std::unique_ptr<ruravor::MapDef> saved(
+        MainWindow::loadMapDef(packPath("data/maps/restored.qvm.txt"), ContentPackLocation()));
+    QVERIFY(saved);
+    bool found = false;
+    for (const ruravor::PropInstance &prop : saved->props())
+        found = found || prop.idref().id() == idRef;
+    QVERIFY(found);
+}
+
+void TestCommands::commandsIgnoreAnotherMap()
+{
+    PropInstance *first = view()->propInstances.first();
+    select(first->tile);
+    m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(1, 0, 0), false));
+    m_window->pushUndoCommand(new CommandPropInstanceRotate(3));
+    m_window->pushUndoCommand(new CommandClipboardAdd);
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+
+    // Map B opens in its place; undo and redo everything there.
+    m_window->closeMapWindow();
+    m_window->clearModified();
+    QVERIFY(m_window->openMapWindow(packPath("data/maps/other.qvm.txt"), PackId));
+    const QMap<int, Placement> other = placements();
+    while (m_stack->canUndo())
+        m_stack->undo();
+    while (m_stack->canRedo())
+        m_stack->redo();
+    QCOMPARE(placements(), other);
+    QVERIFY(view()->selectedItems.isEmpty());
+}
+
+void TestCommands::viewlessDefinitionIsNotPlaced()
+{
+    ruravor::PropDef hollow;
+    hollow.set_ui_name("hollow");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot place"));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceAdd(&hollow, PackId, QVector3(1, 0, 1), false, nullptr));
+    QCOMPARE(view()->propInstances.size(), 2);
+    m_stack->undo();
+    m_stack->redo();
+    QCOMPARE(view()->propInstances.size(), 2);
+}
+
+void TestCommands::customPropertyKinds_data()
+{
+    QTest::addColumn<int>("typeId");
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("int") << int(QMetaType::Int) << QVariant(7);
+    QTest::newRow("bool") << int(QMetaType::Bool) << QVariant(true);
+    QTest::newRow("float") << int(QMetaType::Double) << QVariant(2.5f);
+    QTest::newRow("string") << int(QMetaType::QString) << QVariant(QStringLiteral("grün"));
+    QTest::newRow("enum") << QtVariantPropertyManager::enumTypeId() << QVariant(3);
+    QTest::newRow("vector") << QtVariantPropertyManager::vector3TypeId()
+                            << QVariant::fromValue(QVector3(1, 2, 3));
+    QTest::newRow("dimension") << QtVariantPropertyManager::dimensionTypeId()
+                               << QVariant::fromValue(QDimension(4, 5, 6));
+}
+
+void TestCommands::customPropertyKinds()
+{
+    QFETCH(int, typeId);
+    QFETCH(QVariant, value);
+    PropInstance *prop = view()->propInstances.first();
+    const int before = prop->instanceData->properties_size();
+    m_window->pushUndoCommand(
+        new CommandPropInstanceLocalPropertyAdd(prop, QStringLiteral("p"), typeId, value));
+    QCOMPARE(prop->instanceData->properties_size(), before + 1);
+    m_window->pushUndoCommand(
+        new CommandPropInstanceLocalPropertyModify(prop, QStringLiteral("p"), value));
+    // Removing and undoing brings the value back, whatever its kind.
+    m_window->pushUndoCommand(
+        new CommandPropInstanceLocalPropertyRemove(prop, QStringLiteral("p")));
+    QCOMPARE(prop->instanceData->properties_size(), before);
+    m_stack->undo();
+    const ruravor::CustomProperty &stored = prop->instanceData->properties(before);
+    QCOMPARE(stored.property_id(), std::string("p"));
+    auto *modify =
+        new CommandPropInstanceLocalPropertyModify(prop, QStringLiteral("p"), QVariant());
+    QCOMPARE(modify->oldValue, value);
+    delete modify;
+    // Undo the modify: the zero value of the kind; undo the add: gone.
+    m_stack->undo();
+    QVERIFY(!prop->instanceData->properties(before).SerializeAsString().empty());
+    m_stack->undo();
+    QCOMPARE(prop->instanceData->properties_size(), before);
+}
+
+void TestCommands::removeSwapsWithLast()
+{
+    PropInstance *prop = view()->propInstances.first();
+    for (const char *name : { "A", "B", "C" }) {
+        m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyAdd(
+            prop, QString::fromLatin1(name), QMetaType::Int, QVariant()));
+    }
+    m_window->pushUndoCommand(
+        new CommandPropInstanceLocalPropertyRemove(prop, QStringLiteral("A")));
+    auto ids = [prop] {
+        QStringList list;
+        for (const ruravor::CustomProperty &p : prop->instanceData->properties())
+            list.append(QString::fromStdString(p.property_id()));
+        return list.join(QLatin1Char(','));
+    };
+    QCOMPARE(ids(), QStringLiteral("C,B"));
+    m_stack->undo();
+    QCOMPARE(ids(), QStringLiteral("C,B,A"));
+}
+
+void TestCommands::tagsKeepTheirList()
+{
+    PropInstance *prop = view()->propInstances.first();
+    prop->instanceData->clear_idref();
+    prop->instanceData->add_generaltags("north, gate");
+    m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
+        prop, QStringLiteral("Tags"), QStringLiteral("  a  b ,, c , ,")));
+    QCOMPARE(prop->getTags(), (QStringList { QStringLiteral("a b"), QStringLiteral("c") }));
+    QVERIFY(prop->instanceData->has_idref());
+    m_stack->undo();
+    // A tag holding a comma comes back whole; the id reference stays.
+    QCOMPARE(prop->getTags(), QStringList { QStringLiteral("north, gate") });
+    QVERIFY(prop->instanceData->has_idref());
+    m_stack->redo();
+    m_window->pushUndoCommand(
+        new CommandPropInstanceLocalPropertyModify(prop, QStringLiteral("Tags"), QString()));
+    QVERIFY(prop->getTags().isEmpty());
+}
+
+void TestCommands::lightColorClearsHex()
+{
+    PropInstance *prop = view()->propInstances.first();
+    ruravor::ColorValue *color = prop->instanceData->mutable_light()->mutable_color();
+    color->set_hex("#00ff00");
+    color->set_a(0.5f);
+    m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
+        prop, QStringLiteral("Light Color"), QColor(255, 0, 0)));
+    QCOMPARE(prop->instanceData->light().color().r(), 1.0f);
+    QVERIFY(!prop->instanceData->light().color().has_hex());
+    QCOMPARE(prop->instanceData->light().color().a(), 0.5f);
+    m_stack->undo();
+    QCOMPARE(prop->instanceData->light().color().hex(), std::string("#00ff00"));
+
+    PropInstance *plain = view()->propInstances.last();
+    m_window->pushUndoCommand(
+        new CommandPropInstanceLocalPropertyModify(plain, QStringLiteral("Light Radius"), 4.0));
+    QCOMPARE(plain->instanceData->light().range(), 4.0f);
+    m_stack->undo();
+    QCOMPARE(plain->instanceData->light().range(), 10.0f);
+}
+
+void TestCommands::propNameHoverText_data()
+{
+    QTest::addColumn<QString>("packId");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("active pack") << PackId << QStringLiteral("Crate");
+    QTest::newRow("registered pack")
+        << QStringLiteral("basepack") << QStringLiteral("Crate [Base]");
+    QTest::newRow("unknown pack") << QStringLiteral("nowhere") << QStringLiteral("Crate []");
+}
+
+void TestCommands::propNameHoverText()
+{
+    QFETCH(QString, packId);
+    QFETCH(QString, expected);
+    ContentPackLocation base;
+    base.name = QStringLiteral("Base");
+    ContentPackRegistry()->insert(QStringLiteral("basepack"), base);
+    PropInstance *prop = view()->propInstances.first();
+    prop->contentPackId = packId;
+    m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
+        prop, QStringLiteral("Prop Name"), QStringLiteral("Crate")));
+    QCOMPARE(prop->tile->data(38).toString(), expected);
+    QCOMPARE(prop->tile->getBadge()->data(38).toString(), expected);
+    QCOMPARE(prop->instanceData->displayname(), std::string("Crate"));
+    ContentPackRegistry()->remove(QStringLiteral("basepack"));
+}
+
+QTEST_MAIN(TestCommands)
+#include "tst_commands.moc"
