@@ -384,11 +384,23 @@ void MainWindow::on_actionCenter_Map_View_triggered()
         m_mapView->centerMap();
 }
 
-void MainWindow::on_actionCut_triggered() { }
+void MainWindow::on_actionCut_triggered()
+{
+    if (m_mapView)
+        m_mapView->cutTiles();
+}
 
-void MainWindow::on_actionCopy_triggered() { }
+void MainWindow::on_actionCopy_triggered()
+{
+    if (m_mapView)
+        m_mapView->copyTiles();
+}
 
-void MainWindow::on_actionPaste_triggered() { }
+void MainWindow::on_actionPaste_triggered()
+{
+    if (m_mapView)
+        m_mapView->pasteTiles();
+}
 
 void MainWindow::on_actionUndo_triggered()
 {

@@ -24,6 +24,7 @@
 
 #include <memory>
 
+#include <QAction>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
@@ -211,14 +212,15 @@ void TestCommands::editSessionUndoesAndRedoes()
     QCOMPARE(dropped->lod, 2);
     step();
 
-    view()->copyTiles();
+    // Copy and Paste as the Edit menu gives them.
+    m_window->findChild<QAction *>(QStringLiteral("actionCopy"))->trigger();
     QCOMPARE(m_window->getPropClipboard()->size(), 1);
     step();
     // Scroll three cells along x, then paste: the copy lands three cells further along x.
     const QVector3 before = view()->getViewCenterGridPosition();
     view()->centerOn(QPointF(MapView::gridToScene(int(before.x) + 3, int(before.z))));
     const QVector3 after = view()->getViewCenterGridPosition();
-    view()->pasteTiles();
+    m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
     QCOMPARE(view()->selectedItems.size(), 1);
     PropInstance *pasted = scene()->getPropInstanceForItem(view()->selectedItems.first());
     QVERIFY(pasted && pasted != dropped);
