@@ -9,7 +9,6 @@
 #include "fileoperations.h"
 #include "imagecache.h"
 #include "mainwindow.h"
-#include "scenedocument.h"
 #include "projectfileindex.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
