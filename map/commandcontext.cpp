@@ -334,3 +334,20 @@ void CommandContext::refreshPropDefs(const QList<QGraphicsItem *> &items)
     if (!missing.isEmpty())
         qWarning() << "Prop definitions no longer found, kept as they were:" << missing;
 }
+
+void CommandContext::restoreSelection(MapView *view, const QList<int> &recordedIds)
+{
+    for (QGraphicsItem *item : std::as_const(view->selectedItems)) {
+        if (!isLayerDimmed(item))
+            highlight(item, 0);
+    }
+    view->selectedItems.clear();
+    for (int id : std::as_const(recordedIds)) {
+        QGraphicsItem *item = findItem(id);
+        if (item && !view->selectedItems.contains(item)) {
+            view->selectedItems.append(item);
+            highlight(item, 2);
+        }
+    }
+    view->updateSelectionBoxes(true);
+}

@@ -55,6 +55,8 @@ public:
     static int layer(const QGraphicsItem *item);
     static int uniqueId(const QGraphicsItem *item);
     static void highlight(QGraphicsItem *item, int state);
+    // Unmarks the view's selection and selects the objects of the recorded ids again.
+    static void restoreSelection(MapView *view, const QList<int> &recordedIds);
     static bool isLayerDimmed(const QGraphicsItem *item);
 
     // The open map's item for a unique number; null without a map or when no object has it.

@@ -38,17 +38,5 @@ void CommandPropInstanceSelectSingle::undo()
     MapView *view = CommandContext::mapViewFor(m_viewSerial);
     if (!view)
         return;
-    for (QGraphicsItem *item : std::as_const(view->selectedItems)) {
-        if (!CommandContext::isLayerDimmed(item))
-            CommandContext::highlight(item, 0);
-    }
-    view->selectedItems.clear();
-    for (int id : std::as_const(recordedIds)) {
-        QGraphicsItem *item = CommandContext::findItem(id);
-        if (item && !view->selectedItems.contains(item)) {
-            view->selectedItems.append(item);
-            CommandContext::highlight(item, 2);
-        }
-    }
-    view->updateSelectionBoxes(true);
+    CommandContext::restoreSelection(view, recordedIds);
 }
