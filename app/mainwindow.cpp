@@ -5,6 +5,7 @@
 #include "contentpack.h"
 #include "contentpackregistry.h"
 #include "errormessagebox.h"
+#include "protobufdirdialog.h"
 #include "qspelltextedit.h"
 #include "qspelltextsyntaxhighlighter.h"
 #include "ruravor.pb.h"
@@ -48,6 +49,8 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
 
     ui->setupUi(this);
     createZoomBox();
+    // In no menu: the window carries the action so that its shortcut works.
+    addAction(ui->actionRaw_Data_Editor);
 
     m_contentPack = new ContentPack(this);
 
@@ -309,4 +312,20 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->accept();
     else
         event->ignore();
+}
+
+void MainWindow::on_actionRaw_Data_Editor_triggered()
+{
+    if (!m_activeProject) {
+        QMessageBox::warning(this, tr("No active Content Pack!"),
+                             tr("You must have a Content Pack loaded to edit its raw data."));
+        return;
+    }
+    // One table for the window's lifetime: closing it only hides it, unsaved rows included.
+    auto *dialog = findChild<ProtobufDirDialog *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!dialog)
+        dialog = new ProtobufDirDialog(this);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }

@@ -262,6 +262,7 @@ private slots:
     void on_actionScene_Contents_triggered();
     void on_actionProperties_Browser_triggered();
     void on_actionScene_Analysis_triggered();
+    void on_actionRaw_Data_Editor_triggered();
     void on_storyDataDockWidget_visibilityChanged(bool visible);
     void on_assetLibraryDockWidget_visibilityChanged(bool visible);
     void on_sceneDataDockWidget_visibilityChanged(bool visible);

@@ -394,10 +394,15 @@ void TestMainWindow::ctrlOOpensScene()
     QCOMPARE(openScene.size(), 1);
     QCOMPARE(overdraw.size(), 0);
 
-    // An action in no menu and no tool bar cannot be reached by its shortcut.
+    // Raw Data Editor stands in no menu, yet the window carries its shortcut.
     QSignalSpy rawData(window.findChild<QAction *>("actionRaw_Data_Editor"), &QAction::triggered);
-    QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(rawData.size(), 0);
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    {
+        ModalWatcher watcher;
+        QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    QCOMPARE(rawData.size(), 1);
 }
 
 void TestMainWindow::layerActionsWithoutMapView()
