@@ -105,6 +105,7 @@ private slots:
     void closeHidesAndKeepsRows();
     void searchAndNewUnderASearch();
     void enumCellsPickAValueName();
+    void numberCellsKeepTheirDigits();
     void deleteIsNotImplemented();
     void showsTheNewlyActivePack();
 
@@ -138,6 +139,7 @@ void TestProtobufDirDialog::initTestCase()
     writeFile(pack("Raw/data/items/rifle.item.txt"), textOf(item("rifle")));
     ruravor::AbilityDef aim;
     aim.set_id("aim");
+    aim.set_accuracymod(0.125f);
     writeFile(pack("Raw/data/abilities/aim.ab.txt"), textOf(aim));
     writeFile(pack("RawBin/project.cpack.bytes"), binaryOf(project("rawbin01", "Raw Bin")));
     writeFile(pack("Locked/project.cpack.txt"), textOf(project("locked01", "Locked", true)));
@@ -478,6 +480,26 @@ void TestProtobufDirDialog::enumCellsPickAValueName()
     QTest::keyClick(box, Qt::Key_Return);
     QTRY_COMPARE(cell(row, "anim_type"), next);
     QVERIFY(isGreen(row));
+}
+
+void TestProtobufDirDialog::numberCellsKeepTheirDigits()
+{
+    openWindow("Raw");
+    QVERIFY(openDialog());
+    QCOMPARE(cell(0, "accuracyMod"), QStringLiteral("0.125"));
+    QWidget *editor = editCell(0, "accuracyMod");
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!table()->indexWidget(table()->model()->index(0, column("accuracyMod"))));
+    QCOMPARE(cell(0, "accuracyMod"), QStringLiteral("0.125"));
+
+    editor = editCell(0, "hpDamageMod");
+    auto *edit = qobject_cast<QLineEdit *>(editor);
+    QVERIFY(edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, "-1.0625");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTRY_COMPARE(cell(0, "hpDamageMod"), QStringLiteral("-1.0625"));
 }
 
 void TestProtobufDirDialog::deleteIsNotImplemented()
