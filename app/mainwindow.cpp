@@ -307,8 +307,10 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // Settings are written by the destructor, not here.
-    if (maybeSaveScene())
+    // Settings are written by the destructor, not here. Unsaved raw table rows would
+    // otherwise go with the hidden dialog.
+    auto *rawTable = findChild<ProtobufDirDialog *>(QString(), Qt::FindDirectChildrenOnly);
+    if ((!rawTable || rawTable->maybeSave()) && maybeSaveScene())
         event->accept();
     else
         event->ignore();

@@ -21,6 +21,9 @@ public:
     explicit ProtobufDirDialog(QWidget *parent = nullptr);
     ~ProtobufDirDialog() override;
 
+    // Asks about unsaved rows; false when they must stay (Cancel, or a save that failed).
+    bool maybeSave();
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -36,8 +39,6 @@ private slots:
 private:
     // Fills the table with the files of the combo box's type at index in the active pack.
     void loadType(int index);
-    // Asks about unsaved rows; false when they must stay (Cancel, or a save that failed).
-    bool maybeSave();
     // Saves the modified rows, or says why not; false when any row stays unsaved.
     bool saveRows();
 

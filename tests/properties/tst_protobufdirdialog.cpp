@@ -103,6 +103,7 @@ private slots:
     void refreshAsksAboutUnsavedRows();
     void typeChangeAsksAboutUnsavedRows();
     void closeHidesAndKeepsRows();
+    void quittingAsksAboutUnsavedRows();
     void searchAndNewUnderASearch();
     void enumCellsPickAValueName();
     void numberCellsKeepTheirDigits();
@@ -437,6 +438,29 @@ void TestProtobufDirDialog::closeHidesAndKeepsRows()
     QCOMPARE(typeBox()->currentText(), QStringLiteral("Items"));
     QCOMPARE(table()->model()->rowCount(), 3);
     QCOMPARE(modifiedRows(), 1);
+}
+
+void TestProtobufDirDialog::quittingAsksAboutUnsavedRows()
+{
+    openWindow("Raw");
+    QVERIFY(openDialog());
+    chooseType("Items");
+    click("newButton");
+    m_dialog->hide();
+    {
+        BoxAnswers boxes({ QMessageBox::Cancel });
+        QVERIFY(!m_window->close());
+        QCOMPARE(boxes.seen,
+                 QStringList({ "There are 1 modified items(s). | Would you like to save them?" }));
+    }
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(modifiedRows(), 1);
+    {
+        BoxAnswers boxes({ QMessageBox::Yes });
+        QVERIFY(m_window->close());
+        QCOMPARE(boxes.seen.size(), 1);
+    }
+    QCOMPARE(QDir(pack("Raw/data/items")).entryList(QDir::Files).size(), 3);
 }
 
 void TestProtobufDirDialog::searchAndNewUnderASearch()
