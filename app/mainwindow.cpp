@@ -47,6 +47,7 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     connectBrowserHooks();
 
     ui->setupUi(this);
+    ui->propertyBrowser->resetBrowser();
     createZoomBox();
 
     m_contentPack = new ContentPack(this);
