@@ -179,9 +179,4 @@ private:
     QSet<QString> m_rowNames;
     QHash<QString, QtVariantProperty *> m_groups;
     QHash<QtProperty *, RowTarget> m_rowTargets;
-    // The list entries behind the prop page's enum rows, read once per build.
-    QStringList m_sheetNames;
-    QStringList m_equipmentNames;
-    QStringList m_prefabNames;
-    QStringList m_archetypeNames;
 };
