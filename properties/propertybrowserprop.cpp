@@ -139,26 +139,24 @@ QStringList characterSheetNames()
     return names;
 }
 
-// The equipment sheets' base names that an id names exactly: a short id must not match every
-// path it happens to be part of.
+// The equipment of every sheet whose path names one of the actor's sheet ids, then the actor's
+// own. An empty id would name every file, so it names none.
 QStringList equipmentNames(const ruravor::CharacterInstance &character)
 {
     QStringList names;
-    QSet<QString> ids;
-    for (const std::string &id : character.equipment_sheet_id()) {
-        QString name = fromStd(id);
-        name.remove(QStringLiteral(".eq_sht"));
-        if (!name.isEmpty())
-            ids.insert(name);
-    }
+    QStringList ids;
+    for (const std::string &id : character.equipment_sheet_id())
+        if (!id.empty())
+            ids.append(fromStd(id));
     if (!ids.isEmpty()) {
         const QMap<QString, ProjectFile> files =
             GetContentPackFiles(QStringLiteral("/data/chars"), QStringLiteral("*.eq_sht.*"), false);
-        for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
-            const QString base = it.key().section(QLatin1Char('.'), 0, 0);
-            if (!ids.contains(base))
+        for (const ProjectFile &file : files) {
+            const bool named = std::any_of(ids.cbegin(), ids.cend(), [&](const QString &id) {
+                return file.path.contains(id);
+            });
+            if (!named)
                 continue;
-            const ProjectFile &file = it.value();
             const ContentPackLocation location = ContentPackRegistry()->value(file.packId);
             std::unique_ptr<ruravor::EquipmentSheet> sheet(LoadEquipmentSheet(file.path, location));
             if (!sheet)

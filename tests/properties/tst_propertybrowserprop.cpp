@@ -437,6 +437,7 @@ void TestPropertyBrowserProp::actorPages()
         QCOMPARE(value("Character Sheet"), QString("guard"));
         QCOMPARE(value("AI Patrol Route"), QString("None"));
         QCOMPARE(value("Prefab"), QString("Harrowmere:Core/HumanMale"));
+        QCOMPARE(value("Current Equipment"), QString("pistol")); // from the guard's kit
     }
     QCOMPARE(m_stack->count(), 0);
     QVERIFY(!m_window->isWindowModified());
