@@ -165,6 +165,9 @@ private:
     bool isCustomPropertyId(const QString &id) const;
 
     // Prop page helpers (its own file).
+    QtVariantProperty *addPropRow(QtProperty *parent, int propertyType, const QString &name,
+                                  int field, const QVariant &value,
+                                  const QVariantMap &attributes = QVariantMap());
     void buildPropSection(PropInstance *prop);
     void buildActorSection(PropInstance *prop);
     void buildCustomRows(PropInstance *prop);

@@ -201,6 +201,27 @@ int lastIndexOf(const QStringList &list, const QString &value)
 
 } // namespace
 
+// Value and attributes are set before the row joins its shown parent, which would otherwise
+// redraw it for each of them. A negative field makes a row that edits nothing.
+QtVariantProperty *PropertyBrowser::addPropRow(QtProperty *parent, int propertyType,
+                                               const QString &name, int field,
+                                               const QVariant &value, const QVariantMap &attributes)
+{
+    QString unique = name;
+    QtVariantProperty *row = addSubProperty(nullptr, propertyType, unique, true);
+    if (!row)
+        return nullptr;
+    if (field >= 0)
+        bindRow(row, field);
+    for (auto it = attributes.constBegin(); it != attributes.constEnd(); ++it)
+        row->setAttribute(it.key(), it.value());
+    if (value.isValid())
+        row->setValue(value);
+    if (parent)
+        parent->addSubProperty(row);
+    return row;
+}
+
 void PropertyBrowser::showPropInstance(PropInstance *prop)
 {
     if (!prop || !prop->instanceData) {
@@ -222,8 +243,8 @@ void PropertyBrowser::showPropInstance(PropInstance *prop)
     if (actorSection) {
         buildActorSection(prop);
     } else if (family) {
-        addRow(family, QMetaType::QString, QStringLiteral("Tags"), PropTags)
-            ->setValue(listOf(message.generaltags()).join(QStringLiteral(", ")));
+        addPropRow(family, QMetaType::QString, QStringLiteral("Tags"), PropTags,
+                   listOf(message.generaltags()).join(QStringLiteral(", ")));
     }
     if (message.properties_size() > 0)
         buildCustomRows(prop);
@@ -244,40 +265,32 @@ void PropertyBrowser::buildPropSection(PropInstance *prop)
 {
     const ruravor::PropInstance &message = *prop->instanceData;
     QtVariantProperty *family = findGroup(prop->familyName);
-    addRow(family, QMetaType::QString, QStringLiteral("Prop Name"), PropName)
-        ->setValue(prop->displayName);
+    addPropRow(family, QMetaType::QString, QStringLiteral("Prop Name"), PropName,
+               prop->displayName);
 
-    QtVariantProperty *position = addRow(family, QtVariantPropertyManager::vector3TypeId(),
-                                         QStringLiteral("Grid Position"), GridPosition);
-    position->setAttribute(QStringLiteral("singleStep"), 0.01);
     const ruravor::Vector &point = message.gridpoint();
-    position->setValue(QVariant::fromValue(QVector3(point.x(), point.y(), point.z())));
-
-    QtVariantProperty *orientation = addRow(family, QtVariantPropertyManager::enumTypeId(),
-                                            QStringLiteral("Orientation"), Orientation);
-    orientation->setAttribute(QStringLiteral("enumNames"),
-                              QStringList { tr("North"), tr("East"), tr("South"), tr("West") });
-    orientation->setValue(int(message.orientation()));
-
-    QtVariantProperty *lod =
-        addRow(family, QMetaType::Int, QStringLiteral("Level of Detail"), LevelOfDetail);
-    lod->setAttribute(QStringLiteral("minimum"), 0);
-    lod->setAttribute(QStringLiteral("maximum"), 3);
-    lod->setValue(message.lod());
+    addPropRow(family, QtVariantPropertyManager::vector3TypeId(), QStringLiteral("Grid Position"),
+               GridPosition, QVariant::fromValue(QVector3(point.x(), point.y(), point.z())),
+               { { QStringLiteral("singleStep"), 0.01 } });
+    addPropRow(family, QtVariantPropertyManager::enumTypeId(), QStringLiteral("Orientation"),
+               Orientation, int(message.orientation()),
+               { { QStringLiteral("enumNames"),
+                   QStringList { tr("North"), tr("East"), tr("South"), tr("West") } } });
+    addPropRow(family, QMetaType::Int, QStringLiteral("Level of Detail"), LevelOfDetail,
+               message.lod(),
+               { { QStringLiteral("minimum"), 0 }, { QStringLiteral("maximum"), 3 } });
 
     if (!message.has_light())
         return;
     const ruravor::Light &light = message.light();
     QtVariantProperty *group = addGroup(QStringLiteral("Point Light"), QColor());
-    addRow(group, QMetaType::QColor, QStringLiteral("Light Color"), LightColor)
-        ->setValue(colorOf(light.color()));
-    addRow(group, QMetaType::Int, QStringLiteral("Light Radius"), LightRadius)
-        ->setValue(int(std::floor(light.range() + 0.5f)));
-    QtVariantProperty *intensity =
-        addRow(group, QMetaType::Double, QStringLiteral("Light Intensity"), LightIntensity);
-    intensity->setAttribute(QStringLiteral("minimum"), 0.0);
-    intensity->setAttribute(QStringLiteral("maximum"), 8.0);
-    intensity->setValue(double(light.intensity()));
+    addPropRow(group, QMetaType::QColor, QStringLiteral("Light Color"), LightColor,
+               colorOf(light.color()));
+    addPropRow(group, QMetaType::Int, QStringLiteral("Light Radius"), LightRadius,
+               int(std::floor(light.range() + 0.5f)));
+    addPropRow(group, QMetaType::Double, QStringLiteral("Light Intensity"), LightIntensity,
+               double(light.intensity()),
+               { { QStringLiteral("minimum"), 0.0 }, { QStringLiteral("maximum"), 8.0 } });
 }
 
 void PropertyBrowser::buildActorSection(PropInstance *prop)
@@ -294,21 +307,18 @@ void PropertyBrowser::buildActorSection(PropInstance *prop)
 
     QtVariantProperty *group = addGroup(tr("Actor Properties"), SecondGroupColor);
     auto boolRow = [&](const QString &name, int field, bool value) {
-        addRow(group, QMetaType::Bool, name, field)->setValue(value);
+        addPropRow(group, QMetaType::Bool, name, field, value);
     };
     auto enumRow = [&](const QString &name, int field, const QStringList &names, int index) {
-        QtVariantProperty *row = addRow(group, QtVariantPropertyManager::enumTypeId(), name, field);
-        row->setAttribute(QStringLiteral("enumNames"), names);
-        if (index >= 0)
-            row->setValue(index);
-        return row;
+        // An index outside the list leaves the row on its first entry.
+        addPropRow(group, QtVariantPropertyManager::enumTypeId(), name, field,
+                   index >= 0 ? QVariant(index) : QVariant(),
+                   { { QStringLiteral("enumNames"), names } });
     };
 
     if (spawner) {
-        QtVariantProperty *slot =
-            addRow(group, QMetaType::Int, QStringLiteral("PC Spawn Slot"), PcSpawnSlot);
-        slot->setAttribute(QStringLiteral("minimum"), 0);
-        slot->setValue(character.pc_spawn_number());
+        addPropRow(group, QMetaType::Int, QStringLiteral("PC Spawn Slot"), PcSpawnSlot,
+                   character.pc_spawn_number(), { { QStringLiteral("minimum"), 0 } });
     } else {
         boolRow(QStringLiteral("Spawn at Map Start"), SpawnAtStart, character.enabled_at_start());
         boolRow(QStringLiteral("Ambient Actor"), AmbientActor, character.is_prop_character());
@@ -338,7 +348,7 @@ void PropertyBrowser::buildActorSection(PropInstance *prop)
     QString actorName = fromStd(character.char_name());
     if (actorName.isEmpty() && sheet && !sheet->char_name().empty())
         actorName = fromStd(sheet->char_name());
-    addRow(group, QMetaType::QString, QStringLiteral("Actor Name"), ActorName)->setValue(actorName);
+    addPropRow(group, QMetaType::QString, QStringLiteral("Actor Name"), ActorName, actorName);
 
     const QStringList archetypes = window ? window->getAiArchetypeNames() : QStringList();
     int archetype = -1;
@@ -371,10 +381,9 @@ void PropertyBrowser::buildActorSection(PropInstance *prop)
                 int(sheets.indexOf(fromStd(character.character_sheet_id()))));
 
         // Only a list to look at: choosing an entry changes nothing.
-        QString equipmentName = QStringLiteral("Current Equipment");
-        QtVariantProperty *equipment =
-            addSubProperty(group, QtVariantPropertyManager::enumTypeId(), equipmentName, true);
-        equipment->setAttribute(QStringLiteral("enumNames"), equipmentNames(character));
+        addPropRow(group, QtVariantPropertyManager::enumTypeId(),
+                   QStringLiteral("Current Equipment"), -1, QVariant(),
+                   { { QStringLiteral("enumNames"), equipmentNames(character) } });
 
         boolRow(QStringLiteral("Scale Character Sheet"), ScaleCharacterSheet,
                 character.scale_character_sheet());
@@ -393,8 +402,8 @@ void PropertyBrowser::buildActorSection(PropInstance *prop)
         enumRow(QStringLiteral("AI Patrol Route"), AiPatrolRoute, routes, routeIndex);
     }
 
-    addRow(group, QMetaType::QString, QStringLiteral("Tags"), ActorTags)
-        ->setValue(listOf(character.generaltags()).join(QStringLiteral(", ")));
+    addPropRow(group, QMetaType::QString, QStringLiteral("Tags"), ActorTags,
+               listOf(character.generaltags()).join(QStringLiteral(", ")));
     boolRow(QStringLiteral("AI Ignores Actor"), AiIgnores, character.ai_ignores());
     boolRow(QStringLiteral("Actor cannot be injured\n(Takes no AP or HP damge)"), Uninjurable,
             character.uninjurable());
@@ -407,8 +416,8 @@ void PropertyBrowser::buildActorSection(PropInstance *prop)
             character.persistent_body());
     boolRow(QStringLiteral("AI Never Use Draining Abilities"), NeverDrain,
             character.ai_never_use_draining_abilities());
-    addRow(group, QMetaType::QString, QStringLiteral("Crew ID"), CrewId)
-        ->setValue(fromStd(character.crew_id()));
+    addPropRow(group, QMetaType::QString, QStringLiteral("Crew ID"), CrewId,
+               fromStd(character.crew_id()));
 }
 
 void PropertyBrowser::buildCustomRows(PropInstance *prop)
@@ -435,12 +444,13 @@ void PropertyBrowser::buildCustomRows(PropInstance *prop)
         }
         const QString id = fromStd(custom.property_id());
         QString name = id;
-        QtVariantProperty *row = addSubProperty(group, type, name, false);
+        QtVariantProperty *row = addSubProperty(nullptr, type, name, false);
         if (!row)
             continue;
         if (type == QMetaType::Double)
             row->setAttribute(QStringLiteral("singleStep"), 0.01);
         row->setValue(value);
+        group->addSubProperty(row);
         // The commands address the first property of an id, and the built-in names mean the
         // object itself: any other row could only edit or remove the wrong value.
         if (seenIds.contains(id) || isBuiltInPropertyName(id))
