@@ -473,7 +473,8 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
     SceneDocument *scene = CommandContext::scene();
 
     if (field >= PcSpawnSlot && field <= CrewId) {
-        ruravor::CharacterInstance copy = *message->mutable_character_instance();
+        // The command creates the field when the message has none.
+        ruravor::CharacterInstance copy = message->character_instance();
         bool write = true;
         QStringList newTags;
         switch (field) {

@@ -13,6 +13,7 @@
 #include <google/protobuf/text_format.h>
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -97,6 +98,7 @@ private slots:
     void propPageShowsRowsAndPushesNothing();
     void actorPages_data();
     void actorPages();
+    void editActivePropShowsTheActor();
     void propNameAndUndo();
     void orientationTurnsTheSelection();
     void readOnlyShowsTheActorSection();
@@ -204,6 +206,7 @@ void TestPropertyBrowserProp::writeFixture()
     addCustom(lamp, "Orientation", 1.5);
     addCustom(lamp, "Tags", QStringLiteral("loose"));
     addCustom(lamp, "note", QStringLiteral("café"));
+    addCustom(lamp, "speed", 9); // a later duplicate: the commands reach only the first
     placeProp(map, "box", 2, 1, 9);
     placeProp(map, "box", 3, 9, 9);
     ruravor::PropInstance *abc = placeProp(map, "box", 4, 5, 1);
@@ -373,7 +376,8 @@ void TestPropertyBrowserProp::propPageShowsRowsAndPushesNothing()
                            "speed",
                            "Orientation_1",
                            "Tags_1",
-                           "note" }));
+                           "note",
+                           "speed_1" }));
     QCOMPARE(value("Prop Name"), QString("Lamp"));
     QCOMPARE(value("Orientation"), QString("West"));
     QCOMPARE(value("Level of Detail"), QString("2"));
@@ -385,6 +389,9 @@ void TestPropertyBrowserProp::propPageShowsRowsAndPushesNothing()
     // A custom property that only the object's own row name could address is shown disabled.
     QVERIFY(row("Orientation_1")->flags() & Qt::ItemIsEnabled);
     QVERIFY(!(row("Tags_1")->flags() & Qt::ItemIsEnabled));
+    QVERIFY(!(row("speed_1")->flags() & Qt::ItemIsEnabled));
+    openEditor("speed_1");
+    QVERIFY(!button("removeProperty")->isEnabled());
     QVERIFY(button("addProperty")->isEnabled() && button("addProperty")->isVisibleTo(dock()));
     QVERIFY(!button("removeProperty")->isEnabled());
     QVERIFY(!button("editChar")->isEnabled());
@@ -394,7 +401,7 @@ void TestPropertyBrowserProp::propPageShowsRowsAndPushesNothing()
     dock()->refreshSelectedItem();
     QCOMPARE(m_stack->count(), 0);
     QVERIFY(!m_window->isWindowModified());
-    QCOMPARE(prop(1)->instanceData->properties_size(), 4);
+    QCOMPARE(prop(1)->instanceData->properties_size(), 5);
 }
 
 void TestPropertyBrowserProp::actorPages_data()
@@ -441,6 +448,21 @@ void TestPropertyBrowserProp::actorPages()
     }
     QCOMPARE(m_stack->count(), 0);
     QVERIFY(!m_window->isWindowModified());
+}
+
+void TestPropertyBrowserProp::editActivePropShowsTheActor()
+{
+    PropInstance *actor = m_window->getActiveScene()->getActorAt(1);
+    clickOnMap(actor);
+    m_window->showPropInstanceProperties(prop(1));
+    m_window->activateWindow();
+    m_window->getMapView()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), m_window->getMapView());
+    auto *action = m_window->findChild<QAction *>("actionEdit_Active_Prop");
+    QVERIFY(action);
+    action->trigger();
+    QCOMPARE(dock()->selectedPropInstance, actor);
+    QCOMPARE(m_stack->count(), 0);
 }
 
 void TestPropertyBrowserProp::propNameAndUndo()
@@ -531,7 +553,7 @@ void TestPropertyBrowserProp::customRowsEditTheirOwnProperty()
     QVERIFY(m_window->getActiveScene()->save());
     openScene();
     const ruravor::PropInstance &reloaded = *prop(1)->instanceData;
-    QCOMPARE(reloaded.properties_size(), 4);
+    QCOMPARE(reloaded.properties_size(), 5);
     QCOMPARE(reloaded.properties(1).property_id(), std::string("Orientation"));
     QCOMPARE(reloaded.properties(1).float_value(), 2.5f);
     QCOMPARE(QString::fromStdString(reloaded.properties(3).string_value()),
@@ -635,10 +657,12 @@ void TestPropertyBrowserProp::addCustomProperty_data()
     QTest::addColumn<QString>("expectedName");
     QTest::newRow("float on a prop without any") << 2 << "speed"
                                                  << "speed";
-    QTest::newRow("name of a row") << 1 << "Tags"
-                                   << "Tags_2";
-    QTest::newRow("name of a custom property") << 1 << "speed"
-                                               << "speed_1";
+    QTest::newRow("name of a row") << 2 << "Tags"
+                                   << "Tags_1";
+    QTest::newRow("name of a row and a custom property") << 1 << "Tags"
+                                                         << "Tags_2";
+    QTest::newRow("name of two custom properties") << 1 << "speed"
+                                                   << "speed_2";
 }
 
 void TestPropertyBrowserProp::addCustomProperty()
