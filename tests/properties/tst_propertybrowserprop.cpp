@@ -596,6 +596,11 @@ void TestPropertyBrowserProp::actorEdits_data()
                             << "#0"
                             << "prefab_name"
                             << "Core/HumanFemale" << 1;
+    // A flag is one step: only "Tags" also writes the object's own field.
+    QTest::newRow("flag") << "AI Ignores Actor"
+                          << "click"
+                          << "ai_ignores"
+                          << "true" << 1;
     QTest::newRow("crew") << "Crew ID"
                           << "Night"
                           << "crew_id"
@@ -613,10 +618,15 @@ void TestPropertyBrowserProp::actorEdits()
     clickOnMap(actor);
     QCOMPARE(dock()->selectedPropInstance, actor);
     const ruravor::CharacterInstance before = actor->instanceData->character_instance();
-    if (input.startsWith('#'))
+    if (input.startsWith('#')) {
         choose(rowName, input.mid(1).toInt());
-    else
+    } else if (input == "click") {
+        auto *box = qobject_cast<QCheckBox *>(openEditor(rowName));
+        QVERIFY(box);
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(4, box->height() / 2));
+    } else {
         type(rowName, input);
+    }
 
     auto read = [&](const ruravor::CharacterInstance &character) {
         const auto *descriptor = character.GetDescriptor()->FindFieldByName(field.toStdString());
@@ -628,6 +638,8 @@ void TestPropertyBrowserProp::actorEdits()
                     reflection->GetRepeatedString(character, descriptor, i));
             return parts.join('|');
         }
+        if (descriptor->cpp_type() == google::protobuf::FieldDescriptor::CPPTYPE_BOOL)
+            return QString(reflection->GetBool(character, descriptor) ? "true" : "false");
         return QString::fromStdString(reflection->GetString(character, descriptor));
     };
     QCOMPARE(read(actor->instanceData->character_instance()), expected);
