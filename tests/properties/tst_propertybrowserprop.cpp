@@ -100,6 +100,8 @@ private slots:
     void actorPages();
     void editActivePropShowsTheActor();
     void propNameAndUndo();
+    void propEdits_data();
+    void propEdits();
     void orientationTurnsTheSelection();
     void readOnlyShowsTheActorSection();
     void customRowsEditTheirOwnProperty();
@@ -479,6 +481,71 @@ void TestPropertyBrowserProp::propNameAndUndo()
     QCOMPARE(value("Prop Name"), QString("Lamp"));
     m_stack->redo();
     QCOMPARE(prop(1)->displayName, QString("Beacon"));
+}
+
+void TestPropertyBrowserProp::propEdits_data()
+{
+    QTest::addColumn<QString>("rowName");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("level of detail") << "Level of Detail"
+                                     << "1"
+                                     << "2"
+                                     << "1";
+    QTest::newRow("radius") << "Light Radius"
+                            << "12"
+                            << "7.5"
+                            << "12";
+    QTest::newRow("intensity") << "Light Intensity"
+                               << "2.5"
+                               << "1.25"
+                               << "2.5";
+    QTest::newRow("tags") << "Tags"
+                          << "a, ,b c"
+                          << "dock"
+                          << "a|b c";
+    QTest::newRow("int custom") << "speed"
+                                << "7"
+                                << "3"
+                                << "7";
+}
+
+void TestPropertyBrowserProp::propEdits()
+{
+    QFETCH(QString, rowName);
+    QFETCH(QString, typed);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    PropInstance *lamp = prop(1);
+    auto actual = [&] {
+        const ruravor::PropInstance &message = *lamp->instanceData;
+        if (rowName == "Level of Detail")
+            return QString::number(message.lod());
+        if (rowName == "Light Radius")
+            return QString::number(message.light().range());
+        if (rowName == "Light Intensity")
+            return QString::number(message.light().intensity());
+        if (rowName == "Tags") {
+            QStringList tags;
+            for (const std::string &tag : message.generaltags())
+                tags << QString::fromStdString(tag);
+            return tags.join('|');
+        }
+        // The first "speed", and the later duplicate that keeps its value.
+        return QStringLiteral("%1").arg(message.properties(0).int_value())
+            + (message.properties(4).int_value() == 9 ? "" : " and the duplicate");
+    };
+    clickOnMap(lamp);
+    QCOMPARE(actual(), before);
+    type(rowName, typed);
+    QCOMPARE(actual(), after);
+    QCOMPARE(m_stack->count(), 1);
+    QVERIFY(m_window->isWindowModified());
+    m_stack->undo();
+    QCOMPARE(actual(), before);
+    m_stack->redo();
+    QCOMPARE(actual(), after);
 }
 
 void TestPropertyBrowserProp::orientationTurnsTheSelection()
