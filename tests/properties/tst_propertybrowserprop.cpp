@@ -668,6 +668,10 @@ void TestPropertyBrowserProp::actorEdits_data()
                           << "click"
                           << "ai_ignores"
                           << "true" << 1;
+    QTest::newRow("name") << "Actor Name"
+                          << "Rex"
+                          << "char_name"
+                          << "Rex" << 1;
     QTest::newRow("crew") << "Crew ID"
                           << "Night"
                           << "crew_id"
@@ -714,6 +718,10 @@ void TestPropertyBrowserProp::actorEdits()
     QVERIFY(m_window->isWindowModified());
     if (rowName == "Team") {
         QCOMPARE(actor->tile->data(38).toString(), QString("Dock Guard\nDock Guard\nCrew"));
+    }
+    if (rowName == "Actor Name") {
+        QCOMPARE(actor->contentsRow->text(), QString("Rex : Dock Guard"));
+        QCOMPARE(actor->tile->data(38).toString(), QString("Dock Guard\nRex\nGuards"));
     }
     if (rowName == "Tags") {
         // The placed object's own tags follow through the second command.
