@@ -48,6 +48,7 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     connectBrowserHooks();
 
     ui->setupUi(this);
+    ui->propertyBrowser->resetBrowser();
     createZoomBox();
     // In no menu: the window carries the action so that its shortcut works.
     addAction(ui->actionRaw_Data_Editor);

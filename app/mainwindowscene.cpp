@@ -495,7 +495,7 @@ void MainWindow::on_actionEdit_Active_Prop_triggered()
             if (auto *prop = static_cast<PropInstance *>(MapItemKeys::owner(item))) {
                 if (prop->instanceData && prop->instanceData->has_character_instance()) {
                     showPropInstanceProperties(prop);
-                    // The character editor opens from the property dock once it has one.
+                    ui->propertyBrowser->on_editChar_clicked();
                     return;
                 }
                 // The prop-definition editor runs on the family's item once it exists.
@@ -591,21 +591,24 @@ void MainWindow::showSceneDataTrigger(TriggerModel *trigger)
     Q_UNUSED(trigger)
 }
 
-void MainWindow::clearPropertyBrowser() { }
+void MainWindow::clearPropertyBrowser()
+{
+    ui->propertyBrowser->resetBrowser();
+}
 
 void MainWindow::showPropInstanceProperties(PropInstance *prop)
 {
-    Q_UNUSED(prop)
+    ui->propertyBrowser->showPropInstance(prop);
 }
 
 void MainWindow::showRegionProperties(SceneRegion *region)
 {
-    Q_UNUSED(region)
+    ui->propertyBrowser->showRegion(region);
 }
 
 void MainWindow::showPatrolRouteProperties(PatrolRoute *route)
 {
-    Q_UNUSED(route)
+    ui->propertyBrowser->showPatrolRoute(route);
 }
 
 void MainWindow::showItemProperties(QGraphicsItem *item)

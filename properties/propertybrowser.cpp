@@ -1,6 +1,259 @@
 #include "propertybrowser.h"
 
+#include "commandcontext.h"
+#include "commandpropinstancelocalpropertyadd.h"
+#include "propertybrowser/qtpropertybrowser.h"
+#include "propinstance.h"
+#include "ruravor.pb.h"
+#include "ui_propertybrowser.h"
+
+const QColor PropertyBrowser::MainGroupColor(255, 255, 191);
+const QColor PropertyBrowser::SecondGroupColor(255, 230, 191);
+const QColor PropertyBrowser::DynamicGroupColor(199, 255, 255);
+
 PropertyBrowser::PropertyBrowser(QWidget *parent)
     : QWidget(parent)
+    , ui(new Ui::PropertyBrowser)
 {
+    ui->setupUi(this);
+}
+
+PropertyBrowser::~PropertyBrowser()
+{
+    ui->propertyBrowser->clear();
+    if (m_variantManager) {
+        ui->propertyBrowser->unsetFactoryForManager(m_variantManager);
+        delete m_variantManager;
+    }
+    delete m_variantFactory;
+    for (const QPointer<QObject> &object : std::as_const(m_retired))
+        delete object.data();
+    delete ui;
+}
+
+void PropertyBrowser::setFilterFrameVisible(bool visible)
+{
+    ui->filterFrame->setVisible(visible);
+}
+
+void PropertyBrowser::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    ui->editInteractions->setVisible(!readOnly);
+    ui->addProperty->setVisible(!readOnly);
+    ui->removeProperty->setVisible(!readOnly);
+}
+
+void PropertyBrowser::clearSelectedItem()
+{
+    m_pageKind = NoPage;
+    selectedPropInstance = nullptr;
+    selectedRegion = nullptr;
+    activePatrolRoute = nullptr;
+    selectedVariable = nullptr;
+    selectedGoal = nullptr;
+    selectedLighting = nullptr;
+    selectedScratchpad = nullptr;
+    setButtonsEnabled(false, false, false, false);
+}
+
+void PropertyBrowser::resetBrowser()
+{
+    clearSelectedItem();
+    replaceManager();
+    replaceFactory();
+    ui->propertyBrowser->setPropertiesWithoutValueMarked(true);
+    ui->propertyBrowser->setRootIsDecorated(false);
+    m_building = false;
+}
+
+void PropertyBrowser::setButtonsEnabled(bool addProperty, bool removeProperty, bool editChar,
+                                        bool editInteractions)
+{
+    ui->addProperty->setEnabled(addProperty);
+    ui->removeProperty->setEnabled(removeProperty);
+    ui->editChar->setEnabled(editChar);
+    ui->editInteractions->setEnabled(editInteractions);
+}
+
+// A page can be rebuilt from inside its own manager's valueChanged (or an editor's signal),
+// so the old manager and factory must outlive the current call.
+void PropertyBrowser::retire(QObject *object)
+{
+    if (!object)
+        return;
+    object->disconnect(this);
+    object->deleteLater();
+    m_retired.removeAll(QPointer<QObject>());
+    m_retired.append(object);
+}
+
+void PropertyBrowser::replaceManager()
+{
+    ui->propertyBrowser->clear();
+    if (m_variantManager) {
+        ui->propertyBrowser->unsetFactoryForManager(m_variantManager);
+        retire(m_variantManager);
+    }
+    m_variantManager = new QtVariantPropertyManager();
+    m_rowNames.clear();
+    m_groups.clear();
+    m_rowTargets.clear();
+}
+
+void PropertyBrowser::replaceFactory()
+{
+    retire(m_variantFactory);
+    m_variantFactory = new QtVariantEditorFactory();
+    ui->propertyBrowser->setFactoryForManager(m_variantManager, m_variantFactory);
+}
+
+QtVariantProperty *PropertyBrowser::beginPage(int kind, const QString &groupName,
+                                              const QColor &background)
+{
+    m_pageKind = kind;
+    replaceManager();
+    m_building = true;
+    if (groupName.isEmpty())
+        return nullptr;
+    return addGroup(groupName, background);
+}
+
+QtVariantProperty *PropertyBrowser::findGroup(const QString &name) const
+{
+    return m_groups.value(name);
+}
+
+QtVariantProperty *PropertyBrowser::addGroup(const QString &name, const QColor &background)
+{
+    if (QtVariantProperty *group = findGroup(name))
+        return group;
+    QString unique = name;
+    QtVariantProperty *group =
+        addSubProperty(nullptr, QtVariantPropertyManager::groupTypeId(), unique, true);
+    m_groups.insert(name, group);
+    QtBrowserItem *item = ui->propertyBrowser->addProperty(group);
+    if (background.isValid()) {
+        ui->propertyBrowser->setAlternatingRowColors(true);
+        ui->propertyBrowser->setBackgroundColor(item, background);
+    }
+    return group;
+}
+
+void PropertyBrowser::finishPage(ValueSlot slot)
+{
+    replaceFactory();
+    ui->propertyBrowser->setPropertiesWithoutValueMarked(true);
+    ui->propertyBrowser->setRootIsDecorated(false);
+    m_building = false;
+    connect(m_variantManager, &QtVariantPropertyManager::valueChanged, this, slot);
+}
+
+// Every name below the row (vector and colour components) counts for uniqueness too.
+void PropertyBrowser::noteNames(QtProperty *property)
+{
+    m_rowNames.insert(property->propertyName());
+    const QList<QtProperty *> children = property->subProperties();
+    for (QtProperty *child : children)
+        noteNames(child);
+}
+
+bool PropertyBrowser::isCustomPropertyId(const QString &id) const
+{
+    if (m_pageKind != PropPage || !selectedPropInstance || !selectedPropInstance->instanceData)
+        return false;
+    const std::string wanted = id.toStdString();
+    for (const ruravor::CustomProperty &custom : selectedPropInstance->instanceData->properties())
+        if (custom.property_id() == wanted)
+            return true;
+    return false;
+}
+
+QtVariantProperty *PropertyBrowser::addSubProperty(QtProperty *parent, int propertyType,
+                                                   QString &name, bool fixedRow)
+{
+    if (!m_variantManager)
+        replaceManager();
+    // A custom property added by the user must get an id the prop does not hold yet, so its
+    // row edits that property alone; rows made while a page is built never add one.
+    const bool newCustom = !fixedRow && !m_building && m_pageKind == PropPage
+        && selectedPropInstance && selectedPropInstance->instanceData;
+    const QString base = name;
+    QString candidate = base;
+    for (int counter = 1;
+         m_rowNames.contains(candidate) || (newCustom && isCustomPropertyId(candidate)); ++counter)
+        candidate = base + QLatin1Char('_') + QString::number(counter);
+
+    QtVariantProperty *row = m_variantManager->addProperty(propertyType, candidate);
+    if (!row)
+        return nullptr;
+    noteNames(row);
+    if (parent)
+        parent->addSubProperty(row);
+    name = candidate;
+
+    if (newCustom) {
+        CommandContext::push(new CommandPropInstanceLocalPropertyAdd(
+            selectedPropInstance, candidate, propertyType, row->value(), nullptr));
+        CommandContext::setModified();
+    }
+    return row;
+}
+
+QtVariantProperty *PropertyBrowser::addRow(QtProperty *parent, int propertyType,
+                                           const QString &name, int field, int index,
+                                           const QString &key)
+{
+    QString unique = name;
+    QtVariantProperty *row = addSubProperty(parent, propertyType, unique, true);
+    if (row)
+        bindRow(row, field, index, key);
+    return row;
+}
+
+void PropertyBrowser::bindRow(QtProperty *row, int field, int index, const QString &key)
+{
+    if (row)
+        m_rowTargets.insert(row, RowTarget { field, index, key });
+}
+
+const PropertyBrowser::RowTarget *PropertyBrowser::rowTarget(QtProperty *row) const
+{
+    const auto it = m_rowTargets.constFind(row);
+    return it == m_rowTargets.constEnd() ? nullptr : &it.value();
+}
+
+void PropertyBrowser::forgetRow(QtProperty *row)
+{
+    if (!row)
+        return;
+    m_rowTargets.remove(row);
+    m_rowNames.remove(row->propertyName());
+    const QList<QtProperty *> children = row->subProperties();
+    for (QtProperty *child : children)
+        forgetRow(child);
+}
+
+QtProperty *PropertyBrowser::currentProperty() const
+{
+    QtBrowserItem *item = ui->propertyBrowser->currentItem();
+    return item ? item->property() : nullptr;
+}
+
+void PropertyBrowser::refreshSelectedItem()
+{
+    if (selectedPropInstance)
+        showPropInstance(selectedPropInstance);
+    else if (selectedRegion)
+        showRegion(selectedRegion);
+    else if (activePatrolRoute)
+        showPatrolRoute(activePatrolRoute);
+    else if (selectedVariable)
+        showSingleItem(selectedVariable, false);
+    else if (selectedGoal)
+        showGoal(selectedGoal);
+    else if (selectedLighting)
+        showMapLighting(selectedLighting);
+    else if (selectedScratchpad)
+        showScratchpad(selectedScratchpad);
 }

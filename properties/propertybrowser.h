@@ -1,15 +1,185 @@
 #pragma once
 
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QVariant>
 #include <QWidget>
 
-// The selected map object's properties, in the Properties dock.
+class PatrolRoute;
+class PropInstance;
+class QtBrowserItem;
+class QtProperty;
+class QtVariantEditorFactory;
+class QtVariantProperty;
+class QtVariantPropertyManager;
+class SceneLighting;
+class SceneRegion;
+
+namespace Ui {
+class PropertyBrowser;
+}
+
+namespace google::protobuf {
+class Message;
+}
+
+namespace ruravor {
+class ScratchpadDef;
+class SceneGoal;
+class TsVariant;
+} // namespace ruravor
+
+// The property sheet of one shown object (a placed prop or actor, a region, a patrol route, a
+// goal, a variable, the map lighting, a scratchpad or any message). Every page is rebuilt from
+// scratch with a fresh manager and factory; each row is tied by pointer to what it edits, so a
+// row's display name (made unique with a suffix) never decides where an edit goes.
 class PropertyBrowser : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit PropertyBrowser(QWidget *parent = nullptr);
+    enum PageKind {
+        NoPage = -1, // also the variable page
+        PropPage = 0,
+        RegionPage = 2,
+        PatrolRoutePage = 3,
+        GoalPage = 4,
+        ScratchpadPage = 5,
+        LightingPage = 6, // also the message page
+    };
 
-    // Room for the dock until the panel has contents of its own to size it.
+    explicit PropertyBrowser(QWidget *parent = nullptr);
+    ~PropertyBrowser() override;
+
+    // Room for the dock before a page sizes it.
     QSize sizeHint() const override { return QSize(260, 160); }
+
+    // Page entry points; a null object empties the dock.
+    void showPropInstance(PropInstance *prop);
+    void showRegion(SceneRegion *region);
+    void showPatrolRoute(PatrolRoute *route);
+    void showGoal(ruravor::SceneGoal *goal);
+    void showScratchpad(ruravor::ScratchpadDef *scratchpad);
+    void showMapLighting(SceneLighting *lighting);
+    void showProtobufMessage(google::protobuf::Message *message);
+    void showSingleItem(ruravor::TsVariant *variable, bool hideNameAndScope);
+
+    void setFilterFrameVisible(bool visible);
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return m_readOnly; }
+    // Forgets the shown object and disables the buttons; the sheet stays as it is.
+    void clearSelectedItem();
+    // Empties the sheet and leaves a fresh, unconnected manager and factory.
+    void resetBrowser();
+
+    // Adds a row under parent whose name is unique on the page; name receives the name chosen.
+    // A custom row (fixedRow false) added on the prop page outside a page build also gives the
+    // shown prop that custom property through the undo stack.
+    QtVariantProperty *addSubProperty(QtProperty *parent, int propertyType, QString &name,
+                                      bool fixedRow);
+
+    int pageKind() const { return m_pageKind; }
+    QtVariantPropertyManager *variantManager() const { return m_variantManager; }
+
+    // The shown object: after a page is built only that page's pointer is set. Never owned.
+    PropInstance *selectedPropInstance = nullptr;
+    SceneRegion *selectedRegion = nullptr;
+    PatrolRoute *activePatrolRoute = nullptr;
+    ruravor::TsVariant *selectedVariable = nullptr;
+    ruravor::SceneGoal *selectedGoal = nullptr;
+    SceneLighting *selectedLighting = nullptr;
+    ruravor::ScratchpadDef *selectedScratchpad = nullptr;
+
+    static const QColor MainGroupColor;
+    static const QColor SecondGroupColor;
+    static const QColor DynamicGroupColor;
+
+signals:
+    void selectedItemChanged();
+
+public slots:
+    void refreshSelectedItem();
+    void on_editChar_clicked();
+    void on_editInteractions_clicked();
+
+    // Value slots, one per page.
+    void selectedPropValueChanged(QtProperty *property, const QVariant &value);
+    void selectedRegionValueChanged(QtProperty *property, const QVariant &value);
+    void selectedPathValueChanged(QtProperty *property, const QVariant &value);
+    void selectedGoalValueChanged(QtProperty *property, const QVariant &value);
+    void selectedScratchpadValueChanged(QtProperty *property, const QVariant &value);
+    void selectedMapLightingValueChanged(QtProperty *property, const QVariant &value);
+    void selectedProtobufChanged(QtProperty *property, const QVariant &value);
+    void singleItemValueChanged(QtProperty *property, const QVariant &value);
+
+private slots:
+    void on_addProperty_clicked();
+    void on_removeProperty_clicked();
+    void on_propertyBrowser_currentItemChanged(QtBrowserItem *current);
+
+protected:
+    using ValueSlot = void (PropertyBrowser::*)(QtProperty *, const QVariant &);
+
+    // What one row edits: a page-defined field, and where the field is one of many, its index
+    // or key (a list position, a custom property's id, a message field number).
+    struct RowTarget
+    {
+        int field = -1;
+        int index = -1;
+        QString key;
+    };
+
+    // Starts a page: sets its kind, retires the old manager for a new one, and makes the top
+    // group (none for an empty name). The caller has forgotten the old object and set its own.
+    QtVariantProperty *beginPage(int kind, const QString &groupName,
+                                 const QColor &background = MainGroupColor);
+    // A top-level group of the page, made (and coloured when the colour is valid) when missing.
+    QtVariantProperty *addGroup(const QString &name, const QColor &background);
+    QtVariantProperty *findGroup(const QString &name) const;
+    // A fixed row tied to its target.
+    QtVariantProperty *addRow(QtProperty *parent, int propertyType, const QString &name, int field,
+                              int index = -1, const QString &key = QString());
+    void bindRow(QtProperty *row, int field, int index = -1, const QString &key = QString());
+    // Null for a row that edits nothing (a component row, a group, another manager's row).
+    const RowTarget *rowTarget(QtProperty *row) const;
+    // Takes a removed row's name and target off the page's records.
+    void forgetRow(QtProperty *row);
+    // Ends a page: a fresh factory bound to the manager, the sheet settings, the value slot.
+    void finishPage(ValueSlot slot);
+    void setButtonsEnabled(bool addProperty, bool removeProperty, bool editChar,
+                           bool editInteractions);
+    bool isBuildingPage() const { return m_building; }
+    QtProperty *currentProperty() const;
+
+    Ui::PropertyBrowser *ui;
+
+private:
+    void replaceManager();
+    void replaceFactory();
+    void retire(QObject *object);
+    void noteNames(QtProperty *property);
+    bool isCustomPropertyId(const QString &id) const;
+
+    // Prop page helpers (its own file).
+    QtVariantProperty *addPropRow(QtProperty *parent, int propertyType, const QString &name,
+                                  int field, const QVariant &value,
+                                  const QVariantMap &attributes = QVariantMap());
+    void buildPropSection(PropInstance *prop);
+    void buildActorSection(PropInstance *prop);
+    void buildCustomRows(PropInstance *prop);
+
+    int m_pageKind = NoPage;
+    bool m_readOnly = false;
+    bool m_building = false;
+    QtVariantPropertyManager *m_variantManager = nullptr;
+    QtVariantEditorFactory *m_variantFactory = nullptr;
+    // Managers and factories handed to deleteLater; whatever is left goes with the dock.
+    QList<QPointer<QObject>> m_retired;
+    QSet<QString> m_rowNames;
+    QHash<QString, QtVariantProperty *> m_groups;
+    QHash<QtProperty *, RowTarget> m_rowTargets;
 };

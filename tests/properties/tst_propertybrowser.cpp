@@ -1,0 +1,100 @@
+#include "propertybrowser.h"
+#include "propertybrowser/qtpropertybrowser.h"
+#include "ruravor.pb.h"
+#include "ui_propertybrowser.h"
+
+#include <QtTest>
+
+// The dock's frame: row naming, reset, buttons and refresh, without any page's data.
+class TestPropertyBrowser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void uniqueRowNames_data();
+    void uniqueRowNames();
+    void resetEmptiesSheetAndDisablesButtons();
+    void readOnlyHidesEditingButtons();
+    void refreshWithoutObjectDoesNothing();
+};
+
+void TestPropertyBrowser::uniqueRowNames_data()
+{
+    QTest::addColumn<QStringList>("requested");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("repeats") << QStringList { "Tags", "Tags", "Tags" }
+                             << QStringList { "Tags", "Tags_1", "Tags_2" };
+    QTest::newRow("suffix on the base") << QStringList { "Tags", "Tags_1", "Tags_1" }
+                                        << QStringList { "Tags", "Tags_1", "Tags_1_1" };
+    QTest::newRow("case matters") << QStringList { "speed", "Speed" }
+                                  << QStringList { "speed", "Speed" };
+}
+
+void TestPropertyBrowser::uniqueRowNames()
+{
+    QFETCH(QStringList, requested);
+    QFETCH(QStringList, expected);
+    PropertyBrowser dock;
+    dock.resetBrowser();
+    QStringList chosen;
+    for (QString name : requested) {
+        QVERIFY(dock.addSubProperty(nullptr, QMetaType::Int, name, true));
+        chosen << name;
+    }
+    QCOMPARE(chosen, expected);
+}
+
+void TestPropertyBrowser::resetEmptiesSheetAndDisablesButtons()
+{
+    PropertyBrowser dock;
+    auto *sheet = dock.findChild<QtTreePropertyBrowser *>("propertyBrowser");
+    QVERIFY(sheet);
+    dock.resetBrowser();
+    // Component rows of a vector count: a later "X" is suffixed.
+    QString vector = "Grid Position";
+    QtVariantProperty *row =
+        dock.addSubProperty(nullptr, QtVariantPropertyManager::vector3TypeId(), vector, true);
+    QVERIFY(row);
+    sheet->addProperty(row);
+    QString x = "X";
+    dock.addSubProperty(row, QMetaType::Double, x, true);
+    QCOMPARE(x, QString("X_1"));
+    QCOMPARE(sheet->properties().size(), 1);
+
+    dock.resetBrowser();
+    QVERIFY(sheet->properties().isEmpty());
+    QCOMPARE(dock.pageKind(), int(PropertyBrowser::NoPage));
+    for (const char *name : { "addProperty", "removeProperty", "editChar", "editInteractions" })
+        QVERIFY2(!dock.findChild<QToolButton *>(name)->isEnabled(), name);
+    // The old manager goes once events run; the new one starts without rows.
+    QVERIFY(dock.variantManager()->properties().isEmpty());
+}
+
+void TestPropertyBrowser::readOnlyHidesEditingButtons()
+{
+    PropertyBrowser dock;
+    dock.show();
+    dock.setReadOnly(true);
+    QVERIFY(dock.isReadOnly());
+    QVERIFY(!dock.findChild<QToolButton *>("addProperty")->isVisible());
+    QVERIFY(!dock.findChild<QToolButton *>("removeProperty")->isVisible());
+    QVERIFY(!dock.findChild<QToolButton *>("editInteractions")->isVisible());
+    QVERIFY(dock.findChild<QToolButton *>("editChar")->isVisible());
+    dock.setFilterFrameVisible(false);
+    QVERIFY(!dock.findChild<QFrame *>("filterFrame")->isVisible());
+}
+
+void TestPropertyBrowser::refreshWithoutObjectDoesNothing()
+{
+    PropertyBrowser dock;
+    dock.resetBrowser();
+    QString name = "Kept";
+    auto *sheet = dock.findChild<QtTreePropertyBrowser *>("propertyBrowser");
+    sheet->addProperty(dock.addSubProperty(nullptr, QMetaType::Int, name, true));
+    dock.clearSelectedItem();
+    dock.refreshSelectedItem();
+    QCOMPARE(sheet->properties().size(), 1);
+}
+
+QTEST_MAIN(TestPropertyBrowser)
+#include "tst_propertybrowser.moc"
