@@ -1017,21 +1017,6 @@ static void pushCommand(QUndoCommand *command)
         delete command;
 }
 
-// Orders the corners, selects what the area holds (toggling with Shift) and hides the outline.
-// Stand-in until the area-selection member lands with the clipboard commands.
-static void finishAreaSelectionLocal(MapView *view)
-{
-    auto *select = new CommandPropInstanceSelect(modifiers() & Qt::ShiftModifier);
-    select->startX = toInt(qMin(view->areaStart.x, view->areaEnd.x));
-    select->endX = toInt(qMax(view->areaStart.x, view->areaEnd.x));
-    select->startZ = toInt(qMin(view->areaStart.z, view->areaEnd.z));
-    select->endZ = toInt(qMax(view->areaStart.z, view->areaEnd.z));
-    view->areaStart = QVector3(select->startX, 0, select->startZ);
-    view->areaEnd = QVector3(select->endX, 0, select->endZ);
-    pushCommand(select);
-    view->areaPolygon->hide();
-}
-
 void MapView::forgetFamilyMember(PropInstance *instance)
 {
     const auto found = memberFamily.constFind(instance);
@@ -1127,7 +1112,7 @@ void MapView::beginLeftPress()
             pushCommand(new CommandPropInstanceDeselect);
             areaStart = cursorCell;
             areaEnd = cursorCell;
-            finishAreaSelectionLocal(this);
+            finishAreaSelection();
             if (!selectedItems.isEmpty())
                 dragMovesSelection = true;
         }
@@ -1210,7 +1195,7 @@ void MapView::endLeftPress()
             w->showItemProperties(selectedItems.first());
     } else {
         areaEnd = QVector3(cursorCell.x, 0, cursorCell.z);
-        finishAreaSelectionLocal(this);
+        finishAreaSelection();
     }
 }
 

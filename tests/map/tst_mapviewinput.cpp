@@ -92,6 +92,19 @@ QString describe(const QUndoStack *stack)
     return commands.join(QLatin1Char(','));
 }
 
+// The window, counting how often the property dock is cleared.
+class DockWatchingWindow : public MainWindow
+{
+public:
+    using MainWindow::MainWindow;
+    void clearPropertyBrowser() override
+    {
+        ++cleared;
+        MainWindow::clearPropertyBrowser();
+    }
+    int cleared = 0;
+};
+
 // Answers every modal box with one button while it lives, keeping the texts it saw.
 class BoxAnswerer
 {
@@ -167,7 +180,7 @@ private:
     }
 
     QTemporaryDir m_home;
-    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<DockWatchingWindow> m_window;
     QUndoStack *m_stack = nullptr;
     QPointer<MapView> m_view;
     // The map's props in file order: red at (4,0,4), red at (8,0,8) level 2, lamp at (2,0,9).
@@ -213,7 +226,7 @@ void TestMapViewInput::initTestCase()
     }
     writeFile(packPath("data/maps/quay.qvm.txt"), textOf(map));
 
-    m_window.reset(new MainWindow(QString()));
+    m_window.reset(new DockWatchingWindow(QString()));
     m_window->openContentPack(m_home.path() + QStringLiteral("/packs/Quay"), false);
     QCOMPARE(m_window->getActiveProjectId(), PackId);
     m_stack = m_window->findChild<QUndoStack *>();
@@ -289,27 +302,31 @@ void TestMapViewInput::mouseGestures_data()
     QTest::addColumn<bool>("preselected");
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("stack");
+    // How often the property dock is cleared; this view is not the window's, so only the
+    // finished areas count.
+    QTest::addColumn<int>("dockCleared");
     QTest::newRow("click on empty ground")
-        << false << QStringList { "press @0,-6", "release @0,-6" } << "Deselect,Select";
+        << false << QStringList { "press @0,-6", "release @0,-6" } << "Deselect,Select" << 1;
     QTest::newRow("click on a selected prop")
-        << true << QStringList { "press 0,0", "release 0,0" } << "Move Props[]";
+        << true << QStringList { "press 0,0", "release 0,0" } << "Move Props[]" << 0;
     QTest::newRow("drag one cell at a time")
         << true << QStringList { "press 0,0", "move 1,0", "move 2,0", "release 2,0" }
-        << "Move Props[Move,Move]";
+        << "Move Props[Move,Move]" << 0;
     QTest::newRow("jump over cells is one step")
-        << true << QStringList { "press 0,0", "move 2,2", "release 2,2" } << "Move Props[Move]";
+        << true << QStringList { "press 0,0", "move 2,2", "release 2,2" } << "Move Props[Move]"
+        << 0;
     QTest::newRow("control drag duplicates first")
         << true
         << QStringList { "press+Control 0,0", "move+Control 1,0", "move 2,0", "release 2,0" }
-        << "Move Props[Duplicate[Clear,Copy,Deselect,Paste],Move,Move]";
+        << "Move Props[Duplicate[Clear,Copy,Deselect,Paste],Move,Move]" << 0;
     QTest::newRow("shift drag selects the area")
         << false
         << QStringList { "press+Shift @0,-6", "move+Shift @-1,-5", "move+Shift @-2,-3",
                          "release+Shift @-2,-3" }
-        << "Select";
+        << "Select" << 1;
     QTest::newRow("shift pressed mid-drag closes the macro at release")
         << true << QStringList { "press 0,0", "move 1,0", "move+Shift 2,0", "release+Shift 2,0" }
-        << "Move Props[Move],Select";
+        << "Move Props[Move],Select" << 1;
 }
 
 void TestMapViewInput::mouseGestures()
@@ -317,8 +334,10 @@ void TestMapViewInput::mouseGestures()
     QFETCH(bool, preselected);
     QFETCH(QStringList, steps);
     QFETCH(QString, stack);
+    QFETCH(int, dockCleared);
     if (preselected)
         m_view->selectedItems = tilesOf({ 0 });
+    const int clearedBefore = m_window->cleared;
     QWidget *viewport = m_view->viewport();
     for (const QString &step : std::as_const(steps)) {
         const QString action = step.section(QLatin1Char(' '), 0, 0);
@@ -348,6 +367,7 @@ void TestMapViewInput::mouseGestures()
             QTest::mouseEvent(QTest::MouseMove, viewport, Qt::NoButton, held, point);
     }
     QCOMPARE(describe(m_stack), stack);
+    QCOMPARE(m_window->cleared - clearedBefore, dockCleared);
     // Every macro is closed again: the whole gesture undoes.
     QVERIFY(m_stack->canUndo());
     QVERIFY(!m_view->leftButtonDown);
@@ -701,11 +721,9 @@ void TestMapViewInput::editUndoRedoSave()
         m_stack->undo();
     QCOMPARE(view->propInstances.size(), 3);
     QCOMPARE(red->position, QVector3(4, 0, 4));
-    // A click's selection is picked again under the cursor when redone, so the redo starts
-    // where the click was.
-    QMouseEvent back(QEvent::MouseMove, onRed, viewport->mapToGlobal(onRed), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &back);
+    // The mouse rests on empty ground: the click's selection comes back as it was made.
+    const QPoint away = view->mapFromScene(QPointF(MapView::gridToScene(0, -6)));
+    QTest::mouseEvent(QTest::MouseMove, viewport, Qt::NoButton, Qt::NoModifier, away);
     while (m_stack->canRedo())
         m_stack->redo();
     QCOMPARE(m_stack->index(), steps);
