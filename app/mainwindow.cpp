@@ -87,6 +87,7 @@ MainWindow::~MainWindow()
     writeSettings();
     // The map view reaches the scene document as it goes, so it goes first.
     closeMapWindow();
+    clearPropClipboard();
     closeActiveProject();
     ClearContentPackRegistry(ContentPackRegistry());
     delete ui;

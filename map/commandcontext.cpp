@@ -114,17 +114,16 @@ QList<QGraphicsItem *> *CommandContext::clipboard()
     return w ? w->getPropClipboard() : nullptr;
 }
 
-// The window keeps no clipboard origin of its own yet; the commands are its only users.
-static QVector3 g_clipboardOrigin;
-
 QVector3 CommandContext::clipboardOrigin()
 {
-    return g_clipboardOrigin;
+    MainWindow *w = window();
+    return w ? w->getClipboardOrigin() : QVector3();
 }
 
 void CommandContext::setClipboardOrigin(const QVector3 &origin)
 {
-    g_clipboardOrigin = origin;
+    if (MainWindow *w = window())
+        w->setClipboardOrigin(origin);
 }
 
 void *CommandContext::owner(const QGraphicsItem *item)

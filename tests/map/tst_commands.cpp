@@ -25,6 +25,7 @@
 #include <memory>
 
 #include <QAction>
+#include <QGraphicsScene>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
@@ -75,6 +76,7 @@ private slots:
     void deleteUndoKeepsIdsAndReferences();
     void commandsIgnoreAnotherMap();
     void viewlessDefinitionIsNotPlaced();
+    void clipboardFreesItsCopies();
     void customPropertyKinds_data();
     void customPropertyKinds();
     void removeSwapsWithLast();
@@ -170,11 +172,14 @@ void TestCommands::cleanup()
 
 void TestCommands::cleanupTestCase()
 {
-    // The window does not free its clipboard's copies itself yet.
-    for (QGraphicsItem *entry : std::as_const(*m_window->getPropClipboard()))
-        CommandContext::destroyDetachedCopy(entry);
-    m_window->getPropClipboard()->clear();
+    // The window frees what its clipboard still holds as it goes.
+    QList<QGraphicsItem *> *clipboard = m_window->getPropClipboard();
+    QVERIFY(!clipboard->isEmpty());
+    QGraphicsScene watcher;
+    for (QGraphicsItem *entry : std::as_const(*clipboard))
+        watcher.addItem(entry);
     m_window.reset();
+    QVERIFY(watcher.items().isEmpty());
     ClearContentPackRegistry(ContentPackRegistry());
 }
 
@@ -337,6 +342,45 @@ void TestCommands::viewlessDefinitionIsNotPlaced()
     m_stack->undo();
     m_stack->redo();
     QCOMPARE(view()->propInstances.size(), 2);
+}
+
+void TestCommands::clipboardFreesItsCopies()
+{
+    // A freed entry leaves the scene that watches it.
+    QGraphicsScene watcher;
+    auto watch = [&watcher](QList<QGraphicsItem *> *clipboard) {
+        for (QGraphicsItem *entry : std::as_const(*clipboard))
+            watcher.addItem(entry);
+    };
+    QList<QGraphicsItem *> *clipboard = m_window->getPropClipboard();
+    QAction *copy = m_window->findChild<QAction *>(QStringLiteral("actionCopy"));
+    select(view()->propInstances.first()->tile);
+    copy->trigger();
+    QCOMPARE(clipboard->size(), 1);
+    watch(clipboard);
+
+    // Replaced by a second copy, then that copy undone: each time the old entries go, and
+    // the undo brings back a copy of its own, not a freed one.
+    copy->trigger();
+    QVERIFY(watcher.items().isEmpty());
+    watch(clipboard);
+    m_stack->undo();
+    QVERIFY(watcher.items().isEmpty());
+    QCOMPARE(clipboard->size(), 1);
+    QCOMPARE(scene()->getPropInstanceForItem(clipboard->first())->familyName,
+             QStringLiteral("crate"));
+
+    // Emptied by the window while the commands still hold their copies; they free theirs as
+    // the stack goes.
+    watch(clipboard);
+    m_window->clearPropClipboard();
+    QVERIFY(clipboard->isEmpty());
+    QVERIFY(watcher.items().isEmpty());
+    QCOMPARE(m_window->getClipboardOrigin(), QVector3());
+    m_stack->redo();
+    QCOMPARE(clipboard->size(), 1);
+    m_stack->clear();
+    QCOMPARE(clipboard->size(), 1);
 }
 
 void TestCommands::customPropertyKinds_data()
