@@ -348,8 +348,10 @@ bool MainWindow::isShowCountsOnHover() const
 void MainWindow::refreshClipboardPropDefs()
 {
     // A family that no longer resolves keeps its definition; one warning names them all.
+    CommandContext::beginPropDefRefresh();
     CommandContext::refreshPropDefs(m_propClipboard);
     emit mapPropDefsRefreshed();
+    CommandContext::endPropDefRefresh();
 }
 
 void MainWindow::clearPropClipboard()

@@ -3,6 +3,7 @@
 #include "activefileinfowidget.h"
 #include "commandclipboardadd.h"
 #include "commandclipboardclear.h"
+#include "commandcontext.h"
 #include "commandpropinstanceadd.h"
 #include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancedeselect.h"
@@ -508,13 +509,25 @@ void MapView::refreshMapProps(QProgressDialog *progress)
         value = progress->value();
     }
     int count = 0;
+    // One copy of each definition for all its props; a family no longer found keeps the
+    // definition it has, and all such families go in one warning.
+    QHash<const ruravor::PropDef *, PropInstance::PropDefPtr> shared;
+    CommandContext::beginPropDefRefresh();
     for (PropInstance *instance : std::as_const(propInstances)) {
         if (pack) {
             ContentPackItem *item = pack->itemFromIndex(
                 pack->getItem(instance->familyName, ruravor::PropDef::descriptor()));
-            if (item && item->ensureLoaded())
-                instance->setPropDef(PropInstance::sharedPropDef(
-                    static_cast<const ruravor::PropDef *>(item->message)));
+            const auto *definition = item && item->ensureLoaded()
+                ? static_cast<const ruravor::PropDef *>(item->message)
+                : nullptr;
+            if (PropInstance::isPlaceable(definition)) {
+                PropInstance::PropDefPtr &copy = shared[definition];
+                if (!copy)
+                    copy = PropInstance::sharedPropDef(definition);
+                instance->setPropDef(copy);
+            } else {
+                CommandContext::notePropDefMissing(instance->familyName);
+            }
         }
         if (++count % 150 == 0 && progress) {
             value += 150;
@@ -525,6 +538,7 @@ void MapView::refreshMapProps(QProgressDialog *progress)
         progress->setValue(maximum);
     if (w)
         w->refreshClipboardPropDefs();
+    CommandContext::endPropDefRefresh();
 }
 
 QGraphicsItem *MapView::itemAtScenePoint(const QPointF &point)

@@ -1,3 +1,5 @@
+#include "commandcharinstanceadd.h"
+#include "commandcharinstancemodify.h"
 #include "commandclipboardadd.h"
 #include "commandcontext.h"
 #include "commandpropinstanceadd.h"
@@ -25,6 +27,7 @@
 #include <memory>
 
 #include <QAction>
+#include <QFile>
 #include <QGraphicsScene>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -77,6 +80,8 @@ private slots:
     void commandsIgnoreAnotherMap();
     void viewlessDefinitionIsNotPlaced();
     void clipboardFreesItsCopies();
+    void characterInstanceCommands();
+    void refreshThatLosesADefinition();
     void customPropertyKinds_data();
     void customPropertyKinds();
     void removeSwapsWithLast();
@@ -381,6 +386,109 @@ void TestCommands::clipboardFreesItsCopies()
     QCOMPARE(clipboard->size(), 1);
     m_stack->clear();
     QCOMPARE(clipboard->size(), 1);
+}
+
+void TestCommands::characterInstanceCommands()
+{
+    PropInstance *prop = view()->propInstances.first();
+    const int uid = prop->uniqueId;
+    QVERIFY(!prop->instanceData->has_character_instance());
+    ruravor::CharacterInstance edited;
+    edited.set_char_name("Dock Guard");
+    edited.set_team_id("Watch");
+
+    m_window->pushUndoCommand(new CommandCharInstanceAdd(prop, edited));
+    QCOMPARE(prop->instanceData->character_instance().char_name(), std::string("Dock Guard"));
+    m_stack->undo();
+    QVERIFY(!prop->instanceData->has_character_instance());
+    m_stack->redo();
+    QCOMPARE(prop->instanceData->character_instance().SerializeAsString(),
+             edited.SerializeAsString());
+
+    // Two edits in a row undo one at a time; a full copy drops fields the edit lacks.
+    ruravor::CharacterInstance renamed;
+    renamed.set_char_name("Gate Guard");
+    m_window->pushUndoCommand(new CommandCharInstanceModify(prop, renamed));
+    ruravor::CharacterInstance moved = renamed;
+    moved.set_team_id("Harbour");
+    m_window->pushUndoCommand(new CommandCharInstanceModify(prop, moved));
+    QCOMPARE(prop->instanceData->character_instance().team_id(), std::string("Harbour"));
+    m_stack->undo();
+    QVERIFY(!prop->instanceData->character_instance().has_team_id());
+    m_stack->undo();
+    QCOMPARE(prop->instanceData->character_instance().SerializeAsString(),
+             edited.SerializeAsString());
+
+    // A message without a character instance gets an empty one at construction.
+    PropInstance *other = view()->propInstances.last();
+    m_window->pushUndoCommand(new CommandCharInstanceModify(other, renamed));
+    m_stack->undo();
+    QVERIFY(other->instanceData->has_character_instance());
+    QVERIFY(other->instanceData->character_instance().char_name().empty());
+
+    // Deleted and restored under its number, the prop is still found.
+    select(prop->tile);
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    m_stack->undo();
+    PropInstance *restored = view()->propInstances.value(uid);
+    QVERIFY(restored);
+    m_stack->setIndex(0);
+    QVERIFY(!restored->instanceData->has_character_instance());
+    m_stack->setIndex(1);
+    QCOMPARE(restored->instanceData->character_instance().SerializeAsString(),
+             edited.SerializeAsString());
+
+    // On another map the actor is gone: undo and redo leave that map alone.
+    m_window->closeMapWindow();
+    m_window->clearModified();
+    QVERIFY(m_window->openMapWindow(packPath("data/maps/other.qvm.txt"), PackId));
+    m_stack->setIndex(0);
+    m_stack->setIndex(m_stack->count());
+    for (PropInstance *onOther : std::as_const(view()->propInstances))
+        QVERIFY(!onOther->instanceData->has_character_instance());
+}
+
+void TestCommands::refreshThatLosesADefinition()
+{
+    PropInstance *first = view()->propInstances.first();
+    PropInstance *second = view()->propInstances.last();
+    select(first->tile);
+    m_window->findChild<QAction *>(QStringLiteral("actionCopy"))->trigger();
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    m_window->pushUndoCommand(
+        new CommandPropInstanceAdd(&m_crate, PackId, QVector3(1, 0, 1), false, nullptr));
+    const QMap<int, Placement> before = placements();
+
+    // The crate's definition leaves the pack: everything that holds one keeps it, and one
+    // warning names the family.
+    const QString file = packPath("data/props/crate.pb.txt");
+    const QByteArray kept = readFile(file);
+    QVERIFY(QFile::remove(file));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no longer found.*\\(\"crate\"\\)"));
+    QTest::ignoreMessage(QtWarningMsg, "CommandPropInstanceAdd handlePropDefRefresh");
+    QTest::failOnWarning(QRegularExpression("no longer found"));
+    m_window->refreshContentPack();
+    QVERIFY(second->propDef);
+    QCOMPARE(second->tile->propDef, second->propDef.get());
+    QVERIFY(!second->tile->pixmap().isNull());
+
+    while (m_stack->canUndo())
+        m_stack->undo();
+    while (m_stack->canRedo())
+        m_stack->redo();
+    QCOMPARE(placements().size(), before.size());
+    m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
+    QCOMPARE(view()->selectedItems.size(), 1);
+    QVERIFY(view()->saveMap(QStringLiteral("lost"), true));
+    std::unique_ptr<ruravor::MapDef> saved(
+        MainWindow::loadMapDef(packPath("data/maps/lost.qvm.txt"), ContentPackLocation()));
+    QVERIFY(saved);
+    QCOMPARE(saved->props_size(), 3);
+    for (const ruravor::PropInstance &prop : saved->props())
+        QCOMPARE(prop.name(), std::string("crate"));
+
+    writeFile(file, kept);
+    m_window->refreshContentPack();
 }
 
 void TestCommands::customPropertyKinds_data()
