@@ -15,6 +15,8 @@
 #include "contentpackregistry.h"
 #include "mainwindow.h"
 #include "mapview.h"
+#include "patrolroute.h"
+#include "patrolroutenode.h"
 #include "propertybrowser/qdimension.h"
 #include "propertybrowser/qtvariantpropertymanager.h"
 #include "propinstance.h"
@@ -81,6 +83,8 @@ private slots:
     void viewlessDefinitionIsNotPlaced();
     void clipboardFreesItsCopies();
     void characterInstanceCommands();
+    void regionsAndRoutesOnTheMap_data();
+    void regionsAndRoutesOnTheMap();
     void refreshThatLosesADefinition();
     void customPropertyKinds_data();
     void customPropertyKinds();
@@ -446,6 +450,74 @@ void TestCommands::characterInstanceCommands()
     m_stack->setIndex(m_stack->count());
     for (PropInstance *onOther : std::as_const(view()->propInstances))
         QVERIFY(!onOther->instanceData->has_character_instance());
+}
+
+void TestCommands::regionsAndRoutesOnTheMap_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("plain") << "plain";
+    QTest::newRow("camera") << "camera";
+    QTest::newRow("teleporter") << "teleporter";
+}
+
+void TestCommands::regionsAndRoutesOnTheMap()
+{
+    QFETCH(QString, kind);
+    auto top = [](int x, int z) { return QPointF(MapView::gridToScene(x, z)) - QPointF(0, 20); };
+    SceneRegion *region = scene()->addRegion(QVector3(10, 0, 5), nullptr, false);
+    region->setCamera(kind == QLatin1String("camera"));
+    region->setTeleporter(kind == QLatin1String("teleporter"));
+    region->setSize(QVector3(3, 0, 2));
+    for (QGraphicsItem *item : region->items())
+        QCOMPARE(item->scene(), view()->mapScene);
+    QCOMPARE(region->iconItem->pos(), QPointF(MapView::gridToScene(13, 7)));
+    QCOMPARE(region->anchorItem->pos(), QPointF(MapView::gridToScene(10, 5)));
+    const QList<QPointF> corners { top(10, 5), top(13, 5), top(13, 7), top(10, 7) };
+    if (kind == QLatin1String("camera")) {
+        QVERIFY(!region->outlineItem->isVisible());
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(region->frameLines[i]->isVisible());
+            QCOMPARE(region->frameLines[i]->line().p1(), corners.at(i));
+            QCOMPARE(region->frameLines[i]->line().p2(), corners.at((i + 1) % 4));
+        }
+    } else {
+        QVERIFY(region->outlineItem->isVisible());
+        QVERIFY(!region->frameLines[0]->isVisible());
+        QCOMPARE(region->outlineItem->polygon(), QPolygonF(corners));
+        const QColor pen = region->outlineItem->pen().color();
+        QCOMPARE(pen == QColor(Qt::magenta), kind == QLatin1String("plain"));
+    }
+    std::unique_ptr<ruravor::RegionDef> saved(region->toRegionDef());
+    QCOMPARE(saved->position().x(), 10.0f);
+    QCOMPARE(saved->position().y(), 5.0f);
+    QCOMPARE(saved->position().width(), 3.0f);
+    QCOMPARE(saved->position().height(), 2.0f);
+    QCOMPARE(saved->is_camera_region(), kind == QLatin1String("camera"));
+    QCOMPARE(saved->is_teleporter_region(), kind == QLatin1String("teleporter"));
+
+    // A stored route numbered 5, 7, 9: on the map it is numbered 0, 1, 2 and saved so; each
+    // node's line runs from the node before it.
+    ruravor::PathRoute stored;
+    for (int i : { 5, 7, 9 }) {
+        ruravor::PathNode *node = stored.add_nodes();
+        node->set_index(i);
+        node->mutable_position()->set_x(float(i));
+        node->mutable_position()->set_z(1.0f);
+    }
+    PatrolRoute *route = scene()->addPatrolRoute(&stored);
+    QCOMPARE(route->nodes.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        PatrolRouteNode *node = route->nodes.at(i);
+        QCOMPARE(node->index, i);
+        QCOMPARE(node->iconItem->scene(), view()->mapScene);
+        QCOMPARE(node->iconItem->pos(), QPointF(MapView::gridToScene(5 + 2 * i, 1)));
+        if (i > 0)
+            QCOMPARE(node->linkLine->line().length() > 0, true);
+    }
+    QCOMPARE(route->nodes.first()->linkLine->line().length(), 0.0);
+    std::unique_ptr<ruravor::PathRoute> written(route->writeToPathRoute());
+    QCOMPARE(written->nodes(2).index(), 2);
+    QCOMPARE(written->nodes(2).position().x(), 9.0f);
 }
 
 void TestCommands::refreshThatLosesADefinition()
