@@ -38,6 +38,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGraphicsLineItem>
+#include <QGraphicsPixmapItem>
 #include <QGraphicsPolygonItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
@@ -45,6 +46,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QPixmap>
 #include <QProgressDialog>
 #include <QRadialGradient>
 #include <QScrollBar>
@@ -545,7 +547,9 @@ QGraphicsItem *MapView::itemAtScenePoint(const QPointF &point)
 {
     hoverItem = nullptr;
     int best = INT_MIN;
-    const QList<QGraphicsItem *> items = mapScene->items(point);
+    // Candidates from the scene's index by bounding rect; the shape is tested only for an
+    // item that would win, which gives the same pick as testing every shape first.
+    const QList<QGraphicsItem *> items = mapScene->items(point, Qt::IntersectsItemBoundingRect);
     for (QGraphicsItem *item : items) {
         // Outlines, the area and the hover text stand for nothing.
         if (!MapItemKeys::owner(item))
@@ -553,12 +557,43 @@ QGraphicsItem *MapView::itemAtScenePoint(const QPointF &point)
         const int layer = MapItemKeys::layer(item);
         if (layer < 0 || layer >= layerStates.size() || layerStates[layer] != 0)
             continue;
-        if (item->zValue() > best) {
+        if (item->zValue() > best && shapeContains(item, point)) {
             hoverItem = item;
             best = toInt(item->zValue());
         }
     }
     return hoverItem;
+}
+
+bool MapView::shapeContains(QGraphicsItem *item, const QPointF &scenePoint)
+{
+    auto *pixmapItem = dynamic_cast<QGraphicsPixmapItem *>(item);
+    if (!pixmapItem || pixmapItem->shapeMode() != QGraphicsPixmapItem::MaskShape
+        || item->isClipped())
+        return item->contains(item->mapFromScene(scenePoint));
+    const QPixmap pixmap = pixmapItem->pixmap();
+    if (pixmap.isNull())
+        return false;
+    auto found = pickMasks.constFind(pixmap.cacheKey());
+    if (found == pickMasks.cend()) {
+        // Overdraw tints make a pixmap per tile: keep the cache from growing without end.
+        if (pickMasks.size() > 4096)
+            pickMasks.clear();
+        found = pickMasks.insert(pixmap.cacheKey(), pixmap.mask().toImage());
+    }
+    // The mask shape lies at the offset rounded to whole pixels; without a mask it is the
+    // pixmap's rectangle.
+    const QPointF local = item->mapFromScene(scenePoint) - pixmapItem->offset().toPoint();
+    const QRectF area(QPointF(0, 0), pixmap.deviceIndependentSize());
+    if (!area.contains(local))
+        return false;
+    const QImage &mask = found.value();
+    if (mask.isNull())
+        return true;
+    const double ratio = pixmap.devicePixelRatio();
+    const int x = int(std::floor(local.x() * ratio));
+    const int y = int(std::floor(local.y() * ratio));
+    return mask.valid(x, y) && mask.pixelIndex(x, y) == 1;
 }
 
 void MapView::restoreItemHighlight(QGraphicsItem *item)
@@ -1048,7 +1083,10 @@ void MapView::forgetFamilyMember(PropInstance *instance)
 void MapView::familyUseCounts(const QString &familyName, int counts[4]) const
 {
     // Levels are read now: the level-of-detail commands change them without telling the view.
-    for (PropInstance *instance : familyMembers.value(familyName))
+    const auto members = familyMembers.constFind(familyName);
+    if (members == familyMembers.cend())
+        return;
+    for (PropInstance *instance : *members)
         if (instance->lod >= 0 && instance->lod < 4)
             ++counts[instance->lod];
 }
