@@ -5,6 +5,7 @@
 #include "contentpack.h"
 #include "contentpackregistry.h"
 #include "errormessagebox.h"
+#include "mapview.h"
 #include "protobufdirdialog.h"
 #include "qspelltextedit.h"
 #include "qspelltextsyntaxhighlighter.h"
@@ -91,6 +92,7 @@ MainWindow::~MainWindow()
     writeSettings();
     // The map view reaches the scene document as it goes, so it goes first.
     closeMapWindow();
+    clearPropClipboard();
     closeActiveProject();
     ClearContentPackRegistry(ContentPackRegistry());
     delete ui;
@@ -215,7 +217,10 @@ void MainWindow::refreshContentPack()
 
 void MainWindow::refreshMapProps()
 {
-    // Only an open map has props to resolve again.
+    // Only an open map has props to resolve again; it then refreshes the clipboard and the
+    // commands.
+    if (m_mapView)
+        m_mapView->refreshMapProps(m_progress.data());
 }
 
 void MainWindow::beginProgress(const QString &label, int maximum, bool cancelable)

@@ -2,6 +2,7 @@
 
 #include "contentpacklocation.h"
 #include "editorcontext.h"
+#include "propertybrowser/qvector3.h"
 #include "reporter.h"
 
 #include <QList>
@@ -70,6 +71,10 @@ public:
 
     QStatusBar *getStatusBar() const;
     QList<QGraphicsItem *> *getPropClipboard() { return &m_propClipboard; }
+    QVector3 getClipboardOrigin() const { return m_clipboardOrigin; }
+    void setClipboardOrigin(const QVector3 &origin) { m_clipboardOrigin = origin; }
+    // Frees the clipboard's copies (the undo commands keep copies of their own).
+    void clearPropClipboard();
     static int getNextUniqueId();
     QString getActiveProjectPath() const { return m_activeProjectPath; }
     QString getActiveProjectName() const { return m_activeProjectName; }
@@ -349,6 +354,7 @@ private:
     UnZip *m_activeProjectArchive = nullptr;
     ruravor::StoryDef *m_activeStory = nullptr;
     QList<QGraphicsItem *> m_propClipboard;
+    QVector3 m_clipboardOrigin;
     int m_assetLibraryIconSize = 0;
     QUndoStack *m_undoStack = nullptr;
     MapView *m_mapView = nullptr;

@@ -183,6 +183,7 @@ void MainWindow::chooseRecentContentPack()
     if (!maybeSaveScene())
         return;
     m_undoStack->clear();
+    clearPropClipboard();
     const QString path = action->data().toString();
     openContentPack(path, HasArchiveSuffix(path));
 }

@@ -95,6 +95,7 @@ void MainWindow::on_actionNew_Project_triggered()
         return;
     }
     m_undoStack->clear();
+    clearPropClipboard();
 
     m_activeProject->set_preview_image("preview");
     CopyFile(ProjectFileIndex::instance()->getProjectFile(QStringLiteral("userDefault.png")).path,
@@ -118,6 +119,7 @@ void MainWindow::on_actionOpen_Project_triggered()
     if (chosen.isEmpty())
         return;
     m_undoStack->clear();
+    clearPropClipboard();
 
     // The exact-case suffix is the editor's one rule for archive paths.
     if (chosen.endsWith(QLatin1String(".zip")) || chosen.endsWith(QLatin1String(".cpz")))

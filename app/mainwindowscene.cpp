@@ -3,6 +3,7 @@
 #include "activefileinfowidget.h"
 #include "assetlibraryview.h"
 #include "browserhooks.h"
+#include "commandcontext.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "mainwindow.h"
@@ -16,6 +17,8 @@
 #include "storydataview.h"
 #include "triggermodel.h"
 #include "ui_mainwindow.h"
+
+#include <utility>
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -344,20 +347,19 @@ bool MainWindow::isShowCountsOnHover() const
 
 void MainWindow::refreshClipboardPropDefs()
 {
-    for (QGraphicsItem *item : std::as_const(m_propClipboard)) {
-        PropInstance *prop = m_sceneDocument->getPropInstanceForItem(item);
-        if (!prop)
-            continue;
-        const ruravor::PropDef *def = nullptr;
-        const QModelIndex index =
-            m_contentPack->getItem(prop->familyName, ruravor::PropDef::descriptor());
-        if (ContentPackItem *packItem = m_contentPack->itemFromIndex(index)) {
-            if (packItem->ensureLoaded())
-                def = dynamic_cast<const ruravor::PropDef *>(packItem->message);
-        }
-        prop->setPropDef(PropInstance::sharedPropDef(def));
-    }
+    // A family that no longer resolves keeps its definition; one warning names them all.
+    CommandContext::beginPropDefRefresh();
+    CommandContext::refreshPropDefs(m_propClipboard);
     emit mapPropDefsRefreshed();
+    CommandContext::endPropDefRefresh();
+}
+
+void MainWindow::clearPropClipboard()
+{
+    const QList<QGraphicsItem *> entries = std::exchange(m_propClipboard, {});
+    for (QGraphicsItem *entry : entries)
+        CommandContext::destroyDetachedCopy(entry);
+    m_clipboardOrigin = QVector3();
 }
 
 void MainWindow::changeZoomBoxValue(int value)

@@ -1,7 +1,7 @@
 // Map edits through the undo commands against the bare work on the same props:
 //  - edit: select an area of about a quarter of the map, move it a cell, delete it, undo both;
 //  - bare: for the same props, setPosition twice, clone, removePropInstance and
-//    addPropInstance of the clone.
+//    addPropInstance of the clone, each step over all props as the commands take them.
 //
 //   bench_mapedit [props, 20000 by default]
 //
@@ -138,16 +138,28 @@ int main(int argc, char **argv)
         if (auto *prop = static_cast<PropInstance *>(item->data(34).value<void *>()))
             picked.append(prop);
     }
+    view->selectedItems.clear();
+    // The same work in the same order as the commands do it: every prop moves, then every
+    // prop is copied and taken off, then every copy goes back, then every prop moves back.
+    // Taking one item out of a graphics scene and adding another in turn makes the scene
+    // renumber its top-level items each time, which the batched commands never pay.
     timer.restart();
+    QList<QVector3> places;
     for (PropInstance *prop : std::as_const(picked)) {
         const QVector3 at = prop->position;
+        places.append(at);
         prop->setPosition(QVector3(at.x + 1, at.y, at.z), false);
-        prop->setPosition(at, false);
-        PropInstance *copy = prop->clone(true, false);
+    }
+    QList<PropInstance *> copies;
+    for (PropInstance *prop : std::as_const(picked)) {
+        copies.append(prop->clone(true, false));
         view->removePropInstance(prop);
         delete prop;
-        view->addPropInstance(copy, at, copy->orientation);
     }
+    for (PropInstance *copy : std::as_const(copies))
+        view->addPropInstance(copy, copy->position, copy->orientation);
+    for (int i = 0; i < copies.size(); ++i)
+        copies.at(i)->setPosition(places.at(i), false);
     const double bareMs = timer.nsecsElapsed() / 1e6;
 
     std::printf("%d props, %d selected: edit %.1f ms, bare %.1f ms, ratio %.2f (target <= 2)\n",

@@ -1,29 +1,15 @@
 #pragma once
 
-#include "propertybrowser/qvector3.h"
-
-#include <QList>
-#include <QObject>
-#include <QUndoCommand>
-
-class QGraphicsItem;
+#include "commandclipboardbase.h"
 
 // Empties the prop clipboard.
-class CommandClipboardClear : public QObject, public QUndoCommand
+class CommandClipboardClear : public CommandClipboardBase
 {
     Q_OBJECT
 
 public:
     explicit CommandClipboardClear(QUndoCommand *parent = nullptr);
-    ~CommandClipboardClear() override;
 
     void undo() override;
     void redo() override;
-
-    QList<QGraphicsItem *> copies;
-    QVector3 previousOrigin;
-
-private slots:
-    void handlePropDefRefresh();
-    void handleMapViewClosed();
 };

@@ -15,6 +15,8 @@
 #include "sceneregion.h"
 #include "tile.h"
 
+#include <algorithm>
+
 #include <QDebug>
 #include <QGraphicsItem>
 #include <QPointer>
@@ -114,17 +116,16 @@ QList<QGraphicsItem *> *CommandContext::clipboard()
     return w ? w->getPropClipboard() : nullptr;
 }
 
-// The window keeps no clipboard origin of its own yet; the commands are its only users.
-static QVector3 g_clipboardOrigin;
-
 QVector3 CommandContext::clipboardOrigin()
 {
-    return g_clipboardOrigin;
+    MainWindow *w = window();
+    return w ? w->getClipboardOrigin() : QVector3();
 }
 
 void CommandContext::setClipboardOrigin(const QVector3 &origin)
 {
-    g_clipboardOrigin = origin;
+    if (MainWindow *w = window())
+        w->setClipboardOrigin(origin);
 }
 
 void *CommandContext::owner(const QGraphicsItem *item)
@@ -319,20 +320,46 @@ QGraphicsItem *CommandContext::detachedCopy(QGraphicsItem *item)
     }
 }
 
+namespace {
+int g_refreshDepth = 0;
+QStringList g_missingFamilies;
+} // namespace
+
+void CommandContext::beginPropDefRefresh()
+{
+    ++g_refreshDepth;
+}
+
+void CommandContext::notePropDefMissing(const QString &familyName)
+{
+    if (!g_missingFamilies.contains(familyName))
+        g_missingFamilies.append(familyName);
+}
+
+void CommandContext::endPropDefRefresh()
+{
+    if (g_refreshDepth > 0 && --g_refreshDepth > 0)
+        return;
+    if (g_missingFamilies.isEmpty())
+        return;
+    std::sort(g_missingFamilies.begin(), g_missingFamilies.end());
+    qWarning() << "Prop definitions no longer found, kept as they were:" << g_missingFamilies;
+    g_missingFamilies.clear();
+}
+
 void CommandContext::refreshPropDefs(const QList<QGraphicsItem *> &items)
 {
-    QStringList missing;
+    beginPropDefRefresh();
     for (QGraphicsItem *item : items) {
         PropInstance *prop = propOf(item);
         if (!prop)
             continue;
         if (auto def = findPropDef(prop->familyName))
             prop->setPropDef(def);
-        else if (!missing.contains(prop->familyName))
-            missing.append(prop->familyName);
+        else
+            notePropDefMissing(prop->familyName);
     }
-    if (!missing.isEmpty())
-        qWarning() << "Prop definitions no longer found, kept as they were:" << missing;
+    endPropDefRefresh();
 }
 
 void CommandContext::restoreSelection(MapView *view, const QList<int> &recordedIds)

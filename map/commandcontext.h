@@ -91,6 +91,11 @@ public:
     // Gives the props among the items their definitions again by family name; one that no
     // longer resolves keeps its definition, and all such names go in one warning.
     static void refreshPropDefs(const QList<QGraphicsItem *> &items);
+    // A refresh of every holder of definitions (view, clipboard, commands) between these two
+    // calls reports its lost families in one warning at the end.
+    static void beginPropDefRefresh();
+    static void notePropDefMissing(const QString &familyName);
+    static void endPropDefRefresh();
 
     // Frees a detached copy: its object and, with it, every item of the object.
     static void destroyDetachedCopy(QGraphicsItem *item);

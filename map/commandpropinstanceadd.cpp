@@ -106,7 +106,7 @@ void CommandPropInstanceAdd::handlePropDefRefresh()
     if (auto refreshed = CommandContext::findPropDef(propFamilyName))
         propDef = refreshed;
     else
-        qWarning() << "Prop definitions no longer found, kept as they were:" << propFamilyName;
+        CommandContext::notePropDefMissing(propFamilyName);
 }
 
 void CommandPropInstanceAdd::handleMapViewClosed()

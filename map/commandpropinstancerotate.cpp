@@ -43,8 +43,13 @@ void CommandPropInstanceRotate::apply(bool useRecorded)
     for (int i = 0; i < items.size() && i < recordedOrientations.size(); ++i) {
         PropInstance *prop = turnable(items.at(i));
         const int value = useRecorded ? recordedOrientations.at(i) : orientation;
-        if (prop && value >= 0 && value <= 3)
-            prop->setOrientation(value);
+        if (prop && value >= 0 && value <= 3) {
+            // Undo gives back the exact value, even one the definition has no view for.
+            if (useRecorded)
+                prop->restoreOrientation(value);
+            else
+                prop->setOrientation(value);
+        }
     }
     view->updateSelectionBoxes(true);
     if (useRecorded) {

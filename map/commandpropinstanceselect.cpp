@@ -4,9 +4,20 @@
 #include "mapitemkeys.h"
 #include "mapview.h"
 
+#include <climits>
+#include <cmath>
+
 #include <QHash>
 
 namespace {
+
+// Truncated toward zero, saturating, NaN as 0: corners may come from any position.
+int cellOf(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return int(qBound(double(INT_MIN), std::trunc(value), double(INT_MAX)));
+}
 
 void recordSelection(MapView *view, QList<int> &recordedIds)
 {
@@ -25,10 +36,10 @@ CommandPropInstanceSelect::CommandPropInstanceSelect(bool toggleOn, QUndoCommand
     , m_viewSerial(CommandContext::viewSerial())
 {
     if (MapView *view = CommandContext::mapView()) {
-        startX = int(view->areaStart.x);
-        startZ = int(view->areaStart.z);
-        endX = int(view->areaEnd.x);
-        endZ = int(view->areaEnd.z);
+        startX = cellOf(view->areaStart.x);
+        startZ = cellOf(view->areaStart.z);
+        endX = cellOf(view->areaEnd.x);
+        endZ = cellOf(view->areaEnd.z);
     }
 }
 
@@ -37,6 +48,12 @@ void CommandPropInstanceSelect::redo()
     MapView *view = CommandContext::mapViewFor(m_viewSerial);
     if (!view)
         return;
+    // A later redo gives back what the first one chose: the mouse and the area outline have
+    // moved on since.
+    if (m_recorded) {
+        CommandContext::restoreSelection(view, recordedIds);
+        return;
+    }
     QList<QGraphicsItem *> candidates;
     if (startX == endX && startZ == endZ)
         candidates.append(view->itemAtScenePoint(view->cursorScenePos));
@@ -63,6 +80,7 @@ void CommandPropInstanceSelect::redo()
         }
     }
     recordSelection(view, recordedIds);
+    m_recorded = true;
     view->updateSelectionBoxes(true);
 }
 

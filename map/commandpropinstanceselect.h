@@ -21,4 +21,5 @@ public:
 
 private:
     int m_viewSerial = 0;
+    bool m_recorded = false;
 };

@@ -3,6 +3,7 @@
 #include "activefileinfowidget.h"
 #include "commandclipboardadd.h"
 #include "commandclipboardclear.h"
+#include "commandcontext.h"
 #include "commandpropinstanceadd.h"
 #include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancedeselect.h"
@@ -37,6 +38,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGraphicsLineItem>
+#include <QGraphicsPixmapItem>
 #include <QGraphicsPolygonItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
@@ -44,6 +46,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QPixmap>
 #include <QProgressDialog>
 #include <QRadialGradient>
 #include <QScrollBar>
@@ -508,13 +511,25 @@ void MapView::refreshMapProps(QProgressDialog *progress)
         value = progress->value();
     }
     int count = 0;
+    // One copy of each definition for all its props; a family no longer found keeps the
+    // definition it has, and all such families go in one warning.
+    QHash<const ruravor::PropDef *, PropInstance::PropDefPtr> shared;
+    CommandContext::beginPropDefRefresh();
     for (PropInstance *instance : std::as_const(propInstances)) {
         if (pack) {
             ContentPackItem *item = pack->itemFromIndex(
                 pack->getItem(instance->familyName, ruravor::PropDef::descriptor()));
-            if (item && item->ensureLoaded())
-                instance->setPropDef(PropInstance::sharedPropDef(
-                    static_cast<const ruravor::PropDef *>(item->message)));
+            const auto *definition = item && item->ensureLoaded()
+                ? static_cast<const ruravor::PropDef *>(item->message)
+                : nullptr;
+            if (PropInstance::isPlaceable(definition)) {
+                PropInstance::PropDefPtr &copy = shared[definition];
+                if (!copy)
+                    copy = PropInstance::sharedPropDef(definition);
+                instance->setPropDef(copy);
+            } else {
+                CommandContext::notePropDefMissing(instance->familyName);
+            }
         }
         if (++count % 150 == 0 && progress) {
             value += 150;
@@ -525,13 +540,16 @@ void MapView::refreshMapProps(QProgressDialog *progress)
         progress->setValue(maximum);
     if (w)
         w->refreshClipboardPropDefs();
+    CommandContext::endPropDefRefresh();
 }
 
 QGraphicsItem *MapView::itemAtScenePoint(const QPointF &point)
 {
     hoverItem = nullptr;
     int best = INT_MIN;
-    const QList<QGraphicsItem *> items = mapScene->items(point);
+    // Candidates from the scene's index by bounding rect; the shape is tested only for an
+    // item that would win, which gives the same pick as testing every shape first.
+    const QList<QGraphicsItem *> items = mapScene->items(point, Qt::IntersectsItemBoundingRect);
     for (QGraphicsItem *item : items) {
         // Outlines, the area and the hover text stand for nothing.
         if (!MapItemKeys::owner(item))
@@ -539,12 +557,43 @@ QGraphicsItem *MapView::itemAtScenePoint(const QPointF &point)
         const int layer = MapItemKeys::layer(item);
         if (layer < 0 || layer >= layerStates.size() || layerStates[layer] != 0)
             continue;
-        if (item->zValue() > best) {
+        if (item->zValue() > best && shapeContains(item, point)) {
             hoverItem = item;
             best = toInt(item->zValue());
         }
     }
     return hoverItem;
+}
+
+bool MapView::shapeContains(QGraphicsItem *item, const QPointF &scenePoint)
+{
+    auto *pixmapItem = dynamic_cast<QGraphicsPixmapItem *>(item);
+    if (!pixmapItem || pixmapItem->shapeMode() != QGraphicsPixmapItem::MaskShape
+        || item->isClipped())
+        return item->contains(item->mapFromScene(scenePoint));
+    const QPixmap pixmap = pixmapItem->pixmap();
+    if (pixmap.isNull())
+        return false;
+    auto found = pickMasks.constFind(pixmap.cacheKey());
+    if (found == pickMasks.cend()) {
+        // Overdraw tints make a pixmap per tile: keep the cache from growing without end.
+        if (pickMasks.size() > 4096)
+            pickMasks.clear();
+        found = pickMasks.insert(pixmap.cacheKey(), pixmap.mask().toImage());
+    }
+    // The mask shape lies at the offset rounded to whole pixels; without a mask it is the
+    // pixmap's rectangle.
+    const QPointF local = item->mapFromScene(scenePoint) - pixmapItem->offset().toPoint();
+    const QRectF area(QPointF(0, 0), pixmap.deviceIndependentSize());
+    if (!area.contains(local))
+        return false;
+    const QImage &mask = found.value();
+    if (mask.isNull())
+        return true;
+    const double ratio = pixmap.devicePixelRatio();
+    const int x = int(std::floor(local.x() * ratio));
+    const int y = int(std::floor(local.y() * ratio));
+    return mask.valid(x, y) && mask.pixelIndex(x, y) == 1;
 }
 
 void MapView::restoreItemHighlight(QGraphicsItem *item)
@@ -1017,21 +1066,6 @@ static void pushCommand(QUndoCommand *command)
         delete command;
 }
 
-// Orders the corners, selects what the area holds (toggling with Shift) and hides the outline.
-// Stand-in until the area-selection member lands with the clipboard commands.
-static void finishAreaSelectionLocal(MapView *view)
-{
-    auto *select = new CommandPropInstanceSelect(modifiers() & Qt::ShiftModifier);
-    select->startX = toInt(qMin(view->areaStart.x, view->areaEnd.x));
-    select->endX = toInt(qMax(view->areaStart.x, view->areaEnd.x));
-    select->startZ = toInt(qMin(view->areaStart.z, view->areaEnd.z));
-    select->endZ = toInt(qMax(view->areaStart.z, view->areaEnd.z));
-    view->areaStart = QVector3(select->startX, 0, select->startZ);
-    view->areaEnd = QVector3(select->endX, 0, select->endZ);
-    pushCommand(select);
-    view->areaPolygon->hide();
-}
-
 void MapView::forgetFamilyMember(PropInstance *instance)
 {
     const auto found = memberFamily.constFind(instance);
@@ -1049,7 +1083,10 @@ void MapView::forgetFamilyMember(PropInstance *instance)
 void MapView::familyUseCounts(const QString &familyName, int counts[4]) const
 {
     // Levels are read now: the level-of-detail commands change them without telling the view.
-    for (PropInstance *instance : familyMembers.value(familyName))
+    const auto members = familyMembers.constFind(familyName);
+    if (members == familyMembers.cend())
+        return;
+    for (PropInstance *instance : *members)
         if (instance->lod >= 0 && instance->lod < 4)
             ++counts[instance->lod];
 }
@@ -1127,7 +1164,7 @@ void MapView::beginLeftPress()
             pushCommand(new CommandPropInstanceDeselect);
             areaStart = cursorCell;
             areaEnd = cursorCell;
-            finishAreaSelectionLocal(this);
+            finishAreaSelection();
             if (!selectedItems.isEmpty())
                 dragMovesSelection = true;
         }
@@ -1210,7 +1247,7 @@ void MapView::endLeftPress()
             w->showItemProperties(selectedItems.first());
     } else {
         areaEnd = QVector3(cursorCell.x, 0, cursorCell.z);
-        finishAreaSelectionLocal(this);
+        finishAreaSelection();
     }
 }
 

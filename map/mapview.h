@@ -4,6 +4,7 @@
 
 #include <QGraphicsView>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QPoint>
@@ -171,6 +172,11 @@ private:
     void forgetFamilyMember(PropInstance *instance);
     // Uses of a family per level of detail 0 to 3.
     void familyUseCounts(const QString &familyName, int counts[4]) const;
+    // Whether the point lies in the item's shape. A pixmap item's mask shape is tested on
+    // the mask of its pixmap, made once per pixmap: building the shape of every tile the
+    // mouse crosses costs more than the whole pick.
+    bool shapeContains(QGraphicsItem *item, const QPointF &scenePoint);
+    QHash<qint64, QImage> pickMasks;
 
 public:
     // True the first time a tile of this view reports the image file as missing.

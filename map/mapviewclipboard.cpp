@@ -7,6 +7,9 @@
 #include "commandpropinstanceselect.h"
 #include "mapview.h"
 
+#include <climits>
+#include <cmath>
+
 #include <QApplication>
 #include <QGraphicsPolygonItem>
 
@@ -22,8 +25,18 @@ void MapView::finishAreaSelection()
         areaStart.x = areaEnd.x;
         areaEnd.x = int(oldStart);
     }
-    CommandContext::push(
-        new CommandPropInstanceSelect(QApplication::keyboardModifiers() & Qt::ShiftModifier));
+    auto *select =
+        new CommandPropInstanceSelect(QApplication::keyboardModifiers() & Qt::ShiftModifier);
+    // The corners of this view, whichever view the window holds.
+    auto cell = [](double value) {
+        return std::isnan(value) ? 0
+                                 : int(qBound(double(INT_MIN), std::trunc(value), double(INT_MAX)));
+    };
+    select->startX = cell(areaStart.x);
+    select->endX = cell(areaEnd.x);
+    select->startZ = cell(areaStart.z);
+    select->endZ = cell(areaEnd.z);
+    CommandContext::push(select);
     CommandContext::clearPropertyBrowser();
     if (areaPolygon)
         areaPolygon->hide();

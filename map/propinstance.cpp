@@ -152,9 +152,13 @@ void PropInstance::construct(const ruravor::PropInstance *stored, bool keepIdRef
         }
     }
 
-    propView = getPropViewForOrientation(orientation);
+    // A stored orientation stays as the file has it, even without a view of its own: only what
+    // is drawn falls back, so an unchanged save writes it back unchanged.
+    propView = stored ? keptOrientationView() : getPropViewForOrientation(orientation);
     tile = new Tile(this, true);
     tile->mapLayer = mapLayer;
+    if (tile->orientation != int(propView.orientation()))
+        showView();
     setUniqueId(MainWindow::getNextUniqueId());
 }
 
@@ -210,7 +214,7 @@ void PropInstance::setPosition(QVector3 value, bool skipTileRefresh)
     point->set_x(float(value.x));
     point->set_y(float(value.y));
     point->set_z(float(value.z));
-    propView = getPropViewForOrientation(orientation);
+    propView = keptOrientationView();
     tile->setPosition(value.x, value.y, value.z, skipTileRefresh);
     sceneAnchor = tile->getCellOrigin();
 }
@@ -230,9 +234,23 @@ void PropInstance::setOrientation(int value)
 {
     if (!instanceData || !ruravor::Orientation_IsValid(value))
         return;
+    // Applying the orientation the instance already has only draws it again.
+    if (value == orientation) {
+        propView = keptOrientationView();
+    } else {
+        writeOrientation(value);
+        propView = getPropViewForOrientation(value);
+    }
+    showView();
+}
+
+void PropInstance::restoreOrientation(int value)
+{
+    if (!instanceData || !ruravor::Orientation_IsValid(value))
+        return;
     writeOrientation(value);
-    propView = getPropViewForOrientation(value);
-    tile->setOrientation(orientation, false);
+    propView = keptOrientationView();
+    showView();
 }
 
 bool PropInstance::setPropDef(PropDefPtr def)
@@ -242,7 +260,7 @@ bool PropInstance::setPropDef(PropDefPtr def)
     propDef = std::move(def);
     tile->propDef = propDef.get();
     familyName = GetPropFamilyName(propDef.get());
-    propView = getPropViewForOrientation(orientation);
+    propView = keptOrientationView();
     mapLayer = propDef->maplayer();
     tile->mapLayer = mapLayer;
     instanceData->set_name(familyName.toStdString());
@@ -333,13 +351,13 @@ void PropInstance::updateCoverIndicators(bool show)
     }
 }
 
-ruravor::PropView PropInstance::getPropViewForOrientation(int wanted)
+const ruravor::PropView *PropInstance::viewShownFor(int wanted) const
 {
     if (!isPlaceable(propDef.get()))
-        return ruravor::PropView();
+        return nullptr;
     for (const ruravor::PropView &view : propDef->views()) {
         if (view.orientation() == wanted)
-            return view;
+            return &view;
     }
     int opposite = 2;
     switch (wanted) {
@@ -357,13 +375,32 @@ ruravor::PropView PropInstance::getPropViewForOrientation(int wanted)
         break;
     }
     for (const ruravor::PropView &view : propDef->views()) {
-        if (view.orientation() == opposite) {
-            writeOrientation(opposite);
-            return view;
-        }
+        if (view.orientation() == opposite)
+            return &view;
     }
-    writeOrientation(propDef->views(0).orientation());
-    return propDef->views(0);
+    return &propDef->views(0);
+}
+
+ruravor::PropView PropInstance::keptOrientationView() const
+{
+    const ruravor::PropView *view = viewShownFor(orientation);
+    return view ? *view : ruravor::PropView();
+}
+
+void PropInstance::showView()
+{
+    if (tile)
+        tile->setOrientation(propView.orientation(), false);
+}
+
+ruravor::PropView PropInstance::getPropViewForOrientation(int wanted)
+{
+    const ruravor::PropView *view = viewShownFor(wanted);
+    if (!view)
+        return ruravor::PropView();
+    if (view->orientation() != wanted)
+        writeOrientation(view->orientation());
+    return *view;
 }
 
 QStringList PropInstance::getTags() const

@@ -44,7 +44,10 @@ public:
     void setUniqueId(int id);
     void setPosition(QVector3 position, bool skipTileRefresh);
     void setGridPoint(const QVector3 &position);
+    // A turn: an orientation the definition has no view for falls back to one it has.
     void setOrientation(int orientation);
+    // Gives back an orientation the instance had, kept even without a view of its own.
+    void restoreOrientation(int orientation);
     // A null or viewless definition is refused and the old one kept; false then.
     bool setPropDef(PropDefPtr propDef);
     void setLOD(int level, bool skipDisplayUpdate);
@@ -81,4 +84,9 @@ private:
                    const ruravor::CharacterInstance *characterInstance);
     void applyActorNaming(const QString &nameToCheck);
     void writeOrientation(int value);
+    // The view drawn for an orientation: its own, the opposite one, or the first.
+    const ruravor::PropView *viewShownFor(int orientation) const;
+    ruravor::PropView keptOrientationView() const;
+    // The tile draws the view chosen in propView.
+    void showView();
 };

@@ -1,3 +1,5 @@
+#include "commandcharinstanceadd.h"
+#include "commandcharinstancemodify.h"
 #include "commandclipboardadd.h"
 #include "commandcontext.h"
 #include "commandpropinstanceadd.h"
@@ -13,6 +15,8 @@
 #include "contentpackregistry.h"
 #include "mainwindow.h"
 #include "mapview.h"
+#include "patrolroute.h"
+#include "patrolroutenode.h"
 #include "propertybrowser/qdimension.h"
 #include "propertybrowser/qtvariantpropertymanager.h"
 #include "propinstance.h"
@@ -25,6 +29,8 @@
 #include <memory>
 
 #include <QAction>
+#include <QFile>
+#include <QGraphicsScene>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
@@ -75,6 +81,11 @@ private slots:
     void deleteUndoKeepsIdsAndReferences();
     void commandsIgnoreAnotherMap();
     void viewlessDefinitionIsNotPlaced();
+    void clipboardFreesItsCopies();
+    void characterInstanceCommands();
+    void regionsAndRoutesOnTheMap_data();
+    void regionsAndRoutesOnTheMap();
+    void refreshThatLosesADefinition();
     void customPropertyKinds_data();
     void customPropertyKinds();
     void removeSwapsWithLast();
@@ -170,11 +181,14 @@ void TestCommands::cleanup()
 
 void TestCommands::cleanupTestCase()
 {
-    // The window does not free its clipboard's copies itself yet.
-    for (QGraphicsItem *entry : std::as_const(*m_window->getPropClipboard()))
-        CommandContext::destroyDetachedCopy(entry);
-    m_window->getPropClipboard()->clear();
+    // The window frees what its clipboard still holds as it goes.
+    QList<QGraphicsItem *> *clipboard = m_window->getPropClipboard();
+    QVERIFY(!clipboard->isEmpty());
+    QGraphicsScene watcher;
+    for (QGraphicsItem *entry : std::as_const(*clipboard))
+        watcher.addItem(entry);
     m_window.reset();
+    QVERIFY(watcher.items().isEmpty());
     ClearContentPackRegistry(ContentPackRegistry());
 }
 
@@ -337,6 +351,216 @@ void TestCommands::viewlessDefinitionIsNotPlaced()
     m_stack->undo();
     m_stack->redo();
     QCOMPARE(view()->propInstances.size(), 2);
+}
+
+void TestCommands::clipboardFreesItsCopies()
+{
+    // A freed entry leaves the scene that watches it.
+    QGraphicsScene watcher;
+    auto watch = [&watcher](QList<QGraphicsItem *> *clipboard) {
+        for (QGraphicsItem *entry : std::as_const(*clipboard))
+            watcher.addItem(entry);
+    };
+    QList<QGraphicsItem *> *clipboard = m_window->getPropClipboard();
+    QAction *copy = m_window->findChild<QAction *>(QStringLiteral("actionCopy"));
+    select(view()->propInstances.first()->tile);
+    copy->trigger();
+    QCOMPARE(clipboard->size(), 1);
+    watch(clipboard);
+
+    // Replaced by a second copy, then that copy undone: each time the old entries go, and
+    // the undo brings back a copy of its own, not a freed one.
+    copy->trigger();
+    QVERIFY(watcher.items().isEmpty());
+    watch(clipboard);
+    m_stack->undo();
+    QVERIFY(watcher.items().isEmpty());
+    QCOMPARE(clipboard->size(), 1);
+    QCOMPARE(scene()->getPropInstanceForItem(clipboard->first())->familyName,
+             QStringLiteral("crate"));
+
+    // Emptied by the window while the commands still hold their copies; they free theirs as
+    // the stack goes.
+    watch(clipboard);
+    m_window->clearPropClipboard();
+    QVERIFY(clipboard->isEmpty());
+    QVERIFY(watcher.items().isEmpty());
+    QCOMPARE(m_window->getClipboardOrigin(), QVector3());
+    m_stack->redo();
+    QCOMPARE(clipboard->size(), 1);
+    m_stack->clear();
+    QCOMPARE(clipboard->size(), 1);
+}
+
+void TestCommands::characterInstanceCommands()
+{
+    PropInstance *prop = view()->propInstances.first();
+    const int uid = prop->uniqueId;
+    QVERIFY(!prop->instanceData->has_character_instance());
+    ruravor::CharacterInstance edited;
+    edited.set_char_name("Dock Guard");
+    edited.set_team_id("Watch");
+
+    m_window->pushUndoCommand(new CommandCharInstanceAdd(prop, edited));
+    QCOMPARE(prop->instanceData->character_instance().char_name(), std::string("Dock Guard"));
+    m_stack->undo();
+    QVERIFY(!prop->instanceData->has_character_instance());
+    m_stack->redo();
+    QCOMPARE(prop->instanceData->character_instance().SerializeAsString(),
+             edited.SerializeAsString());
+
+    // Two edits in a row undo one at a time; a full copy drops fields the edit lacks.
+    ruravor::CharacterInstance renamed;
+    renamed.set_char_name("Gate Guard");
+    m_window->pushUndoCommand(new CommandCharInstanceModify(prop, renamed));
+    ruravor::CharacterInstance moved = renamed;
+    moved.set_team_id("Harbour");
+    m_window->pushUndoCommand(new CommandCharInstanceModify(prop, moved));
+    QCOMPARE(prop->instanceData->character_instance().team_id(), std::string("Harbour"));
+    m_stack->undo();
+    QVERIFY(!prop->instanceData->character_instance().has_team_id());
+    m_stack->undo();
+    QCOMPARE(prop->instanceData->character_instance().SerializeAsString(),
+             edited.SerializeAsString());
+
+    // A message without a character instance gets an empty one at construction.
+    PropInstance *other = view()->propInstances.last();
+    m_window->pushUndoCommand(new CommandCharInstanceModify(other, renamed));
+    m_stack->undo();
+    QVERIFY(other->instanceData->has_character_instance());
+    QVERIFY(other->instanceData->character_instance().char_name().empty());
+
+    // Deleted and restored under its number, the prop is still found.
+    select(prop->tile);
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    m_stack->undo();
+    PropInstance *restored = view()->propInstances.value(uid);
+    QVERIFY(restored);
+    m_stack->setIndex(0);
+    QVERIFY(!restored->instanceData->has_character_instance());
+    m_stack->setIndex(1);
+    QCOMPARE(restored->instanceData->character_instance().SerializeAsString(),
+             edited.SerializeAsString());
+
+    // On another map the actor is gone: undo and redo leave that map alone.
+    m_window->closeMapWindow();
+    m_window->clearModified();
+    QVERIFY(m_window->openMapWindow(packPath("data/maps/other.qvm.txt"), PackId));
+    m_stack->setIndex(0);
+    m_stack->setIndex(m_stack->count());
+    for (PropInstance *onOther : std::as_const(view()->propInstances))
+        QVERIFY(!onOther->instanceData->has_character_instance());
+}
+
+void TestCommands::regionsAndRoutesOnTheMap_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("plain") << "plain";
+    QTest::newRow("camera") << "camera";
+    QTest::newRow("teleporter") << "teleporter";
+}
+
+void TestCommands::regionsAndRoutesOnTheMap()
+{
+    QFETCH(QString, kind);
+    auto top = [](int x, int z) { return QPointF(MapView::gridToScene(x, z)) - QPointF(0, 20); };
+    SceneRegion *region = scene()->addRegion(QVector3(10, 0, 5), nullptr, false);
+    region->setCamera(kind == QLatin1String("camera"));
+    region->setTeleporter(kind == QLatin1String("teleporter"));
+    region->setSize(QVector3(3, 0, 2));
+    for (QGraphicsItem *item : region->items())
+        QCOMPARE(item->scene(), view()->mapScene);
+    QCOMPARE(region->iconItem->pos(), QPointF(MapView::gridToScene(13, 7)));
+    QCOMPARE(region->anchorItem->pos(), QPointF(MapView::gridToScene(10, 5)));
+    const QList<QPointF> corners { top(10, 5), top(13, 5), top(13, 7), top(10, 7) };
+    if (kind == QLatin1String("camera")) {
+        QVERIFY(!region->outlineItem->isVisible());
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(region->frameLines[i]->isVisible());
+            QCOMPARE(region->frameLines[i]->line().p1(), corners.at(i));
+            QCOMPARE(region->frameLines[i]->line().p2(), corners.at((i + 1) % 4));
+        }
+    } else {
+        QVERIFY(region->outlineItem->isVisible());
+        QVERIFY(!region->frameLines[0]->isVisible());
+        QCOMPARE(region->outlineItem->polygon(), QPolygonF(corners));
+        const QColor pen = region->outlineItem->pen().color();
+        QCOMPARE(pen == QColor(Qt::magenta), kind == QLatin1String("plain"));
+    }
+    std::unique_ptr<ruravor::RegionDef> saved(region->toRegionDef());
+    QCOMPARE(saved->position().x(), 10.0f);
+    QCOMPARE(saved->position().y(), 5.0f);
+    QCOMPARE(saved->position().width(), 3.0f);
+    QCOMPARE(saved->position().height(), 2.0f);
+    QCOMPARE(saved->is_camera_region(), kind == QLatin1String("camera"));
+    QCOMPARE(saved->is_teleporter_region(), kind == QLatin1String("teleporter"));
+
+    // A stored route numbered 5, 7, 9: on the map it is numbered 0, 1, 2 and saved so; each
+    // node's line runs from the node before it.
+    ruravor::PathRoute stored;
+    for (int i : { 5, 7, 9 }) {
+        ruravor::PathNode *node = stored.add_nodes();
+        node->set_index(i);
+        node->mutable_position()->set_x(float(i));
+        node->mutable_position()->set_z(1.0f);
+    }
+    PatrolRoute *route = scene()->addPatrolRoute(&stored);
+    QCOMPARE(route->nodes.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        PatrolRouteNode *node = route->nodes.at(i);
+        QCOMPARE(node->index, i);
+        QCOMPARE(node->iconItem->scene(), view()->mapScene);
+        QCOMPARE(node->iconItem->pos(), QPointF(MapView::gridToScene(5 + 2 * i, 1)));
+        if (i > 0)
+            QCOMPARE(node->linkLine->line().length() > 0, true);
+    }
+    QCOMPARE(route->nodes.first()->linkLine->line().length(), 0.0);
+    std::unique_ptr<ruravor::PathRoute> written(route->writeToPathRoute());
+    QCOMPARE(written->nodes(2).index(), 2);
+    QCOMPARE(written->nodes(2).position().x(), 9.0f);
+}
+
+void TestCommands::refreshThatLosesADefinition()
+{
+    PropInstance *first = view()->propInstances.first();
+    PropInstance *second = view()->propInstances.last();
+    select(first->tile);
+    m_window->findChild<QAction *>(QStringLiteral("actionCopy"))->trigger();
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    m_window->pushUndoCommand(
+        new CommandPropInstanceAdd(&m_crate, PackId, QVector3(1, 0, 1), false, nullptr));
+    const QMap<int, Placement> before = placements();
+
+    // The crate's definition leaves the pack: everything that holds one keeps it, and one
+    // warning names the family.
+    const QString file = packPath("data/props/crate.pb.txt");
+    const QByteArray kept = readFile(file);
+    QVERIFY(QFile::remove(file));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no longer found.*\\(\"crate\"\\)"));
+    QTest::ignoreMessage(QtWarningMsg, "CommandPropInstanceAdd handlePropDefRefresh");
+    QTest::failOnWarning(QRegularExpression("no longer found"));
+    m_window->refreshContentPack();
+    QVERIFY(second->propDef);
+    QCOMPARE(second->tile->propDef, second->propDef.get());
+    QVERIFY(!second->tile->pixmap().isNull());
+
+    while (m_stack->canUndo())
+        m_stack->undo();
+    while (m_stack->canRedo())
+        m_stack->redo();
+    QCOMPARE(placements().size(), before.size());
+    m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
+    QCOMPARE(view()->selectedItems.size(), 1);
+    QVERIFY(view()->saveMap(QStringLiteral("lost"), true));
+    std::unique_ptr<ruravor::MapDef> saved(
+        MainWindow::loadMapDef(packPath("data/maps/lost.qvm.txt"), ContentPackLocation()));
+    QVERIFY(saved);
+    QCOMPARE(saved->props_size(), 3);
+    for (const ruravor::PropInstance &prop : saved->props())
+        QCOMPARE(prop.name(), std::string("crate"));
+
+    writeFile(file, kept);
+    m_window->refreshContentPack();
 }
 
 void TestCommands::customPropertyKinds_data()

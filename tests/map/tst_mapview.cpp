@@ -114,6 +114,7 @@ private slots:
     void saveKeepsFieldsAndStaysInPack_data();
     void saveKeepsFieldsAndStaysInPack();
     void loadPlacesPropsAndSavesThem();
+    void pickFollowsTheImageShape();
 
 private:
     QString packPath(const QString &relative) const
@@ -608,6 +609,44 @@ void TestMapView::loadPlacesPropsAndSavesThem()
     QCOMPARE(written.props_size(), 5);
     QCOMPARE(written.name(), std::string("Quay"));
     QCOMPARE(written.numz(), 12);
+}
+
+void TestMapView::pickFollowsTheImageShape()
+{
+    // Columns of alpha 0, 100, 127, 128, 200 and 255, eight pixels each.
+    QImage image(48, 30, QImage::Format_ARGB32);
+    const int alphas[] = { 0, 100, 127, 128, 200, 255 };
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            image.setPixelColor(x, y, QColor(0, 0, 255, alphas[x / 8]));
+    QDir().mkpath(packPath("art/props"));
+    QVERIFY(image.save(packPath("art/props/comb.png")));
+    writeFile(packPath("data/props/comb.pb.txt"), textOf(propDef("comb", ruravor::MAPLAYER_PROPS)));
+    ruravor::MapDef map;
+    ruravor::PropInstance *prop = map.add_props();
+    prop->set_name("comb");
+    prop->set_orientation(ruravor::ORIENTATION_S);
+    prop->mutable_gridpoint()->set_x(0.3f);
+    prop->mutable_gridpoint()->set_z(0.6f);
+    writeFile(packPath("data/maps/comb.qvm.txt"), textOf(map));
+    m_window->refreshContentPack();
+    MapView view;
+    QVERIFY(view.loadMap(packPath("data/maps/comb.qvm.txt"), PackId));
+    Tile *tile = view.propInstances.first()->tile;
+
+    // The pick agrees with the scene's own shape test everywhere, on and between pixel edges.
+    const QRectF area = tile->sceneBoundingRect().adjusted(-2, -2, 2, 2);
+    int hits = 0;
+    for (double x = area.left(); x < area.right(); x += 0.5) {
+        for (double y = area.top(); y < area.bottom(); y += 0.5) {
+            const QPointF point(x, y);
+            const bool inShape = view.mapScene->items(point).contains(tile);
+            QVERIFY2((view.itemAtScenePoint(point) == tile) == inShape,
+                     qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            hits += inShape;
+        }
+    }
+    QVERIFY(hits > 0);
 }
 
 QTEST_MAIN(TestMapView)

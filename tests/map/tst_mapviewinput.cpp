@@ -92,6 +92,19 @@ QString describe(const QUndoStack *stack)
     return commands.join(QLatin1Char(','));
 }
 
+// The window, counting how often the property dock is cleared.
+class DockWatchingWindow : public MainWindow
+{
+public:
+    using MainWindow::MainWindow;
+    void clearPropertyBrowser() override
+    {
+        ++cleared;
+        MainWindow::clearPropertyBrowser();
+    }
+    int cleared = 0;
+};
+
 // Answers every modal box with one button while it lives, keeping the texts it saw.
 class BoxAnswerer
 {
@@ -143,6 +156,7 @@ private slots:
     void lightPreview_data();
     void lightPreview();
     void editUndoRedoSave();
+    void keySession();
 
 private:
     QString packPath(const QString &relative) const
@@ -167,7 +181,7 @@ private:
     }
 
     QTemporaryDir m_home;
-    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<DockWatchingWindow> m_window;
     QUndoStack *m_stack = nullptr;
     QPointer<MapView> m_view;
     // The map's props in file order: red at (4,0,4), red at (8,0,8) level 2, lamp at (2,0,9).
@@ -183,14 +197,22 @@ void TestMapViewInput::initTestCase()
     project.set_project_name("Quay");
     project.set_project_version("1.0");
     writeFile(packPath("project.cpack.txt"), textOf(project));
-    for (const char *name : { "red", "lamp" }) {
+    for (const char *name : { "red", "lamp", "turn" }) {
         // The lamp's icon is clear, so that its glow alone shows.
         QImage image(40, 40, QImage::Format_ARGB32);
-        image.fill(QByteArray(name) == "red" ? QColor(Qt::red) : QColor(Qt::transparent));
+        image.fill(QByteArray(name) == "lamp" ? QColor(Qt::transparent) : QColor(Qt::red));
         QDir().mkpath(packPath("art/props"));
         QVERIFY(image.save(packPath(QStringLiteral("art/props/%1.png").arg(name))));
     }
     writeFile(packPath("data/props/red.pb.txt"), textOf(propDef("red", ruravor::MAPLAYER_PROPS)));
+    // Four views, so that every turn shows.
+    ruravor::PropDef turn = propDef("turn", ruravor::MAPLAYER_PROPS);
+    for (int o : { 0, 1, 3 }) {
+        ruravor::PropView *view = turn.add_views();
+        *view = turn.views(0);
+        view->set_orientation(ruravor::Orientation(o));
+    }
+    writeFile(packPath("data/props/turn.pb.txt"), textOf(turn));
     writeFile(packPath("data/props/lamp.pb.txt"),
               textOf(propDef("lamp", ruravor::MAPLAYER_LIGHTS)));
     ruravor::PropDef hollow;
@@ -213,7 +235,7 @@ void TestMapViewInput::initTestCase()
     }
     writeFile(packPath("data/maps/quay.qvm.txt"), textOf(map));
 
-    m_window.reset(new MainWindow(QString()));
+    m_window.reset(new DockWatchingWindow(QString()));
     m_window->openContentPack(m_home.path() + QStringLiteral("/packs/Quay"), false);
     QCOMPARE(m_window->getActiveProjectId(), PackId);
     m_stack = m_window->findChild<QUndoStack *>();
@@ -289,27 +311,31 @@ void TestMapViewInput::mouseGestures_data()
     QTest::addColumn<bool>("preselected");
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("stack");
+    // How often the property dock is cleared; this view is not the window's, so only the
+    // finished areas count.
+    QTest::addColumn<int>("dockCleared");
     QTest::newRow("click on empty ground")
-        << false << QStringList { "press @0,-6", "release @0,-6" } << "Deselect,Select";
+        << false << QStringList { "press @0,-6", "release @0,-6" } << "Deselect,Select" << 1;
     QTest::newRow("click on a selected prop")
-        << true << QStringList { "press 0,0", "release 0,0" } << "Move Props[]";
+        << true << QStringList { "press 0,0", "release 0,0" } << "Move Props[]" << 0;
     QTest::newRow("drag one cell at a time")
         << true << QStringList { "press 0,0", "move 1,0", "move 2,0", "release 2,0" }
-        << "Move Props[Move,Move]";
+        << "Move Props[Move,Move]" << 0;
     QTest::newRow("jump over cells is one step")
-        << true << QStringList { "press 0,0", "move 2,2", "release 2,2" } << "Move Props[Move]";
+        << true << QStringList { "press 0,0", "move 2,2", "release 2,2" } << "Move Props[Move]"
+        << 0;
     QTest::newRow("control drag duplicates first")
         << true
         << QStringList { "press+Control 0,0", "move+Control 1,0", "move 2,0", "release 2,0" }
-        << "Move Props[Duplicate[Clear,Copy,Deselect,Paste],Move,Move]";
+        << "Move Props[Duplicate[Clear,Copy,Deselect,Paste],Move,Move]" << 0;
     QTest::newRow("shift drag selects the area")
         << false
         << QStringList { "press+Shift @0,-6", "move+Shift @-1,-5", "move+Shift @-2,-3",
                          "release+Shift @-2,-3" }
-        << "Select";
+        << "Select" << 1;
     QTest::newRow("shift pressed mid-drag closes the macro at release")
         << true << QStringList { "press 0,0", "move 1,0", "move+Shift 2,0", "release+Shift 2,0" }
-        << "Move Props[Move],Select";
+        << "Move Props[Move],Select" << 1;
 }
 
 void TestMapViewInput::mouseGestures()
@@ -317,8 +343,10 @@ void TestMapViewInput::mouseGestures()
     QFETCH(bool, preselected);
     QFETCH(QStringList, steps);
     QFETCH(QString, stack);
+    QFETCH(int, dockCleared);
     if (preselected)
         m_view->selectedItems = tilesOf({ 0 });
+    const int clearedBefore = m_window->cleared;
     QWidget *viewport = m_view->viewport();
     for (const QString &step : std::as_const(steps)) {
         const QString action = step.section(QLatin1Char(' '), 0, 0);
@@ -348,6 +376,7 @@ void TestMapViewInput::mouseGestures()
             QTest::mouseEvent(QTest::MouseMove, viewport, Qt::NoButton, held, point);
     }
     QCOMPARE(describe(m_stack), stack);
+    QCOMPARE(m_window->cleared - clearedBefore, dockCleared);
     // Every macro is closed again: the whole gesture undoes.
     QVERIFY(m_stack->canUndo());
     QVERIFY(!m_view->leftButtonDown);
@@ -701,11 +730,9 @@ void TestMapViewInput::editUndoRedoSave()
         m_stack->undo();
     QCOMPARE(view->propInstances.size(), 3);
     QCOMPARE(red->position, QVector3(4, 0, 4));
-    // A click's selection is picked again under the cursor when redone, so the redo starts
-    // where the click was.
-    QMouseEvent back(QEvent::MouseMove, onRed, viewport->mapToGlobal(onRed), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &back);
+    // The mouse rests on empty ground: the click's selection comes back as it was made.
+    const QPoint away = view->mapFromScene(QPointF(MapView::gridToScene(0, -6)));
+    QTest::mouseEvent(QTest::MouseMove, viewport, Qt::NoButton, Qt::NoModifier, away);
     while (m_stack->canRedo())
         m_stack->redo();
     QCOMPARE(m_stack->index(), steps);
@@ -726,6 +753,132 @@ void TestMapViewInput::editUndoRedoSave()
     m_stack->clear();
     m_window->clearModified();
     m_window->closeMapWindow();
+}
+
+void TestMapViewInput::keySession()
+{
+    const QString path = packPath("data/maps/quay.qvm.txt");
+    const QByteArray original = readFile(path);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(m_window->openMapWindow(path, PackId));
+    MapView *view = m_window->getMapView();
+    view->centerOn(QPointF(MapView::gridToScene(6, -1)));
+    view->setFocus();
+    m_stack->clear();
+    QWidget *viewport = view->viewport();
+
+    // What the user sees after each step: every prop's place, turn and level, and the
+    // selection, by unique number.
+    struct State
+    {
+        int index;
+        QMap<int, QList<double>> props;
+        QList<int> selection;
+    };
+    auto state = [&] {
+        State now { m_stack->index(), {}, {} };
+        for (PropInstance *prop : std::as_const(view->propInstances))
+            now.props.insert(prop->uniqueId,
+                             { prop->position.x, prop->position.y, prop->position.z,
+                               double(prop->orientation), double(prop->lod) });
+        for (QGraphicsItem *item : std::as_const(view->selectedItems))
+            now.selection.append(item->data(36).toInt());
+        return now;
+    };
+    QList<State> states { state() };
+
+    std::unique_ptr<QMimeData> data(AssetLibraryView::createMimeData(PackId + "||turn"));
+    const QPoint dropPoint = view->mapFromScene(QPointF(MapView::gridToScene(6, -1)));
+    QDragEnterEvent enter(dropPoint, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(dropPoint, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QDropEvent drop(dropPoint, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    PropInstance *turn = nullptr;
+    for (PropInstance *prop : std::as_const(view->propInstances))
+        if (prop->familyName == QLatin1String("turn"))
+            turn = prop;
+    QVERIFY(turn);
+    states.append(state());
+
+    // Click it and drag it two cells along x.
+    const QPoint on = view->mapFromScene(turn->tile->sceneBoundingRect().center());
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, on);
+    QTest::mouseEvent(QTest::MouseMove, viewport, Qt::NoButton, Qt::NoModifier,
+                      on + QPoint(-40, 20));
+    QTest::mouseEvent(QTest::MouseMove, viewport, Qt::NoButton, Qt::NoModifier,
+                      on + QPoint(-80, 40));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, on + QPoint(-80, 40));
+    QCOMPARE(turn->position, QVector3(8, 0, -1));
+    states.append(state());
+
+    QList<int> turns;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(view, Qt::Key_R);
+        turns.append(turn->orientation);
+        states.append(state());
+    }
+    QCOMPARE(turns, (QList<int> { 3, 0, 1, 2, 3 }));
+    // Alt+3 gives level 2.
+    QTest::keyClick(view, Qt::Key_3, Qt::AltModifier);
+    QCOMPARE(turn->lod, 2);
+    states.append(state());
+
+    // Copy, scroll three cells along x, paste: the copy lands three cells further along x.
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(m_window->getPropClipboard()->size(), 1);
+    states.append(state());
+    const QVector3 centre = view->getViewCenterGridPosition();
+    view->centerOn(QPointF(MapView::gridToScene(int(centre.x) + 3, int(centre.z))));
+    QCOMPARE(view->getViewCenterGridPosition(), QVector3(centre.x + 3, 0, centre.z));
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(view->selectedItems.size(), 1);
+    PropInstance *pasted =
+        m_window->getActiveScene()->getPropInstanceForItem(view->selectedItems.first());
+    QVERIFY(pasted && pasted != turn);
+    QCOMPARE(pasted->position, QVector3(11, 0, -1));
+    QCOMPARE(pasted->orientation, 3);
+    QCOMPARE(pasted->lod, 2);
+    states.append(state());
+    QTest::keyClick(view, Qt::Key_Delete);
+    QVERIFY(!view->propInstances.contains(pasted->uniqueId));
+    states.append(state());
+
+    QStringList texts;
+    for (int i = 0; i < m_stack->count(); ++i)
+        texts.append(m_stack->text(i));
+    for (const char *text : { "Drop Tile", "Move Props", "Copy Tiles", "Paste Tiles" })
+        QVERIFY2(texts.contains(QLatin1String(text)), qPrintable(texts.join(',')));
+
+    // Undo to each step and redo to each step: places, turns, levels and selections return.
+    auto check = [&](const State &expected) {
+        m_stack->setIndex(expected.index);
+        const State now = state();
+        QCOMPARE(now.props, expected.props);
+        QCOMPARE(now.selection, expected.selection);
+    };
+    for (int i = int(states.size()) - 1; i >= 0; --i)
+        check(states.at(i));
+    for (const State &expected : std::as_const(states))
+        check(expected);
+
+    QVERIFY(view->saveMap(QStringLiteral("quay"), true));
+    ruravor::MapDef written;
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(readFile(path).toStdString(), &written));
+    QCOMPARE(written.props_size(), 4);
+    int found = 0;
+    for (const ruravor::PropInstance &prop : written.props())
+        found += prop.name() == "turn" && prop.orientation() == ruravor::ORIENTATION_W
+            && prop.lod() == 2 && prop.gridpoint().x() == 8.0f && prop.gridpoint().z() == -1.0f;
+    QCOMPARE(found, 1);
+
+    writeFile(path, original);
+    m_stack->clear();
+    m_window->clearModified();
+    m_window->closeMapWindow();
+    m_window->hide();
 }
 
 QTEST_MAIN(TestMapViewInput)

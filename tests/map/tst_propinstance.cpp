@@ -41,6 +41,7 @@ private slots:
     void init();
     void orientationFallback_data();
     void orientationFallback();
+    void storedOrientationIsKept();
     void newPropMessage();
     void idRefRules_data();
     void idRefRules();
@@ -110,6 +111,36 @@ void TestPropInstance::orientationFallback()
     QCOMPARE(int(prop.propView.orientation()), expected);
     if (asked >= 0)
         QCOMPARE(prop.tile->orientation, expected);
+}
+
+void TestPropInstance::storedOrientationIsKept()
+{
+    // Stored west, on a definition with a south view only.
+    ruravor::PropDef def = definition({ 2 });
+    ruravor::PropInstance stored;
+    stored.set_name("tiles_crate_big");
+    stored.set_orientation(ruravor::ORIENTATION_W);
+    PropInstance prop(&def, QStringLiteral("pack"), &stored, true, false, nullptr);
+    auto kept = [&prop] {
+        return prop.orientation == 3 && prop.instanceData->orientation() == ruravor::ORIENTATION_W
+            && prop.propView.orientation() == ruravor::ORIENTATION_S && prop.tile->orientation == 2;
+    };
+    QVERIFY(kept());
+    prop.setPosition(QVector3(1, 0, 2), true);
+    QVERIFY(kept());
+    prop.setOrientation(3);
+    QVERIFY(kept());
+    QVERIFY(prop.setPropDef(PropInstance::sharedPropDef(&def)));
+    QVERIFY(kept());
+    std::unique_ptr<PropInstance> copy(prop.clone(true, false));
+    QCOMPARE(copy->orientation, 3);
+
+    // A turn falls back as before; giving the old value back restores it exactly.
+    prop.setOrientation(1);
+    QCOMPARE(prop.orientation, 2);
+    QCOMPARE(int(prop.instanceData->orientation()), 2);
+    prop.restoreOrientation(3);
+    QVERIFY(kept());
 }
 
 void TestPropInstance::newPropMessage()
@@ -325,7 +356,9 @@ void TestPropInstance::setPropDefRefusesViewless()
     QVERIFY(prop.setPropDef(PropInstance::sharedPropDef(&walls)));
     QCOMPARE(prop.mapLayer, int(ruravor::MAPLAYER_WALLS));
     QCOMPARE(prop.tile->mapLayer, int(ruravor::MAPLAYER_WALLS));
-    QCOMPARE(prop.orientation, 1);
+    // A new definition is no turn: the orientation stays, the tile draws the fallback view.
+    QCOMPARE(prop.orientation, 2);
+    QCOMPARE(prop.tile->orientation, 1);
     QCOMPARE(prop.tile->propDef, prop.propDef.get());
 }
 

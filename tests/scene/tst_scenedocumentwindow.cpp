@@ -151,11 +151,6 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
         differ.set_scope(google::protobuf::util::MessageDifferencer::PARTIAL);
         std::string report;
         differ.ReportDifferencesToString(&report);
-        if (descriptor->name() == "characters")
-            QEXPECT_FAIL("",
-                         "placing the guard with the one-view actor definition turns its stored "
-                         "west orientation into south",
-                         Continue);
         QVERIFY2(differ.CompareWithFields(source, saved, only, only), report.c_str());
     }
     QVERIFY(!readFile(map()).isEmpty());

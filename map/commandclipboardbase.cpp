@@ -1,0 +1,71 @@
+#include "commandclipboardbase.h"
+
+#include "commandcontext.h"
+#include "mainwindow.h"
+
+#include <utility>
+
+CommandClipboardBase::CommandClipboardBase(QUndoCommand *parent)
+    : QUndoCommand(parent)
+{
+}
+
+CommandClipboardBase::~CommandClipboardBase()
+{
+    handleMapViewClosed();
+    for (QGraphicsItem *copy : std::as_const(copies))
+        CommandContext::destroyDetachedCopy(copy);
+}
+
+void CommandClipboardBase::holdCopiesOf(const QList<QGraphicsItem *> &items)
+{
+    for (QGraphicsItem *item : items) {
+        if (QGraphicsItem *copy = CommandContext::detachedCopy(item))
+            copies.append(copy);
+    }
+}
+
+void CommandClipboardBase::followWindow()
+{
+    if (MainWindow *window = CommandContext::window()) {
+        connect(window, &MainWindow::mapViewClosed, this,
+                &CommandClipboardBase::handleMapViewClosed);
+        connect(window, &MainWindow::mapPropDefsRefreshed, this,
+                &CommandClipboardBase::handlePropDefRefresh);
+    }
+}
+
+bool CommandClipboardBase::fillClipboard() const
+{
+    QList<QGraphicsItem *> *clipboard = CommandContext::clipboard();
+    if (!clipboard)
+        return false;
+    for (QGraphicsItem *copy : std::as_const(copies)) {
+        if (QGraphicsItem *entry = CommandContext::detachedCopy(copy))
+            clipboard->append(entry);
+    }
+    return true;
+}
+
+bool CommandClipboardBase::emptyClipboard()
+{
+    QList<QGraphicsItem *> *clipboard = CommandContext::clipboard();
+    if (!clipboard)
+        return false;
+    // Taken out first, so the list never holds a freed entry.
+    const QList<QGraphicsItem *> entries = std::exchange(*clipboard, {});
+    for (QGraphicsItem *entry : entries)
+        CommandContext::destroyDetachedCopy(entry);
+    return true;
+}
+
+void CommandClipboardBase::handlePropDefRefresh()
+{
+    CommandContext::refreshPropDefs(copies);
+}
+
+void CommandClipboardBase::handleMapViewClosed()
+{
+    if (MainWindow *window = CommandContext::window())
+        disconnect(window, nullptr, this, nullptr);
+}
