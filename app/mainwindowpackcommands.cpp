@@ -90,15 +90,15 @@ void MainWindow::on_actionNew_Project_triggered()
     closeActiveProject();
     registerProjectFile(&project, path, QString(), false, nullptr);
     openContentPack(path, false);
-    // The old pack is closed whether or not the new one opened: its props leave the clipboard.
-    m_undoStack->push(new CommandClipboardClear);
-    m_undoStack->clear();
     if (!m_activeProject) {
         QMessageBox::warning(this, title,
                              tr("The new Content Pack at %1 could not be opened.")
                                  .arg(QDir::toNativeSeparators(path)));
         return;
     }
+    // The prop clipboard holds copies of the old pack's props.
+    m_undoStack->push(new CommandClipboardClear);
+    m_undoStack->clear();
 
     m_activeProject->set_preview_image("preview");
     CopyFile(ProjectFileIndex::instance()->getProjectFile(QStringLiteral("userDefault.png")).path,
