@@ -79,6 +79,7 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     loadHiringCosts();
     if (m_workingContentDirectories.isEmpty())
         on_actionChoose_Content_Directories_triggered();
+    openActiveScene();
 
     connectLayerActions();
     for (int layer = 0; layer <= 10; ++layer)

@@ -312,6 +312,8 @@ private:
     void connectLayerActions();
     // --- Scene, map window, map commands, docks and help ---
     void newMapView();
+    // Reopens the scene that was active when the editor last closed.
+    void openActiveScene();
     bool canTestScene();
     QAction *layerAction(int layer) const;
 

@@ -1,5 +1,6 @@
 // MainWindow's share of the content packs: the settings file and the recent packs, discovery
 // and registration, the active pack and its story, and the data lists the editors read.
+#include "commandclipboardclear.h"
 #include "contentdirectorydialog.h"
 #include "contentfile.h"
 #include "contentpack.h"
@@ -182,6 +183,8 @@ void MainWindow::chooseRecentContentPack()
         return;
     if (!maybeSaveScene())
         return;
+    // The prop clipboard holds copies of the old pack's props.
+    m_undoStack->push(new CommandClipboardClear);
     m_undoStack->clear();
     clearPropClipboard();
     const QString path = action->data().toString();

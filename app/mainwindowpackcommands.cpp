@@ -1,5 +1,6 @@
 // MainWindow's content-pack menu commands: a new pack made on disk and opened, an existing
 // pack opened, and the active pack's properties and dependencies edited.
+#include "commandclipboardclear.h"
 #include "contentfile.h"
 #include "contentpackdialoghooks.h"
 #include "fileoperations.h"
@@ -9,6 +10,7 @@
 #include "projectfileindex.h"
 #include "projectpropertiesdialog.h"
 #include "ruravor.pb.h"
+#include "scenedocument.h"
 #include "storydependenciesdialog.h"
 #include "stringconversion.h"
 
@@ -94,6 +96,8 @@ void MainWindow::on_actionNew_Project_triggered()
                                  .arg(QDir::toNativeSeparators(path)));
         return;
     }
+    // The prop clipboard holds copies of the old pack's props.
+    m_undoStack->push(new CommandClipboardClear);
     m_undoStack->clear();
     clearPropClipboard();
 
@@ -101,6 +105,12 @@ void MainWindow::on_actionNew_Project_triggered()
     CopyFile(ProjectFileIndex::instance()->getProjectFile(QStringLiteral("userDefault.png")).path,
              path + QLatin1String("/preview.png"));
     saveProjectFile(m_activeProject);
+
+    // The new pack starts on a new scene with an empty map, unsaved.
+    resetScene();
+    createMapWindow();
+    m_sceneDocument->linkMap(QString(), false, m_activeProjectId);
+    setModified();
 }
 
 void MainWindow::on_actionOpen_Project_triggered()
@@ -118,6 +128,7 @@ void MainWindow::on_actionOpen_Project_triggered()
         tr("Duskwirel Editor Content Pack File (*.cpack.txt *.cpack.bytes *.zip *.cpz)"));
     if (chosen.isEmpty())
         return;
+    m_undoStack->push(new CommandClipboardClear);
     m_undoStack->clear();
     clearPropClipboard();
 

@@ -10,6 +10,7 @@
 #include "mapitemkeys.h"
 #include "mapview.h"
 #include "patrolroutenode.h"
+#include "projectfileindex.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDockWidget>
 #include <QGraphicsItem>
 #include <QMenu>
@@ -167,6 +169,31 @@ void MainWindow::closeMapWindow()
     if (m_sceneDocument->mapView == view)
         setSceneMapView(nullptr);
     delete view;
+}
+
+void MainWindow::openActiveScene()
+{
+    const QString name = m_activeSceneName;
+    if (!m_activeProject || name.isEmpty() || name == tr("NO SCENE"))
+        return;
+    ProjectFile file;
+    if (!ProjectFileIndex::instance()->find(name + QLatin1String(".qvt"), &file)) {
+        // The name stays remembered: the pack that holds it may be back at the next start.
+        qDebug() << "The last scene is no longer in the content packs:" << name;
+        ui->statusBar->showMessage(
+            tr("The scene \"%1\" that was open last time is no longer in the content packs.")
+                .arg(name));
+        return;
+    }
+    if (m_sceneDocument->openScene(file))
+        return;
+    // Whatever the load got to is dropped: the editor starts on a new scene.
+    resetScene();
+    setActiveScene(QString(), QString());
+    QMessageBox::warning(this, tr("Scene Editor"),
+                         tr("The scene \"%1\" that was open last time could not be opened. A new "
+                            "scene is open instead.")
+                             .arg(QDir::toNativeSeparators(file.path)));
 }
 
 void MainWindow::resizeMapWindow()

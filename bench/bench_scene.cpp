@@ -228,7 +228,7 @@ int main(int argc, char **argv)
     // The bare walks read every string argument, nested ones too: once over the calls as the
     // document holds them (the recount's own data), once over the parsed message.
     int strings = 0;
-    const qint64 walk = fastest(5, [&] {
+    const auto bareWalk = [&] {
         strings = 0;
         for (const TriggerModel *model : std::as_const(scene.triggers)) {
             for (const ruravor::TsFunction *fn : std::as_const(model->functions)) {
@@ -240,7 +240,7 @@ int main(int argc, char **argv)
                 }
             }
         }
-    });
+    };
     int parsedStrings = 0;
     const qint64 parsedWalk = fastest(5, [&] {
         parsedStrings = 0;
@@ -251,7 +251,13 @@ int main(int argc, char **argv)
             }
         }
     });
-    const qint64 recount = fastest(5, [&] { scene.recountReferences(false); });
+    // Walk and recount take turns, so that both meet the same load of a shared machine.
+    qint64 walk = std::numeric_limits<qint64>::max();
+    qint64 recount = walk;
+    for (int i = 0; i < 9; ++i) {
+        walk = std::min(walk, fastest(1, bareWalk));
+        recount = std::min(recount, fastest(1, [&] { scene.recountReferences(false); }));
+    }
 
     std::printf("open %.1f ms, parse %.1f ms: ratio %.2f (limit 4)\n", open / 1e6, parse / 1e6,
                 ratio(open, parse));

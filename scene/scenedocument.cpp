@@ -138,6 +138,7 @@ void SceneDocument::createModels()
     for (QStandardItem *group :
          { triggersGroup, variablesGroup, tagsGroup, eventsGroup, goalsGroup })
         dataModel->appendRow(group);
+    SceneWindow::connectDataModel(dataModel);
 }
 
 void SceneDocument::newScene()

@@ -255,7 +255,8 @@ public:
     SceneRegion *addRegion(const QVector3 &anchor, const ruravor::RegionDef *region,
                            bool keepIdentifiers);
     PatrolRoute *addPatrolRoute(const ruravor::PathRoute *route);
-    PatrolRouteNode *addPathNode(const QVector3 &position);
+    // index: the node's place in the route; -1 (or out of range) appends it.
+    PatrolRouteNode *addPathNode(const QVector3 &position, int index = -1);
     void removePathNode(int index);
     void removeRegion(SceneRegion *region);
     void removePatrolRoute(PatrolRoute *route);

@@ -241,9 +241,10 @@ QGraphicsItem *SceneDocument::cloneMapItem(QGraphicsItem *item, bool addToMap, b
         PatrolRouteNode *copy = nullptr;
         if (addToMap) {
             // The source may be a kept copy whose route was deleted since: find the route
-            // by its id, or start a new one.
+            // by its id, or start a new one. A node restored under its own number goes back
+            // to its place; a pasted one is a new last node.
             activePatrolRoute = findPatrolRoute(source->routeIdRef);
-            copy = addPathNode(source->position);
+            copy = addPathNode(source->position, keepUniqueId ? source->index : -1);
         } else {
             std::unique_ptr<ruravor::PathNode> stored(source->writeToPathNode());
             copy = new PatrolRouteNode(stored.get(), findPatrolRoute(source->routeIdRef));
@@ -340,13 +341,17 @@ PatrolRoute *SceneDocument::addPatrolRoute(const ruravor::PathRoute *route)
     return added;
 }
 
-PatrolRouteNode *SceneDocument::addPathNode(const QVector3 &position)
+PatrolRouteNode *SceneDocument::addPathNode(const QVector3 &position, int index)
 {
     if (!activePatrolRoute)
         activePatrolRoute = addPatrolRoute(nullptr);
     auto *node = new PatrolRouteNode(nullptr, activePatrolRoute);
     node->setPosition(position);
-    activePatrolRoute->nodes.append(node);
+    QList<PatrolRouteNode *> &nodes = activePatrolRoute->nodes;
+    if (index >= 0 && index <= nodes.size())
+        nodes.insert(index, node);
+    else
+        nodes.append(node);
     activePatrolRoute->relabelNodes();
     refreshPatrolRoutes(mapView);
     SceneWindow::setModified();

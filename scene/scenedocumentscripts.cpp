@@ -10,6 +10,7 @@
 #include "triggermodel.h"
 
 #include <algorithm>
+#include <bitset>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -72,12 +73,20 @@ QString conversationOf(const PropInstance *prop)
     return FromStdString(root.conversationpoint().conversationid());
 }
 
-// Row texts of a group in UTF-8, with how many rows carry each.
-std::unordered_map<std::string, int> rowTexts(const QStandardItem *group)
+// A name of a group's rows: how many rows carry it, and the uses found so far.
+struct NameUses
 {
-    std::unordered_map<std::string, int> texts;
+    int rows = 0;
+    std::vector<QStandardItem *> uses;
+};
+using Names = std::unordered_map<std::string, NameUses>;
+
+// Row texts of a group in UTF-8.
+Names rowTexts(const QStandardItem *group)
+{
+    Names texts;
     for (int row = 0; row < group->rowCount(); ++row)
-        ++texts[ToStdString(group->child(row)->data(Qt::DisplayRole).toString())];
+        ++texts[ToStdString(group->child(row)->data(Qt::DisplayRole).toString())].rows;
     return texts;
 }
 
@@ -95,21 +104,27 @@ public:
         , variables(rowTexts(document->variablesGroup))
     {
         const QMap<QString, int> table = TriggerFunctionWidget::typeCategories();
-        for (auto it = table.cbegin(); it != table.cend(); ++it)
-            categories.emplace(ToStdString(it.key()), it.value());
+        for (auto it = table.cbegin(); it != table.cend(); ++it) {
+            const std::string key = ToStdString(it.key());
+            if (key.size() < categoryLengths.size())
+                categoryLengths[key.size()] = true;
+            categories.emplace(key, it.value());
+        }
+        // A nested call needs its function and its category: one lookup gives both.
         for (auto it = document->libraryFunctions.cbegin(); it != document->libraryFunctions.cend();
              ++it) {
             if (it.value())
-                library.emplace(ToStdString(it.key()), it.value());
+                library.emplace(ToStdString(it.key()),
+                                LibraryEntry { it.value(), categoryOf(it.value()->name()) });
         }
     }
 
     // The uses found go into the tables at the end, sorted, each in constant time.
     ~SceneReferenceCounter()
     {
-        flush(&scene->eventRefCounts, &pendingEvents);
-        flush(&scene->goalRefCounts, &pendingGoals);
-        flush(&scene->variableRefCounts, &pendingVariables);
+        flush(&scene->eventRefCounts, &events);
+        flush(&scene->goalRefCounts, &goals);
+        flush(&scene->variableRefCounts, &variables);
     }
 
     void countFunction(QStandardItem *row, const QString &sourceId, const ruravor::TsFunction &fn)
@@ -123,9 +138,8 @@ public:
 
     // A call as its bound function would be: argument i for parameter i, library defaults after.
     void countCall(QStandardItem *row, const QString &sourceId, const ruravor::TsCall &call,
-                   const ruravor::TsFunction &bound)
+                   const ruravor::TsFunction &bound, int code)
     {
-        const int code = categoryOf(bound.name());
         if (!row)
             qWarning("ERROR: TRYING TO ADD NULL ITEM TO REFLIST!!!");
         for (int i = 0; i < bound.params_size(); ++i) {
@@ -139,14 +153,14 @@ public:
                     const ruravor::TsVariant &value, const std::string &paramName)
     {
         if (value.has_call_value()) {
-            const ruravor::TsFunction *nested = libraryFunction(value.call_value().functionname());
+            const LibraryEntry *nested = libraryEntry(value.call_value().functionname());
             if (!nested) {
                 qWarning().noquote()
                     << "WARNING! parseTsFunctionForRefCounts found a null function!"
                     << QLatin1Char('"') + FromStdString(paramName) + QLatin1Char('"');
                 return;
             }
-            countCall(row, sourceId, value.call_value(), *nested);
+            countCall(row, sourceId, value.call_value(), *nested->function, nested->category);
             return;
         }
         if (!value.has_string_value())
@@ -154,13 +168,13 @@ public:
         const std::string &text = value.string_value();
         switch (code) {
         case EventCategory:
-            add(&pendingEvents, events, text, row);
+            add(&events, text, row);
             break;
         case GoalCategory:
-            add(&pendingGoals, goals, text, row);
+            add(&goals, text, row);
             break;
         case SceneVariableCategory:
-            add(&pendingVariables, variables, text, row);
+            add(&variables, text, row);
             break;
         case ConversationCategory:
             if (FromStdString(text) != sourceId)
@@ -174,8 +188,8 @@ public:
     void countBlock(QStandardItem *row, const QString &sourceId, const ruravor::TsBlock &block)
     {
         for (const ruravor::TsCall &call : block.ops()) {
-            if (const ruravor::TsFunction *bound = libraryFunction(call.functionname()))
-                countCall(row, sourceId, call, *bound);
+            if (const LibraryEntry *bound = libraryEntry(call.functionname()))
+                countCall(row, sourceId, call, *bound->function, bound->category);
         }
     }
 
@@ -199,52 +213,58 @@ public:
 private:
     int categoryOf(const std::string &name) const
     {
+        // Most functions have no category: a name of a length no key has needs no lookup.
+        if (name.size() < categoryLengths.size() && !categoryLengths[name.size()])
+            return 0;
         const auto found = categories.find(name);
         return found == categories.end() ? 0 : found->second;
     }
 
-    const ruravor::TsFunction *libraryFunction(const std::string &name) const
+    struct LibraryEntry
+    {
+        const ruravor::TsFunction *function;
+        int category;
+    };
+
+    const LibraryEntry *libraryEntry(const std::string &name) const
     {
         const auto found = library.find(name);
-        return found == library.end() ? nullptr : found->second;
+        return found == library.end() ? nullptr : &found->second;
     }
 
-    using Pending = std::unordered_map<std::string, std::vector<QStandardItem *>>;
-
-    static void add(Pending *pending, const std::unordered_map<std::string, int> &rows,
-                    const std::string &text, QStandardItem *row)
+    // One use per row that carries the name; names no row carries are not counted.
+    static void add(Names *names, const std::string &text, QStandardItem *row)
     {
-        const auto found = rows.find(text);
-        if (found == rows.end())
+        const auto found = names->find(text);
+        if (found == names->end())
             return;
-        std::vector<QStandardItem *> &uses = (*pending)[text];
-        uses.insert(uses.end(), size_t(found->second), row);
+        std::vector<QStandardItem *> &uses = found->second.uses;
+        uses.insert(uses.end(), size_t(found->second.rows), row);
     }
 
-    static void flush(QMultiMap<QString, QStandardItem *> *table, Pending *pending)
+    static void flush(QMultiMap<QString, QStandardItem *> *table, Names *names)
     {
-        std::vector<std::pair<QString, const std::vector<QStandardItem *> *>> names;
-        names.reserve(pending->size());
-        for (const auto &entry : *pending)
-            names.emplace_back(FromStdString(entry.first), &entry.second);
-        std::sort(names.begin(), names.end(),
+        std::vector<std::pair<QString, const std::vector<QStandardItem *> *>> used;
+        for (const auto &entry : *names) {
+            if (!entry.second.uses.empty())
+                used.emplace_back(FromStdString(entry.first), &entry.second.uses);
+        }
+        std::sort(used.begin(), used.end(),
                   [](const auto &a, const auto &b) { return a.first < b.first; });
-        for (const auto &name : names) {
+        for (const auto &name : used) {
             for (QStandardItem *row : *name.second)
                 table->insert(table->cend(), name.first, row);
         }
-        pending->clear();
+        names->clear();
     }
 
     SceneDocument *scene;
     std::unordered_map<std::string, int> categories;
-    std::unordered_map<std::string, const ruravor::TsFunction *> library;
-    std::unordered_map<std::string, int> events;
-    std::unordered_map<std::string, int> goals;
-    std::unordered_map<std::string, int> variables;
-    Pending pendingEvents;
-    Pending pendingGoals;
-    Pending pendingVariables;
+    std::bitset<64> categoryLengths;
+    std::unordered_map<std::string, LibraryEntry> library;
+    Names events;
+    Names goals;
+    Names variables;
     QSet<QString> walking;
 };
 

@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 
 #include <QFileInfo>
+#include <QStandardItemModel>
 
 namespace {
 bool g_modified = false;
@@ -74,6 +75,13 @@ bool isActiveSceneLocked()
 void refreshSceneAnalysis()
 {
     // The analysis view comes with its own subsystem; nothing to refresh before it exists.
+}
+
+void connectDataModel(QStandardItemModel *model)
+{
+    if (MainWindow *w = window())
+        QObject::connect(model, &QStandardItemModel::itemChanged, w,
+                         &MainWindow::sceneDataItemModelChanged);
 }
 
 } // namespace SceneWindow

@@ -3,6 +3,7 @@
 #include <QString>
 
 class MainWindow;
+class QStandardItemModel;
 class QWidget;
 
 // What the scene document needs of the main window. Without a window (command line, tests)
@@ -21,5 +22,7 @@ void setActiveScene(const QString &name, const QString &packId);
 void setActiveMap(const QString &name, const QString &packId);
 bool isActiveSceneLocked();
 void refreshSceneAnalysis();
+// The window keeps a trigger's name in step with its row when the row is edited in place.
+void connectDataModel(QStandardItemModel *model);
 
 } // namespace SceneWindow

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QTreeView;
+
 // The open scene's contents tree, in the Scene Contents dock.
 class SceneContentsView : public QWidget
 {
@@ -10,6 +12,7 @@ class SceneContentsView : public QWidget
 public:
     explicit SceneContentsView(QWidget *parent = nullptr);
 
-    // Room for the dock until the panel has contents of its own to size it.
     QSize sizeHint() const override { return QSize(260, 160); }
+
+    QTreeView *contentsTree = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QTreeView;
+
 // The open scene's data tree, in the Scene Data dock.
 class SceneDataView : public QWidget
 {
@@ -10,6 +12,7 @@ class SceneDataView : public QWidget
 public:
     explicit SceneDataView(QWidget *parent = nullptr);
 
-    // Room for the dock until the panel has contents of its own to size it.
     QSize sizeHint() const override { return QSize(260, 160); }
+
+    QTreeView *sceneDataTree = nullptr;
 };

@@ -327,15 +327,15 @@ void TestSceneCommands::renamedTriggerRowRenamesTrigger()
     definition.set_name("Alarm");
     TriggerModel *trigger = scene->addTrigger(&definition);
     QVERIFY(trigger);
+    // The edited row reaches the window through the data model's own signal.
     QStandardItem *row = scene->triggersGroup->child(scene->triggersGroup->rowCount() - 1, 0);
     row->setText(QStringLiteral("Sirens"));
-    window.sceneDataItemModelChanged(row);
     QCOMPARE(trigger->name, QStringLiteral("Sirens"));
 
     // A row of another group renames no trigger.
     auto *variableRow = new QStandardItem(QStringLiteral("Sirens2"));
     scene->variablesGroup->appendRow(variableRow);
-    window.sceneDataItemModelChanged(variableRow);
+    variableRow->setText(QStringLiteral("Sirens3"));
     QCOMPARE(trigger->name, QStringLiteral("Sirens"));
 }
 

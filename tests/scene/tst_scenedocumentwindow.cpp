@@ -1,3 +1,4 @@
+#include "commandpropinstancedeleteactive.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"
 #include "mapitemkeys.h"
@@ -18,6 +19,7 @@
 
 #include <QDirIterator>
 #include <QStandardItem>
+#include <QUndoStack>
 #include <QtTest>
 
 namespace {
@@ -60,6 +62,7 @@ private slots:
     void failedMapSaveKeepsBothFiles();
     void missingMapAsksForANameOnSave();
     void mapItemsMoveCopyAndRemove();
+    void deletedPathNodeComesBackInPlace();
 
 private:
     QString story() const { return m_work->path() + "/examples/story"; }
@@ -130,17 +133,11 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     QCOMPARE(readFile(scene()), first);
     QVERIFY(!QFile::exists(story() + "/data/scenes/dockside.qvt.bytes"));
 
-    // What the writer sets equals the source, field by field; placing an unnamed actor names
-    // it "New Actor", which is the placed props' rule, not the writer's.
+    // What the writer sets equals the source, field by field; the unnamed actor is shown as
+    // "New Actor" but keeps its stored name.
     ruravor::SceneDef saved;
     QVERIFY(google::protobuf::TextFormat::ParseFromString(first.toStdString(), &saved));
-    for (int i = 0; i < saved.characters_size() && i < source.characters_size(); ++i) {
-        ruravor::CharacterInstance *instance =
-            saved.mutable_characters(i)->mutable_character_instance();
-        if (!source.characters(i).character_instance().has_char_name()
-            && instance->char_name() == "New Actor")
-            instance->clear_char_name();
-    }
+    QVERIFY(!saved.characters(0).character_instance().has_char_name());
     for (const char *field :
          { "characters", "mapName", "parentStory", "scene_title", "scene_subtitle",
            "scene_synopsis", "triggers", "variables", "mapEvents", "senseTags", "goals" }) {
@@ -253,6 +250,39 @@ void TestSceneDocumentWindow::mapItemsMoveCopyAndRemove()
     QCOMPARE(m_scene->actorsGroup->rowCount(), 1);
     QVERIFY(!m_scene->findActorById("65f2a1c0643431a51c000131"));
     QVERIFY(m_window->isWindowModified());
+}
+
+void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
+{
+    QVERIFY(openDockside());
+    m_scene->activePatrolRoute = nullptr;
+    const QList<QVector3> places { QVector3(1, 0, 1), QVector3(2, 0, 2), QVector3(3, 0, 3) };
+    for (const QVector3 &place : places)
+        m_scene->addPathNode(place);
+    PatrolRoute *route = m_scene->activePatrolRoute;
+    QVERIFY(route);
+    const auto positions = [route] {
+        QList<QVector3> list;
+        for (const PatrolRouteNode *node : std::as_const(route->nodes))
+            list.append(node->position);
+        return list;
+    };
+
+    // Deleted from the middle and undone: the node is back between its neighbours.
+    const int uniqueId = route->nodes.at(1)->uniqueId;
+    m_scene->mapView->selectedItems = { route->nodes.at(1)->iconItem };
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    QCOMPARE(positions(), QList<QVector3>({ places.at(0), places.at(2) }));
+    m_window->findChild<QUndoStack *>()->undo();
+    QCOMPARE(positions(), places);
+    QCOMPARE(route->nodes.at(1)->uniqueId, uniqueId);
+    QCOMPARE(route->nodes.at(1)->index, 1);
+
+    // A pasted copy is a new last node.
+    QGraphicsItem *kept = m_scene->cloneMapItem(route->nodes.at(0)->iconItem, false, false);
+    QVERIFY(m_scene->cloneMapItem(kept, true, false));
+    QCOMPARE(positions(), places + QList<QVector3>({ places.at(0) }));
+    delete static_cast<PatrolRouteNode *>(MapItemKeys::owner(kept));
 }
 
 QTEST_MAIN(TestSceneDocumentWindow)
