@@ -55,12 +55,23 @@ inline QStringList rows(PropertyBrowser &dock)
     return names;
 }
 
-inline QTreeWidgetItem *treeItem(PropertyBrowser &dock, const QString &name)
+// The component row of a compound row (a vector's "Y", a colour's "Red").
+inline QtProperty *component(PropertyBrowser &dock, const QString &compound, const QString &name)
 {
-    QtProperty *property = row(dock, name);
+    QtProperty *property = row(dock, compound);
+    return property ? findIn(property, name) : nullptr;
+}
+
+inline QTreeWidgetItem *treeItem(PropertyBrowser &dock, QtProperty *property)
+{
     const QList<QtBrowserItem *> items =
         property ? sheet(dock)->items(property) : QList<QtBrowserItem *>();
     return items.isEmpty() ? nullptr : sheet(dock)->browserItemToItem(items.first());
+}
+
+inline QTreeWidgetItem *treeItem(PropertyBrowser &dock, const QString &name)
+{
+    return treeItem(dock, row(dock, name));
 }
 
 // The value text the row shows; a null text for a missing row.
@@ -77,10 +88,10 @@ inline QVariant value(PropertyBrowser &dock, const QString &name)
 }
 
 // Clicks the row's value cell; answers the editor that opened, if any.
-inline QWidget *clickValue(PropertyBrowser &dock, const QString &name)
+inline QWidget *clickValue(PropertyBrowser &dock, QtProperty *property)
 {
     QTreeWidget *tree = sheet(dock)->treeWidget();
-    QTreeWidgetItem *item = treeItem(dock, name);
+    QTreeWidgetItem *item = treeItem(dock, property);
     if (!item)
         return nullptr;
     tree->scrollToItem(item);
@@ -90,10 +101,15 @@ inline QWidget *clickValue(PropertyBrowser &dock, const QString &name)
     return tree->itemWidget(item, 1);
 }
 
-// Replaces the editor's text key by key (any letter, not only ASCII) and presses Return.
-inline bool typeInto(PropertyBrowser &dock, const QString &name, const QString &text)
+inline QWidget *clickValue(PropertyBrowser &dock, const QString &name)
 {
-    QWidget *editor = clickValue(dock, name);
+    return clickValue(dock, row(dock, name));
+}
+
+// Replaces the editor's text key by key (any letter, not only ASCII) and presses Return.
+inline bool typeInto(PropertyBrowser &dock, QtProperty *property, const QString &text)
+{
+    QWidget *editor = clickValue(dock, property);
     QWidget *target = editor;
     if (auto *spin = qobject_cast<QAbstractSpinBox *>(editor))
         target = spin->findChild<QLineEdit *>();
@@ -108,6 +124,11 @@ inline bool typeInto(PropertyBrowser &dock, const QString &name, const QString &
     }
     QTest::keyClick(line, Qt::Key_Return);
     return true;
+}
+
+inline bool typeInto(PropertyBrowser &dock, const QString &name, const QString &text)
+{
+    return typeInto(dock, row(dock, name), text);
 }
 
 // Picks an entry of the row's list with the mouse, as the user does.
