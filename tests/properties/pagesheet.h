@@ -90,6 +90,8 @@ inline QVariant value(PropertyBrowser &dock, const QString &name)
 // Clicks the row's value cell; answers the editor that opened, if any.
 inline QWidget *clickValue(PropertyBrowser &dock, QtProperty *property)
 {
+    // Between two clicks of a user the event loop runs: closed editors are gone.
+    QTest::qWait(1);
     QTreeWidget *tree = sheet(dock)->treeWidget();
     QTreeWidgetItem *item = treeItem(dock, property);
     if (!item)
