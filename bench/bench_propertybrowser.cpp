@@ -5,14 +5,31 @@
 // out, then deletes the manager; the floor inserts and deletes as many items, nested alike.
 // The ratio is measured fresh, then again after 100 page cycles of the kind the property dock
 // makes (unbind, delete, new manager, bind, fill, an editor open).
+//
+// Then the property dock itself: an actor with 1,000 custom properties shown from a pack of
+// 2,000 character sheets and 300 equipment sheets, against a bare loop that loads the same
+// files and makes as many rows in a shown browser. Target: at most 2, first showing and again.
 
+#include "benchsupport.h"
+#include "contentfile.h"
+#include "contentpackfiles.h"
+#include "contentpackregistry.h"
+#include "mainwindow.h"
+#include "propertybrowser.h"
 #include "propertybrowser/qtpropertybrowser.h"
+#include "propinstance.h"
+#include "ruravor.pb.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <google/protobuf/text_format.h>
+#include <memory>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 namespace {
@@ -127,6 +144,179 @@ void pageCycles(QtTreePropertyBrowser *browser, QtVariantEditorFactory *factory,
     QCoreApplication::processEvents();
 }
 
+const QString DockPackId = QStringLiteral("dockbench");
+constexpr int Sheets = 2000;
+constexpr int EquipmentSheets = 300;
+constexpr int CustomProperties = 1000;
+
+void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtWarningMsg && type != QtInfoMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+bool writeText(const QString &path, const google::protobuf::Message &message)
+{
+    std::string text;
+    google::protobuf::TextFormat::PrintToString(message, &text);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text.data(), qint64(text.size())) >= 0;
+}
+
+bool writeDockPack(const QString &root)
+{
+    ruravor::ProjectDef project;
+    project.set_project_id(DockPackId.toStdString());
+    project.set_project_name("Dock Bench");
+    project.set_project_version("1.0");
+    bool ok = writeText(root + "/project.cpack.txt", project);
+    for (int i = 0; i < Sheets && ok; ++i) {
+        ruravor::Character sheet;
+        sheet.set_unique_id(
+            QStringLiteral("sheet%1").arg(i, 4, 10, QLatin1Char('0')).toStdString());
+        sheet.set_archetypename("Guard");
+        ok = writeText(
+            root + QStringLiteral("/data/chars/sheet%1.ch_sht.txt").arg(i, 4, 10, QLatin1Char('0')),
+            sheet);
+    }
+    for (int i = 0; i < EquipmentSheets && ok; ++i) {
+        ruravor::EquipmentSheet kit;
+        kit.set_unique_id(QStringLiteral("kit%1").arg(i, 3, 10, QLatin1Char('0')).toStdString());
+        for (const char *name : { "pistol", "vest", "knife" })
+            kit.add_equipment()->set_prefab_name(name);
+        ok = writeText(
+            root + QStringLiteral("/data/chars/kit%1.eq_sht.txt").arg(i, 3, 10, QLatin1Char('0')),
+            kit);
+    }
+    return ok;
+}
+
+ruravor::PropInstance actorMessage()
+{
+    ruravor::PropInstance message;
+    message.set_name("actor");
+    message.mutable_gridpoint();
+    message.set_orientation(ruravor::ORIENTATION_S);
+    ruravor::CharacterInstance *character = message.mutable_character_instance();
+    character->set_character_sheet_id("sheet0001");
+    character->add_equipment_sheet_id("kit001");
+    character->set_team_id("Guards");
+    for (int i = 0; i < CustomProperties; ++i) {
+        ruravor::CustomProperty *custom = message.add_properties();
+        // Every tenth id repeats an earlier one, so names collide as they do in old scenes.
+        custom->set_property_id(
+            QStringLiteral("value%1").arg(i % 10 == 9 ? i - 1 : i).toStdString());
+        switch (i % 4) {
+        case 0:
+            custom->set_int_value(i);
+            break;
+        case 1:
+            custom->set_float_value(float(i) / 2);
+            break;
+        case 2:
+            custom->set_bool_value(true);
+            break;
+        default:
+            custom->set_string_value("text");
+            break;
+        }
+    }
+    return message;
+}
+
+// The floor: the same sheet files parsed, the named equipment sheet parsed, and as many rows
+// in one shown browser.
+double bareDockMs(QtTreePropertyBrowser *browser, QtVariantEditorFactory *factory, int rows)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QMap<QString, ProjectFile> sheets =
+        GetContentPackFiles(QStringLiteral("/data/chars"), QStringLiteral("*.ch_sht.*"), false);
+    int loaded = 0;
+    for (const ProjectFile &file : sheets) {
+        std::unique_ptr<ruravor::Character> sheet(LoadCharacter(file.path));
+        loaded += sheet ? 1 : 0;
+    }
+    const QMap<QString, ProjectFile> kits =
+        GetContentPackFiles(QStringLiteral("/data/chars"), QStringLiteral("*.eq_sht.*"), false);
+    for (const ProjectFile &file : kits) {
+        if (file.path.contains(QStringLiteral("kit001")))
+            std::unique_ptr<ruravor::EquipmentSheet> kit(LoadEquipmentSheet(file.path));
+    }
+    auto *manager = new QtVariantPropertyManager;
+    browser->setFactoryForManager(manager, factory);
+    QtVariantProperty *group =
+        manager->addProperty(QtVariantPropertyManager::groupTypeId(), QStringLiteral("Group"));
+    browser->addProperty(group);
+    for (int i = 0; i < rows; ++i) {
+        QtVariantProperty *row =
+            manager->addProperty(QMetaType::Int, QStringLiteral("Row %1").arg(i));
+        row->setValue(i + loaded % 2);
+        group->addSubProperty(row);
+    }
+    QCoreApplication::processEvents();
+    browser->unsetFactoryForManager(manager);
+    delete manager;
+    QCoreApplication::processEvents();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// Shows the actor in a property dock of a window on the generated pack; false when the pack
+// cannot be written or the ratio misses its target.
+bool measureDock(int runs)
+{
+    QTemporaryDir home;
+    useBenchHome(home.path());
+    const QString root = home.path() + QStringLiteral("/packs/DockBench");
+    if (!writeDockPack(root)) {
+        std::fprintf(stderr, "could not write the pack\n");
+        return false;
+    }
+    MainWindow window { QString() };
+    window.openContentPack(root, false);
+
+    ruravor::PropDef def;
+    def.set_ui_name("Actor");
+    ruravor::PropView *view = def.add_views();
+    view->set_orientation(ruravor::ORIENTATION_S);
+    view->mutable_texture()->set_filename("props/actor.png");
+    const ruravor::PropInstance message = actorMessage();
+    PropInstance actor(&def, DockPackId, &message, true, true, nullptr);
+
+    PropertyBrowser dock;
+    dock.resize(400, 800);
+    dock.show();
+    QtTreePropertyBrowser bare;
+    QtVariantEditorFactory factory;
+    bare.resize(400, 800);
+    bare.show();
+    QCoreApplication::processEvents();
+
+    auto showMs = [&] {
+        return elapsedMs([&] {
+            dock.showPropInstance(&actor);
+            QCoreApplication::processEvents();
+        });
+    };
+    const double first = showMs();
+    const int rows = int(dock.variantManager()->properties().size());
+    const double firstFloor = bareDockMs(&bare, &factory, rows);
+    double again = 1e300, floor = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        again = std::min(again, showMs());
+        floor = std::min(floor, bareDockMs(&bare, &factory, rows));
+    }
+    dock.resetBrowser();
+    QCoreApplication::processEvents();
+    std::printf("dock, first showing   rows %d  dock %.1f ms  bare %.1f ms  ratio %.2f\n", rows,
+                first, firstFloor, first / firstFloor);
+    std::printf("dock, shown again     rows %d  dock %.1f ms  bare %.1f ms  ratio %.2f\n", rows,
+                again, floor, again / floor);
+    ClearContentPackRegistry(ContentPackRegistry());
+    return first / firstFloor <= 2.0 && again / floor <= 2.0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -134,6 +324,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    qInstallMessageHandler(quietMessages);
     const int rowCount = argc > 1 ? std::max(1, atoi(argv[1])) : 5000;
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
 
@@ -169,5 +360,6 @@ int main(int argc, char **argv)
     const double fresh = measure("fresh");
     pageCycles(&browser, &factory, 100);
     const double cycled = measure("after 100 page cycles");
-    return fresh <= 3.0 && cycled <= 3.0 ? 0 : 1;
+    const bool dockOk = measureDock(runs);
+    return fresh <= 3.0 && cycled <= 3.0 && dockOk ? 0 : 1;
 }

@@ -165,6 +165,9 @@ private:
     bool isCustomPropertyId(const QString &id) const;
 
     // Prop page helpers (its own file).
+    QtVariantProperty *addPropRow(QtProperty *parent, int propertyType, const QString &name,
+                                  int field, const QVariant &value,
+                                  const QVariantMap &attributes = QVariantMap());
     void buildPropSection(PropInstance *prop);
     void buildActorSection(PropInstance *prop);
     void buildCustomRows(PropInstance *prop);
@@ -179,9 +182,4 @@ private:
     QSet<QString> m_rowNames;
     QHash<QString, QtVariantProperty *> m_groups;
     QHash<QtProperty *, RowTarget> m_rowTargets;
-    // The list entries behind the prop page's enum rows, read once per build.
-    QStringList m_sheetNames;
-    QStringList m_equipmentNames;
-    QStringList m_prefabNames;
-    QStringList m_archetypeNames;
 };
