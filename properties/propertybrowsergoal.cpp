@@ -24,7 +24,9 @@ void PropertyBrowser::showGoal(ruravor::SceneGoal *goal)
     clearSelectedItem();
     selectedGoal = goal;
 
-    QtVariantProperty *group = beginPage(GoalPage, FromStdString(goal->name()));
+    // An unnamed object still gets its group: the rows hang below it.
+    beginPage(GoalPage, QString());
+    QtVariantProperty *group = addGroup(FromStdString(goal->name()), MainGroupColor);
     addRow(group, QMetaType::QString, QStringLiteral("Goal Name"), GoalName)
         ->setValue(FromStdString(goal->name()));
     QtVariantProperty *type = addRow(group, QtVariantPropertyManager::enumTypeId(),

@@ -122,7 +122,9 @@ void PropertyBrowser::showRegion(SceneRegion *region)
     }
     SceneDocument *scene = sceneOf(region);
 
-    QtVariantProperty *group = beginPage(RegionPage, region->name);
+    // An unnamed object still gets its group: the rows hang below it.
+    beginPage(RegionPage, QString());
+    QtVariantProperty *group = addGroup(region->name, MainGroupColor);
     addRow(group, QMetaType::QString, QStringLiteral("Region Name"), RegionName)
         ->setValue(region->name);
     QtVariantProperty *type = addRow(group, QtVariantPropertyManager::enumTypeId(),

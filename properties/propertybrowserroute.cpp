@@ -40,7 +40,9 @@ void PropertyBrowser::showPatrolRoute(PatrolRoute *route)
     if (SceneDocument *scene = activeScene())
         scene->activePatrolRoute = route;
 
-    QtVariantProperty *group = beginPage(PatrolRoutePage, route->name);
+    // An unnamed object still gets its group: the rows hang below it.
+    beginPage(PatrolRoutePage, QString());
+    QtVariantProperty *group = addGroup(route->name, MainGroupColor);
     addRow(group, QMetaType::QString, QStringLiteral("Path Name"), PathName)->setValue(route->name);
     QtVariantProperty *type = addRow(group, QtVariantPropertyManager::enumTypeId(),
                                      QStringLiteral("Path Type"), PathType);

@@ -187,6 +187,13 @@ void TestPropertyBrowserPages::goalNamedLikeARowKeepsItsEdits()
     QVERIFY(typeInto(*m_dock, "Description_1", "new"));
     QCOMPARE(goal.description(), "new");
     QCOMPARE(goal.name(), "Description");
+
+    // An unnamed goal still shows its rows.
+    goal.set_name("");
+    m_dock->showGoal(&goal);
+    QCOMPARE(
+        rows(*m_dock),
+        QStringList({ "", "  Goal Name", "  Goal Type", "  Default Status", "  Description" }));
 }
 
 void TestPropertyBrowserPages::variableRows_data()

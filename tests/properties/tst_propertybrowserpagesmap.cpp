@@ -370,6 +370,16 @@ void TestPropertyBrowserPagesMap::routeNodeCount()
     auto *spin = qobject_cast<QSpinBox *>(clickValue(*m_dock, "Number of Nodes"));
     QVERIFY(spin);
     QCOMPARE(spin->maximum(), 1000);
+
+    // A longer route is shown whole and can still be shortened; it has no name.
+    ruravor::PathRoute longer;
+    for (int i = 0; i < 1005; ++i)
+        longer.add_nodes()->mutable_position()->set_x(float(i % 20));
+    PatrolRoute *longRoute = scene()->addPatrolRoute(&longer);
+    m_dock->showPatrolRoute(longRoute);
+    QCOMPARE(shown(*m_dock, "Number of Nodes"), QStringLiteral("1005"));
+    QVERIFY(typeInto(*m_dock, "Number of Nodes", "1004"));
+    QCOMPARE(longRoute->nodes.size(), 1004);
 }
 
 void TestPropertyBrowserPagesMap::routeNodeCountWithoutMap()
