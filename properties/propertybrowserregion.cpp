@@ -1,3 +1,4 @@
+#include "commandcontext.h"
 #include "contentpackfiles.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qtpropertybrowser.h"
@@ -51,6 +52,22 @@ int regionKind(const SceneRegion *region)
 SceneDocument *sceneOf(const SceneRegion *region)
 {
     return region->scene ? region->scene : SceneDocument::active();
+}
+
+// A scene emptied without emptying the dock takes the shown region along; only the open
+// scene's rows tell, without touching the region, that it is still there.
+bool isInOpenScene(const SceneRegion *region)
+{
+    const SceneDocument *scene = CommandContext::scene();
+    if (!scene)
+        scene = SceneDocument::active();
+    if (!scene || !scene->regionsGroup)
+        return true;
+    for (int row = 0; row < scene->regionsGroup->rowCount(); ++row) {
+        if (scene->getRegionAt(row) == region)
+            return true;
+    }
+    return false;
 }
 
 // One entry per ambience file, in file-name order; twin text and binary files give two.
@@ -111,7 +128,7 @@ QString chosenEntry(const QStringList &entries, int index)
 
 void PropertyBrowser::showRegion(SceneRegion *region)
 {
-    if (!region) {
+    if (!region || !isInOpenScene(region)) {
         resetBrowser();
         return;
     }
@@ -244,6 +261,10 @@ void PropertyBrowser::selectedRegionValueChanged(QtProperty *property, const QVa
     SceneRegion *region = selectedRegion;
     if (!target || !region || pageKind() != RegionPage)
         return;
+    if (!isInOpenScene(region)) {
+        resetBrowser();
+        return;
+    }
     QtVariantProperty *row = variantManager()->variantProperty(property);
     SceneDocument *scene = sceneOf(region);
     bool typeChanged = false;

@@ -7,6 +7,7 @@
 #include "scenewindow.h"
 
 #include <QDebug>
+#include <QStandardItem>
 
 namespace {
 
@@ -27,11 +28,25 @@ SceneDocument *activeScene()
     return scene ? scene : SceneDocument::active();
 }
 
+// A scene emptied without emptying the dock takes the shown route along; only the open
+// scene's rows tell, without touching the route, that it is still there.
+bool isInOpenScene(const PatrolRoute *route)
+{
+    const SceneDocument *scene = activeScene();
+    if (!scene || !scene->pathsGroup)
+        return true;
+    for (int row = 0; row < scene->pathsGroup->rowCount(); ++row) {
+        if (scene->getPatrolRouteAt(row) == route)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void PropertyBrowser::showPatrolRoute(PatrolRoute *route)
 {
-    if (!route) {
+    if (!route || !isInOpenScene(route)) {
         resetBrowser();
         return;
     }
@@ -70,6 +85,10 @@ void PropertyBrowser::selectedPathValueChanged(QtProperty *property, const QVari
     PatrolRoute *route = activePatrolRoute;
     if (!target || !route || pageKind() != PatrolRoutePage || restoringCount)
         return;
+    if (!isInOpenScene(route)) {
+        resetBrowser();
+        return;
+    }
 
     switch (RouteField(target->field)) {
     case PathName:

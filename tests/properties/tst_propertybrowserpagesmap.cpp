@@ -63,6 +63,7 @@ private slots:
     void routeRowsAndEdits();
     void routeNodeCount();
     void routeNodeCountWithoutMap();
+    void objectsGoneWithTheSceneEmptyTheDock();
 
 private:
     QString packPath(const QString &relative) const
@@ -397,6 +398,24 @@ void TestPropertyBrowserPagesMap::routeNodeCountWithoutMap()
     // Removing needs no map.
     QVERIFY(typeInto(*m_dock, "Number of Nodes", "1"));
     QCOMPARE(route->nodes.size(), 1);
+}
+
+void TestPropertyBrowserPagesMap::objectsGoneWithTheSceneEmptyTheDock()
+{
+    // As when the scene is emptied without the dock being told.
+    m_dock->showRegion(addRegion("name: \"Yard\""));
+    showDock();
+    scene()->clearRegions();
+    QVERIFY(typeInto(*m_dock, "Region Name", "Gone"));
+    QVERIFY(rows(*m_dock).isEmpty());
+    QCOMPARE(m_dock->pageKind(), int(PropertyBrowser::NoPage));
+
+    const auto stored = parsed<ruravor::PathRoute>(R"(name: "Watch" nodes { })");
+    m_dock->showPatrolRoute(scene()->addPatrolRoute(&stored));
+    QVERIFY(!rows(*m_dock).isEmpty());
+    scene()->clearPatrolRoutes();
+    m_dock->refreshSelectedItem();
+    QVERIFY(rows(*m_dock).isEmpty());
 }
 
 QTEST_MAIN(TestPropertyBrowserPagesMap)
