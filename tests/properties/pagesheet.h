@@ -11,6 +11,7 @@
 #include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QtTest>
@@ -124,7 +125,13 @@ inline bool typeInto(PropertyBrowser &dock, QtProperty *property, const QString 
         const Qt::Key key = c.unicode() < 128 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown;
         QTest::sendKeyEvent(QTest::Click, line, key, QString(c), Qt::NoModifier);
     }
-    QTest::keyClick(line, Qt::Key_Return);
+    // Return may end the page and with it the editor: no release then.
+    QPointer<QLineEdit> alive(line);
+    QTest::keyPress(line, Qt::Key_Return);
+    if (alive) {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(line, &release);
+    }
     return true;
 }
 
