@@ -67,7 +67,10 @@ enum PropField {
     CustomValue,
 };
 
-const QString DynamicPropertiesName = QObject::tr("Dynamic Properties");
+QString dynamicPropertiesName()
+{
+    return PropertyBrowser::tr("Dynamic Properties");
+}
 
 // Names the local-property command applies to the object itself; a custom property with one of
 // them cannot be edited or removed through its id.
@@ -422,7 +425,7 @@ void PropertyBrowser::buildActorSection(PropInstance *prop)
 
 void PropertyBrowser::buildCustomRows(PropInstance *prop)
 {
-    QtVariantProperty *group = addGroup(DynamicPropertiesName, DynamicGroupColor);
+    QtVariantProperty *group = addGroup(dynamicPropertiesName(), DynamicGroupColor);
     QSet<QString> seenIds;
     for (const ruravor::CustomProperty &custom : prop->instanceData->properties()) {
         int type = QMetaType::UnknownType;
@@ -643,7 +646,7 @@ void PropertyBrowser::on_propertyBrowser_currentItemChanged(QtBrowserItem *curre
 {
     bool removable = false;
     if (current && current->parent()) {
-        QtProperty *group = findGroup(DynamicPropertiesName);
+        QtProperty *group = findGroup(dynamicPropertiesName());
         const RowTarget *target = rowTarget(current->property());
         removable = group && current->parent()->property() == group && target
             && target->field == CustomValue;
@@ -663,9 +666,9 @@ void PropertyBrowser::on_addProperty_clicked()
     // The dialog's event loop may have changed the page.
     if (!accepted || m_pageKind != PropPage || !selectedPropInstance)
         return;
-    QtVariantProperty *group = findGroup(DynamicPropertiesName);
+    QtVariantProperty *group = findGroup(dynamicPropertiesName());
     if (!group)
-        group = addGroup(DynamicPropertiesName, DynamicGroupColor);
+        group = addGroup(dynamicPropertiesName(), DynamicGroupColor);
     if (QtVariantProperty *row = addSubProperty(group, type, name, false))
         bindRow(row, CustomValue, -1, name);
 }
@@ -673,7 +676,7 @@ void PropertyBrowser::on_addProperty_clicked()
 void PropertyBrowser::on_removeProperty_clicked()
 {
     QtProperty *property = currentProperty();
-    QtVariantProperty *group = findGroup(DynamicPropertiesName);
+    QtVariantProperty *group = findGroup(dynamicPropertiesName());
     const RowTarget *target = rowTarget(property);
     if (!property || !group || !target || target->field != CustomValue
         || !group->subProperties().contains(property))
@@ -689,7 +692,7 @@ void PropertyBrowser::on_removeProperty_clicked()
     delete property;
     if (group->subProperties().isEmpty()) {
         ui->propertyBrowser->removeProperty(group);
-        m_groups.remove(DynamicPropertiesName);
+        m_groups.remove(dynamicPropertiesName());
         forgetRow(group);
         delete group;
     }
