@@ -1,13 +1,374 @@
+#include "commandcontext.h"
+#include "contentpackfiles.h"
 #include "propertybrowser.h"
+#include "propertybrowser/qtpropertybrowser.h"
+#include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "sceneregion.h"
+#include "scenewindow.h"
+#include "stringconversion.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QStandardItem>
+#include <QTimer>
+
+namespace {
+
+enum RegionField {
+    RegionName,
+    RegionType,
+    EnabledAtStart,
+    VisibleAtStart,
+    HoldingCloset,
+    HighlightColor,
+    AnchorPosition,
+    RegionSize,
+    AmbientLightColor,
+    DirectionalLightColor,
+    LightDirection,
+    AmbientAudio,
+    DefaultMusic,
+    LoopDefaultMusic,
+    CombatMusic,
+    LoopCombatMusic,
+    NoFogOfWar,
+    DestinationRegion,
+    TeleportPcOnly,
+    TeleportFacing,
+    TeleportSoundEffect,
+    TeleportSoundVolume,
+    TeleportSourceFx,
+    TeleportDestinationFx,
+};
+
+int regionKind(const SceneRegion *region)
+{
+    if (region->isCamera)
+        return 1;
+    return region->isTeleporter ? 2 : 0;
+}
+
+SceneDocument *sceneOf(const SceneRegion *region)
+{
+    return region->scene ? region->scene : SceneDocument::active();
+}
+
+// A scene emptied without emptying the dock takes the shown region along; only the open
+// scene's rows tell, without touching the region, that it is still there.
+bool isInOpenScene(const SceneRegion *region)
+{
+    const SceneDocument *scene = CommandContext::scene();
+    if (!scene)
+        scene = SceneDocument::active();
+    if (!scene || !scene->regionsGroup)
+        return true;
+    for (int row = 0; row < scene->regionsGroup->rowCount(); ++row) {
+        if (scene->getRegionAt(row) == region)
+            return true;
+    }
+    return false;
+}
+
+// One entry per ambience file, in file-name order; twin text and binary files give two.
+QStringList ambienceEntries()
+{
+    QStringList entries;
+    const QMap<QString, ProjectFile> files =
+        GetContentPackFiles(QStringLiteral("/data/ambience"), QStringLiteral("*.ambi*"), false);
+    for (const ProjectFile &file : files) {
+        QString entry = QFileInfo(file.path).fileName();
+        entry.remove(QStringLiteral(".ambi"));
+        entry.remove(QStringLiteral(".txt"));
+        entry.remove(QStringLiteral(".bytes"));
+        entries.append(entry);
+    }
+    return entries;
+}
+
+// "Silence" and every sound of the scene's music library, in stored order.
+QStringList musicEntries(const SceneDocument *scene)
+{
+    QStringList entries { QStringLiteral("Silence") };
+    if (!scene || !scene->musicLibrary)
+        return entries;
+    for (const ruravor::AudioBundle &bundle : scene->musicLibrary->audio_bundles()) {
+        for (const std::string &sound : bundle.sounds())
+            entries.append(FromStdString(sound));
+    }
+    return entries;
+}
+
+QStringList regionNames(const SceneDocument *scene)
+{
+    QStringList names;
+    if (!scene || !scene->regionsGroup)
+        return names;
+    for (int row = 0; row < scene->regionsGroup->rowCount(); ++row) {
+        if (const SceneRegion *region = scene->getRegionAt(row))
+            names.append(region->name);
+        else
+            names.append(QString());
+    }
+    return names;
+}
+
+QVariant vectorValue(double x, double y, double z)
+{
+    return QVariant::fromValue(QVector3(x, y, z));
+}
+
+// The text stored for a choice of a list whose first entry means "none".
+QString chosenEntry(const QStringList &entries, int index)
+{
+    return index < 1 || index > entries.size() ? QString() : entries.at(index - 1);
+}
+
+} // namespace
 
 void PropertyBrowser::showRegion(SceneRegion *region)
 {
-    Q_UNUSED(region)
-    resetBrowser();
+    if (!region || !isInOpenScene(region)) {
+        resetBrowser();
+        return;
+    }
+    // Showing the region again (its type changed) rebuilds it without forgetting it first.
+    if (region != selectedRegion) {
+        clearSelectedItem();
+        selectedRegion = region;
+    }
+    SceneDocument *scene = sceneOf(region);
+
+    // An unnamed object still gets its group: the rows hang below it.
+    beginPage(RegionPage, QString());
+    QtVariantProperty *group = addGroup(region->name, MainGroupColor);
+    addRow(group, QMetaType::QString, QStringLiteral("Region Name"), RegionName)
+        ->setValue(region->name);
+    QtVariantProperty *type = addRow(group, QtVariantPropertyManager::enumTypeId(),
+                                     QStringLiteral("Region Type"), RegionType);
+    type->setAttribute(QStringLiteral("enumNames"),
+                       QStringList { QStringLiteral("Normal"), QStringLiteral("Camera"),
+                                     QStringLiteral("Teleporter") });
+    type->setValue(regionKind(region));
+    addRow(group, QMetaType::Bool, QStringLiteral("Enabled at Start"), EnabledAtStart)
+        ->setValue(region->enabledAtStart);
+    addRow(group, QMetaType::Bool, QStringLiteral("Visible at Start"), VisibleAtStart)
+        ->setValue(region->visibleAtStart);
+    addRow(group, QMetaType::Bool, QStringLiteral("Is Holding Closet Camera Region"), HoldingCloset)
+        ->setValue(region->isCloset);
+    addRow(group, QMetaType::QColor, QStringLiteral("Highlight Color"), HighlightColor)
+        ->setValue(region->highlightColor);
+    QtVariantProperty *anchor = addRow(group, QtVariantPropertyManager::vector3TypeId(),
+                                       QStringLiteral("Anchor Position"), AnchorPosition);
+    anchor->setAttribute(QStringLiteral("singleStep"), 0.01);
+    anchor->setValue(QVariant::fromValue(region->anchorPosition));
+    QtVariantProperty *size = addRow(group, QtVariantPropertyManager::vector3TypeId(),
+                                     QStringLiteral("Region Size"), RegionSize);
+    size->setAttribute(QStringLiteral("singleStep"), 0.01);
+    size->setValue(QVariant::fromValue(region->size));
+
+    if (region->isCamera) {
+        QtVariantProperty *camera =
+            addGroup(QStringLiteral("Camera Region Properties"), SecondGroupColor);
+        addRow(camera, QMetaType::QColor, QStringLiteral("Ambient Light Color"), AmbientLightColor)
+            ->setValue(region->ambientLightColor);
+        addRow(camera, QMetaType::QColor, QStringLiteral("Directional Light Color"),
+               DirectionalLightColor)
+            ->setValue(region->directionalLightColor);
+        QtVariantProperty *direction = addRow(camera, QtVariantPropertyManager::vector3TypeId(),
+                                              QStringLiteral("Light Direction"), LightDirection);
+        direction->setAttribute(QStringLiteral("singleStep"), 0.01);
+        direction->setValue(vectorValue(region->lightDirection[0], region->lightDirection[1],
+                                        region->lightDirection[2]));
+
+        const QStringList ambience = ambienceEntries();
+        QtVariantProperty *audio = addRow(camera, QtVariantPropertyManager::enumTypeId(),
+                                          QStringLiteral("Ambient Audio"), AmbientAudio);
+        audio->setAttribute(QStringLiteral("enumNames"),
+                            QStringList { QStringLiteral("None") } + ambience);
+        audio->setValue(int(ambience.lastIndexOf(region->ambienceTemplate)) + 1);
+
+        const QStringList music = musicEntries(scene);
+        const QStringList musicNames = QStringList { QStringLiteral("None") } + music;
+        QtVariantProperty *defaultMusic = addRow(camera, QtVariantPropertyManager::enumTypeId(),
+                                                 QStringLiteral("Default Music"), DefaultMusic);
+        defaultMusic->setAttribute(QStringLiteral("enumNames"), musicNames);
+        defaultMusic->setValue(qMax(0, int(musicNames.indexOf(region->defaultMusic))));
+        addRow(camera, QMetaType::Bool, QStringLiteral("Loop Default Music"), LoopDefaultMusic)
+            ->setValue(region->loopDefaultMusic);
+        QtVariantProperty *combatMusic = addRow(camera, QtVariantPropertyManager::enumTypeId(),
+                                                QStringLiteral("Combat Music"), CombatMusic);
+        combatMusic->setAttribute(QStringLiteral("enumNames"), musicNames);
+        combatMusic->setValue(qMax(0, int(musicNames.indexOf(region->combatMusic))));
+        addRow(camera, QMetaType::Bool, QStringLiteral("Loop Combat Music"), LoopCombatMusic)
+            ->setValue(region->loopCombatMusic);
+        addRow(camera, QMetaType::Bool, QStringLiteral("No FoW In Region (Mobile)"), NoFogOfWar)
+            ->setValue(region->noFowInRegion);
+    }
+
+    if (region->isTeleporter) {
+        QtVariantProperty *teleport =
+            addGroup(QStringLiteral("Teleport Region Properties"), SecondGroupColor);
+        QtVariantProperty *destination =
+            addRow(teleport, QtVariantPropertyManager::enumTypeId(),
+                   QStringLiteral("Destination Region"), DestinationRegion);
+        destination->setAttribute(QStringLiteral("enumNames"),
+                                  QStringList { QStringLiteral("None") } + regionNames(scene));
+        int destinationRow = 0;
+        if (scene && scene->regionsGroup) {
+            for (int row = 0; row < scene->regionsGroup->rowCount(); ++row) {
+                const SceneRegion *other = scene->getRegionAt(row);
+                if (other && other->idRef == region->destinationRegion)
+                    destinationRow = row + 1;
+            }
+        }
+        destination->setValue(destinationRow);
+        addRow(teleport, QMetaType::Bool, QStringLiteral("Teleport PC Only"), TeleportPcOnly)
+            ->setValue(region->teleportPcOnly);
+        QtVariantProperty *facing = addRow(teleport, QtVariantPropertyManager::enumTypeId(),
+                                           QStringLiteral("Teleport Facing"), TeleportFacing);
+        facing->setAttribute(QStringLiteral("enumNames"),
+                             QStringList { QStringLiteral("No Facing"), QStringLiteral("East"),
+                                           QStringLiteral("SouthEast"), QStringLiteral("South"),
+                                           QStringLiteral("SouthWest"), QStringLiteral("West"),
+                                           QStringLiteral("NorthWest"), QStringLiteral("North"),
+                                           QStringLiteral("NorthEast") });
+        facing->setValue(region->teleportFacing + 1);
+        addRow(teleport, QMetaType::QString, QStringLiteral("Teleport Sound Effect"),
+               TeleportSoundEffect)
+            ->setValue(region->teleportSoundEffect);
+        QtVariantProperty *volume =
+            addRow(teleport, QMetaType::Double, QStringLiteral("Teleport Sound Volume"),
+                   TeleportSoundVolume);
+        volume->setAttribute(QStringLiteral("singleStep"), 0.01);
+        volume->setAttribute(QStringLiteral("minimum"), 0.0);
+        volume->setAttribute(QStringLiteral("maximum"), 1.0);
+        volume->setValue(double(region->teleportSoundVolume));
+        addRow(teleport, QMetaType::QString, QStringLiteral("Teleport Source FX"), TeleportSourceFx)
+            ->setValue(region->teleportSourceFx);
+        addRow(teleport, QMetaType::QString, QStringLiteral("Teleport Destination FX"),
+               TeleportDestinationFx)
+            ->setValue(region->teleportDestinationFx);
+    }
+
+    finishPage(&PropertyBrowser::selectedRegionValueChanged);
+    setButtonsEnabled(false, false, false, false);
 }
 
 void PropertyBrowser::selectedRegionValueChanged(QtProperty *property, const QVariant &value)
 {
-    Q_UNUSED(property)
-    Q_UNUSED(value)
+    const RowTarget *target = rowTarget(property);
+    SceneRegion *region = selectedRegion;
+    if (!target || !region || pageKind() != RegionPage)
+        return;
+    if (!isInOpenScene(region)) {
+        resetBrowser();
+        return;
+    }
+    QtVariantProperty *row = variantManager()->variantProperty(property);
+    SceneDocument *scene = sceneOf(region);
+    bool typeChanged = false;
+
+    switch (RegionField(target->field)) {
+    case RegionName:
+        region->setName(value.toString());
+        break;
+    case EnabledAtStart:
+        region->setEnabledAtStart(value.toBool());
+        break;
+    case VisibleAtStart:
+        region->visibleAtStart = value.toBool();
+        break;
+    case HoldingCloset:
+        region->isCloset = value.toBool();
+        break;
+    case HighlightColor:
+        region->highlightColor = value.value<QColor>();
+        break;
+    case RegionType: {
+        const int kind = value.toInt();
+        typeChanged = kind != regionKind(region);
+        region->setCamera(kind == 1);
+        region->setTeleporter(kind == 2);
+        break;
+    }
+    case DestinationRegion: {
+        const int index = value.toInt();
+        if (index <= 0) {
+            region->setDestinationRegion(QString());
+        } else if (const SceneRegion *other = scene ? scene->getRegionAt(index - 1) : nullptr) {
+            region->setDestinationRegion(other->idRef);
+        }
+        break;
+    }
+    case TeleportPcOnly:
+        region->setTeleportPcOnly(value.toBool());
+        break;
+    case TeleportFacing:
+        region->setTeleportFacing(value.toInt() - 1);
+        break;
+    case TeleportSoundEffect:
+        region->setTeleportSoundEffect(value.toString());
+        break;
+    case TeleportSoundVolume:
+        region->setTeleportSoundVolume(value.toFloat());
+        break;
+    case TeleportSourceFx:
+        region->setTeleportSourceFx(value.toString());
+        break;
+    case TeleportDestinationFx:
+        region->setTeleportDestinationFx(value.toString());
+        break;
+    case AnchorPosition: {
+        const QVector3 anchor = row->value().value<QVector3>();
+        region->setAnchorPosition(QVector3(anchor.x, 0, anchor.z));
+        break;
+    }
+    case RegionSize: {
+        const QVector3 size = row->value().value<QVector3>();
+        region->setSize(QVector3(size.x, 0, size.z));
+        break;
+    }
+    case AmbientLightColor:
+        region->ambientLightColor = value.value<QColor>();
+        break;
+    case DirectionalLightColor:
+        region->directionalLightColor = value.value<QColor>();
+        break;
+    case LightDirection: {
+        const QVector3 direction = row->value().value<QVector3>();
+        region->lightDirection[0] = float(direction.x);
+        region->lightDirection[1] = float(direction.y);
+        region->lightDirection[2] = float(direction.z);
+        break;
+    }
+    case AmbientAudio:
+        region->ambienceTemplate =
+            value.toInt() < 1 ? QString() : chosenEntry(ambienceEntries(), value.toInt());
+        break;
+    case DefaultMusic:
+        region->defaultMusic = chosenEntry(musicEntries(scene), value.toInt());
+        qDebug() << " DEFAULT MUSIC = " << region->defaultMusic;
+        break;
+    case CombatMusic:
+        region->combatMusic = chosenEntry(musicEntries(scene), value.toInt());
+        qDebug() << "COMBAT MUSIC = " << region->combatMusic;
+        break;
+    case LoopDefaultMusic:
+        region->loopDefaultMusic = value.toBool();
+        break;
+    case LoopCombatMusic:
+        region->loopCombatMusic = value.toBool();
+        break;
+    case NoFogOfWar:
+        region->noFowInRegion = value.toBool();
+        break;
+    }
+
+    emit selectedItemChanged();
+    SceneWindow::setModified();
+    // The camera and teleport groups come and go with the type; the page cannot be rebuilt
+    // from inside its own manager's signal.
+    if (typeChanged)
+        QTimer::singleShot(30, this, &PropertyBrowser::refreshSelectedItem);
 }

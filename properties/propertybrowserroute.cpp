@@ -1,13 +1,133 @@
+#include "commandcontext.h"
+#include "mapview.h"
+#include "patrolroute.h"
 #include "propertybrowser.h"
+#include "propertybrowser/qtpropertybrowser.h"
+#include "scenedocument.h"
+#include "scenewindow.h"
+
+#include <QDebug>
+#include <QStandardItem>
+
+namespace {
+
+enum RouteField {
+    PathName,
+    PathType,
+    AllowBeyondNode,
+    NumberOfNodes,
+};
+
+// The row's upper bound unless the route is longer: one typed number must not append
+// billions of nodes.
+constexpr int MostNodesPerEdit = 1000;
+
+SceneDocument *activeScene()
+{
+    SceneDocument *scene = CommandContext::scene();
+    return scene ? scene : SceneDocument::active();
+}
+
+// A scene emptied without emptying the dock takes the shown route along; only the open
+// scene's rows tell, without touching the route, that it is still there.
+bool isInOpenScene(const PatrolRoute *route)
+{
+    const SceneDocument *scene = activeScene();
+    if (!scene || !scene->pathsGroup)
+        return true;
+    for (int row = 0; row < scene->pathsGroup->rowCount(); ++row) {
+        if (scene->getPatrolRouteAt(row) == route)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 void PropertyBrowser::showPatrolRoute(PatrolRoute *route)
 {
-    Q_UNUSED(route)
-    resetBrowser();
+    if (!route || !isInOpenScene(route)) {
+        resetBrowser();
+        return;
+    }
+    clearSelectedItem();
+    activePatrolRoute = route;
+    if (SceneDocument *scene = activeScene())
+        scene->activePatrolRoute = route;
+
+    // An unnamed object still gets its group: the rows hang below it.
+    beginPage(PatrolRoutePage, QString());
+    QtVariantProperty *group = addGroup(route->name, MainGroupColor);
+    addRow(group, QMetaType::QString, QStringLiteral("Path Name"), PathName)->setValue(route->name);
+    QtVariantProperty *type = addRow(group, QtVariantPropertyManager::enumTypeId(),
+                                     QStringLiteral("Path Type"), PathType);
+    type->setAttribute(QStringLiteral("enumNames"),
+                       QStringList { QStringLiteral("Loop"), QStringLiteral("Ping-Pong"),
+                                     QStringLiteral("Stop at End") });
+    type->setValue(route->pathType);
+    addRow(group, QMetaType::Bool, QStringLiteral("Allow Movement Beyond Node"), AllowBeyondNode)
+        ->setValue(route->canMoveBeyondNode);
+    QtVariantProperty *count =
+        addRow(group, QMetaType::Int, QStringLiteral("Number of Nodes"), NumberOfNodes);
+    count->setAttribute(QStringLiteral("maximum"),
+                        qMax(MostNodesPerEdit, int(route->nodes.size())));
+    count->setValue(int(route->nodes.size()));
+
+    finishPage(&PropertyBrowser::selectedPathValueChanged);
+    setButtonsEnabled(false, false, false, false);
 }
 
 void PropertyBrowser::selectedPathValueChanged(QtProperty *property, const QVariant &value)
 {
-    Q_UNUSED(property)
-    Q_UNUSED(value)
+    // Putting the count back into its row reports the row again; that report changes nothing.
+    static bool restoringCount = false;
+    const RowTarget *target = rowTarget(property);
+    PatrolRoute *route = activePatrolRoute;
+    if (!target || !route || pageKind() != PatrolRoutePage || restoringCount)
+        return;
+    if (!isInOpenScene(route)) {
+        resetBrowser();
+        return;
+    }
+
+    switch (RouteField(target->field)) {
+    case PathName:
+        route->setName(value.toString());
+        break;
+    case PathType:
+        route->setPathType(value.toInt());
+        break;
+    case AllowBeyondNode:
+        route->setCanMoveBeyondNode(value.toBool());
+        break;
+    case NumberOfNodes: {
+        SceneDocument *scene = activeScene();
+        if (!scene)
+            break;
+        // The scene adds to and removes from its current route: make sure it is this one.
+        scene->activePatrolRoute = route;
+        const int wanted = qMax(1, value.toInt());
+        int count = int(route->nodes.size());
+        if (count < wanted) {
+            MapView *view = scene->mapView;
+            if (!view) {
+                // New nodes go under the view's centre; without a map there is no place.
+                qDebug() << "No map view: no path nodes added to" << route->name;
+                restoringCount = true;
+                variantManager()->setValue(property, count);
+                restoringCount = false;
+                break;
+            }
+            const QVector3 centre = view->getViewCenterGridPosition();
+            for (; count < wanted; ++count)
+                scene->addPathNode(centre);
+        }
+        for (; count > wanted; --count)
+            scene->removePathNode(count - 1);
+        break;
+    }
+    }
+
+    emit selectedItemChanged();
+    SceneWindow::setModified();
 }

@@ -1,13 +1,123 @@
 #include "propertybrowser.h"
+#include "propertybrowser/qtpropertybrowser.h"
+#include "ruravor.pb.h"
+#include "stringconversion.h"
+
+#include <limits>
+
+namespace {
+
+enum ScratchpadField {
+    SceneVariable,
+    StoryVariable,
+};
+
+// The row type of a variable's value by its first present field; 0 when it has none.
+int valueRowType(const ruravor::TsVariant &value)
+{
+    if (value.has_bool_value())
+        return QMetaType::Bool;
+    if (value.has_int_value())
+        return QMetaType::Int;
+    if (value.has_float_value())
+        return QMetaType::Double;
+    if (value.has_string_value())
+        return QMetaType::QString;
+    return 0;
+}
+
+void setRowValue(QtVariantProperty *row, const ruravor::TsVariant &value)
+{
+    switch (row->propertyType()) {
+    case QMetaType::Bool:
+        row->setValue(value.bool_value());
+        break;
+    case QMetaType::Int:
+        row->setAttribute(QStringLiteral("minimum"), std::numeric_limits<int>::min());
+        row->setValue(value.int_value());
+        break;
+    case QMetaType::Double:
+        row->setAttribute(QStringLiteral("singleStep"), 0.01);
+        row->setAttribute(QStringLiteral("minimum"), -2147483648.0);
+        row->setValue(double(value.float_value()));
+        break;
+    default:
+        row->setValue(FromStdString(value.string_value()));
+        break;
+    }
+}
+
+// Writes the row's value into the variant by the row's type; the other fields stay.
+void writeRowValue(int rowType, const QVariant &value, ruravor::TsVariant *variant)
+{
+    switch (rowType) {
+    case QMetaType::Int:
+        variant->set_int_value(value.toInt());
+        break;
+    case QMetaType::Bool:
+        variant->set_bool_value(value.toBool());
+        break;
+    case QMetaType::Double:
+        variant->set_float_value(value.toFloat());
+        break;
+    case QMetaType::QString:
+        variant->set_string_value(ToStdString(value.toString()));
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
 
 void PropertyBrowser::showScratchpad(ruravor::ScratchpadDef *scratchpad)
 {
-    Q_UNUSED(scratchpad)
-    resetBrowser();
+    if (!scratchpad) {
+        resetBrowser();
+        return;
+    }
+    clearSelectedItem();
+    selectedScratchpad = scratchpad;
+
+    beginPage(ScratchpadPage, QString());
+    QtVariantProperty *sceneGroup = addGroup(tr("Scene Variables"), DynamicGroupColor);
+    QtVariantProperty *storyGroup = addGroup(tr("Story Variables"), MainGroupColor);
+
+    // Rows are tied to their variable's position, so a story variable shown as x_1 beside a
+    // scene variable x still edits its own value.
+    for (int i = 0; i < scratchpad->scene_variables_size(); ++i) {
+        const ruravor::TsVariant &variable = scratchpad->scene_variables(i);
+        const int type = valueRowType(variable);
+        if (!variable.has_variableref_value() || !variable.variableref_value().has_name() || !type)
+            continue;
+        setRowValue(addRow(sceneGroup, type, FromStdString(variable.variableref_value().name()),
+                           SceneVariable, i),
+                    variable);
+    }
+    for (int i = 0; i < scratchpad->story_variables_size(); ++i) {
+        const ruravor::TsParam &variable = scratchpad->story_variables(i);
+        const int type = valueRowType(variable.defaultvalue());
+        if (!variable.has_name() || !type)
+            continue;
+        setRowValue(addRow(storyGroup, type, FromStdString(variable.name()), StoryVariable, i),
+                    variable.defaultvalue());
+    }
+
+    finishPage(&PropertyBrowser::selectedScratchpadValueChanged);
+    setButtonsEnabled(false, false, false, false);
 }
 
 void PropertyBrowser::selectedScratchpadValueChanged(QtProperty *property, const QVariant &value)
 {
-    Q_UNUSED(property)
-    Q_UNUSED(value)
+    const RowTarget *target = rowTarget(property);
+    ruravor::ScratchpadDef *scratchpad = selectedScratchpad;
+    if (!target || !scratchpad || pageKind() != ScratchpadPage)
+        return;
+    const int rowType = variantManager()->propertyType(property);
+    const int i = target->index;
+    if (target->field == SceneVariable && i >= 0 && i < scratchpad->scene_variables_size())
+        writeRowValue(rowType, value, scratchpad->mutable_scene_variables(i));
+    else if (target->field == StoryVariable && i >= 0 && i < scratchpad->story_variables_size())
+        writeRowValue(rowType, value,
+                      scratchpad->mutable_story_variables(i)->mutable_defaultvalue());
 }

@@ -344,6 +344,7 @@ void QtTreePropertyBrowser::openEditor(QtBrowserItem *item, bool focus)
 void QtTreePropertyBrowser::closeEditor(bool discard)
 {
     QWidget *editor = m_editor;
+    QTreeWidgetItem *treeItem = m_itemToTree.value(m_editorItem);
     m_editor = nullptr;
     m_editorItem = nullptr;
     if (!editor)
@@ -353,5 +354,10 @@ void QtTreePropertyBrowser::closeEditor(bool discard)
     const bool wasBlocked = editor->blockSignals(discard);
     editor->hide();
     editor->blockSignals(wasBlocked);
-    editor->deleteLater();
+    // The view keeps its item widgets by plain pointer: it must forget the editor before the
+    // editor goes, or its next layout shows a deleted widget. The row may have gone meanwhile.
+    if (treeItem && m_treeToItem.contains(treeItem) && m_tree->itemWidget(treeItem, 1) == editor)
+        m_tree->removeItemWidget(treeItem, 1); // deletes the editor later too
+    else
+        editor->deleteLater();
 }
