@@ -554,6 +554,10 @@ void TestPropertyBrowserProp::orientationTurnsTheSelection()
     clickOnMap(prop(3), Qt::ShiftModifier);
     clickOnMap(prop(2), Qt::ShiftModifier);
     QCOMPARE(m_window->getMapView()->selectedItems.size(), 3);
+    // A Shift release empties the dock; a click on a selected prop shows the first one.
+    QVERIFY(!dock()->selectedPropInstance);
+    clickOnMap(prop(2));
+    QCOMPARE(m_window->getMapView()->selectedItems.size(), 3);
     QCOMPARE(dock()->selectedPropInstance, prop(1));
     choose("Orientation", 1);
     for (int id : { 1, 2, 3 })
