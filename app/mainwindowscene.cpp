@@ -163,6 +163,8 @@ void MainWindow::closeMapWindow()
     if (!m_mapView)
         return;
     emit mapViewClosed();
+    // The dock may show a prop, region or route that goes with the view.
+    clearPropertyBrowser();
     MapView *view = m_mapView;
     m_mapView = nullptr;
     // The document must never keep a view that is going away.
@@ -274,8 +276,11 @@ void MainWindow::on_actionClear_Scene_Data_triggered()
         QObject::tr("This will clear all Scene data, leaving just the map props. Are you sure you "
                     "want to continue?"),
         QMessageBox::Yes | QMessageBox::Cancel);
-    if (answer == QMessageBox::Yes)
+    if (answer == QMessageBox::Yes) {
         m_sceneDocument->newScene();
+        // Regions and routes shown in the dock are gone with the scene data.
+        clearPropertyBrowser();
+    }
 }
 
 void MainWindow::on_actionEdit_Scene_Properties_triggered() { }

@@ -14,10 +14,15 @@
 #include <google/protobuf/text_format.h>
 #include <memory>
 
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
 #include <QGraphicsPixmapItem>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QStandardItem>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace PageSheet;
 
@@ -64,6 +69,7 @@ private slots:
     void routeNodeCount();
     void routeNodeCountWithoutMap();
     void objectsGoneWithTheSceneEmptyTheDock();
+    void windowEmptiesItsDockWithTheScene();
 
 private:
     QString packPath(const QString &relative) const
@@ -416,6 +422,28 @@ void TestPropertyBrowserPagesMap::objectsGoneWithTheSceneEmptyTheDock()
     scene()->clearPatrolRoutes();
     m_dock->refreshSelectedItem();
     QVERIFY(rows(*m_dock).isEmpty());
+}
+
+void TestPropertyBrowserPagesMap::windowEmptiesItsDockWithTheScene()
+{
+    auto *dock = m_window->findChild<PropertyBrowser *>();
+    QVERIFY(dock);
+    m_window->showRegionProperties(addRegion("name: \"Yard\""));
+    QCOMPARE(dock->pageKind(), int(PropertyBrowser::RegionPage));
+    // Clear Scene Data, answered Yes.
+    QTimer::singleShot(0, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Yes)->click();
+    });
+    m_window->findChild<QAction *>("actionClear_Scene_Data")->trigger();
+    QCOMPARE(dock->pageKind(), int(PropertyBrowser::NoPage));
+    QVERIFY(!dock->selectedRegion);
+
+    m_window->showRegionProperties(addRegion("name: \"Yard\""));
+    QCOMPARE(dock->pageKind(), int(PropertyBrowser::RegionPage));
+    m_window->closeMapWindow();
+    QCOMPARE(dock->pageKind(), int(PropertyBrowser::NoPage));
+    QVERIFY(!dock->selectedRegion);
 }
 
 QTEST_MAIN(TestPropertyBrowserPagesMap)
