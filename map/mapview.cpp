@@ -94,8 +94,10 @@ void updateTagRefs(PropInstance *instance)
     SceneDocument *document = sceneDocument();
     if (!document || !instance->instanceData)
         return;
-    const QStringList tags = instance->getTags();
-    document->updateTagRefs(tags, tags, instance->instanceData, instance->contentsRow, QString());
+    // The row is new, so it holds no references yet: taking the tags off it first would only
+    // search every reference of each tag.
+    document->updateTagRefs(QStringList(), instance->getTags(), instance->instanceData,
+                            instance->contentsRow, QString());
 }
 QList<PropInstance *> actors()
 {
@@ -207,7 +209,7 @@ MapView::~MapView()
 
     const QMap<int, PropInstance *> instances = propInstances;
     propInstances.clear();
-    familyMembers.clear();
+    familyLodCounts.clear();
     memberFamily.clear();
     for (PropInstance *instance : instances) {
         SceneLink::removeInteractableProp(instance);
@@ -461,8 +463,9 @@ void MapView::addPropInstance(PropInstance *instance, const QVector3 &position, 
         return;
     propInstances.insert(instance->uniqueId, instance);
     forgetFamilyMember(instance);
-    memberFamily.insert(instance, instance->familyName);
-    familyMembers[instance->familyName].insert(instance);
+    const FamilyMembership membership { instance->familyName, instance->lod };
+    memberFamily.insert(instance, membership);
+    countFamilyMember(membership, 1);
     instance->setMapView(this);
     mapScene->addItem(instance->tile);
     instance->tile->setOverdrawMode(overdrawMode);
@@ -1066,29 +1069,38 @@ static void pushCommand(QUndoCommand *command)
         delete command;
 }
 
+void MapView::countFamilyMember(const FamilyMembership &membership, int change)
+{
+    if (membership.lod >= 0 && membership.lod < 4)
+        familyLodCounts[membership.family][membership.lod] += change;
+}
+
 void MapView::forgetFamilyMember(PropInstance *instance)
 {
     const auto found = memberFamily.constFind(instance);
     if (found == memberFamily.cend())
         return;
-    auto members = familyMembers.find(found.value());
-    if (members != familyMembers.end()) {
-        members->remove(instance);
-        if (members->isEmpty())
-            familyMembers.erase(members);
-    }
+    countFamilyMember(found.value(), -1);
     memberFamily.erase(found);
+}
+
+void MapView::propLodChanged(PropInstance *instance)
+{
+    const auto found = memberFamily.find(instance);
+    if (found == memberFamily.end() || found->lod == instance->lod)
+        return;
+    countFamilyMember(found.value(), -1);
+    found->lod = instance->lod;
+    countFamilyMember(found.value(), 1);
 }
 
 void MapView::familyUseCounts(const QString &familyName, int counts[4]) const
 {
-    // Levels are read now: the level-of-detail commands change them without telling the view.
-    const auto members = familyMembers.constFind(familyName);
-    if (members == familyMembers.cend())
+    const auto found = familyLodCounts.constFind(familyName);
+    if (found == familyLodCounts.cend())
         return;
-    for (PropInstance *instance : *members)
-        if (instance->lod >= 0 && instance->lod < 4)
-            ++counts[instance->lod];
+    for (int level = 0; level < 4; ++level)
+        counts[level] += found.value()[level];
 }
 
 bool MapView::updateHover(int x, int y)

@@ -274,6 +274,8 @@ void PropInstance::setLOD(int level, bool skipDisplayUpdate)
     lod = level;
     if (instanceData)
         instanceData->set_lod(level);
+    if (mapView)
+        mapView->propLodChanged(this);
     if (skipDisplayUpdate || !mapView)
         return;
     if (level > mapView->lodMode) {
