@@ -323,12 +323,36 @@ void MapView::initializeMap()
     for (int layer : order) {
         const int state = states.value(layer, 0);
         layerStates[layer] = state;
-        dimLayer(layer, state);
+        // Props are dimmed below in one pass rather than one pass per layer.
+        if (layer == ruravor::MAPLAYER_CHARACTERS || layer == ruravor::MAPLAYER_REGIONS
+            || layer == ruravor::MAPLAYER_PATHS)
+            dimLayer(layer, state);
         if (w)
             w->updateLayerIcons(layer, state != 0 ? QStringLiteral("Disabled") : QString());
     }
-    // Once for all layers: a pass over every prop per layer would cost eleven.
-    applyLodVisibility();
+    // What the layer passes and then the level-of-detail pass leave on each prop, set once.
+    for (PropInstance *instance : std::as_const(propInstances)) {
+        const int layer = instance->mapLayer;
+        const bool inRange = layer >= 0 && layer < layerStates.size();
+        int state = inRange && layer <= ruravor::MAPLAYER_UNDERFLOOR
+                && layer != ruravor::MAPLAYER_CHARACTERS && layer != ruravor::MAPLAYER_REGIONS
+                && layer != ruravor::MAPLAYER_PATHS
+            ? layerStates[layer]
+            : -1;
+        if (instance->lod > lodMode)
+            state = 1;
+        else if (inRange && layerStates[layer] == 0)
+            state = 0;
+        instance->setDimState(state);
+    }
+    for (PropInstance *actor : SceneLink::actors()) {
+        if (actor->lod > lodMode)
+            actor->setDimState(1);
+        else if (actor->mapLayer >= 0 && actor->mapLayer < layerStates.size()
+                 && layerStates[actor->mapLayer] == 0)
+            actor->setDimState(0);
+    }
+    mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
     mapReady = true;
 
     if (w)
