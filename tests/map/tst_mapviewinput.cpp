@@ -842,8 +842,9 @@ void TestMapViewInput::keySession()
     QCOMPARE(pasted->orientation, 3);
     QCOMPARE(pasted->lod, 2);
     states.append(state());
+    const int pastedId = pasted->uniqueId;
     QTest::keyClick(view, Qt::Key_Delete);
-    QVERIFY(!view->propInstances.contains(pasted->uniqueId));
+    QVERIFY(!view->propInstances.contains(pastedId));
     states.append(state());
 
     QStringList texts;
