@@ -495,10 +495,8 @@ void MapView::addPropInstance(PropInstance *instance, const QVector3 &position, 
     instance->tile->setOverdrawMode(overdrawMode);
 
     auto *row = new QStandardItem(instance->displayName);
-    row->setEditable(false);
-    row->setSelectable(true);
-    row->setDragEnabled(false);
-    row->setDropEnabled(false);
+    // Selectable only: not editable, no drag, no drop.
+    row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     row->setData(QVariant::fromValue(static_cast<void *>(instance)), Qt::UserRole + 1);
     row->setData(9, Qt::UserRole + 3);
     row->setData(1, Qt::UserRole + 4);
@@ -882,14 +880,21 @@ bool MapView::loadMap(const QString &path, const QString &contentPackId)
     QSet<QString> missing;
     // One copy of each definition for all its props, not one per prop.
     QHash<const ruravor::PropDef *, PropInstance::PropDefPtr> shared;
+    QHash<QString, ContentPackItem *> items;
     int counter = 0;
     MainWindow *w = mainWindow();
     ContentPack *pack = w ? w->getContentPack() : nullptr;
     for (int i = 0; i < map->props_size(); ++i) {
         const ruravor::PropInstance &stored = map->props(i);
         const QString id = QString::fromStdString(stored.name());
-        ContentPackItem *item =
-            pack ? pack->itemFromIndex(pack->getItem(id, ruravor::PropDef::descriptor())) : nullptr;
+        // Looked up once per family name, not once per prop.
+        auto cached = items.find(id);
+        if (cached == items.end())
+            cached = items.insert(
+                id,
+                pack ? pack->itemFromIndex(pack->getItem(id, ruravor::PropDef::descriptor()))
+                     : nullptr);
+        ContentPackItem *item = cached.value();
         // A definition that is absent, failed to load or has no view to draw cannot be
         // placed; dropping its props would lose them at the next save, so the load fails.
         if (!item || !item->ensureLoaded()
