@@ -190,7 +190,7 @@ std::shared_ptr<const ruravor::PropDef> CommandContext::findPropDef(const QStrin
         return nullptr;
     ContentPackItem *item =
         model->itemFromIndex(model->getItem(familyName, ruravor::PropDef::descriptor()));
-    if (!item || !item->load())
+    if (!item || !item->ensureLoaded())
         return nullptr;
     const auto *def = dynamic_cast<const ruravor::PropDef *>(item->message);
     return PropInstance::isPlaceable(def) ? PropInstance::sharedPropDef(def) : nullptr;

@@ -94,8 +94,10 @@ void updateTagRefs(PropInstance *instance)
     SceneDocument *document = sceneDocument();
     if (!document || !instance->instanceData)
         return;
-    const QStringList tags = instance->getTags();
-    document->updateTagRefs(tags, tags, instance->instanceData, instance->contentsRow, QString());
+    // The row is new, so it holds no references yet: taking the tags off it first would only
+    // search every reference of each tag.
+    document->updateTagRefs(QStringList(), instance->getTags(), instance->instanceData,
+                            instance->contentsRow, QString());
 }
 QList<PropInstance *> actors()
 {
@@ -207,7 +209,7 @@ MapView::~MapView()
 
     const QMap<int, PropInstance *> instances = propInstances;
     propInstances.clear();
-    familyMembers.clear();
+    familyLodCounts.clear();
     memberFamily.clear();
     for (PropInstance *instance : instances) {
         SceneLink::removeInteractableProp(instance);
@@ -321,12 +323,36 @@ void MapView::initializeMap()
     for (int layer : order) {
         const int state = states.value(layer, 0);
         layerStates[layer] = state;
-        dimLayer(layer, state);
+        // Props are dimmed below in one pass rather than one pass per layer.
+        if (layer == ruravor::MAPLAYER_CHARACTERS || layer == ruravor::MAPLAYER_REGIONS
+            || layer == ruravor::MAPLAYER_PATHS)
+            dimLayer(layer, state);
         if (w)
             w->updateLayerIcons(layer, state != 0 ? QStringLiteral("Disabled") : QString());
     }
-    // Once for all layers: a pass over every prop per layer would cost eleven.
-    applyLodVisibility();
+    // What the layer passes and then the level-of-detail pass leave on each prop, set once.
+    for (PropInstance *instance : std::as_const(propInstances)) {
+        const int layer = instance->mapLayer;
+        const bool inRange = layer >= 0 && layer < layerStates.size();
+        int state = inRange && layer <= ruravor::MAPLAYER_UNDERFLOOR
+                && layer != ruravor::MAPLAYER_CHARACTERS && layer != ruravor::MAPLAYER_REGIONS
+                && layer != ruravor::MAPLAYER_PATHS
+            ? layerStates[layer]
+            : -1;
+        if (instance->lod > lodMode)
+            state = 1;
+        else if (inRange && layerStates[layer] == 0)
+            state = 0;
+        instance->setDimState(state);
+    }
+    for (PropInstance *actor : SceneLink::actors()) {
+        if (actor->lod > lodMode)
+            actor->setDimState(1);
+        else if (actor->mapLayer >= 0 && actor->mapLayer < layerStates.size()
+                 && layerStates[actor->mapLayer] == 0)
+            actor->setDimState(0);
+    }
+    mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
     mapReady = true;
 
     if (w)
@@ -461,17 +487,16 @@ void MapView::addPropInstance(PropInstance *instance, const QVector3 &position, 
         return;
     propInstances.insert(instance->uniqueId, instance);
     forgetFamilyMember(instance);
-    memberFamily.insert(instance, instance->familyName);
-    familyMembers[instance->familyName].insert(instance);
+    const FamilyMembership membership { instance->familyName, instance->lod };
+    memberFamily.insert(instance, membership);
+    countFamilyMember(membership, 1);
     instance->setMapView(this);
     mapScene->addItem(instance->tile);
     instance->tile->setOverdrawMode(overdrawMode);
 
     auto *row = new QStandardItem(instance->displayName);
-    row->setEditable(false);
-    row->setSelectable(true);
-    row->setDragEnabled(false);
-    row->setDropEnabled(false);
+    // Selectable only: not editable, no drag, no drop.
+    row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     row->setData(QVariant::fromValue(static_cast<void *>(instance)), Qt::UserRole + 1);
     row->setData(9, Qt::UserRole + 3);
     row->setData(1, Qt::UserRole + 4);
@@ -855,14 +880,21 @@ bool MapView::loadMap(const QString &path, const QString &contentPackId)
     QSet<QString> missing;
     // One copy of each definition for all its props, not one per prop.
     QHash<const ruravor::PropDef *, PropInstance::PropDefPtr> shared;
+    QHash<QString, ContentPackItem *> items;
     int counter = 0;
     MainWindow *w = mainWindow();
     ContentPack *pack = w ? w->getContentPack() : nullptr;
     for (int i = 0; i < map->props_size(); ++i) {
         const ruravor::PropInstance &stored = map->props(i);
         const QString id = QString::fromStdString(stored.name());
-        ContentPackItem *item =
-            pack ? pack->itemFromIndex(pack->getItem(id, ruravor::PropDef::descriptor())) : nullptr;
+        // Looked up once per family name, not once per prop.
+        auto cached = items.find(id);
+        if (cached == items.end())
+            cached = items.insert(
+                id,
+                pack ? pack->itemFromIndex(pack->getItem(id, ruravor::PropDef::descriptor()))
+                     : nullptr);
+        ContentPackItem *item = cached.value();
         // A definition that is absent, failed to load or has no view to draw cannot be
         // placed; dropping its props would lose them at the next save, so the load fails.
         if (!item || !item->ensureLoaded()
@@ -1066,29 +1098,38 @@ static void pushCommand(QUndoCommand *command)
         delete command;
 }
 
+void MapView::countFamilyMember(const FamilyMembership &membership, int change)
+{
+    if (membership.lod >= 0 && membership.lod < 4)
+        familyLodCounts[membership.family][membership.lod] += change;
+}
+
 void MapView::forgetFamilyMember(PropInstance *instance)
 {
     const auto found = memberFamily.constFind(instance);
     if (found == memberFamily.cend())
         return;
-    auto members = familyMembers.find(found.value());
-    if (members != familyMembers.end()) {
-        members->remove(instance);
-        if (members->isEmpty())
-            familyMembers.erase(members);
-    }
+    countFamilyMember(found.value(), -1);
     memberFamily.erase(found);
+}
+
+void MapView::propLodChanged(PropInstance *instance)
+{
+    const auto found = memberFamily.find(instance);
+    if (found == memberFamily.end() || found->lod == instance->lod)
+        return;
+    countFamilyMember(found.value(), -1);
+    found->lod = instance->lod;
+    countFamilyMember(found.value(), 1);
 }
 
 void MapView::familyUseCounts(const QString &familyName, int counts[4]) const
 {
-    // Levels are read now: the level-of-detail commands change them without telling the view.
-    const auto members = familyMembers.constFind(familyName);
-    if (members == familyMembers.cend())
+    const auto found = familyLodCounts.constFind(familyName);
+    if (found == familyLodCounts.cend())
         return;
-    for (PropInstance *instance : *members)
-        if (instance->lod >= 0 && instance->lod < 4)
-            ++counts[instance->lod];
+    for (int level = 0; level < 4; ++level)
+        counts[level] += found.value()[level];
 }
 
 bool MapView::updateHover(int x, int y)

@@ -2,6 +2,8 @@
 
 #include "platform/propertybrowser/qvector3.h"
 
+#include <array>
+
 #include <QGraphicsView>
 #include <QHash>
 #include <QImage>
@@ -165,10 +167,16 @@ private:
     bool macroOpen = false;
     // Image files already reported missing by this view's tiles.
     QSet<QString> reportedMissingImages;
-    // The placed props of each family, kept by adding and removing, so that the hover counts
-    // cost a family's size rather than the map's.
-    QHash<QString, QSet<PropInstance *>> familyMembers;
-    QHash<PropInstance *, QString> memberFamily;
+    // Uses of each family per level of detail 0 to 3, kept by adding, removing and level
+    // changes, so that the hover counts cost nothing per prop on the map.
+    struct FamilyMembership
+    {
+        QString family;
+        int lod = 0;
+    };
+    QHash<QString, std::array<int, 4>> familyLodCounts;
+    QHash<PropInstance *, FamilyMembership> memberFamily;
+    void countFamilyMember(const FamilyMembership &membership, int change);
     void forgetFamilyMember(PropInstance *instance);
     // Uses of a family per level of detail 0 to 3.
     void familyUseCounts(const QString &familyName, int counts[4]) const;
@@ -179,6 +187,8 @@ private:
     QHash<qint64, QImage> pickMasks;
 
 public:
+    // A prop of this view changed its level of detail.
+    void propLodChanged(PropInstance *instance);
     // True the first time a tile of this view reports the image file as missing.
     bool claimMissingImageReport(const QString &fileName)
     {

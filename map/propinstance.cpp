@@ -214,7 +214,7 @@ void PropInstance::setPosition(QVector3 value, bool skipTileRefresh)
     point->set_x(float(value.x));
     point->set_y(float(value.y));
     point->set_z(float(value.z));
-    propView = keptOrientationView();
+    // The view depends on the orientation and the definition only, which keep it current.
     tile->setPosition(value.x, value.y, value.z, skipTileRefresh);
     sceneAnchor = tile->getCellOrigin();
 }
@@ -235,9 +235,7 @@ void PropInstance::setOrientation(int value)
     if (!instanceData || !ruravor::Orientation_IsValid(value))
         return;
     // Applying the orientation the instance already has only draws it again.
-    if (value == orientation) {
-        propView = keptOrientationView();
-    } else {
+    if (value != orientation) {
         writeOrientation(value);
         propView = getPropViewForOrientation(value);
     }
@@ -274,6 +272,8 @@ void PropInstance::setLOD(int level, bool skipDisplayUpdate)
     lod = level;
     if (instanceData)
         instanceData->set_lod(level);
+    if (mapView)
+        mapView->propLodChanged(this);
     if (skipDisplayUpdate || !mapView)
         return;
     if (level > mapView->lodMode) {

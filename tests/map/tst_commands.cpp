@@ -86,6 +86,7 @@ private slots:
     void regionsAndRoutesOnTheMap_data();
     void regionsAndRoutesOnTheMap();
     void refreshThatLosesADefinition();
+    void editsAcrossTwoMaps();
     void customPropertyKinds_data();
     void customPropertyKinds();
     void removeSwapsWithLast();
@@ -561,6 +562,57 @@ void TestCommands::refreshThatLosesADefinition()
 
     writeFile(file, kept);
     m_window->refreshContentPack();
+}
+
+void TestCommands::editsAcrossTwoMaps()
+{
+    // Map A with an actor, a region and a route besides its props.
+    ruravor::PropDef guard = m_crate;
+    guard.set_maplayer(ruravor::MAPLAYER_CHARACTERS);
+    PropInstance *actor = scene()->addActor(QVector3(3, 0, 3), &guard, nullptr, nullptr);
+    QVERIFY(actor && actor->tile->scene() == view()->mapScene);
+    SceneRegion *region = scene()->addRegion(QVector3(6, 0, 6), nullptr, false);
+    ruravor::PathRoute stored;
+    for (int i = 0; i < 2; ++i) {
+        ruravor::PathNode *node = stored.add_nodes();
+        node->mutable_position()->set_x(float(i));
+        node->mutable_position()->set_z(9.0f);
+    }
+    PatrolRoute *route = scene()->addPatrolRoute(&stored);
+    PropInstance *prop = view()->propInstances.first();
+
+    m_window->beginUndoMacro(QStringLiteral("Add Selected"));
+    m_window->pushUndoCommand(new CommandPropInstanceDeselect);
+    const QList<QGraphicsItem *> items { prop->tile, actor->tile, region->anchorItem,
+                                         route->nodes.first()->iconItem };
+    for (QGraphicsItem *item : items)
+        m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(item));
+    m_window->endUndoMacro();
+    QCOMPARE(view()->selectedItems.size(), 4);
+    m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(1, 0, 0), false));
+    m_window->findChild<QAction *>(QStringLiteral("actionCopy"))->trigger();
+    m_window->pushUndoCommand(new CommandPropInstanceRotate(1));
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
+    QCOMPARE(view()->selectedItems.size(), 4);
+    while (m_stack->canUndo())
+        m_stack->undo();
+    while (m_stack->canRedo())
+        m_stack->redo();
+
+    // Map B opens in its place; everything undone and redone there leaves it alone.
+    m_window->closeMapWindow();
+    m_window->clearModified();
+    QVERIFY(m_window->openMapWindow(packPath("data/maps/other.qvm.txt"), PackId));
+    const QMap<int, Placement> other = placements();
+    while (m_stack->canUndo())
+        m_stack->undo();
+    while (m_stack->canRedo())
+        m_stack->redo();
+    QCOMPARE(placements(), other);
+    m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
+    QCOMPARE(view()->propInstances.size(), other.size() + 1);
+    QVERIFY(scene()->getActorAt(1));
 }
 
 void TestCommands::customPropertyKinds_data()

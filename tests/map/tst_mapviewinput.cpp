@@ -298,7 +298,7 @@ void TestMapViewInput::hoverStatusTextAndCounts()
     QVERIFY(m_view->removePropInstance(removed));
     QVERIFY(!m_view->removePropInstance(removed));
     delete removed;
-    m_props.at(0)->lod = 3;
+    m_props.at(0)->setLOD(3, true);
     QTest::mouseMove(viewport, propPoint(0));
     QVERIFY(m_view->hoverText->text().endsWith(QStringLiteral("\nUses: 1 [0, 0, 0, 1]")));
     counts->setChecked(false);
@@ -842,8 +842,9 @@ void TestMapViewInput::keySession()
     QCOMPARE(pasted->orientation, 3);
     QCOMPARE(pasted->lod, 2);
     states.append(state());
+    const int pastedId = pasted->uniqueId;
     QTest::keyClick(view, Qt::Key_Delete);
-    QVERIFY(!view->propInstances.contains(pasted->uniqueId));
+    QVERIFY(!view->propInstances.contains(pastedId));
     states.append(state());
 
     QStringList texts;
