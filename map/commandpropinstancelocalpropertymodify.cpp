@@ -103,8 +103,12 @@ void CommandPropInstanceLocalPropertyModify::apply(const QVariant &value, bool u
             const ruravor::CharacterInstance &character = message->character_instance();
             const QString charName = QString::fromStdString(character.char_name());
             if (prop->contentsRow) {
+                // The scene's own label: an unnamed actor shows the default name.
+                SceneDocument *scene = CommandContext::scene();
                 prop->contentsRow->setData(
-                    QStringLiteral("%1 : %2").arg(charName, prop->displayName), Qt::DisplayRole);
+                    scene ? scene->actorLabel(prop)
+                          : QStringLiteral("%1 : %2").arg(charName, prop->displayName),
+                    Qt::DisplayRole);
             }
             hover = QStringLiteral("%1%2\n%3\n%4")
                         .arg(prop->displayName, suffix, charName,

@@ -114,6 +114,9 @@ QString Tile::buildHoverText() const
             if (sheet && sheet->has_char_name() && !sheet->char_name().empty())
                 name = QString::fromStdString(sheet->char_name());
         }
+        // An unnamed actor keeps its empty stored name and is shown under the default one.
+        if (name.isEmpty())
+            name = QStringLiteral("New Actor");
         return QStringLiteral("%1%2\n%3\n%4")
             .arg(owner->displayName, suffix, name, QString::fromStdString(character.team_id()));
     }

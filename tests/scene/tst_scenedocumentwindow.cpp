@@ -1,4 +1,5 @@
 #include "commandpropinstancedeleteactive.h"
+#include "commandpropinstancelocalpropertymodify.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"
 #include "mapitemkeys.h"
@@ -120,6 +121,15 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     QVERIFY(guard && guard->tile);
     QCOMPARE(guard->tile->scene(), m_scene->mapView->mapScene);
     QVERIFY(m_scene->getActorAt(0)->isPlayerSpawner);
+    QVERIFY(MapItemKeys::hoverText(m_scene->getActorAt(0)->tile).contains("\nNew Actor\n"));
+    // Renamed and named back: the row keeps showing the default name, the message stays bare.
+    m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
+        m_scene->getActorAt(0), QStringLiteral("Prop Name"), QStringLiteral("Runner")));
+    QCOMPARE(m_scene->actorsGroup->child(0)->text(), QStringLiteral("New Actor : Runner"));
+    m_window->findChild<QUndoStack *>()->undo();
+    QCOMPARE(m_scene->actorsGroup->child(0)->text(), QStringLiteral("New Actor : Player 1"));
+    QVERIFY(!m_scene->getActorAt(0)->instanceData->character_instance().has_char_name());
+    m_window->clearModified();
     QCOMPARE(m_scene->findActorById("65f2a1c0643431a51c000131"), guard);
     QVERIFY(!m_window->isWindowModified());
 
