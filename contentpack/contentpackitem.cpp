@@ -75,6 +75,8 @@ ContentPackItem::~ContentPackItem()
 bool ContentPackItem::load()
 {
     const ContentPackLocation location = ContentPackRegistry()->value(packId);
+    // A reload replaces the message the item owns.
+    delete message;
     message = LoadProtobufFile(getFilePath(), type, location, false);
     if (!message) {
         loadFailed = true;

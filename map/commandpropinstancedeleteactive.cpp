@@ -54,13 +54,16 @@ void CommandPropInstanceDeleteActive::undo()
     if (!view || !scene)
         return;
     // Each object comes back as it was: same unique number, same object id reference, so
-    // triggers and teleporters that name it still find it.
-    for (QGraphicsItem *copy : std::as_const(heldCopies)) {
-        if (QGraphicsItem *restored = scene->cloneMapItem(copy, true, true)) {
-            view->selectedItems.append(restored);
+    // triggers and teleporters that name it still find it. Last deleted comes back first: a
+    // path node's place was taken after the nodes deleted before it had gone. The selection
+    // keeps the deletion order.
+    const int firstRestored = view->selectedItems.size();
+    for (auto copy = heldCopies.crbegin(); copy != heldCopies.crend(); ++copy) {
+        if (QGraphicsItem *restored = scene->cloneMapItem(*copy, true, true)) {
+            view->selectedItems.insert(firstRestored, restored);
             CommandContext::highlight(restored, 2);
         }
-        CommandContext::destroyDetachedCopy(copy);
+        CommandContext::destroyDetachedCopy(*copy);
     }
     heldCopies.clear();
     if (view->selectedItems.isEmpty())

@@ -188,7 +188,22 @@ PropInstance *PropInstance::clone(bool keepIdRef, bool actor) const
     if (!instanceData)
         return nullptr;
     const ruravor::PropInstance copy(*instanceData);
-    return new PropInstance(propDef, contentPackId, &copy, keepIdRef, actor, nullptr);
+    auto *instance = new PropInstance(propDef, contentPackId, &copy, keepIdRef, actor, nullptr);
+    if (instance->instanceData)
+        instance->keepStoredName(copy);
+    return instance;
+}
+
+void PropInstance::keepStoredName(const ruravor::PropInstance &stored)
+{
+    const ruravor::CharacterInstance &before = stored.character_instance();
+    if (!before.char_name().empty() || !instanceData->has_character_instance())
+        return;
+    ruravor::CharacterInstance *after = instanceData->mutable_character_instance();
+    if (before.has_char_name())
+        after->set_char_name(std::string());
+    else
+        after->clear_char_name();
 }
 
 void PropInstance::setMapView(MapView *view)

@@ -39,7 +39,11 @@ public:
     static bool isPlaceable(const ruravor::PropDef *propDef);
     static PropDefPtr sharedPropDef(const ruravor::PropDef *propDef);
 
+    // A copy of what is stored: an unnamed actor stays unnamed.
     PropInstance *clone(bool keepIdRef, bool isActor) const;
+    // Placing an unnamed actor names it for display; the stored actor keeps its empty name, so
+    // an unchanged scene saves as it was read.
+    void keepStoredName(const ruravor::PropInstance &stored);
     void setMapView(MapView *view);
     void setUniqueId(int id);
     void setPosition(QVector3 position, bool skipTileRefresh);

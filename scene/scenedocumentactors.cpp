@@ -38,20 +38,6 @@ QStandardItem *actorRow(const QString &label, PropInstance *actor, bool acceptsD
     return row;
 }
 
-// Placing an unnamed actor names it for display; the stored actor keeps its empty name, so
-// an unchanged scene saves as it was read.
-void keepStoredName(const ruravor::PropInstance &stored, ruravor::PropInstance *placed)
-{
-    const ruravor::CharacterInstance &before = stored.character_instance();
-    if (!before.char_name().empty() || !placed->has_character_instance())
-        return;
-    ruravor::CharacterInstance *after = placed->mutable_character_instance();
-    if (before.has_char_name())
-        after->set_char_name(std::string());
-    else
-        after->clear_char_name();
-}
-
 QStringList generalTags(const PropInstance *prop)
 {
     QStringList tags;
@@ -152,7 +138,7 @@ PropInstance *SceneDocument::addActor(const QVector3 &position, ruravor::PropDef
     auto *actor = new PropInstance(used, EditorContext::instance()->activeProjectId(), message,
                                    true, true, characterInstance);
     if (message && actor->instanceData)
-        keepStoredName(*message, actor->instanceData);
+        actor->keepStoredName(*message);
     actor->setGridPoint(position);
     actor->contentsRow = actorRow(actorLabel(actor), actor, false);
     const QStringList tags = generalTags(actor);
@@ -174,8 +160,6 @@ PropInstance *SceneDocument::cloneActor(PropInstance *source)
     PropInstance *copy = source->clone(false, true);
     if (!copy)
         return nullptr;
-    if (source->instanceData && copy->instanceData)
-        keepStoredName(*source->instanceData, copy->instanceData);
     copy->contentsRow = actorRow(actorLabel(copy), copy, true);
     const QStringList tags = generalTags(copy);
     updateTagRefs(tags, tags, copy->instanceData, copy->contentsRow, QString());

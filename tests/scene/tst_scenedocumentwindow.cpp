@@ -163,6 +163,14 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     QVERIFY(!readFile(map()).isEmpty());
     Q_UNUSED(mapBefore)
     QVERIFY(!m_window->isWindowModified());
+
+    // Deleted on the map and undone: the unnamed actor stays unnamed.
+    m_scene->mapView->selectedItems = { m_scene->getActorAt(0)->tile };
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    m_window->findChild<QUndoStack *>()->undo();
+    QCOMPARE(rowTexts(m_scene->actorsGroup),
+             QStringList({ "Dock Guard : Dock Guard", "New Actor : Player 1" }));
+    QVERIFY(!m_scene->getActorAt(1)->instanceData->character_instance().has_char_name());
 }
 
 void TestSceneDocumentWindow::failedMapSaveKeepsBothFiles_data()
@@ -287,6 +295,18 @@ void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
     QCOMPARE(positions(), places);
     QCOMPARE(route->nodes.at(1)->uniqueId, uniqueId);
     QCOMPARE(route->nodes.at(1)->index, 1);
+
+    // Two neighbours deleted together come back in their order.
+    m_scene->addPathNode(QVector3(4, 0, 4));
+    const QList<QVector3> four = positions();
+    m_scene->mapView->selectedItems = { route->nodes.at(1)->iconItem,
+                                        route->nodes.at(2)->iconItem };
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    QCOMPARE(positions(), QList<QVector3>({ four.at(0), four.at(3) }));
+    m_window->findChild<QUndoStack *>()->undo();
+    QCOMPARE(positions(), four);
+    m_scene->removeMapItem(route->nodes.at(3)->iconItem);
+    QCOMPARE(positions(), places);
 
     // A pasted copy is a new last node.
     QGraphicsItem *kept = m_scene->cloneMapItem(route->nodes.at(0)->iconItem, false, false);
