@@ -29,12 +29,6 @@
 
 namespace {
 
-void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtWarningMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 // What a build cannot do without: read each text file, parse it, serialize it and write the
 // binary twin under the name and in the folder the build gives it (a temporary file and a
 // rename, no flush of each), then flush the output's file system once, so that it is as

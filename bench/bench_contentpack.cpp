@@ -34,12 +34,6 @@
 
 namespace {
 
-void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtWarningMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 const QSet<const google::protobuf::Descriptor *> &rowTypes()
 {
     static const QSet<const google::protobuf::Descriptor *> types = {

@@ -7,6 +7,7 @@
 //
 // Prints both times and their ratio (target at most 2). Works in a temporary home.
 
+#include "benchsupport.h"
 #include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancemove.h"
 #include "contentpackregistry.h"
@@ -34,21 +35,6 @@ namespace {
 const QString PackId = QStringLiteral("editbench");
 constexpr int Families = 50;
 constexpr int Cells = 300;
-
-void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtWarningMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
-bool writeText(const QString &path, const google::protobuf::Message &message)
-{
-    std::string text;
-    google::protobuf::TextFormat::PrintToString(message, &text);
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text.data(), qint64(text.size())) >= 0;
-}
 
 QString writePack(const QString &root, int props)
 {
@@ -102,8 +88,7 @@ int main(int argc, char **argv)
     const int props = argc > 1 ? qMax(100, atoi(argv[1])) : 20000;
 
     QTemporaryDir home;
-    QStandardPaths::setTestModeEnabled(true);
-    qputenv("HOME", home.path().toLocal8Bit());
+    useBenchHome(home.path());
     const QString root = home.path() + QStringLiteral("/packs/EditBench");
     const QString mapPath = writePack(root, props);
     if (mapPath.isEmpty()) {

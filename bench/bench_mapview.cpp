@@ -12,6 +12,7 @@
 // N / 4), repaint at most 1.3, hover at most 1.5. Works in a temporary home; nothing else is
 // touched.
 
+#include "benchsupport.h"
 #include "contentfile.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"
@@ -47,21 +48,6 @@ const QString PackId = QStringLiteral("mapbench");
 constexpr int Families = 50;
 constexpr int Cells = 300;
 constexpr int HoverMoves = 10000;
-
-void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtWarningMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
-bool writeText(const QString &path, const google::protobuf::Message &message)
-{
-    std::string text;
-    google::protobuf::TextFormat::PrintToString(message, &text);
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text.data(), qint64(text.size())) >= 0;
-}
 
 bool writePack(const QString &root)
 {
@@ -215,8 +201,7 @@ int main(int argc, char **argv)
     const int runs = argc > 2 ? qMax(1, atoi(argv[2])) : 3;
 
     QTemporaryDir home;
-    QStandardPaths::setTestModeEnabled(true);
-    qputenv("HOME", home.path().toLocal8Bit());
+    useBenchHome(home.path());
     const QString root = home.path() + QStringLiteral("/packs/MapBench");
     const QString large = writePack(root) ? writeMap(root, props) : QString();
     const QString quarter = writeMap(root, props / 4);

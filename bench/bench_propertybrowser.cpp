@@ -149,21 +149,6 @@ constexpr int Sheets = 2000;
 constexpr int EquipmentSheets = 300;
 constexpr int CustomProperties = 1000;
 
-void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtWarningMsg && type != QtInfoMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
-bool writeText(const QString &path, const google::protobuf::Message &message)
-{
-    std::string text;
-    google::protobuf::TextFormat::PrintToString(message, &text);
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text.data(), qint64(text.size())) >= 0;
-}
-
 bool writeDockPack(const QString &root)
 {
     ruravor::ProjectDef project;

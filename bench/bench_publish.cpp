@@ -83,14 +83,6 @@ void fillInteraction(ruravor::PropInstance *prop, int index, QRandomGenerator &r
     }
 }
 
-bool writeText(const QString &path, const google::protobuf::Message &message)
-{
-    std::string text;
-    google::protobuf::TextFormat::PrintToString(message, &text);
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text.data(), qint64(text.size())) >= 0;
-}
-
 bool makePack(const QString &root, int scenes, int conversations, int maps)
 {
     QRandomGenerator random(116);

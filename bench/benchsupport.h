@@ -1,7 +1,15 @@
 #pragma once
 
+#include <cstdio>
+#include <google/protobuf/message.h>
+#include <google/protobuf/text_format.h>
+#include <string>
+
 #include <QByteArray>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QString>
 
@@ -22,4 +30,21 @@ template<typename Run> double elapsedMs(Run run)
     timer.start();
     run();
     return timer.nsecsElapsed() / 1e6;
+}
+
+// Message handler that keeps a benchmark's output to its figures and real errors.
+inline void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtWarningMsg && type != QtInfoMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+// Writes a message as text, making its folder.
+inline bool writeText(const QString &path, const google::protobuf::Message &message)
+{
+    std::string text;
+    google::protobuf::TextFormat::PrintToString(message, &text);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text.data(), qint64(text.size())) >= 0;
 }

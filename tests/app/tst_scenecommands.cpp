@@ -54,19 +54,6 @@ bool showsIcon(QAction *action, const QString &path)
     return !expected.isNull() && iconImage(action->icon()) == expected;
 }
 
-bool copyTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        QDir().mkpath(QFileInfo(target).path());
-        if (!QFile::copy(file, target))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 class UrlCatcher : public QObject

@@ -23,6 +23,19 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return true;
 }
 
+bool copyTree(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + file.mid(from.size());
+        QDir().mkpath(QFileInfo(target).path());
+        if (!QFile::copy(file, target))
+            return false;
+    }
+    return true;
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);

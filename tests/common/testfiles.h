@@ -15,6 +15,10 @@ QByteArray readFile(const QString &path);
 // and system entries included.
 QStringList fileTree(const QString &root, QDir::Filters filters = QDir::AllEntries);
 
+// Copies every file below from to the same place below to, making folders; false at the
+// first file that does not copy.
+bool copyTree(const QString &from, const QString &to);
+
 // Points HOME and the XDG data, config and cache folders at the given folder and turns on the
 // standard paths' test mode, so that a test never touches the user's own folders.
 void useTemporaryHome(const QString &home);

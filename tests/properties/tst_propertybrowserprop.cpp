@@ -31,19 +31,6 @@
 
 namespace {
 
-bool copyTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        QDir().mkpath(QFileInfo(target).path());
-        if (!QFile::copy(file, target))
-            return false;
-    }
-    return true;
-}
-
 ruravor::PropInstance *placeProp(ruravor::MapDef &map, const char *name, int id, int x, int z)
 {
     ruravor::PropInstance *prop = map.add_props();

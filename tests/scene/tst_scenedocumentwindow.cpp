@@ -25,19 +25,6 @@
 
 namespace {
 
-bool copySceneTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        QDir().mkpath(QFileInfo(target).path());
-        if (!QFile::copy(file, target))
-            return false;
-    }
-    return true;
-}
-
 QStringList rowTexts(const QStandardItem *group)
 {
     QStringList texts;
@@ -87,8 +74,8 @@ void TestSceneDocumentWindow::init()
 {
     m_work.reset(new QTemporaryDir);
     const QString examples = m_work->path() + "/examples";
-    QVERIFY(copySceneTree(DUSKWIREL_SOURCE_DIR "/examples/base", examples + "/base"));
-    QVERIFY(copySceneTree(DUSKWIREL_SOURCE_DIR "/examples/story", story()));
+    QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/base", examples + "/base"));
+    QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/story", story()));
     m_window.reset(new MainWindow(story()));
     m_window->openContentPack(story(), false);
     m_window->show();

@@ -56,19 +56,6 @@ private:
     QTimer m_timer;
 };
 
-bool copyTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        QDir().mkpath(QFileInfo(target).path());
-        if (!QFile::copy(file, target))
-            return false;
-    }
-    return true;
-}
-
 // Modification times of every file below root, by relative path.
 QMap<QString, QDateTime> fileTimes(const QString &root)
 {
