@@ -2,8 +2,8 @@
 
 #include "commandcontext.h"
 #include "commandcustomproperties.h"
-#include "contentpackregistry.h"
 #include "mainwindow.h"
+#include "mapitemkeys.h"
 #include "mapview.h"
 #include "propinstance.h"
 #include "scenedocument.h"
@@ -91,36 +91,25 @@ void CommandPropInstanceLocalPropertyModify::apply(const QVariant &value, bool u
     ruravor::PropInstance *message = prop->instanceData;
 
     if (propertyName == PropName) {
-        QString suffix;
-        if (prop->contentPackId != EditorContext::instance()->activeProjectId()) {
-            suffix =
-                QStringLiteral(" [%1]").arg(ContentPackRegistry()->value(prop->contentPackId).name);
-        }
         prop->displayName = value.toString();
         message->set_displayname(prop->displayName.toStdString());
-        QString hover;
-        if (message->has_character_instance()) {
-            const ruravor::CharacterInstance &character = message->character_instance();
-            const QString charName = QString::fromStdString(character.char_name());
-            if (prop->contentsRow) {
-                // The scene's own label: an unnamed actor shows the default name.
-                SceneDocument *scene = CommandContext::scene();
-                prop->contentsRow->setData(
-                    scene ? scene->actorLabel(prop)
-                          : QStringLiteral("%1 : %2").arg(charName, prop->displayName),
-                    Qt::DisplayRole);
+        if (prop->contentsRow) {
+            // The scene's own label: an unnamed actor shows the default name.
+            SceneDocument *scene = CommandContext::scene();
+            QString label = prop->displayName;
+            if (message->has_character_instance()) {
+                label = scene ? scene->actorLabel(prop)
+                              : QStringLiteral("%1 : %2").arg(
+                                  QString::fromStdString(message->character_instance().char_name()),
+                                  prop->displayName);
             }
-            hover = QStringLiteral("%1%2\n%3\n%4")
-                        .arg(prop->displayName, suffix, charName,
-                             QString::fromStdString(character.team_id()));
-        } else {
-            if (prop->contentsRow)
-                prop->contentsRow->setData(prop->displayName, Qt::DisplayRole);
-            hover = prop->displayName + suffix;
+            prop->contentsRow->setData(label, Qt::DisplayRole);
         }
+        // The tile's own text: pack suffix, and the default name of an unnamed actor.
         if (prop->tile) {
-            prop->tile->setData(38, hover);
-            prop->tile->getBadge()->setData(38, hover);
+            const QString hover = prop->tile->buildHoverText();
+            MapItemKeys::setHoverText(prop->tile, hover);
+            MapItemKeys::setHoverText(prop->tile->getBadge(), hover);
         }
     } else if (propertyName == Tags) {
         QStringList newTags;

@@ -40,6 +40,8 @@ public:
     bool isOpaqueAt(int x, int y) const;
     Tile *clone() const;
     void updateDepth(const ruravor::PropView &view);
+    // The hover text of its owner: name, pack suffix, and an actor's character and team.
+    QString buildHoverText() const;
 
     QGraphicsPixmapItem *getBadge() const { return badge; }
     QString getImageFileName() const { return imageFileName; }
@@ -61,7 +63,6 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
 
 private:
-    QString buildHoverText() const;
     void placeImage(const ruravor::PropView &view);
 
     QVector3 position;
