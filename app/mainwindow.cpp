@@ -20,6 +20,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -240,13 +241,25 @@ void MainWindow::beginProgress(const QString &label, int maximum, bool cancelabl
     m_progress->setValue(0);
     m_progress->show();
     QCoreApplication::processEvents();
+    m_progressTick.start();
 }
 
 void MainWindow::setProgress(int value)
 {
     if (!m_progress)
         return;
-    m_progress->setValue(value);
+    // The bar takes every value; repaints and other events are let through at most every 40 ms
+    // and at the end: a dialog repainted for each step cost a large map's load a fifth of its
+    // time.
+    auto *bar = m_progress->findChild<QProgressBar *>();
+    if (!bar) {
+        m_progress->setValue(value);
+        return;
+    }
+    bar->setValue(value);
+    if (m_progressTick.isValid() && m_progressTick.elapsed() < 40 && value < bar->maximum())
+        return;
+    m_progressTick.start();
     QCoreApplication::processEvents();
 }
 

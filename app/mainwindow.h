@@ -5,6 +5,7 @@
 #include "propertybrowser/qvector3.h"
 #include "reporter.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
@@ -363,6 +364,7 @@ private:
     QList<QAction *> m_recentFileActions;
     QStringList m_recentFileList;
     QPointer<QProgressDialog> m_progress;
+    QElapsedTimer m_progressTick;
 
     // --- Content packs ---
     ContentPack *m_contentPack = nullptr;
