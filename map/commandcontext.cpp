@@ -16,6 +16,8 @@
 #include "tile.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 #include <QDebug>
 #include <QGraphicsItem>
@@ -102,6 +104,14 @@ void CommandContext::showItemProperties(QGraphicsItem *item)
 {
     if (MainWindow *w = window())
         w->showItemProperties(item);
+}
+
+void CommandContext::showSelection(const MapView *view)
+{
+    if (view->selectedItems.isEmpty())
+        clearPropertyBrowser();
+    else
+        showItemProperties(view->selectedItems.first());
 }
 
 void CommandContext::showPropInstanceProperties(PropInstance *instance)
@@ -209,6 +219,18 @@ QGraphicsScene *CommandContext::graphicsScene(MapView *view)
 QPoint CommandContext::gridToScene(int a, int b)
 {
     return MapView::gridToScene(a, b);
+}
+
+int CommandContext::toCell(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return int(qBound(double(INT_MIN), std::trunc(value), double(INT_MAX)));
+}
+
+QPoint CommandContext::cellToScene(const QVector3 &position)
+{
+    return gridToScene(toCell(position.x), toCell(position.z));
 }
 
 QColor CommandContext::highlightColor(const QColor &normal, int state)

@@ -44,6 +44,8 @@ public:
     static void setModified();
     static void clearPropertyBrowser();
     static void showItemProperties(QGraphicsItem *item);
+    // The dock after a command: the view's first selected item, or nothing.
+    static void showSelection(const MapView *view);
     static void showPropInstanceProperties(PropInstance *instance);
 
     static QList<QGraphicsItem *> *clipboard();
@@ -73,6 +75,11 @@ public:
     static MapView *sceneMapView(SceneDocument *scene);
     static QGraphicsScene *graphicsScene(MapView *view);
     static QPoint gridToScene(int a, int b);
+    // A grid coordinate as a cell: content files may hold any float, so it truncates toward
+    // zero, saturates, and NaN gives 0.
+    static int toCell(double value);
+    // The scene point of the cell that holds a grid position (x and z).
+    static QPoint cellToScene(const QVector3 &position);
     // Highlight and dim helpers of the map view.
     static QColor highlightColor(const QColor &normal, int state);
     static void applyHighlightEffect(QGraphicsItem *item, int state);

@@ -66,10 +66,7 @@ void CommandPropInstanceDeleteActive::undo()
         CommandContext::destroyDetachedCopy(*copy);
     }
     heldCopies.clear();
-    if (view->selectedItems.isEmpty())
-        CommandContext::clearPropertyBrowser();
-    else
-        CommandContext::showItemProperties(view->selectedItems.first());
+    CommandContext::showSelection(view);
     view->updateSelectionBoxes(true);
     CommandContext::setModified();
 }

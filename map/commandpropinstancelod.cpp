@@ -55,12 +55,8 @@ void CommandPropInstanceLOD::apply(bool useRecorded)
             prop->setLOD(value, false);
     }
     view->updateSelectionBoxes(true);
-    if (useRecorded) {
-        if (view->selectedItems.isEmpty())
-            CommandContext::clearPropertyBrowser();
-        else
-            CommandContext::showItemProperties(view->selectedItems.first());
-    }
+    if (useRecorded)
+        CommandContext::showSelection(view);
     CommandContext::setModified();
 }
 

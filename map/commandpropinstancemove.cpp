@@ -49,9 +49,6 @@ void CommandPropInstanceMove::undo()
         CommandContext::highlight(items.at(i), 2);
     }
     view->updateSelectionBoxes(true);
-    if (view->selectedItems.isEmpty())
-        CommandContext::clearPropertyBrowser();
-    else
-        CommandContext::showItemProperties(view->selectedItems.first());
+    CommandContext::showSelection(view);
     CommandContext::setModified();
 }

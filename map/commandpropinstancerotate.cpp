@@ -52,12 +52,8 @@ void CommandPropInstanceRotate::apply(bool useRecorded)
         }
     }
     view->updateSelectionBoxes(true);
-    if (useRecorded) {
-        if (view->selectedItems.isEmpty())
-            CommandContext::clearPropertyBrowser();
-        else
-            CommandContext::showItemProperties(view->selectedItems.first());
-    }
+    if (useRecorded)
+        CommandContext::showSelection(view);
     CommandContext::setModified();
 }
 

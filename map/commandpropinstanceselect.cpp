@@ -4,20 +4,9 @@
 #include "mapitemkeys.h"
 #include "mapview.h"
 
-#include <climits>
-#include <cmath>
-
 #include <QHash>
 
 namespace {
-
-// Truncated toward zero, saturating, NaN as 0: corners may come from any position.
-int cellOf(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    return int(qBound(double(INT_MIN), std::trunc(value), double(INT_MAX)));
-}
 
 void recordSelection(MapView *view, QList<int> &recordedIds)
 {
@@ -36,10 +25,10 @@ CommandPropInstanceSelect::CommandPropInstanceSelect(bool toggleOn, QUndoCommand
     , m_viewSerial(CommandContext::viewSerial())
 {
     if (MapView *view = CommandContext::mapView()) {
-        startX = cellOf(view->areaStart.x);
-        startZ = cellOf(view->areaStart.z);
-        endX = cellOf(view->areaEnd.x);
-        endZ = cellOf(view->areaEnd.z);
+        startX = CommandContext::toCell(view->areaStart.x);
+        startZ = CommandContext::toCell(view->areaStart.z);
+        endX = CommandContext::toCell(view->areaEnd.x);
+        endZ = CommandContext::toCell(view->areaEnd.z);
     }
 }
 

@@ -69,14 +69,6 @@ SceneDocument *sceneDocument()
     return w ? w->getActiveScene() : nullptr;
 }
 
-// Content files may hold any float: conversions saturate, and NaN gives 0.
-int toInt(double value)
-{
-    if (!std::isfinite(value))
-        return value > 0 ? INT_MAX : (value < 0 ? INT_MIN : 0);
-    return int(qBound(double(INT_MIN), std::trunc(value), double(INT_MAX)));
-}
-
 // The scene document's side of the map: actors, regions, routes, lights and tags.
 namespace SceneLink {
 void updateActorAppearance(PropInstance *instance)
@@ -270,7 +262,8 @@ QVector3 MapView::getViewCenterGridPosition() const
     const int w = viewport()->width();
     const int h = viewport()->height();
     const QPointF center = mapToScene(QPoint((w - 1) / 2, (h - 1) / 2));
-    return sceneToGridCell(QPoint(toInt(center.x()), toInt(center.y())));
+    return sceneToGridCell(
+        QPoint(CommandContext::toCell(center.x()), CommandContext::toCell(center.y())));
 }
 
 static QPointF boundsCenter(int minX, int numX, int minZ, int numZ, bool empty)
@@ -296,10 +289,10 @@ void MapView::recalculateMapBounds()
         const QPair<int, int> footprint = instance->getFootprintSize();
         const double x = instance->position.x;
         const double z = instance->position.z;
-        minX = qMin(minX, toInt(x));
-        maxX = qMax(maxX, toInt(x + footprint.first));
-        minZ = qMin(minZ, toInt(z));
-        maxZ = qMax(maxZ, toInt(z + footprint.second));
+        minX = qMin(minX, CommandContext::toCell(x));
+        maxX = qMax(maxX, CommandContext::toCell(x + footprint.first));
+        minZ = qMin(minZ, CommandContext::toCell(z));
+        maxZ = qMax(maxZ, CommandContext::toCell(z + footprint.second));
     }
     // Wraps as 32-bit arithmetic, without signed overflow: an empty map gives 2.
     numX = int(quint32(maxX) + 1u - quint32(minX));
@@ -311,8 +304,8 @@ void MapView::initializeMap()
     qDebug() << "Initialize Map:";
     recalculateMapBounds();
     const QPointF center = boundsCenter(minX, numX, minZ, numZ, propInstances.isEmpty());
-    horizontalScrollBar()->setValue(toInt(center.x()));
-    verticalScrollBar()->setValue(toInt(center.y()));
+    horizontalScrollBar()->setValue(CommandContext::toCell(center.x()));
+    verticalScrollBar()->setValue(CommandContext::toCell(center.y()));
 
     MainWindow *w = mainWindow();
     if (w)
@@ -415,13 +408,13 @@ static void setZoomBox(int value)
 
 void MapView::increaseZoom()
 {
-    const int z = toInt(zoomPercent);
+    const int z = CommandContext::toCell(zoomPercent);
     setZoomBox(z < 20 ? z + 1 : z + 10);
 }
 
 void MapView::decreaseZoom()
 {
-    const int z = toInt(zoomPercent);
+    const int z = CommandContext::toCell(zoomPercent);
     setZoomBox(z < 21 ? z - 1 : z - 10);
 }
 
@@ -457,8 +450,8 @@ void MapView::drawBackground(QPainter *painter, const QRectF &rect)
     painter->setPen(
         QPen(QBrush(QColor(255, 255, 255, 128)), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     if (zoomPercent >= 30) {
-        const int X = toInt(rect.x());
-        const int Y = toInt(rect.y());
+        const int X = CommandContext::toCell(rect.x());
+        const int Y = CommandContext::toCell(rect.y());
         const int x0 = X - (X % 80);
         const int y0 = Y - (Y % 40);
         const double right = rect.x() + rect.width();
@@ -584,7 +577,7 @@ QGraphicsItem *MapView::itemAtScenePoint(const QPointF &point)
             continue;
         if (item->zValue() > best && shapeContains(item, point)) {
             hoverItem = item;
-            best = toInt(item->zValue());
+            best = CommandContext::toCell(item->zValue());
         }
     }
     return hoverItem;
@@ -667,8 +660,8 @@ PropInstance *MapView::propInstanceOfItem(QGraphicsItem *item) const
 
 void MapView::showSelectionArea()
 {
-    const int ax = toInt(areaStart.x), az = toInt(areaStart.z);
-    const int bx = toInt(areaEnd.x), bz = toInt(areaEnd.z);
+    const int ax = CommandContext::toCell(areaStart.x), az = CommandContext::toCell(areaStart.z);
+    const int bx = CommandContext::toCell(areaEnd.x), bz = CommandContext::toCell(areaEnd.z);
     areaPolygon->setPolygon(QPolygonF() << gridToScene(ax, az) << gridToScene(ax, bz)
                                         << gridToScene(bx, bz) << gridToScene(bx, az));
     areaPolygon->show();
@@ -698,8 +691,8 @@ void MapView::updateSelectionBoxes(bool show)
     const ruravor::PropView &view = instance->propView;
     const int w = view.has_grid_data() ? view.grid_data().width() : 0;
     const int d = view.has_grid_data() ? view.grid_data().depth() : 0;
-    const int a0 = toInt(std::floor(instance->position.x + 0.5));
-    const int b0 = toInt(std::floor(instance->position.z + 0.5));
+    const int a0 = CommandContext::toCell(std::floor(instance->position.x + 0.5));
+    const int b0 = CommandContext::toCell(std::floor(instance->position.z + 0.5));
     for (int i = 0; i < w; ++i) {
         for (int j = 0; j < d; ++j) {
             const QPoint c = gridToScene(a0 + i, b0 + j);
@@ -1040,9 +1033,10 @@ void MapView::drawForeground(QPainter *painter, const QRectF &rect)
         if (c.has_hex()) {
             colour = QColor(QString::fromStdString(c.hex()));
         } else {
-            colour = QColor(qBound(0, toInt(c.r() * 255), 255), qBound(0, toInt(c.g() * 255), 255),
-                            qBound(0, toInt(c.b() * 255), 255),
-                            c.has_a() ? qBound(0, toInt(c.a() * 255), 255) : 255);
+            colour = QColor(qBound(0, CommandContext::toCell(c.r() * 255), 255),
+                            qBound(0, CommandContext::toCell(c.g() * 255), 255),
+                            qBound(0, CommandContext::toCell(c.b() * 255), 255),
+                            c.has_a() ? qBound(0, CommandContext::toCell(c.a() * 255), 255) : 255);
         }
         const int n = int(std::ceil(range));
         const double radius = 2.0 * double(40.0f * float(n) * 0.73029673f);
@@ -1139,7 +1133,8 @@ bool MapView::updateHover(int x, int y)
     previousScenePos = cursorScenePos;
     cursorScenePos = mapToScene(QPoint(x, y));
     hoverText->hide();
-    cursorCell = sceneToGridCell(QPoint(toInt(cursorScenePos.x()), toInt(cursorScenePos.y())));
+    cursorCell = sceneToGridCell(QPoint(CommandContext::toCell(cursorScenePos.x()),
+                                        CommandContext::toCell(cursorScenePos.y())));
     MainWindow *w = mainWindow();
     if (w && w->getStatusBar())
         w->getStatusBar()->showMessage(

@@ -7,9 +7,6 @@
 #include "commandpropinstanceselect.h"
 #include "mapview.h"
 
-#include <climits>
-#include <cmath>
-
 #include <QApplication>
 #include <QGraphicsPolygonItem>
 
@@ -28,14 +25,10 @@ void MapView::finishAreaSelection()
     auto *select =
         new CommandPropInstanceSelect(QApplication::keyboardModifiers() & Qt::ShiftModifier);
     // The corners of this view, whichever view the window holds.
-    auto cell = [](double value) {
-        return std::isnan(value) ? 0
-                                 : int(qBound(double(INT_MIN), std::trunc(value), double(INT_MAX)));
-    };
-    select->startX = cell(areaStart.x);
-    select->endX = cell(areaEnd.x);
-    select->startZ = cell(areaStart.z);
-    select->endZ = cell(areaEnd.z);
+    select->startX = CommandContext::toCell(areaStart.x);
+    select->endX = CommandContext::toCell(areaEnd.x);
+    select->startZ = CommandContext::toCell(areaStart.z);
+    select->endZ = CommandContext::toCell(areaEnd.z);
     CommandContext::push(select);
     CommandContext::clearPropertyBrowser();
     if (areaPolygon)

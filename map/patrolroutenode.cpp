@@ -6,7 +6,6 @@
 #include "ruravor.pb.h"
 
 #include <cmath>
-#include <limits>
 
 #include <QGraphicsLineItem>
 #include <QGraphicsPixmapItem>
@@ -16,22 +15,6 @@
 namespace {
 
 const QColor LinkColor(247, 197, 62);
-
-int toCell(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (value <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return int(value);
-}
-
-QPointF cellPoint(const QVector3 &position)
-{
-    return CommandContext::gridToScene(toCell(position.x), toCell(position.z));
-}
 
 } // namespace
 
@@ -83,7 +66,7 @@ void PatrolRouteNode::setPosition(const QVector3 &value)
         CommandContext::setModified();
     position = value;
     if (CommandContext::sceneMapView(CommandContext::scene()))
-        iconItem->setPos(cellPoint(position));
+        iconItem->setPos(CommandContext::cellToScene(position));
 }
 
 void PatrolRouteNode::updateLabel(QVector3 &previous, int i)
@@ -102,8 +85,9 @@ void PatrolRouteNode::updateLabel(QVector3 &previous, int i)
     const QString label = QStringLiteral("%1\n%2").arg(route ? route->name : QString()).arg(index);
     iconItem->setData(38, label);
     linkLine->setData(38, label);
-    iconItem->setPos(cellPoint(position));
-    linkLine->setLine(QLineF(cellPoint(previous), cellPoint(position)));
+    iconItem->setPos(CommandContext::cellToScene(position));
+    linkLine->setLine(
+        QLineF(CommandContext::cellToScene(previous), CommandContext::cellToScene(position)));
     iconItem->setZValue(iconItem->scenePos().y() + 99999.0);
     linkLine->setZValue(90999.0 + linkLine->pos().y());
 }

@@ -6,7 +6,6 @@
 #include "ruravor.pb.h"
 
 #include <cmath>
-#include <limits>
 
 #include <QBrush>
 #include <QGraphicsLineItem>
@@ -20,23 +19,6 @@ namespace {
 
 const QColor TeleporterColor(255, 149, 0);
 const QColor PlainBrushColor(180, 0, 180);
-
-// Content files may hold any float: truncate toward zero, saturating, NaN as 0.
-int toCell(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (value <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return int(value);
-}
-
-QPoint cellPoint(const QVector3 &position)
-{
-    return CommandContext::gridToScene(toCell(position.x), toCell(position.z));
-}
 
 // The top vertex of cell (a, b).
 QPointF corner(int a, int b)
@@ -287,8 +269,8 @@ void SceneRegion::setAnchorPosition(const QVector3 &value)
     position.x = value.x + size.x;
     position.z = value.z + size.z;
     if (CommandContext::sceneMapView(scene)) {
-        anchorItem->setPos(cellPoint(anchorPosition));
-        iconItem->setPos(cellPoint(position));
+        anchorItem->setPos(CommandContext::cellToScene(anchorPosition));
+        iconItem->setPos(CommandContext::cellToScene(position));
     }
     rebuildGeometry();
 }
@@ -299,7 +281,7 @@ void SceneRegion::setPosition(const QVector3 &value)
         CommandContext::setModified();
     position = value;
     if (CommandContext::sceneMapView(scene)) {
-        iconItem->setPos(cellPoint(position));
+        iconItem->setPos(CommandContext::cellToScene(position));
         size.x = value.x - anchorPosition.x;
         size.z = value.z - anchorPosition.z;
     }
@@ -317,8 +299,8 @@ void SceneRegion::updateGraphics()
             for (QGraphicsItem *item : items())
                 graphics->addItem(item);
         }
-        anchorItem->setPos(cellPoint(anchorPosition));
-        iconItem->setPos(cellPoint(position));
+        anchorItem->setPos(CommandContext::cellToScene(anchorPosition));
+        iconItem->setPos(CommandContext::cellToScene(position));
     }
     rebuildGeometry();
 }
@@ -327,10 +309,10 @@ void SceneRegion::rebuildGeometry()
 {
     if (!CommandContext::sceneMapView(scene))
         return;
-    const int a0 = toCell(anchorPosition.x);
-    const int b0 = toCell(anchorPosition.z);
-    const int a1 = toCell(position.x);
-    const int b1 = toCell(position.z);
+    const int a0 = CommandContext::toCell(anchorPosition.x);
+    const int b0 = CommandContext::toCell(anchorPosition.z);
+    const int a1 = CommandContext::toCell(position.x);
+    const int b1 = CommandContext::toCell(position.z);
     const QVector3 unit(1, 1, 1);
     setItemDepth(anchorItem, anchorPosition, unit);
     setItemDepth(iconItem, position, unit);

@@ -363,24 +363,20 @@ QStandardItem *triggerRow(const TriggerModel *model)
 
 TriggerModel *SceneDocument::addTrigger(const ruravor::TsTriggerDef *definition)
 {
-    auto *model = new TriggerModel(definition, QStringLiteral("When:"), QStringLiteral("If:"),
-                                   QStringLiteral("Do:"), QStringLiteral("Otherwise:"));
-    QStandardItem *row = triggerRow(model);
-    if (triggers.contains(model->objectId))
-        model->objectId = ObjectIdGenerator::instance()->newHexId();
-    row->setData(model->objectId, ObjectRole);
-    triggers.insert(model->objectId, model);
-    row->setData(triggersGroup->row(), Qt::UserRole + 2);
-    triggersGroup->appendRow(row);
-    model->setSceneDataItem(row);
-    SceneWindow::setModified();
-    return model;
+    return registerTrigger(new TriggerModel(definition, QStringLiteral("When:"),
+                                            QStringLiteral("If:"), QStringLiteral("Do:"),
+                                            QStringLiteral("Otherwise:")));
 }
 
 TriggerModel *SceneDocument::addTriggerCopy(const TriggerModel *source)
 {
-    TriggerModel *model = TriggerModel::duplicate(source);
+    return registerTrigger(TriggerModel::duplicate(source));
+}
+
+TriggerModel *SceneDocument::registerTrigger(TriggerModel *model)
+{
     QStandardItem *row = triggerRow(model);
+    // A second trigger under a taken id gets an id of its own.
     if (triggers.contains(model->objectId))
         model->objectId = ObjectIdGenerator::instance()->newHexId();
     row->setData(model->objectId, ObjectRole);

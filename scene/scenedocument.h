@@ -3,6 +3,7 @@
 #include "projectfile.h"
 #include "teamrelations.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -363,6 +364,12 @@ private:
     std::vector<std::unique_ptr<QStandardItem>> conversationLabels;
     QHash<QString, QString> sheetNames; // character name by sheet id, read once per scene
     void removeAllRows(QStandardItem *group);
+    // A new trigger's row, id and place in the trigger table.
+    TriggerModel *registerTrigger(TriggerModel *model);
+    // Binds each call of the block to its library function, lets edit change it and writes it
+    // back; calls the library lacks stay as they are.
+    void rewriteBlockCalls(ruravor::TsBlock *block,
+                           const std::function<void(ruravor::TsFunction *)> &edit);
     void clearDisguises();
     void freeFunctionCopies();
     bool saveLinkedMap(bool asText);

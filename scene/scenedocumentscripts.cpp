@@ -378,13 +378,21 @@ void SceneDocument::parseTsFunctionForRename(ruravor::TsFunction *function, int 
 void SceneDocument::parseTsBlockForRename(ruravor::TsBlock *block, int category,
                                           const QString &oldName, const QString &newName)
 {
+    rewriteBlockCalls(block, [&](ruravor::TsFunction *function) {
+        parseTsFunctionForRename(function, category, oldName, newName);
+    });
+}
+
+void SceneDocument::rewriteBlockCalls(ruravor::TsBlock *block,
+                                      const std::function<void(ruravor::TsFunction *)> &edit)
+{
     if (!block)
         return;
     for (ruravor::TsCall &call : *block->mutable_ops()) {
         std::unique_ptr<ruravor::TsFunction> bound(makeLibraryFunction(&call));
         if (!bound)
             continue;
-        parseTsFunctionForRename(bound.get(), category, oldName, newName);
+        edit(bound.get());
         std::unique_ptr<ruravor::TsCall> rebuilt(copyFunctionCall(bound.get()));
         call.Swap(rebuilt.get());
     }
@@ -436,16 +444,8 @@ void SceneDocument::remapConversationFactions(const QString &conversationId,
 
 void SceneDocument::remapBlockFactions(ruravor::TsBlock *block, const QMap<int, int> &indexMap)
 {
-    if (!block)
-        return;
-    for (ruravor::TsCall &call : *block->mutable_ops()) {
-        std::unique_ptr<ruravor::TsFunction> bound(makeLibraryFunction(&call));
-        if (!bound)
-            continue;
-        remapFunctionFactions(bound.get(), indexMap);
-        std::unique_ptr<ruravor::TsCall> rebuilt(copyFunctionCall(bound.get()));
-        call.Swap(rebuilt.get());
-    }
+    rewriteBlockCalls(
+        block, [&](ruravor::TsFunction *function) { remapFunctionFactions(function, indexMap); });
 }
 
 void SceneDocument::remapFunctionFactions(ruravor::TsFunction *function,
