@@ -490,9 +490,9 @@ void MapView::addPropInstance(PropInstance *instance, const QVector3 &position, 
     auto *row = new QStandardItem(instance->displayName);
     // Selectable only: not editable, no drag, no drop.
     row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    row->setData(QVariant::fromValue(static_cast<void *>(instance)), Qt::UserRole + 1);
-    row->setData(9, Qt::UserRole + 3);
-    row->setData(1, Qt::UserRole + 4);
+    row->setData(QVariant::fromValue(static_cast<void *>(instance)), SceneDocument::ObjectRole);
+    row->setData(int(SceneDataKind::MapProp), SceneDocument::KindRole);
+    row->setData(1, SceneDocument::ObjectRowRole);
     if (instance->contentsRow && !instance->contentsRow->model())
         delete instance->contentsRow;
     instance->contentsRow = row;

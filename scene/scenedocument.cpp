@@ -16,7 +16,7 @@ namespace {
 
 SceneDocument *g_active = nullptr;
 
-QStandardItem *groupRow(const QString &text, int kind, bool acceptsDrops)
+QStandardItem *groupRow(const QString &text, SceneDataKind kind, bool acceptsDrops)
 {
     auto *item = new QStandardItem(text);
     item->setEditable(false);
@@ -24,12 +24,12 @@ QStandardItem *groupRow(const QString &text, int kind, bool acceptsDrops)
     item->setDragEnabled(false);
     item->setDropEnabled(acceptsDrops);
     item->setData(-1, SceneDocument::ObjectRole);
-    item->setData(kind, SceneDocument::KindRole);
+    item->setData(int(kind), SceneDocument::KindRole);
     item->setData(0, SceneDocument::ObjectRowRole);
     return item;
 }
 
-QStandardItem *objectRow(const QString &text, const char *icon, int kind, bool editable,
+QStandardItem *objectRow(const QString &text, const char *icon, SceneDataKind kind, bool editable,
                          bool draggable)
 {
     auto *item = new QStandardItem(SceneDocument::rowIcon(QString::fromLatin1(icon)), text);
@@ -37,7 +37,7 @@ QStandardItem *objectRow(const QString &text, const char *icon, int kind, bool e
     item->setSelectable(true);
     item->setDragEnabled(draggable);
     item->setDropEnabled(!draggable);
-    item->setData(kind, SceneDocument::KindRole);
+    item->setData(int(kind), SceneDocument::KindRole);
     item->setData(1, SceneDocument::ObjectRowRole);
     return item;
 }
@@ -121,20 +121,20 @@ void SceneDocument::createModels()
     sceneItem = new QStandardItem(QStringLiteral("Scene"));
 
     contentsModel = new SceneItemModel;
-    actorsGroup = groupRow(QStringLiteral("Actors"), SceneDataActor, false);
+    actorsGroup = groupRow(QStringLiteral("Actors"), SceneDataKind::Actor, false);
     interactablePropsGroup =
-        groupRow(QStringLiteral("Interactable Props"), SceneDataInteractableProp, false);
-    regionsGroup = groupRow(QStringLiteral("Regions"), SceneDataRegion, false);
-    pathsGroup = groupRow(QStringLiteral("Paths"), SceneDataPath, false);
+        groupRow(QStringLiteral("Interactable Props"), SceneDataKind::InteractableProp, false);
+    regionsGroup = groupRow(QStringLiteral("Regions"), SceneDataKind::Region, false);
+    pathsGroup = groupRow(QStringLiteral("Paths"), SceneDataKind::Path, false);
     for (QStandardItem *group : { actorsGroup, interactablePropsGroup, regionsGroup, pathsGroup })
         contentsModel->appendRow(group);
 
     dataModel = new SceneItemModel;
-    triggersGroup = groupRow(QStringLiteral("Triggers"), SceneDataTrigger, false);
-    variablesGroup = groupRow(QStringLiteral("Variables"), SceneDataVariable, false);
-    tagsGroup = groupRow(QStringLiteral("Tags"), SceneDataTag, false);
-    eventsGroup = groupRow(QStringLiteral("Events"), SceneDataEvent, false);
-    goalsGroup = groupRow(QStringLiteral("Goals"), SceneDataGoal, true);
+    triggersGroup = groupRow(QStringLiteral("Triggers"), SceneDataKind::Trigger, false);
+    variablesGroup = groupRow(QStringLiteral("Variables"), SceneDataKind::Variable, false);
+    tagsGroup = groupRow(QStringLiteral("Tags"), SceneDataKind::Tag, false);
+    eventsGroup = groupRow(QStringLiteral("Events"), SceneDataKind::Event, false);
+    goalsGroup = groupRow(QStringLiteral("Goals"), SceneDataKind::Goal, true);
     for (QStandardItem *group :
          { triggersGroup, variablesGroup, tagsGroup, eventsGroup, goalsGroup })
         dataModel->appendRow(group);
@@ -354,7 +354,7 @@ namespace {
 QStandardItem *triggerRow(const TriggerModel *model)
 {
     auto *row =
-        objectRow(model->name, ":/images/resources/function.png", SceneDataTrigger, true, true);
+        objectRow(model->name, ":/images/resources/function.png", SceneDataKind::Trigger, true, true);
     row->setDropEnabled(false);
     return row;
 }
@@ -381,7 +381,7 @@ TriggerModel *SceneDocument::registerTrigger(TriggerModel *model)
         model->objectId = ObjectIdGenerator::instance()->newHexId();
     row->setData(model->objectId, ObjectRole);
     triggers.insert(model->objectId, model);
-    row->setData(triggersGroup->row(), Qt::UserRole + 2);
+    row->setData(triggersGroup->row(), GroupRowRole);
     triggersGroup->appendRow(row);
     model->setSceneDataItem(row);
     SceneWindow::setModified();
@@ -407,7 +407,7 @@ void SceneDocument::removeTrigger(TriggerModel *model)
 void SceneDocument::addEvent(const QString &name)
 {
     QStandardItem *row =
-        objectRow(name, ":/images/resources/megaphone.png", SceneDataEvent, true, false);
+        objectRow(name, ":/images/resources/megaphone.png", SceneDataKind::Event, true, false);
     row->setData(name, ObjectRole);
     eventsGroup->appendRow(row);
 }
@@ -417,7 +417,7 @@ void SceneDocument::addGoal(ruravor::SceneGoal *goal)
     if (!goal)
         return;
     QStandardItem *row = objectRow(FromStdString(goal->name()), ":/images/resources/medal.png",
-                                   SceneDataGoal, false, false);
+                                   SceneDataKind::Goal, false, false);
     row->setData(pointerValue(goal), ObjectRole);
     goalsGroup->appendRow(row);
 }
@@ -428,7 +428,7 @@ void SceneDocument::addVariable(ruravor::TsVariant *variable)
         return;
     QStandardItem *row =
         objectRow(FromStdString(variable->variableref_value().name()),
-                  ":/images/resources/counter.png", SceneDataVariable, true, false);
+                  ":/images/resources/counter.png", SceneDataKind::Variable, true, false);
     row->setData(pointerValue(variable), ObjectRole);
     variablesGroup->appendRow(row);
 }
@@ -462,7 +462,7 @@ bool SceneDocument::addTagRef(const QString &tag, QStandardItem *owner)
     bool created = false;
     if (!tagRefCounts.contains(tag)) {
         QStandardItem *row =
-            objectRow(tag, ":/images/resources/price-tag.png", SceneDataTag, true, false);
+            objectRow(tag, ":/images/resources/price-tag.png", SceneDataKind::Tag, true, false);
         row->setData(tag, ObjectRole);
         row->setData(owner == sceneItem, SceneTagRole);
         tagsGroup->appendRow(row);

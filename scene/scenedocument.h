@@ -54,18 +54,18 @@ class TsType;
 class TsVariant;
 } // namespace ruravor
 
-// The kind of a row of the two scene trees, held in Qt::UserRole + 3.
-enum SceneDataKind {
-    SceneDataInteractableProp = 0,
-    SceneDataActor = 1,
-    SceneDataRegion = 2,
-    SceneDataPath = 3,
-    SceneDataTrigger = 4,
-    SceneDataVariable = 5,
-    SceneDataEvent = 6,
-    SceneDataTag = 7,
-    SceneDataGoal = 8,
-    SceneDataMapProp = 9, // a map-prop row in no group
+// The kind of a row of the two scene trees, held in SceneDocument::KindRole.
+enum class SceneDataKind {
+    InteractableProp = 0,
+    Actor = 1,
+    Region = 2,
+    Path = 3,
+    Trigger = 4,
+    Variable = 5,
+    Event = 6,
+    Tag = 7,
+    Goal = 8,
+    MapProp = 9, // a map-prop row in no group
 };
 
 // The open scene with its data and the editor libraries. The window owns one for its whole
@@ -79,6 +79,7 @@ public:
         KindRole = 35, // Qt::UserRole + 3
         ObjectRowRole = 36, // Qt::UserRole + 4
         SceneTagRole = 37, // Qt::UserRole + 5
+        GroupRowRole = 34, // Qt::UserRole + 2: a trigger row's group position
     };
 
     SceneDocument();

@@ -33,7 +33,7 @@ QStandardItem *actorRow(const QString &label, PropInstance *actor, bool acceptsD
     row->setDragEnabled(false);
     row->setDropEnabled(acceptsDrops);
     row->setData(QVariant::fromValue(static_cast<void *>(actor)), SceneDocument::ObjectRole);
-    row->setData(SceneDataActor, SceneDocument::KindRole);
+    row->setData(int(SceneDataKind::Actor), SceneDocument::KindRole);
     row->setData(1, SceneDocument::ObjectRowRole);
     return row;
 }
@@ -238,7 +238,7 @@ void SceneDocument::updateActorAppearance(PropInstance *prop)
         row->setDragEnabled(false);
         row->setDropEnabled(false);
         row->setData(QVariant::fromValue(static_cast<void *>(prop)), ObjectRole);
-        row->setData(SceneDataInteractableProp, KindRole);
+        row->setData(int(SceneDataKind::InteractableProp), KindRole);
         row->setData(1, ObjectRowRole);
         prop->interactableRow = row;
         interactablePropsGroup->appendRow(row);

@@ -295,7 +295,7 @@ bool SceneDocument::removeMapItem(QGraphicsItem *item)
 
 namespace {
 
-QStandardItem *mapObjectRow(const QString &name, const QString &icon, int kind, void *object)
+QStandardItem *mapObjectRow(const QString &name, const QString &icon, SceneDataKind kind, void *object)
 {
     auto *row = new QStandardItem(SceneDocument::rowIcon(icon), name);
     row->setEditable(false);
@@ -303,7 +303,7 @@ QStandardItem *mapObjectRow(const QString &name, const QString &icon, int kind, 
     row->setDragEnabled(false);
     row->setDropEnabled(true);
     row->setData(QVariant::fromValue(object), SceneDocument::ObjectRole);
-    row->setData(kind, SceneDocument::KindRole);
+    row->setData(int(kind), SceneDocument::KindRole);
     row->setData(1, SceneDocument::ObjectRowRole);
     return row;
 }
@@ -324,7 +324,7 @@ SceneRegion *SceneDocument::addRegion(const QVector3 &anchor, const ruravor::Reg
 {
     auto *added = new SceneRegion(this, region, keepIdentifiers);
     added->setAnchorPosition(anchor);
-    added->row = mapObjectRow(added->name, regionIcon(added), SceneDataRegion, added);
+    added->row = mapObjectRow(added->name, regionIcon(added), SceneDataKind::Region, added);
     regionsGroup->appendRow(added->row);
     refreshRegions(mapView);
     return added;
@@ -335,7 +335,7 @@ PatrolRoute *SceneDocument::addPatrolRoute(const ruravor::PathRoute *route)
     auto *added = new PatrolRoute(route);
     added->row =
         mapObjectRow(added->name, QStringLiteral(":/images/resources/ed_visibility_path.png"),
-                     SceneDataPath, added);
+                     SceneDataKind::Path, added);
     pathsGroup->appendRow(added->row);
     refreshPatrolRoutes(mapView);
     return added;

@@ -131,7 +131,7 @@ void TestSceneDocumentData::newDocumentIsAnEmptyScene()
         QCOMPARE(bool(group->flags() & Qt::ItemIsDropEnabled), row == 4);
         QCOMPARE(group->data(SceneDocument::ObjectRowRole).toInt(), 0);
     }
-    QCOMPARE(s.tagsGroup->data(SceneDocument::KindRole).toInt(), int(SceneDataTag));
+    QCOMPARE(s.tagsGroup->data(SceneDocument::KindRole).toInt(), int(SceneDataKind::Tag));
     QCOMPARE(s.contentsModel->supportedDragActions(), Qt::MoveAction);
     QVERIFY(!s.sceneItem->model());
 }
