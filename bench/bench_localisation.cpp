@@ -5,11 +5,13 @@
 #include "editorcontext.h"
 #include "localizecontentpack.h"
 #include "localizedstring.h"
+#include "localizefile.h"
 #include "projectfileindex.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -48,6 +50,16 @@ struct TextPool
         return next();
     }
 };
+
+// Processor time of this thread: on a shared machine it varies far less than the clock.
+template<typename Run> double cpuMs(Run run)
+{
+    timespec start {}, end {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    run();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    return (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
+}
 
 struct BenchFile
 {
@@ -250,9 +262,23 @@ int main(int argc, char **argv)
     bareLoop(); // warms the file cache for both
     double bare = 1e300;
     double localise = 1e300;
-    for (int round = 0; round < 3; ++round) {
+    double bareCpu = 1e300;
+    double localiseCpu = 1e300;
+    for (int round = 0; round < 5; ++round) {
         bare = std::min(bare, elapsedMs(bareLoop));
         localise = std::min(localise, elapsedMs(run));
+        bareCpu = std::min(bareCpu, cpuMs(bareLoop));
+        localiseCpu = std::min(localiseCpu, cpuMs(run));
+    }
+    const double writing = elapsedMs([&] { writeLocalizationTemplate(root); });
+    double collecting = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        collecting = std::min(collecting, elapsedMs([&] {
+            clearLocalizedStrings();
+            setLocalizationPackPath(root);
+            for (const BenchFile &file : files)
+                localizeFile(file.path, file.type, location);
+        }));
     }
     const QByteArray pot =
         [&] {
@@ -265,8 +291,12 @@ int main(int argc, char **argv)
                 files.size(), index->size(), texts.occurrences,
                 static_cast<long long>(localizedStrings().size()),
                 static_cast<long long>(pot.size()));
-    std::printf("bare load loop  %9.1f ms\n", bare);
-    std::printf("localisation    %9.1f ms   ratio %.2f (at most 1.5)%s\n", localise,
-                localise / bare, succeeded ? "" : "   RUN FAILED");
+    std::printf("bare load loop  %9.1f ms clock %9.1f ms processor\n", bare, bareCpu);
+    std::printf("localisation    %9.1f ms clock %9.1f ms processor   ratio %.2f clock, %.2f "
+                "processor (at most 1.5)%s\n",
+                localise, localiseCpu, localise / bare, localiseCpu / bareCpu,
+                succeeded ? "" : "   RUN FAILED");
+    std::printf("  of which: loading and collecting %.1f ms, writing the template %.1f ms\n",
+                collecting, writing);
     return succeeded && !pot.isEmpty() ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "localizedstring.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -7,8 +9,6 @@
 #include <QLocale>
 #include <QSaveFile>
 #include <QSet>
-#include <QStringConverter>
-#include <QTextStream>
 
 namespace {
 
@@ -16,11 +16,14 @@ struct LocalizationState
 {
     QList<LocalizedString> strings;
     // Large packs hold tens of thousands of texts: found by hash, not by scanning the list.
+    // The value is the entry's position plus one.
     QHash<QString, qsizetype> entryOfText;
-    QList<QSet<QString>> referencesOfEntry;
-    // Epilogue files are named by many calls; each is read once per run (a null content
-    // stands for a file that could not be opened).
-    QHash<QString, QString> textFiles;
+    // Most texts occur in a few places, where a scan is cheapest; a text used all over the
+    // pack gets a set of its references.
+    QHash<qsizetype, QSet<QString>> manyReferences;
+    // Epilogue files are named by many calls; each is read once per run. The value is the
+    // position plus one of the file's entry, 0 for a file that adds nothing.
+    QHash<QString, qsizetype> textFiles;
     QString errors;
     QString packPath;
 };
@@ -61,7 +64,7 @@ void clearLocalizedStrings()
     LocalizationState &s = state();
     s.strings.clear();
     s.entryOfText.clear();
-    s.referencesOfEntry.clear();
+    s.manyReferences.clear();
     s.textFiles.clear();
 }
 
@@ -90,43 +93,82 @@ void setLocalizationPackPath(const QString &path)
     state().packPath = path;
 }
 
-void addLocalizedString(const QString &text, const QString &reference)
+namespace {
+
+// Adds a reference to an entry unless the entry holds it already.
+void addReference(qsizetype entry, const QString &reference)
 {
-    if (text.isEmpty())
-        return;
     LocalizationState &s = state();
-    const auto found = s.entryOfText.constFind(text);
-    if (found != s.entryOfText.constEnd()) {
-        const qsizetype entry = found.value();
-        QSet<QString> &references = s.referencesOfEntry[entry];
+    QStringList &references = s.strings[entry].references;
+    constexpr qsizetype kScanLimit = 16;
+    if (references.size() < kScanLimit) {
         if (references.contains(reference))
             return;
-        references.insert(reference);
-        s.strings[entry].references.append(reference);
-        return;
+    } else {
+        QSet<QString> &set = s.manyReferences[entry];
+        if (set.isEmpty())
+            set = QSet<QString>(references.cbegin(), references.cend());
+        if (set.contains(reference))
+            return;
+        set.insert(reference);
     }
-    s.entryOfText.insert(text, s.strings.size());
-    s.strings.append(LocalizedString { text, QStringList { reference } });
-    s.referencesOfEntry.append(QSet<QString> { reference });
+    references.append(reference);
+}
+
+// The entry of a text, made when new; -1 for an empty text.
+qsizetype addText(const QString &text, const QString &reference)
+{
+    if (text.isEmpty())
+        return -1;
+    LocalizationState &s = state();
+    // One hash look-up: a new text finds its slot holding 0; entries are stored plus one.
+    qsizetype &slot = s.entryOfText[text];
+    if (slot == 0) {
+        s.strings.append(LocalizedString { text, QStringList { reference } });
+        slot = s.strings.size();
+        return slot - 1;
+    }
+    addReference(slot - 1, reference);
+    return slot - 1;
+}
+
+} // namespace
+
+void addLocalizedString(const QString &text, const QString &reference)
+{
+    addText(text, reference);
 }
 
 void addLocalizedTextFile(const QString &path, const QString &reference)
 {
     LocalizationState &s = state();
-    auto found = s.textFiles.constFind(path);
-    if (found == s.textFiles.constEnd()) {
-        QString content;
-        // Without text mode: a carriage return before a line feed stays part of the text.
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            content = QString::fromUtf8(file.readAll());
-        found = s.textFiles.insert(path, content);
+    const QString fileReference = reference + QLatin1String(":TextFile");
+    // A file seen before is neither read nor hashed again.
+    const auto found = s.textFiles.constFind(path);
+    if (found != s.textFiles.constEnd()) {
+        if (found.value() > 0)
+            addReference(found.value() - 1, fileReference);
+        return;
     }
-    addLocalizedString(found.value(), reference + QLatin1String(":TextFile"));
+    QString content;
+    // Without text mode: a carriage return before a line feed stays part of the text.
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        content = QString::fromUtf8(file.readAll());
+    s.textFiles.insert(path, addText(content, fileReference) + 1);
 }
 
 QString quotePoString(QString text)
 {
+    // Most texts are short single lines with nothing to escape: one segment as they stand.
+    if (text.size() <= kSegmentWidth) {
+        const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c == QLatin1Char('\\') || c == QLatin1Char('"') || c == QLatin1Char('\t')
+                || c == QLatin1Char('\n');
+        });
+        if (plain)
+            return QLatin1Char('"') + text + QLatin1Char('"');
+    }
     text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     text.replace(QLatin1Char('"'), QLatin1String("\\\""));
     text.replace(QLatin1Char('\t'), QLatin1String("\\t"));
@@ -198,37 +240,43 @@ bool writeLocalizationTemplate(const QString &packRoot)
         QSaveFile file(folder + QLatin1String("/Strings.pot"));
         if (!file.open(QIODevice::WriteOnly))
             return false;
-        QTextStream out(&file);
-        out.setEncoding(QStringConverter::Utf8);
-        out.setGenerateByteOrderMark(false);
-
         const QString created = QLocale::c().toString(QDateTime::currentDateTimeUtc(),
                                                        QStringLiteral("ddd MMM d hh:mm:ss yyyy"));
-        out << "# SOME DESCRIPTIVE TITLE.\n"
-               "# Copyright (C) YEAR THE PACKAGE'S COPYRIGHT HOLDER\n"
-               "# This file is distributed under the same license as the PACKAGE package.\n"
-               "# FIRST AUTHOR <EMAIL@ADDRESS>, YEAR.\n"
-               "#\n"
-               "#, fuzzy\n"
-               "msgid \"\"\n"
-               "msgstr \"\"\n"
-               "\"Project-Id-Version: PACKAGE VERSION\\n\"\n"
-               "\"Report-Msgid-Bugs-To: \\n\"\n"
-            << "\"POT-Creation-Date: " << created << "\\n\"\n"
-            << "\"PO-Revision-Date: YEAR-MO-DA HO:MI+ZONE\\n\"\n"
-               "\"Last-Translator: FULL NAME <EMAIL@ADDRESS>\\n\"\n"
-               "\"Language-Team: LANGUAGE <LL@li.org>\\n\"\n"
-               "\"MIME-Version: 1.0\\n\"\n"
-               "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
-               "\"Content-Transfer-Encoding: 8bit\\n\"\n"
-               "\n";
+        QString text;
+        text += QLatin1String("# SOME DESCRIPTIVE TITLE.\n"
+                              "# Copyright (C) YEAR THE PACKAGE'S COPYRIGHT HOLDER\n"
+                              "# This file is distributed under the same license as the PACKAGE "
+                              "package.\n"
+                              "# FIRST AUTHOR <EMAIL@ADDRESS>, YEAR.\n"
+                              "#\n"
+                              "#, fuzzy\n"
+                              "msgid \"\"\n"
+                              "msgstr \"\"\n"
+                              "\"Project-Id-Version: PACKAGE VERSION\\n\"\n"
+                              "\"Report-Msgid-Bugs-To: \\n\"\n"
+                              "\"POT-Creation-Date: ");
+        text += created;
+        text += QLatin1String("\\n\"\n"
+                              "\"PO-Revision-Date: YEAR-MO-DA HO:MI+ZONE\\n\"\n"
+                              "\"Last-Translator: FULL NAME <EMAIL@ADDRESS>\\n\"\n"
+                              "\"Language-Team: LANGUAGE <LL@li.org>\\n\"\n"
+                              "\"MIME-Version: 1.0\\n\"\n"
+                              "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+                              "\"Content-Transfer-Encoding: 8bit\\n\"\n"
+                              "\n");
         for (const LocalizedString &entry : std::as_const(state().strings)) {
-            for (const QString &reference : entry.references)
-                out << "#: " << reference << '\n';
-            out << "msgid " << quotePoString(entry.text) << "\nmsgstr \"\"\n\n";
+            for (const QString &reference : entry.references) {
+                text += QLatin1String("#: ");
+                text += reference;
+                text += QLatin1Char('\n');
+            }
+            text += QLatin1String("msgid ");
+            text += quotePoString(entry.text);
+            text += QLatin1String("\nmsgstr \"\"\n\n");
         }
-        out.flush();
-        if (out.status() != QTextStream::Ok) {
+        // UTF-8 without a byte-order mark, line feeds as they are.
+        const QByteArray bytes = text.toUtf8();
+        if (file.write(bytes) != bytes.size()) {
             file.cancelWriting();
             return false;
         }

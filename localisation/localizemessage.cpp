@@ -7,12 +7,33 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QHash>
+#include <QStringBuilder>
 
 namespace {
 
+// The reference of a key in the file being collected. Built once per file and key, so that
+// the occurrences of a file share one string.
+QString reference(const QString &prefix, QLatin1String key)
+{
+    static QString cachedPrefix;
+    static QHash<const char *, QString> cache;
+    if (prefix != cachedPrefix) {
+        cachedPrefix = prefix;
+        cache.clear();
+    }
+    auto found = cache.constFind(key.data());
+    if (found == cache.constEnd())
+        found = cache.insert(key.data(), prefix + key);
+    return found.value();
+}
+
 void file(const std::string &text, const QString &prefix, QLatin1String key)
 {
-    addLocalizedString(FromStdString(text), prefix + key);
+    // Most optional fields are empty: no reference is built for them.
+    if (text.empty() || text.front() == '\0')
+        return;
+    addLocalizedString(FromStdString(text), reference(prefix, key));
 }
 
 // An epilogue names a text file of the pack's "/data/misc" folder. A content file may come
@@ -217,10 +238,10 @@ void localizeMessage(const ruravor::TsCall &message, const QString &prefix)
             const QString text = FromStdString(message.args(i).string_value());
             if (param.name() == "epilogue")
                 localizeEpilogue(text);
-            else
+            else if (!text.isEmpty())
                 addLocalizedString(text,
-                                   prefix + QLatin1String(":TsCall:") + functionName
-                                       + QLatin1Char(':') + FromStdString(param.name()));
+                                   prefix % QLatin1String(":TsCall:") % functionName
+                                       % QLatin1Char(':') % FromStdString(param.name()));
         }
     }
     for (const ruravor::TsVariant &argument : message.args()) {

@@ -79,6 +79,15 @@ void TestLocalizedString::catalogueKeepsOneEntryPerText()
     QCOMPARE(catalogue(),
              QStringList({ QStringLiteral("Door <- /a, /b, "), QStringLiteral("door <- /a"),
                            QStringLiteral("Door  <- /a"), QStringLiteral("Door\n <- /a") }));
+    // A text used all over a pack: each reference still once, in order.
+    QStringList many;
+    for (int i = 0; i < 40; ++i)
+        many.append(QStringLiteral("/r%1").arg(i % 25));
+    for (const QString &reference : std::as_const(many))
+        addLocalizedString(QStringLiteral("Often"), reference);
+    many.erase(many.begin() + 25, many.end());
+    QCOMPARE(localizedStrings().last().references, many);
+
     clearLocalizedStrings();
     QVERIFY(localizedStrings().isEmpty());
     addLocalizedString(QStringLiteral("door"), QStringLiteral("/c"));
