@@ -6,6 +6,7 @@
 #include "commandcontext.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
+#include "imagemesher.h"
 #include "mainwindow.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
@@ -730,4 +731,5 @@ void MainWindow::connectBrowserHooks()
     });
     fill(hooks.setModified, [this] { setModified(); });
     fill(hooks.editProjectProperties, [this] { on_actionEdit_Project_Properties_triggered(); });
+    fill(hooks.generateImageMesh, &generateImageMesh);
 }
