@@ -42,13 +42,6 @@ bool finiteVertex(const MeshVertex &v)
     return true;
 }
 
-bool isBrokenImagePicture(const QImage &image)
-{
-    // What the image cache hands out, unmirrored, for a file it could not read.
-    static const QImage picture(QStringLiteral(":/images/resources/image-broken.png"));
-    return !picture.isNull() && image.size() == picture.size() && image == picture;
-}
-
 } // namespace
 
 ImageMeshResult meshViewImage(ruravor::PropView *view, const QImage &image, const QString &fileName,
@@ -210,6 +203,20 @@ ImageMeshResult meshViewImage(ruravor::PropView *view, const QImage &image, cons
     result.vertexCount = int(builder.vertices().size());
     result.triangleCount = int(builder.triangles().size());
     return result;
+}
+
+static QImage brokenImagePicture()
+{
+    // The picture lives in the file services' resources.
+    Q_INIT_RESOURCE(utilities);
+    return QImage(QStringLiteral(":/images/resources/image-broken.png"));
+}
+
+bool isBrokenImagePicture(const QImage &image)
+{
+    // What the image cache hands out, unmirrored, for a file it could not read.
+    static const QImage picture = brokenImagePicture();
+    return !picture.isNull() && image.size() == picture.size() && image == picture;
 }
 
 bool loadViewImage(const ruravor::PropView &view, QImage *image, QString *fileName)

@@ -43,6 +43,10 @@ ImageMeshResult meshViewImage(ruravor::PropView *view, const QImage &image, cons
 // includes the broken-image picture the image cache hands out after a failed read.
 bool loadViewImage(const ruravor::PropView &view, QImage *image, QString *fileName);
 
+// Whether the image is the broken-image picture that the image cache hands out for a file it
+// could not read.
+bool isBrokenImagePicture(const QImage &image);
+
 // Rewrites the view's mesh from its image. An image that cannot be loaded is reported in a
 // box and leaves the view as it was.
 void generateImageMesh(ruravor::PropView *view, int alphaThreshold);
