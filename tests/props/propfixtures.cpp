@@ -4,8 +4,12 @@
 #include "ruravor.pb.h"
 #include "standardfolders.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QSettings>
+#include <QTest>
 
 const QString PropPacks::ActiveId = QStringLiteral("workshop01");
 const QString PropPacks::ReadOnlyId = QStringLiteral("stock01");
@@ -111,4 +115,50 @@ ruravor::PropDef propWithViews(const QString &name, const QStringList &images)
         bounds->set_depth(1);
     }
     return def;
+}
+
+ModalSteps::ModalSteps(QList<std::function<void(QWidget *)>> actions)
+    : m_actions(std::move(actions))
+{
+    m_clock.start();
+    m_timer.setInterval(10);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+    m_timer.start();
+}
+
+void ModalSteps::poll()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal != m_last && !m_actions.isEmpty()) {
+        m_last = modal;
+        m_clock.restart();
+        const std::function<void(QWidget *)> action = m_actions.takeFirst();
+        action(modal);
+        return;
+    }
+    // A window left open too long is closed, so the test goes on and fails.
+    if (modal && m_clock.elapsed() > 10000) {
+        m_clock.restart();
+        modal->close();
+    }
+}
+
+std::function<void(QWidget *)> answerBox(QString *text, const QString &button)
+{
+    return [text, button](QWidget *widget) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (!box) {
+            widget->close();
+            return;
+        }
+        if (text)
+            *text = box->text();
+        for (QAbstractButton *candidate : box->buttons()) {
+            if (!button.isEmpty() && candidate->text().remove(QLatin1Char('&')) == button) {
+                candidate->click();
+                return;
+            }
+        }
+        QTest::keyClick(box, Qt::Key_Escape);
+    };
 }
