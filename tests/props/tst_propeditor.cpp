@@ -118,6 +118,8 @@ private slots:
     void meshOutlineSkipsBadIndices();
     void missingImageReportedOnce();
     void bounds();
+    void importRefusesBadNames_data();
+    void importRefusesBadNames();
 
 private:
     std::unique_ptr<PropEditor> open(ruravor::PropDef *def, const QString &id = QString());
@@ -665,6 +667,29 @@ void TestPropEditor::bounds()
     QCOMPARE(flipped->render().bounds().width(), box.depth());
     QCOMPARE(flipped->render().bounds().depth(), box.width());
     QCOMPARE(flipped->texture().uv_rect().x(), view->texture().uv_rect().x());
+}
+
+void TestPropEditor::importRefusesBadNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("three parts") << "ts_wall_n.png";
+    QTest::newRow("tileset ..") << ".._wall_brick_n.png";
+    QTest::newRow("tileset .") << "._wall_brick_n.png";
+    QTest::newRow("not a file") << "";
+}
+
+void TestPropEditor::importRefusesBadNames()
+{
+    QFETCH(QString, name);
+    ruravor::PropDef def;
+    const std::unique_ptr<PropEditor> editor = open(&def);
+    const QString path = name.isEmpty() ? QString() : m_pack.path() + "/outside/" + name;
+    if (!name.isEmpty())
+        PropPacks::writeImage(path, tileBox());
+    editor->importImage(path);
+    QCOMPARE(m_reporter.boxes.size(), 1);
+    QVERIFY(m_reporter.boxes.first().contains("has an invalid file name"));
+    QCOMPARE(def.views_size(), 0);
 }
 
 QTEST_MAIN(TestPropEditor)
