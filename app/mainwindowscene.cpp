@@ -6,11 +6,14 @@
 #include "commandcontext.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
+#include "imagegeometry.h"
+#include "imagemesher.h"
 #include "mainwindow.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
 #include "patrolroutenode.h"
 #include "projectfileindex.h"
+#include "propeditor.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -532,7 +535,11 @@ void MainWindow::on_actionEdit_Active_Prop_triggered()
                     ui->propertyBrowser->on_editChar_clicked();
                     return;
                 }
-                // The prop-definition editor runs on the family's item once it exists.
+                // The family's definition item; without one the editor says so and opens nothing.
+                const QModelIndex index = m_contentPack->getItem(
+                    GetPropFamilyName(prop->propDef.get()), ruravor::PropDef::descriptor());
+                if (PropEditor::editPropDef(m_contentPack->itemFromIndex(index)) == 1)
+                    m_contentPack->refresh();
                 return;
             }
         }
@@ -730,4 +737,10 @@ void MainWindow::connectBrowserHooks()
     });
     fill(hooks.setModified, [this] { setModified(); });
     fill(hooks.editProjectProperties, [this] { on_actionEdit_Project_Properties_triggered(); });
+    fill(hooks.generateImageMesh, &generateImageMesh);
+    fill(hooks.editPropDef, [](ContentPackItem *item) { return PropEditor::editPropDef(item); });
+    fill(hooks.newPropDef, [](ruravor::PropDef *definition, const QString &packId, QWidget *parent) {
+        PropEditor editor(definition, QString(), packId, parent);
+        return editor.exec();
+    });
 }
