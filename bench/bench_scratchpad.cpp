@@ -2,7 +2,6 @@
 // same calls bound (nested ones too), the same conversations scanned once, names collected in
 // a hash, the character instances copied and the scratchpad files parsed.
 #include "benchsupport.h"
-
 #include "contentfile.h"
 #include "contentpack.h"
 #include "contentpackitem.h"

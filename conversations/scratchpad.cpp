@@ -1,5 +1,4 @@
 #include "scratchpad.h"
-#include "ui_scratchpad.h"
 
 #include "contentfile.h"
 #include "contentpack.h"
@@ -12,12 +11,12 @@
 #include "stringconversion.h"
 #include "stringinputdialog.h"
 #include "triggermodel.h"
+#include "ui_scratchpad.h"
 #include "windowhelpers.h"
 
 #include <algorithm>
-#include <memory>
-
 #include <google/protobuf/stubs/common.h>
+#include <memory>
 
 #include <QDebug>
 #include <QDir>
@@ -489,8 +488,7 @@ void Scratchpad::refreshScratchpadList()
     if (location.readOnly || location.zipped || folder.isEmpty())
         return;
     const QString sceneName = MainWindow::instance()->getActiveScene()->sceneName;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString fileName = it.fileInfo().fileName();

@@ -1,6 +1,5 @@
 #include "../app/modaldriver.h"
 #include "../properties/pagesheet.h"
-
 #include "contentfile.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"
@@ -17,11 +16,11 @@
 #include <google/protobuf/util/message_differencer.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
-#include <QCheckBox>
-#include <QDialogButtonBox>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -306,7 +305,8 @@ void TestScratchpad::init()
     door->clear_int_value();
     door->set_bool_value(false);
     *sceneDef.add_triggers() = parsed<ruravor::TsTriggerDef>(TrustTrigger);
-    ruravor::InteractionBehaviorRoot *talk = sceneDef.mutable_characters(1)->mutable_interactionroot();
+    ruravor::InteractionBehaviorRoot *talk =
+        sceneDef.mutable_characters(1)->mutable_interactionroot();
     talk->set_isenabled(true);
     talk->mutable_conversationpoint()->set_conversationid("greeting");
     writeFile(scenePath, textOf(sceneDef));
@@ -406,7 +406,8 @@ ruravor::ScratchpadDef TestScratchpad::runFields() const
 
 void TestScratchpad::goSendsTheEditedRun()
 {
-    QAction *command = m_window->findChild<QAction *>(QStringLiteral("actionEdit_Scene_Scratchpad"));
+    QAction *command =
+        m_window->findChild<QAction *>(QStringLiteral("actionEdit_Scene_Scratchpad"));
     QVERIFY(command);
     QCOMPARE(command->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
     QVERIFY(command->isEnabled());
@@ -425,9 +426,8 @@ void TestScratchpad::goSendsTheEditedRun()
                    QStringLiteral("Hire Main Character"));
             PropertyBrowser &sheet = *child<PropertyBrowser>(*dialog, "propertyBrowser");
             QCOMPARE(PageSheet::rows(sheet),
-                     QStringList({ "Scene Variables", "  alarm", "  door_open",
-                                   "Story Variables", "  branch_read", "  met_guard",
-                                   "  second_read", "  trust" }));
+                     QStringList({ "Scene Variables", "  alarm", "  door_open", "Story Variables",
+                                   "  branch_read", "  met_guard", "  second_read", "  trust" }));
             QVERIFY(PageSheet::typeInto(sheet, QStringLiteral("alarm"), QStringLiteral("9")));
             QVERIFY(PageSheet::typeInto(sheet, QStringLiteral("trust"), QStringLiteral("-4")));
             QTest::mouseClick(child<QToolButton>(*dialog, "goButton"), Qt::LeftButton);
@@ -508,34 +508,31 @@ void TestScratchpad::storyVariablesInUse_data()
         << QStringList({ "conditions { ops { functionName: \"Compare Int\" args " + readTrust
                          + " args { int_value: 3 } } }" })
         << QString() << false << QStringList({ "trust" });
-    QTest::newRow("nested twice")
-        << QStringList({ "actions { ops "
-                         + set("{ call_value { functionName: \"Add Int\" args " + readTrust
-                               + " args { int_value: 1 } } }")
-                         + " }" })
-        << QString() << false << QStringList({ "trust" });
-    QTest::newRow("a setter alone") << QStringList({ "actions { ops " + set("{ int_value: 1 }") + " }" })
-                                    << QString() << false << QStringList();
-    QTest::newRow("events are not read")
-        << QStringList({ "events { ops { functionName: \"On Value Reached\" args " + readTrust
-                         + " } }" })
-        << QString() << false << QStringList();
+    QTest::newRow("nested twice") << QStringList(
+        { "actions { ops "
+          + set("{ call_value { functionName: \"Add Int\" args " + readTrust
+                + " args { int_value: 1 } } }")
+          + " }" }) << QString() << false
+                                  << QStringList({ "trust" });
+    QTest::newRow("a setter alone")
+        << QStringList({ "actions { ops " + set("{ int_value: 1 }") + " }" }) << QString() << false
+        << QStringList();
+    QTest::newRow("events are not read") << QStringList(
+        { "events { ops { functionName: \"On Value Reached\" args " + readTrust + " } }" })
+                                         << QString() << false << QStringList();
     QTest::newRow("else actions are read")
         << QStringList({ "elseActions { ops " + set(read("else_read")) + " }" }) << QString()
         << false << QStringList({ "else_read" });
-    QTest::newRow("unknown nested function")
-        << QStringList({ "actions { ops "
-                         + set("{ call_value { functionName: \"Nobody Knows\" args " + readTrust
-                               + " } }")
-                         + " }" })
-        << QString() << false << QStringList();
+    QTest::newRow("unknown nested function") << QStringList(
+        { "actions { ops "
+          + set("{ call_value { functionName: \"Nobody Knows\" args " + readTrust + " } }")
+          + " }" }) << QString() << false << QStringList();
     QTest::newRow("not a story variable")
         << QStringList({ "actions { ops " + set(read("ghost")) + " }" }) << QString() << false
         << QStringList();
-    QTest::newRow("read twice, listed once")
-        << QStringList({ "actions { ops " + set(readTrust) + " }",
-                         "elseActions { ops " + set(readTrust) + " }" })
-        << QString() << false << QStringList({ "trust" });
+    QTest::newRow("read twice, listed once") << QStringList(
+        { "actions { ops " + set(readTrust) + " }", "elseActions { ops " + set(readTrust) + " }" })
+                                             << QString() << false << QStringList({ "trust" });
     const QStringList conversations { "branch_read", "met_guard", "second_read" };
     QTest::newRow("an actor's conversations, each once")
         << QStringList() << QStringLiteral("greeting") << false << conversations;
@@ -601,8 +598,16 @@ void TestScratchpad::sortOrder()
     for (const char *name : { "abcd", "abc", "B", "aB", "_x", "\xc3\xa9t\xc3\xa9", "Ab", "a" })
         scene()->addVariable(new ruravor::TsVariant(sceneVariable(name, 1)));
     Scratchpad first;
-    const QStringList expected { QString::fromUtf8("\xc3\xa9t\xc3\xa9"), "_x", "a", "aB", "Ab",
-                                 "abc", "abcd", "alarm", "B", "door_open" };
+    const QStringList expected { QString::fromUtf8("\xc3\xa9t\xc3\xa9"),
+                                 "_x",
+                                 "a",
+                                 "aB",
+                                 "Ab",
+                                 "abc",
+                                 "abcd",
+                                 "alarm",
+                                 "B",
+                                 "door_open" };
     QCOMPARE(sceneNames(*Scratchpad::activeScratchpad), expected);
     Scratchpad second;
     QCOMPARE(sceneNames(*Scratchpad::activeScratchpad), expected);
@@ -616,8 +621,9 @@ void TestScratchpad::namelessSceneVariable()
     QStringList seen;
     ModalDriver driver(answerBox(&seen));
     Scratchpad dialog;
-    QCOMPARE(seen, QStringList({ "Scene Variable Error | The scene variable you are trying to use "
-                                 "does not have a unique name!" }));
+    QCOMPARE(seen,
+             QStringList({ "Scene Variable Error | The scene variable you are trying to use "
+                           "does not have a unique name!" }));
     QCOMPARE(sceneNames(*Scratchpad::activeScratchpad), QStringList({ "alarm", "door_open" }));
 }
 
@@ -664,8 +670,9 @@ void TestScratchpad::moneyAndCharacter()
     Scratchpad dialog;
     dialog.show();
     auto *list = child<QComboBox>(dialog, "characterOverrideComboBox");
-    QCOMPARE(entries(list),
-             QStringList({ "Load Main Character", "Hire Main Character", "dock_guard", "hired_gun" }));
+    QCOMPARE(
+        entries(list),
+        QStringList({ "Load Main Character", "Hire Main Character", "dock_guard", "hired_gun" }));
     QCOMPARE(list->currentText(), QStringLiteral("Load Main Character"));
     auto *box = child<QSpinBox>(dialog, "nuyenBox");
     QCOMPARE(box->prefix(), QString::fromUtf16(u"\u00A5"));
@@ -735,7 +742,8 @@ void TestScratchpad::resetRestoresTheScene()
     QTest::mouseClick(child<QToolButton>(dialog, "resetButton"), Qt::LeftButton);
     const ruravor::ScratchpadDef &scratchpad = *Scratchpad::activeScratchpad;
     QCOMPARE(scratchpad.scene_variables(0).int_value(), 2);
-    QCOMPARE(storyNames(scratchpad), QStringList({ "branch_read", "met_guard", "second_read", "trust" }));
+    QCOMPARE(storyNames(scratchpad),
+             QStringList({ "branch_read", "met_guard", "second_read", "trust" }));
     QCOMPARE(scratchpad.story_variables(3).defaultvalue().int_value(), 3);
     QCOMPARE(scratchpad.nuyen(), 0);
     QCOMPARE(child<QSpinBox>(dialog, "nuyenBox")->value(), 0);
@@ -778,8 +786,9 @@ void TestScratchpad::saveAndLoadBack()
     QStringList seen;
     saveAs(dialog, QStringLiteral("boss"), &proposal, answerBox(&seen, QStringLiteral("Cancel")));
     QCOMPARE(proposal, QStringLiteral("boss"));
-    QCOMPARE(seen, QStringList({ "Overwrite Existing File | A file with this name already "
-                                 "exists. Are you sure you want to overwrite?" }));
+    QCOMPARE(seen,
+             QStringList({ "Overwrite Existing File | A file with this name already "
+                           "exists. Are you sure you want to overwrite?" }));
     QCOMPARE(readFile(boss), savedBytes);
     saveAs(dialog, QStringLiteral("boss"), nullptr, answerBox(&seen, QStringLiteral("Save")));
     QCOMPARE(seen.size(), 2);
@@ -797,10 +806,10 @@ void TestScratchpad::saveAndLoadBack()
     QVERIFY(same(*Scratchpad::activeScratchpad, *written));
     // The money box keeps what it shows; the scratchpad holds the file's money.
     QCOMPARE(child<QSpinBox>(again, "nuyenBox")->value(), 600);
-    QCOMPARE(PageSheet::value(*child<PropertyBrowser>(again, "propertyBrowser"),
-                              QStringLiteral("alarm"))
-                 .toInt(),
-             2);
+    QCOMPARE(
+        PageSheet::value(*child<PropertyBrowser>(again, "propertyBrowser"), QStringLiteral("alarm"))
+            .toInt(),
+        2);
     // Choosing the active scratchpad changes nothing.
     Scratchpad::activeScratchpad->set_nuyen(42);
     choose(againList, QStringLiteral("Active Scratchpad"));
@@ -814,7 +823,8 @@ void TestScratchpad::savedNames_data()
     QTest::addColumn<QString>("box");
 
     const QString invalid = QStringLiteral("Invalid File Name | ");
-    QTest::newRow("trimmed") << "  night run  " << "night run.scratch.txt" << QString();
+    QTest::newRow("trimmed") << "  night run  "
+                             << "night run.scratch.txt" << QString();
     QTest::newRow("empty") << "   " << QString() << QString();
     QTest::newRow("parent folder") << "../x" << QString() << invalid;
     QTest::newRow("sub-folder") << "sub/x" << QString() << invalid;
@@ -871,8 +881,9 @@ void TestScratchpad::protectedPackRefuses()
         ModalDriver refusal(answerBox(&seen));
         QTest::mouseClick(child<QToolButton>(dialog, "saveButton"), Qt::LeftButton);
     }
-    QCOMPARE(seen, QStringList({ "Read-Only Content Pack | Saving data is disabled for Read-Only "
-                                 "Content Packs." }));
+    QCOMPARE(seen,
+             QStringList({ "Read-Only Content Pack | Saving data is disabled for Read-Only "
+                           "Content Packs." }));
     QCOMPARE(fileTree(scratchFolder()), QStringList({ "kept.scratch.txt" }));
 }
 
@@ -883,8 +894,9 @@ void TestScratchpad::directoryAtTarget()
     dialog.show();
     QStringList seen;
     saveAs(dialog, QStringLiteral("boss"), nullptr, answerBox(&seen));
-    QCOMPARE(seen, QStringList({ "Scratchpad Save Error | The scratchpad could not be saved to \""
-                                 + scratchFolder() + "/boss.scratch.txt\"." }));
+    QCOMPARE(seen,
+             QStringList({ "Scratchpad Save Error | The scratchpad could not be saved to \""
+                           + scratchFolder() + "/boss.scratch.txt\"." }));
     QVERIFY(QFileInfo(scratchFolder() + "/boss.scratch.txt").isDir());
     // The proposal stays until a file is written.
     QString proposal;
