@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QImage>
 #include <QSet>
 #include <QStandardItem>
 #include <QTemporaryDir>
@@ -109,7 +110,13 @@ void writePack(const QString &root)
 
     ruravor::PropDef player;
     player.set_ui_name("Player");
-    player.add_views()->mutable_texture()->set_filename("player.png");
+    ruravor::PropView *view = player.add_views();
+    view->set_orientation(ruravor::ORIENTATION_S);
+    view->mutable_texture()->set_filename("player.png");
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(Qt::darkGray);
+    QDir().mkpath(root + "/art");
+    image.save(root + "/art/player.png");
     writeText(data + "/props/chars_icon_playerIcon.pb.txt", player);
     writeText(data + "/props/system_spawner_playerSpawner.pb.txt", player);
     ruravor::MapDef map;
@@ -124,7 +131,7 @@ void writePack(const QString &root)
         variable->set_typename_("int");
         variable->mutable_defaultvalue()->set_int_value(i);
     }
-    writeText(data + "/stories/bench.story.txt", story);
+    writeText(data + "/stories/story.story.txt", story);
 
     for (int c = 0; c < Conversations; ++c) {
         ruravor::Conversation conversation;
@@ -190,8 +197,9 @@ void writePack(const QString &root)
         actor->set_orientation(ruravor::ORIENTATION_S);
         actor->mutable_idref()->set_id("actor" + std::to_string(a));
         actor->mutable_character_instance()->set_char_name("Runner " + std::to_string(a));
-        actor->mutable_interactionroot()->mutable_conversationpoint()->set_conversationid(
-            conversationName(a));
+        ruravor::InteractionBehaviorRoot *talk = actor->mutable_interactionroot();
+        talk->set_isenabled(true);
+        talk->mutable_conversationpoint()->set_conversationid(conversationName(a));
     }
     writeText(data + "/scenes/bench.qvt.txt", scene);
 
