@@ -1,4 +1,4 @@
-#include "../app/modaldriver.h"
+#include "modaldriver.h"
 #include "../properties/pagesheet.h"
 #include "contentfile.h"
 #include "contentpackregistry.h"
