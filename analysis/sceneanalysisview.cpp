@@ -64,6 +64,8 @@ SceneAnalysisView::SceneAnalysisView(QWidget *parent)
 
     // The tree sorts as soon as it has a model: by total, so the categories keep their order.
     ui->detailTree->header()->setSortIndicator(3, Qt::DescendingOrder);
+    // Columns fit the rows in view and a few hundred more, not every row of a large scene.
+    ui->detailTree->header()->setResizeContentsPrecision(200);
     ui->detailTree->setModel(detailModel);
     connect(ui->detailTree, &QTreeView::doubleClicked, this, &SceneAnalysisView::handleTreeClick);
     ui->cpuBar->setStyleSheet(greenBarStyle);
@@ -172,7 +174,25 @@ void SceneAnalysisView::setBarValue(QProgressBar *bar, float cpuPoints, float me
 
 void SceneAnalysisView::fitDetailTree(QTreeView *tree)
 {
-    tree->sortByColumn(3, Qt::DescendingOrder);
+    // The fills put every level's rows in this order already; sorting a large tree again
+    // costs more than the rest of the summary, so only an order that differs is sorted.
+    auto topLevelInOrder = [this] {
+        float previous = INFINITY;
+        for (int row = 0; row < detailModel->rowCount(); ++row) {
+            const QStandardItem *total = detailModel->item(row, 3);
+            float value = total ? total->data(CostValueRole).toFloat() : 0.0f;
+            if (std::isnan(value))
+                value = -INFINITY;
+            if (value > previous)
+                return false;
+            previous = value;
+        }
+        return true;
+    };
+    const QHeaderView *header = tree->header();
+    if (header->sortIndicatorSection() != 3 || header->sortIndicatorOrder() != Qt::DescendingOrder
+        || !topLevelInOrder())
+        tree->sortByColumn(3, Qt::DescendingOrder);
     tree->expandAll();
     for (int column = 0; column < 6; ++column)
         tree->resizeColumnToContents(column);

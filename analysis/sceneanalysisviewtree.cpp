@@ -1,5 +1,6 @@
 #include "sceneanalysisview.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QStandardItem>
@@ -7,30 +8,101 @@
 
 namespace {
 
-// A detail-tree cell. Cells that hold points sort by them; the others by their text, so a
-// sort chosen from the header orders names and descriptions as the user reads them.
+// A detail-tree cell that keeps its text, value and category in members rather than in a
+// list of role values: a large scene's tree has hundreds of thousands of cells, made and freed
+// again at every analysis. A points cell shows its value formatted; every cell shows its
+// category's colour. Cells that hold points sort by them, the others by their text, so a sort
+// chosen from the header orders names and descriptions as the user reads them.
 class CostItem : public QStandardItem
 {
 public:
-    using QStandardItem::QStandardItem;
+    // A cell showing a text, with its value under CostValueRole (none for a description).
+    CostItem(const QString &text, const QVariant &value, int category)
+        : m_text(text)
+        , m_value(value)
+        , m_category(category)
+    {
+    }
+    // A cell showing points.
+    CostItem(float points, int category)
+        : m_value(points)
+        , m_category(category)
+        , m_showsPoints(true)
+    {
+    }
 
     QStandardItem *clone() const override { return new CostItem(*this); }
 
+    QVariant data(int role) const override
+    {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return m_showsPoints ? SceneAnalysisView::formatCostValue(m_value.toFloat()) : m_text;
+        case Qt::BackgroundRole: {
+            const QColor color = costCategoryColor(m_category);
+            return color.isValid() ? QVariant(color) : QVariant();
+        }
+        case CostValueRole:
+            return m_value;
+        default:
+            return QStandardItem::data(role);
+        }
+    }
+
+    void setData(const QVariant &value, int role) override
+    {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            m_text = value.toString();
+            m_showsPoints = false;
+            break;
+        case CostValueRole:
+            m_value = value;
+            break;
+        default:
+            QStandardItem::setData(value, role);
+            return;
+        }
+        emitDataChanged();
+    }
+
     bool operator<(const QStandardItem &other) const override
     {
-        const QVariant mine = data(CostValueRole);
-        const QVariant theirs = other.data(CostValueRole);
-        if (mine.typeId() == QMetaType::Float && theirs.typeId() == QMetaType::Float)
-            return sortKey(mine.toFloat()) < sortKey(theirs.toFloat());
+        const auto *cost = dynamic_cast<const CostItem *>(&other);
+        if (cost && m_value.typeId() == QMetaType::Float
+            && cost->m_value.typeId() == QMetaType::Float)
+            return sortKey(m_value.toFloat()) < sortKey(cost->m_value.toFloat());
         return text() < other.text();
     }
+
+    // NaN shows as "----" and sorts with the empty values.
+    static float sortKey(float value) { return std::isnan(value) ? -INFINITY : value; }
 
 private:
     CostItem(const CostItem &other) = default;
 
-    // NaN shows as "----" and sorts with the empty values.
-    static float sortKey(float value) { return std::isnan(value) ? -INFINITY : value; }
+    QString m_text;
+    QVariant m_value;
+    int m_category = -1;
+    bool m_showsPoints = false;
 };
+
+float totalKey(const CostRow &row)
+{
+    return CostItem::sortKey(row.at(3)->data(CostValueRole).toFloat());
+}
+
+// Rows in the order the summary's sort gives them: by total, highest first, ties as they
+// came. Rows that the model's sort then leaves in place keep the model's record of where each
+// item is; rows it has to move lose it, and removing thousands of them later turns slow.
+template<typename Rows, typename RowOf> void sortByTotal(Rows &rows, RowOf rowOf)
+{
+    std::stable_sort(rows.begin(), rows.end(), [&](const auto &a, const auto &b) {
+        return totalKey(rowOf(b)) < totalKey(rowOf(a));
+    });
+}
 
 } // namespace
 
@@ -80,23 +152,12 @@ CostRow SceneAnalysisView::makeCostRow(const QString &name, float cpuPoints, flo
                                        int category, const QString &description,
                                        const QString &target)
 {
-    auto *nameCell = new CostItem(name);
-    nameCell->setData(target, CostValueRole);
-    auto *cpuCell = new CostItem(formatCostValue(cpuPoints));
-    cpuCell->setData(cpuPoints, CostValueRole);
-    auto *memoryCell = new CostItem(formatCostValue(memoryPoints));
-    memoryCell->setData(memoryPoints, CostValueRole);
-    const float total = cpuPoints + memoryPoints;
-    auto *totalCell = new CostItem(formatCostValue(total));
-    totalCell->setData(total, CostValueRole);
-    auto *typeCell = new CostItem(costCategoryTypeText(category));
-    typeCell->setData(category, CostValueRole);
-    auto *descriptionCell = new CostItem(description);
-
-    const CostRow row { nameCell, cpuCell, memoryCell, totalCell, typeCell, descriptionCell };
-    const QColor color = costCategoryColor(category);
-    for (QStandardItem *cell : row)
-        cell->setData(color, Qt::BackgroundRole);
+    const CostRow row { new CostItem(name, target, category),
+                        new CostItem(cpuPoints, category),
+                        new CostItem(memoryPoints, category),
+                        new CostItem(cpuPoints + memoryPoints, category),
+                        new CostItem(costCategoryTypeText(category), category, category),
+                        new CostItem(description, QVariant(), category) };
     return row;
 }
 
@@ -184,19 +245,24 @@ void SceneAnalysisView::fillCategoryTree(QStandardItem *categoryItem, CostEntryM
 
     // Children are put under their group row before it joins the model, so the view hears of
     // each group once.
+    QList<QPair<CostRow, QList<CostRow>>> groups;
     for (int i = 0; i < groupRows.size(); ++i) {
-        for (const CostRow &child : std::as_const(childRows.at(i)))
-            groupRows.at(i).first()->appendRow(child);
-        categoryItem->appendRow(groupRows.at(i));
+        QList<CostRow> &children = childRows[i];
+        sortByTotal(children, [](const CostRow &row) -> const CostRow & { return row; });
+        groups.append({ groupRows.at(i), children });
+    }
+    sortByTotal(groups, [](const auto &group) -> const CostRow & { return group.first; });
+    for (const auto &group : std::as_const(groups)) {
+        for (const CostRow &child : group.second)
+            group.first.first()->appendRow(child);
+        categoryItem->appendRow(group.first);
     }
 
     const int row = categoryItem->row();
     const float shownTotal = shownCpu + shownMemory;
     const QPair<int, float> cells[3] = { { 1, shownCpu }, { 2, shownMemory }, { 3, shownTotal } };
     for (const auto &cell : cells) {
-        if (QStandardItem *item = detailModel->item(row, cell.first)) {
-            item->setText(formatCostValue(cell.second));
+        if (QStandardItem *item = detailModel->item(row, cell.first))
             item->setData(cell.second, CostValueRole);
-        }
     }
 }

@@ -246,8 +246,9 @@ void TestSceneAnalysisView::headerSortByName()
     SceneAnalysisView view;
     view.show();
     CostEntryMap *entries = view.mapDataEntries;
-    for (const char *name : { "beta", "Gamma", "alpha" })
-        view.addCostEntry(name, name, 0.01f, 0.0f, MapData, "", "9", entries);
+    view.addCostEntry("beta", "beta", 0.03f, 0.0f, MapData, "", "9", entries);
+    view.addCostEntry("Gamma", "Gamma", 0.01f, 0.0f, MapData, "", "9", entries);
+    view.addCostEntry("alpha", "alpha", 0.02f, 0.0f, MapData, "", "9", entries);
     view.fillCategoryTree(view.mapDataItem, entries);
     view.updateSummary();
     // A click on the Name header orders the names as text, whatever the targets hold.
@@ -259,6 +260,10 @@ void TestSceneAnalysisView::headerSortByName()
     if (header->sortIndicatorOrder() == Qt::DescendingOrder)
         std::reverse(names.begin(), names.end());
     QCOMPARE(names, QStringList({ "Gamma", "alpha", "beta" }));
+    // The next summary orders by total again.
+    view.updateSummary();
+    QCOMPARE(childNames(view.mapDataItem), QStringList({ "beta", "alpha", "Gamma" }));
+    QCOMPARE(header->sortIndicatorSection(), 3);
 }
 
 void TestSceneAnalysisView::tinyCostShowsBelowOneThousandth()
