@@ -16,6 +16,7 @@
 #include "propeditor.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
+#include "sceneanalysisview.h"
 #include "scenedocument.h"
 #include "scratchpad.h"
 #include "storydataview.h"
@@ -165,6 +166,8 @@ void MainWindow::closeMapWindow()
 {
     if (!m_mapView)
         return;
+    // While the view still answers: the analysis forgets the map's props first.
+    ui->sceneAnalysisView->resetMapData();
     emit mapViewClosed();
     // The dock may show a prop, region or route that goes with the view.
     clearPropertyBrowser();

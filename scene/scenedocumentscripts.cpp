@@ -309,7 +309,7 @@ void SceneDocument::recountReferences(bool refreshAnalysis)
     for (const QString &id : conversationOwners())
         counter.countConversation(id);
     if (refreshAnalysis)
-        SceneWindow::refreshSceneAnalysis();
+        SceneWindow::analyzeSceneTriggers();
 }
 
 void SceneDocument::parseTsFunctionForRefCounts(QStandardItem *sourceRow, const QString &sourceId,
