@@ -3,6 +3,7 @@
 #include "activefileinfowidget.h"
 #include "assetlibraryview.h"
 #include "browserhooks.h"
+#include "chareditor.h"
 #include "commandcontext.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
@@ -730,4 +731,7 @@ void MainWindow::connectBrowserHooks()
     });
     fill(hooks.setModified, [this] { setModified(); });
     fill(hooks.editProjectProperties, [this] { on_actionEdit_Project_Properties_triggered(); });
+    fill(hooks.editCharacterInstance, [](ContentPackItem *item, const QString &packId) {
+        return CharEditor::editCharacterInstance(item, packId);
+    });
 }

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "../app/modaldriver.h"
+#include "testfiles.h"
+
+#include <functional>
+#include <memory>
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QWidget>
+
+class CharEditor;
+class MainWindow;
+class PropInstance;
+class QAbstractButton;
+class QUndoStack;
+
+namespace google::protobuf {
+class Message;
+}
+
+namespace ruravor {
+class Character;
+class CharacterInstance;
+} // namespace ruravor
+
+// The example packs copied into a temporary folder, with the character data the character
+// editor tests need, and the main window opened on them:
+// - base pack: sheets "ganger" (body 3, hp 0, essence 6, morale 60, ranged combat 2, fire Less,
+//   attitude Cautious, archetype "Guard - Protect") and "elite"
+//   (hp 12, nothing else); the perception table "Low 25, Normal 50, High 75, Alert 75"; the
+//   archetypes "guard" and "Guard - Protect"; the hiring set "gangs";
+// - story pack: the scene's Dock Guard on "ganger" with a body difference of 1, the unknown
+//   randomizer "ghosts", the equipment sheets "guard_kit" and the missing "lost_kit".
+class CharFixture
+{
+public:
+    CharFixture();
+    ~CharFixture();
+
+    QString base() const { return m_work.path() + "/examples/base"; }
+    QString story() const { return m_work.path() + "/examples/story"; }
+
+    // Opens the window on the story pack and its scene.
+    void openWindow();
+    MainWindow *window() const { return m_window.get(); }
+    QUndoStack *undoStack() const;
+    // The scene's Dock Guard and its character instance.
+    PropInstance *actor() const;
+    ruravor::CharacterInstance *actorInstance() const;
+    // Selects the actor on the map, so that the property dock shows it.
+    void selectActor();
+    // Clicks the dock's character-editor button; the action runs on the dialog that opens.
+    void editActor(std::function<void(CharEditor *)> action);
+
+    // Writes a message as text into a pack-relative path of a pack.
+    static void write(const QString &packRoot, const QString &relative,
+                      const google::protobuf::Message &message);
+
+private:
+    QTemporaryDir m_work;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+// Widgets of a dialog by object name.
+template<class T> T *child(QWidget *parent, const QString &name)
+{
+    return parent->findChild<T *>(name);
+}
+
+// A click as a user makes it.
+void click(QAbstractButton *button);
+
+// The debug and warning lines of a run, for as long as it lives.
+class MessageLog
+{
+public:
+    MessageLog();
+    ~MessageLog();
+    int count(const QString &line) const { return int(m_lines.count(line)); }
+    QStringList lines() const { return m_lines; }
+
+private:
+    QStringList m_lines;
+};
+
+// Answers the pop-up menu the next step opens by triggering the entry of that path
+// ("Category/item").
+void chooseFromNextMenu(const QStringList &path);
