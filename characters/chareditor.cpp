@@ -1,5 +1,6 @@
 #include "chareditor.h"
 
+#include "addproperty.h"
 #include "charactersheetlookup.h"
 #include "contentfile.h"
 #include "contentpack.h"
@@ -7,22 +8,29 @@
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
+#include "imagecache.h"
+#include "imagedropdowndialog.h"
 #include "mainwindow.h"
 #include "projectfileindex.h"
 #include "propertybrowser/qtpropertybrowser.h"
+#include "scenedocument.h"
 #include "stringconversion.h"
+#include "stringinputdialog.h"
 #include "ui_chareditor.h"
 #include "windowhelpers.h"
 
 #include <cmath>
 
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -443,8 +451,6 @@ void CharEditor::buildStatisticRows()
     ui->PortraitView->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
 }
 
-void CharEditor::buildCharacterPrefabMenu() { }
-
 void CharEditor::buildEquipmentItemMenu()
 {
     equipmentItemMenu->clear();
@@ -462,10 +468,6 @@ void CharEditor::buildEquipmentItemMenu()
         }
     }
 }
-
-void CharEditor::selectInitialCyberware() { }
-
-void CharEditor::rebuildPropertyBrowser() { }
 
 void CharEditor::rebuildEquipmentSheetTree()
 {
@@ -1344,8 +1346,6 @@ void CharEditor::on_equipSheetComboBox_currentIndexChanged(int index)
     ui->equipSheetAdd->setEnabled(addable);
 }
 
-void CharEditor::on_equipSheetAdd_clicked() { }
-
 void CharEditor::on_equipSheetRemove_clicked()
 {
     QTreeWidgetItem *item = ui->equipSheetTree->currentItem();
@@ -1398,8 +1398,6 @@ void CharEditor::on_equipRemove_clicked()
     rebuildEquipmentList();
 }
 
-void CharEditor::on_equipSheetSave_clicked() { }
-
 // --- Character sheets ---
 
 void CharEditor::on_charSheetComboBox_currentIndexChanged(int)
@@ -1436,9 +1434,262 @@ void CharEditor::on_charSheetRevert_clicked()
     setSheetModified(false);
 }
 
-void CharEditor::on_charSheetSave_clicked() { }
+void CharEditor::on_charSheetSave_clicked()
+{
+    saveCharacterSheet(characterSheet);
+}
 
-// --- Prefab, portrait, cyberware and custom properties ---
+bool CharEditor::activePackWritable(const QString &readOnlyText)
+{
+    MainWindow *window = mainWindow();
+    if (!window || !window->getActiveProjectDef()) {
+        QMessageBox::warning(this, tr("No Content Pack"),
+                             tr("Open a Content Pack to save sheets into."));
+        return false;
+    }
+    if (window->getActiveProjectDef()->read_only() || window->getActiveProjectArchive()) {
+        QMessageBox::warning(this, tr("Read-Only Content Pack"), readOnlyText);
+        return false;
+    }
+    return true;
+}
+
+QString CharEditor::sheetPath(const QString &folder, const QString &name, const QString &suffix)
+{
+    // The typed name becomes part of a path: it may name an existing sub-folder of the sheets'
+    // folder, and nothing outside it.
+    const QStringList segments = name.split(QLatin1Char('/'), Qt::KeepEmptyParts);
+    bool usable = !name.contains(QLatin1Char('\\'));
+    for (const QChar c : name)
+        usable = usable && !c.isNull() && c.category() != QChar::Other_Control;
+    for (const QString &segment : segments)
+        usable = usable && !segment.isEmpty() && segment != QLatin1String(".")
+            && segment != QLatin1String("..");
+    if (!usable) {
+        QMessageBox::warning(this, tr("Invalid Name"),
+                             tr("\"%1\" cannot name a file in %2.").arg(name, folder));
+        return QString();
+    }
+    const QString root = QDir(folder).canonicalPath();
+    const QString subFolder = QDir(folder).filePath(segments.mid(0, segments.size() - 1).join('/'));
+    const QString canonical = QDir(subFolder).canonicalPath();
+    if (root.isEmpty() || canonical.isEmpty()
+        || !(canonical == root || canonical.startsWith(root + QLatin1Char('/')))) {
+        QMessageBox::warning(
+            this, tr("Invalid Name"),
+            tr("The folder %1 does not exist below %2.").arg(QDir::cleanPath(subFolder), folder));
+        return QString();
+    }
+    return canonical + QLatin1Char('/') + segments.constLast() + suffix;
+}
+
+namespace {
+
+// A file of the folder with that name in any letter case: two names that differ only so would
+// give one index key.
+QString existingFile(const QString &path)
+{
+    const QFileInfo target(path);
+    const QStringList entries = target.dir().entryList(QDir::Files | QDir::Hidden);
+    for (const QString &entry : entries)
+        if (entry.compare(target.fileName(), Qt::CaseInsensitive) == 0)
+            return target.dir().filePath(entry);
+    return QString();
+}
+
+// The sheet's id: the last part of the typed name without type and form suffixes.
+QString sheetId(const QString &name, const char *typeSuffix)
+{
+    return name.section(QLatin1Char('/'), -1)
+        .remove(QLatin1String(typeSuffix))
+        .remove(QLatin1String(".txt"))
+        .remove(QLatin1String(".bytes"));
+}
+
+bool confirmOverwrite()
+{
+    return QMessageBox::warning(
+               MainWindow::instance(), QObject::tr("Overwrite Existing File"),
+               QObject::tr(
+                   "A file with this name already exists. Are you sure you want to overwrite?"),
+               QMessageBox::Save | QMessageBox::Cancel)
+        == QMessageBox::Save;
+}
+
+} // namespace
+
+void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
+{
+    MainWindow *window = mainWindow();
+    if (!sheet || !characterInstance
+        || !activePackWritable(tr("Saving data is disabled for Read-Only Content Packs.")))
+        return;
+    if (!IsContentPackWritable(sheetContentPackId, true)
+        && QMessageBox::warning(
+               window, QObject::tr("External Content Pack"),
+               QObject::tr("WARNING: The Character Sheet you are trying to save belongs to an "
+                           "external Content Pack.\nSaving will create a local copy in your "
+                           "active Content Pack.\nAre you sure you want to save?"),
+               QMessageBox::Save | QMessageBox::Cancel)
+            == QMessageBox::Cancel)
+        return;
+    const QString folder = window->getActiveProjectPath() + QLatin1String("/data/chars/");
+    const bool binary = ContentPackRegistry()->value(window->getActiveProjectId()).binary;
+    const QString suffix = QLatin1String(".ch_sht") + DataFileExtension(binary);
+    const QMap<int, QString> answer = StringInputDialog::getString(
+        true, true, tr("Save Character Sheet As:"), FromStdString(characterInstance->char_name()),
+        tr("Final File Location:"), folder, suffix);
+    const QString name = answer.value(1);
+    if (!answer.contains(1) || name.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QString path = sheetPath(folder, name, suffix);
+    if (path.isEmpty())
+        return;
+    const QString existing = existingFile(path);
+    if (!existing.isEmpty()) {
+        if (!confirmOverwrite())
+            return;
+        path = existing;
+    }
+
+    // The shown values, folded into a copy: the dialog's sheet stays until the file is written.
+    const QString id = sheetId(name, ".ch_sht");
+    ruravor::Character folded(*sheet);
+    folded.set_unique_id(ToStdString(id));
+    const ruravor::CharacterMod &modifier = characterInstance->character_mod();
+    for (auto it = attributeRows.cbegin(); it != attributeRows.cend(); ++it) {
+        int value = (sheet->stats().*it->getter)() + (modifier.stats().*it->getter)();
+        if (it.key() == QLatin1String("HP") && sheet->stats().hp() < 1) {
+            // A derived HP stays derived; an HP override is kept as the HP shown.
+            if (modifier.stats().hp() == 0)
+                continue;
+            value = it->spinBox->value();
+        }
+        (folded.mutable_stats()->*it->setter)(value);
+    }
+    folded.mutable_stats()->set_perception(
+        perceptionLevels.value(ui->perceptionComboBox->currentText(), 0));
+    folded.mutable_stats()->set_is_fearless(ui->fearlessCheckBox->isChecked() ? 1 : 0);
+    folded.mutable_stats()->set_is_strict(ui->strictCheckBox->isChecked() ? 1 : 0);
+    folded.set_archetypename(ToStdString(ui->archetypeComboBox->currentText()));
+    const int attitude = enumNumber(ruravor::Attitude_descriptor(), QStringLiteral("Attitude"),
+                                    ui->attitudeComboBox->currentText());
+    if (attitude >= 0)
+        folded.set_attitude(ruravor::Attitude(attitude));
+    const int style = enumNumber(ruravor::AttackStyle_descriptor(), QStringLiteral("AttackStyle_"),
+                                 ui->attackStyleComboBox->currentText());
+    if (style >= 0)
+        folded.set_attackrandom(ruravor::AttackStyle(style));
+    for (const SkillRow &row : std::as_const(skillRows))
+        (folded.mutable_skills()->*row.setter)((sheet->skills().*row.getter)()
+                                               + (modifier.skills().*row.getter)());
+    for (const SpecializationRow &row : std::as_const(specializationRows))
+        (folded.mutable_specializations()->*row.setter)(
+            (sheet->specializations().*row.getter)() + (modifier.specializations().*row.getter)());
+    for (const VulnerabilityRow &row : std::as_const(vulnerabilityRows)) {
+        ruravor::VulnerabilityLevel level = ruravor::VulnerabilityLevel_Default;
+        if (modifier.has_vulnerabilities() && (modifier.vulnerabilities().*row.hasField)())
+            level = (modifier.vulnerabilities().*row.getter)();
+        else if (sheet->has_vulnerabilities() && (sheet->vulnerabilities().*row.hasField)())
+            level = (sheet->vulnerabilities().*row.getter)();
+        (folded.mutable_vulnerabilities()->*row.setter)(level);
+    }
+    folded.set_prefab_name(ToStdString(shownPrefabReference));
+    folded.mutable_portrait()->set_filename(ToStdString(ui->PortraitLineEdit->text()));
+
+    if (!SaveProtobufFile(folded, path, !binary)) {
+        QMessageBox::warning(this, tr("Save Character Sheet"),
+                             tr("The character sheet could not be written to %1.").arg(path));
+        return;
+    }
+    // Listed and chosen by the file's base name, so that the index finds it.
+    const QString listed = name.section(QLatin1Char('/'), -1);
+    if (!characterSheetNames.contains(listed)) {
+        characterSheetNames.append(listed);
+        characterSheetNames.sort(Qt::CaseSensitive);
+        // Refilling the box switches no sheet: the selection is put back while it is quiet.
+        const QString selected = ui->charSheetComboBox->currentText();
+        const QSignalBlocker blocker(ui->charSheetComboBox);
+        ui->charSheetComboBox->clear();
+        ui->charSheetComboBox->addItems(characterSheetNames);
+        selectText(ui->charSheetComboBox, selected);
+    }
+    window->refreshStoryDataView();
+    // The refresh replaces the model's items, the one this dialog was opened on included.
+    sourceInstance = nullptr;
+
+    const int index =
+        ui->charSheetComboBox->findText(listed, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index == ui->charSheetComboBox->currentIndex()) {
+        // The sheet shown was saved under its own name: it becomes what was written.
+        *characterSheet = folded;
+    } else {
+        ui->charSheetComboBox->setCurrentIndex(index);
+    }
+    resetSheetWidgets();
+    refreshFromSheet();
+}
+
+void CharEditor::on_equipSheetAdd_clicked()
+{
+    ruravor::EquipmentSheet *sheet =
+        loadEquipmentSheetByName(ui->equipSheetComboBox->currentText());
+    if (!sheet)
+        return;
+    equipmentSheets.append(sheet);
+    rebuildEquipmentSheetTree();
+    ui->equipSheetLabel->setText(tr("Equipment Sheet"));
+    ui->equipSheetLabel->setStyleSheet(QString());
+    ui->equipSheetAdd->setEnabled(false);
+}
+
+void CharEditor::on_equipSheetSave_clicked()
+{
+    ruravor::EquipmentSheet sheet;
+    for (const ruravor::Equipment *entry : std::as_const(equipmentItems))
+        *sheet.add_equipment() = *entry;
+    saveEquipmentSheet(sheet);
+}
+
+void CharEditor::saveEquipmentSheet(ruravor::EquipmentSheet &sheet)
+{
+    if (!activePackWritable(tr("Saving data is disabled for Read-Only Content Pack.")))
+        return;
+    MainWindow *window = mainWindow();
+    const bool binary = ContentPackRegistry()->value(window->getActiveProjectId()).binary;
+    const QString suffix = QLatin1String(".eq_sht") + DataFileExtension(binary);
+    const QString folder = window->getActiveProjectPath() + QLatin1String("/data/chars/");
+    const QMap<int, QString> answer =
+        StringInputDialog::getString(true, true, tr("Save Equipment Sheet As:"), QString(),
+                                     tr("Final File Location:"), folder, suffix);
+    const QString name = answer.value(1);
+    if (!answer.contains(1) || name.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QString path = sheetPath(folder, name, suffix);
+    if (path.isEmpty())
+        return;
+    const QString existing = existingFile(path);
+    if (!existing.isEmpty()) {
+        if (!confirmOverwrite())
+            return;
+        path = existing;
+    }
+    sheet.set_unique_id(ToStdString(sheetId(name, ".eq_sht")));
+    if (!SaveProtobufFile(sheet, path, !binary)) {
+        QMessageBox::warning(this, tr("Save Equipment Sheet"),
+                             tr("The equipment sheet could not be written to %1.").arg(path));
+        return;
+    }
+    const QString listed = name.section(QLatin1Char('/'), -1);
+    if (!equipmentSheetNames.contains(listed)) {
+        equipmentSheetNames.append(listed);
+        ui->equipSheetComboBox->addItem(listed);
+    }
+}
+
+// --- Prefab and portrait ---
 
 QString CharEditor::prefabDisplayName(const QString &reference)
 {
@@ -1453,8 +1704,62 @@ QString CharEditor::portraitCodeFromName(const QString &name)
     return parts.size() >= 2 ? parts.constLast() : QString();
 }
 
+namespace {
+
+QString prefabReference(const ruravor::CharacterPrefabData &entry)
+{
+    const QString group = FromStdString(entry.prefab_group());
+    const QString name = FromStdString(entry.prefab_name());
+    if (entry.bundle_group().empty())
+        return QStringLiteral("%1/%2").arg(group, name);
+    return QStringLiteral("%1:%2/%3").arg(FromStdString(entry.bundle_group()), group, name);
+}
+
+const ruravor::CharacterPrefabLibrary *prefabLibrary()
+{
+    MainWindow *window = mainWindow();
+    SceneDocument *scene = window ? window->getActiveScene() : nullptr;
+    return scene ? scene->prefabLibrary : nullptr;
+}
+
+} // namespace
+
+void CharEditor::buildCharacterPrefabMenu()
+{
+    characterPrefabMenu->clear();
+    if (const ruravor::CharacterPrefabLibrary *library = prefabLibrary()) {
+        QHash<QString, QMenu *> bundleMenus;
+        QHash<QString, QMenu *> groupMenus;
+        for (const ruravor::CharacterPrefabData &entry : library->entries()) {
+            const QString bundle = FromStdString(entry.bundle_group());
+            const QString group = FromStdString(entry.prefab_group());
+            QMenu *bundleMenu = bundleMenus.value(bundle);
+            if (!bundleMenu)
+                bundleMenu = bundleMenus[bundle] = characterPrefabMenu->addMenu(bundle);
+            const QString groupKey = bundle + QLatin1Char(':') + group;
+            QMenu *groupMenu = groupMenus.value(groupKey);
+            if (!groupMenu)
+                groupMenu = groupMenus[groupKey] = bundleMenu->addMenu(group);
+            // The entry's full reference: names repeat across groups.
+            const QString reference = prefabReference(entry);
+            QAction *action = groupMenu->addAction(FromStdString(entry.prefab_name()));
+            action->setData(reference);
+            connect(action, &QAction::triggered, this,
+                    [this, reference] { on_characterPrefabMenuSelected(reference); });
+        }
+    }
+    ui->characterPrefabButton->setText(tr("Select Character Prefab"));
+}
+
 QString CharEditor::prefabReferenceForName(const QString &name) const
 {
+    if (name.contains(QLatin1Char('/')))
+        return name;
+    if (const ruravor::CharacterPrefabLibrary *library = prefabLibrary())
+        for (const ruravor::CharacterPrefabData &entry : library->entries())
+            if (FromStdString(entry.prefab_name()) == name)
+                return prefabReference(entry);
+    qDebug() << QString(QStringLiteral("Could not match character prefab name ") + name);
     return name;
 }
 
@@ -1465,7 +1770,41 @@ QString CharEditor::sheetPrefabReference() const
         : DefaultPrefabReference;
 }
 
-void CharEditor::showPrefab(const QString &, bool) { }
+void CharEditor::showPrefab(const QString &reference, bool instanceOwn)
+{
+    shownPrefabReference = reference;
+    ui->characterPrefabButton->setText(prefabDisplayName(reference));
+    setPrefabModified(instanceOwn);
+}
+
+void CharEditor::on_characterPrefabButton_clicked()
+{
+    QToolButton *button = ui->characterPrefabButton;
+    characterPrefabMenu->exec(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+void CharEditor::on_characterPrefabMenuSelected(const QString &reference)
+{
+    if (!characterInstance || reference.isEmpty())
+        return;
+    const QString full = prefabReferenceForName(reference);
+    if (full == shownPrefabReference)
+        return;
+    showPrefab(full, true);
+    characterInstance->set_prefab_name(ToStdString(full));
+    updateModifiedState();
+    updatePortraitCodeVisibility();
+}
+
+void CharEditor::on_prefabRevert_clicked()
+{
+    if (!characterInstance)
+        return;
+    characterInstance->clear_prefab_name();
+    showPrefab(sheetPrefabReference(), false);
+    updateModifiedState();
+    updatePortraitCodeVisibility();
+}
 
 void CharEditor::setPrefabModified(bool modified)
 {
@@ -1473,9 +1812,38 @@ void CharEditor::setPrefabModified(bool modified)
     setRevertEnabled(modified, ui->prefabRevert);
 }
 
-void CharEditor::updatePortraitCodeVisibility() { }
+void CharEditor::updatePortraitCodeVisibility()
+{
+    const bool core = characterInstance && characterInstance->has_prefab_name()
+        && FromStdString(characterInstance->prefab_name())
+               .contains(QLatin1String("core/"), Qt::CaseInsensitive);
+    ui->PortraitCodeLineEdit->setVisible(core);
+    ui->PortraitCodeRandomButton->setVisible(core);
+    if (core && characterInstance->has_portrait_code_override())
+        ui->PortraitCodeLineEdit->setText(
+            FromStdString(characterInstance->portrait_code_override()));
+}
 
-void CharEditor::showPortrait(const QString &, const QString &) { }
+void CharEditor::showPortrait(const QString &path, const QString &name)
+{
+    delete portraitItem;
+    portraitItem = nullptr;
+    portraitScene->clear();
+    ui->PortraitLineEdit->setText(name);
+    if (characterInstance && characterInstance->has_portrait_code_override())
+        ui->PortraitCodeLineEdit->setText(
+            FromStdString(characterInstance->portrait_code_override()));
+    if (path.isEmpty() && name.isEmpty())
+        return;
+    QImage image;
+    if (!LoadImageFile(QFileInfo(path).fileName(), image, false, false))
+        return;
+    portraitItem = new QGraphicsPixmapItem(QPixmap::fromImage(image));
+    portraitScene->addItem(portraitItem);
+    portraitItem->setTransform(QTransform::fromScale(0.5, 0.5));
+    if (characterInstance)
+        characterInstance->mutable_portrait()->set_filename(ToStdString(name));
+}
 
 void CharEditor::setPortraitModified(bool modified)
 {
@@ -1484,25 +1852,89 @@ void CharEditor::setPortraitModified(bool modified)
     ui->portraitLabel->setText(modified ? tr("<b>Portrait</b>") : tr("Portrait"));
 }
 
-void CharEditor::updatePortraitModified() { }
+void CharEditor::updatePortraitModified()
+{
+    setPortraitModified(characterSheet && characterSheet->has_portrait()
+                        && ui->PortraitLineEdit->text()
+                            != FromStdString(characterSheet->portrait().filename()));
+}
 
-void CharEditor::generatePortraitCode() { }
+void CharEditor::on_PortraitSelectionBtn_clicked()
+{
+    if (!characterInstance)
+        return;
+    const QString current = characterInstance->has_portrait()
+        ? FromStdString(characterInstance->portrait().filename())
+        : QString();
+    const ProjectFile file = ImageDropdownDialog::getImage(
+        tr("Select Portrait"), QStringLiteral("/art/portraits"), QStringLiteral("*.png"), current);
+    if (!file.path.isEmpty()) {
+        const QString name = QFileInfo(file.path).fileName().remove(QLatin1String(".png"));
+        characterInstance->mutable_portrait()->set_filename(ToStdString(name));
+        const QString code = portraitCodeFromName(name);
+        if (!code.isEmpty()) {
+            characterInstance->set_portrait_code_override(ToStdString(code));
+            ui->PortraitCodeLineEdit->setText(code);
+        }
+        showPortrait(file.path, name);
+        updatePortraitModified();
+    }
+    updateModifiedState();
+}
 
-void CharEditor::on_characterPrefabButton_clicked() { }
+void CharEditor::on_PortraitClearButton_clicked()
+{
+    if (!characterInstance)
+        return;
+    characterInstance->mutable_portrait()->set_filename(std::string());
+    showPortrait(QString(), QString());
+    updatePortraitModified();
+    updateModifiedState();
+}
 
-void CharEditor::on_characterPrefabMenuSelected(const QString &) { }
+void CharEditor::on_portraitRevert_clicked()
+{
+    if (!characterInstance || !characterSheet)
+        return;
+    const QString name = FromStdString(characterSheet->portrait().filename());
+    ProjectFile file;
+    if (!ProjectFileIndex::instance()->find(name + QLatin1String(".png"), &file))
+        return;
+    showPortrait(file.path, name);
+    characterInstance->clear_portrait();
+    setPortraitModified(false);
+}
 
-void CharEditor::on_prefabRevert_clicked() { }
+void CharEditor::on_PortraitCodeLineEdit_textChanged(const QString &text)
+{
+    if (characterInstance)
+        characterInstance->set_portrait_code_override(ToStdString(text));
+}
 
-void CharEditor::on_PortraitSelectionBtn_clicked() { }
+void CharEditor::on_PortraitCodeRandomButton_clicked()
+{
+    generatePortraitCode();
+}
 
-void CharEditor::on_PortraitClearButton_clicked() { }
+void CharEditor::generatePortraitCode()
+{
+    if (!characterInstance)
+        return;
+    const QString model = ui->characterPrefabButton->text();
+    const auto draw = [] { return int(portraitCodeRandom.generate() % 0x7fffffffu); };
+    QString code = QStringLiteral("s%1").arg(draw() % 6 + 1);
+    const int hair = draw() % 7;
+    if (hair > 0)
+        code += QStringLiteral("h%1").arg(hair);
+    if (!model.contains(QLatin1String("female"), Qt::CaseInsensitive))
+        code += QStringLiteral("b%1").arg(draw() % 6 + 1);
+    if (model.contains(QLatin1String("troll"), Qt::CaseInsensitive))
+        code += QStringLiteral("t%1").arg(draw() % 6 + 1);
+    characterInstance->set_portrait_code_override(ToStdString(code));
+    ui->PortraitCodeLineEdit->setText(FromStdString(characterInstance->portrait_code_override()));
+}
 
-void CharEditor::on_portraitRevert_clicked() { }
-
-void CharEditor::on_PortraitCodeLineEdit_textChanged(const QString &) { }
-
-void CharEditor::on_PortraitCodeRandomButton_clicked() { }
+// --- Cyberware ---
 
 QList<CharEditor::CyberwareSlot> CharEditor::cyberwareSlots() const
 {
@@ -1529,59 +1961,365 @@ QList<CharEditor::CyberwareSlot> CharEditor::cyberwareSlots() const
     };
 }
 
-void CharEditor::applyCyberware() { }
-
-void CharEditor::cyberwareChanged(const CyberwareSlot &, int) { }
-
-void CharEditor::on_cyberwareBodyComboBox_currentIndexChanged(int) { }
-
-void CharEditor::on_cyberwareEyesComboBox_currentIndexChanged(int) { }
-
-void CharEditor::on_cyberwareJackComboBox_currentIndexChanged(int) { }
-
-void CharEditor::on_cyberwareArmLeftComboBox_currentIndexChanged(int) { }
-
-void CharEditor::on_cyberwareArmRightComboBox_currentIndexChanged(int) { }
-
-void CharEditor::on_cyberwareLegLeftComboBox_currentIndexChanged(int) { }
-
-void CharEditor::on_cyberwareLegRightComboBox_currentIndexChanged(int) { }
-
-void CharEditor::saveCharacterSheet(ruravor::Character *) { }
-
-void CharEditor::saveEquipmentSheet(ruravor::EquipmentSheet &) { }
-
-bool CharEditor::activePackWritable(const QString &)
+void CharEditor::selectInitialCyberware()
 {
-    return false;
+    const QList<QPair<QComboBox *, QString>> initial {
+        { ui->cyberwareBodyComboBox, initialCyberwareBody },
+        { ui->cyberwareJackComboBox, initialCyberwareJack },
+        { ui->cyberwareEyesComboBox, initialCyberwareEyes },
+        { ui->cyberwareArmLeftComboBox, initialCyberwareArmLeft },
+        { ui->cyberwareArmRightComboBox, initialCyberwareArmRight },
+        { ui->cyberwareLegLeftComboBox, initialCyberwareLegLeft },
+        { ui->cyberwareLegRightComboBox, initialCyberwareLegRight },
+    };
+    for (const auto &[box, id] : initial) {
+        if (id.isEmpty())
+            continue;
+        int index = box->findData(id, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (index < 0) {
+            // An item the loaded packs lack keeps its place in the instance.
+            box->addItem(tr("%1 (missing)").arg(id), id);
+            index = box->count() - 1;
+        }
+        box->setCurrentIndex(index);
+    }
 }
 
-QString CharEditor::sheetPath(const QString &, const QString &, const QString &)
+void CharEditor::cyberwareChanged(const CyberwareSlot &slot, int index)
 {
-    return QString();
+    // The entry's own data, not its text: two items may share a name.
+    if (!characterInstance || index < 0)
+        return;
+    if (index == 0)
+        (characterInstance->*slot.clear)();
+    else
+        *(characterInstance->*slot.mutableField)() =
+            ToStdString(slot.comboBox->itemData(index, Qt::UserRole).toString());
+    applyCyberware();
 }
 
-void CharEditor::variantManager_valueChanged(QtProperty *, const QVariant &) { }
-
-void CharEditor::on_propertyBrowser_currentItemChanged(QtBrowserItem *) { }
-
-void CharEditor::on_propertyFilter_textChanged(const QString &) { }
-
-void CharEditor::on_propertyAdd_clicked() { }
-
-void CharEditor::on_propertyRemove_clicked() { }
-
-QtVariantProperty *CharEditor::dynamicPropertiesGroup(bool)
+void CharEditor::applyCyberware()
 {
-    return nullptr;
+    if (!characterInstance || !characterSheet)
+        return;
+    float essence = float(characterSheet->stats().essence()
+                          + characterInstance->character_mod().stats().essence());
+    MainWindow *window = mainWindow();
+    const QMultiMap<QString, ruravor::ItemDef *> items =
+        window ? window->getItemsByCategory() : QMultiMap<QString, ruravor::ItemDef *>();
+    const QList<CyberwareSlot> all = cyberwareSlots();
+    // Body, jack, eyes, then the arms and legs.
+    for (const int i : { 0, 2, 1, 3, 4, 5, 6 }) {
+        const CyberwareSlot &slot = all.at(i);
+        if (!(characterInstance->*slot.hasField)())
+            continue;
+        const std::string &id = (characterInstance->*slot.getter)();
+        const ruravor::ItemDef *found = nullptr;
+        for (const ruravor::ItemDef *item : items.values(slot.category))
+            if (item->id() == id)
+                found = item;
+        if (!found) {
+            // Counted without it rather than left showing an older figure.
+            qDebug() << QString(QStringLiteral("Could not find cyberware item: ")
+                                + FromStdString(id));
+            continue;
+        }
+        for (const ruravor::StatMod &statMod : found->equippedstatuseffects().statmods())
+            if (statMod.attribute() == ruravor::Attribute_Magic_Essence)
+                essence += statMod.floatmodvalue();
+    }
+    ui->cyberwareEssenceAfterLabel->setText(QString::number(essence, 'g', 6));
+    ui->cyberwareEssenceAfterLabel->setStyleSheet(
+        essence < 0 ? QStringLiteral("QLabel { color : red; }") : QString());
 }
 
-QtVariantProperty *CharEditor::addUniqueProperty(QtVariantPropertyManager *, QtProperty *, int,
-                                                 QString &)
+void CharEditor::on_cyberwareBodyComboBox_currentIndexChanged(int index)
 {
-    return nullptr;
+    cyberwareChanged(cyberwareSlots().at(0), index);
 }
 
-void CharEditor::bindPropertyRow(QtVariantProperty *, ruravor::CustomProperty *, PropertyKind) { }
+void CharEditor::on_cyberwareEyesComboBox_currentIndexChanged(int index)
+{
+    cyberwareChanged(cyberwareSlots().at(1), index);
+}
 
-void CharEditor::forgetPropertyRow(QtProperty *) { }
+void CharEditor::on_cyberwareJackComboBox_currentIndexChanged(int index)
+{
+    cyberwareChanged(cyberwareSlots().at(2), index);
+}
+
+void CharEditor::on_cyberwareArmLeftComboBox_currentIndexChanged(int index)
+{
+    cyberwareChanged(cyberwareSlots().at(3), index);
+}
+
+void CharEditor::on_cyberwareArmRightComboBox_currentIndexChanged(int index)
+{
+    cyberwareChanged(cyberwareSlots().at(4), index);
+}
+
+void CharEditor::on_cyberwareLegLeftComboBox_currentIndexChanged(int index)
+{
+    cyberwareChanged(cyberwareSlots().at(5), index);
+}
+
+void CharEditor::on_cyberwareLegRightComboBox_currentIndexChanged(int index)
+{
+    cyberwareChanged(cyberwareSlots().at(6), index);
+}
+
+// --- Custom properties ---
+
+QtVariantProperty *CharEditor::dynamicPropertiesGroup(bool create)
+{
+    if (!variantManager)
+        return nullptr;
+    const QString name = tr("Dynamic Properties");
+    for (QtProperty *property : variantManager->properties())
+        if (property->propertyName() == name
+            && variantManager->propertyType(property) == QtVariantPropertyManager::groupTypeId())
+            return variantManager->variantProperty(property);
+    if (!create)
+        return nullptr;
+    QtVariantProperty *group =
+        variantManager->addProperty(QtVariantPropertyManager::groupTypeId(), name);
+    QtBrowserItem *item = ui->propertyBrowser->addProperty(group);
+    ui->propertyBrowser->setAlternatingRowColors(true);
+    ui->propertyBrowser->setBackgroundColor(item, QColor(199, 255, 255));
+    return group;
+}
+
+QtVariantProperty *CharEditor::addUniqueProperty(QtVariantPropertyManager *manager,
+                                                 QtProperty *group, int type, QString &name)
+{
+    const QString base = name;
+    const auto taken = [manager](const QString &candidate) {
+        for (QtProperty *property : manager->properties())
+            if (property->propertyName() == candidate)
+                return true;
+        return false;
+    };
+    for (int n = 1; taken(name); ++n)
+        name = base + QStringLiteral("_%1").arg(n);
+    QtVariantProperty *row = manager->addProperty(type, name);
+    if (row)
+        group->addSubProperty(row);
+    return row;
+}
+
+void CharEditor::bindPropertyRow(QtVariantProperty *row, ruravor::CustomProperty *message,
+                                 PropertyKind kind)
+{
+    propertyMessages.insert(row, message);
+    propertyKinds.insert(row, kind);
+}
+
+void CharEditor::forgetPropertyRow(QtProperty *row)
+{
+    propertyMessages.remove(row);
+    propertyKinds.remove(row);
+}
+
+void CharEditor::rebuildPropertyBrowser()
+{
+    ui->propertyBrowser->clear();
+    propertyMessages.clear();
+    propertyKinds.clear();
+    if (variantManager)
+        ui->propertyBrowser->unsetFactoryForManager(variantManager);
+    delete variantManager;
+    variantManager = new QtVariantPropertyManager;
+    connect(variantManager, &QtVariantPropertyManager::valueChanged, this,
+            &CharEditor::variantManager_valueChanged);
+
+    for (ruravor::CustomProperty &property : *characterInstance->mutable_properties()) {
+        // The first value field set decides the row's type.
+        PropertyKind kind;
+        int type;
+        QVariant value;
+        if (property.has_int_value()) {
+            kind = PropertyKind::Int;
+            type = QMetaType::Int;
+            value = property.int_value();
+        } else if (property.has_float_value()) {
+            kind = PropertyKind::Float;
+            type = QMetaType::Double;
+            value = double(property.float_value());
+        } else if (property.has_string_value()) {
+            kind = PropertyKind::String;
+            type = QMetaType::QString;
+            value = FromStdString(property.string_value());
+        } else if (property.has_enum_value()) {
+            kind = PropertyKind::Enum;
+            type = QtVariantPropertyManager::enumTypeId();
+            value = property.enum_value();
+        } else if (property.has_vector_value()) {
+            kind = PropertyKind::Vector3;
+            type = QtVariantPropertyManager::vector3TypeId();
+            const ruravor::Vector &v = property.vector_value();
+            value = QVariant::fromValue(QVector3(v.x(), v.y(), v.z()));
+        } else if (property.has_dimension_value()) {
+            kind = PropertyKind::Dimension;
+            type = QtVariantPropertyManager::dimensionTypeId();
+            const ruravor::Dimension &d = property.dimension_value();
+            value = QVariant::fromValue(QDimension(d.width(), d.depth(), d.height()));
+        } else if (property.has_bool_value()) {
+            kind = PropertyKind::Bool;
+            type = QMetaType::Bool;
+            value = property.bool_value();
+        } else {
+            dynamicPropertiesGroup(true);
+            continue;
+        }
+        QtVariantProperty *group = dynamicPropertiesGroup(true);
+        QString name = FromStdString(property.property_id());
+        QtVariantProperty *row = addUniqueProperty(variantManager, group, type, name);
+        if (!row)
+            continue;
+        if (kind == PropertyKind::Float || kind == PropertyKind::Vector3
+            || kind == PropertyKind::Dimension)
+            row->setAttribute(QStringLiteral("singleStep"), 0.01);
+        row->setValue(value);
+        // Bound once shown, so that showing the value writes nothing back.
+        bindPropertyRow(row, &property, kind);
+    }
+
+    delete variantFactory;
+    variantFactory = new QtVariantEditorFactory;
+    ui->propertyBrowser->setFactoryForManager(variantManager, variantFactory);
+    ui->propertyBrowser->setPropertiesWithoutValueMarked(true);
+    ui->propertyBrowser->setRootIsDecorated(false);
+    ui->propertyBrowser->setResizeMode(QtTreePropertyBrowser::Interactive);
+    ui->propertyBrowser->setSplitterPosition(100);
+}
+
+void CharEditor::variantManager_valueChanged(QtProperty *property, const QVariant &value)
+{
+    ruravor::CustomProperty *message = propertyMessages.value(property);
+    if (!message)
+        return;
+    switch (propertyKinds.value(property)) {
+    case PropertyKind::Int:
+        message->set_int_value(value.toInt());
+        break;
+    case PropertyKind::Float:
+        message->set_float_value(float(value.toDouble()));
+        break;
+    case PropertyKind::String:
+        message->set_string_value(ToStdString(value.toString()));
+        break;
+    case PropertyKind::Bool:
+        message->set_bool_value(value.toBool());
+        break;
+    case PropertyKind::Vector3: {
+        const QVector3 v = value.canConvert<QVector3>() ? value.value<QVector3>() : QVector3();
+        ruravor::Vector *stored = message->mutable_vector_value();
+        stored->set_x(float(v.x));
+        stored->set_y(float(v.y));
+        stored->set_z(float(v.z));
+        break;
+    }
+    case PropertyKind::Dimension: {
+        const QDimension d =
+            value.canConvert<QDimension>() ? value.value<QDimension>() : QDimension();
+        ruravor::Dimension *stored = message->mutable_dimension_value();
+        stored->set_width(float(d.width));
+        stored->set_depth(float(d.depth));
+        stored->set_height(float(d.height));
+        break;
+    }
+    case PropertyKind::Enum:
+        // The schema keeps no names for an instance's enumeration values.
+        break;
+    }
+}
+
+void CharEditor::on_propertyAdd_clicked()
+{
+    if (!characterInstance || !variantManager)
+        return;
+    AddProperty dialog(this, QStringLiteral("^[a-zA-Z_][a-zA-Z0-9_]*$"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QString name = dialog.getPropertyName();
+    const int type = dialog.getPropertyType();
+    QtVariantProperty *group = dynamicPropertiesGroup(true);
+    QtVariantProperty *row = addUniqueProperty(variantManager, group, type, name);
+    if (!row)
+        return;
+    ruravor::CustomProperty *property = characterInstance->add_properties();
+    property->set_property_id(ToStdString(name));
+    PropertyKind kind = PropertyKind::Int;
+    switch (type) {
+    case QMetaType::Int:
+        property->set_int_value(0);
+        break;
+    case QMetaType::Double:
+        property->set_float_value(0);
+        row->setAttribute(QStringLiteral("singleStep"), 0.01);
+        kind = PropertyKind::Float;
+        break;
+    case QMetaType::QString:
+        property->set_string_value(std::string());
+        kind = PropertyKind::String;
+        break;
+    default:
+        property->set_bool_value(false);
+        kind = PropertyKind::Bool;
+        break;
+    }
+    bindPropertyRow(row, property, kind);
+}
+
+void CharEditor::on_propertyRemove_clicked()
+{
+    QtBrowserItem *current = ui->propertyBrowser->currentItem();
+    QtVariantProperty *group = dynamicPropertiesGroup(false);
+    if (!current || !group || !group->subProperties().contains(current->property()))
+        return;
+    QtProperty *row = current->property();
+    ruravor::CustomProperty *message = propertyMessages.value(row);
+    group->removeSubProperty(row);
+    if (group->subProperties().isEmpty()) {
+        ui->propertyBrowser->removeProperty(group);
+        delete group;
+    }
+    // Exactly the row's own property goes; the last one takes its place.
+    auto *properties = characterInstance->mutable_properties();
+    for (int i = 0; message && i < properties->size(); ++i) {
+        if (properties->Mutable(i) == message) {
+            properties->SwapElements(i, properties->size() - 1);
+            properties->RemoveLast();
+            break;
+        }
+    }
+    forgetPropertyRow(row);
+    delete row;
+    ui->propertyRemove->setEnabled(false);
+}
+
+void CharEditor::on_propertyBrowser_currentItemChanged(QtBrowserItem *current)
+{
+    QtVariantProperty *group = dynamicPropertiesGroup(false);
+    ui->propertyRemove->setEnabled(current && current->parent() && group
+                                   && current->parent()->property() == group);
+}
+
+void CharEditor::on_propertyFilter_textChanged(const QString &text)
+{
+    QtTreePropertyBrowser *browser = ui->propertyBrowser;
+    const auto show = [browser](QtProperty *property, bool visible) {
+        for (QtBrowserItem *item : browser->items(property))
+            browser->setItemVisible(item, visible);
+    };
+    for (QtProperty *top : browser->properties()) {
+        bool matched = false;
+        for (QtProperty *sub : top->subProperties()) {
+            const bool match =
+                text.isEmpty() || sub->propertyName().startsWith(text, Qt::CaseInsensitive);
+            show(sub, match);
+            matched = matched || (match && !browser->items(sub).isEmpty());
+        }
+        show(top, text.isEmpty() || matched);
+    }
+}

@@ -14,16 +14,39 @@
 #include "tile.h"
 
 #include <google/protobuf/text_format.h>
+#include <tuple>
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QImage>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QToolButton>
 #include <QUndoStack>
 #include <QtTest>
 
 namespace {
+
+// An item of a category whose equipped effects change the essence by the given amounts;
+// a value of attribute Attribute_Essence when essence is false.
+ruravor::ItemDef item(const char *id, const char *category, const char *name,
+                      std::initializer_list<float> changes, bool magicEssence = true)
+{
+    ruravor::ItemDef definition;
+    definition.set_id(id);
+    definition.set_sorting_group(category);
+    definition.mutable_uirep()->set_name(name);
+    for (float change : changes) {
+        ruravor::StatMod *mod = definition.mutable_equippedstatuseffects()->add_statmods();
+        mod->set_attribute(magicEssence ? ruravor::Attribute_Magic_Essence
+                                        : ruravor::Attribute_Essence);
+        mod->set_floatmodvalue(change);
+    }
+    return definition;
+}
 
 ruravor::Character gangerSheet()
 {
@@ -39,6 +62,7 @@ ruravor::Character gangerSheet()
     stats->set_perception(50);
     sheet.mutable_skills()->set_ranged_combat(2);
     sheet.mutable_vulnerabilities()->set_fire(ruravor::VulnerabilityLevel_Less);
+    sheet.mutable_portrait()->set_filename("Rogue_pcref_A7");
     return sheet;
 }
 
@@ -72,6 +96,49 @@ CharFixture::CharFixture()
     ruravor::HiringSet gangs;
     gangs.set_id("gangs");
     write(base(), "data/hiring/gangs.hiring.txt", gangs);
+
+    write(base(), "data/items/eye_a.item.txt", item("eye_a", "CyberwareEyes", "Eye", { -0.5f }));
+    write(base(), "data/items/eye_b.item.txt", item("eye_b", "CyberwareEyes", "Eye", { -1.5f }));
+    write(base(), "data/items/body_a.item.txt",
+          item("body_a", "CyberwareBody", "Plating", { -0.25f }));
+    write(base(), "data/items/jack_a.item.txt",
+          item("jack_a", "CyberwareJack", "Jack", { 7.0f }, false));
+    write(base(), "data/items/arm_a.item.txt", item("arm_a", "CyberwareArms", "Arm", { -1.0f }));
+    write(base(), "data/items/leg_a.item.txt", item("leg_a", "CyberwareLegs", "Leg", {}));
+
+    ruravor::CharacterPrefabLibrary library;
+    for (const auto &[bundle, group, name] :
+         { std::tuple("Harrowmere", "Core", "HumanMale"), std::tuple("", "Core", "Troll"),
+           std::tuple("Other", "Extra", "HumanMale"),
+           std::tuple("Harrowmere", "Core", "TrollFemale"),
+           std::tuple("Harrowmere", "Core", "HumanFemale") }) {
+        ruravor::CharacterPrefabData *entry = library.add_entries();
+        entry->set_bundle_group(bundle);
+        entry->set_prefab_group(group);
+        entry->set_prefab_name(name);
+        entry->set_prefab_race("Human");
+        entry->set_prefab_gender("x");
+    }
+    write(base(), "data/misc/people.pflib.txt", library);
+    ruravor::EquipmentSheet guards;
+    guards.set_unique_id("guards");
+    guards.add_equipment()->set_prefab_name("pistol");
+    ruravor::Equipment *vest = guards.add_equipment();
+    vest->set_prefab_name("vest");
+    vest->add_properties()->set_property_id("worn");
+    write(base(), "data/chars/guards.eq_sht.txt", guards);
+    // A sheet of the story pack itself: saving over it asks about no other pack.
+    ruravor::Character local;
+    local.set_unique_id("local");
+    local.mutable_stats()->set_hp(0);
+    local.mutable_stats()->set_body(2);
+    write(story(), "data/chars/local.ch_sht.txt", local);
+    QImage portrait(4, 4, QImage::Format_ARGB32);
+    portrait.fill(Qt::darkCyan);
+    QDir().mkpath(base() + "/art/portraits");
+    QVERIFY(portrait.save(base() + "/art/portraits/Rogue_pcref_A7.png"));
+    portrait.fill(Qt::darkRed);
+    QVERIFY(portrait.save(base() + "/art/portraits/Rogue.png"));
 
     ruravor::SceneDef scene;
     QVERIFY(google::protobuf::TextFormat::ParseFromString(
@@ -205,4 +272,48 @@ void chooseFromNextMenu(const QStringList &path)
         menu->close();
     });
     timer->start();
+}
+
+ModalSteps::ModalSteps(QList<Step> steps)
+    : m_steps(std::move(steps))
+{
+    next();
+}
+
+void ModalSteps::next()
+{
+    if (m_steps.isEmpty())
+        return;
+    m_driver = std::make_unique<ModalDriver>([this](QWidget *modal) {
+        const Step step = m_steps.takeFirst();
+        m_titles << modal->windowTitle();
+        // The driver answering now stays until the next one has answered.
+        m_answered = std::move(m_driver);
+        next();
+        step(modal);
+    });
+}
+
+ModalSteps::Step ModalSteps::type(const QString &text)
+{
+    return [text](QWidget *dialog) {
+        auto *input = dialog->findChild<QLineEdit *>(QStringLiteral("inputBox"));
+        QVERIFY(input);
+        // As typed or pasted: control characters arrive too.
+        input->setText(text);
+        static_cast<QDialog *>(dialog)->accept();
+    };
+}
+
+ModalSteps::Step ModalSteps::press(int standardButton, QString *text)
+{
+    return [standardButton, text](QWidget *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        QVERIFY2(box, "not a message box");
+        if (text)
+            *text = box->text();
+        QAbstractButton *button = box->button(QMessageBox::StandardButton(standardButton));
+        QVERIFY(button);
+        button->click();
+    };
 }

@@ -29,10 +29,15 @@ class CharacterInstance;
 // The example packs copied into a temporary folder, with the character data the character
 // editor tests need, and the main window opened on them:
 // - base pack: sheets "ganger" (body 3, hp 0, essence 6, morale 60, ranged combat 2, fire Less,
-//   attitude Cautious, archetype "Guard - Protect") and "elite"
+//   attitude Cautious, archetype "Guard - Protect", portrait "Rogue_pcref_A7") and "elite"
 //   (hp 12, nothing else); the perception table "Low 25, Normal 50, High 75, Alert 75"; the
-//   archetypes "guard" and "Guard - Protect"; the hiring set "gangs";
-// - story pack: the scene's Dock Guard on "ganger" with a body difference of 1, the unknown
+//   archetypes "guard" and "Guard - Protect"; the hiring set "gangs"; cyberware items eye_a and
+//   eye_b (both named "Eye", -0.5 and -1.5 essence), body_a (-0.25), jack_a (only a plain
+//   Essence value), arm_a (-1) and leg_a (nothing); a prefab library with HumanMale in two
+//   groups; the portraits Rogue_pcref_A7.png and Rogue.png; the equipment sheet "guards" (pistol,
+//   and a vest with a custom property);
+// - story pack: the sheet "local" (hp 0, body 2); the scene's Dock Guard on "ganger" with a body
+// difference of 1, the unknown
 //   randomizer "ghosts", the equipment sheets "guard_kit" and the missing "lost_kit".
 class CharFixture
 {
@@ -89,3 +94,25 @@ private:
 // Answers the pop-up menu the next step opens by triggering the entry of that path
 // ("Category/item").
 void chooseFromNextMenu(const QStringList &path);
+
+// Answers the modal dialogs that come up one after another, one step each, in order.
+class ModalSteps
+{
+public:
+    using Step = std::function<void(QWidget *)>;
+    explicit ModalSteps(QList<Step> steps);
+    int left() const { return int(m_steps.size()); }
+    QStringList titles() const { return m_titles; }
+
+    // Enters a text into a StringInputDialog and accepts it.
+    static Step type(const QString &text);
+    // Presses a standard button of a message box, keeping its text.
+    static Step press(int standardButton, QString *text = nullptr);
+
+private:
+    void next();
+    QList<Step> m_steps;
+    QStringList m_titles;
+    std::unique_ptr<ModalDriver> m_driver;
+    std::unique_ptr<ModalDriver> m_answered;
+};
