@@ -828,8 +828,14 @@ void CharEditor::refreshFromSheet()
     for (const VulnerabilityRow &row : std::as_const(vulnerabilityRows))
         if (sheet.has_vulnerabilities() && (sheet.vulnerabilities().*row.hasField)())
             row.comboBox->setCurrentIndex((sheet.vulnerabilities().*row.getter)());
-    if (!characterInstance || !characterInstance->has_prefab_name() || sheet.has_prefab_name())
+    if (sheet.has_prefab_name()) {
+        // The new sheet's model applies, as its other values do.
+        if (characterInstance)
+            characterInstance->clear_prefab_name();
         showPrefab(sheetPrefabReference(), false);
+    } else if (!characterInstance || !characterInstance->has_prefab_name()) {
+        showPrefab(sheetPrefabReference(), false);
+    }
     updatePortraitCodeVisibility();
     if (sheet.has_portrait()) {
         const QString name = FromStdString(sheet.portrait().filename());

@@ -88,6 +88,7 @@ CharFixture::CharFixture()
     ruravor::Character elite;
     elite.set_unique_id("elite");
     elite.mutable_stats()->set_hp(12);
+    elite.set_prefab_name("Core/Troll");
     write(base(), "data/chars/elite.ch_sht.txt", elite);
     writeFile(base() + "/data/misc/ai_perception.txt", "Low 25\nNormal 50\nHigh 75\nAlert 75\n");
     ruravor::ObjectiveArchetype protect;

@@ -30,10 +30,10 @@ class CharacterInstance;
 // editor tests need, and the main window opened on them:
 // - base pack: sheets "ganger" (body 3, hp 0, essence 6, morale 60, ranged combat 2, fire Less,
 //   attitude Cautious, archetype "Guard - Protect", portrait "Rogue_pcref_A7") and "elite"
-//   (hp 12, nothing else); the perception table "Low 25, Normal 50, High 75, Alert 75"; the
-//   archetypes "guard" and "Guard - Protect"; the hiring set "gangs"; cyberware items eye_a and
-//   eye_b (both named "Eye", -0.5 and -1.5 essence), body_a (-0.25), jack_a (only a plain
-//   Essence value), arm_a (-1) and leg_a (nothing); a prefab library with HumanMale in two
+//   (hp 12 and the model "Core/Troll", nothing else); the perception table "Low 25, Normal 50, High
+//   75, Alert 75"; the archetypes "guard" and "Guard - Protect"; the hiring set "gangs"; cyberware
+//   items eye_a and eye_b (both named "Eye", -0.5 and -1.5 essence), body_a (-0.25), jack_a (only a
+//   plain Essence value), arm_a (-1) and leg_a (nothing); a prefab library with HumanMale in two
 //   groups; the portraits Rogue_pcref_A7.png and Rogue.png; the equipment sheet "guards" (pistol,
 //   and a vest with a custom property);
 // - story pack: the sheet "local" (hp 0, body 2); the scene's Dock Guard on "ganger" with a body

@@ -608,6 +608,18 @@ void TestCharEditorSheets::prefabMenu()
     QCOMPARE(instance->prefab_name(), "Core/Troll");
     QVERIFY(child<QWidget>(editor.get(), "PortraitCodeLineEdit")->isVisible());
 
+    // A sheet with a model of its own: its model applies, as its other values do.
+    chooseFromNextMenu({ "Other", "Extra", "HumanMale" });
+    click(button);
+    child<QComboBox>(editor.get(), "charSheetComboBox")->setCurrentText("elite");
+    QVERIFY(!instance->has_prefab_name());
+    QCOMPARE(button->text(), QString("Troll"));
+    QVERIFY(!modified->isVisible());
+    child<QComboBox>(editor.get(), "charSheetComboBox")->setCurrentText("ganger");
+    QCOMPARE(button->text(), QString("HumanMale"));
+    chooseFromNextMenu({ "", "Core", "Troll" });
+    click(button);
+
     click(revert);
     QVERIFY(!instance->has_prefab_name());
     QCOMPARE(button->text(), QString("HumanMale"));
