@@ -180,8 +180,11 @@ int main(int argc, char **argv)
     {
         MainWindow window(root + QStringLiteral("/Active"));
         window.openContentPack(root + QStringLiteral("/Active"), false);
-        const double first = openMs(&window);
+        // Both start from files the system has cached; the first opening still pays for the
+        // form's first widgets.
+        bareMs();
         const double firstFloor = bareMs();
+        const double first = openMs(&window);
         double again = 1e300, floor = 1e300;
         for (int i = 0; i < runs; ++i) {
             again = std::min(again, openMs(&window));
