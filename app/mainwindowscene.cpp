@@ -3,6 +3,7 @@
 #include "activefileinfowidget.h"
 #include "assetlibraryview.h"
 #include "browserhooks.h"
+#include "chareditor.h"
 #include "commandcontext.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
@@ -745,5 +746,8 @@ void MainWindow::connectBrowserHooks()
     fill(hooks.newPropDef, [](ruravor::PropDef *definition, const QString &packId, QWidget *parent) {
         PropEditor editor(definition, QString(), packId, parent);
         return editor.exec();
+    });
+    fill(hooks.editCharacterInstance, [](ContentPackItem *item, const QString &packId) {
+        return CharEditor::editCharacterInstance(item, packId);
     });
 }
