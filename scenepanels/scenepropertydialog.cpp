@@ -958,6 +958,7 @@ void ScenePropertyDialog::fillDimensions(const SceneDocument &scene)
         addDimensionRow(copy);
     }
     dimensionCount = int(sceneDimensions.size());
+    ui->DimensionTableView->resizeColumnsToContents();
     connect(dimensionModel, &QStandardItemModel::itemChanged, this,
             &ScenePropertyDialog::dimensionDataChanged);
     ui->DimensionRemoveButton->setEnabled(!defaultDimensionSelected());
