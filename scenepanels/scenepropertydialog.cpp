@@ -22,6 +22,7 @@
 #include <QSignalBlocker>
 #include <QSignalMapper>
 #include <QStandardItemModel>
+#include <QStringListModel>
 #include <QStyledItemDelegate>
 #include <QTableWidgetItem>
 
@@ -600,8 +601,16 @@ bool ScenePropertyDialog::isRosterOverride(const QString &id) const
 void ScenePropertyDialog::fillRosterOverrideModel(QStandardItemModel *model)
 {
     const QSet<QString> overrides(rosterOverrideIds.cbegin(), rosterOverrideIds.cend());
+    QSet<QString> withConditions;
+    for (auto entry = overridePrerequisites.cbegin(); entry != overridePrerequisites.cend();
+         ++entry) {
+        if (entry.value() && entry.value()->ops_size() > 0)
+            withConditions.insert(entry.key());
+    }
     const QIcon script(QStringLiteral(":images/resources/script.png"));
     const QIcon scriptBlock(QStringLiteral(":images/resources/script-block.png"));
+    const QString idNotSet = tr("ID not set");
+    const QString clickToEdit = tr("Click to Edit");
     auto addRows = [&](const QMap<QString, QStringList> &table) {
         for (auto pack = table.cbegin(); pack != table.cend(); ++pack) {
             const QString packName = contentPackRegistryCopy.value(pack.key()).name;
@@ -610,14 +619,13 @@ void ScenePropertyDialog::fillRosterOverrideModel(QStandardItemModel *model)
                 if (!character)
                     continue;
                 auto *idCell = new QStandardItem(
-                    character->id().empty() ? tr("ID not set") : FromStdString(character->id()));
+                    character->id().empty() ? idNotSet : FromStdString(character->id()));
                 idCell->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable
                                  | Qt::ItemIsEnabled);
                 idCell->setCheckState(overrides.contains(id) ? Qt::Checked : Qt::Unchecked);
                 idCell->setData(id, Qt::WhatsThisRole);
-                const ruravor::TsBlock *block = overridePrerequisites.value(id, nullptr);
                 auto *prerequisites = new QStandardItem(
-                    block && block->ops_size() > 0 ? scriptBlock : script, tr("Click to Edit"));
+                    withConditions.contains(id) ? scriptBlock : script, clickToEdit);
                 prerequisites->setData(id, Qt::WhatsThisRole);
                 model->appendRow({ idCell, fixedItem(hiring.displayName(id)), fixedItem(packName),
                                    prerequisites });
@@ -689,6 +697,9 @@ QList<QTableWidgetItem *> ScenePropertyDialog::hireableRosterRows()
             qCDebug(lcHiring) << "Continuing";
         return offered;
     };
+    const QString forcedHire = tr(" Forced Hire");
+    const QString hireable = tr(" Hireable");
+    const QString overrideHire = tr("Override Hire");
     auto costText = [](const ruravor::CharacterInstance &runner) {
         return QStringLiteral("\u00A5") + QString::number(runner.hiring_cost_override());
     };
@@ -703,9 +714,7 @@ QList<QTableWidgetItem *> ScenePropertyDialog::hireableRosterRows()
                 continue;
             addCell(id, 0);
             addCell(costText(*runner), 1);
-            addCell(runner->hiring_type() == ruravor::HiringType_Forced ? tr(" Forced Hire")
-                                                                        : tr(" Hireable"),
-                    2);
+            addCell(runner->hiring_type() == ruravor::HiringType_Forced ? forcedHire : hireable, 2);
             addCell(hiringContentPacks.value(pack.key()), 3);
             ++row;
         }
@@ -722,7 +731,7 @@ QList<QTableWidgetItem *> ScenePropertyDialog::hireableRosterRows()
             continue;
         addCell(hiring.displayName(id), 0);
         addCell(costText(*runner), 1);
-        addCell(tr("Override Hire"), 2);
+        addCell(overrideHire, 2);
         addCell(contentPackRegistryCopy.value(contentPackOfCharacter(id)).name, 3);
         ++row;
     }
@@ -757,8 +766,8 @@ void ScenePropertyDialog::refreshForcedHires()
     for (int slot = 0; slot < ForcedHireSlots::Count; ++slot) {
         QComboBox *combo = forcedHireComboBoxes[slot];
         const QSignalBlocker blocker(combo);
-        combo->clear();
-        combo->addItems(offered);
+        // One shared list of texts: a pack's thousands of runners cost one copy, not items.
+        combo->setModel(new QStringListModel(offered, combo));
         const int index =
             forcedHires.id(slot).isEmpty() ? -1 : combo->findText(forcedHires.id(slot));
         combo->setCurrentIndex(index >= 0 ? index : 0);

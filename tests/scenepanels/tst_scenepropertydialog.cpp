@@ -217,6 +217,8 @@ private slots:
     void cleanupTestCase();
     void okAtOnceSavesTheSameScene();
     void opensAsLoaded();
+    void derivedValuesOnOpen_data();
+    void derivedValuesOnOpen();
     void cancelAsksAfterEachChange_data();
     void cancelAsksAfterEachChange();
     void generalSettings();
@@ -322,7 +324,7 @@ void TestScenePropertyDialog::opensAsLoaded()
         QCOMPARE(child<QTabWidget>(dialog, "tabWidget")->currentIndex(), 0);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Scene Properties"));
         QCOMPARE(child<QLineEdit>(dialog, "TitleBox")->text(), QStringLiteral("Dockside"));
-        QVERIFY(!child<QWidget>(dialog, "scenePersistentHasValueCheckBox")->isVisibleTo(dialog));
+        QVERIFY(child<QWidget>(dialog, "scenePersistentHasValueCheckBox")->isHidden());
 
         // A stored level the cost table lacks stays a choice.
         QCOMPARE(child<QComboBox>(dialog, "karmaMaxComboBox")->currentText(), QStringLiteral("25"));
@@ -340,7 +342,7 @@ void TestScenePropertyDialog::opensAsLoaded()
         QCOMPARE(second->findText("runner_c"), -1);
         // Cost warning off: the stored average stays, its widgets hidden.
         QCOMPARE(dialog->hiringAverageCost, 999);
-        QVERIFY(!child<QWidget>(dialog, "rosterCostSpinBox")->isVisibleTo(dialog));
+        QVERIFY(child<QWidget>(dialog, "rosterCostSpinBox")->isHidden());
         QCOMPARE(dialog->rosterOverrideIds, (QStringList { "dock_guard", "runner_a" }));
 
         QCOMPARE(listTexts(child<QListWidget>(dialog, "disguiseList")),
@@ -362,6 +364,48 @@ void TestScenePropertyDialog::opensAsLoaded()
         QVERIFY(!dialog->modified);
         QCOMPARE(cancelAnswering(dialog, QMessageBox::Yes), QString());
     });
+}
+
+void TestScenePropertyDialog::derivedValuesOnOpen_data()
+{
+    QTest::addColumn<int>("slotCount");
+    QTest::addColumn<bool>("warning");
+    QTest::addColumn<bool>("override");
+    QTest::addColumn<int>("slotsBack");
+    QTest::addColumn<int>("averageBack");
+    // Two forced hires raise a slot count of 1.
+    QTest::newRow("slot count below the forced hires") << 1 << false << false << 2 << 999;
+    // 100 and 150 on offer and runner_a's 100 as an override average 116.7: 117 for one open
+    // slot, in place of the stored 999.
+    QTest::newRow("computed average") << 3 << true << false << 3 << 117;
+    QTest::newRow("typed average") << 3 << true << true << 3 << 999;
+}
+
+void TestScenePropertyDialog::derivedValuesOnOpen()
+{
+    QFETCH(int, slotCount);
+    QFETCH(bool, warning);
+    QFETCH(bool, override);
+    QFETCH(int, slotsBack);
+    QFETCH(int, averageBack);
+    ruravor::SceneDef def = ScenePropsFixture::scene();
+    def.set_hiring_slot_count(slotCount);
+    def.set_use_hiring_cost_warning(warning);
+    def.set_override_hiring_average_cost(override);
+    ScenePropsFixture::writeScene(m_story, def);
+    QVERIFY(scene()->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")));
+    runDialog([&](ScenePropertyDialog *dialog) {
+        QVERIFY(!dialog->modified);
+        QCOMPARE(child<QSpinBox>(dialog, "hiringSlotsSpinBox")->value(), slotsBack);
+        auto *cost = child<QSpinBox>(dialog, "rosterCostSpinBox");
+        QCOMPARE(!cost->isHidden(), warning);
+        QCOMPARE(cost->isEnabled(), override);
+        QCOMPARE(cost->value(), averageBack);
+        QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QVERIFY(!m_window->isWindowModified());
+    QCOMPARE(scene()->hiringSlotCount, slotsBack);
+    QCOMPARE(scene()->hiringAverageCost, averageBack);
 }
 
 void TestScenePropertyDialog::makeChange(ScenePropertyDialog *dialog, Change change)
@@ -644,7 +688,7 @@ void TestScenePropertyDialog::forcedHires()
         QVERIFY(child<QWidget>(dialog, widgets[0])->isEnabled());
         click(dialog, "removeForcedHiringButton");
         QVERIFY(!child<QWidget>(dialog, widgets[0])->isEnabled());
-        QVERIFY(!count->isVisibleTo(dialog));
+        QVERIFY(count->isHidden());
         click(dialog, "removeForcedHiringButton");
         QCOMPARE(spin->value(), 2);
 
