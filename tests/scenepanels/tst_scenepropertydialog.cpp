@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -626,6 +627,9 @@ void TestScenePropertyDialog::dimensions()
         QCOMPARE(table->model()->index(0, 0).data().toString(), QStringLiteral("Default"));
         QVERIFY(!child<QWidget>(dialog, "DimensionRemoveButton")->isEnabled());
         // The heat of Alpha, unset so far, and a new name for Beta.
+        // The heat is a number: its editor takes no text.
+        clickCell(table, 2, 2);
+        QVERIFY(qobject_cast<QDoubleSpinBox *>(table->indexWidget(table->model()->index(2, 2))));
         typeIntoCell(table, 1, 2, "3.25");
         typeIntoCell(table, 2, 0, "Rooftops");
         QCOMPARE(table->model()->index(1, 2).data().toFloat(), 3.25f);
