@@ -19,6 +19,7 @@
 #include "ruravor.pb.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
+#include "scenepropertydialog.h"
 #include "scratchpad.h"
 #include "storydataview.h"
 #include "triggermodel.h"
@@ -290,7 +291,17 @@ void MainWindow::on_actionClear_Scene_Data_triggered()
     }
 }
 
-void MainWindow::on_actionEdit_Scene_Properties_triggered() { }
+void MainWindow::on_actionEdit_Scene_Properties_triggered()
+{
+    auto *dialog = new ScenePropertyDialog(this);
+    dialog->initFromScene();
+    if (dialog->exec() == QDialog::Accepted) {
+        if (dialog->modified)
+            setModified();
+        m_sceneDocument->applySceneProperties(dialog);
+    }
+    delete dialog;
+}
 
 bool MainWindow::canTestScene()
 {
