@@ -1,4 +1,4 @@
-#include "../app/modaldriver.h"
+#include "modaldriver.h"
 #include "contentpackregistry.h"
 #include "rosteritemdelegate.h"
 #include "rosteroverridetable.h"

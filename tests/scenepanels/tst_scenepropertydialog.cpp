@@ -1,4 +1,4 @@
-#include "../app/modaldriver.h"
+#include "modaldriver.h"
 #include "contentpackdependencies.h"
 #include "mainwindow.h"
 #include "popupdriver.h"
