@@ -447,7 +447,6 @@ void TriggerFunctionWidget::displayRootPopupMenu(QPoint pos)
         if (!section) {
             section = menu->addMenu(title);
             section->setToolTip(tr("Actions that operate on the %1 elements.").arg(title));
-            section->setToolTipsVisible(true);
             connect(section, &QMenu::hovered, this, &TriggerFunctionWidget::on_hovered);
             ++sectionCount;
         }
