@@ -86,10 +86,11 @@ void VariableWidgetAction::setEditorProperty(const char *name, const QVariant &v
 
 void VariableWidgetAction::lineEditReturnPressed()
 {
-    if (!armed)
+    QPointer<QMenu> menu = ownerMenu;
+    // A menu closed by Escape or a click elsewhere takes the focus away: that chooses nothing.
+    if (!armed || (menu && !menu->isVisible()))
         return;
     armed = false;
-    QPointer<QMenu> menu = ownerMenu;
     if (menu)
         menu->setActiveAction(this);
     emit triggered(false);

@@ -106,6 +106,7 @@ private slots:
     void foreignDropsAreRefused();
     void editorGeometryAndCommit();
     void popupOkAndCancel();
+    void valueEntryInAMenu_data();
     void valueEntryInAMenu();
     void valueEntryProperties();
     void decimalsSurviveTheMenu();
@@ -472,37 +473,50 @@ void TestTriggerEditor::popupOkAndCancel()
     QCOMPARE(textFormat(callers), before);
 }
 
+void TestTriggerEditor::valueEntryInAMenu_data()
+{
+    QTest::addColumn<QString>("finish"); // how the edit ends
+    QTest::addColumn<int>("triggers");
+    QTest::newRow("Return") << "return" << 1;
+    QTest::newRow("focus to the menu") << "focus" << 1;
+    QTest::newRow("Escape closes the menu") << "escape" << 0;
+}
+
 void TestTriggerEditor::valueEntryInAMenu()
 {
-    // Enter, or leaving the field, chooses the entry once; the menu closes with no result.
-    for (const bool byFocus : { false, true }) {
-        QMenu menu;
-        auto *entry = new VariableWidgetAction(&menu);
-        entry->createEditor(1);
-        menu.addAction(entry);
-        menu.addAction("Other");
-        entry->ownerMenu = &menu;
-        QSignalSpy triggered(entry, &QAction::triggered);
-        QSignalSpy menuTriggered(&menu, &QMenu::triggered);
-        int value = 0;
-        QTimer::singleShot(50, [&] {
-            entry->spinBox->setFocus();
-            entry->spinBox->selectAll();
-            QTest::keyClicks(entry->spinBox, "17");
-            if (byFocus)
-                menu.setFocus();
-            else
-                QTest::keyClick(entry->spinBox, Qt::Key_Return);
-            value = entry->spinBox->value();
-        });
-        QAction *chosen = menu.exec(QPoint(100, 100));
-        QApplication::processEvents();
-        QCOMPARE(value, 17);
-        QCOMPARE(triggered.count(), 1);
-        QCOMPARE(menuTriggered.count(), 1);
-        QVERIFY(!chosen);
-        QVERIFY(!menu.isVisible());
-    }
+    // Enter, or leaving the field, chooses the entry once and closes the menu (which then
+    // reports no chosen entry); Escape chooses nothing.
+    QFETCH(QString, finish);
+    QFETCH(int, triggers);
+    QMenu menu;
+    auto *entry = new VariableWidgetAction(&menu);
+    entry->createEditor(1);
+    menu.addAction(entry);
+    menu.addAction("Other");
+    entry->ownerMenu = &menu;
+    QSignalSpy triggered(entry, &QAction::triggered);
+    QSignalSpy menuTriggered(&menu, &QMenu::triggered);
+    int value = 0;
+    QTimer::singleShot(50, [&] {
+        entry->spinBox->setFocus();
+        entry->spinBox->selectAll();
+        QTest::keyClicks(entry->spinBox, "17");
+        value = entry->spinBox->value();
+        if (finish == "focus")
+            menu.setFocus();
+        else if (finish == "return")
+            QTest::keyClick(entry->spinBox, Qt::Key_Return);
+        else
+            QTest::keyClick(entry->spinBox, Qt::Key_Escape);
+    });
+    QAction *chosen = menu.exec(QPoint(100, 100));
+    QApplication::processEvents();
+    QCOMPARE(entry->spinBox->value(), 17);
+    Q_UNUSED(value)
+    QCOMPARE(triggered.count(), triggers);
+    QCOMPARE(menuTriggered.count(), triggers);
+    QVERIFY(!chosen);
+    QVERIFY(!menu.isVisible());
 }
 
 void TestTriggerEditor::valueEntryProperties()
