@@ -203,6 +203,9 @@ void TriggerFunctionWidget::clearFunctionWidget()
     const QList<QAction *> ownActions = actions();
     for (int j = ownActions.size() - 1; j >= 0; --j)
         delete ownActions.at(j);
+    // The event copies leave the function list with their actions.
+    for (ruravor::TsFunction *copy : std::as_const(eventFunctions))
+        functionList.removeAll(copy);
     qDeleteAll(eventFunctions);
     eventFunctions.clear();
     for (QList<ruravor::TsParam *> &list : paramLists) {

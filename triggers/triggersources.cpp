@@ -201,11 +201,3 @@ QString TriggerSources::sheetCharacterName(const QString &sheetId)
     }
     return *found;
 }
-
-void TriggerSources::invalidate()
-{
-    Tables &t = tables();
-    dropPackTables();
-    t.itemsSource = {};
-    t.registrySnapshot.clear();
-}

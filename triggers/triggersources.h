@@ -42,7 +42,4 @@ public:
     static const QList<PackStory> &otherStories();
     // The char_name of a character sheet; empty when it does not load.
     static QString sheetCharacterName(const QString &sheetId);
-
-    // Drops every table, so the next use builds them from the packs.
-    static void invalidate();
 };

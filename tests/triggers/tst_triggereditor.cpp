@@ -97,6 +97,7 @@ private slots:
     void cleanupTestCase();
 
     void rowsAndHeaders();
+    void rowWidgetSetUp();
     void hoverOpensTheEditorAndKeysKeepIt();
     void plusAppendsTheDefault();
     void headerPaste();
@@ -189,6 +190,47 @@ void TestTriggerEditor::rowsAndHeaders()
     // Showing (and painting) changed nothing.
     shown.widget.grab();
     QVERIFY(!m_fixture->window()->isWindowModified());
+}
+
+void TestTriggerEditor::rowWidgetSetUp()
+{
+    TriggerModel *watch = m_fixture->trigger("Watch");
+    SceneDocument *scene = m_fixture->scene();
+    QStandardItem *row = watch->actionsItem->child(1);
+    ruravor::TsFunction *function = watch->functions.value(row->data(TriggerModel::RowIdRole).toInt());
+    row->setData(QStringLiteral("before"), Qt::DisplayRole);
+    row->setData(QVariant(), Qt::SizeHintRole);
+
+    TriggerListItemWidget fresh;
+    QTest::ignoreMessage(QtDebugMsg, "ERROR!!! MISSING FUNCTION WHEN INITIALIZING LISTITEM!!!");
+    fresh.initListItem(watch, scene->functionLists.at(2), nullptr, 2, row, false);
+    QVERIFY(!fresh.functionWidget);
+    QCOMPARE(row->text(), QStringLiteral("before"));
+    QVERIFY(!row->data(Qt::SizeHintRole).isValid());
+
+    fresh.initListItem(watch, scene->functionLists.at(2), function, 2, row, false);
+    TriggerFunctionWidget *sentence = fresh.functionWidget;
+    QVERIFY(sentence);
+    fresh.initListItem(watch, scene->functionLists.at(2), function, 2, row, false);
+    QCOMPARE(fresh.functionWidget, sentence);
+    QCOMPARE(fresh.findChildren<TriggerFunctionWidget *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+    QCOMPARE(sentence->pos(), QPoint(20, 0));
+    QCOMPARE(row->text(), QStringLiteral("Show Message"));
+    const QSize size(sentence->width() + fresh.findChild<QFrame *>("contentFrame")->x(),
+                     sentence->height());
+    QCOMPARE(row->data(Qt::SizeHintRole).toSize(), size);
+    QCOMPARE(fresh.minimumSize(), size);
+
+    // A press without a view starts nothing.
+    watch->view = nullptr;
+    QTest::mousePress(&fresh, Qt::LeftButton, {}, QPoint(30, 5));
+
+    // An else row offers the effect functions, as an actions row does.
+    Shown shown(watch);
+    auto *elseRow = qobject_cast<TriggerListItemWidget *>(shown.hover(watch->elseActionsItem->child(0)->index()));
+    QVERIFY(elseRow);
+    QCOMPARE(elseRow->functionList, scene->functionLists.at(2));
+    QCOMPARE(elseRow->category, 3);
 }
 
 void TestTriggerEditor::hoverOpensTheEditorAndKeysKeepIt()

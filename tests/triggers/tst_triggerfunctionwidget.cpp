@@ -925,8 +925,6 @@ void TestTriggerFunctionWidget::cutCopyPaste()
 
     // Paste from an actions row: the cut action lands at the end of the actions.
     m_fixture->window()->clearModified();
-    QTRY_VERIFY(shown.widget.treeView()->indexWidget(watch->actionsItem->index()) == nullptr
-                || true);
     row = shown.open(watch->actionsItem->child(1));
     QVERIFY(row);
     PopupDriver paste([](QMenu *menu) { chooseEntry(menu, { "Paste" }); });
@@ -998,8 +996,6 @@ void TestTriggerFunctionWidget::unknownCallsSurvive()
     TriggerModel *legacy = m_fixture->trigger("Legacy");
     QVERIFY(legacy);
     const QString events = calls(*std::unique_ptr<ruravor::TsBlock>(legacy->toBlock(legacy->eventsItem)));
-    const QString actions =
-        calls(*std::unique_ptr<ruravor::TsBlock>(legacy->toBlock(legacy->actionsItem)));
     QCOMPARE(events, textFormat([] {
                  ruravor::TsBlock block;
                  *block.add_ops() = makeCall("On Ancient Event", { stringValue("ghost"), intValue(7) });
@@ -1052,7 +1048,6 @@ void TestTriggerFunctionWidget::unknownCallsSurvive()
                                              { callValue(makeCall("Vanished Getter",
                                                                   { stringValue("old"), intValue(1) })) })));
     QCOMPARE(edited->ops(1).args(0).int_value(), 8);
-    Q_UNUSED(actions)
 }
 
 QTEST_MAIN(TestTriggerFunctionWidget)
