@@ -188,7 +188,8 @@ ruravor::SceneDef largeScene(const ruravor::TsLibrary &lib)
             ruravor::TsCall *junction = block->add_ops();
             junction->set_functionname(n % 40 ? "AND" : "OR");
             *junction->add_args()->mutable_call_value() = callOf(lib, first + n % 1000, n);
-            *junction->add_args()->mutable_call_value() = callOf(lib, first + (n + 7) % 1000, n + 1);
+            *junction->add_args()->mutable_call_value() =
+                callOf(lib, first + (n + 7) % 1000, n + 1);
             continue;
         }
         *block->add_ops() = callOf(lib, first + (n * 7) % 1000, n);
@@ -265,8 +266,9 @@ int main(int argc, char **argv)
     SaveProtobufFile(player, data + "/props/system_spawner_playerSpawner.pb.txt", true);
     SaveProtobufFile(ruravor::MapDef(), data + "/maps/empty.qvm.txt", true);
     SaveProtobufFile(largeScene(lib), data + "/scenes/large.qvt.txt", true);
-    RegisterContentPack(ContentPackRegistry(), "bench", "Bench", context.root + "/project.cpack.txt",
-                        context.root, QString(), false, false, nullptr);
+    RegisterContentPack(ContentPackRegistry(), "bench", "Bench",
+                        context.root + "/project.cpack.txt", context.root, QString(), false, false,
+                        nullptr);
     ProjectFileIndex *index = ProjectFileIndex::instance();
     QDirIterator files(data, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
@@ -294,10 +296,12 @@ int main(int argc, char **argv)
     };
     QHash<QString, QString> argumentTexts;
     for (int i = 0; i < 3; ++i)
-        argumentTexts.insert(QStringLiteral("{{p%1}}").arg(i), QStringLiteral("(argument %1)").arg(i));
+        argumentTexts.insert(QStringLiteral("{{p%1}}").arg(i),
+                             QStringLiteral("(argument %1)").arg(i));
     const QString styleSheet = TriggerSources::styleSheet();
     QList<const ruravor::TsFunction *> rowFunctions;
-    for (QStandardItem *category : { model->eventsItem, model->conditionsItem, model->actionsItem }) {
+    for (QStandardItem *category :
+         { model->eventsItem, model->conditionsItem, model->actionsItem }) {
         for (int row = 0; row < category->rowCount(); ++row)
             rowFunctions.append(model->functions.value(
                 category->child(row)->data(TriggerModel::RowIdRole).toInt()));
@@ -392,12 +396,15 @@ int main(int argc, char **argv)
 
     std::printf("trigger of %lld calls, %d editor entries\n",
                 static_cast<long long>(rowFunctions.size()), int(entryTexts.size()));
-    std::printf("1. setTrigger + render every row: %.1f ms, bare rows %.1f ms, ratio %.2f (at most 3)\n",
-                shown / 1e6, bare / 1e6, ratio(shown, bare));
-    std::printf("2. open a condition row's editor: %.1f ms, bare actions %.1f ms, ratio %.2f (at most 2)\n",
-                opened / 1e6, actions / 1e6, ratio(opened, actions));
-    std::printf("3. commit and close, reset, render: %.1f ms, bare rows %.1f ms, ratio %.2f (at most 3)\n",
-                committed / 1e6, bare / 1e6, ratio(committed, bare));
+    std::printf(
+        "1. setTrigger + render every row: %.1f ms, bare rows %.1f ms, ratio %.2f (at most 3)\n",
+        shown / 1e6, bare / 1e6, ratio(shown, bare));
+    std::printf(
+        "2. open a condition row's editor: %.1f ms, bare actions %.1f ms, ratio %.2f (at most 2)\n",
+        opened / 1e6, actions / 1e6, ratio(opened, actions));
+    std::printf(
+        "3. commit and close, reset, render: %.1f ms, bare rows %.1f ms, ratio %.2f (at most 3)\n",
+        committed / 1e6, bare / 1e6, ratio(committed, bare));
     EditorContext::setInstance(nullptr);
     return 0;
 }

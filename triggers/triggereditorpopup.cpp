@@ -13,8 +13,8 @@ TriggerEditorPopup::TriggerEditorPopup(const ruravor::TsTriggerDef *def,
     , ui(new Ui::TriggerEditorPopup)
 {
     ui->setupUi(this);
-    triggerModel = new TriggerModel(def, eventsCaption, conditionsCaption, actionsCaption,
-                                    elseActionsCaption);
+    triggerModel =
+        new TriggerModel(def, eventsCaption, conditionsCaption, actionsCaption, elseActionsCaption);
     editor = new SceneDataTrigger(triggerModel, true, this);
     ui->gridLayout->addWidget(editor);
 }

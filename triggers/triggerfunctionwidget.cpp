@@ -14,6 +14,8 @@
 #include "triggersources.h"
 #include "variablewidgetaction.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QDebug>
 #include <QDoubleSpinBox>
@@ -24,8 +26,6 @@
 #include <QPointer>
 #include <QSpinBox>
 #include <QStandardItem>
-
-#include <algorithm>
 
 QStringList TriggerFunctionWidget::sectionTitles;
 QMap<QString, const ruravor::Conversation *> TriggerFunctionWidget::conversationsByName;
@@ -154,8 +154,8 @@ QStringList keysOf(const QList<NamedValue> &pairs)
     return keys;
 }
 
-void setChoiceProperties(QObject *target, int selectionIdx, int paramListIdx,
-                         int functionParamIdx, const QString &group, const QString &subFolder)
+void setChoiceProperties(QObject *target, int selectionIdx, int paramListIdx, int functionParamIdx,
+                         const QString &group, const QString &subFolder)
 {
     target->setProperty("selectionIdx", selectionIdx);
     target->setProperty("paramListIdx", paramListIdx);
@@ -294,8 +294,8 @@ void TriggerFunctionWidget::formatFunctionWidget()
         return;
     }
 
-    QStringList words = FromStdString(function->grammartext()).split(QLatin1Char(' '),
-                                                                      Qt::KeepEmptyParts);
+    QStringList words =
+        FromStdString(function->grammartext()).split(QLatin1Char(' '), Qt::KeepEmptyParts);
     const bool junction = name == QLatin1String("AND") || name == QLatin1String("OR");
     const bool nested = parentParamIdx >= 0;
     if (nested && function->params_size() > 0 && !junction) {
@@ -349,7 +349,8 @@ void TriggerFunctionWidget::formatFunctionWidget()
             } else {
                 auto *label = qobject_cast<QLabel *>(part);
                 const bool joiner = label
-                    && (label->text() == QLatin1String("and") || label->text() == QLatin1String("or"));
+                    && (label->text() == QLatin1String("and")
+                        || label->text() == QLatin1String("or"));
                 part->move(joiner ? 0 : 20, y);
                 y += part->height();
             }
@@ -443,8 +444,8 @@ void TriggerFunctionWidget::displayRootPopupMenu(QPoint pos)
             delete menu.data();
             return;
         }
-        const QStringList parts =
-            FromStdString(functionList.at(index)->group()).split(QLatin1Char('-'), Qt::KeepEmptyParts);
+        const QStringList parts = FromStdString(functionList.at(index)->group())
+                                      .split(QLatin1Char('-'), Qt::KeepEmptyParts);
         const QString title = parts.size() > 1 ? parts.at(1) : QStringLiteral("System");
         QMenu *&section = sections[title];
         if (!section) {
@@ -691,7 +692,8 @@ QString TriggerFunctionWidget::formatValueGetter(const ruravor::TsFunction *gett
     case 1:
         if (scene && hasFirst) {
             if (const PropInstance *actor = scene->findActorById(first))
-                return QStringLiteral("%1 : %2").arg(characterNameOf(actor, true), actor->displayName);
+                return QStringLiteral("%1 : %2").arg(characterNameOf(actor, true),
+                                                     actor->displayName);
         }
         return notFound;
     case 7:
@@ -751,7 +753,8 @@ QString TriggerFunctionWidget::formatValueGetter(const ruravor::TsFunction *gett
     case 21:
     case 22:
         if (scene && hasFirst) {
-            const QString row = getterCategory == 21 ? scene->hasEvent(first) : scene->hasTag(first);
+            const QString row =
+                getterCategory == 21 ? scene->hasEvent(first) : scene->hasTag(first);
             if (!row.isEmpty())
                 return row;
         }
@@ -883,7 +886,8 @@ QWidget *TriggerFunctionWidget::createArgumentWidget(ruravor::TsParam *param, in
             setChoiceProperties(entry, 0, paramListIdx, functionParamIdx, manualGroup, QString());
             const bool isImage = argumentCategory == 29;
             entry->setProperty("variableType",
-                               isImage ? QStringLiteral("ImageFileName") : QStringLiteral("string"));
+                               isImage ? QStringLiteral("ImageFileName")
+                                       : QStringLiteral("string"));
             entry->setProperty("enteredValue", currentString);
             connect(entry, &QAction::triggered, this,
                     isImage ? &TriggerFunctionWidget::displayClickToEditImage
@@ -897,8 +901,9 @@ QWidget *TriggerFunctionWidget::createArgumentWidget(ruravor::TsParam *param, in
                 for (int i = 0; i < type->presets_size(); ++i) {
                     const ruravor::TsPresetValue &preset = type->presets(i);
                     const ruravor::TsVariant &value = preset.value();
-                    const QString getter = value.has_int_value() ? QStringLiteral("Get Preset Value (int)")
-                        : value.has_float_value() ? QStringLiteral("Get Preset Value (float)")
+                    const QString getter = value.has_int_value()
+                        ? QStringLiteral("Get Preset Value (int)")
+                        : value.has_float_value()  ? QStringLiteral("Get Preset Value (float)")
                         : value.has_string_value() ? QStringLiteral("Get Preset Value (string)")
                                                    : QString();
                     candidates.append(createCallCandidate(FromStdString(preset.name()), QString(),
@@ -915,7 +920,8 @@ QWidget *TriggerFunctionWidget::createArgumentWidget(ruravor::TsParam *param, in
                 auto *candidate = new ruravor::TsParam;
                 candidate->set_name(fn->name());
                 candidate->set_typename_(param->typename_());
-                candidate->mutable_defaultvalue()->mutable_call_value()->set_functionname(fn->name());
+                candidate->mutable_defaultvalue()->mutable_call_value()->set_functionname(
+                    fn->name());
                 candidates.append(candidate);
                 sections.append(28);
             }
@@ -926,8 +932,10 @@ QWidget *TriggerFunctionWidget::createArgumentWidget(ruravor::TsParam *param, in
         if (!candidates.isEmpty()) {
             *param->mutable_defaultvalue() = candidates.first()->defaultvalue();
         } else if (sceneDocument
-                   && sceneDocument->libraryFunctions.contains(QStringLiteral("Nothing Selected"))) {
-            param->mutable_defaultvalue()->mutable_call_value()->set_functionname("Nothing Selected");
+                   && sceneDocument->libraryFunctions.contains(
+                       QStringLiteral("Nothing Selected"))) {
+            param->mutable_defaultvalue()->mutable_call_value()->set_functionname(
+                "Nothing Selected");
         }
     }
 
@@ -964,7 +972,8 @@ QWidget *TriggerFunctionWidget::createArgumentWidget(ruravor::TsParam *param, in
                                    functionParamIdx, interactive);
         // A call the library lacks stays exactly as it was stored.
         if (known && sceneDocument) {
-            std::unique_ptr<ruravor::TsCall> call(sceneDocument->copyFunctionCall(nested->function));
+            std::unique_ptr<ruravor::TsCall> call(
+                sceneDocument->copyFunctionCall(nested->function));
             ruravor::TsVariant *stored = param->mutable_defaultvalue();
             stored->clear_call_value();
             *stored->mutable_call_value() = *call;
@@ -984,7 +993,8 @@ QWidget *TriggerFunctionWidget::createArgumentWidget(ruravor::TsParam *param, in
                 setChoiceProperties(entry, i, paramListIdx, functionParamIdx,
                                     sectionTitles.value(sections.value(i)),
                                     FromStdString(candidate->hint()));
-                connect(entry, &QAction::triggered, this, &TriggerFunctionWidget::parseArgumentValue);
+                connect(entry, &QAction::triggered, this,
+                        &TriggerFunctionWidget::parseArgumentValue);
                 entries.append(entry);
             }
             QList<QAction *> ordered;
@@ -1073,8 +1083,7 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
     case 4:
     case 5:
     case 6: {
-        const WantedKinds wanted =
-            wantedKinds(argCategory, FromStdString(param->name()), typeName);
+        const WantedKinds wanted = wantedKinds(argCategory, FromStdString(param->name()), typeName);
         if (scene) {
             QList<NamedValue> pairs;
             for (int row = 0; row < rows(scene->variablesGroup); ++row) {
@@ -1109,9 +1118,9 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
         break;
     }
     case 33: {
-        const WantedKinds wanted =
-            wantedKinds(argCategory, FromStdString(param->name()), typeName);
-        const QString getter = QStringLiteral("Get Previous Story Variable (%1)").arg(wanted.typeText);
+        const WantedKinds wanted = wantedKinds(argCategory, FromStdString(param->name()), typeName);
+        const QString getter =
+            QStringLiteral("Get Previous Story Variable (%1)").arg(wanted.typeText);
         const QString activeId = TriggerSources::activeProjectId();
         for (const TriggerSources::PackStory &story : TriggerSources::otherStories()) {
             if (story.packId == activeId)
@@ -1141,7 +1150,8 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
         for (int row = 0; row < rows(scene->triggersGroup); ++row) {
             if (const TriggerModel *trigger = scene->getTriggerAt(row)) {
                 add(createCallCandidate(trigger->name, QString(), typeName,
-                                        QStringLiteral("Get Map Item (Trigger)"), trigger->objectId),
+                                        QStringLiteral("Get Map Item (Trigger)"),
+                                        trigger->objectId),
                     5);
             }
         }
@@ -1169,11 +1179,12 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
             const PropInstance *actor = scene->getActorAt(row);
             if (!actor || (argCategory == 0 && actor->isPlayerSpawner))
                 continue;
-            const QString label = QStringLiteral("%1 : %2").arg(characterNameOf(actor, true),
-                                                                 actor->displayName);
+            const QString label =
+                QStringLiteral("%1 : %2").arg(characterNameOf(actor, true), actor->displayName);
             add(createCallCandidate(label, QString(), typeName,
-                                    argCategory == 0 ? QStringLiteral("Get Map Item (Actor)")
-                                                     : QStringLiteral("Get Map Item (Actor Reference)"),
+                                    argCategory == 0
+                                        ? QStringLiteral("Get Map Item (Actor)")
+                                        : QStringLiteral("Get Map Item (Actor Reference)"),
                                     objectIdOf(actor)),
                 7);
         }
@@ -1255,8 +1266,9 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
             if (!region || (argCategory == 18 && !region->isCamera))
                 continue;
             add(createCallCandidate(region->name, QString(), typeName,
-                                    argCategory == 17 ? QStringLiteral("Get Map Item (Region)")
-                                                      : QStringLiteral("Get Map Item (CameraRegion)"),
+                                    argCategory == 17
+                                        ? QStringLiteral("Get Map Item (Region)")
+                                        : QStringLiteral("Get Map Item (CameraRegion)"),
                                     region->idRef),
                 argCategory == 17 ? 14 : 15);
         }
@@ -1318,7 +1330,8 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
         for (auto it = conversationsByName.cbegin(); it != conversationsByName.cend(); ++it) {
             const QString &name = it.key();
             const int dash = name.lastIndexOf(QLatin1Char('-'));
-            const QString group = dash >= 0 ? name.left(dash) : QStringLiteral("Generic Conversations");
+            const QString group =
+                dash >= 0 ? name.left(dash) : QStringLiteral("Generic Conversations");
             add(createCallCandidate(name, group, typeName,
                                     QStringLiteral("Get Map Item (Conversation)"),
                                     FromStdString(it.value()->idref().id())),
@@ -1356,7 +1369,8 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
         for (const ruravor::AnimationModifierEntry &entry : scene->animationLibrary->entries()) {
             add(createCallCandidate(FromStdString(entry.ui_name()), QString(), typeName,
                                     QStringLiteral("Get Map Item (AnimationModifiers)"),
-                                    FromStdString(entry.ui_name()), FromStdString(entry.mod_name())),
+                                    FromStdString(entry.ui_name()),
+                                    FromStdString(entry.mod_name())),
                 24);
         }
         break;
@@ -1377,8 +1391,8 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
         for (const ruravor::Manifest_Entry &entry : scene->animTypesManifest->entries()) {
             const QString name = FromStdString(entry.name());
             const QString digest = FromStdString(entry.digest());
-            add(createCallCandidate(name, digest, typeName, QStringLiteral("Get Map Item (AnimationType)"),
-                                    digest, name),
+            add(createCallCandidate(name, digest, typeName,
+                                    QStringLiteral("Get Map Item (AnimationType)"), digest, name),
                 26);
         }
         break;
@@ -1394,7 +1408,8 @@ void TriggerFunctionWidget::parseArgumentValue()
     const QObject *action = sender();
     if (!action)
         return;
-    applySelection(action->property("selectionIdx").toInt(), action->property("paramListIdx").toInt(),
+    applySelection(action->property("selectionIdx").toInt(),
+                   action->property("paramListIdx").toInt(),
                    action->property("functionParamIdx").toInt());
 }
 
@@ -1472,7 +1487,8 @@ void TriggerFunctionWidget::applySelection(int selectionIdx, int paramListIdx, i
     };
 
     if (functionParamIdx < 0) {
-        if (selectionIdx < 0 || selectionIdx >= functionList.size() || !functionList.at(selectionIdx)) {
+        if (selectionIdx < 0 || selectionIdx >= functionList.size()
+            || !functionList.at(selectionIdx)) {
             qDebug() << "ERROR: functionListIdx out of range!" << selectionIdx;
             return;
         }

@@ -61,8 +61,8 @@ public:
     void clearFunctionWidget();
     // The text naming what a value-getter call refers to, or why it finds nothing.
     QString formatValueGetter(const ruravor::TsFunction *getter) const;
-    QWidget *createArgumentWidget(ruravor::TsParam *param, int functionParamIdx,
-                                  int paramListIdx, bool keepChoices);
+    QWidget *createArgumentWidget(ruravor::TsParam *param, int functionParamIdx, int paramListIdx,
+                                  bool keepChoices);
     void addCategoryCandidates(const ruravor::TsParam *param, int category,
                                QList<ruravor::TsParam *> &candidates, QList<int> &sections);
     static ruravor::TsParam *createCallCandidate(const QString &name, const QString &subFolder,

@@ -67,11 +67,12 @@ void checkPacks()
         t.connections.clear();
         t.watched = pack;
         if (pack) {
-            t.connections << QObject::connect(pack, &QAbstractItemModel::modelReset, dropPackTables)
-                          << QObject::connect(pack, &QAbstractItemModel::rowsInserted, dropPackTables)
-                          << QObject::connect(pack, &QAbstractItemModel::rowsRemoved, dropPackTables)
-                          << QObject::connect(pack, &QAbstractItemModel::layoutChanged, dropPackTables)
-                          << QObject::connect(pack, &QObject::destroyed, dropPackTables);
+            t.connections
+                << QObject::connect(pack, &QAbstractItemModel::modelReset, dropPackTables)
+                << QObject::connect(pack, &QAbstractItemModel::rowsInserted, dropPackTables)
+                << QObject::connect(pack, &QAbstractItemModel::rowsRemoved, dropPackTables)
+                << QObject::connect(pack, &QAbstractItemModel::layoutChanged, dropPackTables)
+                << QObject::connect(pack, &QObject::destroyed, dropPackTables);
         }
         dropPackTables();
     }
@@ -197,7 +198,8 @@ QString TriggerSources::sheetCharacterName(const QString &sheetId)
     if (found == t.sheetNames.constEnd()) {
         std::unique_ptr<ruravor::Character> sheet(loadCharacterSheetByName(sheetId));
         found = t.sheetNames.insert(
-            sheetId, sheet && sheet->has_char_name() ? FromStdString(sheet->char_name()) : QString());
+            sheetId,
+            sheet && sheet->has_char_name() ? FromStdString(sheet->char_name()) : QString());
     }
     return *found;
 }

@@ -1,5 +1,7 @@
 #include "variablewidgetaction.h"
 
+#include <limits>
+
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
@@ -8,8 +10,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
-
-#include <limits>
 
 VariableWidgetAction::VariableWidgetAction(QObject *parent)
     : QWidgetAction(parent)
@@ -77,8 +77,8 @@ void VariableWidgetAction::createEditor(int type)
 void VariableWidgetAction::setEditorProperty(const char *name, const QVariant &value)
 {
     setProperty(name, value);
-    for (QObject *editor : std::initializer_list<QObject *> { checkBox, spinBox, doubleSpinBox,
-                                                              lineEdit }) {
+    for (QObject *editor :
+         std::initializer_list<QObject *> { checkBox, spinBox, doubleSpinBox, lineEdit }) {
         if (editor)
             editor->setProperty(name, value);
     }

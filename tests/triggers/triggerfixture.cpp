@@ -12,8 +12,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QImage>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -161,16 +161,18 @@ ruravor::TsLibrary TriggerFixture::library()
     addFunction(library, "On New Round", "EventFunction-System", "On a new round", {});
     addFunction(library, "On Actor Death", "EventFunction-Actor", "When {{actor}} dies",
                 { { "actor", "Actor" } });
-    addFunction(library, "On Region Entered", "EventFunction-Region", "When {{who}} enters {{where}}",
-                { { "who", "Actor" }, { "where", "Region" } });
+    addFunction(library, "On Region Entered", "EventFunction-Region",
+                "When {{who}} enters {{where}}", { { "who", "Actor" }, { "where", "Region" } });
     // Conditions.
     addFunction(library, "No Condition", "ConditionFunction-System", "Always", {}, "bool");
     addFunction(library, "Compare Int", "ConditionFunction-Variables",
-                "{{left}} is at least {{right}}", { { "left", "int" }, { "right", "int" } }, "bool");
+                "{{left}} is at least {{right}}", { { "left", "int" }, { "right", "int" } },
+                "bool");
     addFunction(library, "Actor Is Alive", "ConditionFunction-Actor", "{{actor}} is alive",
                 { { "actor", "Actor" } }, "bool");
-    addFunction(library, "Actors Are Near", "ConditionFunction-Actor", "{{first}} is near {{second}}",
-                { { "first", "Actor" }, { "second", "Actor" } }, "bool");
+    addFunction(library, "Actors Are Near", "ConditionFunction-Actor",
+                "{{first}} is near {{second}}", { { "first", "Actor" }, { "second", "Actor" } },
+                "bool");
     addFunction(library, "AND", "ConditionFunction-Logic", "{{a}} and {{b}}",
                 { { "a", "bool" }, { "b", "bool" } }, "bool");
     addFunction(library, "OR", "ConditionFunction-Logic", "{{a}} or {{b}}",
@@ -196,19 +198,33 @@ ruravor::TsLibrary TriggerFixture::library()
     // Data and value getters.
     addFunction(library, "Nothing Selected", "DataFunction", "nothing", {});
     addFunction(library, "Alarm Level", "DataFunction", "the alarm level", {}, "int");
-    addFunction(library, "Sum", "DataFunction", "{{x}} plus {{y}}", { { "x", "int" }, { "y", "int" } },
-                "int");
-    const char *getters[] = { "Actor", "Player", "Trigger", "Scene", "Prop", "InteractableObject",
-                              "Item", "Conversation", "Region", "CameraRegion", "PatrolRoute",
-                              "Event", "SenseTagList", "Goal", "SceneDimension", "Animation",
-                              "AnimationModifiers", "ImageFileName" };
+    addFunction(library, "Sum", "DataFunction", "{{x}} plus {{y}}",
+                { { "x", "int" }, { "y", "int" } }, "int");
+    const char *getters[] = { "Actor",
+                              "Player",
+                              "Trigger",
+                              "Scene",
+                              "Prop",
+                              "InteractableObject",
+                              "Item",
+                              "Conversation",
+                              "Region",
+                              "CameraRegion",
+                              "PatrolRoute",
+                              "Event",
+                              "SenseTagList",
+                              "Goal",
+                              "SceneDimension",
+                              "Animation",
+                              "AnimationModifiers",
+                              "ImageFileName" };
     for (const char *getter : getters) {
         const QByteArray name = QByteArray("Get Map Item (") + getter + ")";
         addFunction(library, name.constData(), "ValueGetterFunction", "the item {{id}}",
                     { { "id", "string" } }, getter);
     }
-    addFunction(library, "Get Map Item (Actor Reference)", "ValueGetterFunction", "the actor {{id}}",
-                { { "id", "string" } }, "ActorReference");
+    addFunction(library, "Get Map Item (Actor Reference)", "ValueGetterFunction",
+                "the actor {{id}}", { { "id", "string" } }, "ActorReference");
     for (const char *getter : { "Sound", "Music", "AnimationType" }) {
         const QByteArray name = QByteArray("Get Map Item (") + getter + ")";
         addFunction(library, name.constData(), "ValueGetterFunction", "the item {{a}} {{b}}",
@@ -276,10 +292,10 @@ void TriggerFixture::writePacks()
 
     // Thirty story variables over many letters, of three kinds.
     auto storyDef = readText<ruravor::StoryDef>(story + "/data/stories/story.story.txt");
-    const QStringList names = { "alpha",  "Amber",   "bravo",  "cargo",  "Delta",  "dock",
-                                "echo",   "engine",  "foxtrot", "gate",  "harbor", "Hull",
-                                "india",  "jetty",   "kilo",   "lima",   "mike",   "night",
-                                "oscar",  "pier",    "quay",   "romeo",  "sierra", "tango",
+    const QStringList names = { "alpha",   "Amber",  "bravo",   "cargo", "Delta",  "dock",
+                                "echo",    "engine", "foxtrot", "gate",  "harbor", "Hull",
+                                "india",   "jetty",  "kilo",    "lima",  "mike",   "night",
+                                "oscar",   "pier",   "quay",    "romeo", "sierra", "tango",
                                 "uniform", "victor", "whiskey", "xray",  "yankee", "zulu" };
     for (int i = 0; i < names.size(); ++i)
         *storyDef.add_variables() = storyVariable(names.at(i), i % 3);
@@ -367,7 +383,8 @@ void TriggerFixture::writePacks()
     // The scene: actors, regions, a route, variables, events, tags, goals, dimensions, triggers.
     auto scene = readText<ruravor::SceneDef>(scenePath());
     *scene.add_characters() = actor("Sheet Actor", SheetActorId, nullptr, "guard", 7);
-    ruravor::PropInstance talker = actor("Talker", "aaaaaaaaaaaaaaaaaaaa0002", "Old Sailor", nullptr, 8);
+    ruravor::PropInstance talker =
+        actor("Talker", "aaaaaaaaaaaaaaaaaaaa0002", "Old Sailor", nullptr, 8);
     talker.mutable_interactionroot()->set_isenabled(true);
     *scene.add_characters() = talker;
     const auto region = [&](const char *name, const char *id, bool camera) {
@@ -410,20 +427,24 @@ void TriggerFixture::writePacks()
     watch->mutable_idref()->set_id("cccccccccccccccccccc0001");
     watch->set_isactive(true);
     *watch->mutable_events()->add_ops() = makeCall("On New Round");
+    *watch->mutable_conditions()->add_ops() = makeCall(
+        "Compare Int",
+        { callValue(makeCall("Get Variable (int)", { stringValue("alarmLevel") })), intValue(3) });
     *watch->mutable_conditions()->add_ops() =
-        makeCall("Compare Int", { callValue(makeCall("Get Variable (int)", { stringValue("alarmLevel") })),
-                                  intValue(3) });
-    *watch->mutable_conditions()->add_ops() =
-        makeCall("Actor Is Alive", { callValue(makeCall("Get Map Item (Actor)", { stringValue(GuardId) })) });
+        makeCall("Actor Is Alive",
+                 { callValue(makeCall("Get Map Item (Actor)", { stringValue(GuardId) })) });
     *watch->mutable_conditions()->add_ops() = makeCall(
         "AND",
-        { callValue(makeCall("Actor Is Alive",
-                             { callValue(makeCall("Get Map Item (Actor)", { stringValue(SheetActorId) })) })),
-          callValue(makeCall("Compare Int",
-                             { callValue(makeCall("Sum", { intValue(1), intValue(2) })), intValue(4) })) });
+        { callValue(makeCall(
+              "Actor Is Alive",
+              { callValue(makeCall("Get Map Item (Actor)", { stringValue(SheetActorId) })) })),
+          callValue(makeCall(
+              "Compare Int",
+              { callValue(makeCall("Sum", { intValue(1), intValue(2) })), intValue(4) })) });
     *watch->mutable_actions()->add_ops() =
-        makeCall("Teleport", { callValue(makeCall("Get Map Item (Actor)", { stringValue(GuardId) })),
-                               callValue(makeCall("Get Map Item (Region)", { stringValue(PierRegionId) })) });
+        makeCall("Teleport",
+                 { callValue(makeCall("Get Map Item (Actor)", { stringValue(GuardId) })),
+                   callValue(makeCall("Get Map Item (Region)", { stringValue(PierRegionId) })) });
     *watch->mutable_actions()->add_ops() = makeCall("Show Message", { stringValue("Halt!") });
     *watch->mutable_actions()->add_ops() = makeCall("Wait", { floatValue(2.5f) });
     *watch->mutable_elseactions()->add_ops() = makeCall("No Effect");
@@ -434,8 +455,9 @@ void TriggerFixture::writePacks()
     legacy->set_comment("kept from an older library");
     *legacy->mutable_events()->add_ops() =
         makeCall("On Ancient Event", { stringValue("ghost"), intValue(7) });
-    *legacy->mutable_actions()->add_ops() = makeCall(
-        "Show Message", { callValue(makeCall("Vanished Getter", { stringValue("old"), intValue(1) })) });
+    *legacy->mutable_actions()->add_ops() =
+        makeCall("Show Message",
+                 { callValue(makeCall("Vanished Getter", { stringValue("old"), intValue(1) })) });
     *legacy->mutable_actions()->add_ops() = makeCall("Add Score", { intValue(5) });
     writeFile(scenePath(), textOf(scene));
 }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <functional>
+
 #include <QList>
 #include <QScopedPointer>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
-#include <functional>
 
 class MainWindow;
 class QAction;

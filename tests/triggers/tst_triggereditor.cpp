@@ -180,9 +180,9 @@ void TestTriggerEditor::rowsAndHeaders()
             QVERIFY(!call.data().toString().isEmpty() && call.data().toString() != ".");
         }
     }
-    auto *remove = qobject_cast<TriggerListItemWidget *>(
-                       shown.hover(watch->actionsItem->child(0)->index()))
-                       ->findChild<QToolButton *>("ItemRemoveBtn");
+    auto *remove =
+        qobject_cast<TriggerListItemWidget *>(shown.hover(watch->actionsItem->child(0)->index()))
+            ->findChild<QToolButton *>("ItemRemoveBtn");
     QCOMPARE(remove->toolTip(), QStringLiteral("Remove this List Item."));
     QVERIFY(remove->text().isEmpty());
     // The stacked AND row is taller than one line.
@@ -197,7 +197,8 @@ void TestTriggerEditor::rowWidgetSetUp()
     TriggerModel *watch = m_fixture->trigger("Watch");
     SceneDocument *scene = m_fixture->scene();
     QStandardItem *row = watch->actionsItem->child(1);
-    ruravor::TsFunction *function = watch->functions.value(row->data(TriggerModel::RowIdRole).toInt());
+    ruravor::TsFunction *function =
+        watch->functions.value(row->data(TriggerModel::RowIdRole).toInt());
     row->setData(QStringLiteral("before"), Qt::DisplayRole);
     row->setData(QVariant(), Qt::SizeHintRole);
 
@@ -213,7 +214,9 @@ void TestTriggerEditor::rowWidgetSetUp()
     QVERIFY(sentence);
     fresh.initListItem(watch, scene->functionLists.at(2), function, 2, row, false);
     QCOMPARE(fresh.functionWidget, sentence);
-    QCOMPARE(fresh.findChildren<TriggerFunctionWidget *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+    QCOMPARE(
+        fresh.findChildren<TriggerFunctionWidget *>(QString(), Qt::FindDirectChildrenOnly).size(),
+        1);
     QCOMPARE(sentence->pos(), QPoint(20, 0));
     QCOMPARE(row->text(), QStringLiteral("Show Message"));
     const QSize size(sentence->width() + fresh.findChild<QFrame *>("contentFrame")->x(),
@@ -227,7 +230,8 @@ void TestTriggerEditor::rowWidgetSetUp()
 
     // An else row offers the effect functions, as an actions row does.
     Shown shown(watch);
-    auto *elseRow = qobject_cast<TriggerListItemWidget *>(shown.hover(watch->elseActionsItem->child(0)->index()));
+    auto *elseRow = qobject_cast<TriggerListItemWidget *>(
+        shown.hover(watch->elseActionsItem->child(0)->index()));
     QVERIFY(elseRow);
     QCOMPARE(elseRow->functionList, scene->functionLists.at(2));
     QCOMPARE(elseRow->category, 3);
@@ -267,7 +271,8 @@ void TestTriggerEditor::plusAppendsTheDefault()
     for (int category = 0; category < 4; ++category) {
         m_fixture->window()->clearModified();
         const int before = categories[category]->rowCount();
-        auto *header = qobject_cast<TriggerListHeaderWidget *>(shown.hover(categories[category]->index()));
+        auto *header =
+            qobject_cast<TriggerListHeaderWidget *>(shown.hover(categories[category]->index()));
         QVERIFY(header);
         QTest::mouseClick(header->findChild<QToolButton *>("ItemAddBtn"), Qt::LeftButton);
         QCOMPARE(categories[category]->rowCount(), before + 1);
@@ -285,7 +290,8 @@ void TestTriggerEditor::headerPaste()
     SceneDocument *scene = m_fixture->scene();
     Shown shown(watch);
     QSignalSpy changed(&shown.widget, &SceneDataTrigger::triggerChanged);
-    auto *header = qobject_cast<TriggerListHeaderWidget *>(shown.hover(watch->elseActionsItem->index()));
+    auto *header =
+        qobject_cast<TriggerListHeaderWidget *>(shown.hover(watch->elseActionsItem->index()));
     QVERIFY(header);
 
     // An empty clipboard pastes nothing.
@@ -395,7 +401,8 @@ void TestTriggerEditor::drags()
         to = actions->child(target.toInt())->index();
     // A press on a row's editor starts its drag (under the offscreen platform the drag itself
     // ends at once); the view's drop step then moves the row before the target.
-    auto *editor = qobject_cast<TriggerListItemWidget *>(shown.hover(actions->child(from)->index()));
+    auto *editor =
+        qobject_cast<TriggerListItemWidget *>(shown.hover(actions->child(from)->index()));
     QVERIFY(editor);
     QTest::mousePress(editor, button, {}, QPoint(30, 5));
     QApplication::processEvents();
@@ -431,8 +438,9 @@ void TestTriggerEditor::foreignDropsAreRefused()
     QDropEvent drop(QPointF(target), Qt::MoveAction, &mime, Qt::LeftButton, {});
     QApplication::sendEvent(tree->viewport(), &drop);
     QVERIFY(!drop.isAccepted());
-    QCOMPARE(callNames(model, model->actionsItem),
-             QStringList({ "Show Message:A", "Show Message:B", "Show Message:C", "Lost Effect:D" }));
+    QCOMPARE(
+        callNames(model, model->actionsItem),
+        QStringList({ "Show Message:A", "Show Message:B", "Show Message:C", "Lost Effect:D" }));
 }
 
 void TestTriggerEditor::editorGeometryAndCommit()
@@ -476,7 +484,8 @@ void TestTriggerEditor::popupOkAndCancel()
             modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
         });
         QCOMPARE(popup.exec(), int(QDialog::Accepted));
-        std::unique_ptr<ruravor::TsBlock> block(popup.triggerModel->toBlock(popup.triggerModel->conditionsItem));
+        std::unique_ptr<ruravor::TsBlock> block(
+            popup.triggerModel->toBlock(popup.triggerModel->conditionsItem));
         QCOMPARE(block->ops_size(), 0);
     }
     // Cancel after adding, removing and moving leaves the caller's block.
@@ -495,7 +504,8 @@ void TestTriggerEditor::popupOkAndCancel()
             TriggerModel *model = dialog->triggerModel;
             TriggerDisplayTree *tree = editor->treeView();
             hoverAt(tree, tree->visualRect(model->conditionsItem->index()).center());
-            auto *header = qobject_cast<TriggerListHeaderWidget *>(tree->indexWidget(model->conditionsItem->index()));
+            auto *header = qobject_cast<TriggerListHeaderWidget *>(
+                tree->indexWidget(model->conditionsItem->index()));
             QTest::mouseClick(header->findChild<QToolButton *>("ItemAddBtn"), Qt::LeftButton);
             const QModelIndex first = model->conditionsItem->child(0)->index();
             hoverAt(tree, tree->visualRect(first).center());
@@ -503,7 +513,8 @@ void TestTriggerEditor::popupOkAndCancel()
             QTest::mousePress(row, Qt::LeftButton, {}, QPoint(30, 5));
             tree->moveDraggedRow(model->conditionsItem->child(2)->index());
             hoverAt(tree, tree->visualRect(model->conditionsItem->child(0)->index()).center());
-            row = qobject_cast<TriggerListItemWidget *>(tree->indexWidget(model->conditionsItem->child(0)->index()));
+            row = qobject_cast<TriggerListItemWidget *>(
+                tree->indexWidget(model->conditionsItem->child(0)->index()));
             QTest::mouseClick(row->findChild<QToolButton *>("ItemRemoveBtn"), Qt::LeftButton);
             dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
         });
@@ -589,11 +600,12 @@ void TestTriggerEditor::decimalsSurviveTheMenu()
 {
     // Opening the argument menu and leaving its field keeps 0.125.
     TriggerModel *watch = m_fixture->trigger("Watch");
-    ruravor::TsFunction *wait = watch->functions.value(
-        watch->actionsItem->child(2)->data(TriggerModel::RowIdRole).toInt());
+    ruravor::TsFunction *wait =
+        watch->functions.value(watch->actionsItem->child(2)->data(TriggerModel::RowIdRole).toInt());
     wait->mutable_params(0)->mutable_defaultvalue()->set_float_value(0.125f);
     Shown shown(watch);
-    auto *row = qobject_cast<TriggerListItemWidget *>(shown.hover(watch->actionsItem->child(2)->index()));
+    auto *row =
+        qobject_cast<TriggerListItemWidget *>(shown.hover(watch->actionsItem->child(2)->index()));
     QVERIFY(row);
     PopupDriver driver([](QMenu *menu) {
         auto *manual = qobject_cast<VariableWidgetAction *>(menu->actions().at(4));
@@ -650,34 +662,89 @@ void TestTriggerEditor::itemEditorForm_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("text");
-    QTest::newRow("id") << "idLabel" << "QLabel" << "ID";
-    QTest::newRow("id field") << "label" << "QLabel" << "TextLabel";
-    QTest::newRow("icon") << "iconLabel" << "QLabel" << "Icon";
-    QTest::newRow("icon field") << "iconLineEdit" << "QLineEdit" << "";
-    QTest::newRow("name") << "nameLabel" << "QLabel" << "Name";
-    QTest::newRow("description") << "descriptionLabel" << "QLabel" << "Description";
-    QTest::newRow("type") << "itemTypeComboBox" << "QComboBox" << "";
-    QTest::newRow("asset") << "assetNameLabel" << "QLabel" << "3D Asset Name";
-    QTest::newRow("attribute") << "coreAttributeLabel" << "QLabel" << "Core Attribute";
-    QTest::newRow("skill") << "coreSkillLabel" << "QLabel" << "Core Skill";
-    QTest::newRow("specialization") << "coreSpecializationLabel" << "QLabel" << "Core Specialization";
-    QTest::newRow("ap") << "apCostSpinBox" << "QSpinBox" << "";
-    QTest::newRow("hp") << "damageHPLabel" << "QLabel" << "Damage (HP)";
-    QTest::newRow("ap damage") << "damageAPLabel" << "QLabel" << "Damage (AP)";
-    QTest::newRow("range") << "rangeModTableLabel" << "QLabel" << "Range Mod Table";
-    QTest::newRow("effect") << "effectModTableLabel" << "QLabel" << "Effect Mod Table";
-    QTest::newRow("noise") << "noiseLevelLabel" << "QLabel" << "Noise Level";
-    QTest::newRow("noise duration") << "noiseDurationSpinBox" << "QSpinBox" << "";
-    QTest::newRow("modes") << "abilityModesLabel" << "QLabel" << "Ability Modes";
-    QTest::newRow("modeless") << "modelessAbilitiesLineEdit" << "QLineEdit" << "";
-    QTest::newRow("affects") << "affectsFriendliesLabel" << "QLabel" << "Affects:";
-    QTest::newRow("friendlies") << "affectsFriendliesCheckBox" << "QCheckBox" << "Friendlies";
-    QTest::newRow("enemies") << "affectsEnemiesCheckBox" << "QCheckBox" << "Enemies";
-    QTest::newRow("can target") << "label_2" << "QLabel" << "Can Target:";
-    QTest::newRow("self") << "canTargetSelfCheckBox" << "QCheckBox" << "Self";
-    QTest::newRow("actor") << "canTargetActorCheckBox" << "QCheckBox" << "Actor";
-    QTest::newRow("occupied") << "canTargetGridOccupiedCheckBox" << "QCheckBox" << "Grid (Occupied)";
-    QTest::newRow("unoccupied") << "canTargetGridUnoccupiedCheckBox" << "QCheckBox"
+    QTest::newRow("id") << "idLabel"
+                        << "QLabel"
+                        << "ID";
+    QTest::newRow("id field") << "label"
+                              << "QLabel"
+                              << "TextLabel";
+    QTest::newRow("icon") << "iconLabel"
+                          << "QLabel"
+                          << "Icon";
+    QTest::newRow("icon field") << "iconLineEdit"
+                                << "QLineEdit"
+                                << "";
+    QTest::newRow("name") << "nameLabel"
+                          << "QLabel"
+                          << "Name";
+    QTest::newRow("description") << "descriptionLabel"
+                                 << "QLabel"
+                                 << "Description";
+    QTest::newRow("type") << "itemTypeComboBox"
+                          << "QComboBox"
+                          << "";
+    QTest::newRow("asset") << "assetNameLabel"
+                           << "QLabel"
+                           << "3D Asset Name";
+    QTest::newRow("attribute") << "coreAttributeLabel"
+                               << "QLabel"
+                               << "Core Attribute";
+    QTest::newRow("skill") << "coreSkillLabel"
+                           << "QLabel"
+                           << "Core Skill";
+    QTest::newRow("specialization") << "coreSpecializationLabel"
+                                    << "QLabel"
+                                    << "Core Specialization";
+    QTest::newRow("ap") << "apCostSpinBox"
+                        << "QSpinBox"
+                        << "";
+    QTest::newRow("hp") << "damageHPLabel"
+                        << "QLabel"
+                        << "Damage (HP)";
+    QTest::newRow("ap damage") << "damageAPLabel"
+                               << "QLabel"
+                               << "Damage (AP)";
+    QTest::newRow("range") << "rangeModTableLabel"
+                           << "QLabel"
+                           << "Range Mod Table";
+    QTest::newRow("effect") << "effectModTableLabel"
+                            << "QLabel"
+                            << "Effect Mod Table";
+    QTest::newRow("noise") << "noiseLevelLabel"
+                           << "QLabel"
+                           << "Noise Level";
+    QTest::newRow("noise duration") << "noiseDurationSpinBox"
+                                    << "QSpinBox"
+                                    << "";
+    QTest::newRow("modes") << "abilityModesLabel"
+                           << "QLabel"
+                           << "Ability Modes";
+    QTest::newRow("modeless") << "modelessAbilitiesLineEdit"
+                              << "QLineEdit"
+                              << "";
+    QTest::newRow("affects") << "affectsFriendliesLabel"
+                             << "QLabel"
+                             << "Affects:";
+    QTest::newRow("friendlies") << "affectsFriendliesCheckBox"
+                                << "QCheckBox"
+                                << "Friendlies";
+    QTest::newRow("enemies") << "affectsEnemiesCheckBox"
+                             << "QCheckBox"
+                             << "Enemies";
+    QTest::newRow("can target") << "label_2"
+                                << "QLabel"
+                                << "Can Target:";
+    QTest::newRow("self") << "canTargetSelfCheckBox"
+                          << "QCheckBox"
+                          << "Self";
+    QTest::newRow("actor") << "canTargetActorCheckBox"
+                           << "QCheckBox"
+                           << "Actor";
+    QTest::newRow("occupied") << "canTargetGridOccupiedCheckBox"
+                              << "QCheckBox"
+                              << "Grid (Occupied)";
+    QTest::newRow("unoccupied") << "canTargetGridUnoccupiedCheckBox"
+                                << "QCheckBox"
                                 << "Grid (Unoccupied)";
 }
 
@@ -698,7 +765,8 @@ void TestTriggerEditor::itemEditorForm()
         QCOMPARE(box->text(), text);
     if (auto *spin = qobject_cast<QSpinBox *>(widget))
         QCOMPARE(spin->maximum(), 99);
-    QCOMPARE(dialog.findChild<QLabel *>("nameLabel")->buddy(), dialog.findChild<QWidget *>("nameLineEdit"));
+    QCOMPARE(dialog.findChild<QLabel *>("nameLabel")->buddy(),
+             dialog.findChild<QWidget *>("nameLineEdit"));
     QVERIFY(dialog.findChild<QFormLayout *>("formLayout_4"));
 }
 

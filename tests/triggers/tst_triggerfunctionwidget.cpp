@@ -167,8 +167,8 @@ TriggerFunctionWidget *TestTriggerFunctionWidget::sentence(ruravor::TsFunction *
     auto *widget = new TriggerFunctionWidget(m_host.data());
     const QList<ruravor::TsFunction *> list =
         m_fixture->scene()->functionLists.value(qBound(0, category, 2));
-    widget->setTriggerFunction(nullptr, nullptr, list, function, function, category,
-                               parentParamIdx, interactive);
+    widget->setTriggerFunction(nullptr, nullptr, list, function, function, category, parentParamIdx,
+                               interactive);
     return widget;
 }
 
@@ -185,14 +185,13 @@ void TestTriggerFunctionWidget::alphabetSplit_data()
         return names;
     };
     QTest::newRow("25 B and 3 Q") << repeat("b", 25) + repeat("q", 3) << QStringList { "A|Z" };
-    QTest::newRow("15 A, 10 B, 50 C, 5 D")
-        << repeat("a", 15) + repeat("b", 10) + repeat("c", 50) + repeat("d", 5)
-        << QStringList { "A|B", "C|Z" };
+    QTest::newRow("15 A, 10 B, 50 C, 5 D") << repeat("a", 15) + repeat("b", 10) + repeat("c", 50)
+            + repeat("d", 5) << QStringList { "A|B", "C|Z" };
     QTest::newRow("one letter of 100") << repeat("m", 100) << QStringList { "A|Z" };
     QTest::newRow("late letters start at A")
         << repeat("m", 30) + repeat("x", 60) << QStringList { "A|M", "X|Z" };
-    QTest::newRow("a closing Z alone") << repeat("b", 30) + repeat("z", 60)
-                                       << QStringList { "A|B", "Z" };
+    QTest::newRow("a closing Z alone")
+        << repeat("b", 30) + repeat("z", 60) << QStringList { "A|B", "Z" };
 }
 
 void TestTriggerFunctionWidget::alphabetSplit()
@@ -210,14 +209,22 @@ void TestTriggerFunctionWidget::alphabetBuckets_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("subFolder");
-    QTest::newRow("split folder") << "Split-xray" << "Split-M~Z";
-    QTest::newRow("split folder, early") << "Split-bravo" << "Split-A~L";
-    QTest::newRow("path ending in -") << "Split-" << "Split";
-    QTest::newRow("no dash") << "plain" << "";
-    QTest::newRow("fixed buckets: Q") << "Never-quay" << "Never-N~S";
-    QTest::newRow("fixed buckets: _") << "Never-_x" << "Never-T~Z";
-    QTest::newRow("fixed buckets: digit") << "Never-7seas" << "Never-A~F";
-    QTest::newRow("name with a dash") << "Split-a-b" << "Split-a-A~F";
+    QTest::newRow("split folder") << "Split-xray"
+                                  << "Split-M~Z";
+    QTest::newRow("split folder, early") << "Split-bravo"
+                                         << "Split-A~L";
+    QTest::newRow("path ending in -") << "Split-"
+                                      << "Split";
+    QTest::newRow("no dash") << "plain"
+                             << "";
+    QTest::newRow("fixed buckets: Q") << "Never-quay"
+                                      << "Never-N~S";
+    QTest::newRow("fixed buckets: _") << "Never-_x"
+                                      << "Never-T~Z";
+    QTest::newRow("fixed buckets: digit") << "Never-7seas"
+                                          << "Never-A~F";
+    QTest::newRow("name with a dash") << "Split-a-b"
+                                      << "Split-a-A~F";
 }
 
 void TestTriggerFunctionWidget::alphabetBuckets()
@@ -234,11 +241,21 @@ void TestTriggerFunctionWidget::imageNames_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("value");
-    QTest::newRow("sub-folder") << "/art/portraits" << "guard.png" << "portraits/guard";
-    QTest::newRow("directly in art") << "/art" << "guard.png" << "guard";
-    QTest::newRow("folder ending in art") << "/art/smart" << "x.png" << "smart/x";
-    QTest::newRow("only the final .png") << "/art/icons" << "a.png.png" << "icons/a.png";
-    QTest::newRow("deeper") << "/art/a/art/b/" << "c.png" << "a/art/b/c";
+    QTest::newRow("sub-folder") << "/art/portraits"
+                                << "guard.png"
+                                << "portraits/guard";
+    QTest::newRow("directly in art") << "/art"
+                                     << "guard.png"
+                                     << "guard";
+    QTest::newRow("folder ending in art") << "/art/smart"
+                                          << "x.png"
+                                          << "smart/x";
+    QTest::newRow("only the final .png") << "/art/icons"
+                                         << "a.png.png"
+                                         << "icons/a.png";
+    QTest::newRow("deeper") << "/art/a/art/b/"
+                            << "c.png"
+                            << "a/art/b/c";
 }
 
 void TestTriggerFunctionWidget::imageNames()
@@ -305,8 +322,9 @@ void TestTriggerFunctionWidget::sentenceLayout()
     // empty word that still takes its place.
     ruravor::TsFunction odd(wait);
     odd.set_grammartext("Wait  {{seconds}}, {{seconds}}");
-    QTest::ignoreMessage(QtWarningMsg,
-                         "TriggerFunctionWidget::formatFunctionWidget(): subWidget should not be null.");
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        "TriggerFunctionWidget::formatFunctionWidget(): subWidget should not be null.");
     TriggerFunctionWidget *gaps = sentence(&odd, false, 2);
     QCOMPARE(labelTexts(gaps), QStringList({ "Wait", "", "(2.5)" }));
     QCOMPARE(gaps->subWidgets[2]->x(),
@@ -314,7 +332,8 @@ void TestTriggerFunctionWidget::sentenceLayout()
 
     // A value getter is one label, whatever its grammar.
     ruravor::TsFunction getter(*scene->libraryFunctions.value("Get Map Item (Region)"));
-    getter.mutable_params(0)->mutable_defaultvalue()->set_string_value(TriggerFixture::GateRegionId);
+    getter.mutable_params(0)->mutable_defaultvalue()->set_string_value(
+        TriggerFixture::GateRegionId);
     TriggerFunctionWidget *one = sentence(&getter, false, 2, 1);
     QCOMPARE(labelTexts(one), QStringList({ "Gate" }));
     QVERIFY(one->subWidgets[0]->font().underline());
@@ -339,51 +358,55 @@ void TestTriggerFunctionWidget::getterTexts_data()
     QTest::newRow("actor through its sheet")
         << "Get Map Item (Actor)" << QVariantList { TriggerFixture::SheetActorId }
         << "Harbor Guard : Sheet Actor";
-    QTest::newRow("missing actor") << "Get Map Item (Actor)" << QVariantList { "nobody" }
-                                   << notFound + "Get Map Item (Actor)";
-    QTest::newRow("actor reference") << "Get Map Item (Actor Reference)"
-                                     << QVariantList { TriggerFixture::GuardId }
-                                     << "Dock Guard : Dock Guard";
-    QTest::newRow("player 0") << "Get Map Item (Player)" << QVariantList { 0 } << "Player Character 0";
+    QTest::newRow("missing actor")
+        << "Get Map Item (Actor)" << QVariantList { "nobody" } << notFound + "Get Map Item (Actor)";
+    QTest::newRow("actor reference")
+        << "Get Map Item (Actor Reference)" << QVariantList { TriggerFixture::GuardId }
+        << "Dock Guard : Dock Guard";
+    QTest::newRow("player 0") << "Get Map Item (Player)" << QVariantList { 0 }
+                              << "Player Character 0";
     QTest::newRow("player -1") << "Get Map Item (Player)" << QVariantList { -1 }
                                << "Player Character -1";
     QTest::newRow("trigger") << "Get Map Item (Trigger)"
                              << QVariantList { "cccccccccccccccccccc0002" } << "Legacy";
-    QTest::newRow("scene") << "Get Map Item (Scene)" << QVariantList { "Act1-Intro" } << "Act1-Intro";
-    QTest::newRow("missing scene") << "Get Map Item (Scene)" << QVariantList { "Act9" }
-                                   << notFound + "Get Map Item (Scene)";
+    QTest::newRow("scene") << "Get Map Item (Scene)" << QVariantList { "Act1-Intro" }
+                           << "Act1-Intro";
+    QTest::newRow("missing scene")
+        << "Get Map Item (Scene)" << QVariantList { "Act9" } << notFound + "Get Map Item (Scene)";
     QTest::newRow("prop") << "Get Map Item (Prop)" << QVariantList { TriggerFixture::CrateNodeId }
                           << "Node Crate";
     QTest::newRow("interactable actor, no sheet name")
         << "Get Map Item (InteractableObject)" << QVariantList { TriggerFixture::SheetActorId }
         << " : Sheet Actor";
-    QTest::newRow("interactable prop") << "Get Map Item (InteractableObject)"
-                                       << QVariantList { TriggerFixture::CrateLabelId }
-                                       << "Label Crate";
-    QTest::newRow("item") << "Get Map Item (Item)" << QVariantList { "none at all" } << "none at all";
+    QTest::newRow("interactable prop")
+        << "Get Map Item (InteractableObject)" << QVariantList { TriggerFixture::CrateLabelId }
+        << "Label Crate";
+    QTest::newRow("item") << "Get Map Item (Item)" << QVariantList { "none at all" }
+                          << "none at all";
     QTest::newRow("conversation") << "Get Map Item (Conversation)"
                                   << QVariantList { "bbbbbbbbbbbbbbbbbbbb0002" } << "Quiet Word";
-    QTest::newRow("region") << "Get Map Item (Region)" << QVariantList { TriggerFixture::GateRegionId }
-                            << "Gate";
+    QTest::newRow("region") << "Get Map Item (Region)"
+                            << QVariantList { TriggerFixture::GateRegionId } << "Gate";
     QTest::newRow("camera region, not a camera")
         << "Get Map Item (CameraRegion)" << QVariantList { TriggerFixture::GateRegionId }
         << notFound + "Get Map Item (CameraRegion)";
-    QTest::newRow("camera region") << "Get Map Item (CameraRegion)"
-                                   << QVariantList { TriggerFixture::PierRegionId } << "Pier";
-    QTest::newRow("route") << "Get Map Item (PatrolRoute)" << QVariantList { TriggerFixture::RouteId }
-                           << "Night Watch";
+    QTest::newRow("camera region")
+        << "Get Map Item (CameraRegion)" << QVariantList { TriggerFixture::PierRegionId } << "Pier";
+    QTest::newRow("route") << "Get Map Item (PatrolRoute)"
+                           << QVariantList { TriggerFixture::RouteId } << "Night Watch";
     QTest::newRow("no route") << "Get Map Item (PatrolRoute)" << QVariantList { "-1" }
                               << "No Patrol Route";
-    QTest::newRow("event") << "Get Map Item (Event)" << QVariantList { "Ship Docked" } << "Ship Docked";
+    QTest::newRow("event") << "Get Map Item (Event)" << QVariantList { "Ship Docked" }
+                           << "Ship Docked";
     QTest::newRow("tag") << "Get Map Item (SenseTagList)" << QVariantList { "guards" } << "guards";
     QTest::newRow("goal") << "Get Map Item (Goal)" << QVariantList { "Reach the pier" }
                           << "Reach the pier";
-    QTest::newRow("sound: second argument") << "Get Map Item (Sound)" << QVariantList { "b", "gull" }
-                                            << "gull";
+    QTest::newRow("sound: second argument")
+        << "Get Map Item (Sound)" << QVariantList { "b", "gull" } << "gull";
     QTest::newRow("image") << "Get Map Item (ImageFileName)" << QVariantList { "portraits/guard" }
                            << "portraits/guard";
-    QTest::newRow("scene variable") << "Get Variable (int)" << QVariantList { "alarmLevel" }
-                                    << "alarmLevel";
+    QTest::newRow("scene variable")
+        << "Get Variable (int)" << QVariantList { "alarmLevel" } << "alarmLevel";
     QTest::newRow("story variable")
         << "Get Story Variable (int)" << QVariantList { TriggerFixture::StoryPackId, "kilo" }
         << "Dockside Story-kilo";
@@ -394,13 +417,16 @@ void TestTriggerFunctionWidget::getterTexts_data()
         << "Get Previous Story Variable (int)"
         << QVariantList { TriggerFixture::BaseStoryPackId, "oldCount" } << "Dockside Base-oldCount";
     QTest::newRow("previous story of the active pack")
-        << "Get Previous Story Variable (int)" << QVariantList { TriggerFixture::StoryPackId, "kilo" }
+        << "Get Previous Story Variable (int)"
+        << QVariantList { TriggerFixture::StoryPackId, "kilo" }
         << notFound + "Get Previous Story Variable (int)";
-    QTest::newRow("preset") << "Get Preset Value (int)" << QVariantList { "DoorState", 2 } << "Locked";
+    QTest::newRow("preset") << "Get Preset Value (int)" << QVariantList { "DoorState", 2 }
+                            << "Locked";
     QTest::newRow("preset -1") << "Get Preset Value (int)" << QVariantList { "DoorState", -1 }
                                << notFound + "Get Preset Value (int)";
-    QTest::newRow("preset past the end") << "Get Preset Value (int)" << QVariantList { "DoorState", 3 }
-                                         << notFound + "Get Preset Value (int)";
+    QTest::newRow("preset past the end")
+        << "Get Preset Value (int)" << QVariantList { "DoorState", 3 }
+        << notFound + "Get Preset Value (int)";
     QTest::newRow("preset of no type") << "Get Preset Value (int)" << QVariantList { "Nope", 0 }
                                        << notFound + "Get Preset Value (int)";
     QTest::newRow("topic variable") << "Get Topic Variable (int)" << QVariantList { "x" }
@@ -435,19 +461,34 @@ void TestTriggerFunctionWidget::argumentLabels_data()
     QTest::addColumn<bool>("interactive");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("float 2.5") << "float" << "f2.5" << false << "(2.5)" << "float_value: 2.5\n";
-    QTest::newRow("float 0.1") << "float" << "f0.1" << false << "(0.1)" << "float_value: 0.1\n";
-    QTest::newRow("float 1234567") << "float" << "f1234567" << false << "(1.23457e+06)"
+    QTest::newRow("float 2.5") << "float"
+                               << "f2.5" << false << "(2.5)"
+                               << "float_value: 2.5\n";
+    QTest::newRow("float 0.1") << "float"
+                               << "f0.1" << false << "(0.1)"
+                               << "float_value: 0.1\n";
+    QTest::newRow("float 1234567") << "float"
+                                   << "f1234567" << false << "(1.23457e+06)"
                                    << "float_value: 1234567\n";
-    QTest::newRow("bool true") << "bool" << "btrue" << false << "(1)" << "bool_value: true\n";
-    QTest::newRow("string") << "string" << "sHalt" << false << "(Halt)" << "string_value: \"Halt\"\n";
-    QTest::newRow("int without value, interactive") << "int" << "" << true << "(0)"
+    QTest::newRow("bool true") << "bool"
+                               << "btrue" << false << "(1)"
+                               << "bool_value: true\n";
+    QTest::newRow("string") << "string"
+                            << "sHalt" << false << "(Halt)"
+                            << "string_value: \"Halt\"\n";
+    QTest::newRow("int without value, interactive") << "int"
+                                                    << "" << true << "(0)"
                                                     << "int_value: 0\n";
-    QTest::newRow("string without value, interactive") << "string" << "" << true << "(arg)" << "";
-    QTest::newRow("painted row without value") << "int" << "" << false << "<nested>"
-                                               << "call_value {\n  functionName: \"Nothing Selected\"\n}\n";
+    QTest::newRow("string without value, interactive") << "string"
+                                                       << "" << true << "(arg)"
+                                                       << "";
+    QTest::newRow("painted row without value")
+        << "int"
+        << "" << false << "<nested>"
+        << "call_value {\n  functionName: \"Nothing Selected\"\n}\n";
     QTest::newRow("preset first, after the manual value")
-        << "DoorState" << "" << true << "<nested>"
+        << "DoorState"
+        << "" << true << "<nested>"
         << "call_value {\n  functionName: \"Get Preset Value (int)\"\n  args {\n    string_value: "
            "\"DoorState\"\n  }\n  args {\n    int_value: 0\n  }\n}\n";
 }
@@ -497,150 +538,227 @@ void TestTriggerFunctionWidget::candidates_data()
     QTest::addColumn<QStringList>("entries"); // "text | hint | call | section"
     const QString guard = TriggerFixture::GuardId;
     const QString sheet = TriggerFixture::SheetActorId;
-    QTest::newRow("Actor") << "Actor" << "who"
-                           << QStringList {
-                                  "Dock Guard : Dock Guard |  | Get Map Item (Actor)(" + guard + ") | 7",
-                                  "Harbor Guard : Sheet Actor |  | Get Map Item (Actor)(" + sheet + ") | 7",
-                                  "Old Sailor : Talker |  | Get Map Item (Actor)(aaaaaaaaaaaaaaaaaaaa0002) | 7",
-                                  "Player Character 0 |  | Get Map Item (Player)(0) | 7",
-                                  "Player Character 1 |  | Get Map Item (Player)(1) | 7",
-                                  "Player Character 2 |  | Get Map Item (Player)(2) | 7",
-                                  "Player Character 3 |  | Get Map Item (Player)(3) | 7",
-                              };
+    QTest::newRow("Actor")
+        << "Actor"
+        << "who"
+        << QStringList {
+               "Dock Guard : Dock Guard |  | Get Map Item (Actor)(" + guard + ") | 7",
+               "Harbor Guard : Sheet Actor |  | Get Map Item (Actor)(" + sheet + ") | 7",
+               "Old Sailor : Talker |  | Get Map Item (Actor)(aaaaaaaaaaaaaaaaaaaa0002) | 7",
+               "Player Character 0 |  | Get Map Item (Player)(0) | 7",
+               "Player Character 1 |  | Get Map Item (Player)(1) | 7",
+               "Player Character 2 |  | Get Map Item (Player)(2) | 7",
+               "Player Character 3 |  | Get Map Item (Player)(3) | 7",
+           };
     QTest::newRow("ActorReference spawners included")
-        << "ActorReference" << "who"
+        << "ActorReference"
+        << "who"
         << QStringList {
                " : Player 1 |  | Get Map Item (Actor Reference)(65f2a1c0643431a51c000130) | 7",
                "Dock Guard : Dock Guard |  | Get Map Item (Actor Reference)(" + guard + ") | 7",
                "Harbor Guard : Sheet Actor |  | Get Map Item (Actor Reference)(" + sheet + ") | 7",
-               "Old Sailor : Talker |  | Get Map Item (Actor Reference)(aaaaaaaaaaaaaaaaaaaa0002) | 7",
+               "Old Sailor : Talker |  | Get Map Item (Actor Reference)(aaaaaaaaaaaaaaaaaaaa0002) "
+               "| 7",
            };
     QTest::newRow("int: scene then story variables")
-        << "int" << "x"
+        << "int"
+        << "x"
         << QStringList {
                "alarmLevel |  | Get Variable (int)(alarmLevel) | 2",
-               "Dockside Story-alpha | Dockside Story-A~Z | Get Story Variable (int)(" + QString(TriggerFixture::StoryPackId) + ",alpha) | 3",
-               "Dockside Story-cargo | Dockside Story-A~Z | Get Story Variable (int)(" + QString(TriggerFixture::StoryPackId) + ",cargo) | 3",
-               "Dockside Story-echo | Dockside Story-A~Z | Get Story Variable (int)(" + QString(TriggerFixture::StoryPackId) + ",echo) | 3",
-               "Dockside Story-gate | Dockside Story-A~Z | Get Story Variable (int)(" + QString(TriggerFixture::StoryPackId) + ",gate) | 3",
-               "Dockside Story-india | Dockside Story-A~Z | Get Story Variable (int)(" + QString(TriggerFixture::StoryPackId) + ",india) | 3",
-               "Dockside Story-lima | Dockside Story-A~Z | Get Story Variable (int)(" + QString(TriggerFixture::StoryPackId) + ",lima) | 3",
-               "Dockside Story-oscar | Dockside Story-A~Z | Get Story Variable (int)(" + QString(TriggerFixture::StoryPackId) + ",oscar) | 3",
-               "Dockside Story-romeo | Dockside Story-A~Z | Get Story Variable (int)(" + QString(TriggerFixture::StoryPackId) + ",romeo) | 3",
-               "Dockside Story-uniform | Dockside Story-A~Z | Get Story Variable (int)(" + QString(TriggerFixture::StoryPackId) + ",uniform) | 3",
-               "Dockside Story-xray | Dockside Story-A~Z | Get Story Variable (int)(" + QString(TriggerFixture::StoryPackId) + ",xray) | 3",
+               "Dockside Story-alpha | Dockside Story-A~Z | Get Story Variable (int)("
+                   + QString(TriggerFixture::StoryPackId) + ",alpha) | 3",
+               "Dockside Story-cargo | Dockside Story-A~Z | Get Story Variable (int)("
+                   + QString(TriggerFixture::StoryPackId) + ",cargo) | 3",
+               "Dockside Story-echo | Dockside Story-A~Z | Get Story Variable (int)("
+                   + QString(TriggerFixture::StoryPackId) + ",echo) | 3",
+               "Dockside Story-gate | Dockside Story-A~Z | Get Story Variable (int)("
+                   + QString(TriggerFixture::StoryPackId) + ",gate) | 3",
+               "Dockside Story-india | Dockside Story-A~Z | Get Story Variable (int)("
+                   + QString(TriggerFixture::StoryPackId) + ",india) | 3",
+               "Dockside Story-lima | Dockside Story-A~Z | Get Story Variable (int)("
+                   + QString(TriggerFixture::StoryPackId) + ",lima) | 3",
+               "Dockside Story-oscar | Dockside Story-A~Z | Get Story Variable (int)("
+                   + QString(TriggerFixture::StoryPackId) + ",oscar) | 3",
+               "Dockside Story-romeo | Dockside Story-A~Z | Get Story Variable (int)("
+                   + QString(TriggerFixture::StoryPackId) + ",romeo) | 3",
+               "Dockside Story-uniform | Dockside Story-A~Z | Get Story Variable (int)("
+                   + QString(TriggerFixture::StoryPackId) + ",uniform) | 3",
+               "Dockside Story-xray | Dockside Story-A~Z | Get Story Variable (int)("
+                   + QString(TriggerFixture::StoryPackId) + ",xray) | 3",
            };
     QTest::newRow("Variable asking for bool by its name")
-        << "Variable" << "someBOOLflag"
+        << "Variable"
+        << "someBOOLflag"
         << QStringList {
                "gateOpen |  | Get Variable (bool)(gateOpen) | 2",
-               "Dockside Story-Amber | Dockside Story-A~Z | Get Story Variable (bool)(" + QString(TriggerFixture::StoryPackId) + ",Amber) | 3",
-               "Dockside Story-Delta | Dockside Story-A~Z | Get Story Variable (bool)(" + QString(TriggerFixture::StoryPackId) + ",Delta) | 3",
-               "Dockside Story-engine | Dockside Story-A~Z | Get Story Variable (bool)(" + QString(TriggerFixture::StoryPackId) + ",engine) | 3",
-               "Dockside Story-harbor | Dockside Story-A~Z | Get Story Variable (bool)(" + QString(TriggerFixture::StoryPackId) + ",harbor) | 3",
-               "Dockside Story-jetty | Dockside Story-A~Z | Get Story Variable (bool)(" + QString(TriggerFixture::StoryPackId) + ",jetty) | 3",
-               "Dockside Story-mike | Dockside Story-A~Z | Get Story Variable (bool)(" + QString(TriggerFixture::StoryPackId) + ",mike) | 3",
-               "Dockside Story-pier | Dockside Story-A~Z | Get Story Variable (bool)(" + QString(TriggerFixture::StoryPackId) + ",pier) | 3",
-               "Dockside Story-sierra | Dockside Story-A~Z | Get Story Variable (bool)(" + QString(TriggerFixture::StoryPackId) + ",sierra) | 3",
-               "Dockside Story-victor | Dockside Story-A~Z | Get Story Variable (bool)(" + QString(TriggerFixture::StoryPackId) + ",victor) | 3",
-               "Dockside Story-yankee | Dockside Story-A~Z | Get Story Variable (bool)(" + QString(TriggerFixture::StoryPackId) + ",yankee) | 3",
+               "Dockside Story-Amber | Dockside Story-A~Z | Get Story Variable (bool)("
+                   + QString(TriggerFixture::StoryPackId) + ",Amber) | 3",
+               "Dockside Story-Delta | Dockside Story-A~Z | Get Story Variable (bool)("
+                   + QString(TriggerFixture::StoryPackId) + ",Delta) | 3",
+               "Dockside Story-engine | Dockside Story-A~Z | Get Story Variable (bool)("
+                   + QString(TriggerFixture::StoryPackId) + ",engine) | 3",
+               "Dockside Story-harbor | Dockside Story-A~Z | Get Story Variable (bool)("
+                   + QString(TriggerFixture::StoryPackId) + ",harbor) | 3",
+               "Dockside Story-jetty | Dockside Story-A~Z | Get Story Variable (bool)("
+                   + QString(TriggerFixture::StoryPackId) + ",jetty) | 3",
+               "Dockside Story-mike | Dockside Story-A~Z | Get Story Variable (bool)("
+                   + QString(TriggerFixture::StoryPackId) + ",mike) | 3",
+               "Dockside Story-pier | Dockside Story-A~Z | Get Story Variable (bool)("
+                   + QString(TriggerFixture::StoryPackId) + ",pier) | 3",
+               "Dockside Story-sierra | Dockside Story-A~Z | Get Story Variable (bool)("
+                   + QString(TriggerFixture::StoryPackId) + ",sierra) | 3",
+               "Dockside Story-victor | Dockside Story-A~Z | Get Story Variable (bool)("
+                   + QString(TriggerFixture::StoryPackId) + ",victor) | 3",
+               "Dockside Story-yankee | Dockside Story-A~Z | Get Story Variable (bool)("
+                   + QString(TriggerFixture::StoryPackId) + ",yankee) | 3",
            };
     QTest::newRow("previous story variables")
-        << "PreviousStoryVariable" << "intValue"
+        << "PreviousStoryVariable"
+        << "intValue"
         << QStringList { "Dockside Base-oldCount | Dockside Base-A~Z | Get Previous Story Variable "
-                         "(int)(" + QString(TriggerFixture::BaseStoryPackId) + ",oldCount) | 4" };
-    QTest::newRow("previous story variables, no type word")
-        << "PreviousStoryVariable" << "which" << QStringList {};
-    QTest::newRow("trigger") << "trigger" << "t"
-                             << QStringList {
-                                    "Watch |  | Get Map Item (Trigger)(cccccccccccccccccccc0001) | 5",
-                                    "Legacy |  | Get Map Item (Trigger)(cccccccccccccccccccc0002) | 5",
-                                };
+                         "(int)("
+                         + QString(TriggerFixture::BaseStoryPackId) + ",oldCount) | 4" };
+    QTest::newRow("previous story variables, no type word") << "PreviousStoryVariable"
+                                                            << "which" << QStringList {};
+    QTest::newRow("trigger")
+        << "trigger"
+        << "t"
+        << QStringList {
+               "Watch |  | Get Map Item (Trigger)(cccccccccccccccccccc0001) | 5",
+               "Legacy |  | Get Map Item (Trigger)(cccccccccccccccccccc0002) | 5",
+           };
     QTest::newRow("scene groups")
-        << "Scene" << "s"
+        << "Scene"
+        << "s"
         << QStringList { "Act1-Intro | Act1 | Get Map Item (Scene)(Act1-Intro) | 6",
                          "Act1_Finale | Act1 | Get Map Item (Scene)(Act1_Finale) | 6",
                          "dockside | Generic Scenes | Get Map Item (Scene)(dockside) | 6" };
-    QTest::newRow("prop") << "Prop" << "p"
+    QTest::newRow("prop") << "Prop"
+                          << "p"
                           << QStringList {
-                                 "Node Crate |  | Get Map Item (Prop)(" + QString(TriggerFixture::CrateNodeId) + ") | 8",
-                                 "Label Crate |  | Get Map Item (Prop)(" + QString(TriggerFixture::CrateLabelId) + ") | 8",
-                                 "Barrel <b>one</b> |  | Get Map Item (Prop)(" + QString(TriggerFixture::BarrelId) + ") | 8",
+                                 "Node Crate |  | Get Map Item (Prop)("
+                                     + QString(TriggerFixture::CrateNodeId) + ") | 8",
+                                 "Label Crate |  | Get Map Item (Prop)("
+                                     + QString(TriggerFixture::CrateLabelId) + ") | 8",
+                                 "Barrel <b>one</b> |  | Get Map Item (Prop)("
+                                     + QString(TriggerFixture::BarrelId) + ") | 8",
                                  "Talker |  | Get Map Item (Prop)(aaaaaaaaaaaaaaaaaaaa0002) | 8",
                              };
     QTest::newRow("interactable objects")
-        << "InteractableObject" << "o"
+        << "InteractableObject"
+        << "o"
         << QStringList {
-               "Node Crate |  | Get Map Item (InteractableObject)(" + QString(TriggerFixture::CrateNodeId) + ") | 10",
-               "Label Crate |  | Get Map Item (InteractableObject)(" + QString(TriggerFixture::CrateLabelId) + ") | 10",
-               "Barrel <b>one</b> |  | Get Map Item (InteractableObject)(" + QString(TriggerFixture::BarrelId) + ") | 10",
+               "Node Crate |  | Get Map Item (InteractableObject)("
+                   + QString(TriggerFixture::CrateNodeId) + ") | 10",
+               "Label Crate |  | Get Map Item (InteractableObject)("
+                   + QString(TriggerFixture::CrateLabelId) + ") | 10",
+               "Barrel <b>one</b> |  | Get Map Item (InteractableObject)("
+                   + QString(TriggerFixture::BarrelId) + ") | 10",
                "Old Sailor |  | Get Map Item (InteractableObject)(aaaaaaaaaaaaaaaaaaaa0002) | 11",
            };
     QTest::newRow("matrix nodes")
-        << "MatrixNodeInteractableObject" << "o"
+        << "MatrixNodeInteractableObject"
+        << "o"
         << QStringList {
-               "Node Crate |  | Get Map Item (InteractableObject)(" + QString(TriggerFixture::CrateNodeId) + ") | 12",
+               "Node Crate |  | Get Map Item (InteractableObject)("
+                   + QString(TriggerFixture::CrateNodeId) + ") | 12",
                "Old Sailor |  | Get Map Item (InteractableObject)(aaaaaaaaaaaaaaaaaaaa0002) | 13",
            };
     QTest::newRow("matrix labels")
-        << "DummyMatrixLabel" << "o"
+        << "DummyMatrixLabel"
+        << "o"
         << QStringList {
-               "Label Crate |  | Get Map Item (InteractableObject)(" + QString(TriggerFixture::CrateLabelId) + ") | 12",
+               "Label Crate |  | Get Map Item (InteractableObject)("
+                   + QString(TriggerFixture::CrateLabelId) + ") | 12",
                "Old Sailor |  | Get Map Item (InteractableObject)(aaaaaaaaaaaaaaaaaaaa0002) | 13",
            };
-    QTest::newRow("dimensions") << "SceneDimension" << "d"
-                                << QStringList { "Default |  | Get Map Item (SceneDimension)(Default) | 9",
-                                                 "Matrix |  | Get Map Item (SceneDimension)(Matrix) | 9" };
-    QTest::newRow("regions") << "Region" << "r"
+    QTest::newRow("dimensions") << "SceneDimension"
+                                << "d"
+                                << QStringList {
+                                       "Default |  | Get Map Item (SceneDimension)(Default) | 9",
+                                       "Matrix |  | Get Map Item (SceneDimension)(Matrix) | 9"
+                                   };
+    QTest::newRow("regions") << "Region"
+                             << "r"
                              << QStringList {
-                                    "Pier |  | Get Map Item (Region)(" + QString(TriggerFixture::PierRegionId) + ") | 14",
-                                    "Gate |  | Get Map Item (Region)(" + QString(TriggerFixture::GateRegionId) + ") | 14",
+                                    "Pier |  | Get Map Item (Region)("
+                                        + QString(TriggerFixture::PierRegionId) + ") | 14",
+                                    "Gate |  | Get Map Item (Region)("
+                                        + QString(TriggerFixture::GateRegionId) + ") | 14",
                                 };
     QTest::newRow("camera regions")
-        << "CameraRegion" << "r"
-        << QStringList { "Pier |  | Get Map Item (CameraRegion)(" + QString(TriggerFixture::PierRegionId) + ") | 15" };
-    QTest::newRow("routes") << "PatrolRoute" << "r"
+        << "CameraRegion"
+        << "r"
+        << QStringList { "Pier |  | Get Map Item (CameraRegion)("
+                         + QString(TriggerFixture::PierRegionId) + ") | 15" };
+    QTest::newRow("routes") << "PatrolRoute"
+                            << "r"
                             << QStringList {
                                    "No Patrol Route |  | Get Map Item (PatrolRoute)(-1) | 16",
-                                   "Night Watch |  | Get Map Item (PatrolRoute)(" + QString(TriggerFixture::RouteId) + ") | 16",
+                                   "Night Watch |  | Get Map Item (PatrolRoute)("
+                                       + QString(TriggerFixture::RouteId) + ") | 16",
                                };
-    QTest::newRow("events") << "Event" << "e"
-                            << QStringList { "Ship Docked |  | Get Map Item (Event)(Ship Docked) | 17",
-                                             "Alarm Raised |  | Get Map Item (Event)(Alarm Raised) | 17",
-                                             "alarm raised |  | Get Map Item (Event)(alarm raised) | 17" };
-    QTest::newRow("tags") << "SenseTagList" << "t"
+    QTest::newRow("events") << "Event"
+                            << "e"
+                            << QStringList {
+                                   "Ship Docked |  | Get Map Item (Event)(Ship Docked) | 17",
+                                   "Alarm Raised |  | Get Map Item (Event)(Alarm Raised) | 17",
+                                   "alarm raised |  | Get Map Item (Event)(alarm raised) | 17"
+                               };
+    QTest::newRow("tags") << "SenseTagList"
+                          << "t"
                           << QStringList { "guards |  | Get Map Item (SenseTagList)(guards) | 18" };
-    QTest::newRow("goals") << "Goal" << "g"
-                           << QStringList { "Reach the pier |  | Get Map Item (Goal)(Reach the pier) | 19" };
+    QTest::newRow("goals") << "Goal"
+                           << "g"
+                           << QStringList {
+                                  "Reach the pier |  | Get Map Item (Goal)(Reach the pier) | 19"
+                              };
     QTest::newRow("items by category, newest first")
-        << "Item" << "i"
+        << "Item"
+        << "i"
         << QStringList { "pistol | Generic Items | Get Map Item (Item)(pistol) | 20",
                          "harbor_pass | Generic Items | Get Map Item (Item)(harbor_pass) | 20",
                          "keycard | Keys | Get Map Item (Item)(keycard) | 20",
                          "badge | Keys | Get Map Item (Item)(badge) | 20",
                          "coin | loot | Get Map Item (Item)(coin) | 20" };
     QTest::newRow("conversations")
-        << "Conversation" << "c"
+        << "Conversation"
+        << "c"
         << QStringList {
-               "Dock Guard Greeting | Generic Conversations | Get Map Item (Conversation)(65f2a1c0643431a51c000150) | 21",
+               "Dock Guard Greeting | Generic Conversations | Get Map Item "
+               "(Conversation)(65f2a1c0643431a51c000150) | 21",
                "Harbor-Talk | Harbor | Get Map Item (Conversation)(bbbbbbbbbbbbbbbbbbbb0001) | 21",
-               "Quiet Word | Generic Conversations | Get Map Item (Conversation)(bbbbbbbbbbbbbbbbbbbb0002) | 21",
+               "Quiet Word | Generic Conversations | Get Map Item "
+               "(Conversation)(bbbbbbbbbbbbbbbbbbbb0002) | 21",
            };
-    QTest::newRow("sounds") << "Sound" << "s"
-                            << QStringList { "gull | harbor | Get Map Item (Sound)(harbor,gull) | 22",
-                                             "horn | harbor | Get Map Item (Sound)(harbor,horn) | 22" };
-    QTest::newRow("music") << "Music" << "m"
-                           << QStringList { "Silence |  | Get Map Item (Music)(,Silence) | 23",
-                                            "night theme | themes | Get Map Item (Music)(themes,night theme) | 23" };
-    QTest::newRow("anim mods") << "AnimationModifiers" << "a"
-                               << QStringList { "Limp |  | Get Map Item (AnimationModifiers)(Limp,mod_limp) | 24" };
-    QTest::newRow("animations") << "Animation" << "a"
-                                << QStringList { "human/idle | human | Get Map Item (Animation)(human/idle,human/idle) | 25",
-                                                 "wave | wave | Get Map Item (Animation)(wave,wave) | 25" };
-    QTest::newRow("animation types") << "AnimationType" << "a"
-                                     << QStringList { "Sit | Poses | Get Map Item (AnimationType)(Poses,Sit) | 26" };
-    QTest::newRow("images offer only their manual value") << "ImageFileName" << "i" << QStringList {};
-    QTest::newRow("unknown type") << "NoSuchType" << "x" << QStringList {};
+    QTest::newRow("sounds") << "Sound"
+                            << "s"
+                            << QStringList {
+                                   "gull | harbor | Get Map Item (Sound)(harbor,gull) | 22",
+                                   "horn | harbor | Get Map Item (Sound)(harbor,horn) | 22"
+                               };
+    QTest::newRow("music")
+        << "Music"
+        << "m"
+        << QStringList { "Silence |  | Get Map Item (Music)(,Silence) | 23",
+                         "night theme | themes | Get Map Item (Music)(themes,night theme) | 23" };
+    QTest::newRow("anim mods")
+        << "AnimationModifiers"
+        << "a" << QStringList { "Limp |  | Get Map Item (AnimationModifiers)(Limp,mod_limp) | 24" };
+    QTest::newRow("animations")
+        << "Animation"
+        << "a"
+        << QStringList {
+               "human/idle | human | Get Map Item (Animation)(human/idle,human/idle) | 25",
+               "wave | wave | Get Map Item (Animation)(wave,wave) | 25"
+           };
+    QTest::newRow("animation types")
+        << "AnimationType"
+        << "a" << QStringList { "Sit | Poses | Get Map Item (AnimationType)(Poses,Sit) | 26" };
+    QTest::newRow("images offer only their manual value") << "ImageFileName"
+                                                          << "i" << QStringList {};
+    QTest::newRow("unknown type") << "NoSuchType"
+                                  << "x" << QStringList {};
 }
 
 void TestTriggerFunctionWidget::candidates()
@@ -664,12 +782,13 @@ void TestTriggerFunctionWidget::candidates()
         for (const ruravor::TsVariant &arg : candidate->defaultvalue().call_value().args())
             args.append(arg.has_int_value() ? QString::number(arg.int_value())
                                             : QString::fromStdString(arg.string_value()));
-        seen.append(QStringLiteral("%1 | %2 | %3(%4) | %5")
-                        .arg(QString::fromStdString(candidate->name()),
-                             QString::fromStdString(candidate->hint()),
-                             QString::fromStdString(candidate->defaultvalue().call_value().functionname()),
-                             args.join(','))
-                        .arg(sections.at(i)));
+        seen.append(
+            QStringLiteral("%1 | %2 | %3(%4) | %5")
+                .arg(QString::fromStdString(candidate->name()),
+                     QString::fromStdString(candidate->hint()),
+                     QString::fromStdString(candidate->defaultvalue().call_value().functionname()),
+                     args.join(','))
+                .arg(sections.at(i)));
         QCOMPARE(QString::fromStdString(candidate->typename_()), type);
     }
     qDeleteAll(candidates);
@@ -732,8 +851,9 @@ void TestTriggerFunctionWidget::functionChoices()
     for (const QAction *action : events->actions())
         texts.append(action->text());
     // Library events and the scene's events, in text order, capitals first.
-    QCOMPARE(texts, QStringList({ "Alarm Raised", "On Actor Death", "On New Round",
-                                  "On Region Entered", "Ship Docked", "alarm raised" }));
+    QCOMPARE(texts,
+             QStringList({ "Alarm Raised", "On Actor Death", "On New Round", "On Region Entered",
+                           "Ship Docked", "alarm raised" }));
     QAction *docked = events->actions().at(4);
     QCOMPARE(docked->toolTip(), QStringLiteral("User-specified Event: Ship Docked"));
     QCOMPARE(events->eventFunctions.size(), 3);
@@ -830,11 +950,11 @@ void TestTriggerFunctionWidget::functionChoiceCarriesValues()
     // The old actor fills the first actor parameter; the second gets its default (the first
     // actor offered), not the same value again.
     QCOMPARE(textFormat(call.args(0)),
-             textFormat(callValue(makeCall("Get Map Item (Actor)",
-                                           { stringValue(TriggerFixture::GuardId) }))));
+             textFormat(callValue(
+                 makeCall("Get Map Item (Actor)", { stringValue(TriggerFixture::GuardId) }))));
     QCOMPARE(textFormat(call.args(1)),
-             textFormat(callValue(makeCall("Get Map Item (Actor)",
-                                           { stringValue(TriggerFixture::GuardId) }))));
+             textFormat(callValue(
+                 makeCall("Get Map Item (Actor)", { stringValue(TriggerFixture::GuardId) }))));
     QCOMPARE(changed.count(), 1);
 }
 
@@ -861,13 +981,15 @@ void TestTriggerFunctionWidget::threeLevelEdit()
     rightClick(sum->subWidgets.at(1));
     QVERIFY(driver.ran());
     std::unique_ptr<ruravor::TsBlock> block(watch->toBlock(watch->conditionsItem));
-    const ruravor::TsCall expected = makeCall(
-        "AND",
-        { callValue(makeCall("Actor Is Alive",
-                             { callValue(makeCall("Get Map Item (Actor)",
-                                                  { stringValue(TriggerFixture::SheetActorId) })) })),
-          callValue(makeCall("Compare Int",
-                             { callValue(makeCall("Sum", { intValue(9), intValue(2) })), intValue(4) })) });
+    const ruravor::TsCall expected =
+        makeCall("AND",
+                 { callValue(makeCall(
+                       "Actor Is Alive",
+                       { callValue(makeCall("Get Map Item (Actor)",
+                                            { stringValue(TriggerFixture::SheetActorId) })) })),
+                   callValue(makeCall("Compare Int",
+                                      { callValue(makeCall("Sum", { intValue(9), intValue(2) })),
+                                        intValue(4) })) });
     QCOMPARE(textFormat(block->ops(2)), textFormat(expected));
     QCOMPARE(changed.count(), 1);
 }
@@ -937,8 +1059,8 @@ void TestTriggerFunctionWidget::cutCopyPaste()
     QCOMPARE(changed.count(), 2);
     QVERIFY(m_fixture->window()->isWindowModified());
     // Every category stays expanded after the refresh.
-    for (QStandardItem *category : { watch->eventsItem, watch->conditionsItem, watch->actionsItem,
-                                     watch->elseActionsItem })
+    for (QStandardItem *category :
+         { watch->eventsItem, watch->conditionsItem, watch->actionsItem, watch->elseActionsItem })
         QVERIFY(shown.widget.treeView()->isExpanded(category->index()));
 }
 
@@ -995,12 +1117,14 @@ void TestTriggerFunctionWidget::unknownCallsSurvive()
 {
     TriggerModel *legacy = m_fixture->trigger("Legacy");
     QVERIFY(legacy);
-    const QString events = calls(*std::unique_ptr<ruravor::TsBlock>(legacy->toBlock(legacy->eventsItem)));
-    QCOMPARE(events, textFormat([] {
-                 ruravor::TsBlock block;
-                 *block.add_ops() = makeCall("On Ancient Event", { stringValue("ghost"), intValue(7) });
-                 return block;
-             }()));
+    const QString events =
+        calls(*std::unique_ptr<ruravor::TsBlock>(legacy->toBlock(legacy->eventsItem)));
+    QCOMPARE(
+        events, textFormat([] {
+            ruravor::TsBlock block;
+            *block.add_ops() = makeCall("On Ancient Event", { stringValue("ghost"), intValue(7) });
+            return block;
+        }()));
 
     {
         // Painting every row, then editing another row of the same trigger.
@@ -1013,7 +1137,8 @@ void TestTriggerFunctionWidget::unknownCallsSurvive()
         QVERIFY(root->functionWidget->showsUnknownFunction());
         TriggerListItemWidget *message = shown.open(legacy->actionsItem->child(0));
         QVERIFY(message);
-        auto *nested = qobject_cast<TriggerFunctionWidget *>(message->functionWidget->subWidgets.at(1));
+        auto *nested =
+            qobject_cast<TriggerFunctionWidget *>(message->functionWidget->subWidgets.at(1));
         QVERIFY(nested);
         QCOMPARE(labelTexts(nested), QStringList({ "(ERROR: UNKNOWN FUNCTION:Vanished Getter)" }));
 
@@ -1032,21 +1157,23 @@ void TestTriggerFunctionWidget::unknownCallsSurvive()
     std::unique_ptr<ruravor::TsBlock> edited(legacy->toBlock(legacy->actionsItem));
     QCOMPARE(edited->ops(1).args(0).int_value(), 8);
     QCOMPARE(textFormat(edited->ops(0)),
-             textFormat(makeCall("Show Message",
-                                 { callValue(makeCall("Vanished Getter",
-                                                      { stringValue("old"), intValue(1) })) })));
-    QCOMPARE(calls(*std::unique_ptr<ruravor::TsBlock>(legacy->toBlock(legacy->eventsItem))), events);
+             textFormat(makeCall(
+                 "Show Message",
+                 { callValue(makeCall("Vanished Getter", { stringValue("old"), intValue(1) })) })));
+    QCOMPARE(calls(*std::unique_ptr<ruravor::TsBlock>(legacy->toBlock(legacy->eventsItem))),
+             events);
 
     // Saved and opened again, the calls the library lacks are as they were.
     QVERIFY(m_fixture->scene()->save());
     QVERIFY(m_fixture->reopenScene());
     legacy = m_fixture->trigger("Legacy");
-    QCOMPARE(calls(*std::unique_ptr<ruravor::TsBlock>(legacy->toBlock(legacy->eventsItem))), events);
+    QCOMPARE(calls(*std::unique_ptr<ruravor::TsBlock>(legacy->toBlock(legacy->eventsItem))),
+             events);
     edited.reset(legacy->toBlock(legacy->actionsItem));
-    QCOMPARE(textFormat(edited->ops(0)), textFormat(makeCall(
-                                             "Show Message",
-                                             { callValue(makeCall("Vanished Getter",
-                                                                  { stringValue("old"), intValue(1) })) })));
+    QCOMPARE(textFormat(edited->ops(0)),
+             textFormat(makeCall(
+                 "Show Message",
+                 { callValue(makeCall("Vanished Getter", { stringValue("old"), intValue(1) })) })));
     QCOMPARE(edited->ops(1).args(0).int_value(), 8);
 }
 
