@@ -1,0 +1,2 @@
+// The main-window tests' driver of modal dialogs, shared with these tests.
+#include "../app/modaldriver.cpp"
