@@ -1,4 +1,4 @@
-#include "../app/modaldriver.h"
+#include "modaldriver.h"
 #include "itemeditordialog.h"
 #include "mainwindow.h"
 #include "ruravor.pb.h"

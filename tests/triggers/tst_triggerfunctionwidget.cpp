@@ -1,4 +1,4 @@
-#include "../app/modaldriver.h"
+#include "modaldriver.h"
 #include "mainwindow.h"
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
