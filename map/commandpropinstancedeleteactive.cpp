@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "mapview.h"
 #include "propinstance.h"
+#include "sceneanalysisview.h"
 #include "scenedocument.h"
 
 CommandPropInstanceDeleteActive::CommandPropInstanceDeleteActive(QUndoCommand *parent)
@@ -44,6 +45,7 @@ void CommandPropInstanceDeleteActive::redo()
     }
     CommandContext::clearPropertyBrowser();
     view->updateSelectionBoxes(false);
+    refreshAnalysis();
     CommandContext::setModified();
 }
 
@@ -68,7 +70,16 @@ void CommandPropInstanceDeleteActive::undo()
     heldCopies.clear();
     CommandContext::showSelection(view);
     view->updateSelectionBoxes(true);
+    refreshAnalysis();
     CommandContext::setModified();
+}
+
+void CommandPropInstanceDeleteActive::refreshAnalysis()
+{
+    if (SceneAnalysisView *analysis = CommandContext::analysis()) {
+        analysis->analyzeMapData(true);
+        analysis->analyzeActors(false);
+    }
 }
 
 void CommandPropInstanceDeleteActive::handlePropDefRefresh()
