@@ -129,6 +129,8 @@ double openRatio(const QString &path, int runs, double *openMs, double *parseMs)
         timer.start();
         if (!view.loadMap(path, PackId))
             std::fprintf(stderr, "the map did not load\n");
+        // What the load leaves to the event loop (the scene's item index) is part of the open.
+        QApplication::processEvents();
         times.append(timer.nsecsElapsed() / 1e6);
     }
     std::sort(times.begin(), times.end());
@@ -255,6 +257,8 @@ int main(int argc, char **argv)
     small.loadMap(tenth, PackId);
     small.resize(1600, 1000);
     small.centerOn(centre);
+    // As in the window, the event loop runs between the load and the first move.
+    QApplication::processEvents();
     const double largeHover = hoverMs(view);
     const double smallHover = hoverMs(small);
     std::printf("hover %d moves: %d props %.1f ms, %d props %.1f ms, ratio %.2f (goal <= 1.3)\n",
