@@ -1,8 +1,12 @@
 // The browsing docks' re-filter while the user types, against a bare sort-filter proxy on the
-// same content-pack model given the same texts.
+// same content-pack model that does the same work: it drops the rows of other types first, then
+// looks for each typed word in the dock's searched columns and stops at the first word missing.
+// Target: at most 1.3 for both docks.
 #include "assetlibraryview.h"
 #include "benchsupport.h"
+#include "contentitemfilterproxymodel.h"
 #include "contentpack.h"
+#include "contentpackitem.h"
 #include "mainwindow.h"
 #include "ruravor.pb.h"
 #include "standardfolders.h"
@@ -17,6 +21,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
@@ -104,6 +110,54 @@ qint64 timeTyping(const std::function<void(const QString &)> &apply)
     return elapsed;
 }
 
+// The least a word filter over the model can do: the type of the row, then each word in the
+// searched columns, with the standard sorting.
+class BareWordsProxy : public QSortFilterProxyModel
+{
+public:
+    BareWordsProxy(ContentPack *model, const QSet<const google::protobuf::Descriptor *> &types,
+                   int firstColumn)
+        : m_model(model)
+        , m_types(types)
+        , m_firstColumn(firstColumn)
+    {
+        setSourceModel(model);
+    }
+
+    void setText(const QString &text)
+    {
+        static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
+        m_words = text.split(whiteSpace, Qt::SkipEmptyParts);
+        invalidateFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
+    {
+        const ContentPackItem *item = m_model->itemFromIndex(m_model->index(row, 0, parent));
+        if (!item || !m_types.contains(item->type))
+            return false;
+        const int columns = m_model->columnCount(parent);
+        for (const QString &word : m_words) {
+            bool found = false;
+            for (int column = m_firstColumn; column < columns && !found; ++column)
+                found = m_model->index(row, column, parent)
+                            .data()
+                            .toString()
+                            .contains(word, Qt::CaseInsensitive);
+            if (!found)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    ContentPack *m_model;
+    QSet<const google::protobuf::Descriptor *> m_types;
+    int m_firstColumn;
+    QStringList m_words;
+};
+
 qint64 best(int runs, const std::function<qint64()> &measure)
 {
     qint64 result = measure();
@@ -144,11 +198,12 @@ int main(int argc, char **argv)
         const char *name;
         QWidget *view;
         bool sorted;
-        double limit;
+        int firstColumn;
     } docks[] = {
-        { "asset library", window.findChild<AssetLibraryView *>(), false, 2.0 },
-        { "story browser", window.findChild<StoryDataView *>(), true, 3.0 },
+        { "asset library", window.findChild<AssetLibraryView *>(), false, 1 },
+        { "story browser", window.findChild<StoryDataView *>(), true, 0 },
     };
+    const double limit = 1.3;
     int failures = 0;
     for (const Dock &dock : docks) {
         auto *line = dock.view->findChild<QLineEdit *>(QStringLiteral("filterLineEdit"));
@@ -160,30 +215,31 @@ int main(int argc, char **argv)
             });
         });
 
-        QSortFilterProxyModel bare;
-        bare.setFilterCaseSensitivity(Qt::CaseInsensitive);
-        bare.setFilterKeyColumn(-1);
-        bare.setSourceModel(model);
+        const auto *filter = dock.view->findChild<ContentItemFilterProxyModel *>();
+        BareWordsProxy bare(model, filter->typeFilter, dock.firstColumn);
         if (dock.sorted)
             bare.sort(0);
         const qint64 baseline = best(3, [&] {
-            return timeTyping([&](const QString &text) { bare.setFilterFixedString(text); });
+            return timeTyping([&](const QString &text) {
+                bare.setText(text);
+                bare.rowCount(); // as a view asks, so that an unsorted proxy filters too
+            });
         });
-        // Both show rows for the whole text, so both did real work.
+        // Both show the same rows for the whole text, so both did the same work.
         line->setText(Typed);
         QMetaObject::invokeMethod(dock.view, "on_filterLineEdit_textEdited", Q_ARG(QString, Typed));
-        bare.setFilterFixedString(QStringLiteral("guard"));
+        bare.setText(Typed);
         const int dockRows = dock.view->findChild<QTreeView *>()->model()->rowCount();
         const int bareRows = bare.rowCount();
         line->setText(QString());
         QMetaObject::invokeMethod(dock.view, "on_filterLineEdit_textEdited",
                                   Q_ARG(QString, QString()));
-        std::printf("%s rows for \"%s\": %d (bare proxy, \"guard\": %d)\n", dock.name,
-                    qPrintable(Typed), dockRows, bareRows);
+        std::printf("%s rows for \"%s\": %d (bare proxy: %d)\n", dock.name, qPrintable(Typed),
+                    dockRows, bareRows);
         const double ratio = double(docked) / double(baseline);
         std::printf("%s: dock %.1f ms, bare proxy %.1f ms, ratio %.2f (at most %.1f)\n", dock.name,
-                    docked / 1e6, baseline / 1e6, ratio, dock.limit);
-        if (ratio > dock.limit)
+                    docked / 1e6, baseline / 1e6, ratio, limit);
+        if (ratio > limit || dockRows != bareRows)
             ++failures;
     }
     return failures == 0 ? 0 : 1;

@@ -8,8 +8,8 @@
 //
 //   bench_mapview [props, 20000 by default] [runs, 3 by default]
 //
-// Prints the medians and the ratios. Targets: open at most 5 (and within 25 % of the ratio at
-// N / 4), repaint at most 1.3, hover at most 1.5. Works in a temporary home; nothing else is
+// Prints the medians and the ratios. Goals: open at most 4 at N and at N / 4 (and within 25 %
+// of each other), repaint at most 1.3, hover at most 1.3. Works in a temporary home; nothing else is
 // touched.
 
 #include "benchsupport.h"
@@ -129,6 +129,8 @@ double openRatio(const QString &path, int runs, double *openMs, double *parseMs)
         timer.start();
         if (!view.loadMap(path, PackId))
             std::fprintf(stderr, "the map did not load\n");
+        // What the load leaves to the event loop (the scene's item index) is part of the open.
+        QApplication::processEvents();
         times.append(timer.nsecsElapsed() / 1e6);
     }
     std::sort(times.begin(), times.end());
@@ -216,10 +218,10 @@ int main(int argc, char **argv)
     double openMs = 0, parseMs = 0, openQuarterMs = 0, parseQuarterMs = 0;
     const double open = openRatio(large, runs, &openMs, &parseMs);
     const double openQuarter = openRatio(quarter, runs, &openQuarterMs, &parseQuarterMs);
-    std::printf("open %d props: %.1f ms, parse %.1f ms, ratio %.2f (target <= 5)\n", props, openMs,
+    std::printf("open %d props: %.1f ms, parse %.1f ms, ratio %.2f (goal <= 4)\n", props, openMs,
                 parseMs, open);
-    std::printf("open %d props: %.1f ms, parse %.1f ms, ratio %.2f (within 25 %%: %s)\n", props / 4,
-                openQuarterMs, parseQuarterMs, openQuarter,
+    std::printf("open %d props: %.1f ms, parse %.1f ms, ratio %.2f (goal <= 4; within 25 %%: %s)\n",
+                props / 4, openQuarterMs, parseQuarterMs, openQuarter,
                 qAbs(open - openQuarter) <= 0.25 * openQuarter ? "yes" : "no");
 
     MapView view;
@@ -255,9 +257,11 @@ int main(int argc, char **argv)
     small.loadMap(tenth, PackId);
     small.resize(1600, 1000);
     small.centerOn(centre);
+    // As in the window, the event loop runs between the load and the first move.
+    QApplication::processEvents();
     const double largeHover = hoverMs(view);
     const double smallHover = hoverMs(small);
-    std::printf("hover %d moves: %d props %.1f ms, %d props %.1f ms, ratio %.2f (target <= 1.5)\n",
+    std::printf("hover %d moves: %d props %.1f ms, %d props %.1f ms, ratio %.2f (goal <= 1.3)\n",
                 HoverMoves, props, largeHover, props / 10, smallHover, largeHover / smallHover);
 
     ClearContentPackRegistry(ContentPackRegistry());

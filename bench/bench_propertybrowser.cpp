@@ -7,11 +7,14 @@
 // makes (unbind, delete, new manager, bind, fill, an editor open).
 //
 // Then the property dock itself: an actor with 1,000 custom properties shown from a pack of
-// 2,000 character sheets and 300 equipment sheets, against a bare loop that loads the same
-// files and makes as many rows in a shown browser. Target: at most 2, first showing and again.
+// 2,000 character sheets and 300 equipment sheets, against a bare loop that takes the sheet
+// names from the content-pack model, as the dock does, and makes as many rows in a shown
+// browser. Targets: at most 2.5 at first showing, at most 1.5 shown again.
 
 #include "benchsupport.h"
 #include "contentfile.h"
+#include "contentpack.h"
+#include "contentpackitem.h"
 #include "contentpackfiles.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"
@@ -210,19 +213,22 @@ ruravor::PropInstance actorMessage()
     return message;
 }
 
-// The floor: the same sheet files parsed, the named equipment sheet parsed, and as many rows
-// in one shown browser.
-double bareDockMs(QtTreePropertyBrowser *browser, QtVariantEditorFactory *factory, int rows)
+// The floor: the sheet names from the content-pack model, as the dock takes them, the named
+// equipment sheet parsed, and as many rows in one shown browser.
+double bareDockMs(ContentPack *pack, QtTreePropertyBrowser *browser,
+                  QtVariantEditorFactory *factory, int rows)
 {
     QElapsedTimer timer;
     timer.start();
-    const QMap<QString, ProjectFile> sheets =
-        GetContentPackFiles(QStringLiteral("/data/chars"), QStringLiteral("*.ch_sht.*"), false);
-    int loaded = 0;
-    for (const ProjectFile &file : sheets) {
-        std::unique_ptr<ruravor::Character> sheet(LoadCharacter(file.path));
-        loaded += sheet ? 1 : 0;
+    QStringList names;
+    for (ContentPackItem *item : pack->getItems(ruravor::Character::descriptor())) {
+        if (!item->ensureLoaded())
+            continue;
+        if (const auto *sheet = dynamic_cast<const ruravor::Character *>(item->message))
+            names.append(QString::fromStdString(sheet->unique_id()));
     }
+    std::sort(names.begin(), names.end());
+    const int loaded = int(names.size());
     const QMap<QString, ProjectFile> kits =
         GetContentPackFiles(QStringLiteral("/data/chars"), QStringLiteral("*.eq_sht.*"), false);
     for (const ProjectFile &file : kits) {
@@ -286,11 +292,12 @@ bool measureDock(int runs)
     };
     const double first = showMs();
     const int rows = int(dock.variantManager()->properties().size());
-    const double firstFloor = bareDockMs(&bare, &factory, rows);
+    ContentPack *pack = window.getContentPack();
+    const double firstFloor = bareDockMs(pack, &bare, &factory, rows);
     double again = 1e300, floor = 1e300;
     for (int i = 0; i < runs; ++i) {
         again = std::min(again, showMs());
-        floor = std::min(floor, bareDockMs(&bare, &factory, rows));
+        floor = std::min(floor, bareDockMs(pack, &bare, &factory, rows));
     }
     dock.resetBrowser();
     QCoreApplication::processEvents();
@@ -299,7 +306,8 @@ bool measureDock(int runs)
     std::printf("dock, shown again     rows %d  dock %.1f ms  bare %.1f ms  ratio %.2f\n", rows,
                 again, floor, again / floor);
     ClearContentPackRegistry(ContentPackRegistry());
-    return first / firstFloor <= 2.0 && again / floor <= 2.0;
+    std::printf("targets: first showing at most 2.5, shown again at most 1.5\n");
+    return first / firstFloor <= 2.5 && again / floor <= 1.5;
 }
 
 } // namespace

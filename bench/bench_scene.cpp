@@ -259,7 +259,7 @@ int main(int argc, char **argv)
         recount = std::min(recount, fastest(1, [&] { scene.recountReferences(false); }));
     }
 
-    std::printf("open %.1f ms, parse %.1f ms: ratio %.2f (limit 4)\n", open / 1e6, parse / 1e6,
+    std::printf("open %.1f ms, parse %.1f ms: ratio %.2f (goal <= 3)\n", open / 1e6, parse / 1e6,
                 ratio(open, parse));
     std::printf("save %.1f ms, bare save %.1f ms: ratio %.2f (limit 2)\n", save / 1e6,
                 bareSave / 1e6, ratio(save, bareSave));

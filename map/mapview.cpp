@@ -37,6 +37,7 @@
 #include <QDataStream>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGraphicsLineItem>
 #include <QGraphicsPixmapItem>
@@ -57,6 +58,10 @@
 #include <QWheelEvent>
 
 namespace {
+
+// When the map-load dialog shows, and how often it moves then.
+constexpr int MapLoadProgressDelayMs = 500;
+constexpr int MapLoadProgressIntervalMs = 100;
 
 // The registered window, never a new one: the view also dies while the window is torn down.
 MainWindow *mainWindow()
@@ -866,9 +871,23 @@ bool MapView::loadMap(const QString &path, const QString &contentPackId)
     QProgressDialog progress(tr("Loading Map Data..."), QString(), 0, map->props_size(), this);
     progress.setWindowFlags(progress.windowFlags() & ~Qt::WindowContextHelpButtonHint);
     progress.setCancelButton(nullptr);
-    progress.setMinimumDuration(0);
+    progress.setMinimumDuration(MapLoadProgressDelayMs);
     progress.setWindowModality(Qt::WindowModal);
     progress.setValue(0);
+    // Showing the modal dialog runs the event loop and repaints it, which costs more than
+    // placing a hundred props: it shows only for a load that outlasts its minimum duration,
+    // and then moves a few times a second.
+    QElapsedTimer loadTime;
+    loadTime.start();
+    qint64 progressShownAt = -1;
+    auto showProgress = [&](int value) {
+        const qint64 now = loadTime.elapsed();
+        if (now < MapLoadProgressDelayMs
+            || (progressShownAt >= 0 && now - progressShownAt < MapLoadProgressIntervalMs))
+            return;
+        progressShownAt = now;
+        progress.setValue(value);
+    };
 
     minX = map->minx();
     minZ = map->minz();
@@ -912,10 +931,9 @@ bool MapView::loadMap(const QString &path, const QString &contentPackId)
         }
         instance->tile->setOverdrawMode(overdrawMode);
         addPropInstance(instance, instance->position, instance->orientation);
-        if (++counter > 99) {
-            progress.setValue(progress.value() + counter);
-            counter = 0;
-        }
+        ++counter;
+        if (counter % 100 == 0)
+            showProgress(counter);
     }
 
     if (!missing.isEmpty()) {
@@ -932,11 +950,12 @@ bool MapView::loadMap(const QString &path, const QString &contentPackId)
         return false;
     }
 
-    progress.setValue(progress.value() + counter);
+    showProgress(counter);
     delete loadedMap;
     loadedMap = map.release();
     initializeMap();
-    progress.setValue(progress.maximum());
+    if (progress.isVisible())
+        progress.setValue(progress.maximum());
     qDebug() << "Map Load Done";
     return true;
 }

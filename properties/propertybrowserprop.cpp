@@ -456,14 +456,15 @@ void PropertyBrowser::buildCustomRows(PropInstance *prop)
         if (type == QMetaType::Double)
             row->setAttribute(QStringLiteral("singleStep"), 0.01);
         row->setValue(value);
-        group->addSubProperty(row);
         // The commands address the first property of an id, and the built-in names mean the
-        // object itself: any other row could only edit or remove the wrong value.
+        // object itself: any other row could only edit or remove the wrong value. Disabled
+        // before it joins the shown group, which would otherwise update its row again.
         if (seenIds.contains(id) || isBuiltInPropertyName(id))
             row->setEnabled(false);
         else
             bindRow(row, CustomValue, -1, id);
         seenIds.insert(id);
+        group->addSubProperty(row);
     }
 }
 

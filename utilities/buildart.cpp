@@ -4,6 +4,8 @@
 #include "hiresdownsample.h"
 #include "zip/unzip.h"
 
+#include <algorithm>
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -114,6 +116,7 @@ bool IsBuildOutputUpToDate(const ContentPackBuildState &state, const QString &in
     qint64 outputTime = 0;
     if (!state.outputStatus.regularFile(output, &outputTime, outputSize))
         return false;
+    state.newestOutputTime = std::max(state.newestOutputTime, outputTime);
     qint64 inputTime = 0;
     if (!state.sourcePath.isEmpty() && input == state.sourcePath) {
         inputTime = state.sourceTime;
@@ -143,6 +146,7 @@ void MarkBuildOutputUpToDate(ContentPackBuildState *state, const QString &output
 void ForgetBuildOutputSize(ContentPackBuildState *state, const QString &output)
 {
     state->outputSizes.remove(output);
+    state->outputsChanged = true;
 }
 
 // Copies the source over the output unless the output is up to date; a failed copy counts one

@@ -32,6 +32,11 @@ struct ContentPackBuildState
     // Sizes of the outputs found up to date, by path, for the manifests; an output is struck
     // off before anything writes it.
     QHash<QString, qint64> outputSizes;
+    // Whether the build wrote (or tried to write) or deleted anything in the output folder,
+    // and the newest modification time (ms since the epoch) of the outputs it looked at: with
+    // no change and no output newer than a manifest, the manifest already says what it would.
+    bool outputsChanged = false;
+    mutable qint64 newestOutputTime = 0;
     // Lookups of sources and of outputs, each in its own run of folders.
     mutable FolderFileStatus sourceStatus;
     mutable FolderFileStatus outputStatus;
@@ -51,7 +56,8 @@ bool IsBuildOutputUpToDate(const ContentPackBuildState &state, const QString &in
 // Counts an output found up to date, notes its size and spares it from stale deletion.
 void MarkBuildOutputUpToDate(ContentPackBuildState *state, const QString &output, qint64 size);
 
-// Strikes an output about to be written off the sizes noted for the manifests.
+// Strikes an output about to be written off the sizes noted for the manifests, and notes that
+// the output folder changes.
 void ForgetBuildOutputSize(ContentPackBuildState *state, const QString &output);
 
 // One image of the source pack. sourcePath is the file, relativePath its path below the pack

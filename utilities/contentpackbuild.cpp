@@ -26,13 +26,8 @@ namespace {
 // A path of the form "/a/b": no empty, "." or ".." component.
 bool isCleanRelativePath(const QString &path)
 {
-    if (!path.startsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('/')))
-        return false;
-    for (const QStringView part : QStringView(path).mid(1).split(QLatin1Char('/'))) {
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
-            return false;
-    }
-    return true;
+    return path.startsWith(QLatin1Char('/')) && !path.endsWith(QLatin1Char('/'))
+        && PathPartsAreNames(QStringView(path).mid(1));
 }
 
 // Whether the folder that will hold an output stays inside the output folder once its links
@@ -149,8 +144,9 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
         SetErrorLog(QString());
     }
 
+    FolderEntryCounts entryCounts;
     if (options.deleteStale)
-        CollectStaleOutputs(outputPath, &state.staleSet);
+        CollectStaleOutputs(outputPath, &state.staleSet, &entryCounts);
 
     // Only files below the source folder: a sibling such as "Mine2" beside "Mine" is not
     // part of it, and every relative path stays inside the output folder.
@@ -234,9 +230,32 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
         ++state.errorCount;
     }
 
+    // A manifest lists the files below its folder. When the build wrote and deleted nothing it
+    // would be written again as it is, unless it is missing or older than an output (a build
+    // stopped before its manifests). Without deleteStale nothing walks the output folder, so a
+    // file put there by hand joins the manifest at the next change.
+    const QString manifestFolders[] = { outputPath + QLatin1String("/art"),
+                                        outputPath + QLatin1String("/data") };
+    bool manifestsCurrent = !state.outputsChanged;
+    for (const QString &folder : manifestFolders)
+        manifestsCurrent = manifestsCurrent && !ManifestOutdated(folder, state.newestOutputTime);
+
     if (options.deleteStale && selectedCount > 0) {
-        DeleteStaleOutputs(state.staleSet, outputPath, options.verbosity, &state.errorCount);
-        RemoveEmptyFolders(QFileInfo(outputPath), true, options.verbosity, &state.errorCount);
+        // Current manifests stay rather than go as stale and come back the same, as long as
+        // no folder could be left empty (which their deletion might make it).
+        const bool folderMayEmpty = FolderMayBeLeftEmpty(state.staleSet, entryCounts);
+        if (manifestsCurrent && !folderMayEmpty) {
+            for (const QString &folder : manifestFolders)
+                state.staleSet.remove(ManifestPath(folder));
+        }
+        if (!state.staleSet.isEmpty()) {
+            manifestsCurrent = false;
+            DeleteStaleOutputs(state.staleSet, outputPath, options.verbosity, &state.errorCount);
+        }
+        if (folderMayEmpty) {
+            manifestsCurrent = false;
+            RemoveEmptyFolders(QFileInfo(outputPath), true, options.verbosity, &state.errorCount);
+        }
     }
 
     if (reporter) {
@@ -257,8 +276,10 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
         }
     }
 
-    WriteManifest(outputPath + QLatin1String("/art"), QString(), &state.outputSizes);
-    WriteManifest(outputPath + QLatin1String("/data"), QString(), &state.outputSizes);
+    if (!manifestsCurrent) {
+        for (const QString &folder : manifestFolders)
+            WriteManifest(folder, QString(), &state.outputSizes);
+    }
     // The outputs are written without a flush each: one flush makes the finished build durable.
     if (!SyncFileSystem(outputPath)) {
         qWarning() << "error: cannot flush the output folder to disk:" << outputPath;

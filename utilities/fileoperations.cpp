@@ -152,6 +152,21 @@ bool PathLiesInside(const QString &inner, const QString &outer)
     return inner.startsWith(prefix);
 }
 
+bool PathPartsAreNames(QStringView parts)
+{
+    // Asked of every file of a build: a scan, without a list of the parts.
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= parts.size(); ++i) {
+        if (i < parts.size() && parts.at(i) != QLatin1Char('/'))
+            continue;
+        const QStringView part = parts.mid(start, i - start);
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+        start = i + 1;
+    }
+    return true;
+}
+
 QString WithoutContentFileExtensions(const QString &name)
 {
     QString result = name;

@@ -34,6 +34,10 @@ QString ResolvedPath(const QString &path);
 // True when inner is outer or lies below it; both are compared as given (clean, absolute).
 bool PathLiesInside(const QString &inner, const QString &outer);
 
+// Whether every part of a path between its slashes is a name: none is empty, "." or "..". Give
+// the path without its leading slash.
+bool PathPartsAreNames(QStringView parts);
+
 // A file name without its ".txt" and ".bytes", as the project file index keys content files.
 QString WithoutContentFileExtensions(const QString &name);
 

@@ -40,7 +40,7 @@ bool WriteManifest(const QString &folder, const QString &digestMethod,
     if (!folderInfo.isDir())
         return false;
 
-    const QString manifestPath = folder + QLatin1Char('/') + ManifestFileName;
+    const QString manifestPath = ManifestPath(folder);
 
     bool knownMethod = false;
     const std::optional<QCryptographicHash::Algorithm> algorithm =
@@ -90,4 +90,17 @@ bool WriteManifest(const QString &folder, const QString &digestMethod,
         return false;
     }
     return SaveProtobufOutput(manifest, manifestPath, false);
+}
+
+QString ManifestPath(const QString &folder)
+{
+    return folder + QLatin1Char('/') + ManifestFileName;
+}
+
+bool ManifestOutdated(const QString &folder, qint64 msecs)
+{
+    if (!QFileInfo(folder).isDir())
+        return false;
+    const QFileInfo manifest(ManifestPath(folder));
+    return !manifest.isFile() || manifest.lastModified().toMSecsSinceEpoch() <= msecs;
 }

@@ -13,3 +13,10 @@
 // "/", the path below it); they are not asked of the file system again.
 bool WriteManifest(const QString &folder, const QString &digestMethod,
                    const QHash<QString, qint64> *knownSizes = nullptr);
+
+// The path of the manifest of a folder.
+QString ManifestPath(const QString &folder);
+
+// Whether the folder exists and its manifest is missing or was last modified no later than
+// msecs (ms since the epoch): a build that finds an output that new writes it again.
+bool ManifestOutdated(const QString &folder, qint64 msecs);

@@ -1,6 +1,7 @@
 #include "projectfileindex.h"
 
 #include "fileoperations.h"
+#include "folderlisting.h"
 #include "ruravor.pb.h"
 #include "zip/unzip.h"
 
@@ -14,31 +15,25 @@
 
 namespace {
 
-void indexFolder(const QString &folder, const QString &rootPath, const QString &packId, bool binary)
+// folder as given, and as QFileInfo::absoluteFilePath gives it, cleaned, for the records.
+void indexFolder(const QString &folder, const QString &absoluteFolder, const QString &rootPath,
+                 const QString &packId, bool binary)
 {
-    // An iterator lists a folder at half the cost of QDir::entryInfoList.
-    std::vector<std::pair<QString, QFileInfo>> entries;
-    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        const QFileInfo info = it.nextFileInfo();
-        entries.emplace_back(info.fileName(), info);
-    }
+    // A listing costs a fraction of a QDirIterator's QFileInfo for each of thousands of files.
+    QList<FolderEntry> entries;
+    ListFolder(folder, &entries);
     // The file system's order differs between machines; the last record of a name wins a
     // lookup, so a fixed order keeps builds and validations reproducible.
     std::sort(entries.begin(), entries.end(),
-              [](const auto &a, const auto &b) { return a.first < b.first; });
+              [](const FolderEntry &a, const FolderEntry &b) { return a.name < b.name; });
 
-    const QString rootPrefix = rootPath;
-    for (const auto &[fileName, entry] : entries) {
-        const QString entryPath = folder + QLatin1Char('/') + fileName;
-        if (entry.isDir()) {
-            // A link to a folder may lead back up the tree: never follow it.
-            if (!entry.isSymLink())
-                indexFolder(entryPath, rootPath, packId, binary);
-            continue;
-        }
-        // The folder relative to the pack root: the root stripped off the front, the file
-        // name off the end.
+    const QString &rootPrefix = rootPath;
+    const QString childPrefix = folder + QLatin1Char('/');
+    const QString absolutePrefix =
+        absoluteFolder.endsWith(QLatin1Char('/')) ? absoluteFolder : absoluteFolder + QLatin1Char('/');
+    // The folder relative to the pack root: the root stripped off the front, the file name off
+    // the end. The same for every file here unless the root reaches into the file names.
+    auto relativeFolderOf = [&](const QString &entryPath) {
         QString relative = entryPath;
         if (!rootPrefix.isEmpty() && relative.startsWith(rootPrefix))
             relative = relative.mid(rootPrefix.size());
@@ -48,10 +43,31 @@ void indexFolder(const QString &folder, const QString &rootPath, const QString &
             relativeFolder.chop(1);
         if (!relativeFolder.isEmpty() && !relativeFolder.startsWith(QLatin1Char('/')))
             relativeFolder.prepend(QLatin1Char('/'));
+        return relativeFolder;
+    };
+    const bool oneRelativeFolder = rootPrefix.size() <= childPrefix.size();
+    QString sharedRelativeFolder;
+    bool sharedKnown = false;
 
-        ProjectFileIndex::instance()->addFile(ProjectFileIndex::fileKey(fileName), packId,
-                                              relativeFolder, entry.absoluteFilePath(), binary,
-                                              false);
+    ProjectFileIndex *index = ProjectFileIndex::instance();
+    for (const FolderEntry &entry : std::as_const(entries)) {
+        // What QDir::Files | QDir::Dirs lists.
+        if (!entry.isFileOrDir())
+            continue;
+        const QString entryPath = childPrefix + entry.name;
+        if (entry.isDir) {
+            // A link to a folder may lead back up the tree: never follow it.
+            if (!entry.isSymLink)
+                indexFolder(entryPath, absolutePrefix + entry.name, rootPath, packId, binary);
+            continue;
+        }
+        if (!oneRelativeFolder || !sharedKnown) {
+            sharedRelativeFolder = relativeFolderOf(entryPath);
+            sharedKnown = true;
+        }
+        const QString stripped = WithoutContentFileExtensions(entry.name);
+        index->addFile(stripped.toLower(), packId, sharedRelativeFolder,
+                       absolutePrefix + entry.name, binary, false, index->getFileType(stripped));
     }
 }
 
@@ -132,14 +148,22 @@ ProjectFileIndex::ProjectFileIndex()
 void ProjectFileIndex::addFile(const QString &key, const QString &packId, const QString &folder,
                                const QString &path, bool binary, bool zipped)
 {
+    addFile(key, packId, folder, path, binary, zipped,
+            getFileType(WithoutContentFileExtensions(path)));
+}
+
+void ProjectFileIndex::addFile(const QString &key, const QString &packId, const QString &folder,
+                               const QString &path, bool binary, bool zipped,
+                               const google::protobuf::Descriptor *type)
+{
     ProjectFile file;
     file.packId = packId;
     file.folder = folder;
     file.path = path;
     file.binary = binary;
-    file.image = path.endsWith(QStringLiteral(".png"), Qt::CaseSensitive);
+    file.image = path.endsWith(QLatin1String(".png"), Qt::CaseSensitive);
     file.zipped = zipped;
-    file.type = getFileType(WithoutContentFileExtensions(path));
+    file.type = type;
     m_files[key].append(file);
     ++m_fileCount;
 }
@@ -249,5 +273,6 @@ void IndexContentPackFiles(const QString &folder, const QString &rootPath, const
         qWarning() << "Content pack has no folder, its files are not indexed:" << packId;
         return;
     }
-    indexFolder(folder, rootPath, packId, binary);
+    indexFolder(folder, QDir::cleanPath(QFileInfo(folder).absoluteFilePath()), rootPath, packId,
+                binary);
 }

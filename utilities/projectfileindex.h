@@ -21,6 +21,11 @@ public:
     // Adds one record; image and type are worked out from the path.
     void addFile(const QString &key, const QString &packId, const QString &folder,
                  const QString &path, bool binary, bool zipped);
+    // As above, with the type already worked out (getFileType of the file name without its
+    // ".txt" and ".bytes").
+    void addFile(const QString &key, const QString &packId, const QString &folder,
+                 const QString &path, bool binary, bool zipped,
+                 const google::protobuf::Descriptor *type);
     // Empties the file records; the file-type table stays.
     void clearFiles();
 

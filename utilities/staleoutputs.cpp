@@ -1,6 +1,7 @@
 #include "staleoutputs.h"
 
 #include "fileoperations.h"
+#include "folderlisting.h"
 
 #include <QDebug>
 #include <QDir>
@@ -15,32 +16,59 @@ const QString MetaSuffix = QStringLiteral(".meta");
 // or ".." part and no trailing "/".
 bool isCleanAbsolutePath(const QString &path)
 {
-    if (!path.startsWith(QLatin1Char('/')) || path.size() < 2 || path.endsWith(QLatin1Char('/')))
-        return false;
-    for (const QStringView part : QStringView(path).mid(1).split(QLatin1Char('/'))) {
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
-            return false;
-    }
-    return true;
+    return path.startsWith(QLatin1Char('/')) && path.size() >= 2
+        && !path.endsWith(QLatin1Char('/')) && PathPartsAreNames(QStringView(path).mid(1));
 }
 
-} // namespace
-
-void CollectStaleOutputs(const QString &outputPath, StaleOutputSet *staleSet)
+QString parentOf(const QString &path)
 {
-    // Links are outputs of their own (dangling ones too): never entered, never followed.
-    QDirIterator it(outputPath, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.isDir() && !info.isSymLink())
+    return path.left(path.lastIndexOf(QLatin1Char('/')));
+}
+
+void collectFolder(const QString &folder, StaleOutputSet *staleSet, FolderEntryCounts *entryCounts)
+{
+    // Everything but hidden entries, as QDir::AllEntries | QDir::System lists it.
+    QList<FolderEntry> entries;
+    ListFolder(folder, &entries);
+    if (entryCounts)
+        entryCounts->insert(folder, int(entries.size()));
+    for (const FolderEntry &entry : std::as_const(entries)) {
+        const QString path = folder + QLatin1Char('/') + entry.name;
+        // Links are outputs of their own (dangling ones too): never entered, never followed.
+        if (entry.isDir && !entry.isSymLink) {
+            collectFolder(path, staleSet, entryCounts);
             continue;
+        }
         if (path.endsWith(MetaSuffix)
             && QFileInfo(path.left(path.size() - MetaSuffix.size())).isDir())
             continue;
         staleSet->insert(path, true);
     }
+}
+
+} // namespace
+
+void CollectStaleOutputs(const QString &outputPath, StaleOutputSet *staleSet,
+                         FolderEntryCounts *entryCounts)
+{
+    collectFolder(outputPath, staleSet, entryCounts);
+}
+
+bool FolderMayBeLeftEmpty(const StaleOutputSet &staleSet, FolderEntryCounts entryCounts)
+{
+    // A folder empties only when every entry goes: each of its files, and each sub-folder,
+    // which then empties first. So the deepest folder to empty lists only deleted files, and
+    // its count drops to nothing.
+    for (auto it = entryCounts.cbegin(); it != entryCounts.cend(); ++it) {
+        if (it.value() == 0)
+            return true;
+    }
+    for (auto it = staleSet.cbegin(); it != staleSet.cend(); ++it) {
+        const auto folder = entryCounts.find(parentOf(it.key()));
+        if (folder != entryCounts.end() && --folder.value() == 0)
+            return true;
+    }
+    return false;
 }
 
 void KeepBuildOutput(bool deleteStale, StaleOutputSet *staleSet, const QString &path)

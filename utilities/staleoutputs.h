@@ -8,9 +8,18 @@
 // date, by exact path. Filled before the build's file loop, struck off as outputs are written.
 using StaleOutputSet = QHash<QString, bool>;
 
+// The number of entries listed directly in each folder, by path.
+using FolderEntryCounts = QHash<QString, int>;
+
 // Notes every file below the output path (a folder's ".meta" companion excepted: it goes with
 // its folder). Hidden entries are neither listed nor entered; links to folders are not followed.
-void CollectStaleOutputs(const QString &outputPath, StaleOutputSet *staleSet);
+// entryCounts, when given, receives the entries of every folder entered, the output's included.
+void CollectStaleOutputs(const QString &outputPath, StaleOutputSet *staleSet,
+                         FolderEntryCounts *entryCounts = nullptr);
+
+// Whether a folder of the counts lists nothing, or would once the files left in the stale set
+// are deleted: unless one does, RemoveEmptyFolders has nothing to remove after the deletion.
+bool FolderMayBeLeftEmpty(const StaleOutputSet &staleSet, FolderEntryCounts entryCounts);
 
 // Strikes the output and its ".meta" companion off the set; nothing without deleteStale.
 void KeepBuildOutput(bool deleteStale, StaleOutputSet *staleSet, const QString &path);

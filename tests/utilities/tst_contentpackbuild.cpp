@@ -162,6 +162,23 @@ ruravor::Manifest readManifest(const QString &path)
     return manifest;
 }
 
+// Whether the folder's manifest lists the files below it with their sizes, and nothing else.
+bool manifestMatchesFolder(const QString &folder)
+{
+    const ruravor::Manifest manifest = readManifest(folder + "/manifest.mf.bytes");
+    QStringList listed;
+    for (const ruravor::Manifest_Entry &entry : manifest.entries()) {
+        const QString name = QString::fromStdString(entry.name());
+        listed << name;
+        if (entry.size() != QFileInfo(folder + "/" + name).size())
+            return false;
+    }
+    listed.sort();
+    QStringList onDisk = fileTree(folder, QDir::Files);
+    onDisk.removeAll("manifest.mf.bytes");
+    return QFileInfo::exists(folder + "/manifest.mf.bytes") && listed == onDisk;
+}
+
 ContentPackBuildOptions commandLineOptions()
 {
     ContentPackBuildOptions options;
@@ -199,6 +216,8 @@ private slots:
     void secondRunRewritesNothing();
     void touchedSourceIsTheOnlyOneRebuilt();
     void manifestSizesAfterARebuild();
+    void manifestsFollowTheOutputs_data();
+    void manifestsFollowTheOutputs();
     void deletedSourceLosesItsOutput();
     void brokenFileIsCountedAndOthersStillBuild();
     void quietBuildStillReportsItsCount();
@@ -471,6 +490,70 @@ void TestContentPackBuild::manifestSizesAfterARebuild()
     QVERIFY(door);
     QCOMPARE(static_cast<const ruravor::PropDef &>(*door).ui_name(),
              std::string("A much longer name for B"));
+}
+
+void TestContentPackBuild::manifestsFollowTheOutputs_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("deleteStale");
+    QTest::addColumn<bool>("rewritten");
+
+    QTest::newRow("nothing changed") << "" << false << false;
+    QTest::newRow("nothing changed, deleting stale outputs") << "" << true << false;
+    QTest::newRow("source touched") << "touch source" << false << true;
+    QTest::newRow("output deleted") << "delete output" << false << true;
+    QTest::newRow("manifest deleted") << "delete manifest" << false << true;
+    // A build stopped after its outputs and before its manifests.
+    QTest::newRow("output newer than the manifests") << "newer output" << false << true;
+    QTest::newRow("stale output deleted") << "stale output" << true << true;
+    QTest::newRow("empty folder removed") << "empty folder" << true << true;
+}
+
+// A rebuild writes the manifests again when its outputs changed, and only then; either way
+// each manifest lists what its folder holds.
+void TestContentPackBuild::manifestsFollowTheOutputs()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, deleteStale);
+    QFETCH(bool, rewritten);
+    const QString source = workPath("packs/Mine");
+    const QString output = workPath("out");
+    writeMinePack(source);
+    ContentPackBuildOptions options = commandLineOptions();
+    options.deleteStale = deleteStale;
+    QVERIFY(BuildContentPack(source, output, options));
+
+    const QDateTime built = QDateTime::currentDateTime().addSecs(-60);
+    setTreeModificationTime(source, built.addSecs(-60));
+    setTreeModificationTime(output, built);
+    const QDateTime manifestTime = built.addSecs(1);
+    const QStringList manifests { output + "/art/manifest.mf.bytes",
+                                  output + "/data/manifest.mf.bytes" };
+    for (const QString &manifest : manifests)
+        setModificationTime(manifest, manifestTime);
+
+    if (change == "touch source") {
+        writeFile(source + "/data/props/crate.pb.txt", "ui_name: \"A larger crate than before\"\n");
+    } else if (change == "delete output") {
+        QVERIFY(QFile::remove(output + "/data/maps/town.qvm.bytes"));
+    } else if (change == "delete manifest") {
+        QVERIFY(QFile::remove(manifests.last()));
+    } else if (change == "newer output") {
+        setModificationTime(output + "/art/props/crate.png", built.addSecs(30));
+    } else if (change == "stale output") {
+        writeFile(output + "/data/props/old.pb.bytes", "x");
+        setModificationTime(output + "/data/props/old.pb.bytes", built);
+    } else if (change == "empty folder") {
+        QVERIFY(QDir().mkpath(output + "/data/empty"));
+    }
+
+    QVERIFY(BuildContentPack(source, output, options));
+    for (const QString &manifest : manifests) {
+        QVERIFY2(manifestMatchesFolder(QFileInfo(manifest).path()), qPrintable(manifest));
+        QCOMPARE(QFileInfo(manifest).lastModified() != manifestTime, rewritten);
+    }
+    QVERIFY(!QFileInfo::exists(output + "/data/props/old.pb.bytes"));
+    QVERIFY(!QFileInfo::exists(output + "/data/empty"));
 }
 
 void TestContentPackBuild::deletedSourceLosesItsOutput()

@@ -3,6 +3,8 @@
 #include "ruravor.pb.h"
 #include "zip/zip.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -45,6 +47,8 @@ private slots:
     void indexFolderNameRepeats();
     void indexFolderSameNameSortedOrder();
     void indexFolderSymlinkLoop();
+    void indexFolderPathForms_data();
+    void indexFolderPathForms();
     void indexEmptyFolderSkipped();
     void indexArchivePack();
     void indexMissingArchive();
@@ -377,6 +381,49 @@ void TestProjectFileIndex::indexFolderSymlinkLoop()
     QVERIFY(QFile::link(root, root + "/data/props/back"));
     IndexContentPackFiles(root, root, "pack", false, false);
     QCOMPARE(ProjectFileIndex::instance()->size(), 1);
+}
+
+void TestProjectFileIndex::indexFolderPathForms_data()
+{
+    QTest::addColumn<QString>("given"); // the root as the caller writes it
+
+    QTest::newRow("absolute") << m_dir.filePath("forms/Pack");
+    QTest::newRow("trailing slash") << m_dir.filePath("forms/Pack") + "/";
+    QTest::newRow("dot parts") << m_dir.filePath("forms/./x/../Pack");
+    QTest::newRow("relative") << QStringLiteral("forms/Pack");
+}
+
+// Records hold absolute, clean paths and the folder below the root, however the root is
+// written; links to files count as files, dangling links and pipes as nothing.
+void TestProjectFileIndex::indexFolderPathForms()
+{
+    QFETCH(QString, given);
+    const QString root = m_dir.filePath("forms/Pack");
+    if (!QFileInfo::exists(root)) {
+        QVERIFY(touch(root + "/data/props/crate.pb.txt"));
+        QVERIFY(touch(m_dir.filePath("forms/x/keep")));
+        QVERIFY(touch(m_dir.filePath("forms/elsewhere.item.txt")));
+        QVERIFY(QDir().mkpath(root + "/data/items"));
+        QVERIFY(QFile::link(m_dir.filePath("forms/elsewhere.item.txt"),
+                            root + "/data/items/linked.item.txt"));
+        QVERIFY(QFile::link(root + "/nowhere", root + "/data/items/dangling.item.txt"));
+        QCOMPARE(::mkfifo(QFile::encodeName(root + "/data/pipe.pb.txt").constData(), 0600), 0);
+    }
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    IndexContentPackFiles(given, given, "pack", false, false);
+    QDir::setCurrent(previous);
+
+    ProjectFileIndex *index = ProjectFileIndex::instance();
+    QCOMPARE(index->size(), 2);
+    ProjectFile file;
+    QVERIFY(index->find("crate.pb", &file));
+    QCOMPARE(file.path, root + "/data/props/crate.pb.txt");
+    QCOMPARE(file.folder, QStringLiteral("/data/props"));
+    QVERIFY(index->find("linked.item", &file));
+    QCOMPARE(file.path, root + "/data/items/linked.item.txt");
+    QCOMPARE(file.folder, QStringLiteral("/data/items"));
+    QCOMPARE(file.type, ruravor::ItemDef::descriptor());
 }
 
 void TestProjectFileIndex::indexEmptyFolderSkipped()

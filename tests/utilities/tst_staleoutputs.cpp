@@ -21,6 +21,8 @@ private slots:
     void keptOutputsAndCompanionsAreSpared();
     void deletesOnlyInsideTheOutputFolder();
     void removesEmptyFoldersBottomUp();
+    void foldersLeftEmpty_data();
+    void foldersLeftEmpty();
     void folderWithHiddenFilesCountsAnError();
     void foldersNamedLikeArchivesAreFolders();
     void linksAreNeverEntered();
@@ -114,6 +116,50 @@ void TestStaleOutputs::removesEmptyFoldersBottomUp()
     QCOMPARE(errors, 0);
     QVERIFY(!QFileInfo::exists(out() + "/lone"));
     QVERIFY(QFileInfo::exists(out() + "/lone.meta"));
+}
+
+void TestStaleOutputs::foldersLeftEmpty_data()
+{
+    QTest::addColumn<QStringList>("kept"); // outputs the build keeps; the other files are stale
+    QTest::addColumn<QStringList>("extraFolders"); // made before the walk
+    QTest::addColumn<bool>("mayEmpty");
+
+    const QStringList everything { "data/props/x.pb.bytes", "data/props/old.pb.bytes" };
+    QTest::newRow("nothing stale") << everything << QStringList() << false;
+    QTest::newRow("a folder keeps a file") << QStringList { "data/props/x.pb.bytes" }
+                                           << QStringList() << false;
+    QTest::newRow("a folder loses its last file") << QStringList() << QStringList() << true;
+    QTest::newRow("an empty folder") << everything << QStringList { "art/empty" } << true;
+    QTest::newRow("a folder that only holds an empty one")
+        << everything << QStringList { "art/outer/inner" } << true;
+}
+
+// Whenever no folder may be left empty, removing the empty folders after the deletion removes
+// nothing; when one may, it is removed.
+void TestStaleOutputs::foldersLeftEmpty()
+{
+    QFETCH(QStringList, kept);
+    QFETCH(QStringList, extraFolders);
+    QFETCH(bool, mayEmpty);
+    for (const QString &folder : extraFolders)
+        QVERIFY(QDir().mkpath(out() + "/" + folder));
+    // The output folder itself keeps a file (its hidden one would not keep it).
+    writeFile(out() + "/project.cpack.bytes", "x");
+    kept << "project.cpack.bytes";
+
+    StaleOutputSet stale;
+    FolderEntryCounts counts;
+    CollectStaleOutputs(out(), &stale, &counts);
+    for (const QString &output : kept)
+        KeepBuildOutput(true, &stale, out() + "/" + output);
+    QCOMPARE(FolderMayBeLeftEmpty(stale, counts), mayEmpty);
+
+    int errors = 0;
+    DeleteStaleOutputs(stale, out(), 2, &errors);
+    const QStringList folders = fileTree(out(), QDir::Dirs);
+    RemoveEmptyFolders(QFileInfo(out()), true, 2, &errors);
+    QCOMPARE(errors, 0);
+    QCOMPARE(fileTree(out(), QDir::Dirs) != folders, mayEmpty);
 }
 
 void TestStaleOutputs::folderWithHiddenFilesCountsAnError()

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// One entry of a folder listing, with what QFileInfo would say of it.
+struct FolderEntry
+{
+    QString name;
+    bool isDir = false; // a folder, or a link to one
+    bool isFile = false; // a regular file, or a link to one
+    bool isSymLink = false; // a symbolic link, dangling or not
+    bool exists = true; // false for a dangling link
+
+    // Whether a listing with QDir::Files | QDir::Dirs and no QDir::System shows the entry:
+    // devices, pipes, sockets and dangling links are left out.
+    bool isFileOrDir() const { return (isFile || isDir || isSymLink) && (exists || !isSymLink); }
+};
+
+// Lists a folder's entries, "." and ".." left out, hidden ones (a leading ".") too unless
+// hidden is set; in the order the file system gives them. The listing tells each entry's kind,
+// so only links (and entries of file systems that do not tell) cost a status call: a walk over
+// thousands of files costs a fraction of QDirIterator's, which makes a QFileInfo of each.
+// False, with no entries, when the folder cannot be read.
+bool ListFolder(const QString &folder, QList<FolderEntry> *entries, bool hidden = false);
