@@ -168,8 +168,13 @@ void SceneAnalysisView::setBarValue(QProgressBar *bar, float cpuPoints, float me
     // Setting an unchanged style sheet would still polish the bar again.
     if (bar->styleSheet() != style)
         bar->setStyleSheet(style);
+    // A new value repaints the bar at once, and with it all else waiting to be painted; the
+    // bar is painted with the rest of the window instead.
+    const bool updates = bar->updatesEnabled();
+    bar->setUpdatesEnabled(false);
     bar->setMaximum(barNumber(maximum));
     bar->setValue(barNumber(value));
+    bar->setUpdatesEnabled(updates);
 }
 
 void SceneAnalysisView::fitDetailTree(QTreeView *tree)
@@ -193,7 +198,29 @@ void SceneAnalysisView::fitDetailTree(QTreeView *tree)
     if (header->sortIndicatorSection() != 3 || header->sortIndicatorOrder() != Qt::DescendingOrder
         || !topLevelInOrder())
         tree->sortByColumn(3, Qt::DescendingOrder);
-    tree->expandAll();
+    // Everything shows expanded. The fills keep the rows they find again, and those stay
+    // expanded; laying out the whole tree again for the few new ones costs more than finding
+    // them.
+    QModelIndexList collapsed;
+    constexpr qsizetype MaxSingleExpands = 32;
+    for (int row = 0; row < detailModel->rowCount() && collapsed.size() <= MaxSingleExpands;
+         ++row) {
+        const QModelIndex category = detailModel->index(row, 0);
+        const int groups = detailModel->rowCount(category);
+        if (groups > 0 && !tree->isExpanded(category))
+            collapsed.append(category);
+        for (int group = 0; group < groups && collapsed.size() <= MaxSingleExpands; ++group) {
+            const QModelIndex index = detailModel->index(group, 0, category);
+            if (detailModel->hasChildren(index) && !tree->isExpanded(index))
+                collapsed.append(index);
+        }
+    }
+    if (collapsed.size() > MaxSingleExpands) {
+        tree->expandAll();
+    } else {
+        for (const QModelIndex &index : std::as_const(collapsed))
+            tree->expand(index);
+    }
     for (int column = 0; column < 6; ++column)
         tree->resizeColumnToContents(column);
 }

@@ -128,6 +128,9 @@ private:
     QHash<QString, int> runItemTypes;
     QHash<QString, bool> runSheetOutfits;
 
+    // Empties a category's entries and totals for an analysis; its rows stay until the fill
+    // brings them up to date.
+    void beginCategory(CostCategory category);
     // Keeps the totals the sum of the four categories.
     void sumTotals();
     // The opaque size of a tile's image, measured once per image.

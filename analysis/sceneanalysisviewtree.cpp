@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <QStandardItem>
+#include <QHash>
+#include <QSet>
 #include <QStandardItemModel>
 
 namespace {
@@ -32,6 +35,35 @@ public:
     }
 
     QStandardItem *clone() const override { return new CostItem(*this); }
+
+    // Takes the contents a new text cell would have; tells the model only of a change, so
+    // that an analysis that finds what it found before leaves the tree as it is.
+    void assignText(const QString &text, const QVariant &value, int category)
+    {
+        if (!m_showsPoints && m_category == category && m_text == text
+            && m_text.isNull() == text.isNull() && m_value.metaType() == value.metaType()
+            && (!value.isValid() || m_value == value))
+            return;
+        m_text = text;
+        m_value = value;
+        m_category = category;
+        m_showsPoints = false;
+        emitDataChanged();
+    }
+    // Takes the contents a new points cell would have, as assignText does.
+    void assignPoints(float points, int category)
+    {
+        if (m_showsPoints && m_category == category && m_value.typeId() == QMetaType::Float) {
+            const float held = m_value.toFloat();
+            if (std::memcmp(&held, &points, sizeof points) == 0)
+                return;
+        }
+        m_text.clear();
+        m_value = points;
+        m_category = category;
+        m_showsPoints = true;
+        emitDataChanged();
+    }
 
     QVariant data(int role) const override
     {
@@ -89,19 +121,163 @@ private:
     bool m_showsPoints = false;
 };
 
-float totalKey(const CostRow &row)
-{
-    return CostItem::sortKey(row.at(3)->data(CostValueRole).toFloat());
-}
-
 // Rows in the order the summary's sort gives them: by total, highest first, ties as they
 // came. Rows that the model's sort then leaves in place keep the model's record of where each
 // item is; rows it has to move lose it, and removing thousands of them later turns slow.
-template<typename Rows, typename RowOf> void sortByTotal(Rows &rows, RowOf rowOf)
+template<typename Rows, typename TotalOf> void sortByTotal(Rows &rows, TotalOf totalOf)
 {
-    std::stable_sort(rows.begin(), rows.end(), [&](const auto &a, const auto &b) {
-        return totalKey(rowOf(b)) < totalKey(rowOf(a));
-    });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const auto &a, const auto &b) { return totalOf(b) < totalOf(a); });
+}
+
+float entryTotal(const CostEntry &entry)
+{
+    return CostItem::sortKey(entry.cpuPoints + entry.memoryPoints);
+}
+
+// A group row as a fill wants it, with the entries shown below it (none for a single entry).
+struct GroupRow
+{
+    CostEntry row;
+    QList<const CostEntry *> children;
+};
+
+// Whether a row was made by makeCostRow, so that its cells can take other contents.
+bool isCostRow(const QStandardItem *parent, int row)
+{
+    for (int column = 0; column < 6; ++column) {
+        if (!dynamic_cast<const CostItem *>(parent->child(row, column)))
+            return false;
+    }
+    return true;
+}
+
+// Gives a cost row the contents makeCostRow would give it for an entry.
+void assignRow(QStandardItem *parent, int row, const CostEntry &entry)
+{
+    auto cell = [&](int column) { return static_cast<CostItem *>(parent->child(row, column)); };
+    cell(0)->assignText(entry.name, entry.target, entry.category);
+    cell(1)->assignPoints(entry.cpuPoints, entry.category);
+    cell(2)->assignPoints(entry.memoryPoints, entry.category);
+    cell(3)->assignPoints(entry.cpuPoints + entry.memoryPoints, entry.category);
+    cell(4)->assignText(costCategoryTypeText(entry.category), entry.category, entry.category);
+    cell(5)->assignText(entry.description, QVariant(), entry.category);
+}
+
+CostRow rowFor(const CostEntry &entry)
+{
+    return SceneAnalysisView::makeCostRow(entry.name, entry.cpuPoints, entry.memoryPoints,
+                                          entry.category, entry.description, entry.target);
+}
+
+CostRow groupRowFor(const GroupRow &group)
+{
+    const CostRow row = rowFor(group.row);
+    // Children go under their group row before it joins the model, so the view hears of each
+    // group once.
+    for (const CostEntry *child : group.children)
+        row.first()->appendRow(rowFor(*child));
+    return row;
+}
+
+// A group's children by position: few per group, so rows are rewritten rather than matched.
+void syncChildren(QStandardItem *group, const QList<const CostEntry *> &children)
+{
+    const int wanted = int(children.size());
+    int row = 0;
+    for (; row < wanted && row < group->rowCount(); ++row) {
+        if (!isCostRow(group, row)) {
+            group->removeRow(row);
+            group->insertRow(row, rowFor(*children.at(row)));
+            continue;
+        }
+        if (QStandardItem *child = group->child(row); child->rowCount() > 0)
+            child->removeRows(0, child->rowCount());
+        assignRow(group, row, *children.at(row));
+    }
+    if (group->rowCount() > wanted)
+        group->removeRows(wanted, group->rowCount() - wanted);
+    for (; row < wanted; ++row)
+        group->appendRow(rowFor(*children.at(row)));
+}
+
+// Brings a category's rows to the given groups, in their order. Rows whose group is still
+// wanted are kept and rewritten where they differ: an analysis after a small edit changes a
+// few rows of a large tree instead of freeing and making every row again. Where the rows
+// differ too much for that to pay (many removals apart or rows out of order), the rest is made
+// afresh, as a full rebuild would.
+void syncGroups(QStandardItem *category, const QList<GroupRow> &groups)
+{
+    constexpr int MaxRemovedRuns = 16;
+    constexpr int MaxMoves = 16;
+
+    QHash<QString, int> wanted;
+    wanted.reserve(groups.size());
+    for (int i = 0; i < groups.size(); ++i)
+        wanted.insert(groups.at(i).row.name, i);
+
+    // The rows kept: cost rows of a wanted group, the first row of each name.
+    const int existing = category->rowCount();
+    QSet<QString> kept;
+    QList<bool> keep(existing, false);
+    for (int row = 0; row < existing; ++row) {
+        const QString name = category->child(row, 0)->text();
+        if (wanted.contains(name) && !kept.contains(name) && isCostRow(category, row)) {
+            kept.insert(name);
+            keep[row] = true;
+        }
+    }
+    QList<QPair<int, int>> removals;
+    for (int row = existing - 1; row >= 0; --row) {
+        if (keep.at(row))
+            continue;
+        if (!removals.isEmpty() && removals.last().first == row + 1)
+            removals.last() = { row, removals.last().second + 1 };
+        else
+            removals.append({ row, 1 });
+    }
+    if (removals.size() > MaxRemovedRuns || kept.isEmpty()) {
+        if (existing > 0)
+            category->removeRows(0, existing);
+        kept.clear();
+    } else {
+        for (const auto &run : std::as_const(removals))
+            category->removeRows(run.first, run.second);
+    }
+
+    int moves = 0;
+    for (int i = 0; i < groups.size(); ++i) {
+        const GroupRow &group = groups.at(i);
+        if (i < category->rowCount() && category->child(i, 0)->text() == group.row.name) {
+            assignRow(category, i, group.row);
+            syncChildren(category->child(i), group.children);
+            continue;
+        }
+        int from = -1;
+        if (kept.contains(group.row.name)) {
+            for (int row = i + 1; row < category->rowCount(); ++row) {
+                if (category->child(row, 0)->text() == group.row.name) {
+                    from = row;
+                    break;
+                }
+            }
+        }
+        if (from >= 0 && ++moves > MaxMoves) {
+            // Too far out of order: what is left is made afresh.
+            category->removeRows(i, category->rowCount() - i);
+            kept.clear();
+            from = -1;
+        }
+        if (from >= 0) {
+            category->insertRow(i, category->takeRow(from));
+            assignRow(category, i, group.row);
+            syncChildren(category->child(i), group.children);
+        } else {
+            category->insertRow(i, groupRowFor(group));
+        }
+    }
+    if (category->rowCount() > groups.size())
+        category->removeRows(int(groups.size()), category->rowCount() - int(groups.size()));
 }
 
 } // namespace
@@ -178,14 +354,19 @@ void SceneAnalysisView::addCostEntry(const QString &group, const QString &name, 
 
 void SceneAnalysisView::clearCategory(CostCategory category)
 {
-    CostEntryMap *entries[4] = { generalTriggerEntries, movementTriggerEntries, sceneActorEntries,
-                                 mapDataEntries };
     QStandardItem *items[4] = { generalTriggersItem, movementTriggersItem, sceneActorsItem,
                                 mapDataItem };
+    beginCategory(category);
+    items[category]->removeRows(0, items[category]->rowCount());
+}
+
+void SceneAnalysisView::beginCategory(CostCategory category)
+{
+    CostEntryMap *entries[4] = { generalTriggerEntries, movementTriggerEntries, sceneActorEntries,
+                                 mapDataEntries };
     entries[category]->clear();
     categoryTotals[category] = { 0.0f, 0.0f };
     sumTotals();
-    items[category]->removeRows(0, items[category]->rowCount());
 }
 
 void SceneAnalysisView::sumTotals()
@@ -203,8 +384,7 @@ void SceneAnalysisView::fillCategoryTree(QStandardItem *categoryItem, CostEntryM
 {
     float shownCpu = 0.0f;
     float shownMemory = 0.0f;
-    QList<CostRow> groupRows;
-    QList<QList<CostRow>> childRows;
+    QList<GroupRow> groups;
     for (auto it = entries->cbegin(); it != entries->cend();) {
         const QString group = it.key();
         // The entries of one group follow each other, newest first.
@@ -227,36 +407,27 @@ void SceneAnalysisView::fillCategoryTree(QStandardItem *categoryItem, CostEntryM
             oldest = &entry;
         }
         const bool gathers = count > 1;
-        groupRows.append(makeCostRow(group, groupCpu, groupMemory, oldest->category,
-                                     gathers ? QString() : oldest->description,
-                                     gathers ? QString() : oldest->target));
-        QList<CostRow> children;
-        if (gathers) {
-            for (; it != groupEnd; ++it) {
-                const CostEntry &entry = it.value();
-                children.append(makeCostRow(entry.name, entry.cpuPoints, entry.memoryPoints,
-                                            entry.category, entry.description, entry.target));
-            }
+        GroupRow row;
+        row.row.name = group;
+        row.row.cpuPoints = groupCpu;
+        row.row.memoryPoints = groupMemory;
+        row.row.category = oldest->category;
+        if (!gathers) {
+            row.row.description = oldest->description;
+            row.row.target = oldest->target;
         }
-        childRows.append(children);
+        if (gathers) {
+            for (; it != groupEnd; ++it)
+                row.children.append(&it.value());
+            sortByTotal(row.children, [](const CostEntry *entry) { return entryTotal(*entry); });
+        }
+        groups.append(row);
         it = groupEnd;
     }
     sumTotals();
 
-    // Children are put under their group row before it joins the model, so the view hears of
-    // each group once.
-    QList<QPair<CostRow, QList<CostRow>>> groups;
-    for (int i = 0; i < groupRows.size(); ++i) {
-        QList<CostRow> &children = childRows[i];
-        sortByTotal(children, [](const CostRow &row) -> const CostRow & { return row; });
-        groups.append({ groupRows.at(i), children });
-    }
-    sortByTotal(groups, [](const auto &group) -> const CostRow & { return group.first; });
-    for (const auto &group : std::as_const(groups)) {
-        for (const CostRow &child : group.second)
-            group.first.first()->appendRow(child);
-        categoryItem->appendRow(group.first);
-    }
+    sortByTotal(groups, [](const GroupRow &group) { return entryTotal(group.row); });
+    syncGroups(categoryItem, groups);
 
     const int row = categoryItem->row();
     const float shownTotal = shownCpu + shownMemory;
