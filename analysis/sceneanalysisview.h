@@ -9,6 +9,7 @@
 #include <QModelIndex>
 #include <QMultiMap>
 #include <QPair>
+#include <QPersistentModelIndex>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -153,6 +154,12 @@ private:
     QHash<QString, QSize> opaqueSizes;
     // Set while the map data is rated as without a map (the map is closing).
     bool ignoreMapView = false;
+
+    // Rows put in the tree since the last summary, which may need expanding; when there are
+    // many, or the user collapsed a row, the summary looks over the whole tree instead.
+    void noteInsertedRows(const QModelIndex &parent, int first, int last);
+    QList<QPersistentModelIndex> insertedRows;
+    bool expandCheckAll = true;
 
     Ui_SceneAnalysisView *ui = nullptr;
 };

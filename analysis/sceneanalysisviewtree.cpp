@@ -34,7 +34,12 @@ public:
     {
     }
 
+    static constexpr int Type = QStandardItem::UserType + 1;
+    int type() const override { return Type; }
     QStandardItem *clone() const override { return new CostItem(*this); }
+    // The text of a cell that shows no points, without going through a variant.
+    const QString &plainText() const { return m_text; }
+    bool showsPoints() const { return m_showsPoints; }
 
     // Takes the contents a new text cell would have; tells the model only of a change, so
     // that an analysis that finds what it found before leaves the tree as it is.
@@ -146,21 +151,51 @@ struct GroupRow
 bool isCostRow(const QStandardItem *parent, int row)
 {
     for (int column = 0; column < 6; ++column) {
-        if (!dynamic_cast<const CostItem *>(parent->child(row, column)))
+        const QStandardItem *cell = parent->child(row, column);
+        if (!cell || cell->type() != CostItem::Type)
             return false;
     }
     return true;
 }
 
+// The text shown in a row's Name cell.
+QString nameOf(const QStandardItem *parent, int row)
+{
+    const QStandardItem *cell = parent->child(row, 0);
+    if (!cell)
+        return QString();
+    if (cell->type() == CostItem::Type) {
+        const auto *cost = static_cast<const CostItem *>(cell);
+        if (!cost->showsPoints())
+            return cost->plainText();
+    }
+    return cell->text();
+}
+
+// The Type texts of the categories, looked up once per fill rather than once per row.
+struct TypeTexts
+{
+    QString texts[4];
+    TypeTexts()
+    {
+        for (int category = 0; category < 4; ++category)
+            texts[category] = costCategoryTypeText(category);
+    }
+    QString of(int category) const
+    {
+        return category >= 0 && category < 4 ? texts[category] : costCategoryTypeText(category);
+    }
+};
+
 // Gives a cost row the contents makeCostRow would give it for an entry.
-void assignRow(QStandardItem *parent, int row, const CostEntry &entry)
+void assignRow(QStandardItem *parent, int row, const CostEntry &entry, const TypeTexts &types)
 {
     auto cell = [&](int column) { return static_cast<CostItem *>(parent->child(row, column)); };
     cell(0)->assignText(entry.name, entry.target, entry.category);
     cell(1)->assignPoints(entry.cpuPoints, entry.category);
     cell(2)->assignPoints(entry.memoryPoints, entry.category);
     cell(3)->assignPoints(entry.cpuPoints + entry.memoryPoints, entry.category);
-    cell(4)->assignText(costCategoryTypeText(entry.category), entry.category, entry.category);
+    cell(4)->assignText(types.of(entry.category), entry.category, entry.category);
     cell(5)->assignText(entry.description, QVariant(), entry.category);
 }
 
@@ -181,7 +216,8 @@ CostRow groupRowFor(const GroupRow &group)
 }
 
 // A group's children by position: few per group, so rows are rewritten rather than matched.
-void syncChildren(QStandardItem *group, const QList<const CostEntry *> &children)
+void syncChildren(QStandardItem *group, const QList<const CostEntry *> &children,
+                  const TypeTexts &types)
 {
     const int wanted = int(children.size());
     int row = 0;
@@ -193,7 +229,7 @@ void syncChildren(QStandardItem *group, const QList<const CostEntry *> &children
         }
         if (QStandardItem *child = group->child(row); child->rowCount() > 0)
             child->removeRows(0, child->rowCount());
-        assignRow(group, row, *children.at(row));
+        assignRow(group, row, *children.at(row), types);
     }
     if (group->rowCount() > wanted)
         group->removeRows(wanted, group->rowCount() - wanted);
@@ -210,6 +246,7 @@ void syncGroups(QStandardItem *category, const QList<GroupRow> &groups)
 {
     constexpr int MaxRemovedRuns = 16;
     constexpr int MaxMoves = 16;
+    const TypeTexts types;
 
     QHash<QString, int> wanted;
     wanted.reserve(groups.size());
@@ -221,7 +258,7 @@ void syncGroups(QStandardItem *category, const QList<GroupRow> &groups)
     QSet<QString> kept;
     QList<bool> keep(existing, false);
     for (int row = 0; row < existing; ++row) {
-        const QString name = category->child(row, 0)->text();
+        const QString name = nameOf(category, row);
         if (wanted.contains(name) && !kept.contains(name) && isCostRow(category, row)) {
             kept.insert(name);
             keep[row] = true;
@@ -248,15 +285,15 @@ void syncGroups(QStandardItem *category, const QList<GroupRow> &groups)
     int moves = 0;
     for (int i = 0; i < groups.size(); ++i) {
         const GroupRow &group = groups.at(i);
-        if (i < category->rowCount() && category->child(i, 0)->text() == group.row.name) {
-            assignRow(category, i, group.row);
-            syncChildren(category->child(i), group.children);
+        if (i < category->rowCount() && nameOf(category, i) == group.row.name) {
+            assignRow(category, i, group.row, types);
+            syncChildren(category->child(i), group.children, types);
             continue;
         }
         int from = -1;
         if (kept.contains(group.row.name)) {
             for (int row = i + 1; row < category->rowCount(); ++row) {
-                if (category->child(row, 0)->text() == group.row.name) {
+                if (nameOf(category, row) == group.row.name) {
                     from = row;
                     break;
                 }
@@ -270,8 +307,8 @@ void syncGroups(QStandardItem *category, const QList<GroupRow> &groups)
         }
         if (from >= 0) {
             category->insertRow(i, category->takeRow(from));
-            assignRow(category, i, group.row);
-            syncChildren(category->child(i), group.children);
+            assignRow(category, i, group.row, types);
+            syncChildren(category->child(i), group.children, types);
         } else {
             category->insertRow(i, groupRowFor(group));
         }
