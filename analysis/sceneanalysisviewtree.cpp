@@ -246,7 +246,39 @@ void syncGroups(QStandardItem *category, const QList<GroupRow> &groups)
 {
     constexpr int MaxRemovedRuns = 16;
     constexpr int MaxMoves = 16;
+    constexpr int MaxChangedRows = 16;
     const TypeTexts types;
+
+    // Most often the rows differ only in a few places: the rows that match from the top and
+    // from the bottom are rewritten, the few between them made afresh.
+    const int existingRows = category->rowCount();
+    const int wantedRows = int(groups.size());
+    auto matches = [&](int row, int group) {
+        return isCostRow(category, row) && nameOf(category, row) == groups.at(group).row.name;
+    };
+    int top = 0;
+    while (top < existingRows && top < wantedRows && matches(top, top))
+        ++top;
+    int bottom = 0;
+    while (bottom < existingRows - top && bottom < wantedRows - top
+           && matches(existingRows - 1 - bottom, wantedRows - 1 - bottom))
+        ++bottom;
+    const int removed = existingRows - top - bottom;
+    const int added = wantedRows - top - bottom;
+    if (removed + added <= MaxChangedRows) {
+        if (removed > 0)
+            category->removeRows(top, removed);
+        for (int i = 0; i < wantedRows; ++i) {
+            const GroupRow &group = groups.at(i);
+            if (i >= top && i < top + added) {
+                category->insertRow(i, groupRowFor(group));
+            } else {
+                assignRow(category, i, group.row, types);
+                syncChildren(category->child(i), group.children, types);
+            }
+        }
+        return;
+    }
 
     QHash<QString, int> wanted;
     wanted.reserve(groups.size());

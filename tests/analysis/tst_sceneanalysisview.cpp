@@ -344,6 +344,12 @@ void TestSceneAnalysisView::refillMatchesAFreshTree_data()
         everyOther.append(QStringLiteral("g%1|e%1|%2|0|t%1").arg(i).arg(0.01 * (i + 1)));
     QTest::newRow("every other group goes")
         << singleGroups(60, [](int i) { return 0.01 * (i + 1); }) << everyOther << false;
+    // Many rows gone from both ends, and one group moving to the top past the rest.
+    QStringList middle;
+    for (int i = 10; i < 30; ++i)
+        middle.append(QStringLiteral("g%1|e%1|%2|0|t%1").arg(i).arg(i == 20 ? 0.5 : 0.01 * (i + 1)));
+    QTest::newRow("both ends go, one group moves")
+        << singleGroups(40, [](int i) { return 0.01 * (i + 1); }) << middle << false;
     QTest::newRow("all go") << three << QStringList() << false;
 }
 
