@@ -62,6 +62,8 @@ public:
                       int category, const QString &description, const QString &target,
                       CostEntryMap *entries);
     void clearCategory(CostCategory category);
+    // Shows a category's entries under its row: rows already there for the same groups are
+    // kept and rewritten where they differ, the others removed or made.
     void fillCategoryTree(QStandardItem *categoryItem, CostEntryMap *entries);
 
     // --- Triggers (sceneanalysisviewtriggers.cpp) ---
