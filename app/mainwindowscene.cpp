@@ -15,6 +15,7 @@
 #include "projectfileindex.h"
 #include "propeditor.h"
 #include "propinstance.h"
+#include "questitemeditor.h"
 #include "ruravor.pb.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
@@ -745,5 +746,9 @@ void MainWindow::connectBrowserHooks()
     fill(hooks.newPropDef, [](ruravor::PropDef *definition, const QString &packId, QWidget *parent) {
         PropEditor editor(definition, QString(), packId, parent);
         return editor.exec();
+    });
+    fill(hooks.editQuestItem, [](ContentPackItem *item) { QuestItemEditor::editQuestItem(item); });
+    fill(hooks.newQuestItem, [](ruravor::ItemDef *item, const QString &packId, QWidget *parent) {
+        (new QuestItemEditor(item, QString(), packId, parent))->show();
     });
 }
