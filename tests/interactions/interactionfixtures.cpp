@@ -6,11 +6,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QDebug>
 #include <QDialog>
 #include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QSettings>
 
 ruravor::ProjectDef packProject(const QString &id, const QString &name,
@@ -68,13 +70,17 @@ ModalSteps::ModalSteps(QList<std::function<void(QWidget *)>> actions)
 void ModalSteps::poll()
 {
     QWidget *modal = QApplication::activeModalWidget();
-    if (!modal || modal == m_last)
+    // Progress of a long run is watched, never answered.
+    if (!modal || modal == m_last || qobject_cast<QProgressDialog *>(modal))
         return;
     m_last = modal;
-    if (m_actions.isEmpty())
+    if (m_actions.isEmpty()) {
         ++m_unexpected;
-    else
+        qWarning() << "Unexpected window:" << modal->metaObject()->className()
+                   << modal->windowTitle();
+    } else {
         m_actions.takeFirst()(modal);
+    }
     if (QApplication::activeModalWidget() == modal) {
         if (auto *dialog = qobject_cast<QDialog *>(modal))
             dialog->reject();

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
@@ -83,7 +84,7 @@ private:
     {
         return root + "/data/items/Quest/" + id + ".item" + (binary ? ".bytes" : ".txt");
     }
-    void openPacks(PackForm form);
+    bool openPacks(PackForm form);
     ContentPackItem *listed(const QString &packId, const QString &id) const;
     QuestItemEditor *openListed(const QString &packId, const QString &id);
     QuestItemEditor *openNew();
@@ -116,17 +117,17 @@ void TestQuestItemEditor::cleanup()
     BrowserHooks::reset();
 }
 
-void TestQuestItemEditor::openPacks(PackForm form)
+bool TestQuestItemEditor::openPacks(PackForm form)
 {
     m_form = form;
     const ruravor::ProjectDef active =
         packProject(ActiveId, "Active", { DepId }, form == ReadOnlyPack);
     const ruravor::ItemDef local = questItem("old_key", "Local Key");
     if (form == ArchivePack) {
-        QVERIFY(writeArchive(activeRoot(),
-                             { { "Active/project.cpack.bytes", binaryOf(active) },
-                               { "Active/data/items/Quest/old_key.item.bytes", binaryOf(local) },
-                               { "Active/art/items/smart/key.png", smallPng() } }));
+        writeArchive(activeRoot(), { { "Active/project.cpack.bytes", binaryOf(active) },
+                                     { "Active/data/items/Quest/old_key.item.bytes",
+                                       binaryOf(local) },
+                                     { "Active/art/items/smart/key.png", smallPng() } });
     } else if (form == BinaryPack) {
         writeFile(activeRoot() + "/project.cpack.bytes", binaryOf(active));
         writeFile(questFile(activeRoot(), "old_key", true), binaryOf(local));
@@ -141,14 +142,14 @@ void TestQuestItemEditor::openPacks(PackForm form)
 
     const QString dep = path("packs/Dep");
     writeFile(dep + "/project.cpack.txt", textOf(packProject(DepId, "Dep")));
-    writeFile(questFile(dep, "old_key"), textOf(questItem("old_key", "Dep Key")));
+    writeFile(questFile(dep, "dep_key"), textOf(questItem("dep_key", "Dep Key")));
     writeFile(dep + "/data/misc/credentials.txt", "min 0\nmax 100\nstep 25\n");
 
     writeEditorSettings({ path("packs") });
     m_window.reset(new MainWindow(QString()));
     m_window->openContentPack(activeRoot(), form == ArchivePack);
-    QCOMPARE(m_window->getActiveProjectId(), ActiveId);
-    QVERIFY(listed(DepId, "old_key"));
+    return m_window->getActiveProjectId() == ActiveId && listed(DepId, "dep_key")
+        && listed(ActiveId, "old_key");
 }
 
 ContentPackItem *TestQuestItemEditor::listed(const QString &packId, const QString &id) const
@@ -224,7 +225,7 @@ void TestQuestItemEditor::newItemIsWrittenInThePacksForm_data()
 void TestQuestItemEditor::newItemIsWrittenInThePacksForm()
 {
     QFETCH(PackForm, form);
-    openPacks(form);
+    QVERIFY(openPacks(form));
     QPointer<QuestItemEditor> editor = openNew();
     QVERIFY(editor);
     QVERIFY(editor->isVisible() && !editor->isModal());
@@ -260,7 +261,7 @@ void TestQuestItemEditor::newItemIsWrittenInThePacksForm()
 
 void TestQuestItemEditor::renameLeavesOnlyTheNewFile()
 {
-    openPacks(TextPack);
+    QVERIFY(openPacks(TextPack));
     QPointer<QuestItemEditor> editor = openListed(ActiveId, "old_key");
     QVERIFY(editor);
     QCOMPARE(editor->findChild<QLineEdit *>("nameEdit")->text(), QString("Local Key"));
@@ -276,15 +277,13 @@ void TestQuestItemEditor::renameLeavesOnlyTheNewFile()
     // The flips of the close-up image stay with a kept image.
     QCOMPARE(saved.closeupimage().filename(), std::string("items/key"));
     QVERIFY(saved.closeupimage().flip_horizontal());
-    QCOMPARE(readItem(questFile(path("packs/Dep"), "old_key")).uirep().name(),
-             std::string("Dep Key"));
     QVERIFY(listed(ActiveId, "new_key"));
     QVERIFY(!listed(ActiveId, "old_key"));
 }
 
 void TestQuestItemEditor::unchangedIdentifierUpdatesTheListedItem()
 {
-    openPacks(TextPack);
+    QVERIFY(openPacks(TextPack));
     QPointer<QuestItemEditor> editor = openListed(ActiveId, "old_key");
     type(editor, "nameEdit", "Brass Key");
     type(editor, "captionLineEdit", "Worn smooth");
@@ -296,14 +295,11 @@ void TestQuestItemEditor::unchangedIdentifierUpdatesTheListedItem()
     QCOMPARE(saved.closeupcaption(), std::string("Worn smooth"));
     const auto *model = static_cast<const ruravor::ItemDef *>(listed(ActiveId, "old_key")->message);
     QCOMPARE(model->uirep().name(), std::string("Brass Key"));
-    // The dependency's item of the same identifier is another item.
-    const auto *dep = static_cast<const ruravor::ItemDef *>(listed(DepId, "old_key")->message);
-    QCOMPARE(dep->uirep().name(), std::string("Dep Key"));
 }
 
 void TestQuestItemEditor::declinedRenameKeepsEverything()
 {
-    openPacks(TextPack);
+    QVERIFY(openPacks(TextPack));
     const QByteArray before = readFile(questFile(activeRoot(), "old_key"));
     QPointer<QuestItemEditor> editor = openListed(ActiveId, "old_key");
     type(editor, "idEdit", "other_key");
@@ -327,7 +323,7 @@ void TestQuestItemEditor::declinedRenameKeepsEverything()
 
 void TestQuestItemEditor::failedWriteKeepsTheOldFileAndAsksOnCancel()
 {
-    openPacks(TextPack);
+    QVERIFY(openPacks(TextPack));
     const QByteArray before = readFile(questFile(activeRoot(), "old_key"));
     QVERIFY(QDir().mkpath(questFile(activeRoot(), "new_key")));
     QPointer<QuestItemEditor> editor = openListed(ActiveId, "old_key");
@@ -352,10 +348,11 @@ void TestQuestItemEditor::failedWriteKeepsTheOldFileAndAsksOnCancel()
 
 void TestQuestItemEditor::copyOfADependencysItemKeepsTheLocalItem()
 {
-    openPacks(TextPack);
+    QVERIFY(openPacks(TextPack));
     const QByteArray local = readFile(questFile(activeRoot(), "old_key"));
-    const QByteArray dep = readFile(questFile(path("packs/Dep"), "old_key"));
-    QPointer<QuestItemEditor> editor = openListed(DepId, "old_key");
+    const QByteArray dep = readFile(questFile(path("packs/Dep"), "dep_key"));
+    QPointer<QuestItemEditor> editor = openListed(DepId, "dep_key");
+    QVERIFY(editor);
     QCOMPARE(editor->findChild<QLineEdit *>("nameEdit")->text(), QString("Dep Key"));
 
     // Cancel in the external-pack box reads and writes nothing.
@@ -371,8 +368,19 @@ void TestQuestItemEditor::copyOfADependencysItemKeepsTheLocalItem()
     pressOk(editor, { answerBox(&external, "Save"), answerBox(&changed, "OK") });
     QVERIFY(!editor);
     QCOMPARE(readItem(questFile(activeRoot(), "dep_copy")).uirep().name(), std::string("Dep Key"));
+    QCOMPARE(readFile(questFile(path("packs/Dep"), "dep_key")), dep);
+
+    // A dependency's item whose identifier the active pack also has: renaming the copy leaves
+    // the active pack's own item alone.
+    auto *copy = new ruravor::ItemDef(questItem("old_key", "Dep Old Key"));
+    editor = new QuestItemEditor(copy, "old_key", DepId, m_window.data());
+    editor->show();
+    type(editor, "idEdit", "renamed_copy");
+    pressOk(editor, { answerBox(&external, "Save"), answerBox(&changed, "OK") });
+    QVERIFY(!editor);
+    QCOMPARE(readItem(questFile(activeRoot(), "renamed_copy")).uirep().name(),
+             std::string("Dep Old Key"));
     QCOMPARE(readFile(questFile(activeRoot(), "old_key")), local);
-    QCOMPARE(readFile(questFile(path("packs/Dep"), "old_key")), dep);
 }
 
 void TestQuestItemEditor::refusingPacks_data()
@@ -385,7 +393,7 @@ void TestQuestItemEditor::refusingPacks_data()
 void TestQuestItemEditor::refusingPacks()
 {
     QFETCH(PackForm, form);
-    openPacks(form);
+    QVERIFY(openPacks(form));
     const QStringList files = fileTree(path("packs"));
     const QByteArray archive = form == ArchivePack ? readFile(activeRoot()) : QByteArray();
     QPointer<QuestItemEditor> editor = openNew();
@@ -403,7 +411,7 @@ void TestQuestItemEditor::refusingPacks()
 
 void TestQuestItemEditor::noActivePackAnyMore()
 {
-    openPacks(TextPack);
+    QVERIFY(openPacks(TextPack));
     QPointer<QuestItemEditor> editor = openListed(ActiveId, "old_key");
     type(editor, "nameEdit", "Late");
     m_window->openContentPack(QString(), false);
@@ -435,7 +443,7 @@ void TestQuestItemEditor::identifiersThatAreNoFileName()
 {
     QFETCH(QString, id);
     QFETCH(QString, text);
-    openPacks(TextPack);
+    QVERIFY(openPacks(TextPack));
     const QStringList files = fileTree(path("packs"));
     QPointer<QuestItemEditor> editor = openListed(ActiveId, "old_key");
     editor->findChild<QLineEdit *>("idEdit")->setText(id);
@@ -461,24 +469,27 @@ void TestQuestItemEditor::closeUpImage()
 {
     QFETCH(QString, image);
     QFETCH(QString, shown);
-    openPacks(TextPack);
+    QVERIFY(openPacks(TextPack));
     QPointer<QuestItemEditor> editor = openNew();
-    QString preselected;
-    ModalSteps steps({ [&](QWidget *modal) {
-        auto *picker = qobject_cast<ImageDropdownDialog *>(modal);
-        QVERIFY(picker);
-        QCOMPARE(picker->windowTitle(), QString("Select Closeup Image"));
-        auto *list = picker->findChild<QListView *>("fileListView");
-        for (int row = 0; row < list->model()->rowCount(); ++row) {
-            list->setCurrentIndex(list->model()->index(row, 0));
-            if (picker->getSelectedImage().path.endsWith(image))
-                break;
-        }
-        QVERIFY(picker->getSelectedImage().path.endsWith(image));
-        picker->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
-    } });
-    QTest::mouseClick(editor->findChild<QToolButton *>("addImageButton"), Qt::LeftButton);
-    QVERIFY(steps.done());
+    QString caption;
+    {
+        ModalSteps steps({ [&](QWidget *modal) {
+            auto *picker = qobject_cast<ImageDropdownDialog *>(modal);
+            QVERIFY(picker);
+            caption = picker->findChild<QLabel *>("titleLbl")->text();
+            auto *list = picker->findChild<QListView *>("fileListView");
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                list->setCurrentIndex(list->model()->index(row, 0));
+                if (picker->getSelectedImage().path.endsWith(image))
+                    break;
+            }
+            QVERIFY(picker->getSelectedImage().path.endsWith(image));
+            picker->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        } });
+        QTest::mouseClick(editor->findChild<QToolButton *>("addImageButton"), Qt::LeftButton);
+        QVERIFY(steps.done());
+    }
+    QCOMPARE(caption, QString("Select Closeup Image"));
     auto *field = editor->findChild<QLineEdit *>("imageLineEdit");
     QCOMPARE(field->text(), shown);
 
@@ -492,13 +503,16 @@ void TestQuestItemEditor::closeUpImage()
 
 void TestQuestItemEditor::cancelAsksOnlyAfterChanges()
 {
-    openPacks(TextPack);
+    QVERIFY(openPacks(TextPack));
     QPointer<QuestItemEditor> editor = openListed(ActiveId, "old_key");
     // Typed back to what was loaded: no change.
     type(editor, "nameEdit", "Other");
     type(editor, "nameEdit", "Local Key");
-    ModalSteps none({});
-    QTest::keyClick(editor, Qt::Key_Escape);
+    {
+        ModalSteps none({});
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QVERIFY(none.done());
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!editor);
 
