@@ -3,6 +3,8 @@
 #include "rosteroverridetable.h"
 #include "ruravor.pb.h"
 #include "scenepropertydialog.h"
+#include "triggereditorpopup.h"
+#include "triggermodel.h"
 
 #include <QScopedValueRollback>
 #include <QStandardItemModel>
@@ -33,10 +35,14 @@ QWidget *RosterItemDelegate::createEditor(QWidget *, const QStyleOptionViewItem 
 }
 
 std::unique_ptr<ruravor::TsBlock>
-RosterItemDelegate::runConditionsPopup(const ruravor::TsBlock *) const
+RosterItemDelegate::runConditionsPopup(const ruravor::TsBlock *block) const
 {
-    // The trigger popup opens here, captioned "Hiring Prerequisites:", on the given block.
-    return nullptr;
+    TriggerEditorPopup popup(nullptr, QString(), tr("Hiring Prerequisites:"), QString(), QString());
+    popup.triggerModel->loadBlock(popup.triggerModel->conditionsItem, block);
+    if (popup.exec() != QDialog::Accepted)
+        return nullptr;
+    return std::unique_ptr<ruravor::TsBlock>(
+        popup.triggerModel->toBlock(popup.triggerModel->conditionsItem));
 }
 
 void RosterItemDelegate::applyPrerequisites(const QModelIndex &index,

@@ -12,6 +12,8 @@
 #include "scenewindow.h"
 #include "simpletabledialog.h"
 #include "stringconversion.h"
+#include "triggereditorpopup.h"
+#include "triggermodel.h"
 #include "ui_scenepropertydialog.h"
 
 #include <QDoubleSpinBox>
@@ -519,10 +521,16 @@ void ScenePropertyDialog::updateAverageRosterCost()
         ui->rosterCostSpinBox->setValue(averageRosterCost());
 }
 
-std::unique_ptr<ruravor::TsBlock> ScenePropertyDialog::runConditionsPopup(const ruravor::TsBlock &)
+std::unique_ptr<ruravor::TsBlock> ScenePropertyDialog::runConditionsPopup(const ruravor::TsBlock &block)
 {
-    // The trigger popup opens here, captioned "Prerequisites for a valid team:", on a copy.
-    return nullptr;
+    // The popup edits a model of its own: Cancel leaves the dialog's copy as it was.
+    TriggerEditorPopup popup(nullptr, QString(), tr("Prerequisites for a valid team:"), QString(),
+                             QString());
+    popup.triggerModel->loadBlock(popup.triggerModel->conditionsItem, &block);
+    if (popup.exec() != QDialog::Accepted)
+        return nullptr;
+    return std::unique_ptr<ruravor::TsBlock>(
+        popup.triggerModel->toBlock(popup.triggerModel->conditionsItem));
 }
 
 void ScenePropertyDialog::setHiringPrerequisites(const ruravor::TsBlock &block)

@@ -4,12 +4,15 @@
 #include "rosteroverridetable.h"
 #include "ruravor.pb.h"
 #include "scenepropertydialog.h"
+#include "triggereditorpopup.h"
+#include "triggermodel.h"
 
 #include <memory>
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QStandardItem>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QToolButton>
@@ -227,12 +230,25 @@ void TestRosterOverrideTable::prerequisitesCellOpensNoEditor()
     QCOMPARE(view->itemDelegateForColumn(3), delegate);
     QVERIFY(!view->itemDelegateForColumn(0));
     QVERIFY(QTest::qWaitForWindowExposed(table.get()));
-    // Moving the current cell into the column asks for an editor; none comes, nothing changes
-    // while the popup reports no acceptance.
-    for (int column : { 1, 3 }) {
-        const QRect rect = view->visualRect(table->model->index(1, column));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    // Moving the current cell into the column opens the popup on that row's conditions; no
+    // editor comes, and a cancelled popup changes nothing.
+    bool opened = false;
+    {
+        ModalDriver cancel([&](QWidget *modal) {
+            auto *popup = qobject_cast<TriggerEditorPopup *>(modal);
+            QVERIFY(popup);
+            opened = true;
+            QVERIFY(popup->triggerModel->conditionsItem);
+            QVERIFY(!popup->triggerModel->actionsItem);
+            QCOMPARE(popup->triggerModel->conditionsItem->rowCount(), 1);
+            popup->reject();
+        });
+        for (int column : { 1, 3 }) {
+            const QRect rect = view->visualRect(table->model->index(1, column));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+        }
     }
+    QVERIFY(opened);
     QVERIFY(!view->indexWidget(table->model->index(1, 3)));
     QVERIFY(!table->modified);
     QCOMPARE(m_dialog->overridePrerequisites.value("boss")->ops_size(), 1);

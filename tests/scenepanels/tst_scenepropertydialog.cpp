@@ -11,6 +11,7 @@
 #include "scenepropsfixture.h"
 #include "stringconversion.h"
 #include "testfiles.h"
+#include "triggereditorpopup.h"
 #include "triggermodel.h"
 
 #include <memory>
@@ -27,6 +28,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardItem>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -849,10 +851,31 @@ void TestScenePropertyDialog::prerequisitesAreACopy()
     ruravor::TsBlock edited;
     edited.add_ops()->set_functionname("Has A Decker");
     runDialog([&](ScenePropertyDialog *dialog) {
-        // Until the trigger popup lands the button reports no acceptance.
         showTab(dialog, "hiringTab");
-        click(dialog, "hiringPrerequisitesButton");
+        {
+            ModalDriver cancel([](QWidget *popup) {
+                QVERIFY(qobject_cast<TriggerEditorPopup *>(popup));
+                static_cast<QDialog *>(popup)->reject();
+            });
+            click(dialog, "hiringPrerequisitesButton");
+        }
         QVERIFY(!dialog->modified);
+        {
+            // The stored conditions reach the popup and come back unchanged, a call the
+            // library lacks included.
+            ModalDriver accept([](QWidget *popup) {
+                auto *editor = qobject_cast<TriggerEditorPopup *>(popup);
+                QVERIFY(editor);
+                QCOMPARE(editor->windowTitle(), QStringLiteral("Trigger Editor"));
+                QCOMPARE(editor->triggerModel->conditionsItem->rowCount(), 1);
+                editor->accept();
+            });
+            click(dialog, "hiringPrerequisitesButton");
+        }
+        QVERIFY(dialog->modified);
+        QCOMPARE(dialog->hiringPrereqConditions.ops_size(), 1);
+        QCOMPARE(dialog->hiringPrereqConditions.ops(0).functionname(),
+                 std::string("Team Is Strong"));
         dialog->setHiringPrerequisites(edited);
         QVERIFY(!cancelAnswering(dialog, QMessageBox::Yes).isEmpty());
     });
