@@ -16,6 +16,7 @@
 #include "projectfileindex.h"
 #include "propeditor.h"
 #include "propinstance.h"
+#include "questitemeditor.h"
 #include "ruravor.pb.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
@@ -760,5 +761,9 @@ void MainWindow::connectBrowserHooks()
     });
     fill(hooks.editCharacterInstance, [](ContentPackItem *item, const QString &packId) {
         return CharEditor::editCharacterInstance(item, packId);
+    });
+    fill(hooks.editQuestItem, [](ContentPackItem *item) { QuestItemEditor::editQuestItem(item); });
+    fill(hooks.newQuestItem, [](ruravor::ItemDef *item, const QString &packId, QWidget *parent) {
+        (new QuestItemEditor(item, QString(), packId, parent))->show();
     });
 }

@@ -72,7 +72,7 @@ void PropertyBrowser::setButtonsEnabled(bool addProperty, bool removeProperty, b
 {
     ui->addProperty->setEnabled(addProperty);
     ui->removeProperty->setEnabled(removeProperty);
-    ui->editChar->setEnabled(editChar);
+    ui->editChar->setEnabled(editChar && !m_readOnly);
     ui->editInteractions->setEnabled(editInteractions);
 }
 
@@ -146,6 +146,11 @@ void PropertyBrowser::finishPage(ValueSlot slot)
     ui->propertyBrowser->setPropertiesWithoutValueMarked(true);
     ui->propertyBrowser->setRootIsDecorated(false);
     m_building = false;
+    // A read-only sheet opens no editors and takes no edits.
+    if (m_readOnly) {
+        ui->propertyBrowser->unsetFactoryForManager(m_variantManager);
+        return;
+    }
     connect(m_variantManager, &QtVariantPropertyManager::valueChanged, this, slot);
 }
 

@@ -15,6 +15,7 @@
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
+#include "interactioneditor.h"
 #include "mainwindow.h"
 #include "patrolroute.h"
 #include "propertybrowser.h"
@@ -731,6 +732,21 @@ void PropertyBrowser::on_editChar_clicked()
     delete editor;
 }
 
-// The interaction editor is not part of this build, so the button opens nothing yet.
-
-void PropertyBrowser::on_editInteractions_clicked() { }
+// The prop's message is written directly, without an undo step.
+void PropertyBrowser::on_editInteractions_clicked()
+{
+    PropInstance *prop = selectedPropInstance;
+    if (!prop || !prop->instanceData)
+        return;
+    InteractionEditor editor(prop, this);
+    if (editor.exec() != QDialog::Accepted || selectedPropInstance != prop)
+        return;
+    prop->instanceData->clear_interactionroot();
+    editor.buildInteractionBehavior();
+    if (editor.interactionType != 0)
+        *prop->instanceData->mutable_interactionroot() = *editor.behavior;
+    if (SceneDocument *scene = CommandContext::scene())
+        scene->updateActorAppearance(prop);
+    CommandContext::setModified();
+    showPropInstance(prop);
+}
