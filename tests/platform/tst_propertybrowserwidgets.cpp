@@ -153,6 +153,8 @@ private slots:
     void valueTextFollowsAttributes();
 
     void pageCyclesWithEditorOpen();
+    void editorOfDeepRowGoesWithItsGroup_data();
+    void editorOfDeepRowGoesWithItsGroup();
     void managerDeletedFromItsOwnValueChanged_data();
     void managerDeletedFromItsOwnValueChanged();
     void factoryServesManagersInTurn();
@@ -503,6 +505,70 @@ void TestPropertyBrowserWidgets::valueTextFollowsAttributes()
     QCOMPARE(treeItem(&browser, e)->text(1), QStringLiteral("one"));
     d->setPropertyName("renamed");
     QCOMPARE(treeItem(&browser, d)->text(0), QStringLiteral("renamed"));
+}
+
+namespace {
+
+// Keeps a widget alive past its deleteLater and counts the deletions asked for, so that a test
+// can see whether the view still held the widget when it let it go.
+class DeletionCounter : public QObject
+{
+public:
+    int requests = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::DeferredDelete)
+            return false;
+        ++requests;
+        return true;
+    }
+};
+
+} // namespace
+
+void TestPropertyBrowserWidgets::editorOfDeepRowGoesWithItsGroup_data()
+{
+    QTest::addColumn<bool>("nested"); // a row of a group inside the group, or a component row
+    QTest::newRow("component of a vector") << false;
+    QTest::newRow("row of an inner group") << true;
+}
+
+void TestPropertyBrowserWidgets::editorOfDeepRowGoesWithItsGroup()
+{
+    QFETCH(bool, nested);
+    // The dock hidden while its page goes: the editor of a row two levels down must leave the
+    // view with the row, or the view lays out a deleted editor when it shows again.
+    Sheet s;
+    QVERIFY(QTest::qWaitForWindowActive(&s.browser));
+    QtProperty *target = sub(s.vec, "X");
+    if (nested) {
+        QtVariantProperty *inner =
+            s.manager->addProperty(QtVariantPropertyManager::groupTypeId(), "Custom");
+        QtVariantProperty *tags = s.manager->addProperty(QMetaType::QString, "Tags");
+        inner->addSubProperty(tags);
+        s.group->addSubProperty(inner);
+        target = tags;
+    }
+    QWidget *editor = clickValue(&s.browser, target);
+    QVERIFY(editor);
+    DeletionCounter counter;
+    editor->installEventFilter(&counter);
+
+    s.browser.hide();
+    s.browser.removeProperty(s.group);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    s.browser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s.browser));
+    s.browser.treeWidget()->doItemsLayout();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Asked for once, by the browser: the view had already forgotten it.
+    QCOMPARE(counter.requests, 1);
+    QVERIFY(s.browser.properties().isEmpty());
+    delete editor;
 }
 
 void TestPropertyBrowserWidgets::pageCyclesWithEditorOpen()
