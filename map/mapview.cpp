@@ -656,11 +656,10 @@ QList<QGraphicsItem *> MapView::itemsInSelectionArea() const
 
 PropInstance *MapView::propInstanceOfItem(QGraphicsItem *item) const
 {
-    // Regions and route nodes own other objects; lights are props, but get no outline and keep
-    // their level of detail.
+    // Regions and route nodes own other objects; lights are props.
     const int layer = MapItemKeys::layer(item);
     if (!item || layer < 0 || layer > 10 || layer == ruravor::MAPLAYER_REGIONS
-        || layer == ruravor::MAPLAYER_PATHS || layer == ruravor::MAPLAYER_LIGHTS)
+        || layer == ruravor::MAPLAYER_PATHS)
         return nullptr;
     return static_cast<PropInstance *>(MapItemKeys::owner(item));
 }
@@ -683,8 +682,9 @@ void MapView::updateSelectionBoxes(bool show)
     selectionOutlines.clear();
     if (!show || selectedItems.isEmpty())
         return;
+    // Only a prop is outlined: regions, path nodes and lights are not.
     PropInstance *instance = propInstanceOfItem(selectedItems.first());
-    if (!instance)
+    if (!instance || MapItemKeys::layer(selectedItems.first()) == ruravor::MAPLAYER_LIGHTS)
         return;
 
     auto addLine = [this](const QPointF &a, const QPointF &b, const QColor &colour) {

@@ -569,10 +569,12 @@ QString TestRandomSession::openFromStoryData()
         return QStringLiteral("story data: empty");
     const QModelIndex index =
         tree->model()->index(int(m_random.bounded(tree->model()->rowCount())), 2);
+    const QString name = index.data().toString();
     tree->setCurrentIndex(index);
+    // The model may be refreshed under the command (a save): the index is not read after.
     if (QAction *edit = storyData->findChild<QAction *>("actionEdit_Asset"))
         edit->trigger();
-    return QStringLiteral("story data opens %1").arg(index.data().toString());
+    return QStringLiteral("story data opens %1").arg(name);
 }
 
 QString TestRandomSession::moveDocks()

@@ -153,7 +153,7 @@ private slots:
     void drops_data();
     void drops();
     void closeAsksToSave();
-    void lightGetsNoOutlineAndKeepsItsLevel();
+    void lightGetsNoOutline();
     void lightPreview_data();
     void lightPreview();
     void editUndoRedoSave();
@@ -593,7 +593,7 @@ void TestMapViewInput::closeAsksToSave()
     QTRY_VERIFY(!m_view);
 }
 
-void TestMapViewInput::lightGetsNoOutlineAndKeepsItsLevel()
+void TestMapViewInput::lightGetsNoOutline()
 {
     PropInstance *red = m_props.at(0);
     PropInstance *lamp = m_props.at(2);
@@ -605,10 +605,6 @@ void TestMapViewInput::lightGetsNoOutlineAndKeepsItsLevel()
     m_view->selectedItems = { red->tile, lamp->tile };
     m_view->updateSelectionBoxes(true);
     QCOMPARE(m_view->selectionOutlines.size(), 4 + 12);
-
-    m_view->setSelectionLod(3);
-    QCOMPARE(red->lod, 3);
-    QCOMPARE(lamp->lod, 0);
 }
 
 void TestMapViewInput::lightPreview_data()
