@@ -66,8 +66,8 @@ namespace {
 
 struct Options
 {
-    QList<quint32> seeds { 1, 2, 3 };
-    int steps = 120;
+    QList<quint32> seeds { 1, 2, 3, 4 };
+    int steps = 250;
     bool trace = false;
 };
 Options g_options;

@@ -507,27 +507,6 @@ void TestPropertyBrowserWidgets::valueTextFollowsAttributes()
     QCOMPARE(treeItem(&browser, d)->text(0), QStringLiteral("renamed"));
 }
 
-namespace {
-
-// Keeps a widget alive past its deleteLater and counts the deletions asked for, so that a test
-// can see whether the view still held the widget when it let it go.
-class DeletionCounter : public QObject
-{
-public:
-    int requests = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() != QEvent::DeferredDelete)
-            return false;
-        ++requests;
-        return true;
-    }
-};
-
-} // namespace
-
 void TestPropertyBrowserWidgets::editorOfDeepRowGoesWithItsGroup_data()
 {
     QTest::addColumn<bool>("nested"); // a row of a group inside the group, or a component row
@@ -539,7 +518,8 @@ void TestPropertyBrowserWidgets::editorOfDeepRowGoesWithItsGroup()
 {
     QFETCH(bool, nested);
     // The dock hidden while its page goes: the editor of a row two levels down must leave the
-    // view with the row, or the view lays out a deleted editor when it shows again.
+    // view with its row, or the view's first layout after showing again handles the deleted
+    // editor.
     Sheet s;
     QVERIFY(QTest::qWaitForWindowActive(&s.browser));
     QtProperty *target = sub(s.vec, "X");
@@ -551,24 +531,18 @@ void TestPropertyBrowserWidgets::editorOfDeepRowGoesWithItsGroup()
         s.group->addSubProperty(inner);
         target = tags;
     }
-    QWidget *editor = clickValue(&s.browser, target);
+    QPointer<QWidget> editor = clickValue(&s.browser, target);
     QVERIFY(editor);
-    DeletionCounter counter;
-    editor->installEventFilter(&counter);
 
     s.browser.hide();
     s.browser.removeProperty(s.group);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!editor);
     s.browser.show();
     QVERIFY(QTest::qWaitForWindowExposed(&s.browser));
     s.browser.treeWidget()->doItemsLayout();
     QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-
-    // Asked for once, by the browser: the view had already forgotten it.
-    QCOMPARE(counter.requests, 1);
     QVERIFY(s.browser.properties().isEmpty());
-    delete editor;
 }
 
 void TestPropertyBrowserWidgets::pageCyclesWithEditorOpen()
