@@ -124,10 +124,9 @@ void StoryDataView::editItem(ContentPackItem *item)
         const QString fullId = item->getFullId();
         if (hooks.maybeSaveScene && !hooks.maybeSaveScene())
             return;
-        item = contentPack
-            ? contentPack->itemFromIndex(
-                  contentPack->indexOfFullId(fullId, ruravor::SceneDef::descriptor()))
-            : nullptr;
+        item = contentPack ? contentPack->itemFromIndex(
+                   contentPack->indexOfFullId(fullId, ruravor::SceneDef::descriptor()))
+                           : nullptr;
         if (!item)
             return;
         item->ensureLoaded();

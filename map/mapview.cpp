@@ -855,17 +855,16 @@ void MapView::toggleOverdrawMode()
 // to draw; null otherwise.
 static ContentPackItem *placeableItem(ContentPack *pack, const QString &familyName)
 {
-    ContentPackItem *item =
-        pack ? pack->itemFromIndex(pack->getItem(familyName, ruravor::PropDef::descriptor()))
-             : nullptr;
+    ContentPackItem *item = pack
+        ? pack->itemFromIndex(pack->getItem(familyName, ruravor::PropDef::descriptor()))
+        : nullptr;
     if (!item || !item->ensureLoaded()
         || !PropInstance::isPlaceable(static_cast<const ruravor::PropDef *>(item->message)))
         return nullptr;
     return item;
 }
 
-std::unique_ptr<ruravor::MapDef> MapView::readMap(const QString &path,
-                                                  const QString &contentPackId)
+std::unique_ptr<ruravor::MapDef> MapView::readMap(const QString &path, const QString &contentPackId)
 {
     qDebug() << "loading Map..." << path;
     const ContentPackLocation location =
@@ -1069,10 +1068,10 @@ void MapView::drawForeground(QPainter *painter, const QRectF &rect)
         if (c.has_hex()) {
             colour = QColor(QString::fromStdString(c.hex()));
         } else {
-            colour = QColor(CommandContext::toColorChannel(c.r()),
-                            CommandContext::toColorChannel(c.g()),
-                            CommandContext::toColorChannel(c.b()),
-                            c.has_a() ? CommandContext::toColorChannel(c.a()) : 255);
+            colour =
+                QColor(CommandContext::toColorChannel(c.r()), CommandContext::toColorChannel(c.g()),
+                       CommandContext::toColorChannel(c.b()),
+                       c.has_a() ? CommandContext::toColorChannel(c.a()) : 255);
         }
         const int n = int(std::ceil(range));
         const double radius = 2.0 * double(40.0f * float(n) * 0.73029673f);

@@ -33,10 +33,9 @@ QPen outlinePen(const QColor &color)
 
 void readColor(const ruravor::ColorValue &value, QColor *color)
 {
-    color->setRgb(CommandContext::toColorChannel(value.r()),
-                  CommandContext::toColorChannel(value.g()),
-                  CommandContext::toColorChannel(value.b()),
-                  CommandContext::toColorChannel(value.a()));
+    color->setRgb(
+        CommandContext::toColorChannel(value.r()), CommandContext::toColorChannel(value.g()),
+        CommandContext::toColorChannel(value.b()), CommandContext::toColorChannel(value.a()));
 }
 
 void writeColor(const QColor &color, ruravor::ColorValue *value)
@@ -100,11 +99,11 @@ SceneRegion::SceneRegion(SceneDocument *owner, const ruravor::RegionDef *stored,
             if (value.has_hex()) {
                 highlightColor = QColor(QString::fromStdString(value.hex()));
             } else {
-                highlightColor.setRgb(
-                    CommandContext::toColorChannel(value.r()),
-                    CommandContext::toColorChannel(value.g()),
-                    CommandContext::toColorChannel(value.b()),
-                    value.has_a() ? CommandContext::toColorChannel(value.a()) : 255);
+                highlightColor.setRgb(CommandContext::toColorChannel(value.r()),
+                                      CommandContext::toColorChannel(value.g()),
+                                      CommandContext::toColorChannel(value.b()),
+                                      value.has_a() ? CommandContext::toColorChannel(value.a())
+                                                    : 255);
             }
         }
         if (keepIdRefs && stored->has_idref())

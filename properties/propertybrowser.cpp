@@ -61,9 +61,8 @@ bool PropertyBrowser::isShowing(const void *object) const
 {
     return object
         && (object == selectedPropInstance || object == selectedRegion
-            || object == activePatrolRoute || object == selectedVariable
-            || object == selectedGoal || object == selectedLighting
-            || object == selectedScratchpad);
+            || object == activePatrolRoute || object == selectedVariable || object == selectedGoal
+            || object == selectedLighting || object == selectedScratchpad);
 }
 
 void PropertyBrowser::resetBrowser()

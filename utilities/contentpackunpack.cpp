@@ -66,12 +66,12 @@ bool UnpackContentPack(const QString &source, const QString &destination,
     if (sourceRoot.isEmpty() || destinationRoot.isEmpty() || sourceRoot == destinationRoot) {
         qWarning() << "error determining paths for build process, inpath =" << sourceRoot
                    << "outpath =" << destinationRoot;
-        return refuse(sourceRoot == destinationRoot && !sourceRoot.isEmpty()
-                          ? QObject::tr("The sources cannot be written into the Content Pack's "
-                                        "own folder %1: choose a folder outside it.\n")
-                                .arg(destination)
-                          : QObject::tr("The folders %1 and %2 cannot be found.\n")
-                                .arg(source, destination));
+        return refuse(
+            sourceRoot == destinationRoot && !sourceRoot.isEmpty()
+                ? QObject::tr("The sources cannot be written into the Content Pack's "
+                              "own folder %1: choose a folder outside it.\n")
+                      .arg(destination)
+                : QObject::tr("The folders %1 and %2 cannot be found.\n").arg(source, destination));
     }
 
     Reporter *reporter = Reporter::instance();

@@ -31,6 +31,8 @@
 #include "testfiles.h"
 #include "tile.h"
 
+#include <cstdio>
+#include <functional>
 #include <google/protobuf/message.h>
 #include <google/protobuf/text_format.h>
 
@@ -58,9 +60,6 @@
 #include <QTreeWidget>
 #include <QWizard>
 #include <QtTest>
-
-#include <cstdio>
-#include <functional>
 
 namespace {
 
@@ -111,8 +110,7 @@ private:
             return;
         }
         // Never written outside the session's folders; a new pack is not made here.
-        if (qobject_cast<QFileDialog *>(modal) || qobject_cast<QWizard *>(modal)
-            || !dialog) {
+        if (qobject_cast<QFileDialog *>(modal) || qobject_cast<QWizard *>(modal) || !dialog) {
             if (dialog)
                 dialog->reject();
             else
@@ -262,9 +260,9 @@ void TestRandomSession::session()
 
     QStringList recent;
     const QList<QPair<int, std::function<QString()>>> kinds = {
-        { 22, [this] { return clickMap(); } },     { 8, [this] { return dragOnMap(); } },
-        { 8, [this] { return dropAsset(); } },     { 14, [this] { return pressKey(); } },
-        { 22, [this] { return runCommand(); } },   { 16, [this] { return editInDock(); } },
+        { 22, [this] { return clickMap(); } },         { 8, [this] { return dragOnMap(); } },
+        { 8, [this] { return dropAsset(); } },         { 14, [this] { return pressKey(); } },
+        { 22, [this] { return runCommand(); } },       { 16, [this] { return editInDock(); } },
         { 4, [this] { return openFromStoryData(); } }, { 6, [this] { return moveDocks(); } },
     };
     int total = 0;
@@ -354,8 +352,8 @@ QPoint TestRandomSession::randomMapPoint()
             QPointF(rect.left() + rect.width() * (0.3 + 0.4 * m_random.generateDouble()),
                     rect.top() + rect.height() * (0.4 + 0.5 * m_random.generateDouble())));
     }
-    return view->mapFromScene(QPointF(MapView::gridToScene(int(m_random.bounded(-2, 15)),
-                                                           int(m_random.bounded(-2, 15)))));
+    return view->mapFromScene(QPointF(
+        MapView::gridToScene(int(m_random.bounded(-2, 15)), int(m_random.bounded(-2, 15)))));
 }
 
 QString TestRandomSession::clickMap()
@@ -380,10 +378,11 @@ QString TestRandomSession::dragOnMap()
     if (!view)
         return QStringLiteral("drag: no map");
     const QPoint from = randomMapPoint();
-    const QPoint to = from + QPoint(int(m_random.bounded(-200, 200)), int(m_random.bounded(-120, 120)));
+    const QPoint to =
+        from + QPoint(int(m_random.bounded(-200, 200)), int(m_random.bounded(-120, 120)));
     const Qt::KeyboardModifiers modifiers = chance(20) ? Qt::ShiftModifier
-        : chance(10)                                  ? Qt::ControlModifier
-                                                      : Qt::KeyboardModifiers();
+        : chance(10)                                   ? Qt::ControlModifier
+                                                       : Qt::KeyboardModifiers();
     QWidget *viewport = view->viewport();
     QTest::mouseMove(viewport, from);
     QTest::mousePress(viewport, Qt::LeftButton, modifiers, from);
@@ -425,8 +424,8 @@ QString TestRandomSession::dropAsset()
 
 QString TestRandomSession::pressKey()
 {
-    static const QList<int> keys = { Qt::Key_Delete, Qt::Key_R,      Qt::Key_Up,
-                                     Qt::Key_Down,   Qt::Key_Left,   Qt::Key_Right,
+    static const QList<int> keys = { Qt::Key_Delete, Qt::Key_R,        Qt::Key_Up,
+                                     Qt::Key_Down,   Qt::Key_Left,     Qt::Key_Right,
                                      Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_1,
                                      Qt::Key_3,      Qt::Key_D };
     const int key = pick(keys);
@@ -583,7 +582,9 @@ QString TestRandomSession::moveDocks()
     QDockWidget *dock = pick(docks);
     if (chance(50)) {
         dock->setFloating(!dock->isFloating());
-        return QStringLiteral("dock %1 floating %2").arg(dock->objectName()).arg(dock->isFloating());
+        return QStringLiteral("dock %1 floating %2")
+            .arg(dock->objectName())
+            .arg(dock->isFloating());
     }
     dock->setVisible(!dock->isVisible());
     return QStringLiteral("dock %1 visible %2").arg(dock->objectName()).arg(dock->isVisible());

@@ -107,7 +107,10 @@ private slots:
 private:
     QString examples() const { return m_work->path() + "/examples"; }
     QString story() const { return examples() + "/story"; }
-    QString mapFile(const QString &name) const { return story() + "/data/maps/" + name + ".qvm.txt"; }
+    QString mapFile(const QString &name) const
+    {
+        return story() + "/data/maps/" + name + ".qvm.txt";
+    }
     QString sceneFile(const QString &name) const
     {
         return story() + "/data/scenes/" + name + ".qvt.txt";
@@ -203,8 +206,8 @@ void TestWindowMends::click(const QPoint &at, Qt::KeyboardModifiers modifiers)
 
 void TestWindowMends::dropProp(const QString &family, int x, int z)
 {
-    const QString id = ProjectFileIndex::instance()->getProjectFile(family + ".pb").packId
-        + "||" + family;
+    const QString id =
+        ProjectFileIndex::instance()->getProjectFile(family + ".pb").packId + "||" + family;
     std::unique_ptr<QMimeData> data(AssetLibraryView::createMimeData(id));
     QWidget *viewport = view()->viewport();
     const QPoint point = cellPoint(x, z);
@@ -244,9 +247,8 @@ void TestWindowMends::propertiesAskBeforeTheyReopenThePack()
     MapView *before = view();
     const QByteArray project = readFile(story() + "/project.cpack.txt");
 
-    DialogScript script(
-        { DialogScript::typeAndPress("projectBox0Name", "Dockside Nights", "OK"),
-          DialogScript::press(answer) });
+    DialogScript script({ DialogScript::typeAndPress("projectBox0Name", "Dockside Nights", "OK"),
+                          DialogScript::press(answer) });
     windowAction(*m_window, "actionEdit_Project_Properties")->trigger();
     QCOMPARE(script.shown(), 2);
     QVERIFY(script.texts().at(1).startsWith("Scene: 'dockside' has been modified."));
@@ -373,7 +375,8 @@ void TestWindowMends::rosterKeepsWhatItCannotRebuild()
     // The story depends on a pack nobody has here, and keeps a hand-written prerequisite.
     const QString projectPath = story() + "/project.cpack.txt";
     QByteArray project = readFile(projectPath);
-    project += "content_pack_dependencies {\n  package_id: \"far-away\"\n  package_version: \"1\"\n}\n";
+    project +=
+        "content_pack_dependencies {\n  package_id: \"far-away\"\n  package_version: \"1\"\n}\n";
     if (readOnly)
         project += "read_only: true\n";
     QVERIFY(writeFile(projectPath, project));
@@ -525,7 +528,8 @@ void TestWindowMends::undoingASelectionRefreshesTheDock()
     while (stack()->canUndo()) {
         stack()->undo();
         const QList<QGraphicsItem *> selected = view()->selectedItems;
-        const PropInstance *first = selected.isEmpty() ? nullptr : view()->propInstanceOfItem(selected.first());
+        const PropInstance *first =
+            selected.isEmpty() ? nullptr : view()->propInstanceOfItem(selected.first());
         QCOMPARE(dock()->selectedPropInstance, first);
         barrelAgain = barrelAgain || first == barrel;
     }
@@ -560,7 +564,8 @@ void TestWindowMends::removalsLeaveSelectionAndHover()
             scene()->addPathNode(QVector3(x, 0, 10));
         PatrolRoute *route = scene()->activePatrolRoute;
         QVERIFY(route && route->nodes.size() == 3);
-        m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(route->nodes.at(2)->iconItem));
+        m_window->pushUndoCommand(
+            new CommandPropInstanceSelectSingle(route->nodes.at(2)->iconItem));
         QCOMPARE(view()->selectedItems.size(), 1);
         m_window->showPatrolRouteProperties(route);
         QtProperty *count = rowNamed(dock(), "Number of Nodes");
@@ -647,8 +652,8 @@ void TestWindowMends::storyDataFindsTheSceneAfterSaving()
     QModelIndex dockside;
     for (int row = 0; row < proxy->rowCount(); ++row) {
         const QModelIndex index = proxy->index(row, 2);
-        const ContentPackItem *item = m_window->getContentPack()->itemFromIndex(
-            proxy->mapToSource(index));
+        const ContentPackItem *item =
+            m_window->getContentPack()->itemFromIndex(proxy->mapToSource(index));
         if (item && item->id == "dockside" && item->type == ruravor::SceneDef::descriptor())
             dockside = index;
     }

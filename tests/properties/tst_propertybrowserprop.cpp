@@ -10,9 +10,8 @@
 #include "testfiles.h"
 #include "tile.h"
 
-#include <google/protobuf/text_format.h>
-
 #include <functional>
+#include <google/protobuf/text_format.h>
 #include <limits>
 
 #include <QAbstractItemView>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editorcontext.h"
 #include "dialogscript.h"
+#include "editorcontext.h"
 #include "reporter.h"
 
 #include <QByteArray>

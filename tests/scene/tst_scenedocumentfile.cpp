@@ -12,7 +12,6 @@
 #include "zip/unzip.h"
 
 #include <google/protobuf/util/message_differencer.h>
-
 #include <limits>
 
 #include <QStandardItem>

@@ -177,8 +177,9 @@ void TestSceneDocumentWindow::actorsComeBackAsTheyWere()
         QStringList list;
         for (int row = 0; row < m_scene->actorsGroup->rowCount(); ++row) {
             const PropInstance *actor = m_scene->getActorAt(row);
-            list.append(QStringLiteral("%1 %2").arg(actor->uniqueId).arg(
-                QString::fromStdString(actor->instanceData->idref().id())));
+            list.append(QStringLiteral("%1 %2")
+                            .arg(actor->uniqueId)
+                            .arg(QString::fromStdString(actor->instanceData->idref().id())));
         }
         return list;
     };
@@ -310,8 +311,7 @@ void TestSceneDocumentWindow::everySceneFieldComesBack()
     m_window->setModified();
     QVERIFY(m_scene->save());
     ruravor::SceneDef saved;
-    QVERIFY(
-        google::protobuf::TextFormat::ParseFromString(readFile(scene()).toStdString(), &saved));
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(readFile(scene()).toStdString(), &saved));
     // A player spawner gets the "Player" archetype when it has none.
     ruravor::SceneDef expected(source);
     expected.mutable_characters(0)
