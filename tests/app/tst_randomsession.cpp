@@ -11,7 +11,6 @@
 // --seed N or --seeds A-B chooses the sessions, --steps M their length, --trace prints each step
 // before it runs (the last line before a crash names the step). Other arguments go to QtTest.
 #include "appfixtures.h"
-#include "assetlibraryview.h"
 #include "contentfile.h"
 #include "contentpackdialoghooks.h"
 #include "contentpackregistry.h"
@@ -48,7 +47,6 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -410,15 +408,8 @@ QString TestRandomSession::dropAsset()
     const QString family = pick(families);
     const QString file = family == "dock_guard" ? family + ".ch_inst" : family + ".pb";
     const QString id = ProjectFileIndex::instance()->getProjectFile(file).packId + "||" + family;
-    std::unique_ptr<QMimeData> data(AssetLibraryView::createMimeData(id));
-    QWidget *viewport = view->viewport();
     const QPoint point = randomMapPoint();
-    QDragEnterEvent enter(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &enter);
-    QDragMoveEvent move(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &move);
-    QDropEvent drop(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &drop);
+    ::dropAsset(view->viewport(), id, point);
     return QStringLiteral("drop %1 at %2,%3").arg(id).arg(point.x()).arg(point.y());
 }
 

@@ -2,7 +2,6 @@
 // dropped without a question, nothing that went is shown or used afterwards, and the smaller
 // window commands do what their menus say.
 #include "appfixtures.h"
-#include "assetlibraryview.h"
 #include "browserhooks.h"
 #include "commandpropinstanceselectsingle.h"
 #include "contentpack.h"
@@ -33,7 +32,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QSortFilterProxyModel>
 #include <QStandardItem>
 #include <QTemporaryDir>
@@ -124,7 +122,8 @@ private:
     QPoint pointOf(QGraphicsItem *item) const;
     QPoint cellPoint(int x, int z) const;
     void click(const QPoint &at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-    void dropProp(const QString &family, int x, int z);
+    // The prop dropped, or null.
+    PropInstance *dropProp(const QString &family, int x, int z);
     // Selects the crate at (3, 0, 4) and moves it one cell: the scene is modified.
     void moveCrate();
 
@@ -204,19 +203,16 @@ void TestWindowMends::click(const QPoint &at, Qt::KeyboardModifiers modifiers)
     QTest::mouseClick(viewport, Qt::LeftButton, modifiers, at);
 }
 
-void TestWindowMends::dropProp(const QString &family, int x, int z)
+PropInstance *TestWindowMends::dropProp(const QString &family, int x, int z)
 {
     const QString id =
         ProjectFileIndex::instance()->getProjectFile(family + ".pb").packId + "||" + family;
-    std::unique_ptr<QMimeData> data(AssetLibraryView::createMimeData(id));
-    QWidget *viewport = view()->viewport();
-    const QPoint point = cellPoint(x, z);
-    QDragEnterEvent enter(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &enter);
-    QDragMoveEvent move(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &move);
-    QDropEvent drop(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &drop);
+    dropAsset(view()->viewport(), id, cellPoint(x, z));
+    for (PropInstance *prop : std::as_const(view()->propInstances)) {
+        if (prop->familyName == family && prop->position == QVector3(x, 0, z))
+            return prop;
+    }
+    return nullptr;
 }
 
 void TestWindowMends::moveCrate()
@@ -494,14 +490,9 @@ void TestWindowMends::dockLetsGoOfAPropThatGoes()
     openWindow();
     stack()->clear();
     const int before = int(view()->propInstances.size());
-    dropProp("crate", 9, 9);
-    QCOMPARE(view()->propInstances.size(), before + 1);
-    PropInstance *dropped = nullptr;
-    for (PropInstance *prop : std::as_const(view()->propInstances)) {
-        if (prop->position == QVector3(9, 0, 9))
-            dropped = prop;
-    }
+    PropInstance *dropped = dropProp("crate", 9, 9);
     QVERIFY(dropped);
+    QCOMPARE(view()->propInstances.size(), before + 1);
     click(pointOf(dropped->tile));
     QCOMPARE(dock()->selectedPropInstance, dropped);
 
@@ -573,12 +564,7 @@ void TestWindowMends::removalsLeaveSelectionAndHover()
         dock()->variantManager()->setValue(count, 1);
         QCOMPARE(route->nodes.size(), 1);
     } else {
-        dropProp("barrel", 9, 9);
-        PropInstance *dropped = nullptr;
-        for (PropInstance *prop : std::as_const(view()->propInstances)) {
-            if (prop->position == QVector3(9, 0, 9))
-                dropped = prop;
-        }
+        PropInstance *dropped = dropProp("barrel", 9, 9);
         QVERIFY(dropped);
         const QPoint at = pointOf(dropped->tile);
         QMouseEvent move(QEvent::MouseMove, at, view()->viewport()->mapToGlobal(at), Qt::NoButton,
