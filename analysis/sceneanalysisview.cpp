@@ -1,6 +1,214 @@
 #include "sceneanalysisview.h"
 
+#include "editorcontext.h"
+#include "mainwindow.h"
+#include "piechartwidget.h"
+#include "ui_sceneanalysisview.h"
+
+#include <cmath>
+
+#include <QHeaderView>
+#include <QIcon>
+#include <QProgressBar>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+namespace {
+
+const QString greenBarStyle = QStringLiteral(
+    "QProgressBar {border: 2px solid grey; border-radius: 5px; background-color: #FFFFFF; "
+    "text-align: center;} QProgressBar::chunk {background-color: #00FF00; width: 10px;}");
+const QString yellowBarStyle = QStringLiteral(
+    "QProgressBar {border: 2px solid grey; border-radius: 5px; background-color: #FFFFFF; "
+    "text-align: center;} QProgressBar::chunk {background-color: #FFFF00; width: 10px;}");
+const QString redBarStyle = QStringLiteral(
+    "QProgressBar {border: 2px solid grey; border-radius: 5px; background-color: #FFFFFF; "
+    "text-align: center;} QProgressBar::chunk {background-color: #FF0000; width: 10px;}");
+
+// A bar number: truncated toward zero, within what a progress bar holds.
+int barNumber(float value)
+{
+    if (!(value > 0.0f))
+        return 0;
+    if (value >= 2147483520.0f)
+        return 2147483520;
+    return int(value);
+}
+
+} // namespace
+
 SceneAnalysisView::SceneAnalysisView(QWidget *parent)
     : QWidget(parent)
+    , ui(new Ui_SceneAnalysisView)
 {
+    analysisEnabled = false;
+    ui->setupUi(this);
+    detailModel = new QStandardItemModel;
+    // The number cells sort by the points they hold, not by their text.
+    detailModel->setSortRole(CostValueRole);
+
+    const QString names[4] = { tr("General Triggers"), tr("Movement Triggers"), tr("Scene Actors"),
+                               tr("Map Data") };
+    QStandardItem **items[4] = { &generalTriggersItem, &movementTriggersItem, &sceneActorsItem,
+                                 &mapDataItem };
+    QList<CostRow> rows;
+    for (int category = 0; category < 4; ++category) {
+        rows.append(makeCostRow(names[category], 0.0f, 0.0f, category, QString(), QString()));
+        *items[category] = rows.last().first();
+    }
+    detailModel->setColumnCount(6);
+    detailModel->setHorizontalHeaderLabels(
+        { tr("Name"), tr("CPU"), tr("Memory"), tr("Total"), tr("Type"), tr("Description") });
+    for (const CostRow &row : std::as_const(rows))
+        detailModel->appendRow(row);
+
+    // The tree sorts as soon as it has a model: by total, so the categories keep their order.
+    ui->detailTree->header()->setSortIndicator(3, Qt::DescendingOrder);
+    // Columns fit the rows in view and a few hundred more, not every row of a large scene.
+    ui->detailTree->header()->setResizeContentsPrecision(200);
+    ui->detailTree->setModel(detailModel);
+    connect(ui->detailTree, &QTreeView::doubleClicked, this, &SceneAnalysisView::handleTreeClick);
+    ui->cpuBar->setStyleSheet(greenBarStyle);
+    ui->memoryBar->setStyleSheet(greenBarStyle);
+
+    lodFilter = 3;
+    propCount = vfxPropCount = totalActionCount = movementOrderCount = 0;
+    frequentEvent = false;
+    cpuTotal = memoryTotal = 0.0f;
+    for (QPair<float, float> &pair : categoryTotals)
+        pair = { 0.0f, 0.0f };
+
+    generalTriggerEntries = new CostEntryMap;
+    movementTriggerEntries = new CostEntryMap;
+    pendingMovementEntries = new CostEntryMap;
+    sceneActorEntries = new CostEntryMap;
+    mapDataEntries = new CostEntryMap;
+
+    analysisEnabled = true;
+    refresh();
+}
+
+SceneAnalysisView::~SceneAnalysisView()
+{
+    delete ui;
+    delete generalTriggerEntries;
+    delete movementTriggerEntries;
+    delete pendingMovementEntries;
+    delete sceneActorEntries;
+    delete mapDataEntries;
+    ui = nullptr;
+    delete detailModel;
+}
+
+MainWindow *SceneAnalysisView::mainWindow()
+{
+    // Never creates a window: without one (tests, the command line) there is nothing to rate.
+    return EditorContext::instance()->hasWindow() ? MainWindow::instance() : nullptr;
+}
+
+SceneDocument *SceneAnalysisView::activeScene()
+{
+    MainWindow *window = mainWindow();
+    return window ? window->getActiveScene() : nullptr;
+}
+
+void SceneAnalysisView::refresh()
+{
+    if (!analysisEnabled)
+        return;
+    analyzeTriggers(true);
+    analyzeMapData(true);
+    analyzeActors(true);
+    updateSummary();
+}
+
+void SceneAnalysisView::updateSummary()
+{
+    if (!analysisEnabled)
+        return;
+    setBarValue(ui->cpuBar, cpuTotal, 0.0f, 0.0f);
+    setBarValue(ui->memoryBar, 0.0f, memoryTotal, 0.0f);
+
+    PieChartWidget *pie = ui->pieWidget;
+    pie->total = double(cpuTotal + memoryTotal);
+    pie->slices.clear();
+    const QString labels[4] = { tr("General Triggers"), tr("Movement Triggers"), tr("Actors"),
+                                tr("Map Data") };
+    for (int category = 0; category < 4; ++category)
+        pie->addSlice(double(categoryTotals[category].first + categoryTotals[category].second),
+                      labels[category], costCategoryColor(category));
+    // Repaints even when no slice is added (a cleared pie).
+    pie->update();
+
+    fitDetailTree(ui->detailTree);
+}
+
+QString SceneAnalysisView::barStyleFor(float value, float maximum)
+{
+    if (maximum < 1.0f)
+        maximum = 1000.0f;
+    if (value < maximum * 0.33f)
+        return greenBarStyle;
+    if (value < maximum * 0.66f)
+        return yellowBarStyle;
+    return redBarStyle;
+}
+
+void SceneAnalysisView::setBarValue(QProgressBar *bar, float cpuPoints, float memoryPoints,
+                                    float maximum)
+{
+    if (!analysisEnabled || !bar)
+        return;
+    if (maximum < 1.0f)
+        maximum = 1000.0f;
+    const float value = cpuPoints + memoryPoints;
+    const QString style = barStyleFor(value, maximum);
+    if (value > maximum)
+        maximum = value;
+    // Setting an unchanged style sheet would still polish the bar again.
+    if (bar->styleSheet() != style)
+        bar->setStyleSheet(style);
+    bar->setMaximum(barNumber(maximum));
+    bar->setValue(barNumber(value));
+}
+
+void SceneAnalysisView::fitDetailTree(QTreeView *tree)
+{
+    // The fills put every level's rows in this order already; sorting a large tree again
+    // costs more than the rest of the summary, so only an order that differs is sorted.
+    auto topLevelInOrder = [this] {
+        float previous = INFINITY;
+        for (int row = 0; row < detailModel->rowCount(); ++row) {
+            const QStandardItem *total = detailModel->item(row, 3);
+            float value = total ? total->data(CostValueRole).toFloat() : 0.0f;
+            if (std::isnan(value))
+                value = -INFINITY;
+            if (value > previous)
+                return false;
+            previous = value;
+        }
+        return true;
+    };
+    const QHeaderView *header = tree->header();
+    if (header->sortIndicatorSection() != 3 || header->sortIndicatorOrder() != Qt::DescendingOrder
+        || !topLevelInOrder())
+        tree->sortByColumn(3, Qt::DescendingOrder);
+    tree->expandAll();
+    for (int column = 0; column < 6; ++column)
+        tree->resizeColumnToContents(column);
+}
+
+void SceneAnalysisView::on_refreshButton_clicked()
+{
+    refresh();
+}
+
+void SceneAnalysisView::on_lodButton_clicked()
+{
+    --lodFilter;
+    if (lodFilter < 0)
+        lodFilter = 3;
+    ui->lodButton->setIcon(
+        QIcon(QStringLiteral(":/images/resources/ed_lod_%1.png").arg(lodFilter)));
+    analyzeMapData(false);
 }

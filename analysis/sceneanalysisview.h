@@ -1,15 +1,155 @@
 #pragma once
 
+#include "contentpacklocation.h"
+#include "costentry.h"
+#include "propusage.h"
+
+#include <QHash>
+#include <QMap>
+#include <QModelIndex>
+#include <QMultiMap>
+#include <QPair>
+#include <QSize>
+#include <QString>
 #include <QWidget>
 
-// The open scene's estimated cost, in the Scene Analysis dock.
+class MainWindow;
+class PropInstance;
+class QProgressBar;
+class QStandardItem;
+class QStandardItemModel;
+class QTreeView;
+class SceneDocument;
+class Tile;
+class Ui_SceneAnalysisView;
+
+namespace ruravor {
+class ItemDef;
+class TsFunction;
+} // namespace ruravor
+
+// Loads one item definition; the caller owns the result, null when the file does not load.
+ruravor::ItemDef *loadItemDefFile(const QString &path, ContentPackLocation location);
+
+// The open scene's estimated run-time cost, in the Scene Analysis dock: CPU and memory bars,
+// a pie of the four cost categories and a detail tree of every rated trigger, actor, prop and
+// map property. The scene document, the map view and its commands call it as what it rates
+// changes; a double click on a row takes the user to what the row rates.
 class SceneAnalysisView : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit SceneAnalysisView(QWidget *parent = nullptr);
+    ~SceneAnalysisView() override;
 
-    // Room for the dock until the panel has contents of its own to size it.
-    QSize sizeHint() const override { return QSize(260, 160); }
+    // --- View and summary (sceneanalysisview.cpp) ---
+    // Rates triggers, map data and actors again and redraws the summary once.
+    void refresh();
+    // Bars and pie from the totals; the tree sorted by total, expanded and fitted.
+    void updateSummary();
+    void setBarValue(QProgressBar *bar, float cpuPoints, float memoryPoints, float maximum);
+    void fitDetailTree(QTreeView *tree);
+    // The bar's style sheet for a value against a maximum (1000 below 1).
+    static QString barStyleFor(float value, float maximum);
+
+    // --- Cost entries and the detail tree (sceneanalysisviewtree.cpp) ---
+    static QString formatCostValue(float points);
+    static CostRow makeCostRow(const QString &name, float cpuPoints, float memoryPoints,
+                               int category, const QString &description, const QString &target);
+    void addCostEntry(const QString &group, const QString &name, float cpuCost, float memoryCost,
+                      int category, const QString &description, const QString &target,
+                      CostEntryMap *entries);
+    void clearCategory(CostCategory category);
+    void fillCategoryTree(QStandardItem *categoryItem, CostEntryMap *entries);
+
+    // --- Triggers (sceneanalysisviewtriggers.cpp) ---
+    void analyzeTriggers(bool deferSummary);
+
+    // --- Actors (sceneanalysisviewactors.cpp) ---
+    void analyzeActors(bool deferSummary);
+
+    // --- Map data and prop usage (sceneanalysisviewmapdata.cpp) ---
+    void analyzeMapData(bool deferSummary);
+    // Counts a prop placed on the open map, under its tile's current texture file name.
+    void addPropUsage(PropInstance *prop);
+    // Takes a counted prop away again, wherever it was counted; an uncounted one changes
+    // nothing.
+    void removePropUsage(PropInstance *prop);
+    // The map is closing: forgets every counted prop and rates the map data as without a map.
+    void resetMapData();
+
+    // Shared state of the analyses.
+    QStandardItemModel *detailModel = nullptr;
+    QMap<QString, PropUsage> propUsage;
+    int propCount = 0;
+    int vfxPropCount = 0;
+    bool analysisEnabled = false;
+    float cpuTotal = 0.0f;
+    float memoryTotal = 0.0f;
+    QPair<float, float> categoryTotals[4];
+    int totalActionCount = 0;
+    int movementOrderCount = 0;
+    bool frequentEvent = false;
+    int lodFilter = 3;
+    QStandardItem *generalTriggersItem = nullptr;
+    QStandardItem *movementTriggersItem = nullptr;
+    QStandardItem *sceneActorsItem = nullptr;
+    QStandardItem *mapDataItem = nullptr;
+    CostEntryMap *generalTriggerEntries = nullptr;
+    CostEntryMap *sceneActorEntries = nullptr;
+    CostEntryMap *movementTriggerEntries = nullptr;
+    CostEntryMap *mapDataEntries = nullptr;
+    CostEntryMap *pendingMovementEntries = nullptr;
+    QMultiMap<QString, QString> standardPrefabActors;
+
+    // Room for the dock's bars, pie and a few rows of the tree.
+    QSize sizeHint() const override { return QSize(270, 204); }
+
+private slots:
+    void on_refreshButton_clicked();
+    void on_lodButton_clicked();
+    void handleTreeClick(const QModelIndex &index);
+
+private:
+    static MainWindow *mainWindow();
+    static SceneDocument *activeScene();
+
+    // Rates one bound function of a trigger's call row.
+    void analyzeTrigger(const ruravor::TsFunction *function, const QString &triggerName,
+                        const QString &triggerId);
+    // Whether the item file named by an identifier holds an outfit; each file is read once
+    // per run.
+    bool isOutfitItem(const QString &itemId);
+    // Whether an equipment sheet lists an outfit; each sheet is read once per run.
+    bool sheetHasOutfit(const QString &sheetId);
+    void beginFileRun();
+    // The item type of an identifier (-1 when its file is not found or does not load).
+    QHash<QString, int> runItemTypes;
+    QHash<QString, bool> runSheetOutfits;
+
+    // Keeps the totals the sum of the four categories.
+    void sumTotals();
+    // The opaque size of a tile's image, measured once per image.
+    QSize opaqueSizeOf(const Tile *tile);
+    // Forgets one counted instance.
+    void uncount(int uniqueId);
+    void selectPlacedObject(PropInstance *object);
+
+    // Where each counted instance is counted: its texture key, its add sequence and its own
+    // level of detail and effects flag.
+    struct CountedProp
+    {
+        QString key;
+        qint64 sequence = 0;
+        int lod = 0;
+        bool hasFxScript = false;
+    };
+    QHash<int, CountedProp> countedProps;
+    qint64 usageSequence = 0;
+    QHash<QString, QSize> opaqueSizes;
+    // Set while the map data is rated as without a map (the map is closing).
+    bool ignoreMapView = false;
+
+    Ui_SceneAnalysisView *ui = nullptr;
 };

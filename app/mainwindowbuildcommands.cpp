@@ -10,6 +10,7 @@
 #include "errormessagebox.h"
 #include "fileoperations.h"
 #include "gameversionscan.h"
+#include "localizecontentpack.h"
 #include "mainwindow.h"
 #include "progressdialog.h"
 #include "ruravor.pb.h"
@@ -308,9 +309,9 @@ void MainWindow::on_actionExtract_Content_Pack_Localization_triggered()
     // Without a pack the template would land outside any content pack.
     if (!m_activeProject) {
         QMessageBox::warning(this, tr("No active Content Pack!"),
-                             tr("You must have a Content Pack loaded in order to publish it."));
+                             tr("You must have a Content Pack loaded in order to extract its "
+                                "localization."));
         return;
     }
-    QMessageBox::information(this, tr("Extract Content Pack Localization"),
-                             tr("Extracting the localization of a Content Pack is not built yet."));
+    localizeContentPack(getActiveProjectPath());
 }

@@ -3,17 +3,23 @@
 #include "activefileinfowidget.h"
 #include "assetlibraryview.h"
 #include "browserhooks.h"
+#include "chareditor.h"
 #include "commandcontext.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
+#include "imagegeometry.h"
+#include "imagemesher.h"
 #include "mainwindow.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
 #include "patrolroutenode.h"
 #include "projectfileindex.h"
+#include "propeditor.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
+#include "sceneanalysisview.h"
 #include "scenedocument.h"
+#include "scenepropertydialog.h"
 #include "scratchpad.h"
 #include "storydataview.h"
 #include "triggermodel.h"
@@ -173,6 +179,8 @@ void MainWindow::closeMapWindow()
 {
     if (!m_mapView)
         return;
+    // While the view still answers: the analysis forgets the map's props first.
+    ui->sceneAnalysisView->resetMapData();
     emit mapViewClosed();
     // The dock may show a prop, region or route that goes with the view.
     clearPropertyBrowser();
@@ -294,7 +302,17 @@ void MainWindow::on_actionClear_Scene_Data_triggered()
     }
 }
 
-void MainWindow::on_actionEdit_Scene_Properties_triggered() { }
+void MainWindow::on_actionEdit_Scene_Properties_triggered()
+{
+    auto *dialog = new ScenePropertyDialog(this);
+    dialog->initFromScene();
+    if (dialog->exec() == QDialog::Accepted) {
+        if (dialog->modified)
+            setModified();
+        m_sceneDocument->applySceneProperties(dialog);
+    }
+    delete dialog;
+}
 
 bool MainWindow::canTestScene()
 {
@@ -543,7 +561,11 @@ void MainWindow::on_actionEdit_Active_Prop_triggered()
                     ui->propertyBrowser->on_editChar_clicked();
                     return;
                 }
-                // The prop-definition editor runs on the family's item once it exists.
+                // The family's definition item; without one the editor says so and opens nothing.
+                const QModelIndex index = m_contentPack->getItem(
+                    GetPropFamilyName(prop->propDef.get()), ruravor::PropDef::descriptor());
+                if (PropEditor::editPropDef(m_contentPack->itemFromIndex(index)) == 1)
+                    m_contentPack->refresh();
                 return;
             }
         }
@@ -747,4 +769,13 @@ void MainWindow::connectBrowserHooks()
     });
     fill(hooks.setModified, [this] { setModified(); });
     fill(hooks.editProjectProperties, [this] { on_actionEdit_Project_Properties_triggered(); });
+    fill(hooks.generateImageMesh, &generateImageMesh);
+    fill(hooks.editPropDef, [](ContentPackItem *item) { return PropEditor::editPropDef(item); });
+    fill(hooks.newPropDef, [](ruravor::PropDef *definition, const QString &packId, QWidget *parent) {
+        PropEditor editor(definition, QString(), packId, parent);
+        return editor.exec();
+    });
+    fill(hooks.editCharacterInstance, [](ContentPackItem *item, const QString &packId) {
+        return CharEditor::editCharacterInstance(item, packId);
+    });
 }

@@ -1,61 +1,191 @@
 #include "scratchpad.h"
 
+#include "contentfile.h"
+#include "contentpack.h"
+#include "contentpackitem.h"
+#include "contentpackregistry.h"
+#include "mainwindow.h"
+#include "propinstance.h"
 #include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "stringconversion.h"
+#include "stringinputdialog.h"
+#include "triggermodel.h"
+#include "ui_scratchpad.h"
+#include "windowhelpers.h"
 
-#include <QCheckBox>
-#include <QGridLayout>
-#include <QLabel>
-#include <QSpinBox>
-#include <QToolButton>
+#include <algorithm>
+#include <google/protobuf/stubs/common.h>
+#include <memory>
+
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSignalBlocker>
+#include <QStandardItem>
+
+namespace {
+
+const QString LoadMainCharacter = QStringLiteral("Load Main Character");
+const QString HireMainCharacter = QStringLiteral("Hire Main Character");
+const QString ActiveScratchpadEntry = QStringLiteral("Active Scratchpad");
+const QString ScratchpadSuffix = QStringLiteral(".scratch.txt");
+// The row id that a trigger model's call rows carry; it keys TriggerModel::functions.
+constexpr int TriggerRowIdRole = Qt::UserRole + 1;
+
+// Byte by byte, ASCII letters lower-cased, bytes as signed values; a prefix comes first.
+bool caseInsensitiveLess(const std::string &a, const std::string &b)
+{
+    const auto lower = [](char c) -> signed char {
+        return static_cast<signed char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    };
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+        const signed char x = lower(a[i]);
+        const signed char y = lower(b[i]);
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
+}
+
+const std::string &sceneVariableName(const ruravor::TsVariant &variable)
+{
+    return variable.variableref_value().name();
+}
+
+// The conversation an actor or a prop opens; empty when it opens none.
+QString conversationOf(const PropInstance *prop)
+{
+    if (!prop || !prop->instanceData || !prop->instanceData->has_interactionroot())
+        return QString();
+    const ruravor::InteractionBehaviorRoot &root = prop->instanceData->interactionroot();
+    if (!root.has_conversationpoint())
+        return QString();
+    return FromStdString(root.conversationpoint().conversationid());
+}
+
+// Keeps the entries whose name is in use, in their order.
+template<typename Entry, typename NameOf>
+void prune(google::protobuf::RepeatedPtrField<Entry> *entries,
+           const std::unordered_set<std::string> &inUse, NameOf nameOf)
+{
+    int kept = 0;
+    for (int i = 0; i < entries->size(); ++i) {
+        if (!inUse.count(nameOf(entries->Get(i))))
+            continue;
+        if (i != kept)
+            entries->SwapElements(i, kept);
+        ++kept;
+    }
+    while (entries->size() > kept)
+        entries->RemoveLast();
+}
+
+// Stable, so names equal but for case keep their order and runs are repeatable.
+template<typename Entry, typename NameOf>
+void sortByName(google::protobuf::RepeatedPtrField<Entry> *entries, NameOf nameOf)
+{
+    std::stable_sort(entries->pointer_begin(), entries->pointer_end(),
+                     [&nameOf](const Entry *a, const Entry *b) {
+                         return caseInsensitiveLess(nameOf(*a), nameOf(*b));
+                     });
+}
+
+bool isPlainName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+        && !name.contains(QLatin1String(".."));
+}
+
+} // namespace
 
 Scratchpad::Scratchpad(QWidget *parent)
     : QDialog(parent)
+    , ui(new Ui::Scratchpad)
 {
-    setObjectName(QStringLiteral("Scratchpad"));
-    setWindowTitle(tr("Scene Scratchpad"));
-    resize(400, 333);
-    if (!activeScratchpad)
-        activeScratchpad = new ruravor::ScratchpadDef;
-
-    auto *layout = new QGridLayout(this);
-    auto *goButton = new QToolButton(this);
-    goButton->setObjectName(QStringLiteral("goButton"));
-    goButton->setIcon(QIcon(QStringLiteral(":/images/resources/iconGo.png")));
-    goButton->setAutoRaise(true);
-    goButton->setToolTip(tr("Test this scene using these variable settings."));
-    goButton->setShortcut(QKeySequence(Qt::Key_Return));
-    layout->addWidget(goButton, 0, 6);
-
-    m_validationCheckBox = new QCheckBox(tr("Validate Content Packs Before Building"), this);
-    m_validationCheckBox->setObjectName(QStringLiteral("validationCheckBox"));
-    m_validationCheckBox->setChecked(validationEnabled);
-    layout->addWidget(m_validationCheckBox, 1, 0, 1, 4);
-
-    auto *nuyenLabel = new QLabel(tr("Nuyen"), this);
-    nuyenLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    layout->addWidget(nuyenLabel, 3, 0, 1, 3);
-    m_nuyenBox = new QSpinBox(this);
-    m_nuyenBox->setObjectName(QStringLiteral("nuyenBox"));
-    m_nuyenBox->setRange(0, 999999999);
-    m_nuyenBox->setPrefix(QStringLiteral("\u00a5"));
-    m_nuyenBox->setValue(currentNuyen);
-    layout->addWidget(m_nuyenBox, 3, 3, 1, 4);
-    layout->setRowStretch(2, 1);
-
-    QMetaObject::connectSlotsByName(this);
-    // The game needs a value for every run, so the scratchpad always carries one.
-    activeScratchpad->set_nuyen(currentNuyen);
+    ui->setupUi(this);
+    ui->propertyBrowser->setFilterFrameVisible(false);
+    if (!staticsInitialized || !activeScratchpad) {
+        staticsInitialized = true;
+        if (!activeScratchpad)
+            activeScratchpad = new ruravor::ScratchpadDef;
+    }
+    ui->validationCheckBox->setChecked(validationEnabled);
+    refreshScratchpadList();
+    refreshVariables();
+    fillCharacterOverrides();
 }
 
-Scratchpad::~Scratchpad() = default;
+Scratchpad::~Scratchpad()
+{
+    qDeleteAll(characterOverrides);
+    delete ui;
+}
+
+void Scratchpad::resetStatics()
+{
+    delete activeScratchpad;
+    activeScratchpad = nullptr;
+    validationEnabled = false;
+    scratchpadFolder.clear();
+    staticsInitialized = false;
+    currentNuyen = 0;
+    previousNuyen = 0;
+    lastCharacterChoice = LoadMainCharacter;
+}
+
+ruravor::ScratchpadDef *Scratchpad::loadScratchpadFile(const QString &path,
+                                                       ContentPackLocation location)
+{
+    location.binary = false;
+    return static_cast<ruravor::ScratchpadDef *>(
+        LoadProtobufFile(path, ruravor::ScratchpadDef::descriptor(), location, true));
+}
+
+ContentPackLocation Scratchpad::activeLocation()
+{
+    ContentPackLocation location =
+        ContentPackRegistry()->value(MainWindow::instance()->getActiveProjectId());
+    location.binary = false;
+    return location;
+}
+
+QString Scratchpad::folderPath()
+{
+    const QString root = MainWindow::instance()->getActiveProjectPath();
+    // Without a pack the folder would land at the file-system root.
+    return root.isEmpty() ? QString() : root + QLatin1String("/data/scratchpad");
+}
+
+// ---- Slots of the form ----
 
 void Scratchpad::on_goButton_clicked()
 {
     done(1);
 }
 
+void Scratchpad::on_resetButton_clicked()
+{
+    ui->scratchpadComboBox->setCurrentIndex(0);
+    activeScratchpad->clear_story_variables();
+    activeScratchpad->clear_scene_variables();
+    previousNuyen = currentNuyen;
+    currentNuyen = 0;
+    activeScratchpad->set_nuyen(0);
+    {
+        const QSignalBlocker blocker(ui->characterOverrideComboBox);
+        ui->characterOverrideComboBox->setCurrentIndex(0);
+    }
+    applyCharacterChoice(LoadMainCharacter);
+    refreshVariables();
+}
+
 void Scratchpad::on_nuyenBox_valueChanged(int newValue)
 {
+    previousNuyen = currentNuyen;
     currentNuyen = newValue;
     activeScratchpad->set_nuyen(newValue);
 }
@@ -63,4 +193,399 @@ void Scratchpad::on_nuyenBox_valueChanged(int newValue)
 void Scratchpad::on_validationCheckBox_toggled(bool checked)
 {
     validationEnabled = checked;
+}
+
+void Scratchpad::on_characterOverrideComboBox_currentIndexChanged(int index)
+{
+    applyCharacterChoice(ui->characterOverrideComboBox->itemText(index));
+}
+
+// ---- Reconciling with the scene ----
+
+void Scratchpad::refreshVariables()
+{
+    MainWindow *window = MainWindow::instance();
+    SceneDocument *scene = window->getActiveScene();
+    ruravor::ScratchpadDef *scratchpad = activeScratchpad;
+
+    visitedConversations.clear();
+    sceneVariableNames.clear();
+    storyVariableNames.clear();
+    sceneEntryNames.clear();
+    storyEntryNames.clear();
+    sceneVariablesByName.clear();
+    storyVariablesByName.clear();
+    for (const ruravor::TsVariant &entry : scratchpad->scene_variables())
+        sceneEntryNames.insert(sceneVariableName(entry));
+    for (const ruravor::TsParam &entry : scratchpad->story_variables())
+        storyEntryNames.insert(entry.name());
+    const ruravor::StoryDef *story = window->getActiveStory();
+    hasStory = story != nullptr;
+    if (story) {
+        for (const ruravor::TsParam &variable : story->variables()) {
+            if (!variable.name().empty())
+                storyVariablesByName.emplace(variable.name(), &variable);
+        }
+    }
+
+    ui->nuyenBox->setValue(currentNuyen);
+    previousNuyen = currentNuyen;
+    scratchpad->set_nuyen(currentNuyen);
+    scratchpad->set_scene_name(ToStdString(scene->sceneName));
+
+    for (int row = 0; row < scene->variablesGroup->rowCount(); ++row) {
+        const ruravor::TsVariant *variable = scene->getVariableAt(row);
+        if (!variable)
+            continue;
+        if (!sceneVariableName(*variable).empty())
+            sceneVariablesByName.emplace(sceneVariableName(*variable), variable);
+        if (!hasSceneVariable(*variable))
+            appendSceneVariable(*variable);
+    }
+
+    // Events never read variables at the start of a run: only the other three categories.
+    for (int row = 0; row < scene->triggersGroup->rowCount(); ++row) {
+        const TriggerModel *model = scene->getTriggerAt(row);
+        if (!model)
+            continue;
+        for (const QStandardItem *category :
+             { model->conditionsItem, model->actionsItem, model->elseActionsItem }) {
+            if (!category)
+                continue;
+            for (int call = 0; call < category->rowCount(); ++call) {
+                const int rowId = category->child(call)->data(TriggerRowIdRole).toInt();
+                collectFromFunction(model->functions.value(rowId, nullptr));
+            }
+        }
+    }
+
+    QStringList conversationIds;
+    for (int row = 0; row < scene->actorsGroup->rowCount(); ++row) {
+        const QString id = conversationOf(scene->getActorAt(row));
+        if (!id.isEmpty())
+            conversationIds.append(id);
+    }
+    for (const PropInstance *prop : scene->getInteractableProps()) {
+        const QString id = conversationOf(prop);
+        if (!id.isEmpty())
+            conversationIds.append(id);
+    }
+    for (const QString &id : std::as_const(conversationIds))
+        visitConversation(id);
+
+    pruneAndSort();
+    ui->propertyBrowser->showScratchpad(scratchpad);
+}
+
+void Scratchpad::pruneAndSort()
+{
+    const auto storyName = [](const ruravor::TsParam &entry) -> const std::string & {
+        return entry.name();
+    };
+    prune(activeScratchpad->mutable_scene_variables(), sceneVariableNames, sceneVariableName);
+    prune(activeScratchpad->mutable_story_variables(), storyVariableNames, storyName);
+    sortByName(activeScratchpad->mutable_scene_variables(), sceneVariableName);
+    sortByName(activeScratchpad->mutable_story_variables(), storyName);
+}
+
+void Scratchpad::collectFromFunction(const ruravor::TsFunction *function)
+{
+    if (!function)
+        return;
+    const std::string &name = function->name();
+    const bool getVariable = name.find("Get Variable") != std::string::npos;
+    const bool getStoryVariable = name.find("Get Story Variable") != std::string::npos;
+
+    if (getVariable && function->params_size() > 0) {
+        const auto found =
+            sceneVariablesByName.find(function->params(0).defaultvalue().string_value());
+        if (found != sceneVariablesByName.end() && !hasSceneVariable(*found->second))
+            appendSceneVariable(*found->second);
+    }
+    if (getStoryVariable && function->params_size() > 1) {
+        if (!hasStory) {
+            qDebug("StoryDef is null!");
+        } else {
+            // Story variables of one name all answer alike: the first one stands for them.
+            const auto found =
+                storyVariablesByName.find(function->params(1).defaultvalue().string_value());
+            if (found != storyVariablesByName.end() && !hasStoryVariable(*found->second))
+                appendStoryVariable(*found->second);
+        }
+    }
+    if (!getVariable && !getStoryVariable && name == "Get Map Item (Conversation)"
+        && function->params_size() > 0)
+        visitConversation(FromStdString(function->params(0).defaultvalue().string_value()));
+
+    const SceneDocument *scene = MainWindow::instance()->getActiveScene();
+    for (const ruravor::TsParam &param : function->params()) {
+        if (!param.defaultvalue().has_call_value())
+            continue;
+        const std::unique_ptr<ruravor::TsFunction> nested(
+            scene->makeLibraryFunction(&param.defaultvalue().call_value()));
+        collectFromFunction(nested.get());
+    }
+}
+
+void Scratchpad::collectFromConversation(const ruravor::Conversation *conversation)
+{
+    if (!conversation)
+        return;
+    const SceneDocument *scene = MainWindow::instance()->getActiveScene();
+    const auto scanBlock = [this, scene](const ruravor::TsBlock &block) {
+        for (const ruravor::TsCall &call : block.ops()) {
+            const std::unique_ptr<ruravor::TsFunction> bound(scene->makeLibraryFunction(&call));
+            collectFromFunction(bound.get());
+        }
+    };
+    std::vector<const ruravor::ConversationLink *> links;
+    for (const ruravor::ConversationLink &link : conversation->roots())
+        links.push_back(&link);
+    for (const ruravor::ConversationNode &node : conversation->nodes()) {
+        scanBlock(node.actions());
+        for (const ruravor::ConversationLink &link : node.branches())
+            links.push_back(&link);
+    }
+    for (const ruravor::ConversationLink *link : links) {
+        scanBlock(link->conditions());
+        scanBlock(link->actions());
+    }
+}
+
+void Scratchpad::visitConversation(const QString &id)
+{
+    ContentPack *pack = MainWindow::instance()->getContentPack();
+    if (!pack || id.isEmpty())
+        return;
+    ContentPackItem *item =
+        pack->itemFromIndex(pack->getItem(id, ruravor::Conversation::descriptor()));
+    // Keyed by the item, so two spellings of one identifier still scan it once, and
+    // conversations that lead to each other end.
+    if (!item || visitedConversations.contains(item))
+        return;
+    visitedConversations.insert(item);
+    if (!item->ensureLoaded() || !item->message
+        || item->message->GetDescriptor() != ruravor::Conversation::descriptor())
+        return;
+    collectFromConversation(static_cast<const ruravor::Conversation *>(item->message));
+}
+
+bool Scratchpad::hasSceneVariable(const ruravor::TsVariant &variable)
+{
+    if (!variable.has_variableref_value() || !variable.variableref_value().has_name()
+        || sceneVariableName(variable).empty()) {
+        QMessageBox::warning(
+            nullptr, tr("Scene Variable Error"),
+            tr("The scene variable you are trying to use does not have a unique name!"));
+        return false;
+    }
+    const std::string &name = sceneVariableName(variable);
+    sceneVariableNames.insert(name);
+    return sceneEntryNames.count(name) > 0;
+}
+
+bool Scratchpad::hasStoryVariable(const ruravor::TsParam &variable)
+{
+    if (!variable.has_name() || variable.name().empty()) {
+        QMessageBox::warning(
+            nullptr, tr("Story Variable Error"),
+            tr("The story variable you are trying to use does not have a unique name!"));
+        return false;
+    }
+    storyVariableNames.insert(variable.name());
+    return storyEntryNames.count(variable.name()) > 0;
+}
+
+// A nameless variable would be pruned again at once: it is not added.
+void Scratchpad::appendSceneVariable(const ruravor::TsVariant &variable)
+{
+    const std::string &name = sceneVariableName(variable);
+    if (name.empty())
+        return;
+    ruravor::TsVariant *copy = activeScratchpad->add_scene_variables();
+    *copy = variable;
+    // The game reads the scratchpad whole; a reference without its scope would not parse.
+    if (!copy->variableref_value().has_scope())
+        copy->mutable_variableref_value()->set_scope(ruravor::TsVariableScope_Scene);
+    sceneEntryNames.insert(name);
+}
+
+void Scratchpad::appendStoryVariable(const ruravor::TsParam &variable)
+{
+    if (variable.name().empty())
+        return;
+    ruravor::TsParam *copy = activeScratchpad->add_story_variables();
+    *copy = variable;
+    if (!copy->has_typename_())
+        copy->set_typename_(std::string());
+    storyEntryNames.insert(variable.name());
+}
+
+// ---- Main character ----
+
+void Scratchpad::fillCharacterOverrides()
+{
+    QComboBox *list = ui->characterOverrideComboBox;
+    const QString choice = lastCharacterChoice;
+    QStringList entries { LoadMainCharacter, HireMainCharacter };
+    qDeleteAll(characterOverrides);
+    characterOverrides.clear();
+    if (ContentPack *pack = MainWindow::instance()->getContentPack()) {
+        for (ContentPackItem *item : pack->getItems(ruravor::CharacterInstance::descriptor())) {
+            // An instance that does not load has nothing to copy: it is not offered.
+            if (!item || !item->ensureLoaded() || !item->message
+                || item->message->GetDescriptor() != ruravor::CharacterInstance::descriptor())
+                continue;
+            ruravor::CharacterInstance *&copy = characterOverrides[item->id];
+            if (!copy)
+                copy = new ruravor::CharacterInstance;
+            copy->CopyFrom(*item->message);
+            entries.append(item->id);
+        }
+    }
+    {
+        const QSignalBlocker blocker(list);
+        list->clear();
+        list->addItems(entries);
+        // A remembered character no longer listed gives way to the default choice.
+        list->setCurrentIndex(std::max(0, int(entries.indexOf(choice))));
+    }
+    applyCharacterChoice(list->currentText());
+}
+
+void Scratchpad::applyCharacterChoice(const QString &choice)
+{
+    ruravor::ScratchpadDef *scratchpad = activeScratchpad;
+    scratchpad->clear_main_character_override();
+    scratchpad->set_dont_show_character_load(false);
+    lastCharacterChoice = choice;
+    if (choice == LoadMainCharacter) {
+        ui->nuyenBox->setValue(previousNuyen);
+        return;
+    }
+    // A hired or chosen runner needs money to start with.
+    if (currentNuyen == 0)
+        ui->nuyenBox->setValue(10000);
+    if (choice == HireMainCharacter) {
+        scratchpad->set_dont_show_character_load(true);
+        return;
+    }
+    if (const ruravor::CharacterInstance *instance = characterOverrides.value(choice, nullptr))
+        scratchpad->mutable_main_character_override()->CopyFrom(*instance);
+}
+
+// ---- Scratchpad files ----
+
+void Scratchpad::refreshScratchpadList()
+{
+    QComboBox *list = ui->scratchpadComboBox;
+    list->clear();
+    list->addItem(ActiveScratchpadEntry);
+    list->setCurrentIndex(0);
+
+    const ContentPackLocation location = activeLocation();
+    const QString folder = folderPath();
+    if (location.readOnly || location.zipped || folder.isEmpty())
+        return;
+    const QString sceneName = MainWindow::instance()->getActiveScene()->sceneName;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString fileName = it.fileInfo().fileName();
+        if (!fileName.endsWith(ScratchpadSuffix, Qt::CaseSensitive))
+            continue;
+        try {
+            const std::unique_ptr<ruravor::ScratchpadDef> file(loadScratchpadFile(path, location));
+            if (!file || !sceneName.contains(FromStdString(file->scene_name())))
+                continue;
+        } catch (const google::protobuf::FatalException &exception) {
+            ShowProtobufError(exception, path);
+            continue;
+        }
+        QString display = fileName;
+        for (const char *part : { ".scratch", ".txt", ".bytes" })
+            display.remove(QLatin1String(part));
+        // The entry keeps its file: names can repeat across sub-folders.
+        list->addItem(display, path);
+    }
+}
+
+void Scratchpad::on_scratchpadComboBox_activated(int index)
+{
+    const QString path = ui->scratchpadComboBox->itemData(index, Qt::UserRole).toString();
+    if (path.isEmpty())
+        return;
+    try {
+        const std::unique_ptr<ruravor::ScratchpadDef> file(
+            loadScratchpadFile(path, activeLocation()));
+        if (file)
+            activeScratchpad->CopyFrom(*file);
+    } catch (const google::protobuf::FatalException &exception) {
+        ShowProtobufError(exception, path);
+    }
+    ui->propertyBrowser->showScratchpad(activeScratchpad);
+}
+
+void Scratchpad::on_saveButton_clicked()
+{
+    MainWindow *window = MainWindow::instance();
+    const ContentPackLocation location = activeLocation();
+    const ruravor::ProjectDef *project = window->getActiveProjectDef();
+    if (location.readOnly || location.zipped || (project && project->read_only())) {
+        QMessageBox::warning(window, tr("Read-Only Content Pack"),
+                             tr("Saving data is disabled for Read-Only Content Packs."),
+                             QMessageBox::Ok);
+        return;
+    }
+    const QString folder = folderPath();
+    const QString proposal =
+        scratchpadFolder.isEmpty() ? window->getActiveScene()->sceneName : scratchpadFolder;
+    const QMap<int, QString> answer = StringInputDialog::getString(
+        true, true, tr("Save Scrathpad File:"), proposal, tr("Final File Location:"),
+        folder + QLatin1Char('/'), ScratchpadSuffix);
+    const QString name = answer.firstKey() == 1 ? answer.first().trimmed() : QString();
+    if (name.isEmpty()) {
+        refreshScratchpadList();
+        return;
+    }
+    // The name becomes part of a path: one plain file name in the folder, nothing else.
+    if (!isPlainName(name)) {
+        QMessageBox::warning(window, tr("Invalid File Name"),
+                             tr("\"%1\" cannot be used as a scratchpad name. Use a plain name "
+                                "without \"/\", \"\\\" or \"..\".")
+                                 .arg(name));
+        return;
+    }
+
+    const QString target = folder + QLatin1Char('/') + name + ScratchpadSuffix;
+    const auto failed = [&] {
+        QMessageBox::warning(window, tr("Scratchpad Save Error"),
+                             tr("The scratchpad could not be saved to \"%1\".").arg(target));
+    };
+    if (folder.isEmpty() || !QDir().mkpath(folder) || QFileInfo(target).isDir()) {
+        failed();
+        return;
+    }
+    if (QFileInfo::exists(target)
+        && QMessageBox::warning(window, tr("Overwrite Existing File"),
+                                tr("A file with this name already exists. Are you sure you "
+                                   "want to overwrite?"),
+                                QMessageBox::Save | QMessageBox::Cancel)
+            != QMessageBox::Save)
+        return;
+
+    // The file must load again, and loading asks for every required field.
+    ruravor::ScratchpadDef file(*activeScratchpad);
+    file.set_project_id(ToStdString(window->getActiveProjectId()));
+    file.set_working_directory(std::string());
+    if (!file.has_scene_name())
+        file.set_scene_name(std::string());
+    if (!file.has_nuyen())
+        file.set_nuyen(currentNuyen);
+    if (!SaveProtobufFile(file, target, true)) {
+        failed();
+        return;
+    }
+    scratchpadFolder = name;
+    refreshScratchpadList();
 }

@@ -1,16 +1,35 @@
 #pragma once
 
+#include "contentpacklocation.h"
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
 #include <QDialog>
+#include <QHash>
+#include <QSet>
+#include <QString>
 
-class QCheckBox;
-class QSpinBox;
+class ContentPackItem;
 
-namespace ruravor {
-class ScratchpadDef;
+namespace Ui {
+class Scratchpad;
 }
 
-// The settings of a test run of the open scene. They live in statics, so every opening finds
-// those of the one before.
+namespace ruravor {
+class CharacterInstance;
+class Conversation;
+class ScratchpadDef;
+class TsFunction;
+class TsParam;
+class TsVariant;
+} // namespace ruravor
+
+// The settings of a test run of the open scene: starting values of the scene and story
+// variables the scene reads, money, a main character, validation, and named copies of them as
+// scratchpad files. They live in statics, so every opening finds those of the one before and
+// brings them in line with the scene.
 class Scratchpad : public QDialog
 {
     Q_OBJECT
@@ -22,14 +41,63 @@ public:
     // Created by the first dialog and kept until the process ends.
     static inline ruravor::ScratchpadDef *activeScratchpad = nullptr;
     static inline bool validationEnabled = false;
+    // The name the save proposes: the last name saved; empty until then, when the open
+    // scene's name stands in.
+    static inline QString scratchpadFolder;
+    static inline bool staticsInitialized = false;
+    static inline int currentNuyen = 0;
+    static inline int previousNuyen = 0;
+    static inline QString lastCharacterChoice = QStringLiteral("Load Main Character");
+
+    // Back to the state before the first opening. Tests open the dialog many times in one
+    // process and need each case to start fresh.
+    static void resetStatics();
+
+    // Scratchpad files are read as text whatever form the pack keeps. The caller owns the
+    // result; null on failure. A fatal protobuf error is passed on.
+    static ruravor::ScratchpadDef *loadScratchpadFile(const QString &path,
+                                                      ContentPackLocation location);
 
 private slots:
     void on_goButton_clicked();
+    void on_resetButton_clicked();
     void on_nuyenBox_valueChanged(int newValue);
     void on_validationCheckBox_toggled(bool checked);
+    void on_characterOverrideComboBox_currentIndexChanged(int index);
+    void on_saveButton_clicked();
+    void on_scratchpadComboBox_activated(int index);
 
 private:
-    static inline int currentNuyen = 0;
-    QSpinBox *m_nuyenBox = nullptr;
-    QCheckBox *m_validationCheckBox = nullptr;
+    void refreshVariables();
+    void refreshScratchpadList();
+    void collectFromFunction(const ruravor::TsFunction *function);
+    void collectFromConversation(const ruravor::Conversation *conversation);
+    // Scans the conversation of that identifier once per refresh, when the packs have it.
+    void visitConversation(const QString &id);
+    bool hasSceneVariable(const ruravor::TsVariant &variable);
+    bool hasStoryVariable(const ruravor::TsParam &variable);
+    void appendSceneVariable(const ruravor::TsVariant &variable);
+    void appendStoryVariable(const ruravor::TsParam &variable);
+    void pruneAndSort();
+    void fillCharacterOverrides();
+    void applyCharacterChoice(const QString &choice);
+    // The active pack's registry record, read as text; a default record when unregistered.
+    static ContentPackLocation activeLocation();
+    static QString folderPath();
+
+    Ui::Scratchpad *ui;
+
+    // One refresh's state. Lookups by name go through hashes: scenes with thousands of
+    // variables and calls would otherwise cost a walk per call.
+    QSet<const ContentPackItem *> visitedConversations;
+    std::unordered_set<std::string> sceneVariableNames; // in use, so kept
+    std::unordered_set<std::string> storyVariableNames;
+    std::unordered_set<std::string> sceneEntryNames; // already in the scratchpad
+    std::unordered_set<std::string> storyEntryNames;
+    std::unordered_map<std::string, const ruravor::TsVariant *> sceneVariablesByName;
+    std::unordered_map<std::string, const ruravor::TsParam *> storyVariablesByName;
+    bool hasStory = false;
+
+    // The dialog's own copies of the listed character instances, by identifier.
+    QHash<QString, ruravor::CharacterInstance *> characterOverrides;
 };

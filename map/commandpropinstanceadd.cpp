@@ -5,6 +5,7 @@
 #include "mainwindow.h"
 #include "mapview.h"
 #include "propinstance.h"
+#include "sceneanalysisview.h"
 #include "scenedocument.h"
 
 #include <QDebug>
@@ -78,6 +79,7 @@ void CommandPropInstanceAdd::redo()
     scene->updateActorAppearance(created);
     if (createdIdRef.isEmpty() && created->instanceData->has_idref())
         createdIdRef = QString::fromStdString(created->instanceData->idref().id());
+    refreshAnalysis();
     CommandContext::setModified();
 }
 
@@ -97,7 +99,17 @@ void CommandPropInstanceAdd::undo()
         view->removePropInstance(created);
         delete created;
     }
+    refreshAnalysis();
     CommandContext::setModified();
+}
+
+void CommandPropInstanceAdd::refreshAnalysis()
+{
+    // Actors and map data both change; one summary serves the two.
+    if (SceneAnalysisView *analysis = CommandContext::analysis()) {
+        analysis->analyzeActors(true);
+        analysis->analyzeMapData(false);
+    }
 }
 
 void CommandPropInstanceAdd::handlePropDefRefresh()

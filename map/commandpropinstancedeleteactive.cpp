@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "mapview.h"
 #include "propinstance.h"
+#include "sceneanalysisview.h"
 #include "scenedocument.h"
 
 #include <QStandardItem>
@@ -51,6 +52,7 @@ void CommandPropInstanceDeleteActive::redo()
     }
     CommandContext::clearPropertyBrowser();
     view->updateSelectionBoxes(false);
+    refreshAnalysis();
     CommandContext::setModified();
 }
 
@@ -80,7 +82,16 @@ void CommandPropInstanceDeleteActive::undo()
     actorRows.clear();
     CommandContext::showSelection(view);
     view->updateSelectionBoxes(true);
+    refreshAnalysis();
     CommandContext::setModified();
+}
+
+void CommandPropInstanceDeleteActive::refreshAnalysis()
+{
+    if (SceneAnalysisView *analysis = CommandContext::analysis()) {
+        analysis->analyzeMapData(true);
+        analysis->analyzeActors(false);
+    }
 }
 
 void CommandPropInstanceDeleteActive::handlePropDefRefresh()

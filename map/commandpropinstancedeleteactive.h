@@ -30,5 +30,7 @@ private slots:
     void handleMapViewClosed();
 
 private:
+    // Rates the scene's map data and actors again.
+    static void refreshAnalysis();
     int m_viewSerial = 0;
 };

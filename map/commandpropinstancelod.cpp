@@ -3,6 +3,7 @@
 #include "commandcontext.h"
 #include "mapview.h"
 #include "propinstance.h"
+#include "sceneanalysisview.h"
 
 CommandPropInstanceLOD::CommandPropInstanceLOD(int level, QUndoCommand *parent)
     : QUndoCommand(parent)
@@ -48,12 +49,22 @@ void CommandPropInstanceLOD::apply(bool useRecorded)
     } else {
         items = CommandContext::oneItemPerObject(view->selectedItems);
     }
+    SceneAnalysisView *analysis = CommandContext::analysis();
     for (int i = 0; i < items.size() && i < recordedLevels.size(); ++i) {
         PropInstance *prop = CommandContext::propOf(items.at(i));
         const int value = useRecorded ? recordedLevels.at(i) : levelOfDetail;
-        if (prop && value >= 0)
+        if (prop && value >= 0) {
+            // The analysis counts the map's props (not actors) with their level of detail.
+            const bool counted = analysis && view->propInstances.value(prop->uniqueId) == prop;
+            if (counted)
+                analysis->removePropUsage(prop);
             prop->setLOD(value, false);
+            if (counted)
+                analysis->addPropUsage(prop);
+        }
     }
+    if (analysis)
+        analysis->analyzeMapData(false);
     view->updateSelectionBoxes(true);
     if (useRecorded)
         CommandContext::showSelection(view);

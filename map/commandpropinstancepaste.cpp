@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "mapview.h"
 #include "propinstance.h"
+#include "sceneanalysisview.h"
 #include "scenedocument.h"
 
 #include <QDebug>
@@ -67,6 +68,7 @@ void CommandPropInstancePaste::redo()
         }
     }
     view->updateSelectionBoxes(true);
+    refreshAnalysis();
     CommandContext::setModified();
 }
 
@@ -90,7 +92,16 @@ void CommandPropInstancePaste::undo()
     }
     CommandContext::clearPropertyBrowser();
     view->updateSelectionBoxes(false);
+    refreshAnalysis();
     CommandContext::setModified();
+}
+
+void CommandPropInstancePaste::refreshAnalysis()
+{
+    if (SceneAnalysisView *analysis = CommandContext::analysis()) {
+        analysis->analyzeMapData(true);
+        analysis->analyzeActors(false);
+    }
 }
 
 void CommandPropInstancePaste::handlePropDefRefresh()

@@ -26,6 +26,8 @@ private slots:
     void handleMapViewClosed();
 
 private:
+    // Rates the scene's map data and actors again.
+    static void refreshAnalysis();
     // Detached copies of the pasted objects while undone, so a redo restores them exactly.
     QList<QGraphicsItem *> m_heldCopies;
     int m_viewSerial = 0;

@@ -5,6 +5,7 @@
 #include "mapview.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
+#include "sceneanalysisview.h"
 
 namespace {
 
@@ -39,18 +40,27 @@ void CommandPropInstanceRotate::apply(bool useRecorded)
     if (!view)
         return;
     const QList<QGraphicsItem *> items = CommandContext::oneItemPerObject(view->selectedItems);
+    SceneAnalysisView *analysis = CommandContext::analysis();
     // Values go by position in the selection, and never beyond those recorded.
     for (int i = 0; i < items.size() && i < recordedOrientations.size(); ++i) {
         PropInstance *prop = turnable(items.at(i));
         const int value = useRecorded ? recordedOrientations.at(i) : orientation;
         if (prop && value >= 0 && value <= 3) {
+            // A turn may show another texture: the prop is counted again under it.
+            const bool counted = analysis && view->propInstances.value(prop->uniqueId) == prop;
+            if (counted)
+                analysis->removePropUsage(prop);
             // Undo gives back the exact value, even one the definition has no view for.
             if (useRecorded)
                 prop->restoreOrientation(value);
             else
                 prop->setOrientation(value);
+            if (counted)
+                analysis->addPropUsage(prop);
         }
     }
+    if (analysis)
+        analysis->analyzeMapData(false);
     view->updateSelectionBoxes(true);
     if (useRecorded)
         CommandContext::showSelection(view);

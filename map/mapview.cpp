@@ -24,6 +24,7 @@
 #include "patrolroute.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
+#include "sceneanalysisview.h"
 #include "scenedocument.h"
 #include "sceneregion.h"
 #include "tile.h"
@@ -520,6 +521,10 @@ void MapView::addPropInstance(PropInstance *instance, const QVector3 &position, 
         mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
 
     SceneLink::updateActorAppearance(instance);
+    // Counted once the tile shows the view of its orientation.
+    if (SceneAnalysisView *analysis = CommandContext::analysis();
+        analysis && CommandContext::mapView() == this)
+        analysis->addPropUsage(instance);
 }
 
 void MapView::refreshMapProps(QProgressDialog *progress)
@@ -1566,6 +1571,8 @@ bool MapView::removePropInstance(PropInstance *instance)
     SceneLink::removeInteractableProp(instance);
     const bool found = propInstances.remove(instance->uniqueId) > 0;
     forgetFamilyMember(instance);
+    if (SceneAnalysisView *analysis = CommandContext::analysis(); analysis && found)
+        analysis->removePropUsage(instance);
     // The contents row made when the prop was added; a later add makes a new one.
     if (found)
         dropContentsRow(instance);

@@ -45,6 +45,8 @@ public:
 
     QGraphicsPixmapItem *getBadge() const { return badge; }
     QString getImageFileName() const { return imageFileName; }
+    // The image file with its flips: one key per distinct image drawn.
+    QString getPixmapKey() const { return pixmapKey; }
     QPoint getCellOrigin() const { return cellOrigin; }
     QPointF getImageOffset() const { return imageOffset; }
     QVector3 getSubCellPosition() const { return subCellPosition; }

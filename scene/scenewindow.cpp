@@ -2,6 +2,7 @@
 
 #include "editorcontext.h"
 #include "mainwindow.h"
+#include "sceneanalysisview.h"
 
 #include <QFileInfo>
 #include <QStandardItemModel>
@@ -86,7 +87,18 @@ bool isActiveSceneLocked()
 
 void refreshSceneAnalysis()
 {
-    // The analysis view comes with its own subsystem; nothing to refresh before it exists.
+    if (MainWindow *w = window()) {
+        if (SceneAnalysisView *analysis = w->getSceneAnalysisView())
+            analysis->refresh();
+    }
+}
+
+void analyzeSceneTriggers()
+{
+    if (MainWindow *w = window()) {
+        if (SceneAnalysisView *analysis = w->getSceneAnalysisView())
+            analysis->analyzeTriggers(false);
+    }
 }
 
 void connectDataModel(QStandardItemModel *model)

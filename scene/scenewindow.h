@@ -26,7 +26,9 @@ void clearUndoStack();
 void setActiveScene(const QString &name, const QString &packId);
 void setActiveMap(const QString &name, const QString &packId);
 bool isActiveSceneLocked();
+// The analysis dock: everything rated again, or the triggers after a trigger edit.
 void refreshSceneAnalysis();
+void analyzeSceneTriggers();
 // The window keeps a trigger's name in step with its row when the row is edited in place.
 void connectDataModel(QStandardItemModel *model);
 

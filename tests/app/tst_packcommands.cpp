@@ -612,15 +612,18 @@ void TestPackCommands::localization()
     ModalWatcher watcher;
     windowAction(window, "actionExtract_Content_Pack_Localization")->trigger();
     QTRY_COMPARE(watcher.boxes.size(), 1);
-    QVERIFY(watcher.boxes.at(0).startsWith(QLatin1String("No active Content Pack! | ")));
+    QCOMPARE(watcher.boxes.at(0),
+             QStringLiteral("No active Content Pack! | You must have a Content Pack loaded in "
+                            "order to extract its localization."));
 
     writeFolderPack(path("Pack"), projectDef("abc", "Pack"));
     window.openContentPack(path("Pack"), false);
     watcher.boxes.clear();
     windowAction(window, "actionExtract_Content_Pack_Localization")->trigger();
-    QTRY_COMPARE(watcher.boxes.size(), 1);
-    QVERIFY(watcher.boxes.at(0).startsWith(QLatin1String("Extract Content Pack Localization | ")));
-    QVERIFY(!QFileInfo::exists(path("Pack/resources")));
+    QTest::qWait(50);
+    QVERIFY2(watcher.boxes.isEmpty(), qPrintable(watcher.boxes.join('\n')));
+    QVERIFY(readFile(path("Pack/resources/locale/Strings.pot"))
+                .contains("#: /:ProjectDef:project_name\nmsgid \"Pack\"\n"));
 }
 
 void TestPackCommands::windowSharesOneSpellChecker()

@@ -455,6 +455,10 @@ void TestAssetLibraryView::meshRunReportsFailedSaves()
 void TestAssetLibraryView::meshesNeedAMesher()
 {
     m_window = m_packs->openWindow();
+    // The window brings the mesher; without one the action goes off at the next pack.
+    QVERIFY(action("actionGenerateImageMeshes")->isEnabled());
+    BrowserHooks::instance().generateImageMesh = nullptr;
+    view()->setContentPack(view()->getContentPackModel());
     QVERIFY(!action("actionGenerateImageMeshes")->isEnabled());
     QCOMPARE(readFile(propFile("crate")), textOf(prop("Crate", { "X" }, { "a.png", "b.png" })));
 }

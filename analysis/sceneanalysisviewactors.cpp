@@ -1,0 +1,180 @@
+#include "contentfile.h"
+#include "contentpackregistry.h"
+#include "projectfileindex.h"
+#include "propinstance.h"
+#include "ruravor.pb.h"
+#include "sceneanalysisview.h"
+#include "scenedocument.h"
+
+#include <cmath>
+#include <memory>
+
+#include <QStandardItem>
+
+namespace {
+
+// factor × log2(x), 0 for x below 1e-07 (0 and negative sizes and counts).
+float logScaledPoints(double x, double factor)
+{
+    if (float(x) < 1e-07f)
+        return 0.0f;
+    return float(std::log(x) * factor / 0.6931471805599453);
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QStringLiteral("%1 MB").arg(QString::number(double(bytes) * 0.000001, 'f', 3));
+}
+
+} // namespace
+
+ruravor::ItemDef *loadItemDefFile(const QString &path, ContentPackLocation location)
+{
+    return static_cast<ruravor::ItemDef *>(
+        LoadProtobufFile(path, ruravor::ItemDef::descriptor(), location, false));
+}
+
+void SceneAnalysisView::beginFileRun()
+{
+    // Files are read at most once per run; a later run sees any change made since.
+    runItemTypes.clear();
+    runSheetOutfits.clear();
+}
+
+bool SceneAnalysisView::isOutfitItem(const QString &itemId)
+{
+    const QString key = itemId.toLower();
+    auto found = runItemTypes.constFind(key);
+    if (found == runItemTypes.cend()) {
+        int type = -1;
+        ProjectFile record;
+        if (ProjectFileIndex::instance()->find(itemId + QLatin1String(".item"), &record)) {
+            const ContentPackLocation location =
+                ContentPackRegistry()->value(record.packId, ContentPackLocation());
+            std::unique_ptr<ruravor::ItemDef> item(loadItemDefFile(record.path, location));
+            if (item)
+                type = item->type();
+        }
+        found = runItemTypes.insert(key, type);
+    }
+    return found.value() == ruravor::ItemType_Outfit;
+}
+
+bool SceneAnalysisView::sheetHasOutfit(const QString &sheetId)
+{
+    const QString key = sheetId.toLower();
+    auto found = runSheetOutfits.constFind(key);
+    if (found != runSheetOutfits.cend())
+        return found.value();
+    bool outfit = false;
+    ProjectFile record;
+    if (ProjectFileIndex::instance()->find(sheetId + QLatin1String(".eq_sht"), &record)) {
+        const ContentPackLocation location =
+            ContentPackRegistry()->value(record.packId, ContentPackLocation());
+        std::unique_ptr<google::protobuf::Message> loaded(
+            LoadProtobufFile(record.path, ruravor::EquipmentSheet::descriptor(), location, false));
+        if (const auto *sheet = dynamic_cast<const ruravor::EquipmentSheet *>(loaded.get())) {
+            for (const ruravor::Equipment &equipment : sheet->equipment()) {
+                if (isOutfitItem(QString::fromStdString(equipment.prefab_name()))) {
+                    outfit = true;
+                    break;
+                }
+            }
+        }
+    }
+    runSheetOutfits.insert(key, outfit);
+    return outfit;
+}
+
+void SceneAnalysisView::analyzeActors(bool deferSummary)
+{
+    if (!analysisEnabled)
+        return;
+    clearCategory(SceneActors);
+    standardPrefabActors.clear();
+    beginFileRun();
+
+    SceneDocument *scene = activeScene();
+    const int count = scene && scene->actorsGroup ? scene->actorsGroup->rowCount() : 0;
+    if (count > 0) {
+        int ambient = 0;
+        for (int row = 0; row < count; ++row) {
+            PropInstance *actor = scene->getActorAt(row);
+            if (!actor || !actor->isActor || !actor->instanceData)
+                continue;
+            const ruravor::PropInstance &message = *actor->instanceData;
+            // Read only: an actor without a character instance is rated with its defaults.
+            const ruravor::CharacterInstance &character = message.character_instance();
+            const QString target =
+                message.has_idref() ? QString::fromStdString(message.idref().id()) : QString();
+            const QString label = character.has_char_name()
+                ? QString::fromStdString(character.char_name())
+                : actor->displayName;
+
+            if (character.has_is_prop_character() && character.is_prop_character())
+                ++ambient;
+            if (character.enabled_at_start())
+                addCostEntry(label, tr("Actor Spawning"), 0.00020903639f, 0.065915160f, SceneActors,
+                             tr("Actor spawn at Map Start"), target, sceneActorEntries);
+
+            const QString prefab = QString::fromStdString(character.prefab_name());
+            if (!prefab.contains(QLatin1String("Core/"))) {
+                standardPrefabActors.insert(prefab, target);
+                continue;
+            }
+
+            // A core-body actor's outfit texture is stitched at run time.
+            bool outfit = false;
+            for (const ruravor::Equipment &equipment : character.equipment()) {
+                if (isOutfitItem(QString::fromStdString(equipment.prefab_name()))) {
+                    outfit = true;
+                    break;
+                }
+            }
+            for (int i = 0; !outfit && i < character.equipment_sheet_id_size(); ++i)
+                outfit = sheetHasOutfit(QString::fromStdString(character.equipment_sheet_id(i)));
+
+            qint64 width = outfit ? 1024 : 512;
+            qint64 height = 512;
+            const bool stitched = outfit || !character.cyberware_left_arm().empty()
+                || !character.cyberware_right_arm().empty();
+            if (character.has_portrait_code_override()) {
+                const QString code = QString::fromStdString(character.portrait_code_override());
+                if (code.contains(QLatin1Char('h')) || code.contains(QLatin1Char('b'))
+                    || code.contains(QLatin1Char('t')))
+                    width = height = 1024;
+            }
+            if (stitched) {
+                const qint64 bytes = width * height * 4;
+                addCostEntry(label, tr("Required Texture Stitching"), 0.0f,
+                             logScaledPoints(double(bytes), 1e-07), SceneActors,
+                             tr("Actor requires stitched outfit texture (%1), 1 pt per 5MB")
+                                 .arg(megabytes(bytes)),
+                             target, sceneActorEntries);
+            }
+        }
+
+        addCostEntry(QStringLiteral("Actor Count"), tr("Actor Count"), float(count) * 0.093537010f,
+                     float(count) * 0.040408518f, SceneActors, tr("%1 Actors in Scene").arg(count),
+                     QString(), sceneActorEntries);
+
+        const qint64 prefabs = standardPrefabActors.uniqueKeys().size();
+        const qint64 bytes = qint64(1048576.0 * double(prefabs));
+        addCostEntry(QStringLiteral("Prefab Textures"), tr("Prefab Texture Usage"), 0.0f,
+                     logScaledPoints(double(bytes), double(0.019637780f)), SceneActors,
+                     tr("There are %1 standard actor prefabs in the scene, (%2), 1 pt per 5MB")
+                         .arg(prefabs)
+                         .arg(megabytes(bytes)),
+                     QString(), sceneActorEntries);
+
+        if (ambient != 0)
+            addCostEntry(QStringLiteral("Ambient Actors"), tr("Ambient Actors"),
+                         float(ambient) * 1e-07f, float(ambient) * 9.0357516e-06f, SceneActors,
+                         tr("%1 Actors in Scene are Ambient").arg(ambient), QString(),
+                         sceneActorEntries);
+    }
+
+    fillCategoryTree(sceneActorsItem, sceneActorEntries);
+    if (!deferSummary)
+        updateSummary();
+}

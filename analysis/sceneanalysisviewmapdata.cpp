@@ -1,0 +1,198 @@
+#include "mainwindow.h"
+#include "mapview.h"
+#include "propinstance.h"
+#include "sceneanalysisview.h"
+#include "scenedocument.h"
+#include "tile.h"
+
+#include <cmath>
+
+#include <QDebug>
+
+namespace {
+
+float logScaledPoints(double x, double factor)
+{
+    if (float(x) < 1e-07f)
+        return 0.0f;
+    return float(std::log(x) * factor / 0.6931471805599453);
+}
+
+} // namespace
+
+QSize SceneAnalysisView::opaqueSizeOf(const Tile *tile)
+{
+    // Scanning an image costs far more than placing its prop, and many props share one image.
+    const QString key = tile->getPixmapKey();
+    auto found = opaqueSizes.constFind(key);
+    if (found != opaqueSizes.cend())
+        return found.value();
+    const QSize size = tile->getOpaqueImageSize();
+    // A missing image may turn up later; only a drawn one is kept.
+    if (!tile->getImageSize().isEmpty())
+        opaqueSizes.insert(key, size);
+    return size;
+}
+
+void SceneAnalysisView::addPropUsage(PropInstance *prop)
+{
+    if (!analysisEnabled || !prop || !prop->tile)
+        return;
+    // A prop is never counted twice.
+    uncount(prop->uniqueId);
+
+    const QString key = prop->tile->getImageFileName();
+    const bool fx = prop->getFxScript();
+    ++propCount;
+    if (fx)
+        ++vfxPropCount;
+    PropUsage &usage = propUsage[key];
+    usage.imageSize = opaqueSizeOf(prop->tile);
+    usage.lod = prop->lod;
+    usage.hasFxScript = fx;
+    usage.uniqueId = prop->uniqueId;
+    if (fx)
+        ++usage.fxCount;
+    const qint64 sequence = ++usageSequence;
+    usage.instances.insert(sequence, prop->uniqueId);
+    usage.count = int(usage.instances.size());
+    countedProps.insert(prop->uniqueId, { key, sequence, prop->lod, fx });
+}
+
+void SceneAnalysisView::removePropUsage(PropInstance *prop)
+{
+    if (!analysisEnabled || !prop)
+        return;
+    uncount(prop->uniqueId);
+}
+
+void SceneAnalysisView::uncount(int uniqueId)
+{
+    const auto counted = countedProps.constFind(uniqueId);
+    if (counted == countedProps.cend())
+        return;
+    const CountedProp prop = counted.value();
+    countedProps.erase(counted);
+    --propCount;
+    if (prop.hasFxScript)
+        --vfxPropCount;
+
+    auto record = propUsage.find(prop.key);
+    if (record == propUsage.end())
+        return;
+    PropUsage &usage = record.value();
+    usage.instances.remove(prop.sequence);
+    if (prop.hasFxScript)
+        --usage.fxCount;
+    usage.count = int(usage.instances.size());
+    if (usage.count < 1) {
+        propUsage.erase(record);
+        return;
+    }
+    // The record speaks for the latest instance still counted.
+    const int latest = usage.instances.last();
+    const CountedProp &still = countedProps.value(latest);
+    usage.uniqueId = latest;
+    usage.lod = still.lod;
+    usage.hasFxScript = still.hasFxScript;
+}
+
+void SceneAnalysisView::resetMapData()
+{
+    propCount = 0;
+    vfxPropCount = 0;
+    propUsage.clear();
+    countedProps.clear();
+    opaqueSizes.clear();
+    // The map is going: it is rated as if it were gone already, and the bars and pie follow.
+    ignoreMapView = true;
+    analyzeMapData(true);
+    ignoreMapView = false;
+    updateSummary();
+}
+
+void SceneAnalysisView::analyzeMapData(bool deferSummary)
+{
+    if (!analysisEnabled)
+        return;
+    clearCategory(MapData);
+
+    MainWindow *window = mainWindow();
+    MapView *view = window && !ignoreMapView ? window->getMapView() : nullptr;
+    // Without a map there is no map data to show.
+    if (view) {
+        qint64 total = 0;
+        for (auto it = propUsage.cbegin(); it != propUsage.cend(); ++it) {
+            const PropUsage &usage = it.value();
+            if (usage.lod > lodFilter)
+                continue;
+            const qint64 width = usage.imageSize.width();
+            const qint64 height = usage.imageSize.height();
+            const qint64 bytes = width * height * 4;
+            total += bytes;
+            const QString target = QString::number(usage.uniqueId);
+            if (usage.count == 1)
+                addCostEntry(QStringLiteral("Props Used Once"), tr("Prop Only Used Once"), 0.0f,
+                             logScaledPoints(double(bytes), double(2.6574041e-06f)), MapData,
+                             tr("\"%1\" is only used once in this scene, (%2 bytes)")
+                                 .arg(it.key(), QString::number(bytes)),
+                             target, mapDataEntries);
+            if (width > 500 || height > 500)
+                addCostEntry(QStringLiteral("Large Props"), tr("Large Prop"), 0.0f, 0.0f, MapData,
+                             tr("\"%1\" has the dimensions %2x%3, (%4 bytes)")
+                                 .arg(it.key(), QString::number(width), QString::number(height),
+                                      QString::number(bytes)),
+                             target, mapDataEntries);
+        }
+
+        addCostEntry(QStringLiteral("Prop Textures"), tr("Total Prop Texture Size"), 0.0f,
+                     logScaledPoints(double(total), 1e-07), MapData,
+                     tr("Prop Textures (%1)")
+                         .arg(QStringLiteral("%1 MB").arg(
+                             QString::number(double(total) * 0.000001, 'f', 3))),
+                     QString(), mapDataEntries);
+        addCostEntry(QStringLiteral("Prop Count"), tr("Prop Count"), 0.0f,
+                     float(propCount) * 3.6827401e-05f, MapData, tr("%1 Props").arg(propCount),
+                     QString(), mapDataEntries);
+        addCostEntry(QStringLiteral("Prop Count"), tr("VFX Prop Count"),
+                     float(vfxPropCount) * 3.8293729e-05f, 0.0f, MapData,
+                     tr("%1 VFX Props").arg(vfxPropCount), QString(), mapDataEntries);
+
+        view->recalculateMapBounds();
+        // A map without props has no extent; the others are measured in 64 bits, so that no
+        // extent wraps.
+        qint64 numX = 0;
+        qint64 numZ = 0;
+        if (!view->propInstances.isEmpty()) {
+            numX = qint64(view->maxX) + 1 - qint64(view->minX);
+            numZ = qint64(view->maxZ) + 1 - qint64(view->minZ);
+        }
+        const qint64 tiles = numX * numZ;
+        addCostEntry(
+            QStringLiteral("Map Dimensions"), tr("Map Dimensions"), float(tiles) * 7.3080060e-05f,
+            logScaledPoints(double(tiles), double(0.20941985f)), MapData,
+            tr("Total map dimensions are %1 x %2, (%3 tiles)").arg(numX).arg(numZ).arg(tiles),
+            QString(), mapDataEntries);
+        if (numX > 256 || numZ > 256) {
+            qDebug() << "LARGE MAP SIZE HIT!";
+            addCostEntry(QStringLiteral("Map Dimensions"), tr("Large Map Size"), 0.58591825f, 0.0f,
+                         MapData, tr("Map dimensions exceed 256 tiles in either direction"),
+                         QString(), mapDataEntries);
+        }
+
+        int lights = 0;
+        if (SceneDocument *scene = window->getActiveScene()) {
+            for (const PropInstance *light : std::as_const(scene->lightProps)) {
+                if (light && light->lod <= lodFilter)
+                    ++lights;
+            }
+        }
+        addCostEntry(QStringLiteral("Map Lights"), tr("Light Objects"),
+                     float(lights) * 0.014745229f, 0.0f, MapData,
+                     tr("%1 light props in scene").arg(lights), QString(), mapDataEntries);
+    }
+    // Also without a map: the category row then shows that nothing is rated.
+    fillCategoryTree(mapDataItem, mapDataEntries);
+    if (!deferSummary)
+        updateSummary();
+}

@@ -1,0 +1,217 @@
+// The image mesher against a bare outline extraction of the same image: a loop that reads
+// every alpha once with QImage::pixel and walks each island's outer boundary with a plain
+// 8-neighbour tracer. Two 4096 x 4096 images made here, with render bounds that cover them:
+//  - one island with a ragged edge;
+//  - 2,000 small islands.
+//
+//   bench_imagemesher [runs, 3 by default]
+//
+// Prints the medians, the ratios and each mesher run's peak resident growth. Targets: ratio at
+// most 4; growth at most 2 bytes per pixel plus 32 MB (the loaded image excluded). Reads and
+// writes no files.
+
+#include "benchsupport.h"
+#include "imagemesher.h"
+#include "ruravor.pb.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QRandomGenerator>
+
+namespace {
+
+constexpr int Side = 4096;
+
+QImage raggedIsland()
+{
+    QImage image(Side, Side, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QRandomGenerator random(7);
+    const QRgb opaque = qRgba(140, 110, 70, 255);
+    for (int y = 64; y < Side - 64; ++y) {
+        const int left = 64 + random.bounded(24);
+        const int right = Side - 64 - random.bounded(24);
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = left; x < right; ++x)
+            line[x] = opaque;
+    }
+    // Notches along the top and bottom rows.
+    for (int x = 100; x < Side - 100; x += 3) {
+        const int depth = random.bounded(12);
+        for (int y = 64; y < 64 + depth; ++y)
+            image.setPixel(x, y, 0);
+        for (int y = Side - 65; y > Side - 65 - depth; --y)
+            image.setPixel(x, y, 0);
+    }
+    return image;
+}
+
+QImage manyIslands()
+{
+    QImage image(Side, Side, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QRandomGenerator random(11);
+    const QRgb opaque = qRgba(90, 140, 70, 255);
+    // A 45 x 45 grid of 91-pixel cells; 2,000 of them hold a blob.
+    const int cell = Side / 45;
+    for (int i = 0; i < 2000; ++i) {
+        const int cx = (i % 45) * cell + cell / 2, cy = (i / 45) * cell + cell / 2;
+        const int radius = 10 + random.bounded(20);
+        for (int y = -radius; y <= radius; ++y) {
+            const int reach = radius - std::abs(y) / 2 - random.bounded(3);
+            for (int x = -reach; x <= reach; ++x)
+                image.setPixel(cx + x, cy + y, opaque);
+        }
+    }
+    return image;
+}
+
+// The baseline: alpha read once per pixel, then per island a Moore trace of its outer
+// boundary and a fill that labels the island so the scan passes over it.
+int bareOutlines(const QImage &image)
+{
+    const int w = image.width(), h = image.height();
+    std::vector<unsigned char> opaque(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            opaque[std::size_t(y) * w + x] = (image.pixel(x, y) >> 24) > 15;
+    std::vector<unsigned char> label(opaque.size(), 0);
+    // Clockwise from "left"; after a move in direction d the search goes on past the last
+    // transparent neighbour it saw, which lies in direction d - 2 (d - 3 after a diagonal
+    // move) of the new pixel.
+    const int dx[8] = { -1, -1, 0, 1, 1, 1, 0, -1 };
+    const int dy[8] = { 0, -1, -1, -1, 0, 1, 1, 1 };
+    const auto solid = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && opaque[std::size_t(y) * w + x];
+    };
+    long long boundary = 0;
+    int islands = 0;
+    std::vector<int> stack;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::size_t at = std::size_t(y) * w + x;
+            if (!opaque[at] || label[at])
+                continue;
+            ++islands;
+            // Moore-neighbour trace from the island's first pixel, entered from the left.
+            int cx = x, cy = y, from = 0;
+            long long steps = 0;
+            do {
+                int d = (from + 1) % 8, k = 0;
+                while (k < 8 && !solid(cx + dx[d], cy + dy[d]))
+                    d = (d + 1) % 8, ++k;
+                if (k == 8)
+                    break;
+                cx += dx[d], cy += dy[d];
+                from = (d + (d % 2 == 0 ? 6 : 5)) % 8;
+                ++boundary;
+            } while ((cx != x || cy != y) && ++steps < 8LL * w * h);
+            // Label the island.
+            stack.push_back(int(at));
+            label[at] = 1;
+            while (!stack.empty()) {
+                const int p = stack.back();
+                stack.pop_back();
+                const int px = p % w, py = p / w;
+                const int next[4][2] = {
+                    { px - 1, py }, { px + 1, py }, { px, py - 1 }, { px, py + 1 }
+                };
+                for (const auto &n : next) {
+                    if (solid(n[0], n[1]) && !label[std::size_t(n[1]) * w + n[0]]) {
+                        label[std::size_t(n[1]) * w + n[0]] = 1;
+                        stack.push_back(n[1] * w + n[0]);
+                    }
+                }
+            }
+        }
+    }
+    return int(boundary % 1000) + islands;
+}
+
+long long residentKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+ruravor::PropView coveringView()
+{
+    ruravor::PropView view;
+    view.mutable_texture()->set_filename("art/bench/bench_image_n.png");
+    ruravor::Rect *uv = view.mutable_texture()->mutable_uv_rect();
+    uv->set_width(1);
+    uv->set_height(1);
+    ruravor::Dimension *bounds = view.mutable_render()->mutable_bounds();
+    bounds->set_width(120);
+    bounds->set_height(120);
+    bounds->set_depth(120);
+    return view;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    qInstallMessageHandler(quietMessages);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    bool met = true;
+
+    const struct
+    {
+        const char *name;
+        QImage (*make)();
+    } images[] = { { "one ragged island", raggedIsland }, { "2,000 islands", manyIslands } };
+    for (const auto &entry : images) {
+        const QImage image = entry.make();
+        std::vector<double> mesher, bare;
+        long long growthKb = 0;
+        ImageMeshResult result;
+        for (int run = 0; run < runs; ++run) {
+            int sink = 0;
+            bare.push_back(elapsedMs([&] { sink = bareOutlines(image); }));
+            ruravor::PropView view = coveringView();
+            resetPeak();
+            const long long before = residentKb("VmRSS:");
+            mesher.push_back(
+                elapsedMs([&] { result = meshViewImage(&view, image, "bench.png", 15); }));
+            growthKb = std::max(growthKb, residentKb("VmHWM:") - before);
+            if (sink < 0)
+                std::printf("unexpected\n");
+        }
+        const double ratio = median(mesher) / median(bare);
+        const double allowedMb = 2.0 * Side * Side / (1024.0 * 1024.0) + 32.0;
+        const double growthMb = growthKb / 1024.0;
+        std::printf("%-20s mesher %8.1f ms  bare %8.1f ms  ratio %5.2f (target 4)  "
+                    "%d vertices, %d triangles  peak growth %.1f MB (target %.0f)\n",
+                    entry.name, median(mesher), median(bare), ratio, result.vertexCount,
+                    result.triangleCount, growthMb, allowedMb);
+        met = met && ratio <= 4.0 && growthMb <= allowedMb
+            && result.status == ImageMeshResult::Meshed;
+    }
+    std::printf(met ? "targets met\n" : "TARGETS MISSED\n");
+    return met ? 0 : 1;
+}

@@ -1,0 +1,117 @@
+#include "localizecontentpack.h"
+
+#include "contentpackregistry.h"
+#include "editorcontext.h"
+#include "localizedstring.h"
+#include "localizefile.h"
+#include "projectfileindex.h"
+#include "reporter.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QObject>
+
+namespace {
+
+bool samePath(const QString &a, const QString &b)
+{
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath())
+        == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+// The id of the pack whose root is packPath: the active pack's, or a registered one's; empty
+// when no pack lives there.
+QString packIdAt(const QString &packPath, const ContentPackRegistryTable &registry)
+{
+    if (packPath.isEmpty())
+        return QString();
+    const EditorContext *context = EditorContext::instance();
+    if (!context->activeProjectId().isEmpty() && samePath(context->activeProjectPath(), packPath))
+        return context->activeProjectId();
+    for (auto it = registry.cbegin(); it != registry.cend(); ++it) {
+        if (samePath(it.value().rootPath, packPath))
+            return it.key();
+    }
+    return QString();
+}
+
+// A record's place in the pack without the twin's form: a pack and its binary build list
+// their files in the same order.
+QString visitKey(const ProjectFile &file)
+{
+    QString name = QFileInfo(file.path).fileName();
+    if (name.endsWith(QLatin1String(".txt")))
+        name.chop(4);
+    else if (name.endsWith(QLatin1String(".bytes")))
+        name.chop(6);
+    return file.folder + QLatin1Char('/') + name;
+}
+
+} // namespace
+
+bool localizeContentPack(const QString &packPath)
+{
+    qDebug() << "Localizing Content Pack..." << packPath;
+    setLocalizationErrors(QString());
+    clearLocalizedStrings();
+
+    const ProjectFileIndex *index = ProjectFileIndex::instance();
+    const int total = index->size();
+    Reporter *reporter = Reporter::instance();
+    reporter->beginProgress(QStringLiteral("Extracting Content Pack localization..."), total,
+                            false);
+    setLocalizationPackPath(packPath);
+    const ContentPackRegistryTable registry = *ContentPackRegistry();
+
+    // Only the pack's own records, by pack id: a sibling pack whose folder name extends this
+    // one's is another pack. Visited in a fixed order, so that the template changes only where
+    // the pack does.
+    const QString packId = packIdAt(packPath, registry);
+    std::vector<std::pair<QString, ProjectFile>> files;
+    if (!packId.isEmpty()) {
+        const QList<ProjectFile> records = index->getAllFiles();
+        for (const ProjectFile &record : records) {
+            if (record.packId == packId && record.type)
+                files.emplace_back(visitKey(record), record);
+        }
+    }
+    std::sort(files.begin(), files.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first < b.first : a.second.path < b.second.path;
+    });
+
+    // Records of other packs count on the bar too, so it ends full.
+    int progress = total - int(files.size());
+    reporter->setProgress(progress);
+    const ContentPackLocation location = registry.value(packId);
+    int errors = 0;
+    for (const auto &[key, file] : files) {
+        reporter->setProgress(++progress);
+        if (!file.zipped && QFileInfo(file.path).isDir())
+            continue;
+        if (!localizeFile(file.path, file.type, location)) {
+            qWarning() << "ERROR: localization failed for:" << file.path;
+            ++errors;
+        }
+    }
+
+    reporter->setProgress(total);
+    const QString title = QObject::tr("Content Pack Localization Failed");
+    if (errors != 0) {
+        reporter->errorBox(title,
+                           QObject::tr("Content Pack localization for %1 failed with %2 error(s).")
+                               .arg(packPath)
+                               .arg(errors),
+                           localizationErrors());
+        qWarning() << errors << "error(s)";
+    } else if (!writeLocalizationTemplate(packPath)) {
+        reporter->errorBox(title, QObject::tr("Failed to create .pot file for %1.").arg(packPath),
+                           localizationErrors());
+    }
+    reporter->endProgress();
+    qDebug() << "Localization complete!:" << packPath;
+    return errors == 0;
+}

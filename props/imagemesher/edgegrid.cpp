@@ -1,0 +1,81 @@
+#include "edgegrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace imagemesher {
+
+EdgeGrid::EdgeGrid(const PointList &extent, std::size_t expectedSegments)
+{
+    double maxX = 0, maxY = 0, largest = 0;
+    bool first = true;
+    for (const p2t::Point *point : extent) {
+        if (first) {
+            m_minX = maxX = point->x;
+            m_minY = maxY = point->y;
+            first = false;
+        }
+        m_minX = std::min(m_minX, point->x);
+        m_minY = std::min(m_minY, point->y);
+        maxX = std::max(maxX, point->x);
+        maxY = std::max(maxY, point->y);
+        largest = std::max({ largest, std::fabs(point->x), std::fabs(point->y) });
+    }
+    // Far above the rounding of the intersection test, far below a pixel.
+    m_margin = 1e-9 * (1.0 + largest);
+    m_minX -= 2 * m_margin;
+    m_minY -= 2 * m_margin;
+    const double spanX = maxX - m_minX + 4 * m_margin;
+    const double spanY = maxY - m_minY + 4 * m_margin;
+    const double side =
+        std::max(1.0, std::sqrt(double(std::max<std::size_t>(expectedSegments, 1))));
+    m_cellSize = std::max({ spanX, spanY, 1e-6 }) / side;
+    m_columns = std::max(1, std::min(int(spanX / m_cellSize) + 1, int(side) + 1));
+    m_rows = std::max(1, std::min(int(spanY / m_cellSize) + 1, int(side) + 1));
+    m_cells.resize(std::size_t(m_columns) * m_rows);
+}
+
+EdgeGrid::CellRange EdgeGrid::cellsOf(const p2t::Point &a, const p2t::Point &b) const
+{
+    const auto column = [this](double x) {
+        return std::clamp(int(std::floor((x - m_minX) / m_cellSize)), 0, m_columns - 1);
+    };
+    const auto row = [this](double y) {
+        return std::clamp(int(std::floor((y - m_minY) / m_cellSize)), 0, m_rows - 1);
+    };
+    return { column(std::min(a.x, b.x) - m_margin), row(std::min(a.y, b.y) - m_margin),
+             column(std::max(a.x, b.x) + m_margin), row(std::max(a.y, b.y) + m_margin) };
+}
+
+void EdgeGrid::insert(int id, const p2t::Point &a, const p2t::Point &b)
+{
+    const CellRange range = cellsOf(a, b);
+    for (int y = range.y0; y <= range.y1; ++y)
+        for (int x = range.x0; x <= range.x1; ++x)
+            m_cells[std::size_t(y) * m_columns + x].push_back(id);
+    if (id >= int(m_seen.size()))
+        m_seen.resize(std::size_t(id) + 1, 0);
+}
+
+const std::vector<int> &EdgeGrid::candidates(const p2t::Point &a, const p2t::Point &b)
+{
+    m_result.clear();
+    if (++m_stamp == 0) {
+        std::fill(m_seen.begin(), m_seen.end(), 0);
+        m_stamp = 1;
+    }
+    const CellRange range = cellsOf(a, b);
+    for (int y = range.y0; y <= range.y1; ++y) {
+        for (int x = range.x0; x <= range.x1; ++x) {
+            for (const int id : m_cells[std::size_t(y) * m_columns + x]) {
+                if (m_seen[id] != m_stamp) {
+                    m_seen[id] = m_stamp;
+                    m_result.push_back(id);
+                }
+            }
+        }
+    }
+    return m_result;
+}
+
+} // namespace imagemesher

@@ -1,0 +1,211 @@
+#include "meshbuilder.h"
+
+#include "ruravor.pb.h"
+
+#include <cmath>
+
+#include <QIODevice>
+
+namespace imagemesher {
+
+namespace {
+
+const double MeshHeightFactor = 0.81649658;
+const int LargestIndex = 65535;
+// The viewing direction in the box frame, single precision.
+const float ViewX = -0.6123726f;
+const float ViewY = -0.5f;
+const float ViewZ = -0.6123721f;
+
+} // namespace
+
+QDataStream &writeMeshVertex(const MeshVertex &vertex, QDataStream &stream)
+{
+    stream << vertex.position_x << vertex.position_y << vertex.position_z << vertex.texcoord0_u
+           << vertex.texcoord0_v << vertex.normal_x << vertex.normal_y << vertex.normal_z;
+    return stream;
+}
+
+QDataStream &writeMeshTriangle(const MeshTriangle &triangle, QDataStream &stream)
+{
+    stream << quint16(triangle.index[0]) << quint16(triangle.index[1])
+           << quint16(triangle.index[2]);
+    return stream;
+}
+
+float meshBoundsHeight(float renderHeight)
+{
+    return float(double(renderHeight) * MeshHeightFactor);
+}
+
+void normalizeVector(float &x, float &y, float &z)
+{
+    const double lengthSquared = double(x) * x + double(y) * y + double(z) * z;
+    if (std::fabs(lengthSquared - 1.0) <= 1e-12)
+        return;
+    if (lengthSquared <= 1e-12) {
+        x = y = z = 0.0f;
+        return;
+    }
+    const double length = std::sqrt(lengthSquared);
+    x = float(x / length);
+    y = float(y / length);
+    z = float(z / length);
+}
+
+MeshBuilder::MeshBuilder(PointArena &arena, PointList &outlinePoints, const p2t::Point *centrePoint,
+                         double anchorX, double anchorY, int width, int height, int normalsPreset)
+    : m_arena(arena)
+    , m_outlinePoints(outlinePoints)
+    , m_centrePoint(centrePoint)
+    , m_anchorX(anchorX)
+    , m_anchorY(anchorY)
+    , m_width(width)
+    , m_height(height)
+    , m_preset(normalsPreset)
+{
+    m_vertices.reserve(25000);
+    m_triangles.reserve(10000);
+}
+
+bool MeshBuilder::emitMeshTriangle(const p2t::Triangle &triangle)
+{
+    const p2t::Point *points[3] = { triangle.GetPoint(0), triangle.GetPoint(1),
+                                    triangle.GetPoint(2) };
+    // Disjoint faces: each triangle at the centre gets a vertex of its own there.
+    if (m_preset == ruravor::NORMALS_PRESET_BOX_DISJOINT) {
+        for (const p2t::Point *&point : points) {
+            if (point == m_centrePoint) {
+                p2t::Point *copy = m_arena.make(point->x, point->y);
+                m_outlinePoints.push_back(copy);
+                point = copy;
+                break;
+            }
+        }
+    }
+
+    MeshTriangle stored;
+    for (int corner = 0; corner < 3; ++corner) {
+        const p2t::Point *point = points[2 - corner];
+        int index;
+        const auto found = m_vertexIndexByPoint.find(point);
+        if (found != m_vertexIndexByPoint.end()) {
+            index = found->second;
+        } else {
+            index = int(m_vertices.size());
+            m_vertexIndexByPoint.emplace(point, index);
+            MeshVertex vertex;
+            vertex.position_x = float(point->x);
+            vertex.position_y = float(point->y);
+            vertex.texcoord0_u = float((point->x + m_anchorX) / m_width);
+            vertex.texcoord0_v = float((point->y + m_height - m_anchorY) / m_height);
+            m_vertices.push_back(vertex);
+        }
+        if (index > LargestIndex)
+            return false;
+        stored.index[corner] = std::uint16_t(index);
+    }
+    m_triangles.push_back(stored);
+    return true;
+}
+
+void MeshBuilder::releasePointMap()
+{
+    m_vertexIndexByPoint = {};
+}
+
+void MeshBuilder::liftMeshVertices(const Mat4d &viewToBox, double hx, double hy, double hz)
+{
+    const auto &m = viewToBox.m;
+    for (MeshVertex &vertex : m_vertices) {
+        const double x = vertex.position_x, y = vertex.position_y;
+        const float qx = float(x * m[0][0] + y * m[1][0] + m[3][0]);
+        const float qy = float(x * m[0][1] + y * m[1][1] + m[3][1]);
+        const float qz = float(x * m[0][2] + y * m[1][2] + m[3][2]);
+
+        const double tX = (hx - qx) / double(ViewX);
+        const double tY = (hy - qy) * -2.0;
+        const double tZ = (hz - qz) / double(ViewZ);
+        double t = tZ;
+        if (!(tY < t))
+            t = tY;
+        if (!(tX < t))
+            t = tX;
+
+        vertex.position_x = float(double(qx) + double(float(t * ViewX)));
+        vertex.position_y = float(double(qy) + double(float(t * ViewY)));
+        vertex.position_z = float(double(qz) + double(float(t * ViewZ)));
+
+        float nx = 0, ny = 1, nz = 0;
+        switch (m_preset) {
+        case ruravor::NORMALS_PRESET_BOX:
+        case ruravor::NORMALS_PRESET_SPHERE:
+            nx = vertex.position_x, ny = vertex.position_y, nz = vertex.position_z;
+            normalizeVector(nx, ny, nz);
+            break;
+        case ruravor::NORMALS_PRESET_COLUMN:
+            nx = vertex.position_x, ny = 0, nz = vertex.position_z;
+            normalizeVector(nx, ny, nz);
+            break;
+        case ruravor::NORMALS_PRESET_WALL_N:
+            nx = -1, ny = 0, nz = 0;
+            break;
+        case ruravor::NORMALS_PRESET_WALL_E:
+            nx = 0, ny = 0, nz = 1;
+            break;
+        case ruravor::NORMALS_PRESET_WALL_S:
+            nx = 1, ny = 0, nz = 0;
+            break;
+        case ruravor::NORMALS_PRESET_WALL_W:
+            nx = 0, ny = 0, nz = -1;
+            break;
+        default: // floor, disjoint (until the face pass) and values the schema does not know
+            break;
+        }
+        vertex.normal_x = nx, vertex.normal_y = ny, vertex.normal_z = nz;
+    }
+
+    if (m_preset != ruravor::NORMALS_PRESET_BOX_DISJOINT)
+        return;
+    for (const MeshTriangle &triangle : m_triangles) {
+        MeshVertex &v0 = m_vertices[triangle.index[0]];
+        MeshVertex &v1 = m_vertices[triangle.index[1]];
+        MeshVertex &v2 = m_vertices[triangle.index[2]];
+        const float ax = v0.position_x - v1.position_x, ay = v0.position_y - v1.position_y,
+                    az = v0.position_z - v1.position_z;
+        const float bx = v2.position_x - v1.position_x, by = v2.position_y - v1.position_y,
+                    bz = v2.position_z - v1.position_z;
+        // b x a, the right-handed normal of the stored order.
+        float nx = by * az - bz * ay;
+        float ny = bz * ax - bx * az;
+        float nz = bx * ay - by * ax;
+        normalizeVector(nx, ny, nz);
+        for (MeshVertex *vertex : { &v0, &v1, &v2 })
+            vertex->normal_x = nx, vertex->normal_y = ny, vertex->normal_z = nz;
+    }
+}
+
+QByteArray MeshBuilder::vertexBuffer() const
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(m_vertices.size()) * 32);
+    QDataStream stream(&bytes, QIODevice::ReadWrite);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    stream.setFloatingPointPrecision(QDataStream::SinglePrecision);
+    for (const MeshVertex &vertex : m_vertices)
+        writeMeshVertex(vertex, stream);
+    return bytes;
+}
+
+QByteArray MeshBuilder::indexBuffer() const
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(m_triangles.size()) * 6);
+    QDataStream stream(&bytes, QIODevice::ReadWrite);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    for (const MeshTriangle &triangle : m_triangles)
+        writeMeshTriangle(triangle, stream);
+    return bytes;
+}
+
+} // namespace imagemesher

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "mat4d.h"
+#include "pointarena.h"
+#include "triangulation/triangle.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include <QByteArray>
+#include <QDataStream>
+
+namespace imagemesher {
+
+// One vertex of the buffer, eight floats in the order the game reads them.
+struct MeshVertex
+{
+    float position_x = 0, position_y = 0, position_z = 0;
+    float texcoord0_u = 0, texcoord0_v = 0;
+    float normal_x = 0, normal_y = 0, normal_z = 0;
+};
+
+// Three vertex indices in stored order.
+struct MeshTriangle
+{
+    std::uint16_t index[3] = { 0, 0, 0 };
+};
+
+// 32 and 6 bytes; the stream must be little-endian, and single precision for the vertex.
+QDataStream &writeMeshVertex(const MeshVertex &vertex, QDataStream &stream);
+QDataStream &writeMeshTriangle(const MeshTriangle &triangle, QDataStream &stream);
+
+// The mesh height the game expects for a render height: times 0.81649658, in single precision.
+float meshBoundsHeight(float renderHeight);
+
+// A vector scaled to length one in single precision: unchanged when its squared length is
+// within 1e-12 of one, zero when the squared length is at most 1e-12.
+void normalizeVector(float &x, float &y, float &z);
+
+// The vertex and triangle lists of one run: a vertex per point object in the order of first
+// use, triangles stored with their points reversed, then lifted onto the box, given normals
+// by preset and packed into the two buffers.
+class MeshBuilder
+{
+public:
+    // The anchor is the view plane's origin in the image; width and height the image's size.
+    MeshBuilder(PointArena &arena, PointList &outlinePoints, const p2t::Point *centrePoint,
+                double anchorX, double anchorY, int width, int height, int normalsPreset);
+
+    // False when a vertex index would pass 65,535: the run is over.
+    bool emitMeshTriangle(const p2t::Triangle &triangle);
+
+    // Moves every vertex from the view plane onto the face of the box (half extents hx, hy,
+    // hz) that the camera sees there, and gives it its normal; the disjoint preset then takes
+    // each triangle's face normal.
+    void liftMeshVertices(const Mat4d &viewToBox, double hx, double hy, double hz);
+
+    QByteArray vertexBuffer() const;
+    QByteArray indexBuffer() const;
+
+    const std::vector<MeshVertex> &vertices() const { return m_vertices; }
+    const std::vector<MeshTriangle> &triangles() const { return m_triangles; }
+    // Drops the point map; the lift needs only the vertices.
+    void releasePointMap();
+
+private:
+    PointArena &m_arena;
+    PointList &m_outlinePoints;
+    const p2t::Point *m_centrePoint;
+    double m_anchorX, m_anchorY;
+    int m_width, m_height;
+    int m_preset;
+    std::vector<MeshVertex> m_vertices;
+    std::vector<MeshTriangle> m_triangles;
+    std::unordered_map<const p2t::Point *, int> m_vertexIndexByPoint;
+};
+
+} // namespace imagemesher

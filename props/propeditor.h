@@ -1,0 +1,220 @@
+#pragma once
+
+#include <QDialog>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class ContentPackItem;
+class PropMapView;
+class QCheckBox;
+class QGraphicsItemGroup;
+class QGraphicsPixmapItem;
+class QImage;
+class QLineEdit;
+class QToolButton;
+class QtBrowserItem;
+class QtProperty;
+class QtTreePropertyBrowser;
+class QtVariantEditorFactory;
+class QtVariantProperty;
+class QtVariantPropertyManager;
+
+namespace Ui {
+class PropEditor;
+}
+
+namespace ruravor {
+class CustomProperty;
+class Dimension;
+class PropDef;
+class PropView;
+} // namespace ruravor
+
+// The prop-definition editor: one definition's four orientation views (image, footprint grid
+// and flags, render box, mesh), its general fields and custom properties. It edits the
+// definition it is given in place; a caller that wants Cancel to drop the edits hands it a
+// copy. Saving writes the definition into a content pack and accepts the dialog; deleting
+// removes its file and its placed instances from the maps and closes the dialog.
+class PropEditor : public QDialog
+{
+    Q_OBJECT
+
+public:
+    using PropertyHandler = void (PropEditor::*)(QtProperty *, QVariant);
+
+    // One orientation's panel: its canvas, texture line and property sheet.
+    struct ViewPanel
+    {
+        int orientation = 0;
+        PropMapView *view = nullptr;
+        QLineEdit *textureLineEdit = nullptr;
+        QCheckBox *flipCheckBox = nullptr;
+        QtTreePropertyBrowser *propertyBrowser = nullptr;
+        QtVariantPropertyManager *variantManager = nullptr;
+        QtVariantEditorFactory *variantFactory = nullptr;
+    };
+
+    // The footprint sides the handlers take; a larger stored footprint is kept, without tiles.
+    static constexpr int MaxFootprintSide = 100;
+
+    PropEditor(ruravor::PropDef *definition, const QString &identifier,
+               const QString &contentPackId, QWidget *parent);
+    ~PropEditor() override;
+
+    // Runs the editor on a copy of the item's definition; the item takes the saved
+    // definition when the dialog is accepted. The dialog's result; 0 for a null item.
+    static int editPropDef(ContentPackItem *item);
+    // The resources of the editor's form and canvases.
+    static void registerResources();
+
+    // The last view of the orientation, or null; the index of the first one, or -1.
+    ruravor::PropView *findView(int orientation) const;
+    int findViewIndex(int orientation) const;
+    // Points the open map's placed props of this definition's family at a copy of it.
+    void refreshPlacedProps();
+    void refreshViews();
+    // Imports a chosen or dropped image into the views.
+    void importImage(QString path);
+
+    // The "_"-separated parts of a file name or identifier, without folders, orientation
+    // token or suffix.
+    static QStringList splitPropName(QString name);
+    // Tileset, category and internal name joined with "_", each empty part left out.
+    static QString composeIdentifier(const QString &tileset, const QString &category,
+                                     const QString &internalName);
+    // A W0 x D0 flag map (cell (w, d) at w * D0 + d; missing entries read 0) laid out again
+    // for W1 x D1, each cell keeping its place.
+    static QList<int> resizedFlagmap(const QList<int> &flags, int w0, int d0, int w1, int d1);
+    // Removes every placed prop named identifier from the maps directly in each pack's
+    // "/data/maps", each map in its own form and written only when it changed. The maps that
+    // could not be read or written back.
+    static QStringList removePropFromMaps(const QString &identifier, const QStringList &packIds);
+
+    QtProperty *addUniqueProperty(QtVariantPropertyManager *manager, QtProperty *parent,
+                                  int propertyType, QString name);
+    QtVariantProperty *findProperty(QtVariantPropertyManager *manager, const QString &name) const;
+    // Measures a view's box from its image; false in *measured (the view untouched) when the
+    // image cannot be loaded or is too small to measure.
+    ruravor::Dimension calcViewBounds(ruravor::PropView *view, bool *measured);
+
+    Ui::PropEditor *ui = nullptr;
+    ruravor::PropDef *propDef = nullptr;
+    QString propDefId;
+    QString contentPackId;
+    QtVariantPropertyManager *variantManager = nullptr;
+    QtVariantEditorFactory *variantFactory = nullptr;
+    int gridFlagBrush = 0;
+    bool showProp = true;
+    bool showTiles = true;
+    bool showBox = true;
+    QMap<QtProperty *, PropertyHandler> propertyHandlers;
+    QMap<QtProperty *, void *> propertyFields;
+    QMap<QtProperty *, ruravor::CustomProperty *> customPropertyMessages;
+    QMap<QtProperty *, void (ruravor::CustomProperty::*)(int)> customIntSetters;
+    QMap<QtProperty *, void (ruravor::CustomProperty::*)(float)> customFloatSetters;
+    QMap<int, ViewPanel> viewPanels;
+    QMap<QtProperty *, ViewPanel> propertyViewPanels;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+
+private slots:
+    void on_passableFlagButton_clicked();
+    void on_impassableFlagButton_clicked();
+    void on_opacityNoneFlagButton_clicked();
+    void on_opacityHalfFlagButton_clicked();
+    void on_opacityFullFlagButton_clicked();
+    void on_penetrableFlagButton_clicked();
+    void on_penetrableHalfFlagButton_clicked();
+    void on_impenetrableFlagButton_clicked();
+    void on_showPropButton_clicked();
+    void on_showTilesButton_clicked();
+    void on_showBoxButton_clicked();
+    void on_northExtensionButton_clicked();
+    void on_eastExtensionButton_clicked();
+    void on_southExtensionButton_clicked();
+    void on_westExtensionButton_clicked();
+    void on_propertyBrowserExtensionButton_clicked();
+    void variantManager_valueChanged(QtProperty *property, const QVariant &value);
+    void on_addProperty_clicked();
+    void on_removeProperty_clicked();
+    void on_filterProperty_textChanged(const QString &text);
+    void on_propertyBrowser_currentItemChanged(QtBrowserItem *item);
+    void on_textureBrowseButton_clicked();
+    void on_northTextureRemove_clicked();
+    void on_eastTextureRemove_clicked();
+    void on_southTextureRemove_clicked();
+    void on_westTextureRemove_clicked();
+    void on_northTextureFlipCheckBox_toggled(bool checked);
+    void on_eastTextureFlipCheckBox_toggled(bool checked);
+    void on_southTextureFlipCheckBox_toggled(bool checked);
+    void on_westTextureFlipCheckBox_toggled(bool checked);
+    void on_calcBoundsButton_clicked();
+    void trySavePropDef();
+    void on_deletePropButton_clicked();
+
+private:
+    // The general sheet and custom properties.
+    void setupPropDefProperties();
+    QtProperty *dynamicPropertiesGroup(bool create);
+    void addCustomPropertyRow(QtProperty *group, ruravor::CustomProperty *custom);
+    void dropRowBindings(QtProperty *row);
+    void setName(QtProperty *property, QVariant value);
+    void setStringField(QtProperty *property, QVariant value);
+    void setTags(QtProperty *property, QVariant value);
+    void setMapLayer(QtProperty *property, QVariant value);
+    void setCoverAmount(QtProperty *property, QVariant value);
+    void setCustomInt(QtProperty *property, QVariant value);
+    void setCustomFloat(QtProperty *property, QVariant value);
+    void setCustomBool(QtProperty *property, QVariant value);
+    void setCustomVector(QtProperty *property, QVariant value);
+    void setCustomDimension(QtProperty *property, QVariant value);
+    QString generalValue(const QString &label) const;
+    void setGeneralValue(const QString &label, const QString &value);
+
+    // The view sheets.
+    void setupViewProperties(ViewPanel &panel, const QString &groupName);
+    void setGridTilesWidth(QtProperty *property, QVariant value);
+    void setGridTilesDepth(QtProperty *property, QVariant value);
+    void resizeGrid(QtProperty *property, int size, bool width);
+    void setRenderBounds(QtProperty *property, QVariant value);
+    void setRenderOffset(QtProperty *property, QVariant value);
+    void setNormalsPreset(QtProperty *property, QVariant value);
+    void setLighting(QtProperty *property, QVariant value);
+    QtVariantProperty *viewRow(int orientation, const QString &label) const;
+
+    // The previews.
+    QGraphicsPixmapItem *createImageItem(const ViewPanel &panel, ruravor::PropView *view);
+    QGraphicsItemGroup *createBoxItem(const ViewPanel &panel, ruravor::PropView *view);
+    QGraphicsItemGroup *createTilesItem(const ViewPanel &panel, ruravor::PropView *view);
+    void selectBrush(int brush);
+    void toggleShow(bool &flag, QToolButton *button);
+    void togglePanel(QWidget *panel, QToolButton *button);
+
+    // Images and meshes; a file that cannot be loaded is reported once per dialog.
+    bool loadImage(const QString &fileName, bool flipH, bool flipV, QImage *image);
+    void regenerateMesh(ruravor::PropView *view);
+
+    // The view images.
+    void importViewImages(const QString &path);
+    void setViewFromImage(const QString &path, int orientation, bool flip);
+    ruravor::PropView *addView(int orientation);
+    void setViewTextureFlip(ruravor::PropView *view, bool flip);
+    void removeViewAt(int index);
+
+    // Saving and deleting.
+    void savePropDef();
+    bool activePackRefuses(const QString &text);
+    bool ownPackUsable() const;
+    // The maps not updated.
+    QStringList renamePropDefInMaps(const QString &packRoot, const QString &oldId,
+                                    const QString &newId);
+
+    QSet<QString> m_reportedImages;
+    // The custom property behind each custom row, whatever its kind.
+    QMap<QtProperty *, ruravor::CustomProperty *> m_customRowEntries;
+};

@@ -1,0 +1,892 @@
+#include "commandpropinstanceadd.h"
+#include "commandpropinstancedeleteactive.h"
+#include "commandpropinstancedeselect.h"
+#include "commandpropinstancelod.h"
+#include "commandpropinstancerotate.h"
+#include "commandpropinstanceselectsingle.h"
+#include "contentpackregistry.h"
+#include "mainwindow.h"
+#include "mapview.h"
+#include "piechartwidget.h"
+#include "projectfileindex.h"
+#include "propertybrowser.h"
+#include "propinstance.h"
+#include "ruravor.pb.h"
+#include "sceneanalysisview.h"
+#include "scenedocument.h"
+#include "testfiles.h"
+#include "tile.h"
+#include "triggermodel.h"
+
+#include <cmath>
+#include <google/protobuf/text_format.h>
+#include <memory>
+
+#include <QIcon>
+#include <QImage>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUndoStack>
+#include <QtTest>
+
+namespace {
+
+const QString PackId = QStringLiteral("analysispack");
+const QString RunnerId = QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaa");
+const QString GuardId = QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbb");
+
+template<typename Message> Message parsed(const QString &text)
+{
+    Message message;
+    if (!google::protobuf::TextFormat::ParseFromString(text.toStdString(), &message))
+        qFatal("test message does not parse: %s", qPrintable(text));
+    return message;
+}
+
+ruravor::PropDef propDef(const QString &name, int layer, const QString &image, bool fx)
+{
+    ruravor::PropDef def;
+    def.set_ui_name(name.toStdString());
+    def.set_maplayer(ruravor::MapLayer(layer));
+    for (int orientation = 0; orientation < 4; ++orientation) {
+        ruravor::PropView *view = def.add_views();
+        view->set_orientation(ruravor::Orientation(orientation));
+        // The sign shows a small board when it faces north.
+        const QString file = name == "sign" && orientation == ruravor::ORIENTATION_N
+            ? QStringLiteral("props/board.png")
+            : QStringLiteral("props/%1.png").arg(image);
+        view->mutable_texture()->set_filename(file.toStdString());
+        view->mutable_grid_data()->set_width(1);
+        view->mutable_grid_data()->set_depth(1);
+    }
+    if (fx) {
+        ruravor::CustomProperty *property = def.add_properties();
+        property->set_property_id("fxScript");
+        property->set_string_value("sparks");
+    }
+    return def;
+}
+
+ruravor::TsFunction function(const QString &name, const QString &group,
+                             const QStringList &params = {})
+{
+    ruravor::TsFunction fn;
+    fn.set_name(name.toStdString());
+    fn.set_group(group.toStdString());
+    for (const QString &param : params) {
+        ruravor::TsParam *p = fn.add_params();
+        p->set_name(param.toStdString());
+        p->set_typename_("Any");
+    }
+    return fn;
+}
+
+// The library's names as the game's function library gives them, with the parameters whose
+// first argument the analysis looks into.
+ruravor::TsLibrary functionLibrary()
+{
+    ruravor::TsLibrary library;
+    const QString event = QStringLiteral("EventFunction");
+    const QString effect = QStringLiteral("EffectFunction");
+    const QString data = QStringLiteral("DataFunction");
+    for (const char *name :
+         { "On Actor Start Turn", "On Actor Movement Finished", "On Actor Clicked",
+           "On Region Entered", "On Scene Start", "on actor start turn", "On AI Alerted" })
+        *library.add_functions() = function(name, event, { "actor" });
+    *library.add_functions() = function("On Goal Updated Late", "eventfunction");
+    *library.add_functions() = function("On Region Exited", "MyEventFunctions");
+    for (const char *name : { "Add Item to Actor", "Remove Item from Actor" })
+        *library.add_functions() = function(name, effect, { "item", "actor" });
+    // Declared without parameters: its calls carry nothing to look into.
+    *library.add_functions() = function("Add Item to Team", effect);
+    *library.add_functions() =
+        function("Remove Item from Actor by Item Type", effect, { "type", "actor" });
+    for (const char *name :
+         { "Order Actor to Move", "Order Actor to Attack", "Kill Actor", "Spawn Actor",
+           "Teleport Actor Now", "Delete Prop Now", "Send Event After Delay" })
+        *library.add_functions() =
+            function(name, QStringLiteral("Scene.EffectFunction"), { "actor", "where" });
+    *library.add_functions() = function("Get Map Item (Item)", data, { "item" });
+    *library.add_functions() = function("Get Preset Value (int)", data, { "type", "value" });
+    *library.add_functions() = function("Specific Actor", data, { "actor" });
+    *library.add_functions() = function("All Actors In Team", data, { "team" });
+    *library.add_functions() = function("Actor Is Alive", data, { "actor" });
+    return library;
+}
+
+QStringList childNames(const QStandardItem *parent)
+{
+    QStringList names;
+    for (int row = 0; row < parent->rowCount(); ++row)
+        names.append(parent->child(row, 0)->text());
+    return names;
+}
+
+// Every entry of a map in the group, by name, sorted.
+QStringList entryNames(const CostEntryMap *entries, const QString &group)
+{
+    QStringList names;
+    for (auto it = entries->cbegin(); it != entries->cend(); ++it) {
+        if (it.key() == group)
+            names.append(it.value().name);
+    }
+    names.sort();
+    return names;
+}
+
+const CostEntry *findEntry(const CostEntryMap *entries, const QString &name)
+{
+    for (auto it = entries->cbegin(); it != entries->cend(); ++it) {
+        if (it.value().name == name)
+            return &it.value();
+    }
+    return nullptr;
+}
+
+// The tree row (its Name cell) under a parent whose Name reads the text.
+QStandardItem *rowNamed(QStandardItem *parent, const QString &name)
+{
+    for (int row = 0; row < parent->rowCount(); ++row) {
+        if (parent->child(row, 0)->text() == name)
+            return parent->child(row, 0);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The dock in the main window on a pack written here: opened scenes and maps, map edits and
+// their undo, the LOD filter, closing the map, and double clicks that select what a row rates.
+class TestSceneAnalysisWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void openedSceneIsRated();
+    void addingAPropAndUndo();
+    void lodFilterCycles();
+    void closingTheMapDropsItsData();
+    void selectingFromTheTree();
+    void actorRowSelectsTheActor();
+    void positionAndCategoryRows();
+    void triggerRatings_data();
+    void triggerRatings();
+    void actorTextures_data();
+    void actorTextures();
+    void sharedTextureRemovals();
+    void rotationMovesAProp();
+    void hugeTextureTotal();
+
+private:
+    QString packPath(const QString &relative) const
+    {
+        return m_home.path() + QStringLiteral("/packs/Yard/") + relative;
+    }
+    SceneAnalysisView *analysis() const { return m_window->getSceneAnalysisView(); }
+    MapView *view() const { return m_window->getMapView(); }
+    SceneDocument *scene() const { return m_window->getActiveScene(); }
+    QTreeView *tree() const { return analysis()->findChild<QTreeView *>("detailTree"); }
+    // The nth placed prop of a definition, by the definition's name.
+    PropInstance *propNamed(const QString &name, int nth = 0) const;
+    void doubleClick(QStandardItem *cell);
+    QPointF viewCentre() const { return view()->mapToScene(view()->viewport()->rect().center()); }
+    bool centredOn(double a, double b) const
+    {
+        const QPointF target = MapView::gridToScene(int(a), int(b));
+        return QLineF(viewCentre(), target).length() <= 3.0;
+    }
+    QString entryDescription(const CostEntryMap *entries, const QString &name) const
+    {
+        const CostEntry *entry = findEntry(entries, name);
+        return entry ? entry->description : QStringLiteral("<none>");
+    }
+
+    QTemporaryDir m_home;
+    std::unique_ptr<MainWindow> m_window;
+    QUndoStack *m_stack = nullptr;
+    ruravor::PropDef m_crate;
+    ruravor::PropDef m_actor;
+};
+
+void TestSceneAnalysisWindow::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    useTemporaryHome(m_home.path());
+    ruravor::ProjectDef project;
+    project.set_project_id(PackId.toStdString());
+    project.set_project_name("Yard");
+    project.set_project_version("1.0");
+    writeFile(packPath("project.cpack.txt"), textOf(project));
+
+    QDir().mkpath(packPath("art/props"));
+    const struct
+    {
+        const char *name;
+        QSize size;
+    } images[] = { { "crate", { 40, 40 } },
+                   { "sign", { 600, 40 } },
+                   { "board", { 30, 30 } },
+                   { "lamp", { 20, 60 } },
+                   { "actor", { 30, 70 } } };
+    for (const auto &image : images) {
+        QImage pixels(image.size, QImage::Format_ARGB32);
+        pixels.fill(Qt::red);
+        QVERIFY(pixels.save(packPath(QStringLiteral("art/props/%1.png").arg(image.name))));
+    }
+    m_crate = propDef("crate", ruravor::MAPLAYER_PROPS, "crate", false);
+    m_actor = propDef("actor", ruravor::MAPLAYER_CHARACTERS, "actor", false);
+    writeFile(packPath("data/props/crate.pb.txt"), textOf(m_crate));
+    writeFile(packPath("data/props/sparkcrate.pb.txt"),
+              textOf(propDef("sparkcrate", ruravor::MAPLAYER_PROPS, "crate", true)));
+    writeFile(packPath("data/props/sign.pb.txt"),
+              textOf(propDef("sign", ruravor::MAPLAYER_PROPS, "sign", false)));
+    writeFile(packPath("data/props/lamp.pb.txt"),
+              textOf(propDef("lamp", ruravor::MAPLAYER_LIGHTS, "lamp", false)));
+    writeFile(packPath("data/props/actor.pb.txt"), textOf(m_actor));
+    // The scene places its actors with the player definitions.
+    writeFile(packPath("data/props/chars_icon_playerIcon.pb.txt"), textOf(m_actor));
+    writeFile(packPath("data/props/system_spawner_playerSpawner.pb.txt"), textOf(m_actor));
+    writeFile(packPath("data/misc/functions.tlib.txt"), textOf(functionLibrary()));
+
+    writeFile(packPath("data/items/outfit1.item.txt"),
+              textOf(parsed<ruravor::ItemDef>("id: \"outfit1\" type: ItemType_Outfit")));
+    writeFile(packPath("data/items/knife.item.txt"),
+              textOf(parsed<ruravor::ItemDef>("id: \"knife\"")));
+    writeFile(packPath("data/chars/outfits.eq_sht.txt"),
+              textOf(parsed<ruravor::EquipmentSheet>(
+                  "unique_id: \"outfits\" equipment { prefab_name: \"knife\" } "
+                  "equipment { prefab_name: \"outfit1\" }")));
+
+    // The effects crate first: the crate texture's last counted instance is a plain crate.
+    writeFile(
+        packPath("data/maps/yard.qvm.txt"),
+        textOf(parsed<ruravor::MapDef>(
+            "props { name: \"sparkcrate\" gridPoint { x: 1 y: 0 z: 1 } orientation: ORIENTATION_S }"
+            "props { name: \"crate\" gridPoint { x: 3 y: 0 z: 3 } orientation: ORIENTATION_S }"
+            "props { name: \"crate\" gridPoint { x: 5 y: 0 z: 5 } orientation: ORIENTATION_S }"
+            "props { name: \"sign\" gridPoint { x: 7 y: 0 z: 7 } orientation: ORIENTATION_S }"
+            "props { name: \"lamp\" gridPoint { x: 9 y: 0 z: 2 } orientation: ORIENTATION_S "
+            "  light { } }")));
+    writeFile(
+        packPath("data/scenes/yard.qvt.txt"),
+        textOf(parsed<ruravor::SceneDef>(
+            QStringLiteral(
+                "mapName: \"yard\""
+                "characters { name: \"actor\" gridPoint { x: 2 y: 0 z: 6 } "
+                "  orientation: ORIENTATION_S idRef { id: \"%1\" }"
+                "  character_instance { prefab_name: \"Core/Male\" char_name: \"Runner\""
+                "    equipment_sheet_id: \"outfits\" } }"
+                "characters { name: \"actor\" gridPoint { x: 6 y: 0 z: 2 } "
+                "  orientation: ORIENTATION_S idRef { id: \"%2\" }"
+                "  character_instance { prefab_name: \"Guards/Standard\" char_name: \"Guard\" } }"
+                "characters { name: \"actor\" gridPoint { x: 8 y: 0 z: 8 } "
+                "  orientation: ORIENTATION_S idRef { id: \"cccccccccccccccccccccccc\" }"
+                "  character_instance { prefab_name: \"Guards/Standard\" char_name: \"Crowd\""
+                "    enabled_at_start: false is_prop_character: true } }"
+                "triggers { name: \"Patrol\" idRef { id: \"dddddddddddddddddddddddd\" }"
+                "  events { ops { functionName: \"On Actor Start Turn\" } }"
+                "  conditions { ops { functionName: \"Actor Is Alive\" } }"
+                "  actions { ops { functionName: \"Kill Actor\" }"
+                "    ops { functionName: \"Order Actor to Move\" args { call_value {"
+                "      functionName: \"All Actors In Team\" args { string_value: \"Guards\" } } } "
+                "} } }"
+                "triggers { name: \"Idle\" idRef { id: \"eeeeeeeeeeeeeeeeeeeeeeee\" }"
+                "  actions { ops { functionName: \"Send Event After Delay\" } } }")
+                .arg(RunnerId, GuardId))));
+
+    m_window.reset(new MainWindow(QString()));
+    m_window->openContentPack(packPath(QString()).chopped(1), false);
+    QCOMPARE(m_window->getActiveProjectId(), PackId);
+    m_stack = m_window->findChild<QUndoStack *>();
+    QVERIFY(m_stack);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestSceneAnalysisWindow::init()
+{
+    QVERIFY(scene()->openScene(ProjectFileIndex::instance()->getProjectFile("yard.qvt")));
+    QVERIFY(view());
+    QCOMPARE(view()->propInstances.size(), 5);
+    m_stack->clear();
+}
+
+void TestSceneAnalysisWindow::cleanup()
+{
+    m_stack->clear();
+    m_window->clearModified();
+    m_window->closeMapWindow();
+    while (analysis()->lodFilter != 3)
+        analysis()->findChild<QToolButton *>("lodButton")->click();
+}
+
+void TestSceneAnalysisWindow::cleanupTestCase()
+{
+    m_window.reset();
+    ClearContentPackRegistry(ContentPackRegistry());
+}
+
+PropInstance *TestSceneAnalysisWindow::propNamed(const QString &name, int nth) const
+{
+    for (PropInstance *prop : view()->propInstances) {
+        if (prop->propDef && prop->propDef->ui_name() == name.toStdString() && nth-- == 0)
+            return prop;
+    }
+    return nullptr;
+}
+
+void TestSceneAnalysisWindow::doubleClick(QStandardItem *cell)
+{
+    QVERIFY(cell);
+    const QModelIndex index = cell->index();
+    tree()->scrollTo(index);
+    const QRect rect = tree()->visualRect(index);
+    QVERIFY(rect.isValid());
+    // A double click as the mouse gives it: a click, then the second press.
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+void TestSceneAnalysisWindow::openedSceneIsRated()
+{
+    SceneAnalysisView *dock = analysis();
+    const QStandardItem *root = dock->detailModel->invisibleRootItem();
+
+    // Map data: three textures, one of them used once and large, the lamp used once.
+    QCOMPARE(dock->propCount, 5);
+    QCOMPARE(dock->vfxPropCount, 1);
+    QCOMPARE(dock->propUsage.keys(), QStringList({ "crate.png", "lamp.png", "sign.png" }));
+    QCOMPARE(dock->propUsage.value("crate.png").count, 3);
+    QCOMPARE(dock->propUsage.value("sign.png").imageSize, QSize(600, 40));
+    const CostEntryMap *map = dock->mapDataEntries;
+    QCOMPARE(entryNames(map, "Props Used Once"),
+             QStringList({ "Prop Only Used Once", "Prop Only Used Once" }));
+    QCOMPARE(entryDescription(map, "Large Prop"),
+             QStringLiteral("\"sign.png\" has the dimensions 600x40, (96000 bytes)"));
+    QCOMPARE(entryDescription(map, "Prop Count"), QStringLiteral("5 Props"));
+    QCOMPARE(entryDescription(map, "VFX Prop Count"), QStringLiteral("1 VFX Props"));
+    QCOMPARE(entryDescription(map, "Total Prop Texture Size"),
+             QStringLiteral("Prop Textures (0.107 MB)"));
+    QCOMPARE(entryDescription(map, "Map Dimensions"),
+             QStringLiteral("Total map dimensions are 10 x 8, (80 tiles)"));
+    QCOMPARE(entryDescription(map, "Light Objects"), QStringLiteral("1 light props in scene"));
+    QVERIFY(!findEntry(map, "Large Map Size"));
+
+    // Actors: the core-body runner wears an outfit through its equipment sheet.
+    const CostEntryMap *actors = dock->sceneActorEntries;
+    QCOMPARE(entryNames(actors, "Runner"),
+             QStringList({ "Actor Spawning", "Required Texture Stitching" }));
+    QCOMPARE(entryDescription(actors, "Required Texture Stitching"),
+             QStringLiteral("Actor requires stitched outfit texture (2.097 MB), 1 pt per 5MB"));
+    QCOMPARE(entryNames(actors, "Crowd"), QStringList());
+    QCOMPARE(entryDescription(actors, "Actor Count"), QStringLiteral("3 Actors in Scene"));
+    QCOMPARE(entryDescription(actors, "Prefab Texture Usage"),
+             QStringLiteral("There are 1 standard actor prefabs in the scene, (1.049 MB), 1 pt "
+                            "per 5MB"));
+    QCOMPARE(entryDescription(actors, "Ambient Actors"),
+             QStringLiteral("1 Actors in Scene are Ambient"));
+
+    // Triggers: the frequent event lets the pathing costs show.
+    QCOMPARE(entryNames(dock->generalTriggerEntries, "Patrol"),
+             QStringList({ "Action Count", "On Actor Start Turn" }));
+    QCOMPARE(entryNames(dock->movementTriggerEntries, "Patrol"),
+             QStringList({ "Movement Event", "Possible Pathing Recalculation",
+                           "Possible Pathing Recalculation", "Simultaneous Movement Event" }));
+    QCOMPARE(entryNames(dock->generalTriggerEntries, "Idle"),
+             QStringList({ "Action Count", "Timer Event" }));
+    QCOMPARE(entryDescription(dock->generalTriggerEntries, "Total Trigger Action Count"),
+             QStringLiteral("3 total Trigger actions"));
+
+    // The category rows show their totals, and the totals add up.
+    float cpu = 0.0f, memory = 0.0f;
+    for (int category = 0; category < 4; ++category) {
+        const QPair<float, float> pair = dock->categoryTotals[category];
+        QVERIFY(pair.first + pair.second > 0.0f);
+        cpu += pair.first;
+        memory += pair.second;
+        const QStandardItem *item = category == GeneralTriggers ? dock->generalTriggersItem
+            : category == MovementTriggers                      ? dock->movementTriggersItem
+            : category == SceneActors                           ? dock->sceneActorsItem
+                                                                : dock->mapDataItem;
+        QCOMPARE(root->child(item->row(), 3)->text(),
+                 SceneAnalysisView::formatCostValue(pair.first + pair.second));
+    }
+    QCOMPARE(dock->cpuTotal, cpu);
+    QCOMPARE(dock->memoryTotal, memory);
+    QCOMPARE(childNames(dock->movementTriggersItem), QStringList({ "Patrol" }));
+
+    // The bars show the totals, coloured against a scale of 1000.
+    auto *cpuBar = dock->findChild<QProgressBar *>("cpuBar");
+    auto *memoryBar = dock->findChild<QProgressBar *>("memoryBar");
+    QCOMPARE(cpuBar->value(), int(dock->cpuTotal));
+    QCOMPARE(memoryBar->value(), int(dock->memoryTotal));
+    QCOMPARE(cpuBar->text(), QStringLiteral("%1 / 1000").arg(int(dock->cpuTotal)));
+    QCOMPARE(cpuBar->styleSheet(), SceneAnalysisView::barStyleFor(dock->cpuTotal, 0.0f));
+    QCOMPARE(memoryBar->styleSheet(), SceneAnalysisView::barStyleFor(dock->memoryTotal, 0.0f));
+}
+
+void TestSceneAnalysisWindow::addingAPropAndUndo()
+{
+    SceneAnalysisView *dock = analysis();
+    m_window->pushUndoCommand(
+        new CommandPropInstanceAdd(&m_crate, PackId, QVector3(12, 0, 3), false, nullptr));
+    QCOMPARE(entryDescription(dock->mapDataEntries, "Prop Count"), QStringLiteral("6 Props"));
+    QCOMPARE(dock->propUsage.value("crate.png").count, 4);
+    QCOMPARE(entryDescription(dock->mapDataEntries, "Map Dimensions"),
+             QStringLiteral("Total map dimensions are 13 x 8, (104 tiles)"));
+    m_stack->undo();
+    QCOMPARE(entryDescription(dock->mapDataEntries, "Prop Count"), QStringLiteral("5 Props"));
+    QCOMPARE(dock->propUsage.value("crate.png").count, 3);
+    m_stack->redo();
+    QCOMPARE(entryDescription(dock->mapDataEntries, "Prop Count"), QStringLiteral("6 Props"));
+
+    // An actor added and taken back: the actor rows follow.
+    m_window->pushUndoCommand(
+        new CommandPropInstanceAdd(&m_actor, PackId, QVector3(4, 0, 9), true, nullptr));
+    QCOMPARE(entryDescription(dock->sceneActorEntries, "Actor Count"),
+             QStringLiteral("4 Actors in Scene"));
+    QCOMPARE(dock->propCount, 6);
+    m_stack->undo();
+    QCOMPARE(entryDescription(dock->sceneActorEntries, "Actor Count"),
+             QStringLiteral("3 Actors in Scene"));
+}
+
+void TestSceneAnalysisWindow::lodFilterCycles()
+{
+    SceneAnalysisView *dock = analysis();
+    // The sign goes to level of detail 1: filtered out from level 0 on.
+    PropInstance *sign = propNamed("sign");
+    QVERIFY(sign);
+    m_window->pushUndoCommand(new CommandPropInstanceLOD(1, { sign->tile }));
+    QCOMPARE(dock->propUsage.value("sign.png").lod, 1);
+    QVERIFY(findEntry(dock->mapDataEntries, "Large Prop"));
+
+    auto *button = dock->findChild<QToolButton *>("lodButton");
+    auto *memoryBar = dock->findChild<QProgressBar *>("memoryBar");
+    for (int expected : { 2, 1, 0, 3 }) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(dock->lodFilter, expected);
+        const QImage shown = button->icon().pixmap(16, 16).toImage();
+        const QImage wanted =
+            QIcon(QStringLiteral(":/images/resources/ed_lod_%1.png").arg(expected))
+                .pixmap(16, 16)
+                .toImage();
+        QCOMPARE(shown, wanted);
+        QCOMPARE(bool(findEntry(dock->mapDataEntries, "Large Prop")), expected != 0);
+        // The summary follows every click.
+        QCOMPARE(memoryBar->value(), int(dock->memoryTotal));
+    }
+    m_stack->undo();
+    QCOMPARE(dock->propUsage.value("sign.png").lod, 0);
+}
+
+void TestSceneAnalysisWindow::closingTheMapDropsItsData()
+{
+    SceneAnalysisView *dock = analysis();
+    QVERIFY(dock->mapDataItem->rowCount() > 0);
+    auto *cpuBar = dock->findChild<QProgressBar *>("cpuBar");
+    auto *memoryBar = dock->findChild<QProgressBar *>("memoryBar");
+    const int memoryBefore = memoryBar->value();
+
+    m_window->closeMapWindow();
+    QVERIFY(!view());
+    QCOMPARE(dock->mapDataItem->rowCount(), 0);
+    QCOMPARE(dock->propCount, 0);
+    QVERIFY(dock->propUsage.isEmpty());
+    QCOMPARE(dock->categoryTotals[MapData].first, 0.0f);
+    const QStandardItem *root = dock->detailModel->invisibleRootItem();
+    QCOMPARE(root->child(dock->mapDataItem->row(), 3)->text(), QStringLiteral("----"));
+    // The bars and the pie are drawn again without the map.
+    QCOMPARE(cpuBar->value(), int(dock->cpuTotal));
+    QCOMPARE(memoryBar->value(), int(dock->memoryTotal));
+    QVERIFY(memoryBar->value() < memoryBefore);
+    auto *pie = dock->findChild<QWidget *>("pieWidget");
+    QVERIFY(pie);
+    QCOMPARE(dock->findChild<PieChartWidget *>("pieWidget")->slices.at(3).value, 0.0);
+    // A refresh without a map keeps the category empty.
+    dock->refresh();
+    QCOMPARE(dock->mapDataItem->rowCount(), 0);
+}
+
+void TestSceneAnalysisWindow::selectingFromTheTree()
+{
+    SceneAnalysisView *dock = analysis();
+    PropInstance *sign = propNamed("sign");
+    PropInstance *lamp = propNamed("lamp");
+    // The lamp is selected to begin with.
+    m_window->beginUndoMacro(QStringLiteral("Add Selected"));
+    m_window->pushUndoCommand(new CommandPropInstanceDeselect);
+    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(lamp->tile));
+    m_window->endUndoMacro();
+    m_window->centerMapViewOn(QPointF(40, 40));
+    const int steps = m_stack->count();
+
+    // "Props Used Once" gathers two rows: the sign's is the one whose target is its number.
+    QStandardItem *group = rowNamed(dock->mapDataItem, "Props Used Once");
+    QVERIFY(group);
+    QStandardItem *signRow = nullptr;
+    for (int row = 0; row < group->rowCount(); ++row) {
+        if (group->child(row, 0)->data(CostValueRole).toString() == QString::number(sign->uniqueId))
+            signRow = group->child(row, 0);
+    }
+    QVERIFY(signRow);
+    QCOMPARE(signRow->text(), QStringLiteral("Prop Only Used Once"));
+    doubleClick(signRow);
+    QVERIFY(centredOn(sign->position.x, sign->position.z));
+    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ sign->tile }));
+    auto *browser = m_window->findChild<PropertyBrowser *>();
+    QVERIFY(browser);
+    QCOMPARE(browser->selectedPropInstance, sign);
+    QCOMPARE(m_stack->count(), steps + 1);
+    QCOMPARE(m_stack->text(m_stack->count() - 1), QStringLiteral("Add Selected"));
+    m_stack->undo();
+    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ lamp->tile }));
+
+    // The group row gathers two entries: it has no target and does nothing.
+    doubleClick(group);
+    QCOMPARE(m_stack->index(), steps);
+    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ lamp->tile }));
+}
+
+void TestSceneAnalysisWindow::actorRowSelectsTheActor()
+{
+    SceneAnalysisView *dock = analysis();
+    PropInstance *guard = scene()->findActorById(GuardId);
+    QVERIFY(guard && guard->tile);
+    m_window->centerMapViewOn(QPointF(-30, 50));
+    const int steps = m_stack->count();
+    // The guard's one entry is its group row; its Description cell serves as well as its name.
+    QStandardItem *row = rowNamed(dock->sceneActorsItem, "Guard");
+    QVERIFY(row);
+    QCOMPARE(row->data(CostValueRole).toString(), GuardId);
+    doubleClick(row->parent() ? row->parent()->child(row->row(), 5)
+                              : dock->detailModel->item(row->row(), 5));
+    QVERIFY(centredOn(guard->position.x, guard->position.z));
+    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ guard->tile }));
+    QCOMPARE(m_window->findChild<PropertyBrowser *>()->selectedPropInstance, guard);
+    QCOMPARE(m_stack->count(), steps + 1);
+
+    // The runner's group gathers two entries; one of them selects the runner.
+    PropInstance *runner = scene()->findActorById(RunnerId);
+    QStandardItem *runnerGroup = rowNamed(dock->sceneActorsItem, "Runner");
+    QVERIFY(runnerGroup && runnerGroup->rowCount() == 2);
+    doubleClick(runnerGroup->child(0, 0));
+    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ runner->tile }));
+    QCOMPARE(m_stack->count(), steps + 2);
+}
+
+void TestSceneAnalysisWindow::positionAndCategoryRows()
+{
+    SceneAnalysisView *dock = analysis();
+    dock->mapDataItem->appendRow(
+        SceneAnalysisView::makeCostRow("Spot", 1.0f, 0.0f, MapData, "a place", "12|7"));
+    const int steps = m_stack->count();
+    const QList<QGraphicsItem *> selection = view()->selectedItems;
+    doubleClick(rowNamed(dock->mapDataItem, "Spot"));
+    QVERIFY(centredOn(12, 7));
+    QCOMPARE(m_stack->count(), steps);
+    QCOMPARE(view()->selectedItems, selection);
+
+    // A category row and a trigger row change nothing on the map.
+    const QPointF centre = viewCentre();
+    doubleClick(dock->sceneActorsItem);
+    doubleClick(rowNamed(dock->generalTriggersItem, "Idle"));
+    QCOMPARE(viewCentre(), centre);
+    QCOMPARE(m_stack->count(), steps);
+}
+
+void TestSceneAnalysisWindow::triggerRatings_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QStringList>("general");
+    QTest::addColumn<QStringList>("movement");
+
+    const QString startTurn = "events { ops { functionName: \"On Actor Start Turn\" } } ";
+    const QString kill = "ops { functionName: \"Kill Actor\" } ";
+    auto actions = [](const QString &ops) { return "actions { " + ops + "} "; };
+    auto order = [](const QString &argument) {
+        return "ops { functionName: \"Order Actor to Move\" " + argument + "} ";
+    };
+    const QString specific =
+        "args { call_value { functionName: \"Specific Actor\" args { string_value: \"x\" } } } ";
+    const QString team = "args { call_value { functionName: \"All Actors In Team\" args { "
+                         "string_value: \"t\" } } } ";
+    auto item = [](const QString &id) {
+        return "ops { functionName: \"Add Item to Actor\" args { call_value { "
+               "functionName: \"Get Map Item (Item)\" args { string_value: \""
+            + id + "\" } } } } ";
+    };
+    auto byType = [](int type) {
+        return QStringLiteral("ops { functionName: \"Remove Item from Actor by Item Type\" args { "
+                              "call_value { functionName: \"Get Preset Value (int)\" "
+                              "args { string_value: \"ItemType\" } args { int_value: %1 } } } } ")
+            .arg(type);
+    };
+    const QStringList none;
+    const QStringList actionCount { "Action Count" };
+    const QStringList pathing { "Possible Pathing Recalculation" };
+
+    QTest::newRow("start turn and kill")
+        << startTurn + actions(kill) << QStringList { "Action Count", "On Actor Start Turn" }
+        << pathing;
+    QTest::newRow("unlisted event hides pathing")
+        << "events { ops { functionName: \"On Scene Start\" } } " + actions(kill) << actionCount
+        << none;
+    QTest::newRow("clicked event shows pathing")
+        << "events { ops { functionName: \"On Actor Clicked\" } } " + actions(kill) << actionCount
+        << pathing;
+    QTest::newRow("AI event shows pathing") << "events { ops { functionName: \"On AI Alerted\" } } "
+            + actions(kill) << actionCount << pathing;
+    QTest::newRow("region event") << "events { ops { functionName: \"On Region Entered\" } } "
+                                  << QStringList { "On Region Entered" } << none;
+    QTest::newRow("lower-case event name")
+        << "events { ops { functionName: \"on actor start turn\" } } " + actions(kill)
+        << actionCount << none;
+    QTest::newRow("lower-case event group")
+        << "events { ops { functionName: \"On Goal Updated Late\" } } " + actions(kill)
+        << actionCount << none;
+    QTest::newRow("group only containing EventFunction")
+        << "events { ops { functionName: \"On Region Exited\" } } " << none << none;
+    QTest::newRow("order a specific actor") << startTurn + actions(order(specific))
+                                            << QStringList { "Action Count", "On Actor Start Turn" }
+                                            << QStringList { "Movement Event" };
+    QTest::newRow("order by plain value") << actions(order("args { string_value: \"x\" } "))
+                                          << actionCount << QStringList { "Movement Event" };
+    QTest::newRow("order a team, frequent")
+        << startTurn + actions(order(team)) << QStringList { "Action Count", "On Actor Start Turn" }
+        << QStringList { "Movement Event", "Possible Pathing Recalculation",
+                         "Simultaneous Movement Event" };
+    QTest::newRow("order a team, not frequent")
+        << actions(order(team)) << actionCount
+        << QStringList { "Movement Event", "Simultaneous Movement Event" };
+    QTest::newRow("two specific orders")
+        << actions(order(specific) + order(specific)) << actionCount
+        << QStringList { "Movement Event", "Movement Event", "Simultaneous Movement Event" };
+    QTest::newRow("AI order") << startTurn
+            + actions("ops { functionName: \"Order Actor to Attack\" } ")
+                              << QStringList { "Action Count", "On Actor Start Turn" } << pathing;
+    QTest::newRow("spawn") << startTurn + actions("ops { functionName: \"Spawn Actor\" } ")
+                           << QStringList { "Action Count", "Actor Spawning",
+                                            "On Actor Start Turn" }
+                           << pathing;
+    QTest::newRow("timer") << "elseActions { ops { functionName: \"Send Event After Delay\" } } "
+                           << QStringList { "Action Count", "Timer Event" } << none;
+    QTest::newRow("conditions cost nothing")
+        << "conditions { ops { functionName: \"Actor Is Alive\" } "
+           "ops { functionName: \"Actor Is Alive\" } } "
+        << none << none;
+    QTest::newRow("outfit item") << actions(item("outfit1"))
+                                 << QStringList { "Action Count", "Possible Texture Stitching" }
+                                 << none;
+    QTest::newRow("outfit item, any letter case")
+        << actions(item("OUTFIT1")) << QStringList { "Action Count", "Possible Texture Stitching" }
+        << none;
+    QTest::newRow("other item") << actions(item("knife")) << actionCount << none;
+    QTest::newRow("unknown item") << actions(item("nothing_here")) << actionCount << none;
+    QTest::newRow("item as a plain value") << actions(
+        "ops { functionName: \"Add Item to Actor\" args { string_value: \"outfit1\" } } ")
+                                           << actionCount << none;
+    QTest::newRow("outfit type") << actions(byType(18))
+                                 << QStringList { "Action Count", "Possible Texture Stitching" }
+                                 << none;
+    QTest::newRow("other type") << actions(byType(17)) << actionCount << none;
+    // Calls saved before their functions gained parameters.
+    QTest::newRow("no arguments at all")
+        << startTurn + actions(order("") + "ops { functionName: \"Add Item to Actor\" } ")
+        << QStringList { "Action Count", "On Actor Start Turn" }
+        << QStringList { "Movement Event" };
+    QTest::newRow("nested item call without arguments")
+        << actions("ops { functionName: \"Add Item to Actor\" args { call_value { "
+                   "functionName: \"Get Map Item (Item)\" } } } ")
+        << actionCount << none;
+    QTest::newRow("nested type call without its second argument") << actions(
+        "ops { functionName: \"Remove Item from Actor by Item Type\" args { call_value { "
+        "functionName: \"Get Preset Value (int)\" args { int_value: 18 } } } } ")
+                                                                  << actionCount << none;
+    QTest::newRow("function without parameters") << actions(
+        "ops { functionName: \"Add Item to Team\" args { call_value { "
+        "functionName: \"Get Map Item (Item)\" args { string_value: \"outfit1\" } } } } ")
+                                                 << actionCount << none;
+}
+
+void TestSceneAnalysisWindow::triggerRatings()
+{
+    QFETCH(QString, trigger);
+    QFETCH(QStringList, general);
+    QFETCH(QStringList, movement);
+    SceneAnalysisView *dock = analysis();
+    scene()->clearTriggers();
+    const auto def = parsed<ruravor::TsTriggerDef>("name: \"Rated\" " + trigger);
+    TriggerModel *model = scene()->addTrigger(&def);
+    QVERIFY(model);
+    QVERIFY(TriggerModel::takeUnknownFunctionNames().isEmpty());
+    dock->analyzeTriggers(false);
+    QCOMPARE(entryNames(dock->generalTriggerEntries, "Rated"), general);
+    QCOMPARE(entryNames(dock->movementTriggerEntries, "Rated"), movement);
+    // The same run twice gives the same tree and totals.
+    const QPair<float, float> before = dock->categoryTotals[MovementTriggers];
+    const QStringList rows = childNames(dock->generalTriggersItem);
+    dock->analyzeTriggers(false);
+    QCOMPARE(dock->categoryTotals[MovementTriggers], before);
+    QCOMPARE(childNames(dock->generalTriggersItem), rows);
+    // Every entry about the trigger double-clicks to it.
+    for (auto it = dock->generalTriggerEntries->cbegin(); it != dock->generalTriggerEntries->cend();
+         ++it) {
+        if (it.key() == "Rated")
+            QCOMPARE(it.value().target, model->objectId);
+    }
+}
+
+void TestSceneAnalysisWindow::actorTextures_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QString>("size"); // empty: no texture entry
+    QTest::addColumn<float>("memoryPoints");
+
+    QTest::newRow("outfit of its own")
+        << "prefab_name: \"Core/Female\" equipment { prefab_name: \"outfit1\" }"
+        << "2.097 MB" << 2.1000001e-04f;
+    QTest::newRow("outfit and a portrait code with b")
+        << "prefab_name: \"Core/Female\" equipment { prefab_name: \"outfit1\" } "
+           "portrait_code_override: \"xb\""
+        << "4.194 MB" << 2.1999999e-04f;
+    QTest::newRow("outfit through a sheet")
+        << "prefab_name: \"Core/Female\" equipment_sheet_id: \"outfits\""
+        << "2.097 MB" << 2.1000001e-04f;
+    QTest::newRow("left cyberware arm only")
+        << "prefab_name: \"Core/Female\" cyberware_left_arm: \"arm\""
+        << "1.049 MB" << 2e-04f;
+    QTest::newRow("right arm and a portrait code with h")
+        << "prefab_name: \"Core/Female\" cyberware_right_arm: \"arm\" portrait_code_override: \"h\""
+        << "4.194 MB" << 2.1999999e-04f;
+    QTest::newRow("nothing to stitch, whatever its portrait")
+        << "prefab_name: \"Core/Female\" equipment { prefab_name: \"knife\" } "
+           "portrait_code_override: \"bht\""
+        << "" << 0.0f;
+    QTest::newRow("standard prefab") << "prefab_name: \"Guards/Heavy\" equipment { prefab_name: "
+                                        "\"outfit1\" }"
+                                     << "" << 0.0f;
+}
+
+void TestSceneAnalysisWindow::actorTextures()
+{
+    QFETCH(QString, character);
+    QFETCH(QString, size);
+    QFETCH(float, memoryPoints);
+    SceneAnalysisView *dock = analysis();
+    const auto instance = parsed<ruravor::CharacterInstance>("char_name: \"Tested\" " + character);
+    PropInstance *actor = scene()->addActor(QVector3(3, 0, 9), &m_actor, nullptr, &instance);
+    QVERIFY(actor);
+    dock->analyzeActors(false);
+    const CostEntry *entry = nullptr;
+    for (auto it = dock->sceneActorEntries->cbegin(); it != dock->sceneActorEntries->cend(); ++it) {
+        if (it.key() == "Tested" && it.value().name == "Required Texture Stitching")
+            entry = &it.value();
+    }
+    if (size.isEmpty()) {
+        QVERIFY(!entry);
+    } else {
+        QVERIFY(entry);
+        QCOMPARE(
+            entry->description,
+            QStringLiteral("Actor requires stitched outfit texture (%1), 1 pt per 5MB").arg(size));
+        QCOMPARE(entry->memoryPoints, memoryPoints);
+        QCOMPARE(entry->cpuPoints, 0.0f);
+    }
+    // The actor's message is only read.
+    QVERIFY(actor->instanceData->has_character_instance());
+    scene()->removeActor(actor);
+}
+
+void TestSceneAnalysisWindow::sharedTextureRemovals()
+{
+    SceneAnalysisView *dock = analysis();
+    PropInstance *spark = propNamed("sparkcrate");
+    PropInstance *crateA = propNamed("crate", 0);
+    PropInstance *crateB = propNamed("crate", 1);
+    QVERIFY(spark && crateA && crateB);
+    QCOMPARE(dock->vfxPropCount, 1);
+
+    // The effects crate goes: the effects count follows it, not the texture's last prop.
+    view()->selectedItems = { spark->tile };
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    QCOMPARE(dock->vfxPropCount, 0);
+    QCOMPARE(dock->propCount, 4);
+    QCOMPARE(dock->propUsage.value("crate.png").count, 2);
+    QCOMPARE(entryDescription(dock->mapDataEntries, "VFX Prop Count"),
+             QStringLiteral("0 VFX Props"));
+    m_stack->undo();
+    QCOMPARE(dock->vfxPropCount, 1);
+    spark = propNamed("sparkcrate");
+
+    // Both plain crates go: the one left is the effects crate, and its row targets it.
+    view()->selectedItems = { crateA->tile, crateB->tile };
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    const PropUsage usage = dock->propUsage.value("crate.png");
+    QCOMPARE(usage.count, 1);
+    QCOMPARE(usage.uniqueId, spark->uniqueId);
+    QVERIFY(usage.hasFxScript);
+    QCOMPARE(dock->vfxPropCount, 1);
+    QStringList targets;
+    for (auto it = dock->mapDataEntries->cbegin(); it != dock->mapDataEntries->cend(); ++it) {
+        if (it.value().name == "Prop Only Used Once")
+            targets.append(it.value().target);
+    }
+    QVERIFY(targets.contains(QString::number(spark->uniqueId)));
+    for (const QString &target : std::as_const(targets))
+        QVERIFY(scene()->findPropInstanceByUniqueId(target.toInt()));
+
+    m_stack->undo();
+    QCOMPARE(dock->propUsage.value("crate.png").count, 3);
+    QCOMPARE(dock->vfxPropCount, 1);
+    QCOMPARE(dock->propCount, 5);
+}
+
+void TestSceneAnalysisWindow::rotationMovesAProp()
+{
+    SceneAnalysisView *dock = analysis();
+    PropInstance *sign = propNamed("sign");
+    view()->selectedItems = { sign->tile };
+    m_window->pushUndoCommand(new CommandPropInstanceRotate(ruravor::ORIENTATION_N));
+    QVERIFY(!dock->propUsage.contains("sign.png"));
+    QCOMPARE(dock->propUsage.value("board.png").count, 1);
+    QCOMPARE(dock->propUsage.value("board.png").imageSize, QSize(30, 30));
+    QVERIFY(!findEntry(dock->mapDataEntries, "Large Prop"));
+    QCOMPARE(dock->propCount, 5);
+    m_stack->undo();
+    QVERIFY(!dock->propUsage.contains("board.png"));
+    QCOMPARE(dock->propUsage.value("sign.png").count, 1);
+    QVERIFY(findEntry(dock->mapDataEntries, "Large Prop"));
+}
+
+void TestSceneAnalysisWindow::hugeTextureTotal()
+{
+    SceneAnalysisView *dock = analysis();
+    // 130 textures of 2048 x 2048 opaque pixels: more bytes than 32 bits hold.
+    for (int i = 0; i < 130; ++i) {
+        PropUsage usage;
+        usage.imageSize = QSize(2048, 2048);
+        usage.count = 2;
+        dock->propUsage.insert(QStringLiteral("big%1.png").arg(i, 3, 10, QLatin1Char('0')), usage);
+    }
+    dock->analyzeMapData(false);
+    const qint64 total = 130LL * 2048 * 2048 * 4 + 40 * 40 * 4 + 600 * 40 * 4 + 20 * 60 * 4;
+    QCOMPARE(
+        entryDescription(dock->mapDataEntries, "Total Prop Texture Size"),
+        QStringLiteral("Prop Textures (%1 MB)").arg(QString::number(total * 0.000001, 'f', 3)));
+    const CostEntry *entry = findEntry(dock->mapDataEntries, "Total Prop Texture Size");
+    QCOMPARE(entry->memoryPoints, float(std::log2(double(total)) * 1e-07 * 100.0));
+    QVERIFY(std::isfinite(dock->memoryTotal) && dock->memoryTotal > 0.0f);
+}
+
+QTEST_MAIN(TestSceneAnalysisWindow)
+#include "tst_sceneanalysiswindow.moc"

@@ -1,0 +1,164 @@
+#include "propfixtures.h"
+
+#include "mainwindow.h"
+#include "ruravor.pb.h"
+#include "standardfolders.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTest>
+
+const QString PropPacks::ActiveId = QStringLiteral("workshop01");
+const QString PropPacks::ReadOnlyId = QStringLiteral("stock01");
+const QString PropPacks::BinaryId = QStringLiteral("binary01");
+
+namespace {
+
+ruravor::ProjectDef project(const QString &id, const QString &name,
+                            const QStringList &dependencies = {}, bool readOnly = false)
+{
+    ruravor::ProjectDef def;
+    def.set_project_id(id.toStdString());
+    def.set_project_name(name.toStdString());
+    def.set_project_version("1.0");
+    if (readOnly)
+        def.set_read_only(true);
+    for (const QString &dependency : dependencies) {
+        ruravor::PackageRef *ref = def.add_content_pack_dependencies();
+        ref->set_package_id(dependency.toStdString());
+        ref->set_package_version("1.0");
+    }
+    return def;
+}
+
+} // namespace
+
+PropPacks::PropPacks()
+{
+    writeFile(activeRoot() + "/project.cpack.txt",
+              textOf(project(ActiveId, QStringLiteral("Workshop"), { ReadOnlyId, BinaryId })));
+    writeFile(readOnlyRoot() + "/project.cpack.txt",
+              textOf(project(ReadOnlyId, QStringLiteral("Stock"), {}, true)));
+    writeFile(binaryRoot() + "/project.cpack.bytes",
+              binaryOf(project(BinaryId, QStringLiteral("Binary"))));
+}
+
+void PropPacks::writeActive(const QString &relative, const google::protobuf::Message &message)
+{
+    writeFile(activeRoot() + '/' + relative, textOf(message));
+}
+
+void PropPacks::writeReadOnly(const QString &relative, const google::protobuf::Message &message)
+{
+    writeFile(readOnlyRoot() + '/' + relative, textOf(message));
+}
+
+void PropPacks::writeBinary(const QString &relative, const google::protobuf::Message &message)
+{
+    writeFile(binaryRoot() + '/' + relative, binaryOf(message));
+}
+
+void PropPacks::writeImage(const QString &path, const QImage &image)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    if (!image.save(path, "PNG"))
+        writeFile(path, QByteArray()); // fails the test with the path
+}
+
+std::unique_ptr<MainWindow> PropPacks::openWindow()
+{
+    const QString settingsPath = DuskwirelDocumentsPath() + QStringLiteral("/DuskwirelEditor.ini");
+    QFile::remove(settingsPath);
+    {
+        QSettings settings(settingsPath, QSettings::IniFormat);
+        settings.beginGroup(QStringLiteral("options"));
+        settings.setValue(QStringLiteral("firstStartup"), false);
+        settings.beginWriteArray(QStringLiteral("workingContentDirectories"), 1);
+        settings.setArrayIndex(0);
+        settings.setValue(QStringLiteral("path"), path(QStringLiteral("packs")));
+        settings.endArray();
+        settings.endGroup();
+    }
+    auto window = std::make_unique<MainWindow>(QString());
+    window->openContentPack(activeRoot(), false);
+    return window;
+}
+
+QImage spriteImage(int width, int height, int margin)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = margin; y < height - margin; ++y)
+        for (int x = margin; x < width - margin; ++x)
+            image.setPixel(x, y, qRgba(120, 90, 60, 255));
+    return image;
+}
+
+ruravor::PropDef propWithViews(const QString &name, const QStringList &images)
+{
+    ruravor::PropDef def;
+    def.set_ui_name(name.toStdString());
+    int orientation = 0;
+    for (const QString &image : images) {
+        ruravor::PropView *view = def.add_views();
+        view->set_orientation(ruravor::Orientation(orientation++));
+        view->mutable_texture()->set_filename(image.toStdString());
+        ruravor::Rect *uv = view->mutable_texture()->mutable_uv_rect();
+        uv->set_width(1);
+        uv->set_height(1);
+        ruravor::Dimension *bounds = view->mutable_render()->mutable_bounds();
+        bounds->set_width(1);
+        bounds->set_height(1);
+        bounds->set_depth(1);
+    }
+    return def;
+}
+
+ModalSteps::ModalSteps(QList<std::function<void(QWidget *)>> actions)
+    : m_actions(std::move(actions))
+{
+    m_clock.start();
+    m_timer.setInterval(10);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+    m_timer.start();
+}
+
+void ModalSteps::poll()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal != m_last && !m_actions.isEmpty()) {
+        m_last = modal;
+        m_clock.restart();
+        const std::function<void(QWidget *)> action = m_actions.takeFirst();
+        action(modal);
+        return;
+    }
+    // A window left open too long is closed, so the test goes on and fails.
+    if (modal && m_clock.elapsed() > 10000) {
+        m_clock.restart();
+        modal->close();
+    }
+}
+
+std::function<void(QWidget *)> answerBox(QString *text, const QString &button)
+{
+    return [text, button](QWidget *widget) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (!box) {
+            widget->close();
+            return;
+        }
+        if (text)
+            *text = box->text();
+        for (QAbstractButton *candidate : box->buttons()) {
+            if (!button.isEmpty() && candidate->text().remove(QLatin1Char('&')) == button) {
+                candidate->click();
+                return;
+            }
+        }
+        QTest::keyClick(box, Qt::Key_Escape);
+    };
+}

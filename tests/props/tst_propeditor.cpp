@@ -1,0 +1,696 @@
+#include "imagecache.h"
+#include "projectfileindex.h"
+#include "propeditor.h"
+#include "propertybrowser/qtpropertybrowser.h"
+#include "propertybrowser/qttreepropertybrowser.h"
+#include "propertybrowser/qtvariantproperty.h"
+#include "propertybrowser/qtvariantpropertymanager.h"
+#include "propfixtures.h"
+#include "propmapview.h"
+#include "reporter.h"
+#include "ruravor.pb.h"
+
+#include <QGraphicsItemGroup>
+#include <QGraphicsPolygonItem>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+class RecordingReporter : public HeadlessReporter
+{
+public:
+    void warningBox(const QString &title, const QString &text) override
+    {
+        boxes << title + QLatin1Char('|') + text;
+    }
+    QStringList boxes;
+};
+
+QtVariantProperty *rowOf(QtTreePropertyBrowser *browser, const QString &name)
+{
+    std::function<QtProperty *(const QList<QtProperty *> &)> find =
+        [&](const QList<QtProperty *> &properties) -> QtProperty * {
+        for (QtProperty *property : properties) {
+            if (property->propertyName() == name)
+                return property;
+            if (QtProperty *sub = find(property->subProperties()))
+                return sub;
+        }
+        return nullptr;
+    };
+    return static_cast<QtVariantProperty *>(find(browser->properties()));
+}
+
+QStringList rowNames(QtTreePropertyBrowser *browser, const QString &group)
+{
+    QStringList names;
+    for (QtProperty *top : browser->properties())
+        if (top->propertyName() == group)
+            for (QtProperty *row : top->subProperties())
+                names << row->propertyName();
+    return names;
+}
+
+ruravor::PropView *addView(ruravor::PropDef *def, int orientation, const char *image = "",
+                           bool flip = false)
+{
+    ruravor::PropView *view = def->add_views();
+    view->set_orientation(ruravor::Orientation(orientation));
+    if (*image)
+        view->mutable_texture()->set_filename(image);
+    if (flip)
+        view->mutable_texture()->set_flip_horizontal(true);
+    return view;
+}
+
+QList<int> flagsOf(const ruravor::PropView &view)
+{
+    return QList<int>(view.grid_data().flagmap().begin(), view.grid_data().flagmap().end());
+}
+
+// An isometric box of one tile each way, as an artist draws it, with a transparent margin.
+QImage tileBox()
+{
+    QImage image(101, 101, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(150, 120, 90));
+    painter.drawPolygon(QPolygon({ QPoint(50, 10), QPoint(90, 30), QPoint(90, 70), QPoint(50, 90),
+                                   QPoint(10, 70), QPoint(10, 30) }));
+    return image;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<int>)
+
+class TestPropEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void splitPropName_data();
+    void splitPropName();
+    void identifierRows_data();
+    void identifierRows();
+    void composeIdentifier();
+    void titleNameAndPattern();
+    void tags();
+    void enumsAndStrings();
+    void customRows();
+    void removeTakesTheBoundEntry();
+    void filterAndRemoveButton();
+    void keysAndBrushes();
+    void resizedFlagmap_data();
+    void resizedFlagmap();
+    void footprintFollowsTheImage();
+    void footprintLimits();
+    void viewRowsWithoutView();
+    void normalsAndLighting();
+    void removeViewUnbindsItsRows();
+    void meshOutlineSkipsBadIndices();
+    void missingImageReportedOnce();
+    void bounds();
+    void importRefusesBadNames_data();
+    void importRefusesBadNames();
+
+private:
+    std::unique_ptr<PropEditor> open(ruravor::PropDef *def, const QString &id = QString());
+    QTemporaryDir m_pack;
+    RecordingReporter m_reporter;
+};
+
+void TestPropEditor::initTestCase()
+{
+    Reporter::setInstance(&m_reporter);
+    PropPacks::writeImage(m_pack.path() + "/art/tb/tb_box_one_n.png", tileBox());
+    QImage thin(1, 40, QImage::Format_ARGB32);
+    thin.fill(Qt::red);
+    PropPacks::writeImage(m_pack.path() + "/art/tb/tb_box_thin_n.png", thin);
+    ProjectFileIndex::instance()->clearFiles();
+    IndexContentPackFiles(m_pack.path(), m_pack.path(), "pack01", false, false);
+}
+
+void TestPropEditor::cleanup()
+{
+    m_reporter.boxes.clear();
+}
+
+std::unique_ptr<PropEditor> TestPropEditor::open(ruravor::PropDef *def, const QString &id)
+{
+    auto editor = std::make_unique<PropEditor>(def, id, QStringLiteral("pack01"), nullptr);
+    editor->resize(1366, 848);
+    return editor;
+}
+
+void TestPropEditor::splitPropName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("parts");
+    QTest::newRow("image path") << "art/props/city_walls_brick_s.png"
+                                << QStringList { "city", "walls", "brick" };
+    QTest::newRow("file name") << "city_walls_brick.pb.txt"
+                               << QStringList { "city", "walls", "brick" };
+    QTest::newRow("empty") << "" << QStringList { "" };
+    QTest::newRow("token inside") << "big_s_crate" << QStringList { "big", "crate" };
+    QTest::newRow("token at the end")
+        << "city_walls_brick_s" << QStringList { "city", "walls", "brick", "s" };
+    QTest::newRow("binary") << "/x/y/ts_grp_name_e_v2.pb.bytes"
+                            << QStringList { "ts", "grp", "name", "v2" };
+}
+
+void TestPropEditor::splitPropName()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, parts);
+    QCOMPARE(PropEditor::splitPropName(name), parts);
+}
+
+void TestPropEditor::identifierRows_data()
+{
+    QTest::addColumn<QString>("identifier");
+    QTest::addColumn<QStringList>("rows"); // tileset, category, internal name
+    QTest::newRow("new prop") << "" << QStringList { "", "", "" };
+    QTest::newRow("two parts") << "walls_brick" << QStringList { "", "", "" };
+    QTest::newRow("one part") << "brick" << QStringList { "", "", "brick" };
+    QTest::newRow("four parts") << "city_walls_brick_arch"
+                                << QStringList { "city", "walls", "brick_arch" };
+    QTest::newRow("orientation token")
+        << "city_walls_big_s_crate" << QStringList { "city", "walls", "big_crate" };
+}
+
+void TestPropEditor::identifierRows()
+{
+    QFETCH(QString, identifier);
+    QFETCH(QStringList, rows);
+    ruravor::PropDef def;
+    const std::unique_ptr<PropEditor> editor = open(&def, identifier);
+    QtTreePropertyBrowser *sheet = editor->findChild<QtTreePropertyBrowser *>("propertyBrowser");
+    QCOMPARE(QStringList({ rowOf(sheet, "Tileset")->value().toString(),
+                           rowOf(sheet, "Category")->value().toString(),
+                           rowOf(sheet, "Internal Name")->value().toString() }),
+             rows);
+    QVERIFY(!rowOf(sheet, "Tileset")->isEnabled());
+    QVERIFY(!rowOf(sheet, "Category")->isEnabled());
+    QVERIFY(rowOf(sheet, "Internal Name")->isEnabled());
+    // Editing the identifier rows leaves the definition alone.
+    const std::string before = def.SerializeAsString();
+    rowOf(sheet, "Internal Name")->setValue(QStringLiteral("other"));
+    QVERIFY(def.SerializeAsString() == before);
+}
+
+void TestPropEditor::composeIdentifier()
+{
+    QCOMPARE(PropEditor::composeIdentifier("Forest", "Rocks", "Boulder"),
+             QStringLiteral("Forest_Rocks_Boulder"));
+    QCOMPARE(PropEditor::composeIdentifier("", "Rocks", "Boulder"),
+             QStringLiteral("Rocks_Boulder"));
+    QCOMPARE(PropEditor::composeIdentifier("Forest", "", ""), QStringLiteral("Forest_"));
+    QCOMPARE(PropEditor::composeIdentifier("", "", "Boulder"), QStringLiteral("Boulder"));
+    QCOMPARE(PropEditor::composeIdentifier("", "", ""), QString());
+}
+
+void TestPropEditor::titleNameAndPattern()
+{
+    ruravor::PropDef def;
+    def.set_ui_name("Stone Wall");
+    std::unique_ptr<PropEditor> editor = open(&def);
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Prop Editor - Stone Wall"));
+    QCOMPARE(editor->findChild<QLabel *>("propLabel")->text(), QStringLiteral("Stone Wall"));
+    QtTreePropertyBrowser *sheet = editor->findChild<QtTreePropertyBrowser *>("propertyBrowser");
+    rowOf(sheet, "Name")->setValue(QStringLiteral("Low Wall"));
+    QCOMPARE(editor->windowTitle(), QStringLiteral("PropEditor - Low Wall"));
+    QCOMPARE(def.ui_name(), std::string("Low Wall"));
+    // A value the pattern refuses is ignored.
+    rowOf(sheet, "Name")->setValue(QStringLiteral("a/b:c"));
+    QCOMPARE(rowOf(sheet, "Name")->value().toString(), QStringLiteral("Low Wall"));
+    QCOMPARE(def.ui_name(), std::string("Low Wall"));
+
+    // A stored name the pattern refuses is kept, but not shown.
+    ruravor::PropDef slashed;
+    slashed.set_ui_name("a/b");
+    editor = open(&slashed);
+    sheet = editor->findChild<QtTreePropertyBrowser *>("propertyBrowser");
+    QCOMPARE(rowOf(sheet, "Name")->value().toString(), QString());
+    QCOMPARE(slashed.ui_name(), std::string("a/b"));
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Prop Editor - a/b"));
+
+    ruravor::PropDef unnamed;
+    editor = open(&unnamed);
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Prop Editor - "));
+}
+
+void TestPropEditor::tags()
+{
+    ruravor::PropDef def;
+    def.add_ui_tag("wall");
+    def.add_ui_tag("brick");
+    const std::unique_ptr<PropEditor> editor = open(&def);
+    QtVariantProperty *row =
+        rowOf(editor->findChild<QtTreePropertyBrowser *>("propertyBrowser"), "Tags");
+    QCOMPARE(row->value().toString(), QStringLiteral("wall, brick"));
+    const auto stored = [&] {
+        QStringList list;
+        for (const std::string &tag : def.ui_tag())
+            list << QString::fromStdString(tag);
+        return list;
+    };
+    row->setValue(QStringLiteral(" a ,, b "));
+    QCOMPARE(stored(), QStringList({ "a", "b" }));
+    row->setValue(QStringLiteral("a, ,b"));
+    QCOMPARE(stored(), QStringList({ "a", "", "b" }));
+}
+
+void TestPropEditor::enumsAndStrings()
+{
+    ruravor::PropDef def;
+    const std::unique_ptr<PropEditor> editor = open(&def);
+    // Opening marks group and description present, and leaves the enums absent.
+    QVERIFY(def.has_ui_group() && def.has_ui_description());
+    QVERIFY(!def.has_maplayer() && !def.has_coveramount());
+    QtTreePropertyBrowser *sheet = editor->findChild<QtTreePropertyBrowser *>("propertyBrowser");
+    rowOf(sheet, "Map Layer")->setValue(10);
+    rowOf(sheet, "Cover Amount")->setValue(3);
+    rowOf(sheet, "Group")->setValue(QStringLiteral("Walls"));
+    QCOMPARE(int(def.maplayer()), 10);
+    QCOMPARE(int(def.coveramount()), 3);
+    QCOMPARE(def.ui_group(), std::string("Walls"));
+}
+
+void TestPropEditor::customRows()
+{
+    ruravor::PropDef def;
+    const auto custom = [&](const char *id) {
+        ruravor::CustomProperty *property = def.add_properties();
+        property->set_property_id(id);
+        return property;
+    };
+    custom("speed")->set_int_value(3);
+    custom("speed")->set_float_value(1.5f);
+    custom("Name")->set_string_value("x");
+    ruravor::Dimension *size = custom("size")->mutable_dimension_value();
+    size->set_width(1);
+    custom("on")->set_bool_value(true);
+    custom("rect")->mutable_rect_value();
+    const std::unique_ptr<PropEditor> editor = open(&def);
+    QtTreePropertyBrowser *sheet = editor->findChild<QtTreePropertyBrowser *>("propertyBrowser");
+    // Unique row names; the rectangle gets no row.
+    QCOMPARE(rowNames(sheet, "Dynamic Properties"),
+             QStringList({ "speed", "speed_1", "Name_1", "size", "on" }));
+    QCOMPARE(rowOf(sheet, "on")->value().toBool(), true);
+
+    rowOf(sheet, "speed_1")->setValue(2.25);
+    QCOMPARE(def.properties(1).float_value(), 2.25f);
+    rowOf(sheet, "size")->setValue(QVariant::fromValue(QDimension(1, 2, 3)));
+    QCOMPARE(def.properties(3).dimension_value().depth(), 2.0f);
+    QCOMPARE(def.properties(3).dimension_value().height(), 3.0f);
+    rowOf(sheet, "on")->setValue(false);
+    QVERIFY(def.properties(4).has_bool_value() && !def.properties(4).bool_value());
+    QVERIFY(def.properties(5).has_rect_value());
+
+    // Only a bool entry: the group is shown, empty of nothing but it.
+    ruravor::PropDef onlyRect;
+    onlyRect.add_properties()->set_property_id("r");
+    const std::unique_ptr<PropEditor> other = open(&onlyRect);
+    QVERIFY(
+        rowNames(other->findChild<QtTreePropertyBrowser *>("propertyBrowser"), "Dynamic Properties")
+            .isEmpty());
+    QVERIFY(
+        rowOf(other->findChild<QtTreePropertyBrowser *>("propertyBrowser"), "Dynamic Properties"));
+}
+
+void TestPropEditor::removeTakesTheBoundEntry()
+{
+    ruravor::PropDef def;
+    for (const char *id : { "speed", "speed", "speed_1", "last" })
+        def.add_properties()->set_property_id(id);
+    for (int i = 0; i < 4; ++i)
+        def.mutable_properties(i)->set_int_value(i);
+    const std::unique_ptr<PropEditor> editor = open(&def);
+    QtTreePropertyBrowser *sheet = editor->findChild<QtTreePropertyBrowser *>("propertyBrowser");
+    QCOMPARE(rowNames(sheet, "Dynamic Properties"),
+             QStringList({ "speed", "speed_1", "speed_1_1", "last" }));
+    // Remove the row of the second entry: that entry goes, the last takes its place.
+    QtVariantProperty *row = rowOf(sheet, "speed_1");
+    sheet->setCurrentItem(sheet->items(row).constFirst());
+    QVERIFY(editor->findChild<QToolButton *>("removeProperty")->isEnabled());
+    QTest::mouseClick(editor->findChild<QToolButton *>("removeProperty"), Qt::LeftButton);
+    QCOMPARE(def.properties_size(), 3);
+    QCOMPARE(QList<int>({ def.properties(0).int_value(), def.properties(1).int_value(),
+                          def.properties(2).int_value() }),
+             QList<int>({ 0, 3, 2 }));
+    // The other rows stay bound to their own entries.
+    rowOf(sheet, "speed_1_1")->setValue(20);
+    rowOf(sheet, "last")->setValue(30);
+    QCOMPARE(QList<int>({ def.properties(0).int_value(), def.properties(1).int_value(),
+                          def.properties(2).int_value() }),
+             QList<int>({ 0, 30, 20 }));
+}
+
+void TestPropEditor::filterAndRemoveButton()
+{
+    ruravor::PropDef def;
+    for (const char *id : { "narrow", "Nap", "wide" })
+        def.add_properties()->set_property_id(id);
+    for (int i = 0; i < 3; ++i)
+        def.mutable_properties(i)->set_int_value(i);
+    const std::unique_ptr<PropEditor> editor = open(&def);
+    editor->show();
+    QtTreePropertyBrowser *sheet = editor->findChild<QtTreePropertyBrowser *>("propertyBrowser");
+    auto *filter = editor->findChild<QLineEdit *>("filterProperty");
+    QVERIFY(filter->isEnabled());
+    QTest::keyClicks(filter, "na");
+    const auto visible = [&](const QString &name) {
+        return sheet->isItemVisible(sheet->items(rowOf(sheet, name)).constFirst());
+    };
+    QVERIFY(visible("Name") && visible("narrow") && visible("Nap"));
+    QVERIFY(!visible("wide") && !visible("Tags"));
+    filter->setText(QStringLiteral("zz"));
+    QVERIFY(!visible("Prop Def") && !visible("Dynamic Properties"));
+    filter->clear();
+    QVERIFY(visible("wide") && visible("Tags") && visible("Prop Def"));
+
+    auto *remove = editor->findChild<QToolButton *>("removeProperty");
+    sheet->setCurrentItem(sheet->items(rowOf(sheet, "Name")).constFirst());
+    QVERIFY(!remove->isEnabled());
+    sheet->setCurrentItem(sheet->items(rowOf(sheet, "wide")).constFirst());
+    QVERIFY(remove->isEnabled());
+    sheet->setCurrentItem(sheet->items(rowOf(sheet, "Dynamic Properties")).constFirst());
+    QVERIFY(!remove->isEnabled());
+    // The last rows go, and the group with them.
+    for (const char *name : { "narrow", "Nap", "wide" }) {
+        sheet->setCurrentItem(sheet->items(rowOf(sheet, name)).constFirst());
+        remove->click();
+    }
+    QCOMPARE(def.properties_size(), 0);
+    QVERIFY(!rowOf(sheet, "Dynamic Properties"));
+}
+
+void TestPropEditor::keysAndBrushes()
+{
+    ruravor::PropDef def;
+    addView(&def, 0, "art/tb/tb_box_one_n.png");
+    const std::unique_ptr<PropEditor> editor = open(&def);
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    const QStringList brushes = { "passableFlagButton",       "impassableFlagButton",
+                                  "opacityNoneFlagButton",    "opacityHalfFlagButton",
+                                  "opacityFullFlagButton",    "penetrableFlagButton",
+                                  "penetrableHalfFlagButton", "impenetrableFlagButton" };
+    const auto raised = [&] {
+        QList<bool> states;
+        for (const QString &name : brushes)
+            states << editor->findChild<QToolButton *>(name)->autoRaise();
+        return states;
+    };
+    QCOMPARE(editor->gridFlagBrush, 0);
+    QCOMPARE(raised(), QList<bool>({ false, true, true, true, true, true, true, true }));
+    QTest::keyClick(editor.get(), Qt::Key_5);
+    QCOMPARE(editor->gridFlagBrush, 4);
+    QCOMPARE(raised(), QList<bool>({ true, true, true, true, false, true, true, true }));
+    QTest::keyClick(editor.get(), Qt::Key_4);
+    QCOMPARE(editor->gridFlagBrush, 3);
+
+    // 9 dims the image, and keeps it dimmed through refreshes; Escape closes nothing.
+    auto *north = editor->findChild<PropMapView *>("northView");
+    QTest::keyClick(editor.get(), Qt::Key_9);
+    QVERIFY(north->imageItem);
+    QCOMPARE(north->imageItem->opacity(), 0.1);
+    QVERIFY(editor->findChild<QToolButton *>("showPropButton")->autoRaise());
+    editor->refreshViews();
+    QCOMPARE(north->imageItem->opacity(), 0.1);
+    QTest::keyClick(editor.get(), Qt::Key_0);
+    QVERIFY(!north->tilesItem && !north->gridData);
+    QTest::keyClick(editor.get(), Qt::Key_Minus);
+    QVERIFY(!north->boxItem);
+    QTest::keyClick(editor.get(), Qt::Key_Escape);
+    QVERIFY(editor->isVisible());
+
+    // Panel switches hide and show their panes.
+    auto *button = editor->findChild<QToolButton *>("westExtensionButton");
+    QVERIFY(!button->autoRaise());
+    button->click();
+    QVERIFY(editor->findChild<QWidget *>("westWidget")->isHidden());
+    QVERIFY(button->autoRaise());
+    button->click();
+    QVERIFY(!editor->findChild<QWidget *>("westWidget")->isHidden());
+}
+
+void TestPropEditor::resizedFlagmap_data()
+{
+    QTest::addColumn<QList<int>>("flags");
+    QTest::addColumn<QList<int>>("sizes"); // W0, D0, W1, D1
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("wider") << QList<int> { 1, 2, 3, 4 } << QList<int> { 2, 2, 3, 2 }
+                           << QList<int> { 1, 2, 3, 4, 0, 0 };
+    QTest::newRow("shallower") << QList<int> { 1, 2, 3, 4, 5, 6 } << QList<int> { 2, 3, 2, 2 }
+                               << QList<int> { 1, 2, 4, 5 };
+    QTest::newRow("short map") << QList<int> { 7 } << QList<int> { 2, 2, 2, 2 }
+                               << QList<int> { 7, 0, 0, 0 };
+    QTest::newRow("to nothing") << QList<int> { 1, 2 } << QList<int> { 1, 2, 0, 2 }
+                                << QList<int> {};
+    QTest::newRow("negative stored size")
+        << QList<int> { 1, 2 } << QList<int> { -1, 2, 1, 1 } << QList<int> { 0 };
+}
+
+void TestPropEditor::resizedFlagmap()
+{
+    QFETCH(QList<int>, flags);
+    QFETCH(QList<int>, sizes);
+    QFETCH(QList<int>, expected);
+    QCOMPARE(PropEditor::resizedFlagmap(flags, sizes[0], sizes[1], sizes[2], sizes[3]), expected);
+}
+
+void TestPropEditor::footprintFollowsTheImage()
+{
+    ruravor::PropDef def;
+    for (int orientation : { 0, 1, 2 }) {
+        ruravor::PropView *view =
+            addView(&def, orientation, "art/tb/tb_box_one_n.png", orientation == 1);
+        view->mutable_grid_data()->set_width(2);
+        view->mutable_grid_data()->set_depth(2);
+        for (int i = 0; i < 4; ++i)
+            view->mutable_grid_data()->add_flagmap(i + 1);
+        view->mutable_grid_data()->add_heightmap(0.5f);
+    }
+    ruravor::PropView *other = addView(&def, 3, "art/tb/other_n.png");
+    other->mutable_grid_data()->set_width(2);
+    other->mutable_grid_data()->set_depth(2);
+    const std::unique_ptr<PropEditor> editor = open(&def);
+    QtTreePropertyBrowser *north =
+        editor->findChild<QtTreePropertyBrowser *>("northPropertyBrowser");
+    rowOf(north, "Grid Tiles Width")->setValue(3);
+    QCOMPARE(def.views(0).grid_data().width(), 3);
+    QCOMPARE(flagsOf(def.views(0)), QList<int>({ 1, 2, 3, 4, 0, 0 }));
+    QCOMPARE(def.views(0).grid_data().heightmap_size(), 1);
+    // East is mirrored: its depth follows; south is not: its width follows; west has its own.
+    QCOMPARE(def.views(1).grid_data().depth(), 3);
+    QCOMPARE(
+        rowOf(editor->findChild<QtTreePropertyBrowser *>("eastPropertyBrowser"), "Grid Tiles Depth")
+            ->value()
+            .toInt(),
+        3);
+    QCOMPARE(flagsOf(def.views(1)), QList<int>({ 1, 2, 0, 3, 4, 0 }));
+    QCOMPARE(def.views(2).grid_data().width(), 3);
+    QCOMPARE(def.views(3).grid_data().width(), 2);
+    // The canvas shows the new footprint.
+    QCOMPARE(editor->findChild<PropMapView *>("northView")->tilesItem->childItems().size(), 6);
+}
+
+void TestPropEditor::footprintLimits()
+{
+    ruravor::PropDef def;
+    ruravor::PropView *view = addView(&def, 0);
+    ruravor::PropView *huge = addView(&def, 1);
+    huge->mutable_grid_data()->set_width(500);
+    huge->mutable_grid_data()->set_depth(2);
+    const std::unique_ptr<PropEditor> editor = open(&def);
+    // No grid data: no tiles; the first size makes it with both sizes present.
+    QVERIFY(!editor->findChild<PropMapView *>("northView")->tilesItem);
+    QtVariantProperty *depth = rowOf(
+        editor->findChild<QtTreePropertyBrowser *>("northPropertyBrowser"), "Grid Tiles Depth");
+    depth->setValue(4);
+    QVERIFY(view->grid_data().has_width() && view->grid_data().has_depth());
+    QCOMPARE(view->grid_data().width(), 0);
+    QCOMPARE(view->grid_data().depth(), 4);
+    // Above 100 the row goes back.
+    depth->setValue(101);
+    QCOMPARE(depth->value().toInt(), 4);
+    QCOMPARE(view->grid_data().depth(), 4);
+    // A larger stored footprint is kept and drawn without tiles.
+    QCOMPARE(huge->grid_data().width(), 500);
+    QVERIFY(!editor->findChild<PropMapView *>("eastView")->tilesItem);
+}
+
+void TestPropEditor::viewRowsWithoutView()
+{
+    ruravor::PropDef def;
+    addView(&def, 0);
+    const std::unique_ptr<PropEditor> editor = open(&def);
+    const std::string before = def.SerializeAsString();
+    QtTreePropertyBrowser *east = editor->findChild<QtTreePropertyBrowser *>("eastPropertyBrowser");
+    rowOf(east, "Render Bounds")->setValue(QVariant::fromValue(QDimension(1, 1, 1)));
+    rowOf(east, "Grid Tiles Width")->setValue(3);
+    rowOf(east, "Normals Preset")->setValue(3);
+    QVERIFY(def.SerializeAsString() == before);
+}
+
+void TestPropEditor::normalsAndLighting()
+{
+    ruravor::PropDef def;
+    ruravor::PropView *view = addView(&def, 0);
+    view->set_normals_preset(ruravor::NORMALS_PRESET_WALL_E);
+    view->set_lighting_enabled(false);
+    view->mutable_render()->mutable_bounds()->set_height(2);
+    const std::unique_ptr<PropEditor> editor = open(&def);
+    QtTreePropertyBrowser *north =
+        editor->findChild<QtTreePropertyBrowser *>("northPropertyBrowser");
+    QCOMPARE(rowOf(north, "Normals Preset")->value().toInt(), 6);
+    QCOMPARE(rowOf(north, "Lighting")->value().toInt(), 1);
+    QCOMPARE(rowOf(north, "Render Bounds")->value().value<QDimension>().height, 2.0);
+    // Opening marks every bounds component present.
+    QVERIFY(view->render().bounds().has_width() && view->render().bounds().has_depth());
+    QVERIFY(view->render().has_offset());
+    rowOf(north, "Normals Preset")->setValue(9);
+    QCOMPARE(view->normals_preset(), ruravor::NORMALS_PRESET_BOX_DISJOINT);
+    rowOf(north, "Normals Preset")->setValue(0);
+    QVERIFY(!view->has_normals_preset());
+    rowOf(north, "Lighting")->setValue(0);
+    QVERIFY(!view->has_lighting_enabled());
+    rowOf(north, "Render Bounds")->setValue(QVariant::fromValue(QDimension(1, 2, 3)));
+    QCOMPARE(view->render().bounds().depth(), 2.0f);
+    QCOMPARE(view->render().bounds().height(), 3.0f);
+}
+
+void TestPropEditor::removeViewUnbindsItsRows()
+{
+    ruravor::PropDef def;
+    for (int orientation : { 0, 1, 2, 3 })
+        addView(&def, orientation)->mutable_render()->mutable_bounds()->set_width(orientation + 1);
+    const std::unique_ptr<PropEditor> editor = open(&def);
+    QTest::mouseClick(editor->findChild<QToolButton *>("northTextureRemove"), Qt::LeftButton);
+    QCOMPARE(def.views_size(), 3);
+    QCOMPARE(QList<int>({ def.views(0).orientation(), def.views(1).orientation(),
+                          def.views(2).orientation() }),
+             QList<int>({ 3, 1, 2 }));
+    // The north rows are bound to nothing now; an edit writes nowhere.
+    QtVariantProperty *bounds =
+        rowOf(editor->findChild<QtTreePropertyBrowser *>("northPropertyBrowser"), "Render Bounds");
+    QCOMPARE(bounds->value().value<QDimension>().width, 0.0);
+    bounds->setValue(QVariant::fromValue(QDimension(7, 7, 7)));
+    QCOMPARE(def.views(0).render().bounds().width(), 4.0f);
+    // A view added later starts empty.
+    ruravor::PropView *added = def.add_views();
+    added->set_orientation(ruravor::ORIENTATION_N);
+    QVERIFY(!added->has_render());
+    // Removing an orientation without a view does nothing.
+    def.mutable_views()->RemoveLast();
+    QTest::mouseClick(editor->findChild<QToolButton *>("northTextureRemove"), Qt::LeftButton);
+    QCOMPARE(def.views_size(), 3);
+}
+
+void TestPropEditor::meshOutlineSkipsBadIndices()
+{
+    ruravor::PropDef def;
+    ruravor::MeshData *data = addView(&def, 0)->mutable_mesh()->mutable_meshdata();
+    // Two vertices, one good triangle (0, 1, 1), one naming vertex 7, and a partial record.
+    data->set_vbuf_pt0n(std::string(64, '\0'));
+    const char indices[] = { 0, 0, 1, 0, 1, 0, 7, 0, 0, 0, 1, 0, 1, 0 };
+    data->set_ibuf16_triangles(std::string(indices, sizeof indices));
+    ruravor::MeshData *positions = addView(&def, 1)->mutable_mesh()->mutable_meshdata();
+    for (int i = 0; i < 3; ++i) {
+        positions->add_position_x(i);
+        positions->add_position_y(i);
+        positions->add_position_z(i);
+    }
+    for (int index : { 0, 1, 2, 2, 1, 9, 0 })
+        positions->add_tri_indexes(index);
+    const std::unique_ptr<PropEditor> editor = open(&def);
+    const auto polygons = [&](const char *name) {
+        int count = 0;
+        for (QGraphicsItem *item : editor->findChild<PropMapView *>(name)->boxItem->childItems())
+            count += qgraphicsitem_cast<QGraphicsPolygonItem *>(item) != nullptr;
+        return count;
+    };
+    QCOMPARE(polygons("northView"), 1);
+    QCOMPARE(polygons("eastView"), 1);
+}
+
+void TestPropEditor::missingImageReportedOnce()
+{
+    ruravor::PropDef def;
+    for (int orientation : { 0, 1, 2, 3 }) {
+        ruravor::PropView *view = addView(&def, orientation, "art/tb/tb_gone_here_n.png");
+        view->mutable_render()->mutable_bounds()->set_width(1);
+        view->mutable_render()->mutable_offset()->set_x(1);
+    }
+    const std::unique_ptr<PropEditor> editor = open(&def);
+    editor->refreshViews();
+    QCOMPARE(m_reporter.boxes,
+             QStringList("|Warning: Cannot load image for prop view:tb_gone_here_n.png"));
+}
+
+void TestPropEditor::bounds()
+{
+    ruravor::PropDef def;
+    ruravor::PropView *view = addView(&def, 0, "tb/tb_box_one_n.png");
+    ruravor::PropView *flipped = addView(&def, 1, "tb/tb_box_one_n.png", true);
+    ruravor::PropView *thin = addView(&def, 2, "tb/tb_box_thin_n.png");
+    const std::unique_ptr<PropEditor> editor = open(&def);
+    const std::string thinBefore = thin->SerializeAsString();
+    bool measured = false;
+    const ruravor::Dimension box = editor->calcViewBounds(view, &measured);
+    QVERIFY(measured);
+    // One tile each way, a little over: sizes are rounded up to hundredths.
+    for (const float side : { box.width(), box.depth(), box.height() })
+        QVERIFY2(side >= 1.0f && side <= 1.04f, qPrintable(QString::number(side)));
+    QVERIFY(view->texture().uv_rect().width() > 0.7f);
+    // The mesh is regenerated from the measured view.
+    QVERIFY(view->mesh().has_bounds());
+
+    // A too narrow image is not measured and the view stays as it was.
+    editor->calcViewBounds(thin, &measured);
+    QVERIFY(!measured);
+    QVERIFY(thin->SerializeAsString() == thinBefore);
+
+    // Calculate Bounding Boxes: each view's Render Bounds row and bounds; the flipped view
+    // gets width and depth exchanged.
+    QTest::mouseClick(editor->findChild<QToolButton *>("calcBoundsButton"), Qt::LeftButton);
+    QCOMPARE(view->render().bounds().width(), box.width());
+    QCOMPARE(flipped->render().bounds().width(), box.depth());
+    QCOMPARE(flipped->render().bounds().depth(), box.width());
+    QCOMPARE(flipped->texture().uv_rect().x(), view->texture().uv_rect().x());
+}
+
+void TestPropEditor::importRefusesBadNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("three parts") << "ts_wall_n.png";
+    QTest::newRow("tileset ..") << ".._wall_brick_n.png";
+    QTest::newRow("tileset .") << "._wall_brick_n.png";
+    QTest::newRow("not a file") << "";
+}
+
+void TestPropEditor::importRefusesBadNames()
+{
+    QFETCH(QString, name);
+    ruravor::PropDef def;
+    const std::unique_ptr<PropEditor> editor = open(&def);
+    const QString path = name.isEmpty() ? QString() : m_pack.path() + "/outside/" + name;
+    if (!name.isEmpty())
+        PropPacks::writeImage(path, tileBox());
+    editor->importImage(path);
+    QCOMPARE(m_reporter.boxes.size(), 1);
+    QVERIFY(m_reporter.boxes.first().contains("has an invalid file name"));
+    QCOMPARE(def.views_size(), 0);
+}
+
+QTEST_MAIN(TestPropEditor)
+#include "tst_propeditor.moc"

@@ -1,0 +1,462 @@
+#include "assetlibraryview.h"
+#include "browserhooks.h"
+#include "contentpack.h"
+#include "contentpackitem.h"
+#include "contentpackregistry.h"
+#include "mainwindow.h"
+#include "mapview.h"
+#include "propeditor.h"
+#include "propertybrowser/qtpropertybrowser.h"
+#include "propertybrowser/qttreepropertybrowser.h"
+#include "propertybrowser/qtvariantproperty.h"
+#include "propfixtures.h"
+#include "propinstance.h"
+#include "propmapview.h"
+#include "ruravor.pb.h"
+#include "tile.h"
+
+#include <google/protobuf/text_format.h>
+#include <google/protobuf/util/message_differencer.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+QtVariantProperty *rowOf(QWidget *editor, const char *sheet, const QString &name)
+{
+    auto *browser = editor->findChild<QtTreePropertyBrowser *>(QLatin1String(sheet));
+    std::function<QtProperty *(const QList<QtProperty *> &)> find =
+        [&](const QList<QtProperty *> &properties) -> QtProperty * {
+        for (QtProperty *property : properties) {
+            if (property->propertyName() == name)
+                return property;
+            if (QtProperty *sub = find(property->subProperties()))
+                return sub;
+        }
+        return nullptr;
+    };
+    return static_cast<QtVariantProperty *>(find(browser->properties()));
+}
+
+// A box of one tile each way, as drawn by an artist.
+QImage boxSprite(const QColor &color)
+{
+    QImage image(101, 101, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPolygon(QPolygon({ QPoint(50, 10), QPoint(90, 30), QPoint(90, 70), QPoint(50, 90),
+                                   QPoint(10, 70), QPoint(10, 30) }));
+    return image;
+}
+
+ruravor::PropInstance *placed(ruravor::MapDef *map, const char *name, int x)
+{
+    ruravor::PropInstance *prop = map->add_props();
+    prop->set_name(name);
+    prop->set_orientation(ruravor::ORIENTATION_S);
+    prop->mutable_gridpoint()->set_x(float(x));
+    prop->mutable_gridpoint()->set_z(float(x));
+    return prop;
+}
+
+template<typename Message> Message parsed(const QByteArray &text)
+{
+    Message message;
+    google::protobuf::TextFormat::Parser parser;
+    parser.ParseFromString(text.toStdString(), &message);
+    return message;
+}
+
+QStringList placedNames(const ruravor::MapDef &map)
+{
+    QStringList names;
+    for (const ruravor::PropInstance &prop : map.props())
+        names << QString::fromStdString(prop.name()) + QLatin1Char('@')
+                + QString::number(prop.gridpoint().x());
+    return names;
+}
+
+std::function<void(QWidget *)> addPropertyNamed(const QString &name, const QString &type)
+{
+    return [name, type](QWidget *dialog) {
+        QTest::keyClicks(dialog->findChild<QLineEdit *>("nameLineEdit"), name);
+        auto *types = dialog->findChild<QComboBox *>("typeComboBox");
+        types->setCurrentIndex(types->findText(type));
+        dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+    };
+}
+
+void clickOk(QWidget *editor)
+{
+    editor->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+}
+
+} // namespace
+
+// The prop editor in the window: opened from the asset library and the map, saving, renaming
+// and deleting in packs on disk.
+class TestPropEditorWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void editSaveReopen();
+    void cancelLeavesTheItem();
+    void newPropFromAnImage();
+    void renameRewritesMaps();
+    void failedSaveKeepsEverything();
+    void deleteRemovesInstances();
+    void deleteAsksForTheModifiedMap();
+    void editActiveProp();
+
+private:
+    ContentPackItem *item(const QString &id) const;
+    QString activeFile(const QString &relative) const
+    {
+        return m_packs->activeRoot() + '/' + relative;
+    }
+
+    std::unique_ptr<PropPacks> m_packs;
+    std::unique_ptr<MainWindow> m_window;
+    QTemporaryDir m_outside;
+};
+
+void TestPropEditorWindow::init()
+{
+    BrowserHooks::reset();
+    m_packs = std::make_unique<PropPacks>();
+    PropPacks::writeImage(activeFile("art/ts/ts_crate_big_n.png"), boxSprite(Qt::darkYellow));
+    PropPacks::writeImage(activeFile("art/ts/ts_wall_brick_n.png"), boxSprite(Qt::darkRed));
+    PropPacks::writeImage(m_outside.path() + "/ts_wall_brick_e.png", boxSprite(Qt::red));
+
+    ruravor::PropDef crate =
+        propWithViews("Crate", { "ts/ts_crate_big_n.png", "ts/ts_crate_big_n.png" });
+    crate.mutable_views(1)->mutable_texture()->set_flip_horizontal(true);
+    for (ruravor::PropView &view : *crate.mutable_views()) {
+        view.mutable_grid_data()->set_width(2);
+        view.mutable_grid_data()->set_depth(2);
+        for (int flag : { 1, 2, 4, 8 })
+            view.mutable_grid_data()->add_flagmap(flag);
+    }
+    m_packs->writeActive("data/props/ts_crate_big.pb.txt", crate);
+
+    // Maps naming the crate: a quoted reference in another field, and a longer name.
+    ruravor::MapDef map;
+    map.set_name("Harbour");
+    placed(&map, "ts_barrel", 1);
+    placed(&map, "ts_crate_big", 2)->set_displayname("ts_crate_big");
+    placed(&map, "ts_barrel", 3);
+    placed(&map, "ts_crate_big_x", 4);
+    m_packs->writeActive("data/maps/harbour.qvm.txt", map);
+    m_packs->writeActive("data/maps/other.qvm.txt", map);
+    ruravor::MapDef binary;
+    placed(&binary, "ts_crate_big", 5);
+    placed(&binary, "ts_barrel", 6);
+    writeFile(activeFile("data/maps/cellar.qvm.bytes"), binaryOf(binary));
+    m_packs->writeReadOnly("data/maps/stock.qvm.txt", map);
+    // A map the window can open: every prop on it has its definition.
+    ruravor::MapDef dock;
+    placed(&dock, "ts_crate_big", 7);
+    m_packs->writeActive("data/maps/dock.qvm.txt", dock);
+}
+
+void TestPropEditorWindow::cleanup()
+{
+    if (m_window)
+        m_window->clearModified();
+    m_window.reset();
+    m_packs.reset();
+    BrowserHooks::reset();
+}
+
+ContentPackItem *TestPropEditorWindow::item(const QString &id) const
+{
+    ContentPack *pack = m_window->getContentPack();
+    return pack->itemFromIndex(pack->getItem(id, ruravor::PropDef::descriptor()));
+}
+
+void TestPropEditorWindow::editSaveReopen()
+{
+    m_window = m_packs->openWindow();
+    ContentPackItem *crate = item("ts_crate_big");
+    QVERIFY(crate);
+    auto *library = m_window->findChild<AssetLibraryView *>("assetLibraryView");
+
+    ModalSteps steps({ [&](QWidget *dialog) {
+        auto *editor = qobject_cast<PropEditor *>(dialog);
+        QVERIFY(editor);
+        rowOf(editor, "propertyBrowser", "Name")->setValue(QStringLiteral("Big Crate"));
+        rowOf(editor, "northPropertyBrowser", "Grid Tiles Width")->setValue(3);
+
+        // Paint two cells of the north footprint with two brushes.
+        auto *canvas = editor->findChild<PropMapView *>("northView");
+        const auto cellPoint = [&](int cell) {
+            QGraphicsItem *tile = canvas->tilesItem->childItems().at(cell);
+            return canvas->mapFromScene(tile->pos() + canvas->tilesItem->pos());
+        };
+        editor->findChild<QToolButton *>("impassableFlagButton")->click();
+        QTest::mouseMove(canvas->viewport(), cellPoint(5));
+        QTest::mouseClick(canvas->viewport(), Qt::LeftButton, {}, cellPoint(5));
+        editor->findChild<QToolButton *>("opacityFullFlagButton")->click();
+        QTest::mouseMove(canvas->viewport(), cellPoint(0));
+        QTest::mouseClick(canvas->viewport(), Qt::LeftButton, {}, cellPoint(0));
+
+        ModalSteps add({ addPropertyNamed("speed", "Int"), addPropertyNamed("speed", "Int") });
+        editor->findChild<QToolButton *>("addProperty")->click();
+        editor->findChild<QToolButton *>("addProperty")->click();
+        QVERIFY(add.done());
+        clickOk(editor);
+    } });
+    library->editItem(crate);
+    QVERIFY(steps.done());
+
+    const auto saved =
+        parsed<ruravor::PropDef>(readFile(activeFile("data/props/ts_crate_big.pb.txt")));
+    // The library refreshed itself: the item is a new one, loaded from the file.
+    crate = item("ts_crate_big");
+    QVERIFY(crate && crate->ensureLoaded());
+    QVERIFY(google::protobuf::util::MessageDifferencer::Equals(saved, *crate->message));
+    QCOMPARE(saved.ui_name(), std::string("Big Crate"));
+    QCOMPARE(saved.properties_size(), 2);
+    QCOMPARE(saved.properties(1).property_id(), std::string("speed_1"));
+    const ruravor::PropView &north = saved.views(0);
+    QCOMPARE(north.grid_data().width(), 3);
+    // Flags kept, the new cells empty, then painted: cell 5 impassable, cell 0 opaque.
+    QCOMPARE(QList<int>(north.grid_data().flagmap().begin(), north.grid_data().flagmap().end()),
+             QList<int>({ 3, 2, 4, 8, 0, 1 }));
+    // The mirrored east view follows with its depth.
+    QCOMPARE(saved.views(1).grid_data().depth(), 3);
+    QVERIFY(!north.mesh().meshdata().ibuf16_triangles().empty());
+
+    // Reopened, it shows what was saved.
+    ruravor::PropDef reopened = saved;
+    PropEditor editor(&reopened, QStringLiteral("ts_crate_big"), PropPacks::ActiveId, nullptr);
+    QCOMPARE(editor.windowTitle(), QStringLiteral("Prop Editor - Big Crate"));
+    QCOMPARE(rowOf(&editor, "propertyBrowser", "speed_1")->value().toInt(), 0);
+    QCOMPARE(rowOf(&editor, "eastPropertyBrowser", "Grid Tiles Depth")->value().toInt(), 3);
+    QCOMPARE(editor.findChild<PropMapView *>("northView")->tilesItem->childItems().size(), 6);
+}
+
+void TestPropEditorWindow::cancelLeavesTheItem()
+{
+    m_window = m_packs->openWindow();
+    ContentPackItem *crate = item("ts_crate_big");
+    const std::string before = crate->message->SerializeAsString();
+    const QByteArray file = readFile(activeFile("data/props/ts_crate_big.pb.txt"));
+    ModalSteps steps({ [&](QWidget *dialog) {
+        rowOf(dialog, "propertyBrowser", "Name")->setValue(QStringLiteral("Changed"));
+        rowOf(dialog, "northPropertyBrowser", "Grid Tiles Depth")->setValue(1);
+        dialog->findChild<QDialogButtonBox *>("buttonBox")
+            ->button(QDialogButtonBox::Cancel)
+            ->click();
+    } });
+    QCOMPARE(PropEditor::editPropDef(crate), 0);
+    QVERIFY(steps.done());
+    QVERIFY(crate->message->SerializeAsString() == before);
+    QCOMPARE(readFile(activeFile("data/props/ts_crate_big.pb.txt")), file);
+    QCOMPARE(PropEditor::editPropDef(nullptr), 0);
+}
+
+void TestPropEditorWindow::newPropFromAnImage()
+{
+    m_window = m_packs->openWindow();
+    auto *library = m_window->findChild<AssetLibraryView *>("assetLibraryView");
+    QString nameBox;
+    ModalSteps steps({ [&](QWidget *dialog) {
+        auto *editor = qobject_cast<PropEditor *>(dialog);
+        // The east image, dropped from outside the pack.
+        auto *canvas = editor->findChild<PropMapView *>("westView");
+        QMimeData data;
+        data.setUrls({ QUrl::fromLocalFile(m_outside.path() + "/ts_wall_brick_e.png") });
+        const QPoint middle = canvas->viewport()->rect().center();
+        QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        // A drop goes where the drag entered.
+        QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QApplication::sendEvent(canvas->viewport(), &drop);
+
+        QTest::keyClick(editor, Qt::Key_B);
+        // OK refuses an unnamed prop; named, it is saved.
+        ModalSteps refusal({ answerBox(&nameBox) });
+        clickOk(editor);
+        QVERIFY(refusal.done());
+        QVERIFY(editor->isVisible());
+        rowOf(editor, "propertyBrowser", "Name")->setValue(QStringLiteral("Brick Wall"));
+        clickOk(editor);
+    } });
+    library->findChild<QAction *>("actionNew_Prop")->trigger();
+    QVERIFY(steps.done());
+    QCOMPARE(nameBox, QStringLiteral("Warning: This PropDef requires a name before saving."));
+
+    // The east image was copied in; the north one was already there.
+    QCOMPARE(readFile(activeFile("art/ts/ts_wall_brick_e.png")),
+             readFile(m_outside.path() + "/ts_wall_brick_e.png"));
+    const auto saved =
+        parsed<ruravor::PropDef>(readFile(activeFile("data/props/ts_wall_brick.pb.txt")));
+    QCOMPARE(saved.ui_name(), std::string("Brick Wall"));
+    QCOMPARE(saved.views_size(), 4);
+    QMap<int, QString> images;
+    for (const ruravor::PropView &view : saved.views()) {
+        images.insert(view.orientation(),
+                      QString::fromStdString(view.texture().filename())
+                          + (view.texture().flip_horizontal() ? "*" : ""));
+        QVERIFY(view.grid_data().width() >= 1);
+        for (int flag : view.grid_data().flagmap())
+            QCOMPARE(flag, 1);
+        QVERIFY(view.render().bounds().width() >= 1.0f);
+        QVERIFY(!view.mesh().meshdata().ibuf16_triangles().empty());
+    }
+    QCOMPARE(images.values(),
+             QStringList({ "ts/ts_wall_brick_n.png", "ts/ts_wall_brick_e.png",
+                           "ts/ts_wall_brick_e.png*", "ts/ts_wall_brick_n.png*" }));
+}
+
+void TestPropEditorWindow::renameRewritesMaps()
+{
+    m_window = m_packs->openWindow();
+    const QByteArray cellar = readFile(activeFile("data/maps/cellar.qvm.bytes"));
+    const QByteArray stock = readFile(m_packs->readOnlyRoot() + "/data/maps/stock.qvm.txt");
+    ModalSteps steps({ [&](QWidget *dialog) {
+        // Tileset "ts" and category "crate" stay.
+        rowOf(dialog, "propertyBrowser", "Internal Name")->setValue(QStringLiteral("huge"));
+        clickOk(dialog);
+    } });
+    QCOMPARE(PropEditor::editPropDef(item("ts_crate_big")), 1);
+    QVERIFY(steps.done());
+    QVERIFY(!QFile::exists(activeFile("data/props/ts_crate_big.pb.txt")));
+    QVERIFY(QFile::exists(activeFile("data/props/ts_crate_huge.pb.txt")));
+    for (const char *name : { "data/maps/harbour.qvm.txt", "data/maps/other.qvm.txt" }) {
+        const auto map = parsed<ruravor::MapDef>(readFile(activeFile(name)));
+        QCOMPARE(
+            placedNames(map),
+            QStringList({ "ts_barrel@1", "ts_crate_huge@2", "ts_barrel@3", "ts_crate_big_x@4" }));
+        QCOMPARE(map.props(1).displayname(), std::string("ts_crate_huge"));
+    }
+    QCOMPARE(readFile(activeFile("data/maps/cellar.qvm.bytes")), cellar);
+    QCOMPARE(readFile(m_packs->readOnlyRoot() + "/data/maps/stock.qvm.txt"), stock);
+}
+
+void TestPropEditorWindow::failedSaveKeepsEverything()
+{
+    m_window = m_packs->openWindow();
+    // The new file's place is taken by a folder: the write fails.
+    QVERIFY(QDir().mkpath(activeFile("data/props/ts_crate_huge.pb.txt")));
+    const QByteArray harbour = readFile(activeFile("data/maps/harbour.qvm.txt"));
+    QString critical;
+    ModalSteps steps({ [&](QWidget *dialog) {
+        rowOf(dialog, "propertyBrowser", "Internal Name")->setValue(QStringLiteral("huge"));
+        ModalSteps box({ answerBox(&critical) });
+        clickOk(dialog);
+        QVERIFY(box.done());
+        QVERIFY(dialog->isVisible());
+        dialog->findChild<QDialogButtonBox *>("buttonBox")
+            ->button(QDialogButtonBox::Cancel)
+            ->click();
+    } });
+    QCOMPARE(PropEditor::editPropDef(item("ts_crate_big")), 0);
+    QVERIFY(steps.done());
+    QVERIFY2(critical.contains(activeFile("data/props/ts_crate_huge.pb.txt")),
+             qPrintable(critical));
+    QVERIFY(QFile::exists(activeFile("data/props/ts_crate_big.pb.txt")));
+    QCOMPARE(readFile(activeFile("data/maps/harbour.qvm.txt")), harbour);
+}
+
+void TestPropEditorWindow::deleteRemovesInstances()
+{
+    // P1, X, P2, P3 becomes P1, P3, P2.
+    ruravor::MapDef map;
+    placed(&map, "ts_barrel", 1);
+    placed(&map, "ts_crate_big", 2);
+    placed(&map, "ts_barrel", 3);
+    placed(&map, "ts_lamp", 4);
+    m_packs->writeActive("data/maps/harbour.qvm.txt", map);
+    m_window = m_packs->openWindow();
+    const QByteArray stock = readFile(m_packs->readOnlyRoot() + "/data/maps/stock.qvm.txt");
+    ModalSteps steps({ [&](QWidget *dialog) {
+        ModalSteps confirm({ answerBox(nullptr, "Yes") });
+        dialog->findChild<QToolButton *>("deletePropButton")->click();
+        QVERIFY(confirm.done());
+    } });
+    QCOMPARE(PropEditor::editPropDef(item("ts_crate_big")), 0);
+    QVERIFY(steps.done());
+    QVERIFY(!QFile::exists(activeFile("data/props/ts_crate_big.pb.txt")));
+    QCOMPARE(
+        placedNames(parsed<ruravor::MapDef>(readFile(activeFile("data/maps/harbour.qvm.txt")))),
+        QStringList({ "ts_barrel@1", "ts_lamp@4", "ts_barrel@3" }));
+    QCOMPARE(placedNames(parsed<ruravor::MapDef>(readFile(activeFile("data/maps/other.qvm.txt")))),
+             QStringList({ "ts_barrel@1", "ts_crate_big_x@4", "ts_barrel@3" }));
+    // The binary map stays binary; the read-only pack's map is not touched.
+    ruravor::MapDef cellar;
+    QVERIFY(
+        cellar.ParseFromString(readFile(activeFile("data/maps/cellar.qvm.bytes")).toStdString()));
+    QCOMPARE(placedNames(cellar), QStringList({ "ts_barrel@6" }));
+    QCOMPARE(readFile(m_packs->readOnlyRoot() + "/data/maps/stock.qvm.txt"), stock);
+}
+
+void TestPropEditorWindow::deleteAsksForTheModifiedMap()
+{
+    m_window = m_packs->openWindow();
+    QVERIFY(m_window->openMapWindow(activeFile("data/maps/dock.qvm.txt"), PropPacks::ActiveId));
+    m_window->setModified();
+    const QByteArray harbour = readFile(activeFile("data/maps/dock.qvm.txt"));
+    QString question;
+    ModalSteps steps({ [&](QWidget *dialog) {
+        ModalSteps answers({ answerBox(nullptr, "Yes"), answerBox(&question, "Cancel") });
+        dialog->findChild<QToolButton *>("deletePropButton")->click();
+        QVERIFY(answers.done());
+        QVERIFY(dialog->isVisible());
+        dialog->findChild<QDialogButtonBox *>("buttonBox")
+            ->button(QDialogButtonBox::Cancel)
+            ->click();
+    } });
+    QCOMPARE(PropEditor::editPropDef(item("ts_crate_big")), 0);
+    QVERIFY(steps.done());
+    QVERIFY2(question.contains("modified"), qPrintable(question));
+    QVERIFY(m_window->getMapView());
+    QVERIFY(QFile::exists(activeFile("data/props/ts_crate_big.pb.txt")));
+    QCOMPARE(readFile(activeFile("data/maps/dock.qvm.txt")), harbour);
+}
+
+void TestPropEditorWindow::editActiveProp()
+{
+    m_window = m_packs->openWindow();
+    QVERIFY(m_window->openMapWindow(activeFile("data/maps/dock.qvm.txt"), PropPacks::ActiveId));
+    MapView *view = m_window->getMapView();
+    PropInstance *crate = nullptr;
+    for (PropInstance *instance : std::as_const(view->propInstances))
+        if (instance->instanceData->name() == "ts_crate_big")
+            crate = instance;
+    QVERIFY(crate && crate->tile);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    view->selectedItems = { crate->tile };
+    view->setFocus();
+    QCOMPARE(QApplication::focusWidget(), view);
+    QString title;
+    ModalSteps steps({ [&](QWidget *dialog) {
+        title = dialog->windowTitle();
+        dialog->findChild<QDialogButtonBox *>("buttonBox")
+            ->button(QDialogButtonBox::Cancel)
+            ->click();
+    } });
+    m_window->findChild<QAction *>("actionEdit_Active_Prop")->trigger();
+    QVERIFY(steps.done());
+    QCOMPARE(title, QStringLiteral("Prop Editor - Crate"));
+    view->selectedItems.clear();
+}
+
+QTEST_MAIN(TestPropEditorWindow)
+#include "tst_propeditorwindow.moc"
