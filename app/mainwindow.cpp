@@ -317,15 +317,18 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+// Keys that a tool bar or a dock left alone belong to the map view; without one they are
+// dropped, never passed on. The view accepts every key, so none comes back here.
 void MainWindow::keyPressEvent(QKeyEvent *event)
 {
-    // Keys belong to the map view; without one they are dropped, never passed on.
-    Q_UNUSED(event)
+    if (m_mapView)
+        QCoreApplication::sendEvent(m_mapView, event);
 }
 
 void MainWindow::keyReleaseEvent(QKeyEvent *event)
 {
-    Q_UNUSED(event)
+    if (m_mapView)
+        QCoreApplication::sendEvent(m_mapView, event);
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)

@@ -116,8 +116,9 @@ public:
     // without a map window: saving it must not write into that pack.
     bool isActiveSceneLocked() const;
     bool isActiveMapLocked() const;
-    // mapPath: the map file's full path. False when the user cancels or the map fails to load.
-    bool openMapWindow(QString mapPath, QString packId);
+    // mapPath: the map file's full path. False when the user cancels or the map fails to load;
+    // the open map then stays as it was. askToSave false: the caller has asked already.
+    bool openMapWindow(QString mapPath, QString packId, bool askToSave = true);
     void setSceneMapView(MapView *view);
     void beginUndoMacro(QString text);
     void pushUndoCommand(QUndoCommand *command);
@@ -134,6 +135,10 @@ public:
     void showPatrolRouteProperties(PatrolRoute *route);
     // Shows the page of the object behind a map item, by the item's map layer.
     void showItemProperties(QGraphicsItem *item);
+    // An object is going: the property dock is cleared when it shows that object.
+    void forgetShownObject(const void *object);
+    // Forgets every undo step: the objects they worked on are gone.
+    void clearUndoStack();
     static inline const char *const WikiUrl = "https://wiki.duskwirel.example/editor";
     static inline const char *const ForumsUrl = "https://forums.duskwirel.example/editor";
     static inline const char *const ContentPolicyUrl =
@@ -149,6 +154,9 @@ public:
     static ruravor::ItemDef *loadItemDef(const QString &path, ContentPackLocation location);
     static ruravor::MapDef *loadMapDef(const QString &path, ContentPackLocation location);
     void openContentPack(const QString &path, bool isArchive);
+    // Opens the pack again, then the scene that was open, when the packs still hold it. The
+    // caller has asked about unsaved work.
+    void reopenContentPack(const QString &path, bool isArchive);
     void reloadProjectData();
     // Takes ownership of story (null unsets it) and writes the project file.
     void setActiveStory(ruravor::StoryDef *story);
@@ -315,6 +323,8 @@ private:
     void newMapView();
     // Reopens the scene that was active when the editor last closed.
     void openActiveScene();
+    // Opens the named scene when the packs in use hold it; nothing for no scene.
+    void reopenScene(const QString &name);
     bool canTestScene();
     QAction *layerAction(int layer) const;
 

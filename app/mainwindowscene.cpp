@@ -97,6 +97,13 @@ void MainWindow::resetScene()
     clearSceneDataEditor();
     closeMapWindow();
     clearModified();
+    // Steps on objects that went with the scene would do nothing, yet Undo would offer them.
+    clearUndoStack();
+}
+
+void MainWindow::clearUndoStack()
+{
+    m_undoStack->clear();
 }
 
 void MainWindow::setActiveScene(QString name, QString packId)
@@ -147,12 +154,16 @@ void MainWindow::createMapWindow()
     m_mapView->show();
 }
 
-bool MainWindow::openMapWindow(QString mapPath, QString packId)
+bool MainWindow::openMapWindow(QString mapPath, QString packId, bool askToSave)
 {
-    if (!maybeSaveScene())
+    if (askToSave && !maybeSaveScene())
+        return false;
+    // Read before the open map closes: one that cannot be opened leaves that map as it was.
+    std::unique_ptr<ruravor::MapDef> map = MapView::readMap(mapPath, packId);
+    if (!map)
         return false;
     newMapView();
-    if (!m_mapView->loadMap(mapPath, packId)) {
+    if (!m_mapView->placeMap(mapPath, std::move(map))) {
         closeMapWindow();
         return false;
     }
@@ -666,6 +677,12 @@ void MainWindow::showRegionProperties(SceneRegion *region)
 void MainWindow::showPatrolRouteProperties(PatrolRoute *route)
 {
     ui->propertyBrowser->showPatrolRoute(route);
+}
+
+void MainWindow::forgetShownObject(const void *object)
+{
+    if (ui->propertyBrowser->isShowing(object))
+        clearPropertyBrowser();
 }
 
 void MainWindow::showItemProperties(QGraphicsItem *item)

@@ -119,7 +119,15 @@ void StoryDataView::editItem(ContentPackItem *item)
         return;
     const BrowserHooks &hooks = BrowserHooks::instance();
     if (item->type == ruravor::SceneDef::descriptor()) {
+        // Saving refreshes the model, which frees every item: the scene is found again by its
+        // name afterwards.
+        const QString fullId = item->getFullId();
         if (hooks.maybeSaveScene && !hooks.maybeSaveScene())
+            return;
+        item = contentPack ? contentPack->itemFromIndex(
+                   contentPack->indexOfFullId(fullId, ruravor::SceneDef::descriptor()))
+                           : nullptr;
+        if (!item)
             return;
         item->ensureLoaded();
         if (hooks.loadScene)
