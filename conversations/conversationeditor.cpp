@@ -178,8 +178,8 @@ private:
             referenceTo(linkItem.get(), builtAt.value(next));
             return;
         }
-        const ruravor::ConversationNode &stored = conversation.nodes(next);
-        auto copy = std::make_shared<ruravor::ConversationNode>(stored);
+        const ruravor::ConversationNode &storedNode = conversation.nodes(next);
+        auto copy = std::make_shared<ruravor::ConversationNode>(storedNode);
         copy->clear_branches();
         auto node = std::make_shared<ConversationNodeItem>(std::move(copy));
         node->parentLink = linkItem.get();
@@ -187,7 +187,7 @@ private:
         ++builtCount;
         if (!builtAt.contains(next))
             builtAt.insert(next, node);
-        const int index = stored.index();
+        const int index = storedNode.index();
         if (!byIndex.contains(index))
             byIndex.insert(index, node);
         const QList<Pending> waiting = pendingByIndex.values(index);
@@ -199,8 +199,8 @@ private:
         }
         onPath.insert(next, node);
         stack.push_back({ nullptr, nullptr, next });
-        for (int i = stored.branches_size() - 1; i >= 0; --i)
-            stack.push_back({ node.get(), &stored.branches(i), -1 });
+        for (int i = storedNode.branches_size() - 1; i >= 0; --i)
+            stack.push_back({ node.get(), &storedNode.branches(i), -1 });
     }
 
     const ruravor::Conversation &conversation;
