@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -561,6 +562,23 @@ bool ConversationEditor::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QDockWidget::eventFilter(watched, event);
+}
+
+bool ConversationEditor::event(QEvent *event)
+{
+    // A floating dock shares the main window's shortcuts, whose Ctrl+S saves the scene: the
+    // editor claims its own Save shortcut while it has the focus.
+    if (ui && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!ui->saveButton->shortcut().isEmpty()
+            && QKeySequence(key->keyCombination()) == ui->saveButton->shortcut()) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress && ui->saveButton->isEnabled())
+                on_saveButton_clicked();
+            return true;
+        }
+    }
+    return QDockWidget::event(event);
 }
 
 void ConversationEditor::setStructureButtonsEnabled(bool enabled)

@@ -56,6 +56,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private slots:
     void on_idLineEdit_textEdited(const QString &text);
