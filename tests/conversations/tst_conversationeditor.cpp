@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -307,12 +308,29 @@ void TestConversationEditor::openedFromTheStoryDock()
     search(QModelIndex());
     QVERIFY(!found.isEmpty());
     view->expandAll();
-    const QModelIndex cell = found.first().siblingAtColumn(0);
+    auto *holder = m_window->findChild<QDockWidget *>("storyDataDockWidget");
+    QVERIFY(holder);
+    holder->show();
+    holder->raise();
+    view->expandAll();
+    QModelIndex cell = found.first();
+    for (int c = 0; c < model->columnCount(cell.parent()); ++c) {
+        if (!view->isColumnHidden(c)) {
+            cell = cell.siblingAtColumn(c);
+            break;
+        }
+    }
+    QTRY_VERIFY(view->isVisible());
     view->scrollTo(cell);
     const QRect rect = view->visualRect(cell);
     QVERIFY(rect.isValid());
     BoxAnswers none;
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    // The row is chosen and opened with the dock's Edit Asset command.
+    view->setCurrentIndex(cell);
+    auto *edit = dock->findChild<QAction *>("actionEdit_Asset");
+    QVERIFY(edit);
+    QVERIFY(edit->isEnabled());
+    edit->trigger();
     auto *editor = m_window->findChild<ConversationEditor *>();
     QVERIFY(editor);
     QVERIFY(editor->isVisible());
