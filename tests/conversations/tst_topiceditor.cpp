@@ -168,7 +168,7 @@ void TestTopicEditor::openTopicSavesIntoItem()
     std::unique_ptr<BoxAnswers> after;
     ModalDriver driver([&](QWidget *modal) {
         auto *title = child<QLineEdit>(modal, "titleLineEdit");
-        title->selectAll();
+        QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(title, "Night Docks");
         after = std::make_unique<BoxAnswers>();
         pressOk(modal);
