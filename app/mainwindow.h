@@ -245,6 +245,7 @@ private slots:
     void on_actionNew_File_triggered();
     void on_actionNew_Scene_triggered();
     void on_actionNew_Conversation_triggered();
+    void on_actionNew_Topic_triggered();
     void on_actionNew_Quest_Item_triggered();
     void on_actionLink_Map_to_Scene_triggered();
     void on_actionOpen_Scene_triggered();

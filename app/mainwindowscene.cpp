@@ -7,6 +7,7 @@
 #include "commandcontext.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
+#include "conversationeditor.h"
 #include "imagegeometry.h"
 #include "imagemesher.h"
 #include "mainwindow.h"
@@ -23,9 +24,11 @@
 #include "scenepropertydialog.h"
 #include "scratchpad.h"
 #include "storydataview.h"
+#include "topiceditordialog.h"
 #include "triggermodel.h"
 #include "ui_mainwindow.h"
 
+#include <memory>
 #include <utility>
 
 #include <QApplication>
@@ -246,6 +249,11 @@ void MainWindow::on_actionNew_Scene_triggered()
 void MainWindow::on_actionNew_Conversation_triggered()
 {
     ui->storyDataView->on_actionNew_Conversation_triggered();
+}
+
+void MainWindow::on_actionNew_Topic_triggered()
+{
+    ui->storyDataView->on_actionNew_Topic_triggered();
 }
 
 void MainWindow::on_actionNew_Quest_Item_triggered()
@@ -775,6 +783,17 @@ void MainWindow::connectBrowserHooks()
     fill(hooks.newPropDef, [](ruravor::PropDef *definition, const QString &packId, QWidget *parent) {
         PropEditor editor(definition, QString(), packId, parent);
         return editor.exec();
+    });
+    fill(hooks.openConversation,
+         [](ContentPackItem *item) { ConversationEditor::openConversation(item); });
+    fill(hooks.newConversation,
+         [](ruravor::Conversation *conversation, const QString &packId, QWidget *parent) {
+             (new ConversationEditor(conversation, QString(), packId, parent))->show();
+         });
+    fill(hooks.newTopic, [](ruravor::Topic *topic, const QString &, QWidget *parent) {
+        const std::unique_ptr<ruravor::Topic> owned(topic);
+        TopicEditorDialog dialog(topic, QString(), parent);
+        dialog.exec();
     });
     fill(hooks.editCharacterInstance, [](ContentPackItem *item, const QString &packId) {
         return CharEditor::editCharacterInstance(item, packId);
