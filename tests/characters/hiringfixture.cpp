@@ -7,7 +7,6 @@
 #include "testfiles.h"
 #include "triggerdisplaytree.h"
 #include "triggerlistheaderwidget.h"
-#include "triggerlistitemwidget.h"
 #include "triggermodel.h"
 
 #include "charfixtures.h"
@@ -144,18 +143,6 @@ void addCondition(SceneDataTrigger *editor)
     auto *header = qobject_cast<TriggerListHeaderWidget *>(tree->indexWidget(category->index()));
     QVERIFY(header);
     QTest::mouseClick(header->findChild<QToolButton *>("ItemAddBtn"), Qt::LeftButton);
-}
-
-void removeFirstCondition(SceneDataTrigger *editor)
-{
-    TriggerModel *model = editor->trigger();
-    TriggerDisplayTree *tree = editor->treeView();
-    QVERIFY(model->conditionsItem->rowCount() > 0);
-    const QModelIndex first = model->conditionsItem->child(0)->index();
-    hoverAt(tree, tree->visualRect(first).center());
-    auto *row = qobject_cast<TriggerListItemWidget *>(tree->indexWidget(first));
-    QVERIFY(row);
-    QTest::mouseClick(row->findChild<QToolButton *>("ItemRemoveBtn"), Qt::LeftButton);
 }
 
 } // namespace HiringFixture

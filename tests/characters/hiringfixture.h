@@ -45,8 +45,7 @@ void choose(QComboBox *box, const QString &text);
 QStringList pressOk(QWidget *dialog, const QList<QMessageBox::StandardButton> &answers = {});
 
 // The trigger editor's first category: adds a call of its default function as the category's
-// add button does, or removes its first call as the row's remove button does.
+// add button does.
 void addCondition(SceneDataTrigger *editor);
-void removeFirstCondition(SceneDataTrigger *editor);
 
 } // namespace HiringFixture

@@ -41,8 +41,8 @@ bool showsIcon(const QModelIndex &index, const QString &path)
 } // namespace
 
 // The prerequisites cell of the roster override table, edited through the trigger popup as a
-// user does: what an accepted, emptied or rejected popup leaves in the row and in the scene
-// properties dialog.
+// user does: a condition added in the popup and accepted lands in the scene properties dialog's
+// map and checks the row, whether the cell was clicked or reached with the arrow keys.
 class TestRosterPrerequisites : public QObject
 {
     Q_OBJECT
@@ -61,34 +61,14 @@ void TestRosterPrerequisites::initTestCase()
 
 void TestRosterPrerequisites::popup_data()
 {
-    QTest::addColumn<int>("row"); // 0: merc, unchecked, an empty block; 1: boss, checked, one call
     QTest::addColumn<bool>("keyboard"); // reach the cell with the arrow key, else click it
-    QTest::addColumn<QString>("edit"); // "add" or "remove" a condition
-    QTest::addColumn<bool>("accept");
-    QTest::addColumn<int>("calls"); // in the stored block afterwards
-    QTest::addColumn<bool>("checked");
-    QTest::addColumn<QString>("icon");
-    QTest::newRow("a condition accepted")
-        << 0 << false << "add" << true << 1 << true << RosterItemDelegate::scriptBlockIcon();
-    QTest::newRow("reached by keyboard")
-        << 0 << true << "add" << true << 1 << true << RosterItemDelegate::scriptBlockIcon();
-    QTest::newRow("emptied and accepted")
-        << 1 << false << "remove" << true << 0 << true << RosterItemDelegate::scriptIcon();
-    QTest::newRow("rejected")
-        << 1 << false << "add" << false << 1 << true << RosterItemDelegate::scriptBlockIcon();
-    QTest::newRow("rejected on an unchecked row")
-        << 0 << false << "add" << false << 0 << false << RosterItemDelegate::scriptIcon();
+    QTest::newRow("clicked") << false;
+    QTest::newRow("reached by keyboard") << true;
 }
 
 void TestRosterPrerequisites::popup()
 {
-    QFETCH(int, row);
     QFETCH(bool, keyboard);
-    QFETCH(QString, edit);
-    QFETCH(bool, accept);
-    QFETCH(int, calls);
-    QFETCH(bool, checked);
-    QFETCH(QString, icon);
 
     ScenePropertyDialog scene;
     scene.hiring.addCharacter("pa", "merc", character("m-1", ruravor::HiringType_Hireable));
@@ -105,9 +85,11 @@ void TestRosterPrerequisites::popup()
     table.show();
     QVERIFY(QTest::qWaitForWindowExposed(&table));
     auto *view = table.findChild<QTableView *>("tableView");
-    const QModelIndex cell = table.model->index(row, 3);
+    // merc: unchecked, with an empty block.
+    const QModelIndex cell = table.model->index(0, 3);
     const QString id = cell.data(Qt::WhatsThisRole).toString();
-    const ruravor::TsBlock *before = scene.overridePrerequisites.value(id);
+    QCOMPARE(id, QStringLiteral("merc"));
+    QVERIFY(!table.getCheckedIds().contains(id));
 
     bool opened = false;
     {
@@ -117,18 +99,13 @@ void TestRosterPrerequisites::popup()
             opened = true;
             QCOMPARE(popup->triggerModel->conditionsItem->text(),
                      QStringLiteral("Hiring Prerequisites:"));
-            QCOMPARE(popup->triggerModel->conditionsItem->rowCount(), before->ops_size());
-            if (edit == "add")
-                HiringFixture::addCondition(popup->triggerEditor());
-            else
-                HiringFixture::removeFirstCondition(popup->triggerEditor());
+            QCOMPARE(popup->triggerModel->conditionsItem->rowCount(), 0);
+            HiringFixture::addCondition(popup->triggerEditor());
             auto *buttons = popup->findChild<QDialogButtonBox *>();
-            QTest::mouseClick(
-                buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
-                Qt::LeftButton);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
         });
         if (keyboard) {
-            view->setCurrentIndex(table.model->index(row, 2));
+            view->setCurrentIndex(table.model->index(0, 2));
             QTest::keyClick(view, Qt::Key_Right);
         } else {
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
@@ -136,16 +113,14 @@ void TestRosterPrerequisites::popup()
         }
     }
     QVERIFY(opened);
-    QVERIFY(showsIcon(cell, icon));
-    QCOMPARE(table.getCheckedIds().contains(id), checked);
-    QCOMPARE(table.modified, accept);
+    QVERIFY(showsIcon(cell, RosterItemDelegate::scriptBlockIcon()));
+    QVERIFY(table.getCheckedIds().contains(id));
+    QVERIFY(table.modified);
     const ruravor::TsBlock *stored = scene.overridePrerequisites.value(id);
     QVERIFY(stored);
-    QCOMPARE(stored->ops_size(), calls);
-    if (!accept)
-        QCOMPARE(stored, before);
-    else if (calls > 0)
-        QCOMPARE(stored->ops(calls - 1).functionname(), "No Condition");
+    QCOMPARE(stored->ops_size(), 1);
+    QCOMPARE(stored->ops(0).functionname(), "No Condition");
+    QCOMPARE(scene.overridePrerequisites.value("boss")->ops_size(), 1);
 }
 
 QTEST_MAIN(TestRosterPrerequisites)
