@@ -83,23 +83,20 @@ CharTemplateSave::CharTemplateSave(ruravor::CharacterInstance *instance, const Q
     MainWindow *window = mainWindow();
 
     ui->nameComboBox->addItem(NewEntry);
+    QStringList ids;
     if (window) {
         const QList<ContentPackItem *> items =
             window->getContentPack()->getItems(ruravor::CharacterInstance::descriptor());
-        QStringList ids;
         ids.reserve(items.size());
-        // An item whose file failed to load is listed too: only its place is needed.
-        for (const ContentPackItem *item : items) {
+        // An item whose file failed to load is listed too: only its place is needed, and that
+        // is looked up on saving.
+        for (const ContentPackItem *item : items)
             ids.append(item->id);
-            const QString path = item->getFilePath();
-            templateFolders.insert(item->id, path.left(path.lastIndexOf(QLatin1Char('/'))));
-            templatePacks.insert(item->id, item->packId);
-        }
         ui->nameComboBox->addItems(ids);
     }
-    const int named =
-        ui->nameComboBox->findText(initialName, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (named >= 0) {
+    // The first entry of the caller's name, "New" itself included.
+    const int named = initialName == NewEntry ? 0 : int(ids.indexOf(initialName)) + 1;
+    if (named > 0 || initialName == NewEntry) {
         ui->nameComboBox->setCurrentIndex(named);
         ui->nameLineEdit->setEnabled(false);
     }
@@ -198,8 +195,18 @@ bool CharTemplateSave::saveTemplate()
         name = ui->nameLineEdit->text();
     } else {
         name = ui->nameComboBox->currentText();
-        folder = templateFolders.value(name);
-        if (!IsContentPackWritable(templatePacks.value(name), true)) {
+        // The listed item of that id: its folder and its pack.
+        QString packId;
+        for (const ContentPackItem *item :
+             window->getContentPack()->getItems(ruravor::CharacterInstance::descriptor())) {
+            if (item->id == name) {
+                const QString path = item->getFilePath();
+                folder = path.left(path.lastIndexOf(QLatin1Char('/')));
+                packId = item->packId;
+                break;
+            }
+        }
+        if (!IsContentPackWritable(packId, true)) {
             const QString text =
                 tr("WARNING: The Character Template you are trying to save belongs to an "
                    "external Content Pack.")

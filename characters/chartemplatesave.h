@@ -62,7 +62,5 @@ private:
     QString savedOverrideCost;
     QString hiringTag;
     QMap<int, int> hiringCosts;
-    QMap<QString, QString> templateFolders;
-    QMap<QString, QString> templatePacks;
     int hiringType = 0;
 };
