@@ -5,6 +5,7 @@
 #include "contentpack.h"
 #include "contentpackdialoghooks.h"
 #include "contentpackregistry.h"
+#include "crewdialog.h"
 #include "errormessagebox.h"
 #include "filedropdowndialog.h"
 #include "mapview.h"
@@ -57,6 +58,8 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
         FileDropdownDialog dialog(caption, folder, filter, current, parent);
         return dialog.exec() == QDialog::Accepted ? dialog.getSelectedFile() : ProjectFile();
     };
+    // Its "Update Crew" button edits the story's crews.
+    ContentPackDialogHooks::editCrew = crewdialog::editStoryCrews;
 
     ui->setupUi(this);
     ui->propertyBrowser->resetBrowser();

@@ -486,8 +486,14 @@ void TestProjectPropertiesDialog::storySettings()
         child<QCheckBox>(dialog, "fallbackCharacterCheckBox")->click();
         QTest::mouseClick(child<QToolButton>(dialog, "fallbackCharBtn"), Qt::LeftButton);
         QCOMPARE(child<QLineEdit>(dialog, "fallbackCharBox")->text(), QStringLiteral("hero"));
-        // The crew editor is not there yet: its button changes nothing.
+        // The crew editor opens on the story; cancelled, it changes nothing.
         child<QCheckBox>(dialog, "crewCheckBox")->click();
+        onNextModal([](QWidget *modal) {
+            if (modal->objectName() != QLatin1String("crewdialog"))
+                return false;
+            static_cast<QDialog *>(modal)->reject();
+            return true;
+        });
         QTest::mouseClick(child<QPushButton>(dialog, "crewButton"), Qt::LeftButton);
         QVERIFY(!child<QCheckBox>(dialog, "isStoryPersistentCheckBox")->isVisible());
         clickButton(dialog, QDialogButtonBox::Ok);
