@@ -3,6 +3,7 @@
 #include "browserhooks.h"
 #include "buildstamp.h"
 #include "contentpack.h"
+#include "contentpackdialoghooks.h"
 #include "contentpackregistry.h"
 #include "errormessagebox.h"
 #include "mapview.h"
@@ -13,6 +14,7 @@
 #include "scenedocument.h"
 #include "spellchecker.h"
 #include "standardfolders.h"
+#include "triggermodel.h"
 #include "ui_mainwindow.h"
 
 #include <QCloseEvent>
@@ -48,6 +50,12 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     m_undoStack->setUndoLimit(30);
     m_sceneDocument = new SceneDocument;
     connectBrowserHooks();
+    // A story variable renamed in the pack's properties reaches the open scene's scripts.
+    ContentPackDialogHooks::renameReferences = [this](int kind, const QString &oldName,
+                                                      const QString &newName) {
+        m_sceneDocument->rebuildReferenceCounts(kind, oldName, newName);
+        setModified();
+    };
 
     ui->setupUi(this);
     ui->propertyBrowser->resetBrowser();
@@ -95,6 +103,9 @@ MainWindow::~MainWindow()
     // The map view reaches the scene document as it goes, so it goes first.
     closeMapWindow();
     clearPropClipboard();
+    qDeleteAll(m_triggerClipboard);
+    m_triggerClipboard.clear();
+    ContentPackDialogHooks::renameReferences = [](int, const QString &, const QString &) {};
     closeActiveProject();
     ClearContentPackRegistry(ContentPackRegistry());
     delete ui;

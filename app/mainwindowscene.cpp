@@ -628,11 +628,16 @@ void MainWindow::refreshStoryDataView()
     ui->storyDataView->on_actionRefresh_triggered();
 }
 
-void MainWindow::clearSceneDataEditor() { }
+void MainWindow::clearSceneDataEditor()
+{
+    // The scene document clears its triggers once more as the window goes.
+    if (ui)
+        ui->sceneDataView->clearEditorWidget();
+}
 
 void MainWindow::showSceneDataTrigger(TriggerModel *trigger)
 {
-    Q_UNUSED(trigger)
+    ui->sceneDataView->showTrigger(trigger);
 }
 
 void MainWindow::clearPropertyBrowser()
