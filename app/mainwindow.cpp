@@ -6,6 +6,7 @@
 #include "contentpackdialoghooks.h"
 #include "contentpackregistry.h"
 #include "errormessagebox.h"
+#include "filedropdowndialog.h"
 #include "mapview.h"
 #include "protobufdirdialog.h"
 #include "qspelltextedit.h"
@@ -50,6 +51,13 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     m_undoStack->setUndoLimit(30);
     m_sceneDocument = new SceneDocument;
     connectBrowserHooks();
+    // The project properties dialog picks characters and equipment sheets from the packs.
+    ContentPackDialogHooks::pickContentFile = [](QWidget *parent, const QString &caption,
+                                                 const QString &folder, const QString &filter,
+                                                 const QString &current) {
+        FileDropdownDialog dialog(caption, folder, filter, current, parent);
+        return dialog.exec() == QDialog::Accepted ? dialog.getSelectedFile() : ProjectFile();
+    };
     // A story variable renamed in the pack's properties reaches the open scene's scripts.
     ContentPackDialogHooks::renameReferences = [this](int kind, const QString &oldName,
                                                       const QString &newName) {

@@ -3,6 +3,7 @@
 #include "activefileinfowidget.h"
 #include "assetlibraryview.h"
 #include "browserhooks.h"
+#include "chareditor.h"
 #include "commandcontext.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
@@ -18,6 +19,7 @@
 #include "ruravor.pb.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
+#include "scenepropertydialog.h"
 #include "scratchpad.h"
 #include "storydataview.h"
 #include "triggermodel.h"
@@ -289,7 +291,17 @@ void MainWindow::on_actionClear_Scene_Data_triggered()
     }
 }
 
-void MainWindow::on_actionEdit_Scene_Properties_triggered() { }
+void MainWindow::on_actionEdit_Scene_Properties_triggered()
+{
+    auto *dialog = new ScenePropertyDialog(this);
+    dialog->initFromScene();
+    if (dialog->exec() == QDialog::Accepted) {
+        if (dialog->modified)
+            setModified();
+        m_sceneDocument->applySceneProperties(dialog);
+    }
+    delete dialog;
+}
 
 bool MainWindow::canTestScene()
 {
@@ -750,5 +762,8 @@ void MainWindow::connectBrowserHooks()
     fill(hooks.newPropDef, [](ruravor::PropDef *definition, const QString &packId, QWidget *parent) {
         PropEditor editor(definition, QString(), packId, parent);
         return editor.exec();
+    });
+    fill(hooks.editCharacterInstance, [](ContentPackItem *item, const QString &packId) {
+        return CharEditor::editCharacterInstance(item, packId);
     });
 }

@@ -1,5 +1,7 @@
 #include "addproperty.h"
 #include "charactersheetlookup.h"
+#include "chareditor.h"
+#include "commandcharinstanceadd.h"
 #include "commandcharinstancemodify.h"
 #include "commandcontext.h"
 #include "commandpropinstancelocalpropertymodify.h"
@@ -19,6 +21,7 @@
 #include "propertybrowser/qtpropertybrowser.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
+#include "sceneanalysisview.h"
 #include "scenedocument.h"
 #include "tile.h"
 #include "ui_propertybrowser.h"
@@ -699,8 +702,34 @@ void PropertyBrowser::on_removeProperty_clicked()
     ui->removeProperty->setEnabled(false);
 }
 
-// The character and interaction editors are not part of this build, so the buttons open
-// nothing yet.
-void PropertyBrowser::on_editChar_clicked() { }
+void PropertyBrowser::on_editChar_clicked()
+{
+    PropInstance *prop = m_pageKind == PropPage ? selectedPropInstance : nullptr;
+    if (!prop || !prop->instanceData)
+        return;
+    ruravor::CharacterInstance *instance = nullptr;
+    if (prop->instanceData->has_character_instance()) {
+        instance = prop->instanceData->mutable_character_instance();
+        if (instance->has_linked_jackpoint() && instance->linked_jackpoint() != "None")
+            return;
+    }
+    auto *editor = new CharEditor(prop->instanceData, instance, prop->familyName, this, QString());
+    const bool accepted = editor->exec() == QDialog::Accepted;
+    const ruravor::CharacterInstance *edited = editor->getCharacterInstance();
+    if (accepted && edited) {
+        if (instance)
+            CommandContext::push(new CommandCharInstanceModify(prop, *edited));
+        else
+            CommandContext::push(new CommandCharInstanceAdd(prop, *edited));
+        // The analysis rates actors by their equipment and outfit, which the edit may change.
+        if (SceneAnalysisView *analysis = CommandContext::analysis())
+            analysis->analyzeActors(false);
+        CommandContext::setModified();
+        showPropInstance(prop);
+    }
+    delete editor;
+}
+
+// The interaction editor is not part of this build, so the button opens nothing yet.
 
 void PropertyBrowser::on_editInteractions_clicked() { }

@@ -214,6 +214,8 @@ public:
     void applySceneProperties(ScenePropertyDialog *dialog);
     void remapFactionReferences(const TeamRelations &oldRelations,
                                 const TeamRelations &newRelations);
+    // indexMap: each old team index to its new one, -1 for a removed team.
+    void remapFactionReferences(const QMap<int, int> &indexMap);
     void remapConversationFactions(const QString &conversationId, const QMap<int, int> &indexMap);
     void remapBlockFactions(ruravor::TsBlock *block, const QMap<int, int> &indexMap);
     void remapFunctionFactions(ruravor::TsFunction *function, const QMap<int, int> &indexMap);

@@ -4,6 +4,7 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenepropertydialog.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
 #include "triggerfunctionwidget.h"
@@ -408,8 +409,52 @@ void SceneDocument::parseConversationForRename(const QString &conversationId, in
         parseTsBlockForRename(block, category, oldName, newName);
 }
 
-// The scene properties dialog comes with the scene panels; until then there is nothing to take.
-void SceneDocument::applySceneProperties(ScenePropertyDialog *) { }
+void SceneDocument::applySceneProperties(ScenePropertyDialog *dialog)
+{
+    sceneTitle = dialog->sceneTitle;
+    sceneSubtitle = dialog->sceneSubtitle;
+    sceneSynopsis = dialog->sceneSynopsis;
+    sceneImage = dialog->sceneImage;
+    continueButtonSkip = dialog->sceneContinueButtonSkip;
+    restoreRunnerHealth = dialog->sceneRestoreRunnerHealth;
+    canMoveOutsideCameraRegions = dialog->canMoveOutsideCameraRegions;
+    canStartBeforeTriggers = dialog->canStartBeforeTriggers;
+    isPersistantHasValue = dialog->isPersistantHasValue;
+    isPersistant = dialog->isPersistant;
+    allowDrawnWeapons = dialog->allowDrawnWeapons;
+    canUseTeamAdvancement = dialog->canUseTeamAdvancement;
+    showHiringScreenOnSceneLoad = dialog->showHiringScreenOnSceneLoad;
+    showEquipScreenOnSceneLoad = dialog->showEquipScreenOnSceneLoad;
+    hiringSlotCount = dialog->hiringSlotCount();
+    hiringMinimumKarma = dialog->hiringMinimumKarma;
+    hiringMaximumKarma = dialog->hiringMaximumKarma;
+    overrideHiringAverageCost = dialog->overrideHiringAverageCost;
+    useHiringCostWarning = dialog->useHiringCostWarning;
+    hiringAverageCost = dialog->hiringAverageCost;
+    hiringPrereqDescription = dialog->hiringPrereqDescription;
+    *hiringPrereqConditions = dialog->hiringPrereqConditions;
+    // A scene without forced hires keeps an empty roster, as a loaded or new one does.
+    ruravor::CharacterRoster *forced = dialog->forcedHiresRoster();
+    delete characterRoster;
+    characterRoster = forced ? forced : new ruravor::CharacterRoster;
+    delete rosterOverrides;
+    rosterOverrides = dialog->rosterOverrides();
+    hireFromContentPacks = dialog->hireFromContentPackIds();
+    // The document keeps copies: the dialog's items belong to the window or the dialog.
+    clearDisguises();
+    for (const ruravor::ItemDef *disguise : std::as_const(dialog->disguiseItems)) {
+        sceneDisguises.append(new ruravor::ItemDef(*disguise));
+        qDebug().noquote() << QLatin1Char('"') + FromStdString(disguise->id()) + QLatin1Char('"');
+    }
+    const TeamRelations teams = dialog->teamRelations();
+    remapFactionReferences(dialog->teamIndexMap());
+    teamRelations = teams;
+    rebuildFactionListType();
+    qDeleteAll(dimensions);
+    dimensions = dialog->takeSceneDimensions();
+    if (dialog->modified)
+        SceneWindow::setModified();
+}
 
 void SceneDocument::remapFactionReferences(const TeamRelations &oldRelations,
                                            const TeamRelations &newRelations)
@@ -417,6 +462,17 @@ void SceneDocument::remapFactionReferences(const TeamRelations &oldRelations,
     QMap<int, int> indexMap;
     for (int i = 0; i < oldRelations.teamNames.size(); ++i)
         indexMap.insert(i, int(newRelations.teamNames.indexOf(oldRelations.teamNames.at(i))));
+    remapFactionReferences(indexMap);
+}
+
+void SceneDocument::remapFactionReferences(const QMap<int, int> &indexMap)
+{
+    // Nothing moved: the scripts stay exactly as they are.
+    bool identity = true;
+    for (auto entry = indexMap.cbegin(); entry != indexMap.cend(); ++entry)
+        identity = identity && entry.key() == entry.value();
+    if (identity)
+        return;
     for (int row = 0; row < triggersGroup->rowCount(); ++row) {
         if (TriggerModel *model = getTriggerAt(row)) {
             for (ruravor::TsFunction *fn : std::as_const(model->functions))

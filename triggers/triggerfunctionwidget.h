@@ -1,18 +1,138 @@
 #pragma once
 
+#include <memory>
+#include <set>
+#include <string>
+
+#include <QList>
 #include <QMap>
+#include <QMultiMap>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
-// The editor of one script call. For now only its argument-category table.
+class QAction;
+class SceneDocument;
+class TriggerListItemWidget;
+
+namespace ruravor {
+class Conversation;
+class ItemDef;
+class TsFunction;
+class TsParam;
+} // namespace ruravor
+
+// One script call shown as a sentence: the words of its function's grammar text as labels, its
+// arguments as clickable places showing their values, nested calls as sentences of their own.
+// As the live editor of a row it offers the function choice menu and the argument menus, and
+// writes every choice back into the row's call.
 class TriggerFunctionWidget : public QWidget
 {
+    Q_OBJECT
+
 public:
+    explicit TriggerFunctionWidget(QWidget *parent = nullptr);
+    ~TriggerFunctionWidget() override;
+
     // Argument category by type name or getter-function name; built on the first call.
     static QMap<QString, int> typeCategories();
     // Section titles of the argument menus; filled by the first typeCategories call.
     static QStringList sectionTitles;
     // What users take for a name the table lacks.
     static constexpr int NoCategory = 37;
+
+    // Lookup tables of the loaded packs, shared by every widget and refreshed by the
+    // constructor when the packs have changed since they were built.
+    static QMap<QString, const ruravor::Conversation *> conversationsByName;
+    static QMultiMap<QString, ruravor::ItemDef *> itemsByCategory;
+    static QStringList itemCategories;
+    static std::set<QString> sceneNames;
+    // Folder -> its alphabetical buckets ("A|F", "Z", ...).
+    static QMap<QString, QStringList> alphabetSplits;
+
+    // Binds the widget to a call and lays its sentence out. A null function binds a copy of
+    // the first entry of functionList.
+    void setTriggerFunction(TriggerFunctionWidget *parentFunctionWidget,
+                            TriggerListItemWidget *rowWidget,
+                            const QList<ruravor::TsFunction *> &functionList,
+                            ruravor::TsFunction *parentFunction, ruravor::TsFunction *function,
+                            int category, int parentParamIdx, bool interactive);
+    void formatFunctionWidget();
+    void clearFunctionWidget();
+    // The text naming what a value-getter call refers to, or why it finds nothing.
+    QString formatValueGetter(const ruravor::TsFunction *getter) const;
+    QWidget *createArgumentWidget(ruravor::TsParam *param, int functionParamIdx, int paramListIdx,
+                                  bool keepChoices);
+    void addCategoryCandidates(const ruravor::TsParam *param, int category,
+                               QList<ruravor::TsParam *> &candidates, QList<int> &sections);
+    static ruravor::TsParam *createCallCandidate(const QString &name, const QString &subFolder,
+                                                 const QString &typeName,
+                                                 const QString &functionName, const QString &a);
+    static ruravor::TsParam *createCallCandidate(const QString &name, const QString &subFolder,
+                                                 const QString &typeName,
+                                                 const QString &functionName, const QString &a,
+                                                 int b);
+    static ruravor::TsParam *createCallCandidate(const QString &name, const QString &subFolder,
+                                                 const QString &typeName,
+                                                 const QString &functionName, const QString &a,
+                                                 const QString &b);
+    // Writes a choice into the call and hands the row's whole call to the row.
+    void applySelection(int selectionIdx, int paramListIdx, int functionParamIdx);
+    void setManualIntValue(int value, int paramListIdx, int selectionIdx);
+    void setManualFloatValue(double value, int paramListIdx, int selectionIdx);
+    void setManualStringValue(const QString &value, int paramListIdx, int selectionIdx);
+
+    static void computeAlphabetSplit(const QString &folder, const QStringList &names);
+    static QString alphabetSubFolder(const std::string &path);
+    static QString alphabetBucket(const QString &folder, const QString &letter);
+    // The stored name of an image picked below "/art": its folder below "/art", "/" and its
+    // file name without the final ".png".
+    static QString imageValueName(const QString &folder, const QString &fileName);
+    // Whether the shown call names a function the trigger library lacks.
+    bool showsUnknownFunction() const { return unknownFunction; }
+
+    TriggerListItemWidget *rowWidget = nullptr;
+    SceneDocument *sceneDocument = nullptr;
+    bool destroying = false;
+    ruravor::TsFunction *function = nullptr;
+    ruravor::TsFunction *parentFunction = nullptr;
+    TriggerFunctionWidget *parentFunctionWidget = nullptr;
+    int parentParamIdx = -1;
+    QAction *cutAction = nullptr;
+    QAction *copyAction = nullptr;
+    QAction *pasteAction = nullptr;
+    int category = 0;
+    QList<ruravor::TsFunction *> functionList;
+    QList<QList<ruravor::TsParam *>> paramLists;
+    QList<QWidget *> subWidgets;
+    QList<ruravor::TsFunction *> eventFunctions;
+    bool interactive = false;
+
+public slots:
+    void parseArgumentValue();
+    void displayClickToEditString();
+    void displayClickToEditImage();
+    void displayPopupMenu(QPoint pos);
+    void displayRootPopupMenu(QPoint pos);
+    void on_hovered(QAction *action);
+    void cutTriggerFunction();
+    void copyTriggerFunction();
+    void pasteTriggerFunction();
+
+private slots:
+    void on_manualInt_valueChanged(int newValue);
+    void on_manualFloat_valueChanged(double newValue);
+
+private:
+    void buildFunctionChoices();
+    void layOutUnknownFunction();
+    // After a model call that changed the row's trigger: recount, mark modified, refresh.
+    void reportTriggerEdit();
+    // The candidate at the indexes, or null (with a debug line) when they fall outside.
+    ruravor::TsParam *candidateAt(int paramListIdx, int selectionIdx) const;
+    QWidget *makeLabel(const QString &text, bool underline);
+
+    // A nested widget's function, made for it; a root never owns its row's.
+    std::unique_ptr<ruravor::TsFunction> ownedFunction;
+    bool unknownFunction = false;
 };

@@ -11,9 +11,9 @@ int TriggerModel::nextRowId = 0;
 
 namespace {
 
-constexpr int RowIdRole = Qt::UserRole + 1;
-constexpr int CategoryRole = Qt::UserRole + 3;
-constexpr int CallRowRole = Qt::UserRole + 4;
+constexpr int RowIdRole = TriggerModel::RowIdRole;
+constexpr int CategoryRole = TriggerModel::CategoryRole;
+constexpr int CallRowRole = TriggerModel::CallRowRole;
 
 QStringList g_unknownFunctionNames;
 

@@ -4,6 +4,7 @@
 
 #include <QMap>
 #include <QPersistentModelIndex>
+#include <Qt>
 #include <QSet>
 #include <QString>
 
@@ -22,6 +23,13 @@ class TsTriggerDef;
 class TriggerModel
 {
 public:
+    // Item data of the rows of itemModel.
+    enum Role {
+        RowIdRole = Qt::UserRole + 1, // a call row's id, the key of functions; -1 on categories
+        CategoryRole = Qt::UserRole + 3, // the category, 0 events to 3 else actions
+        CallRowRole = Qt::UserRole + 4, // int 1 on call rows, 0 on category items
+    };
+
     TriggerModel(const ruravor::TsTriggerDef *def, const QString &eventsCaption,
                  const QString &conditionsCaption, const QString &actionsCaption,
                  const QString &elseActionsCaption);

@@ -4,10 +4,14 @@
 
 namespace ruravor {
 class Character;
-}
+class EquipmentSheet;
+} // namespace ruravor
 
 // Loads the character sheet "<name>.ch_sht" from whichever loaded content pack the project
 // file index finds it in (the letter case of the name does not matter), with that pack's load
 // options. A new message owned by the caller, or null when there is no such file or it does
-// not load.
-ruravor::Character *loadCharacterSheetByName(const QString &name);
+// not load. packId, when given, receives the holding pack's id after a successful load.
+ruravor::Character *loadCharacterSheetByName(const QString &name, QString *packId = nullptr);
+
+// The same for the equipment sheet "<name>.eq_sht".
+ruravor::EquipmentSheet *loadEquipmentSheetByName(const QString &name, QString *packId = nullptr);

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QDirIterator>
 #include <QDoubleSpinBox>
@@ -449,7 +450,14 @@ void TestPropertyBrowserProp::editActivePropShowsTheActor()
     QTRY_COMPARE(QApplication::focusWidget(), m_window->getMapView());
     auto *action = m_window->findChild<QAction *>("actionEdit_Active_Prop");
     QVERIFY(action);
+    // The character editor opens on the actor; cancelled, it changes nothing.
+    QString opened;
+    onNextModal([&opened](QWidget *modal) {
+        opened = QString::fromLatin1(modal->metaObject()->className());
+        static_cast<QDialog *>(modal)->reject();
+    });
     action->trigger();
+    QCOMPARE(opened, QStringLiteral("CharEditor"));
     QCOMPARE(dock()->selectedPropInstance, actor);
     QCOMPARE(m_stack->count(), 0);
 }

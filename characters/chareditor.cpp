@@ -1,0 +1,2331 @@
+#include "chareditor.h"
+
+#include "addproperty.h"
+#include "charactersheetlookup.h"
+#include "contentfile.h"
+#include "contentpack.h"
+#include "contentpackfiles.h"
+#include "contentpackitem.h"
+#include "contentpackregistry.h"
+#include "editorcontext.h"
+#include "imagecache.h"
+#include "imagedropdowndialog.h"
+#include "mainwindow.h"
+#include "projectfileindex.h"
+#include "propertybrowser/qtpropertybrowser.h"
+#include "scenedocument.h"
+#include "stringconversion.h"
+#include "stringinputdialog.h"
+#include "ui_chareditor.h"
+#include "windowhelpers.h"
+
+#include <cmath>
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+namespace {
+
+// The main window while one runs; never made here, so a dialog without a window (a test of
+// the form alone) finds empty lists.
+MainWindow *mainWindow()
+{
+    return EditorContext::instance()->hasWindow() ? MainWindow::instance() : nullptr;
+}
+
+const QString DefaultPrefabReference = QStringLiteral("Harrowmere:Core/HumanMale");
+
+// An enum value's name with its prefix removed ("AttitudeAggressive" gives "Aggressive");
+// empty for a number without a value.
+QString enumText(const google::protobuf::EnumDescriptor *type, int number, const QString &prefix)
+{
+    const google::protobuf::EnumValueDescriptor *value = type->FindValueByNumber(number);
+    return value ? FromStdString(value->name()).remove(prefix) : QString();
+}
+
+// The value named prefix + text, or -1 when none is.
+int enumNumber(const google::protobuf::EnumDescriptor *type, const QString &prefix,
+               const QString &text)
+{
+    const google::protobuf::EnumValueDescriptor *value =
+        type->FindValueByName(ToStdString(prefix + text));
+    return value ? value->number() : -1;
+}
+
+void selectText(QComboBox *box, const QString &text)
+{
+    box->setCurrentIndex(box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+QString boldText(const QString &text)
+{
+    return QStringLiteral("<b>%1</b>").arg(text);
+}
+
+QString modifierText(int modifier)
+{
+    return QStringLiteral("(%1%2)")
+        .arg(modifier >= 0 ? QStringLiteral("+") : QString())
+        .arg(modifier);
+}
+
+bool isChecked(int state)
+{
+    return state > 0;
+}
+
+} // namespace
+
+CharEditor::TemplateSaver CharEditor::saveAsTemplate = [](ruravor::CharacterInstance *,
+                                                          const QString &) { return 0; };
+
+QRandomGenerator CharEditor::portraitCodeRandom(QRandomGenerator::global()->generate());
+
+CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *instance,
+                       const QString &id, QWidget *parent, const QString &contentPackId)
+    : QDialog(parent)
+    , ui(new Ui_CharEditor)
+    , isContentPackInstance(!contentPackId.isEmpty())
+    , instanceId(id)
+    , sourcePropInstance(prop)
+    , sourceInstance(instance)
+    , sheetContentPackId(contentPackId)
+{
+    ui->setupUi(this);
+    if (!prop) {
+        QMessageBox::warning(this, tr("Char Editor"), tr("Bad Prop Instance"));
+        return;
+    }
+    propInstance = new ruravor::PropInstance(*prop);
+    MainWindow *window = mainWindow();
+
+    // The sheet lists: every sheet file is loaded once, only for its unique_id.
+    const ContentPackRegistryTable registry = *ContentPackRegistry();
+    const auto displayName = [](const std::string &uniqueId, const char *typeSuffix) {
+        return FromStdString(uniqueId)
+            .remove(QLatin1String(typeSuffix))
+            .remove(QLatin1String(".txt"))
+            .remove(QLatin1String(".bytes"));
+    };
+    const QMap<QString, ProjectFile> sheetFiles =
+        GetContentPackFiles(QStringLiteral("/data/chars"), QStringLiteral("*.ch_sht.*"), false);
+    for (const ProjectFile &file : sheetFiles) {
+        ruravor::Character *sheet = LoadCharacter(file.path, registry.value(file.packId));
+        if (!sheet)
+            continue;
+        characterSheetNames.append(displayName(sheet->unique_id(), ".ch_sht"));
+        delete sheet;
+    }
+    characterSheetNames.sort(Qt::CaseSensitive);
+    ui->charSheetComboBox->addItems(characterSheetNames);
+
+    const QMap<QString, ProjectFile> equipmentFiles =
+        GetContentPackFiles(QStringLiteral("/data/chars"), QStringLiteral("*.eq_sht.*"), false);
+    for (const ProjectFile &file : equipmentFiles) {
+        ruravor::EquipmentSheet *sheet = LoadEquipmentSheet(file.path, registry.value(file.packId));
+        if (!sheet)
+            continue;
+        const QString name = displayName(sheet->unique_id(), ".eq_sht");
+        delete sheet;
+        equipmentSheetNames.append(name);
+        ui->equipSheetComboBox->addItem(name);
+    }
+
+    characterPrefabMenu = new QMenu(this);
+    buildCharacterPrefabMenu();
+    equipmentItemMenu = new QMenu(this);
+    buildEquipmentItemMenu();
+
+    for (int number = ruravor::SpawnType_Normal; number <= ruravor::SpawnType_Avatar; ++number)
+        ui->spawnTypeComboBox->addItem(
+            enumText(ruravor::SpawnType_descriptor(), number, QStringLiteral("SpawnType_")));
+    ui->spawnTypeComboBox->setCurrentIndex(0);
+    setRevertEnabled(false, ui->spawnTypeRevert);
+
+    hiringSetIds << QStringLiteral("None");
+    if (window) {
+        hiringSetIds << window->getHiringSetIds();
+        ui->archetypeComboBox->addItems(window->getAiArchetypeNames());
+        ui->attitudeComboBox->addItems(window->getAttitudeNames());
+        ui->attackStyleComboBox->addItems(window->getAttackStyleNames());
+    }
+    ui->archetypeComboBox->setCurrentIndex(ui->archetypeComboBox->count() ? 0 : -1);
+    selectText(ui->attitudeComboBox, QStringLiteral("Aggressive"));
+    selectText(ui->attackStyleComboBox, QStringLiteral("AllEqual"));
+
+    buildStatisticRows();
+    setWindowTitle(tr("Character Editor"));
+
+    characterInstance = propInstance->mutable_character_instance();
+    // What the instance holds once its modifier is normalised and it names its sheet: the fill
+    // below shows it through the widgets' slots, which must not change it.
+    ruravor::CharacterInstance loaded = *characterInstance;
+
+    characterSheet = loadCharacterSheet(FromStdString(characterInstance->character_sheet_id()));
+    if (!characterSheet)
+        characterSheet = loadCharacterSheet(ui->charSheetComboBox->currentText());
+    if (!characterSheet) {
+        characterSheet = new ruravor::Character;
+        if (sheetContentPackId.isEmpty() && window)
+            sheetContentPackId = window->getActiveProjectId();
+    }
+
+    ruravor::CharacterMod normalised(characterInstance->character_mod());
+    normaliseCharacterMod(&normalised);
+    if (sourceInstance)
+        normaliseCharacterMod(sourceInstance->mutable_character_mod());
+    *loaded.mutable_character_mod() = normalised;
+
+    // The sheet reaches the widgets through the sheet switch; when the instance's entry is
+    // already current (or not listed) nothing switches, so the refill runs here.
+    const int refills = sheetRefills;
+    if (!characterInstance->has_character_sheet_id()) {
+        const std::string name = ToStdString(ui->charSheetComboBox->currentText());
+        characterInstance->set_character_sheet_id(name);
+        loaded.set_character_sheet_id(name);
+    } else {
+        selectText(ui->charSheetComboBox, FromStdString(characterInstance->character_sheet_id()));
+    }
+    if (sheetRefills == refills) {
+        resetSheetWidgets();
+        refreshFromSheet();
+        setSheetModified(false);
+    }
+
+    setRevertEnabled(false, nullptr);
+    *characterInstance = loaded;
+
+    populateFromInstance();
+
+    for (const std::string &sheetId : characterInstance->equipment_sheet_id()) {
+        ruravor::EquipmentSheet *sheet = loadEquipmentSheetByName(FromStdString(sheetId));
+        if (!sheet) {
+            // Kept in its place, so that a pack that is missing now loses no reference.
+            sheet = new ruravor::EquipmentSheet;
+            sheet->set_unique_id(sheetId);
+            missingEquipmentSheets.insert(sheet);
+        }
+        equipmentSheets.append(sheet);
+    }
+    if (characterInstance->equipment_sheet_id_size() > 0)
+        rebuildEquipmentSheetTree();
+    for (const ruravor::Equipment &entry : characterInstance->equipment())
+        equipmentItems.append(new ruravor::Equipment(entry));
+    rebuildEquipmentList();
+    ui->equipSheetRemove->setEnabled(false);
+    ui->equipRemove->setEnabled(false);
+
+    const QMultiMap<QString, ruravor::ItemDef *> items =
+        window ? window->getItemsByCategory() : QMultiMap<QString, ruravor::ItemDef *>();
+    const QList<CyberwareSlot> cyberware = cyberwareSlots();
+    for (const CyberwareSlot &slot : cyberware)
+        slot.comboBox->addItem(QStringLiteral("None"));
+    for (const CyberwareSlot &slot : cyberware) {
+        for (ruravor::ItemDef *item : items.values(slot.category)) {
+            const QString name =
+                item->has_uirep() ? FromStdString(item->uirep().name()) : QString();
+            slot.comboBox->addItem(name, FromStdString(item->id()));
+        }
+    }
+    selectInitialCyberware();
+
+    // The fill has shown the instance; whatever its slots wrote on the way is put back.
+    *characterInstance = loaded;
+    calculateKarma();
+
+    rebuildPropertyBrowser();
+
+    if (isContentPackInstance) {
+        if (QPushButton *save = ui->buttonBox->button(QDialogButtonBox::Save)) {
+            ui->buttonBox->removeButton(save);
+            delete save;
+        }
+    }
+    // The vulnerability rows stand at a fixed place on their page: the page asks for that room,
+    // so that a narrow tab widget scrolls instead of cutting off the right column.
+    const QRect rows = ui->horizontalLayoutWidget->geometry();
+    ui->vulnerabilitiesTab->setMinimumSize(rows.right() + rows.left(), rows.bottom() + 1);
+    if (!RestoreWindowGeometry(QStringLiteral("CharEdit"), this)) {
+        // First opening: as wide as the pages need, so that nothing scrolls sideways.
+        const QMargins outer = layout()->contentsMargins();
+        const QMargins inner = ui->gridLayout_30->contentsMargins();
+        const int wanted = outer.left() + 2 * ui->scrollArea->frameWidth() + inner.left()
+            + ui->appearanceWidget->minimumSizeHint().width()
+            + ui->gridLayout_30->horizontalSpacing() + ui->tabWidget->minimumSizeHint().width()
+            + inner.right() + ui->scrollArea->verticalScrollBar()->sizeHint().width()
+            + outer.right();
+        if (wanted > width())
+            resize(wanted, height());
+    }
+}
+
+CharEditor::~CharEditor()
+{
+    if (variantManager)
+        ui->propertyBrowser->unsetFactoryForManager(variantManager);
+    delete variantManager;
+    delete variantFactory;
+    delete ui;
+    qDeleteAll(equipmentItems);
+    qDeleteAll(equipmentSheets);
+    delete propInstance;
+    delete characterSheet;
+    delete portraitItem;
+}
+
+int CharEditor::editCharacterInstance(ContentPackItem *item, const QString &contentPackId)
+{
+    if (!item) {
+        qDebug() << "ERROR: trying to edit null charinst!";
+        return 0;
+    }
+    if (item->type != ruravor::CharacterInstance::descriptor() || !item->ensureLoaded()
+        || !item->message
+        || item->message->GetDescriptor() != ruravor::CharacterInstance::descriptor()) {
+        qDebug() << "Not a character instance:" << item->id;
+        return 0;
+    }
+    auto *instance = static_cast<ruravor::CharacterInstance *>(item->message);
+    // The dialog copies this at once; it is not needed afterwards.
+    ruravor::PropInstance prop;
+    *prop.mutable_character_instance() = *instance;
+    CharEditor dialog(&prop, instance, item->id, mainWindow(), contentPackId);
+    return dialog.exec();
+}
+
+// --- Building ---
+
+void CharEditor::buildStatisticRows()
+{
+#define CHAR_ATTRIBUTE(key, stem, field) \
+    attributeRows.insert(QStringLiteral(key), \
+                         AttributeRow { ui->stem##Label, ui->stem##SpinBox, ui->stem##Mod, \
+                                        ui->stem##Revert, &ruravor::Attributes::field, \
+                                        &ruravor::Attributes::set_##field })
+#define CHAR_SKILL(key, stem, field) \
+    skillRows.insert(QStringLiteral(key), \
+                     SkillRow { ui->stem##Label, ui->stem##SpinBox, ui->stem##Mod, \
+                                ui->stem##Revert, &ruravor::Skills::field, \
+                                &ruravor::Skills::set_##field })
+#define CHAR_SPECIALIZATION(key, stem, field) \
+    specializationRows.insert(QStringLiteral("     " key), \
+                              SpecializationRow { ui->stem##Label, ui->stem##SpinBox, \
+                                                  ui->stem##Mod, ui->stem##Revert, \
+                                                  &ruravor::Specializations::field, \
+                                                  &ruravor::Specializations::set_##field })
+#define CHAR_VULNERABILITY(key, field) \
+    vulnerabilityRows.insert( \
+        QStringLiteral(#key), \
+        VulnerabilityRow { ruravor::VulnerabilityType_##key, ui->vulnerability##key##Label, \
+                           ui->vulnerability##key##ComboBox, ui->vulnerability##key##Revert, \
+                           &ruravor::Vulnerabilities::field, \
+                           &ruravor::Vulnerabilities::set_##field, \
+                           &ruravor::Vulnerabilities::has_##field })
+
+    CHAR_ATTRIBUTE("Body", body, body);
+    CHAR_ATTRIBUTE("Quickness", quickness, quickness);
+    CHAR_ATTRIBUTE("Strength", strength, strength);
+    CHAR_ATTRIBUTE("Charisma", charisma, charisma);
+    CHAR_ATTRIBUTE("Intelligence", intelligence, intelligence);
+    CHAR_ATTRIBUTE("Willpower", willpower, willpower);
+    CHAR_ATTRIBUTE("Essence", essence, essence);
+    CHAR_ATTRIBUTE("Magic", magic, magic);
+    CHAR_ATTRIBUTE("HP", hp, hp);
+    CHAR_ATTRIBUTE("AP", ap, ap);
+    CHAR_ATTRIBUTE("Armor", armor, armor);
+    CHAR_ATTRIBUTE("Force", force, force);
+    CHAR_ATTRIBUTE("Morale", morale, morale);
+    CHAR_ATTRIBUTE("Awareness", awareness, awareness);
+    CHAR_ATTRIBUTE("Protect range", tether, protect_tether_range);
+    CHAR_ATTRIBUTE("Move Speed", maxMove, move_speed);
+    CHAR_ATTRIBUTE("Vision Peripheral", visionPeripheral, vision_peripheral_distance);
+    CHAR_ATTRIBUTE("Vision Cone", visionCone, vision_cone_distance);
+    CHAR_ATTRIBUTE("Vision Angle", visionAngle, vision_cone_angle);
+
+    CHAR_SKILL("Ranged Combat", rangedCombat, ranged_combat);
+    CHAR_SKILL("Close Combat", closeCombat, close_combat);
+    CHAR_SKILL("Throwing Weapons", throwingWeapons, throwing_weapons);
+    CHAR_SKILL("Spellcasting", spellcasting, spellcasting);
+    CHAR_SKILL("Chi Casting", chiCasting, chi_casting);
+    CHAR_SKILL("Decking", decking, decking);
+    CHAR_SKILL("Conjuring", conjuring, conjuring);
+    CHAR_SKILL("Spirit Summoning", spiritSummoning, spirit_summoning);
+    CHAR_SKILL("Drone Control", droneControl, drone_control);
+    CHAR_SKILL("BioTech", biotech, biotech);
+    CHAR_SKILL("Dodge", dodge, dodge);
+    CHAR_SKILL("Corporate", etiquetteCorporate, etiquette_corporate);
+    CHAR_SKILL("Security", etiquetteSecurity, etiquette_security);
+    CHAR_SKILL("Gang", etiquetteGang, etiquette_gang);
+    CHAR_SKILL("Socialite", etiquetteSocialite, etiquette_socialite);
+    CHAR_SKILL("Duskwirelner", etiquetteDuskwirelner, etiquette_duskwirelner);
+    CHAR_SKILL("Street", etiquetteStreet, etiquette_street);
+    CHAR_SKILL("Academic", etiquetteAcademic, etiquette_academic);
+
+    CHAR_SPECIALIZATION("Pistol", pistol, pistol);
+    CHAR_SPECIALIZATION("Rifle", rifle, rifle);
+    CHAR_SPECIALIZATION("Shotgun", shotgun, shotgun);
+    CHAR_SPECIALIZATION("SMG", smg, smg);
+    CHAR_SPECIALIZATION("Edged", edged, edged);
+    CHAR_SPECIALIZATION("Unarmed", unarmed, unarmed);
+    CHAR_SPECIALIZATION("Spirit Control", spiritControl, spirit_control);
+    CHAR_SPECIALIZATION("ESP Control", espControl, esp_control);
+    CHAR_SPECIALIZATION("Drone Combat", droneCombat, drone_combat);
+
+    CHAR_VULNERABILITY(Normal, normal);
+    CHAR_VULNERABILITY(Magic, magic);
+    CHAR_VULNERABILITY(Repair, repair);
+    CHAR_VULNERABILITY(Heal, heal);
+    CHAR_VULNERABILITY(Insecticide, insecticide);
+    CHAR_VULNERABILITY(Fire, fire);
+    CHAR_VULNERABILITY(Death, death);
+    CHAR_VULNERABILITY(Buff, buff);
+    CHAR_VULNERABILITY(Debuff, debuff);
+    CHAR_VULNERABILITY(Stun, stun);
+    CHAR_VULNERABILITY(Crit, crit);
+    CHAR_VULNERABILITY(PermaDeath, permadeath);
+    CHAR_VULNERABILITY(Bleed, bleed);
+    CHAR_VULNERABILITY(ActionPoints, actionpoints);
+    CHAR_VULNERABILITY(MoveRange, moverange);
+    CHAR_VULNERABILITY(Disarm, disarm);
+    CHAR_VULNERABILITY(Poison, poison);
+    CHAR_VULNERABILITY(Shock, shock);
+    CHAR_VULNERABILITY(Drain, drain);
+    CHAR_VULNERABILITY(Mental, mental);
+
+#undef CHAR_ATTRIBUTE
+#undef CHAR_SKILL
+#undef CHAR_SPECIALIZATION
+#undef CHAR_VULNERABILITY
+
+    // Each row's widgets reach their slot with the row's key.
+    const auto wire = [this](const auto &rows, auto valueSlot, auto revertSlot) {
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+            const QString key = it.key();
+            connect(it->spinBox, &QSpinBox::valueChanged, this,
+                    [this, key, valueSlot] { (this->*valueSlot)(key); });
+            connect(it->revertButton, &QToolButton::clicked, this,
+                    [this, key, revertSlot] { (this->*revertSlot)(key); });
+        }
+    };
+    wire(attributeRows, &CharEditor::attributeSpinBoxValueChanged,
+         &CharEditor::attributeRevertClicked);
+    wire(skillRows, &CharEditor::skillSpinBoxValueChanged, &CharEditor::skillRevertClicked);
+    wire(specializationRows, &CharEditor::specializationSpinBoxValueChanged,
+         &CharEditor::specializationRevertClicked);
+
+    QStringList levels;
+    for (int number = ruravor::VulnerabilityLevel_Default;
+         number <= ruravor::VulnerabilityLevel_More; ++number) {
+        const QString name = enumText(ruravor::VulnerabilityLevel_descriptor(), number, QString());
+        levels << name.mid(name.lastIndexOf(QLatin1Char('_')) + 1);
+    }
+    for (auto it = vulnerabilityRows.cbegin(); it != vulnerabilityRows.cend(); ++it) {
+        const QString key = it.key();
+        it->comboBox->addItems(levels);
+        selectText(it->comboBox, QStringLiteral("Default"));
+        connect(it->comboBox, &QComboBox::currentIndexChanged, this,
+                [this, key] { vulnerabilityComboBoxValueChanged(key); });
+        connect(it->revertButton, &QToolButton::clicked, this,
+                [this, key] { vulnerabilityRevertClicked(key); });
+    }
+
+    if (MainWindow *window = mainWindow()) {
+        const QMap<QString, uint> values = window->getAiPerceptionValues();
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            perceptionLevels.insert(it.key(), int(it.value()));
+    }
+    ui->perceptionComboBox->addItems(perceptionLevels.keys());
+
+    portraitScene = new QGraphicsScene(this);
+    portraitScene->setBackgroundBrush(QColor(90, 90, 90));
+    ui->PortraitView->setScene(portraitScene);
+    ui->PortraitView->setUpdatesEnabled(true);
+    ui->PortraitView->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+}
+
+void CharEditor::buildEquipmentItemMenu()
+{
+    equipmentItemMenu->clear();
+    MainWindow *window = mainWindow();
+    if (!window)
+        return;
+    const QMultiMap<QString, ruravor::ItemDef *> items = window->getItemsByCategory();
+    for (const QString &category : items.uniqueKeys()) {
+        QMenu *submenu = equipmentItemMenu->addMenu(category);
+        for (const ruravor::ItemDef *item : items.values(category)) {
+            const QString itemId = FromStdString(item->id());
+            QAction *action = submenu->addAction(itemId);
+            connect(action, &QAction::triggered, this,
+                    [this, itemId] { on_equipmentItemMenuSelected(itemId); });
+        }
+    }
+}
+
+void CharEditor::rebuildEquipmentSheetTree()
+{
+    ui->equipSheetTree->clear();
+    if (characterInstance)
+        characterInstance->clear_equipment_sheet_id();
+    for (const ruravor::EquipmentSheet *sheet : std::as_const(equipmentSheets)) {
+        if (characterInstance)
+            characterInstance->add_equipment_sheet_id(sheet->unique_id());
+        QString text = FromStdString(sheet->unique_id());
+        if (missingEquipmentSheets.contains(sheet))
+            text = tr("%1 (missing)").arg(text);
+        auto *item = new QTreeWidgetItem(ui->equipSheetTree, QStringList(text));
+        for (const ruravor::Equipment &entry : sheet->equipment())
+            new QTreeWidgetItem(item, QStringList(FromStdString(entry.prefab_name())));
+        item->setExpanded(true);
+    }
+}
+
+void CharEditor::rebuildEquipmentList()
+{
+    ui->equipList->clear();
+    if (characterInstance)
+        characterInstance->clear_equipment();
+    for (const ruravor::Equipment *entry : std::as_const(equipmentItems)) {
+        // Whole entries, so that their custom properties stay with them.
+        if (characterInstance)
+            *characterInstance->add_equipment() = *entry;
+        ui->equipList->addItem(FromStdString(entry->prefab_name()));
+    }
+}
+
+void CharEditor::normaliseCharacterMod(ruravor::CharacterMod *mod)
+{
+    if (!mod)
+        return;
+    const google::protobuf::Descriptor *type = mod->GetDescriptor();
+    const google::protobuf::Reflection *reflection = mod->GetReflection();
+    for (int i = 0; i < type->field_count(); ++i) {
+        const google::protobuf::FieldDescriptor *field = type->field(i);
+        if (field->is_repeated()
+            || field->cpp_type() != google::protobuf::FieldDescriptor::CPPTYPE_MESSAGE)
+            continue;
+        google::protobuf::Message *record = reflection->MutableMessage(mod, field);
+        const google::protobuf::Descriptor *recordType = record->GetDescriptor();
+        const google::protobuf::Reflection *recordReflection = record->GetReflection();
+        for (int j = 0; j < recordType->field_count(); ++j) {
+            const google::protobuf::FieldDescriptor *inner = recordType->field(j);
+            if (inner->is_repeated() || recordReflection->HasField(*record, inner))
+                continue;
+            if (inner->cpp_type() == google::protobuf::FieldDescriptor::CPPTYPE_INT32
+                && inner->default_value_int32() != 0)
+                recordReflection->SetInt32(record, inner, 0);
+        }
+    }
+}
+
+// --- Sheets by name ---
+
+ruravor::Character *CharEditor::loadCharacterSheet(const QString &name)
+{
+    QString packId;
+    ruravor::Character *sheet = loadCharacterSheetByName(name, &packId);
+    if (sheet)
+        sheetContentPackId = packId;
+    return sheet;
+}
+
+// --- Closing ---
+
+void CharEditor::closeEditor()
+{
+    SaveWindowGeometry(QStringLiteral("CharEdit"), this);
+    if (!contentRefreshNeeded)
+        return;
+    contentRefreshNeeded = false;
+    qDebug() << "Character Editor requesting content refresh";
+    // The refresh replaces the model's items, the one this dialog was opened on included.
+    sourceInstance = nullptr;
+    if (MainWindow *window = mainWindow()) {
+        window->getContentPack()->refresh();
+        window->rebuildStoryRoster();
+    }
+}
+
+void CharEditor::on_buttonBox_accepted()
+{
+    if (isContentPackInstance)
+        on_saveAsTemplateButton_clicked();
+    else
+        closeEditor();
+}
+
+void CharEditor::on_buttonBox_rejected()
+{
+    closeEditor();
+}
+
+void CharEditor::on_CharEditor_finished(int)
+{
+    closeEditor();
+}
+
+void CharEditor::on_saveAsTemplateButton_clicked()
+{
+    const int result = saveAsTemplate ? saveAsTemplate(characterInstance, instanceId) : 0;
+    // A cancelled template dialog leaves the editor open with its edits.
+    if (result != 1)
+        return;
+    contentRefreshNeeded = true;
+    accept();
+}
+
+// --- Display ---
+
+ruravor::CharacterMod *CharEditor::mod()
+{
+    return characterInstance->mutable_character_mod();
+}
+
+void CharEditor::setRevertEnabled(bool enabled, QWidget *button)
+{
+    if (button) {
+        button->setEnabled(enabled);
+        return;
+    }
+    for (const AttributeRow &row : std::as_const(attributeRows))
+        row.revertButton->setEnabled(enabled);
+    for (QWidget *revert : { ui->archetypeRevert, ui->attitudeRevert, ui->attackStyleRevert })
+        revert->setEnabled(enabled);
+    for (const SkillRow &row : std::as_const(skillRows))
+        row.revertButton->setEnabled(enabled);
+    for (const SpecializationRow &row : std::as_const(specializationRows))
+        row.revertButton->setEnabled(enabled);
+    for (const VulnerabilityRow &row : std::as_const(vulnerabilityRows))
+        row.revertButton->setEnabled(enabled);
+    for (QWidget *revert : { ui->prefabRevert, ui->portraitRevert, ui->characterNameRevert,
+                             ui->characterDescriptionRevert })
+        revert->setEnabled(enabled);
+}
+
+int CharEditor::defaultHP() const
+{
+    if (!characterSheet)
+        return 0;
+    const int sheetHp = characterSheet->stats().hp();
+    if (sheetHp >= 1)
+        return sheetHp;
+    const int modBody = characterInstance ? characterInstance->character_mod().stats().body() : 0;
+    return 10 * (characterSheet->stats().body() + modBody);
+}
+
+int CharEditor::reactionValue() const
+{
+    if (!characterSheet)
+        return 0;
+    const ruravor::Attributes &modStats =
+        characterInstance ? characterInstance->character_mod().stats() : ruravor::Attributes();
+    const int quickness = characterSheet->stats().quickness() + modStats.quickness();
+    const int intelligence = characterSheet->stats().intelligence() + modStats.intelligence();
+    return int(std::floor((quickness + intelligence) * 0.5 + 0.5));
+}
+
+void CharEditor::calculateKarma()
+{
+    if (!characterSheet)
+        return;
+    const ruravor::CharacterMod &modifier =
+        characterInstance ? characterInstance->character_mod() : ruravor::CharacterMod();
+    int karma = 0;
+    const auto add = [&karma](int n) { karma += n * (n + 1) / 2; };
+    for (const char *key :
+         { "Body", "Quickness", "Strength", "Charisma", "Intelligence", "Willpower" }) {
+        const AttributeRow row = attributeRows.value(QLatin1String(key));
+        add((characterSheet->stats().*row.getter)() + (modifier.stats().*row.getter)());
+    }
+    for (const char *key :
+         { "Ranged Combat", "Close Combat", "Throwing Weapons", "Spellcasting", "Chi Casting",
+           "Decking", "Conjuring", "Spirit Summoning", "Drone Control", "BioTech", "Dodge" }) {
+        const SkillRow row = skillRows.value(QLatin1String(key));
+        add((characterSheet->skills().*row.getter)() + (modifier.skills().*row.getter)());
+    }
+    for (const SpecializationRow &row : std::as_const(specializationRows))
+        add((characterSheet->specializations().*row.getter)()
+            + (modifier.specializations().*row.getter)());
+    ui->karmaLevelLabel->setText(QString::number(karma));
+    if (characterInstance
+        && !(characterInstance->has_hiring_type()
+             && characterInstance->hiring_type() == ruravor::HiringType_Hireable))
+        characterInstance->set_karma(karma);
+}
+
+void CharEditor::setSheetModified(bool modified)
+{
+    ui->charSheetModified->setVisible(modified);
+    ui->charSheetRevert->setEnabled(modified);
+    ui->charSheetSave->setEnabled(modified);
+    ui->charSheetLabel->setText(modified ? tr("<b>Character Sheet</b>") : tr("Character Sheet"));
+}
+
+void CharEditor::showRowValue(QSpinBox *spinBox, int value)
+{
+    // A value outside the form's range would be clamped and stored as another difference.
+    if (value < spinBox->minimum())
+        spinBox->setMinimum(value);
+    if (value > spinBox->maximum())
+        spinBox->setMaximum(value);
+    spinBox->setValue(value);
+}
+
+void CharEditor::resetSheetWidgets()
+{
+    const auto bounce = [](QSpinBox *spinBox) {
+        spinBox->setValue(spinBox->maximum());
+        spinBox->setValue(spinBox->minimum());
+    };
+    for (const AttributeRow &row : std::as_const(attributeRows))
+        bounce(row.spinBox);
+    // Spawn type and randomizer are the instance's own settings: a sheet leaves them alone.
+    ui->attitudeComboBox->setCurrentIndex(0);
+    ui->archetypeComboBox->setCurrentIndex(0);
+    selectText(ui->attackStyleComboBox, QStringLiteral("AllEqual"));
+    selectText(ui->perceptionComboBox, QStringLiteral("Normal"));
+    ui->fearlessCheckBox->setChecked(false);
+    ui->strictCheckBox->setChecked(false);
+    for (const SkillRow &row : std::as_const(skillRows))
+        bounce(row.spinBox);
+    for (const SpecializationRow &row : std::as_const(specializationRows))
+        bounce(row.spinBox);
+    for (const VulnerabilityRow &row : std::as_const(vulnerabilityRows))
+        selectText(row.comboBox, QStringLiteral("Default"));
+}
+
+void CharEditor::populateFromInstance()
+{
+    const ruravor::CharacterInstance &instance =
+        sourceInstance ? *sourceInstance : *characterInstance;
+    const ruravor::CharacterMod &modifier = instance.character_mod();
+    const ruravor::Character &sheet = *characterSheet;
+
+    for (auto it = attributeRows.cbegin(); it != attributeRows.cend(); ++it) {
+        const int base =
+            it.key() == QLatin1String("HP") ? defaultHP() : (sheet.stats().*it->getter)();
+        showRowValue(it->spinBox, base + (modifier.stats().*it->getter)());
+    }
+    if (modifier.has_archetypename() && !modifier.archetypename().empty())
+        selectText(ui->archetypeComboBox, FromStdString(modifier.archetypename()));
+    if (modifier.has_attitude() && modifier.attitude() != ruravor::AttitudeNone)
+        selectText(ui->attitudeComboBox,
+                   enumText(ruravor::Attitude_descriptor(), modifier.attitude(),
+                            QStringLiteral("Attitude")));
+    if (modifier.has_attackrandom())
+        selectText(ui->attackStyleComboBox,
+                   enumText(ruravor::AttackStyle_descriptor(), modifier.attackrandom(),
+                            QStringLiteral("AttackStyle_")));
+    setPerceptionCombobox(sheet.stats().perception() + modifier.stats().perception());
+    if (instance.has_spawn_type())
+        setSpawnTypeCombobox(instance.spawn_type());
+    ui->fearlessCheckBox->setChecked(sheet.stats().is_fearless() >= 1
+                                     || modifier.stats().is_fearless() >= 1);
+    ui->strictCheckBox->setChecked(sheet.stats().is_strict() >= 1
+                                   || modifier.stats().is_strict() >= 1);
+    ui->noPickupCheckbox->setChecked(instance.disable_pickups());
+    ui->combatShoveCheckbox->setChecked(instance.can_combat_shove());
+    ui->revivableOverrideCheckbox->setChecked(instance.revivable_override());
+    ui->revivableValueCheckbox->setChecked(instance.revivable_value());
+    showRowValue(ui->turnPrioritySpinbox, instance.ready_priority());
+    for (auto it = skillRows.cbegin(); it != skillRows.cend(); ++it)
+        showRowValue(it->spinBox,
+                     (sheet.skills().*it->getter)() + (modifier.skills().*it->getter)());
+    for (auto it = specializationRows.cbegin(); it != specializationRows.cend(); ++it)
+        showRowValue(it->spinBox,
+                     (sheet.specializations().*it->getter)()
+                         + (modifier.specializations().*it->getter)());
+    for (const VulnerabilityRow &row : std::as_const(vulnerabilityRows)) {
+        row.comboBox->setCurrentIndex(0);
+        if (sheet.has_vulnerabilities() && (sheet.vulnerabilities().*row.hasField)())
+            row.comboBox->setCurrentIndex((sheet.vulnerabilities().*row.getter)());
+        if (modifier.has_vulnerabilities() && (modifier.vulnerabilities().*row.hasField)())
+            row.comboBox->setCurrentIndex((modifier.vulnerabilities().*row.getter)());
+    }
+
+    if (instance.has_prefab_name())
+        showPrefab(FromStdString(instance.prefab_name()), true);
+    else
+        showPrefab(sheetPrefabReference(), false);
+    updatePortraitCodeVisibility();
+    const ruravor::TextureRef *portrait = instance.has_portrait() ? &instance.portrait()
+        : sheet.has_portrait()                                    ? &sheet.portrait()
+                                                                  : nullptr;
+    if (portrait) {
+        const QString name = FromStdString(portrait->filename());
+        ProjectFile file;
+        if (ProjectFileIndex::instance()->find(name + QLatin1String(".png"), &file))
+            showPortrait(file.path, name);
+        updatePortraitModified();
+    }
+
+    if (instance.has_char_name()) {
+        initialName = FromStdString(instance.char_name());
+        initialNameSet = true;
+        ui->characterNameLineEdit->setText(initialName);
+    }
+    if (instance.has_description_bio()) {
+        initialDescription = FromStdString(instance.description_bio());
+        initialDescriptionSet = true;
+        ui->characterDescriptionTextEdit->setPlainText(initialDescription);
+    }
+    const auto cyberware = [](bool present, const std::string &id, QString &member) {
+        if (present)
+            member = FromStdString(id);
+    };
+    cyberware(instance.has_cyberware_body(), instance.cyberware_body(), initialCyberwareBody);
+    cyberware(instance.has_cyberware_jack(), instance.cyberware_jack(), initialCyberwareJack);
+    cyberware(instance.has_cyberware_eyes(), instance.cyberware_eyes(), initialCyberwareEyes);
+    cyberware(instance.has_cyberware_left_arm(), instance.cyberware_left_arm(),
+              initialCyberwareArmLeft);
+    cyberware(instance.has_cyberware_right_arm(), instance.cyberware_right_arm(),
+              initialCyberwareArmRight);
+    cyberware(instance.has_cyberware_left_leg(), instance.cyberware_left_leg(),
+              initialCyberwareLegLeft);
+    cyberware(instance.has_cyberware_right_leg(), instance.cyberware_right_leg(),
+              initialCyberwareLegRight);
+
+    // Read before "None" is appended: selecting it clears the field.
+    const QString randomizer = FromStdString(instance.hiring_set_randomizer());
+    ui->randomizerComboBox->addItems(hiringSetIds);
+    if (instance.has_hiring_set_randomizer() && !randomizer.isEmpty()) {
+        if (ui->randomizerComboBox->findText(randomizer, Qt::MatchExactly | Qt::MatchCaseSensitive)
+            < 0)
+            ui->randomizerComboBox->addItem(randomizer); // a set the loaded packs lack
+        selectText(ui->randomizerComboBox, randomizer);
+    }
+    updateAppearanceEnabled();
+}
+
+void CharEditor::refreshFromSheet()
+{
+    ++sheetRefills;
+    const ruravor::Character &sheet = *characterSheet;
+    for (auto it = attributeRows.cbegin(); it != attributeRows.cend(); ++it)
+        showRowValue(it->spinBox,
+                     it.key() == QLatin1String("HP") ? defaultHP() : (sheet.stats().*it->getter)());
+    selectText(ui->archetypeComboBox, FromStdString(sheet.archetypename()));
+    selectText(
+        ui->attitudeComboBox,
+        enumText(ruravor::Attitude_descriptor(), sheet.attitude(), QStringLiteral("Attitude")));
+    selectText(ui->attackStyleComboBox,
+               enumText(ruravor::AttackStyle_descriptor(), sheet.attackrandom(),
+                        QStringLiteral("AttackStyle_")));
+    setPerceptionCombobox(sheet.stats().perception());
+    ui->fearlessCheckBox->setChecked(sheet.stats().is_fearless() >= 1);
+    ui->strictCheckBox->setChecked(sheet.stats().is_strict() >= 1);
+    for (auto it = skillRows.cbegin(); it != skillRows.cend(); ++it)
+        showRowValue(it->spinBox, (sheet.skills().*it->getter)());
+    for (auto it = specializationRows.cbegin(); it != specializationRows.cend(); ++it)
+        showRowValue(it->spinBox, (sheet.specializations().*it->getter)());
+    for (const VulnerabilityRow &row : std::as_const(vulnerabilityRows))
+        if (sheet.has_vulnerabilities() && (sheet.vulnerabilities().*row.hasField)())
+            row.comboBox->setCurrentIndex((sheet.vulnerabilities().*row.getter)());
+    if (sheet.has_prefab_name()) {
+        // The new sheet's model applies, as its other values do.
+        if (characterInstance)
+            characterInstance->clear_prefab_name();
+        showPrefab(sheetPrefabReference(), false);
+    } else if (!characterInstance || !characterInstance->has_prefab_name()) {
+        showPrefab(sheetPrefabReference(), false);
+    }
+    updatePortraitCodeVisibility();
+    if (sheet.has_portrait()) {
+        const QString name = FromStdString(sheet.portrait().filename());
+        ProjectFile file;
+        if (ProjectFileIndex::instance()->find(name + QLatin1String(".png"), &file))
+            showPortrait(file.path, name);
+        updatePortraitModified();
+    }
+    calculateKarma();
+    setRevertEnabled(false, nullptr);
+}
+
+void CharEditor::updateModifiedState()
+{
+    if (!characterSheet)
+        return;
+    calculateKarma();
+    const ruravor::Character &sheet = *characterSheet;
+    const auto differs = [&]() {
+        for (auto it = attributeRows.cbegin(); it != attributeRows.cend(); ++it) {
+            const int base =
+                it.key() == QLatin1String("HP") ? defaultHP() : (sheet.stats().*it->getter)();
+            if (it->spinBox->value() != base)
+                return true;
+        }
+        for (auto it = skillRows.cbegin(); it != skillRows.cend(); ++it)
+            if (it->spinBox->value() != (sheet.skills().*it->getter)())
+                return true;
+        for (auto it = specializationRows.cbegin(); it != specializationRows.cend(); ++it)
+            if (it->spinBox->value() != (sheet.specializations().*it->getter)())
+                return true;
+        if (perceptionLevels.value(ui->perceptionComboBox->currentText(), 0)
+            != sheet.stats().perception())
+            return true;
+        const int spawn = enumNumber(ruravor::SpawnType_descriptor(), QStringLiteral("SpawnType_"),
+                                     ui->spawnTypeComboBox->currentText());
+        if (spawn >= 0 && spawn != ruravor::SpawnType_Normal)
+            return true;
+        if (sheet.has_archetypename()
+            && ui->archetypeComboBox->currentText() != FromStdString(sheet.archetypename()))
+            return true;
+        if (sheet.has_attitude()) {
+            const int attitude =
+                enumNumber(ruravor::Attitude_descriptor(), QStringLiteral("Attitude"),
+                           ui->attitudeComboBox->currentText());
+            if (attitude >= 0 && attitude != sheet.attitude())
+                return true;
+        }
+        if (sheet.has_attackrandom()) {
+            const int style =
+                enumNumber(ruravor::AttackStyle_descriptor(), QStringLiteral("AttackStyle_"),
+                           ui->attackStyleComboBox->currentText());
+            if (style >= 0 && style != sheet.attackrandom())
+                return true;
+        }
+        if (sheet.has_vulnerabilities())
+            for (const VulnerabilityRow &row : std::as_const(vulnerabilityRows))
+                if ((sheet.vulnerabilities().*row.hasField)()
+                    && row.comboBox->currentIndex() != (sheet.vulnerabilities().*row.getter)())
+                    return true;
+        if (sheet.has_prefab_name() && !shownPrefabReference.isEmpty()
+            && shownPrefabReference != FromStdString(sheet.prefab_name()))
+            return true;
+        if (sheet.has_portrait()
+            && ui->PortraitLineEdit->text() != FromStdString(sheet.portrait().filename()))
+            return true;
+        return false;
+    };
+    setSheetModified(differs());
+}
+
+void CharEditor::updateAppearanceEnabled()
+{
+    ui->appearanceSelectionWidget->setEnabled(ui->randomizerComboBox->currentText()
+                                              == QLatin1String("None"));
+}
+
+// --- Statistic rows ---
+
+template<class Message>
+void CharEditor::numericRowChanged(const QMap<QString, StatisticRow<Message>> &rows,
+                                   const QString &name, const char *failure,
+                                   Message *(ruravor::CharacterMod::*mutableRecord)(),
+                                   const Message &(ruravor::Character::*sheetRecord)() const,
+                                   bool attributes)
+{
+    if (!rows.contains(name)) {
+        qDebug() << QString(QLatin1String(failure) + name);
+        return;
+    }
+    if (!characterInstance || !characterSheet)
+        return;
+    const StatisticRow<Message> row = rows.value(name);
+    const bool hp = attributes && name == QLatin1String("HP");
+    const int shown = row.spinBox->value();
+    const int base = hp ? defaultHP() : (((*characterSheet).*sheetRecord)().*row.getter)();
+    const int modifier = shown - base;
+    row.label->setText(modifier == 0 ? name : boldText(name));
+    setRevertEnabled(modifier != 0, row.revertButton);
+    row.modifierLabel->setText(modifierText(modifier));
+    ((mod()->*mutableRecord)()->*row.setter)(modifier);
+
+    if (attributes && name == QLatin1String("Body")) {
+        const AttributeRow hpRow = attributeRows.value(QStringLiteral("HP"));
+        showRowValue(hpRow.spinBox, defaultHP() + characterInstance->character_mod().stats().hp());
+    } else if (attributes && name == QLatin1String("Essence")) {
+        applyCyberware();
+    }
+    updateModifiedState();
+}
+
+template<class Message>
+void CharEditor::numericRowReverted(const QMap<QString, StatisticRow<Message>> &rows,
+                                    const QString &name, const char *failure,
+                                    const Message &(ruravor::Character::*sheetRecord)() const,
+                                    bool attributes)
+{
+    if (!rows.contains(name)) {
+        qDebug().noquote() << failure;
+        return;
+    }
+    if (!characterSheet)
+        return;
+    const StatisticRow<Message> row = rows.value(name);
+    const bool hp = attributes && name == QLatin1String("HP");
+    showRowValue(row.spinBox,
+                 hp ? defaultHP() : (((*characterSheet).*sheetRecord)().*row.getter)());
+    updateModifiedState();
+}
+
+void CharEditor::attributeSpinBoxValueChanged(const QString &name)
+{
+    numericRowChanged(attributeRows, name, "Bad attribute: ", &ruravor::CharacterMod::mutable_stats,
+                      &ruravor::Character::stats, true);
+}
+
+void CharEditor::attributeRevertClicked(const QString &name)
+{
+    numericRowReverted(attributeRows, name, "Bad attribute", &ruravor::Character::stats, true);
+}
+
+void CharEditor::skillSpinBoxValueChanged(const QString &name)
+{
+    numericRowChanged(skillRows, name, "Bad skill: ", &ruravor::CharacterMod::mutable_skills,
+                      &ruravor::Character::skills, false);
+}
+
+void CharEditor::skillRevertClicked(const QString &name)
+{
+    numericRowReverted(skillRows, name, "Bad skill", &ruravor::Character::skills, false);
+}
+
+void CharEditor::specializationSpinBoxValueChanged(const QString &name)
+{
+    numericRowChanged(specializationRows, name,
+                      "Bad specialization: ", &ruravor::CharacterMod::mutable_specializations,
+                      &ruravor::Character::specializations, false);
+}
+
+void CharEditor::specializationRevertClicked(const QString &name)
+{
+    numericRowReverted(specializationRows, name, "Bad specialization",
+                       &ruravor::Character::specializations, false);
+}
+
+int CharEditor::sheetVulnerabilityLevel(const VulnerabilityRow &row) const
+{
+    if (characterSheet && characterSheet->has_vulnerabilities()
+        && (characterSheet->vulnerabilities().*row.hasField)())
+        return (characterSheet->vulnerabilities().*row.getter)();
+    return ruravor::VulnerabilityLevel_Default;
+}
+
+void CharEditor::vulnerabilityComboBoxValueChanged(const QString &name)
+{
+    if (!vulnerabilityRows.contains(name)) {
+        qDebug() << QString(QStringLiteral("Bad vulnerability: ") + name);
+        return;
+    }
+    if (!characterInstance || !characterSheet)
+        return;
+    const VulnerabilityRow row = vulnerabilityRows.value(name);
+    const QString text = row.comboBox->currentText();
+    int level = ruravor::VulnerabilityLevel_Default;
+    for (int number = ruravor::VulnerabilityLevel_Default;
+         number <= ruravor::VulnerabilityLevel_More; ++number) {
+        if (enumText(ruravor::VulnerabilityLevel_descriptor(), number, QString()).contains(text)) {
+            level = number;
+            break;
+        }
+    }
+    const bool overridden = level != sheetVulnerabilityLevel(row);
+    row.label->setText(overridden ? boldText(name) : name);
+    setRevertEnabled(overridden, row.revertButton);
+    (mod()->mutable_vulnerabilities()->*row.setter)(ruravor::VulnerabilityLevel(level));
+    updateModifiedState();
+}
+
+void CharEditor::vulnerabilityRevertClicked(const QString &name)
+{
+    if (!vulnerabilityRows.contains(name)) {
+        qDebug().noquote() << "Bad vulnerability";
+        return;
+    }
+    const VulnerabilityRow row = vulnerabilityRows.value(name);
+    const QString levelName =
+        enumText(ruravor::VulnerabilityLevel_descriptor(), sheetVulnerabilityLevel(row), QString());
+    selectText(row.comboBox, levelName.mid(levelName.lastIndexOf(QLatin1Char('_')) + 1));
+    updateModifiedState();
+}
+
+// --- Behaviour and spawn ---
+
+void CharEditor::setPerceptionCombobox(int perception)
+{
+    QString chosen;
+    for (auto it = perceptionLevels.cbegin(); it != perceptionLevels.cend(); ++it)
+        if (it.value() == perception)
+            chosen = it.key();
+    if (chosen.isEmpty())
+        return;
+    selectText(ui->perceptionComboBox, chosen);
+    const bool overridden =
+        characterSheet && perceptionLevels.value(chosen) != characterSheet->stats().perception();
+    ui->perceptionLabel->setText(overridden ? QStringLiteral("<b>Perception</b>")
+                                            : QStringLiteral("Perception"));
+    setRevertEnabled(overridden, ui->perceptionRevert);
+}
+
+void CharEditor::on_perceptionComboBox_currentIndexChanged(int index)
+{
+    const QString text = ui->perceptionComboBox->itemText(index);
+    if (!characterInstance || !characterSheet || text.isEmpty())
+        return;
+    const int level = perceptionLevels.value(text);
+    const int sheetPerception = characterSheet->stats().perception();
+    mod()->mutable_stats()->set_perception(level - sheetPerception);
+    const bool overridden = level != sheetPerception;
+    ui->perceptionLabel->setText(overridden ? QStringLiteral("<b>Perception</b>")
+                                            : QStringLiteral("Perception"));
+    setRevertEnabled(overridden, ui->perceptionRevert);
+    updateModifiedState();
+}
+
+void CharEditor::on_perceptionRevert_clicked()
+{
+    if (!characterInstance || !characterSheet)
+        return;
+    setPerceptionCombobox(characterSheet->stats().perception());
+    // An explicit 0: an absent difference would read as the schema's default.
+    mod()->mutable_stats()->set_perception(0);
+    setRevertEnabled(false, ui->perceptionRevert);
+}
+
+void CharEditor::setSpawnTypeCombobox(ruravor::SpawnType spawnType)
+{
+    const QString name =
+        enumText(ruravor::SpawnType_descriptor(), spawnType, QStringLiteral("SpawnType_"));
+    qDebug() << name;
+    selectText(ui->spawnTypeComboBox, name);
+    const bool overridden = spawnType != ruravor::SpawnType_Normal;
+    ui->spawnTypeLabel->setText(overridden ? QStringLiteral("<b>Spawn Type</b>")
+                                           : QStringLiteral("Spawn Type"));
+    setRevertEnabled(overridden, ui->spawnTypeRevert);
+}
+
+void CharEditor::on_spawnTypeComboBox_currentIndexChanged(int index)
+{
+    const QString text = ui->spawnTypeComboBox->itemText(index);
+    if (!characterInstance || text.isEmpty())
+        return;
+    qDebug() << QString(QStringLiteral("SpawnType_") + text);
+    const int value =
+        enumNumber(ruravor::SpawnType_descriptor(), QStringLiteral("SpawnType_"), text);
+    if (value >= 0) {
+        qDebug() << "OK";
+        characterInstance->set_spawn_type(ruravor::SpawnType(value));
+        const bool overridden = value != ruravor::SpawnType_Normal;
+        ui->spawnTypeLabel->setText(overridden ? QStringLiteral("<b>Spawn Type</b>")
+                                               : QStringLiteral("Spawn Type"));
+        setRevertEnabled(overridden, ui->spawnTypeRevert);
+    }
+    updateModifiedState();
+}
+
+void CharEditor::on_spawnTypeRevert_clicked()
+{
+    if (!characterInstance)
+        return;
+    setSpawnTypeCombobox(ruravor::SpawnType_Normal);
+    characterInstance->clear_spawn_type();
+    setRevertEnabled(false, ui->spawnTypeRevert);
+}
+
+void CharEditor::on_archetypeComboBox_currentIndexChanged(int index)
+{
+    const QString text = ui->archetypeComboBox->itemText(index);
+    if (!characterInstance || !characterSheet || text.isEmpty())
+        return;
+    mod()->set_archetypename(ToStdString(text));
+    const bool overridden = characterSheet->has_archetypename()
+        && text != FromStdString(characterSheet->archetypename());
+    ui->archetypeLabel->setText(overridden ? QStringLiteral("<b>Archetype</b>")
+                                           : QStringLiteral("Archetype"));
+    setRevertEnabled(overridden, ui->archetypeRevert);
+    updateModifiedState();
+}
+
+void CharEditor::on_attitudeComboBox_currentIndexChanged(int index)
+{
+    if (!characterInstance || !characterSheet)
+        return;
+    const int value = enumNumber(ruravor::Attitude_descriptor(), QStringLiteral("Attitude"),
+                                 ui->attitudeComboBox->itemText(index));
+    if (value < 0)
+        return;
+    mod()->set_attitude(ruravor::Attitude(value));
+    const bool overridden = characterSheet->has_attitude() && value != characterSheet->attitude();
+    ui->attitudeLabel->setText(overridden ? QStringLiteral("<b>Attitude</b>")
+                                          : QStringLiteral("Attitude"));
+    setRevertEnabled(overridden, ui->attitudeRevert);
+    updateModifiedState();
+}
+
+void CharEditor::on_attackStyleComboBox_currentIndexChanged(int index)
+{
+    if (!characterInstance || !characterSheet)
+        return;
+    const int value = enumNumber(ruravor::AttackStyle_descriptor(), QStringLiteral("AttackStyle_"),
+                                 ui->attackStyleComboBox->itemText(index));
+    if (value < 0)
+        return;
+    mod()->set_attackrandom(ruravor::AttackStyle(value));
+    const bool overridden =
+        characterSheet->has_attackrandom() && value != characterSheet->attackrandom();
+    ui->attackStyleLabel->setText(overridden ? QStringLiteral("<b>Attack Style</b>")
+                                             : QStringLiteral("Attack Style"));
+    setRevertEnabled(overridden, ui->attackStyleRevert);
+    updateModifiedState();
+}
+
+void CharEditor::on_archetypeRevert_clicked()
+{
+    if (!characterInstance || !characterSheet)
+        return;
+    selectText(ui->archetypeComboBox, FromStdString(characterSheet->archetypename()));
+    if (characterSheet->archetypename().empty())
+        ui->archetypeComboBox->setCurrentIndex(-1);
+    mod()->clear_archetypename();
+    setRevertEnabled(false, ui->archetypeRevert);
+}
+
+void CharEditor::on_attitudeRevert_clicked()
+{
+    if (!characterInstance || !characterSheet)
+        return;
+    selectText(ui->attitudeComboBox,
+               enumText(ruravor::Attitude_descriptor(), characterSheet->attitude(),
+                        QStringLiteral("Attitude")));
+    mod()->clear_attitude();
+    setRevertEnabled(false, ui->attitudeRevert);
+}
+
+void CharEditor::on_attackStyleRevert_clicked()
+{
+    if (!characterInstance || !characterSheet)
+        return;
+    selectText(ui->attackStyleComboBox,
+               enumText(ruravor::AttackStyle_descriptor(), characterSheet->attackrandom(),
+                        QStringLiteral("AttackStyle_")));
+    mod()->clear_attackrandom();
+    setRevertEnabled(false, ui->attackStyleRevert);
+}
+
+void CharEditor::on_fearlessCheckBox_stateChanged(int state)
+{
+    if (!characterInstance)
+        return;
+    mod()->mutable_stats()->set_is_fearless(isChecked(state) ? 1 : 0);
+    updateModifiedState();
+}
+
+void CharEditor::on_strictCheckBox_stateChanged(int state)
+{
+    if (!characterInstance)
+        return;
+    mod()->mutable_stats()->set_is_strict(isChecked(state) ? 1 : 0);
+    updateModifiedState();
+}
+
+void CharEditor::on_noPickupCheckbox_stateChanged(int state)
+{
+    if (!characterInstance)
+        return;
+    characterInstance->set_disable_pickups(isChecked(state));
+    updateModifiedState();
+}
+
+void CharEditor::on_combatShoveCheckbox_stateChanged(int state)
+{
+    if (!characterInstance)
+        return;
+    characterInstance->set_can_combat_shove(isChecked(state));
+    updateModifiedState();
+}
+
+void CharEditor::on_revivableOverrideCheckbox_stateChanged(int state)
+{
+    if (!characterInstance)
+        return;
+    characterInstance->set_revivable_override(isChecked(state));
+    updateModifiedState();
+}
+
+void CharEditor::on_revivableValueCheckbox_stateChanged(int state)
+{
+    if (!characterInstance)
+        return;
+    characterInstance->set_revivable_value(isChecked(state));
+    updateModifiedState();
+}
+
+void CharEditor::on_turnPrioritySpinbox_valueChanged(int value)
+{
+    if (!characterInstance)
+        return;
+    characterInstance->set_ready_priority(value);
+    updateModifiedState();
+}
+
+void CharEditor::on_randomizerComboBox_currentIndexChanged(int index)
+{
+    const QString text = ui->randomizerComboBox->itemText(index);
+    // No current entry says nothing about the instance's randomizer.
+    if (!characterInstance || text.isEmpty())
+        return;
+    if (text == QLatin1String("None")) {
+        characterInstance->clear_hiring_set_randomizer();
+        setRevertEnabled(false, ui->randomRevert);
+    } else {
+        characterInstance->set_hiring_set_randomizer(ToStdString(text));
+        setRevertEnabled(true, ui->randomRevert);
+    }
+    updateAppearanceEnabled();
+}
+
+void CharEditor::on_randomRevert_clicked()
+{
+    selectText(ui->randomizerComboBox, QStringLiteral("None"));
+    updateAppearanceEnabled();
+}
+
+// --- Name and description ---
+
+void CharEditor::on_characterNameLineEdit_textChanged(const QString &text)
+{
+    if (!characterInstance)
+        return;
+    if (text == initialName) {
+        // Back to what was loaded, field and all.
+        if (initialNameSet)
+            characterInstance->set_char_name(ToStdString(initialName));
+        else
+            characterInstance->clear_char_name();
+        return;
+    }
+    characterInstance->set_char_name(ToStdString(text));
+    setRevertEnabled(true, ui->characterNameRevert);
+}
+
+void CharEditor::on_characterNameRevert_clicked()
+{
+    ui->characterNameLineEdit->setText(initialName);
+    setRevertEnabled(false, ui->characterNameRevert);
+}
+
+void CharEditor::on_characterDescriptionTextEdit_textChanged()
+{
+    if (!characterInstance)
+        return;
+    const QString text = ui->characterDescriptionTextEdit->toPlainText();
+    if (text == initialDescription) {
+        if (initialDescriptionSet)
+            characterInstance->set_description_bio(ToStdString(initialDescription));
+        else
+            characterInstance->clear_description_bio();
+        return;
+    }
+    characterInstance->set_description_bio(ToStdString(text));
+    setRevertEnabled(true, ui->characterDescriptionRevert);
+}
+
+void CharEditor::on_characterDescriptionRevert_clicked()
+{
+    ui->characterDescriptionTextEdit->setPlainText(initialDescription);
+    setRevertEnabled(false, ui->characterDescriptionRevert);
+}
+
+// --- Equipment ---
+
+void CharEditor::on_equipSheetComboBox_currentIndexChanged(int index)
+{
+    const QString text = ui->equipSheetComboBox->itemText(index);
+    bool addable = false;
+    for (const QString &name : std::as_const(equipmentSheetNames)) {
+        if (name.compare(text, Qt::CaseInsensitive) == 0) {
+            addable = ui->equipSheetTree->findItems(text, Qt::MatchExactly, 0).isEmpty();
+            break;
+        }
+    }
+    ui->equipSheetLabel->setText(addable ? tr("<b>Equipment Sheet</b>") : tr("Equipment Sheet"));
+    ui->equipSheetLabel->setStyleSheet(addable ? QStringLiteral("QLabel { color : green; }")
+                                               : QString());
+    ui->equipSheetAdd->setEnabled(addable);
+}
+
+void CharEditor::on_equipSheetRemove_clicked()
+{
+    QTreeWidgetItem *item = ui->equipSheetTree->currentItem();
+    while (item && item->parent())
+        item = item->parent();
+    const int index = item ? ui->equipSheetTree->indexOfTopLevelItem(item) : -1;
+    if (index >= 0 && index < equipmentSheets.size()) {
+        ruravor::EquipmentSheet *sheet = equipmentSheets.takeAt(index);
+        const QString removedId = FromStdString(sheet->unique_id());
+        missingEquipmentSheets.remove(sheet);
+        delete sheet;
+        if (ui->equipSheetComboBox->count() > 0
+            && ui->equipSheetComboBox->currentText() == removedId) {
+            ui->equipSheetLabel->setText(tr("<b>Equipment Sheet</b>"));
+            ui->equipSheetLabel->setStyleSheet(QStringLiteral("QLabel { color : green; }"));
+            ui->equipSheetAdd->setEnabled(true);
+        }
+    }
+    rebuildEquipmentSheetTree();
+}
+
+void CharEditor::on_equipSheetTree_currentItemChanged(QTreeWidgetItem *current, QTreeWidgetItem *)
+{
+    ui->equipSheetRemove->setEnabled(current != nullptr);
+}
+
+void CharEditor::on_equipList_currentItemChanged(QListWidgetItem *current, QListWidgetItem *)
+{
+    ui->equipRemove->setEnabled(current != nullptr);
+}
+
+void CharEditor::on_equipAdd_clicked()
+{
+    equipmentItemMenu->exec(ui->equipAdd->mapToGlobal(QPoint(0, ui->equipAdd->height())));
+}
+
+void CharEditor::on_equipmentItemMenuSelected(const QString &itemName)
+{
+    auto *entry = new ruravor::Equipment;
+    entry->set_prefab_name(ToStdString(itemName));
+    equipmentItems.append(entry);
+    rebuildEquipmentList();
+}
+
+void CharEditor::on_equipRemove_clicked()
+{
+    const int row = ui->equipList->currentRow();
+    if (row >= 0 && row < equipmentItems.size())
+        delete equipmentItems.takeAt(row);
+    rebuildEquipmentList();
+}
+
+// --- Character sheets ---
+
+void CharEditor::on_charSheetComboBox_currentIndexChanged(int)
+{
+    if (!characterSheet)
+        return;
+    const QString name = ui->charSheetComboBox->currentText();
+    ruravor::Character *sheet = loadCharacterSheet(name);
+    if (!sheet)
+        return;
+    if (characterInstance)
+        characterInstance->set_character_sheet_id(ToStdString(name));
+    delete characterSheet;
+    characterSheet = sheet;
+    resetSheetWidgets();
+    refreshFromSheet();
+    setSheetModified(false);
+}
+
+void CharEditor::on_charSheetRevert_clicked()
+{
+    if (!characterSheet)
+        return;
+    QString name = FromStdString(characterSheet->unique_id());
+    name.remove(QLatin1String(".ch_sht"));
+    selectText(ui->charSheetComboBox, name);
+    ruravor::Character *sheet = loadCharacterSheet(ui->charSheetComboBox->currentText());
+    if (!sheet)
+        return;
+    delete characterSheet;
+    characterSheet = sheet;
+    resetSheetWidgets();
+    refreshFromSheet();
+    setSheetModified(false);
+}
+
+void CharEditor::on_charSheetSave_clicked()
+{
+    saveCharacterSheet(characterSheet);
+}
+
+bool CharEditor::activePackWritable(const QString &readOnlyText)
+{
+    MainWindow *window = mainWindow();
+    if (!window || !window->getActiveProjectDef()) {
+        QMessageBox::warning(this, tr("No Content Pack"),
+                             tr("Open a Content Pack to save sheets into."));
+        return false;
+    }
+    if (window->getActiveProjectDef()->read_only() || window->getActiveProjectArchive()) {
+        QMessageBox::warning(this, tr("Read-Only Content Pack"), readOnlyText);
+        return false;
+    }
+    return true;
+}
+
+QString CharEditor::sheetPath(const QString &folder, const QString &name, const QString &suffix)
+{
+    // The typed name becomes part of a path: it may name an existing sub-folder of the sheets'
+    // folder, and nothing outside it.
+    const QStringList segments = name.split(QLatin1Char('/'), Qt::KeepEmptyParts);
+    bool usable = !name.contains(QLatin1Char('\\'));
+    for (const QChar c : name)
+        usable = usable && !c.isNull() && c.category() != QChar::Other_Control;
+    for (const QString &segment : segments)
+        usable = usable && !segment.isEmpty() && segment != QLatin1String(".")
+            && segment != QLatin1String("..");
+    if (!usable) {
+        QMessageBox::warning(this, tr("Invalid Name"),
+                             tr("\"%1\" cannot name a file in %2.").arg(name, folder));
+        return QString();
+    }
+    const QString root = QDir(folder).canonicalPath();
+    const QString subFolder = QDir(folder).filePath(segments.mid(0, segments.size() - 1).join('/'));
+    const QString canonical = QDir(subFolder).canonicalPath();
+    if (root.isEmpty() || canonical.isEmpty()
+        || !(canonical == root || canonical.startsWith(root + QLatin1Char('/')))) {
+        QMessageBox::warning(
+            this, tr("Invalid Name"),
+            tr("The folder %1 does not exist below %2.").arg(QDir::cleanPath(subFolder), folder));
+        return QString();
+    }
+    return canonical + QLatin1Char('/') + segments.constLast() + suffix;
+}
+
+namespace {
+
+// A file of the folder with that name in any letter case: two names that differ only so would
+// give one index key.
+QString existingFile(const QString &path)
+{
+    const QFileInfo target(path);
+    const QStringList entries = target.dir().entryList(QDir::Files | QDir::Hidden);
+    for (const QString &entry : entries)
+        if (entry.compare(target.fileName(), Qt::CaseInsensitive) == 0)
+            return target.dir().filePath(entry);
+    return QString();
+}
+
+// The sheet's id: the last part of the typed name without type and form suffixes.
+QString sheetId(const QString &name, const char *typeSuffix)
+{
+    return name.section(QLatin1Char('/'), -1)
+        .remove(QLatin1String(typeSuffix))
+        .remove(QLatin1String(".txt"))
+        .remove(QLatin1String(".bytes"));
+}
+
+bool confirmOverwrite()
+{
+    return QMessageBox::warning(
+               MainWindow::instance(), QObject::tr("Overwrite Existing File"),
+               QObject::tr(
+                   "A file with this name already exists. Are you sure you want to overwrite?"),
+               QMessageBox::Save | QMessageBox::Cancel)
+        == QMessageBox::Save;
+}
+
+} // namespace
+
+void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
+{
+    MainWindow *window = mainWindow();
+    if (!sheet || !characterInstance
+        || !activePackWritable(tr("Saving data is disabled for Read-Only Content Packs.")))
+        return;
+    if (!IsContentPackWritable(sheetContentPackId, true)
+        && QMessageBox::warning(
+               window, QObject::tr("External Content Pack"),
+               QObject::tr("WARNING: The Character Sheet you are trying to save belongs to an "
+                           "external Content Pack.\nSaving will create a local copy in your "
+                           "active Content Pack.\nAre you sure you want to save?"),
+               QMessageBox::Save | QMessageBox::Cancel)
+            == QMessageBox::Cancel)
+        return;
+    const QString folder = window->getActiveProjectPath() + QLatin1String("/data/chars/");
+    const bool binary = ContentPackRegistry()->value(window->getActiveProjectId()).binary;
+    const QString suffix = QLatin1String(".ch_sht") + DataFileExtension(binary);
+    const QMap<int, QString> answer = StringInputDialog::getString(
+        true, true, tr("Save Character Sheet As:"), FromStdString(characterInstance->char_name()),
+        tr("Final File Location:"), folder, suffix);
+    const QString name = answer.value(1);
+    if (!answer.contains(1) || name.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QString path = sheetPath(folder, name, suffix);
+    if (path.isEmpty())
+        return;
+    const QString existing = existingFile(path);
+    if (!existing.isEmpty()) {
+        if (!confirmOverwrite())
+            return;
+        path = existing;
+    }
+
+    // The shown values, folded into a copy: the dialog's sheet stays until the file is written.
+    const QString id = sheetId(name, ".ch_sht");
+    ruravor::Character folded(*sheet);
+    folded.set_unique_id(ToStdString(id));
+    const ruravor::CharacterMod &modifier = characterInstance->character_mod();
+    for (auto it = attributeRows.cbegin(); it != attributeRows.cend(); ++it) {
+        int value = (sheet->stats().*it->getter)() + (modifier.stats().*it->getter)();
+        if (it.key() == QLatin1String("HP") && sheet->stats().hp() < 1) {
+            // A derived HP stays derived; an HP override is kept as the HP shown.
+            if (modifier.stats().hp() == 0)
+                continue;
+            value = it->spinBox->value();
+        }
+        (folded.mutable_stats()->*it->setter)(value);
+    }
+    folded.mutable_stats()->set_perception(
+        perceptionLevels.value(ui->perceptionComboBox->currentText(), 0));
+    folded.mutable_stats()->set_is_fearless(ui->fearlessCheckBox->isChecked() ? 1 : 0);
+    folded.mutable_stats()->set_is_strict(ui->strictCheckBox->isChecked() ? 1 : 0);
+    folded.set_archetypename(ToStdString(ui->archetypeComboBox->currentText()));
+    const int attitude = enumNumber(ruravor::Attitude_descriptor(), QStringLiteral("Attitude"),
+                                    ui->attitudeComboBox->currentText());
+    if (attitude >= 0)
+        folded.set_attitude(ruravor::Attitude(attitude));
+    const int style = enumNumber(ruravor::AttackStyle_descriptor(), QStringLiteral("AttackStyle_"),
+                                 ui->attackStyleComboBox->currentText());
+    if (style >= 0)
+        folded.set_attackrandom(ruravor::AttackStyle(style));
+    for (const SkillRow &row : std::as_const(skillRows))
+        (folded.mutable_skills()->*row.setter)((sheet->skills().*row.getter)()
+                                               + (modifier.skills().*row.getter)());
+    for (const SpecializationRow &row : std::as_const(specializationRows))
+        (folded.mutable_specializations()->*row.setter)(
+            (sheet->specializations().*row.getter)() + (modifier.specializations().*row.getter)());
+    for (const VulnerabilityRow &row : std::as_const(vulnerabilityRows)) {
+        ruravor::VulnerabilityLevel level = ruravor::VulnerabilityLevel_Default;
+        if (modifier.has_vulnerabilities() && (modifier.vulnerabilities().*row.hasField)())
+            level = (modifier.vulnerabilities().*row.getter)();
+        else if (sheet->has_vulnerabilities() && (sheet->vulnerabilities().*row.hasField)())
+            level = (sheet->vulnerabilities().*row.getter)();
+        (folded.mutable_vulnerabilities()->*row.setter)(level);
+    }
+    folded.set_prefab_name(ToStdString(shownPrefabReference));
+    folded.mutable_portrait()->set_filename(ToStdString(ui->PortraitLineEdit->text()));
+
+    if (!SaveProtobufFile(folded, path, !binary)) {
+        QMessageBox::warning(this, tr("Save Character Sheet"),
+                             tr("The character sheet could not be written to %1.").arg(path));
+        return;
+    }
+    // Listed and chosen by the file's base name, so that the index finds it.
+    const QString listed = name.section(QLatin1Char('/'), -1);
+    if (!characterSheetNames.contains(listed)) {
+        characterSheetNames.append(listed);
+        characterSheetNames.sort(Qt::CaseSensitive);
+        // Refilling the box switches no sheet: the selection is put back while it is quiet.
+        const QString selected = ui->charSheetComboBox->currentText();
+        const QSignalBlocker blocker(ui->charSheetComboBox);
+        ui->charSheetComboBox->clear();
+        ui->charSheetComboBox->addItems(characterSheetNames);
+        selectText(ui->charSheetComboBox, selected);
+    }
+    window->refreshStoryDataView();
+    // The refresh replaces the model's items, the one this dialog was opened on included.
+    sourceInstance = nullptr;
+
+    const int index =
+        ui->charSheetComboBox->findText(listed, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index == ui->charSheetComboBox->currentIndex()) {
+        // The sheet shown was saved under its own name: it becomes what was written.
+        *characterSheet = folded;
+    } else {
+        ui->charSheetComboBox->setCurrentIndex(index);
+    }
+    resetSheetWidgets();
+    refreshFromSheet();
+}
+
+void CharEditor::on_equipSheetAdd_clicked()
+{
+    ruravor::EquipmentSheet *sheet =
+        loadEquipmentSheetByName(ui->equipSheetComboBox->currentText());
+    if (!sheet)
+        return;
+    equipmentSheets.append(sheet);
+    rebuildEquipmentSheetTree();
+    ui->equipSheetLabel->setText(tr("Equipment Sheet"));
+    ui->equipSheetLabel->setStyleSheet(QString());
+    ui->equipSheetAdd->setEnabled(false);
+}
+
+void CharEditor::on_equipSheetSave_clicked()
+{
+    ruravor::EquipmentSheet sheet;
+    for (const ruravor::Equipment *entry : std::as_const(equipmentItems))
+        *sheet.add_equipment() = *entry;
+    saveEquipmentSheet(sheet);
+}
+
+void CharEditor::saveEquipmentSheet(ruravor::EquipmentSheet &sheet)
+{
+    if (!activePackWritable(tr("Saving data is disabled for Read-Only Content Pack.")))
+        return;
+    MainWindow *window = mainWindow();
+    const bool binary = ContentPackRegistry()->value(window->getActiveProjectId()).binary;
+    const QString suffix = QLatin1String(".eq_sht") + DataFileExtension(binary);
+    const QString folder = window->getActiveProjectPath() + QLatin1String("/data/chars/");
+    const QMap<int, QString> answer =
+        StringInputDialog::getString(true, true, tr("Save Equipment Sheet As:"), QString(),
+                                     tr("Final File Location:"), folder, suffix);
+    const QString name = answer.value(1);
+    if (!answer.contains(1) || name.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QString path = sheetPath(folder, name, suffix);
+    if (path.isEmpty())
+        return;
+    const QString existing = existingFile(path);
+    if (!existing.isEmpty()) {
+        if (!confirmOverwrite())
+            return;
+        path = existing;
+    }
+    sheet.set_unique_id(ToStdString(sheetId(name, ".eq_sht")));
+    if (!SaveProtobufFile(sheet, path, !binary)) {
+        QMessageBox::warning(this, tr("Save Equipment Sheet"),
+                             tr("The equipment sheet could not be written to %1.").arg(path));
+        return;
+    }
+    const QString listed = name.section(QLatin1Char('/'), -1);
+    if (!equipmentSheetNames.contains(listed)) {
+        equipmentSheetNames.append(listed);
+        ui->equipSheetComboBox->addItem(listed);
+    }
+}
+
+// --- Prefab and portrait ---
+
+QString CharEditor::prefabDisplayName(const QString &reference)
+{
+    if (!reference.contains(QLatin1Char('/')))
+        return reference;
+    return reference.split(QLatin1Char('/'), Qt::KeepEmptyParts).value(1);
+}
+
+QString CharEditor::portraitCodeFromName(const QString &name)
+{
+    const QStringList parts = name.split(QStringLiteral("_pcref_"), Qt::KeepEmptyParts);
+    return parts.size() >= 2 ? parts.constLast() : QString();
+}
+
+namespace {
+
+QString prefabReference(const ruravor::CharacterPrefabData &entry)
+{
+    const QString group = FromStdString(entry.prefab_group());
+    const QString name = FromStdString(entry.prefab_name());
+    if (entry.bundle_group().empty())
+        return QStringLiteral("%1/%2").arg(group, name);
+    return QStringLiteral("%1:%2/%3").arg(FromStdString(entry.bundle_group()), group, name);
+}
+
+const ruravor::CharacterPrefabLibrary *prefabLibrary()
+{
+    MainWindow *window = mainWindow();
+    SceneDocument *scene = window ? window->getActiveScene() : nullptr;
+    return scene ? scene->prefabLibrary : nullptr;
+}
+
+} // namespace
+
+void CharEditor::buildCharacterPrefabMenu()
+{
+    characterPrefabMenu->clear();
+    if (const ruravor::CharacterPrefabLibrary *library = prefabLibrary()) {
+        QHash<QString, QMenu *> bundleMenus;
+        QHash<QString, QMenu *> groupMenus;
+        for (const ruravor::CharacterPrefabData &entry : library->entries()) {
+            const QString bundle = FromStdString(entry.bundle_group());
+            const QString group = FromStdString(entry.prefab_group());
+            QMenu *bundleMenu = bundleMenus.value(bundle);
+            if (!bundleMenu)
+                bundleMenu = bundleMenus[bundle] = characterPrefabMenu->addMenu(bundle);
+            const QString groupKey = bundle + QLatin1Char(':') + group;
+            QMenu *groupMenu = groupMenus.value(groupKey);
+            if (!groupMenu)
+                groupMenu = groupMenus[groupKey] = bundleMenu->addMenu(group);
+            // The entry's full reference: names repeat across groups.
+            const QString reference = prefabReference(entry);
+            QAction *action = groupMenu->addAction(FromStdString(entry.prefab_name()));
+            action->setData(reference);
+            connect(action, &QAction::triggered, this,
+                    [this, reference] { on_characterPrefabMenuSelected(reference); });
+        }
+    }
+    ui->characterPrefabButton->setText(tr("Select Character Prefab"));
+}
+
+QString CharEditor::prefabReferenceForName(const QString &name) const
+{
+    if (name.contains(QLatin1Char('/')))
+        return name;
+    if (const ruravor::CharacterPrefabLibrary *library = prefabLibrary())
+        for (const ruravor::CharacterPrefabData &entry : library->entries())
+            if (FromStdString(entry.prefab_name()) == name)
+                return prefabReference(entry);
+    qDebug() << QString(QStringLiteral("Could not match character prefab name ") + name);
+    return name;
+}
+
+QString CharEditor::sheetPrefabReference() const
+{
+    return characterSheet && characterSheet->has_prefab_name()
+        ? FromStdString(characterSheet->prefab_name())
+        : DefaultPrefabReference;
+}
+
+void CharEditor::showPrefab(const QString &reference, bool instanceOwn)
+{
+    shownPrefabReference = reference;
+    ui->characterPrefabButton->setText(prefabDisplayName(reference));
+    setPrefabModified(instanceOwn);
+}
+
+void CharEditor::on_characterPrefabButton_clicked()
+{
+    QToolButton *button = ui->characterPrefabButton;
+    characterPrefabMenu->exec(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+void CharEditor::on_characterPrefabMenuSelected(const QString &reference)
+{
+    if (!characterInstance || reference.isEmpty())
+        return;
+    const QString full = prefabReferenceForName(reference);
+    if (full == shownPrefabReference)
+        return;
+    showPrefab(full, true);
+    characterInstance->set_prefab_name(ToStdString(full));
+    updateModifiedState();
+    updatePortraitCodeVisibility();
+}
+
+void CharEditor::on_prefabRevert_clicked()
+{
+    if (!characterInstance)
+        return;
+    characterInstance->clear_prefab_name();
+    showPrefab(sheetPrefabReference(), false);
+    updateModifiedState();
+    updatePortraitCodeVisibility();
+}
+
+void CharEditor::setPrefabModified(bool modified)
+{
+    ui->prefabModified->setVisible(modified);
+    setRevertEnabled(modified, ui->prefabRevert);
+}
+
+void CharEditor::updatePortraitCodeVisibility()
+{
+    const bool core = characterInstance && characterInstance->has_prefab_name()
+        && FromStdString(characterInstance->prefab_name())
+               .contains(QLatin1String("core/"), Qt::CaseInsensitive);
+    ui->PortraitCodeLineEdit->setVisible(core);
+    ui->PortraitCodeRandomButton->setVisible(core);
+    if (core && characterInstance->has_portrait_code_override())
+        ui->PortraitCodeLineEdit->setText(
+            FromStdString(characterInstance->portrait_code_override()));
+}
+
+void CharEditor::showPortrait(const QString &path, const QString &name)
+{
+    delete portraitItem;
+    portraitItem = nullptr;
+    portraitScene->clear();
+    ui->PortraitLineEdit->setText(name);
+    if (characterInstance && characterInstance->has_portrait_code_override())
+        ui->PortraitCodeLineEdit->setText(
+            FromStdString(characterInstance->portrait_code_override()));
+    if (path.isEmpty() && name.isEmpty())
+        return;
+    QImage image;
+    if (!LoadImageFile(QFileInfo(path).fileName(), image, false, false))
+        return;
+    portraitItem = new QGraphicsPixmapItem(QPixmap::fromImage(image));
+    portraitScene->addItem(portraitItem);
+    portraitItem->setTransform(QTransform::fromScale(0.5, 0.5));
+    if (characterInstance)
+        characterInstance->mutable_portrait()->set_filename(ToStdString(name));
+}
+
+void CharEditor::setPortraitModified(bool modified)
+{
+    ui->portraitModified->setVisible(modified);
+    setRevertEnabled(modified, ui->portraitRevert);
+    ui->portraitLabel->setText(modified ? tr("<b>Portrait</b>") : tr("Portrait"));
+}
+
+void CharEditor::updatePortraitModified()
+{
+    setPortraitModified(characterSheet && characterSheet->has_portrait()
+                        && ui->PortraitLineEdit->text()
+                            != FromStdString(characterSheet->portrait().filename()));
+}
+
+void CharEditor::on_PortraitSelectionBtn_clicked()
+{
+    if (!characterInstance)
+        return;
+    const QString current = characterInstance->has_portrait()
+        ? FromStdString(characterInstance->portrait().filename())
+        : QString();
+    const ProjectFile file = ImageDropdownDialog::getImage(
+        tr("Select Portrait"), QStringLiteral("/art/portraits"), QStringLiteral("*.png"), current);
+    if (!file.path.isEmpty()) {
+        const QString name = QFileInfo(file.path).fileName().remove(QLatin1String(".png"));
+        characterInstance->mutable_portrait()->set_filename(ToStdString(name));
+        const QString code = portraitCodeFromName(name);
+        if (!code.isEmpty()) {
+            characterInstance->set_portrait_code_override(ToStdString(code));
+            ui->PortraitCodeLineEdit->setText(code);
+        }
+        showPortrait(file.path, name);
+        updatePortraitModified();
+    }
+    updateModifiedState();
+}
+
+void CharEditor::on_PortraitClearButton_clicked()
+{
+    if (!characterInstance)
+        return;
+    characterInstance->mutable_portrait()->set_filename(std::string());
+    showPortrait(QString(), QString());
+    updatePortraitModified();
+    updateModifiedState();
+}
+
+void CharEditor::on_portraitRevert_clicked()
+{
+    if (!characterInstance || !characterSheet)
+        return;
+    const QString name = FromStdString(characterSheet->portrait().filename());
+    ProjectFile file;
+    if (!ProjectFileIndex::instance()->find(name + QLatin1String(".png"), &file))
+        return;
+    showPortrait(file.path, name);
+    characterInstance->clear_portrait();
+    setPortraitModified(false);
+}
+
+void CharEditor::on_PortraitCodeLineEdit_textChanged(const QString &text)
+{
+    if (characterInstance)
+        characterInstance->set_portrait_code_override(ToStdString(text));
+}
+
+void CharEditor::on_PortraitCodeRandomButton_clicked()
+{
+    generatePortraitCode();
+}
+
+void CharEditor::generatePortraitCode()
+{
+    if (!characterInstance)
+        return;
+    const QString model = ui->characterPrefabButton->text();
+    const auto draw = [] { return int(portraitCodeRandom.generate() % 0x7fffffffu); };
+    QString code = QStringLiteral("s%1").arg(draw() % 6 + 1);
+    const int hair = draw() % 7;
+    if (hair > 0)
+        code += QStringLiteral("h%1").arg(hair);
+    if (!model.contains(QLatin1String("female"), Qt::CaseInsensitive))
+        code += QStringLiteral("b%1").arg(draw() % 6 + 1);
+    if (model.contains(QLatin1String("troll"), Qt::CaseInsensitive))
+        code += QStringLiteral("t%1").arg(draw() % 6 + 1);
+    characterInstance->set_portrait_code_override(ToStdString(code));
+    ui->PortraitCodeLineEdit->setText(FromStdString(characterInstance->portrait_code_override()));
+}
+
+// --- Cyberware ---
+
+QList<CharEditor::CyberwareSlot> CharEditor::cyberwareSlots() const
+{
+    using I = ruravor::CharacterInstance;
+    return {
+        { ui->cyberwareBodyComboBox, &I::cyberware_body, &I::has_cyberware_body,
+          &I::clear_cyberware_body, &I::mutable_cyberware_body, QStringLiteral("CyberwareBody") },
+        { ui->cyberwareEyesComboBox, &I::cyberware_eyes, &I::has_cyberware_eyes,
+          &I::clear_cyberware_eyes, &I::mutable_cyberware_eyes, QStringLiteral("CyberwareEyes") },
+        { ui->cyberwareJackComboBox, &I::cyberware_jack, &I::has_cyberware_jack,
+          &I::clear_cyberware_jack, &I::mutable_cyberware_jack, QStringLiteral("CyberwareJack") },
+        { ui->cyberwareArmLeftComboBox, &I::cyberware_left_arm, &I::has_cyberware_left_arm,
+          &I::clear_cyberware_left_arm, &I::mutable_cyberware_left_arm,
+          QStringLiteral("CyberwareArms") },
+        { ui->cyberwareArmRightComboBox, &I::cyberware_right_arm, &I::has_cyberware_right_arm,
+          &I::clear_cyberware_right_arm, &I::mutable_cyberware_right_arm,
+          QStringLiteral("CyberwareArms") },
+        { ui->cyberwareLegLeftComboBox, &I::cyberware_left_leg, &I::has_cyberware_left_leg,
+          &I::clear_cyberware_left_leg, &I::mutable_cyberware_left_leg,
+          QStringLiteral("CyberwareLegs") },
+        { ui->cyberwareLegRightComboBox, &I::cyberware_right_leg, &I::has_cyberware_right_leg,
+          &I::clear_cyberware_right_leg, &I::mutable_cyberware_right_leg,
+          QStringLiteral("CyberwareLegs") },
+    };
+}
+
+void CharEditor::selectInitialCyberware()
+{
+    const QList<QPair<QComboBox *, QString>> initial {
+        { ui->cyberwareBodyComboBox, initialCyberwareBody },
+        { ui->cyberwareJackComboBox, initialCyberwareJack },
+        { ui->cyberwareEyesComboBox, initialCyberwareEyes },
+        { ui->cyberwareArmLeftComboBox, initialCyberwareArmLeft },
+        { ui->cyberwareArmRightComboBox, initialCyberwareArmRight },
+        { ui->cyberwareLegLeftComboBox, initialCyberwareLegLeft },
+        { ui->cyberwareLegRightComboBox, initialCyberwareLegRight },
+    };
+    for (const auto &[box, id] : initial) {
+        if (id.isEmpty())
+            continue;
+        int index = box->findData(id, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (index < 0) {
+            // An item the loaded packs lack keeps its place in the instance.
+            box->addItem(tr("%1 (missing)").arg(id), id);
+            index = box->count() - 1;
+        }
+        box->setCurrentIndex(index);
+    }
+}
+
+void CharEditor::cyberwareChanged(const CyberwareSlot &slot, int index)
+{
+    // The entry's own data, not its text: two items may share a name.
+    if (!characterInstance || index < 0)
+        return;
+    if (index == 0)
+        (characterInstance->*slot.clear)();
+    else
+        *(characterInstance->*slot.mutableField)() =
+            ToStdString(slot.comboBox->itemData(index, Qt::UserRole).toString());
+    applyCyberware();
+}
+
+void CharEditor::applyCyberware()
+{
+    if (!characterInstance || !characterSheet)
+        return;
+    float essence = float(characterSheet->stats().essence()
+                          + characterInstance->character_mod().stats().essence());
+    MainWindow *window = mainWindow();
+    const QMultiMap<QString, ruravor::ItemDef *> items =
+        window ? window->getItemsByCategory() : QMultiMap<QString, ruravor::ItemDef *>();
+    const QList<CyberwareSlot> all = cyberwareSlots();
+    // Body, jack, eyes, then the arms and legs.
+    for (const int i : { 0, 2, 1, 3, 4, 5, 6 }) {
+        const CyberwareSlot &slot = all.at(i);
+        if (!(characterInstance->*slot.hasField)())
+            continue;
+        const std::string &id = (characterInstance->*slot.getter)();
+        const ruravor::ItemDef *found = nullptr;
+        for (const ruravor::ItemDef *item : items.values(slot.category))
+            if (item->id() == id)
+                found = item;
+        if (!found) {
+            // Counted without it rather than left showing an older figure.
+            qDebug() << QString(QStringLiteral("Could not find cyberware item: ")
+                                + FromStdString(id));
+            continue;
+        }
+        for (const ruravor::StatMod &statMod : found->equippedstatuseffects().statmods())
+            if (statMod.attribute() == ruravor::Attribute_Magic_Essence)
+                essence += statMod.floatmodvalue();
+    }
+    ui->cyberwareEssenceAfterLabel->setText(QString::number(essence, 'g', 6));
+    ui->cyberwareEssenceAfterLabel->setStyleSheet(
+        essence < 0 ? QStringLiteral("QLabel { color : red; }") : QString());
+}
+
+void CharEditor::on_cyberwareBodyComboBox_currentIndexChanged(int index)
+{
+    cyberwareChanged(cyberwareSlots().at(0), index);
+}
+
+void CharEditor::on_cyberwareEyesComboBox_currentIndexChanged(int index)
+{
+    cyberwareChanged(cyberwareSlots().at(1), index);
+}
+
+void CharEditor::on_cyberwareJackComboBox_currentIndexChanged(int index)
+{
+    cyberwareChanged(cyberwareSlots().at(2), index);
+}
+
+void CharEditor::on_cyberwareArmLeftComboBox_currentIndexChanged(int index)
+{
+    cyberwareChanged(cyberwareSlots().at(3), index);
+}
+
+void CharEditor::on_cyberwareArmRightComboBox_currentIndexChanged(int index)
+{
+    cyberwareChanged(cyberwareSlots().at(4), index);
+}
+
+void CharEditor::on_cyberwareLegLeftComboBox_currentIndexChanged(int index)
+{
+    cyberwareChanged(cyberwareSlots().at(5), index);
+}
+
+void CharEditor::on_cyberwareLegRightComboBox_currentIndexChanged(int index)
+{
+    cyberwareChanged(cyberwareSlots().at(6), index);
+}
+
+// --- Custom properties ---
+
+QtVariantProperty *CharEditor::dynamicPropertiesGroup(bool create)
+{
+    if (!variantManager)
+        return nullptr;
+    const QString name = tr("Dynamic Properties");
+    for (QtProperty *property : variantManager->properties())
+        if (property->propertyName() == name
+            && variantManager->propertyType(property) == QtVariantPropertyManager::groupTypeId())
+            return variantManager->variantProperty(property);
+    if (!create)
+        return nullptr;
+    QtVariantProperty *group =
+        variantManager->addProperty(QtVariantPropertyManager::groupTypeId(), name);
+    QtBrowserItem *item = ui->propertyBrowser->addProperty(group);
+    ui->propertyBrowser->setAlternatingRowColors(true);
+    ui->propertyBrowser->setBackgroundColor(item, QColor(199, 255, 255));
+    return group;
+}
+
+QtVariantProperty *CharEditor::addUniqueProperty(QtVariantPropertyManager *manager,
+                                                 QtProperty *group, int type, QString &name)
+{
+    const QString base = name;
+    const auto taken = [manager](const QString &candidate) {
+        for (QtProperty *property : manager->properties())
+            if (property->propertyName() == candidate)
+                return true;
+        return false;
+    };
+    for (int n = 1; taken(name); ++n)
+        name = base + QStringLiteral("_%1").arg(n);
+    QtVariantProperty *row = manager->addProperty(type, name);
+    if (row)
+        group->addSubProperty(row);
+    return row;
+}
+
+void CharEditor::bindPropertyRow(QtVariantProperty *row, ruravor::CustomProperty *message,
+                                 PropertyKind kind)
+{
+    propertyMessages.insert(row, message);
+    propertyKinds.insert(row, kind);
+}
+
+void CharEditor::forgetPropertyRow(QtProperty *row)
+{
+    propertyMessages.remove(row);
+    propertyKinds.remove(row);
+}
+
+void CharEditor::rebuildPropertyBrowser()
+{
+    ui->propertyBrowser->clear();
+    propertyMessages.clear();
+    propertyKinds.clear();
+    if (variantManager)
+        ui->propertyBrowser->unsetFactoryForManager(variantManager);
+    delete variantManager;
+    variantManager = new QtVariantPropertyManager;
+    connect(variantManager, &QtVariantPropertyManager::valueChanged, this,
+            &CharEditor::variantManager_valueChanged);
+
+    for (ruravor::CustomProperty &property : *characterInstance->mutable_properties()) {
+        // The first value field set decides the row's type.
+        PropertyKind kind;
+        int type;
+        QVariant value;
+        if (property.has_int_value()) {
+            kind = PropertyKind::Int;
+            type = QMetaType::Int;
+            value = property.int_value();
+        } else if (property.has_float_value()) {
+            kind = PropertyKind::Float;
+            type = QMetaType::Double;
+            value = double(property.float_value());
+        } else if (property.has_string_value()) {
+            kind = PropertyKind::String;
+            type = QMetaType::QString;
+            value = FromStdString(property.string_value());
+        } else if (property.has_enum_value()) {
+            kind = PropertyKind::Enum;
+            type = QtVariantPropertyManager::enumTypeId();
+            value = property.enum_value();
+        } else if (property.has_vector_value()) {
+            kind = PropertyKind::Vector3;
+            type = QtVariantPropertyManager::vector3TypeId();
+            const ruravor::Vector &v = property.vector_value();
+            value = QVariant::fromValue(QVector3(v.x(), v.y(), v.z()));
+        } else if (property.has_dimension_value()) {
+            kind = PropertyKind::Dimension;
+            type = QtVariantPropertyManager::dimensionTypeId();
+            const ruravor::Dimension &d = property.dimension_value();
+            value = QVariant::fromValue(QDimension(d.width(), d.depth(), d.height()));
+        } else if (property.has_bool_value()) {
+            kind = PropertyKind::Bool;
+            type = QMetaType::Bool;
+            value = property.bool_value();
+        } else {
+            dynamicPropertiesGroup(true);
+            continue;
+        }
+        QtVariantProperty *group = dynamicPropertiesGroup(true);
+        QString name = FromStdString(property.property_id());
+        QtVariantProperty *row = addUniqueProperty(variantManager, group, type, name);
+        if (!row)
+            continue;
+        if (kind == PropertyKind::Float || kind == PropertyKind::Vector3
+            || kind == PropertyKind::Dimension)
+            row->setAttribute(QStringLiteral("singleStep"), 0.01);
+        row->setValue(value);
+        // Bound once shown, so that showing the value writes nothing back.
+        bindPropertyRow(row, &property, kind);
+    }
+
+    delete variantFactory;
+    variantFactory = new QtVariantEditorFactory;
+    ui->propertyBrowser->setFactoryForManager(variantManager, variantFactory);
+    ui->propertyBrowser->setPropertiesWithoutValueMarked(true);
+    ui->propertyBrowser->setRootIsDecorated(false);
+    ui->propertyBrowser->setResizeMode(QtTreePropertyBrowser::Interactive);
+    ui->propertyBrowser->setSplitterPosition(100);
+}
+
+void CharEditor::variantManager_valueChanged(QtProperty *property, const QVariant &value)
+{
+    ruravor::CustomProperty *message = propertyMessages.value(property);
+    if (!message)
+        return;
+    switch (propertyKinds.value(property)) {
+    case PropertyKind::Int:
+        message->set_int_value(value.toInt());
+        break;
+    case PropertyKind::Float:
+        message->set_float_value(float(value.toDouble()));
+        break;
+    case PropertyKind::String:
+        message->set_string_value(ToStdString(value.toString()));
+        break;
+    case PropertyKind::Bool:
+        message->set_bool_value(value.toBool());
+        break;
+    case PropertyKind::Vector3: {
+        const QVector3 v = value.canConvert<QVector3>() ? value.value<QVector3>() : QVector3();
+        ruravor::Vector *stored = message->mutable_vector_value();
+        stored->set_x(float(v.x));
+        stored->set_y(float(v.y));
+        stored->set_z(float(v.z));
+        break;
+    }
+    case PropertyKind::Dimension: {
+        const QDimension d =
+            value.canConvert<QDimension>() ? value.value<QDimension>() : QDimension();
+        ruravor::Dimension *stored = message->mutable_dimension_value();
+        stored->set_width(float(d.width));
+        stored->set_depth(float(d.depth));
+        stored->set_height(float(d.height));
+        break;
+    }
+    case PropertyKind::Enum:
+        // The schema keeps no names for an instance's enumeration values.
+        break;
+    }
+}
+
+void CharEditor::on_propertyAdd_clicked()
+{
+    if (!characterInstance || !variantManager)
+        return;
+    AddProperty dialog(this, QStringLiteral("^[a-zA-Z_][a-zA-Z0-9_]*$"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QString name = dialog.getPropertyName();
+    const int type = dialog.getPropertyType();
+    QtVariantProperty *group = dynamicPropertiesGroup(true);
+    QtVariantProperty *row = addUniqueProperty(variantManager, group, type, name);
+    if (!row)
+        return;
+    ruravor::CustomProperty *property = characterInstance->add_properties();
+    property->set_property_id(ToStdString(name));
+    PropertyKind kind = PropertyKind::Int;
+    switch (type) {
+    case QMetaType::Int:
+        property->set_int_value(0);
+        break;
+    case QMetaType::Double:
+        property->set_float_value(0);
+        row->setAttribute(QStringLiteral("singleStep"), 0.01);
+        kind = PropertyKind::Float;
+        break;
+    case QMetaType::QString:
+        property->set_string_value(std::string());
+        kind = PropertyKind::String;
+        break;
+    default:
+        property->set_bool_value(false);
+        kind = PropertyKind::Bool;
+        break;
+    }
+    bindPropertyRow(row, property, kind);
+}
+
+void CharEditor::on_propertyRemove_clicked()
+{
+    QtBrowserItem *current = ui->propertyBrowser->currentItem();
+    QtVariantProperty *group = dynamicPropertiesGroup(false);
+    if (!current || !group || !group->subProperties().contains(current->property()))
+        return;
+    QtProperty *row = current->property();
+    ruravor::CustomProperty *message = propertyMessages.value(row);
+    group->removeSubProperty(row);
+    if (group->subProperties().isEmpty()) {
+        ui->propertyBrowser->removeProperty(group);
+        delete group;
+    }
+    // Exactly the row's own property goes; the last one takes its place.
+    auto *properties = characterInstance->mutable_properties();
+    for (int i = 0; message && i < properties->size(); ++i) {
+        if (properties->Mutable(i) == message) {
+            properties->SwapElements(i, properties->size() - 1);
+            properties->RemoveLast();
+            break;
+        }
+    }
+    forgetPropertyRow(row);
+    delete row;
+    ui->propertyRemove->setEnabled(false);
+}
+
+void CharEditor::on_propertyBrowser_currentItemChanged(QtBrowserItem *current)
+{
+    QtVariantProperty *group = dynamicPropertiesGroup(false);
+    ui->propertyRemove->setEnabled(current && current->parent() && group
+                                   && current->parent()->property() == group);
+}
+
+void CharEditor::on_propertyFilter_textChanged(const QString &text)
+{
+    QtTreePropertyBrowser *browser = ui->propertyBrowser;
+    const auto show = [browser](QtProperty *property, bool visible) {
+        for (QtBrowserItem *item : browser->items(property))
+            browser->setItemVisible(item, visible);
+    };
+    for (QtProperty *top : browser->properties()) {
+        bool matched = false;
+        for (QtProperty *sub : top->subProperties()) {
+            const bool match =
+                text.isEmpty() || sub->propertyName().startsWith(text, Qt::CaseInsensitive);
+            show(sub, match);
+            matched = matched || (match && !browser->items(sub).isEmpty());
+        }
+        show(top, text.isEmpty() || matched);
+    }
+}

@@ -1,0 +1,296 @@
+#pragma once
+
+#include "statisticrow.h"
+#include "vulnerabilityrow.h"
+
+#include <functional>
+
+#include <QDialog>
+#include <QList>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class ContentPackItem;
+class QComboBox;
+class QGraphicsPixmapItem;
+class QGraphicsScene;
+class QListWidgetItem;
+class QMenu;
+class QSpinBox;
+class QTreeWidgetItem;
+class QtBrowserItem;
+class QtProperty;
+class QtVariantEditorFactory;
+class QtVariantProperty;
+class QtVariantPropertyManager;
+class Ui_CharEditor;
+
+namespace ruravor {
+class Character;
+class CharacterInstance;
+class CharacterMod;
+class CustomProperty;
+class Equipment;
+class EquipmentSheet;
+class PropInstance;
+} // namespace ruravor
+
+// The character editor: a modal dialog over one character instance and its character sheet.
+// Every value the instance changes relative to its sheet is shown as an override (bold label,
+// modifier, revert button) and stored in the instance's character_mod. The dialog edits its
+// own copy; the opener takes the result from getCharacterInstance() after an accepted run.
+//
+// Signals are not blocked while the dialog fills its widgets: setting a widget runs its change
+// slot exactly as a user's edit does, and the slots store the overrides and set the markers.
+class CharEditor : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // prop must not be null (it is copied); instance is the opener's own instance or null.
+    // A non-empty contentPackId opens the dialog on a character-instance file of that pack.
+    CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *instance, const QString &id,
+               QWidget *parent, const QString &contentPackId);
+    ~CharEditor() override;
+
+    // Runs the dialog on a character-instance item of the content-pack model; the exec()
+    // result, 0 for an item without a loadable character instance.
+    static int editCharacterInstance(ContentPackItem *item, const QString &contentPackId);
+
+    // The edited instance, owned by the dialog; null when the set-up stopped early.
+    ruravor::CharacterInstance *getCharacterInstance() const { return characterInstance; }
+
+    // Saves an instance as a hiring template under a name: the template dialog's result, 1
+    // when it was accepted. The crews and hiring editor installs its dialog here; until then
+    // nothing is saved and the answer is 0.
+    using TemplateSaver =
+        std::function<int(ruravor::CharacterInstance *instance, const QString &name)>;
+    static TemplateSaver saveAsTemplate;
+
+    // Random portrait codes are drawn from here; tests seed it.
+    static QRandomGenerator portraitCodeRandom;
+
+    // Makes every sub-message of the modifier present and every unset int32 field whose schema
+    // default is not 0 an explicit 0, so that an absent difference reads as no change.
+    static void normaliseCharacterMod(ruravor::CharacterMod *mod);
+    // "Harrowmere:Core/HumanMale" gives "HumanMale"; a reference without "/" stays as it is.
+    static QString prefabDisplayName(const QString &reference);
+    // The text after the last "_pcref_" of a portrait name; empty without one.
+    static QString portraitCodeFromName(const QString &name);
+
+    // The base of the "HP" row: the sheet's hp when it is 1 or more, else 10 x effective body.
+    int defaultHP() const;
+    // floor((quickness + intelligence) / 2 + 0.5), both as sheet value plus modifier.
+    int reactionValue() const;
+
+public slots:
+    void calculateKarma();
+
+private slots:
+    void attributeSpinBoxValueChanged(const QString &name);
+    void attributeRevertClicked(const QString &name);
+    void skillSpinBoxValueChanged(const QString &name);
+    void skillRevertClicked(const QString &name);
+    void specializationSpinBoxValueChanged(const QString &name);
+    void specializationRevertClicked(const QString &name);
+    void vulnerabilityComboBoxValueChanged(const QString &name);
+    void vulnerabilityRevertClicked(const QString &name);
+    void on_spawnTypeRevert_clicked();
+    void on_spawnTypeComboBox_currentIndexChanged(int index);
+    void setSpawnTypeCombobox(ruravor::SpawnType spawnType);
+    void setPerceptionCombobox(int perception);
+    void on_perceptionRevert_clicked();
+    void on_perceptionComboBox_currentIndexChanged(int index);
+    void on_fearlessCheckBox_stateChanged(int state);
+    void on_strictCheckBox_stateChanged(int state);
+    void on_archetypeRevert_clicked();
+    void on_attitudeRevert_clicked();
+    void on_attackStyleRevert_clicked();
+    void on_archetypeComboBox_currentIndexChanged(int index);
+    void on_attitudeComboBox_currentIndexChanged(int index);
+    void on_attackStyleComboBox_currentIndexChanged(int index);
+    void on_charSheetComboBox_currentIndexChanged(int index);
+    void on_charSheetRevert_clicked();
+    void on_charSheetSave_clicked();
+    void on_equipSheetComboBox_currentIndexChanged(int index);
+    void on_equipSheetAdd_clicked();
+    void on_equipSheetRemove_clicked();
+    void on_equipSheetTree_currentItemChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous);
+    void on_equipList_currentItemChanged(QListWidgetItem *current, QListWidgetItem *previous);
+    void on_equipAdd_clicked();
+    void on_equipRemove_clicked();
+    void on_equipSheetSave_clicked();
+    void on_characterPrefabButton_clicked();
+    void on_equipmentItemMenuSelected(const QString &itemName);
+    void on_characterPrefabMenuSelected(const QString &reference);
+    void on_characterNameLineEdit_textChanged(const QString &text);
+    void on_characterNameRevert_clicked();
+    void on_characterDescriptionTextEdit_textChanged();
+    void on_characterDescriptionRevert_clicked();
+    void on_prefabRevert_clicked();
+    void on_PortraitSelectionBtn_clicked();
+    void on_PortraitClearButton_clicked();
+    void on_portraitRevert_clicked();
+    void variantManager_valueChanged(QtProperty *property, const QVariant &value);
+    void on_propertyBrowser_currentItemChanged(QtBrowserItem *current);
+    void on_propertyFilter_textChanged(const QString &text);
+    void on_propertyAdd_clicked();
+    void on_propertyRemove_clicked();
+    void on_buttonBox_accepted();
+    void on_CharEditor_finished(int result);
+    void on_buttonBox_rejected();
+    void on_saveAsTemplateButton_clicked();
+    void on_cyberwareBodyComboBox_currentIndexChanged(int index);
+    void on_cyberwareEyesComboBox_currentIndexChanged(int index);
+    void on_cyberwareJackComboBox_currentIndexChanged(int index);
+    void on_cyberwareArmLeftComboBox_currentIndexChanged(int index);
+    void on_cyberwareArmRightComboBox_currentIndexChanged(int index);
+    void on_cyberwareLegLeftComboBox_currentIndexChanged(int index);
+    void on_cyberwareLegRightComboBox_currentIndexChanged(int index);
+    void on_PortraitCodeLineEdit_textChanged(const QString &text);
+    void on_PortraitCodeRandomButton_clicked();
+    void on_randomizerComboBox_currentIndexChanged(int index);
+    void on_randomRevert_clicked();
+    void on_noPickupCheckbox_stateChanged(int state);
+    void on_combatShoveCheckbox_stateChanged(int state);
+    void on_revivableOverrideCheckbox_stateChanged(int state);
+    void on_revivableValueCheckbox_stateChanged(int state);
+    void on_turnPrioritySpinbox_valueChanged(int value);
+
+private:
+    using AttributeRow = StatisticRow<ruravor::Attributes>;
+    using SkillRow = StatisticRow<ruravor::Skills>;
+    using SpecializationRow = StatisticRow<ruravor::Specializations>;
+    // What a custom-property row writes into its message.
+    enum class PropertyKind { Int, Float, String, Enum, Bool, Vector3, Dimension };
+    // A cyberware slot: its combo box, its field of the instance and its item category.
+    struct CyberwareSlot
+    {
+        QComboBox *comboBox;
+        const std::string &(ruravor::CharacterInstance::*getter)() const;
+        bool (ruravor::CharacterInstance::*hasField)() const;
+        void (ruravor::CharacterInstance::*clear)();
+        std::string *(ruravor::CharacterInstance::*mutableField)();
+        QString category;
+    };
+
+    // --- Building and teardown ---
+    void buildStatisticRows();
+    void buildCharacterPrefabMenu();
+    void buildEquipmentItemMenu();
+    void selectInitialCyberware();
+    void rebuildPropertyBrowser();
+    void rebuildEquipmentSheetTree();
+    void rebuildEquipmentList();
+    void closeEditor();
+
+    // --- Sheets by name ---
+    ruravor::Character *loadCharacterSheet(const QString &name);
+
+    // --- Display ---
+    void setRevertEnabled(bool enabled, QWidget *button);
+    void setSheetModified(bool modified);
+    void resetSheetWidgets();
+    void populateFromInstance();
+    void refreshFromSheet();
+    void updateModifiedState();
+    void updateAppearanceEnabled();
+    // Shows a value in a statistic spin box, widening its range where the value lies outside.
+    static void showRowValue(QSpinBox *spinBox, int value);
+    template<class Message>
+    void numericRowChanged(const QMap<QString, StatisticRow<Message>> &rows, const QString &name,
+                           const char *failure, Message *(ruravor::CharacterMod::*mutableRecord)(),
+                           const Message &(ruravor::Character::*sheetRecord)() const,
+                           bool attributes);
+    template<class Message>
+    void numericRowReverted(const QMap<QString, StatisticRow<Message>> &rows, const QString &name,
+                            const char *failure,
+                            const Message &(ruravor::Character::*sheetRecord)() const,
+                            bool attributes);
+    int sheetVulnerabilityLevel(const VulnerabilityRow &row) const;
+    ruravor::CharacterMod *mod();
+
+    // --- Prefab and portrait ---
+    QString prefabReferenceForName(const QString &name) const;
+    void setPrefabModified(bool modified);
+    void updatePortraitCodeVisibility();
+    void showPortrait(const QString &path, const QString &name);
+    void setPortraitModified(bool modified);
+    void updatePortraitModified();
+    void generatePortraitCode();
+    // The prefab reference that applies when the instance names none.
+    QString sheetPrefabReference() const;
+    void showPrefab(const QString &reference, bool instanceOwn);
+
+    // --- Cyberware ---
+    void applyCyberware();
+    void cyberwareChanged(const CyberwareSlot &slot, int index);
+    QList<CyberwareSlot> cyberwareSlots() const;
+
+    // --- Sheets: save ---
+    void saveCharacterSheet(ruravor::Character *sheet);
+    void saveEquipmentSheet(ruravor::EquipmentSheet &sheet);
+    // The active pack when it may be written, else a box and false.
+    bool activePackWritable(const QString &readOnlyText);
+    // A typed sheet name as a path below the pack's "/data/chars/"; empty, after a box, when
+    // the name could leave that folder or name one that does not exist.
+    QString sheetPath(const QString &folder, const QString &name, const QString &suffix);
+
+    // --- Custom properties ---
+    QtVariantProperty *dynamicPropertiesGroup(bool create);
+    QtVariantProperty *addUniqueProperty(QtVariantPropertyManager *manager, QtProperty *group,
+                                         int type, QString &name);
+    void bindPropertyRow(QtVariantProperty *row, ruravor::CustomProperty *message,
+                         PropertyKind kind);
+    void forgetPropertyRow(QtProperty *row);
+
+    Ui_CharEditor *ui = nullptr;
+    QGraphicsScene *portraitScene = nullptr;
+    QMenu *equipmentItemMenu = nullptr;
+    QMenu *characterPrefabMenu = nullptr;
+    QStringList hiringSetIds;
+    bool isContentPackInstance = false;
+    QString instanceId;
+    ruravor::PropInstance *sourcePropInstance = nullptr;
+    ruravor::PropInstance *propInstance = nullptr;
+    ruravor::CharacterInstance *characterInstance = nullptr;
+    ruravor::CharacterInstance *sourceInstance = nullptr;
+    ruravor::Character *characterSheet = nullptr;
+    QString sheetContentPackId;
+    // Ids that did not load keep their place as sheets holding only their unique_id.
+    QList<ruravor::EquipmentSheet *> equipmentSheets;
+    QSet<const ruravor::EquipmentSheet *> missingEquipmentSheets;
+    QList<ruravor::Equipment *> equipmentItems;
+    QString initialName;
+    QString initialDescription;
+    bool initialNameSet = false;
+    bool initialDescriptionSet = false;
+    QStringList characterSheetNames;
+    QStringList equipmentSheetNames;
+    QMap<QString, int> perceptionLevels;
+    QtVariantPropertyManager *variantManager = nullptr;
+    QtVariantEditorFactory *variantFactory = nullptr;
+    QString initialCyberwareBody;
+    QString initialCyberwareJack;
+    QString initialCyberwareEyes;
+    QString initialCyberwareArmLeft;
+    QString initialCyberwareArmRight;
+    QString initialCyberwareLegLeft;
+    QString initialCyberwareLegRight;
+    bool contentRefreshNeeded = false;
+    QMap<QString, AttributeRow> attributeRows;
+    QMap<QString, SkillRow> skillRows;
+    QMap<QString, SpecializationRow> specializationRows;
+    QMap<QString, VulnerabilityRow> vulnerabilityRows;
+    QMap<QtProperty *, ruravor::CustomProperty *> propertyMessages;
+    QMap<QtProperty *, PropertyKind> propertyKinds;
+    QGraphicsPixmapItem *portraitItem = nullptr;
+    // The prefab reference shown on characterPrefabButton (the button shows its display name).
+    QString shownPrefabReference;
+    // Refills run so far; the constructor uses it to see whether its sheet step refilled.
+    int sheetRefills = 0;
+};

@@ -1,0 +1,3 @@
+#include "hiringlog.h"
+
+Q_LOGGING_CATEGORY(lcHiring, "duskwirel.hiring", QtInfoMsg)

@@ -1,0 +1,1068 @@
+#include "scenepropertydialog.h"
+
+#include "contentpack.h"
+#include "contentpackitem.h"
+#include "contentpackvalidation.h"
+#include "hiringlog.h"
+#include "imagedropdowndialog.h"
+#include "mainwindow.h"
+#include "overridereadback.h"
+#include "rosteroverridetable.h"
+#include "scenedocument.h"
+#include "scenewindow.h"
+#include "simpletabledialog.h"
+#include "stringconversion.h"
+#include "triggereditorpopup.h"
+#include "triggermodel.h"
+#include "ui_scenepropertydialog.h"
+
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSignalBlocker>
+#include <QSignalMapper>
+#include <QStandardItemModel>
+#include <QStringListModel>
+#include <QStyledItemDelegate>
+#include <QTableWidgetItem>
+
+namespace {
+
+enum DimensionColumn { NameColumn = 0, TurnsColumn = 1, HeatColumn = 2 };
+
+// The starting heat is a number: a spin box, so that the cell never shows text the dimension
+// does not hold. A cell without a heat stays without one unless the user changes the value.
+class HeatDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                          const QModelIndex &) const override
+    {
+        auto *spin = new QDoubleSpinBox(parent);
+        spin->setFrame(false);
+        spin->setDecimals(3);
+        spin->setRange(-1000000.0, 1000000.0);
+        QObject::connect(spin, &QDoubleSpinBox::valueChanged, spin,
+                         [spin] { spin->setProperty("edited", true); });
+        return spin;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *spin = static_cast<QDoubleSpinBox *>(editor);
+        const QSignalBlocker blocker(spin);
+        spin->setValue(index.data(Qt::EditRole).toDouble());
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override
+    {
+        auto *spin = static_cast<QDoubleSpinBox *>(editor);
+        spin->interpretText();
+        if (!index.data(Qt::EditRole).isValid() && !spin->property("edited").toBool())
+            return;
+        model->setData(index, float(spin->value()), Qt::EditRole);
+    }
+};
+
+QStandardItem *fixedItem(const QString &text)
+{
+    auto *item = new QStandardItem(text);
+    item->setFlags(item->flags() & ~(Qt::ItemIsEditable | Qt::ItemIsSelectable));
+    return item;
+}
+
+const QString &defaultDimensionName()
+{
+    static const QString name = QStringLiteral("Default");
+    return name;
+}
+
+} // namespace
+
+ScenePropertyDialog::ScenePropertyDialog(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::ScenePropertyDialog)
+{
+    ui->setupUi(this);
+    forcedHireComboBoxes[0] = ui->forcedHiringComboBox_2;
+    forcedHireComboBoxes[1] = ui->forcedHiringComboBox_3;
+    forcedHireComboBoxes[2] = ui->forcedHiringComboBox_4;
+    forcedHireSlotWidgets[0] = ui->forcedHiringWidget_2;
+    forcedHireSlotWidgets[1] = ui->forcedHiringWidget_3;
+    forcedHireSlotWidgets[2] = ui->forcedHiringWidget_4;
+    ui->forcedCountLabel->hide();
+    contentPackRegistryCopy = *ContentPackRegistry();
+}
+
+ScenePropertyDialog::~ScenePropertyDialog()
+{
+    if (dimensionModel)
+        disconnect(dimensionModel, nullptr, this, nullptr);
+    qDeleteAll(sceneDimensions);
+    qDeleteAll(overridePrerequisites);
+    delete ui;
+}
+
+// ---- Filling ----
+
+void ScenePropertyDialog::initFromScene()
+{
+    const SceneDocument *scene = SceneDocument::active();
+    if (!scene)
+        return;
+    fillGeneralSettings(*scene);
+    fillDisguises(*scene);
+
+    allowDrawnWeapons = scene->allowDrawnWeapons;
+    canUseTeamAdvancement = scene->canUseTeamAdvancement;
+    ui->allowWeaponsBox->setChecked(allowDrawnWeapons);
+    ui->sceneCanUseAdvancement->setChecked(canUseTeamAdvancement);
+
+    ui->teamMatrix->setTeamRelations(scene->teamRelations);
+    ui->teamMatrix->propertyDialog = this;
+
+    fillDimensions(*scene);
+    fillHiring(*scene);
+
+    ui->tabWidget->setCurrentIndex(0);
+    modified = false;
+}
+
+void ScenePropertyDialog::fillGeneralSettings(const SceneDocument &scene)
+{
+    sceneTitle = scene.sceneTitle;
+    sceneSubtitle = scene.sceneSubtitle;
+    sceneSynopsis = scene.sceneSynopsis;
+    sceneImage = scene.sceneImage;
+    sceneRestoreRunnerHealth = scene.restoreRunnerHealth;
+    sceneContinueButtonSkip = scene.continueButtonSkip;
+    canMoveOutsideCameraRegions = scene.canMoveOutsideCameraRegions;
+    canStartBeforeTriggers = scene.canStartBeforeTriggers;
+    isPersistantHasValue = scene.isPersistantHasValue;
+    isPersistant = scene.isPersistant;
+
+    ui->TitleBox->setText(sceneTitle);
+    ui->SubtitleBox->setText(sceneSubtitle);
+    {
+        const QSignalBlocker blocker(ui->SynopsisBox);
+        ui->SynopsisBox->setPlainText(sceneSynopsis);
+    }
+    ui->restoreRunnerHealthCheckBox->setChecked(sceneRestoreRunnerHealth);
+    ui->continueButtonCheckBox->setChecked(sceneContinueButtonSkip);
+    ui->cameraMovementCheckBox->setChecked(canMoveOutsideCameraRegions);
+    ui->startBeforeTriggersCheckBox->setChecked(canStartBeforeTriggers);
+    ui->scenePersistentHasValueCheckBox->setChecked(isPersistantHasValue);
+    ui->scenePersistentGetValueCheckBox->setChecked(isPersistant);
+    // The persistence override passes through unchanged.
+    ui->scenePersistentHasValueCheckBox->hide();
+    ui->scenePersistentGetValueCheckBox->hide();
+    ui->ImageSelectBox->setText(sceneImage);
+}
+
+void ScenePropertyDialog::fillHiring(const SceneDocument &scene)
+{
+    if (scene.hiringPrereqConditions)
+        hiringPrereqConditions = *scene.hiringPrereqConditions;
+    fillLevelChoices(scene.hiringMinimumKarma, scene.hiringMaximumKarma);
+
+    m_storedHirePacks = scene.hireFromContentPacks;
+    for (const QString &id : std::as_const(m_storedHirePacks)) {
+        if (!id.isEmpty())
+            hiringContentPacks.insert(id, contentPackRegistryCopy.value(id).name);
+    }
+    hiringPrereqDescription = scene.hiringPrereqDescription;
+    {
+        const QSignalBlocker blocker(ui->HiringDescriptionBox);
+        ui->HiringDescriptionBox->setText(hiringPrereqDescription);
+    }
+
+    collectCharacters();
+    if (scene.characterRoster) {
+        const QStringList recorded =
+            forcedHires.load(*scene.characterRoster,
+                             [this](const QString &id) { return contentPackOfHireable(id); });
+        for (const QString &pack : recorded)
+            hiring.addHireablePack(pack);
+    }
+    for (int slot = 0; slot < ForcedHireSlots::Count; ++slot)
+        forcedHireSlotWidgets[slot]->setEnabled(forcedHires.isUsed(slot));
+    fillOverrides(scene);
+
+    {
+        const QSignalBlocker blocker(ui->hiringSlotsSpinBox);
+        ui->hiringSlotsSpinBox->setValue(scene.hiringSlotCount);
+    }
+    hiringSlots = ui->hiringSlotsSpinBox->value();
+    fillCostSettings(scene);
+    // Raises the slot count to the forced hires and computes the average, if it is computed.
+    refreshForcedHires();
+}
+
+void ScenePropertyDialog::fillLevelChoices(int minimum, int maximum)
+{
+    const QSignalBlocker minimumBlocker(ui->karmaMinComboBox);
+    const QSignalBlocker maximumBlocker(ui->karmaMaxComboBox);
+    ui->karmaMinComboBox->addItem(QStringLiteral("0"));
+    const QList<int> levels = hiringCosts().keys();
+    for (int level : levels) {
+        ui->karmaMinComboBox->addItem(QString::number(level));
+        ui->karmaMaxComboBox->addItem(QString::number(level));
+    }
+    hiringMinimumKarma = minimum;
+    hiringMaximumKarma = maximum;
+    // A stored level the cost table lacks becomes a choice of its own, so that it survives.
+    auto select = [](QComboBox *combo, int value) {
+        const QString text = QString::number(value);
+        int index = combo->findText(text);
+        if (index < 0) {
+            index = 0;
+            while (index < combo->count() && combo->itemText(index).toInt() < value)
+                ++index;
+            combo->insertItem(index, text);
+        }
+        combo->setCurrentIndex(index);
+    };
+    select(ui->karmaMinComboBox, minimum);
+    select(ui->karmaMaxComboBox, maximum);
+}
+
+void ScenePropertyDialog::collectCharacters()
+{
+    MainWindow *window = SceneWindow::window();
+    if (!window || !window->getContentPack())
+        return;
+    const QList<ContentPackItem *> items =
+        window->getContentPack()->getItems(ruravor::CharacterInstance::descriptor());
+    for (ContentPackItem *item : items) {
+        // An item that does not load has nothing to offer.
+        if (!item->ensureLoaded())
+            continue;
+        if (const auto *character = dynamic_cast<const ruravor::CharacterInstance *>(item->message))
+            hiring.addCharacter(item->packId, item->id, *character);
+    }
+}
+
+void ScenePropertyDialog::fillOverrides(const SceneDocument &scene)
+{
+    if (!scene.rosterOverrides)
+        return;
+    overrideRoster = *scene.rosterOverrides;
+    m_storedOverrides = *scene.rosterOverrides;
+    for (const ruravor::CharacterRosterEntry &entry : overrideRoster.roster_entries()) {
+        if (!entry.has_reference_id())
+            continue;
+        const QString id = FromStdString(entry.reference_id());
+        if (entry.has_hiring_conditions()) {
+            delete overridePrerequisites.take(id);
+            overridePrerequisites.insert(id, new ruravor::TsBlock(entry.hiring_conditions()));
+        }
+        rosterOverrideIds.append(id);
+    }
+}
+
+void ScenePropertyDialog::fillCostSettings(const SceneDocument &scene)
+{
+    showHiringScreenOnSceneLoad = scene.showHiringScreenOnSceneLoad;
+    showEquipScreenOnSceneLoad = scene.showEquipScreenOnSceneLoad;
+    overrideHiringAverageCost = scene.overrideHiringAverageCost;
+    useHiringCostWarning = scene.useHiringCostWarning;
+    hiringAverageCost = scene.hiringAverageCost;
+
+    const QSignalBlocker hiringScreen(ui->showHiringScreenLoadCheckBox);
+    const QSignalBlocker equipScreen(ui->showEquipScreenLoadCheckBox);
+    const QSignalBlocker override(ui->rosterCostCheckBox);
+    const QSignalBlocker cost(ui->rosterCostSpinBox);
+    const QSignalBlocker warning(ui->rosterUseCostCheckbox);
+    ui->showHiringScreenLoadCheckBox->setChecked(showHiringScreenOnSceneLoad);
+    ui->showEquipScreenLoadCheckBox->setChecked(showEquipScreenOnSceneLoad);
+    ui->rosterCostCheckBox->setChecked(overrideHiringAverageCost);
+    ui->rosterCostSpinBox->setValue(hiringAverageCost);
+    ui->rosterCostSpinBox->setEnabled(overrideHiringAverageCost);
+    ui->rosterUseCostCheckbox->setChecked(useHiringCostWarning);
+    showCostWidgets();
+}
+
+void ScenePropertyDialog::showCostWidgets()
+{
+    ui->rosterCostSpinBox->setVisible(useHiringCostWarning);
+    ui->rosterCostCheckBox->setVisible(useHiringCostWarning);
+    ui->rosterCostLabel->setVisible(useHiringCostWarning);
+}
+
+QMap<int, int> ScenePropertyDialog::hiringCosts()
+{
+    MainWindow *window = SceneWindow::window();
+    return window ? window->getHiringCosts() : QMap<int, int>();
+}
+
+// ---- Close logic and hand-back ----
+
+void ScenePropertyDialog::done(int result)
+{
+    if (result == QDialog::Rejected && modified) {
+        QWidget *owner = parentWidget() ? parentWidget() : this;
+        const QMessageBox::StandardButton answer = QMessageBox::warning(
+            owner, tr("Confirm Discard"), tr("Are you sure you want to discard changes?"),
+            QMessageBox::Yes | QMessageBox::Cancel);
+        if (answer != QMessageBox::Yes)
+            return;
+    }
+    QDialog::done(result);
+}
+
+ruravor::CharacterRoster *ScenePropertyDialog::forcedHiresRoster() const
+{
+    return forcedHires.toRoster();
+}
+
+ruravor::CharacterRoster *ScenePropertyDialog::rosterOverrides() const
+{
+    return overridesReadBack(m_storedOverrides, rosterOverrideIds, overridePrerequisites,
+                             m_editedPrerequisites,
+                             [this](const QString &id) { return contentPackOfHireable(id); });
+}
+
+TeamRelations ScenePropertyDialog::teamRelations() const
+{
+    return ui->teamMatrix->teamRelations();
+}
+
+QMap<int, int> ScenePropertyDialog::teamIndexMap() const
+{
+    return ui->teamMatrix->teamIndexMap();
+}
+
+QStringList ScenePropertyDialog::hireFromContentPackIds() const
+{
+    QStringList ids;
+    QSet<QString> stored;
+    for (const QString &id : m_storedHirePacks) {
+        stored.insert(id);
+        if (hiringContentPacks.contains(id))
+            ids.append(id);
+    }
+    QStringList added;
+    for (auto pack = hiringContentPacks.cbegin(); pack != hiringContentPacks.cend(); ++pack) {
+        if (!stored.contains(pack.key()))
+            added.append(pack.key());
+    }
+    added.sort();
+    return ids + added;
+}
+
+QList<ruravor::DimensionInformation *> ScenePropertyDialog::takeSceneDimensions()
+{
+    return std::exchange(sceneDimensions, {});
+}
+
+// ---- Info and Social settings ----
+
+void ScenePropertyDialog::on_TitleBox_textEdited(const QString &text)
+{
+    sceneTitle = text;
+    modified = true;
+}
+
+void ScenePropertyDialog::on_SubtitleBox_textEdited(const QString &text)
+{
+    sceneSubtitle = text;
+    modified = true;
+}
+
+void ScenePropertyDialog::on_SynopsisBox_textChanged()
+{
+    sceneSynopsis = ui->SynopsisBox->toPlainText();
+    modified = true;
+}
+
+void ScenePropertyDialog::on_restoreRunnerHealthCheckBox_clicked(bool checked)
+{
+    sceneRestoreRunnerHealth = checked;
+    modified = true;
+}
+
+void ScenePropertyDialog::on_continueButtonCheckBox_clicked(bool checked)
+{
+    sceneContinueButtonSkip = checked;
+    modified = true;
+}
+
+void ScenePropertyDialog::on_cameraMovementCheckBox_clicked(bool checked)
+{
+    canMoveOutsideCameraRegions = checked;
+    modified = true;
+}
+
+void ScenePropertyDialog::on_startBeforeTriggersCheckBox_clicked(bool checked)
+{
+    canStartBeforeTriggers = checked;
+    modified = true;
+}
+
+void ScenePropertyDialog::on_scenePersistentHasValueCheckBox_clicked(bool checked)
+{
+    isPersistantHasValue = checked;
+    modified = true;
+}
+
+void ScenePropertyDialog::on_scenePersistentGetValueCheckBox_clicked(bool checked)
+{
+    isPersistant = checked;
+    modified = true;
+}
+
+void ScenePropertyDialog::on_allowWeaponsBox_clicked(bool checked)
+{
+    allowDrawnWeapons = checked;
+    modified = true;
+}
+
+void ScenePropertyDialog::on_sceneCanUseAdvancement_clicked(bool checked)
+{
+    canUseTeamAdvancement = checked;
+    modified = true;
+}
+
+void ScenePropertyDialog::on_imageSelectBtn_clicked()
+{
+    const ProjectFile chosen = ImageDropdownDialog::getImage(tr("Select Loading Image"),
+                                                             QStringLiteral("/art/loadingImages"),
+                                                             QStringLiteral("*.png"), sceneImage);
+    if (chosen.path.isEmpty())
+        return;
+    // Stored as a bare name, whichever pack holds the file.
+    sceneImage =
+        QFileInfo(chosen.path).fileName().remove(QStringLiteral(".png"), Qt::CaseSensitive);
+    ui->ImageSelectBox->setText(sceneImage);
+    modified = true;
+}
+
+// ---- Hiring settings ----
+
+void ScenePropertyDialog::on_showHiringScreenLoadCheckBox_stateChanged(int state)
+{
+    showHiringScreenOnSceneLoad = state == Qt::Checked;
+    modified = true;
+}
+
+void ScenePropertyDialog::on_showEquipScreenLoadCheckBox_stateChanged(int state)
+{
+    showEquipScreenOnSceneLoad = state == Qt::Checked;
+    modified = true;
+}
+
+void ScenePropertyDialog::on_HiringDescriptionBox_textChanged(const QString &text)
+{
+    hiringPrereqDescription = text;
+    modified = true;
+}
+
+void ScenePropertyDialog::setKarmaFromCombo(int *member, QComboBox *combo, int index)
+{
+    bool ok = false;
+    const int level = combo->itemText(index).toInt(&ok, 10);
+    *member = ok ? level : 0;
+    modified = true;
+    updateAverageRosterCost();
+}
+
+void ScenePropertyDialog::on_karmaMinComboBox_currentIndexChanged(int index)
+{
+    setKarmaFromCombo(&hiringMinimumKarma, ui->karmaMinComboBox, index);
+}
+
+void ScenePropertyDialog::on_karmaMaxComboBox_currentIndexChanged(int index)
+{
+    setKarmaFromCombo(&hiringMaximumKarma, ui->karmaMaxComboBox, index);
+}
+
+void ScenePropertyDialog::on_rosterUseCostCheckbox_stateChanged(int state)
+{
+    useHiringCostWarning = state == Qt::Checked;
+    showCostWidgets();
+    updateAverageRosterCost();
+    modified = true;
+}
+
+void ScenePropertyDialog::on_rosterCostCheckBox_stateChanged(int state)
+{
+    overrideHiringAverageCost = state == Qt::Checked;
+    ui->rosterCostSpinBox->setEnabled(overrideHiringAverageCost);
+    updateAverageRosterCost();
+    modified = true;
+}
+
+void ScenePropertyDialog::on_rosterCostSpinBox_valueChanged(int value)
+{
+    hiringAverageCost = value;
+    modified = true;
+}
+
+int ScenePropertyDialog::averageRosterCost() const
+{
+    HiringTables::AverageInput input;
+    input.costs = hiringCosts();
+    for (auto pack = hiringContentPacks.cbegin(); pack != hiringContentPacks.cend(); ++pack)
+        input.hiringPacks.insert(pack.key());
+    input.overrideIds = rosterOverrideIds;
+    input.minimumLevel = hiringMinimumKarma;
+    input.maximumLevel = hiringMaximumKarma;
+    input.openSlots = hiringSlots - forcedHireCount;
+    return hiring.averageRosterCost(input);
+}
+
+void ScenePropertyDialog::updateAverageRosterCost()
+{
+    // The spin box's slot takes the value, as a typed one.
+    if (useHiringCostWarning && !overrideHiringAverageCost)
+        ui->rosterCostSpinBox->setValue(averageRosterCost());
+}
+
+std::unique_ptr<ruravor::TsBlock> ScenePropertyDialog::runConditionsPopup(const ruravor::TsBlock &block)
+{
+    // The popup edits a model of its own: Cancel leaves the dialog's copy as it was.
+    TriggerEditorPopup popup(nullptr, QString(), tr("Prerequisites for a valid team:"), QString(),
+                             QString());
+    popup.triggerModel->loadBlock(popup.triggerModel->conditionsItem, &block);
+    if (popup.exec() != QDialog::Accepted)
+        return nullptr;
+    return std::unique_ptr<ruravor::TsBlock>(
+        popup.triggerModel->toBlock(popup.triggerModel->conditionsItem));
+}
+
+void ScenePropertyDialog::setHiringPrerequisites(const ruravor::TsBlock &block)
+{
+    hiringPrereqConditions = block;
+    modified = true;
+}
+
+void ScenePropertyDialog::on_hiringPrerequisitesButton_clicked()
+{
+    if (const std::unique_ptr<ruravor::TsBlock> edited = runConditionsPopup(hiringPrereqConditions))
+        setHiringPrerequisites(*edited);
+}
+
+QString ScenePropertyDialog::contentPackIdByName(const QString &name) const
+{
+    for (auto pack = contentPackRegistryCopy.cbegin(); pack != contentPackRegistryCopy.cend();
+         ++pack) {
+        if (pack.value().name == name)
+            return pack.key();
+    }
+    return QString();
+}
+
+QList<QTableWidgetItem *> ScenePropertyDialog::hiringContentPackItems() const
+{
+    const QStringList requiredList = GetRequiredContentPackIds(false);
+    const QSet<QString> required(requiredList.cbegin(), requiredList.cend());
+    QList<QTableWidgetItem *> items;
+    for (auto pack = contentPackRegistryCopy.cbegin(); pack != contentPackRegistryCopy.cend();
+         ++pack) {
+        if (!required.contains(pack.key()) || !hiring.hireableCharacters.contains(pack.key()))
+            continue;
+        auto *item = new QTableWidgetItem(pack.value().name);
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(isHiringContentPack(pack.key()) ? Qt::Checked : Qt::Unchecked);
+        // Read back by id: two packs may share a name.
+        item->setData(Qt::UserRole, pack.key());
+        items.append(item);
+    }
+    return items;
+}
+
+void ScenePropertyDialog::on_hiringContentPacksButton_clicked()
+{
+    const QList<QString> beforeKeys = hiringContentPacks.keys();
+    const QSet<QString> before(beforeKeys.cbegin(), beforeKeys.cend());
+    QList<QTableWidgetItem *> items = hiringContentPackItems();
+    const QList<QTableWidgetItem *> rows =
+        SimpleTableDialog::showTable(tr("Select Hiring Content Packs"), true, items, nullptr);
+
+    hiringContentPacks.clear();
+    for (const QTableWidgetItem *row : rows) {
+        if (row->checkState() != Qt::Checked)
+            continue;
+        const QString name = row->text();
+        QString id = row->data(Qt::UserRole).toString();
+        if (id.isEmpty())
+            id = contentPackIdByName(QString(name).remove(QStringLiteral(" (forced)")));
+        hiringContentPacks.insert(id, name);
+    }
+    qDeleteAll(rows);
+
+    const QList<QString> afterKeys = hiringContentPacks.keys();
+    if (QSet<QString>(afterKeys.cbegin(), afterKeys.cend()) != before)
+        modified = true;
+}
+
+// ---- Roster overrides and the roster view ----
+
+bool ScenePropertyDialog::isRosterOverride(const QString &id) const
+{
+    return rosterOverrideIds.contains(id);
+}
+
+void ScenePropertyDialog::fillRosterOverrideModel(QStandardItemModel *model)
+{
+    const QSet<QString> overrides(rosterOverrideIds.cbegin(), rosterOverrideIds.cend());
+    QSet<QString> withConditions;
+    for (auto entry = overridePrerequisites.cbegin(); entry != overridePrerequisites.cend();
+         ++entry) {
+        if (entry.value() && entry.value()->ops_size() > 0)
+            withConditions.insert(entry.key());
+    }
+    const QIcon script(QStringLiteral(":images/resources/script.png"));
+    const QIcon scriptBlock(QStringLiteral(":images/resources/script-block.png"));
+    const QString idNotSet = tr("ID not set");
+    const QString clickToEdit = tr("Click to Edit");
+    auto addRows = [&](const QMap<QString, QStringList> &table) {
+        for (auto pack = table.cbegin(); pack != table.cend(); ++pack) {
+            const QString packName = contentPackRegistryCopy.value(pack.key()).name;
+            for (const QString &id : pack.value()) {
+                const ruravor::CharacterInstance *character = hiring.character(id);
+                if (!character)
+                    continue;
+                auto *idCell = new QStandardItem(
+                    character->id().empty() ? idNotSet : FromStdString(character->id()));
+                idCell->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable
+                                 | Qt::ItemIsEnabled);
+                idCell->setCheckState(overrides.contains(id) ? Qt::Checked : Qt::Unchecked);
+                idCell->setData(id, Qt::WhatsThisRole);
+                auto *prerequisites = new QStandardItem(
+                    withConditions.contains(id) ? scriptBlock : script, clickToEdit);
+                prerequisites->setData(id, Qt::WhatsThisRole);
+                model->appendRow({ idCell, fixedItem(hiring.displayName(id)), fixedItem(packName),
+                                   prerequisites });
+            }
+        }
+    };
+    addRows(hiring.hireableCharacters);
+    addRows(hiring.otherCharacters);
+}
+
+void ScenePropertyDialog::on_hiringOverridesButton_clicked()
+{
+    // The table's delegate replaces blocks as the popup is accepted; Cancel must drop them.
+    QMap<QString, ruravor::TsBlock> before;
+    for (auto entry = overridePrerequisites.cbegin(); entry != overridePrerequisites.cend();
+         ++entry)
+        before.insert(entry.key(), *entry.value());
+
+    RosterOverrideTable table;
+    table.sceneDialog = this;
+    table.setRoster(overrideRoster);
+    if (table.exec() != QDialog::Accepted) {
+        qDeleteAll(overridePrerequisites);
+        overridePrerequisites.clear();
+        for (auto entry = before.cbegin(); entry != before.cend(); ++entry)
+            overridePrerequisites.insert(entry.key(), new ruravor::TsBlock(entry.value()));
+        return;
+    }
+    rosterOverrideIds = table.getCheckedIds();
+    if (table.modified) {
+        overrideRoster = *table.getRoster();
+        modified = true;
+    }
+    QSet<QString> ids(before.keyBegin(), before.keyEnd());
+    for (auto entry = overridePrerequisites.cbegin(); entry != overridePrerequisites.cend();
+         ++entry)
+        ids.insert(entry.key());
+    for (const QString &id : std::as_const(ids)) {
+        const ruravor::TsBlock *now = overridePrerequisites.value(id, nullptr);
+        const auto old = before.constFind(id);
+        const bool same = now && old != before.cend()
+            && now->SerializeAsString() == old.value().SerializeAsString();
+        if (!same) {
+            m_editedPrerequisites.insert(id);
+            modified = true;
+        }
+    }
+}
+
+QList<QTableWidgetItem *> ScenePropertyDialog::hireableRosterRows()
+{
+    qCDebug(lcHiring).noquote() << "Min Karma " + QString::number(hiringMinimumKarma);
+    qCDebug(lcHiring).noquote() << "Max Karma " + QString::number(hiringMaximumKarma);
+    const QMap<int, int> costs = hiringCosts();
+    QList<QTableWidgetItem *> cells;
+    int row = 0;
+    auto addCell = [&](const QString &text, int column) {
+        auto *cell = new QTableWidgetItem(text);
+        cell->setFlags(Qt::ItemIsEnabled);
+        SimpleTableDialog::makeRow(cell, row, column);
+        cells.append(cell);
+    };
+    auto inRange = [&](const ruravor::CharacterInstance &runner) {
+        const int level = levelForCost(costs, runner.hiring_cost_override());
+        qCDebug(lcHiring).noquote() << "Testing runner level " + QString::number(level);
+        const bool offered =
+            level == -1 || (level >= hiringMinimumKarma && level <= hiringMaximumKarma);
+        if (!offered)
+            qCDebug(lcHiring) << "Continuing";
+        return offered;
+    };
+    const QString forcedHire = tr(" Forced Hire");
+    const QString hireable = tr(" Hireable");
+    const QString overrideHire = tr("Override Hire");
+    auto costText = [](const ruravor::CharacterInstance &runner) {
+        return QStringLiteral("\u00A5") + QString::number(runner.hiring_cost_override());
+    };
+
+    for (auto pack = hiring.hireableCharacters.cbegin(); pack != hiring.hireableCharacters.cend();
+         ++pack) {
+        if (!isHiringContentPack(pack.key()))
+            continue;
+        for (const QString &id : pack.value()) {
+            const ruravor::CharacterInstance *runner = hiring.character(id);
+            if (!runner || !inRange(*runner))
+                continue;
+            addCell(id, 0);
+            addCell(costText(*runner), 1);
+            addCell(runner->hiring_type() == ruravor::HiringType_Forced ? forcedHire : hireable, 2);
+            addCell(hiringContentPacks.value(pack.key()), 3);
+            ++row;
+        }
+    }
+    for (const QString &id : std::as_const(rosterOverrideIds)) {
+        const ruravor::CharacterInstance *runner = hiring.character(id);
+        if (!runner) {
+            // A character no loaded pack has: its id alone.
+            addCell(id, 0);
+            ++row;
+            continue;
+        }
+        if (!inRange(*runner))
+            continue;
+        addCell(hiring.displayName(id), 0);
+        addCell(costText(*runner), 1);
+        addCell(overrideHire, 2);
+        addCell(contentPackRegistryCopy.value(contentPackOfCharacter(id)).name, 3);
+        ++row;
+    }
+    return cells;
+}
+
+void ScenePropertyDialog::on_hiringRosterButton_clicked()
+{
+    QList<QTableWidgetItem *> cells = hireableRosterRows();
+    const QStringList headers = { tr("Runner"), tr("Cost"), tr("Hiring Type"), tr("Content Pack") };
+    qDeleteAll(SimpleTableDialog::showTable(tr("Current Hireable Roster"), false, cells, &headers));
+}
+
+// ---- Forced hires ----
+
+void ScenePropertyDialog::on_hiringSlotsSpinBox_valueChanged(int value)
+{
+    hiringSlots = qMin(value, ForcedHireSlots::Count);
+    if (!forcedHiresReady)
+        return;
+    modified = true;
+    updateForcedHireCount();
+    updateAverageRosterCost();
+}
+
+void ScenePropertyDialog::refreshForcedHires()
+{
+    forcedHiresReady = false;
+    QStringList offered;
+    for (const QStringList &ids : std::as_const(hiring.hireableCharacters))
+        offered += ids;
+    for (int slot = 0; slot < ForcedHireSlots::Count; ++slot) {
+        QComboBox *combo = forcedHireComboBoxes[slot];
+        const QSignalBlocker blocker(combo);
+        // One shared list of texts: a pack's thousands of runners cost one copy, not items.
+        combo->setModel(new QStringListModel(offered, combo));
+        const int index =
+            forcedHires.id(slot).isEmpty() ? -1 : combo->findText(forcedHires.id(slot));
+        combo->setCurrentIndex(index >= 0 ? index : 0);
+    }
+    removeDuplicateForcedHires();
+    updateForcedHireCount();
+    updateAverageRosterCost();
+    forcedHiresReady = true;
+}
+
+void ScenePropertyDialog::removeDuplicateForcedHires()
+{
+    for (int used = 0; used < ForcedHireSlots::Count; ++used) {
+        if (!forcedHires.isUsed(used))
+            continue;
+        const QString chosen = forcedHireComboBoxes[used]->currentText();
+        for (int other = 0; other < ForcedHireSlots::Count; ++other) {
+            if (other == used || !forcedHires.isUsed(other))
+                continue;
+            QComboBox *combo = forcedHireComboBoxes[other];
+            const int index = combo->findText(chosen);
+            if (index >= 0) {
+                const QSignalBlocker blocker(combo);
+                combo->removeItem(index);
+            }
+        }
+    }
+}
+
+void ScenePropertyDialog::updateForcedHireCount()
+{
+    forcedHireCount = forcedHires.usedCount();
+    if (forcedHireCount == 0) {
+        ui->forcedCountLabel->hide();
+        return;
+    }
+    if (ui->hiringSlotsSpinBox->value() < forcedHireCount) {
+        // The slot count follows without counting as an edit.
+        const bool ready = std::exchange(forcedHiresReady, false);
+        ui->hiringSlotsSpinBox->setValue(forcedHireCount);
+        forcedHiresReady = ready;
+    }
+    ui->forcedCountLabel->setText(tr("(%1 forced)").arg(forcedHireCount));
+    ui->forcedCountLabel->show();
+}
+
+void ScenePropertyDialog::setForcedHire(int slot, const QString &id)
+{
+    if (!forcedHiresReady || slot < 0 || slot >= ForcedHireSlots::Count
+        || forcedHires.id(slot) == id)
+        return;
+    forcedHires.setId(slot, id);
+    refreshForcedHires();
+    modified = true;
+}
+
+void ScenePropertyDialog::on_forcedHiringComboBox_2_currentIndexChanged(int index)
+{
+    setForcedHire(0, forcedHireComboBoxes[0]->itemText(index));
+}
+
+void ScenePropertyDialog::on_forcedHiringComboBox_3_currentIndexChanged(int index)
+{
+    setForcedHire(1, forcedHireComboBoxes[1]->itemText(index));
+}
+
+void ScenePropertyDialog::on_forcedHiringComboBox_4_currentIndexChanged(int index)
+{
+    setForcedHire(2, forcedHireComboBoxes[2]->itemText(index));
+}
+
+void ScenePropertyDialog::on_addForcedHiringButton_clicked()
+{
+    const int slot = forcedHires.firstFree();
+    if (slot < 0) {
+        on_hiringSlotsSpinBox_valueChanged(hiringSlots + 1);
+        return;
+    }
+    forcedHires.setUsed(slot, true);
+    forcedHireSlotWidgets[slot]->setEnabled(true);
+    refreshForcedHires();
+    setForcedHire(slot, forcedHireComboBoxes[slot]->currentText());
+}
+
+void ScenePropertyDialog::on_removeForcedHiringButton_clicked()
+{
+    const int slot = forcedHires.lastUsed();
+    if (slot < 0)
+        return;
+    forcedHires.setUsed(slot, false);
+    forcedHireSlotWidgets[slot]->setEnabled(false);
+    setForcedHire(slot, QString());
+    refreshForcedHires();
+}
+
+// ---- Disguises ----
+
+void ScenePropertyDialog::fillDisguises(const SceneDocument &scene)
+{
+    MainWindow *window = SceneWindow::window();
+    for (const ruravor::ItemDef *stored : scene.sceneDisguises) {
+        const QString id = FromStdString(stored->id());
+        ui->disguiseList->addItem(id);
+        ruravor::ItemDef *item = window ? window->findDisguiseItem(id) : nullptr;
+        if (!item) {
+            // No loaded pack has it: the scene's own definition stays, shown by its id.
+            m_unresolvedDisguises.push_back(std::make_unique<ruravor::ItemDef>(*stored));
+            item = m_unresolvedDisguises.back().get();
+        }
+        disguiseItems.append(item);
+    }
+    disguiseMenu = new QMenu(this);
+    disguiseMapper = new QSignalMapper(this);
+    connect(disguiseMapper, &QSignalMapper::mappedString, this,
+            &ScenePropertyDialog::on_disguiseItemMenuSelected);
+    connect(ui->disguiseList, &QListWidget::currentRowChanged, this,
+            &ScenePropertyDialog::disguiseCurrentRowChanged);
+    disguiseCurrentRowChanged(ui->disguiseList->currentRow());
+    initDisguiseItemMenu();
+}
+
+void ScenePropertyDialog::initDisguiseItemMenu()
+{
+    // The menu may be rebuilt from its own entry's trigger: the old one goes once it returns.
+    if (m_disguiseSubMenu)
+        m_disguiseSubMenu->deleteLater();
+    disguiseMenu->clear();
+    m_disguiseSubMenu = disguiseMenu->addMenu(tr("Disguises"));
+    MainWindow *window = SceneWindow::window();
+    if (!window)
+        return;
+    const QList<ruravor::ItemDef *> loaded = window->getDisguiseItems();
+    for (ruravor::ItemDef *item : loaded) {
+        if (disguiseItems.contains(item))
+            continue;
+        const QString id = FromStdString(item->id());
+        QAction *action = m_disguiseSubMenu->addAction(id);
+        disguiseMapper->setMapping(action, id);
+        connect(action, &QAction::triggered, disguiseMapper, qOverload<>(&QSignalMapper::map));
+    }
+}
+
+void ScenePropertyDialog::on_disguiseAdd_clicked()
+{
+    disguiseMenu->exec(ui->disguiseAdd->mapToGlobal(QPoint(ui->disguiseAdd->width(), -2)));
+}
+
+void ScenePropertyDialog::on_disguiseItemMenuSelected(const QString &id)
+{
+    MainWindow *window = SceneWindow::window();
+    ruravor::ItemDef *item = window ? window->findDisguiseItem(id) : nullptr;
+    if (!item)
+        return;
+    disguiseItems.append(item);
+    modified = true;
+    refreshDisguiseList();
+}
+
+void ScenePropertyDialog::refreshDisguiseList()
+{
+    ui->disguiseList->clear();
+    for (const ruravor::ItemDef *item : std::as_const(disguiseItems))
+        ui->disguiseList->addItem(FromStdString(item->id()));
+    initDisguiseItemMenu();
+}
+
+void ScenePropertyDialog::on_disguiseRemove_clicked()
+{
+    const int row = ui->disguiseList->currentRow();
+    if (row >= 0 && row < disguiseItems.size()) {
+        disguiseItems.removeAt(row);
+        modified = true;
+    }
+    refreshDisguiseList();
+}
+
+void ScenePropertyDialog::disguiseCurrentRowChanged(int row)
+{
+    ui->disguiseRemove->setEnabled(row >= 0);
+}
+
+// ---- Dimensions ----
+
+void ScenePropertyDialog::fillDimensions(const SceneDocument &scene)
+{
+    dimensionModel = new QStandardItemModel(this);
+    dimensionModel->setHorizontalHeaderLabels(
+        { tr("Scene Dimension"), tr("Turns Per Round"), tr("Starting Scene Heat") });
+    ui->DimensionTableView->setModel(dimensionModel);
+    ui->DimensionTableView->setItemDelegateForColumn(HeatColumn,
+                                                     new HeatDelegate(ui->DimensionTableView));
+    connect(ui->DimensionTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ScenePropertyDialog::slot_DimensionSelectionChanged);
+    for (const ruravor::DimensionInformation *dimension : scene.dimensions) {
+        auto *copy = new ruravor::DimensionInformation(*dimension);
+        sceneDimensions.append(copy);
+        addDimensionRow(copy);
+    }
+    dimensionCount = int(sceneDimensions.size());
+    ui->DimensionTableView->resizeColumnsToContents();
+    connect(dimensionModel, &QStandardItemModel::itemChanged, this,
+            &ScenePropertyDialog::dimensionDataChanged);
+    ui->DimensionRemoveButton->setEnabled(!defaultDimensionSelected());
+}
+
+void ScenePropertyDialog::addDimensionRow(const ruravor::DimensionInformation *dimension)
+{
+    QList<QStandardItem *> row;
+    row.append(new QStandardItem(FromStdString(dimension->dimension_name())));
+    auto *turns = new QStandardItem;
+    turns->setData(dimension->has_turns_per_round() ? dimension->turns_per_round() : 1,
+                   Qt::EditRole);
+    row.append(turns);
+    // An unset heat gets no cell, so that it stays unset until edited.
+    if (dimension->has_initial_alarm_state()) {
+        auto *heat = new QStandardItem;
+        heat->setData(dimension->initial_alarm_state(), Qt::EditRole);
+        row.append(heat);
+    }
+    dimensionModel->appendRow(row);
+}
+
+bool ScenePropertyDialog::defaultDimensionSelected() const
+{
+    if (selectedDimensionRow < 0 || selectedDimensionRow >= sceneDimensions.size())
+        return false;
+    return FromStdString(sceneDimensions.at(selectedDimensionRow)->dimension_name())
+        == defaultDimensionName();
+}
+
+void ScenePropertyDialog::slot_DimensionSelectionChanged(const QItemSelection &selected,
+                                                         const QItemSelection &)
+{
+    const QModelIndexList indexes = selected.indexes();
+    if (!indexes.isEmpty())
+        selectedDimensionRow = indexes.first().row();
+    ui->DimensionRemoveButton->setEnabled(!defaultDimensionSelected());
+}
+
+void ScenePropertyDialog::dimensionDataChanged(QStandardItem *item)
+{
+    const int row = item->row();
+    if (row < 0 || row >= sceneDimensions.size())
+        return;
+    ruravor::DimensionInformation *dimension = sceneDimensions.at(row);
+    const QVariant value = item->data(Qt::DisplayRole);
+    switch (item->column()) {
+    case TurnsColumn:
+        dimension->set_turns_per_round(value.toInt());
+        break;
+    case HeatColumn:
+        dimension->set_initial_alarm_state(value.toFloat());
+        break;
+    case NameColumn:
+        // The edited row's own name decides, whichever row is selected.
+        if (FromStdString(dimension->dimension_name()) == defaultDimensionName()) {
+            item->setText(defaultDimensionName());
+            return;
+        }
+        dimension->set_dimension_name(ToStdString(item->text()));
+        break;
+    default:
+        return;
+    }
+    modified = true;
+}
+
+void ScenePropertyDialog::on_DimensionAddButton_clicked()
+{
+    auto *dimension = new ruravor::DimensionInformation;
+    dimension->set_dimension_name(ToStdString(tr("New Dimension %1").arg(dimensionCount)));
+    dimension->set_turns_per_round(1);
+    dimension->set_initial_alarm_state(0);
+    sceneDimensions.append(dimension);
+    addDimensionRow(dimension);
+    ++dimensionCount;
+    modified = true;
+}
+
+void ScenePropertyDialog::on_DimensionRemoveButton_clicked()
+{
+    const int row = selectedDimensionRow;
+    if (row < 0 || row >= sceneDimensions.size() || defaultDimensionSelected())
+        return;
+    delete sceneDimensions.takeAt(row);
+    dimensionModel->removeRow(row);
+    selectedDimensionRow = -1;
+    --dimensionCount;
+    modified = true;
+}

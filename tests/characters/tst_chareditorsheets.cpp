@@ -1,0 +1,842 @@
+#include "chareditor.h"
+#include "charfixtures.h"
+#include "contentpackdialoghooks.h"
+#include "mainwindow.h"
+#include "propertybrowser/qtpropertybrowser.h"
+#include "ruravor.pb.h"
+#include "scenedocument.h"
+
+#include <google/protobuf/text_format.h>
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+ruravor::CharacterInstance instanceFrom(const QString &text)
+{
+    ruravor::CharacterInstance instance;
+    if (!google::protobuf::TextFormat::ParseFromString(text.toStdString(), &instance))
+        qWarning() << "bad instance text" << text;
+    return instance;
+}
+
+template<class Message> Message readText(const QString &path)
+{
+    Message message;
+    if (!google::protobuf::TextFormat::ParseFromString(readFile(path).toStdString(), &message))
+        qWarning() << "cannot read" << path;
+    return message;
+}
+
+QStringList comboTexts(QComboBox *box)
+{
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts << box->itemText(i);
+    return texts;
+}
+
+// Picks the image of that name in the image picker and accepts it.
+ModalSteps::Step pickImage(const QString &name)
+{
+    return [name](QWidget *dialog) {
+        auto *list = dialog->findChild<QListView *>("fileListView");
+        QVERIFY(list);
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            if (index.data().toString().endsWith(": " + name)) {
+                list->setCurrentIndex(index);
+                static_cast<QDialog *>(dialog)->accept();
+                return;
+            }
+        }
+        QFAIL(qPrintable("no image " + name));
+    };
+}
+
+// Names a new custom property in the add dialog and accepts it.
+ModalSteps::Step addProperty(const QString &name, const QString &type)
+{
+    return [name, type](QWidget *dialog) {
+        dialog->findChild<QLineEdit *>("nameLineEdit")->setText(name);
+        dialog->findChild<QComboBox *>("typeComboBox")->setCurrentText(type);
+        static_cast<QDialog *>(dialog)->accept();
+    };
+}
+
+QtProperty *row(QtTreePropertyBrowser *browser, const QString &name)
+{
+    for (QtProperty *top : browser->properties())
+        for (QtProperty *sub : top->subProperties())
+            if (sub->propertyName() == name)
+                return sub;
+    return nullptr;
+}
+
+QStringList propertyIds(const ruravor::CharacterInstance &instance)
+{
+    QStringList ids;
+    for (const ruravor::CustomProperty &property : instance.properties())
+        ids << QString::fromStdString(property.property_id());
+    return ids;
+}
+
+} // namespace
+
+// Character and equipment sheets saved and switched, cyberware, model and portrait, and the
+// custom properties of the character editor, as a user meets them.
+class TestCharEditorSheets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void saveAsCharacterSheet();
+    void characterSheetRefused_data();
+    void characterSheetRefused();
+    void binaryPackWritesBytes();
+    void savedNames_data();
+    void savedNames();
+    void foldedHitPoints_data();
+    void foldedHitPoints();
+    void equipmentSheets();
+    void equipmentSheetRefused_data();
+    void equipmentSheetRefused();
+    void cyberwareEssence_data();
+    void cyberwareEssence();
+    void cyberwareChoices();
+    void prefabMenu();
+    void prefabKeptWithoutLibrary();
+    void portraits();
+    void portraitCodes_data();
+    void portraitCodes();
+    void customProperties();
+    void propertyFilter_data();
+    void propertyFilter();
+    void projectPropertiesPickCharacters();
+
+private:
+    CharEditor *open(const QString &instance);
+    // Opens another pack as the active one: read-only, zipped or binary.
+    void openPack(const QString &kind);
+
+    QTemporaryDir m_home;
+    std::unique_ptr<CharFixture> m_fixture;
+    ruravor::PropInstance m_prop;
+};
+
+void TestCharEditorSheets::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    useTemporaryHome(m_home.path());
+}
+
+void TestCharEditorSheets::init()
+{
+    QTest::failOnWarning(QRegularExpression("No matching signal"));
+    m_fixture.reset(new CharFixture);
+    m_fixture->openWindow();
+}
+
+void TestCharEditorSheets::cleanup()
+{
+    m_fixture.reset();
+}
+
+CharEditor *TestCharEditorSheets::open(const QString &instance)
+{
+    m_prop.Clear();
+    *m_prop.mutable_character_instance() = instanceFrom(instance);
+    auto *editor = new CharEditor(&m_prop, m_prop.mutable_character_instance(), "guard",
+                                  m_fixture->window(), QString());
+    editor->show();
+    return editor;
+}
+
+void TestCharEditorSheets::openPack(const QString &kind)
+{
+    ruravor::ProjectDef project;
+    project.set_project_id(("pack_" + kind).toStdString());
+    project.set_project_name(kind.toStdString());
+    project.set_project_version("1.0");
+    ruravor::PackageRef *base = project.add_content_pack_dependencies();
+    base->set_package_id("65f2a1c0643431a51c000101");
+    base->set_package_version("1.0.0");
+    const QString root = m_fixture->story() + "/../" + kind;
+    if (kind == "zipped") {
+        QVERIFY(writeArchive(root + ".zip", { { "project.cpack.bytes", binaryOf(project) } }));
+        m_fixture->window()->openContentPack(QDir::cleanPath(root + ".zip"), true);
+    } else {
+        project.set_read_only(kind == "readonly");
+        if (kind == "binary")
+            QVERIFY(writeFile(root + "/project.cpack.bytes", binaryOf(project)));
+        else
+            QVERIFY(writeFile(root + "/project.cpack.txt", textOf(project)));
+        m_fixture->window()->openContentPack(QDir::cleanPath(root), false);
+    }
+    QCOMPARE(m_fixture->window()->getActiveProjectId(), "pack_" + kind);
+}
+
+void TestCharEditorSheets::saveAsCharacterSheet()
+{
+    const QByteArray gangerFile = readFile(m_fixture->base() + "/data/chars/ganger.ch_sht.txt");
+    std::unique_ptr<CharEditor> editor(
+        open("character_sheet_id: 'ganger' char_name: 'GangerElite' "
+             "spawn_type: SpawnType_Normal hiring_set_randomizer: 'gangs' "
+             "character_mod { stats { body: 2 } skills { dodge: 1 } "
+             "vulnerabilities { fire: VulnerabilityLevel_Immune } }"));
+    QVERIFY(child<QLabel>(editor.get(), "charSheetModified")->isVisible());
+    QString question;
+    ModalSteps steps(
+        { ModalSteps::press(QMessageBox::Save, &question), ModalSteps::type("GangerElite") });
+    click(child<QToolButton>(editor.get(), "charSheetSave"));
+    QCOMPARE(steps.left(), 0);
+    QCOMPARE(steps.titles().first(), QString("External Content Pack"));
+    QVERIFY(question.contains("belongs to an external Content Pack"));
+
+    const QString path = m_fixture->story() + "/data/chars/GangerElite.ch_sht.txt";
+    QVERIFY(QFileInfo::exists(path));
+    const auto saved = readText<ruravor::Character>(path);
+    QCOMPARE(saved.unique_id(), "GangerElite");
+    QCOMPARE(saved.stats().body(), 5);
+    QCOMPARE(saved.skills().dodge(), 1);
+    QCOMPARE(saved.skills().ranged_combat(), 2);
+    QCOMPARE(saved.stats().morale(), 60);
+    QCOMPARE(saved.vulnerabilities().fire(), ruravor::VulnerabilityLevel_Immune);
+    QVERIFY(saved.vulnerabilities().has_poison()); // every row written
+    QCOMPARE(saved.attitude(), ruravor::AttitudeCautious);
+    QCOMPARE(saved.archetypename(), "Guard - Protect");
+    QCOMPARE(saved.stats().perception(), 50);
+    QCOMPARE(saved.portrait().filename(), "Rogue_pcref_A7");
+    QCOMPARE(saved.prefab_name(), "Harrowmere:Core/HumanMale");
+    // The dependency's own sheet is left as it was.
+    QCOMPARE(readFile(m_fixture->base() + "/data/chars/ganger.ch_sht.txt"), gangerFile);
+
+    // The dialog has switched to the new sheet: no difference is left.
+    QCOMPARE(child<QComboBox>(editor.get(), "charSheetComboBox")->currentText(),
+             QString("GangerElite"));
+    const ruravor::CharacterInstance *instance = editor->getCharacterInstance();
+    QCOMPARE(instance->character_sheet_id(), "GangerElite");
+    QCOMPARE(instance->character_mod().stats().body(), 0);
+    QCOMPARE(instance->character_mod().skills().dodge(), 0);
+    QCOMPARE(child<QSpinBox>(editor.get(), "bodySpinBox")->value(), 5);
+    QCOMPARE(child<QLabel>(editor.get(), "bodyMod")->text(), QString("(+0)"));
+    QVERIFY(!child<QLabel>(editor.get(), "charSheetModified")->isVisible());
+    QVERIFY(!child<QToolButton>(editor.get(), "charSheetSave")->isEnabled());
+    QCOMPARE(instance->spawn_type(), ruravor::SpawnType_Normal);
+    QVERIFY(instance->has_spawn_type());
+    QCOMPARE(instance->hiring_set_randomizer(), "gangs");
+    QCOMPARE(child<QComboBox>(editor.get(), "randomizerComboBox")->currentText(), QString("gangs"));
+    QVERIFY(
+        comboTexts(child<QComboBox>(editor.get(), "charSheetComboBox")).contains("GangerElite"));
+}
+
+void TestCharEditorSheets::characterSheetRefused_data()
+{
+    QTest::addColumn<QString>("pack");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("read-only") << "readonly"
+                               << ""
+                               << "Read-Only Content Pack";
+    QTest::newRow("zipped") << "zipped"
+                            << ""
+                            << "Read-Only Content Pack";
+    QTest::newRow("parent folder") << ""
+                                   << "../x"
+                                   << "Invalid Name";
+    QTest::newRow("absolute") << ""
+                              << "/tmp/x"
+                              << "Invalid Name";
+    QTest::newRow("backslash") << ""
+                               << "a\\b"
+                               << "Invalid Name";
+    QTest::newRow("trailing slash") << ""
+                                    << "npc/"
+                                    << "Invalid Name";
+    QTest::newRow("control character") << ""
+                                       << "a\tb"
+                                       << "Invalid Name";
+    QTest::newRow("missing folder") << ""
+                                    << "npc/Ganger"
+                                    << "Invalid Name";
+    QTest::newRow("directory at the target") << ""
+                                             << "Blocked"
+                                             << "Save Character Sheet";
+}
+
+void TestCharEditorSheets::characterSheetRefused()
+{
+    QFETCH(QString, pack);
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+
+    if (!pack.isEmpty())
+        openPack(pack);
+    QDir().mkpath(m_fixture->story() + "/data/chars/Blocked.ch_sht.txt");
+    const QStringList before = fileTree(m_fixture->story() + "/..");
+    std::unique_ptr<CharEditor> editor(
+        open("character_sheet_id: 'local' character_mod { stats { body: 1 } }"));
+    const QStringList sheets = comboTexts(child<QComboBox>(editor.get(), "charSheetComboBox"));
+    QString text;
+    QList<ModalSteps::Step> answers;
+    if (!name.isEmpty())
+        answers << ModalSteps::type(name);
+    answers << ModalSteps::press(QMessageBox::Ok, &text);
+    ModalSteps steps(answers);
+    click(child<QToolButton>(editor.get(), "charSheetSave"));
+    QCOMPARE(steps.left(), 0);
+    QCOMPARE(steps.titles().last(), title);
+    if (pack == "readonly" || pack == "zipped")
+        QCOMPARE(text, QString("Saving data is disabled for Read-Only Content Packs."));
+    // Nothing written anywhere; the dialog stays on its sheet and difference.
+    QCOMPARE(fileTree(m_fixture->story() + "/.."), before);
+    QCOMPARE(editor->getCharacterInstance()->character_sheet_id(), "local");
+    QCOMPARE(editor->getCharacterInstance()->character_mod().stats().body(), 1);
+    QCOMPARE(comboTexts(child<QComboBox>(editor.get(), "charSheetComboBox")), sheets);
+    QVERIFY(child<QLabel>(editor.get(), "charSheetModified")->isVisible());
+}
+
+void TestCharEditorSheets::binaryPackWritesBytes()
+{
+    openPack("binary");
+    std::unique_ptr<CharEditor> editor(open("character_sheet_id: 'elite'"));
+    QString preview;
+    ModalSteps steps({ ModalSteps::press(QMessageBox::Save), [&preview](QWidget *dialog) {
+                          dialog->findChild<QLineEdit *>("inputBox")->setText("Elite2");
+                          preview = dialog->findChild<QLabel *>("finalPathText")->text();
+                          static_cast<QDialog *>(dialog)->accept();
+                      } });
+    child<QSpinBox>(editor.get(), "bodySpinBox")->setValue(3);
+    click(child<QToolButton>(editor.get(), "charSheetSave"));
+    QCOMPARE(steps.left(), 0);
+    QVERIFY(preview.endsWith("/data/chars/Elite2.ch_sht.bytes"));
+    const QString path = m_fixture->story() + "/../binary/data/chars/Elite2.ch_sht.bytes";
+    ruravor::Character saved;
+    QVERIFY(saved.ParseFromString(readFile(path).toStdString()));
+    QCOMPARE(saved.unique_id(), "Elite2");
+    QCOMPARE(saved.stats().body(), 3);
+}
+
+void TestCharEditorSheets::savedNames_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("listed");
+    QTest::addColumn<bool>("asked");
+
+    // A sub-folder that exists takes the file; the id and the list take the last part.
+    QTest::newRow("sub-folder") << "npc/Tough"
+                                << "npc/Tough.ch_sht.txt"
+                                << "Tough"
+                                << "Tough" << false;
+    // Another letter case of an existing file overwrites that file after the question.
+    QTest::newRow("letter case") << "LOCAL"
+                                 << "local.ch_sht.txt"
+                                 << "LOCAL"
+                                 << "LOCAL" << true;
+    // The list names the file, the id leaves the type suffix out.
+    QTest::newRow("type suffix typed") << "Tough.ch_sht"
+                                       << "Tough.ch_sht.ch_sht.txt"
+                                       << "Tough"
+                                       << "Tough.ch_sht" << false;
+}
+
+void TestCharEditorSheets::savedNames()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, file);
+    QFETCH(QString, id);
+    QFETCH(QString, listed);
+    QFETCH(bool, asked);
+    const QString chars = m_fixture->story() + "/data/chars/";
+    QDir().mkpath(chars + "npc");
+    const QStringList before = fileTree(chars);
+    std::unique_ptr<CharEditor> editor(
+        open("character_sheet_id: 'local' character_mod { stats { body: 1 } }"));
+    QList<ModalSteps::Step> answers { ModalSteps::type(typed) };
+    if (asked)
+        answers << ModalSteps::press(QMessageBox::Save);
+    ModalSteps steps(answers);
+    click(child<QToolButton>(editor.get(), "charSheetSave"));
+    QCOMPARE(steps.left(), 0);
+    QCOMPARE(steps.titles().last() == "Overwrite Existing File", asked);
+
+    QStringList added = fileTree(chars);
+    for (const QString &path : before)
+        added.removeOne(path);
+    QCOMPARE(added, asked ? QStringList() : QStringList(file));
+    const auto saved = readText<ruravor::Character>(chars + file);
+    QCOMPARE(QString::fromStdString(saved.unique_id()), id);
+    QCOMPARE(saved.stats().body(), 3);
+    QCOMPARE(child<QComboBox>(editor.get(), "charSheetComboBox")->currentText(), listed);
+    QCOMPARE(QString::fromStdString(editor->getCharacterInstance()->character_sheet_id()), listed);
+    QCOMPARE(editor->getCharacterInstance()->character_mod().stats().body(), 0);
+}
+
+void TestCharEditorSheets::foldedHitPoints_data()
+{
+    QTest::addColumn<QString>("modifier");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("saved");
+
+    // The sheet "local" derives its HP from body 2.
+    QTest::newRow("an HP override keeps the HP shown") << "stats { hp: 5 }" << 25 << 25;
+    QTest::newRow("a derived HP stays derived") << "stats { body: 1 }" << 30 << 0;
+}
+
+void TestCharEditorSheets::foldedHitPoints()
+{
+    QFETCH(QString, modifier);
+    QFETCH(int, shown);
+    QFETCH(int, saved);
+    std::unique_ptr<CharEditor> editor(
+        open("character_sheet_id: 'local' character_mod { " + modifier + " }"));
+    QCOMPARE(child<QSpinBox>(editor.get(), "hpSpinBox")->value(), shown);
+    ModalSteps steps({ ModalSteps::type("Folded") });
+    click(child<QToolButton>(editor.get(), "charSheetSave"));
+    QCOMPARE(steps.left(), 0);
+    const auto sheet =
+        readText<ruravor::Character>(m_fixture->story() + "/data/chars/Folded.ch_sht.txt");
+    QCOMPARE(sheet.stats().hp(), saved);
+    QCOMPARE(child<QSpinBox>(editor.get(), "hpSpinBox")->value(), shown);
+    QCOMPARE(child<QLabel>(editor.get(), "hpMod")->text(), QString("(+0)"));
+}
+
+void TestCharEditorSheets::equipmentSheets()
+{
+    std::unique_ptr<CharEditor> editor(
+        open("character_sheet_id: 'ganger' "
+             "equipment { prefab_name: 'rope' properties { property_id: 'len' int_value: 3 } } "
+             "equipment { prefab_name: 'pistol' }"));
+    const ruravor::CharacterInstance *instance = editor->getCharacterInstance();
+    auto *sheets = child<QComboBox>(editor.get(), "equipSheetComboBox");
+    auto *label = child<QLabel>(editor.get(), "equipSheetLabel");
+    auto *add = child<QToolButton>(editor.get(), "equipSheetAdd");
+    auto *tree = child<QTreeWidget>(editor.get(), "equipSheetTree");
+    QCOMPARE(comboTexts(sheets), QStringList({ "guard_kit", "guards" }));
+
+    sheets->setCurrentText("guards");
+    QCOMPARE(label->text(), QString("<b>Equipment Sheet</b>"));
+    QCOMPARE(label->styleSheet(), QString("QLabel { color : green; }"));
+    click(add);
+    QCOMPARE(tree->topLevelItemCount(), 1);
+    QCOMPARE(tree->topLevelItem(0)->text(0), QString("guards"));
+    QCOMPARE(tree->topLevelItem(0)->childCount(), 2);
+    QCOMPARE(instance->equipment_sheet_id_size(), 1);
+    QCOMPARE(instance->equipment_sheet_id(0), "guards");
+    QCOMPARE(label->text(), QString("Equipment Sheet"));
+    QCOMPARE(label->styleSheet(), QString());
+    QVERIFY(!add->isEnabled());
+
+    // Removed through one of its item lines, it can be added again.
+    tree->setCurrentItem(tree->topLevelItem(0)->child(1));
+    click(child<QToolButton>(editor.get(), "equipSheetRemove"));
+    QCOMPARE(tree->topLevelItemCount(), 0);
+    QCOMPARE(instance->equipment_sheet_id_size(), 0);
+    QVERIFY(add->isEnabled());
+
+    // The own entries become a sheet of their own, custom properties and all.
+    ModalSteps steps({ ModalSteps::type("guards2") });
+    click(child<QToolButton>(editor.get(), "equipSheetSave"));
+    QCOMPARE(steps.left(), 0);
+    const auto saved =
+        readText<ruravor::EquipmentSheet>(m_fixture->story() + "/data/chars/guards2.eq_sht.txt");
+    QCOMPARE(saved.unique_id(), "guards2");
+    QCOMPARE(saved.equipment_size(), 2);
+    QCOMPARE(saved.equipment(0).prefab_name(), "rope");
+    QCOMPARE(saved.equipment(0).properties(0).int_value(), 3);
+    QCOMPARE(comboTexts(sheets), QStringList({ "guard_kit", "guards", "guards2" }));
+    // Saved again under the same name: the question, and still one entry.
+    ModalSteps again({ ModalSteps::type("guards2"), ModalSteps::press(QMessageBox::Save) });
+    click(child<QToolButton>(editor.get(), "equipSheetSave"));
+    QCOMPARE(again.left(), 0);
+    QCOMPARE(again.titles().last(), QString("Overwrite Existing File"));
+    QCOMPARE(comboTexts(sheets), QStringList({ "guard_kit", "guards", "guards2" }));
+    // The instance itself is untouched by the save.
+    QCOMPARE(instance->equipment_size(), 2);
+    QCOMPARE(instance->equipment_sheet_id_size(), 0);
+}
+
+void TestCharEditorSheets::equipmentSheetRefused_data()
+{
+    QTest::addColumn<QString>("pack");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("read-only") << "readonly"
+                               << ""
+                               << "Read-Only Content Pack";
+    QTest::newRow("parent folder") << ""
+                                   << "../../x"
+                                   << "Invalid Name";
+    QTest::newRow("directory at the target") << ""
+                                             << "blocked"
+                                             << "Save Equipment Sheet";
+}
+
+void TestCharEditorSheets::equipmentSheetRefused()
+{
+    QFETCH(QString, pack);
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    if (!pack.isEmpty())
+        openPack(pack);
+    QDir().mkpath(m_fixture->story() + "/data/chars/blocked.eq_sht.txt");
+    const QStringList before = fileTree(m_fixture->story() + "/..");
+    std::unique_ptr<CharEditor> editor(open("character_sheet_id: 'ganger'"));
+    QString text;
+    QList<ModalSteps::Step> answers;
+    if (!name.isEmpty())
+        answers << ModalSteps::type(name);
+    answers << ModalSteps::press(QMessageBox::Ok, &text);
+    ModalSteps steps(answers);
+    click(child<QToolButton>(editor.get(), "equipSheetSave"));
+    QCOMPARE(steps.left(), 0);
+    QCOMPARE(steps.titles().last(), title);
+    if (!pack.isEmpty())
+        QCOMPARE(text, QString("Saving data is disabled for Read-Only Content Pack."));
+    QCOMPARE(fileTree(m_fixture->story() + "/.."), before);
+    QCOMPARE(comboTexts(child<QComboBox>(editor.get(), "equipSheetComboBox")),
+             QStringList({ "guard_kit", "guards" }));
+}
+
+void TestCharEditorSheets::cyberwareEssence_data()
+{
+    QTest::addColumn<QString>("instance");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("red");
+
+    const QString ganger = "character_sheet_id: 'ganger' ";
+    QTest::newRow("none") << ganger << "6" << false;
+    QTest::newRow("two items and a modifier") << ganger
+            + "character_mod { stats { essence: -1 } } cyberware_eyes: 'eye_a' "
+              "cyberware_body: 'body_a'"
+                                              << "4.25" << false;
+    QTest::newRow("zero") << ganger + "character_mod { stats { essence: -6 } }"
+                          << "0" << false;
+    QTest::newRow("below zero") << ganger
+            + "character_mod { stats { essence: -6 } } cyberware_body: 'body_a'"
+                                << "-0.25" << true;
+    QTest::newRow("plain essence ignored") << ganger + "cyberware_jack: 'jack_a'"
+                                           << "6" << false;
+    QTest::newRow("one arm item twice")
+        << ganger + "cyberware_left_arm: 'arm_a' cyberware_right_arm: 'arm_a'"
+        << "4" << false;
+    QTest::newRow("an unknown item is left out")
+        << ganger + "cyberware_eyes: 'eye_a' cyberware_left_leg: 'no_leg'"
+        << "5.5" << false;
+}
+
+void TestCharEditorSheets::cyberwareEssence()
+{
+    QFETCH(QString, instance);
+    QFETCH(QString, shown);
+    QFETCH(bool, red);
+    std::unique_ptr<CharEditor> editor(open(instance));
+    auto *label = child<QLabel>(editor.get(), "cyberwareEssenceAfterLabel");
+    QCOMPARE(label->text(), shown);
+    QCOMPARE(label->styleSheet().contains("red"), red);
+}
+
+void TestCharEditorSheets::cyberwareChoices()
+{
+    std::unique_ptr<CharEditor> editor(
+        open("character_sheet_id: 'ganger' cyberware_jack: 'no_jack' cyberware_eyes: 'eye_a'"));
+    const ruravor::CharacterInstance *instance = editor->getCharacterInstance();
+    auto *eyes = child<QComboBox>(editor.get(), "cyberwareEyesComboBox");
+    auto *jack = child<QComboBox>(editor.get(), "cyberwareJackComboBox");
+    QCOMPARE(comboTexts(eyes), QStringList({ "None", "Eye", "Eye" }));
+    QCOMPARE(eyes->currentData().toString(), QString("eye_a"));
+    QCOMPARE(jack->currentText(), QString("no_jack (missing)"));
+    QCOMPARE(comboTexts(child<QComboBox>(editor.get(), "cyberwareArmRightComboBox")),
+             QStringList({ "None", "Arm" }));
+
+    // Of two items of one name, each stores its own id.
+    eyes->setCurrentIndex(eyes->findData("eye_b"));
+    QCOMPARE(instance->cyberware_eyes(), "eye_b");
+    QCOMPARE(child<QLabel>(editor.get(), "cyberwareEssenceAfterLabel")->text(), QString("4.5"));
+    eyes->setCurrentIndex(0);
+    QVERIFY(!instance->has_cyberware_eyes());
+    QCOMPARE(child<QLabel>(editor.get(), "cyberwareEssenceAfterLabel")->text(), QString("6"));
+
+    // The unknown id survives the dialog.
+    click(child<QDialogButtonBox>(editor.get(), "buttonBox")->button(QDialogButtonBox::Save));
+    QCOMPARE(instance->cyberware_jack(), "no_jack");
+}
+
+void TestCharEditorSheets::prefabMenu()
+{
+    std::unique_ptr<CharEditor> editor(open("character_sheet_id: 'ganger'"));
+    const ruravor::CharacterInstance *instance = editor->getCharacterInstance();
+    auto *button = child<QToolButton>(editor.get(), "characterPrefabButton");
+    auto *modified = child<QLabel>(editor.get(), "prefabModified");
+    auto *revert = child<QToolButton>(editor.get(), "prefabRevert");
+    // The default model shows; the instance names none.
+    QCOMPARE(button->text(), QString("HumanMale"));
+    QVERIFY(!modified->isVisible());
+    QVERIFY(!instance->has_prefab_name());
+    QVERIFY(!child<QWidget>(editor.get(), "PortraitCodeLineEdit")->isVisible());
+
+    // A name of two groups stores the reference of the entry chosen.
+    chooseFromNextMenu({ "Other", "Extra", "HumanMale" });
+    click(button);
+    QCOMPARE(instance->prefab_name(), "Other:Extra/HumanMale");
+    QCOMPARE(button->text(), QString("HumanMale"));
+    QVERIFY(modified->isVisible());
+    QVERIFY(revert->isEnabled());
+    chooseFromNextMenu({ "", "Core", "Troll" });
+    click(button);
+    QCOMPARE(instance->prefab_name(), "Core/Troll");
+    QVERIFY(child<QWidget>(editor.get(), "PortraitCodeLineEdit")->isVisible());
+
+    // A sheet with a model of its own: its model applies, as its other values do.
+    chooseFromNextMenu({ "Other", "Extra", "HumanMale" });
+    click(button);
+    child<QComboBox>(editor.get(), "charSheetComboBox")->setCurrentText("elite");
+    QVERIFY(!instance->has_prefab_name());
+    QCOMPARE(button->text(), QString("Troll"));
+    QVERIFY(!modified->isVisible());
+    child<QComboBox>(editor.get(), "charSheetComboBox")->setCurrentText("ganger");
+    QCOMPARE(button->text(), QString("HumanMale"));
+    chooseFromNextMenu({ "", "Core", "Troll" });
+    click(button);
+
+    click(revert);
+    QVERIFY(!instance->has_prefab_name());
+    QCOMPARE(button->text(), QString("HumanMale"));
+    QVERIFY(!modified->isVisible());
+    QVERIFY(!revert->isEnabled());
+    QVERIFY(!child<QWidget>(editor.get(), "PortraitCodeLineEdit")->isVisible());
+}
+
+void TestCharEditorSheets::prefabKeptWithoutLibrary()
+{
+    m_fixture->window()->getActiveScene()->prefabLibrary->clear_entries();
+    std::unique_ptr<CharEditor> editor(
+        open("character_sheet_id: 'ganger' prefab_name: 'Harrowmere:Core/HumanMale'"));
+    QCOMPARE(child<QToolButton>(editor.get(), "characterPrefabButton")->text(),
+             QString("HumanMale"));
+    QVERIFY(child<QLabel>(editor.get(), "prefabModified")->isVisible());
+    click(child<QDialogButtonBox>(editor.get(), "buttonBox")->button(QDialogButtonBox::Save));
+    QCOMPARE(editor->getCharacterInstance()->prefab_name(), "Harrowmere:Core/HumanMale");
+}
+
+void TestCharEditorSheets::portraits()
+{
+    std::unique_ptr<CharEditor> editor(
+        open("character_sheet_id: 'ganger' prefab_name: 'Harrowmere:Core/HumanMale'"));
+    const ruravor::CharacterInstance *instance = editor->getCharacterInstance();
+    auto *name = child<QLineEdit>(editor.get(), "PortraitLineEdit");
+    auto *code = child<QLineEdit>(editor.get(), "PortraitCodeLineEdit");
+    auto *label = child<QLabel>(editor.get(), "portraitLabel");
+    auto *modified = child<QLabel>(editor.get(), "portraitModified");
+    auto *revert = child<QToolButton>(editor.get(), "portraitRevert");
+    QGraphicsScene *scene = child<QGraphicsView>(editor.get(), "PortraitView")->scene();
+    // The sheet's portrait shows; the instance holds none.
+    QCOMPARE(name->text(), QString("Rogue_pcref_A7"));
+    QCOMPARE(scene->items().size(), 1);
+    QVERIFY(!instance->has_portrait());
+    QVERIFY(!modified->isVisible());
+
+    ModalSteps rogue({ pickImage("Rogue") });
+    click(child<QToolButton>(editor.get(), "PortraitSelectionBtn"));
+    QCOMPARE(rogue.left(), 0);
+    QCOMPARE(instance->portrait().filename(), "Rogue");
+    QCOMPARE(name->text(), QString("Rogue"));
+    QCOMPARE(label->text(), QString("<b>Portrait</b>"));
+    QVERIFY(modified->isVisible() && revert->isEnabled());
+    QVERIFY(!instance->has_portrait_code_override());
+
+    ModalSteps coded({ pickImage("Rogue_pcref_A7") });
+    click(child<QToolButton>(editor.get(), "PortraitSelectionBtn"));
+    QCOMPARE(instance->portrait().filename(), "Rogue_pcref_A7");
+    QCOMPARE(instance->portrait_code_override(), "A7");
+    QCOMPARE(code->text(), QString("A7"));
+    QVERIFY(!modified->isVisible());
+
+    // Cleared, the instance shows no portrait over the sheet's.
+    click(child<QToolButton>(editor.get(), "PortraitClearButton"));
+    QVERIFY(instance->has_portrait());
+    QCOMPARE(instance->portrait().filename(), "");
+    QCOMPARE(name->text(), QString());
+    QCOMPARE(scene->items().size(), 0);
+    QCOMPARE(label->text(), QString("<b>Portrait</b>"));
+    QVERIFY(modified->isVisible());
+    QCOMPARE(instance->portrait_code_override(), "A7");
+
+    click(revert);
+    QVERIFY(!instance->has_portrait());
+    QCOMPARE(name->text(), QString("Rogue_pcref_A7"));
+    QCOMPARE(label->text(), QString("Portrait"));
+    QVERIFY(!modified->isVisible() && !revert->isEnabled());
+}
+
+void TestCharEditorSheets::portraitCodes_data()
+{
+    QTest::addColumn<QString>("prefab");
+    QTest::addColumn<QString>("pattern");
+    QTest::newRow("human male") << "Harrowmere:Core/HumanMale"
+                                << "^s[1-6](h[1-6])?b[1-6]$";
+    QTest::newRow("human female") << "Harrowmere:Core/HumanFemale"
+                                  << "^s[1-6](h[1-6])?$";
+    QTest::newRow("troll") << "Core/Troll"
+                           << "^s[1-6](h[1-6])?b[1-6]t[1-6]$";
+    QTest::newRow("female troll") << "Harrowmere:Core/TrollFemale"
+                                  << "^s[1-6](h[1-6])?t[1-6]$";
+}
+
+void TestCharEditorSheets::portraitCodes()
+{
+    QFETCH(QString, prefab);
+    QFETCH(QString, pattern);
+    std::unique_ptr<CharEditor> editor(
+        open("character_sheet_id: 'ganger' prefab_name: '" + prefab + "'"));
+    auto *randomize = child<QPushButton>(editor.get(), "PortraitCodeRandomButton");
+    QVERIFY(randomize->isVisible());
+    QStringList codes;
+    for (int run = 0; run < 2; ++run) {
+        CharEditor::portraitCodeRandom.seed(7);
+        for (int i = 0; i < 20; ++i) {
+            click(randomize);
+            const QString code = child<QLineEdit>(editor.get(), "PortraitCodeLineEdit")->text();
+            QVERIFY2(QRegularExpression(pattern).match(code).hasMatch(), qPrintable(code));
+            QCOMPARE(
+                QString::fromStdString(editor->getCharacterInstance()->portrait_code_override()),
+                code);
+            codes << code;
+        }
+    }
+    // One seed, one sequence.
+    QCOMPARE(codes.mid(20), codes.mid(0, 20));
+    QVERIFY(codes.mid(0, 20).removeDuplicates() < 19);
+}
+
+void TestCharEditorSheets::customProperties()
+{
+    std::unique_ptr<CharEditor> editor(
+        open("character_sheet_id: 'ganger' "
+             "properties { property_id: 'pos' vector_value { x: 1 y: 2 z: 3 } } "
+             "properties { property_id: 'a' int_value: 1 } "
+             "properties { property_id: 'b' float_value: 2.5 } "
+             "properties { property_id: 'c' string_value: 'three' } "
+             "properties { property_id: 'flag' bool_value: true } "
+             "properties { property_id: 'area' rect_value { } }"));
+    ruravor::CharacterInstance *instance = editor->getCharacterInstance();
+    auto *browser = child<QtTreePropertyBrowser>(editor.get(), "propertyBrowser");
+    QVERIFY(!child<QWidget>(editor.get(), "propBrowser")->isVisible());
+    QCOMPARE(browser->properties().size(), 1);
+    QCOMPARE(browser->properties().first()->propertyName(), QString("Dynamic Properties"));
+    QVERIFY(row(browser, "pos") && row(browser, "flag") && !row(browser, "area"));
+
+    for (int i = 0; i < 3; ++i) {
+        ModalSteps steps({ addProperty("speed", "Int") });
+        QVERIFY(QMetaObject::invokeMethod(editor.get(), "on_propertyAdd_clicked"));
+        QCOMPARE(steps.left(), 0);
+    }
+    ModalSteps beside({ addProperty("X", "Float") });
+    QVERIFY(QMetaObject::invokeMethod(editor.get(), "on_propertyAdd_clicked"));
+    QCOMPARE(propertyIds(*instance),
+             QStringList(
+                 { "pos", "a", "b", "c", "flag", "area", "speed", "speed_1", "speed_2", "X_1" }));
+
+    // A value edited in the sheet lands in its own property.
+    auto *manager =
+        static_cast<QtVariantPropertyManager *>(row(browser, "speed_1")->propertyManager());
+    manager->setValue(row(browser, "speed_1"), 9);
+    QCOMPARE(instance->properties(7).int_value(), 9);
+    QCOMPARE(instance->properties(6).int_value(), 0);
+    manager->setValue(row(browser, "pos"), QVariant::fromValue(QVector3(4, 5, 6)));
+    QCOMPARE(instance->properties(0).vector_value().z(), 6.0f);
+
+    // Removing from the middle moves the last property into its place.
+    browser->setCurrentItem(browser->items(row(browser, "a")).first());
+    // The panel stays disabled; the button itself follows the current row.
+    auto *remove = child<QToolButton>(editor.get(), "propertyRemove");
+    QVERIFY(remove->isEnabledTo(child<QWidget>(editor.get(), "propBrowser")));
+    QVERIFY(QMetaObject::invokeMethod(editor.get(), "on_propertyRemove_clicked"));
+    QCOMPARE(
+        propertyIds(*instance),
+        QStringList({ "pos", "X_1", "b", "c", "flag", "area", "speed", "speed_1", "speed_2" }));
+    QVERIFY(!row(browser, "a"));
+    QCOMPARE(instance->properties(7).int_value(), 9);
+    QVERIFY(!remove->isEnabledTo(child<QWidget>(editor.get(), "propBrowser")));
+}
+
+void TestCharEditorSheets::propertyFilter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("prefix") << "he" << QStringList({ "group", "Health", "hex_value", "heading" });
+    QTest::newRow("any case") << "HE" << QStringList({ "group", "Health", "hex_value", "heading" });
+    QTest::newRow("no match") << "zz" << QStringList();
+    QTest::newRow("the group's own name") << "Dynamic" << QStringList();
+    QTest::newRow("empty") << ""
+                           << QStringList({ "group", "Health", "hex_value", "Shield", "heading" });
+}
+
+void TestCharEditorSheets::propertyFilter()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, shown);
+    std::unique_ptr<CharEditor> editor(
+        open("character_sheet_id: 'ganger' properties { property_id: 'Health' int_value: 1 } "
+             "properties { property_id: 'hex_value' string_value: 'x' } "
+             "properties { property_id: 'Shield' int_value: 2 } "
+             "properties { property_id: 'heading' vector_value { x: 1 } }"));
+    auto *browser = child<QtTreePropertyBrowser>(editor.get(), "propertyBrowser");
+    auto *filter = child<QLineEdit>(editor.get(), "propertyFilter");
+    filter->setText("x");
+    filter->setText(text);
+    QtProperty *group = browser->properties().first();
+    QStringList visible;
+    if (browser->isItemVisible(browser->items(group).first()))
+        visible << "group";
+    for (QtProperty *sub : group->subProperties())
+        if (browser->isItemVisible(browser->items(sub).first()))
+            visible << sub->propertyName();
+    QCOMPARE(visible, shown);
+    // The vector's component rows follow it and are never filtered themselves.
+    for (QtProperty *component : row(browser, "heading")->subProperties())
+        QVERIFY(browser->isItemVisible(browser->items(component).first()));
+}
+
+void TestCharEditorSheets::projectPropertiesPickCharacters()
+{
+    QString caption;
+    ModalSteps steps({ [&caption](QWidget *dialog) {
+        caption = dialog->metaObject()->className();
+        static_cast<QDialog *>(dialog)->reject();
+    } });
+    const ProjectFile none = ContentPackDialogHooks::pickContentFile(
+        m_fixture->window(), "Select Character", "/data/chars", "*.ch_inst*", QString());
+    QCOMPARE(steps.left(), 0);
+    QCOMPARE(caption, QString("FileDropdownDialog"));
+    QVERIFY(none.path.isEmpty());
+
+    ModalSteps choose({ [](QWidget *dialog) { static_cast<QDialog *>(dialog)->accept(); } });
+    const ProjectFile chosen = ContentPackDialogHooks::pickContentFile(
+        m_fixture->window(), "Select Character", "/data/chars", "*.ch_inst*", "dock_guard");
+    QVERIFY(chosen.path.endsWith("dock_guard.ch_inst.txt"));
+}
+
+QTEST_MAIN(TestCharEditorSheets)
+#include "tst_chareditorsheets.moc"

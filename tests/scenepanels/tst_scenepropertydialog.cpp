@@ -1,0 +1,893 @@
+#include "modaldriver.h"
+#include "contentpackdependencies.h"
+#include "mainwindow.h"
+#include "popupdriver.h"
+#include "projectfileindex.h"
+#include "rosteritemdelegate.h"
+#include "rosteroverridetable.h"
+#include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "scenepropertydialog.h"
+#include "scenepropsfixture.h"
+#include "stringconversion.h"
+#include "testfiles.h"
+#include "triggereditorpopup.h"
+#include "triggermodel.h"
+
+#include <memory>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardItem>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+using Steps = std::function<void(ScenePropertyDialog *)>;
+
+enum class Change {
+    None,
+    Title,
+    Relation,
+    TeamAdded,
+    TeamRemoved,
+    TeamRenamed,
+    DisguiseAdded,
+    DisguiseRemoved,
+    DimensionAdded,
+    DimensionEdited,
+    ForcedHireAdded,
+    ForcedHireRemoved,
+    LevelChosen,
+    SlotCount,
+};
+
+template<typename T> T *child(QWidget *parent, const char *name)
+{
+    T *found = parent->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qWarning() << "no widget" << name;
+    return found;
+}
+
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void click(QWidget *parent, const char *button)
+{
+    QTest::mouseClick(child<QAbstractButton>(parent, button), Qt::LeftButton);
+}
+
+void press(QWidget *parent, const char *button)
+{
+    QTest::mousePress(child<QAbstractButton>(parent, button), Qt::LeftButton);
+    QTest::mouseRelease(child<QAbstractButton>(parent, button), Qt::LeftButton);
+}
+
+void showTab(ScenePropertyDialog *dialog, const char *page)
+{
+    auto *tabs = child<QTabWidget>(dialog, "tabWidget");
+    tabs->setCurrentWidget(child<QWidget>(dialog, page));
+}
+
+void clickCell(QTableView *view, int row, int column)
+{
+    const QRect rect = view->visualRect(view->model()->index(row, column));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// Types into the editor the click opened and commits it.
+void typeIntoCell(QTableView *view, int row, int column, const QString &text)
+{
+    clickCell(view, row, column);
+    QWidget *editor = view->indexWidget(view->model()->index(row, column));
+    QVERIFY(editor);
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        line->selectAll();
+    else if (auto *spin = qobject_cast<QAbstractSpinBox *>(editor))
+        spin->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+}
+
+void chooseRelation(QTableView *view, int row, int column, int relation)
+{
+    clickCell(view, row, column);
+    auto *combo = qobject_cast<QComboBox *>(view->indexWidget(view->model()->index(row, column)));
+    QVERIFY(combo);
+    combo->setCurrentIndex(relation);
+    clickCell(view, 0, 0);
+    settle();
+}
+
+QTableView *teamTable(ScenePropertyDialog *dialog)
+{
+    showTab(dialog, "sceneTeamsTab");
+    return child<QTableView>(dialog, "TeamRelationTable");
+}
+
+QTableView *dimensionTable(ScenePropertyDialog *dialog)
+{
+    showTab(dialog, "sceneDimensionsTab");
+    return child<QTableView>(dialog, "DimensionTableView");
+}
+
+// Picks a disguise from the add button's menu with the keyboard, as a user would.
+void addDisguise(ScenePropertyDialog *dialog, const QString &id)
+{
+    showTab(dialog, "sceneSocialTab");
+    QStringList offered;
+    PopupDriver driver([&](QMenu *menu) {
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Right);
+        auto *sub = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!sub || sub == menu)
+            return;
+        for (QAction *action : sub->actions()) {
+            offered.append(action->text());
+            if (action->text() == id) {
+                sub->setActiveAction(action);
+                QTest::keyClick(sub, Qt::Key_Return);
+                return;
+            }
+        }
+    });
+    click(dialog, "disguiseAdd");
+    QVERIFY2(offered.contains(id), qPrintable(offered.join(", ")));
+}
+
+QStringList listTexts(QListWidget *list)
+{
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row)
+        texts.append(list->item(row)->text());
+    return texts;
+}
+
+QStringList offeredDisguises(ScenePropertyDialog *dialog)
+{
+    QStringList ids;
+    const QList<QAction *> actions = dialog->disguiseMenu->actions();
+    if (actions.size() == 1 && actions.first()->menu()) {
+        for (QAction *action : actions.first()->menu()->actions())
+            ids.append(action->text());
+    }
+    return ids;
+}
+
+QAbstractButton *dialogButton(ScenePropertyDialog *dialog, QDialogButtonBox::StandardButton which)
+{
+    return child<QDialogButtonBox>(dialog, "buttonBox")->button(which);
+}
+
+// Presses Cancel and answers "Confirm Discard", if it comes, with answer; the box's title and
+// text, or nothing.
+QString cancelAnswering(ScenePropertyDialog *dialog, QMessageBox::StandardButton answer)
+{
+    QString asked;
+    ModalDriver driver([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box)
+            return;
+        asked = box->windowTitle() + " | " + box->text();
+        QTest::mouseClick(box->button(answer), Qt::LeftButton);
+    });
+    QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Cancel), Qt::LeftButton);
+    return asked;
+}
+
+QStringList rosterIds(const ruravor::CharacterRoster *roster)
+{
+    QStringList ids;
+    for (const ruravor::CharacterRosterEntry &entry : roster->roster_entries())
+        ids.append(FromStdString(entry.reference_id()));
+    return ids;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+// The scene properties as a user meets them: opened by Edit Scene Properties on a scene the
+// test writes, edited, then accepted or cancelled; checked by what the scene holds and saves.
+class TestScenePropertyDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void okAtOnceSavesTheSameScene();
+    void opensAsLoaded();
+    void derivedValuesOnOpen_data();
+    void derivedValuesOnOpen();
+    void cancelAsksAfterEachChange_data();
+    void cancelAsksAfterEachChange();
+    void generalSettings();
+    void teams_data();
+    void teams();
+    void dimensions();
+    void disguises();
+    void forcedHires();
+    void hiringPacksAndRoster();
+    void overrideTable();
+    void prerequisitesAreACopy();
+
+private:
+    SceneDocument *scene() const { return m_window->getActiveScene(); }
+    // Opens the dialog from the window's action and runs steps in it; steps close it.
+    void runDialog(const Steps &steps);
+    QByteArray savedScene();
+    QByteArray sceneState() const;
+    void makeChange(ScenePropertyDialog *dialog, Change change);
+
+    QTemporaryDir m_home;
+    QString m_story;
+    MainWindow *m_window = nullptr;
+};
+
+void TestScenePropertyDialog::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    useTemporaryHome(m_home.path());
+    Q_INIT_RESOURCE(editor);
+    m_story = ScenePropsFixture::writePacks(m_home.path() + "/packs");
+    m_window = new MainWindow(m_story);
+    m_window->openContentPack(m_story, false);
+    QCOMPARE(m_window->getActiveProjectId(), ScenePropsFixture::StoryId);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void TestScenePropertyDialog::init()
+{
+    // A slot of the old string signals would connect to nothing.
+    QTest::failOnWarning(QRegularExpression("No matching signal"));
+    ScenePropsFixture::writeScene(m_story, ScenePropsFixture::scene());
+    m_window->clearModified();
+    QVERIFY(scene()->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")));
+    QVERIFY(!m_window->isWindowModified());
+}
+
+void TestScenePropertyDialog::cleanupTestCase()
+{
+    m_window->clearModified();
+    delete m_window;
+}
+
+void TestScenePropertyDialog::runDialog(const Steps &steps)
+{
+    bool ran = false;
+    ModalDriver driver([&](QWidget *modal) {
+        auto *dialog = qobject_cast<ScenePropertyDialog *>(modal);
+        QVERIFY(dialog);
+        ran = true;
+        steps(dialog);
+        // A step that failed leaves the dialog open: close it without the discard question.
+        if (dialog->isVisible()) {
+            dialog->modified = false;
+            dialog->reject();
+        }
+    });
+    m_window->findChild<QAction *>("actionEdit_Scene_Properties")->trigger();
+    QVERIFY(ran);
+    QVERIFY(!m_window->findChild<ScenePropertyDialog *>());
+}
+
+QByteArray TestScenePropertyDialog::savedScene()
+{
+    if (!scene()->save())
+        return QByteArray();
+    return readFile(m_story + "/data/scenes/dockside.qvt.txt");
+}
+
+QByteArray TestScenePropertyDialog::sceneState() const
+{
+    const std::unique_ptr<ruravor::SceneDef> def(scene()->toSceneDef());
+    return QByteArray::fromStdString(def->SerializePartialAsString());
+}
+
+void TestScenePropertyDialog::okAtOnceSavesTheSameScene()
+{
+    const QByteArray before = savedScene();
+    QVERIFY(!before.isEmpty());
+    m_window->clearModified();
+    runDialog([](ScenePropertyDialog *dialog) {
+        QVERIFY(!dialog->modified);
+        QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QVERIFY(!m_window->isWindowModified());
+    QCOMPARE(savedScene(), before);
+}
+
+void TestScenePropertyDialog::opensAsLoaded()
+{
+    runDialog([](ScenePropertyDialog *dialog) {
+        QCOMPARE(child<QTabWidget>(dialog, "tabWidget")->currentIndex(), 0);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Scene Properties"));
+        QCOMPARE(child<QLineEdit>(dialog, "TitleBox")->text(), QStringLiteral("Dockside"));
+        QVERIFY(child<QWidget>(dialog, "scenePersistentHasValueCheckBox")->isHidden());
+
+        // A stored level the cost table lacks stays a choice.
+        QCOMPARE(child<QComboBox>(dialog, "karmaMaxComboBox")->currentText(), QStringLiteral("25"));
+        QCOMPARE(child<QComboBox>(dialog, "karmaMinComboBox")->currentText(), QStringLiteral("2"));
+        QCOMPARE(child<QComboBox>(dialog, "karmaMinComboBox")->itemText(0), QStringLiteral("0"));
+        // Two forced hires: the pack that is not loaded keeps its slot.
+        QVERIFY(dialog->isForcedHireSlotUsed(0) && dialog->isForcedHireSlotUsed(1));
+        QVERIFY(!dialog->isForcedHireSlotUsed(2));
+        QCOMPARE(child<QLabel>(dialog, "forcedCountLabel")->text(), QStringLiteral("(2 forced)"));
+        QVERIFY(!child<QWidget>(dialog, "forcedHiringWidget_4")->isEnabled());
+        // A runner chosen in one slot is not offered by the other.
+        auto *third = child<QComboBox>(dialog, "forcedHiringComboBox_3");
+        QCOMPARE(third->currentText(), QStringLiteral("runner_c"));
+        auto *second = child<QComboBox>(dialog, "forcedHiringComboBox_2");
+        QCOMPARE(second->findText("runner_c"), -1);
+        // Cost warning off: the stored average stays, its widgets hidden.
+        QCOMPARE(dialog->hiringAverageCost, 999);
+        QVERIFY(child<QWidget>(dialog, "rosterCostSpinBox")->isHidden());
+        QCOMPARE(dialog->rosterOverrideIds, (QStringList { "dock_guard", "runner_a" }));
+
+        QCOMPARE(listTexts(child<QListWidget>(dialog, "disguiseList")),
+                 (QStringList { "disguise_coat", "ghost_suit" }));
+        QCOMPARE(offeredDisguises(dialog), QStringList { "disguise_cap" });
+        QVERIFY(!child<QWidget>(dialog, "disguiseRemove")->isEnabled());
+
+        QTableView *dimensions = dimensionTable(dialog);
+        QCOMPARE(dimensions->model()->rowCount(), 3);
+        QCOMPARE(dimensions->model()->index(0, 0).data().toString(), QStringLiteral("Default"));
+        QCOMPARE(dimensions->model()->index(1, 1).data().toInt(), 2);
+        QVERIFY(!dimensions->model()->index(1, 2).data().isValid());
+        QCOMPARE(dimensions->model()->index(2, 1).data().toInt(), 1);
+        QCOMPARE(dimensions->model()->index(2, 2).data().toFloat(), 1.5f);
+        QVERIFY(child<QWidget>(dialog, "DimensionRemoveButton")->isEnabled());
+        clickCell(dimensions, 0, 1);
+        QVERIFY(!child<QWidget>(dialog, "DimensionRemoveButton")->isEnabled());
+
+        QVERIFY(!dialog->modified);
+        QCOMPARE(cancelAnswering(dialog, QMessageBox::Yes), QString());
+    });
+}
+
+void TestScenePropertyDialog::derivedValuesOnOpen_data()
+{
+    QTest::addColumn<int>("slotCount");
+    QTest::addColumn<bool>("warning");
+    QTest::addColumn<bool>("override");
+    QTest::addColumn<int>("slotsBack");
+    QTest::addColumn<int>("averageBack");
+    // Two forced hires raise a slot count of 1.
+    QTest::newRow("slot count below the forced hires") << 1 << false << false << 2 << 999;
+    // 100 and 150 on offer and runner_a's 100 as an override average 116.7: 117 for one open
+    // slot, in place of the stored 999.
+    QTest::newRow("computed average") << 3 << true << false << 3 << 117;
+    QTest::newRow("typed average") << 3 << true << true << 3 << 999;
+}
+
+void TestScenePropertyDialog::derivedValuesOnOpen()
+{
+    QFETCH(int, slotCount);
+    QFETCH(bool, warning);
+    QFETCH(bool, override);
+    QFETCH(int, slotsBack);
+    QFETCH(int, averageBack);
+    ruravor::SceneDef def = ScenePropsFixture::scene();
+    def.set_hiring_slot_count(slotCount);
+    def.set_use_hiring_cost_warning(warning);
+    def.set_override_hiring_average_cost(override);
+    ScenePropsFixture::writeScene(m_story, def);
+    QVERIFY(scene()->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")));
+    runDialog([&](ScenePropertyDialog *dialog) {
+        QVERIFY(!dialog->modified);
+        QCOMPARE(child<QSpinBox>(dialog, "hiringSlotsSpinBox")->value(), slotsBack);
+        auto *cost = child<QSpinBox>(dialog, "rosterCostSpinBox");
+        QCOMPARE(!cost->isHidden(), warning);
+        QCOMPARE(cost->isEnabled(), override);
+        QCOMPARE(cost->value(), averageBack);
+        QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QVERIFY(!m_window->isWindowModified());
+    QCOMPARE(scene()->hiringSlotCount, slotsBack);
+    QCOMPARE(scene()->hiringAverageCost, averageBack);
+}
+
+void TestScenePropertyDialog::makeChange(ScenePropertyDialog *dialog, Change change)
+{
+    switch (change) {
+    case Change::None:
+        return;
+    case Change::Title:
+        QTest::keyClicks(child<QLineEdit>(dialog, "TitleBox"), "!");
+        return;
+    case Change::Relation:
+        chooseRelation(teamTable(dialog), 1, 3, 1);
+        return;
+    case Change::TeamAdded:
+        teamTable(dialog);
+        press(dialog, "addButton");
+        return;
+    case Change::TeamRemoved:
+        clickCell(teamTable(dialog), 2, 4);
+        press(dialog, "removeButton");
+        return;
+    case Change::TeamRenamed:
+        typeIntoCell(teamTable(dialog), 2, 0, "Syndicate");
+        return;
+    case Change::DisguiseAdded:
+        addDisguise(dialog, "disguise_cap");
+        return;
+    case Change::DisguiseRemoved: {
+        showTab(dialog, "sceneSocialTab");
+        auto *list = child<QListWidget>(dialog, "disguiseList");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(0)).center());
+        click(dialog, "disguiseRemove");
+        return;
+    }
+    case Change::DimensionAdded:
+        dimensionTable(dialog);
+        click(dialog, "DimensionAddButton");
+        return;
+    case Change::DimensionEdited:
+        typeIntoCell(dimensionTable(dialog), 1, 2, "4");
+        return;
+    case Change::ForcedHireAdded:
+        showTab(dialog, "hiringTab");
+        click(dialog, "addForcedHiringButton");
+        return;
+    case Change::ForcedHireRemoved:
+        showTab(dialog, "hiringTab");
+        click(dialog, "removeForcedHiringButton");
+        return;
+    case Change::LevelChosen:
+        showTab(dialog, "hiringTab");
+        QTest::keyClick(child<QComboBox>(dialog, "karmaMaxComboBox"), Qt::Key_Up);
+        return;
+    case Change::SlotCount:
+        showTab(dialog, "hiringTab");
+        QTest::keyClick(child<QSpinBox>(dialog, "hiringSlotsSpinBox"), Qt::Key_Up);
+        return;
+    }
+}
+
+void TestScenePropertyDialog::cancelAsksAfterEachChange_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::newRow("nothing") << Change::None;
+    QTest::newRow("title") << Change::Title;
+    QTest::newRow("relation") << Change::Relation;
+    QTest::newRow("team added") << Change::TeamAdded;
+    QTest::newRow("team removed") << Change::TeamRemoved;
+    QTest::newRow("team renamed") << Change::TeamRenamed;
+    QTest::newRow("disguise added") << Change::DisguiseAdded;
+    QTest::newRow("disguise removed") << Change::DisguiseRemoved;
+    QTest::newRow("dimension added") << Change::DimensionAdded;
+    QTest::newRow("dimension edited") << Change::DimensionEdited;
+    QTest::newRow("forced hire added") << Change::ForcedHireAdded;
+    QTest::newRow("forced hire removed") << Change::ForcedHireRemoved;
+    QTest::newRow("level chosen") << Change::LevelChosen;
+    QTest::newRow("slot count") << Change::SlotCount;
+}
+
+void TestScenePropertyDialog::cancelAsksAfterEachChange()
+{
+    QFETCH(Change, change);
+    const QByteArray before = sceneState();
+    runDialog([&](ScenePropertyDialog *dialog) {
+        makeChange(dialog, change);
+        if (change == Change::None) {
+            QCOMPARE(cancelAnswering(dialog, QMessageBox::Yes), QString());
+            QVERIFY(!dialog->isVisible());
+            return;
+        }
+        QVERIFY(dialog->modified);
+        // Cancel in the box keeps the dialog open with the edit in place.
+        QCOMPARE(cancelAnswering(dialog, QMessageBox::Cancel),
+                 QStringLiteral("Confirm Discard | Are you sure you want to discard changes?"));
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->modified);
+        QVERIFY(!cancelAnswering(dialog, QMessageBox::Yes).isEmpty());
+        QVERIFY(!dialog->isVisible());
+    });
+    QVERIFY(!m_window->isWindowModified());
+    QCOMPARE(sceneState(), before);
+}
+
+void TestScenePropertyDialog::generalSettings()
+{
+    runDialog([](ScenePropertyDialog *dialog) {
+        QTest::keyClicks(child<QLineEdit>(dialog, "TitleBox"), " at night ");
+        click(dialog, "restoreRunnerHealthCheckBox");
+        ModalDriver picker([](QWidget *modal) {
+            auto *list = child<QListView>(modal, "fileListView");
+            const QModelIndex first = list->model()->index(0, 0);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(first).center());
+            QTest::mouseClick(
+                child<QDialogButtonBox>(modal, "buttonBox")->button(QDialogButtonBox::Ok),
+                Qt::LeftButton);
+        });
+        click(dialog, "imageSelectBtn");
+        QCOMPARE(child<QLineEdit>(dialog, "ImageSelectBox")->text(), QStringLiteral("harbour"));
+        QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QVERIFY(m_window->isWindowModified());
+    QCOMPARE(scene()->sceneTitle, QStringLiteral("Dockside at night "));
+    QCOMPARE(scene()->sceneImage, QStringLiteral("harbour"));
+    QVERIFY(scene()->restoreRunnerHealth);
+}
+
+void TestScenePropertyDialog::teams_data()
+{
+    QTest::addColumn<bool>("removeFirst");
+    QTest::addColumn<QStringList>("teams");
+    QTest::addColumn<QList<int>>("references");
+    // The renamed team keeps its references, also when a team before it goes.
+    QTest::newRow("rename team 2, remove team 1")
+        << true << QStringList { "Syndicate", "DeraZuro", "Civilians" } << QList<int> { 0, 1 };
+    QTest::newRow("remove from the cell of row 2, column 4")
+        << false << QStringList { "Duskwirelners", "DeraZuro", "Civilians" }
+        << QList<int> { -1, 1 };
+}
+
+void TestScenePropertyDialog::teams()
+{
+    QFETCH(bool, removeFirst);
+    QFETCH(QStringList, teams);
+    QFETCH(QList<int>, references);
+    QStringList added;
+    runDialog([&](ScenePropertyDialog *dialog) {
+        QTableView *table = teamTable(dialog);
+        chooseRelation(table, 1, 3, 1);
+        press(dialog, "addButton");
+        press(dialog, "addButton");
+        const TeamRelations now = dialog->teamRelations();
+        added = now.teamNames.mid(4);
+        QCOMPARE(added.size(), 2);
+        if (removeFirst) {
+            typeIntoCell(table, 2, 0, "Syndicate");
+            QCOMPARE(table->model()->index(0, 2).data().toString(), QStringLiteral("Syndicate"));
+            clickCell(table, 1, 4);
+        } else {
+            clickCell(table, 2, 4);
+        }
+        press(dialog, "removeButton");
+        QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QVERIFY(m_window->isWindowModified());
+    QCOMPARE(scene()->teamRelations.teamNames, teams + added);
+    // Enemy from 1 to 3 only; the diagonal values stay; new teams are neutral.
+    const QList<QList<int>> rows = scene()->teamRelations.relationRows;
+    if (!removeFirst) {
+        QCOMPARE(rows.at(0), (QList<int> { 1, 1, 0, 0, 0 }));
+        QCOMPARE(rows.at(1), (QList<int> { 0, 2, 0, 0, 0 }));
+    } else {
+        QCOMPARE(rows.at(1), (QList<int> { 1, 2, 0, 0, 0 }));
+    }
+    QCOMPARE(rows.at(3), (QList<int> { 0, 0, 0, 0, 0 }));
+
+    QList<int> stored;
+    for (int row = 0; row < scene()->triggersGroup->rowCount(); ++row) {
+        const std::unique_ptr<ruravor::TsTriggerDef> def(
+            scene()->getTriggerAt(row)->toTriggerDef());
+        stored.append(def->actions().ops(0).args(1).int_value());
+    }
+    QCOMPARE(stored, references);
+    const ruravor::TsType faction = scene()->scriptTypes.value("FactionList");
+    QCOMPARE(faction.presets_size(), int(teams.size() + added.size()));
+    QCOMPARE(FromStdString(faction.presets(0).name()), teams.first());
+}
+
+void TestScenePropertyDialog::dimensions()
+{
+    runDialog([](ScenePropertyDialog *dialog) {
+        QTableView *table = dimensionTable(dialog);
+        click(dialog, "DimensionAddButton");
+        click(dialog, "DimensionAddButton");
+        QCOMPARE(table->model()->index(3, 0).data().toString(), QStringLiteral("New Dimension 3"));
+        QCOMPARE(table->model()->index(4, 0).data().toString(), QStringLiteral("New Dimension 4"));
+        clickCell(table, 3, 1);
+        click(dialog, "DimensionRemoveButton");
+        QCOMPARE(table->model()->rowCount(), 4);
+        // After a removal nothing is selected: an edit of "Default" still leaves its name.
+        QCOMPARE(dialog->selectedDimensionRow, -1);
+        table->model()->setData(table->model()->index(0, 0), "Main");
+        QCOMPARE(table->model()->index(0, 0).data().toString(), QStringLiteral("Default"));
+        // A key on the name cell starts an edit with that key; it is undone too.
+        table->setCurrentIndex(table->model()->index(0, 0));
+        settle();
+        if (QWidget *opened = table->indexWidget(table->model()->index(0, 0))) {
+            QTest::keyClick(opened, Qt::Key_Escape);
+            settle();
+        }
+        QTest::keyClick(table, Qt::Key_S);
+        QWidget *editor = table->indexWidget(table->model()->index(0, 0));
+        QVERIFY(editor);
+        QCOMPARE(qobject_cast<QLineEdit *>(editor)->text(), QStringLiteral("s"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        settle();
+        QCOMPARE(table->model()->index(0, 0).data().toString(), QStringLiteral("Default"));
+        QVERIFY(!child<QWidget>(dialog, "DimensionRemoveButton")->isEnabled());
+        // The heat of Alpha, unset so far, and a new name for Beta.
+        // The heat is a number: its editor takes no text.
+        clickCell(table, 2, 2);
+        QVERIFY(qobject_cast<QDoubleSpinBox *>(table->indexWidget(table->model()->index(2, 2))));
+        typeIntoCell(table, 1, 2, "3.25");
+        typeIntoCell(table, 2, 0, "Rooftops");
+        QCOMPARE(table->model()->index(1, 2).data().toFloat(), 3.25f);
+        QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QVERIFY(m_window->isWindowModified());
+    const QList<ruravor::DimensionInformation *> dimensions = scene()->dimensions;
+    QCOMPARE(dimensions.size(), 4);
+    QCOMPARE(dimensions.at(0)->dimension_name(), std::string("Default"));
+    QCOMPARE(dimensions.at(1)->dimension_name(), std::string("Alpha"));
+    QCOMPARE(dimensions.at(1)->initial_alarm_state(), 3.25f);
+    // The running state comes back untouched.
+    QCOMPARE(dimensions.at(1)->current_alarm_state(), 2.5f);
+    QVERIFY(dimensions.at(1)->fired_signal());
+    QCOMPARE(dimensions.at(1)->turn_current(), 3);
+    QCOMPARE(dimensions.at(2)->dimension_name(), std::string("Rooftops"));
+    QCOMPARE(dimensions.at(3)->dimension_name(), std::string("New Dimension 4"));
+    QVERIFY(!dimensions.at(0)->has_turns_per_round());
+}
+
+void TestScenePropertyDialog::disguises()
+{
+    runDialog([](ScenePropertyDialog *dialog) {
+        auto *list = child<QListWidget>(dialog, "disguiseList");
+        addDisguise(dialog, "disguise_cap");
+        QCOMPARE(listTexts(list), (QStringList { "disguise_coat", "ghost_suit", "disguise_cap" }));
+        QCOMPARE(offeredDisguises(dialog), QStringList());
+        // Removing the first row removes the first disguise, not the unresolved one.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(0)).center());
+        QVERIFY(child<QWidget>(dialog, "disguiseRemove")->isEnabled());
+        click(dialog, "disguiseRemove");
+        QCOMPARE(listTexts(list), (QStringList { "ghost_suit", "disguise_cap" }));
+        QCOMPARE(offeredDisguises(dialog), QStringList { "disguise_coat" });
+        QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QVERIFY(m_window->isWindowModified());
+    const QList<ruravor::ItemDef *> stored = scene()->sceneDisguises;
+    QCOMPARE(stored.size(), 2);
+    QCOMPARE(stored.at(0)->id(), std::string("ghost_suit"));
+    QCOMPARE(stored.at(0)->uirep().description(), std::string("No loaded pack has it"));
+    QCOMPARE(stored.at(1)->id(), std::string("disguise_cap"));
+    // The document's own copies, not the window's items.
+    QVERIFY(!m_window->getDisguiseItems().contains(stored.at(1)));
+}
+
+void TestScenePropertyDialog::forcedHires()
+{
+    runDialog([](ScenePropertyDialog *dialog) {
+        showTab(dialog, "hiringTab");
+        auto *spin = child<QSpinBox>(dialog, "hiringSlotsSpinBox");
+        auto *count = child<QLabel>(dialog, "forcedCountLabel");
+        const char *widgets[] = { "forcedHiringWidget_2", "forcedHiringWidget_3",
+                                  "forcedHiringWidget_4" };
+        const char *combos[] = { "forcedHiringComboBox_2", "forcedHiringComboBox_3",
+                                 "forcedHiringComboBox_4" };
+        // Removed last first; a press without a slot in use does nothing.
+        click(dialog, "removeForcedHiringButton");
+        QVERIFY(!child<QWidget>(dialog, widgets[1])->isEnabled());
+        QVERIFY(child<QWidget>(dialog, widgets[0])->isEnabled());
+        click(dialog, "removeForcedHiringButton");
+        QVERIFY(!child<QWidget>(dialog, widgets[0])->isEnabled());
+        QVERIFY(count->isHidden());
+        click(dialog, "removeForcedHiringButton");
+        QCOMPARE(spin->value(), 2);
+
+        for (int i = 0; i < 3; ++i)
+            click(dialog, "addForcedHiringButton");
+        QStringList chosen;
+        for (int slot = 0; slot < 3; ++slot) {
+            QVERIFY(child<QWidget>(dialog, widgets[slot])->isEnabled());
+            chosen.append(child<QComboBox>(dialog, combos[slot])->currentText());
+        }
+        QCOMPARE(chosen, (QStringList { "runner_a", "runner_b", "runner_c" }));
+        QCOMPARE(spin->value(), 3);
+        QCOMPARE(count->text(), QStringLiteral("(3 forced)"));
+        // The spin box never goes below the forced hires.
+        QTest::keyClick(spin, Qt::Key_Down);
+        QCOMPARE(spin->value(), 3);
+        QCOMPARE(dialog->hiringSlotCount(), 3);
+        click(dialog, "addForcedHiringButton");
+        QCOMPARE(spin->value(), 3);
+
+        // A runner chosen in a slot leaves the other used slots' lists.
+        auto *second = child<QComboBox>(dialog, combos[1]);
+        second->setCurrentIndex(second->findText("merc_b"));
+        QCOMPARE(child<QComboBox>(dialog, combos[0])->findText("merc_b"), -1);
+        QCOMPARE(child<QComboBox>(dialog, combos[2])->findText("merc_b"), -1);
+
+        click(dialog, "removeForcedHiringButton");
+        QVERIFY(!child<QWidget>(dialog, widgets[2])->isEnabled());
+        QCOMPARE(count->text(), QStringLiteral("(2 forced)"));
+        QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QVERIFY(m_window->isWindowModified());
+    QCOMPARE(scene()->hiringSlotCount, 3);
+    const ruravor::CharacterRoster *roster = scene()->characterRoster;
+    QCOMPARE(rosterIds(roster), (QStringList { "runner_a", "merc_b" }));
+    for (const ruravor::CharacterRosterEntry &entry : roster->roster_entries()) {
+        QCOMPARE(entry.hiring_cost(), -1);
+        QCOMPARE(entry.hiring_conditions().ops_size(), 0);
+    }
+}
+
+void TestScenePropertyDialog::hiringPacksAndRoster()
+{
+    // Both "Mercs" packs are in use; only the second is chosen.
+    *RequiredContentPackIds() = { ScenePropsFixture::StoryId, ScenePropsFixture::MercsAId,
+                                  ScenePropsFixture::MercsBId };
+    QStringList rows;
+    QStringList roster;
+    runDialog([&](ScenePropertyDialog *dialog) {
+        showTab(dialog, "hiringTab");
+        {
+            ModalDriver selection([&](QWidget *modal) {
+                auto *table = child<QTableWidget>(modal, "tableWidget");
+                for (int row = 0; row < table->rowCount(); ++row)
+                    rows.append(table->item(row, 0)->text());
+                table->item(2, 0)->setCheckState(Qt::Checked);
+                QTest::mouseClick(
+                    child<QDialogButtonBox>(modal, "buttonBox")->button(QDialogButtonBox::Ok),
+                    Qt::LeftButton);
+            });
+            click(dialog, "hiringContentPacksButton");
+        }
+        QVERIFY(dialog->modified);
+        QStringList chosen = dialog->hiringContentPacks.keys();
+        chosen.sort();
+        QCOMPARE(chosen, (QStringList { ScenePropsFixture::StoryId, ScenePropsFixture::MercsBId }));
+        QCOMPARE(dialog->hiringContentPacks.value(ScenePropsFixture::MercsBId),
+                 QStringLiteral("Mercs"));
+        {
+            ModalDriver view([&](QWidget *modal) {
+                auto *table = child<QTableWidget>(modal, "tableWidget");
+                for (int row = 0; row < table->rowCount(); ++row) {
+                    QStringList cells;
+                    for (int column = 0; column < table->columnCount(); ++column)
+                        cells.append(table->item(row, column) ? table->item(row, column)->text()
+                                                              : QString());
+                    roster.append(cells.join(" | "));
+                }
+                QVERIFY(!child<QDialogButtonBox>(modal, "buttonBox")
+                             ->button(QDialogButtonBox::Cancel)
+                             ->isVisible());
+                QTest::mouseClick(
+                    child<QDialogButtonBox>(modal, "buttonBox")->button(QDialogButtonBox::Ok),
+                    Qt::LeftButton);
+            });
+            click(dialog, "hiringRosterButton");
+        }
+        QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QCOMPARE(rows, (QStringList { "Dockside Story", "Mercs", "Mercs" }));
+    // Levels 2 to 25 with costs of 50 a level: 100, 150, 200, 250 and 300 are in range.
+    QCOMPARE(roster,
+             (QStringList {
+                 QString::fromUtf8("runner_a | \u00A5100 |  Hireable | Dockside Story"),
+                 QString::fromUtf8("runner_b | \u00A5150 |  Hireable | Dockside Story"),
+                 QString::fromUtf8("runner_c | \u00A5300 |  Forced Hire | Dockside Story"),
+                 QString::fromUtf8("merc_b | \u00A5250 |  Hireable | Mercs"),
+                 QString::fromUtf8("Dock Guard | \u00A50 | Override Hire | Dockside Story"),
+                 QString::fromUtf8("Ace | \u00A5100 | Override Hire | Dockside Story"),
+             }));
+    // The stored pack first, then the new one.
+    QCOMPARE(scene()->hireFromContentPacks,
+             (QStringList { ScenePropsFixture::StoryId, ScenePropsFixture::MercsBId }));
+    QVERIFY(m_window->isWindowModified());
+}
+
+void TestScenePropertyDialog::overrideTable()
+{
+    QStringList ids;
+    QStringList names;
+    runDialog([&](ScenePropertyDialog *dialog) {
+        showTab(dialog, "hiringTab");
+        ModalDriver table([&](QWidget *modal) {
+            auto *overrides = qobject_cast<RosterOverrideTable *>(modal);
+            QVERIFY(overrides);
+            QStandardItemModel *model = overrides->model;
+            for (int row = 0; row < model->rowCount(); ++row) {
+                ids.append(model->index(row, 0).data(Qt::WhatsThisRole).toString());
+                names.append(model->index(row, 1).data().toString());
+            }
+            QCOMPARE(overrides->getCheckedIds(), (QStringList { "runner_a", "dock_guard" }));
+            // Prerequisites accepted for runner_b: its row is checked.
+            const int row = int(ids.indexOf("runner_b"));
+            overrides->findChild<RosterItemDelegate *>()->applyPrerequisites(
+                model->index(row, 3), ruravor::TsBlock(dialog->hiringPrereqConditions));
+            QTest::mouseClick(
+                child<QDialogButtonBox>(modal, "buttonBox")->button(QDialogButtonBox::Ok),
+                Qt::LeftButton);
+        });
+        click(dialog, "hiringOverridesButton");
+        QVERIFY(dialog->modified);
+        QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    // Hireable and forced first, pack after pack; the nameless runner shows its sheet's name.
+    QCOMPARE(ids.mid(0, 5),
+             (QStringList { "runner_a", "runner_b", "runner_c", "merc_a", "merc_b" }));
+    QVERIFY(ids.contains("dock_guard"));
+    QCOMPARE(names.at(1), QStringLiteral("Harbor Guard"));
+    // In row order now; the stored entry of runner_a keeps its cost and pack.
+    const ruravor::CharacterRoster *overrides = scene()->rosterOverrides;
+    QCOMPARE(rosterIds(overrides), (QStringList { "runner_a", "runner_b", "dock_guard" }));
+    QCOMPARE(overrides->roster_entries(0).hiring_cost(), 77);
+    QCOMPARE(overrides->roster_entries(1).hiring_cost(), -1);
+    QCOMPARE(overrides->roster_entries(1).content_pack_source(),
+             ScenePropsFixture::StoryId.toStdString());
+    QCOMPARE(overrides->roster_entries(1).hiring_conditions().ops(0).functionname(),
+             std::string("Team Is Strong"));
+    QCOMPARE(overrides->roster_entries(2).hiring_conditions().ops(0).functionname(),
+             std::string("Knows The Guard"));
+}
+
+void TestScenePropertyDialog::prerequisitesAreACopy()
+{
+    ruravor::TsBlock edited;
+    edited.add_ops()->set_functionname("Has A Decker");
+    runDialog([&](ScenePropertyDialog *dialog) {
+        showTab(dialog, "hiringTab");
+        {
+            ModalDriver cancel([](QWidget *popup) {
+                QVERIFY(qobject_cast<TriggerEditorPopup *>(popup));
+                static_cast<QDialog *>(popup)->reject();
+            });
+            click(dialog, "hiringPrerequisitesButton");
+        }
+        QVERIFY(!dialog->modified);
+        {
+            // The stored conditions reach the popup and come back unchanged, a call the
+            // library lacks included.
+            ModalDriver accept([](QWidget *popup) {
+                auto *editor = qobject_cast<TriggerEditorPopup *>(popup);
+                QVERIFY(editor);
+                QCOMPARE(editor->windowTitle(), QStringLiteral("Trigger Editor"));
+                QCOMPARE(editor->triggerModel->conditionsItem->rowCount(), 1);
+                editor->accept();
+            });
+            click(dialog, "hiringPrerequisitesButton");
+        }
+        QVERIFY(dialog->modified);
+        QCOMPARE(dialog->hiringPrereqConditions.ops_size(), 1);
+        QCOMPARE(dialog->hiringPrereqConditions.ops(0).functionname(),
+                 std::string("Team Is Strong"));
+        dialog->setHiringPrerequisites(edited);
+        QVERIFY(!cancelAnswering(dialog, QMessageBox::Yes).isEmpty());
+    });
+    QCOMPARE(scene()->hiringPrereqConditions->ops(0).functionname(), std::string("Team Is Strong"));
+    runDialog([&](ScenePropertyDialog *dialog) {
+        dialog->setHiringPrerequisites(edited);
+        QTest::keyClicks(child<QLineEdit>(dialog, "HiringDescriptionBox"), "!");
+        QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QCOMPARE(scene()->hiringPrereqConditions->ops(0).functionname(), std::string("Has A Decker"));
+    QCOMPARE(scene()->hiringPrereqDescription, QStringLiteral("Bring muscle!"));
+}
+
+QTEST_MAIN(TestScenePropertyDialog)
+#include "tst_scenepropertydialog.moc"

@@ -1,0 +1,774 @@
+#include "modaldriver.h"
+#include "itemeditordialog.h"
+#include "mainwindow.h"
+#include "ruravor.pb.h"
+#include "scenedatatrigger.h"
+#include "scenedocument.h"
+#include "triggerdisplaytree.h"
+#include "triggereditorpopup.h"
+#include "triggerfixture.h"
+#include "triggerfunctionwidget.h"
+#include "triggerlistheaderwidget.h"
+#include "triggerlistitemwidget.h"
+#include "triggermodel.h"
+#include "variablewidgetaction.h"
+
+#include <QAbstractItemDelegate>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QDropEvent>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStandardItem>
+#include <QStandardItemModel>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+// The pointer moving over the tree (sent to the tree: with more than one window shown, a
+// moved cursor may land on another one).
+void hoverAt(QAbstractItemView *tree, QPoint pos)
+{
+    QMouseEvent move(QEvent::MouseMove, pos, tree->viewport()->mapToGlobal(pos), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &move);
+}
+
+void rightClick(QWidget *widget, QPoint pos = QPoint(2, 2))
+{
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, widget->mapToGlobal(pos));
+    QApplication::sendEvent(widget, &event);
+}
+
+QStringList callNames(TriggerModel *model, QStandardItem *category)
+{
+    std::unique_ptr<ruravor::TsBlock> block(model->toBlock(category));
+    QStringList names;
+    for (const ruravor::TsCall &call : block->ops()) {
+        QString name = QString::fromStdString(call.functionname());
+        if (call.args_size() > 0 && call.args(0).has_string_value())
+            name += ":" + QString::fromStdString(call.args(0).string_value());
+        names.append(name);
+    }
+    return names;
+}
+
+class Shown
+{
+public:
+    explicit Shown(TriggerModel *model, bool hideOptions = false)
+        : widget(model, hideOptions)
+    {
+        widget.resize(900, 500);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    }
+
+    QWidget *hover(const QModelIndex &index)
+    {
+        TriggerDisplayTree *tree = widget.treeView();
+        hoverAt(tree, tree->visualRect(index).center());
+        return tree->indexWidget(index);
+    }
+
+    SceneDataTrigger widget;
+};
+
+} // namespace
+
+class TestTriggerEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void rowsAndHeaders();
+    void rowWidgetSetUp();
+    void hoverOpensTheEditorAndKeysKeepIt();
+    void plusAppendsTheDefault();
+    void headerPaste();
+    void optionBoxes();
+    void drags_data();
+    void drags();
+    void foreignDropsAreRefused();
+    void editorGeometryAndCommit();
+    void popupOkAndCancel();
+    void valueEntryInAMenu_data();
+    void valueEntryInAMenu();
+    void valueEntryProperties();
+    void decimalsSurviveTheMenu();
+    void hostsMayDeleteTheirModels();
+    void itemEditorForm_data();
+    void itemEditorForm();
+
+private:
+    TriggerModel *threeCalls();
+
+    TriggerFixture *m_fixture = nullptr;
+    std::unique_ptr<TriggerModel> m_model;
+};
+
+void TestTriggerEditor::initTestCase()
+{
+    m_fixture = new TriggerFixture;
+    QVERIFY(m_fixture->open());
+}
+
+void TestTriggerEditor::init()
+{
+    m_model.reset();
+    QVERIFY(m_fixture->reopenScene());
+    SceneDocument *scene = m_fixture->scene();
+    delete scene->clipboardFunction;
+    scene->clipboardFunction = nullptr;
+}
+
+void TestTriggerEditor::cleanupTestCase()
+{
+    m_model.reset();
+    delete m_fixture;
+}
+
+// A script of one actions category holding A, B and C, as a conversation would have it.
+TriggerModel *TestTriggerEditor::threeCalls()
+{
+    ruravor::TsTriggerDef def;
+    for (const char *text : { "A", "B", "C" })
+        *def.mutable_actions()->add_ops() = makeCall("Show Message", { stringValue(text) });
+    *def.mutable_actions()->add_ops() = makeCall("Lost Effect", { stringValue("D") });
+    *def.mutable_conditions()->add_ops() = makeCall("No Condition");
+    m_model.reset(new TriggerModel(&def, "", "Only if:", "Then:", ""));
+    return m_model.get();
+}
+
+void TestTriggerEditor::rowsAndHeaders()
+{
+    TriggerModel *watch = m_fixture->trigger("Watch");
+    Shown shown(watch);
+    QVERIFY(!m_fixture->window()->isWindowModified());
+    TriggerDisplayTree *tree = shown.widget.treeView();
+    const QStringList captions = { "When:", "If:", "Do:", "Otherwise:" };
+    QCOMPARE(watch->itemModel->rowCount(), 4);
+    for (int category = 0; category < 4; ++category) {
+        const QModelIndex header = watch->itemModel->index(category, 0);
+        QVERIFY(tree->isExpanded(header));
+        QVERIFY(tree->visualRect(header).height() >= 18);
+        auto *headerWidget = qobject_cast<TriggerListHeaderWidget *>(shown.hover(header));
+        QVERIFY(headerWidget);
+        QVERIFY(headerWidget->height() <= 16);
+        QCOMPARE(headerWidget->findChild<QLabel *>("headerLbl")->text(), captions.at(category));
+        for (int row = 0; row < watch->itemModel->rowCount(header); ++row) {
+            const QModelIndex call = watch->itemModel->index(row, 0, header);
+            QVERIFY(tree->visualRect(call).height() >= 18);
+            // A call row is as high as its sentence and carries its function's name.
+            QCOMPARE(tree->visualRect(call).height(),
+                     qMax(18, call.data(Qt::SizeHintRole).toSize().height()));
+            QVERIFY(!call.data().toString().isEmpty() && call.data().toString() != ".");
+        }
+    }
+    auto *remove =
+        qobject_cast<TriggerListItemWidget *>(shown.hover(watch->actionsItem->child(0)->index()))
+            ->findChild<QToolButton *>("ItemRemoveBtn");
+    QCOMPARE(remove->toolTip(), QStringLiteral("Remove this List Item."));
+    QVERIFY(remove->text().isEmpty());
+    // The stacked AND row is taller than one line.
+    QVERIFY(tree->visualRect(watch->conditionsItem->child(2)->index()).height() > 21);
+    // Showing (and painting) changed nothing.
+    shown.widget.grab();
+    QVERIFY(!m_fixture->window()->isWindowModified());
+}
+
+void TestTriggerEditor::rowWidgetSetUp()
+{
+    TriggerModel *watch = m_fixture->trigger("Watch");
+    SceneDocument *scene = m_fixture->scene();
+    QStandardItem *row = watch->actionsItem->child(1);
+    ruravor::TsFunction *function =
+        watch->functions.value(row->data(TriggerModel::RowIdRole).toInt());
+    row->setData(QStringLiteral("before"), Qt::DisplayRole);
+    row->setData(QVariant(), Qt::SizeHintRole);
+
+    TriggerListItemWidget fresh;
+    QTest::ignoreMessage(QtDebugMsg, "ERROR!!! MISSING FUNCTION WHEN INITIALIZING LISTITEM!!!");
+    fresh.initListItem(watch, scene->functionLists.at(2), nullptr, 2, row, false);
+    QVERIFY(!fresh.functionWidget);
+    QCOMPARE(row->text(), QStringLiteral("before"));
+    QVERIFY(!row->data(Qt::SizeHintRole).isValid());
+
+    fresh.initListItem(watch, scene->functionLists.at(2), function, 2, row, false);
+    TriggerFunctionWidget *sentence = fresh.functionWidget;
+    QVERIFY(sentence);
+    fresh.initListItem(watch, scene->functionLists.at(2), function, 2, row, false);
+    QCOMPARE(fresh.functionWidget, sentence);
+    QCOMPARE(
+        fresh.findChildren<TriggerFunctionWidget *>(QString(), Qt::FindDirectChildrenOnly).size(),
+        1);
+    QCOMPARE(sentence->pos(), QPoint(20, 0));
+    QCOMPARE(row->text(), QStringLiteral("Show Message"));
+    const QSize size(sentence->width() + fresh.findChild<QFrame *>("contentFrame")->x(),
+                     sentence->height());
+    QCOMPARE(row->data(Qt::SizeHintRole).toSize(), size);
+    QCOMPARE(fresh.minimumSize(), size);
+
+    // A press without a view starts nothing.
+    watch->view = nullptr;
+    QTest::mousePress(&fresh, Qt::LeftButton, {}, QPoint(30, 5));
+
+    // An else row offers the effect functions, as an actions row does.
+    Shown shown(watch);
+    auto *elseRow = qobject_cast<TriggerListItemWidget *>(
+        shown.hover(watch->elseActionsItem->child(0)->index()));
+    QVERIFY(elseRow);
+    QCOMPARE(elseRow->functionList, scene->functionLists.at(2));
+    QCOMPARE(elseRow->category, 3);
+}
+
+void TestTriggerEditor::hoverOpensTheEditorAndKeysKeepIt()
+{
+    TriggerModel *watch = m_fixture->trigger("Watch");
+    Shown shown(watch);
+    TriggerDisplayTree *tree = shown.widget.treeView();
+    QPointer<QWidget> first = shown.hover(watch->actionsItem->child(0)->index());
+    QVERIFY(qobject_cast<TriggerListItemWidget *>(first));
+    for (Qt::Key key : { Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab }) {
+        QTest::keyClick(first, key);
+        QApplication::processEvents();
+        QVERIFY(first);
+        QCOMPARE(tree->indexWidget(watch->actionsItem->child(0)->index()), first.data());
+    }
+    // Moving to another row closes the first editor and opens the other one.
+    QPointer<QWidget> second = shown.hover(watch->actionsItem->child(1)->index());
+    QVERIFY(second && second != first);
+    QTRY_VERIFY(!first);
+    // Empty space closes it too.
+    hoverAt(tree, QPoint(5, tree->viewport()->height() - 2));
+    QTRY_VERIFY(!second);
+    QVERIFY(!m_fixture->window()->isWindowModified());
+}
+
+void TestTriggerEditor::plusAppendsTheDefault()
+{
+    TriggerModel *watch = m_fixture->trigger("Watch");
+    Shown shown(watch);
+    QSignalSpy changed(&shown.widget, &SceneDataTrigger::triggerChanged);
+    const QStringList defaults = { "On New Round", "No Condition", "No Effect", "No Effect" };
+    QStandardItem *categories[] = { watch->eventsItem, watch->conditionsItem, watch->actionsItem,
+                                    watch->elseActionsItem };
+    for (int category = 0; category < 4; ++category) {
+        m_fixture->window()->clearModified();
+        const int before = categories[category]->rowCount();
+        auto *header =
+            qobject_cast<TriggerListHeaderWidget *>(shown.hover(categories[category]->index()));
+        QVERIFY(header);
+        QTest::mouseClick(header->findChild<QToolButton *>("ItemAddBtn"), Qt::LeftButton);
+        QCOMPARE(categories[category]->rowCount(), before + 1);
+        QCOMPARE(callNames(watch, categories[category]).last(), defaults.at(category));
+        QVERIFY(m_fixture->window()->isWindowModified());
+        QCOMPARE(changed.count(), category + 1);
+    }
+    std::unique_ptr<ruravor::TsTriggerDef> def(watch->toTriggerDef());
+    QCOMPARE(def->events().ops_size(), 2);
+}
+
+void TestTriggerEditor::headerPaste()
+{
+    TriggerModel *watch = m_fixture->trigger("Watch");
+    SceneDocument *scene = m_fixture->scene();
+    Shown shown(watch);
+    QSignalSpy changed(&shown.widget, &SceneDataTrigger::triggerChanged);
+    auto *header =
+        qobject_cast<TriggerListHeaderWidget *>(shown.hover(watch->elseActionsItem->index()));
+    QVERIFY(header);
+
+    // An empty clipboard pastes nothing.
+    QStringList entries;
+    PopupDriver empty([&](QMenu *menu) {
+        for (QAction *action : menu->actions())
+            entries.append(action->text());
+        chooseEntry(menu, { "Paste Trigger Function" });
+    });
+    rightClick(header);
+    QVERIFY(empty.ran());
+    QCOMPARE(entries, QStringList({ "Paste Trigger Function" }));
+    QCOMPARE(watch->elseActionsItem->rowCount(), 1);
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(!m_fixture->window()->isWindowModified());
+
+    // A copied action pasted on the else header lands there.
+    scene->clipboardFunction = new ruravor::TsFunction(*scene->libraryFunctions.value("Wait"));
+    scene->clipboardCategory = 2;
+    header = qobject_cast<TriggerListHeaderWidget *>(shown.hover(watch->elseActionsItem->index()));
+    PopupDriver full([](QMenu *menu) { chooseEntry(menu, { "Paste Trigger Function" }); });
+    rightClick(header);
+    QVERIFY(full.ran());
+    QCOMPARE(callNames(watch, watch->elseActionsItem), QStringList({ "No Effect", "Wait" }));
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(m_fixture->window()->isWindowModified());
+}
+
+void TestTriggerEditor::optionBoxes()
+{
+    TriggerModel *watch = m_fixture->trigger("Watch");
+    TriggerModel *legacy = m_fixture->trigger("Legacy");
+    legacy->is_oneshot = false;
+    Shown shown(watch);
+    auto *active = shown.widget.findChild<QCheckBox *>("activeAtMapStartBox");
+    auto *retain = shown.widget.findChild<QCheckBox *>("retainTriggerBox");
+    QVERIFY(active->isVisible() && retain->isVisible());
+    QCOMPARE(active->text(), QStringLiteral("Active at map start"));
+    QCOMPARE(retain->text(), QStringLiteral("Retain this Trigger after firing"));
+    QVERIFY(active->isChecked());
+    QVERIFY(!retain->isChecked()); // one-shot by default
+    shown.widget.setTrigger(legacy, false);
+    QVERIFY(!active->isChecked());
+    QVERIFY(retain->isChecked());
+    QVERIFY(!m_fixture->window()->isWindowModified());
+
+    QSignalSpy changed(&shown.widget, &SceneDataTrigger::triggerChanged);
+    QTest::mouseClick(retain, Qt::LeftButton);
+    QVERIFY(legacy->is_oneshot);
+    QVERIFY(!legacy->isActive);
+    QVERIFY(m_fixture->window()->isWindowModified());
+    m_fixture->window()->clearModified();
+    QTest::mouseClick(active, Qt::LeftButton);
+    QVERIFY(legacy->isActive);
+    QVERIFY(legacy->is_oneshot);
+    QVERIFY(m_fixture->window()->isWindowModified());
+    QCOMPARE(changed.count(), 2);
+    std::unique_ptr<ruravor::TsTriggerDef> def(legacy->toTriggerDef());
+    QVERIFY(def->isactive() && def->is_oneshot());
+
+    // Hidden options; without a trigger the boxes change nothing.
+    shown.widget.setTrigger(watch, true);
+    QVERIFY(!shown.widget.findChild<QFrame *>("optionsFrame")->isVisible());
+    shown.widget.setTrigger(watch, false);
+    QVERIFY(shown.widget.findChild<QFrame *>("optionsFrame")->isVisible());
+    shown.widget.setTrigger(nullptr, false);
+    m_fixture->window()->clearModified();
+    QTest::mouseClick(active, Qt::LeftButton);
+    QVERIFY(!m_fixture->window()->isWindowModified());
+    QVERIFY(!shown.widget.treeView()->model());
+}
+
+void TestTriggerEditor::drags_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("target"); // a row number, "other", "header" or "space"
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<QString>("order");
+    QTest::newRow("C on A") << 2 << "0" << Qt::LeftButton << "C A B D";
+    QTest::newRow("A on C") << 0 << "2" << Qt::LeftButton << "B A C D";
+    QTest::newRow("A on B") << 0 << "1" << Qt::LeftButton << "A B C D";
+    QTest::newRow("A on itself") << 0 << "0" << Qt::LeftButton << "A B C D";
+    QTest::newRow("unknown call D on A") << 3 << "0" << Qt::LeftButton << "D A B C";
+    QTest::newRow("another category") << 0 << "other" << Qt::LeftButton << "A B C D";
+    QTest::newRow("a header") << 1 << "header" << Qt::LeftButton << "A B C D";
+    QTest::newRow("empty space") << 1 << "space" << Qt::LeftButton << "A B C D";
+    QTest::newRow("a right press drags nothing") << 2 << "0" << Qt::RightButton << "A B C D";
+}
+
+void TestTriggerEditor::drags()
+{
+    QFETCH(int, from);
+    QFETCH(QString, target);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(QString, order);
+    TriggerModel *model = threeCalls();
+    Shown shown(model, true);
+    TriggerDisplayTree *tree = shown.widget.treeView();
+    QSignalSpy changed(&shown.widget, &SceneDataTrigger::triggerChanged);
+    QStandardItem *actions = model->actionsItem;
+    QModelIndex to;
+    if (target == "other")
+        to = model->conditionsItem->child(0)->index();
+    else if (target == "header")
+        to = actions->index();
+    else if (target != "space")
+        to = actions->child(target.toInt())->index();
+    // A press on a row's editor starts its drag (under the offscreen platform the drag itself
+    // ends at once); the view's drop step then moves the row before the target.
+    auto *editor =
+        qobject_cast<TriggerListItemWidget *>(shown.hover(actions->child(from)->index()));
+    QVERIFY(editor);
+    QTest::mousePress(editor, button, {}, QPoint(30, 5));
+    QApplication::processEvents();
+    tree->moveDraggedRow(to);
+    QStringList letters;
+    for (const QString &call : callNames(model, actions))
+        letters.append(call.section(':', 1));
+    QCOMPARE(letters.join(' '), order);
+    const bool moved = order != "A B C D";
+    QCOMPARE(changed.count(), moved ? 1 : 0);
+    QCOMPARE(m_fixture->window()->isWindowModified(), moved);
+    // The moved row keeps its bound function: the unknown call is written back unchanged.
+    std::unique_ptr<ruravor::TsBlock> block(model->toBlock(actions));
+    QCOMPARE(block->ops_size(), 4);
+    QCOMPARE(textFormat(block->ops(order.split(' ').indexOf("D"))),
+             textFormat(makeCall("Lost Effect", { stringValue("D") })));
+}
+
+void TestTriggerEditor::foreignDropsAreRefused()
+{
+    TriggerModel *model = threeCalls();
+    Shown shown(model, true);
+    TriggerDisplayTree *tree = shown.widget.treeView();
+    QMimeData mime;
+    mime.setText("foreign");
+    const QPoint target = tree->visualRect(model->actionsItem->child(0)->index()).center();
+    QDragEnterEvent enter(target, Qt::MoveAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(tree->viewport(), &enter);
+    QVERIFY(!enter.isAccepted());
+    QDragMoveEvent move(target, Qt::MoveAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(tree->viewport(), &move);
+    QVERIFY(!move.isAccepted());
+    QDropEvent drop(QPointF(target), Qt::MoveAction, &mime, Qt::LeftButton, {});
+    QApplication::sendEvent(tree->viewport(), &drop);
+    QVERIFY(!drop.isAccepted());
+    QCOMPARE(
+        callNames(model, model->actionsItem),
+        QStringList({ "Show Message:A", "Show Message:B", "Show Message:C", "Lost Effect:D" }));
+}
+
+void TestTriggerEditor::editorGeometryAndCommit()
+{
+    TriggerModel *watch = m_fixture->trigger("Watch");
+    Shown shown(watch);
+    TriggerDisplayTree *tree = shown.widget.treeView();
+    const QModelIndex index = watch->actionsItem->child(0)->index();
+    QPointer<QWidget> editor = shown.hover(index);
+    QVERIFY(editor);
+    QStyleOptionViewItem option;
+    option.rect = tree->visualRect(index);
+    QAbstractItemDelegate *delegate = tree->itemDelegate();
+    delegate->updateEditorGeometry(editor, option, index);
+    const QRect once = editor->geometry();
+    delegate->updateEditorGeometry(editor, option, index);
+    QCOMPARE(editor->geometry(), once);
+    QCOMPARE(once.width(), editor->property("triggerEditorWidth").toInt() + once.left());
+
+    // Without a popup first, finishing an edit does nothing; after one, it closes the editor.
+    auto *row = qobject_cast<TriggerListItemWidget *>(editor);
+    row->editingShouldFinish();
+    QApplication::processEvents();
+    QVERIFY(editor);
+    watch->commitPending = true;
+    row->editingShouldFinish();
+    QVERIFY(!watch->commitPending);
+    QTRY_VERIFY(!editor);
+    QVERIFY(tree->isExpanded(watch->actionsItem->index()));
+}
+
+void TestTriggerEditor::popupOkAndCancel()
+{
+    // OK on an empty block gives a block without calls.
+    {
+        TriggerEditorPopup popup(nullptr, "", "Prerequisites for a valid team:", "", "");
+        QCOMPARE(popup.windowTitle(), QStringLiteral("Trigger Editor"));
+        QCOMPARE(popup.triggerModel->itemModel->rowCount(), 1);
+        QVERIFY(popup.triggerModel->conditionsItem);
+        ModalDriver ok([](QWidget *modal) {
+            modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        });
+        QCOMPARE(popup.exec(), int(QDialog::Accepted));
+        std::unique_ptr<ruravor::TsBlock> block(
+            popup.triggerModel->toBlock(popup.triggerModel->conditionsItem));
+        QCOMPARE(block->ops_size(), 0);
+    }
+    // Cancel after adding, removing and moving leaves the caller's block.
+    ruravor::TsBlock callers;
+    *callers.add_ops() = makeCall("Compare Int", { intValue(1), intValue(2) });
+    *callers.add_ops() = makeCall("Lost Check", { stringValue("kept") });
+    const QString before = textFormat(callers);
+    {
+        auto *popup = new TriggerEditorPopup(nullptr, "", "Hiring Prerequisites:", "", "");
+        popup->triggerModel->loadBlock(popup->triggerModel->conditionsItem, &callers);
+        bool optionsShown = true;
+        ModalDriver cancel([&](QWidget *modal) {
+            auto *dialog = static_cast<TriggerEditorPopup *>(modal);
+            SceneDataTrigger *editor = dialog->triggerEditor();
+            optionsShown = editor->findChild<QFrame *>("optionsFrame")->isVisible();
+            TriggerModel *model = dialog->triggerModel;
+            TriggerDisplayTree *tree = editor->treeView();
+            hoverAt(tree, tree->visualRect(model->conditionsItem->index()).center());
+            auto *header = qobject_cast<TriggerListHeaderWidget *>(
+                tree->indexWidget(model->conditionsItem->index()));
+            QTest::mouseClick(header->findChild<QToolButton *>("ItemAddBtn"), Qt::LeftButton);
+            const QModelIndex first = model->conditionsItem->child(0)->index();
+            hoverAt(tree, tree->visualRect(first).center());
+            auto *row = qobject_cast<TriggerListItemWidget *>(tree->indexWidget(first));
+            QTest::mousePress(row, Qt::LeftButton, {}, QPoint(30, 5));
+            tree->moveDraggedRow(model->conditionsItem->child(2)->index());
+            hoverAt(tree, tree->visualRect(model->conditionsItem->child(0)->index()).center());
+            row = qobject_cast<TriggerListItemWidget *>(
+                tree->indexWidget(model->conditionsItem->child(0)->index()));
+            QTest::mouseClick(row->findChild<QToolButton *>("ItemRemoveBtn"), Qt::LeftButton);
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+        });
+        QCOMPARE(popup->exec(), int(QDialog::Rejected));
+        QVERIFY(!optionsShown);
+        QCOMPARE(popup->triggerModel->conditionsItem->rowCount(), 2);
+        delete popup;
+    }
+    QCOMPARE(textFormat(callers), before);
+}
+
+void TestTriggerEditor::valueEntryInAMenu_data()
+{
+    QTest::addColumn<QString>("finish"); // how the edit ends
+    QTest::addColumn<int>("triggers");
+    QTest::newRow("Return") << "return" << 1;
+    QTest::newRow("focus to the menu") << "focus" << 1;
+    QTest::newRow("Escape closes the menu") << "escape" << 0;
+}
+
+void TestTriggerEditor::valueEntryInAMenu()
+{
+    // Enter, or leaving the field, chooses the entry once and closes the menu (which then
+    // reports no chosen entry); Escape chooses nothing.
+    QFETCH(QString, finish);
+    QFETCH(int, triggers);
+    QMenu menu;
+    auto *entry = new VariableWidgetAction(&menu);
+    entry->createEditor(1);
+    menu.addAction(entry);
+    menu.addAction("Other");
+    entry->ownerMenu = &menu;
+    QSignalSpy triggered(entry, &QAction::triggered);
+    QSignalSpy menuTriggered(&menu, &QMenu::triggered);
+    int value = 0;
+    QTimer::singleShot(50, [&] {
+        entry->spinBox->setFocus();
+        entry->spinBox->selectAll();
+        QTest::keyClicks(entry->spinBox, "17");
+        value = entry->spinBox->value();
+        if (finish == "focus")
+            menu.setFocus();
+        else if (finish == "return")
+            QTest::keyClick(entry->spinBox, Qt::Key_Return);
+        else
+            QTest::keyClick(entry->spinBox, Qt::Key_Escape);
+    });
+    QAction *chosen = menu.exec(QPoint(100, 100));
+    QApplication::processEvents();
+    QCOMPARE(entry->spinBox->value(), 17);
+    Q_UNUSED(value)
+    QCOMPARE(triggered.count(), triggers);
+    QCOMPARE(menuTriggered.count(), triggers);
+    QVERIFY(!chosen);
+    QVERIFY(!menu.isVisible());
+}
+
+void TestTriggerEditor::valueEntryProperties()
+{
+    VariableWidgetAction entry(nullptr);
+    entry.createEditor(2);
+    entry.setEditorProperty("paramListIdx", 4);
+    QCOMPARE(entry.property("paramListIdx").toInt(), 4);
+    QCOMPARE(entry.doubleSpinBox->property("paramListIdx").toInt(), 4);
+    QVERIFY(!entry.spinBox && !entry.checkBox && !entry.lineEdit);
+    QCOMPARE(entry.doubleSpinBox->decimals(), 6);
+    QVERIFY(!entry.doubleSpinBox->keyboardTracking());
+
+    VariableWidgetAction none(nullptr);
+    none.createEditor(7);
+    QVERIFY(!none.spinBox && !none.doubleSpinBox && !none.checkBox && !none.lineEdit);
+    QVERIFY(none.defaultWidget());
+    QVERIFY(none.defaultWidget()->findChildren<QWidget *>().isEmpty());
+
+    VariableWidgetAction box(nullptr);
+    box.createEditor(0);
+    QSignalSpy triggered(&box, &QAction::triggered);
+    box.checkBox->click();
+    QCOMPARE(triggered.count(), 1);
+}
+
+void TestTriggerEditor::decimalsSurviveTheMenu()
+{
+    // Opening the argument menu and leaving its field keeps 0.125.
+    TriggerModel *watch = m_fixture->trigger("Watch");
+    ruravor::TsFunction *wait =
+        watch->functions.value(watch->actionsItem->child(2)->data(TriggerModel::RowIdRole).toInt());
+    wait->mutable_params(0)->mutable_defaultvalue()->set_float_value(0.125f);
+    Shown shown(watch);
+    auto *row =
+        qobject_cast<TriggerListItemWidget *>(shown.hover(watch->actionsItem->child(2)->index()));
+    QVERIFY(row);
+    PopupDriver driver([](QMenu *menu) {
+        auto *manual = qobject_cast<VariableWidgetAction *>(menu->actions().at(4));
+        QVERIFY(manual && manual->doubleSpinBox);
+        QCOMPARE(manual->doubleSpinBox->value(), 0.125);
+        manual->doubleSpinBox->setFocus();
+        menu->setFocus();
+    });
+    rightClick(row->functionWidget->subWidgets.at(1));
+    QVERIFY(driver.ran());
+    std::unique_ptr<ruravor::TsBlock> block(watch->toBlock(watch->actionsItem));
+    QCOMPARE(block->ops(2).args(0).float_value(), 0.125f);
+}
+
+void TestTriggerEditor::hostsMayDeleteTheirModels()
+{
+    auto *first = new TriggerModel(nullptr, "When:", "If:", "Do:", "");
+    first->addFunction(first->actionsItem, nullptr);
+    auto *second = new TriggerModel(nullptr, "", "", "Do:", "");
+    second->addFunction(second->actionsItem, nullptr);
+    auto *widget = new SceneDataTrigger(first, true);
+    widget->resize(600, 300);
+    widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(widget));
+    TriggerDisplayTree *tree = widget->treeView();
+    QCOMPARE(first->view, tree);
+    // An open editor on the first model while it is replaced.
+    hoverAt(tree, tree->visualRect(first->actionsItem->child(0)->index()).center());
+    QVERIFY(tree->indexWidget(first->actionsItem->child(0)->index()));
+    widget->setTrigger(second, true);
+    QVERIFY(!first->view);
+    QCOMPARE(second->view, tree);
+    delete first;
+    widget->grab();
+    QApplication::processEvents();
+
+    widget->setTrigger(nullptr, true);
+    QVERIFY(!second->view);
+    QVERIFY(!tree->model());
+    delete second;
+    widget->grab();
+
+    auto *third = new TriggerModel(nullptr, "When:", "", "", "");
+    widget->setTrigger(third, false);
+    delete widget;
+    QVERIFY(!third->view);
+    QCOMPARE(third->itemModel->rowCount(), 1);
+    delete third;
+    QApplication::processEvents();
+}
+
+void TestTriggerEditor::itemEditorForm_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("id") << "idLabel"
+                        << "QLabel"
+                        << "ID";
+    QTest::newRow("id field") << "label"
+                              << "QLabel"
+                              << "TextLabel";
+    QTest::newRow("icon") << "iconLabel"
+                          << "QLabel"
+                          << "Icon";
+    QTest::newRow("icon field") << "iconLineEdit"
+                                << "QLineEdit"
+                                << "";
+    QTest::newRow("name") << "nameLabel"
+                          << "QLabel"
+                          << "Name";
+    QTest::newRow("description") << "descriptionLabel"
+                                 << "QLabel"
+                                 << "Description";
+    QTest::newRow("type") << "itemTypeComboBox"
+                          << "QComboBox"
+                          << "";
+    QTest::newRow("asset") << "assetNameLabel"
+                           << "QLabel"
+                           << "3D Asset Name";
+    QTest::newRow("attribute") << "coreAttributeLabel"
+                               << "QLabel"
+                               << "Core Attribute";
+    QTest::newRow("skill") << "coreSkillLabel"
+                           << "QLabel"
+                           << "Core Skill";
+    QTest::newRow("specialization") << "coreSpecializationLabel"
+                                    << "QLabel"
+                                    << "Core Specialization";
+    QTest::newRow("ap") << "apCostSpinBox"
+                        << "QSpinBox"
+                        << "";
+    QTest::newRow("hp") << "damageHPLabel"
+                        << "QLabel"
+                        << "Damage (HP)";
+    QTest::newRow("ap damage") << "damageAPLabel"
+                               << "QLabel"
+                               << "Damage (AP)";
+    QTest::newRow("range") << "rangeModTableLabel"
+                           << "QLabel"
+                           << "Range Mod Table";
+    QTest::newRow("effect") << "effectModTableLabel"
+                            << "QLabel"
+                            << "Effect Mod Table";
+    QTest::newRow("noise") << "noiseLevelLabel"
+                           << "QLabel"
+                           << "Noise Level";
+    QTest::newRow("noise duration") << "noiseDurationSpinBox"
+                                    << "QSpinBox"
+                                    << "";
+    QTest::newRow("modes") << "abilityModesLabel"
+                           << "QLabel"
+                           << "Ability Modes";
+    QTest::newRow("modeless") << "modelessAbilitiesLineEdit"
+                              << "QLineEdit"
+                              << "";
+    QTest::newRow("affects") << "affectsFriendliesLabel"
+                             << "QLabel"
+                             << "Affects:";
+    QTest::newRow("friendlies") << "affectsFriendliesCheckBox"
+                                << "QCheckBox"
+                                << "Friendlies";
+    QTest::newRow("enemies") << "affectsEnemiesCheckBox"
+                             << "QCheckBox"
+                             << "Enemies";
+    QTest::newRow("can target") << "label_2"
+                                << "QLabel"
+                                << "Can Target:";
+    QTest::newRow("self") << "canTargetSelfCheckBox"
+                          << "QCheckBox"
+                          << "Self";
+    QTest::newRow("actor") << "canTargetActorCheckBox"
+                           << "QCheckBox"
+                           << "Actor";
+    QTest::newRow("occupied") << "canTargetGridOccupiedCheckBox"
+                              << "QCheckBox"
+                              << "Grid (Occupied)";
+    QTest::newRow("unoccupied") << "canTargetGridUnoccupiedCheckBox"
+                                << "QCheckBox"
+                                << "Grid (Unoccupied)";
+}
+
+void TestTriggerEditor::itemEditorForm()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    ItemEditorDialog dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Dialog"));
+    QCOMPARE(dialog.size(), QSize(815, 416));
+    QWidget *widget = dialog.findChild<QWidget *>(name);
+    QVERIFY(widget);
+    QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), kind);
+    if (auto *label = qobject_cast<QLabel *>(widget))
+        QCOMPARE(label->text(), text);
+    if (auto *box = qobject_cast<QCheckBox *>(widget))
+        QCOMPARE(box->text(), text);
+    if (auto *spin = qobject_cast<QSpinBox *>(widget))
+        QCOMPARE(spin->maximum(), 99);
+    QCOMPARE(dialog.findChild<QLabel *>("nameLabel")->buddy(),
+             dialog.findChild<QWidget *>("nameLineEdit"));
+    QVERIFY(dialog.findChild<QFormLayout *>("formLayout_4"));
+}
+
+QTEST_MAIN(TestTriggerEditor)
+#include "tst_triggereditor.moc"

@@ -1,0 +1,107 @@
+#include "scenedatatrigger.h"
+
+#include "scenewindow.h"
+#include "triggerdisplaytree.h"
+#include "triggermodel.h"
+#include "triggertreeitem.h"
+#include "ui_scenedatatrigger.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QStandardItemModel>
+
+SceneDataTrigger::SceneDataTrigger(TriggerModel *trigger, bool hideOptions, QWidget *parent)
+    : SceneDataWidget(parent)
+    , ui(new Ui::SceneDataTrigger)
+{
+    ui->setupUi(this);
+    TriggerDisplayTree *tree = ui->triggerContentTree;
+    tree->setDragEnabled(true);
+    tree->setDragDropMode(QAbstractItemView::InternalMove);
+    tree->viewport()->setAcceptDrops(true);
+    tree->setDropIndicatorShown(true);
+    tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Current and selected rows are drawn by their widgets, without a highlight.
+    QPalette palette = tree->palette();
+    const QBrush clear(QColor(0, 0, 0, 0), Qt::SolidPattern);
+    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled })
+        palette.setBrush(group, QPalette::Highlight, clear);
+    tree->setPalette(palette);
+    setTrigger(trigger, hideOptions);
+}
+
+SceneDataTrigger::~SceneDataTrigger()
+{
+    releaseTrigger();
+    delete delegate;
+    delete ui;
+}
+
+TriggerDisplayTree *SceneDataTrigger::treeView() const
+{
+    return ui->triggerContentTree;
+}
+
+void SceneDataTrigger::releaseTrigger()
+{
+    TriggerDisplayTree *tree = ui->triggerContentTree;
+    tree->reset(); // closes the open editor
+    tree->setItemDelegate(nullptr);
+    if (shownTrigger && shownTrigger->view == tree)
+        shownTrigger->view = nullptr;
+    tree->clearDragSource();
+    // The old selection model would keep watching the old model.
+    QItemSelectionModel *selection = tree->selectionModel();
+    tree->setModel(nullptr);
+    if (selection && selection != tree->selectionModel())
+        selection->deleteLater();
+    shownTrigger = nullptr;
+}
+
+void SceneDataTrigger::setTrigger(TriggerModel *trigger, bool hideOptions)
+{
+    ui->optionsFrame->setVisible(!hideOptions);
+    TriggerDisplayTree *tree = ui->triggerContentTree;
+    releaseTrigger();
+    delete delegate;
+    delegate = nullptr;
+    shownTrigger = trigger;
+    if (trigger) {
+        ui->activeAtMapStartBox->setChecked(trigger->isActive);
+        ui->retainTriggerBox->setChecked(!trigger->is_oneshot);
+        delegate = new TriggerTreeItem(this, nullptr);
+        delegate->setClipping(false);
+        tree->setModel(trigger->itemModel);
+        tree->setItemDelegate(delegate);
+        trigger->view = tree;
+    }
+    tree->reset();
+    tree->expandAll();
+}
+
+void SceneDataTrigger::reportChange(TriggerModel *model)
+{
+    SceneWindow::setModified();
+    if (!model || !model->view)
+        return;
+    if (auto *owner = qobject_cast<SceneDataTrigger *>(model->view->parentWidget())) {
+        if (owner->shownTrigger == model)
+            emit owner->triggerChanged();
+    }
+}
+
+void SceneDataTrigger::on_activeAtMapStartBox_clicked(bool isChecked)
+{
+    if (!shownTrigger)
+        return;
+    shownTrigger->isActive = isChecked;
+    reportChange(shownTrigger);
+}
+
+void SceneDataTrigger::on_retainTriggerBox_clicked(bool isChecked)
+{
+    if (!shownTrigger)
+        return;
+    shownTrigger->is_oneshot = !isChecked;
+    reportChange(shownTrigger);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+class QStandardItem;
+class TriggerFunctionWidget;
+class TriggerModel;
+
+namespace ruravor {
+class TsFunction;
+}
+
+namespace Ui {
+class TriggerListItemWidget;
+}
+
+// One call row of a trigger tree: a remove button and the call as a sentence. As the live
+// editor of a row it stores every edit in the trigger model; hidden, it paints rows.
+class TriggerListItemWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TriggerListItemWidget(QWidget *parent = nullptr);
+    ~TriggerListItemWidget() override;
+
+    // Must come before anything else. function is the row's bound function (the model's).
+    void initListItem(TriggerModel *model, const QList<ruravor::TsFunction *> &functionList,
+                      ruravor::TsFunction *function, int category, QStandardItem *rowItem,
+                      bool interactive);
+    void buildFunctionWidget(ruravor::TsFunction *function, bool interactive);
+    // Binds an edited call to the row in the model, then ends the edit.
+    void storeFunction(ruravor::TsFunction *function);
+    // The model's category item of category, or null.
+    QStandardItem *categoryItem() const;
+
+    int category = -1;
+    QStandardItem *rowItem = nullptr;
+    ruravor::TsFunction *function = nullptr;
+    TriggerFunctionWidget *functionWidget = nullptr;
+    QList<ruravor::TsFunction *> functionList;
+    TriggerModel *model = nullptr;
+
+signals:
+    void editingFinished();
+    void forceTriggerRefresh();
+
+public slots:
+    void editingShouldFinish();
+
+protected slots:
+    void on_ItemRemoveBtn_clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    Ui::TriggerListItemWidget *ui = nullptr;
+};

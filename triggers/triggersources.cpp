@@ -1,0 +1,205 @@
+#include "triggersources.h"
+
+#include "charactersheetlookup.h"
+#include "contentfile.h"
+#include "contentpack.h"
+#include "contentpackfiles.h"
+#include "contentpackitem.h"
+#include "contentpackregistry.h"
+#include "mainwindow.h"
+#include "ruravor.pb.h"
+#include "scenewindow.h"
+#include "stringconversion.h"
+#include "triggerfunctionwidget.h"
+
+#include <QApplication>
+#include <QPointer>
+
+namespace {
+
+struct Tables
+{
+    bool packTablesValid = false;
+    bool storiesValid = false;
+    QPointer<ContentPack> watched;
+    QList<QMetaObject::Connection> connections;
+    QStringList registrySnapshot;
+    QMultiMap<QString, ruravor::ItemDef *> itemsSource;
+    QHash<QString, QString> conversationNames;
+    QList<TriggerSources::PackStory> stories;
+    QHash<QString, QString> sheetNames;
+};
+
+Tables &tables()
+{
+    static Tables t;
+    return t;
+}
+
+void dropPackTables()
+{
+    Tables &t = tables();
+    t.packTablesValid = false;
+    t.storiesValid = false;
+    t.sheetNames.clear();
+}
+
+QStringList registrySnapshot()
+{
+    QStringList snapshot;
+    const ContentPackRegistryTable &registry = *ContentPackRegistry();
+    for (auto it = registry.cbegin(); it != registry.cend(); ++it) {
+        snapshot << it.key() << it->name << it->rootPath << it->archivePrefix
+                 << QString::number(int(it->binary));
+    }
+    return snapshot;
+}
+
+// Drops the tables when the packs changed since they were built.
+void checkPacks()
+{
+    Tables &t = tables();
+    MainWindow *w = TriggerSources::window();
+    ContentPack *pack = w ? w->getContentPack() : nullptr;
+    if (pack != t.watched.data()) {
+        for (const QMetaObject::Connection &c : std::as_const(t.connections))
+            QObject::disconnect(c);
+        t.connections.clear();
+        t.watched = pack;
+        if (pack) {
+            t.connections
+                << QObject::connect(pack, &QAbstractItemModel::modelReset, dropPackTables)
+                << QObject::connect(pack, &QAbstractItemModel::rowsInserted, dropPackTables)
+                << QObject::connect(pack, &QAbstractItemModel::rowsRemoved, dropPackTables)
+                << QObject::connect(pack, &QAbstractItemModel::layoutChanged, dropPackTables)
+                << QObject::connect(pack, &QObject::destroyed, dropPackTables);
+        }
+        dropPackTables();
+    }
+    QStringList snapshot = registrySnapshot();
+    if (snapshot != t.registrySnapshot) {
+        t.registrySnapshot = std::move(snapshot);
+        dropPackTables();
+    }
+}
+
+} // namespace
+
+MainWindow *TriggerSources::window()
+{
+    return SceneWindow::window();
+}
+
+QString TriggerSources::styleSheet()
+{
+    const QFont font = window() ? window()->font() : QApplication::font();
+    return QStringLiteral("#IdiotCSS{color:red;} * {background:rgb(255, 255, 255); "
+                          "alternate-background-color: rgb(255,255,255); font: %1pt \"%2\"; }")
+        .arg(font.pointSize())
+        .arg(font.family());
+}
+
+QString TriggerSources::activeProjectName()
+{
+    return window() ? window()->getActiveProjectName() : QString();
+}
+
+QString TriggerSources::activeProjectId()
+{
+    return window() ? window()->getActiveProjectId() : QString();
+}
+
+const ruravor::StoryDef *TriggerSources::activeStory()
+{
+    return window() ? window()->getActiveStory() : nullptr;
+}
+
+void TriggerSources::refreshTables()
+{
+    checkPacks();
+    Tables &t = tables();
+    MainWindow *w = window();
+
+    const QMultiMap<QString, ruravor::ItemDef *> items =
+        w ? w->getItemsByCategory() : QMultiMap<QString, ruravor::ItemDef *>();
+    if (!items.isSharedWith(t.itemsSource) || items.size() != t.itemsSource.size()) {
+        t.itemsSource = items;
+        TriggerFunctionWidget::itemsByCategory = items;
+        TriggerFunctionWidget::itemCategories = items.uniqueKeys();
+        std::sort(TriggerFunctionWidget::itemCategories.begin(),
+                  TriggerFunctionWidget::itemCategories.end());
+    }
+
+    if (t.packTablesValid)
+        return;
+    t.packTablesValid = true;
+    TriggerFunctionWidget::conversationsByName.clear();
+    TriggerFunctionWidget::sceneNames.clear();
+    t.conversationNames.clear();
+    ContentPack *pack = w ? w->getContentPack() : nullptr;
+    if (!pack)
+        return;
+    for (ContentPackItem *item : pack->getItems(ruravor::Conversation::descriptor())) {
+        item->ensureLoaded();
+        if (item->type != ruravor::Conversation::descriptor() || !item->message)
+            continue;
+        const auto *conversation = static_cast<const ruravor::Conversation *>(item->message);
+        if (conversation->has_ui_name()) {
+            TriggerFunctionWidget::conversationsByName.insert(
+                FromStdString(conversation->ui_name()), conversation);
+        }
+        t.conversationNames.insert(FromStdString(conversation->idref().id()),
+                                   FromStdString(conversation->ui_name()));
+    }
+    for (ContentPackItem *item : pack->getItems(ruravor::SceneDef::descriptor()))
+        TriggerFunctionWidget::sceneNames.insert(item->name);
+}
+
+bool TriggerSources::conversationName(const QString &id, QString *name)
+{
+    refreshTables();
+    const auto found = tables().conversationNames.constFind(id);
+    if (found == tables().conversationNames.constEnd())
+        return false;
+    *name = *found;
+    return true;
+}
+
+const QList<TriggerSources::PackStory> &TriggerSources::otherStories()
+{
+    checkPacks();
+    Tables &t = tables();
+    if (t.storiesValid)
+        return t.stories;
+    t.storiesValid = true;
+    t.stories.clear();
+    const ContentPackRegistryTable registry = *ContentPackRegistry();
+    const QMap<QString, ProjectFile> files =
+        GetContentPackFiles(QStringLiteral("/data/stories"), QStringLiteral("*.story.*"), true);
+    for (const ProjectFile &file : files) {
+        const ContentPackLocation location = registry.value(file.packId);
+        std::unique_ptr<ruravor::StoryDef> story(LoadStoryDef(file.path, location));
+        if (!story)
+            continue;
+        PackStory entry { file.packId, location.name, {} };
+        entry.variables.reserve(story->variables_size());
+        for (const ruravor::TsParam &variable : story->variables())
+            entry.variables.append(variable);
+        t.stories.append(std::move(entry));
+    }
+    return t.stories;
+}
+
+QString TriggerSources::sheetCharacterName(const QString &sheetId)
+{
+    checkPacks();
+    Tables &t = tables();
+    auto found = t.sheetNames.constFind(sheetId);
+    if (found == t.sheetNames.constEnd()) {
+        std::unique_ptr<ruravor::Character> sheet(loadCharacterSheetByName(sheetId));
+        found = t.sheetNames.insert(
+            sheetId,
+            sheet && sheet->has_char_name() ? FromStdString(sheet->char_name()) : QString());
+    }
+    return *found;
+}
