@@ -2,6 +2,7 @@
 #include "mainwindow.h"
 #include "ruravor.pb.h"
 #include "scratchpad.h"
+#include "scenedatasortfilterproxymodel.h"
 #include "scenedatatree.h"
 #include "scenedatatrigger.h"
 #include "scenedataview.h"
