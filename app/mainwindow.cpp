@@ -32,7 +32,7 @@
 
 MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     : QMainWindow(parent, Qt::WindowFlags())
-    , ui(new Ui::MainWindow)
+    , ui(new Ui::MainWindow()) // value-initialised: no form pointer is set before setupUi
 {
     // Registered before anything below may ask for the window.
     g_instance = this;

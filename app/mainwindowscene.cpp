@@ -642,8 +642,9 @@ void MainWindow::refreshStoryDataView()
 
 void MainWindow::clearSceneDataEditor()
 {
-    // The scene document clears its triggers once more as the window goes.
-    if (ui)
+    // The scene document clears its triggers before the form is set up, and once more as
+    // the window goes.
+    if (ui && ui->sceneDataView)
         ui->sceneDataView->clearEditorWidget();
 }
 

@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStandardItem>
 #include <QTimer>
 #include <QUndoStack>
@@ -370,4 +372,29 @@ void settle()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+MessageLog::MessageLog(int answer)
+    : m_owner(new QObject)
+{
+    m_timer = new QTimer(m_owner.data());
+    m_timer->setInterval(10);
+    QObject::connect(m_timer, &QTimer::timeout, m_owner.data(), [this, answer] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        boxes.append(box->windowTitle() + QStringLiteral(": ") + box->text());
+        QAbstractButton *button = nullptr;
+        if (answer)
+            button = box->button(QMessageBox::StandardButton(answer));
+        if (!button)
+            button = box->button(QMessageBox::Yes);
+        if (!button)
+            button = box->button(QMessageBox::Ok);
+        if (button)
+            button->click();
+        else
+            box->reject();
+    });
+    m_timer->start();
 }

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+class QTimer;
+
 class MainWindow;
 class QModelIndex;
 class QStandardItem;
@@ -68,3 +70,16 @@ void clickRow(SceneDataView *view, const QStandardItem *item);
 void clickRow(SceneContentsView *view, const QStandardItem *item);
 // Lets deferred deletions and queued calls run.
 void settle();
+
+// Answers every message box that opens while it lives (Yes where offered, else OK, or the
+// given button) and keeps each box's title and text, "Title: text", in the order shown.
+class MessageLog
+{
+public:
+    explicit MessageLog(int answer = 0);
+    QStringList boxes;
+
+private:
+    QTimer *m_timer;
+    QScopedPointer<QObject> m_owner;
+};
