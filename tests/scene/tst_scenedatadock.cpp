@@ -1,6 +1,10 @@
 #include "contentpackdialoghooks.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
+#include "propertybrowser.h"
+#include "propertybrowser/qtproperty.h"
+#include "propertybrowser/qtvariantpropertymanager.h"
+#include "scratchpad.h"
 #include "ruravor.pb.h"
 #include "scenedatatree.h"
 #include "scenedatatrigger.h"
@@ -30,6 +34,7 @@ private slots:
     void createsEachKind();
     void newVariableNameTakesOnlyAllowedCharacters();
     void renamingAVariableRenamesItsReads();
+    void valueEditedInThePanelReachesTheScratchpad();
     void deleteRefusesWhatIsInUse_data();
     void deleteRefusesWhatIsInUse();
     void mixedSelectionDeletesTriggersFirst();
@@ -177,6 +182,42 @@ void TestSceneDataDock::renamingAVariableRenamesItsReads()
     QCOMPARE(saved.variables(0).variableref_value().name(), std::string("alert"));
     QCOMPARE(saved.triggers(0).conditions().ops(0).args(0).call_value().args(0).string_value(),
              std::string("alert"));
+}
+
+void TestSceneDataDock::valueEditedInThePanelReachesTheScratchpad()
+{
+    SceneDocument *scene = m_fixture->scene();
+    SceneDataView *view = m_fixture->dataView();
+    ruravor::ScratchpadDef pad;
+    ruravor::TsVariant *entry = pad.add_scene_variables();
+    entry->mutable_variableref_value()->set_name("alarm");
+    entry->set_int_value(0);
+    Scratchpad::activeScratchpad = &pad;
+    const auto restore = qScopeGuard([] { Scratchpad::activeScratchpad = nullptr; });
+
+    QStandardItem *alarm = row(scene->variablesGroup, QStringLiteral("alarm"));
+    clickRow(view, alarm);
+    auto *panel = qobject_cast<SceneDataVariable *>(view->editorWidget);
+    QVERIFY(panel);
+    auto *sheet = panel->findChild<PropertyBrowser *>();
+    QVERIFY(sheet);
+    QtProperty *value = nullptr;
+    for (QtProperty *property : sheet->variantManager()->properties()) {
+        if (property->propertyName() == QLatin1String("Int Value"))
+            value = property;
+    }
+    QVERIFY(value);
+    m_fixture->window()->clearModified();
+    sheet->variantManager()->setValue(value, 7);
+    settle();
+
+    QCOMPARE(pad.scene_variables(0).int_value(), 7);
+    QCOMPARE(alarm->text(), QStringLiteral("alarm"));
+    QCOMPARE(stringArguments(scene, QStringLiteral("Get Variable (int)")),
+             QStringList({ "alarm", "alarm" }));
+    QVERIFY(m_fixture->window()->isWindowModified());
+    QVERIFY(scene->save());
+    QCOMPARE(m_fixture->savedScene().variables(0).int_value(), 7);
 }
 
 void TestSceneDataDock::deleteRefusesWhatIsInUse_data()
