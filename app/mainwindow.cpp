@@ -16,6 +16,7 @@
 #include "scenedocument.h"
 #include "spellchecker.h"
 #include "standardfolders.h"
+#include "triggermodel.h"
 #include "ui_mainwindow.h"
 
 #include <QCloseEvent>
@@ -32,7 +33,7 @@
 
 MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     : QMainWindow(parent, Qt::WindowFlags())
-    , ui(new Ui::MainWindow)
+    , ui(new Ui::MainWindow()) // value-initialised: no form pointer is set before setupUi
 {
     // Registered before anything below may ask for the window.
     g_instance = this;
@@ -60,6 +61,12 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     };
     // Its "Update Crew" button edits the story's crews.
     ContentPackDialogHooks::editCrew = crewdialog::editStoryCrews;
+    // A story variable renamed in the pack's properties reaches the open scene's scripts.
+    ContentPackDialogHooks::renameReferences = [this](int kind, const QString &oldName,
+                                                      const QString &newName) {
+        m_sceneDocument->rebuildReferenceCounts(kind, oldName, newName);
+        setModified();
+    };
 
     ui->setupUi(this);
     ui->propertyBrowser->resetBrowser();
@@ -107,6 +114,9 @@ MainWindow::~MainWindow()
     // The map view reaches the scene document as it goes, so it goes first.
     closeMapWindow();
     clearPropClipboard();
+    qDeleteAll(m_triggerClipboard);
+    m_triggerClipboard.clear();
+    ContentPackDialogHooks::renameReferences = [](int, const QString &, const QString &) {};
     closeActiveProject();
     ClearContentPackRegistry(ContentPackRegistry());
     delete ui;

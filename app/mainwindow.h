@@ -76,6 +76,8 @@ public:
     void setClipboardOrigin(const QVector3 &origin) { m_clipboardOrigin = origin; }
     // Frees the clipboard's copies (the undo commands keep copies of their own).
     void clearPropClipboard();
+    // Copied triggers, owned by the list; they outlive every scene and go with the window.
+    QList<TriggerModel *> *getTriggerClipboard() { return &m_triggerClipboard; }
     static int getNextUniqueId();
     QString getActiveProjectPath() const { return m_activeProjectPath; }
     QString getActiveProjectName() const { return m_activeProjectName; }
@@ -368,6 +370,7 @@ private:
     UnZip *m_activeProjectArchive = nullptr;
     ruravor::StoryDef *m_activeStory = nullptr;
     QList<QGraphicsItem *> m_propClipboard;
+    QList<TriggerModel *> m_triggerClipboard;
     QVector3 m_clipboardOrigin;
     int m_assetLibraryIconSize = 0;
     QUndoStack *m_undoStack = nullptr;

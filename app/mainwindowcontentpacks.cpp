@@ -456,6 +456,8 @@ void MainWindow::openContentPack(const QString &path, bool isArchive)
 
 void MainWindow::reloadProjectData()
 {
+    // The trigger editor shows functions of the libraries about to be read again.
+    clearSceneDataEditor();
     ClearImageCaches();
     m_contentPack->clearPacks();
     m_projectPathList.clear();

@@ -660,11 +660,17 @@ void MainWindow::refreshStoryDataView()
     ui->storyDataView->on_actionRefresh_triggered();
 }
 
-void MainWindow::clearSceneDataEditor() { }
+void MainWindow::clearSceneDataEditor()
+{
+    // The scene document clears its triggers before the form is set up, and once more as
+    // the window goes.
+    if (ui && ui->sceneDataView)
+        ui->sceneDataView->clearEditorWidget();
+}
 
 void MainWindow::showSceneDataTrigger(TriggerModel *trigger)
 {
-    Q_UNUSED(trigger)
+    ui->sceneDataView->showTrigger(trigger);
 }
 
 void MainWindow::clearPropertyBrowser()

@@ -229,7 +229,8 @@ public:
     // Triggers, variables, tags, events and goals.
     TriggerModel *addTrigger(const ruravor::TsTriggerDef *definition);
     TriggerModel *addTriggerCopy(const TriggerModel *source);
-    void removeTrigger(TriggerModel *model);
+    // recount false: the caller removes more and recounts once when done.
+    void removeTrigger(TriggerModel *model, bool recount = true);
     void addEvent(const QString &name);
     void addGoal(ruravor::SceneGoal *goal);
     void addVariable(ruravor::TsVariant *variable);

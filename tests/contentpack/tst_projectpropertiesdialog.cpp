@@ -140,11 +140,6 @@ void TestProjectPropertiesDialog::init()
 {
     m_work.reset(new QTemporaryDir);
     m_renames.clear();
-    ContentPackDialogHooks::renameReferences = [this](int kind, const QString &from,
-                                                      const QString &to) {
-        QCOMPARE(kind, 31);
-        m_renames.append({ from, to });
-    };
 }
 
 void TestProjectPropertiesDialog::cleanup()
@@ -176,6 +171,12 @@ MainWindow *TestProjectPropertiesDialog::openWindow(const ruravor::StoryDef *sto
                          : "# kept\n" + textOf(*story));
     writeEditorSettings({ path("packs") }, pack());
     m_window.reset(new MainWindow(QString()));
+    // Installed after the window, which puts its own scene hook in place as it is made.
+    ContentPackDialogHooks::renameReferences = [this](int kind, const QString &from,
+                                                      const QString &to) {
+        QCOMPARE(kind, 31);
+        m_renames.append({ from, to });
+    };
     return m_window.get();
 }
 
