@@ -47,22 +47,6 @@ RowInfo rowInfo(const QModelIndex &index)
     return info;
 }
 
-// Takes the items of the objects about to be freed out of the map's selection and hover, so
-// that nothing on the map keeps pointing at them.
-void forgetOnMap(const QList<const void *> &objects)
-{
-    MainWindow *window = SceneWindow::window();
-    MapView *view = window ? window->getMapView() : nullptr;
-    if (!view)
-        return;
-    const auto ownedByThem = [&objects](const QGraphicsItem *item) {
-        return item && objects.contains(CommandContext::owner(item));
-    };
-    view->selectedItems.removeIf(ownedByThem);
-    if (ownedByThem(view->hoverItem))
-        view->hoverItem = nullptr;
-}
-
 SceneDocument *scene()
 {
     MainWindow *window = SceneWindow::window();
@@ -373,22 +357,14 @@ void SceneContentsView::on_actionDelete_Item_triggered()
         break;
     }
     case SceneDataKind::Actor:
-        forgetOnMap({ row.object });
         document->removeActor(static_cast<PropInstance *>(row.object));
         break;
     case SceneDataKind::Region:
-        forgetOnMap({ row.object });
         document->removeRegion(static_cast<SceneRegion *>(row.object));
         break;
-    case SceneDataKind::Path: {
-        auto *route = static_cast<PatrolRoute *>(row.object);
-        QList<const void *> objects { route };
-        for (const PatrolRouteNode *node : std::as_const(route->nodes))
-            objects.append(node);
-        forgetOnMap(objects);
-        document->removePatrolRoute(route);
+    case SceneDataKind::Path:
+        document->removePatrolRoute(static_cast<PatrolRoute *>(row.object));
         break;
-    }
     default:
         break;
     }
