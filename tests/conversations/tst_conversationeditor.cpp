@@ -371,7 +371,8 @@ void TestConversationEditor::newConversationThroughTheDock()
     QVERIFY(!id.isEmpty());
     QTest::keyClicks(child<QLineEdit>(editor, "nameLineEdit"), "Fresh");
     const QStringList seen = save(editor);
-    QCOMPARE(seen.size(), 1); // a new conversation shows no id warning
+    // A new conversation shows no id warning.
+    QVERIFY2(seen.size() == 1, qPrintable(seen.join('\n')));
     const ruravor::Conversation saved = readConversation(convos() + id + ".convo.txt");
     QCOMPARE(saved.ui_name(), std::string("Fresh"));
     QCOMPARE(saved.roots_size(), 1);
