@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -19,6 +20,12 @@ void BoxAnswers::arm()
 
 void BoxAnswers::answer(QWidget *modal)
 {
+    // The progress of work an answer started (a slow refresh on a loaded machine) asks
+    // nothing: it is not recorded, and the next box is still answered.
+    if (qobject_cast<QProgressDialog *>(modal)) {
+        QTimer::singleShot(0, &m_context, [this] { arm(); });
+        return;
+    }
     auto *box = qobject_cast<QMessageBox *>(modal);
     if (!box) {
         seen.append(QStringLiteral("not a box: ") + modal->metaObject()->className());

@@ -4,6 +4,7 @@
 #include "contentpackregistry.h"
 #include "conversationeditor.h"
 #include "conversationfixture.h"
+#include "conversationitem.h"
 #include "conversationmodel.h"
 #include "mainwindow.h"
 #include "ruravor.pb.h"
@@ -134,6 +135,7 @@ private slots:
     void addItemTwice();
     void insertAndRemoveContinue();
     void cutAndPasteReferencesFollow();
+    void brokenLinkFollowsStructureEdits();
     void copyAndPasteAsLink();
     void availableOnlyOnce();
     void movedLinkAndScriptEditAreChanges();
@@ -369,7 +371,8 @@ void TestConversationEditor::newConversationThroughTheDock()
     QVERIFY(!id.isEmpty());
     QTest::keyClicks(child<QLineEdit>(editor, "nameLineEdit"), "Fresh");
     const QStringList seen = save(editor);
-    QCOMPARE(seen.size(), 1); // a new conversation shows no id warning
+    // A new conversation shows no id warning.
+    QVERIFY2(seen.size() == 1, qPrintable(seen.join('\n')));
     const ruravor::Conversation saved = readConversation(convos() + id + ".convo.txt");
     QCOMPARE(saved.ui_name(), std::string("Fresh"));
     QCOMPARE(saved.roots_size(), 1);
@@ -475,6 +478,42 @@ void TestConversationEditor::cutAndPasteReferencesFollow()
     model = editor->conversationModel();
     tree(editor)->setCurrentIndex(model->index(1, 0, model->index(0, 0)));
     press(editor, "cutButton");
+    checkAskedOnClose(editor);
+}
+
+// Whether a reference is broken is worked out once per change of the tree's shape: each
+// edit that takes its node out of the tree or brings it back shows at once. D is held, so
+// only its place in the tree tells.
+void TestConversationEditor::brokenLinkFollowsStructureEdits()
+{
+    ConversationEditor *editor = open("numbered");
+    ConversationModel *model = editor->conversationModel();
+    const auto referenceText = [&] {
+        return model->index(0, 0, row(editor, "ahead to D")).data().toString();
+    };
+    const QModelIndex rootRow = model->index(0, 0);
+    const QModelIndex toD = model->index(1, 0, rootRow);
+    const std::shared_ptr<ConversationItem> heldD =
+        model->itemFromIndex(model->index(0, 0, toD))->shared_from_this();
+    QVERIFY(!referenceText().contains("[BROKEN LINK]"));
+
+    // Cut takes D out: broken while it lives on outside the tree; Paste brings a copy back
+    // and the reference follows it.
+    tree(editor)->setCurrentIndex(toD);
+    press(editor, "cutButton");
+    QVERIFY2(referenceText().contains("[BROKEN LINK]"), qPrintable(referenceText()));
+    tree(editor)->setCurrentIndex(rootRow);
+    press(editor, "pasteButton");
+    QVERIFY2(!referenceText().contains("[BROKEN LINK]"), qPrintable(referenceText()));
+
+    // The pasted D's node taken off its link, then a new node added there: still broken.
+    const QModelIndex pastedLink = model->index(1, 0, rootRow);
+    const std::shared_ptr<ConversationItem> pastedD =
+        model->removeItem(model->index(0, 0, pastedLink));
+    QVERIFY(pastedD);
+    QVERIFY2(referenceText().contains("[BROKEN LINK]"), qPrintable(referenceText()));
+    QVERIFY(model->addItem(pastedLink));
+    QVERIFY(referenceText().contains("[BROKEN LINK]"));
     checkAskedOnClose(editor);
 }
 

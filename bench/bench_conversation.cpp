@@ -1,0 +1,429 @@
+// Opening and saving one large conversation in the conversation editor, against a bare round
+// trip of the same file: parsed, turned into plain structs with every call bound to its library
+// function, turned back into a message and written. Also the resident memory of repeated saves.
+#include "benchsupport.h"
+#include "contentfile.h"
+#include "contentpack.h"
+#include "contentpackitem.h"
+#include "conversationeditor.h"
+#include "conversationmodel.h"
+#include "mainwindow.h"
+#include "projectfileindex.h"
+#include "ruravor.pb.h"
+#include "scenedocument.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace {
+
+constexpr int Nodes = 5000;
+constexpr int Runs = 5;
+constexpr int MemorySaves = 20;
+
+void addFunction(ruravor::TsLibrary *library, const char *name, const char *group, int params)
+{
+    ruravor::TsFunction *fn = library->add_functions();
+    fn->set_name(name);
+    fn->set_group(group);
+    fn->set_grammartext(std::string(name) + " with its words");
+    fn->set_tooltiptext("A function of the bench library.");
+    for (int i = 0; i < params; ++i) {
+        ruravor::TsParam *param = fn->add_params();
+        param->set_name("p" + std::to_string(i));
+        param->set_typename_(i == 0 ? "string" : "int");
+    }
+}
+
+void addCall(ruravor::TsBlock *block, const char *name, int n)
+{
+    ruravor::TsCall *call = block->add_ops();
+    call->set_functionname(name);
+    call->add_args()->set_string_value("variable_" + std::to_string(n % 300));
+    call->add_args()->set_int_value(n);
+}
+
+// Nodes numbered breadth first; of each node's two links one in ten is auxiliary (to a node
+// elsewhere in the tree), the others lead to the next node not yet placed or, once every node
+// is placed, end the dialogue. Every third item, node or link, has two calls.
+ruravor::Conversation largeConversation()
+{
+    ruravor::Conversation conversation;
+    conversation.mutable_idref()->set_id("large");
+    conversation.set_ui_name("Large");
+    int placed = 1;
+    int item = 0;
+    for (int n = 0; n < Nodes; ++n) {
+        ruravor::ConversationNode *node = conversation.add_nodes();
+        node->mutable_idref()->set_id(QStringLiteral("%1").arg(n, 24, 16, QLatin1Char('0'))
+                                          .toStdString());
+        node->set_index(n);
+        node->set_text("Node " + std::to_string(n) + ": some words the speaker says here.");
+        node->set_comment("A comment.");
+        if (item++ % 3 == 0) {
+            addCall(node->mutable_actions(), "Set Variable (int)", n);
+            addCall(node->mutable_actions(), "Set Variable (int)", n + 1);
+        }
+        for (int l = 0; l < 2; ++l) {
+            ruravor::ConversationLink *link = node->add_branches();
+            link->mutable_idref()->set_id(
+                QStringLiteral("%1").arg(Nodes + 2 * n + l, 24, 16, QLatin1Char('0'))
+                    .toStdString());
+            link->set_responsetext("Answer " + std::to_string(l) + " of node "
+                                   + std::to_string(n) + ".");
+            if ((2 * n + l) % 10 == 9) {
+                link->set_nextnodeindex((n * 7919 + 11) % Nodes);
+                link->set_auxiliarylink(true);
+            } else if (placed < Nodes) {
+                link->set_nextnodeindex(placed++);
+            } else {
+                link->set_nextnodeindex(-1);
+            }
+            if (item++ % 3 == 0) {
+                addCall(link->mutable_conditions(), "Compare Variable (int)", n);
+                addCall(link->mutable_actions(), "Set Variable (int)", n + l);
+            }
+        }
+    }
+    conversation.add_roots()->set_nextnodeindex(0);
+    return conversation;
+}
+
+void writePack(const QString &root)
+{
+    const QString data = root + "/data";
+    ruravor::ProjectDef project;
+    project.set_project_id("benchpack");
+    project.set_project_name("Bench");
+    project.set_project_version("1.0.0");
+    project.set_has_story(true);
+    writeText(root + "/project.cpack.txt", project);
+
+    ruravor::TsLibrary library;
+    addFunction(&library, "On New Round", "EventFunction", 0);
+    addFunction(&library, "No Condition", "ConditionFunction", 0);
+    addFunction(&library, "No Effect", "EffectFunction", 0);
+    addFunction(&library, "Compare Variable (int)", "ConditionFunction", 2);
+    addFunction(&library, "Set Variable (int)", "EffectFunction", 2);
+    writeText(data + "/misc/bench.tlib.txt", library);
+
+    ruravor::PropDef player;
+    player.set_ui_name("Player");
+    ruravor::PropView *view = player.add_views();
+    view->set_orientation(ruravor::ORIENTATION_S);
+    view->mutable_texture()->set_filename("player.png");
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(Qt::darkGray);
+    QDir().mkpath(root + "/art");
+    image.save(root + "/art/player.png");
+    writeText(data + "/props/chars_icon_playerIcon.pb.txt", player);
+    writeText(data + "/props/system_spawner_playerSpawner.pb.txt", player);
+    ruravor::MapDef map;
+    map.set_name("bench");
+    writeText(data + "/maps/bench.qvm.txt", map);
+    ruravor::SceneDef scene;
+    scene.set_mapname("bench");
+    for (int a = 0; a < 20; ++a) {
+        ruravor::PropInstance *actor = scene.add_characters();
+        actor->set_name("chars_icon_playerIcon");
+        actor->mutable_gridpoint()->set_x(a);
+        actor->set_orientation(ruravor::ORIENTATION_S);
+        actor->mutable_idref()->set_id("actor" + std::to_string(a));
+        actor->mutable_character_instance()->set_char_name("Runner " + std::to_string(a));
+    }
+    writeText(data + "/scenes/bench.qvt.txt", scene);
+    writeText(data + "/convos/large.convo.txt", largeConversation());
+}
+
+// The bare round trip's plain structs.
+struct PlainCalls
+{
+    std::vector<std::unique_ptr<ruravor::TsFunction>> conditions;
+    std::vector<std::unique_ptr<ruravor::TsFunction>> actions;
+};
+struct PlainLink
+{
+    std::string id;
+    std::string text;
+    int next = -1;
+    bool auxiliary = false;
+    PlainCalls calls;
+};
+struct PlainNode
+{
+    std::string id;
+    std::string text;
+    std::string comment;
+    int index = 0;
+    PlainCalls calls;
+    std::vector<PlainLink> links;
+};
+
+void bind(const SceneDocument *scene, const ruravor::TsBlock &block,
+          std::vector<std::unique_ptr<ruravor::TsFunction>> *out)
+{
+    for (const ruravor::TsCall &call : block.ops())
+        out->emplace_back(scene->makeLibraryFunction(&call));
+}
+
+void unbind(const std::vector<std::unique_ptr<ruravor::TsFunction>> &functions,
+            ruravor::TsBlock *block)
+{
+    for (const auto &fn : functions) {
+        if (!fn)
+            continue;
+        ruravor::TsCall *call = block->add_ops();
+        call->set_functionname(fn->name());
+        for (const ruravor::TsParam &param : fn->params())
+            *call->add_args() = param.defaultvalue();
+    }
+}
+
+// Parses the file, builds the plain structs, rebuilds the message and writes it.
+size_t bareRoundTrip(const SceneDocument *scene, const QString &from, const QString &to)
+{
+    const std::unique_ptr<google::protobuf::Message> loaded(
+        LoadProtobufFile(from, ruravor::Conversation::descriptor()));
+    const auto *message = static_cast<const ruravor::Conversation *>(loaded.get());
+    if (!message)
+        return 0;
+    std::vector<PlainNode> nodes;
+    nodes.reserve(size_t(message->nodes_size()));
+    for (const ruravor::ConversationNode &node : message->nodes()) {
+        PlainNode plain;
+        plain.id = node.idref().id();
+        plain.text = node.text();
+        plain.comment = node.comment();
+        plain.index = node.index();
+        bind(scene, node.actions(), &plain.calls.actions);
+        for (const ruravor::ConversationLink &link : node.branches()) {
+            PlainLink plainLink;
+            plainLink.id = link.idref().id();
+            plainLink.text = link.responsetext();
+            plainLink.next = link.nextnodeindex();
+            plainLink.auxiliary = link.auxiliarylink();
+            bind(scene, link.conditions(), &plainLink.calls.conditions);
+            bind(scene, link.actions(), &plainLink.calls.actions);
+            plain.links.push_back(std::move(plainLink));
+        }
+        nodes.push_back(std::move(plain));
+    }
+
+    ruravor::Conversation rebuilt;
+    rebuilt.mutable_idref()->set_id(message->idref().id());
+    rebuilt.set_ui_name(message->ui_name());
+    for (const PlainNode &plain : nodes) {
+        ruravor::ConversationNode *node = rebuilt.add_nodes();
+        node->mutable_idref()->set_id(plain.id);
+        node->set_text(plain.text);
+        node->set_comment(plain.comment);
+        node->set_index(plain.index);
+        unbind(plain.calls.actions, node->mutable_actions());
+        for (const PlainLink &plainLink : plain.links) {
+            ruravor::ConversationLink *link = node->add_branches();
+            link->mutable_idref()->set_id(plainLink.id);
+            link->set_responsetext(plainLink.text);
+            link->set_nextnodeindex(plainLink.next);
+            if (plainLink.auxiliary)
+                link->set_auxiliarylink(true);
+            unbind(plainLink.calls.conditions, link->mutable_conditions());
+            unbind(plainLink.calls.actions, link->mutable_actions());
+        }
+    }
+    *rebuilt.mutable_roots() = message->roots();
+    SaveProtobufFile(rebuilt, to, true);
+    return nodes.size();
+}
+
+// Presses the first button of a message box that opens while the call runs, by its text.
+void answerBoxes(const QString &button)
+{
+    QTimer::singleShot(0, [button] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            answerBoxes(button);
+            return;
+        }
+        for (QAbstractButton *candidate : box->buttons()) {
+            if (candidate->text().remove(QLatin1Char('&')) == button) {
+                candidate->click();
+                return;
+            }
+        }
+        box->reject();
+    });
+}
+
+ConversationEditor *openedEditor(MainWindow *window)
+{
+    for (ConversationEditor *editor : window->findChildren<ConversationEditor *>()) {
+        if (editor->isVisible())
+            return editor;
+    }
+    return nullptr;
+}
+
+// Resident set size in kB, from the kernel's status file.
+long residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    useBenchHome(home.path());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qInstallMessageHandler(quietMessages);
+
+    const QString root = home.path() + "/packs/bench";
+    writePack(root);
+    auto *window = new MainWindow(root);
+    window->openContentPack(root, false);
+    window->show();
+    SceneDocument *scene = window->getActiveScene();
+    if (!scene->openScene(ProjectFileIndex::instance()->getProjectFile("bench.qvt"))) {
+        std::fprintf(stderr, "the bench scene did not open\n");
+        return 1;
+    }
+    ContentPack *pack = window->getContentPack();
+    ContentPackItem *item = nullptr;
+    for (ContentPackItem *candidate : pack->getItems(ruravor::Conversation::descriptor())) {
+        if (candidate->id == QLatin1String("large"))
+            item = candidate;
+    }
+    if (!item) {
+        std::fprintf(stderr, "the bench conversation is not listed\n");
+        return 1;
+    }
+    const QString file = root + "/data/convos/large.convo.txt";
+    const QString bareFile = home.path() + "/bare/large.convo.txt";
+    QImage page(800, 600, QImage::Format_ARGB32_Premultiplied);
+
+    // Opening reads the file again each time: the item lets go of its message first.
+    const auto open = [&] {
+        delete item->message;
+        item->message = nullptr;
+        ConversationEditor::openConversation(item);
+        ConversationEditor *editor = openedEditor(window);
+        if (!editor)
+            return editor;
+        editor->resize(800, 600);
+        QApplication::processEvents();
+        editor->findChild<QTreeView *>(QStringLiteral("nodesTreeView"))->viewport()->render(&page);
+        return editor;
+    };
+    const auto close = [&](ConversationEditor *editor) {
+        editor->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const auto save = [&](ConversationEditor *editor) {
+        answerBoxes(QStringLiteral("OK"));
+        editor->findChild<QToolButton *>(QStringLiteral("saveButton"))->click();
+        editor->findChild<QTreeView *>(QStringLiteral("nodesTreeView"))->viewport()->render(&page);
+    };
+    // A view state worth carrying: scrolled halfway down, a deep row current.
+    const auto scrollHalfway = [](ConversationEditor *editor) {
+        auto *tree = editor->findChild<QTreeView *>(QStringLiteral("nodesTreeView"));
+        QScrollBar *bar = tree->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        tree->setCurrentIndex(tree->indexAt(QPoint(10, tree->viewport()->height() / 2)));
+        return bar->value();
+    };
+
+    // One of each first, so that every path has run once.
+    size_t sink = bareRoundTrip(scene, file, bareFile);
+    if (ConversationEditor *editor = open()) {
+        save(editor);
+        close(editor);
+    } else {
+        std::fprintf(stderr, "the editor did not open\n");
+        return 1;
+    }
+
+    std::vector<double> bare, opened, saved;
+    int rows = 0;
+    for (int run = 0; run < Runs; ++run) {
+        bare.push_back(elapsedMs([&] { sink += bareRoundTrip(scene, file, bareFile); }));
+        ConversationEditor *editor = nullptr;
+        opened.push_back(elapsedMs([&] { editor = open(); }));
+        if (!editor)
+            return 1;
+        const int scrolled = scrollHalfway(editor);
+        saved.push_back(elapsedMs([&] { save(editor); }));
+        if (editor->isModified()) {
+            std::fprintf(stderr, "the save did not go through\n");
+            return 1;
+        }
+        const int restored =
+            editor->findChild<QTreeView *>(QStringLiteral("nodesTreeView"))->verticalScrollBar()->value();
+        if (restored != scrolled) {
+            std::fprintf(stderr, "the reload did not keep the view (%d, was %d)\n", restored,
+                         scrolled);
+            return 1;
+        }
+        rows = editor->conversationModel()->rowCount();
+        close(editor);
+    }
+
+    ConversationEditor *editor = open();
+    save(editor);
+    const long before = residentKb();
+    for (int i = 0; i < MemorySaves; ++i)
+        save(editor);
+    const long after = residentKb();
+    close(editor);
+
+    const std::unique_ptr<google::protobuf::Message> written(
+        LoadProtobufFile(file, ruravor::Conversation::descriptor()));
+    const int writtenNodes =
+        written ? static_cast<const ruravor::Conversation *>(written.get())->nodes_size() : 0;
+    if (writtenNodes != Nodes) {
+        std::fprintf(stderr, "the saved file holds %d nodes\n", writtenNodes);
+        return 1;
+    }
+    const double floor = median(bare);
+    std::printf("conversation of %d nodes, %d links (root rows %d, bare sink %zu)\n", Nodes,
+                2 * Nodes, rows, sink);
+    std::printf("bare round trip   %8.1f ms\n", floor);
+    std::printf("open until shown  %8.1f ms  ratio %.2f (at most 5)\n", median(opened),
+                median(opened) / floor);
+    std::printf("save and reload   %8.1f ms  ratio %.2f (at most 5)\n", median(saved),
+                median(saved) / floor);
+    std::printf("%d saves: resident %ld kB -> %ld kB, growth %.1f %% (under 10 %%)\n",
+                MemorySaves, before, after, 100.0 * double(after - before) / double(before));
+    delete window;
+    const bool met = median(opened) / floor <= 5 && median(saved) / floor <= 5
+        && double(after - before) < 0.1 * double(before);
+    return met ? 0 : 1;
+}
