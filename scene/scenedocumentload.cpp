@@ -1,3 +1,4 @@
+#include "charactersheetlookup.h"
 #include "contentfile.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
@@ -122,6 +123,8 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath)
 
     SceneWindow::closeMapWindow();
     newScene();
+    // Thousands of actors name the same few sheets: read each once for this load.
+    const CharacterSheetCacheScope sheets;
     EditorContext *context = EditorContext::instance();
     context->clearPropertyBrowser();
     context->clearSceneDataEditor();
