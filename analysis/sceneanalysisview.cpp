@@ -68,6 +68,10 @@ SceneAnalysisView::SceneAnalysisView(QWidget *parent)
     ui->detailTree->header()->setResizeContentsPrecision(200);
     ui->detailTree->setModel(detailModel);
     connect(ui->detailTree, &QTreeView::doubleClicked, this, &SceneAnalysisView::handleTreeClick);
+    connect(detailModel, &QAbstractItemModel::rowsInserted, this,
+            &SceneAnalysisView::noteInsertedRows);
+    connect(detailModel, &QAbstractItemModel::modelReset, this, [this] { expandCheckAll = true; });
+    connect(ui->detailTree, &QTreeView::collapsed, this, [this] { expandCheckAll = true; });
     ui->cpuBar->setStyleSheet(greenBarStyle);
     ui->memoryBar->setStyleSheet(greenBarStyle);
 
@@ -168,8 +172,13 @@ void SceneAnalysisView::setBarValue(QProgressBar *bar, float cpuPoints, float me
     // Setting an unchanged style sheet would still polish the bar again.
     if (bar->styleSheet() != style)
         bar->setStyleSheet(style);
+    // A new value repaints the bar at once, and with it all else waiting to be painted; the
+    // bar is painted with the rest of the window instead.
+    const bool updates = bar->updatesEnabled();
+    bar->setUpdatesEnabled(false);
     bar->setMaximum(barNumber(maximum));
     bar->setValue(barNumber(value));
+    bar->setUpdatesEnabled(updates);
 }
 
 void SceneAnalysisView::fitDetailTree(QTreeView *tree)
@@ -193,9 +202,58 @@ void SceneAnalysisView::fitDetailTree(QTreeView *tree)
     if (header->sortIndicatorSection() != 3 || header->sortIndicatorOrder() != Qt::DescendingOrder
         || !topLevelInOrder())
         tree->sortByColumn(3, Qt::DescendingOrder);
-    tree->expandAll();
+    // Everything shows expanded. The fills keep the rows they find again, and those stay
+    // expanded; laying out the whole tree again for the few new ones costs more than finding
+    // them.
+    QModelIndexList collapsed;
+    constexpr qsizetype MaxSingleExpands = 32;
+    auto noteCollapsed = [&](const QModelIndex &index) {
+        if (detailModel->hasChildren(index) && !tree->isExpanded(index)
+            && !collapsed.contains(index))
+            collapsed.append(index);
+    };
+    if (expandCheckAll || tree != ui->detailTree) {
+        for (int row = 0; row < detailModel->rowCount() && collapsed.size() <= MaxSingleExpands;
+             ++row) {
+            const QModelIndex category = detailModel->index(row, 0);
+            noteCollapsed(category);
+            const int groups = detailModel->rowCount(category);
+            for (int group = 0; group < groups && collapsed.size() <= MaxSingleExpands; ++group)
+                noteCollapsed(detailModel->index(group, 0, category));
+        }
+    } else {
+        // Only rows put in since the last summary, and the rows above them, can be collapsed.
+        for (const QPersistentModelIndex &inserted : std::as_const(insertedRows)) {
+            for (QModelIndex index = inserted; index.isValid(); index = index.parent())
+                noteCollapsed(index);
+        }
+    }
+    insertedRows.clear();
+    expandCheckAll = false;
+    if (collapsed.size() > MaxSingleExpands) {
+        tree->expandAll();
+    } else {
+        for (const QModelIndex &index : std::as_const(collapsed))
+            tree->expand(index);
+    }
     for (int column = 0; column < 6; ++column)
         tree->resizeColumnToContents(column);
+}
+
+void SceneAnalysisView::noteInsertedRows(const QModelIndex &parent, int first, int last)
+{
+    constexpr qsizetype MaxTrackedRows = 64;
+    if (expandCheckAll)
+        return;
+    if (insertedRows.size() + (last - first + 2) > MaxTrackedRows) {
+        insertedRows.clear();
+        expandCheckAll = true;
+        return;
+    }
+    if (parent.isValid())
+        insertedRows.append(parent);
+    for (int row = first; row <= last; ++row)
+        insertedRows.append(detailModel->index(row, 0, parent));
 }
 
 void SceneAnalysisView::on_refreshButton_clicked()

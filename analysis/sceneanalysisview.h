@@ -9,6 +9,7 @@
 #include <QModelIndex>
 #include <QMultiMap>
 #include <QPair>
+#include <QPersistentModelIndex>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -61,6 +62,8 @@ public:
                       int category, const QString &description, const QString &target,
                       CostEntryMap *entries);
     void clearCategory(CostCategory category);
+    // Shows a category's entries under its row: rows already there for the same groups are
+    // kept and rewritten where they differ, the others removed or made.
     void fillCategoryTree(QStandardItem *categoryItem, CostEntryMap *entries);
 
     // --- Triggers (sceneanalysisviewtriggers.cpp) ---
@@ -128,6 +131,9 @@ private:
     QHash<QString, int> runItemTypes;
     QHash<QString, bool> runSheetOutfits;
 
+    // Empties a category's entries and totals for an analysis; its rows stay until the fill
+    // brings them up to date.
+    void beginCategory(CostCategory category);
     // Keeps the totals the sum of the four categories.
     void sumTotals();
     // The opaque size of a tile's image, measured once per image.
@@ -150,6 +156,12 @@ private:
     QHash<QString, QSize> opaqueSizes;
     // Set while the map data is rated as without a map (the map is closing).
     bool ignoreMapView = false;
+
+    // Rows put in the tree since the last summary, which may need expanding; when there are
+    // many, or the user collapsed a row, the summary looks over the whole tree instead.
+    void noteInsertedRows(const QModelIndex &parent, int first, int last);
+    QList<QPersistentModelIndex> insertedRows;
+    bool expandCheckAll = true;
 
     Ui_SceneAnalysisView *ui = nullptr;
 };

@@ -43,10 +43,16 @@ void SceneAnalysisView::beginFileRun()
 
 bool SceneAnalysisView::isOutfitItem(const QString &itemId)
 {
+    // Kept under the identifier as given as well as under its lower case, so that the many
+    // actors naming one item find it without folding the name each time.
+    if (auto found = runItemTypes.constFind(itemId); found != runItemTypes.cend())
+        return found.value() == ruravor::ItemType_Outfit;
     const QString key = itemId.toLower();
     auto found = runItemTypes.constFind(key);
-    if (found == runItemTypes.cend()) {
-        int type = -1;
+    int type = -1;
+    if (found != runItemTypes.cend()) {
+        type = found.value();
+    } else {
         ProjectFile record;
         if (ProjectFileIndex::instance()->find(itemId + QLatin1String(".item"), &record)) {
             const ContentPackLocation location =
@@ -55,17 +61,24 @@ bool SceneAnalysisView::isOutfitItem(const QString &itemId)
             if (item)
                 type = item->type();
         }
-        found = runItemTypes.insert(key, type);
+        runItemTypes.insert(key, type);
     }
-    return found.value() == ruravor::ItemType_Outfit;
+    if (key != itemId)
+        runItemTypes.insert(itemId, type);
+    return type == ruravor::ItemType_Outfit;
 }
 
 bool SceneAnalysisView::sheetHasOutfit(const QString &sheetId)
 {
+    if (auto found = runSheetOutfits.constFind(sheetId); found != runSheetOutfits.cend())
+        return found.value();
     const QString key = sheetId.toLower();
     auto found = runSheetOutfits.constFind(key);
-    if (found != runSheetOutfits.cend())
-        return found.value();
+    if (found != runSheetOutfits.cend()) {
+        const bool outfit = found.value();
+        runSheetOutfits.insert(sheetId, outfit);
+        return outfit;
+    }
     bool outfit = false;
     ProjectFile record;
     if (ProjectFileIndex::instance()->find(sheetId + QLatin1String(".eq_sht"), &record)) {
@@ -83,6 +96,8 @@ bool SceneAnalysisView::sheetHasOutfit(const QString &sheetId)
         }
     }
     runSheetOutfits.insert(key, outfit);
+    if (key != sheetId)
+        runSheetOutfits.insert(sheetId, outfit);
     return outfit;
 }
 
@@ -90,13 +105,18 @@ void SceneAnalysisView::analyzeActors(bool deferSummary)
 {
     if (!analysisEnabled)
         return;
-    clearCategory(SceneActors);
+    beginCategory(SceneActors);
     standardPrefabActors.clear();
     beginFileRun();
 
     SceneDocument *scene = activeScene();
     const int count = scene && scene->actorsGroup ? scene->actorsGroup->rowCount() : 0;
     if (count > 0) {
+        // The same texts for every actor.
+        const QString spawning = tr("Actor Spawning");
+        const QString spawningText = tr("Actor spawn at Map Start");
+        const QString stitching = tr("Required Texture Stitching");
+        QHash<qint64, QString> stitchingTexts;
         int ambient = 0;
         for (int row = 0; row < count; ++row) {
             PropInstance *actor = scene->getActorAt(row);
@@ -114,8 +134,8 @@ void SceneAnalysisView::analyzeActors(bool deferSummary)
             if (character.has_is_prop_character() && character.is_prop_character())
                 ++ambient;
             if (character.enabled_at_start())
-                addCostEntry(label, tr("Actor Spawning"), 0.00020903639f, 0.065915160f, SceneActors,
-                             tr("Actor spawn at Map Start"), target, sceneActorEntries);
+                addCostEntry(label, spawning, 0.00020903639f, 0.065915160f, SceneActors,
+                             spawningText, target, sceneActorEntries);
 
             const QString prefab = QString::fromStdString(character.prefab_name());
             if (!prefab.contains(QLatin1String("Core/"))) {
@@ -146,11 +166,14 @@ void SceneAnalysisView::analyzeActors(bool deferSummary)
             }
             if (stitched) {
                 const qint64 bytes = width * height * 4;
-                addCostEntry(label, tr("Required Texture Stitching"), 0.0f,
-                             logScaledPoints(double(bytes), 1e-07), SceneActors,
-                             tr("Actor requires stitched outfit texture (%1), 1 pt per 5MB")
-                                 .arg(megabytes(bytes)),
-                             target, sceneActorEntries);
+                auto text = stitchingTexts.constFind(bytes);
+                if (text == stitchingTexts.cend())
+                    text = stitchingTexts.insert(
+                        bytes,
+                        tr("Actor requires stitched outfit texture (%1), 1 pt per 5MB")
+                            .arg(megabytes(bytes)));
+                addCostEntry(label, stitching, 0.0f, logScaledPoints(double(bytes), 1e-07),
+                             SceneActors, text.value(), target, sceneActorEntries);
             }
         }
 

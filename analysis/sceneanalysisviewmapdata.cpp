@@ -115,7 +115,7 @@ void SceneAnalysisView::analyzeMapData(bool deferSummary)
 {
     if (!analysisEnabled)
         return;
-    clearCategory(MapData);
+    beginCategory(MapData);
 
     MainWindow *window = mainWindow();
     MapView *view = window && !ignoreMapView ? window->getMapView() : nullptr;

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <QStandardItem>
+#include <QHash>
+#include <QSet>
 #include <QStandardItemModel>
 
 namespace {
@@ -31,7 +34,41 @@ public:
     {
     }
 
+    static constexpr int Type = QStandardItem::UserType + 1;
+    int type() const override { return Type; }
     QStandardItem *clone() const override { return new CostItem(*this); }
+    // The text of a cell that shows no points, without going through a variant.
+    const QString &plainText() const { return m_text; }
+    bool showsPoints() const { return m_showsPoints; }
+
+    // Takes the contents a new text cell would have; tells the model only of a change, so
+    // that an analysis that finds what it found before leaves the tree as it is.
+    void assignText(const QString &text, const QVariant &value, int category)
+    {
+        if (!m_showsPoints && m_category == category && m_text == text
+            && m_text.isNull() == text.isNull() && m_value.metaType() == value.metaType()
+            && (!value.isValid() || m_value == value))
+            return;
+        m_text = text;
+        m_value = value;
+        m_category = category;
+        m_showsPoints = false;
+        emitDataChanged();
+    }
+    // Takes the contents a new points cell would have, as assignText does.
+    void assignPoints(float points, int category)
+    {
+        if (m_showsPoints && m_category == category && m_value.typeId() == QMetaType::Float) {
+            const float held = m_value.toFloat();
+            if (std::memcmp(&held, &points, sizeof points) == 0)
+                return;
+        }
+        m_text.clear();
+        m_value = points;
+        m_category = category;
+        m_showsPoints = true;
+        emitDataChanged();
+    }
 
     QVariant data(int role) const override
     {
@@ -89,19 +126,227 @@ private:
     bool m_showsPoints = false;
 };
 
-float totalKey(const CostRow &row)
-{
-    return CostItem::sortKey(row.at(3)->data(CostValueRole).toFloat());
-}
-
 // Rows in the order the summary's sort gives them: by total, highest first, ties as they
 // came. Rows that the model's sort then leaves in place keep the model's record of where each
 // item is; rows it has to move lose it, and removing thousands of them later turns slow.
-template<typename Rows, typename RowOf> void sortByTotal(Rows &rows, RowOf rowOf)
+template<typename Rows, typename TotalOf> void sortByTotal(Rows &rows, TotalOf totalOf)
 {
-    std::stable_sort(rows.begin(), rows.end(), [&](const auto &a, const auto &b) {
-        return totalKey(rowOf(b)) < totalKey(rowOf(a));
-    });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const auto &a, const auto &b) { return totalOf(b) < totalOf(a); });
+}
+
+float entryTotal(const CostEntry &entry)
+{
+    return CostItem::sortKey(entry.cpuPoints + entry.memoryPoints);
+}
+
+// A group row as a fill wants it, with the entries shown below it (none for a single entry).
+struct GroupRow
+{
+    CostEntry row;
+    QList<const CostEntry *> children;
+};
+
+// Whether a row was made by makeCostRow, so that its cells can take other contents.
+bool isCostRow(const QStandardItem *parent, int row)
+{
+    for (int column = 0; column < 6; ++column) {
+        const QStandardItem *cell = parent->child(row, column);
+        if (!cell || cell->type() != CostItem::Type)
+            return false;
+    }
+    return true;
+}
+
+// The text shown in a row's Name cell.
+QString nameOf(const QStandardItem *parent, int row)
+{
+    const QStandardItem *cell = parent->child(row, 0);
+    if (!cell)
+        return QString();
+    if (cell->type() == CostItem::Type) {
+        const auto *cost = static_cast<const CostItem *>(cell);
+        if (!cost->showsPoints())
+            return cost->plainText();
+    }
+    return cell->text();
+}
+
+// The Type texts of the categories, looked up once per fill rather than once per row.
+struct TypeTexts
+{
+    QString texts[4];
+    TypeTexts()
+    {
+        for (int category = 0; category < 4; ++category)
+            texts[category] = costCategoryTypeText(category);
+    }
+    QString of(int category) const
+    {
+        return category >= 0 && category < 4 ? texts[category] : costCategoryTypeText(category);
+    }
+};
+
+// Gives a cost row the contents makeCostRow would give it for an entry.
+void assignRow(QStandardItem *parent, int row, const CostEntry &entry, const TypeTexts &types)
+{
+    auto cell = [&](int column) { return static_cast<CostItem *>(parent->child(row, column)); };
+    cell(0)->assignText(entry.name, entry.target, entry.category);
+    cell(1)->assignPoints(entry.cpuPoints, entry.category);
+    cell(2)->assignPoints(entry.memoryPoints, entry.category);
+    cell(3)->assignPoints(entry.cpuPoints + entry.memoryPoints, entry.category);
+    cell(4)->assignText(types.of(entry.category), entry.category, entry.category);
+    cell(5)->assignText(entry.description, QVariant(), entry.category);
+}
+
+CostRow rowFor(const CostEntry &entry)
+{
+    return SceneAnalysisView::makeCostRow(entry.name, entry.cpuPoints, entry.memoryPoints,
+                                          entry.category, entry.description, entry.target);
+}
+
+CostRow groupRowFor(const GroupRow &group)
+{
+    const CostRow row = rowFor(group.row);
+    // Children go under their group row before it joins the model, so the view hears of each
+    // group once.
+    for (const CostEntry *child : group.children)
+        row.first()->appendRow(rowFor(*child));
+    return row;
+}
+
+// A group's children by position: few per group, so rows are rewritten rather than matched.
+void syncChildren(QStandardItem *group, const QList<const CostEntry *> &children,
+                  const TypeTexts &types)
+{
+    const int wanted = int(children.size());
+    int row = 0;
+    for (; row < wanted && row < group->rowCount(); ++row) {
+        if (!isCostRow(group, row)) {
+            group->removeRow(row);
+            group->insertRow(row, rowFor(*children.at(row)));
+            continue;
+        }
+        if (QStandardItem *child = group->child(row); child->rowCount() > 0)
+            child->removeRows(0, child->rowCount());
+        assignRow(group, row, *children.at(row), types);
+    }
+    if (group->rowCount() > wanted)
+        group->removeRows(wanted, group->rowCount() - wanted);
+    for (; row < wanted; ++row)
+        group->appendRow(rowFor(*children.at(row)));
+}
+
+// Brings a category's rows to the given groups, in their order. Rows whose group is still
+// wanted are kept and rewritten where they differ: an analysis after a small edit changes a
+// few rows of a large tree instead of freeing and making every row again. Where the rows
+// differ too much for that to pay (many removals apart or rows out of order), the rest is made
+// afresh, as a full rebuild would.
+void syncGroups(QStandardItem *category, const QList<GroupRow> &groups)
+{
+    constexpr int MaxRemovedRuns = 16;
+    constexpr int MaxMoves = 16;
+    constexpr int MaxChangedRows = 16;
+    const TypeTexts types;
+
+    // Most often the rows differ only in a few places: the rows that match from the top and
+    // from the bottom are rewritten, the few between them made afresh.
+    const int existingRows = category->rowCount();
+    const int wantedRows = int(groups.size());
+    auto matches = [&](int row, int group) {
+        return isCostRow(category, row) && nameOf(category, row) == groups.at(group).row.name;
+    };
+    int top = 0;
+    while (top < existingRows && top < wantedRows && matches(top, top))
+        ++top;
+    int bottom = 0;
+    while (bottom < existingRows - top && bottom < wantedRows - top
+           && matches(existingRows - 1 - bottom, wantedRows - 1 - bottom))
+        ++bottom;
+    const int removed = existingRows - top - bottom;
+    const int added = wantedRows - top - bottom;
+    if (removed + added <= MaxChangedRows) {
+        if (removed > 0)
+            category->removeRows(top, removed);
+        for (int i = 0; i < wantedRows; ++i) {
+            const GroupRow &group = groups.at(i);
+            if (i >= top && i < top + added) {
+                category->insertRow(i, groupRowFor(group));
+            } else {
+                assignRow(category, i, group.row, types);
+                syncChildren(category->child(i), group.children, types);
+            }
+        }
+        return;
+    }
+
+    QHash<QString, int> wanted;
+    wanted.reserve(groups.size());
+    for (int i = 0; i < groups.size(); ++i)
+        wanted.insert(groups.at(i).row.name, i);
+
+    // The rows kept: cost rows of a wanted group, the first row of each name.
+    const int existing = category->rowCount();
+    QSet<QString> kept;
+    QList<bool> keep(existing, false);
+    for (int row = 0; row < existing; ++row) {
+        const QString name = nameOf(category, row);
+        if (wanted.contains(name) && !kept.contains(name) && isCostRow(category, row)) {
+            kept.insert(name);
+            keep[row] = true;
+        }
+    }
+    QList<QPair<int, int>> removals;
+    for (int row = existing - 1; row >= 0; --row) {
+        if (keep.at(row))
+            continue;
+        if (!removals.isEmpty() && removals.last().first == row + 1)
+            removals.last() = { row, removals.last().second + 1 };
+        else
+            removals.append({ row, 1 });
+    }
+    if (removals.size() > MaxRemovedRuns || kept.isEmpty()) {
+        if (existing > 0)
+            category->removeRows(0, existing);
+        kept.clear();
+    } else {
+        for (const auto &run : std::as_const(removals))
+            category->removeRows(run.first, run.second);
+    }
+
+    int moves = 0;
+    for (int i = 0; i < groups.size(); ++i) {
+        const GroupRow &group = groups.at(i);
+        if (i < category->rowCount() && nameOf(category, i) == group.row.name) {
+            assignRow(category, i, group.row, types);
+            syncChildren(category->child(i), group.children, types);
+            continue;
+        }
+        int from = -1;
+        if (kept.contains(group.row.name)) {
+            for (int row = i + 1; row < category->rowCount(); ++row) {
+                if (nameOf(category, row) == group.row.name) {
+                    from = row;
+                    break;
+                }
+            }
+        }
+        if (from >= 0 && ++moves > MaxMoves) {
+            // Too far out of order: what is left is made afresh.
+            category->removeRows(i, category->rowCount() - i);
+            kept.clear();
+            from = -1;
+        }
+        if (from >= 0) {
+            category->insertRow(i, category->takeRow(from));
+            assignRow(category, i, group.row, types);
+            syncChildren(category->child(i), group.children, types);
+        } else {
+            category->insertRow(i, groupRowFor(group));
+        }
+    }
+    if (category->rowCount() > groups.size())
+        category->removeRows(int(groups.size()), category->rowCount() - int(groups.size()));
 }
 
 } // namespace
@@ -178,14 +423,19 @@ void SceneAnalysisView::addCostEntry(const QString &group, const QString &name, 
 
 void SceneAnalysisView::clearCategory(CostCategory category)
 {
-    CostEntryMap *entries[4] = { generalTriggerEntries, movementTriggerEntries, sceneActorEntries,
-                                 mapDataEntries };
     QStandardItem *items[4] = { generalTriggersItem, movementTriggersItem, sceneActorsItem,
                                 mapDataItem };
+    beginCategory(category);
+    items[category]->removeRows(0, items[category]->rowCount());
+}
+
+void SceneAnalysisView::beginCategory(CostCategory category)
+{
+    CostEntryMap *entries[4] = { generalTriggerEntries, movementTriggerEntries, sceneActorEntries,
+                                 mapDataEntries };
     entries[category]->clear();
     categoryTotals[category] = { 0.0f, 0.0f };
     sumTotals();
-    items[category]->removeRows(0, items[category]->rowCount());
 }
 
 void SceneAnalysisView::sumTotals()
@@ -203,8 +453,7 @@ void SceneAnalysisView::fillCategoryTree(QStandardItem *categoryItem, CostEntryM
 {
     float shownCpu = 0.0f;
     float shownMemory = 0.0f;
-    QList<CostRow> groupRows;
-    QList<QList<CostRow>> childRows;
+    QList<GroupRow> groups;
     for (auto it = entries->cbegin(); it != entries->cend();) {
         const QString group = it.key();
         // The entries of one group follow each other, newest first.
@@ -227,36 +476,27 @@ void SceneAnalysisView::fillCategoryTree(QStandardItem *categoryItem, CostEntryM
             oldest = &entry;
         }
         const bool gathers = count > 1;
-        groupRows.append(makeCostRow(group, groupCpu, groupMemory, oldest->category,
-                                     gathers ? QString() : oldest->description,
-                                     gathers ? QString() : oldest->target));
-        QList<CostRow> children;
-        if (gathers) {
-            for (; it != groupEnd; ++it) {
-                const CostEntry &entry = it.value();
-                children.append(makeCostRow(entry.name, entry.cpuPoints, entry.memoryPoints,
-                                            entry.category, entry.description, entry.target));
-            }
+        GroupRow row;
+        row.row.name = group;
+        row.row.cpuPoints = groupCpu;
+        row.row.memoryPoints = groupMemory;
+        row.row.category = oldest->category;
+        if (!gathers) {
+            row.row.description = oldest->description;
+            row.row.target = oldest->target;
         }
-        childRows.append(children);
+        if (gathers) {
+            for (; it != groupEnd; ++it)
+                row.children.append(&it.value());
+            sortByTotal(row.children, [](const CostEntry *entry) { return entryTotal(*entry); });
+        }
+        groups.append(row);
         it = groupEnd;
     }
     sumTotals();
 
-    // Children are put under their group row before it joins the model, so the view hears of
-    // each group once.
-    QList<QPair<CostRow, QList<CostRow>>> groups;
-    for (int i = 0; i < groupRows.size(); ++i) {
-        QList<CostRow> &children = childRows[i];
-        sortByTotal(children, [](const CostRow &row) -> const CostRow & { return row; });
-        groups.append({ groupRows.at(i), children });
-    }
-    sortByTotal(groups, [](const auto &group) -> const CostRow & { return group.first; });
-    for (const auto &group : std::as_const(groups)) {
-        for (const CostRow &child : group.second)
-            group.first.first()->appendRow(child);
-        categoryItem->appendRow(group.first);
-    }
+    sortByTotal(groups, [](const GroupRow &group) { return entryTotal(group.row); });
+    syncGroups(categoryItem, groups);
 
     const int row = categoryItem->row();
     const float shownTotal = shownCpu + shownMemory;

@@ -52,8 +52,8 @@ void SceneAnalysisView::analyzeTriggers(bool deferSummary)
     totalActionCount = 0;
     movementOrderCount = 0;
     frequentEvent = false;
-    clearCategory(GeneralTriggers);
-    clearCategory(MovementTriggers);
+    beginCategory(GeneralTriggers);
+    beginCategory(MovementTriggers);
     beginFileRun();
 
     SceneDocument *scene = activeScene();

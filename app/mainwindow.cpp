@@ -5,6 +5,7 @@
 #include "contentpack.h"
 #include "contentpackdialoghooks.h"
 #include "contentpackregistry.h"
+#include "crewdialog.h"
 #include "errormessagebox.h"
 #include "filedropdowndialog.h"
 #include "mapview.h"
@@ -15,6 +16,7 @@
 #include "scenedocument.h"
 #include "spellchecker.h"
 #include "standardfolders.h"
+#include "triggermodel.h"
 #include "ui_mainwindow.h"
 
 #include <QCloseEvent>
@@ -31,7 +33,7 @@
 
 MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     : QMainWindow(parent, Qt::WindowFlags())
-    , ui(new Ui::MainWindow)
+    , ui(new Ui::MainWindow()) // value-initialised: no form pointer is set before setupUi
 {
     // Registered before anything below may ask for the window.
     g_instance = this;
@@ -56,6 +58,14 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
                                                  const QString &current) {
         FileDropdownDialog dialog(caption, folder, filter, current, parent);
         return dialog.exec() == QDialog::Accepted ? dialog.getSelectedFile() : ProjectFile();
+    };
+    // Its "Update Crew" button edits the story's crews.
+    ContentPackDialogHooks::editCrew = crewdialog::editStoryCrews;
+    // A story variable renamed in the pack's properties reaches the open scene's scripts.
+    ContentPackDialogHooks::renameReferences = [this](int kind, const QString &oldName,
+                                                      const QString &newName) {
+        m_sceneDocument->rebuildReferenceCounts(kind, oldName, newName);
+        setModified();
     };
 
     ui->setupUi(this);
@@ -104,6 +114,9 @@ MainWindow::~MainWindow()
     // The map view reaches the scene document as it goes, so it goes first.
     closeMapWindow();
     clearPropClipboard();
+    qDeleteAll(m_triggerClipboard);
+    m_triggerClipboard.clear();
+    ContentPackDialogHooks::renameReferences = [](int, const QString &, const QString &) {};
     closeActiveProject();
     ClearContentPackRegistry(ContentPackRegistry());
     delete ui;
@@ -317,15 +330,18 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+// Keys that a tool bar or a dock left alone belong to the map view; without one they are
+// dropped, never passed on. The view accepts every key, so none comes back here.
 void MainWindow::keyPressEvent(QKeyEvent *event)
 {
-    // Keys belong to the map view; without one they are dropped, never passed on.
-    Q_UNUSED(event)
+    if (m_mapView)
+        QCoreApplication::sendEvent(m_mapView, event);
 }
 
 void MainWindow::keyReleaseEvent(QKeyEvent *event)
 {
-    Q_UNUSED(event)
+    if (m_mapView)
+        QCoreApplication::sendEvent(m_mapView, event);
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)

@@ -76,6 +76,8 @@ public:
     void setClipboardOrigin(const QVector3 &origin) { m_clipboardOrigin = origin; }
     // Frees the clipboard's copies (the undo commands keep copies of their own).
     void clearPropClipboard();
+    // Copied triggers, owned by the list; they outlive every scene and go with the window.
+    QList<TriggerModel *> *getTriggerClipboard() { return &m_triggerClipboard; }
     static int getNextUniqueId();
     QString getActiveProjectPath() const { return m_activeProjectPath; }
     QString getActiveProjectName() const { return m_activeProjectName; }
@@ -116,8 +118,9 @@ public:
     // without a map window: saving it must not write into that pack.
     bool isActiveSceneLocked() const;
     bool isActiveMapLocked() const;
-    // mapPath: the map file's full path. False when the user cancels or the map fails to load.
-    bool openMapWindow(QString mapPath, QString packId);
+    // mapPath: the map file's full path. False when the user cancels or the map fails to load;
+    // the open map then stays as it was. askToSave false: the caller has asked already.
+    bool openMapWindow(QString mapPath, QString packId, bool askToSave = true);
     void setSceneMapView(MapView *view);
     void beginUndoMacro(QString text);
     void pushUndoCommand(QUndoCommand *command);
@@ -134,6 +137,10 @@ public:
     void showPatrolRouteProperties(PatrolRoute *route);
     // Shows the page of the object behind a map item, by the item's map layer.
     void showItemProperties(QGraphicsItem *item);
+    // An object is going: the property dock is cleared when it shows that object.
+    void forgetShownObject(const void *object);
+    // Forgets every undo step: the objects they worked on are gone.
+    void clearUndoStack();
     static inline const char *const WikiUrl = "https://wiki.duskwirel.example/editor";
     static inline const char *const ForumsUrl = "https://forums.duskwirel.example/editor";
     static inline const char *const ContentPolicyUrl =
@@ -149,6 +156,9 @@ public:
     static ruravor::ItemDef *loadItemDef(const QString &path, ContentPackLocation location);
     static ruravor::MapDef *loadMapDef(const QString &path, ContentPackLocation location);
     void openContentPack(const QString &path, bool isArchive);
+    // Opens the pack again, then the scene that was open, when the packs still hold it. The
+    // caller has asked about unsaved work.
+    void reopenContentPack(const QString &path, bool isArchive);
     void reloadProjectData();
     // Takes ownership of story (null unsets it) and writes the project file.
     void setActiveStory(ruravor::StoryDef *story);
@@ -237,6 +247,7 @@ private slots:
     void on_actionNew_File_triggered();
     void on_actionNew_Scene_triggered();
     void on_actionNew_Conversation_triggered();
+    void on_actionNew_Topic_triggered();
     void on_actionNew_Quest_Item_triggered();
     void on_actionLink_Map_to_Scene_triggered();
     void on_actionOpen_Scene_triggered();
@@ -315,6 +326,8 @@ private:
     void newMapView();
     // Reopens the scene that was active when the editor last closed.
     void openActiveScene();
+    // Opens the named scene when the packs in use hold it; nothing for no scene.
+    void reopenScene(const QString &name);
     bool canTestScene();
     QAction *layerAction(int layer) const;
 
@@ -357,6 +370,7 @@ private:
     UnZip *m_activeProjectArchive = nullptr;
     ruravor::StoryDef *m_activeStory = nullptr;
     QList<QGraphicsItem *> m_propClipboard;
+    QList<TriggerModel *> m_triggerClipboard;
     QVector3 m_clipboardOrigin;
     int m_assetLibraryIconSize = 0;
     QUndoStack *m_undoStack = nullptr;

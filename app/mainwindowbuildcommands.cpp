@@ -277,8 +277,9 @@ void MainWindow::on_actionSave_Project_As_Source_triggered()
     if (!maybeSaveScene())
         return;
 
+    // Started beside the pack: the sources cannot go into the pack's own folder.
     QFileDialog dialog(this, tr("Please choose where to create the new Content Pack"),
-                       m_activeProjectPath, QString());
+                       QFileInfo(m_activeProjectPath).absolutePath(), QString());
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     QString destination;

@@ -25,6 +25,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QSettings>
 #include <QTextStream>
 #include <QUndoStack>
@@ -331,13 +333,16 @@ void MainWindow::on_actionChoose_Content_Directories_triggered()
     const int result = dialog->exec();
     const QStringList directories = dialog->getDirectories();
     delete dialog;
-    if (result != QDialog::Accepted)
+    // The pack is opened again below, which replaces the scene: its unsaved work is offered
+    // for saving first, and a cancel leaves the folders as they were.
+    if (result != QDialog::Accepted || !maybeSaveScene())
         return;
 
     m_workingContentDirectories = directories;
     scanContentDirectories();
 
     const QString keptId = m_activeProjectId;
+    const QString keptScene = m_activeSceneName;
     const QString keptPath = m_activeProjectPath;
     closeActiveProject();
 
@@ -347,6 +352,24 @@ void MainWindow::on_actionChoose_Content_Directories_triggered()
         openContentPack(entry->rootPath, entry->zipped);
     else
         openContentPack(keptPath, HasArchiveSuffix(keptPath));
+    reopenScene(keptScene);
+}
+
+void MainWindow::reopenContentPack(const QString &path, bool isArchive)
+{
+    const QString keptScene = m_activeSceneName;
+    openContentPack(path, isArchive);
+    reopenScene(keptScene);
+}
+
+void MainWindow::reopenScene(const QString &name)
+{
+    if (!m_activeProject || name.isEmpty() || name == tr("NO SCENE"))
+        return;
+    // A scene the packs no longer hold leaves the new scene that the open made.
+    ProjectFile file;
+    if (ProjectFileIndex::instance()->find(name + QLatin1String(".qvt"), &file))
+        m_sceneDocument->openScene(file);
 }
 
 // --- The active content pack ---
@@ -453,6 +476,8 @@ void MainWindow::openContentPack(const QString &path, bool isArchive)
 
 void MainWindow::reloadProjectData()
 {
+    // The trigger editor shows functions of the libraries about to be read again.
+    clearSceneDataEditor();
     ClearImageCaches();
     m_contentPack->clearPacks();
     m_projectPathList.clear();
@@ -568,30 +593,70 @@ void MainWindow::toggleUIForActiveProject()
 
 void MainWindow::rebuildStoryRoster()
 {
-    if (!m_activeStory)
+    if (!m_activeStory || !m_activeProject)
         return;
-    m_activeStory->clear_character_roster();
+    const std::string before = m_activeStory->SerializePartialAsString();
 
+    // The packs of the roster, in its order: the dependencies, then the active pack. Entries
+    // of a pack the model holds are made again from its hireable instances; a pack it does not
+    // hold (not registered, or not loaded yet while a pack opens) keeps its entries, as do the
+    // confirmation prerequisites, which no instance makes.
+    QStringList owners;
+    for (const ruravor::PackageRef &dependency : m_activeProject->content_pack_dependencies()) {
+        const QString id = FromStdString(dependency.package_id());
+        if (!owners.contains(id))
+            owners.append(id);
+    }
+    owners.removeAll(m_activeProjectId);
+    owners.append(m_activeProjectId);
+    QSet<QString> loaded;
+    for (const QString &id : m_contentPack->packIds()) {
+        if (!m_contentPack->getPackPath(id).isEmpty())
+            loaded.insert(id);
+    }
+
+    QHash<QString, QList<ruravor::CharacterRosterEntry>> fresh;
     const QList<ContentPackItem *> instances =
         m_contentPack->getItems(ruravor::CharacterInstance::descriptor());
     for (ContentPackItem *item : instances) {
-        if (!item->ensureLoaded()
+        if (!loaded.contains(item->packId) || !item->ensureLoaded()
             || item->message->GetDescriptor() != ruravor::CharacterInstance::descriptor())
             continue;
         const auto *instance = static_cast<const ruravor::CharacterInstance *>(item->message);
         if (instance->hiring_type() != ruravor::HiringType_Hireable)
             continue;
-        ruravor::CharacterRosterEntry *entry =
-            m_activeStory->mutable_character_roster()->add_roster_entries();
-        entry->set_reference_id(ToStdString(item->id));
-        entry->mutable_hiring_conditions();
-        entry->set_hiring_cost(instance->karma());
-        entry->set_content_pack_source(ToStdString(item->packId));
+        ruravor::CharacterRosterEntry entry;
+        entry.set_reference_id(ToStdString(item->id));
+        entry.mutable_hiring_conditions();
+        entry.set_hiring_cost(instance->karma());
+        entry.set_content_pack_source(ToStdString(item->packId));
+        fresh[item->packId].append(entry);
     }
 
+    const ruravor::CharacterRoster old = m_activeStory->character_roster();
+    ruravor::CharacterRoster roster;
+    *roster.mutable_confirm_prereqs() = old.confirm_prereqs();
+    for (const QString &owner : std::as_const(owners)) {
+        if (loaded.contains(owner)) {
+            for (const ruravor::CharacterRosterEntry &entry : fresh.value(owner))
+                *roster.add_roster_entries() = entry;
+            continue;
+        }
+        const std::string source = ToStdString(owner);
+        for (const ruravor::CharacterRosterEntry &entry : old.roster_entries()) {
+            if (entry.content_pack_source() == source)
+                *roster.add_roster_entries() = entry;
+        }
+    }
+    if (roster.roster_entries_size() > 0 || roster.confirm_prereqs_size() > 0)
+        m_activeStory->mutable_character_roster()->Swap(&roster);
+    else
+        m_activeStory->clear_character_roster();
+
+    // Written only when it changed, and never into an archive or a read-only pack.
     const ContentPackLocation location = registeredLocation(m_activeProjectId);
-    // Packs opened from archives are never written.
-    if (m_activeProjectPath.isEmpty() || location.zipped)
+    if (m_activeStory->SerializePartialAsString() == before || m_activeProjectPath.isEmpty()
+        || location.zipped || m_activeProject->read_only())
         return;
     const QString folder = m_activeProjectPath + QLatin1String("/data/stories/");
     QDir().mkpath(folder);

@@ -64,6 +64,8 @@ void MainWindow::on_actionNew_Project_triggered()
         const QString storyPath = path + QLatin1String("/data/stories/story.story.txt");
         if (!QDir().mkpath(path + QLatin1String("/data/stories/"))
             || !SaveProtobufFile(story, storyPath, true)) {
+            // The folder this command made goes, so that the same name can be tried again.
+            RemoveFolder(path);
             QMessageBox::warning(
                 this, title,
                 tr("Could not write the story file %1.").arg(QDir::toNativeSeparators(storyPath)));
@@ -81,6 +83,7 @@ void MainWindow::on_actionNew_Project_triggered()
     }
     const QString projectPath = path + QLatin1String("/project.cpack.txt");
     if (!SaveProtobufFile(project, projectPath, true)) {
+        RemoveFolder(path);
         QMessageBox::warning(
             this, title,
             tr("Could not write the project file %1.").arg(QDir::toNativeSeparators(projectPath)));

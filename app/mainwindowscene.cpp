@@ -7,6 +7,7 @@
 #include "commandcontext.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
+#include "conversationeditor.h"
 #include "imagegeometry.h"
 #include "imagemesher.h"
 #include "mainwindow.h"
@@ -16,15 +17,18 @@
 #include "projectfileindex.h"
 #include "propeditor.h"
 #include "propinstance.h"
+#include "questitemeditor.h"
 #include "ruravor.pb.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
 #include "scenepropertydialog.h"
 #include "scratchpad.h"
 #include "storydataview.h"
+#include "topiceditordialog.h"
 #include "triggermodel.h"
 #include "ui_mainwindow.h"
 
+#include <memory>
 #include <utility>
 
 #include <QApplication>
@@ -96,6 +100,13 @@ void MainWindow::resetScene()
     clearSceneDataEditor();
     closeMapWindow();
     clearModified();
+    // Steps on objects that went with the scene would do nothing, yet Undo would offer them.
+    clearUndoStack();
+}
+
+void MainWindow::clearUndoStack()
+{
+    m_undoStack->clear();
 }
 
 void MainWindow::setActiveScene(QString name, QString packId)
@@ -146,12 +157,16 @@ void MainWindow::createMapWindow()
     m_mapView->show();
 }
 
-bool MainWindow::openMapWindow(QString mapPath, QString packId)
+bool MainWindow::openMapWindow(QString mapPath, QString packId, bool askToSave)
 {
-    if (!maybeSaveScene())
+    if (askToSave && !maybeSaveScene())
+        return false;
+    // Read before the open map closes: one that cannot be opened leaves that map as it was.
+    std::unique_ptr<ruravor::MapDef> map = MapView::readMap(mapPath, packId);
+    if (!map)
         return false;
     newMapView();
-    if (!m_mapView->loadMap(mapPath, packId)) {
+    if (!m_mapView->placeMap(mapPath, std::move(map))) {
         closeMapWindow();
         return false;
     }
@@ -234,6 +249,11 @@ void MainWindow::on_actionNew_Scene_triggered()
 void MainWindow::on_actionNew_Conversation_triggered()
 {
     ui->storyDataView->on_actionNew_Conversation_triggered();
+}
+
+void MainWindow::on_actionNew_Topic_triggered()
+{
+    ui->storyDataView->on_actionNew_Topic_triggered();
 }
 
 void MainWindow::on_actionNew_Quest_Item_triggered()
@@ -640,11 +660,17 @@ void MainWindow::refreshStoryDataView()
     ui->storyDataView->on_actionRefresh_triggered();
 }
 
-void MainWindow::clearSceneDataEditor() { }
+void MainWindow::clearSceneDataEditor()
+{
+    // The scene document clears its triggers before the form is set up, and once more as
+    // the window goes.
+    if (ui && ui->sceneDataView)
+        ui->sceneDataView->clearEditorWidget();
+}
 
 void MainWindow::showSceneDataTrigger(TriggerModel *trigger)
 {
-    Q_UNUSED(trigger)
+    ui->sceneDataView->showTrigger(trigger);
 }
 
 void MainWindow::clearPropertyBrowser()
@@ -665,6 +691,12 @@ void MainWindow::showRegionProperties(SceneRegion *region)
 void MainWindow::showPatrolRouteProperties(PatrolRoute *route)
 {
     ui->propertyBrowser->showPatrolRoute(route);
+}
+
+void MainWindow::forgetShownObject(const void *object)
+{
+    if (ui->propertyBrowser->isShowing(object))
+        clearPropertyBrowser();
 }
 
 void MainWindow::showItemProperties(QGraphicsItem *item)
@@ -758,7 +790,22 @@ void MainWindow::connectBrowserHooks()
         PropEditor editor(definition, QString(), packId, parent);
         return editor.exec();
     });
+    fill(hooks.openConversation,
+         [](ContentPackItem *item) { ConversationEditor::openConversation(item); });
+    fill(hooks.newConversation,
+         [](ruravor::Conversation *conversation, const QString &packId, QWidget *parent) {
+             (new ConversationEditor(conversation, QString(), packId, parent))->show();
+         });
+    fill(hooks.newTopic, [](ruravor::Topic *topic, const QString &, QWidget *parent) {
+        const std::unique_ptr<ruravor::Topic> owned(topic);
+        TopicEditorDialog dialog(topic, QString(), parent);
+        dialog.exec();
+    });
     fill(hooks.editCharacterInstance, [](ContentPackItem *item, const QString &packId) {
         return CharEditor::editCharacterInstance(item, packId);
+    });
+    fill(hooks.editQuestItem, [](ContentPackItem *item) { QuestItemEditor::editQuestItem(item); });
+    fill(hooks.newQuestItem, [](ruravor::ItemDef *item, const QString &packId, QWidget *parent) {
+        (new QuestItemEditor(item, QString(), packId, parent))->show();
     });
 }

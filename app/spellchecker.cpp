@@ -113,6 +113,9 @@ void SpellChecker::readEncoding(const QString &affixPath)
 void SpellChecker::readUserDictionary()
 {
     QFile file(m_userDictionary);
+    // None yet is normal: the first added word makes it.
+    if (!file.exists())
+        return;
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         qWarning() << "User dictionary in" << m_userDictionary << "could not be opened";
         return;

@@ -15,6 +15,7 @@ class ItemDef;
 class PropDef;
 class PropView;
 class SceneDef;
+class Topic;
 } // namespace ruravor
 
 // The editors, the scene document and the map window that the browsing docks hand work to.
@@ -35,6 +36,7 @@ struct BrowserHooks
     std::function<void(ContentPackItem *item)> openConversation;
     std::function<void(ruravor::Conversation *conversation, const QString &packId, QWidget *parent)>
         newConversation;
+    std::function<void(ruravor::Topic *topic, const QString &packId, QWidget *parent)> newTopic;
     std::function<void(ContentPackItem *item)> editQuestItem;
     std::function<void(ruravor::ItemDef *item, const QString &packId, QWidget *parent)>
         newQuestItem;

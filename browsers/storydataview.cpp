@@ -119,7 +119,15 @@ void StoryDataView::editItem(ContentPackItem *item)
         return;
     const BrowserHooks &hooks = BrowserHooks::instance();
     if (item->type == ruravor::SceneDef::descriptor()) {
+        // Saving refreshes the model, which frees every item: the scene is found again by its
+        // name afterwards.
+        const QString fullId = item->getFullId();
         if (hooks.maybeSaveScene && !hooks.maybeSaveScene())
+            return;
+        item = contentPack ? contentPack->itemFromIndex(
+                   contentPack->indexOfFullId(fullId, ruravor::SceneDef::descriptor()))
+                           : nullptr;
+        if (!item)
             return;
         item->ensureLoaded();
         if (hooks.loadScene)
@@ -256,7 +264,20 @@ void StoryDataView::on_actionNew_QuestItem_triggered()
     hooks.newQuestItem(item, window->getActiveProjectId(), window);
 }
 
-void StoryDataView::on_actionNew_Topic_triggered() { }
+void StoryDataView::on_actionNew_Topic_triggered()
+{
+    if (!requireActivePack(tr("You must have a Content Pack loaded to create a new Topic.")))
+        return;
+    auto *topic = new ruravor::Topic;
+    topic->mutable_idref()->set_id(ObjectIdGenerator::instance()->newHexId().toStdString());
+    const BrowserHooks &hooks = BrowserHooks::instance();
+    if (!hooks.newTopic) {
+        delete topic;
+        return;
+    }
+    MainWindow *window = MainWindow::instance();
+    hooks.newTopic(topic, window->getActiveProjectId(), window);
+}
 
 void StoryDataView::on_actionLink_Map_To_Scene_triggered()
 {

@@ -2,6 +2,7 @@
 
 #include "addproperty.h"
 #include "charactersheetlookup.h"
+#include "chartemplatesave.h"
 #include "contentfile.h"
 #include "contentpack.h"
 #include "contentpackfiles.h"
@@ -84,8 +85,7 @@ bool isChecked(int state)
 
 } // namespace
 
-CharEditor::TemplateSaver CharEditor::saveAsTemplate = [](ruravor::CharacterInstance *,
-                                                          const QString &) { return 0; };
+CharEditor::TemplateSaver CharEditor::saveAsTemplate = CharTemplateSave::saveAsTemplate;
 
 QRandomGenerator CharEditor::portraitCodeRandom(QRandomGenerator::global()->generate());
 

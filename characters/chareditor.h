@@ -65,8 +65,7 @@ public:
     ruravor::CharacterInstance *getCharacterInstance() const { return characterInstance; }
 
     // Saves an instance as a hiring template under a name: the template dialog's result, 1
-    // when it was accepted. The crews and hiring editor installs its dialog here; until then
-    // nothing is saved and the answer is 0.
+    // when it was accepted. The template dialog by default; tests answer in its place.
     using TemplateSaver =
         std::function<int(ruravor::CharacterInstance *instance, const QString &name)>;
     static TemplateSaver saveAsTemplate;

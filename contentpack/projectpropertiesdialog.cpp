@@ -133,6 +133,12 @@ int ProjectPropertiesDialog::editContentPackProperties(const QString &packId)
         return result;
     }
 
+    // A changed project opens the pack again, which replaces the scene: its unsaved work is
+    // offered for saving first, and a cancel applies nothing of the dialog.
+    if (projectChanged && !window->maybeSaveScene()) {
+        delete dialog;
+        return QDialog::Rejected;
+    }
     const ContentPackLocation active = ContentPackRegistry()->value(window->getActiveProjectId());
     if (projectChanged) {
         dialog->savePreviewImage();
@@ -143,7 +149,7 @@ int ProjectPropertiesDialog::editContentPackProperties(const QString &packId)
             delete dialog;
             return result;
         }
-        window->openContentPack(location.rootPath, active.zipped);
+        window->reopenContentPack(location.rootPath, active.zipped);
     }
 
     // A pack switched to data only keeps its story file on disk, unused.

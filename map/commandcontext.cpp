@@ -228,6 +228,11 @@ int CommandContext::toCell(double value)
     return int(qBound(double(INT_MIN), std::trunc(value), double(INT_MAX)));
 }
 
+int CommandContext::toColorChannel(double unitValue)
+{
+    return qBound(0, toCell(unitValue * 255), 255);
+}
+
 QPoint CommandContext::cellToScene(const QVector3 &position)
 {
     return gridToScene(toCell(position.x), toCell(position.z));

@@ -78,6 +78,8 @@ public:
     // A grid coordinate as a cell: content files may hold any float, so it truncates toward
     // zero, saturates, and NaN gives 0.
     static int toCell(double value);
+    // A colour channel stored as 0 to 1 in content files, as 0 to 255, saturating; NaN gives 0.
+    static int toColorChannel(double unitValue);
     // The scene point of the cell that holds a grid position (x and z).
     static QPoint cellToScene(const QVector3 &position);
     // Highlight and dim helpers of the map view.

@@ -7,6 +7,8 @@
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
 
+#include <QStandardItem>
+
 CommandPropInstanceDeleteActive::CommandPropInstanceDeleteActive(QUndoCommand *parent)
     : QUndoCommand(parent)
     , m_viewSerial(CommandContext::viewSerial())
@@ -35,12 +37,17 @@ void CommandPropInstanceDeleteActive::redo()
     for (QGraphicsItem *copy : std::as_const(heldCopies))
         CommandContext::destroyDetachedCopy(copy);
     heldCopies.clear();
+    actorRows.clear();
     // Every object goes once: removing it frees all of its items, so none is read after.
     const QList<QGraphicsItem *> objects = CommandContext::oneItemPerObject(view->selectedItems);
     view->selectedItems.clear();
     for (QGraphicsItem *item : objects) {
-        if (QGraphicsItem *copy = CommandContext::detachedCopy(item))
+        if (QGraphicsItem *copy = CommandContext::detachedCopy(item)) {
             heldCopies.append(copy);
+            const PropInstance *actor = CommandContext::propOf(item);
+            actorRows.append(
+                actor && actor->isActor && actor->contentsRow ? actor->contentsRow->row() : -1);
+        }
         scene->removeMapItem(item);
     }
     CommandContext::clearPropertyBrowser();
@@ -59,15 +66,20 @@ void CommandPropInstanceDeleteActive::undo()
     // triggers and teleporters that name it still find it. Last deleted comes back first: a
     // path node's place was taken after the nodes deleted before it had gone. The selection
     // keeps the deletion order.
+    // An actor also goes back to its row, the place of its character in the saved scene.
     const int firstRestored = view->selectedItems.size();
-    for (auto copy = heldCopies.crbegin(); copy != heldCopies.crend(); ++copy) {
-        if (QGraphicsItem *restored = scene->cloneMapItem(*copy, true, true)) {
+    for (qsizetype i = heldCopies.size() - 1; i >= 0; --i) {
+        QGraphicsItem *copy = heldCopies.at(i);
+        if (QGraphicsItem *restored = scene->cloneMapItem(copy, true, true)) {
+            if (i < actorRows.size() && actorRows.at(i) >= 0)
+                scene->moveActorRow(CommandContext::propOf(restored), actorRows.at(i));
             view->selectedItems.insert(firstRestored, restored);
             CommandContext::highlight(restored, 2);
         }
-        CommandContext::destroyDetachedCopy(*copy);
+        CommandContext::destroyDetachedCopy(copy);
     }
     heldCopies.clear();
+    actorRows.clear();
     CommandContext::showSelection(view);
     view->updateSelectionBoxes(true);
     refreshAnalysis();

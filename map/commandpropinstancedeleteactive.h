@@ -21,6 +21,9 @@ public:
 
     // Detached copies of the deleted objects, owned; empty while undone.
     QList<QGraphicsItem *> heldCopies;
+    // For each copy, the row its actor had in the scene's Actors group when it went (the
+    // saved order of the characters); -1 for other objects.
+    QList<int> actorRows;
 
 private slots:
     void handlePropDefRefresh();

@@ -39,4 +39,6 @@ void CommandPropInstanceDeselect::undo()
     for (QGraphicsItem *item : std::as_const(view->selectedItems))
         CommandContext::highlight(item, 2);
     view->updateSelectionBoxes(true);
+    // The redo cleared the dock: it shows the selection that came back.
+    CommandContext::showSelection(view);
 }

@@ -79,4 +79,6 @@ void CommandPropInstanceSelect::undo()
     if (!view)
         return;
     CommandContext::restoreSelection(view, recordedIds);
+    // The dock may show an object this step had selected.
+    CommandContext::showSelection(view);
 }

@@ -39,4 +39,6 @@ void CommandPropInstanceSelectSingle::undo()
     if (!view)
         return;
     CommandContext::restoreSelection(view, recordedIds);
+    // The dock may show an object this step had selected.
+    CommandContext::showSelection(view);
 }

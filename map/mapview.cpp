@@ -97,6 +97,15 @@ void updateTagRefs(PropInstance *instance)
     document->updateTagRefs(QStringList(), instance->getTags(), instance->instanceData,
                             instance->contentsRow, QString());
 }
+// The references the prop's contents row holds in the Tags group go with the row.
+void dropTagRefs(PropInstance *instance)
+{
+    SceneDocument *document = sceneDocument();
+    if (!document || !instance->contentsRow)
+        return;
+    document->updateTagRefs(instance->getTags(), QStringList(), nullptr, instance->contentsRow,
+                            QString());
+}
 QList<PropInstance *> actors()
 {
     QList<PropInstance *> result;
@@ -211,9 +220,7 @@ MapView::~MapView()
     memberFamily.clear();
     for (PropInstance *instance : instances) {
         SceneLink::removeInteractableProp(instance);
-        if (instance->contentsRow && !instance->contentsRow->model())
-            delete instance->contentsRow;
-        instance->contentsRow = nullptr;
+        dropContentsRow(instance);
         delete instance;
     }
 
@@ -493,14 +500,13 @@ void MapView::addPropInstance(PropInstance *instance, const QVector3 &position, 
     mapScene->addItem(instance->tile);
     instance->tile->setOverdrawMode(overdrawMode);
 
+    dropContentsRow(instance);
     auto *row = new QStandardItem(instance->displayName);
     // Selectable only: not editable, no drag, no drop.
     row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     row->setData(QVariant::fromValue(static_cast<void *>(instance)), SceneDocument::ObjectRole);
     row->setData(int(SceneDataKind::MapProp), SceneDocument::KindRole);
     row->setData(1, SceneDocument::ObjectRowRole);
-    if (instance->contentsRow && !instance->contentsRow->model())
-        delete instance->contentsRow;
     instance->contentsRow = row;
     SceneLink::updateTagRefs(instance);
 
@@ -686,8 +692,9 @@ void MapView::updateSelectionBoxes(bool show)
     selectionOutlines.clear();
     if (!show || selectedItems.isEmpty())
         return;
+    // Only a prop is outlined: regions, path nodes and lights are not.
     PropInstance *instance = propInstanceOfItem(selectedItems.first());
-    if (!instance)
+    if (!instance || MapItemKeys::layer(selectedItems.first()) == ruravor::MAPLAYER_LIGHTS)
         return;
 
     auto addLine = [this](const QPointF &a, const QPointF &b, const QColor &colour) {
@@ -854,19 +861,71 @@ void MapView::toggleOverdrawMode()
 
 // --- Loading and saving ---
 
-bool MapView::loadMap(const QString &path, const QString &contentPackId)
+// The model's item of a family whose props can be placed: its definition loads and has a view
+// to draw; null otherwise.
+static ContentPackItem *placeableItem(ContentPack *pack, const QString &familyName)
+{
+    ContentPackItem *item = pack
+        ? pack->itemFromIndex(pack->getItem(familyName, ruravor::PropDef::descriptor()))
+        : nullptr;
+    if (!item || !item->ensureLoaded()
+        || !PropInstance::isPlaceable(static_cast<const ruravor::PropDef *>(item->message)))
+        return nullptr;
+    return item;
+}
+
+std::unique_ptr<ruravor::MapDef> MapView::readMap(const QString &path, const QString &contentPackId)
 {
     qDebug() << "loading Map..." << path;
-    mapsFolder = QFileInfo(path).path();
-
     const ContentPackLocation location =
         ContentPackRegistry()->value(contentPackId, ContentPackLocation());
     std::unique_ptr<ruravor::MapDef> map(static_cast<ruravor::MapDef *>(
         LoadProtobufFile(path, ruravor::MapDef::descriptor(), location)));
     if (!map) {
         qWarning().noquote() << "LoadMap " + path + "FAILED!!!";
-        return false;
+        return nullptr;
     }
+
+    // A prop whose definition cannot be placed would be lost at the next save, so such a map
+    // is not opened at all. Each family is looked up once, not once per prop.
+    MainWindow *w = mainWindow();
+    ContentPack *pack = w ? w->getContentPack() : nullptr;
+    QSet<QString> checked;
+    QSet<QString> missing;
+    for (const ruravor::PropInstance &stored : map->props()) {
+        const QString id = QString::fromStdString(stored.name());
+        if (checked.contains(id))
+            continue;
+        checked.insert(id);
+        if (!placeableItem(pack, id))
+            missing.insert(id);
+    }
+    if (!missing.isEmpty()) {
+        QStringList names(missing.cbegin(), missing.cend());
+        std::sort(names.begin(), names.end());
+        QMessageBox box(QMessageBox::Critical, tr("Duskwirel Editor Error"),
+                        QStringLiteral("Error in Map: %1\n\nMissing %2 prop definition(s), please "
+                                       "refresh content pack(s) and reload.\n\nUndefined "
+                                       "props:\n\t%3\n")
+                            .arg(path)
+                            .arg(names.size())
+                            .arg(names.join(QStringLiteral("\n\t"))));
+        box.exec();
+        return nullptr;
+    }
+    return map;
+}
+
+bool MapView::loadMap(const QString &path, const QString &contentPackId)
+{
+    return placeMap(path, readMap(path, contentPackId));
+}
+
+bool MapView::placeMap(const QString &path, std::unique_ptr<ruravor::MapDef> map)
+{
+    if (!map)
+        return false;
+    mapsFolder = QFileInfo(path).path();
 
     QProgressDialog progress(tr("Loading Map Data..."), QString(), 0, map->props_size(), this);
     progress.setWindowFlags(progress.windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -894,7 +953,6 @@ bool MapView::loadMap(const QString &path, const QString &contentPackId)
     numX = map->numx();
     numZ = map->numz();
 
-    QSet<QString> missing;
     // One copy of each definition for all its props, not one per prop.
     QHash<const ruravor::PropDef *, PropInstance::PropDefPtr> shared;
     QHash<QString, ContentPackItem *> items;
@@ -904,21 +962,13 @@ bool MapView::loadMap(const QString &path, const QString &contentPackId)
     for (int i = 0; i < map->props_size(); ++i) {
         const ruravor::PropInstance &stored = map->props(i);
         const QString id = QString::fromStdString(stored.name());
-        // Looked up once per family name, not once per prop.
         auto cached = items.find(id);
         if (cached == items.end())
-            cached = items.insert(
-                id,
-                pack ? pack->itemFromIndex(pack->getItem(id, ruravor::PropDef::descriptor()))
-                     : nullptr);
+            cached = items.insert(id, placeableItem(pack, id));
         ContentPackItem *item = cached.value();
-        // A definition that is absent, failed to load or has no view to draw cannot be
-        // placed; dropping its props would lose them at the next save, so the load fails.
-        if (!item || !item->ensureLoaded()
-            || !PropInstance::isPlaceable(static_cast<const ruravor::PropDef *>(item->message))) {
-            missing.insert(id);
-            continue;
-        }
+        // readMap refused the map if any family could not be placed.
+        if (!item)
+            return false;
         const auto *definition = static_cast<const ruravor::PropDef *>(item->message);
         PropInstance::PropDefPtr &copy = shared[definition];
         if (!copy)
@@ -926,28 +976,13 @@ bool MapView::loadMap(const QString &path, const QString &contentPackId)
         auto *instance = new PropInstance(copy, item->packId, &stored, true, false, nullptr);
         if (!instance->tile) {
             delete instance;
-            missing.insert(id);
-            continue;
+            return false;
         }
         instance->tile->setOverdrawMode(overdrawMode);
         addPropInstance(instance, instance->position, instance->orientation);
         ++counter;
         if (counter % 100 == 0)
             showProgress(counter);
-    }
-
-    if (!missing.isEmpty()) {
-        QStringList names(missing.cbegin(), missing.cend());
-        std::sort(names.begin(), names.end());
-        QMessageBox box(QMessageBox::Critical, tr("Duskwirel Editor Error"),
-                        QStringLiteral("Error in Map: %1\n\nMissing %2 prop definition(s), please "
-                                       "refresh content pack(s) and reload.\n\nUndefined "
-                                       "props:\n\t%3\n")
-                            .arg(path)
-                            .arg(names.size())
-                            .arg(names.join(QStringLiteral("\n\t"))));
-        box.exec();
-        return false;
     }
 
     showProgress(counter);
@@ -1001,8 +1036,8 @@ bool MapView::saveMap(const QString &mapName, bool asText)
     const QString basePath = mapsFolder + QLatin1Char('/') + mapName;
     // The name comes from a scene file: one plain file name, written only inside the pack.
     const bool plainName = !mapName.isEmpty() && !mapName.contains(QLatin1Char('/'))
-        && !mapName.contains(QLatin1Char('\\')) && mapName != QLatin1String(".")
-        && !mapName.contains(QLatin1String(".."));
+        && !mapName.contains(QLatin1Char('\\')) && !mapName.contains(QChar(0))
+        && mapName != QLatin1String(".") && mapName != QLatin1String("..");
     bool written = false;
     if (plainName && w && !w->getActiveProjectPath().isEmpty()
         && insideMapsRoot(mapsFolder, root)) {
@@ -1057,10 +1092,10 @@ void MapView::drawForeground(QPainter *painter, const QRectF &rect)
         if (c.has_hex()) {
             colour = QColor(QString::fromStdString(c.hex()));
         } else {
-            colour = QColor(qBound(0, CommandContext::toCell(c.r() * 255), 255),
-                            qBound(0, CommandContext::toCell(c.g() * 255), 255),
-                            qBound(0, CommandContext::toCell(c.b() * 255), 255),
-                            c.has_a() ? qBound(0, CommandContext::toCell(c.a() * 255), 255) : 255);
+            colour =
+                QColor(CommandContext::toColorChannel(c.r()), CommandContext::toColorChannel(c.g()),
+                       CommandContext::toColorChannel(c.b()),
+                       c.has_a() ? CommandContext::toColorChannel(c.a()) : 255);
         }
         const int n = int(std::ceil(range));
         const double radius = 2.0 * double(40.0f * float(n) * 0.73029673f);
@@ -1551,19 +1586,45 @@ bool MapView::removePropInstance(PropInstance *instance)
 {
     if (!instance)
         return false;
+    forgetMapObject(instance);
     SceneLink::removeInteractableProp(instance);
     const bool found = propInstances.remove(instance->uniqueId) > 0;
     forgetFamilyMember(instance);
     if (SceneAnalysisView *analysis = CommandContext::analysis(); analysis && found)
         analysis->removePropUsage(instance);
     // The contents row made when the prop was added; a later add makes a new one.
-    if (found && instance->contentsRow && !instance->contentsRow->model()) {
-        delete instance->contentsRow;
-        instance->contentsRow = nullptr;
-    }
+    if (found)
+        dropContentsRow(instance);
     if (instance->instanceData && instance->instanceData->has_light())
         mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
     return found;
+}
+
+void MapView::dropContentsRow(PropInstance *instance)
+{
+    // A row in a model belongs to that model's group.
+    if (!instance->contentsRow || instance->contentsRow->model())
+        return;
+    SceneLink::dropTagRefs(instance);
+    delete instance->contentsRow;
+    instance->contentsRow = nullptr;
+}
+
+void MapView::forgetMapObject(const void *object)
+{
+    if (!object)
+        return;
+    const qsizetype before = selectedItems.size();
+    selectedItems.removeIf(
+        [object](const QGraphicsItem *item) { return MapItemKeys::owner(item) == object; });
+    if (hoverItem && MapItemKeys::owner(hoverItem) == object) {
+        hoverItem = nullptr;
+        hoverText->hide();
+    }
+    if (selectedItems.size() != before)
+        updateSelectionBoxes(true);
+    if (MainWindow *w = mainWindow())
+        w->forgetShownObject(object);
 }
 
 // --- Tablet and level-of-detail flags ---

@@ -3,6 +3,7 @@
 #include "platform/propertybrowser/qvector3.h"
 
 #include <array>
+#include <memory>
 
 #include <QGraphicsView>
 #include <QHash>
@@ -73,6 +74,12 @@ public:
 
     // --- Loading and saving ---
     bool loadMap(const QString &path, const QString &contentPackId);
+    // The map file's message when it can be opened: it reads and every prop of it can be
+    // placed. Null, after telling the user why, when not; nothing is shown or changed.
+    static std::unique_ptr<ruravor::MapDef> readMap(const QString &path,
+                                                    const QString &contentPackId);
+    // Puts a map that readMap gave on this view.
+    bool placeMap(const QString &path, std::unique_ptr<ruravor::MapDef> map);
     bool saveMap(const QString &mapName, bool asText);
 
     // --- Editing input ---
@@ -83,6 +90,10 @@ public:
     void moveSelection(const QVector3 &offset);
     void rotateSelection(int orientation);
     bool removePropInstance(PropInstance *instance);
+    // A map object is going (a prop, an actor, a region, a path node): its items leave the
+    // selection and the hover, and the property dock lets go of it. Every removal calls this
+    // while the object's items still exist.
+    void forgetMapObject(const void *object);
     void duplicateSelection();
 
     // --- Tablet and level-of-detail flags ---
@@ -159,6 +170,9 @@ protected:
     void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
+    // Frees the contents row made when the prop was added, with its references in the Tags
+    // group.
+    void dropContentsRow(PropInstance *instance);
     // Dims or restores one layer's items, leaving the level of detail to the caller.
     void dimLayer(int layer, int state);
     // The loaded map, kept so that a save writes back the fields the view does not edit.

@@ -33,8 +33,9 @@ QPen outlinePen(const QColor &color)
 
 void readColor(const ruravor::ColorValue &value, QColor *color)
 {
-    color->setRgb(int(value.r() * 255), int(value.g() * 255), int(value.b() * 255),
-                  int(value.a() * 255));
+    color->setRgb(
+        CommandContext::toColorChannel(value.r()), CommandContext::toColorChannel(value.g()),
+        CommandContext::toColorChannel(value.b()), CommandContext::toColorChannel(value.a()));
 }
 
 void writeColor(const QColor &color, ruravor::ColorValue *value)
@@ -98,9 +99,11 @@ SceneRegion::SceneRegion(SceneDocument *owner, const ruravor::RegionDef *stored,
             if (value.has_hex()) {
                 highlightColor = QColor(QString::fromStdString(value.hex()));
             } else {
-                highlightColor.setRgb(int(value.r() * 255), int(value.g() * 255),
-                                      int(value.b() * 255),
-                                      value.has_a() ? int(value.a() * 255) : 255);
+                highlightColor.setRgb(CommandContext::toColorChannel(value.r()),
+                                      CommandContext::toColorChannel(value.g()),
+                                      CommandContext::toColorChannel(value.b()),
+                                      value.has_a() ? CommandContext::toColorChannel(value.a())
+                                                    : 255);
             }
         }
         if (keepIdRefs && stored->has_idref())

@@ -57,6 +57,14 @@ void PropertyBrowser::clearSelectedItem()
     setButtonsEnabled(false, false, false, false);
 }
 
+bool PropertyBrowser::isShowing(const void *object) const
+{
+    return object
+        && (object == selectedPropInstance || object == selectedRegion
+            || object == activePatrolRoute || object == selectedVariable || object == selectedGoal
+            || object == selectedLighting || object == selectedScratchpad);
+}
+
 void PropertyBrowser::resetBrowser()
 {
     clearSelectedItem();
@@ -72,7 +80,7 @@ void PropertyBrowser::setButtonsEnabled(bool addProperty, bool removeProperty, b
 {
     ui->addProperty->setEnabled(addProperty);
     ui->removeProperty->setEnabled(removeProperty);
-    ui->editChar->setEnabled(editChar);
+    ui->editChar->setEnabled(editChar && !m_readOnly);
     ui->editInteractions->setEnabled(editInteractions);
 }
 
@@ -97,6 +105,7 @@ void PropertyBrowser::replaceManager()
     }
     m_variantManager = new QtVariantPropertyManager();
     m_rowNames.clear();
+    m_notedRows = 0;
     m_groups.clear();
     m_rowTargets.clear();
 }
@@ -146,6 +155,11 @@ void PropertyBrowser::finishPage(ValueSlot slot)
     ui->propertyBrowser->setPropertiesWithoutValueMarked(true);
     ui->propertyBrowser->setRootIsDecorated(false);
     m_building = false;
+    // A read-only sheet opens no editors and takes no edits.
+    if (m_readOnly) {
+        ui->propertyBrowser->unsetFactoryForManager(m_variantManager);
+        return;
+    }
     connect(m_variantManager, &QtVariantPropertyManager::valueChanged, this, slot);
 }
 
@@ -156,6 +170,17 @@ void PropertyBrowser::noteNames(QtProperty *property)
     const QList<QtProperty *> children = property->subProperties();
     for (QtProperty *child : children)
         noteNames(child);
+}
+
+void PropertyBrowser::noteManagerNames()
+{
+    const QSet<QtProperty *> rows = m_variantManager->properties();
+    if (rows.size() == m_notedRows)
+        return;
+    m_rowNames.clear();
+    for (QtProperty *row : rows)
+        m_rowNames.insert(row->propertyName());
+    m_notedRows = rows.size();
 }
 
 bool PropertyBrowser::isCustomPropertyId(const QString &id) const
@@ -178,6 +203,7 @@ QtVariantProperty *PropertyBrowser::addSubProperty(QtProperty *parent, int prope
     // row edits that property alone; rows made while a page is built never add one.
     const bool newCustom = !fixedRow && !m_building && m_pageKind == PropPage
         && selectedPropInstance && selectedPropInstance->instanceData;
+    noteManagerNames();
     const QString base = name;
     QString candidate = base;
     for (int counter = 1;
@@ -188,6 +214,7 @@ QtVariantProperty *PropertyBrowser::addSubProperty(QtProperty *parent, int prope
     if (!row)
         return nullptr;
     noteNames(row);
+    m_notedRows = m_variantManager->properties().size();
     if (parent)
         parent->addSubProperty(row);
     name = candidate;

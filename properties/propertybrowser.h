@@ -73,6 +73,8 @@ public:
     bool isReadOnly() const { return m_readOnly; }
     // Forgets the shown object and disables the buttons; the sheet stays as it is.
     void clearSelectedItem();
+    // Whether the object is the shown one, of any page.
+    bool isShowing(const void *object) const;
     // Empties the sheet and leaves a fresh, unconnected manager and factory.
     void resetBrowser();
 
@@ -162,6 +164,10 @@ private:
     void replaceFactory();
     void retire(QObject *object);
     void noteNames(QtProperty *property);
+    // A name is unique among all rows of the page's manager, also those a page made on the
+    // manager itself (the message page): the records are rebuilt when the manager's row count
+    // is not the one they were made for.
+    void noteManagerNames();
     bool isCustomPropertyId(const QString &id) const;
 
     // Prop page helpers (its own file).
@@ -180,6 +186,7 @@ private:
     // Managers and factories handed to deleteLater; whatever is left goes with the dock.
     QList<QPointer<QObject>> m_retired;
     QSet<QString> m_rowNames;
+    qsizetype m_notedRows = 0;
     QHash<QString, QtVariantProperty *> m_groups;
     QHash<QtProperty *, RowTarget> m_rowTargets;
 };

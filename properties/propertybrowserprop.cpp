@@ -15,6 +15,7 @@
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
+#include "interactioneditor.h"
 #include "mainwindow.h"
 #include "patrolroute.h"
 #include "propertybrowser.h"
@@ -105,8 +106,10 @@ QColor colorOf(const ruravor::ColorValue &value)
 {
     if (value.has_hex())
         return QColor::fromString(fromStd(value.hex()));
-    const int alpha = value.has_a() ? int(value.a() * 255) : 255;
-    return QColor(int(value.r() * 255), int(value.g() * 255), int(value.b() * 255), alpha);
+    const int alpha = value.has_a() ? CommandContext::toColorChannel(value.a()) : 255;
+    return QColor(CommandContext::toColorChannel(value.r()),
+                  CommandContext::toColorChannel(value.g()),
+                  CommandContext::toColorChannel(value.b()), alpha);
 }
 
 QString prefabReference(const ruravor::CharacterPrefabData &entry)
@@ -293,7 +296,7 @@ void PropertyBrowser::buildPropSection(PropInstance *prop)
     addPropRow(group, QMetaType::QColor, QStringLiteral("Light Color"), LightColor,
                colorOf(light.color()));
     addPropRow(group, QMetaType::Int, QStringLiteral("Light Radius"), LightRadius,
-               int(std::floor(light.range() + 0.5f)));
+               CommandContext::toCell(std::floor(light.range() + 0.5)));
     addPropRow(group, QMetaType::Double, QStringLiteral("Light Intensity"), LightIntensity,
                double(light.intensity()),
                { { QStringLiteral("minimum"), 0.0 }, { QStringLiteral("maximum"), 8.0 } });
@@ -731,6 +734,21 @@ void PropertyBrowser::on_editChar_clicked()
     delete editor;
 }
 
-// The interaction editor is not part of this build, so the button opens nothing yet.
-
-void PropertyBrowser::on_editInteractions_clicked() { }
+// The prop's message is written directly, without an undo step.
+void PropertyBrowser::on_editInteractions_clicked()
+{
+    PropInstance *prop = selectedPropInstance;
+    if (!prop || !prop->instanceData)
+        return;
+    InteractionEditor editor(prop, this);
+    if (editor.exec() != QDialog::Accepted || selectedPropInstance != prop)
+        return;
+    prop->instanceData->clear_interactionroot();
+    editor.buildInteractionBehavior();
+    if (editor.interactionType != 0)
+        *prop->instanceData->mutable_interactionroot() = *editor.behavior;
+    if (SceneDocument *scene = CommandContext::scene())
+        scene->updateActorAppearance(prop);
+    CommandContext::setModified();
+    showPropInstance(prop);
+}

@@ -222,6 +222,8 @@ void SceneDocument::clearScene()
 
 void SceneDocument::clearTriggers()
 {
+    // The trigger editor must let go of a model before the model goes.
+    EditorContext::instance()->clearSceneDataEditor();
     removeAllRows(triggersGroup);
     qDeleteAll(triggers);
     triggers.clear();
@@ -388,7 +390,7 @@ TriggerModel *SceneDocument::registerTrigger(TriggerModel *model)
     return model;
 }
 
-void SceneDocument::removeTrigger(TriggerModel *model)
+void SceneDocument::removeTrigger(TriggerModel *model, bool recount)
 {
     if (!model)
         return;
@@ -400,7 +402,8 @@ void SceneDocument::removeTrigger(TriggerModel *model)
     }
     triggers.remove(model->objectId);
     delete model;
-    recountReferences(true);
+    if (recount)
+        recountReferences(true);
     SceneWindow::setModified();
 }
 

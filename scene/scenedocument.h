@@ -191,7 +191,11 @@ public:
     PropInstance *addActor(const QVector3 &position, ruravor::PropDef *definition,
                            const ruravor::PropInstance *message,
                            const ruravor::CharacterInstance *characterInstance);
-    PropInstance *cloneActor(PropInstance *source);
+    // keepIdentifiers: the copy keeps the source's object id reference (a restored actor).
+    PropInstance *cloneActor(PropInstance *source, bool keepIdentifiers = false);
+    // Puts the actor's row at that place of the Actors group, the order the scene saves its
+    // characters in; a place out of range leaves it where it is.
+    void moveActorRow(PropInstance *actor, int row);
     void removeActor(PropInstance *actor);
     void addActorsToMapView(MapView *view);
     void updateActorAppearance(PropInstance *prop);
@@ -225,7 +229,8 @@ public:
     // Triggers, variables, tags, events and goals.
     TriggerModel *addTrigger(const ruravor::TsTriggerDef *definition);
     TriggerModel *addTriggerCopy(const TriggerModel *source);
-    void removeTrigger(TriggerModel *model);
+    // recount false: the caller removes more and recounts once when done.
+    void removeTrigger(TriggerModel *model, bool recount = true);
     void addEvent(const QString &name);
     void addGoal(ruravor::SceneGoal *goal);
     void addVariable(ruravor::TsVariant *variable);
@@ -361,6 +366,10 @@ public:
 private:
     friend class SceneReferenceCounter;
     bool movesRegionCorner(const SceneRegion *region) const;
+    // Before an object of the map is deleted: the open map view lets go of its items (the
+    // selection, the hover) and the property dock of the object. A route stands for its nodes.
+    void forgetMapObject(const void *object);
+    void forgetRouteNodes(const PatrolRoute *route);
     // Ids of the conversations the scene's props and actors open, in counting order.
     QStringList conversationOwners() const;
     // The stand-in rows of conversations in the reference tables, until the next recount.

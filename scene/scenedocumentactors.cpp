@@ -94,6 +94,7 @@ void SceneDocument::clearActors()
 {
     while (actorsGroup->rowCount() > 0) {
         PropInstance *actor = getActorAt(0);
+        forgetMapObject(actor);
         actorsGroup->removeRow(0);
         if (actor)
             actor->contentsRow = nullptr;
@@ -153,11 +154,11 @@ PropInstance *SceneDocument::addActor(const QVector3 &position, ruravor::PropDef
     return actor;
 }
 
-PropInstance *SceneDocument::cloneActor(PropInstance *source)
+PropInstance *SceneDocument::cloneActor(PropInstance *source, bool keepIdentifiers)
 {
     if (!source)
         return nullptr;
-    PropInstance *copy = source->clone(false, true);
+    PropInstance *copy = source->clone(keepIdentifiers, true);
     if (!copy)
         return nullptr;
     copy->contentsRow = actorRow(actorLabel(copy), copy, true);
@@ -168,10 +169,20 @@ PropInstance *SceneDocument::cloneActor(PropInstance *source)
     return copy;
 }
 
+void SceneDocument::moveActorRow(PropInstance *actor, int row)
+{
+    if (!actor || !actor->contentsRow || actor->contentsRow->parent() != actorsGroup || row < 0
+        || row >= actorsGroup->rowCount() || row == actor->contentsRow->row())
+        return;
+    const QList<QStandardItem *> taken = actorsGroup->takeRow(actor->contentsRow->row());
+    actorsGroup->insertRow(row, taken);
+}
+
 void SceneDocument::removeActor(PropInstance *actor)
 {
     if (!actor)
         return;
+    forgetMapObject(actor);
     EditorContext::instance()->clearPropertyBrowser();
     removeInteractableProp(actor);
     updateTagRefs(generalTags(actor), {}, nullptr, actor->contentsRow, QString());

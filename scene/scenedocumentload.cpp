@@ -1,4 +1,5 @@
 #include "charactersheetlookup.h"
+#include "commandcontext.h"
 #include "contentfile.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
@@ -33,8 +34,10 @@ QColor colorOf(const ruravor::ColorValue &value)
 {
     if (value.has_hex())
         return QColor(FromStdString(value.hex()));
-    return QColor(int(value.r() * 255), int(value.g() * 255), int(value.b() * 255),
-                  value.has_a() ? int(value.a() * 255) : 255);
+    return QColor(CommandContext::toColorChannel(value.r()),
+                  CommandContext::toColorChannel(value.g()),
+                  CommandContext::toColorChannel(value.b()),
+                  value.has_a() ? CommandContext::toColorChannel(value.a()) : 255);
 }
 
 // One content block of a scene: a fatal error of the protobuf library skips the rest of that
@@ -123,6 +126,8 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath)
 
     SceneWindow::closeMapWindow();
     newScene();
+    // Steps on the objects of the scene that went would do nothing, yet Undo would offer them.
+    SceneWindow::clearUndoStack();
     // Thousands of actors name the same few sheets: read each once for this load.
     const CharacterSheetCacheScope sheets;
     EditorContext *context = EditorContext::instance();
@@ -337,8 +342,8 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath)
 
     if (scene->has_worldmaplocation()) {
         worldMapFile = FromStdString(scene->worldmaplocation().filename());
-        worldMapX = int(scene->worldmaplocation().location().x());
-        worldMapY = int(scene->worldmaplocation().location().y());
+        worldMapX = CommandContext::toCell(scene->worldmaplocation().location().x());
+        worldMapY = CommandContext::toCell(scene->worldmaplocation().location().y());
     }
     if (scene->has_ambience_template())
         ambienceTemplate = FromStdString(scene->ambience_template());
@@ -372,14 +377,20 @@ void SceneDocument::linkMap(const QString &mapPath, bool openWindow, const QStri
         SceneWindow::setModified();
         return;
     }
+    if (openWindow) {
+        // Asked while the scene still names its old map, so that Save writes that map under
+        // its own name; a cancel or a map that does not open keeps the old link and view.
+        if (!SceneWindow::maybeSaveScene())
+            return;
+        if (!SceneWindow::openMapWindow(mapPath, projectId, false))
+            return;
+    }
     QString name = QFileInfo(mapPath).fileName();
     for (const char *suffix : { ".qvm", ".txt", ".bytes" })
         name.remove(QLatin1String(suffix));
     mapName = name;
     mapProjectId = projectId;
     SceneWindow::setActiveMap(mapName, projectId);
-    if (openWindow)
-        SceneWindow::openMapWindow(mapPath, mapProjectId);
     addItemsToMapView();
     SceneWindow::setModified();
 }

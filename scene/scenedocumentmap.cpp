@@ -215,7 +215,8 @@ QGraphicsItem *SceneDocument::cloneMapItem(QGraphicsItem *item, bool addToMap, b
         auto *source = ownerOf<PropInstance>(item);
         PropInstance *copy = nullptr;
         if (addToMap) {
-            copy = cloneActor(source);
+            // A restored actor keeps its id, so that triggers and teleporters still name it.
+            copy = cloneActor(source, keepUniqueId);
         } else {
             const ruravor::PropInstance message(*source->instanceData);
             copy = new PropInstance(source->propDef, source->contentPackId, &message, keepUniqueId,
@@ -358,10 +359,26 @@ PatrolRouteNode *SceneDocument::addPathNode(const QVector3 &position, int index)
     return node;
 }
 
+void SceneDocument::forgetMapObject(const void *object)
+{
+    if (mapView)
+        mapView->forgetMapObject(object);
+}
+
+void SceneDocument::forgetRouteNodes(const PatrolRoute *route)
+{
+    if (!route)
+        return;
+    for (const PatrolRouteNode *node : route->nodes)
+        forgetMapObject(node);
+    forgetMapObject(route);
+}
+
 void SceneDocument::removePathNode(int index)
 {
     if (!activePatrolRoute || index < 0 || index >= activePatrolRoute->nodes.size())
         return;
+    forgetMapObject(activePatrolRoute->nodes.at(index));
     delete activePatrolRoute->nodes.takeAt(index);
     activePatrolRoute->relabelNodes();
     refreshPatrolRoutes(mapView);
@@ -372,6 +389,7 @@ void SceneDocument::removeRegion(SceneRegion *region)
 {
     if (!region)
         return;
+    forgetMapObject(region);
     if (region->row)
         regionsGroup->removeRow(region->row->row());
     delete region;
@@ -385,6 +403,7 @@ void SceneDocument::removePatrolRoute(PatrolRoute *route)
     activePatrolRoute = nullptr;
     if (!route)
         return;
+    forgetRouteNodes(route);
     if (route->row)
         pathsGroup->removeRow(route->row->row());
     delete route;
@@ -417,6 +436,7 @@ void SceneDocument::clearRegions()
 {
     while (regionsGroup->rowCount() > 0) {
         SceneRegion *region = getRegionAt(0);
+        forgetMapObject(region);
         regionsGroup->removeRow(0);
         delete region;
     }
@@ -427,6 +447,7 @@ void SceneDocument::clearPatrolRoutes()
     activePatrolRoute = nullptr;
     while (pathsGroup->rowCount() > 0) {
         PatrolRoute *route = getPatrolRouteAt(0);
+        forgetRouteNodes(route);
         pathsGroup->removeRow(0);
         delete route;
     }

@@ -48,11 +48,23 @@ void closeMapWindow()
         w->closeMapWindow();
 }
 
-bool openMapWindow(const QString &mapPath, const QString &packId)
+bool openMapWindow(const QString &mapPath, const QString &packId, bool askToSave)
 {
     if (MainWindow *w = window())
-        return w->openMapWindow(mapPath, packId);
+        return w->openMapWindow(mapPath, packId, askToSave);
     return !mapPath.isEmpty() && QFileInfo::exists(mapPath);
+}
+
+bool maybeSaveScene()
+{
+    MainWindow *w = window();
+    return !w || w->maybeSaveScene();
+}
+
+void clearUndoStack()
+{
+    if (MainWindow *w = window())
+        w->clearUndoStack();
 }
 
 void setActiveScene(const QString &name, const QString &packId)

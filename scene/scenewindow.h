@@ -17,7 +17,12 @@ void clearModified();
 bool isModified();
 void closeMapWindow();
 // Without a window no map can be shown: the step succeeds when the map file exists.
-bool openMapWindow(const QString &mapPath, const QString &packId);
+// askToSave false: the caller has asked about unsaved work already.
+bool openMapWindow(const QString &mapPath, const QString &packId, bool askToSave = true);
+// The window's save question; true without a window.
+bool maybeSaveScene();
+// The window forgets its undo steps; nothing without a window.
+void clearUndoStack();
 void setActiveScene(const QString &name, const QString &packId);
 void setActiveMap(const QString &name, const QString &packId);
 bool isActiveSceneLocked();

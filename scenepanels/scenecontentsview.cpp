@@ -1,15 +1,373 @@
 #include "scenecontentsview.h"
 
+#include "commandcontext.h"
+#include "commandpropinstancedeleteactive.h"
+#include "commandpropinstancedeselect.h"
+#include "commandpropinstanceselectsingle.h"
+#include "mainwindow.h"
+#include "mapview.h"
+#include "patrolroute.h"
+#include "patrolroutenode.h"
+#include "propinstance.h"
+#include "reporter.h"
+#include "scenecontentssortfilterproxymodel.h"
+#include "scenedatatree.h"
 #include "scenedocument.h"
+#include "sceneregion.h"
 #include "scenetreeview.h"
+#include "scenewindow.h"
+#include "tile.h"
+#include "ui_scenecontentsview.h"
 
+#include <QGraphicsLineItem>
+#include <QGraphicsPixmapItem>
+#include <QMenu>
 #include <QStandardItemModel>
+
+namespace {
+
+struct RowInfo
+{
+    int kind = 0;
+    int depth = 0;
+    void *object = nullptr;
+};
+
+// What a row of the contents tree stands for; no row reads as kind 0, depth 0, no object.
+RowInfo rowInfo(const QModelIndex &index)
+{
+    RowInfo info;
+    if (!index.isValid())
+        return info;
+    info.kind = index.data(SceneDocument::KindRole).toInt();
+    info.depth = index.data(SceneDocument::ObjectRowRole).toInt();
+    const QVariant object = index.data(SceneDocument::ObjectRole);
+    if (info.depth > 0 && object.metaType().id() == QMetaType::VoidStar)
+        info.object = object.value<void *>();
+    return info;
+}
+
+SceneDocument *scene()
+{
+    MainWindow *window = SceneWindow::window();
+    return window ? window->getActiveScene() : SceneDocument::active();
+}
+
+} // namespace
 
 SceneContentsView::SceneContentsView(QWidget *parent)
     : QWidget(parent)
+    , ui(new Ui::SceneContentsView)
 {
+    ui->setupUi(this);
+    contentsTree = ui->contentsTree;
+
+    proxyModel = new SceneContentsSortFilterProxyModel(this);
+    contentsTree->setModel(proxyModel);
     // The window makes its scene document before its form, so the model is there already.
-    SceneDocument *scene = SceneDocument::active();
-    contentsTree =
-        SceneTreeView::create(this, "contentsTree", scene ? scene->contentsModel : nullptr);
+    SceneDocument *document = scene();
+    setContentsModel(document ? document->contentsModel : nullptr);
+
+    connect(contentsTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &SceneContentsView::contentsTree_currentChanged);
+    contentsTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(contentsTree, &QWidget::customContextMenuRequested, this,
+            &SceneContentsView::displayPopupMenu);
+
+    createMenu = new QMenu(this);
+    createMenu->addAction(ui->actionCreate_Actor);
+    createMenu->addAction(ui->actionCreate_Region);
+    createMenu->addAction(ui->actionCreate_Path_Route);
+    createMenu->addAction(ui->actionCreate_Light);
+    createMenu->addSeparator();
+    createMenu->addAction(ui->actionRefresh);
+    ui->filterToolButton->setMenu(createMenu);
 }
+
+SceneContentsView::~SceneContentsView()
+{
+    delete ui;
+}
+
+void SceneContentsView::setContentsModel(QStandardItemModel *model)
+{
+    if (model) {
+        // Connected before the proxy and the tree connect, so that the mark is up before the
+        // current row moves and down only after.
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [this] { ++m_removingRows; });
+    }
+    proxyModel->setSourceModel(model);
+    if (model) {
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] {
+            if (m_removingRows > 0)
+                --m_removingRows;
+        });
+    }
+    proxyModel->prefixes.clear();
+    proxyModel->invalidateFilter();
+    contentsTree->expandAll();
+    fillPrefixComboBox();
+}
+
+void SceneContentsView::fillPrefixComboBox()
+{
+    SceneTreeView::fillPrefixComboBox(ui->prefixComboBox, proxyModel);
+}
+
+void SceneContentsView::updateFilters()
+{
+    proxyModel->prefixes = SceneTreeView::prefixesOf(ui->prefixComboBox);
+    proxyModel->searchWords = SceneTreeView::searchWords(ui->searchBox->text());
+    // Both lists are set first: one pass of the filter gives what two would.
+    proxyModel->invalidateFilter();
+    contentsTree->expandAll();
+}
+
+void SceneContentsView::on_searchBox_textEdited(const QString &)
+{
+    updateFilters();
+}
+
+void SceneContentsView::on_prefixComboBox_currentIndexChanged(int)
+{
+    updateFilters();
+}
+
+void SceneContentsView::selectItem(QStandardItem *item)
+{
+    contentsTree->setCurrentIndex(contentsTree->viewIndexOf(item));
+}
+
+void SceneContentsView::displayPopupMenu(const QPoint &pos)
+{
+    const RowInfo row = rowInfo(contentsTree->indexAt(pos));
+    QMenu menu(contentsTree);
+    const bool object = row.depth > 0;
+    switch (SceneDataKind(row.kind)) {
+    case SceneDataKind::Actor:
+        menu.addAction(ui->actionCreate_Actor);
+        break;
+    case SceneDataKind::Region:
+        menu.addAction(ui->actionCreate_Region);
+        break;
+    case SceneDataKind::Path:
+        menu.addAction(ui->actionCreate_Path_Route);
+        if (object)
+            menu.addAction(ui->actionCreate_Path_Node);
+        break;
+    default:
+        break;
+    }
+    const bool listed = row.kind >= int(SceneDataKind::InteractableProp)
+        && row.kind <= int(SceneDataKind::Path);
+    if (object && listed) {
+        menu.addAction(ui->actionCenter_View_on_Item);
+        menu.addAction(ui->actionDelete_Item);
+    }
+    if (menu.actions().isEmpty())
+        return;
+    menu.exec(contentsTree->viewport()->mapToGlobal(pos));
+}
+
+void SceneContentsView::contentsTree_currentChanged(const QModelIndex &current,
+                                                    const QModelIndex &)
+{
+    if (m_removingRows > 0)
+        return;
+    const RowInfo row = rowInfo(current);
+    MainWindow *window = SceneWindow::window();
+    if (row.depth <= 0 || !row.object || !window)
+        return;
+    switch (SceneDataKind(row.kind)) {
+    case SceneDataKind::InteractableProp:
+    case SceneDataKind::Actor: {
+        auto *prop = static_cast<PropInstance *>(row.object);
+        window->beginUndoMacro(tr("Add Selected"));
+        window->pushUndoCommand(new CommandPropInstanceDeselect);
+        if (prop->tile)
+            window->pushUndoCommand(new CommandPropInstanceSelectSingle(prop->tile));
+        window->endUndoMacro();
+        window->showPropInstanceProperties(prop);
+        break;
+    }
+    case SceneDataKind::Region: {
+        auto *region = static_cast<SceneRegion *>(row.object);
+        window->beginUndoMacro(tr("Add Selected"));
+        window->pushUndoCommand(new CommandPropInstanceDeselect);
+        if (region->anchorItem)
+            window->pushUndoCommand(new CommandPropInstanceSelectSingle(region->anchorItem));
+        window->endUndoMacro();
+        window->showRegionProperties(region);
+        break;
+    }
+    case SceneDataKind::Path: {
+        auto *route = static_cast<PatrolRoute *>(row.object);
+        window->beginUndoMacro(tr("Add Selected"));
+        window->pushUndoCommand(new CommandPropInstanceDeselect);
+        for (PatrolRouteNode *node : std::as_const(route->nodes)) {
+            if (node->iconItem)
+                window->pushUndoCommand(new CommandPropInstanceSelectSingle(node->iconItem));
+            if (node->linkLine)
+                window->pushUndoCommand(new CommandPropInstanceSelectSingle(node->linkLine));
+        }
+        window->endUndoMacro();
+        window->showPatrolRouteProperties(route);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void SceneContentsView::centerOn(const QModelIndex &index)
+{
+    const RowInfo row = rowInfo(index);
+    MainWindow *window = SceneWindow::window();
+    if (row.depth <= 0 || !row.object || !window)
+        return;
+    switch (SceneDataKind(row.kind)) {
+    case SceneDataKind::InteractableProp:
+    case SceneDataKind::Actor: {
+        const QVector3 &at = static_cast<PropInstance *>(row.object)->position;
+        window->centerMapViewOn(QPointF(at.x, at.z));
+        break;
+    }
+    case SceneDataKind::Region: {
+        const auto *region = static_cast<SceneRegion *>(row.object);
+        window->centerMapViewOn(QPointF(double(region->anchorPosition.x) + region->size.x * 0.5,
+                                        double(region->anchorPosition.z) + region->size.z * 0.5));
+        break;
+    }
+    case SceneDataKind::Path: {
+        // A route without nodes has no place to show.
+        const auto *route = static_cast<PatrolRoute *>(row.object);
+        if (!route->nodes.isEmpty()) {
+            const QVector3 &at = route->nodes.first()->position;
+            window->centerMapViewOn(QPointF(at.x, at.z));
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void SceneContentsView::on_contentsTree_doubleClicked(const QModelIndex &index)
+{
+    centerOn(index);
+}
+
+void SceneContentsView::on_actionCenter_View_on_Item_triggered()
+{
+    centerOn(contentsTree->currentIndex());
+}
+
+void SceneContentsView::createActor(bool spawner)
+{
+    MainWindow *window = SceneWindow::window();
+    MapView *view = window ? window->getMapView() : nullptr;
+    SceneDocument *document = scene();
+    if (!view || !document)
+        return;
+    ruravor::PropDef *definition =
+        spawner ? document->playerSpawnerPropDef : document->playerIconPropDef;
+    if (!definition) {
+        // Without its definition the new object would be a plain actor, or none at all.
+        const QString file = spawner ? QStringLiteral("system_spawner_playerSpawner.pb")
+                                     : QStringLiteral("chars_icon_playerIcon.pb");
+        Reporter::instance()->warningBox(
+            tr("Scene Editor"),
+            (spawner ? tr("A player spawn cannot be created: it needs \"%1\", which no content "
+                          "pack in use holds.")
+                     : tr("An actor cannot be created: it needs \"%1\", which no content pack "
+                          "in use holds."))
+                .arg(file));
+        return;
+    }
+    if (document->addActor(view->getViewCenterGridPosition(), definition, nullptr, nullptr))
+        window->setModified();
+}
+
+void SceneContentsView::on_actionCreate_Actor_triggered()
+{
+    createActor(false);
+}
+
+void SceneContentsView::on_actionCreate_Player_Spawn_triggered()
+{
+    createActor(true);
+}
+
+void SceneContentsView::on_actionCreate_Light_triggered() { }
+
+void SceneContentsView::on_actionCreate_Path_Node_triggered()
+{
+    MainWindow *window = SceneWindow::window();
+    MapView *view = window ? window->getMapView() : nullptr;
+    SceneDocument *document = scene();
+    if (!view || !document)
+        return;
+    document->addPathNode(view->getViewCenterGridPosition());
+    window->setModified();
+}
+
+void SceneContentsView::on_actionCreate_Path_Route_triggered()
+{
+    MainWindow *window = SceneWindow::window();
+    MapView *view = window ? window->getMapView() : nullptr;
+    SceneDocument *document = scene();
+    if (!view || !document)
+        return;
+    document->activePatrolRoute = document->addPatrolRoute(nullptr);
+    document->addPathNode(view->getViewCenterGridPosition());
+    window->setModified();
+}
+
+void SceneContentsView::on_actionCreate_Region_triggered()
+{
+    MainWindow *window = SceneWindow::window();
+    MapView *view = window ? window->getMapView() : nullptr;
+    SceneDocument *document = scene();
+    if (!view || !document)
+        return;
+    document->addRegion(view->getViewCenterGridPosition(), nullptr, true);
+    window->setModified();
+}
+
+void SceneContentsView::on_actionDelete_Item_triggered()
+{
+    if (!SceneDocument::confirmDelete())
+        return;
+    const RowInfo row = rowInfo(contentsTree->currentIndex());
+    MainWindow *window = SceneWindow::window();
+    SceneDocument *document = scene();
+    if (row.depth <= 0 || !row.object || !document)
+        return;
+    switch (SceneDataKind(row.kind)) {
+    case SceneDataKind::InteractableProp: {
+        auto *prop = static_cast<PropInstance *>(row.object);
+        if (!window || !prop->tile)
+            return;
+        window->beginUndoMacro(QStringLiteral("Delete Interactable Prop"));
+        window->pushUndoCommand(new CommandPropInstanceDeselect);
+        window->pushUndoCommand(new CommandPropInstanceSelectSingle(prop->tile));
+        window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+        window->endUndoMacro();
+        break;
+    }
+    case SceneDataKind::Actor:
+        document->removeActor(static_cast<PropInstance *>(row.object));
+        break;
+    case SceneDataKind::Region:
+        document->removeRegion(static_cast<SceneRegion *>(row.object));
+        break;
+    case SceneDataKind::Path:
+        document->removePatrolRoute(static_cast<PatrolRoute *>(row.object));
+        break;
+    default:
+        break;
+    }
+}
+
+void SceneContentsView::on_actionRefresh_triggered() { }

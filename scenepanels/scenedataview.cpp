@@ -1,15 +1,197 @@
 #include "scenedataview.h"
 
+#include "mainwindow.h"
+#include "scenedatasortfilterproxymodel.h"
+#include "scenedatatree.h"
+#include "scenedatatrigger.h"
+#include "scenedatavariable.h"
 #include "scenedocument.h"
 #include "scenetreeview.h"
+#include "scenewindow.h"
+#include "ui_scenedataview.h"
 
+#include <QGridLayout>
+#include <QMenu>
 #include <QStandardItemModel>
 
 SceneDataView::SceneDataView(QWidget *parent)
     : QWidget(parent)
+    , ui(new Ui::SceneDataView)
 {
+    ui->setupUi(this);
+    sceneDataTree = ui->sceneDataTree;
+
+    proxyModel = new SceneDataSortFilterProxyModel(this);
+    sceneDataTree->setModel(proxyModel);
     // The window makes its scene document before its form, so the model is there already.
-    SceneDocument *scene = SceneDocument::active();
-    sceneDataTree =
-        SceneTreeView::create(this, "sceneDataTree", scene ? scene->dataModel : nullptr);
+    SceneDocument *document = scene();
+    QStandardItemModel *model = document ? document->dataModel : nullptr;
+    setDataModel(model);
+    if (model)
+        connect(model, &QStandardItemModel::itemChanged, this, &SceneDataView::treeItemChanged);
+    connect(sceneDataTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &SceneDataView::sceneDataTree_currentChanged);
+    sceneDataTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(sceneDataTree, &QWidget::customContextMenuRequested, this,
+            &SceneDataView::displayPopupMenu);
+    connect(sceneDataTree, &SceneDataTree::rowsMoved, this, &SceneDataView::triggerRowsMoved);
+
+    filterMenu = new QMenu(this);
+    filterMenu->addAction(ui->actionCreate_Trigger);
+    filterMenu->addAction(ui->actionCreate_Trigger_Event);
+    filterMenu->addAction(ui->actionCreate_Variable);
+    filterMenu->addAction(ui->actionCreate_Tag);
+    filterMenu->addAction(ui->actionCreate_Scene_Goal);
+    filterMenu->addSeparator();
+    filterMenu->addAction(ui->actionRefresh);
+    ui->filterToolButton->setMenu(filterMenu);
+}
+
+SceneDataView::~SceneDataView()
+{
+    clearEditorWidget();
+    delete ui;
+}
+
+SceneDocument *SceneDataView::scene() const
+{
+    MainWindow *window = SceneWindow::window();
+    return window ? window->getActiveScene() : SceneDocument::active();
+}
+
+void SceneDataView::setDataModel(QStandardItemModel *model)
+{
+    proxyModel->setSourceModel(model);
+    proxyModel->prefixes.clear();
+    proxyModel->invalidateFilter();
+    sceneDataTree->expandAll();
+    fillPrefixComboBox();
+    clearEditorWidget();
+}
+
+void SceneDataView::fillPrefixComboBox()
+{
+    SceneTreeView::fillPrefixComboBox(ui->prefixComboBox, proxyModel);
+}
+
+void SceneDataView::updateFilter()
+{
+    clearEditorWidget();
+    proxyModel->prefixes = SceneTreeView::prefixesOf(ui->prefixComboBox);
+    proxyModel->searchWords = SceneTreeView::searchWords(ui->searchBox->text());
+    // Both lists are set first: one pass of the filter gives what two would.
+    proxyModel->invalidateFilter();
+    sceneDataTree->expandAll();
+}
+
+void SceneDataView::on_searchBox_textEdited(const QString &)
+{
+    updateFilter();
+}
+
+void SceneDataView::on_prefixComboBox_currentIndexChanged(int)
+{
+    updateFilter();
+}
+
+void SceneDataView::on_actionRefresh_triggered() { }
+
+void SceneDataView::on_actionCreate_Subfolder_triggered() { }
+
+void SceneDataView::clearEditorWidget()
+{
+    SceneDataWidget *panel = editorWidget;
+    editorWidget = nullptr;
+    if (!panel)
+        return;
+    ui->sceneDataContents->layout()->removeWidget(panel);
+    panel->hide();
+    // The trigger it shows may be destroyed before the panel is.
+    if (auto *trigger = qobject_cast<SceneDataTrigger *>(panel))
+        trigger->setTrigger(nullptr, true);
+    panel->deleteLater();
+}
+
+void SceneDataView::showPanel(SceneDataWidget *panel)
+{
+    auto *layout = static_cast<QGridLayout *>(ui->sceneDataContents->layout());
+    layout->addWidget(panel, 1, 0);
+    panel->show();
+    editorWidget = panel;
+}
+
+void SceneDataView::showTrigger(TriggerModel *trigger)
+{
+    clearEditorWidget();
+    showPanel(new SceneDataTrigger(trigger, false, ui->sceneDataContents));
+}
+
+void SceneDataView::selectItem(QStandardItem *item)
+{
+    sceneDataTree->setCurrentIndex(sceneDataTree->viewIndexOf(item));
+}
+
+void SceneDataView::sceneDataTree_currentChanged(const QModelIndex &current, const QModelIndex &)
+{
+    clearEditorWidget();
+    if (m_deleting) {
+        m_currentMoved = true;
+        return;
+    }
+    QStandardItem *row = sceneDataTree->itemAt(current);
+    if (!row || row->data(SceneDocument::ObjectRowRole).toInt() <= 0)
+        return;
+    SceneDocument *document = scene();
+    switch (SceneDataKind(row->data(SceneDocument::KindRole).toInt())) {
+    case SceneDataKind::Trigger: {
+        const QString id = row->data(SceneDocument::ObjectRole).toString();
+        TriggerModel *trigger = document ? document->triggers.value(id, nullptr) : nullptr;
+        showPanel(new SceneDataTrigger(trigger, false, ui->sceneDataContents));
+        break;
+    }
+    case SceneDataKind::Variable:
+    case SceneDataKind::Event:
+    case SceneDataKind::Tag:
+    case SceneDataKind::Goal:
+        rememberedName = row->text();
+        showPanel(new SceneDataVariable(row, ui->sceneDataContents));
+        break;
+    default:
+        break;
+    }
+}
+
+void SceneDataView::displayPopupMenu(const QPoint &pos)
+{
+    const QModelIndex index = sceneDataTree->indexAt(pos);
+    const int kind = index.isValid() ? index.data(SceneDocument::KindRole).toInt() : 0;
+    const bool item = index.isValid() && index.data(SceneDocument::ObjectRowRole).toInt() > 0;
+    QMenu menu(sceneDataTree);
+    switch (SceneDataKind(kind)) {
+    case SceneDataKind::Trigger:
+        menu.addAction(ui->actionCreate_Trigger);
+        menu.addAction(ui->actionCopy_Trigger);
+        menu.addAction(ui->actionPaste_Trigger);
+        menu.addAction(ui->actionDuplicate_Trigger);
+        break;
+    case SceneDataKind::Variable:
+        menu.addAction(ui->actionCreate_Variable);
+        break;
+    case SceneDataKind::Event:
+        menu.addAction(ui->actionCreate_Trigger_Event);
+        break;
+    case SceneDataKind::Tag:
+        menu.addAction(ui->actionCreate_Tag);
+        break;
+    case SceneDataKind::Goal:
+        menu.addAction(ui->actionCreate_Scene_Goal);
+        break;
+    default:
+        break;
+    }
+    if (item)
+        menu.addAction(ui->actionDelete_Item);
+    if (menu.actions().isEmpty())
+        return;
+    menu.exec(sceneDataTree->viewport()->mapToGlobal(pos));
 }

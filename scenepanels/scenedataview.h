@@ -1,18 +1,93 @@
 #pragma once
 
+#include <QPersistentModelIndex>
+#include <QString>
 #include <QWidget>
 
-class QTreeView;
+class QMenu;
+class QModelIndex;
+class QPoint;
+class QStandardItem;
+class QStandardItemModel;
+class SceneDataSortFilterProxyModel;
+class SceneDataTree;
+class SceneDataWidget;
+class SceneDocument;
+class TriggerModel;
 
-// The open scene's data tree, in the Scene Data dock.
+namespace Ui {
+class SceneDataView;
+}
+
+// The Scene Data dock: the open scene's triggers, variables, tags, events and goals, filtered
+// by group and search words, with an editor panel for the current row beside the tree. Items
+// are created, copied, renamed and deleted here; renames reach the scene's scripts.
 class SceneDataView : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit SceneDataView(QWidget *parent = nullptr);
+    ~SceneDataView() override;
 
-    QSize sizeHint() const override { return QSize(260, 160); }
+    QSize sizeHint() const override { return QSize(420, 160); }
 
-    QTreeView *sceneDataTree = nullptr;
+    // Takes the editor panel away; it lets go of what it shows at once and is deleted later,
+    // since the call may come from inside one of its own slots.
+    void clearEditorWidget();
+    // Opens the trigger in the editor area without changing the tree's current row.
+    void showTrigger(TriggerModel *trigger);
+    // Makes the row of that data-model item current (none when the filters hide it).
+    void selectItem(QStandardItem *item);
+    void setDataModel(QStandardItemModel *model);
+    void fillPrefixComboBox();
+    void updateFilter();
+
+    SceneDataTree *sceneDataTree = nullptr;
+    QMenu *filterMenu = nullptr;
+    SceneDataSortFilterProxyModel *proxyModel = nullptr;
+    SceneDataWidget *editorWidget = nullptr;
+    // The name of the variable, event, tag or goal row that last became current: the old
+    // name of an in-place rename.
+    QString rememberedName;
+    // Set while a variable, goal or tag row change is handled, so that the handling's own
+    // changes to that row are not handled again.
+    bool itemChangeGuard = false;
+
+public slots:
+    void displayPopupMenu(const QPoint &pos);
+
+private slots:
+    void sceneDataTree_currentChanged(const QModelIndex &current, const QModelIndex &previous);
+    void treeItemChanged(QStandardItem *row);
+    void on_searchBox_textEdited(const QString &text);
+    void on_prefixComboBox_currentIndexChanged(int index);
+    void on_actionRefresh_triggered();
+    void on_actionCreate_Trigger_triggered();
+    void on_actionCreate_Trigger_Event_triggered();
+    void on_actionCreate_Variable_triggered();
+    void on_actionCreate_Tag_triggered();
+    void on_actionCreate_Scene_Goal_triggered();
+    void on_actionCopy_Trigger_triggered();
+    void on_actionPaste_Trigger_triggered();
+    void on_actionDuplicate_Trigger_triggered();
+    void on_actionDelete_Item_triggered();
+    void on_actionCreate_Subfolder_triggered();
+    void on_actionDelete_Subfolder_triggered();
+    void triggerRowsMoved();
+
+private:
+    SceneDocument *scene() const;
+    // The trigger models of the selected trigger rows, in selection order.
+    QList<TriggerModel *> selectedTriggers() const;
+    void showPanel(SceneDataWidget *panel);
+    // A tag row was renamed in place; runs after the row's change signal has returned.
+    void renameTag(const QString &oldName, const QString &newName,
+                   const QPersistentModelIndex &row);
+
+    Ui::SceneDataView *ui = nullptr;
+    // Set while Delete Item(s) works: the current row moves with every removed row, and the
+    // panel is built once, for the row that is current at the end.
+    bool m_deleting = false;
+    bool m_currentMoved = false;
 };

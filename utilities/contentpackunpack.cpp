@@ -39,18 +39,26 @@ bool UnpackContentPack(const QString &source, const QString &destination,
 {
     qDebug() << "content pack build:" << source << "validate:" << options.validate;
 
+    // With dialogs the log says why a refused unpacking did nothing, never an older run's text.
+    if (options.showDialogs)
+        SetErrorLog(QString());
+    const auto refuse = [&options](const QString &reason) {
+        if (options.showDialogs)
+            AppendErrorLog(reason);
+        return false;
+    };
     const QFileInfo sourceInfo(source);
     const bool archive = IsArchiveFile(source);
     if (!archive && !sourceInfo.isDir()) {
         if (options.verbosity >= 0)
             qWarning() << "error: cannot read input directory" << source;
-        return false;
+        return refuse(QObject::tr("The Content Pack %1 cannot be read.\n").arg(source));
     }
 
     if (!QFileInfo(destination).isDir() && !QDir().mkpath(destination)) {
         if (options.verbosity >= 0)
             qWarning() << "error: cannot create output directory:" << destination;
-        return false;
+        return refuse(QObject::tr("The folder %1 cannot be created.\n").arg(destination));
     }
 
     const QString sourceRoot = archive ? source : sourceInfo.canonicalFilePath();
@@ -58,7 +66,12 @@ bool UnpackContentPack(const QString &source, const QString &destination,
     if (sourceRoot.isEmpty() || destinationRoot.isEmpty() || sourceRoot == destinationRoot) {
         qWarning() << "error determining paths for build process, inpath =" << sourceRoot
                    << "outpath =" << destinationRoot;
-        return false;
+        return refuse(
+            sourceRoot == destinationRoot && !sourceRoot.isEmpty()
+                ? QObject::tr("The sources cannot be written into the Content Pack's "
+                              "own folder %1: choose a folder outside it.\n")
+                      .arg(destination)
+                : QObject::tr("The folders %1 and %2 cannot be found.\n").arg(source, destination));
     }
 
     Reporter *reporter = Reporter::instance();
@@ -69,7 +82,6 @@ bool UnpackContentPack(const QString &source, const QString &destination,
         reporter->beginProgress(QObject::tr("Unpacking Content Pack...\n") + source, index->size(),
                                 false);
         reporter->setProgress(progress);
-        SetErrorLog(QString());
     }
 
     const ContentPackRegistryTable registry = *ContentPackRegistry();

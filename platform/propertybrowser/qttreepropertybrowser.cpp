@@ -266,11 +266,14 @@ void QtTreePropertyBrowser::itemInserted(QtBrowserItem *item, QtBrowserItem *aft
 
 void QtTreePropertyBrowser::itemRemoved(QtBrowserItem *item)
 {
+    // The row goes; what its editor holds goes with it. Closed while the row is still known,
+    // so that the view forgets the editor: a sub-row's tree item outlives this call until its
+    // top row goes, and the view's next layout would otherwise touch the deleted editor.
+    if (item == m_editorItem)
+        closeEditor(true);
     QTreeWidgetItem *treeItem = m_itemToTree.take(item);
     m_treeToItem.remove(treeItem);
     m_backgrounds.remove(item);
-    if (item == m_editorItem)
-        closeEditor(true); // the row goes; what its editor holds goes with it
     if (treeItem && m_tree->currentItem() == treeItem)
         m_tree->setCurrentItem(nullptr); // no neighbour becomes current behind the user's back
     // Rows below a going item go with it in one step; the view then does its work once.

@@ -38,6 +38,43 @@ QString colourOf(const QProgressBar *bar)
     return style.mid(style.indexOf(QLatin1Char('#'), chunk), 7);
 }
 
+// A category's rows as the user sees them: each row's cell texts and target, its children
+// indented below it, and whether a row with children shows them.
+QStringList treeDump(const QTreeView *tree, const QStandardItem *parent, int depth = 0)
+{
+    QStringList lines;
+    for (int row = 0; row < parent->rowCount(); ++row) {
+        const QStandardItem *name = parent->child(row, 0);
+        QString line = QString(depth * 2, QLatin1Char(' ')) + rowTexts(parent, row).join('|')
+            + " -> " + name->data(CostValueRole).toString();
+        if (name->rowCount() > 0 && !tree->isExpanded(name->index()))
+            line += " (collapsed)";
+        lines.append(line);
+        lines += treeDump(tree, name, depth + 1);
+    }
+    return lines;
+}
+
+// Entries written as "group|name|cpu|memory|target", put in the map in the order given.
+void addEntries(SceneAnalysisView &view, const QStringList &entries)
+{
+    for (const QString &entry : entries) {
+        const QStringList parts = entry.split('|');
+        view.addCostEntry(parts.at(0), parts.at(1), parts.at(2).toFloat(), parts.at(3).toFloat(),
+                          SceneActors, "about " + parts.at(1), parts.at(4),
+                          view.sceneActorEntries);
+    }
+}
+
+// Groups g0, g1, ... of one entry each, the nth costing costOf(n).
+template<typename F> QStringList singleGroups(int count, F costOf)
+{
+    QStringList entries;
+    for (int i = 0; i < count; ++i)
+        entries.append(QStringLiteral("g%1|e%1|%2|0|t%1").arg(i).arg(costOf(i)));
+    return entries;
+}
+
 } // namespace
 
 // The dock's own parts without a scene: rows, cell texts, totals, bars and tree order.
@@ -55,6 +92,8 @@ private slots:
     void treeSortsByPoints();
     void headerSortByName();
     void tinyCostShowsBelowOneThousandth();
+    void refillMatchesAFreshTree_data();
+    void refillMatchesAFreshTree();
 };
 
 void TestSceneAnalysisView::startsWithFourEmptyCategories()
@@ -274,6 +313,88 @@ void TestSceneAnalysisView::tinyCostShowsBelowOneThousandth()
     view.fillCategoryTree(view.generalTriggersItem, view.generalTriggerEntries);
     QCOMPARE(rowTexts(view.generalTriggersItem, 0).mid(1, 3),
              QStringList({ "< 0.001", "----", "< 0.001" }));
+}
+
+void TestSceneAnalysisView::refillMatchesAFreshTree_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<bool>("strayRow");
+
+    const QStringList three { "a|a1|0.01|0|ta", "b|b1|0.02|0|tb", "c|c1|0.03|0|tc" };
+    QTest::newRow("unchanged") << three << three << false;
+    QTest::newRow("a group goes, another comes")
+        << three << QStringList { "a|a1|0.01|0|ta", "c|c1|0.03|0|tc", "d|d1|0.04|0|td" } << false;
+    QTest::newRow("new costs reorder the groups")
+        << three << QStringList { "a|a1|0.05|0|ta", "b|b1|0.02|0|tb2", "c|c1|0.01|0|tc" }
+        << false;
+    QTest::newRow("groups gain and lose children")
+        << QStringList { "a|a1|0.01|0|ta", "b|b1|0.01|0|tb", "b|b2|0|0.02|tb", "b|b3|0.03|0|tb" }
+        << QStringList { "a|a1|0.01|0|ta", "a|a2|0.02|0|ta", "b|b2|0|0.02|tb" } << false;
+    QTest::newRow("children change")
+        << QStringList { "a|a1|0.01|0|x", "a|a2|0.02|0|y", "a|a3|0.03|0|z" }
+        << QStringList { "a|a1|0.03|0|x", "a|a4|0.02|0|w" } << false;
+    QTest::newRow("a row the fill did not make")
+        << three << QStringList { "b|b1|0.02|0|tb", "stray|s|0.5|0|ts" } << true;
+    QTest::newRow("everything reversed")
+        << singleGroups(40, [](int i) { return 0.01 * (i + 1); })
+        << singleGroups(40, [](int i) { return 0.01 * (40 - i); }) << false;
+    QStringList everyOther;
+    for (int i = 0; i < 60; i += 2)
+        everyOther.append(QStringLiteral("g%1|e%1|%2|0|t%1").arg(i).arg(0.01 * (i + 1)));
+    QTest::newRow("every other group goes")
+        << singleGroups(60, [](int i) { return 0.01 * (i + 1); }) << everyOther << false;
+    // Many rows gone from both ends, and one group moving to the top past the rest.
+    QStringList middle;
+    for (int i = 10; i < 30; ++i)
+        middle.append(QStringLiteral("g%1|e%1|%2|0|t%1").arg(i).arg(i == 20 ? 0.5 : 0.01 * (i + 1)));
+    QTest::newRow("both ends go, one group moves")
+        << singleGroups(40, [](int i) { return 0.01 * (i + 1); }) << middle << false;
+    QTest::newRow("all go") << three << QStringList() << false;
+}
+
+void TestSceneAnalysisView::refillMatchesAFreshTree()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(bool, strayRow);
+
+    // Filled once, then filled again over the rows of the first fill, as an analysis does.
+    SceneAnalysisView refilled;
+    refilled.show();
+    auto *refilledTree = refilled.findChild<QTreeView *>(QStringLiteral("detailTree"));
+    addEntries(refilled, before);
+    refilled.fillCategoryTree(refilled.sceneActorsItem, refilled.sceneActorEntries);
+    refilled.updateSummary();
+    if (strayRow) {
+        // A plain row of the same name as a group: made afresh, not rewritten.
+        refilled.sceneActorsItem->appendRow(
+            { new QStandardItem("stray"), new QStandardItem("1"), new QStandardItem("1") });
+        refilled.sceneActorsItem->child(refilled.sceneActorsItem->rowCount() - 1)
+            ->appendRow(new QStandardItem("below"));
+    }
+    // A group the user collapsed shows expanded again.
+    if (refilled.sceneActorsItem->rowCount() > 0)
+        refilledTree->collapse(refilled.sceneActorsItem->child(0)->index());
+    refilled.sceneActorEntries->clear();
+    refilled.categoryTotals[SceneActors] = { 0.0f, 0.0f };
+    addEntries(refilled, after);
+    refilled.fillCategoryTree(refilled.sceneActorsItem, refilled.sceneActorEntries);
+    refilled.updateSummary();
+
+    SceneAnalysisView fresh;
+    fresh.show();
+    addEntries(fresh, after);
+    fresh.fillCategoryTree(fresh.sceneActorsItem, fresh.sceneActorEntries);
+    fresh.updateSummary();
+    auto *freshTree = fresh.findChild<QTreeView *>(QStringLiteral("detailTree"));
+
+    const QStringList shown = treeDump(refilledTree, refilled.sceneActorsItem);
+    QCOMPARE(shown, treeDump(freshTree, fresh.sceneActorsItem));
+    QVERIFY(!shown.join('\n').contains("collapsed"));
+    QCOMPARE(refilled.categoryTotals[SceneActors], fresh.categoryTotals[SceneActors]);
+    QCOMPARE(rowTexts(refilled.detailModel->invisibleRootItem(), refilled.sceneActorsItem->row()),
+             rowTexts(fresh.detailModel->invisibleRootItem(), fresh.sceneActorsItem->row()));
 }
 
 QTEST_MAIN(TestSceneAnalysisView)

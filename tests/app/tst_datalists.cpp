@@ -286,7 +286,7 @@ void TestDataLists::storyRoster()
 {
     QFETCH(bool, binary);
     writePacks(binary, true);
-    // The story held a confirmation prerequisite and a stale entry; both go.
+    // The story held a confirmation prerequisite: no instance makes one, so it stays.
     ruravor::StoryDef story;
     story.set_id("story");
     ruravor::RosterConfirmPrereq *prereq = story.mutable_character_roster()->add_confirm_prereqs();
@@ -330,7 +330,8 @@ void TestDataLists::storyRoster()
         QVERIFY(google::protobuf::TextFormat::ParseFromString(bytes.toStdString(), &saved));
     QVERIFY(saved.has_character_roster());
     const ruravor::CharacterRoster &roster = saved.character_roster();
-    QCOMPARE(roster.confirm_prereqs_size(), 0);
+    QCOMPARE(roster.confirm_prereqs_size(), 1);
+    QCOMPARE(roster.confirm_prereqs(0).prereq_description(), "old");
     QCOMPARE(roster.roster_entries_size(), 2);
     QCOMPARE(roster.roster_entries(0).reference_id(), "merc");
     QCOMPARE(roster.roster_entries(0).hiring_cost(), 12);
@@ -341,7 +342,7 @@ void TestDataLists::storyRoster()
     QCOMPARE(roster.roster_entries(1).hiring_cost(), 30);
     QCOMPARE(roster.roster_entries(1).content_pack_source(), Active.toStdString());
 
-    // Without hireable characters the story is saved without a roster.
+    // Without hireable characters the roster keeps only its prerequisite.
     QVERIFY(QFile::remove(path("packs/DepA") + chars + "merc.ch_inst.txt"));
     QVERIFY(QFile::remove(activePath() + chars + "hero.ch_inst" + suffix));
     window.openContentPack(activePath(), false);
@@ -351,7 +352,8 @@ void TestDataLists::storyRoster()
         QVERIFY(saved.ParseFromString(again.toStdString()));
     else
         QVERIFY(google::protobuf::TextFormat::ParseFromString(again.toStdString(), &saved));
-    QVERIFY(!saved.has_character_roster());
+    QCOMPARE(saved.character_roster().roster_entries_size(), 0);
+    QCOMPARE(saved.character_roster().confirm_prereqs_size(), 1);
 }
 
 void TestDataLists::noStoryNothingWritten()

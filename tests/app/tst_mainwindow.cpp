@@ -170,6 +170,7 @@ void TestMainWindow::menusAndToolbars_data()
                                             "actionClear_Scene_Data",
                                             "actionLink_Map_to_Scene",
                                             sep,
+                                            "actionRebuild_Content_Pack",
                                             "actionValidate_Project_Dependencies",
                                             "actionClear_Temp_Data",
                                             "actionExtract_Content_Pack_Localization",

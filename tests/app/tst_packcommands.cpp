@@ -596,7 +596,8 @@ void TestPackCommands::unpack()
     QCOMPARE(titles, boxes);
     if (layout == QLatin1String("none"))
         return;
-    QCOMPARE(offered, path("Built"));
+    // The chooser starts beside the pack, never inside it.
+    QCOMPARE(offered, QFileInfo(path("Built")).absolutePath());
     if (layout == QLatin1String("cancel")) {
         QVERIFY(!QFileInfo::exists(path("sources")));
         return;

@@ -23,6 +23,7 @@ private slots:
     void userDictionaryReadsEveryLine();
     void userDictionaryWithoutPath();
     void userDictionaryInMissingFolder();
+    void unreadableUserDictionaryWarns();
     void search_data();
     void search();
     void systemDictionary();
@@ -155,10 +156,8 @@ void TestSpellChecker::userDictionaryInMissingFolder()
     const QString base = m_home.filePath(QStringLiteral("missing/en_US"));
     writeDictionary(base, "SET UTF-8\n", { "hello" });
     const QString userDictionary = m_home.filePath(QStringLiteral("missing/none/userdict.txt"));
-    QTest::ignoreMessage(
-        QtWarningMsg,
-        qPrintable(
-            QStringLiteral("User dictionary in \"%1\" could not be opened").arg(userDictionary)));
+    // No user dictionary yet is how every user starts: nothing is logged.
+    QTest::failOnWarning(QRegularExpression("could not be opened$"));
     SpellChecker checker(base, userDictionary);
     QTest::ignoreMessage(
         QtWarningMsg,
@@ -168,6 +167,21 @@ void TestSpellChecker::userDictionaryInMissingFolder()
     checker.addToUserWordlist(QStringLiteral("zork"));
     QVERIFY(checker.spell(QStringLiteral("zork")));
     QVERIFY(!QFileInfo::exists(QFileInfo(userDictionary).path()));
+}
+
+void TestSpellChecker::unreadableUserDictionaryWarns()
+{
+    const QString base = m_home.filePath(QStringLiteral("unreadable/en_US"));
+    writeDictionary(base, "SET UTF-8\n", { "hello" });
+    // A folder where the file should be: there is one, and it cannot be read.
+    const QString userDictionary = m_home.filePath(QStringLiteral("unreadable/userdict.txt"));
+    QVERIFY(QDir().mkpath(userDictionary));
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        qPrintable(
+            QStringLiteral("User dictionary in \"%1\" could not be opened").arg(userDictionary)));
+    SpellChecker checker(base, userDictionary);
+    QVERIFY(checker.spell(QStringLiteral("hello")));
 }
 
 void TestSpellChecker::search_data()

@@ -1,5 +1,6 @@
 #include "appfixtures.h"
 
+#include "assetlibraryview.h"
 #include "mainwindow.h"
 #include "ruravor.pb.h"
 #include "standardfolders.h"
@@ -7,10 +8,14 @@
 #include "zip/zip.h"
 
 #include <google/protobuf/text_format.h>
+#include <memory>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QSettings>
 
 ruravor::ProjectDef projectDef(const QString &id, const QString &name,
@@ -108,4 +113,15 @@ QList<bool> packActionStates(MainWindow &window)
         states.append(action && action->isEnabled());
     }
     return states;
+}
+
+void dropAsset(QWidget *viewport, const QString &fullId, const QPoint &point)
+{
+    std::unique_ptr<QMimeData> data(AssetLibraryView::createMimeData(fullId));
+    QDragEnterEvent enter(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QDropEvent drop(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
 }

@@ -19,6 +19,8 @@ class ProjectDef;
 
 class MainWindow;
 class QAction;
+class QPoint;
+class QWidget;
 
 // Content packs and settings files written by the main-window tests.
 
@@ -42,3 +44,7 @@ QStringList readWorkingDirectories();
 QAction *windowAction(MainWindow &window, const char *name);
 // The eleven commands that need an active pack, enabled or not, in one word per action.
 QList<bool> packActionStates(MainWindow &window);
+
+// Drags the asset of that full id ("pack||id") from outside onto the widget at the point and
+// drops it there, as the asset library's drag does.
+void dropAsset(QWidget *viewport, const QString &fullId, const QPoint &point);

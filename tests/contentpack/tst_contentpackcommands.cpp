@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -161,6 +162,7 @@ void TestContentPackCommands::newPackPropertiesAndDependencies()
     QCOMPARE(readFile(pack + "/preview.png"), readFile(path("packs/Core/userDefault.png")));
 
     // Properties: a new version, a story setting and a float variable.
+    bool askedToSave = false;
     onNextModal([&](QWidget *modal) {
         if (modal->objectName() != QLatin1String("ProjectPropertiesDialog"))
             return false;
@@ -180,11 +182,21 @@ void TestContentPackCommands::newPackPropertiesAndDependencies()
             return true;
         });
         QTest::mouseClick(child<QToolButton>(modal, "addVariableBtn"), Qt::LeftButton);
+        // The new pack's unsaved scene goes when the pack opens again: the window asks first.
+        onNextModal([&](QWidget *question) {
+            auto *box = qobject_cast<QMessageBox *>(question);
+            if (!box)
+                return false;
+            askedToSave = box->text().contains(QStringLiteral("has been modified"));
+            QTest::mouseClick(box->button(QMessageBox::Discard), Qt::LeftButton);
+            return true;
+        });
         QTest::mouseClick(child<QDialogButtonBox>(modal, "buttonBox")->button(QDialogButtonBox::Ok),
                           Qt::LeftButton);
         return true;
     });
     trigger(window, "actionEdit_Project_Properties");
+    QVERIFY(askedToSave);
 
     project = readProject(pack);
     QCOMPARE(project.project_version(), "1.1");

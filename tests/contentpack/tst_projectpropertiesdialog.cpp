@@ -140,11 +140,6 @@ void TestProjectPropertiesDialog::init()
 {
     m_work.reset(new QTemporaryDir);
     m_renames.clear();
-    ContentPackDialogHooks::renameReferences = [this](int kind, const QString &from,
-                                                      const QString &to) {
-        QCOMPARE(kind, 31);
-        m_renames.append({ from, to });
-    };
 }
 
 void TestProjectPropertiesDialog::cleanup()
@@ -176,6 +171,12 @@ MainWindow *TestProjectPropertiesDialog::openWindow(const ruravor::StoryDef *sto
                          : "# kept\n" + textOf(*story));
     writeEditorSettings({ path("packs") }, pack());
     m_window.reset(new MainWindow(QString()));
+    // Installed after the window, which puts its own scene hook in place as it is made.
+    ContentPackDialogHooks::renameReferences = [this](int kind, const QString &from,
+                                                      const QString &to) {
+        QCOMPARE(kind, 31);
+        m_renames.append({ from, to });
+    };
     return m_window.get();
 }
 
@@ -486,8 +487,14 @@ void TestProjectPropertiesDialog::storySettings()
         child<QCheckBox>(dialog, "fallbackCharacterCheckBox")->click();
         QTest::mouseClick(child<QToolButton>(dialog, "fallbackCharBtn"), Qt::LeftButton);
         QCOMPARE(child<QLineEdit>(dialog, "fallbackCharBox")->text(), QStringLiteral("hero"));
-        // The crew editor is not there yet: its button changes nothing.
+        // The crew editor opens on the story; cancelled, it changes nothing.
         child<QCheckBox>(dialog, "crewCheckBox")->click();
+        onNextModal([](QWidget *modal) {
+            if (modal->objectName() != QLatin1String("crewdialog"))
+                return false;
+            static_cast<QDialog *>(modal)->reject();
+            return true;
+        });
         QTest::mouseClick(child<QPushButton>(dialog, "crewButton"), Qt::LeftButton);
         QVERIFY(!child<QCheckBox>(dialog, "isStoryPersistentCheckBox")->isVisible());
         clickButton(dialog, QDialogButtonBox::Ok);

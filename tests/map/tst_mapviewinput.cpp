@@ -153,6 +153,7 @@ private slots:
     void drops_data();
     void drops();
     void closeAsksToSave();
+    void lightGetsNoOutline();
     void lightPreview_data();
     void lightPreview();
     void editUndoRedoSave();
@@ -590,6 +591,20 @@ void TestMapViewInput::closeAsksToSave()
     BoxAnswerer boxes(QMessageBox::Discard);
     m_view->close();
     QTRY_VERIFY(!m_view);
+}
+
+void TestMapViewInput::lightGetsNoOutline()
+{
+    PropInstance *red = m_props.at(0);
+    PropInstance *lamp = m_props.at(2);
+    QCOMPARE(lamp->mapLayer, int(ruravor::MAPLAYER_LIGHTS));
+    m_view->showBoundingBox = true;
+    m_view->selectedItems = { lamp->tile, red->tile };
+    m_view->updateSelectionBoxes(true);
+    QVERIFY(m_view->selectionOutlines.isEmpty());
+    m_view->selectedItems = { red->tile, lamp->tile };
+    m_view->updateSelectionBoxes(true);
+    QCOMPARE(m_view->selectionOutlines.size(), 4 + 12);
 }
 
 void TestMapViewInput::lightPreview_data()

@@ -153,6 +153,8 @@ private slots:
     void valueTextFollowsAttributes();
 
     void pageCyclesWithEditorOpen();
+    void editorOfDeepRowGoesWithItsGroup_data();
+    void editorOfDeepRowGoesWithItsGroup();
     void managerDeletedFromItsOwnValueChanged_data();
     void managerDeletedFromItsOwnValueChanged();
     void factoryServesManagersInTurn();
@@ -503,6 +505,44 @@ void TestPropertyBrowserWidgets::valueTextFollowsAttributes()
     QCOMPARE(treeItem(&browser, e)->text(1), QStringLiteral("one"));
     d->setPropertyName("renamed");
     QCOMPARE(treeItem(&browser, d)->text(0), QStringLiteral("renamed"));
+}
+
+void TestPropertyBrowserWidgets::editorOfDeepRowGoesWithItsGroup_data()
+{
+    QTest::addColumn<bool>("nested"); // a row of a group inside the group, or a component row
+    QTest::newRow("component of a vector") << false;
+    QTest::newRow("row of an inner group") << true;
+}
+
+void TestPropertyBrowserWidgets::editorOfDeepRowGoesWithItsGroup()
+{
+    QFETCH(bool, nested);
+    // The dock hidden while its page goes: the editor of a row two levels down must leave the
+    // view with its row, or the view's first layout after showing again handles the deleted
+    // editor.
+    Sheet s;
+    QVERIFY(QTest::qWaitForWindowActive(&s.browser));
+    QtProperty *target = sub(s.vec, "X");
+    if (nested) {
+        QtVariantProperty *inner =
+            s.manager->addProperty(QtVariantPropertyManager::groupTypeId(), "Custom");
+        QtVariantProperty *tags = s.manager->addProperty(QMetaType::QString, "Tags");
+        inner->addSubProperty(tags);
+        s.group->addSubProperty(inner);
+        target = tags;
+    }
+    QPointer<QWidget> editor = clickValue(&s.browser, target);
+    QVERIFY(editor);
+
+    s.browser.hide();
+    s.browser.removeProperty(s.group);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!editor);
+    s.browser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s.browser));
+    s.browser.treeWidget()->doItemsLayout();
+    QCoreApplication::processEvents();
+    QVERIFY(s.browser.properties().isEmpty());
 }
 
 void TestPropertyBrowserWidgets::pageCyclesWithEditorOpen()

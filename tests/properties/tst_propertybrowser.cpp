@@ -13,6 +13,7 @@ class TestPropertyBrowser : public QObject
 private slots:
     void uniqueRowNames_data();
     void uniqueRowNames();
+    void uniqueAmongRowsMadeOnTheManager();
     void resetEmptiesSheetAndDisablesButtons();
     void readOnlyHidesEditingButtons();
     void refreshWithoutObjectDoesNothing();
@@ -42,6 +43,21 @@ void TestPropertyBrowser::uniqueRowNames()
         chosen << name;
     }
     QCOMPARE(chosen, expected);
+}
+
+void TestPropertyBrowser::uniqueAmongRowsMadeOnTheManager()
+{
+    // The message page makes its rows on the manager itself; a name is still taken once.
+    PropertyBrowser dock;
+    ruravor::ItemDef item;
+    item.set_id("coat");
+    dock.showProtobufMessage(&item);
+    QString id = "id";
+    QVERIFY(dock.addSubProperty(nullptr, QMetaType::QString, id, true));
+    QCOMPARE(id, QString("id_1"));
+    QString again = "id";
+    dock.addSubProperty(nullptr, QMetaType::QString, again, true);
+    QCOMPARE(again, QString("id_2"));
 }
 
 void TestPropertyBrowser::resetEmptiesSheetAndDisablesButtons()

@@ -10,7 +10,9 @@
 #include "testfiles.h"
 #include "tile.h"
 
+#include <functional>
 #include <google/protobuf/text_format.h>
+#include <limits>
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -99,6 +101,7 @@ private slots:
     void addCustomProperty();
     void removeCustomPropertyAndUndo();
     void deletedPropUndoneAndEdited();
+    void outOfRangeLightValuesSaturate();
 
 private:
     QString story() const { return m_work->path() + "/examples/story"; }
@@ -834,6 +837,22 @@ void TestPropertyBrowserProp::deletedPropUndoneAndEdited()
     clickOnMap(prop(2));
     type("Prop Name", "Back");
     QCOMPARE(prop(2)->displayName, QString("Back"));
+}
+
+void TestPropertyBrowserProp::outOfRangeLightValuesSaturate()
+{
+    // A light's numbers come from the map file as any float; the rows show them in range.
+    PropInstance *lamp = prop(1);
+    ruravor::Light *light = lamp->instanceData->mutable_light();
+    light->set_range(1e30f);
+    light->mutable_color()->set_r(std::numeric_limits<float>::quiet_NaN());
+    light->mutable_color()->set_g(1e30f);
+    light->mutable_color()->set_b(-1e30f);
+    m_window->showPropInstanceProperties(lamp);
+    QCOMPARE(value("Light Radius"), QString::number(std::numeric_limits<int>::max()));
+    QCOMPARE(value("Red"), QString("0"));
+    QCOMPARE(value("Green"), QString("255"));
+    QCOMPARE(value("Blue"), QString("0"));
 }
 
 QTEST_MAIN(TestPropertyBrowserProp)

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "dialogscript.h"
 #include "editorcontext.h"
 #include "reporter.h"
-
-#include <functional>
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 namespace google::protobuf {
 class Message;
@@ -46,29 +44,11 @@ public:
 };
 
 QByteArray sceneTextOf(const google::protobuf::Message &message);
+namespace ruravor {
+class SceneDef;
+}
+// A scene with every field the writer sets, in the writer's own form, so that a load and a
+// save must give it back byte for byte. Its one trigger calls a function no library has.
+ruravor::SceneDef richScene();
 // Registers a folder pack with the given id and form and indexes every file below its "data".
 void registerScenePack(const QString &id, const QString &root, bool binary);
-
-class QWidget;
-
-// Answers the modal dialogs that come up, one step per dialog in order; a dialog left open
-// by its step, or one beyond the script, is rejected so that a test never hangs.
-class DialogScript
-{
-public:
-    using Step = std::function<void(QWidget *)>;
-    explicit DialogScript(QList<Step> steps);
-    ~DialogScript();
-    int shown() const { return m_shown; }
-    QStringList texts() const { return m_texts; } // each dialog's title and text
-
-    static Step typeAndAccept(const QString &text);
-    static Step press(const QString &buttonText);
-
-private:
-    void poll();
-    QList<Step> m_steps;
-    int m_shown = 0;
-    QStringList m_texts;
-    QTimer *m_timer;
-};

@@ -5,102 +5,19 @@
 #include "scenedocument.h"
 #include "scenefixture.h"
 #include "scenelighting.h"
+#include "sceneregion.h"
 #include "scenewindow.h"
 #include "testfiles.h"
 #include "triggermodel.h"
 #include "zip/unzip.h"
 
 #include <google/protobuf/util/message_differencer.h>
+#include <limits>
 
 #include <QStandardItem>
 #include <QtTest>
 
 namespace {
-
-// A scene with every field the writer sets, in the writer's own form, so that a load and a
-// save must give it back byte for byte.
-ruravor::SceneDef richScene()
-{
-    ruravor::SceneDef scene;
-    ruravor::TsTriggerDef *trigger = scene.add_triggers();
-    trigger->set_name("Door opens");
-    trigger->set_isactive(true);
-    trigger->set_is_oneshot(false);
-    trigger->set_comment("keep me");
-    trigger->mutable_idref()->set_id("00112233445566778899aabb");
-    trigger->add_localvariables()->set_int_value(3);
-    trigger->mutable_events();
-    trigger->mutable_conditions();
-    ruravor::TsCall *call = trigger->mutable_actions()->add_ops();
-    call->set_functionname("Call From A Newer Library");
-    call->add_args()->set_string_value("kept");
-    call->add_args()->set_int_value(2);
-    trigger->mutable_elseactions();
-    ruravor::TsVariant *variable = scene.add_variables();
-    variable->mutable_variableref_value()->set_name("alarm");
-    variable->mutable_variableref_value()->set_scope(
-        ruravor::TsVariableScope(ruravor::TsVariableScope_descriptor()->value(0)->number()));
-    variable->set_int_value(1);
-    scene.add_mapevents("Siren");
-    scene.add_mapevents("");
-    scene.add_sensetags("quiet");
-    ruravor::SceneGoal *goal = scene.add_goals();
-    goal->set_name("Escape");
-    goal->set_type(ruravor::GoalType(ruravor::GoalType_descriptor()->value(0)->number()));
-    goal->set_status(ruravor::GoalStatus(ruravor::GoalStatus_descriptor()->value(0)->number()));
-    scene.mutable_worldmaplocation()->set_filename("world.png");
-    scene.mutable_worldmaplocation()->mutable_location()->set_x(12);
-    scene.mutable_worldmaplocation()->mutable_location()->set_y(-3);
-    scene.set_mapname("harbour");
-    scene.set_parentstory("story-7");
-    scene.set_scene_title("Dockside");
-    scene.set_scene_subtitle("Night");
-    scene.set_scene_synopsis("Get out.");
-    scene.set_scene_image("dock.png");
-    scene.set_scene_continue_button_skip(true);
-    scene.set_scene_restore_runner_health(false);
-    scene.mutable_directional_light_dir()->set_x(0.25f);
-    scene.mutable_directional_light_dir()->set_y(-1);
-    scene.mutable_directional_light_dir()->set_z(0.5f);
-    ruravor::ColorValue *light = scene.mutable_directional_light_color();
-    light->set_r(1);
-    light->set_g(0);
-    light->set_b(0);
-    light->set_a(float(QColor(0, 0, 0, 128).alphaF()));
-    ruravor::ColorValue *ambient = scene.mutable_ambient_light_color();
-    ambient->set_r(0);
-    ambient->set_g(1);
-    ambient->set_b(0);
-    scene.set_allow_drawn_weapons(true);
-    for (const char *team : { "Crew", "Cops" }) {
-        ruravor::TeamAffiliation *entry = scene.add_team_affiliations();
-        entry->set_team_name(team);
-        entry->add_affiliation(0);
-        entry->add_affiliation(1);
-    }
-    scene.add_scene_disguises()->set_id("coat");
-    scene.add_scene_dimensions()->set_dimension_name("Default");
-    scene.set_ambience_template("rain");
-    scene.set_show_hiring_screen_on_scene_load(true);
-    scene.mutable_scene_hiring_prerequisites()->set_prereq_description("two runners");
-    scene.mutable_scene_hiring_prerequisites()->mutable_prereq_conditions();
-    scene.set_hiring_slot_count(2);
-    scene.set_hiring_minimum_karma(1);
-    scene.set_hiring_maximum_karma(9);
-    scene.add_hire_from_content_pack("other");
-    scene.mutable_character_roster();
-    scene.mutable_roster_overrides();
-    scene.set_use_hiring_cost_warning(true);
-    scene.set_hiring_average_cost(300);
-    scene.set_override_hiring_average_cost(true);
-    scene.set_show_equip_screen_on_scene_load(false);
-    scene.set_is_persistant(true);
-    scene.set_is_persistant_has_value(true);
-    scene.set_can_move_outside_camera_regions(false);
-    scene.set_can_start_before_triggers(true);
-    scene.set_can_use_team_advancement(false);
-    return scene;
-}
 
 QString differences(const google::protobuf::Message &a, const google::protobuf::Message &b)
 {
@@ -127,6 +44,7 @@ private slots:
     void missingMapLeavesANewScene();
     void missingActorDefinitionRefusesTheScene();
     void loadDefaultsAndRepairs();
+    void outOfRangeNumbersSaturate();
     void sceneTagMadeByAnActorIsSaved();
     void zippedSceneOpensFromTheDialogRecord();
 
@@ -330,6 +248,39 @@ void TestSceneDocumentFile::loadDefaultsAndRepairs()
     std::unique_ptr<ruravor::SceneDef> saved(m_scene->toSceneDef());
     QCOMPARE(saved->team_affiliations(0).affiliation_size(), 2);
     QVERIFY(!saved->ambient_light_color().has_a());
+}
+
+void TestSceneDocumentFile::outOfRangeNumbersSaturate()
+{
+    // Content files may hold any float; whole numbers made of them stay in range.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    ruravor::SceneDef scene;
+    scene.set_mapname("harbour");
+    scene.mutable_worldmaplocation()->mutable_location()->set_x(1e30f);
+    scene.mutable_worldmaplocation()->mutable_location()->set_y(-1e30f);
+    ruravor::ColorValue *ambient = scene.mutable_ambient_light_color();
+    ambient->set_r(1e30f);
+    ambient->set_g(nan);
+    ambient->set_b(-3);
+    ruravor::RegionDef *region = scene.add_regions();
+    region->set_name("Pier");
+    region->mutable_position()->set_width(1e30f);
+    region->mutable_position()->set_height(nan);
+    region->mutable_highlight_color()->set_r(-1e30f);
+    region->mutable_highlight_color()->set_g(2);
+    region->mutable_highlight_color()->set_b(nan);
+    region->mutable_ambient_light_color()->set_r(nan);
+    region->mutable_ambient_light_color()->set_a(1e30f);
+    writeScene(scene);
+    QVERIFY(open());
+
+    QCOMPARE(m_scene->worldMapX, std::numeric_limits<int>::max());
+    QCOMPARE(m_scene->worldMapY, std::numeric_limits<int>::min());
+    QCOMPARE(m_scene->lighting->ambientColor, QColor(255, 0, 0, 255));
+    const SceneRegion *pier = m_scene->getRegionAt(0);
+    QVERIFY(pier);
+    QCOMPARE(pier->highlightColor, QColor(0, 255, 0, 255));
+    QCOMPARE(pier->ambientLightColor, QColor(0, 0, 0, 255));
 }
 
 void TestSceneDocumentFile::sceneTagMadeByAnActorIsSaved()

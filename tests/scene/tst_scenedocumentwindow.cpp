@@ -25,6 +25,23 @@
 
 namespace {
 
+// Every field compared, a field left out counting as its default; partial: only the fields
+// the expected message sets.
+QString differences(const google::protobuf::Message &expected,
+                    const google::protobuf::Message &actual, bool partial = false)
+{
+    using google::protobuf::util::MessageDifferencer;
+    MessageDifferencer differ;
+    differ.set_message_field_comparison(MessageDifferencer::EQUIVALENT);
+    if (partial)
+        differ.set_scope(MessageDifferencer::PARTIAL);
+    for (const char *bound : { "minX", "minZ", "numX", "numZ" })
+        differ.IgnoreField(ruravor::MapDef::descriptor()->FindFieldByName(bound));
+    std::string report;
+    differ.ReportDifferencesToString(&report);
+    return differ.Compare(expected, actual) ? QString() : QString::fromStdString(report);
+}
+
 QStringList rowTexts(const QStandardItem *group)
 {
     QStringList texts;
@@ -46,6 +63,9 @@ private slots:
     void init();
     void cleanup();
     void docksideOpensAndSavesUnchanged();
+    void actorsComeBackAsTheyWere();
+    void mapSavesBackUnchanged();
+    void everySceneFieldComesBack();
     void failedMapSaveKeepsBothFiles_data();
     void failedMapSaveKeepsBothFiles();
     void missingMapAsksForANameOnSave();
@@ -124,41 +144,182 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     ruravor::SceneDef source;
     QVERIFY(
         google::protobuf::TextFormat::ParseFromString(readFile(scene()).toStdString(), &source));
-    const QByteArray mapBefore = readFile(map());
     QVERIFY(m_scene->save());
     const QByteArray first = readFile(scene());
     QVERIFY(m_scene->save());
     QCOMPARE(readFile(scene()), first);
     QVERIFY(!QFile::exists(story() + "/data/scenes/dockside.qvt.bytes"));
 
-    // What the writer sets equals the source, field by field; the unnamed actor is shown as
-    // "New Actor" but keeps its stored name.
+    // Every field the example sets comes back as it was (the fields it leaves out are in
+    // everySceneFieldComesBack); the unnamed actor is shown as "New Actor" but keeps its
+    // stored name.
     ruravor::SceneDef saved;
     QVERIFY(google::protobuf::TextFormat::ParseFromString(first.toStdString(), &saved));
     QVERIFY(!saved.characters(0).character_instance().has_char_name());
-    for (const char *field :
-         { "characters", "mapName", "parentStory", "scene_title", "scene_subtitle",
-           "scene_synopsis", "triggers", "variables", "mapEvents", "senseTags", "goals" }) {
-        const auto *descriptor = ruravor::SceneDef::descriptor()->FindFieldByName(field);
-        QVERIFY2(descriptor, field);
-        google::protobuf::util::MessageDifferencer differ;
-        std::vector<const google::protobuf::FieldDescriptor *> only { descriptor };
-        differ.set_scope(google::protobuf::util::MessageDifferencer::PARTIAL);
-        std::string report;
-        differ.ReportDifferencesToString(&report);
-        QVERIFY2(differ.CompareWithFields(source, saved, only, only), report.c_str());
-    }
-    QVERIFY(!readFile(map()).isEmpty());
-    Q_UNUSED(mapBefore)
+    const QString report = differences(source, saved, true);
+    QVERIFY2(report.isEmpty(), qPrintable(report));
     QVERIFY(!m_window->isWindowModified());
 
-    // Deleted on the map and undone: the unnamed actor stays unnamed.
+    // Deleted on the map and undone: the unnamed actor stays unnamed, and is back in its place.
     m_scene->mapView->selectedItems = { m_scene->getActorAt(0)->tile };
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
     m_window->findChild<QUndoStack *>()->undo();
     QCOMPARE(rowTexts(m_scene->actorsGroup),
-             QStringList({ "Dock Guard : Dock Guard", "New Actor : Player 1" }));
-    QVERIFY(!m_scene->getActorAt(1)->instanceData->character_instance().has_char_name());
+             QStringList({ "New Actor : Player 1", "Dock Guard : Dock Guard" }));
+    QVERIFY(!m_scene->getActorAt(0)->instanceData->character_instance().has_char_name());
+}
+
+void TestSceneDocumentWindow::actorsComeBackAsTheyWere()
+{
+    QVERIFY(openDockside());
+    QUndoStack *stack = m_window->findChild<QUndoStack *>();
+    const auto identities = [this] {
+        QStringList list;
+        for (int row = 0; row < m_scene->actorsGroup->rowCount(); ++row) {
+            const PropInstance *actor = m_scene->getActorAt(row);
+            list.append(QStringLiteral("%1 %2")
+                            .arg(actor->uniqueId)
+                            .arg(QString::fromStdString(actor->instanceData->idref().id())));
+        }
+        return list;
+    };
+    const QStringList before = identities();
+    QCOMPARE(before.size(), 2);
+
+    // Both deleted, the guard first: undone, each is back under its id, number and row.
+    m_scene->mapView->selectedItems = { m_scene->getActorAt(1)->tile,
+                                        m_scene->getActorAt(0)->tile };
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    QCOMPARE(m_scene->actorsGroup->rowCount(), 0);
+    stack->undo();
+    QCOMPARE(identities(), before);
+    QVERIFY(m_scene->findActorById("65f2a1c0643431a51c000131"));
+    stack->redo();
+    stack->undo();
+    QCOMPARE(identities(), before);
+    std::unique_ptr<ruravor::SceneDef> written(m_scene->toSceneDef());
+    QCOMPARE(written->characters(1).idref().id(), std::string("65f2a1c0643431a51c000131"));
+
+    // A pasted actor gets ids of its own; a redone paste brings back those of the first.
+    m_scene->mapView->selectedItems = { m_scene->getActorAt(1)->tile };
+    m_scene->mapView->copyTiles();
+    m_scene->mapView->pasteTiles();
+    QCOMPARE(m_scene->actorsGroup->rowCount(), 3);
+    const QString pasted = identities().at(2);
+    QVERIFY(!before.contains(pasted));
+    QVERIFY(!pasted.endsWith("65f2a1c0643431a51c000131"));
+    stack->undo();
+    QCOMPARE(identities(), before);
+    stack->redo();
+    QCOMPARE(identities(), before + QStringList({ pasted }));
+}
+
+void TestSceneDocumentWindow::mapSavesBackUnchanged()
+{
+    // Every kind of value a placed prop keeps: custom properties, tags, a name, a level above
+    // the ground, an orientation, a level of detail; and the map's own properties.
+    QByteArray text = readFile(map());
+    text.replace("name: \"dockside\"\n",
+                 "name: \"dockside\"\nproperties {\n  property_id: \"weather\"\n"
+                 "  string_value: \"rain\"\n}\n");
+    text.replace("  uniqueId: 3\n",
+                 "  uniqueId: 3\n  properties {\n    property_id: \"weight\"\n"
+                 "    int_value: 3\n  }\n  properties {\n    property_id: \"label\"\n"
+                 "    string_value: \"fragile\"\n  }\n  properties {\n"
+                 "    property_id: \"open\"\n    bool_value: true\n  }\n"
+                 "  GeneralTags: \"cargo\"\n  displayName: \"Rain barrel\"\n"
+                 "  tablet_optional: true\n  lod: 2\n");
+    text.replace("    x: 4\n    y: 0\n    z: 4\n", "    x: 4\n    y: 1\n    z: 4\n");
+    QVERIFY(writeFile(map(), text));
+    ruravor::MapDef source;
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(text.toStdString(), &source));
+    QCOMPARE(source.props(2).properties_size(), 3);
+    QCOMPARE(source.props(1).gridpoint().y(), 1.0f);
+
+    QVERIFY(openDockside());
+    m_window->setModified();
+    QVERIFY(m_scene->save());
+    ruravor::MapDef saved;
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(readFile(map()).toStdString(), &saved));
+    // The bounds are worked out again from the props; everything else is as it was.
+    const QString report = differences(source, saved);
+    QVERIFY2(report.isEmpty(), qPrintable(report));
+}
+
+void TestSceneDocumentWindow::everySceneFieldComesBack()
+{
+    // Every field of a scene set, with the example's actors, a region and a patrol route.
+    ruravor::SceneDef example;
+    QVERIFY(
+        google::protobuf::TextFormat::ParseFromString(readFile(scene()).toStdString(), &example));
+    ruravor::SceneDef source = richScene();
+    source.set_mapname("dockside");
+    *source.mutable_characters() = example.characters();
+    source.set_combat_music("drums");
+    source.set_matrix_music("hum");
+    ruravor::RegionDef *region = source.add_regions();
+    region->set_name("Pier gate");
+    region->mutable_position()->set_x(2);
+    region->mutable_position()->set_y(3);
+    region->mutable_position()->set_width(2);
+    region->mutable_position()->set_height(1);
+    region->set_enabledatstart(true);
+    region->set_is_teleporter_region(true);
+    region->set_linked_teleporter_region("Quay");
+    region->set_teleport_pc_only(true);
+    region->set_teleport_facing(2);
+    region->set_teleport_sound_fx("creak");
+    region->set_teleport_sound_volume(0.5f);
+    region->set_teleport_source_fx("mist");
+    region->set_teleport_destination_fx("splash");
+    region->set_visible_at_start(true);
+    region->set_is_closet(true);
+    region->mutable_idref()->set_id("65f2a1c0643431a51c0001a0");
+    for (ruravor::ColorValue *colour :
+         { region->mutable_highlight_color(), region->mutable_ambient_light_color(),
+           region->mutable_directional_light_color() }) {
+        colour->set_r(1);
+        colour->set_g(0);
+        colour->set_b(1);
+        colour->set_a(1);
+    }
+    region->mutable_directional_light_dir()->set_x(0.5f);
+    region->mutable_directional_light_dir()->set_y(-1);
+    region->mutable_directional_light_dir()->set_z(0.25f);
+    region->set_ambience_template("waves");
+    region->set_combat_music("drums");
+    region->set_default_music("gulls");
+    region->set_loop_combat_music(true);
+    region->set_loop_default_music(true);
+    region->set_no_fow_in_region(true);
+    ruravor::PathRoute *route = source.add_patrolroutes();
+    route->set_name("Beat");
+    route->set_pathtype(1);
+    route->set_can_move_beyond_node(true);
+    route->mutable_idref()->set_id("65f2a1c0643431a51c0001b0");
+    for (int i = 0; i < 2; ++i) {
+        ruravor::PathNode *node = route->add_nodes();
+        node->mutable_position()->set_x(float(7 + i));
+        node->mutable_position()->set_z(9);
+        node->set_index(i);
+    }
+    QVERIFY(writeFile(scene(), textOf(source)));
+
+    DialogScript script({ DialogScript::press("OK") }); // the call no library has
+    QVERIFY(openDockside());
+    QCOMPARE(script.shown(), 1);
+    m_window->setModified();
+    QVERIFY(m_scene->save());
+    ruravor::SceneDef saved;
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(readFile(scene()).toStdString(), &saved));
+    // A player spawner gets the "Player" archetype when it has none.
+    ruravor::SceneDef expected(source);
+    expected.mutable_characters(0)
+        ->mutable_character_instance()
+        ->mutable_character_mod()
+        ->set_archetypename("Player");
+    const QString report = differences(expected, saved);
+    QVERIFY2(report.isEmpty(), qPrintable(report));
 }
 
 void TestSceneDocumentWindow::failedMapSaveKeepsBothFiles_data()

@@ -1,6 +1,7 @@
 #include "propertybrowser/qvector3.h"
 #include "ruravor.pb.h"
 #include "scenecontentsview.h"
+#include "scenedatatree.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
 #include "scenefixture.h"
@@ -20,7 +21,7 @@ QImage iconImage(const QIcon &icon)
 } // namespace
 
 // The two scene docks as the user sees them: every object of the open scene under its group,
-// with the icon of its kind, selectable but not renamed in place.
+// with the icon of its kind; a group row is a heading, never selected.
 class TestScenePanels : public QObject
 {
     Q_OBJECT
@@ -31,7 +32,7 @@ private slots:
     void cleanup();
     void rowsShowTheirIcons_data();
     void rowsShowTheirIcons();
-    void rowsAreSelectedNotEdited();
+    void groupRowsAreHeadings();
 
 private:
     SceneTestContext m_context;
@@ -113,8 +114,8 @@ void TestScenePanels::rowsShowTheirIcons()
     QFETCH(QString, text);
     QFETCH(QString, icon);
 
-    QTreeView *tree = contents ? m_contents->contentsTree : m_data->sceneDataTree;
-    QCOMPARE(tree->model(), contents ? m_scene->contentsModel : m_scene->dataModel);
+    SceneDataTree *tree = contents ? m_contents->contentsTree : m_data->sceneDataTree;
+    QCOMPARE(tree->itemModel(), contents ? m_scene->contentsModel : m_scene->dataModel);
     const QModelIndex groupIndex = tree->model()->index(group, 0);
     QVERIFY(tree->isExpanded(groupIndex));
     const QModelIndex index = tree->model()->index(row, 0, groupIndex);
@@ -127,21 +128,17 @@ void TestScenePanels::rowsShowTheirIcons()
     QCOMPARE(iconImage(index.data(Qt::DecorationRole).value<QIcon>()), expected);
 }
 
-void TestScenePanels::rowsAreSelectedNotEdited()
+void TestScenePanels::groupRowsAreHeadings()
 {
-    QTreeView *tree = m_data->sceneDataTree;
-    m_data->resize(300, 400);
+    SceneDataTree *tree = m_data->sceneDataTree;
+    // Wide enough that the trigger panel opening beside the tree leaves the tree as it is.
+    m_data->resize(900, 400);
     m_data->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_data));
     const QModelIndex trigger = tree->model()->index(0, 0, tree->model()->index(0, 0));
     const QPoint at = tree->visualRect(trigger).center();
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(tree->selectionModel()->selectedIndexes(), QModelIndexList({ trigger }));
-    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
-    QTest::keyClick(tree, Qt::Key_F2);
-    QVERIFY(!tree->findChild<QLineEdit *>());
-    QCOMPARE(trigger.data().toString(), QStringLiteral("Alarm"));
-
     // A group row is a heading, not a selection.
     const QModelIndex group = tree->model()->index(1, 0);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(group).center());

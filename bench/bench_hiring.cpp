@@ -1,0 +1,169 @@
+// Over a pack of 5,000 character instances: opening the hiring template dialog, and filling the
+// roster override table (its rows given as the scene properties dialog would fill them), against
+// a bare combo box given the same names and a bare table view given the same cells.
+#include "benchsupport.h"
+#include "chartemplatesave.h"
+#include "contentpack.h"
+#include "contentpackitem.h"
+#include "mainwindow.h"
+#include "rosteroverridetable.h"
+#include "ruravor.pb.h"
+#include "standardfolders.h"
+
+#include <cstdio>
+#include <limits>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr int Characters = 5000;
+const QString PackId = QStringLiteral("hiringbench");
+
+bool writePack(const QString &root)
+{
+    ruravor::ProjectDef project;
+    project.set_project_id(PackId.toStdString());
+    project.set_project_name("Hiring Bench");
+    project.set_project_version("1.0.0");
+    bool ok = writeText(root + "/project.cpack.txt", project);
+    for (int c = 0; c < Characters; ++c) {
+        ruravor::CharacterInstance character;
+        character.set_id(QStringLiteral("merc_%1").arg(c, 4, 10, QLatin1Char('0')).toStdString());
+        character.set_char_name(QStringLiteral("Merc %1").arg(c).toStdString());
+        character.set_hiring_type(c % 2 ? ruravor::HiringType_Hireable : ruravor::HiringType_None);
+        ok = ok
+            && writeText(root
+                             + QStringLiteral("/data/chars/merc_%1.ch_inst.txt")
+                                   .arg(c, 4, 10, QLatin1Char('0')),
+                         character);
+    }
+    QFile costs(root + "/hiring.txt");
+    ok = ok && costs.open(QIODevice::WriteOnly);
+    for (int level = 1; level <= 30; ++level)
+        costs.write(QByteArray::number(level) + ' ' + QByteArray::number(100 * level) + '\n');
+    return ok;
+}
+
+// The four cells of a roster row, as the scene properties dialog fills them.
+void appendRow(QStandardItemModel *model, const ContentPackItem *item)
+{
+    auto *check = new QStandardItem(item->id);
+    check->setCheckable(true);
+    check->setData(item->id, Qt::WhatsThisRole);
+    auto *prerequisites = new QStandardItem(QStringLiteral("Click to Edit"));
+    prerequisites->setData(item->id, Qt::WhatsThisRole);
+    model->appendRow({ check, new QStandardItem(item->id), new QStandardItem(item->packName),
+                       prerequisites });
+}
+
+template<typename Run> qint64 nanoseconds(Run run)
+{
+    QElapsedTimer clock;
+    clock.start();
+    run();
+    return clock.nsecsElapsed();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    useBenchHome(home.path());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qInstallMessageHandler(quietMessages);
+
+    const QString root = home.path() + "/packs/HiringBench";
+    if (!writePack(root)) {
+        std::fprintf(stderr, "could not write the pack\n");
+        return 1;
+    }
+    {
+        QSettings settings(DuskwirelDocumentsPath() + "/DuskwirelEditor.ini", QSettings::IniFormat);
+        settings.setValue("options/firstStartup", false);
+    }
+    MainWindow window { QString() };
+    window.openContentPack(root, false);
+    const QList<ContentPackItem *> items =
+        window.getContentPack()->getItems(ruravor::CharacterInstance::descriptor());
+    std::printf("character instances: %d\n", int(items.size()));
+    ruravor::CharacterInstance edited;
+    edited.set_id("merc_0001");
+    edited.set_karma(25);
+
+    int dialogNames = 0;
+    const auto runDialog = [&] {
+        return nanoseconds([&] {
+            CharTemplateSave dialog(&edited, QStringLiteral("merc_0001"), &window);
+            dialogNames = dialog.findChild<QComboBox *>("nameComboBox")->count();
+        });
+    };
+    int bareNames = 0;
+    const auto runBareNames = [&] {
+        return nanoseconds([&] {
+            QComboBox box;
+            box.addItem(QStringLiteral("New"));
+            QStringList ids;
+            for (const ContentPackItem *item : items)
+                ids.append(item->id);
+            box.addItems(ids);
+            bareNames = box.count();
+        });
+    };
+
+    ruravor::CharacterRoster roster;
+    for (int o = 0; o < 300; ++o)
+        roster.add_roster_entries()->set_reference_id(items.at(o * 13 % items.size())->id.toStdString());
+    int tableRows = 0;
+    const auto runTable = [&] {
+        return nanoseconds([&] {
+            RosterOverrideTable table;
+            // The scene properties dialog's filler, stubbed: the same rows.
+            for (const ContentPackItem *item : items)
+                appendRow(table.model, item);
+            table.setRoster(roster);
+            tableRows = table.model->rowCount();
+        });
+    };
+    int bareRows = 0;
+    const auto runBareTable = [&] {
+        return nanoseconds([&] {
+            QTableView view;
+            QStandardItemModel model;
+            view.setModel(&model);
+            for (const ContentPackItem *item : items)
+                appendRow(&model, item);
+            view.resizeColumnsToContents();
+            bareRows = model.rowCount();
+        });
+    };
+
+    // Taken in turns, so that both see the same load of a shared machine; the best of each.
+    qint64 dialog = std::numeric_limits<qint64>::max();
+    qint64 names = dialog;
+    qint64 table = dialog;
+    qint64 cells = dialog;
+    for (int run = 0; run < 7; ++run) {
+        dialog = qMin(dialog, runDialog());
+        names = qMin(names, runBareNames());
+        table = qMin(table, runTable());
+        cells = qMin(cells, runBareTable());
+    }
+
+    const double dialogRatio = double(dialog) / double(names);
+    const double tableRatio = double(table) / double(cells);
+    std::printf("template names: %d (bare %d), roster rows: %d (bare %d)\n", dialogNames,
+                bareNames, tableRows, bareRows);
+    std::printf("template dialog: %.1f ms, bare combo box %.1f ms, ratio %.2f (at most 1.5)\n",
+                dialog / 1e6, names / 1e6, dialogRatio);
+    std::printf("roster table: %.1f ms, bare table view %.1f ms, ratio %.2f (at most 1.5)\n",
+                table / 1e6, cells / 1e6, tableRatio);
+    return dialogRatio <= 1.5 && tableRatio <= 1.5 ? 0 : 1;
+}

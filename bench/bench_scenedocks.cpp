@@ -1,0 +1,263 @@
+// The two scene docks against bare Qt work over the same rows:
+//  - search: typing "door_gate" key by key into each dock's search box, on a scene of 2,000
+//    triggers of 10 calls, 1,000 variables, 1,000 tags, 500 events, 200 goals, 5,000 actors,
+//    200 regions and 200 routes, against a bare QSortFilterProxyModel with the same row test in
+//    a tree, one invalidation and one expandAll per key;
+//  - delete: deleting 500 selected triggers through the data dock's "Delete Item(s)", against
+//    removing the same triggers' rows and models and recounting once.
+//
+//   bench_scenedocks [runs, 3 by default]
+//
+// Prints the medians and the ratios. Targets: search at most 1.5 for each dock, delete at most
+// 3. Works in a temporary home; nothing else is touched.
+
+#include "benchsupport.h"
+#include "editorcontext.h"
+#include "ruravor.pb.h"
+#include "scenecontentsview.h"
+#include "scenedatatree.h"
+#include "scenedataview.h"
+#include "scenedocument.h"
+#include "scenetreeview.h"
+#include "triggermodel.h"
+#include "propertybrowser/qvector3.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSortFilterProxyModel>
+#include <QStandardItem>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+
+namespace {
+
+constexpr int Triggers = 2000;
+constexpr int CallsPerTrigger = 10;
+constexpr int Variables = 1000;
+constexpr int Tags = 1000;
+constexpr int Events = 500;
+constexpr int Goals = 200;
+constexpr int Actors = 5000;
+constexpr int Regions = 200;
+constexpr int Routes = 200;
+constexpr int Deleted = 500;
+const QString Typed = QStringLiteral("door_gate");
+
+// The bare proxy: the docks' row test and nothing else.
+class BareProxy : public QSortFilterProxyModel
+{
+public:
+    QStringList words;
+    using QSortFilterProxyModel::invalidateFilter;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
+    {
+        return SceneTreeView::acceptsRow(sourceModel(), row, parent, {}, words,
+                                         Qt::CaseInsensitive);
+    }
+};
+
+const char *const Names[] = { "door", "gate", "door_gate", "alarm", "guard", "harbor" };
+
+QString nameOf(const char *kind, int i)
+{
+    return QStringLiteral("%1_%2_%3").arg(QLatin1String(kind), QLatin1String(Names[i % 6])).arg(i);
+}
+
+void fillScene(SceneDocument *scene)
+{
+    for (int i = 0; i < Triggers; ++i) {
+        ruravor::TsTriggerDef trigger;
+        trigger.set_name(nameOf("Trigger", i).toStdString());
+        for (int c = 0; c < CallsPerTrigger; ++c) {
+            ruravor::TsCall *call = trigger.mutable_actions()->add_ops();
+            call->set_functionname("Show Message");
+            ruravor::TsCall *inner = call->add_args()->mutable_call_value();
+            inner->set_functionname("Get Variable (int)");
+            inner->add_args()->set_string_value(nameOf("var", (i + c) % Variables).toStdString());
+        }
+        scene->addTrigger(&trigger);
+    }
+    for (int i = 0; i < Variables; ++i) {
+        auto *variable = new ruravor::TsVariant;
+        variable->mutable_variableref_value()->set_name(nameOf("var", i).toStdString());
+        variable->set_int_value(i);
+        scene->addVariable(variable);
+    }
+    QStringList tags;
+    for (int i = 0; i < Tags; ++i)
+        tags.append(nameOf("tag", i));
+    scene->updateTagRefs({}, tags, nullptr, scene->sceneItem, QString());
+    for (int i = 0; i < Events; ++i)
+        scene->addEvent(nameOf("event", i));
+    for (int i = 0; i < Goals; ++i) {
+        auto *goal = new ruravor::SceneGoal;
+        goal->set_name(nameOf("Goal", i).toStdString());
+        scene->addGoal(goal);
+    }
+    // Actors need a map; the dock's filter reads only their rows' texts.
+    for (int i = 0; i < Actors; ++i) {
+        auto *row = new QStandardItem(nameOf("Actor", i));
+        row->setEditable(false);
+        scene->actorsGroup->appendRow(row);
+    }
+    for (int i = 0; i < Regions; ++i) {
+        ruravor::RegionDef region;
+        region.set_name(nameOf("Region", i).toStdString());
+        scene->addRegion(QVector3(i % 50, 0, i / 50), &region, true);
+    }
+    for (int i = 0; i < Routes; ++i) {
+        ruravor::PathRoute route;
+        route.set_name(nameOf("Route", i).toStdString());
+        scene->addPatrolRoute(&route);
+    }
+}
+
+// The dock's own search box and filter update, key by key.
+template<typename View, typename Update> double typeIntoDock(View *view, Update update)
+{
+    auto *box = view->template findChild<QLineEdit *>(QStringLiteral("searchBox"));
+    return elapsedMs([&] {
+        for (int length = 1; length <= Typed.size(); ++length) {
+            box->setText(Typed.left(length));
+            update();
+            QCoreApplication::processEvents();
+        }
+        box->clear();
+        update();
+        QCoreApplication::processEvents();
+    });
+}
+
+double typeIntoBare(QStandardItemModel *model)
+{
+    BareProxy proxy;
+    proxy.setDynamicSortFilter(false);
+    proxy.setSourceModel(model);
+    QTreeView tree;
+    tree.setUniformRowHeights(true);
+    tree.setModel(&proxy);
+    tree.resize(350, 600);
+    tree.show();
+    tree.expandAll();
+    QCoreApplication::processEvents();
+    return elapsedMs([&] {
+        for (int length = 1; length <= Typed.size(); ++length) {
+            proxy.words = SceneTreeView::searchWords(Typed.left(length));
+            proxy.invalidateFilter();
+            tree.expandAll();
+            QCoreApplication::processEvents();
+        }
+        proxy.words.clear();
+        proxy.invalidateFilter();
+        tree.expandAll();
+        QCoreApplication::processEvents();
+    });
+}
+
+// Answers "Confirm Delete" with Yes as soon as it shows.
+void answerYes()
+{
+    auto *timer = new QTimer;
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (QAbstractButton *yes = box->button(QMessageBox::Yes))
+            yes->click();
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
+double deleteInDock(SceneDocument *scene, SceneDataView *view)
+{
+    QItemSelection selection;
+    for (int row = 0; row < Deleted; ++row) {
+        const QModelIndex index = view->sceneDataTree->viewIndexOf(scene->triggersGroup->child(row * 3));
+        selection.select(index, index);
+    }
+    view->sceneDataTree->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    QAction *remove = view->findChild<QAction *>(QStringLiteral("actionDelete_Item"));
+    return elapsedMs([&] {
+        answerYes();
+        remove->trigger();
+        QCoreApplication::processEvents();
+    });
+}
+
+double deleteBare(SceneDocument *scene)
+{
+    QList<TriggerModel *> models;
+    for (int row = 0; row < Deleted; ++row)
+        models.append(scene->getTriggerAt(row * 3));
+    return elapsedMs([&] {
+        for (TriggerModel *model : models)
+            scene->removeTrigger(model, false);
+        scene->recountReferences(true);
+    });
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    useBenchHome(home.path());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qInstallMessageHandler(quietMessages);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+
+    std::vector<double> dataDock, dataBare, contentsDock, contentsBare, dockDelete, bareDelete;
+    for (int run = 0; run < runs; ++run) {
+        {
+            SceneDocument scene;
+            fillScene(&scene);
+            SceneDataView data;
+            SceneContentsView contents;
+            data.resize(900, 600);
+            contents.resize(350, 600);
+            data.show();
+            contents.show();
+            QCoreApplication::processEvents();
+            dataDock.push_back(typeIntoDock(&data, [&] { data.updateFilter(); }));
+            contentsDock.push_back(typeIntoDock(&contents, [&] { contents.updateFilters(); }));
+            dataBare.push_back(typeIntoBare(scene.dataModel));
+            contentsBare.push_back(typeIntoBare(scene.contentsModel));
+            dockDelete.push_back(deleteInDock(&scene, &data));
+            if (scene.triggersGroup->rowCount() != Triggers - Deleted)
+                std::fprintf(stderr, "the dock deleted %d triggers, not %d\n",
+                             Triggers - scene.triggersGroup->rowCount(), Deleted);
+        }
+        {
+            SceneDocument scene;
+            fillScene(&scene);
+            bareDelete.push_back(deleteBare(&scene));
+        }
+    }
+    const auto report = [](const char *what, double dock, double bare, double target) {
+        std::printf("%-22s dock %9.1f ms  bare %9.1f ms  ratio %5.2f  (target at most %.1f)\n",
+                    what, dock, bare, dock / bare, target);
+    };
+    report("search, data dock", median(dataDock), median(dataBare), 1.5);
+    report("search, contents dock", median(contentsDock), median(contentsBare), 1.5);
+    report("delete 500 triggers", median(dockDelete), median(bareDelete), 3.0);
+    return 0;
+}

@@ -1,0 +1,370 @@
+#include "chartemplatesave.h"
+
+#include "contentfile.h"
+#include "contentpack.h"
+#include "contentpackitem.h"
+#include "contentpackregistry.h"
+#include "editorcontext.h"
+#include "mainwindow.h"
+#include "ruravor.pb.h"
+#include "standardfolders.h"
+#include "stringconversion.h"
+#include "ui_chartemplatesave.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace {
+
+// The main window while one runs; never made here.
+MainWindow *mainWindow()
+{
+    return EditorContext::instance()->hasWindow() ? MainWindow::instance() : nullptr;
+}
+
+// The number a text holds in base 10 (sign and surrounding blanks allowed), or nothing.
+bool decimal(const QString &text, int *value)
+{
+    bool ok = false;
+    const int number = text.trimmed().toInt(&ok, 10);
+    if (ok && value)
+        *value = number;
+    return ok;
+}
+
+QString hiringTypeName(int number)
+{
+    const google::protobuf::EnumValueDescriptor *value =
+        ruravor::HiringType_descriptor()->FindValueByNumber(number);
+    return value ? FromStdString(value->name()) : QString();
+}
+
+// The value named by the text; false for any text that is not exactly a value's name.
+bool hiringTypeValue(const QString &name, int *number)
+{
+    ruravor::HiringType type;
+    if (!ruravor::HiringType_Parse(ToStdString(name), &type))
+        return false;
+    *number = type;
+    return true;
+}
+
+} // namespace
+
+int CharTemplateSave::saveAsTemplate(ruravor::CharacterInstance *instance, const QString &name)
+{
+    if (!instance) {
+        qDebug() << "ERROR, Trying to save NULL CharacterInstance as Template";
+        return 0;
+    }
+    auto *dialog = new CharTemplateSave(instance, name, mainWindow());
+    const int result = dialog->exec();
+    delete dialog;
+    return result;
+}
+
+CharTemplateSave::CharTemplateSave(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::CharTemplateSave)
+{
+    ui->setupUi(this);
+}
+
+CharTemplateSave::CharTemplateSave(ruravor::CharacterInstance *instance, const QString &name,
+                                   QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::CharTemplateSave)
+    , characterInstance(instance)
+    , initialName(name)
+{
+    ui->setupUi(this);
+    MainWindow *window = mainWindow();
+
+    ui->nameComboBox->addItem(NewEntry);
+    QStringList ids;
+    if (window) {
+        const QList<ContentPackItem *> items =
+            window->getContentPack()->getItems(ruravor::CharacterInstance::descriptor());
+        ids.reserve(items.size());
+        // An item whose file failed to load is listed too: only its place is needed, and that
+        // is looked up on saving.
+        for (const ContentPackItem *item : items)
+            ids.append(item->id);
+        ui->nameComboBox->addItems(ids);
+    }
+    // The first entry of the caller's name, "New" itself included.
+    const int named = initialName == NewEntry ? 0 : int(ids.indexOf(initialName)) + 1;
+    if (named > 0 || initialName == NewEntry) {
+        ui->nameComboBox->setCurrentIndex(named);
+        ui->nameLineEdit->setEnabled(false);
+    }
+
+    for (int number = 0; number <= 3; ++number) {
+        const QString typeName = hiringTypeName(number);
+        if (!typeName.isEmpty() && number != ruravor::HiringType_NOTUSED)
+            ui->hiringTypeComboBox->addItem(typeName);
+    }
+    if (characterInstance) {
+        hiringType = characterInstance->hiring_type();
+        const int shown = ui->hiringTypeComboBox->findText(
+            hiringTypeName(hiringType), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (shown >= 0)
+            ui->hiringTypeComboBox->setCurrentIndex(shown);
+        if (characterInstance->has_hiring_tag())
+            ui->hiringTagLineEdit->setText(FromStdString(characterInstance->hiring_tag()));
+    }
+
+    if (window)
+        hiringCosts = window->getHiringCosts();
+    // The keys are taken first: showing a cost may add a level to the map while it is filled.
+    const QList<int> levels = hiringCosts.keys();
+    for (int level : levels)
+        ui->karmaLevelComboBox->addItem(QString::number(level));
+    const bool hasKarma = characterInstance && characterInstance->has_karma();
+    const QString level =
+        hasKarma ? QString::number(characterInstance->karma()) : QStringLiteral("25");
+    ui->karmaLevelComboBox->setCurrentIndex(
+        ui->karmaLevelComboBox->findText(level, Qt::MatchExactly | Qt::MatchCaseSensitive));
+
+    if (hasKarma && characterInstance->has_hiring_cost_override()
+        && characterInstance->hiring_cost_override() != tableCost(characterInstance->karma())) {
+        ui->nuyenOverrideCheckBox->setChecked(true);
+        overrideCost = QString::number(characterInstance->hiring_cost_override());
+        savedOverrideCost = overrideCost;
+        ui->nuyenOverrideLineEdit->setText(overrideCost);
+    } else {
+        ui->nuyenOverrideLineEdit->setEnabled(false);
+        overrideCost = showTableCost();
+        savedOverrideCost = overrideCost;
+    }
+    updateCostSection();
+}
+
+CharTemplateSave::~CharTemplateSave()
+{
+    delete ui;
+}
+
+void CharTemplateSave::done(int result)
+{
+    if (result == QDialog::Accepted && !saveTemplate())
+        return;
+    QDialog::done(result);
+}
+
+QWidget *CharTemplateSave::boxParent()
+{
+    MainWindow *window = mainWindow();
+    return window ? static_cast<QWidget *>(window) : this;
+}
+
+bool CharTemplateSave::confirmOverwrite(const QString &name)
+{
+    return QMessageBox::warning(boxParent(), tr("Confirm Overwrite"),
+                                tr("Are you sure you want to overwrite %1?").arg(name),
+                                QMessageBox::Yes | QMessageBox::Cancel)
+        == QMessageBox::Yes;
+}
+
+bool CharTemplateSave::saveTemplate()
+{
+    if (!characterInstance)
+        return false;
+    MainWindow *window = mainWindow();
+    if (!window || !window->getActiveProjectDef()
+        || window->getActiveProjectPath().isEmpty()) {
+        QMessageBox::warning(this, tr("No Content Pack"),
+                             tr("Saving a Character Template needs an open Content Pack."));
+        return false;
+    }
+    if (window->getActiveProjectDef()->read_only() || window->getActiveProjectArchive()) {
+        QMessageBox::warning(this, tr("Read-Only Content Pack"),
+                             tr("Saving data is disabled for Read-Only Content Packs."),
+                             QMessageBox::Ok);
+        return false;
+    }
+
+    const QString templatesFolder = window->getActiveProjectPath() + TemplatesFolder;
+    const bool isNew = ui->nameComboBox->currentText() == NewEntry;
+    QString folder;
+    QString name;
+    if (isNew) {
+        folder = templatesFolder;
+        name = ui->nameLineEdit->text();
+    } else {
+        name = ui->nameComboBox->currentText();
+        // The listed item of that id: its folder and its pack.
+        QString packId;
+        for (const ContentPackItem *item :
+             window->getContentPack()->getItems(ruravor::CharacterInstance::descriptor())) {
+            if (item->id == name) {
+                const QString path = item->getFilePath();
+                folder = path.left(path.lastIndexOf(QLatin1Char('/')));
+                packId = item->packId;
+                break;
+            }
+        }
+        if (!IsContentPackWritable(packId, true)) {
+            const QString text =
+                tr("WARNING: The Character Template you are trying to save belongs to an "
+                   "external Content Pack.")
+                + QLatin1Char('\n') + tr("Saving will create a local copy in your active Content Pack.")
+                + QLatin1Char('\n') + tr("Are you sure you want to save?");
+            if (QMessageBox::warning(boxParent(), tr("External Content Pack"), text,
+                                     QMessageBox::Save | QMessageBox::Cancel)
+                != QMessageBox::Save)
+                return false;
+            folder = ActiveContentPackPath() + TemplatesFolder;
+        }
+        if (name != initialName && !confirmOverwrite(name))
+            return false;
+    }
+    qDebug() << folder;
+    if (name.isEmpty())
+        return false;
+
+    // The typed name becomes a file name: it may name no other folder.
+    if (isNew
+        && (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+            || name == QLatin1String(".") || name == QLatin1String(".."))) {
+        QMessageBox::warning(this, tr("Invalid Template Name"),
+                             tr("The name %1 cannot be used for a Character Template: it may "
+                                "not contain \"/\" or \"\\\", nor be \".\" or \"..\".")
+                                 .arg(name));
+        return false;
+    }
+
+    const ContentPackLocation active = ContentPackRegistry()->value(window->getActiveProjectId());
+    const QString extension = DataFileExtension(active.binary);
+    const QString base = QDir(folder).absolutePath() + QLatin1Char('/') + name
+        + QStringLiteral(".ch_inst");
+    const QString path = base + extension;
+    if (isNew) {
+        const QString root = QDir::cleanPath(QDir(templatesFolder).absolutePath()) + QLatin1Char('/');
+        if (!QDir::cleanPath(path).startsWith(root)) {
+            QMessageBox::warning(this, tr("Invalid Template Name"),
+                                 tr("The name %1 cannot be used for a Character Template.")
+                                     .arg(name));
+            return false;
+        }
+        // A new name may still meet a template written earlier, in either form.
+        if ((QFileInfo::exists(base + DataFileExtension(false))
+             || QFileInfo::exists(base + DataFileExtension(true)))
+            && !confirmOverwrite(name))
+            return false;
+    }
+
+    QDir().mkpath(folder);
+
+    // The caller's instance takes the template's fields only once the file is written.
+    ruravor::CharacterInstance edited(*characterInstance);
+    edited.clear_id();
+    int type = 0;
+    if (hiringTypeValue(ui->hiringTypeComboBox->currentText(), &type)) {
+        edited.set_hiring_type(ruravor::HiringType(type));
+        if (type == ruravor::HiringType_Hireable) {
+            qDebug() << name;
+            edited.set_id(ToStdString(name));
+            int karma = 0;
+            if (decimal(ui->karmaLevelComboBox->currentText(), &karma))
+                edited.set_karma(karma);
+        }
+    }
+    const QString costText = ui->nuyenOverrideCheckBox->isChecked()
+        ? overrideCost
+        : ui->nuyenOverrideLineEdit->text();
+    int cost = 0;
+    if (decimal(costText, &cost))
+        edited.set_hiring_cost_override(cost);
+    if (!edited.has_hiring_cost_override()) {
+        qDebug() << "Could not find hiring cost for template";
+        edited.set_hiring_cost_override(0);
+    }
+    edited.clear_hiring_tag();
+    if (!hiringTag.isEmpty())
+        edited.set_hiring_tag(ToStdString(hiringTag));
+
+    if (!SaveProtobufFile(edited, path, !active.binary, false)) {
+        QMessageBox::critical(boxParent(), tr("Error saving Character Template"),
+                              tr("There was an error saving the template. :("),
+                              QMessageBox::Ok);
+        return false;
+    }
+    characterInstance->CopyFrom(edited);
+    return true;
+}
+
+int CharTemplateSave::tableCost(int level)
+{
+    auto it = hiringCosts.find(level);
+    if (it == hiringCosts.end())
+        it = hiringCosts.insert(level, 0);
+    return it.value();
+}
+
+QString CharTemplateSave::showTableCost()
+{
+    int level = 0;
+    if (ui->nuyenOverrideCheckBox->isChecked()
+        || !decimal(ui->karmaLevelComboBox->currentText(), &level))
+        return QString();
+    const QString cost = QString::number(tableCost(level));
+    ui->nuyenOverrideLineEdit->setText(cost);
+    return cost;
+}
+
+void CharTemplateSave::updateCostSection()
+{
+    ui->costWidget->setEnabled(hiringType != ruravor::HiringType_None);
+}
+
+void CharTemplateSave::showLevelCost(const QString &level)
+{
+    int number = 0;
+    if (ui->nuyenOverrideCheckBox->isChecked() || !decimal(level, &number))
+        return;
+    ui->nuyenOverrideLineEdit->setText(QString::number(tableCost(number)));
+}
+
+void CharTemplateSave::on_nameComboBox_currentIndexChanged(int index)
+{
+    ui->nameLineEdit->setEnabled(ui->nameComboBox->itemText(index) == NewEntry);
+}
+
+void CharTemplateSave::on_hiringTypeComboBox_currentIndexChanged(int index)
+{
+    int type = 0;
+    if (!hiringTypeValue(ui->hiringTypeComboBox->itemText(index), &type))
+        return;
+    hiringType = type;
+    updateCostSection();
+}
+
+void CharTemplateSave::on_karmaLevelComboBox_currentIndexChanged(int index)
+{
+    showLevelCost(ui->karmaLevelComboBox->itemText(index));
+}
+
+void CharTemplateSave::on_nuyenOverrideCheckBox_stateChanged(int state)
+{
+    if (state == Qt::Checked) {
+        ui->nuyenOverrideLineEdit->setEnabled(true);
+        ui->nuyenOverrideLineEdit->setText(savedOverrideCost);
+        return;
+    }
+    savedOverrideCost = overrideCost;
+    showLevelCost(ui->karmaLevelComboBox->currentText());
+    ui->nuyenOverrideLineEdit->setEnabled(false);
+}
+
+void CharTemplateSave::on_nuyenOverrideLineEdit_textChanged(const QString &text)
+{
+    overrideCost = text;
+}
+
+void CharTemplateSave::on_hiringTagLineEdit_textChanged(const QString &text)
+{
+    hiringTag = text;
+}

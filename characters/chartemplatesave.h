@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDialog>
+#include <QMap>
+#include <QString>
+
+namespace Ui {
+class CharTemplateSave;
+}
+
+namespace ruravor {
+class CharacterInstance;
+}
+
+// Writes the character instance being edited as a hiring template: over a listed character
+// instance of the loaded packs, or as a new file in the active pack's "/data/chars/templates/",
+// with the hiring type, level, cost and tag chosen here.
+class CharTemplateSave : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Runs the dialog on the instance; 1 when a template was written, 0 otherwise. The
+    // instance receives the template's fields only once the file is written.
+    static int saveAsTemplate(ruravor::CharacterInstance *instance, const QString &name);
+
+    CharTemplateSave(ruravor::CharacterInstance *instance, const QString &name,
+                     QWidget *parent = nullptr);
+    explicit CharTemplateSave(QWidget *parent = nullptr);
+    ~CharTemplateSave() override;
+
+    // True when the template file was written.
+    bool saveTemplate();
+    // With the override off and a level chosen: shows that level's cost and returns it.
+    QString showTableCost();
+    void updateCostSection();
+
+    static inline const QString NewEntry = QStringLiteral("New");
+    static inline const QString TemplatesFolder = QStringLiteral("/data/chars/templates/");
+
+private slots:
+    void done(int result) override;
+    void on_nameComboBox_currentIndexChanged(int index);
+    void on_hiringTypeComboBox_currentIndexChanged(int index);
+    void on_karmaLevelComboBox_currentIndexChanged(int index);
+    void on_nuyenOverrideCheckBox_stateChanged(int state);
+    void on_nuyenOverrideLineEdit_textChanged(const QString &text);
+    void on_hiringTagLineEdit_textChanged(const QString &text);
+
+private:
+    void showLevelCost(const QString &level);
+    // The level's cost from the dialog's table, adding the level with 0 when it is missing.
+    int tableCost(int level);
+    // Asks the "Confirm Overwrite" question; true for Yes.
+    bool confirmOverwrite(const QString &name);
+    QWidget *boxParent();
+
+    Ui::CharTemplateSave *ui = nullptr;
+    ruravor::CharacterInstance *characterInstance = nullptr;
+    QString initialName;
+    QString overrideCost;
+    QString savedOverrideCost;
+    QString hiringTag;
+    QMap<int, int> hiringCosts;
+    int hiringType = 0;
+};

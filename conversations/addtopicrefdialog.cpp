@@ -1,0 +1,37 @@
+#include "addtopicrefdialog.h"
+
+#include "contentpack.h"
+#include "contentpackitem.h"
+#include "mainwindow.h"
+#include "ruravor.pb.h"
+#include "stringconversion.h"
+#include "ui_addtopicrefdialog.h"
+
+AddTopicRefDialog::AddTopicRefDialog(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::AddTopicRefDialog)
+{
+    ui->setupUi(this);
+    ContentPack *pack = MainWindow::instance()->getContentPack();
+    if (!pack)
+        return;
+    for (ContentPackItem *item : pack->getItems(ruravor::Topic::descriptor())) {
+        // A topic whose file did not load has nothing to offer.
+        if (!item->ensureLoaded())
+            continue;
+        auto *topic = static_cast<ruravor::Topic *>(item->message);
+        topics.append(topic);
+        ui->comboBox->addItem(FromStdString(topic->title()));
+    }
+}
+
+AddTopicRefDialog::~AddTopicRefDialog()
+{
+    delete ui;
+}
+
+void AddTopicRefDialog::on_comboBox_currentIndexChanged(int index)
+{
+    if (index >= 0 && index < topics.size())
+        selected = topics.at(index);
+}

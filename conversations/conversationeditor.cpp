@@ -1,0 +1,1311 @@
+#include "conversationeditor.h"
+
+#include "contentpack.h"
+#include "contentpackitem.h"
+#include "contentpackregistry.h"
+#include "conversationdisplaytree.h"
+#include "conversationlinkitem.h"
+#include "conversationmodel.h"
+#include "conversationnodeitem.h"
+#include "conversationresources.h"
+#include "contentfile.h"
+#include "charactersheetlookup.h"
+#include "fileoperations.h"
+#include "mainwindow.h"
+#include "objectid.h"
+#include "plainfilename.h"
+#include "propinstance.h"
+#include "ruravor.pb.h"
+#include "scenedatatrigger.h"
+#include "scenedocument.h"
+#include "stringconversion.h"
+#include "triggermodel.h"
+#include "ui_conversationeditor.h"
+#include "windowhelpers.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStandardItem>
+
+#include <algorithm>
+#include <vector>
+
+std::shared_ptr<ConversationItem> ConversationEditor::clipboard;
+
+namespace {
+
+const char *const GeometryGroup = "ConversationEdit";
+
+// Node types by their row in the type list.
+const ruravor::ConversationNodeType NodeTypes[] = {
+    ruravor::ConversationNodeType_Simple,
+    ruravor::ConversationNodeType_GM_Voice,
+    ruravor::ConversationNodeType_GM_Speaker_Voice,
+    ruravor::ConversationNodeType_InputNumpad,
+    ruravor::ConversationNodeType_InputKeyboard,
+};
+
+int nodeTypeRow(int type)
+{
+    for (int row = 0; row < 5; ++row) {
+        if (NodeTypes[row] == type)
+            return row;
+    }
+    return -1;
+}
+
+ConversationNodeItem *asNode(ConversationItem *item)
+{
+    return item && item->isNode() ? static_cast<ConversationNodeItem *>(item) : nullptr;
+}
+
+ConversationLinkItem *asLink(ConversationItem *item)
+{
+    return item && item->isLink() ? static_cast<ConversationLinkItem *>(item) : nullptr;
+}
+
+bool hasRows(const QStandardItem *category)
+{
+    return category && category->rowCount() > 0;
+}
+
+// Builds the item tree of a conversation message, depth first in the order of the roots and
+// branches, without recursion. A damaged message (a link back into its own branch, an index
+// past the nodes, a reference whose node is never built) is mended on the way and counted.
+class TreeBuilder
+{
+public:
+    explicit TreeBuilder(const ruravor::Conversation &conversation)
+        : conversation(conversation)
+        // Links that name one node twice build it twice; past this many built nodes a
+        // repeat becomes a reference, so a small file cannot make an unbounded tree.
+        , budget(std::max(10000, 4 * conversation.nodes_size()))
+    {
+    }
+
+    void build(ConversationNodeItem *root)
+    {
+        for (int i = conversation.roots_size() - 1; i >= 0; --i)
+            stack.push_back({ root, &conversation.roots(i), -1 });
+        while (!stack.empty()) {
+            const Step step = stack.back();
+            stack.pop_back();
+            if (!step.link)
+                onPath.remove(step.leavePosition);
+            else
+                addLink(step.parent, *step.link);
+        }
+        for (const Pending &pending : std::as_const(pendingByIndex)) {
+            pending.item->unresolved = true;
+            pending.link->clear_auxiliarylink();
+            ++unresolved;
+        }
+    }
+
+    bool damaged() const { return cycles || outOfRange || unresolved || repeated; }
+
+    int cycles = 0;
+    int outOfRange = 0;
+    int unresolved = 0;
+    int repeated = 0;
+
+private:
+    struct Step
+    {
+        ConversationNodeItem *parent;
+        const ruravor::ConversationLink *link; // null: leave the node at leavePosition
+        int leavePosition;
+    };
+    struct Pending
+    {
+        ConversationNodeItem *item;
+        ruravor::ConversationLink *link;
+    };
+
+    static std::shared_ptr<ConversationNodeItem>
+    referenceTo(ConversationLinkItem *link, const std::shared_ptr<ConversationNodeItem> &real)
+    {
+        auto item = std::make_shared<ConversationNodeItem>(real ? real->node : nullptr);
+        item->reference = real;
+        item->parentLink = link;
+        link->target = item;
+        return item;
+    }
+
+    void addLink(ConversationNodeItem *parent, const ruravor::ConversationLink &stored)
+    {
+        auto linkItem = std::make_shared<ConversationLinkItem>(
+            std::make_unique<ruravor::ConversationLink>(stored));
+        linkItem->parentNode = parent;
+        parent->links.append(linkItem);
+        ruravor::ConversationLink *message = linkItem->link.get();
+        // An absent index reads as 0.
+        const int next = message->nextnodeindex();
+        if (next < 0)
+            return;
+        if (next >= conversation.nodes_size()) {
+            ++outOfRange;
+            message->clear_auxiliarylink();
+            return;
+        }
+        if (message->auxiliarylink()) {
+            if (const std::shared_ptr<ConversationNodeItem> found = byIndex.value(next)) {
+                referenceTo(linkItem.get(), found);
+                message->clear_auxiliarylink();
+            } else {
+                auto item = std::make_shared<ConversationNodeItem>(nullptr);
+                item->parentLink = linkItem.get();
+                linkItem->target = item;
+                pendingByIndex.insert(next, { item.get(), message });
+            }
+            return;
+        }
+        if (const std::shared_ptr<ConversationNodeItem> ancestor = onPath.value(next)) {
+            ++cycles;
+            referenceTo(linkItem.get(), ancestor);
+            return;
+        }
+        if (builtCount >= budget && builtAt.contains(next)) {
+            ++repeated;
+            referenceTo(linkItem.get(), builtAt.value(next));
+            return;
+        }
+        const ruravor::ConversationNode &storedNode = conversation.nodes(next);
+        auto copy = std::make_shared<ruravor::ConversationNode>(storedNode);
+        copy->clear_branches();
+        auto node = std::make_shared<ConversationNodeItem>(std::move(copy));
+        node->parentLink = linkItem.get();
+        linkItem->target = node;
+        ++builtCount;
+        if (!builtAt.contains(next))
+            builtAt.insert(next, node);
+        const int index = storedNode.index();
+        if (!byIndex.contains(index))
+            byIndex.insert(index, node);
+        const QList<Pending> waiting = pendingByIndex.values(index);
+        pendingByIndex.remove(index);
+        for (const Pending &pending : waiting) {
+            pending.item->node = node->node;
+            pending.item->reference = node;
+            pending.link->clear_auxiliarylink();
+        }
+        onPath.insert(next, node);
+        stack.push_back({ nullptr, nullptr, next });
+        for (int i = storedNode.branches_size() - 1; i >= 0; --i)
+            stack.push_back({ node.get(), &storedNode.branches(i), -1 });
+    }
+
+    const ruravor::Conversation &conversation;
+    const int budget;
+    int builtCount = 0;
+    std::vector<Step> stack;
+    QHash<int, std::shared_ptr<ConversationNodeItem>> onPath; // by position in nodes
+    QHash<int, std::shared_ptr<ConversationNodeItem>> builtAt; // first build, by position
+    QHash<int, std::shared_ptr<ConversationNodeItem>> byIndex; // first build, by index field
+    QMultiHash<int, Pending> pendingByIndex;
+};
+
+// Writes the tree into the message's nodes and roots: nodes in depth-first pre-order, each
+// numbered by its position; links lead to those numbers; a link through a reference item is
+// auxiliary. The tree itself is left as it is.
+void writeTree(const ConversationNodeItem *rootNode, ruravor::Conversation *out)
+{
+    out->clear_nodes();
+    out->clear_roots();
+    QHash<const ConversationNodeItem *, int> written;
+    QHash<const ConversationNodeItem *, QList<ruravor::ConversationLink *>> waiting;
+    struct Step
+    {
+        const ConversationLinkItem *item;
+        ruravor::ConversationNode *parent;
+    };
+    std::vector<Step> stack;
+    for (int i = rootNode->links.size() - 1; i >= 0; --i)
+        stack.push_back({ rootNode->links.at(i).get(), nullptr });
+    const auto endsDialogue = [](ruravor::ConversationLink *link) {
+        link->set_nextnodeindex(-1);
+        if (link->auxiliarylink())
+            link->clear_auxiliarylink();
+    };
+    while (!stack.empty()) {
+        const Step step = stack.back();
+        stack.pop_back();
+        ruravor::ConversationLink *link = step.parent ? step.parent->add_branches()
+                                                      : out->add_roots();
+        if (step.item->link)
+            *link = *step.item->link;
+        endsDialogue(link);
+        const TriggerModel *triggers = step.item->triggers.get();
+        link->clear_conditions();
+        link->clear_actions();
+        if (triggers && hasRows(triggers->conditionsItem)) {
+            std::unique_ptr<ruravor::TsBlock> block(triggers->toBlock(triggers->conditionsItem));
+            link->mutable_conditions()->Swap(block.get());
+        }
+        if (triggers && hasRows(triggers->actionsItem)) {
+            std::unique_ptr<ruravor::TsBlock> block(triggers->toBlock(triggers->actionsItem));
+            link->mutable_actions()->Swap(block.get());
+        }
+        const ConversationNodeItem *target = step.item->target.get();
+        if (!target || target->unresolved)
+            continue;
+        if (target->isReference()) {
+            const std::shared_ptr<ConversationNodeItem> real = target->referencedItem();
+            if (!real)
+                continue;
+            const auto found = written.constFind(real.get());
+            if (found != written.constEnd()) {
+                link->set_nextnodeindex(*found);
+                link->set_auxiliarylink(true);
+            } else {
+                waiting[real.get()].append(link);
+            }
+            continue;
+        }
+        if (!target->node)
+            continue;
+        ruravor::ConversationNode *node = out->add_nodes();
+        *node = *target->node;
+        node->clear_branches();
+        const int index = out->nodes_size() - 1;
+        node->set_index(index);
+        node->clear_actions();
+        if (target->triggers && hasRows(target->triggers->actionsItem)) {
+            std::unique_ptr<ruravor::TsBlock> block(
+                target->triggers->toBlock(target->triggers->actionsItem));
+            node->mutable_actions()->Swap(block.get());
+        }
+        link->set_nextnodeindex(index);
+        written.insert(target, index);
+        for (ruravor::ConversationLink *pending : waiting.take(target)) {
+            pending->set_nextnodeindex(index);
+            pending->set_auxiliarylink(true);
+        }
+        for (int i = target->links.size() - 1; i >= 0; --i)
+            stack.push_back({ target->links.at(i).get(), node });
+    }
+}
+
+// The item of the pack with that id (letter case ignored), or null.
+ContentPackItem *packItem(ContentPack *pack, const QString &packId, const QString &id)
+{
+    if (!pack)
+        return nullptr;
+    for (ContentPackItem *item : pack->getItems(ruravor::Conversation::descriptor())) {
+        if (item->packId == packId && item->id.compare(id, Qt::CaseInsensitive) == 0)
+            return item;
+    }
+    return nullptr;
+}
+
+// Removes the clipboard before the application's objects go; the items hold trigger models.
+void releaseClipboard()
+{
+    ConversationEditor::clipboard.reset();
+}
+
+} // namespace
+
+ConversationEditor::ConversationEditor(ruravor::Conversation *message, const QString &openedId,
+                                       const QString &packId, QWidget *parent)
+    : QDockWidget(parent)
+    , ui(new Ui::ConversationEditor)
+    , conversation(message)
+    , openedId(openedId)
+    , packId(packId)
+{
+    InitConversationResources();
+    ui->setupUi(this);
+    // A closed editor is never shown again: it goes with everything it holds.
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFocus(Qt::OtherFocusReason);
+    setFocusPolicy(Qt::WheelFocus);
+    ui->dialogueTextEdit->installEventFilter(this);
+    // Closing the main window asks about unsaved changes here first.
+    if (parent)
+        parent->installEventFilter(this);
+    if (!conversation) {
+        QMessageBox::warning(this, tr("Conversation Editor"), tr("Conversation Topic"),
+                             QMessageBox::Ok);
+        return;
+    }
+    ConversationDisplayTree *tree = ui->nodesTreeView;
+    tree->setDragEnabled(true);
+    tree->setDragDropMode(QAbstractItemView::InternalMove);
+    tree->viewport()->setAcceptDrops(true);
+    tree->setDropIndicatorShown(true);
+    loadConversation();
+}
+
+ConversationEditor::~ConversationEditor()
+{
+    unloadConversation();
+    delete ui;
+}
+
+void ConversationEditor::setClipboard(std::shared_ptr<ConversationItem> item)
+{
+    static const bool cleanupRegistered = [] {
+        qAddPostRoutine(releaseClipboard);
+        return true;
+    }();
+    Q_UNUSED(cleanupRegistered);
+    clipboard = std::move(item);
+}
+
+bool ConversationEditor::openConversation(ContentPackItem *item)
+{
+    if (!item || item->type != ruravor::Conversation::descriptor() || !item->ensureLoaded())
+        return false;
+    auto *copy = new ruravor::Conversation;
+    copy->CopyFrom(*item->message);
+    auto *editor = new ConversationEditor(copy, item->id, item->packId, MainWindow::instance());
+    if (!item->zipped)
+        editor->openedFile = item->getFilePath();
+    editor->show();
+    return false;
+}
+
+void ConversationEditor::loadConversation()
+{
+    MainWindow *window = MainWindow::instance();
+    model = new ConversationModel(this);
+    ConversationDisplayTree *tree = ui->nodesTreeView;
+    tree->setModel(model);
+    tree->setIconSize(QSize(48, 16));
+
+    ui->idLineEdit->setText(FromStdString(conversation->idref().id()));
+    loadedName = FromStdString(conversation->ui_name());
+    ui->nameLineEdit->setText(loadedName);
+
+    sceneActors.clear();
+    SceneDocument *scene = window->getActiveScene();
+    const int actorRows = scene && scene->actorsGroup ? scene->actorsGroup->rowCount() : 0;
+    for (int row = 0; row < actorRows; ++row) {
+        if (PropInstance *actor = scene->getActorAt(row))
+            sceneActors.append(actor);
+    }
+    model->setSceneActors(sceneActors);
+
+    auto rootLink = std::make_shared<ConversationLinkItem>(nullptr);
+    auto root = std::make_shared<ConversationNodeItem>(nullptr);
+    root->parentLink = rootLink.get();
+    rootLink->target = root;
+    rootNode = root.get();
+    TreeBuilder builder(*conversation);
+    if (conversation->roots_size() == 0) {
+        auto link = std::make_shared<ConversationLinkItem>(
+            std::make_unique<ruravor::ConversationLink>());
+        link->parentNode = rootNode;
+        rootNode->links.append(link);
+    } else {
+        builder.build(rootNode);
+    }
+    model->setRootItem(rootLink);
+
+    ui->splitter->setStretchFactor(0, 2);
+    ui->splitter->setStretchFactor(1, 1);
+    RestoreWindowGeometry(QString::fromLatin1(GeometryGroup), this);
+    expandAllNodes();
+    fillSpeakerChoices();
+
+    placeholderTrigger = std::make_unique<TriggerModel>(
+        nullptr, QString(), tr("Prerequisites to choose this Link:"), tr("Actions to perfrom:"),
+        QString());
+    triggerWidget = new SceneDataTrigger(placeholderTrigger.get(), true, this);
+    ui->triggerPane->addWidget(triggerWidget);
+    // Nothing to edit until an item is chosen.
+    triggerWidget->setEnabled(false);
+    connect(triggerWidget, &SceneDataTrigger::triggerChanged, this, [this] {
+        if (triggerItem) {
+            modified = true;
+            repaintCurrentRow();
+        }
+    });
+
+    setStructureButtonsEnabled(false);
+    setItemEditorsEnabled(false);
+
+    connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &ConversationEditor::currentNodeChanged);
+    // A link dragged to another place is a change to save.
+    connect(model, &QAbstractItemModel::rowsMoved, this, [this] { modified = true; });
+    modified = false;
+
+    if (builder.damaged()) {
+        QStringList mended;
+        if (builder.cycles)
+            mended << tr("%n link(s) led back into their own branch; they are shown as "
+                         "references.",
+                         nullptr, builder.cycles);
+        if (builder.outOfRange)
+            mended << tr("%n link(s) named nodes that do not exist; they end the dialogue.",
+                         nullptr, builder.outOfRange);
+        if (builder.unresolved)
+            mended << tr("%n reference(s) named nodes that are never shown; they are marked "
+                         "[BROKEN LINK] and end the dialogue when saved.",
+                         nullptr, builder.unresolved);
+        if (builder.repeated)
+            mended << tr("%n link(s) repeated a node too often; they are shown as references.",
+                         nullptr, builder.repeated);
+        QMessageBox::warning(parentWidget(), tr("Damaged Conversation"),
+                             tr("The conversation \"%1\" is damaged and was opened as far as it "
+                                "could be read:\n\n%2\n\nSaving writes it as it is shown.")
+                                 .arg(ui->idLineEdit->text(), mended.join(QLatin1Char('\n'))));
+    }
+}
+
+void ConversationEditor::unloadConversation()
+{
+    if (!model)
+        return;
+    clearItemEditors();
+    // The trigger editor lets go of the scripts it shows before they go.
+    delete triggerWidget;
+    triggerWidget = nullptr;
+    triggerItem.reset();
+    placeholderTrigger.reset();
+    ConversationDisplayTree *tree = ui->nodesTreeView;
+    QItemSelectionModel *selection = tree->selectionModel();
+    tree->setModel(nullptr);
+    delete selection;
+    delete model;
+    model = nullptr;
+    rootNode = nullptr;
+    sceneActors.clear();
+    speakerNames.clear();
+    const QSignalBlocker blocker(ui->speakerSceneComboBox);
+    ui->speakerSceneComboBox->clear();
+}
+
+void ConversationEditor::fillSpeakerChoices()
+{
+    QComboBox *box = ui->speakerSceneComboBox;
+    const QSignalBlocker blocker(box);
+    box->clear();
+    speakerNames.clear();
+    box->addItem(tr("Owner"));
+    QHash<QString, QString> sheetNames; // one load per sheet, however many actors share it
+    for (PropInstance *actor : std::as_const(sceneActors)) {
+        QString name;
+        const ruravor::PropInstance *message = actor->instanceData;
+        if (message && message->has_character_instance()) {
+            const ruravor::CharacterInstance &instance = message->character_instance();
+            name = FromStdString(instance.char_name());
+            if (name.isEmpty() && instance.has_character_sheet_id()) {
+                const QString sheet = FromStdString(instance.character_sheet_id());
+                auto cached = sheetNames.constFind(sheet);
+                if (cached == sheetNames.constEnd()) {
+                    std::unique_ptr<ruravor::Character> loaded(loadCharacterSheetByName(sheet));
+                    cached = sheetNames.insert(
+                        sheet, loaded && loaded->has_char_name() ? FromStdString(loaded->char_name())
+                                                                 : QString());
+                }
+                name = *cached;
+            }
+        }
+        box->addItem(name + QStringLiteral(" : ") + actor->displayName);
+        speakerNames.append(name);
+    }
+    SceneDocument *scene = MainWindow::instance()->getActiveScene();
+    const int tagRows = scene && scene->tagsGroup ? scene->tagsGroup->rowCount() : 0;
+    for (int row = 0; row < tagRows; ++row) {
+        const QString text = QStringLiteral("[Tag] ") + scene->getTagAt(row);
+        box->addItem(text);
+        speakerNames.append(text);
+    }
+    model->setSpeakerNames(speakerNames);
+}
+
+void ConversationEditor::expandAllNodes()
+{
+    ui->nodesTreeView->reset();
+    ui->nodesTreeView->expandAll();
+}
+
+ConversationItem *ConversationEditor::currentItem() const
+{
+    return model ? model->itemFromIndex(ui->nodesTreeView->currentIndex()) : nullptr;
+}
+
+void ConversationEditor::repaintCurrentRow()
+{
+    const QModelIndex current = ui->nodesTreeView->currentIndex();
+    if (model && current.isValid())
+        emit model->dataChanged(current, current);
+}
+
+bool ConversationEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    // The tag buttons write through the dialogue field: they follow its enabled state.
+    if (watched == ui->dialogueTextEdit && event->type() == QEvent::EnabledChange) {
+        const bool enabled = ui->dialogueTextEdit->isEnabled();
+        for (QToolButton *button : { ui->addGMButton, ui->addSlashGMButton, ui->addCCButton,
+                                     ui->addSlashCCButton })
+            button->setEnabled(enabled);
+    }
+    if (watched == parentWidget() && event->type() == QEvent::Close && isVisible() && modified) {
+        raise();
+        activateWindow();
+        if (!confirmDiscard()) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QDockWidget::eventFilter(watched, event);
+}
+
+bool ConversationEditor::event(QEvent *event)
+{
+    // A floating dock shares the main window's shortcuts, whose Ctrl+S saves the scene: the
+    // editor claims its own Save shortcut while it has the focus.
+    if (ui && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!ui->saveButton->shortcut().isEmpty()
+            && QKeySequence(key->keyCombination()) == ui->saveButton->shortcut()) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress && ui->saveButton->isEnabled())
+                on_saveButton_clicked();
+            return true;
+        }
+    }
+    return QDockWidget::event(event);
+}
+
+void ConversationEditor::setStructureButtonsEnabled(bool enabled)
+{
+    for (QToolButton *button :
+         { ui->addItemButton, ui->removeItemButton, ui->insertContinueButton,
+           ui->removeContinueButton, ui->cutButton, ui->copyButton, ui->pasteButton,
+           ui->pasteAsLinkButton })
+        button->setEnabled(enabled);
+}
+
+void ConversationEditor::setItemEditorsEnabled(bool enabled)
+{
+    for (QWidget *widget : std::initializer_list<QWidget *> {
+             ui->dialogueTextEdit, ui->commentEdit, ui->nodeTypeLabel, ui->nodeTypeComboBox,
+             ui->speakerSceneLabel, ui->speakerSceneComboBox, ui->hideUnavailableLabel,
+             ui->hideUnavailableCheckBox, ui->onlyOnceLabel, ui->onlyOnceCheckBox,
+             ui->maxInputLengthLabel, ui->maxInputLengthSpinBox, ui->inputBypassLabel,
+             ui->inputBypassCheckBox })
+        widget->setEnabled(enabled);
+}
+
+void ConversationEditor::switchOffLinkEditors()
+{
+    ui->hideUnavailableLabel->setEnabled(false);
+    ui->hideUnavailableCheckBox->setChecked(false);
+    ui->hideUnavailableCheckBox->setEnabled(false);
+    ui->onlyOnceLabel->setEnabled(false);
+    ui->onlyOnceCheckBox->setChecked(false);
+    ui->onlyOnceCheckBox->setEnabled(false);
+    ui->inputBypassLabel->setEnabled(false);
+    ui->inputBypassCheckBox->setChecked(false);
+    ui->inputBypassCheckBox->setEnabled(false);
+}
+
+void ConversationEditor::switchOffNodeEditors()
+{
+    ui->nodeTypeLabel->setEnabled(false);
+    ui->nodeTypeComboBox->setCurrentIndex(-1);
+    ui->nodeTypeComboBox->setEnabled(false);
+    ui->speakerSceneLabel->setEnabled(false);
+    ui->speakerSceneComboBox->setCurrentIndex(-1);
+    ui->speakerSceneComboBox->setEnabled(false);
+    ui->maxInputLengthLabel->setEnabled(false);
+    ui->maxInputLengthSpinBox->setValue(0);
+    ui->maxInputLengthSpinBox->setEnabled(false);
+}
+
+void ConversationEditor::showTrigger(ConversationItem *item)
+{
+    if (!triggerWidget)
+        return;
+    if (item) {
+        triggerItem = item->shared_from_this();
+        triggerWidget->setTrigger(item->triggers.get(), true);
+    } else {
+        triggerWidget->setTrigger(placeholderTrigger.get(), true);
+        triggerItem.reset();
+        triggerWidget->setEnabled(false);
+    }
+}
+
+void ConversationEditor::currentNodeChanged(const QModelIndex &current, const QModelIndex &)
+{
+    showItem(current);
+}
+
+void ConversationEditor::showItem(const QModelIndex &index)
+{
+    if (!model)
+        return;
+    ui->nodesTreeView->scrollTo(index);
+    setStructureButtonsEnabled(true);
+    setItemEditorsEnabled(true);
+    if (triggerWidget)
+        triggerWidget->setEnabled(true);
+    if (!clipboard) {
+        ui->pasteButton->setEnabled(false);
+        ui->pasteAsLinkButton->setEnabled(false);
+    }
+    const QSignalBlocker b1(ui->dialogueTextEdit);
+    const QSignalBlocker b2(ui->commentEdit);
+    const QSignalBlocker b3(ui->speakerSceneComboBox);
+    const QSignalBlocker b4(ui->nodeTypeComboBox);
+    const QSignalBlocker b5(ui->hideUnavailableCheckBox);
+    const QSignalBlocker b6(ui->onlyOnceCheckBox);
+    const QSignalBlocker b7(ui->maxInputLengthSpinBox);
+    const QSignalBlocker b8(ui->inputBypassCheckBox);
+
+    ConversationItem *item = model->itemFromIndex(index);
+    if (ConversationNodeItem *node = asNode(item)) {
+        if (!node->node) {
+            // The root row, or a reference that found no node.
+            ui->removeItemButton->setEnabled(node->unresolved);
+            ui->removeContinueButton->setEnabled(false);
+            ui->cutButton->setEnabled(false);
+            ui->copyButton->setEnabled(false);
+            if (node->unresolved) {
+                ui->addItemButton->setEnabled(false);
+                ui->insertContinueButton->setEnabled(false);
+            }
+            ui->dialogueTextEdit->clear();
+            ui->dialogueTextEdit->setEnabled(false);
+            ui->commentEdit->clear();
+            ui->commentEdit->setEnabled(false);
+            switchOffNodeEditors();
+            switchOffLinkEditors();
+            // Nothing of the root row has scripts; the last ones shown stay while they are
+            // still part of the tree.
+            if (triggerItem && !model->indexFromItem(triggerItem.get()).isValid())
+                showTrigger(nullptr);
+            if (!triggerItem && triggerWidget)
+                triggerWidget->setEnabled(false);
+            return;
+        }
+        const ruravor::ConversationNode &message = *node->node;
+        ui->dialogueTextEdit->setPlainText(FromStdString(message.text()));
+        ui->commentEdit->setText(message.has_comment() ? FromStdString(message.comment())
+                                                       : QString());
+        int speakerRow = 0;
+        if (message.has_sourceinsceneref()) {
+            const std::string &id = message.sourceinsceneref().id();
+            for (int i = 0; i < sceneActors.size(); ++i) {
+                const ruravor::PropInstance *actor = sceneActors.at(i)->instanceData;
+                const std::string actorId =
+                    actor && actor->has_idref() ? actor->idref().id() : std::string();
+                if (actorId == id) {
+                    speakerRow = i + 1;
+                    break;
+                }
+            }
+        } else if (message.has_sourcewithtaginscene()) {
+            const int row = ui->speakerSceneComboBox->findText(
+                QStringLiteral("[Tag] ") + FromStdString(message.sourcewithtaginscene()),
+                Qt::MatchExactly | Qt::MatchCaseSensitive);
+            speakerRow = std::max(row, 0);
+        }
+        ui->speakerSceneComboBox->setCurrentIndex(speakerRow);
+        const int typeRow = nodeTypeRow(message.nodetype());
+        if (typeRow >= 0)
+            ui->nodeTypeComboBox->setCurrentIndex(typeRow);
+        if (message.nodetype() == ruravor::ConversationNodeType_InputNumpad) {
+            ui->maxInputLengthSpinBox->setMaximum(8);
+        } else if (message.nodetype() == ruravor::ConversationNodeType_InputKeyboard) {
+            ui->maxInputLengthSpinBox->setMaximum(99);
+        } else {
+            ui->maxInputLengthLabel->setEnabled(false);
+            ui->maxInputLengthSpinBox->setValue(0);
+            ui->maxInputLengthSpinBox->setEnabled(false);
+        }
+        if (message.has_inputmaxlength())
+            ui->maxInputLengthSpinBox->setValue(message.inputmaxlength());
+        showTrigger(node);
+        if (node->isReference()) {
+            // A reference stands for a node edited where it is shown.
+            ui->addItemButton->setEnabled(false);
+            ui->insertContinueButton->setEnabled(false);
+            ui->removeContinueButton->setEnabled(false);
+            ui->dialogueTextEdit->setEnabled(false);
+            ui->commentEdit->setEnabled(false);
+            ui->nodeTypeLabel->setEnabled(false);
+            ui->nodeTypeComboBox->setEnabled(false);
+            ui->speakerSceneLabel->setEnabled(false);
+            ui->speakerSceneComboBox->setEnabled(false);
+            ui->maxInputLengthLabel->setEnabled(false);
+            ui->maxInputLengthSpinBox->setEnabled(false);
+            if (triggerWidget) {
+                triggerWidget->setEnabled(false);
+                triggerWidget->repaint();
+            }
+        }
+        switchOffLinkEditors();
+        return;
+    }
+    ConversationLinkItem *link = asLink(item);
+    if (!link)
+        return;
+    if (!link->link) {
+        ui->dialogueTextEdit->clear();
+        ui->dialogueTextEdit->setEnabled(false);
+        ui->commentEdit->clear();
+        ui->commentEdit->setEnabled(false);
+    } else {
+        const ruravor::ConversationLink &message = *link->link;
+        if (link->target)
+            ui->addItemButton->setEnabled(false);
+        ui->dialogueTextEdit->setPlainText(FromStdString(message.responsetext()));
+        ui->commentEdit->setText(message.has_comment() ? FromStdString(message.comment())
+                                                       : QString());
+        ui->hideUnavailableCheckBox->setChecked(message.hideifunavailable());
+        ui->onlyOnceCheckBox->setChecked(message.onlyonce());
+        const ConversationNodeItem *parent = link->parentNode;
+        const int parentType = parent && parent->node ? parent->node->nodetype() : 0;
+        if (parentType != ruravor::ConversationNodeType_InputNumpad
+            && parentType != ruravor::ConversationNodeType_InputKeyboard) {
+            ui->inputBypassLabel->setEnabled(false);
+            ui->inputBypassCheckBox->setChecked(false);
+            ui->inputBypassCheckBox->setEnabled(false);
+        }
+        ui->inputBypassCheckBox->setChecked(message.inputbypass());
+        showTrigger(link);
+    }
+    ui->insertContinueButton->setEnabled(false);
+    ui->removeContinueButton->setEnabled(false);
+    switchOffNodeEditors();
+}
+
+void ConversationEditor::clearItemEditors()
+{
+    if (!model)
+        return;
+    ui->nodesTreeView->setCurrentIndex(QModelIndex());
+    setStructureButtonsEnabled(false);
+    ui->dialogueTextEdit->clear();
+    ui->dialogueTextEdit->setEnabled(false);
+    ui->commentEdit->clear();
+    ui->commentEdit->setEnabled(false);
+    switchOffNodeEditors();
+    switchOffLinkEditors();
+    // The scripts shown may belong to an item that was just taken out of the tree.
+    showTrigger(nullptr);
+}
+
+// --- Item editors ---
+
+void ConversationEditor::on_nameLineEdit_textEdited(const QString &text)
+{
+    if (!conversation)
+        return;
+    conversation->set_ui_name(ToStdString(text));
+    modified = true;
+}
+
+void ConversationEditor::on_idLineEdit_textEdited(const QString &text)
+{
+    if (!conversation)
+        return;
+    conversation->mutable_idref()->set_id(ToStdString(text));
+    modified = true;
+}
+
+void ConversationEditor::on_dialogueTextEdit_textChanged()
+{
+    ConversationItem *item = currentItem();
+    const std::string text = ToStdString(ui->dialogueTextEdit->toPlainText());
+    if (ConversationNodeItem *node = asNode(item); node && node->node) {
+        node->node->set_text(text);
+        modified = true;
+    } else if (ConversationLinkItem *link = asLink(item); link && link->link) {
+        link->link->set_responsetext(text);
+        modified = true;
+    }
+    repaintCurrentRow();
+}
+
+void ConversationEditor::on_commentEdit_textChanged(const QString &text)
+{
+    ConversationItem *item = currentItem();
+    const std::string comment = ToStdString(text);
+    if (ConversationNodeItem *node = asNode(item); node && node->node) {
+        if (comment.empty())
+            node->node->clear_comment();
+        else
+            node->node->set_comment(comment);
+        modified = true;
+    } else if (ConversationLinkItem *link = asLink(item); link && link->link) {
+        if (comment.empty())
+            link->link->clear_comment();
+        else
+            link->link->set_comment(comment);
+        modified = true;
+    }
+    repaintCurrentRow();
+}
+
+void ConversationEditor::on_nodeTypeComboBox_currentIndexChanged(int row)
+{
+    ConversationNodeItem *node = asNode(currentItem());
+    if (!node)
+        return;
+    ui->maxInputLengthLabel->setEnabled(false);
+    ui->maxInputLengthSpinBox->setEnabled(false);
+    if (!node->node || row < 0 || row > 4)
+        return;
+    node->node->set_nodetype(NodeTypes[row]);
+    modified = true;
+    if (row == 3 || row == 4) {
+        ui->maxInputLengthLabel->setEnabled(true);
+        ui->maxInputLengthSpinBox->setEnabled(true);
+        // A lower maximum clamps the value, which the spin box then writes into the node.
+        ui->maxInputLengthSpinBox->setMaximum(row == 3 ? 8 : 99);
+    }
+}
+
+void ConversationEditor::on_speakerSceneComboBox_currentIndexChanged(int row)
+{
+    ConversationNodeItem *node = asNode(currentItem());
+    if (!node || !node->node || row < 0)
+        return;
+    ruravor::ConversationNode *message = node->node.get();
+    const int actors = sceneActors.size();
+    if (row == 0) {
+        message->clear_sourceinsceneref();
+        message->clear_sourcewithtaginscene();
+    } else if (row <= actors) {
+        const ruravor::PropInstance *actor = sceneActors.at(row - 1)->instanceData;
+        message->mutable_sourceinsceneref()->set_id(
+            actor && actor->has_idref() ? actor->idref().id() : std::string());
+        message->clear_sourcewithtaginscene();
+    } else {
+        SceneDocument *scene = MainWindow::instance()->getActiveScene();
+        message->set_sourcewithtaginscene(ToStdString(scene->getTagAt(row - actors - 1)));
+        message->clear_sourceinsceneref();
+    }
+    modified = true;
+    repaintCurrentRow();
+}
+
+void ConversationEditor::on_hideUnavailableCheckBox_stateChanged(int state)
+{
+    ConversationLinkItem *link = asLink(currentItem());
+    if (!link || !link->link)
+        return;
+    if (state == Qt::Checked)
+        link->link->set_hideifunavailable(true);
+    else if (state == Qt::Unchecked)
+        link->link->clear_hideifunavailable();
+    modified = true;
+}
+
+void ConversationEditor::on_onlyOnceCheckBox_stateChanged(int state)
+{
+    ConversationLinkItem *link = asLink(currentItem());
+    if (!link || !link->link)
+        return;
+    ruravor::ConversationLink *message = link->link.get();
+    if (state == Qt::Checked) {
+        message->set_onlyonce(true);
+        // The game tracks a link offered once by its id.
+        ruravor::IDRef *ref = message->mutable_idref();
+        if (!ref->has_id() || ref->id().empty())
+            ref->set_id(ToStdString(ObjectIdGenerator::instance()->newHexId()));
+    } else if (state == Qt::Unchecked) {
+        message->clear_onlyonce();
+        message->clear_idref();
+    }
+    modified = true;
+}
+
+void ConversationEditor::on_maxInputLengthSpinBox_valueChanged(int value)
+{
+    ConversationNodeItem *node = asNode(currentItem());
+    if (!node || !node->node)
+        return;
+    if (value >= 1)
+        node->node->set_inputmaxlength(value);
+    else
+        node->node->clear_inputmaxlength();
+    modified = true;
+}
+
+void ConversationEditor::on_inputBypassCheckBox_stateChanged(int state)
+{
+    ConversationLinkItem *link = asLink(currentItem());
+    if (!link || !link->link)
+        return;
+    if (state == Qt::Checked)
+        link->link->set_inputbypass(true);
+    else if (state == Qt::Unchecked)
+        link->link->clear_inputbypass();
+    modified = true;
+}
+
+void ConversationEditor::insertTag(const QString &tag)
+{
+    if (!ui->dialogueTextEdit->isEnabled())
+        return;
+    ui->dialogueTextEdit->textCursor().insertText(tag);
+}
+
+void ConversationEditor::on_addGMButton_clicked()
+{
+    insertTag(QStringLiteral("{{GM}}"));
+}
+
+void ConversationEditor::on_addSlashGMButton_clicked()
+{
+    insertTag(QStringLiteral("{{/GM}}"));
+}
+
+void ConversationEditor::on_addCCButton_clicked()
+{
+    insertTag(QStringLiteral("{{CC}}"));
+}
+
+void ConversationEditor::on_addSlashCCButton_clicked()
+{
+    insertTag(QStringLiteral("{{/CC}}"));
+}
+
+// --- Structure commands ---
+
+void ConversationEditor::on_addItemButton_clicked()
+{
+    if (!model)
+        return;
+    const QModelIndex current = ui->nodesTreeView->currentIndex();
+    if (!current.isValid())
+        return;
+    if (model->addItem(current))
+        ui->addItemButton->setEnabled(false);
+    ui->nodesTreeView->expand(current);
+    modified = true;
+}
+
+void ConversationEditor::on_removeItemButton_clicked()
+{
+    if (!model)
+        return;
+    const QModelIndex current = ui->nodesTreeView->currentIndex();
+    ConversationItem *item = model->itemFromIndex(current);
+    if (!current.isValid() || !item || item == rootNode)
+        return;
+    model->removeItem(current);
+    clearItemEditors();
+    modified = true;
+}
+
+void ConversationEditor::on_copyButton_clicked()
+{
+    if (!model)
+        return;
+    model->clipboardFromCut = false;
+    ConversationItem *item = currentItem();
+    if (ConversationNodeItem *node = asNode(item); node && node->node) {
+        std::shared_ptr<ConversationNodeItem> copy = model->copyNodeBranch(nullptr, node, false);
+        copy->copiedFrom = std::static_pointer_cast<ConversationNodeItem>(node->shared_from_this());
+        setClipboard(copy);
+    } else if (ConversationLinkItem *link = asLink(item); link && link->link) {
+        setClipboard(model->copyLinkBranch(nullptr, link, false));
+    }
+}
+
+void ConversationEditor::on_cutButton_clicked()
+{
+    if (!model)
+        return;
+    const QModelIndex current = ui->nodesTreeView->currentIndex();
+    ConversationItem *item = model->itemFromIndex(current);
+    if (!current.isValid() || item == rootNode)
+        return;
+    if (ConversationNodeItem *node = asNode(item); node && node->node)
+        setClipboard(model->copyNodeBranch(nullptr, node, false));
+    else if (ConversationLinkItem *link = asLink(item); link && link->link)
+        setClipboard(model->copyLinkBranch(nullptr, link, false));
+    else
+        return;
+    model->clipboardFromCut = true;
+    model->removeItem(current);
+    clearItemEditors();
+    modified = true;
+}
+
+void ConversationEditor::on_pasteButton_clicked()
+{
+    if (!model)
+        return;
+    model->paste(ui->nodesTreeView->currentIndex(), clipboard.get(), true);
+    modified = true;
+    ui->nodesTreeView->applyExpandedFlags();
+    model->clipboardFromCut = false;
+}
+
+void ConversationEditor::on_pasteAsLinkButton_clicked()
+{
+    if (!model)
+        return;
+    const QModelIndex current = ui->nodesTreeView->currentIndex();
+    if (clipboard && clipboard->isNode())
+        model->pasteAsLink(current, static_cast<ConversationNodeItem *>(clipboard.get()));
+    modified = true;
+    ui->nodesTreeView->expand(current);
+}
+
+QList<std::shared_ptr<ConversationItem>> ConversationEditor::takeLinks(ConversationNodeItem *node)
+{
+    QList<std::shared_ptr<ConversationItem>> copies;
+    model->clearCopyMap(false);
+    for (int i = node->links.size() - 1; i >= 0; --i) {
+        ConversationLinkItem *link = node->links.at(i).get();
+        std::shared_ptr<ConversationLinkItem> copy = model->copyLinkItem(nullptr, link, false);
+        copies.append(copy);
+        model->remapReferences(copy.get(), false);
+        model->removeItem(model->indexFromItem(link));
+    }
+    // Now that every copy exists, references between the moved branches find their copies.
+    for (const std::shared_ptr<ConversationItem> &copy : std::as_const(copies))
+        model->remapReferences(copy.get(), false);
+    return copies;
+}
+
+void ConversationEditor::on_insertContinueButton_clicked()
+{
+    if (!model)
+        return;
+    const bool wasCut = model->clipboardFromCut;
+    model->clipboardFromCut = true;
+    ConversationItem *item = currentItem();
+    ConversationNodeItem *node = asNode(item);
+    // Kept alive across the commands below, which replace the current row.
+    std::shared_ptr<ConversationItem> held = item ? item->shared_from_this() : nullptr;
+    if (node && !node->isReference() && !node->unresolved) {
+        const QList<std::shared_ptr<ConversationItem>> copies = takeLinks(node);
+        on_addItemButton_clicked();
+        const QModelIndex newLink = model->indexFromItem(node->links.value(0).get());
+        ui->nodesTreeView->setCurrentIndex(newLink);
+        on_addItemButton_clicked();
+        const QModelIndex newNode = model->index(0, 0, newLink);
+        for (int i = copies.size() - 1; i >= 0; --i)
+            model->paste(newNode, copies.at(i).get(), false);
+    }
+    model->clipboardFromCut = wasCut;
+    ui->nodesTreeView->applyExpandedFlags();
+    const QModelIndex again = model->indexFromItem(held.get());
+    ui->nodesTreeView->setCurrentIndex(again);
+    showItem(again);
+    modified = true;
+}
+
+void ConversationEditor::on_removeContinueButton_clicked()
+{
+    if (!model)
+        return;
+    const bool wasCut = model->clipboardFromCut;
+    model->clipboardFromCut = true;
+    ConversationItem *item = currentItem();
+    ConversationNodeItem *node = asNode(item);
+    if (node && node != rootNode && node->node && !node->isReference()) {
+        const std::shared_ptr<ConversationItem> held = node->shared_from_this();
+        const QList<std::shared_ptr<ConversationItem>> copies = takeLinks(node);
+        const QPersistentModelIndex link = model->indexFromItem(node).parent();
+        const QPersistentModelIndex parent = link.parent();
+        on_removeItemButton_clicked();
+        if (link.isValid()) {
+            ui->nodesTreeView->setCurrentIndex(link);
+            on_removeItemButton_clicked();
+        }
+        if (parent.isValid()) {
+            for (int i = copies.size() - 1; i >= 0; --i)
+                model->paste(parent, copies.at(i).get(), false);
+            ui->nodesTreeView->applyExpandedFlags();
+            clearItemEditors();
+            modified = true;
+        }
+    }
+    model->clipboardFromCut = wasCut;
+}
+
+void ConversationEditor::on_indentationSlider_valueChanged(int value)
+{
+    ui->nodesTreeView->setIndentation(value);
+}
+
+void ConversationEditor::on_nodesTreeView_pressed(const QModelIndex &index)
+{
+    ui->nodesTreeView->startLinkDrag(index);
+}
+
+// --- Saving and closing ---
+
+QString ConversationEditor::conversationName() const
+{
+    return conversation ? FromStdString(conversation->ui_name()) : QString();
+}
+
+bool ConversationEditor::confirmOverwrite()
+{
+    return QMessageBox::warning(MainWindow::instance(), tr("Confirm Overwrite"),
+                                tr("Are you sure you want to overwrite this conversation?"),
+                                QMessageBox::Ok | QMessageBox::Cancel)
+        == QMessageBox::Ok;
+}
+
+void ConversationEditor::on_saveButton_clicked()
+{
+    if (!model || !confirmOverwrite())
+        return;
+    if (saveConversation())
+        reloadConversation();
+}
+
+void ConversationEditor::reloadConversation()
+{
+    const ConversationTreeState state = ui->nodesTreeView->saveViewState();
+    unloadConversation();
+    loadConversation();
+    ui->nodesTreeView->restoreViewState(state);
+}
+
+bool ConversationEditor::saveConversation()
+{
+    if (!conversation || !model)
+        return false;
+    MainWindow *window = MainWindow::instance();
+    const ruravor::ProjectDef *project = window->getActiveProjectDef();
+    if (!project) {
+        QMessageBox::warning(this, tr("No active Content Pack!"),
+                             tr("You must have a Content Pack loaded to save a Conversation."));
+        return false;
+    }
+    const QString activeId = window->getActiveProjectId();
+    const ContentPackLocation location = ContentPackRegistry()->value(activeId);
+    if (project->read_only() || window->getActiveProjectArchive() || location.readOnly
+        || location.zipped) {
+        QMessageBox::warning(this, tr("Read-Only Content Pack"),
+                             tr("Saving data is disabled for Read-Only Content Packs."),
+                             QMessageBox::Ok);
+        return false;
+    }
+    if (!IsContentPackWritable(packId, true)
+        && QMessageBox::warning(
+               window, tr("External Content Pack"),
+               tr("WARNING: The Conversation you are trying to save belongs to an external "
+                  "Content Pack.\nSaving will create a local copy in your active Content "
+                  "Pack.\nAre you sure you want to save?"),
+               QMessageBox::Save | QMessageBox::Cancel)
+            == QMessageBox::Cancel)
+        return false;
+
+    // The id names the file: one plain name in the conversation folder, nothing else.
+    const QString id = ui->idLineEdit->text();
+    if (!IsPlainFileName(id)) {
+        QMessageBox::warning(this, tr("Invalid Conversation ID"),
+                             tr("\"%1\" cannot be used as a conversation id, since it names the "
+                                "conversation's file. Use a plain name without \"/\", \"\\\", "
+                                "\"..\", a leading \".\" or control characters.")
+                                 .arg(id));
+        return false;
+    }
+    const QString folder = window->getActiveProjectPath() + QStringLiteral("/data/convos/");
+    const QString target = folder + id + QStringLiteral(".convo") + DataFileExtension(location.binary);
+    const auto failed = [&] {
+        QMessageBox::warning(this, tr("Conversation Save Error"),
+                             tr("The conversation could not be saved to \"%1\".").arg(target));
+        return false;
+    };
+    if (!QDir().mkpath(folder))
+        return failed();
+    // Another conversation's file under this id is replaced only when the user says so.
+    const auto isOwnFile = [&target](const QString &path) {
+        return !path.isEmpty() && IsSameFile(path, target);
+    };
+    if (QFileInfo::exists(target) && !QFileInfo(target).isDir() && !isOwnFile(openedFile)
+        && !isOwnFile(savedFile)) {
+        QString other = QFileInfo(target).fileName();
+        if (ContentPackItem *item = packItem(window->getContentPack(), activeId, id);
+            item && item->ensureLoaded()) {
+            const auto *message = static_cast<const ruravor::Conversation *>(item->message);
+            if (!message->ui_name().empty())
+                other = QStringLiteral("%1 (%2)").arg(FromStdString(message->ui_name()), other);
+        }
+        if (QMessageBox::question(window, tr("Replace Conversation"),
+                                  tr("The conversation %1 already uses the id \"%2\". Saving "
+                                     "replaces it with this conversation. Are you sure?")
+                                      .arg(other, id),
+                                  QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
+            != QMessageBox::Yes)
+            return false;
+    }
+
+    ruravor::Conversation rebuilt(*conversation);
+    writeTree(rootNode, &rebuilt);
+    if (!SaveProtobufFile(rebuilt, target, !location.binary))
+        return failed();
+    conversation->Swap(&rebuilt);
+    savedFile = target;
+
+    // The id changed: the file the editor was opened from goes, unless it is the file just
+    // written (a change of letter case only) or lies outside the active pack.
+    if (!openedId.isEmpty() && openedId != id && !openedFile.isEmpty()
+        && QFileInfo(openedFile).isFile() && !IsSameFile(openedFile, target)
+        && PathLiesInside(ResolvedPath(QFileInfo(openedFile).path()),
+                          ResolvedPath(window->getActiveProjectPath()))) {
+        RemoveFile(openedFile);
+        QMessageBox::information(nullptr, QString(),
+                                 tr("Warning: This conversation reference id has changed. Please "
+                                    "go back and update anything that uses this conversation."),
+                                 QMessageBox::Ok);
+    }
+    SaveWindowGeometry(QString::fromLatin1(GeometryGroup), this);
+
+    // The story browser's item of this conversation shows what was written.
+    if (ContentPackItem *item = packItem(window->getContentPack(), activeId, id);
+        item && item->ensureLoaded())
+        item->message->CopyFrom(*conversation);
+    if (SceneDocument *scene = window->getActiveScene())
+        scene->recountReferences(false);
+    if (conversationName() != loadedName)
+        window->refreshStoryDataView();
+    return true;
+}
+
+bool ConversationEditor::confirmDiscard()
+{
+    if (!modified)
+        return true;
+    QMessageBox box(QMessageBox::NoIcon, tr("Confirm Discard"),
+                    tr("Are you sure you want to discard unsaved changes to this conversation?"),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    box.button(QMessageBox::Save)->setText(tr("Save Changes"));
+    const int answer = box.exec();
+    if (answer == QMessageBox::Save)
+        return saveConversation();
+    return answer != QMessageBox::Cancel;
+}
+
+void ConversationEditor::closeEvent(QCloseEvent *event)
+{
+    if (!confirmDiscard()) {
+        event->ignore();
+        return;
+    }
+    closeEditor();
+    QDockWidget::closeEvent(event);
+}
+
+void ConversationEditor::closeEditor()
+{
+    SaveWindowGeometry(QString::fromLatin1(GeometryGroup), this);
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <memory>
+
+#include <QDockWidget>
+#include <QList>
+#include <QModelIndex>
+#include <QString>
+#include <QStringList>
+
+class ContentPackItem;
+class ConversationItem;
+class ConversationModel;
+class ConversationNodeItem;
+class PropInstance;
+class SceneDataTrigger;
+class TriggerModel;
+
+namespace ruravor {
+class Conversation;
+}
+
+namespace Ui {
+class ConversationEditor;
+}
+
+// The floating window that edits one conversation: its name and id, the tree of its nodes and
+// links, each item's text, comment, flags, speaker and type, and each item's scripts through
+// the trigger editor widget. It edits its own copy and writes it into the active content pack.
+class ConversationEditor : public QDockWidget
+{
+    Q_OBJECT
+
+public:
+    // Takes over the conversation (null shows a warning and leaves the window empty). The
+    // opened id is the file's id; empty for a new conversation.
+    ConversationEditor(ruravor::Conversation *conversation, const QString &openedId,
+                       const QString &packId, QWidget *parent = nullptr);
+    ~ConversationEditor() override;
+
+    // Shows a new editor on a copy of a loaded conversation item. Always false.
+    static bool openConversation(ContentPackItem *item);
+
+    // The clipboard every conversation editor of the process shares: a detached copy of one
+    // node or link branch.
+    static std::shared_ptr<ConversationItem> clipboard;
+    static void setClipboard(std::shared_ptr<ConversationItem> item);
+
+    ConversationModel *conversationModel() const { return model; }
+    ruravor::Conversation *conversationMessage() const { return conversation.get(); }
+    bool isModified() const { return modified; }
+
+public slots:
+    void expandAllNodes();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
+
+private slots:
+    void on_idLineEdit_textEdited(const QString &text);
+    void on_nameLineEdit_textEdited(const QString &text);
+    void on_saveButton_clicked();
+    void on_addItemButton_clicked();
+    void on_removeItemButton_clicked();
+    void on_insertContinueButton_clicked();
+    void on_removeContinueButton_clicked();
+    void on_indentationSlider_valueChanged(int value);
+    void on_cutButton_clicked();
+    void on_copyButton_clicked();
+    void on_pasteButton_clicked();
+    void on_pasteAsLinkButton_clicked();
+    void on_addGMButton_clicked();
+    void on_addSlashGMButton_clicked();
+    void on_addCCButton_clicked();
+    void on_addSlashCCButton_clicked();
+    void on_dialogueTextEdit_textChanged();
+    void on_nodeTypeComboBox_currentIndexChanged(int row);
+    void on_speakerSceneComboBox_currentIndexChanged(int row);
+    void on_hideUnavailableCheckBox_stateChanged(int state);
+    void on_onlyOnceCheckBox_stateChanged(int state);
+    void on_maxInputLengthSpinBox_valueChanged(int value);
+    void on_inputBypassCheckBox_stateChanged(int state);
+    void on_commentEdit_textChanged(const QString &text);
+    void on_nodesTreeView_pressed(const QModelIndex &index);
+    void currentNodeChanged(const QModelIndex &current, const QModelIndex &previous);
+
+private:
+    void loadConversation();
+    void unloadConversation();
+    void fillSpeakerChoices();
+    void showItem(const QModelIndex &index);
+    void clearItemEditors();
+    // The trigger editor shows the item's scripts, or the empty placeholder for null.
+    void showTrigger(ConversationItem *item);
+    ConversationItem *currentItem() const;
+    void repaintCurrentRow();
+    void insertTag(const QString &tag);
+    void setStructureButtonsEnabled(bool enabled);
+    void setItemEditorsEnabled(bool enabled);
+    void switchOffLinkEditors();
+    void switchOffNodeEditors();
+    // Moves the links of a node into detached copies (last link first), for the continue steps.
+    QList<std::shared_ptr<ConversationItem>> takeLinks(ConversationNodeItem *node);
+
+    bool confirmOverwrite();
+    bool saveConversation();
+    void reloadConversation();
+    bool confirmDiscard();
+    void closeEditor();
+    QString conversationName() const;
+
+    QString loadedName;
+    Ui::ConversationEditor *ui = nullptr;
+    std::unique_ptr<ruravor::Conversation> conversation;
+    QString openedId;
+    // The file the conversation was opened from; empty for a new one.
+    QString openedFile;
+    // The file the last save wrote.
+    QString savedFile;
+    QString packId;
+    ConversationModel *model = nullptr;
+    ConversationNodeItem *rootNode = nullptr;
+    std::unique_ptr<TriggerModel> placeholderTrigger;
+    SceneDataTrigger *triggerWidget = nullptr;
+    // The item whose scripts the trigger editor shows, kept alive while shown.
+    std::shared_ptr<ConversationItem> triggerItem;
+    QStringList speakerNames;
+    QList<PropInstance *> sceneActors;
+    bool modified = false;
+};

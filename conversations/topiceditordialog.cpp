@@ -1,0 +1,419 @@
+#include "topiceditordialog.h"
+
+#include "addproperty.h"
+#include "contentfile.h"
+#include "contentpack.h"
+#include "contentpackitem.h"
+#include "contentpackregistry.h"
+#include "conversationresources.h"
+#include "fileoperations.h"
+#include "mainwindow.h"
+#include "plainfilename.h"
+#include "propertybrowser.h"
+#include "ruravor.pb.h"
+#include "stringconversion.h"
+#include "ui_topiceditordialog.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QHash>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+#include <memory>
+
+TopicEditorDialog::TopicEditorDialog(ruravor::Topic *topic, const QString &initialId,
+                                     QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::TopicEditorDialog)
+    , topic(topic)
+    , initialId(initialId)
+{
+    InitConversationResources();
+    ui->setupUi(this);
+    ui->selectedPropertyBrowser->setFilterFrameVisible(false);
+    for (QWidget *widget :
+         std::initializer_list<QWidget *> { ui->scopedVariablesLabel, ui->addTopicVariableBtn,
+                                            ui->removeTopicVariableBtn, ui->scopedVariablesList,
+                                            ui->selectedPropertyBrowser })
+        widget->hide();
+    setFocus(Qt::OtherFocusReason);
+    setFocusPolicy(Qt::StrongFocus);
+    if (!topic) {
+        QMessageBox::warning(this, tr("Topic Editor"), tr("Bad Topic"), QMessageBox::Ok);
+        return;
+    }
+    loadTopic();
+}
+
+TopicEditorDialog::~TopicEditorDialog()
+{
+    delete imageScene;
+    delete ui;
+}
+
+QString TopicEditorDialog::artFolder() const
+{
+    return QDir::fromNativeSeparators(MainWindow::instance()->getActiveProjectPath()
+                                      + QStringLiteral("/art"));
+}
+
+void TopicEditorDialog::loadTopic()
+{
+    imageScene = new QGraphicsScene;
+    QGraphicsView *view = ui->graphicsView;
+    view->setScene(imageScene);
+    view->setBackgroundBrush(QBrush(QColor(90, 90, 90), Qt::SolidPattern));
+    view->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    view->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    view->setTransformationAnchor(QGraphicsView::NoAnchor);
+    for (QScrollBar *bar : { view->horizontalScrollBar(), view->verticalScrollBar() }) {
+        bar->hide();
+        bar->resize(0, 0);
+    }
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    view->setSceneRect(-100, -100, 200, 200);
+
+    {
+        // Filling the fields is no edit: the topic keeps its fields as they are.
+        const QSignalBlocker typeBlocker(ui->typeComboBox);
+        const QSignalBlocker descriptionBlocker(ui->descriptionTextEdit);
+        ui->idLineEdit->setText(topic->has_idref() ? FromStdString(topic->idref().id())
+                                                   : QString());
+        ui->titleLineEdit->setText(FromStdString(topic->title()));
+        ui->subtitleLineEdit->setText(FromStdString(topic->subtitle()));
+        ui->typeComboBox->setCurrentIndex(topic->topictype() - 1);
+        QStringList keywords;
+        for (const std::string &keyword : topic->keywords())
+            keywords.append(FromStdString(keyword));
+        ui->keywordsLineEdit->setText(keywords.join(QStringLiteral(", ")));
+        // Plain text: a description that looks like markup is shown, and kept, as written.
+        ui->descriptionTextEdit->setPlainText(FromStdString(topic->description()));
+    }
+
+    if (ContentPack *pack = MainWindow::instance()->getContentPack()) {
+        QHash<std::string, QString> names;
+        const QList<ContentPackItem *> items = pack->getItems(ruravor::Conversation::descriptor());
+        for (const ContentPackItem *item : items) {
+            if (!item->message)
+                continue;
+            const auto *conversation = static_cast<const ruravor::Conversation *>(item->message);
+            if (!names.contains(conversation->idref().id()))
+                names.insert(conversation->idref().id(), FromStdString(conversation->ui_name()));
+        }
+        for (const ruravor::IDRef &related : topic->relatedconversations()) {
+            const auto found = names.constFind(related.id());
+            if (found != names.constEnd())
+                ui->relatedConversationsList->addItem(*found);
+        }
+    }
+
+    for (int i = 0; i < topic->variables_size(); ++i) {
+        auto *entry = new QListWidgetItem(FromStdString(topic->variables(i).name()),
+                                          ui->scopedVariablesList);
+        entry->setData(VariableIndexRole, i);
+    }
+    showImage(currentImage);
+    modified = false;
+}
+
+void TopicEditorDialog::showImage(int index)
+{
+    imageScene->clear();
+    ui->currentImageLabel->clear();
+    if (!topic || index < 0 || index >= topic->images_size()) {
+        ui->removeImageButton->setEnabled(false);
+        return;
+    }
+    ui->currentImageLabel->setText(QStringLiteral("%1/%2").arg(index + 1).arg(topic->images_size()));
+    const QString path = MainWindow::instance()->getActiveProjectPath() + QStringLiteral("/art/")
+        + FromStdString(topic->images(index));
+    // An image path of the topic is read only inside the pack's art folder.
+    if (!PathLiesInside(ResolvedPath(path), ResolvedPath(artFolder())))
+        return;
+    const QImage image(path);
+    if (image.isNull())
+        return;
+    auto *item = imageScene->addPixmap(QPixmap::fromImage(image));
+    item->setOffset(-(image.width() / 2), -(image.height() / 2));
+    ui->removeImageButton->setEnabled(true);
+}
+
+void TopicEditorDialog::on_idLineEdit_textEdited(const QString &text)
+{
+    if (!topic)
+        return;
+    topic->mutable_idref()->set_id(ToStdString(text));
+    modified = true;
+}
+
+void TopicEditorDialog::on_titleLineEdit_textEdited(const QString &text)
+{
+    if (!topic)
+        return;
+    topic->set_title(ToStdString(text));
+    modified = true;
+}
+
+void TopicEditorDialog::on_subtitleLineEdit_textEdited(const QString &text)
+{
+    if (!topic)
+        return;
+    topic->set_subtitle(ToStdString(text));
+    modified = true;
+}
+
+void TopicEditorDialog::on_typeComboBox_currentIndexChanged(int index)
+{
+    if (!topic || !ruravor::TopicType_IsValid(index + 1))
+        return;
+    topic->set_topictype(ruravor::TopicType(index + 1));
+    modified = true;
+}
+
+void TopicEditorDialog::on_keywordsLineEdit_textEdited(const QString &text)
+{
+    if (!topic)
+        return;
+    topic->clear_keywords();
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        topic->add_keywords(ToStdString(part.trimmed()));
+    modified = true;
+}
+
+void TopicEditorDialog::on_descriptionTextEdit_textChanged()
+{
+    if (!topic)
+        return;
+    topic->set_description(ToStdString(ui->descriptionTextEdit->toPlainText()));
+    modified = true;
+}
+
+void TopicEditorDialog::on_addImageButton_clicked()
+{
+    if (!topic)
+        return;
+    const QString art = artFolder();
+    const QString file = QFileDialog::getOpenFileName(this, tr("Open File"), art,
+                                                      tr("Images (*.png *.jpg)"));
+    if (!file.isEmpty()) {
+        topic->add_images(ToStdString(QDir::fromNativeSeparators(file).remove(art)));
+        currentImage = topic->images_size() - 1;
+        showImage(currentImage);
+    }
+    modified = true;
+}
+
+void TopicEditorDialog::on_removeImageButton_clicked()
+{
+    if (!topic || currentImage < 0 || currentImage >= topic->images_size())
+        return;
+    const int last = topic->images_size() - 1;
+    topic->mutable_images()->SwapElements(currentImage, last);
+    topic->mutable_images()->RemoveLast();
+    currentImage = std::max(currentImage - 1, 0);
+    showImage(currentImage);
+    modified = true;
+}
+
+void TopicEditorDialog::on_prevImageButton_clicked()
+{
+    if (!topic)
+        return;
+    currentImage = std::max(currentImage - 1, 0);
+    showImage(currentImage);
+}
+
+void TopicEditorDialog::on_nextImageButton_clicked()
+{
+    if (!topic)
+        return;
+    currentImage = std::max(std::min(currentImage + 1, topic->images_size() - 1), 0);
+    showImage(currentImage);
+}
+
+void TopicEditorDialog::on_addTopicVariableBtn_clicked()
+{
+    if (!topic)
+        return;
+    std::unique_ptr<AddProperty> dialog(
+        new AddProperty(this, QStringLiteral("^[a-zA-Z_][a-zA-Z0-9_]*$")));
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    const QString name = dialog->getPropertyName();
+    ruravor::TsParam *variable = topic->add_variables();
+    variable->set_name(ToStdString(name));
+    ruravor::TsVariant *value = variable->mutable_defaultvalue();
+    switch (dialog->getPropertyType()) {
+    case QMetaType::Int:
+        variable->set_typename_("int");
+        value->set_int_value(0);
+        break;
+    case QMetaType::Double:
+        variable->set_typename_("float");
+        value->set_float_value(0);
+        break;
+    case QMetaType::Bool:
+        variable->set_typename_("bool");
+        value->set_bool_value(false);
+        break;
+    default:
+        variable->set_typename_("string");
+        value->set_string_value(std::string());
+        break;
+    }
+    ruravor::TsVariableRef *ref = value->mutable_variableref_value();
+    ref->set_scope(ruravor::TsVariableScope_Story_Topic);
+    ref->set_scope_name(topic->idref().id());
+    ref->set_name(ToStdString(name));
+    auto *entry = new QListWidgetItem(name, ui->scopedVariablesList);
+    entry->setData(VariableIndexRole, topic->variables_size() - 1);
+    ui->selectedPropertyBrowser->showSingleItem(value, true);
+    modified = true;
+}
+
+void TopicEditorDialog::on_removeTopicVariableBtn_clicked()
+{
+    if (!topic)
+        return;
+    const QList<QListWidgetItem *> selected = ui->scopedVariablesList->selectedItems();
+    if (selected.isEmpty())
+        return;
+    QListWidgetItem *entry = selected.first();
+    const int index = entry->data(VariableIndexRole).toInt();
+    const int last = topic->variables_size() - 1;
+    if (index < 0 || index > last)
+        return;
+    // The sheet shows a value of the variables about to move.
+    ui->selectedPropertyBrowser->resetBrowser();
+    topic->mutable_variables()->SwapElements(index, last);
+    topic->mutable_variables()->RemoveLast();
+    for (int row = 0; row < ui->scopedVariablesList->count(); ++row) {
+        QListWidgetItem *other = ui->scopedVariablesList->item(row);
+        if (other != entry && other->data(VariableIndexRole).toInt() == last)
+            other->setData(VariableIndexRole, index);
+    }
+    delete entry;
+    modified = true;
+}
+
+void TopicEditorDialog::on_scopedVariablesList_itemClicked(QListWidgetItem *item)
+{
+    if (!topic || !item)
+        return;
+    const int index = item->data(VariableIndexRole).toInt();
+    if (index < 0 || index >= topic->variables_size())
+        return;
+    ui->selectedPropertyBrowser->showSingleItem(
+        topic->mutable_variables(index)->mutable_defaultvalue(), true);
+}
+
+void TopicEditorDialog::trySave()
+{
+    if (ui->idLineEdit->text().isEmpty()) {
+        QMessageBox box;
+        box.setText(tr("Warning: This Topic requires an id before saving."));
+        box.exec();
+        return;
+    }
+    saveTopic();
+}
+
+void TopicEditorDialog::saveTopic()
+{
+    if (!topic)
+        return;
+    MainWindow *window = MainWindow::instance();
+    const ruravor::ProjectDef *project = window->getActiveProjectDef();
+    if (!project) {
+        QMessageBox::warning(this, tr("No active Content Pack!"),
+                             tr("You must have a Content Pack loaded to save a Topic."));
+        return;
+    }
+    const ContentPackLocation location = ContentPackRegistry()->value(window->getActiveProjectId());
+    if (project->read_only() || window->getActiveProjectArchive() || location.readOnly
+        || location.zipped) {
+        QMessageBox::warning(this, tr("Read-Only Content Pack"),
+                             tr("Saving data is disabled for Read-Only Content Packs."),
+                             QMessageBox::Ok);
+        return;
+    }
+    // The id names the topic's file: one plain name in the topics folder, nothing else.
+    const QString id = ui->idLineEdit->text();
+    if (!IsPlainFileName(id)) {
+        QMessageBox::warning(this, tr("Invalid Topic ID"),
+                             tr("\"%1\" cannot be used as a topic id, since it names the topic's "
+                                "file. Use a plain name without \"/\", \"\\\", \"..\", a leading "
+                                "\".\" or control characters.")
+                                 .arg(id));
+        return;
+    }
+    const QString folder = window->getActiveProjectPath() + QStringLiteral("/data/topics/");
+    const QString target = folder + id + QStringLiteral(".topic") + DataFileExtension(location.binary);
+    if (!QDir().mkpath(folder) || !SaveProtobufFile(*topic, target, !location.binary)) {
+        QMessageBox::warning(this, tr("Topic Save Error"),
+                             tr("The topic could not be saved to \"%1\".").arg(target));
+        return;
+    }
+    // The id changed: the file the topic was opened from goes, unless it is the file just
+    // written (a change of letter case only) or lies outside the active pack.
+    if (!initialId.isEmpty() && initialId != id && !openedFile.isEmpty()
+        && QFileInfo(openedFile).isFile() && !IsSameFile(openedFile, target)
+        && PathLiesInside(ResolvedPath(QFileInfo(openedFile).path()),
+                          ResolvedPath(window->getActiveProjectPath()))) {
+        RemoveFile(openedFile);
+        QMessageBox box;
+        box.setText(tr("Warning: This topic reference id has changed. Please go back and update "
+                       "anything that uses this topic."));
+        box.exec();
+    }
+    accept();
+}
+
+void TopicEditorDialog::done(int result)
+{
+    if (result == QDialog::Rejected && modified) {
+        const QMessageBox::StandardButton answer = QMessageBox::warning(
+            MainWindow::instance(), tr("Confirm Discard"),
+            tr("Are you sure you want to discard changes?"),
+            QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::NoButton);
+        if (answer != QMessageBox::Yes)
+            return;
+    }
+    QDialog::done(result);
+}
+
+int TopicEditorDialog::openTopic(ContentPackItem *item)
+{
+    if (!item || item->type != ruravor::Topic::descriptor() || !item->ensureLoaded())
+        return 0;
+    ruravor::Topic copy(*static_cast<const ruravor::Topic *>(item->message));
+    const QString id = item->id;
+    const QString packId = item->packId;
+    int result = 0;
+    {
+        TopicEditorDialog dialog(&copy, id, MainWindow::instance());
+        if (!item->zipped)
+            dialog.openedFile = item->getFilePath();
+        result = dialog.exec();
+    }
+    if (result != QDialog::Accepted)
+        return result;
+    // The item is looked up again: the model may have been rebuilt meanwhile.
+    if (ContentPack *pack = MainWindow::instance()->getContentPack()) {
+        for (ContentPackItem *candidate : pack->getItems(ruravor::Topic::descriptor())) {
+            if (candidate->packId == packId && candidate->id.compare(id, Qt::CaseInsensitive) == 0
+                && candidate->ensureLoaded()) {
+                candidate->message->CopyFrom(copy);
+                break;
+            }
+        }
+    }
+    return result;
+}

@@ -1,0 +1,417 @@
+#include "interactioneditor.h"
+
+#include "matrixnodehackableobjectentry.h"
+#include "propertybrowser.h"
+#include "propinstance.h"
+#include "ruravor.pb.h"
+#include "scenedatatrigger.h"
+#include "triggermodel.h"
+#include "ui_interactioneditor.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+
+namespace {
+
+// Makes current the entry whose text is exactly the given one; none when no entry has it.
+void selectByText(QComboBox *box, const QString &text)
+{
+    box->setCurrentIndex(box->findText(text));
+}
+
+} // namespace
+
+InteractionEditor::InteractionEditor(PropInstance *prop, QWidget *parent)
+    : QDialog(parent)
+    , behavior(std::make_unique<ruravor::InteractionBehaviorRoot>())
+    , prop(prop)
+    , ui(new Ui::InteractionEditor)
+{
+    ui->setupUi(this);
+    ui->buttonBox->button(QDialogButtonBox::Ok)->setText(tr("Apply"));
+
+    prerequisitesModel = std::make_unique<TriggerModel>(
+        nullptr, QString(), tr("Prerequisites for Interaction:"), QString(), QString());
+    prerequisitesEditor = new SceneDataTrigger(prerequisitesModel.get(), true, this);
+    ui->gridLayout_7->addWidget(prerequisitesEditor);
+
+    // Loading looks stored identifiers up among the listed objects, so the lists come first.
+    populateChoiceLists();
+    if (prop && prop->instanceData && prop->instanceData->has_interactionroot())
+        loadBehavior(prop->instanceData->interactionroot());
+
+    ui->InteractionTypeBox->setCurrentIndex(interactionType);
+    ui->EnableAtStartBox->setChecked(enabledAtStart);
+    ui->InteractionDistanceBox->setValue(interactionDistance);
+    ui->genericIconComboBox->setCurrentIndex(interactionIcon);
+    ui->rollOverText->setText(rolloverText);
+    prerequisitesEditor->setTrigger(prerequisitesModel.get(), true);
+    showInteractionTabs();
+}
+
+InteractionEditor::~InteractionEditor()
+{
+    // The trigger widget lets go of the model before the model goes.
+    delete prerequisitesEditor;
+    prerequisitesEditor = nullptr;
+    prerequisitesModel.reset();
+    delete ui;
+}
+
+void InteractionEditor::showInteractionTabs()
+{
+    for (int index = ui->typeTabs->count() - 1; index >= 0; --index)
+        ui->typeTabs->removeTab(index);
+    if (interactionType < 0 || interactionType > 13 || interactionType == 0
+        || interactionType == 2)
+        return;
+
+    const struct
+    {
+        QWidget *page;
+        QString title;
+    } pages[] = {
+        { nullptr, QString() },
+        { ui->genericTab, tr("Generic") },
+        { nullptr, QString() },
+        { ui->jackPointTab, tr("Jack Point") },
+        { ui->matrixSpawnTab, tr("Matrix Spawn Point") },
+        { ui->matrixNodeTab, tr("Matrix Node") },
+        { ui->matrixManualHackableLabel, tr("Dummy Matrix Label") },
+        { ui->summonPointTab, tr("Shaman Summon Point") },
+        { ui->alarmTab, tr("Alarm") },
+        { ui->itemPickupTab, tr("Item Pickup") },
+        { ui->conversationTab, tr("Conversation") },
+        { ui->doorTab, tr("Door") },
+        { ui->transitionTab, tr("Scene Transition") },
+        { ui->inspectTab, tr("Inspect Interaction") },
+    };
+    ui->typeTabs->addTab(pages[interactionType].page, pages[interactionType].title);
+
+    switch (interactionType) {
+    case 3:
+        ui->LANIdentifierBox->setCurrentIndex(ui->LANIdentifierBox->findData(lanIdentifier));
+        selectByText(ui->LANEquipBox, lanEquipment);
+        break;
+    case 4:
+        selectByText(ui->dimensionComboBox, spawnDimension);
+        break;
+    case 5:
+        showMatrixNodeRows();
+        ui->matrixNodeConstantFXBox->setText(constantFx);
+        ui->matrixNodeOfflineFXBox->setText(offlineFx);
+        ui->matrixNodeOfflineSoundBox->setText(offlineSound);
+        ui->matrixNodeOfflineVolumeBox->setValue(double(offlineVolume));
+        ui->matrixNodeLockedFXBox->setText(lockedFx);
+        ui->matrixNodeLockedSoundBox->setText(lockedSound);
+        ui->matrixNodeLockedVolumeBox->setValue(double(lockedVolume));
+        ui->matrixNodeHackableFXBox->setText(hackableFx);
+        ui->matrixNodeHackableSoundBox->setText(hackableSound);
+        ui->matrixNodeHackableVolumeBox->setValue(double(hackableVolume));
+        ui->matrixNodeHackedFXBox->setText(hackedFx);
+        ui->matrixNodeHackedSoundBox->setText(hackedSound);
+        ui->matrixNodeHackedVolumeBox->setValue(double(hackedVolume));
+        ui->usePreqreqForNodeCheckbox->setChecked(usePrereqForNode);
+        break;
+    case 6:
+        ui->matrixLabelTextBox->setText(matrixLabelText);
+        break;
+    case 7:
+        ui->SummonIconBox->setText(summonIcon);
+        ui->MaxSummonForceBox->setValue(maxSummonForce);
+        showSummonProperties();
+        break;
+    case 8:
+        ui->AlarmRadiusBox->setValue(alarmRadius);
+        break;
+    case 9:
+        if (!itemName.isEmpty())
+            ui->itemNameButton->setText(itemName);
+        ui->ItemDestroyOnPickupBox->setChecked(destroyOnPickup);
+        break;
+    case 10:
+        showConversationName();
+        ui->conversationTurnCheckBox->setChecked(turnToFace);
+        break;
+    case 11:
+        ui->doorStateCheckBox->setChecked(doorState);
+        ui->doorAIOnlyCheckBox->setChecked(doorAiOnly);
+        if (doorSound == QLatin1String("Silence"))
+            selectByText(ui->doorSoundComboBox, doorSound);
+        else
+            selectByText(ui->doorSoundComboBox, doorSoundBundle + QLatin1Char('/') + doorSound);
+        break;
+    case 12:
+        selectByText(ui->sceneNameBox, transitionScene);
+        ui->transitionTextEdit->setPlainText(transitionText);
+        break;
+    case 13:
+        ui->fadeTimeBox->setValue(double(inspectFadeTime));
+        ui->displayTimeBox->setValue(double(inspectDisplayTime));
+        ui->inspectText->setPlainText(inspectText);
+        ui->disableAfterInteractingCheckbox->setChecked(disableAfterInteracting);
+        break;
+    default:
+        break;
+    }
+}
+
+void InteractionEditor::showConversationName()
+{
+    for (auto it = conversationIdsByName.cbegin(); it != conversationIdsByName.cend(); ++it) {
+        if (it.value() == conversationId) {
+            ui->conversationSelectButton->setText(it.key());
+            return;
+        }
+    }
+}
+
+// The rows stand for the loaded links until the page is first shown; from then on they are
+// the user's, and switching the type away and back keeps them.
+void InteractionEditor::showMatrixNodeRows()
+{
+    if (matrixRowsMade)
+        return;
+    matrixRowsMade = true;
+    ui->matrixNodeLinkedObjectList->clear();
+    for (const QString &id : std::as_const(hackingObjects)) {
+        if (getPropByID(id.toStdString()))
+            addMatrixNodeInteractable(id);
+    }
+}
+
+void InteractionEditor::addMatrixNodeInteractable(const QString &objectId)
+{
+    auto *item = new QListWidgetItem;
+    auto *row = new MatrixNodeHackableObjectEntry(this, objectId, item);
+    QListWidget *list = ui->matrixNodeLinkedObjectList;
+    list->insertItem(list->count(), item);
+    item->setSizeHint(row->sizeHint());
+    list->setItemWidget(item, row);
+}
+
+void InteractionEditor::on_matrixNodeAddButton_clicked()
+{
+    addMatrixNodeInteractable();
+}
+
+void InteractionEditor::removeMatrixNodeInteractable(QListWidgetItem *item)
+{
+    QListWidget *list = ui->matrixNodeLinkedObjectList;
+    const int row = list->row(item);
+    if (row < 0)
+        return;
+    // The row widget is released by the view after its click has been handled.
+    delete list->takeItem(row);
+}
+
+void InteractionEditor::showSummonProperties()
+{
+    ui->summonProperties->setReadOnly(true);
+    ui->summonProperties->showPropInstance(prop);
+}
+
+void InteractionEditor::on_InteractionTypeBox_currentIndexChanged(int index)
+{
+    interactionType = index;
+    showInteractionTabs();
+}
+
+void InteractionEditor::on_InteractionDistanceBox_valueChanged(int value)
+{
+    interactionDistance = value;
+}
+
+void InteractionEditor::on_EnableAtStartBox_clicked(bool checked)
+{
+    enabledAtStart = checked;
+}
+
+void InteractionEditor::on_LANIdentifierBox_currentIndexChanged(int index)
+{
+    lanIdentifier = ui->LANIdentifierBox->itemData(index).toString();
+}
+
+void InteractionEditor::on_LANEquipBox_currentIndexChanged(int index)
+{
+    lanEquipment = ui->LANEquipBox->itemText(index);
+}
+
+void InteractionEditor::on_SummonIconBox_textChanged(const QString &text)
+{
+    summonIcon = text;
+}
+
+void InteractionEditor::on_MaxSummonForceBox_valueChanged(int value)
+{
+    maxSummonForce = value;
+}
+
+void InteractionEditor::on_AlarmRadiusBox_valueChanged(int value)
+{
+    alarmRadius = value;
+}
+
+void InteractionEditor::on_ItemDestroyOnPickupBox_clicked(bool checked)
+{
+    destroyOnPickup = checked;
+}
+
+void InteractionEditor::on_conversationTurnCheckBox_clicked(bool checked)
+{
+    turnToFace = checked;
+}
+
+void InteractionEditor::on_doorStateCheckBox_clicked(bool checked)
+{
+    doorState = checked;
+}
+
+void InteractionEditor::on_doorAIOnlyCheckBox_clicked(bool checked)
+{
+    doorAiOnly = checked;
+}
+
+// An entry is "bundle/sound", "Silence" (a sound of its own, without a bundle) or empty.
+void InteractionEditor::on_doorSoundComboBox_currentIndexChanged(int index)
+{
+    if (index < 0)
+        return;
+    const QStringList parts =
+        ui->doorSoundComboBox->currentText().split(QLatin1Char('/'), Qt::KeepEmptyParts);
+    doorSound.clear();
+    doorSoundBundle.clear();
+    if (parts.first() == QLatin1String("Silence"))
+        doorSound = parts.first();
+    else
+        doorSoundBundle = parts.first();
+    if (parts.size() >= 2)
+        doorSound = parts.at(1);
+}
+
+void InteractionEditor::on_dimensionComboBox_currentIndexChanged(int index)
+{
+    if (index >= 0)
+        spawnDimension = ui->dimensionComboBox->currentText();
+}
+
+void InteractionEditor::on_genericIconComboBox_currentIndexChanged(int index)
+{
+    if (ruravor::InteractionIcon_IsValid(index))
+        interactionIcon = index;
+}
+
+void InteractionEditor::on_matrixNodeConstantFXBox_textChanged(const QString &text)
+{
+    constantFx = text;
+}
+
+void InteractionEditor::on_matrixNodeOfflineFXBox_textChanged(const QString &text)
+{
+    offlineFx = text;
+}
+
+void InteractionEditor::on_matrixNodeOfflineSoundBox_textChanged(const QString &text)
+{
+    offlineSound = text;
+}
+
+void InteractionEditor::on_matrixNodeOfflineVolumeBox_valueChanged(double value)
+{
+    offlineVolume = float(value);
+}
+
+void InteractionEditor::on_matrixNodeLockedFXBox_textChanged(const QString &text)
+{
+    lockedFx = text;
+}
+
+void InteractionEditor::on_matrixNodeLockedSoundBox_textChanged(const QString &text)
+{
+    lockedSound = text;
+}
+
+void InteractionEditor::on_matrixNodeLockedVolumeBox_valueChanged(double value)
+{
+    lockedVolume = float(value);
+}
+
+void InteractionEditor::on_matrixNodeHackableFXBox_textChanged(const QString &text)
+{
+    hackableFx = text;
+}
+
+void InteractionEditor::on_matrixNodeHackableSoundBox_textChanged(const QString &text)
+{
+    hackableSound = text;
+}
+
+void InteractionEditor::on_matrixNodeHackableVolumeBox_valueChanged(double value)
+{
+    hackableVolume = float(value);
+}
+
+void InteractionEditor::on_matrixNodeHackedFXBox_textChanged(const QString &text)
+{
+    hackedFx = text;
+}
+
+void InteractionEditor::on_matrixNodeHackedSoundBox_textChanged(const QString &text)
+{
+    hackedSound = text;
+}
+
+void InteractionEditor::on_matrixNodeHackedVolumeBox_valueChanged(double value)
+{
+    hackedVolume = float(value);
+}
+
+void InteractionEditor::on_matrixLabelTextBox_textChanged(const QString &text)
+{
+    matrixLabelText = text;
+}
+
+void InteractionEditor::on_displayTimeBox_valueChanged(double value)
+{
+    if (value >= 0)
+        inspectDisplayTime = float(value);
+}
+
+void InteractionEditor::on_fadeTimeBox_valueChanged(double value)
+{
+    if (value >= 0)
+        inspectFadeTime = float(value);
+}
+
+void InteractionEditor::on_inspectText_textChanged()
+{
+    inspectText = ui->inspectText->toPlainText();
+}
+
+void InteractionEditor::on_disableAfterInteractingCheckbox_clicked(bool checked)
+{
+    disableAfterInteracting = checked;
+}
+
+void InteractionEditor::on_sceneNameBox_currentIndexChanged(int index)
+{
+    if (index >= 0)
+        transitionScene = ui->sceneNameBox->itemText(index);
+}
+
+void InteractionEditor::on_transitionTextEdit_textChanged()
+{
+    transitionText = ui->transitionTextEdit->toPlainText();
+}
+
+void InteractionEditor::on_usePreqreqForNodeCheckbox_clicked(bool checked)
+{
+    usePrereqForNode = checked;
+}
+
+void InteractionEditor::on_rollOverText_textChanged(const QString &text)
+{
+    rolloverText = text;
+}

@@ -1,0 +1,174 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <QDialog>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+class PropInstance;
+class QListWidgetItem;
+class QMenu;
+class SceneDataTrigger;
+class TriggerModel;
+
+namespace Ui {
+class InteractionEditor;
+}
+
+namespace ruravor {
+class InteractionBehaviorRoot;
+}
+
+// Edits the interaction of one placed prop or actor as one of fourteen types, with the
+// settings every type shares. The dialog never writes the prop: after an accepted exec() the
+// caller runs buildInteractionBehavior() and stores a copy of behavior when interactionType
+// is not 0. Objects are referred to by their identifiers throughout; names are only shown.
+class InteractionEditor : public QDialog
+{
+    Q_OBJECT
+
+public:
+    InteractionEditor(PropInstance *prop, QWidget *parent);
+    ~InteractionEditor() override;
+
+    // Rebuilds behavior from the editor's state for the current type.
+    void buildInteractionBehavior();
+    // Shows the one tab page of the current type, filled from the state.
+    void showInteractionTabs();
+
+    // The name under which an object is listed: a prop's display name, an actor's character
+    // name (or its sheet's). Worked out once per object and dialog.
+    QString getInteractableName(PropInstance *object);
+    // The first interactable object with that identifier; null for none and for "".
+    PropInstance *getPropByID(const std::string &id) const;
+    // Takes the row of the given list entry away.
+    void removeMatrixNodeInteractable(QListWidgetItem *item);
+
+    // Shown name (unique within the dialog) to identifier of the objects a matrix node can link.
+    const QMap<QString, QString> &linkableObjects() const { return objectIdsByName; }
+
+    // Read by the caller after buildInteractionBehavior().
+    int interactionType = 0;
+    std::unique_ptr<ruravor::InteractionBehaviorRoot> behavior;
+
+private slots:
+    void on_InteractionTypeBox_currentIndexChanged(int index);
+    void on_InteractionDistanceBox_valueChanged(int value);
+    void on_EnableAtStartBox_clicked(bool checked);
+    void on_LANIdentifierBox_currentIndexChanged(int index);
+    void on_LANEquipBox_currentIndexChanged(int index);
+    void on_SummonIconBox_textChanged(const QString &text);
+    void on_MaxSummonForceBox_valueChanged(int value);
+    void on_AlarmRadiusBox_valueChanged(int value);
+    void on_ItemDestroyOnPickupBox_clicked(bool checked);
+    void on_conversationTurnCheckBox_clicked(bool checked);
+    void on_doorStateCheckBox_clicked(bool checked);
+    void on_doorAIOnlyCheckBox_clicked(bool checked);
+    void on_doorSoundComboBox_currentIndexChanged(int index);
+    void on_dimensionComboBox_currentIndexChanged(int index);
+    void on_genericIconComboBox_currentIndexChanged(int index);
+    void on_matrixNodeConstantFXBox_textChanged(const QString &text);
+    void on_matrixNodeOfflineFXBox_textChanged(const QString &text);
+    void on_matrixNodeOfflineSoundBox_textChanged(const QString &text);
+    void on_matrixNodeOfflineVolumeBox_valueChanged(double value);
+    void on_matrixNodeLockedFXBox_textChanged(const QString &text);
+    void on_matrixNodeLockedSoundBox_textChanged(const QString &text);
+    void on_matrixNodeLockedVolumeBox_valueChanged(double value);
+    void on_matrixNodeHackableFXBox_textChanged(const QString &text);
+    void on_matrixNodeHackableSoundBox_textChanged(const QString &text);
+    void on_matrixNodeHackableVolumeBox_valueChanged(double value);
+    void on_matrixNodeHackedFXBox_textChanged(const QString &text);
+    void on_matrixNodeHackedSoundBox_textChanged(const QString &text);
+    void on_matrixNodeHackedVolumeBox_valueChanged(double value);
+    void on_matrixLabelTextBox_textChanged(const QString &text);
+    void on_displayTimeBox_valueChanged(double value);
+    void on_fadeTimeBox_valueChanged(double value);
+    void on_inspectText_textChanged();
+    void on_disableAfterInteractingCheckbox_clicked(bool checked);
+    void on_sceneNameBox_currentIndexChanged(int index);
+    void on_transitionTextEdit_textChanged();
+    void on_usePreqreqForNodeCheckbox_clicked(bool checked);
+    void on_rollOverText_textChanged(const QString &text);
+    void on_itemNameButton_clicked();
+    void on_conversationSelectButton_clicked();
+    void on_matrixNodeAddButton_clicked();
+    // Appends a row showing the object of that identifier; an empty one shows the first.
+    void addMatrixNodeInteractable(const QString &objectId = QString());
+
+private:
+    // Reached from the pick menus' entries.
+    void on_itemNameSelected(const QString &newItem);
+    void on_conversationItemSelected(const QString &newItem);
+
+    void loadBehavior(const ruravor::InteractionBehaviorRoot &stored);
+    void populateChoiceLists();
+    void populateItemMenu();
+    void populateDimensionList();
+    void populateDoorSoundList();
+    void populateConversationMenu();
+    void populateSceneList();
+    void populateInteractableObjects();
+    void populateEquipmentList();
+    void showSummonProperties();
+    void showMatrixNodeRows();
+    void showConversationName();
+
+    PropInstance *prop = nullptr;
+    bool enabledAtStart = true;
+    int interactionDistance = 1;
+    QString lanIdentifier; // identifier of the LAN's matrix spawn point
+    QString lanEquipment;
+    QString summonIcon;
+    int alarmRadius = 15;
+    int maxSummonForce = 1;
+    QString itemName;
+    bool destroyOnPickup = true;
+    QString conversationId;
+    bool turnToFace = false;
+    bool doorState = false;
+    bool doorAiOnly = false;
+    QString doorSound;
+    QString doorSoundBundle;
+    QString spawnDimension;
+    QStringList hackingObjects; // identifiers of the linked objects as loaded
+    QString transitionScene;
+    float inspectDisplayTime = 0;
+    float inspectFadeTime = 0;
+    QString inspectText;
+    bool disableAfterInteracting = false;
+    int interactionIcon = 0;
+    QString transitionText;
+    QMap<QString, QString> objectIdsByName;
+    QString constantFx = QStringLiteral("matrixcontrolnode");
+    QString offlineFx;
+    QString offlineSound;
+    float offlineVolume = 1.0f;
+    QString lockedFx;
+    QString lockedSound;
+    float lockedVolume = 1.0f;
+    QString hackableFx = QStringLiteral("MatrixControlNodeHacked");
+    QString hackableSound = QStringLiteral("MatrixNodeHackReady");
+    float hackableVolume = 1.0f;
+    QString hackedFx;
+    QString hackedSound;
+    float hackedVolume = 1.0f;
+    QString matrixLabelText;
+    bool usePrereqForNode = false;
+    QString rolloverText;
+
+    Ui::InteractionEditor *ui = nullptr;
+    QList<PropInstance *> interactableObjects;
+    QHash<const PropInstance *, QString> interactableNames;
+    // The rows are made from hackingObjects once; after that they are the user's.
+    bool matrixRowsMade = false;
+    QMenu *itemMenu = nullptr;
+    QMenu *conversationMenu = nullptr;
+    QMap<QString, QString> conversationIdsByName;
+    std::unique_ptr<TriggerModel> prerequisitesModel;
+    SceneDataTrigger *prerequisitesEditor = nullptr;
+};

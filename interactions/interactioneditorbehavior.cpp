@@ -1,0 +1,246 @@
+#include "interactioneditor.h"
+
+#include "matrixnodehackableobjectentry.h"
+#include "propinstance.h"
+#include "ruravor.pb.h"
+#include "stringconversion.h"
+#include "triggermodel.h"
+#include "ui_interactioneditor.h"
+
+#include <QListWidget>
+#include <QStandardItem>
+
+// The type is decided by the first sub-message found in this order; only its fields are read.
+void InteractionEditor::loadBehavior(const ruravor::InteractionBehaviorRoot &stored)
+{
+    *behavior = stored;
+    interactionType = 1;
+    if (stored.has_interaction_info_text())
+        rolloverText = FromStdString(stored.interaction_info_text());
+
+    if (stored.has_jackpoint()) {
+        interactionType = 3;
+        const ruravor::InteractionBehaviorJackPoint &jack = stored.jackpoint();
+        if (getPropByID(jack.lanidentifier()))
+            lanIdentifier = FromStdString(jack.lanidentifier());
+        if (jack.has_lanequipment())
+            lanEquipment = FromStdString(jack.lanequipment());
+    } else if (stored.has_summonpoint()) {
+        interactionType = 7;
+        summonIcon = FromStdString(stored.summonpoint().summon_icon());
+        maxSummonForce = stored.summonpoint().max_summon_force();
+    } else if (stored.has_alarmpoint()) {
+        interactionType = 8;
+        alarmRadius = stored.alarmpoint().soundradius();
+    } else if (stored.has_pickupitem()) {
+        interactionType = 9;
+        itemName = FromStdString(stored.pickupitem().itemname());
+        destroyOnPickup = stored.pickupitem().destroyonpickup();
+    } else if (stored.has_conversationpoint()) {
+        interactionType = 10;
+        const ruravor::InteractionBehaviorConversation &conversation = stored.conversationpoint();
+        conversationId = FromStdString(conversation.conversationid());
+        turnToFace = conversation.has_turntoface() && conversation.turntoface();
+    } else if (stored.has_doorpoint()) {
+        interactionType = 11;
+        const ruravor::InteractionBehaviorDoor &door = stored.doorpoint();
+        doorState = door.doorstate();
+        doorAiOnly = door.has_aionlydoor() && door.aionlydoor();
+        doorSound = FromStdString(door.doorsound());
+        doorSoundBundle = FromStdString(door.doorsoundbundle());
+    } else if (stored.has_transitionpoint()) {
+        interactionType = 12;
+        transitionScene = FromStdString(stored.transitionpoint().scene_name());
+        transitionText = FromStdString(stored.transitionpoint().confirmation_text());
+    } else if (stored.has_matrixspawnpoint()) {
+        interactionType = 4;
+        spawnDimension = FromStdString(stored.matrixspawnpoint().dimension());
+    } else if (stored.has_matrixnode()) {
+        interactionType = 5;
+        const ruravor::InteractionBehaviorMatrixNode &node = stored.matrixnode();
+        for (const std::string &id : node.hacking_objects()) {
+            if (getPropByID(id))
+                hackingObjects.append(FromStdString(id));
+        }
+        if (node.has_prerequisites_control_state())
+            usePrereqForNode = node.prerequisites_control_state();
+        if (node.has_constant_matrix_fx())
+            constantFx = FromStdString(node.constant_matrix_fx());
+        if (node.has_state_change_offline_fx())
+            offlineFx = FromStdString(node.state_change_offline_fx());
+        if (node.has_state_change_offline_sound())
+            offlineSound = FromStdString(node.state_change_offline_sound());
+        if (node.has_state_change_offline_sound_volume())
+            offlineVolume = node.state_change_offline_sound_volume();
+        if (node.has_state_change_locked_fx())
+            lockedFx = FromStdString(node.state_change_locked_fx());
+        if (node.has_state_change_locked_sound())
+            lockedSound = FromStdString(node.state_change_locked_sound());
+        if (node.has_state_change_locked_sound_volume())
+            lockedVolume = node.state_change_locked_sound_volume();
+        if (node.has_state_change_hackable_fx())
+            hackableFx = FromStdString(node.state_change_hackable_fx());
+        if (node.has_state_change_hackable_sound())
+            hackableSound = FromStdString(node.state_change_hackable_sound());
+        if (node.has_state_change_hackable_sound_volume())
+            hackableVolume = node.state_change_hackable_sound_volume();
+        if (node.has_state_change_hacked_fx())
+            hackedFx = FromStdString(node.state_change_hacked_fx());
+        if (node.has_state_change_hacked_sound())
+            hackedSound = FromStdString(node.state_change_hacked_sound());
+        if (node.has_state_change_hacked_sound_volume())
+            hackedVolume = node.state_change_hacked_sound_volume();
+        // The older single link joins the list.
+        if (node.has_hackingobjectid()) {
+            const QString id = FromStdString(node.hackingobjectid());
+            if (getPropByID(node.hackingobjectid()) && !hackingObjects.contains(id))
+                hackingObjects.append(id);
+            behavior->mutable_matrixnode()->clear_hackingobjectid();
+        }
+    } else if (stored.has_matrixlabel()) {
+        interactionType = 6;
+        matrixLabelText = FromStdString(stored.matrixlabel().label_text());
+    } else if (stored.has_dummyinteraciton()) {
+        interactionType = 2;
+    } else if (stored.has_inspectinteraction()) {
+        interactionType = 13;
+        const ruravor::InteractionBehaviorInspect &inspect = stored.inspectinteraction();
+        if (inspect.has_dispalytime())
+            inspectDisplayTime = inspect.dispalytime();
+        if (inspect.has_fadetime())
+            inspectFadeTime = inspect.fadetime();
+        if (inspect.has_inspecttext())
+            inspectText = FromStdString(inspect.inspecttext());
+        if (inspect.has_disableafterinteracting())
+            disableAfterInteracting = inspect.disableafterinteracting();
+    }
+
+    interactionIcon = stored.has_interactionicon() ? int(stored.interactionicon()) : 0;
+    interactionDistance = stored.interactionradius();
+    enabledAtStart = stored.isenabled();
+    if (stored.has_prerequisites())
+        prerequisitesModel->loadBlock(prerequisitesModel->conditionsItem, &stored.prerequisites());
+}
+
+void InteractionEditor::buildInteractionBehavior()
+{
+    behavior->Clear();
+    if (interactionType == 0)
+        return;
+
+    switch (interactionType) {
+    case 1:
+        if (!ruravor::InteractionIcon_IsValid(interactionIcon))
+            interactionIcon = ruravor::InteractionIcon_Generic;
+        behavior->set_interactionicon(ruravor::InteractionIcon(interactionIcon));
+        break;
+    case 2:
+        behavior->mutable_dummyinteraciton();
+        break;
+    case 3: {
+        ruravor::InteractionBehaviorJackPoint *jack = behavior->mutable_jackpoint();
+        // Without a LAN object the link stays empty.
+        const std::string lan = ToStdString(lanIdentifier);
+        jack->set_lanidentifier(getPropByID(lan) ? lan : std::string());
+        jack->set_lanequipment(ToStdString(lanEquipment));
+        break;
+    }
+    case 4:
+        behavior->mutable_matrixspawnpoint()->set_dimension(ToStdString(spawnDimension));
+        break;
+    case 5: {
+        ruravor::InteractionBehaviorMatrixNode *node = behavior->mutable_matrixnode();
+        const QListWidget *list = ui->matrixNodeLinkedObjectList;
+        for (int row = 0; row < list->count(); ++row) {
+            const auto *entry =
+                qobject_cast<MatrixNodeHackableObjectEntry *>(list->itemWidget(list->item(row)));
+            const QString id = entry ? entry->getSelectedObjectId().toString() : QString();
+            // A row without a chosen object links nothing.
+            if (!id.isEmpty())
+                node->add_hacking_objects(ToStdString(id));
+        }
+        node->set_prerequisites_control_state(usePrereqForNode);
+        node->set_constant_matrix_fx(ToStdString(constantFx));
+        node->set_state_change_offline_fx(ToStdString(offlineFx));
+        node->set_state_change_offline_sound(ToStdString(offlineSound));
+        node->set_state_change_offline_sound_volume(offlineVolume);
+        node->set_state_change_locked_fx(ToStdString(lockedFx));
+        node->set_state_change_locked_sound(ToStdString(lockedSound));
+        node->set_state_change_locked_sound_volume(lockedVolume);
+        node->set_state_change_hackable_fx(ToStdString(hackableFx));
+        node->set_state_change_hackable_sound(ToStdString(hackableSound));
+        node->set_state_change_hackable_sound_volume(hackableVolume);
+        node->set_state_change_hacked_fx(ToStdString(hackedFx));
+        node->set_state_change_hacked_sound(ToStdString(hackedSound));
+        node->set_state_change_hacked_sound_volume(hackedVolume);
+        break;
+    }
+    case 6: {
+        ruravor::InteractionBehaviorDummyMatrixLabel *label = behavior->mutable_matrixlabel();
+        label->set_hackingobjectid(prop && prop->instanceData ? prop->instanceData->idref().id()
+                                                              : std::string());
+        label->set_label_text(ToStdString(matrixLabelText));
+        break;
+    }
+    case 7: {
+        ruravor::InteractionBehaviorSummonPoint *summon = behavior->mutable_summonpoint();
+        summon->set_hascharacter(true);
+        summon->set_summon_icon(ToStdString(summonIcon));
+        summon->set_max_summon_force(maxSummonForce);
+        break;
+    }
+    case 8: {
+        ruravor::InteractionBehaviorAlarm *alarm = behavior->mutable_alarmpoint();
+        alarm->set_isactive(false);
+        alarm->set_soundradius(alarmRadius);
+        break;
+    }
+    case 9: {
+        ruravor::InteractionBehaviorPickup *pickup = behavior->mutable_pickupitem();
+        pickup->set_itemname(ToStdString(itemName));
+        pickup->set_destroyonpickup(destroyOnPickup);
+        break;
+    }
+    case 10: {
+        ruravor::InteractionBehaviorConversation *conversation =
+            behavior->mutable_conversationpoint();
+        conversation->set_conversationid(ToStdString(conversationId));
+        conversation->set_turntoface(turnToFace);
+        break;
+    }
+    case 11: {
+        ruravor::InteractionBehaviorDoor *door = behavior->mutable_doorpoint();
+        door->set_doorstate(doorState);
+        door->set_aionlydoor(doorAiOnly);
+        door->set_doorsound(ToStdString(doorSound));
+        door->set_doorsoundbundle(ToStdString(doorSoundBundle));
+        break;
+    }
+    case 12: {
+        ruravor::InteractionBehaviorTransition *transition = behavior->mutable_transitionpoint();
+        transition->set_scene_name(ToStdString(transitionScene));
+        transition->set_confirmation_text(ToStdString(transitionText));
+        break;
+    }
+    case 13: {
+        ruravor::InteractionBehaviorInspect *inspect = behavior->mutable_inspectinteraction();
+        inspect->set_dispalytime(inspectDisplayTime);
+        inspect->set_fadetime(inspectFadeTime);
+        inspect->set_inspecttext(ToStdString(inspectText));
+        inspect->set_disableafterinteracting(disableAfterInteracting);
+        break;
+    }
+    default:
+        break;
+    }
+
+    QStandardItem *conditions = prerequisitesModel->conditionsItem;
+    if (conditions && conditions->rowCount() > 0) {
+        const std::unique_ptr<ruravor::TsBlock> block(prerequisitesModel->toBlock(conditions));
+        if (block)
+            *behavior->mutable_prerequisites() = *block;
+    }
+    behavior->set_interaction_info_text(ToStdString(rolloverText));
+    behavior->set_interactionradius(interactionDistance);
+    behavior->set_isenabled(enabledAtStart);
+}

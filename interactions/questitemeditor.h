@@ -1,0 +1,75 @@
+#pragma once
+
+#include <memory>
+
+#include <QDialog>
+#include <QString>
+
+class ContentPackItem;
+
+namespace Ui {
+class QuestItemEditor;
+}
+
+namespace ruravor {
+class ItemDef;
+}
+
+// Creates or edits one quest item and saves it as one file into the active content pack.
+// Non-modal; it deletes itself, and the item it was handed, when it closes.
+class QuestItemEditor : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Takes over item. id names the item's file (empty for a new item); contentPackId is the
+    // pack the item comes from.
+    QuestItemEditor(ruravor::ItemDef *item, const QString &id, const QString &contentPackId,
+                    QWidget *parent = nullptr);
+    ~QuestItemEditor() override;
+
+    // Opens a non-modal editor on a copy of a listed item definition; nothing for anything else.
+    static void editQuestItem(ContentPackItem *item);
+
+    void done(int result) override;
+
+    const ruravor::ItemDef *itemDef() const { return item.get(); }
+
+private slots:
+    void on_addImageButton_clicked();
+    void on_removeImageButton_clicked();
+
+private:
+    // The six edited values, as stored or as the form holds them.
+    struct Values
+    {
+        QString id;
+        QString name;
+        QString description;
+        int credentials = 0;
+        QString closeupImagePath;
+        QString closeupCaption;
+    };
+
+    void updateWidgets();
+    Values readWidgets() const;
+    bool hasChanges() const;
+    void setCredentials(int value);
+    int getCredentials() const;
+    bool saveQuestItem();
+    // The stored values take the saved ones.
+    void commitValues(const Values &values);
+
+    Ui::QuestItemEditor *ui = nullptr;
+    QString contentPackId;
+    QString itemId;
+    QString previousItemId;
+    bool itemIdChanged = false;
+    QString itemName;
+    QString itemDescription;
+    int credentials = 0;
+    QString closeupImagePath;
+    QString closeupCaption;
+    QString fileId;
+    std::unique_ptr<ruravor::ItemDef> item;
+};

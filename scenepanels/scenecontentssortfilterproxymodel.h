@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QSortFilterProxyModel>
+#include <QStringList>
+
+// The scene contents dock's filter: a group chosen in its box and the words of its search box. The
+// dock re-runs the filter after changing either list; rows keep the document's order.
+class SceneContentsSortFilterProxyModel : public QSortFilterProxyModel
+{
+    Q_OBJECT
+
+public:
+    explicit SceneContentsSortFilterProxyModel(QObject *parent = nullptr);
+
+    using QSortFilterProxyModel::invalidateFilter;
+
+    QStringList prefixes; // a top-level row shows only with one of these texts; empty: all
+    QStringList searchWords; // every word must be found; empty: no text filter
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+};

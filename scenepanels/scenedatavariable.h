@@ -1,0 +1,38 @@
+#pragma once
+
+#include "scenedatawidget.h"
+
+class QStandardItem;
+
+namespace ruravor {
+class SceneGoal;
+class TsVariant;
+} // namespace ruravor
+
+namespace Ui {
+class SceneDataVariable;
+}
+
+// The editor panel of a variable, event, tag or goal row: a property sheet of its own for a
+// variable's value or a goal's fields, and the list of what uses the row's name as it stood
+// when the row was chosen. The sheet edits working copies; each edit becomes the row's object.
+class SceneDataVariable : public SceneDataWidget
+{
+    Q_OBJECT
+
+public:
+    SceneDataVariable(QStandardItem *row, QWidget *parent = nullptr);
+    ~SceneDataVariable() override;
+
+private slots:
+    void itemPropertyChanged();
+
+private:
+    void fillUsedInList();
+
+    Ui::SceneDataVariable *ui = nullptr;
+    QStandardItem *row = nullptr; // the data model's, not owned
+    int kind = 0;
+    ruravor::TsVariant *variable = nullptr;
+    ruravor::SceneGoal *goal = nullptr;
+};

@@ -1,0 +1,768 @@
+// The window as a new user meets it, on copies of the example packs: unsaved work is never
+// dropped without a question, nothing that went is shown or used afterwards, and the smaller
+// window commands do what their menus say.
+#include "appfixtures.h"
+#include "browserhooks.h"
+#include "commandpropinstanceselectsingle.h"
+#include "contentpack.h"
+#include "contentpackdialoghooks.h"
+#include "contentpackitem.h"
+#include "contentpackregistry.h"
+#include "dialogscript.h"
+#include "mainwindow.h"
+#include "mapview.h"
+#include "modalwatcher.h"
+#include "patrolroute.h"
+#include "patrolroutenode.h"
+#include "projectfileindex.h"
+#include "propertybrowser.h"
+#include "propertybrowser/qtpropertybrowser.h"
+#include "propinstance.h"
+#include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "storydataview.h"
+#include "testfiles.h"
+#include "tile.h"
+
+#include <google/protobuf/text_format.h>
+
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSortFilterProxyModel>
+#include <QStandardItem>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QUndoStack>
+#include <QWizard>
+#include <QtTest>
+
+namespace {
+
+template<typename Message> Message parsed(const QByteArray &text)
+{
+    Message message;
+    google::protobuf::TextFormat::ParseFromString(text.toStdString(), &message);
+    return message;
+}
+
+QtProperty *rowNamed(PropertyBrowser *dock, const QString &name)
+{
+    const QSet<QtProperty *> rows = dock->variantManager()->properties();
+    for (QtProperty *row : rows) {
+        if (row->propertyName() == name)
+            return row;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestWindowMends : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    // Unsaved work.
+    void propertiesAskBeforeTheyReopenThePack_data();
+    void propertiesAskBeforeTheyReopenThePack();
+    void contentDirectoriesAskAndReopenTheScene_data();
+    void contentDirectoriesAskAndReopenTheScene();
+    void linkMapAsksWhileTheOldLinkStands_data();
+    void linkMapAsksWhileTheOldLinkStands();
+    void rosterKeepsWhatItCannotRebuild_data();
+    void rosterKeepsWhatItCannotRebuild();
+    void sceneResetForgetsUndoSteps_data();
+    void sceneResetForgetsUndoSteps();
+    void failedNewPackLeavesNoFolder();
+
+    // Freed objects.
+    void dockLetsGoOfAPropThatGoes();
+    void undoingASelectionRefreshesTheDock();
+    void removalsLeaveSelectionAndHover_data();
+    void removalsLeaveSelectionAndHover();
+    void editorOnAHiddenDockGoesWithItsPage();
+    void storyDataFindsTheSceneAfterSaving();
+    void tagReferencesGoWithTheirProps();
+
+    // Smaller mends.
+    void keysReachTheMapView();
+    void mapNamesWithDots_data();
+    void mapNamesWithDots();
+    void saveAsSourceStartsBesideThePack();
+    void rebuildIsOnTheToolsMenu();
+
+private:
+    QString examples() const { return m_work->path() + "/examples"; }
+    QString story() const { return examples() + "/story"; }
+    QString mapFile(const QString &name) const
+    {
+        return story() + "/data/maps/" + name + ".qvm.txt";
+    }
+    QString sceneFile(const QString &name) const
+    {
+        return story() + "/data/scenes/" + name + ".qvt.txt";
+    }
+    void openWindow();
+    MapView *view() const { return m_window->getMapView(); }
+    SceneDocument *scene() const { return m_window->getActiveScene(); }
+    PropertyBrowser *dock() const { return m_window->findChild<PropertyBrowser *>(); }
+    QUndoStack *stack() const { return m_window->findChild<QUndoStack *>(); }
+    PropInstance *mapProp(const QString &family, int nth = 0) const;
+    QPoint pointOf(QGraphicsItem *item) const;
+    QPoint cellPoint(int x, int z) const;
+    void click(const QPoint &at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // The prop dropped, or null.
+    PropInstance *dropProp(const QString &family, int x, int z);
+    // Selects the crate at (3, 0, 4) and moves it one cell: the scene is modified.
+    void moveCrate();
+
+    QTemporaryDir m_home;
+    QScopedPointer<QTemporaryDir> m_work;
+    QScopedPointer<MainWindow> m_window;
+};
+
+void TestWindowMends::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    useTemporaryHome(m_home.path());
+    Q_INIT_RESOURCE(editor);
+}
+
+void TestWindowMends::init()
+{
+    m_work.reset(new QTemporaryDir);
+    QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/base", examples() + "/base"));
+    QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/story", story()));
+}
+
+void TestWindowMends::cleanup()
+{
+    m_window.reset();
+    BrowserHooks::reset();
+    ContentPackDialogHooks::reset();
+    ClearContentPackRegistry(ContentPackRegistry());
+    removeSettings();
+}
+
+void TestWindowMends::openWindow()
+{
+    writeSettings({ { "duskwirelDir", story() }, { "activeScene", "dockside" } }, { examples() });
+    m_window.reset(new MainWindow(QString()));
+    m_window->resize(1300, 900);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
+    QVERIFY(view());
+    QCOMPARE(scene()->sceneName, QStringLiteral("dockside"));
+}
+
+PropInstance *TestWindowMends::mapProp(const QString &family, int nth) const
+{
+    for (PropInstance *prop : std::as_const(view()->propInstances)) {
+        if (prop->familyName == family && nth-- == 0)
+            return prop;
+    }
+    return nullptr;
+}
+
+QPoint TestWindowMends::pointOf(QGraphicsItem *item) const
+{
+    // A point where the map's own pick finds the item: on its art, not over a clear pixel or
+    // another item in front.
+    const QRectF rect = item->sceneBoundingRect();
+    for (double fy : { 0.7, 0.5, 0.85, 0.3 }) {
+        for (double fx : { 0.5, 0.35, 0.65, 0.2, 0.8 }) {
+            const QPoint point = view()->mapFromScene(
+                QPointF(rect.left() + rect.width() * fx, rect.top() + rect.height() * fy));
+            if (view()->itemAtScenePoint(view()->mapToScene(point)) == item)
+                return point;
+        }
+    }
+    return view()->mapFromScene(rect.center());
+}
+
+QPoint TestWindowMends::cellPoint(int x, int z) const
+{
+    return view()->mapFromScene(QPointF(MapView::gridToScene(x, z)));
+}
+
+void TestWindowMends::click(const QPoint &at, Qt::KeyboardModifiers modifiers)
+{
+    QWidget *viewport = view()->viewport();
+    QTest::mouseMove(viewport, at);
+    QTest::mouseClick(viewport, Qt::LeftButton, modifiers, at);
+}
+
+PropInstance *TestWindowMends::dropProp(const QString &family, int x, int z)
+{
+    const QString id =
+        ProjectFileIndex::instance()->getProjectFile(family + ".pb").packId + "||" + family;
+    dropAsset(view()->viewport(), id, cellPoint(x, z));
+    for (PropInstance *prop : std::as_const(view()->propInstances)) {
+        if (prop->familyName == family && prop->position == QVector3(x, 0, z))
+            return prop;
+    }
+    return nullptr;
+}
+
+void TestWindowMends::moveCrate()
+{
+    PropInstance *crate = mapProp("crate");
+    QVERIFY(crate);
+    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(crate->tile));
+    view()->moveSelection(QVector3(0, 0, 1));
+    QCOMPARE(crate->position, QVector3(3, 0, 5));
+    QVERIFY(m_window->isWindowModified());
+}
+
+// --- Unsaved work ---
+
+void TestWindowMends::propertiesAskBeforeTheyReopenThePack_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("cancel") << "Cancel";
+    QTest::newRow("discard") << "Discard";
+    QTest::newRow("save") << "Save";
+}
+
+void TestWindowMends::propertiesAskBeforeTheyReopenThePack()
+{
+    QFETCH(QString, answer);
+    openWindow();
+    moveCrate();
+    MapView *before = view();
+    const QByteArray project = readFile(story() + "/project.cpack.txt");
+
+    DialogScript script({ DialogScript::typeAndPress("projectBox0Name", "Dockside Nights", "OK"),
+                          DialogScript::press(answer) });
+    windowAction(*m_window, "actionEdit_Project_Properties")->trigger();
+    QCOMPARE(script.shown(), 2);
+    QVERIFY(script.texts().at(1).startsWith("Scene: 'dockside' has been modified."));
+
+    if (answer == "Cancel") {
+        // Nothing of the dialog is applied and the scene stays as it was, unsaved.
+        QCOMPARE(readFile(story() + "/project.cpack.txt"), project);
+        QCOMPARE(m_window->getActiveProjectName(), QStringLiteral("Dockside Story"));
+        QCOMPARE(view(), before);
+        QCOMPARE(mapProp("crate")->position, QVector3(3, 0, 5));
+        QVERIFY(m_window->isWindowModified());
+        return;
+    }
+    QCOMPARE(m_window->getActiveProjectName(), QStringLiteral("Dockside Nights"));
+    QVERIFY(readFile(story() + "/project.cpack.txt").contains("Dockside Nights"));
+    // The pack is open again, and so is the scene, as saved (or as it was on disk).
+    QCOMPARE(scene()->sceneName, QStringLiteral("dockside"));
+    QVERIFY(view());
+    QVERIFY(!m_window->isWindowModified());
+    const QVector3 kept = answer == "Save" ? QVector3(3, 0, 5) : QVector3(3, 0, 4);
+    QCOMPARE(mapProp("crate")->position, kept);
+    QCOMPARE(scene()->actorsGroup->rowCount(), 2);
+}
+
+void TestWindowMends::contentDirectoriesAskAndReopenTheScene_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("cancel") << "Cancel";
+    QTest::newRow("discard") << "Discard";
+}
+
+void TestWindowMends::contentDirectoriesAskAndReopenTheScene()
+{
+    QFETCH(QString, answer);
+    openWindow();
+    moveCrate();
+    MapView *before = view();
+
+    DialogScript script({ DialogScript::press("OK"), DialogScript::press(answer) });
+    windowAction(*m_window, "actionChoose_Content_Directories")->trigger();
+    QCOMPARE(script.shown(), 2);
+
+    if (answer == "Cancel") {
+        QCOMPARE(view(), before);
+        QCOMPARE(mapProp("crate")->position, QVector3(3, 0, 5));
+        QVERIFY(m_window->isWindowModified());
+        return;
+    }
+    QCOMPARE(m_window->getActiveProjectPath(), story());
+    QCOMPARE(scene()->sceneName, QStringLiteral("dockside"));
+    QCOMPARE(m_window->getActiveSceneName(), QStringLiteral("dockside"));
+    QVERIFY(view());
+    QCOMPARE(mapProp("crate")->position, QVector3(3, 0, 4));
+    QVERIFY(!m_window->isWindowModified());
+}
+
+void TestWindowMends::linkMapAsksWhileTheOldLinkStands_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("mapOpens");
+    QTest::newRow("cancel") << "Cancel" << true;
+    QTest::newRow("save") << "Save" << true;
+    QTest::newRow("discard, map cannot open") << "Discard" << false;
+}
+
+void TestWindowMends::linkMapAsksWhileTheOldLinkStands()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, mapOpens);
+    const QByteArray pier = "name: \"pier\"\nprops {\n  name: \""
+        + QByteArray(mapOpens ? "barrel" : "anchor")
+        + "\"\n  gridPoint { x: 2 y: 0 z: 2 }\n  orientation: ORIENTATION_S\n}\n";
+    QVERIFY(writeFile(mapFile("pier"), pier));
+    openWindow();
+    moveCrate();
+    MapView *before = view();
+    BrowserHooks::instance().selectMapFile = [] {
+        return ProjectFileIndex::instance()->getProjectFile("pier.qvm");
+    };
+
+    QList<DialogScript::Step> steps { DialogScript::press(answer) };
+    if (!mapOpens)
+        steps.append(DialogScript::press("OK"));
+    DialogScript script(steps);
+    windowAction(*m_window, "actionLink_Map_to_Scene")->trigger();
+    QCOMPARE(script.shown(), int(steps.size()));
+    QVERIFY(script.texts().first().startsWith("Scene: 'dockside' has been modified."));
+    QCOMPARE(readFile(mapFile("pier")), pier);
+
+    if (answer == "Cancel" || !mapOpens) {
+        // The old link, map and view exactly as they were.
+        QCOMPARE(scene()->mapName, QStringLiteral("dockside"));
+        QCOMPARE(m_window->getActiveMapName(), QStringLiteral("dockside"));
+        QCOMPARE(view(), before);
+        QCOMPARE(scene()->mapView, before);
+        QCOMPARE(mapProp("crate")->position, QVector3(3, 0, 5));
+        QVERIFY(m_window->isWindowModified());
+        return;
+    }
+    // Saved under the old names before the link changed.
+    const auto saved = parsed<ruravor::MapDef>(readFile(mapFile("dockside")));
+    QCOMPARE(saved.props(0).gridpoint().z(), 5.0f);
+    QCOMPARE(scene()->mapName, QStringLiteral("pier"));
+    QCOMPARE(m_window->getActiveMapName(), QStringLiteral("pier"));
+    QCOMPARE(view()->propInstances.size(), 1);
+    QCOMPARE(scene()->mapView, view());
+}
+
+void TestWindowMends::rosterKeepsWhatItCannotRebuild_data()
+{
+    QTest::addColumn<bool>("hireableGuard");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("nothing to change") << false << false << false;
+    QTest::newRow("a new hireable") << true << false << true;
+    QTest::newRow("read-only pack") << true << true << false;
+}
+
+void TestWindowMends::rosterKeepsWhatItCannotRebuild()
+{
+    QFETCH(bool, hireableGuard);
+    QFETCH(bool, readOnly);
+    QFETCH(bool, written);
+    // The story depends on a pack nobody has here, and keeps a hand-written prerequisite.
+    const QString projectPath = story() + "/project.cpack.txt";
+    QByteArray project = readFile(projectPath);
+    project +=
+        "content_pack_dependencies {\n  package_id: \"far-away\"\n  package_version: \"1\"\n}\n";
+    if (readOnly)
+        project += "read_only: true\n";
+    QVERIFY(writeFile(projectPath, project));
+    const QString storyPath = story() + "/data/stories/story.story.txt";
+    const QByteArray storyText = "# kept as written\n" + readFile(storyPath)
+        + "character_roster {\n  roster_entries {\n    reference_id: \"runner\"\n"
+          "    hiring_conditions {\n    }\n    hiring_cost: 5\n"
+          "    content_pack_source: \"far-away\"\n  }\n  confirm_prereqs {\n"
+          "    prereq_description: \"two runners\"\n    prereq_conditions {\n    }\n  }\n}\n";
+    QVERIFY(writeFile(storyPath, storyText));
+    if (hireableGuard) {
+        const QString guard = story() + "/data/chars/dock_guard.ch_inst.txt";
+        QVERIFY(writeFile(guard, readFile(guard) + "hiring_type: HiringType_Hireable\n"));
+    }
+
+    openWindow();
+    if (!written) {
+        QCOMPARE(readFile(storyPath), storyText);
+        return;
+    }
+    const auto saved = parsed<ruravor::StoryDef>(readFile(storyPath));
+    const ruravor::CharacterRoster &roster = saved.character_roster();
+    QCOMPARE(roster.confirm_prereqs_size(), 1);
+    QCOMPARE(roster.confirm_prereqs(0).prereq_description(), std::string("two runners"));
+    // The absent pack's entry keeps its place among the dependencies, before the story's own.
+    QCOMPARE(roster.roster_entries_size(), 2);
+    QCOMPARE(roster.roster_entries(0).reference_id(), std::string("runner"));
+    QCOMPARE(roster.roster_entries(1).reference_id(), std::string("dock_guard"));
+    QCOMPARE(roster.roster_entries(1).hiring_cost(), 10);
+    QCOMPARE(m_window->getActiveStory()->SerializePartialAsString(),
+             saved.SerializePartialAsString());
+}
+
+void TestWindowMends::sceneResetForgetsUndoSteps_data()
+{
+    QTest::addColumn<bool>("newScene"); // else the scene is opened again
+    QTest::newRow("new scene") << true;
+    QTest::newRow("scene opened") << false;
+}
+
+void TestWindowMends::sceneResetForgetsUndoSteps()
+{
+    QFETCH(bool, newScene);
+    openWindow();
+    moveCrate();
+    QVERIFY(stack()->canUndo());
+
+    if (newScene) {
+        // New Scene, Create New Map; the edits are discarded.
+        DialogScript script(
+            { DialogScript::press("Create New Map"), DialogScript::press("Discard") });
+        windowAction(*m_window, "actionNew_Scene")->trigger();
+        QCOMPARE(script.shown(), 2);
+        QCOMPARE(scene()->sceneName, QStringLiteral("New Scene"));
+    } else {
+        m_window->clearModified();
+        QVERIFY(scene()->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")));
+    }
+    QVERIFY(view());
+    QVERIFY(!stack()->canUndo());
+    QVERIFY(!stack()->canRedo());
+    QCOMPARE(stack()->count(), 0);
+}
+
+void TestWindowMends::failedNewPackLeavesNoFolder()
+{
+    openWindow();
+    // A folder so deep that the pack's folder can be made but no file below it written.
+    QString deep = m_work->path();
+    while (deep.size() < 3900)
+        deep += '/' + QString(200, QLatin1Char('d'));
+    QVERIFY(QDir().mkpath(deep));
+    const QString name = QString(4070 - deep.size(), QLatin1Char('p'));
+    const QString packFolder = deep + '/' + name;
+    ContentPackDialogHooks::pickFolder = [deep](QWidget *, const QString &, const QString &) {
+        return deep;
+    };
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QStringList boxes;
+        QTimer poll;
+        bool wizardDone = false;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *wizard = qobject_cast<QWizard *>(modal); wizard && !wizardDone) {
+                wizardDone = true;
+                QTest::mouseClick(wizard->findChild<QToolButton *>("directoryEditButton"),
+                                  Qt::LeftButton);
+                QTest::keyClicks(wizard->findChild<QLineEdit *>("contentPackNameBox"), name);
+                wizard->next();
+                wizard->next();
+                QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+            } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                boxes.append(box->text());
+                box->accept();
+            }
+        });
+        poll.start(5);
+        windowAction(*m_window, "actionNew_Project")->trigger();
+        poll.stop();
+        QVERIFY(wizardDone);
+        // The same failure both times: the first attempt left nothing in the way.
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().startsWith("Could not write the story file"),
+                 qPrintable(boxes.first()));
+        QVERIFY(!QFileInfo::exists(packFolder));
+    }
+    QCOMPARE(m_window->getActiveProjectPath(), story());
+}
+
+// --- Freed objects ---
+
+void TestWindowMends::dockLetsGoOfAPropThatGoes()
+{
+    openWindow();
+    stack()->clear();
+    const int before = int(view()->propInstances.size());
+    PropInstance *dropped = dropProp("crate", 9, 9);
+    QVERIFY(dropped);
+    QCOMPARE(view()->propInstances.size(), before + 1);
+    click(pointOf(dropped->tile));
+    QCOMPARE(dock()->selectedPropInstance, dropped);
+
+    while (view()->propInstances.size() > before && stack()->canUndo())
+        stack()->undo();
+    QCOMPARE(view()->propInstances.size(), before);
+    // The dock shows nothing: no row is left to type into.
+    QCOMPARE(dock()->selectedPropInstance, nullptr);
+    QVERIFY(dock()->variantManager()->properties().isEmpty());
+}
+
+void TestWindowMends::undoingASelectionRefreshesTheDock()
+{
+    openWindow();
+    PropInstance *barrel = mapProp("barrel");
+    PropInstance *crate = mapProp("crate", 1); // the front one of the two
+    click(pointOf(barrel->tile));
+    QCOMPARE(dock()->selectedPropInstance, barrel);
+    click(pointOf(crate->tile));
+    QCOMPARE(dock()->selectedPropInstance, crate);
+
+    // Step by step back: the dock shows the first selected object, or nothing.
+    bool barrelAgain = false;
+    while (stack()->canUndo()) {
+        stack()->undo();
+        const QList<QGraphicsItem *> selected = view()->selectedItems;
+        const PropInstance *first =
+            selected.isEmpty() ? nullptr : view()->propInstanceOfItem(selected.first());
+        QCOMPARE(dock()->selectedPropInstance, first);
+        barrelAgain = barrelAgain || first == barrel;
+    }
+    QVERIFY(barrelAgain);
+    QVERIFY(view()->selectedItems.isEmpty());
+}
+
+void TestWindowMends::removalsLeaveSelectionAndHover_data()
+{
+    QTest::addColumn<QString>("removal");
+    QTest::newRow("clear scene data with an actor selected") << "clear";
+    QTest::newRow("fewer route nodes with a removed node selected") << "nodes";
+    QTest::newRow("undone drop under the mouse") << "undo";
+}
+
+void TestWindowMends::removalsLeaveSelectionAndHover()
+{
+    QFETCH(QString, removal);
+    openWindow();
+    stack()->clear();
+    if (removal == "clear") {
+        PropInstance *guard = scene()->getActorAt(1);
+        click(pointOf(guard->tile));
+        QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ guard->tile }));
+        QCOMPARE(view()->hoverItem, guard->tile);
+        DialogScript script({ DialogScript::press("Yes") });
+        windowAction(*m_window, "actionClear_Scene_Data")->trigger();
+        QCOMPARE(scene()->actorsGroup->rowCount(), 0);
+    } else if (removal == "nodes") {
+        scene()->activePatrolRoute = nullptr;
+        for (int x : { 2, 4, 6 })
+            scene()->addPathNode(QVector3(x, 0, 10));
+        PatrolRoute *route = scene()->activePatrolRoute;
+        QVERIFY(route && route->nodes.size() == 3);
+        m_window->pushUndoCommand(
+            new CommandPropInstanceSelectSingle(route->nodes.at(2)->iconItem));
+        QCOMPARE(view()->selectedItems.size(), 1);
+        m_window->showPatrolRouteProperties(route);
+        QtProperty *count = rowNamed(dock(), "Number of Nodes");
+        QVERIFY(count);
+        dock()->variantManager()->setValue(count, 1);
+        QCOMPARE(route->nodes.size(), 1);
+    } else {
+        PropInstance *dropped = dropProp("barrel", 9, 9);
+        QVERIFY(dropped);
+        const QPoint at = pointOf(dropped->tile);
+        QMouseEvent move(QEvent::MouseMove, at, view()->viewport()->mapToGlobal(at), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view()->viewport(), &move);
+        QCOMPARE(view()->hoverItem, dropped->tile);
+        stack()->undo();
+        QVERIFY(!view()->propInstances.values().contains(dropped));
+    }
+    QVERIFY(view()->selectedItems.isEmpty());
+    QCOMPARE(view()->hoverItem, nullptr);
+    // Select Similar reads every selected item.
+    windowAction(*m_window, "actionSelect_Similar")->trigger();
+    QVERIFY(view()->selectedItems.isEmpty());
+}
+
+void TestWindowMends::editorOnAHiddenDockGoesWithItsPage()
+{
+    openWindow();
+    auto *propertyDock = m_window->findChild<QDockWidget *>("propertyBrowserDockWidget");
+    QVERIFY(propertyDock->isVisible());
+    PropInstance *spawner = scene()->getActorAt(0);
+    click(pointOf(spawner->tile));
+    QCOMPARE(dock()->selectedPropInstance, spawner);
+
+    // The value of Position's X: its spin box opens.
+    auto *sheet = dock()->findChild<QtTreePropertyBrowser *>();
+    QtProperty *x = nullptr;
+    for (QtProperty *row : dock()->variantManager()->properties()) {
+        if (row->propertyName() == "X" && !x)
+            x = row;
+    }
+    QVERIFY(x);
+    QTreeWidget *tree = sheet->treeWidget();
+    QTreeWidgetItem *item = sheet->browserItemToItem(sheet->items(x).first());
+    tree->scrollToItem(item);
+    const QRect rect = tree->visualItemRect(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(tree->header()->sectionViewportPosition(1) + 20, rect.center().y()));
+    QVERIFY(tree->itemWidget(item, 1));
+
+    windowAction(*m_window, "actionProperties_Browser")->trigger(); // Ctrl+5
+    QVERIFY(!propertyDock->isVisible());
+    click(cellPoint(11, 0)); // empty ground: the page goes
+    QCOMPARE(dock()->selectedPropInstance, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    windowAction(*m_window, "actionProperties_Browser")->trigger();
+    QVERIFY(propertyDock->isVisible());
+    QCoreApplication::processEvents();
+    PropInstance *guard = scene()->getActorAt(1);
+    click(pointOf(guard->tile));
+    QCOMPARE(dock()->selectedPropInstance, guard);
+    QCoreApplication::processEvents();
+}
+
+void TestWindowMends::storyDataFindsTheSceneAfterSaving()
+{
+    openWindow();
+    // File > New Scene > Create New Map: a new scene, unsaved.
+    {
+        DialogScript script({ DialogScript::press("Create New Map") });
+        windowAction(*m_window, "actionNew_Scene")->trigger();
+        QCOMPARE(script.shown(), 1);
+    }
+    QCOMPARE(scene()->sceneName, QStringLiteral("New Scene"));
+    QVERIFY(m_window->isWindowModified());
+
+    auto *storyData = m_window->findChild<StoryDataView *>();
+    auto *tree = storyData->findChild<QTreeView *>();
+    auto *proxy = static_cast<QSortFilterProxyModel *>(tree->model());
+    QModelIndex dockside;
+    for (int row = 0; row < proxy->rowCount(); ++row) {
+        const QModelIndex index = proxy->index(row, 2);
+        const ContentPackItem *item =
+            m_window->getContentPack()->itemFromIndex(proxy->mapToSource(index));
+        if (item && item->id == "dockside" && item->type == ruravor::SceneDef::descriptor())
+            dockside = index;
+    }
+    QVERIFY(dockside.isValid());
+    tree->setCurrentIndex(dockside);
+
+    // Save, named "harbour": the save refreshes the model under the open command.
+    DialogScript script({ DialogScript::press("Save"), DialogScript::typeAndAccept("harbour") });
+    storyData->findChild<QAction *>("actionEdit_Asset")->trigger();
+    QCOMPARE(script.shown(), 2);
+    QVERIFY(QFileInfo::exists(sceneFile("harbour")));
+    QCOMPARE(scene()->sceneName, QStringLiteral("dockside"));
+    QCOMPARE(scene()->actorsGroup->rowCount(), 2);
+    QVERIFY(!m_window->isWindowModified());
+}
+
+void TestWindowMends::tagReferencesGoWithTheirProps()
+{
+    // Both crates carry a tag.
+    QByteArray map = readFile(mapFile("dockside"));
+    map.replace("name: \"crate\"\n", "name: \"crate\"\n  GeneralTags: \"cargo\"\n");
+    QVERIFY(writeFile(mapFile("dockside"), map));
+    openWindow();
+    const auto cargoRefs = [this] { return int(scene()->tagRefCounts.count("cargo")); };
+    QCOMPARE(cargoRefs(), 2);
+    QCOMPARE(scene()->hasTag("cargo"), QStringLiteral("cargo"));
+
+    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(mapProp("crate")->tile));
+    QTest::keyClick(view(), Qt::Key_Delete);
+    QCOMPARE(cargoRefs(), 1);
+    stack()->undo();
+    QCOMPARE(cargoRefs(), 2);
+
+    // The map opened again: the old view's props take their references with them.
+    m_window->clearModified();
+    QVERIFY(m_window->openMapWindow(mapFile("dockside"), m_window->getActiveProjectId()));
+    QCOMPARE(cargoRefs(), 2);
+    const QList<PropInstance *> crates = { mapProp("crate", 0), mapProp("crate", 1) };
+    for (PropInstance *crate : crates)
+        QVERIFY(scene()->tagRefCounts.contains("cargo", crate->contentsRow));
+    for (PropInstance *crate : crates)
+        view()->removePropInstance(crate);
+    QCOMPARE(cargoRefs(), 0);
+    QCOMPARE(scene()->hasTag("cargo"), QString());
+    qDeleteAll(crates);
+}
+
+// --- Smaller mends ---
+
+void TestWindowMends::keysReachTheMapView()
+{
+    openWindow();
+    PropInstance *barrel = mapProp("barrel");
+    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(barrel->tile));
+    // A tool bar takes no arrow or Delete: the window hands them to the map.
+    auto *toolbar = m_window->findChild<QToolBar *>("SceneActionsToolbar");
+    QVERIFY(toolbar);
+    QTest::keyClick(toolbar, Qt::Key_Right);
+    QCOMPARE(barrel->position, QVector3(6, 0, 8));
+    QTest::keyClick(toolbar, Qt::Key_Delete);
+    QVERIFY(!view()->propInstances.values().contains(barrel));
+}
+
+void TestWindowMends::mapNamesWithDots_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("dots inside a name") << "Docks..v2" << true;
+    QTest::newRow("dots at the end") << "Docks.." << true;
+    QTest::newRow("parent folder") << ".." << false;
+    QTest::newRow("folder part") << "up/Docks" << false;
+    QTest::newRow("back slash") << "up\\Docks" << false;
+    QTest::newRow("nul") << QStringLiteral("Docks") + QChar(0) + "x" << false;
+}
+
+void TestWindowMends::mapNamesWithDots()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, saved);
+    openWindow();
+    DialogScript script({ DialogScript::press("OK") });
+    QCOMPARE(view()->saveMap(name, true), saved);
+    QCOMPARE(script.shown(), saved ? 0 : 1);
+    if (saved) {
+        const auto written = parsed<ruravor::MapDef>(readFile(mapFile(name)));
+        QCOMPARE(written.props_size(), 4);
+    }
+    QCOMPARE(fileTree(story() + "/data/maps").size(), saved ? 2 : 1);
+}
+
+void TestWindowMends::saveAsSourceStartsBesideThePack()
+{
+    openWindow();
+    QString startedIn;
+    ModalWatcher watcher;
+    watcher.fileAnswer = [&](QFileDialog *dialog) {
+        startedIn = dialog->directory().absolutePath();
+        // The user picks the pack's own folder.
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        name->setText(story());
+        QTest::keyClick(name, Qt::Key_Return);
+    };
+    windowAction(*m_window, "actionSave_Project_As_Source")->trigger();
+    QCOMPARE(startedIn, examples());
+    QCOMPARE(watcher.boxes.size(), 1);
+    const QString box = watcher.boxes.first();
+    QVERIFY2(box.startsWith("Content Pack Build Failed | "), qPrintable(box));
+    QVERIFY2(box.contains("own folder"), qPrintable(box));
+}
+
+void TestWindowMends::rebuildIsOnTheToolsMenu()
+{
+    openWindow();
+    auto *tools = m_window->findChild<QMenu *>("menuTools");
+    QVERIFY(tools);
+    const QList<QAction *> actions = tools->actions();
+    QAction *rebuild = windowAction(*m_window, "actionRebuild_Content_Pack");
+    QAction *validate = windowAction(*m_window, "actionValidate_Project_Dependencies");
+    const qsizetype at = actions.indexOf(rebuild);
+    QVERIFY(at >= 0);
+    QCOMPARE(actions.value(at + 1), validate);
+    QCOMPARE(rebuild->text(), QStringLiteral("Rebuild Content Pack"));
+}
+
+QTEST_MAIN(TestWindowMends)
+#include "tst_windowmends.moc"

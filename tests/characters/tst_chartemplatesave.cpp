@@ -1,0 +1,456 @@
+#include "appfixtures.h"
+#include "charfixtures.h"
+#include "chareditor.h"
+#include "chartemplatesave.h"
+#include "contentpack.h"
+#include "contentpackitem.h"
+#include "contentpackregistry.h"
+#include "hiringfixture.h"
+#include "mainwindow.h"
+#include "ruravor.pb.h"
+#include "testfiles.h"
+
+#include <google/protobuf/text_format.h>
+#include <memory>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace HiringFixture;
+
+namespace {
+
+ruravor::CharacterInstance readInstance(const QString &path)
+{
+    ruravor::CharacterInstance instance;
+    const QByteArray text = readFile(path);
+    if (!google::protobuf::TextFormat::ParseFromString(text.toStdString(), &instance))
+        qWarning() << "not a character instance:" << path;
+    return instance;
+}
+
+QStringList itemTexts(const QComboBox *box)
+{
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts.append(box->itemText(i));
+    return texts;
+}
+
+// Replaces a line edit's text as a user does: select everything, then type.
+void retype(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+}
+
+} // namespace
+
+// Saving the character being edited as a hiring template: what the dialog offers, what lands in
+// the file, the questions on the way, and the refusals.
+class TestCharTemplateSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void newTemplateAsUser();
+    void whatTheDialogOffers();
+    void savedFields_data();
+    void savedFields();
+    void callersOwnIdSavesWithoutQuestion();
+    void anotherIdAsks();
+    void externalPackWritesALocalCopy_data();
+    void externalPackWritesALocalCopy();
+    void refusals_data();
+    void refusals();
+    void nullInstance();
+    void characterEditorSavesThroughIt();
+
+private:
+    QString active() const { return m_root; }
+    QString templates() const { return m_root + "/data/chars/templates"; }
+    // Runs the dialog as the character editor does; the action drives it.
+    int run(ruravor::CharacterInstance *instance, const QString &name,
+            const std::function<void(CharTemplateSave *)> &action);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_root;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void TestCharTemplateSave::initTestCase()
+{
+    Q_INIT_RESOURCE(editor);
+}
+
+void TestCharTemplateSave::init()
+{
+    QTest::failOnWarning(QRegularExpression("No matching signal"));
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_root = writePacks(m_dir->path() + "/packs", story());
+    m_window = openWindow(m_root);
+    QCOMPARE(m_window->getActiveProjectId(), ActiveId);
+}
+
+void TestCharTemplateSave::cleanup()
+{
+    m_window.reset();
+    ClearContentPackRegistry(ContentPackRegistry());
+    m_dir.reset();
+}
+
+int TestCharTemplateSave::run(ruravor::CharacterInstance *instance, const QString &name,
+                              const std::function<void(CharTemplateSave *)> &action)
+{
+    bool ran = false;
+    ModalDriver driver([&](QWidget *modal) {
+        auto *dialog = qobject_cast<CharTemplateSave *>(modal);
+        QVERIFY2(dialog, "the template dialog did not open");
+        ran = true;
+        action(dialog);
+    });
+    const int result = CharTemplateSave::saveAsTemplate(instance, name);
+    if (!ran)
+        qWarning() << "the template dialog was not driven";
+    return result;
+}
+
+void TestCharTemplateSave::newTemplateAsUser()
+{
+    ruravor::CharacterInstance instance = readInstance(active() + "/data/chars/hero.ch_inst.txt");
+    const int result = run(&instance, "hero", [](CharTemplateSave *dialog) {
+        QCOMPARE(dialog->size(), QSize(530, 445));
+        choose(child<QComboBox>(dialog, "nameComboBox"), "New");
+        auto *name = child<QLineEdit>(dialog, "nameLineEdit");
+        QVERIFY(name->isEnabled());
+        QTest::keyClicks(name, "merc_a");
+        choose(child<QComboBox>(dialog, "hiringTypeComboBox"), "HiringType_Hireable");
+        choose(child<QComboBox>(dialog, "karmaLevelComboBox"), "25");
+        auto *cost = child<QLineEdit>(dialog, "nuyenOverrideLineEdit");
+        QVERIFY(!cost->isEnabled());
+        child<QCheckBox>(dialog, "nuyenOverrideCheckBox")->click();
+        QVERIFY(cost->isEnabled());
+        retype(cost, "900");
+        retype(child<QLineEdit>(dialog, "hiringTagLineEdit"), "street");
+        QCOMPARE(pressOk(dialog), QStringList());
+        QVERIFY(!dialog->isVisible());
+    });
+    QCOMPARE(result, 1);
+    const ruravor::CharacterInstance saved = readInstance(templates() + "/merc_a.ch_inst.txt");
+    QCOMPARE(saved.id(), "merc_a");
+    QCOMPARE(saved.hiring_type(), ruravor::HiringType_Hireable);
+    QCOMPARE(saved.karma(), 25);
+    QCOMPARE(saved.hiring_cost_override(), 900);
+    QCOMPARE(saved.hiring_tag(), "street");
+    QCOMPARE(saved.char_name(), "Hero");
+    // The caller's instance carries what was written; the hero's own file is as it was.
+    QCOMPARE(instance.SerializeAsString(), saved.SerializeAsString());
+    QCOMPARE(readInstance(active() + "/data/chars/hero.ch_inst.txt").hiring_cost_override(), 2600);
+}
+
+void TestCharTemplateSave::whatTheDialogOffers()
+{
+    ruravor::CharacterInstance instance = readInstance(active() + "/data/chars/hero.ch_inst.txt");
+    run(&instance, "hero", [](CharTemplateSave *dialog) {
+        auto *names = child<QComboBox>(dialog, "nameComboBox");
+        const QStringList listed = itemTexts(names);
+        QCOMPARE(listed.first(), QStringLiteral("New"));
+        // A file that does not load is listed too; every pack's instances are.
+        QCOMPARE(QSet<QString>(listed.begin() + 1, listed.end()),
+                 (QSet<QString> { "hero", "other", "broken", "bin_merc", "ro_merc" }));
+        QCOMPARE(names->currentText(), QStringLiteral("hero"));
+        auto *name = child<QLineEdit>(dialog, "nameLineEdit");
+        QVERIFY(!name->isEnabled());
+        choose(names, "New");
+        QVERIFY(name->isEnabled());
+        choose(names, "other");
+        QVERIFY(!name->isEnabled());
+
+        QCOMPARE(itemTexts(child<QComboBox>(dialog, "hiringTypeComboBox")),
+                 (QStringList { "HiringType_None", "HiringType_Hireable", "HiringType_Forced" }));
+        QVERIFY(!child<QWidget>(dialog, "costWidget")->isEnabled());
+        choose(child<QComboBox>(dialog, "hiringTypeComboBox"), "HiringType_Forced");
+        QVERIFY(child<QWidget>(dialog, "costWidget")->isEnabled());
+
+        // Level 25 is given twice in the table: the later line holds. The hero's override
+        // equals the table cost, so the override starts off.
+        auto *levels = child<QComboBox>(dialog, "karmaLevelComboBox");
+        QCOMPARE(itemTexts(levels), (QStringList { "1", "25", "30" }));
+        QCOMPARE(levels->currentText(), QStringLiteral("25"));
+        auto *override = child<QCheckBox>(dialog, "nuyenOverrideCheckBox");
+        auto *cost = child<QLineEdit>(dialog, "nuyenOverrideLineEdit");
+        QVERIFY(!override->isChecked());
+        QCOMPARE(cost->text(), QStringLiteral("2600"));
+        choose(levels, "30");
+        QCOMPARE(cost->text(), QStringLiteral("3000"));
+        // The typed cost is kept while the override is off, and comes back with it.
+        override->click();
+        QCOMPARE(cost->text(), QStringLiteral("2600"));
+        retype(cost, "777");
+        override->click();
+        QVERIFY(!cost->isEnabled());
+        QCOMPARE(cost->text(), QStringLiteral("3000"));
+        choose(levels, "1");
+        QCOMPARE(cost->text(), QStringLiteral("100"));
+        override->click();
+        QCOMPARE(cost->text(), QStringLiteral("777"));
+        choose(levels, "30");
+        QCOMPARE(cost->text(), QStringLiteral("777"));
+    });
+
+    // The caller's name "New" picks the new-name entry with its field off: OK then does nothing.
+    const int result = run(&instance, "New", [](CharTemplateSave *dialog) {
+        QCOMPARE(child<QComboBox>(dialog, "nameComboBox")->currentIndex(), 0);
+        QVERIFY(!child<QLineEdit>(dialog, "nameLineEdit")->isEnabled());
+        QCOMPARE(pressOk(dialog), QStringList());
+        QVERIFY(dialog->isVisible());
+    });
+    QCOMPARE(result, 0);
+    QVERIFY(!QFileInfo::exists(templates()));
+}
+
+void TestCharTemplateSave::savedFields_data()
+{
+    QTest::addColumn<int>("instanceType");
+    QTest::addColumn<int>("karma"); // -1: none
+    QTest::addColumn<int>("cost"); // -1: none
+    QTest::addColumn<QString>("chosenType"); // empty: as shown
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("savedId");
+    QTest::addColumn<int>("savedType");
+    QTest::addColumn<int>("savedKarma"); // -1: none
+    QTest::addColumn<int>("savedCost");
+
+    const int none = ruravor::HiringType_None;
+    const int hireable = ruravor::HiringType_Hireable;
+    const int forced = ruravor::HiringType_Forced;
+    QTest::newRow("hireable at the default level")
+        << none << -1 << -1 << "HiringType_Hireable" << "" << "t" << hireable << 25 << 2600;
+    QTest::newRow("hireable with its own override")
+        << hireable << 30 << 5000 << "" << "night" << "t" << hireable << 30 << 5000;
+    QTest::newRow("override equal to the table")
+        << hireable << 30 << 3000 << "" << "" << "t" << hireable << 30 << 3000;
+    QTest::newRow("forced keeps its karma")
+        << forced << 1 << 100 << "" << "gang" << "" << forced << 1 << 100;
+    QTest::newRow("none still writes the cost")
+        << none << -1 << -1 << "" << "" << "" << none << -1 << 2600;
+    // No level selected: the field keeps the lowest level's cost, karma stays.
+    QTest::newRow("level missing from the table")
+        << hireable << 7 << -1 << "" << "" << "t" << hireable << 7 << 100;
+    QTest::newRow("unused type saves as none")
+        << int(ruravor::HiringType_NOTUSED) << -1 << 40 << "" << "" << "" << none << -1 << 2600;
+}
+
+void TestCharTemplateSave::savedFields()
+{
+    QFETCH(int, instanceType);
+    QFETCH(int, karma);
+    QFETCH(int, cost);
+    QFETCH(QString, chosenType);
+    QFETCH(QString, tag);
+    QFETCH(QString, savedId);
+    QFETCH(int, savedType);
+    QFETCH(int, savedKarma);
+    QFETCH(int, savedCost);
+
+    ruravor::CharacterInstance instance;
+    instance.set_id("someone");
+    instance.set_hiring_type(ruravor::HiringType(instanceType));
+    instance.set_hiring_tag("old");
+    if (karma >= 0)
+        instance.set_karma(karma);
+    if (cost >= 0)
+        instance.set_hiring_cost_override(cost);
+    const int result = run(&instance, "someone", [&](CharTemplateSave *dialog) {
+        QCOMPARE(child<QWidget>(dialog, "costWidget")->isEnabled(), instanceType != 0);
+        choose(child<QComboBox>(dialog, "nameComboBox"), "New");
+        QTest::keyClicks(child<QLineEdit>(dialog, "nameLineEdit"), "t");
+        if (!chosenType.isEmpty())
+            choose(child<QComboBox>(dialog, "hiringTypeComboBox"), chosenType);
+        retype(child<QLineEdit>(dialog, "hiringTagLineEdit"), tag);
+        QCOMPARE(pressOk(dialog), QStringList());
+    });
+    QCOMPARE(result, 1);
+    const ruravor::CharacterInstance saved = readInstance(templates() + "/t.ch_inst.txt");
+    QCOMPARE(QString::fromStdString(saved.id()), savedId);
+    QCOMPARE(int(saved.hiring_type()), savedType);
+    QCOMPARE(saved.has_karma(), savedKarma >= 0);
+    if (savedKarma >= 0)
+        QCOMPARE(saved.karma(), savedKarma);
+    QVERIFY(saved.has_hiring_cost_override());
+    QCOMPARE(saved.hiring_cost_override(), savedCost);
+    QCOMPARE(saved.has_hiring_tag(), !tag.isEmpty());
+    QCOMPARE(QString::fromStdString(saved.hiring_tag()), tag);
+}
+
+void TestCharTemplateSave::callersOwnIdSavesWithoutQuestion()
+{
+    ruravor::CharacterInstance instance = readInstance(active() + "/data/chars/hero.ch_inst.txt");
+    const int result = run(&instance, "hero", [](CharTemplateSave *dialog) {
+        retype(child<QLineEdit>(dialog, "hiringTagLineEdit"), "own");
+        QCOMPARE(pressOk(dialog), QStringList());
+    });
+    QCOMPARE(result, 1);
+    // Rewritten where it lies, not in the templates folder.
+    QCOMPARE(readInstance(active() + "/data/chars/hero.ch_inst.txt").hiring_tag(), "own");
+    QVERIFY(!QFileInfo::exists(templates()));
+}
+
+void TestCharTemplateSave::anotherIdAsks()
+{
+    ruravor::CharacterInstance instance = readInstance(active() + "/data/chars/hero.ch_inst.txt");
+    const QByteArray before = instance.SerializeAsString().c_str();
+    const QByteArray other = readFile(active() + "/data/chars/other.ch_inst.txt");
+    const int result = run(&instance, "hero", [&](CharTemplateSave *dialog) {
+        choose(child<QComboBox>(dialog, "nameComboBox"), "other");
+        QCOMPARE(pressOk(dialog, { QMessageBox::Cancel }), QStringList { "Confirm Overwrite" });
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(readFile(active() + "/data/chars/other.ch_inst.txt"), other);
+        QCOMPARE(QByteArray(instance.SerializeAsString().c_str()), before);
+        // The file that failed to load is overwritten like any other.
+        choose(child<QComboBox>(dialog, "nameComboBox"), "broken");
+        QCOMPARE(pressOk(dialog, { QMessageBox::Yes }), QStringList { "Confirm Overwrite" });
+    });
+    QCOMPARE(result, 1);
+    QCOMPARE(readInstance(active() + "/data/chars/broken.ch_inst.txt").char_name(), "Hero");
+}
+
+void TestCharTemplateSave::externalPackWritesALocalCopy_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("binary dependency") << "bin_merc" << "bin/data/chars/bin_merc.ch_inst.bytes";
+    QTest::newRow("read-only dependency") << "ro_merc" << "ro/data/chars/ro_merc.ch_inst.txt";
+}
+
+void TestCharTemplateSave::externalPackWritesALocalCopy()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, file);
+    const QString theirs = m_dir->path() + "/packs/" + file;
+    const QByteArray before = readFile(theirs);
+    ruravor::CharacterInstance instance = readInstance(active() + "/data/chars/hero.ch_inst.txt");
+    const int result = run(&instance, "hero", [&](CharTemplateSave *dialog) {
+        choose(child<QComboBox>(dialog, "nameComboBox"), id);
+        QCOMPARE(pressOk(dialog, { QMessageBox::Cancel }),
+                 QStringList { "External Content Pack" });
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(pressOk(dialog, { QMessageBox::Save, QMessageBox::Yes }),
+                 (QStringList { "External Content Pack", "Confirm Overwrite" }));
+    });
+    QCOMPARE(result, 1);
+    QCOMPARE(readFile(theirs), before);
+    QCOMPARE(readInstance(templates() + "/" + id + ".ch_inst.txt").char_name(), "Hero");
+}
+
+void TestCharTemplateSave::refusals_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title"); // the box shown; empty: none
+    QTest::addColumn<int>("answer");
+    const int ok = QMessageBox::Ok;
+    const int cancel = QMessageBox::Cancel;
+    QTest::newRow("read-only pack") << "readonly" << "x" << "Read-Only Content Pack" << ok;
+    QTest::newRow("archive pack") << "archive" << "x" << "Read-Only Content Pack" << ok;
+    QTest::newRow("new onto a template") << "text twin" << "dup" << "Confirm Overwrite" << cancel;
+    QTest::newRow("new onto its binary twin")
+        << "binary twin" << "dup" << "Confirm Overwrite" << cancel;
+    QTest::newRow("empty name") << "" << "" << "" << ok;
+    QTest::newRow("parent folder") << "" << "../escape" << "Invalid Template Name" << ok;
+    QTest::newRow("backslash") << "" << "a\\b" << "Invalid Template Name" << ok;
+    QTest::newRow("dot dot") << "" << ".." << "Invalid Template Name" << ok;
+    QTest::newRow("failed write")
+        << "blocked" << "x" << "Error saving Character Template" << ok;
+}
+
+void TestCharTemplateSave::refusals()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    QFETCH(int, answer);
+    const QString packs = m_dir->path() + "/packs";
+    if (setup == "readonly") {
+        m_window->openContentPack(packs + "/ro", false);
+        QCOMPARE(m_window->getActiveProjectId(), ReadOnlyId);
+    } else if (setup == "archive") {
+        QVERIFY(writeArchive(packs + "/zipped.zip",
+                             { { "project.cpack.bytes", binaryOf(projectDef("zipped", "Z")) } }));
+        m_window->openContentPack(packs + "/zipped.zip", true);
+        QCOMPARE(m_window->getActiveProjectId(), QStringLiteral("zipped"));
+    } else if (setup == "text twin") {
+        writeFile(templates() + "/dup.ch_inst.txt", "id: \"dup\"\n");
+    } else if (setup == "binary twin") {
+        writeFile(templates() + "/dup.ch_inst.bytes", QByteArray());
+    } else if (setup == "blocked") {
+        // A file where the templates folder belongs: the folder cannot be made.
+        writeFile(templates(), "in the way");
+    }
+    const QStringList filesBefore = fileTree(packs);
+    const QByteArray templatesBefore = readFile(templates() + "/dup.ch_inst.txt");
+
+    ruravor::CharacterInstance instance = readInstance(active() + "/data/chars/hero.ch_inst.txt");
+    const std::string before = instance.SerializeAsString();
+    const int result = run(&instance, "hero", [&](CharTemplateSave *dialog) {
+        choose(child<QComboBox>(dialog, "nameComboBox"), "New");
+        QTest::keyClicks(child<QLineEdit>(dialog, "nameLineEdit"), name);
+        const QStringList titles =
+            pressOk(dialog, title.isEmpty() ? QList<QMessageBox::StandardButton>()
+                                            : QList { QMessageBox::StandardButton(answer) });
+        QCOMPARE(titles, title.isEmpty() ? QStringList() : QStringList { title });
+        QVERIFY(dialog->isVisible());
+    });
+    QCOMPARE(result, 0);
+    QCOMPARE(fileTree(packs), filesBefore);
+    QCOMPARE(readFile(templates() + "/dup.ch_inst.txt"), templatesBefore);
+    QVERIFY(instance.SerializeAsString() == before);
+}
+
+void TestCharTemplateSave::nullInstance()
+{
+    MessageLog log;
+    QCOMPARE(CharTemplateSave::saveAsTemplate(nullptr, "hero"), 0);
+    QCOMPARE(log.count("ERROR, Trying to save NULL CharacterInstance as Template"), 1);
+}
+
+void TestCharTemplateSave::characterEditorSavesThroughIt()
+{
+    ContentPackItem *other = nullptr;
+    for (ContentPackItem *item :
+         m_window->getContentPack()->getItems(ruravor::CharacterInstance::descriptor()))
+        if (item->id == "other")
+            other = item;
+    QVERIFY(other);
+    bool ran = false;
+    ModalDriver editor([&](QWidget *modal) {
+        QVERIFY(qobject_cast<CharEditor *>(modal));
+        ModalDriver save([&](QWidget *inner) {
+            auto *dialog = qobject_cast<CharTemplateSave *>(inner);
+            QVERIFY(dialog);
+            ran = true;
+            QCOMPARE(child<QComboBox>(dialog, "nameComboBox")->currentText(),
+                     QStringLiteral("other"));
+            retype(child<QLineEdit>(dialog, "hiringTagLineEdit"), "from the editor");
+            QCOMPARE(pressOk(dialog), QStringList());
+        });
+        click(child<QPushButton>(modal, "saveAsTemplateButton"));
+        QVERIFY(!modal->isVisible());
+    });
+    QCOMPARE(CharEditor::editCharacterInstance(other, ActiveId), int(QDialog::Accepted));
+    QVERIFY(ran);
+    QCOMPARE(readInstance(active() + "/data/chars/other.ch_inst.txt").hiring_tag(),
+             "from the editor");
+}
+
+QTEST_MAIN(TestCharTemplateSave)
+#include "tst_chartemplatesave.moc"

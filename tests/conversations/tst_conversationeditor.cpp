@@ -1,0 +1,693 @@
+#include "appfixtures.h"
+#include "contentpack.h"
+#include "contentpackitem.h"
+#include "contentpackregistry.h"
+#include "conversationeditor.h"
+#include "conversationfixture.h"
+#include "conversationmodel.h"
+#include "mainwindow.h"
+#include "ruravor.pb.h"
+#include "scenedatatrigger.h"
+#include "storydataview.h"
+#include "testfiles.h"
+
+#include <google/protobuf/text_format.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeView>
+#include <QtTest>
+
+namespace {
+
+// Root link R1 to A (links to B and C), root link R2 to D. B's link to D is shown as a
+// reference before D itself; C's link back to A is a reference after A.
+const char *const Numbered = R"pb(
+idRef { id: "numbered" }
+ui_name: "Numbered"
+nodes { idRef { id: "node_A" } index: 0 text: "A"
+  branches { responseText: "to B" nextNodeIndex: 1 }
+  branches { responseText: "to C" nextNodeIndex: 2 } }
+nodes { idRef { id: "node_B" } index: 1 text: "B"
+  branches { responseText: "ahead to D" nextNodeIndex: 3 auxiliaryLink: true } }
+nodes { idRef { id: "node_C" } index: 2 text: "C"
+  branches { responseText: "back to A" nextNodeIndex: 0 auxiliaryLink: true }
+  branches { responseText: "bye" nextNodeIndex: -1 } }
+nodes { idRef { id: "node_D" } index: 3 text: "D" }
+roots { nextNodeIndex: 0 }
+roots { nextNodeIndex: 3 }
+)pb";
+
+// One node with three links that end the dialogue.
+const char *const Three = R"pb(
+idRef { id: "three" }
+ui_name: "Three"
+nodes { idRef { id: "node_N" } index: 0 text: "N"
+  branches { responseText: "A" nextNodeIndex: -1 }
+  branches { responseText: "B" nextNodeIndex: -1 }
+  branches { responseText: "C" nextNodeIndex: -1 } }
+roots { nextNodeIndex: 0 }
+)pb";
+
+template<typename Message>
+Message parsed(const char *text)
+{
+    Message message;
+    if (!google::protobuf::TextFormat::ParseFromString(text, &message))
+        qFatal("fixture does not parse");
+    return message;
+}
+
+ruravor::Conversation readConversation(const QString &path)
+{
+    ruravor::Conversation message;
+    const QByteArray bytes = readFile(path);
+    if (path.endsWith(QLatin1String(".bytes")))
+        message.ParseFromArray(bytes.constData(), int(bytes.size()));
+    else
+        google::protobuf::TextFormat::ParseFromString(bytes.toStdString(), &message);
+    return message;
+}
+
+template<typename T>
+T *child(QWidget *parent, const char *name)
+{
+    T *found = parent->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
+
+void typeAtEnd(QTextEdit *edit, const QString &text)
+{
+    QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(edit, text);
+}
+
+// The texts of the nodes in the order they were written, with their indices.
+QStringList nodeTexts(const ruravor::Conversation &conversation)
+{
+    QStringList texts;
+    for (const ruravor::ConversationNode &node : conversation.nodes())
+        texts << QStringLiteral("%1 %2").arg(QString::fromStdString(node.text())).arg(node.index());
+    return texts;
+}
+
+// Each link of the node as "text>next", with "*" for an auxiliary link.
+QStringList linksOf(const ruravor::ConversationNode &node)
+{
+    QStringList links;
+    for (const ruravor::ConversationLink &link : node.branches()) {
+        QString text = QString::fromStdString(link.responsetext()) + QLatin1Char('>')
+            + (link.has_nextnodeindex() ? QString::number(link.nextnodeindex())
+                                        : QStringLiteral("none"));
+        if (link.auxiliarylink())
+            text += QLatin1Char('*');
+        links << text;
+    }
+    return links;
+}
+
+} // namespace
+
+class TestConversationEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void unchangedSaveKeepsTheFile();
+    void binaryPackWritesBytes();
+    void openedFromTheStoryDock();
+    void newConversationThroughTheDock();
+    void ctrlSSaves();
+    void addItemTwice();
+    void insertAndRemoveContinue();
+    void cutAndPasteReferencesFollow();
+    void copyAndPasteAsLink();
+    void availableOnlyOnce();
+    void movedLinkAndScriptEditAreChanges();
+    void saveChangesOnReadOnlyPackKeepsEditorOpen();
+    void damagedFilesOpen_data();
+    void damagedFilesOpen();
+    void directoryAtTargetKeepsFileAndEdits();
+    void unsafeIdRefused_data();
+    void unsafeIdRefused();
+    void idChangeRemovesOpenedFile();
+    void idOfAnotherConversationAsks();
+
+private:
+    QString story() const { return m_work->path() + "/packs/story"; }
+    QString convos() const { return story() + "/data/convos/"; }
+    ConversationEditor *open(const QString &id);
+    QTreeView *tree(ConversationEditor *editor) const
+    {
+        return child<QTreeView>(editor, "nodesTreeView");
+    }
+    // The row whose text starts with the text, anywhere in the tree.
+    QModelIndex row(ConversationEditor *editor, const QString &text) const;
+    void select(ConversationEditor *editor, const QString &text);
+    void press(ConversationEditor *editor, const char *button);
+    // Save with the overwrite question answered OK; the boxes seen.
+    QStringList save(ConversationEditor *editor, const QStringList &more = {});
+    // A modified editor asks on close: Cancel keeps it open, Discard closes it.
+    void checkAskedOnClose(ConversationEditor *editor);
+
+    QScopedPointer<QTemporaryDir> m_work;
+    QScopedPointer<MainWindow> m_window;
+};
+
+void TestConversationEditor::init()
+{
+    m_work.reset(new QTemporaryDir);
+    QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/base", m_work->path() + "/packs/base"));
+    QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/story", story()));
+    writeFile(convos() + "numbered.convo.txt", textOf(parsed<ruravor::Conversation>(Numbered)));
+    writeFile(convos() + "three.convo.txt", textOf(parsed<ruravor::Conversation>(Three)));
+    m_window.reset(new MainWindow(story()));
+    m_window->openContentPack(story(), false);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
+}
+
+void TestConversationEditor::cleanup()
+{
+    m_window.reset();
+    ConversationEditor::setClipboard(nullptr);
+    ClearContentPackRegistry(ContentPackRegistry());
+    m_work.reset();
+}
+
+ConversationEditor *TestConversationEditor::open(const QString &id)
+{
+    ContentPack *pack = m_window->getContentPack();
+    for (ContentPackItem *item : pack->getItems(ruravor::Conversation::descriptor())) {
+        if (item->id == id) {
+            ConversationEditor::openConversation(item);
+            QList<ConversationEditor *> editors = m_window->findChildren<ConversationEditor *>();
+            for (ConversationEditor *editor : editors) {
+                if (editor->isVisible()
+                    && editor->conversationMessage()->idref().id() == id.toStdString())
+                    return editor;
+            }
+        }
+    }
+    qFatal("no conversation %s", qPrintable(id));
+    return nullptr;
+}
+
+QModelIndex TestConversationEditor::row(ConversationEditor *editor, const QString &text) const
+{
+    QAbstractItemModel *model = editor->conversationModel();
+    const QModelIndexList found = model->match(model->index(0, 0), Qt::DisplayRole, text, 1,
+                                               Qt::MatchRecursive | Qt::MatchStartsWith);
+    return found.value(0);
+}
+
+void TestConversationEditor::select(ConversationEditor *editor, const QString &text)
+{
+    const QModelIndex index = row(editor, text);
+    QVERIFY2(index.isValid(), qPrintable(text));
+    tree(editor)->setCurrentIndex(index);
+}
+
+void TestConversationEditor::press(ConversationEditor *editor, const char *button)
+{
+    auto *widget = child<QToolButton>(editor, button);
+    QVERIFY2(widget->isEnabled(), button);
+    QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+QStringList TestConversationEditor::save(ConversationEditor *editor, const QStringList &more)
+{
+    BoxAnswers answers(QStringList({ "OK" }) + more);
+    QTest::mouseClick(child<QToolButton>(editor, "saveButton"), Qt::LeftButton);
+    return answers.seen;
+}
+
+void TestConversationEditor::checkAskedOnClose(ConversationEditor *editor)
+{
+    QVERIFY(editor->isModified());
+    QPointer<ConversationEditor> guard(editor);
+    {
+        BoxAnswers answers({ "Cancel" });
+        QVERIFY(!editor->close());
+        QCOMPARE(answers.seen,
+                 QStringList({ "Confirm Discard | Are you sure you want to discard unsaved "
+                               "changes to this conversation?" }));
+    }
+    QVERIFY(editor->isVisible());
+    BoxAnswers answers({ "Discard" });
+    QVERIFY(editor->close());
+    QCOMPARE(answers.seen.size(), 1);
+    QTRY_VERIFY(!guard);
+}
+
+void TestConversationEditor::unchangedSaveKeepsTheFile()
+{
+    const QByteArray before = readFile(convos() + "numbered.convo.txt");
+    ConversationEditor *editor = open("numbered");
+    QVERIFY(!editor->isModified());
+    QCOMPARE(save(editor), QStringList({ "Confirm Overwrite | Are you sure you want to overwrite "
+                                         "this conversation?" }));
+    QCOMPARE(readFile(convos() + "numbered.convo.txt"), before);
+    // Depth-first pre-order; references before and after their nodes; an ending link is -1.
+    const ruravor::Conversation saved = readConversation(convos() + "numbered.convo.txt");
+    QCOMPARE(nodeTexts(saved), QStringList({ "A 0", "B 1", "C 2", "D 3" }));
+    QCOMPARE(saved.roots(0).nextnodeindex(), 0);
+    QCOMPARE(saved.roots(1).nextnodeindex(), 3);
+    QCOMPARE(linksOf(saved.nodes(1)), QStringList({ "ahead to D>3*" }));
+    QCOMPARE(linksOf(saved.nodes(2)), QStringList({ "back to A>0*", "bye>-1" }));
+    // Closing after a save asks nothing.
+    QVERIFY(!editor->isModified());
+    BoxAnswers none;
+    QVERIFY(editor->close());
+    QVERIFY(none.seen.isEmpty());
+}
+
+void TestConversationEditor::binaryPackWritesBytes()
+{
+    (*ContentPackRegistry())[m_window->getActiveProjectId()].binary = true;
+    ConversationEditor *editor = open("three");
+    save(editor);
+    QVERIFY(QFileInfo::exists(convos() + "three.convo.bytes"));
+    const ruravor::Conversation saved = readConversation(convos() + "three.convo.bytes");
+    QCOMPARE(nodeTexts(saved), QStringList({ "N 0" }));
+    QCOMPARE(linksOf(saved.nodes(0)), QStringList({ "A>-1", "B>-1", "C>-1" }));
+    editor->close();
+}
+
+void TestConversationEditor::openedFromTheStoryDock()
+{
+    auto *dock = m_window->findChild<StoryDataView *>();
+    QVERIFY(dock);
+    auto *view = child<QTreeView>(dock, "treeView");
+    QAbstractItemModel *model = view->model();
+    // The first column names the type; a row is found by any of its cells.
+    QModelIndexList found;
+    const std::function<void(const QModelIndex &)> search = [&](const QModelIndex &parent) {
+        for (int r = 0; r < model->rowCount(parent) && found.isEmpty(); ++r) {
+            for (int c = 0; c < model->columnCount(parent); ++c) {
+                const QString text = model->index(r, c, parent).data().toString();
+                if (text.contains("Dock Guard Greeting") || text.contains("dock_guard_greeting"))
+                    found << model->index(r, c, parent);
+            }
+            search(model->index(r, 0, parent));
+        }
+    };
+    search(QModelIndex());
+    QVERIFY(!found.isEmpty());
+    view->expandAll();
+    auto *holder = m_window->findChild<QDockWidget *>("storyDataDockWidget");
+    QVERIFY(holder);
+    holder->show();
+    holder->raise();
+    view->expandAll();
+    QModelIndex cell = found.first();
+    for (int c = 0; c < model->columnCount(cell.parent()); ++c) {
+        if (!view->isColumnHidden(c)) {
+            cell = cell.siblingAtColumn(c);
+            break;
+        }
+    }
+    QTRY_VERIFY(view->isVisible());
+    view->scrollTo(cell);
+    const QRect rect = view->visualRect(cell);
+    QVERIFY(rect.isValid());
+    BoxAnswers none;
+    // The row is chosen and opened with the dock's Edit Asset command.
+    view->setCurrentIndex(cell);
+    auto *edit = dock->findChild<QAction *>("actionEdit_Asset");
+    QVERIFY(edit);
+    QVERIFY(edit->isEnabled());
+    edit->trigger();
+    auto *editor = m_window->findChild<ConversationEditor *>();
+    QVERIFY(editor);
+    QVERIFY(editor->isVisible());
+    QVERIFY(editor->isFloating());
+    // The example's "Just leaving." ends the dialogue: the file is sound, no damage reported.
+    QVERIFY2(none.seen.isEmpty(), qPrintable(none.seen.join('\n')));
+
+    // The texts of the rows.
+    QStringList texts;
+    QAbstractItemModel *conversation = editor->conversationModel();
+    const std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        for (int r = 0; r < conversation->rowCount(parent); ++r) {
+            const QModelIndex index = conversation->index(r, 0, parent);
+            texts << index.data().toString();
+            walk(index);
+        }
+    };
+    walk(QModelIndex());
+    QCOMPARE(texts,
+             QStringList({ "[ROOT]", "", "Pier's closed after dark. Move along.",
+                           "I have a harbor pass.",
+                           "Fine. Don't make me regret it. [END DIALOGUE]",
+                           "Just leaving. [END DIALOGUE]" }));
+    for (const QString &text : texts.mid(1, 1) + texts.mid(2))
+        QVERIFY(!row(editor, text).data(Qt::DecorationRole).value<QIcon>().isNull());
+    editor->close();
+}
+
+void TestConversationEditor::newConversationThroughTheDock()
+{
+    windowAction(*m_window, "actionNew_Conversation")->trigger();
+    auto *editor = m_window->findChild<ConversationEditor *>();
+    QVERIFY(editor);
+    QVERIFY(editor->isVisible());
+    const QString id = child<QLineEdit>(editor, "idLineEdit")->text();
+    QVERIFY(!id.isEmpty());
+    QTest::keyClicks(child<QLineEdit>(editor, "nameLineEdit"), "Fresh");
+    const QStringList seen = save(editor);
+    QCOMPARE(seen.size(), 1); // a new conversation shows no id warning
+    const ruravor::Conversation saved = readConversation(convos() + id + ".convo.txt");
+    QCOMPARE(saved.ui_name(), std::string("Fresh"));
+    QCOMPARE(saved.roots_size(), 1);
+    QVERIFY(saved.roots(0).has_nextnodeindex());
+    QCOMPARE(saved.roots(0).nextnodeindex(), -1);
+    QCOMPARE(saved.nodes_size(), 0);
+    editor->close();
+}
+
+void TestConversationEditor::ctrlSSaves()
+{
+    ConversationEditor *editor = open("three");
+    select(editor, "N");
+    auto *text = child<QTextEdit>(editor, "dialogueTextEdit");
+    text->selectAll();
+    QTest::keyClicks(text, "Changed");
+    QVERIFY(editor->isModified());
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    BoxAnswers answers({ "OK" });
+    QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(answers.seen, QStringList({ "Confirm Overwrite | Are you sure you want to overwrite "
+                                         "this conversation?" }));
+    QCOMPARE(nodeTexts(readConversation(convos() + "three.convo.txt")),
+             QStringList({ "Changed 0" }));
+    QVERIFY(!editor->isModified());
+    editor->close();
+}
+
+void TestConversationEditor::addItemTwice()
+{
+    ConversationEditor *editor = open("three");
+    select(editor, "A [END DIALOGUE]");
+    press(editor, "addItemButton");
+    // The link now leads to a new node; the node gets a new link.
+    QVERIFY(!row(editor, "A [END DIALOGUE]").isValid());
+    const QModelIndex link = row(editor, "A");
+    QCOMPARE(editor->conversationModel()->rowCount(link), 1);
+    tree(editor)->setCurrentIndex(editor->conversationModel()->index(0, 0, link));
+    press(editor, "addItemButton");
+    QCOMPARE(editor->conversationModel()->rowCount(editor->conversationModel()->index(0, 0, link)),
+             1);
+    save(editor);
+    const ruravor::Conversation saved = readConversation(convos() + "three.convo.txt");
+    QCOMPARE(saved.nodes_size(), 2);
+    QCOMPARE(linksOf(saved.nodes(0)), QStringList({ "A>1", "B>-1", "C>-1" }));
+    QCOMPARE(linksOf(saved.nodes(1)), QStringList({ ">-1" }));
+    select(editor, "N");
+    press(editor, "addItemButton");
+    checkAskedOnClose(editor);
+}
+
+void TestConversationEditor::insertAndRemoveContinue()
+{
+    ConversationEditor *editor = open("three");
+    select(editor, "N");
+    press(editor, "insertContinueButton");
+    QVERIFY(editor->isModified());
+    save(editor);
+    ruravor::Conversation saved = readConversation(convos() + "three.convo.txt");
+    QCOMPARE(nodeTexts(saved), QStringList({ "N 0", " 1" }));
+    QCOMPARE(linksOf(saved.nodes(0)), QStringList({ ">1" }));
+    QCOMPARE(linksOf(saved.nodes(1)), QStringList({ "A>-1", "B>-1", "C>-1" }));
+
+    // The new node, empty, shows as an empty line; taking it out gives the links back to N.
+    select(editor, "[EMPTY LINE]");
+    press(editor, "removeContinueButton");
+    save(editor);
+    saved = readConversation(convos() + "three.convo.txt");
+    QCOMPARE(nodeTexts(saved), QStringList({ "N 0" }));
+    QCOMPARE(linksOf(saved.nodes(0)), QStringList({ "A>-1", "B>-1", "C>-1" }));
+
+    select(editor, "N");
+    press(editor, "insertContinueButton");
+    checkAskedOnClose(editor);
+}
+
+void TestConversationEditor::cutAndPasteReferencesFollow()
+{
+    ConversationEditor *editor = open("numbered");
+    ConversationModel *model = editor->conversationModel();
+    // The second root link (to D) is cut: B's reference to D follows it to the clipboard.
+    const QModelIndex rootRow = model->index(0, 0);
+    tree(editor)->setCurrentIndex(model->index(1, 0, rootRow));
+    press(editor, "cutButton");
+    QCOMPARE(model->rowCount(rootRow), 1);
+    QVERIFY(row(editor, "ahead to D").isValid());
+    const QString reference =
+        model->index(0, 0, row(editor, "ahead to D")).data().toString();
+    QVERIFY2(reference.contains("[CLIPBOARD]"), qPrintable(reference));
+    tree(editor)->setCurrentIndex(rootRow);
+    press(editor, "pasteButton");
+    QCOMPARE(model->rowCount(rootRow), 2);
+    const QString followed = model->index(0, 0, row(editor, "ahead to D")).data().toString();
+    QVERIFY2(!followed.contains("[BROKEN LINK]"), qPrintable(followed));
+    save(editor);
+    const ruravor::Conversation saved = readConversation(convos() + "numbered.convo.txt");
+    QCOMPARE(nodeTexts(saved), QStringList({ "A 0", "B 1", "C 2", "D 3" }));
+    QCOMPARE(linksOf(saved.nodes(1)), QStringList({ "ahead to D>3*" }));
+    QCOMPARE(saved.roots(1).nextnodeindex(), 3);
+
+    // The save reloaded the editor with a model of its own.
+    model = editor->conversationModel();
+    tree(editor)->setCurrentIndex(model->index(1, 0, model->index(0, 0)));
+    press(editor, "cutButton");
+    checkAskedOnClose(editor);
+}
+
+void TestConversationEditor::copyAndPasteAsLink()
+{
+    ConversationEditor *editor = open("three");
+    select(editor, "N");
+    press(editor, "copyButton");
+    QVERIFY(!editor->isModified());
+    select(editor, "A [END DIALOGUE]");
+    press(editor, "pasteAsLinkButton");
+    save(editor);
+    const ruravor::Conversation saved = readConversation(convos() + "three.convo.txt");
+    QCOMPARE(nodeTexts(saved), QStringList({ "N 0" }));
+    QCOMPARE(linksOf(saved.nodes(0)), QStringList({ "A>0*", "B>-1", "C>-1" }));
+
+    select(editor, "B [END DIALOGUE]");
+    press(editor, "pasteAsLinkButton");
+    checkAskedOnClose(editor);
+}
+
+void TestConversationEditor::availableOnlyOnce()
+{
+    ConversationEditor *editor = open("three");
+    select(editor, "B [END DIALOGUE]");
+    auto *box = child<QCheckBox>(editor, "onlyOnceCheckBox");
+    QVERIFY(box->isEnabled());
+    box->click();
+    QVERIFY(box->isChecked());
+    save(editor);
+    const ruravor::ConversationLink link =
+        readConversation(convos() + "three.convo.txt").nodes(0).branches(1);
+    QVERIFY(link.onlyonce());
+    QVERIFY2(QRegularExpression("^[0-9a-f]{24}$")
+                 .match(QString::fromStdString(link.idref().id()))
+                 .hasMatch(),
+             link.idref().id().c_str());
+
+    select(editor, "C [END DIALOGUE]");
+    box->click();
+    checkAskedOnClose(editor);
+}
+
+void TestConversationEditor::movedLinkAndScriptEditAreChanges()
+{
+    ConversationEditor *editor = open("three");
+    ConversationModel *model = editor->conversationModel();
+    QVERIFY(model->moveLink(row(editor, "C [END DIALOGUE]"), row(editor, "A [END DIALOGUE]")));
+    QVERIFY(editor->isModified());
+    save(editor);
+    const QStringList moved = linksOf(readConversation(convos() + "three.convo.txt").nodes(0));
+    QCOMPARE(moved.first(), QStringLiteral("C>-1"));
+    QCOMPARE(moved.size(), 3);
+    QVERIFY(!editor->isModified());
+
+    select(editor, "N");
+    auto *trigger = editor->findChild<SceneDataTrigger *>();
+    QVERIFY(trigger);
+    emit trigger->triggerChanged();
+    checkAskedOnClose(editor);
+}
+
+void TestConversationEditor::saveChangesOnReadOnlyPackKeepsEditorOpen()
+{
+    const QByteArray before = readFile(convos() + "three.convo.txt");
+    ConversationEditor *editor = open("three");
+    QTest::keyClicks(child<QLineEdit>(editor, "nameLineEdit"), " renamed");
+    (*ContentPackRegistry())[m_window->getActiveProjectId()].readOnly = true;
+    {
+        BoxAnswers answers({ "Save Changes", "OK" });
+        QVERIFY(!editor->close());
+        QCOMPARE(answers.seen.size(), 2);
+        QCOMPARE(answers.seen.at(1), QStringLiteral("Read-Only Content Pack | Saving data is "
+                                                    "disabled for Read-Only Content Packs."));
+    }
+    QVERIFY(editor->isVisible());
+    QVERIFY(editor->isModified());
+    QCOMPARE(readFile(convos() + "three.convo.txt"), before);
+    // The Save button refuses too and keeps the edits.
+    select(editor, "N");
+    typeAtEnd(child<QTextEdit>(editor, "dialogueTextEdit"), "!");
+    const QStringList seen = save(editor, { "OK" });
+    QCOMPARE(seen.size(), 2);
+    QVERIFY(row(editor, "N!").isValid());
+    QCOMPARE(readFile(convos() + "three.convo.txt"), before);
+    (*ContentPackRegistry())[m_window->getActiveProjectId()].readOnly = false;
+    checkAskedOnClose(editor);
+}
+
+void TestConversationEditor::damagedFilesOpen_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("saved");
+    // The example as it was: "Just leaving." without an index leads back to its own node.
+    QTest::newRow("cycle") << R"pb(idRef { id: "damaged" }
+        nodes { idRef { id: "node_X" } index: 0 text: "X" branches { responseText: "again" } }
+        roots { nextNodeIndex: 0 })pb"
+                           << QStringList({ "again>0*" });
+    QTest::newRow("out of range") << R"pb(idRef { id: "damaged" }
+        nodes { idRef { id: "node_X" } index: 0 text: "X" branches { responseText: "nowhere" nextNodeIndex: 7 } }
+        roots { nextNodeIndex: 0 })pb"
+                                  << QStringList({ "nowhere>-1" });
+}
+
+void TestConversationEditor::damagedFilesOpen()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, saved);
+    ConversationEditor *editor = nullptr;
+    {
+        BoxAnswers answers;
+        auto *message = new ruravor::Conversation(
+            parsed<ruravor::Conversation>(file.toUtf8().constData()));
+        editor = new ConversationEditor(message, QString(), m_window->getActiveProjectId(),
+                                        m_window.data());
+        editor->show();
+        QTRY_COMPARE(answers.seen.size(), 1);
+        QVERIFY2(answers.seen.first().startsWith("Damaged Conversation | "),
+                 qPrintable(answers.seen.first()));
+    }
+    QVERIFY(editor);
+    QVERIFY(row(editor, "X").isValid());
+    save(editor);
+    const ruravor::Conversation written = readConversation(convos() + "damaged.convo.txt");
+    QCOMPARE(nodeTexts(written), QStringList({ "X 0" }));
+    QCOMPARE(linksOf(written.nodes(0)), saved);
+    editor->close();
+}
+
+void TestConversationEditor::directoryAtTargetKeepsFileAndEdits()
+{
+    const QByteArray before = readFile(convos() + "three.convo.txt");
+    QVERIFY(QDir().mkpath(convos() + "taken.convo.txt"));
+    ConversationEditor *editor = open("three");
+    auto *id = child<QLineEdit>(editor, "idLineEdit");
+    id->selectAll();
+    QTest::keyClicks(id, "taken");
+    select(editor, "N");
+    typeAtEnd(child<QTextEdit>(editor, "dialogueTextEdit"), " edited");
+    const QStringList seen = save(editor, { "OK" });
+    QCOMPARE(seen.size(), 2);
+    QVERIFY2(seen.at(1).startsWith("Conversation Save Error | "), qPrintable(seen.at(1)));
+    QCOMPARE(readFile(convos() + "three.convo.txt"), before);
+    QVERIFY(QFileInfo(convos() + "taken.convo.txt").isDir());
+    QVERIFY(editor->isModified());
+    QVERIFY(row(editor, "N edited").isValid());
+    checkAskedOnClose(editor);
+}
+
+void TestConversationEditor::unsafeIdRefused_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::newRow("parent") << "../x";
+    QTest::newRow("slash") << "a/b";
+    QTest::newRow("backslash") << "a\\b";
+    QTest::newRow("hidden") << ".x";
+    QTest::newRow("empty") << "";
+}
+
+void TestConversationEditor::unsafeIdRefused()
+{
+    QFETCH(QString, id);
+    const QStringList filesBefore = fileTree(story());
+    ConversationEditor *editor = open("three");
+    auto *edit = child<QLineEdit>(editor, "idLineEdit");
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, id);
+    const QStringList seen = save(editor, { "OK" });
+    QCOMPARE(seen.size(), 2);
+    QVERIFY2(seen.at(1).startsWith("Invalid Conversation ID | "), qPrintable(seen.at(1)));
+    QCOMPARE(fileTree(story()), filesBefore);
+    checkAskedOnClose(editor);
+}
+
+void TestConversationEditor::idChangeRemovesOpenedFile()
+{
+    ConversationEditor *editor = open("three");
+    auto *id = child<QLineEdit>(editor, "idLineEdit");
+    id->selectAll();
+    QTest::keyClicks(id, "renamed");
+    QStringList seen = save(editor, { "OK" });
+    QCOMPARE(seen.size(), 2);
+    QVERIFY2(seen.at(1).contains("reference id has changed"), qPrintable(seen.at(1)));
+    QVERIFY(!QFileInfo::exists(convos() + "three.convo.txt"));
+    QCOMPARE(nodeTexts(readConversation(convos() + "renamed.convo.txt")), QStringList({ "N 0" }));
+    // A case-only change names a file of its own here; the file just written stays.
+    id->selectAll();
+    QTest::keyClicks(id, "Renamed");
+    seen = save(editor, { "OK" });
+    QVERIFY(QFileInfo::exists(convos() + "Renamed.convo.txt"));
+    QCOMPARE(readConversation(convos() + "Renamed.convo.txt").idref().id(),
+             std::string("Renamed"));
+    editor->close();
+}
+
+void TestConversationEditor::idOfAnotherConversationAsks()
+{
+    const QByteArray before = readFile(convos() + "numbered.convo.txt");
+    ConversationEditor *editor = open("three");
+    auto *id = child<QLineEdit>(editor, "idLineEdit");
+    id->selectAll();
+    QTest::keyClicks(id, "numbered");
+    QStringList seen = save(editor, { "Cancel" });
+    QCOMPARE(seen.size(), 2);
+    QVERIFY2(seen.at(1).startsWith("Replace Conversation | The conversation Numbered"),
+             qPrintable(seen.at(1)));
+    QCOMPARE(readFile(convos() + "numbered.convo.txt"), before);
+    QVERIFY(QFileInfo::exists(convos() + "three.convo.txt"));
+    seen = save(editor, { "Yes", "OK" });
+    QCOMPARE(nodeTexts(readConversation(convos() + "numbered.convo.txt")), QStringList({ "N 0" }));
+    editor->close();
+}
+
+QTEST_MAIN(TestConversationEditor)
+#include "tst_conversationeditor.moc"

@@ -1,0 +1,440 @@
+#include "addtopicrefdialog.h"
+#include "appfixtures.h"
+#include "contentpack.h"
+#include "contentpackitem.h"
+#include "contentpackregistry.h"
+#include "conversationfixture.h"
+#include "mainwindow.h"
+#include "modaldriver.h"
+#include "ruravor.pb.h"
+#include "testfiles.h"
+#include "topiceditordialog.h"
+#include "topicrefdelegate.h"
+#include "topicrefmodel.h"
+
+#include <google/protobuf/text_format.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+ruravor::Topic readTopic(const QString &path)
+{
+    ruravor::Topic message;
+    const QByteArray bytes = readFile(path);
+    if (path.endsWith(QLatin1String(".bytes")))
+        message.ParseFromArray(bytes.constData(), int(bytes.size()));
+    else
+        google::protobuf::TextFormat::ParseFromString(bytes.toStdString(), &message);
+    return message;
+}
+
+template<typename T>
+T *child(QWidget *parent, const char *name)
+{
+    T *found = parent->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
+
+QStringList listOf(const google::protobuf::RepeatedPtrField<std::string> &values)
+{
+    QStringList list;
+    for (const std::string &value : values)
+        list << QString::fromStdString(value);
+    return list;
+}
+
+void pressOk(QWidget *dialog)
+{
+    auto *box = child<QDialogButtonBox>(dialog, "buttonBox");
+    QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+}
+
+} // namespace
+
+class TestTopicEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void newTopicWritesFile();
+    void openTopicSavesIntoItem_data();
+    void openTopicSavesIntoItem();
+    void refusals_data();
+    void refusals();
+    void keywords_data();
+    void keywords();
+    void descriptionKeptAsWritten();
+    void imageRemoval_data();
+    void imageRemoval();
+    void variableRemoval();
+    void cancelAsksWhenModified();
+    void topicReferenceTable();
+    void addTopicReferenceDialog();
+
+private:
+    QString story() const { return m_work->path() + "/packs/story"; }
+    QString topics() const { return story() + "/data/topics/"; }
+    ContentPackItem *topicItem(const QString &id) const;
+
+    QScopedPointer<QTemporaryDir> m_work;
+    QScopedPointer<MainWindow> m_window;
+};
+
+void TestTopicEditor::init()
+{
+    m_work.reset(new QTemporaryDir);
+    QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/base", m_work->path() + "/packs/base"));
+    QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/story", story()));
+    for (const char *name : { "a", "b", "c" }) {
+        QImage image(4, 2, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QDir().mkpath(story() + "/art/topics");
+        QVERIFY(image.save(story() + "/art/topics/" + name + ".png"));
+    }
+    m_window.reset(new MainWindow(story()));
+    m_window->openContentPack(story(), false);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
+}
+
+void TestTopicEditor::cleanup()
+{
+    m_window.reset();
+    ClearContentPackRegistry(ContentPackRegistry());
+    m_work.reset();
+}
+
+ContentPackItem *TestTopicEditor::topicItem(const QString &id) const
+{
+    for (ContentPackItem *item : m_window->getContentPack()->getItems(ruravor::Topic::descriptor()))
+        if (item->id == id)
+            return item;
+    return nullptr;
+}
+
+void TestTopicEditor::newTopicWritesFile()
+{
+    QString id;
+    {
+        ModalDriver driver([&](QWidget *modal) {
+            auto *dialog = qobject_cast<TopicEditorDialog *>(modal);
+            if (!dialog)
+                return;
+            id = child<QLineEdit>(dialog, "idLineEdit")->text();
+            QTest::keyClicks(child<QLineEdit>(dialog, "titleLineEdit"), "Harbour Master");
+            pressOk(dialog);
+        });
+        windowAction(*m_window, "actionNew_Topic")->trigger();
+    }
+    QVERIFY(!id.isEmpty());
+    const ruravor::Topic saved = readTopic(topics() + id + ".topic.txt");
+    QCOMPARE(saved.title(), std::string("Harbour Master"));
+    QCOMPARE(QString::fromStdString(saved.idref().id()), id);
+}
+
+void TestTopicEditor::openTopicSavesIntoItem_data()
+{
+    QTest::addColumn<bool>("binary");
+    QTest::newRow("text") << false;
+    QTest::newRow("binary") << true;
+}
+
+void TestTopicEditor::openTopicSavesIntoItem()
+{
+    QFETCH(bool, binary);
+    (*ContentPackRegistry())[m_window->getActiveProjectId()].binary = binary;
+    ContentPackItem *item = topicItem("dockside");
+    QVERIFY(item);
+    QVERIFY(item->ensureLoaded());
+    const std::string id = static_cast<const ruravor::Topic *>(item->message)->idref().id();
+    const QString oldFile = item->getFilePath();
+    std::unique_ptr<BoxAnswers> after;
+    ModalDriver driver([&](QWidget *modal) {
+        auto *title = child<QLineEdit>(modal, "titleLineEdit");
+        QTest::keyClick(title, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(title, "Night Docks");
+        after = std::make_unique<BoxAnswers>();
+        pressOk(modal);
+    });
+    QCOMPARE(TopicEditorDialog::openTopic(item), int(QDialog::Accepted));
+    // The example's file is named apart from its id: the file is written under the id and the
+    // old one goes, with the warning.
+    const QString written = topics() + QString::fromStdString(id) + ".topic"
+        + (binary ? ".bytes" : ".txt");
+    QVERIFY2(QFileInfo::exists(written), qPrintable(written));
+    QCOMPARE(readTopic(written).title(), std::string("Night Docks"));
+    QVERIFY(!QFileInfo::exists(oldFile));
+    QVERIFY(after);
+    QCOMPARE(after->seen.size(), 1);
+    QVERIFY(after->seen.first().contains("topic reference id has changed"));
+    item = topicItem("dockside");
+    QVERIFY(item && item->message);
+    QCOMPARE(static_cast<const ruravor::Topic *>(item->message)->title(),
+             std::string("Night Docks"));
+}
+
+void TestTopicEditor::refusals_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("read-only pack") << "fine" << true << "Read-Only Content Pack";
+    QTest::newRow("parent folder") << "../x" << false << "Invalid Topic ID";
+    QTest::newRow("slash") << "a/b" << false << "Invalid Topic ID";
+    QTest::newRow("empty") << "" << false << "";
+}
+
+void TestTopicEditor::refusals()
+{
+    QFETCH(QString, id);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, title);
+    (*ContentPackRegistry())[m_window->getActiveProjectId()].readOnly = readOnly;
+    const QStringList before = fileTree(m_work->path());
+    // The id field is read-only: a bad id comes from the file the topic was read from.
+    ruravor::Topic topic;
+    if (!id.isEmpty())
+        topic.mutable_idref()->set_id(id.toStdString());
+    TopicEditorDialog dialog(&topic, QString(), m_window.data());
+    dialog.show();
+    QVERIFY(!child<QLineEdit>(&dialog, "idLineEdit")->isEnabled());
+    BoxAnswers answers;
+    pressOk(&dialog);
+    QCOMPARE(answers.seen.size(), 1);
+    QVERIFY2(answers.seen.first().startsWith(title + " | "), qPrintable(answers.seen.first()));
+    if (id.isEmpty())
+        QVERIFY(answers.seen.first().contains("requires an id"));
+    // The dialog stays open with the edits; nothing is written.
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), 0);
+    QCOMPARE(fileTree(m_work->path()), before);
+}
+
+void TestTopicEditor::keywords_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("keywords");
+    QTest::newRow("trimmed") << " pier , night watch,guard" << QStringList({ "pier", "night watch", "guard" });
+    QTest::newRow("double comma") << "a,,b" << QStringList({ "a", "b" });
+    QTest::newRow("blank part") << "a, " << QStringList({ "a", "" });
+    QTest::newRow("none") << "" << QStringList();
+}
+
+void TestTopicEditor::keywords()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, keywords);
+    ruravor::Topic topic;
+    topic.add_keywords("x");
+    topic.add_keywords("y");
+    TopicEditorDialog dialog(&topic, QString(), m_window.data());
+    auto *edit = child<QLineEdit>(&dialog, "keywordsLineEdit");
+    QCOMPARE(edit->text(), QStringLiteral("x, y"));
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(listOf(topic.keywords()), keywords);
+}
+
+void TestTopicEditor::descriptionKeptAsWritten()
+{
+    ruravor::Topic topic;
+    topic.mutable_idref()->set_id("marked");
+    topic.set_description("<b>bold</b> & <i>plain</i>");
+    TopicEditorDialog dialog(&topic, QString(), m_window.data());
+    dialog.show();
+    QCOMPARE(child<QTextEdit>(&dialog, "descriptionTextEdit")->toPlainText(),
+             QStringLiteral("<b>bold</b> & <i>plain</i>"));
+    pressOk(&dialog);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(readTopic(topics() + "marked.topic.txt").description(),
+             std::string("<b>bold</b> & <i>plain</i>"));
+}
+
+void TestTopicEditor::imageRemoval_data()
+{
+    QTest::addColumn<int>("nexts");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QString>("counter");
+    QTest::newRow("first") << 0 << QStringList({ "/topics/c.png", "/topics/b.png" }) << "1/2";
+    QTest::newRow("second") << 1 << QStringList({ "/topics/a.png", "/topics/c.png" }) << "1/2";
+    QTest::newRow("last") << 2 << QStringList({ "/topics/a.png", "/topics/b.png" }) << "2/2";
+}
+
+void TestTopicEditor::imageRemoval()
+{
+    QFETCH(int, nexts);
+    QFETCH(QStringList, left);
+    QFETCH(QString, counter);
+    ruravor::Topic topic;
+    for (const char *name : { "/topics/a.png", "/topics/b.png", "/topics/c.png" })
+        topic.add_images(name);
+    TopicEditorDialog dialog(&topic, QString(), m_window.data());
+    dialog.show();
+    auto *label = child<QLabel>(&dialog, "currentImageLabel");
+    QCOMPARE(label->text(), QStringLiteral("1/3"));
+    // Previous on the first image stays there; Next goes on to the wanted one.
+    QTest::mouseClick(child<QAbstractButton>(&dialog, "prevImageButton"), Qt::LeftButton);
+    for (int i = 0; i < nexts + 1; ++i)
+        QTest::mouseClick(child<QAbstractButton>(&dialog, "nextImageButton"), Qt::LeftButton);
+    QCOMPARE(label->text(), QStringLiteral("%1/3").arg(std::min(nexts + 2, 3)));
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(child<QAbstractButton>(&dialog, "prevImageButton"), Qt::LeftButton);
+    for (int i = 0; i < nexts; ++i)
+        QTest::mouseClick(child<QAbstractButton>(&dialog, "nextImageButton"), Qt::LeftButton);
+    auto *remove = child<QAbstractButton>(&dialog, "removeImageButton");
+    QVERIFY(remove->isEnabled());
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QCOMPARE(listOf(topic.images()), left);
+    QCOMPARE(label->text(), counter);
+
+    // Without images the counter is empty and nothing can be removed.
+    ruravor::Topic bare;
+    TopicEditorDialog empty(&bare, QString(), m_window.data());
+    QVERIFY(child<QLabel>(&empty, "currentImageLabel")->text().isEmpty());
+    QVERIFY(!child<QAbstractButton>(&empty, "removeImageButton")->isEnabled());
+    BoxAnswers discard({ "Yes" });
+    dialog.reject();
+}
+
+void TestTopicEditor::variableRemoval()
+{
+    ruravor::Topic topic;
+    for (const char *name : { "a", "b", "c" }) {
+        ruravor::TsParam *variable = topic.add_variables();
+        variable->set_name(name);
+        variable->set_typename_("int");
+    }
+    TopicEditorDialog dialog(&topic, QString(), m_window.data());
+    auto *list = child<QListWidget>(&dialog, "scopedVariablesList");
+    auto *remove = child<QAbstractButton>(&dialog, "removeTopicVariableBtn");
+    // The section is hidden; the list still follows the topic.
+    QVERIFY(list->isHidden());
+    remove->click(); // nothing selected: nothing happens
+    QCOMPARE(topic.variables_size(), 3);
+    list->item(0)->setSelected(true);
+    remove->click();
+    QStringList names;
+    for (const ruravor::TsParam &variable : topic.variables())
+        names << QString::fromStdString(variable.name());
+    QCOMPARE(names, QStringList({ "c", "b" }));
+    // Each entry still names the index of its variable.
+    for (int row = 0; row < list->count(); ++row) {
+        const int index = list->item(row)->data(TopicEditorDialog::VariableIndexRole).toInt();
+        QCOMPARE(QString::fromStdString(topic.variables(index).name()), list->item(row)->text());
+    }
+    BoxAnswers discard({ "Yes" });
+    dialog.reject();
+}
+
+void TestTopicEditor::cancelAsksWhenModified()
+{
+    ruravor::Topic topic;
+    TopicEditorDialog dialog(&topic, QString(), m_window.data());
+    dialog.show();
+    {
+        BoxAnswers none;
+        dialog.reject();
+        QVERIFY(none.seen.isEmpty());
+    }
+    dialog.show();
+    QTest::keyClicks(child<QLineEdit>(&dialog, "subtitleLineEdit"), "x");
+    {
+        BoxAnswers answers({ "Cancel" });
+        dialog.reject();
+        QCOMPARE(answers.seen,
+                 QStringList({ "Confirm Discard | Are you sure you want to discard changes?" }));
+    }
+    QVERIFY(dialog.isVisible());
+    BoxAnswers answers({ "Yes" });
+    dialog.reject();
+    QVERIFY(!dialog.isVisible());
+}
+
+void TestTopicEditor::topicReferenceTable()
+{
+    ruravor::Topic first;
+    first.mutable_idref()->set_id("t1");
+    first.set_title("First");
+    first.add_images("/topics/a.png");
+    first.add_images("/topics/b.png");
+    ruravor::ConversationNode node;
+    node.add_subjecttopicrefs()->mutable_topicidref()->set_id("t1");
+    node.add_subjecttopicrefs()->mutable_topicidref()->set_id("unknown");
+    TopicRefModel model;
+    model.topics = { &first };
+    model.setNode(&node);
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.columnCount(), 4);
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("ID"));
+    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("t1"));
+    QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("First"));
+    QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsEditable));
+    QVERIFY(model.flags(model.index(0, 2)) & Qt::ItemIsEditable);
+    QVERIFY(model.findTopic("t1") == &first);
+    QVERIFY(!model.findTopic("unknown"));
+
+    // The delegate offers the topic's images; a topic without images offers none and a
+    // commit keeps the stored index.
+    node.mutable_subjecttopicrefs(1)->set_imageindex(4);
+    TopicRefDelegate delegate(&model);
+    QWidget host;
+    const QStyleOptionViewItem option;
+    for (int row : { 0, 1 }) {
+        const QModelIndex cell = model.index(row, 2);
+        std::unique_ptr<QWidget> editor(delegate.createEditor(&host, option, cell));
+        auto *box = qobject_cast<QComboBox *>(editor.get());
+        QVERIFY(box);
+        QCOMPARE(box->count(), row == 0 ? 2 : 0);
+        delegate.setEditorData(box, cell);
+        box->setCurrentIndex(row == 0 ? 1 : -1);
+        delegate.setModelData(box, &model, cell);
+    }
+    QCOMPARE(node.subjecttopicrefs(0).imageindex(), 1);
+    QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("1"));
+    QVERIFY(node.subjecttopicrefs(1).has_imageindex());
+    QCOMPARE(node.subjecttopicrefs(1).imageindex(), 4);
+    const QModelIndex show = model.index(0, 3);
+    std::unique_ptr<QWidget> editor(delegate.createEditor(&host, option, show));
+    auto *box = qobject_cast<QComboBox *>(editor.get());
+    delegate.setEditorData(box, show);
+    QCOMPARE(box->currentText(), QStringLiteral("False"));
+    box->setCurrentIndex(1);
+    delegate.setModelData(box, &model, show);
+    QVERIFY(node.subjecttopicrefs(0).showinconversation());
+    QCOMPARE(show.data().toString(), QStringLiteral("True"));
+
+    model.setNode(nullptr);
+    QCOMPARE(model.rowCount(), 0);
+}
+
+void TestTopicEditor::addTopicReferenceDialog()
+{
+    AddTopicRefDialog dialog(m_window.data());
+    auto *combo = child<QComboBox>(&dialog, "comboBox");
+    // The example pack holds one topic; it is chosen from the start.
+    QVERIFY(combo->count() >= 1);
+    QVERIFY(dialog.selectedTopic());
+    combo->setCurrentIndex(combo->count() - 1);
+    QVERIFY(dialog.selectedTopic());
+}
+
+QTEST_MAIN(TestTopicEditor)
+#include "tst_topiceditor.moc"

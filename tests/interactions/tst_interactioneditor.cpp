@@ -1,0 +1,667 @@
+#include "contentpackregistry.h"
+#include "interactioneditor.h"
+#include "mainwindow.h"
+#include "mapview.h"
+#include "modaldriver.h"
+#include "projectfileindex.h"
+#include "propertybrowser.h"
+#include "propinstance.h"
+#include "propertybrowser/qttreepropertybrowser.h"
+#include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "testfiles.h"
+#include "tile.h"
+
+#include <functional>
+
+#include <google/protobuf/text_format.h>
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUndoStack>
+#include <QtTest>
+
+namespace {
+
+// The objects of the test map: the edited prop, two linkable props that share a name, and two
+// matrix spawn points (LANs).
+const char *const TargetId = "aa0000000000000000000001";
+const char *const SwitchAId = "aa00000000000000000a0002";
+const char *const SwitchBId = "bb0000000000000000b00003";
+const char *const FrontLanId = "cc00000000000000000c0004";
+const char *const BackLanId = "dd00000000000000000d0005";
+
+using Steps = std::function<void(InteractionEditor *)>;
+
+ruravor::InteractionBehaviorRoot parsedRoot(const QString &text)
+{
+    ruravor::InteractionBehaviorRoot root;
+    google::protobuf::TextFormat::Parser parser;
+    parser.AllowPartialMessage(true);
+    if (!parser.ParseFromString(text.toStdString(), &root))
+        qWarning() << "Unparsable root:" << text;
+    return root;
+}
+
+template<class T> T *child(QWidget *parent, const char *name)
+{
+    T *widget = parent->findChild<T *>(QString::fromLatin1(name));
+    if (!widget)
+        qWarning() << "No widget" << name;
+    return widget;
+}
+
+void click(QAbstractButton *button)
+{
+    QVERIFY(button);
+    QVERIFY2(button->isEnabled(), qPrintable(button->objectName() + " is disabled"));
+    // A check box takes clicks on its box and text only, wherever its layout puts them.
+    QPoint at(button->width() / 2, button->height() / 2);
+    if (auto *box = qobject_cast<QCheckBox *>(button)) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        at = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center();
+    }
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// Picks an entry of a combo box as the user does with the list open.
+void choose(QComboBox *box, int index)
+{
+    QVERIFY(box);
+    QVERIFY2(index >= 0 && index < box->count(), qPrintable(box->objectName()));
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+void choose(QComboBox *box, const QString &text)
+{
+    QVERIFY(box);
+    choose(box, box->findText(text));
+}
+
+void chooseType(InteractionEditor *editor, int type)
+{
+    choose(child<QComboBox>(editor, "InteractionTypeBox"), type);
+}
+
+// Replaces a spin box's or line edit's text by typing.
+void typeInto(QWidget *widget, const QString &text)
+{
+    QVERIFY(widget);
+    QLineEdit *line = qobject_cast<QLineEdit *>(widget);
+    if (!line)
+        line = widget->findChild<QLineEdit *>();
+    QVERIFY(line);
+    line->setFocus();
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Delete);
+    QTest::keyClicks(line, text);
+    QTest::keyClick(line, Qt::Key_Tab);
+}
+
+QStringList tabTitles(InteractionEditor *editor)
+{
+    auto *tabs = child<QTabWidget>(editor, "typeTabs");
+    QStringList titles;
+    for (int i = 0; tabs && i < tabs->count(); ++i)
+        titles << tabs->tabText(i);
+    return titles;
+}
+
+QListWidget *matrixRows(InteractionEditor *editor)
+{
+    return child<QListWidget>(editor, "matrixNodeLinkedObjectList");
+}
+
+QComboBox *rowBox(InteractionEditor *editor, int row)
+{
+    QListWidget *list = matrixRows(editor);
+    QWidget *entry = list ? list->itemWidget(list->item(row)) : nullptr;
+    return entry ? entry->findChild<QComboBox *>(QStringLiteral("comboBox")) : nullptr;
+}
+
+QStringList rowTexts(InteractionEditor *editor)
+{
+    QStringList texts;
+    for (int row = 0; row < matrixRows(editor)->count(); ++row) {
+        QComboBox *box = rowBox(editor, row);
+        texts << (box ? box->currentText() : QStringLiteral("?"));
+    }
+    return texts;
+}
+
+// A menu as text: entries in order, sub-menus as title{...}.
+QString menuTree(const QMenu *menu)
+{
+    QStringList parts;
+    for (const QAction *action : menu->actions()) {
+        if (action->menu())
+            parts << QStringLiteral("%1{%2}").arg(action->text(), menuTree(action->menu()));
+        else
+            parts << action->text();
+    }
+    return parts.join(QLatin1Char('|'));
+}
+
+QAction *menuEntry(QMenu *menu, const QStringList &path)
+{
+    QAction *found = nullptr;
+    for (const QString &step : path) {
+        found = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == step)
+                found = action;
+        }
+        if (!found)
+            return nullptr;
+        if (found->menu())
+            menu = found->menu();
+    }
+    return found;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Steps)
+
+// The interaction editor as the property dock opens it, over a map the test writes: what the
+// user sees in the dialog and what lands in the edited prop.
+class TestInteractionEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void applyFromTheDock_data();
+    void applyFromTheDock();
+    void cancelLeavesThePropUntouched();
+    void objectsThatShareANameKeepTheirIdentifiers();
+    void jackPointWithoutLans();
+    void conversationMenu();
+
+private:
+    QString story() const { return m_work->path() + "/examples/story"; }
+    // Writes the packs with the edited prop holding the root (none for ""), opens the window on
+    // the scene and selects that prop on the map.
+    void openOn(const QString &storedRoot, bool withLans = true);
+    SceneDocument *scene() const { return m_window->getActiveScene(); }
+    PropInstance *target() const;
+    QUndoStack *undoStack() const { return m_window->findChild<QUndoStack *>(); }
+    // Clicks the dock's interaction button and runs the steps on the dialog that opens.
+    void editInteractions(const Steps &steps);
+    static void apply(InteractionEditor *editor);
+    static void cancel(InteractionEditor *editor);
+
+    QTemporaryDir m_home;
+    QScopedPointer<QTemporaryDir> m_work;
+    QScopedPointer<MainWindow> m_window;
+};
+
+void TestInteractionEditor::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    useTemporaryHome(m_home.path());
+}
+
+void TestInteractionEditor::cleanup()
+{
+    m_window.reset();
+    ClearContentPackRegistry(ContentPackRegistry());
+    m_work.reset();
+}
+
+void TestInteractionEditor::openOn(const QString &storedRoot, bool withLans)
+{
+    m_work.reset(new QTemporaryDir);
+    QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/base", m_work->path() + "/examples/base"));
+    QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/story", story()));
+
+    ruravor::MapDef map;
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(
+        readFile(story() + "/data/maps/dockside.qvm.txt").toStdString(), &map));
+    map.clear_props();
+    const auto addProp = [&map](const char *family, int x, int z, int uniqueId, const char *id,
+                                const char *name, const QString &root) {
+        ruravor::PropInstance *prop = map.add_props();
+        prop->set_name(family);
+        prop->mutable_gridpoint()->set_x(x);
+        prop->mutable_gridpoint()->set_y(0);
+        prop->mutable_gridpoint()->set_z(z);
+        prop->set_orientation(ruravor::ORIENTATION_S);
+        prop->set_uniqueid(uniqueId);
+        prop->mutable_idref()->set_id(id);
+        prop->set_displayname(name);
+        if (!root.isEmpty())
+            *prop->mutable_interactionroot() = parsedRoot(root);
+    };
+    // The edited prop stands apart from the others, so a click on it hits nothing else.
+    addProp("crate", 1, 10, 1, TargetId, "Target", storedRoot);
+    addProp("crate", 6, 2, 2, SwitchAId, "Switch", "isEnabled: true");
+    addProp("barrel", 9, 2, 3, SwitchBId, "Switch", "isEnabled: true");
+    const QString lan = withLans ? "isEnabled: true matrixSpawnPoint { dimension: \"\" }" : "";
+    addProp("street_lamp", 10, 5, 4, FrontLanId, "Front LAN", lan);
+    addProp("barrel", 10, 9, 5, BackLanId, "Back LAN", lan);
+    writeFile(story() + "/data/maps/dockside.qvm.txt", textOf(map));
+
+    // Conversations whose names make sub-menus; "Dock Guard Greeting" is the pack's own.
+    int number = 0;
+    for (const char *name : { "Hello", "A-B", "A-C", "A-B-C", "-X", "Y-" }) {
+        ruravor::Conversation conversation;
+        conversation.mutable_idref()->set_id(QStringLiteral("talk%1").arg(++number).toStdString());
+        conversation.set_ui_name(name);
+        writeFile(story() + QStringLiteral("/data/convos/talk%1.convo.txt").arg(number),
+                  textOf(conversation));
+    }
+    // Matrix programs for a jack point; a suffix inside the name stays.
+    for (const char *id : { "net.txtools", "deck" }) {
+        ruravor::EquipmentSheet sheet;
+        sheet.set_unique_id(id);
+        writeFile(story() + "/data/chars/matrix/" + id + ".eq_sht.txt", textOf(sheet));
+    }
+
+    m_window.reset(new MainWindow(story()));
+    m_window->openContentPack(story(), false);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
+    QVERIFY(scene()->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")));
+    MapView *view = m_window->getMapView();
+    QVERIFY(view);
+    view->resize(900, 700);
+
+    PropInstance *prop = target();
+    QVERIFY(prop && prop->tile);
+    const QPointF centre = prop->tile->sceneBoundingRect().center();
+    view->centerOn(centre);
+    const QPoint point = view->mapFromScene(centre);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+    QCOMPARE(m_window->findChild<PropertyBrowser *>()->selectedPropInstance, prop);
+    undoStack()->clear();
+    m_window->setWindowModified(false);
+}
+
+PropInstance *TestInteractionEditor::target() const
+{
+    // Unique ids are given out afresh at loading: the stored identifier finds the prop.
+    for (PropInstance *prop : std::as_const(m_window->getMapView()->propInstances)) {
+        if (prop && prop->instanceData && prop->instanceData->idref().id() == TargetId)
+            return prop;
+    }
+    return nullptr;
+}
+
+void TestInteractionEditor::editInteractions(const Steps &steps)
+{
+    bool ran = false;
+    ModalDriver driver([&](QWidget *modal) {
+        auto *editor = qobject_cast<InteractionEditor *>(modal);
+        QVERIFY2(editor, "the interaction editor did not open");
+        ran = true;
+        steps(editor);
+    });
+    auto *dock = m_window->findChild<PropertyBrowser *>();
+    click(dock->findChild<QToolButton *>(QStringLiteral("editInteractions")));
+    QVERIFY(ran);
+}
+
+void TestInteractionEditor::apply(InteractionEditor *editor)
+{
+    QPushButton *ok = child<QDialogButtonBox>(editor, "buttonBox")->button(QDialogButtonBox::Ok);
+    QCOMPARE(ok->text(), QString("Apply"));
+    click(ok);
+}
+
+void TestInteractionEditor::cancel(InteractionEditor *editor)
+{
+    click(child<QDialogButtonBox>(editor, "buttonBox")->button(QDialogButtonBox::Cancel));
+}
+
+void TestInteractionEditor::applyFromTheDock_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<Steps>("steps");
+    QTest::addColumn<QString>("expected"); // empty: no interaction
+
+    const Steps none = [](InteractionEditor *) {};
+    // The defaults of a matrix node as built.
+    const QString nodeDefaults = QStringLiteral(
+        "prerequisites_control_state: false constant_matrix_fx: \"matrixcontrolnode\" "
+        "state_change_offline_fx: \"\" state_change_offline_sound: \"\" "
+        "state_change_offline_sound_volume: 1 state_change_locked_fx: \"\" "
+        "state_change_locked_sound: \"\" state_change_locked_sound_volume: 1 "
+        "state_change_hackable_fx: \"MatrixControlNodeHacked\" "
+        "state_change_hackable_sound: \"MatrixNodeHackReady\" "
+        "state_change_hackable_sound_volume: 1 state_change_hacked_fx: \"\" "
+        "state_change_hacked_sound: \"\" state_change_hacked_sound_volume: 1");
+
+    QTest::newRow("no interaction stays none")
+        << QString() << Steps([](InteractionEditor *editor) {
+               QCOMPARE(child<QComboBox>(editor, "InteractionTypeBox")->currentIndex(), 0);
+               QVERIFY(tabTitles(editor).isEmpty());
+               QVERIFY(child<QCheckBox>(editor, "EnableAtStartBox")->isChecked());
+               QCOMPARE(child<QSpinBox>(editor, "InteractionDistanceBox")->value(), 1);
+               QCOMPARE(child<QComboBox>(editor, "genericIconComboBox")->currentIndex(), 0);
+           })
+        << QString();
+    QTest::newRow("type None removes the interaction")
+        << "isEnabled: true doorPoint { doorState: true }"
+        << Steps([](InteractionEditor *editor) { chooseType(editor, 0); }) << QString();
+    QTest::newRow("no sub-message opens as generic, warp and runtime fields dropped")
+        << "isEnabled: false warpInteraction {} interactionIcon: InteractionIcon_Door "
+           "interactions_used: 4 last_interaction_is_npc: true"
+        << Steps([](InteractionEditor *editor) {
+               QCOMPARE(tabTitles(editor), QStringList("Generic"));
+               // Without a stored radius the distance is 0.
+               QCOMPARE(child<QSpinBox>(editor, "InteractionDistanceBox")->value(), 0);
+           })
+        << "isEnabled: false interactionRadius: 0 interactionIcon: InteractionIcon_Door "
+           "interaction_info_text: \"\"";
+    QTest::newRow("jack point wins over a door")
+        << QStringLiteral("isEnabled: true interactionRadius: 3 jackPoint { LANIdentifier: "
+                          "\"%1\" LANEquipment: \"deck\" } doorPoint { doorState: true } "
+                          "interaction_info_text: \"Jack in\"")
+               .arg(BackLanId)
+        << Steps([](InteractionEditor *editor) {
+               QCOMPARE(tabTitles(editor), QStringList("Jack Point"));
+               QCOMPARE(child<QComboBox>(editor, "LANIdentifierBox")->currentText(),
+                        QString("Back LAN"));
+               QCOMPARE(child<QComboBox>(editor, "LANEquipBox")->currentText(), QString("deck"));
+               choose(child<QComboBox>(editor, "LANEquipBox"), "net.txtools");
+           })
+        << QStringLiteral("isEnabled: true interactionRadius: 3 jackPoint { LANIdentifier: "
+                          "\"%1\" LANEquipment: \"net.txtools\" } interaction_info_text: "
+                          "\"Jack in\"")
+               .arg(BackLanId);
+    QTest::newRow("a new jack point takes the first LAN")
+        << QString() << Steps([](InteractionEditor *editor) { chooseType(editor, 3); })
+        << QStringLiteral("isEnabled: true interactionRadius: 1 jackPoint { LANIdentifier: "
+                          "\"%1\" LANEquipment: \"deck\" } interaction_info_text: \"\"")
+               .arg(FrontLanId);
+    QTest::newRow("a jack point whose LAN is gone takes the first")
+        << QStringLiteral("isEnabled: true jackPoint { LANIdentifier: \"gone\" }") << none
+        << QStringLiteral("isEnabled: true interactionRadius: 0 jackPoint { LANIdentifier: "
+                          "\"%1\" LANEquipment: \"deck\" } interaction_info_text: \"\"")
+               .arg(FrontLanId);
+    QTest::newRow("matrix spawn point wins over a matrix node")
+        << "isEnabled: true matrixNode { } matrixSpawnPoint { dimension: \"Mx\" }" << none
+        << "isEnabled: true interactionRadius: 0 matrixSpawnPoint { dimension: \"Mx\" } "
+           "interaction_info_text: \"\"";
+    QTest::newRow("large values stay as stored")
+        << "isEnabled: true interactionRadius: 150 alarmPoint { isActive: true soundRadius: 150 }"
+        << Steps([](InteractionEditor *editor) {
+               QCOMPARE(child<QSpinBox>(editor, "InteractionDistanceBox")->value(), 150);
+               QCOMPARE(child<QSpinBox>(editor, "AlarmRadiusBox")->value(), 150);
+           })
+        << "isEnabled: true interactionRadius: 150 alarmPoint { isActive: false soundRadius: 150 "
+           "} interaction_info_text: \"\"";
+    QTest::newRow("summon point always has a character")
+        << "isEnabled: true interactionRadius: 2 summonPoint { hasCharacter: false summon_icon: "
+           "\"spirit\" max_summon_force: 150 }"
+        << Steps([](InteractionEditor *editor) {
+               typeInto(child<QSpinBox>(editor, "MaxSummonForceBox"), "2500");
+           })
+        << "isEnabled: true interactionRadius: 2 summonPoint { hasCharacter: true summon_icon: "
+           "\"spirit\" max_summon_force: 2500 } interaction_info_text: \"\"";
+    QTest::newRow("typed distance, roll-over text and inspection")
+        << QString() << Steps([](InteractionEditor *editor) {
+               chooseType(editor, 13);
+               QCOMPARE(tabTitles(editor), QStringList("Inspect Interaction"));
+               typeInto(child<QSpinBox>(editor, "InteractionDistanceBox"), "250");
+               typeInto(child<QLineEdit>(editor, "rollOverText"), "Look closer");
+               typeInto(child<QDoubleSpinBox>(editor, "displayTimeBox"), "150.5");
+               auto *text = child<QWidget>(editor, "inspectText");
+               QVERIFY(text);
+               text->setFocus();
+               QTest::keyClicks(text, "<b>Scratches</b>");
+               click(child<QCheckBox>(editor, "disableAfterInteractingCheckbox"));
+           })
+        << "isEnabled: true interactionRadius: 250 inspectInteraction { dispalyTime: 150.5 "
+           "fadeTime: 0 inspectText: \"<b>Scratches</b>\" disableAfterInteracting: true } "
+           "interaction_info_text: \"Look closer\"";
+    QTest::newRow("door values survive a detour to another type")
+        << QString() << Steps([](InteractionEditor *editor) {
+               chooseType(editor, 11);
+               click(child<QCheckBox>(editor, "doorStateCheckBox"));
+               choose(child<QComboBox>(editor, "doorSoundComboBox"), "Silence");
+               chooseType(editor, 8);
+               QCOMPARE(tabTitles(editor), QStringList("Alarm"));
+               chooseType(editor, 11);
+               QVERIFY(child<QCheckBox>(editor, "doorStateCheckBox")->isChecked());
+               QCOMPARE(child<QComboBox>(editor, "doorSoundComboBox")->currentText(),
+                        QString("Silence"));
+           })
+        << "isEnabled: true interactionRadius: 1 doorPoint { doorState: true aiOnlyDoor: false "
+           "doorSound: \"Silence\" doorSoundBundle: \"\" } interaction_info_text: \"\"";
+    QTest::newRow("matrix label names its own prop")
+        << "isEnabled: true matrixLabel { hackingObjectID: \"other\" label_text: \"Gate\" }"
+        << none
+        << QStringLiteral("isEnabled: true interactionRadius: 0 matrixLabel { hackingObjectID: "
+                          "\"%1\" label_text: \"Gate\" } interaction_info_text: \"\"")
+               .arg(TargetId);
+    QTest::newRow("matrix node: old single link merged, unknown link dropped")
+        << QStringLiteral("isEnabled: true matrixNode { hackingObjectID: \"%1\" hacking_objects: "
+                          "\"%1\" hacking_objects: \"nowhere\" }")
+               .arg(SwitchBId)
+        << Steps([](InteractionEditor *editor) {
+               QCOMPARE(rowTexts(editor), QStringList("Switch (b00003)"));
+           })
+        << QStringLiteral("isEnabled: true interactionRadius: 0 matrixNode { hacking_objects: "
+                          "\"%1\" %2 } interaction_info_text: \"\"")
+               .arg(SwitchBId, nodeDefaults);
+    QTest::newRow("matrix node rows are kept across a type switch")
+        << QStringLiteral("isEnabled: true matrixNode { hacking_objects: \"%1\" hacking_objects: "
+                          "\"%2\" }")
+               .arg(SwitchAId, SwitchBId)
+        << Steps([](InteractionEditor *editor) {
+               QCOMPARE(rowTexts(editor),
+                        QStringList({ "Switch (0a0002)", "Switch (b00003)" }));
+               // The first row goes; a new row starts on the first object and is set to the
+               // target itself; another new row is left as it comes.
+               QListWidget *list = matrixRows(editor);
+               click(list->itemWidget(list->item(0))
+                         ->findChild<QToolButton *>(QStringLiteral("removeButton")));
+               QTest::qWait(1); // the removed row's widget goes with the event loop
+               click(child<QToolButton>(editor, "matrixNodeAddButton"));
+               choose(rowBox(editor, 1), "Target");
+               click(child<QToolButton>(editor, "matrixNodeAddButton"));
+               QCOMPARE(rowTexts(editor),
+                        QStringList({ "Switch (b00003)", "Target", "Switch (0a0002)" }));
+               chooseType(editor, 11);
+               chooseType(editor, 5);
+               QCOMPARE(rowTexts(editor),
+                        QStringList({ "Switch (b00003)", "Target", "Switch (0a0002)" }));
+           })
+        << QStringLiteral("isEnabled: true interactionRadius: 0 matrixNode { hacking_objects: "
+                          "\"%1\" hacking_objects: \"%2\" hacking_objects: \"%3\" %4 } "
+                          "interaction_info_text: \"\"")
+               .arg(SwitchBId, TargetId, SwitchAId, nodeDefaults);
+}
+
+void TestInteractionEditor::applyFromTheDock()
+{
+    QFETCH(QString, stored);
+    QFETCH(Steps, steps);
+    QFETCH(QString, expected);
+
+    openOn(stored);
+    if (QTest::currentTestFailed())
+        return;
+    editInteractions([&](InteractionEditor *editor) {
+        steps(editor);
+        apply(editor);
+    });
+    PropInstance *prop = target();
+    QCOMPARE(prop->instanceData->has_interactionroot(), !expected.isEmpty());
+    if (!expected.isEmpty())
+        QCOMPARE(textOf(prop->instanceData->interactionroot()), textOf(parsedRoot(expected)));
+    // The prop's message is written directly: the map is modified, with no undo step.
+    QVERIFY(m_window->isWindowModified());
+    QCOMPARE(undoStack()->count(), 0);
+    QCOMPARE(scene()->getInteractableProps().contains(prop), !expected.isEmpty());
+    QCOMPARE(m_window->findChild<PropertyBrowser *>()->selectedPropInstance, prop);
+}
+
+void TestInteractionEditor::cancelLeavesThePropUntouched()
+{
+    openOn("isEnabled: true interactionRadius: 4 summonPoint { hasCharacter: true summon_icon: "
+           "\"spirit\" max_summon_force: 3 }");
+    if (QTest::currentTestFailed())
+        return;
+    const std::string before = target()->instanceData->SerializeAsString();
+    editInteractions([](InteractionEditor *editor) {
+        QCOMPARE(tabTitles(editor), QStringList("Shaman Summon Point"));
+        // The summon page's sheet shows the prop and takes no edits.
+        auto *sheet = child<PropertyBrowser>(editor, "summonProperties");
+        QVERIFY(sheet);
+        QTreeWidget *tree = sheet->findChild<QtTreePropertyBrowser *>()->treeWidget();
+        QVERIFY(tree->topLevelItemCount() > 0);
+        QList<QTreeWidgetItem *> items;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            items << *it;
+        for (QTreeWidgetItem *item : std::as_const(items)) {
+            tree->scrollToItem(item);
+            const QRect rect = tree->visualItemRect(item);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(tree->header()->sectionViewportPosition(1) + 5,
+                                     rect.center().y()));
+            QVERIFY2(!tree->itemWidget(item, 1), qPrintable(item->text(0)));
+            QTest::keyClicks(tree->viewport(), "9");
+            QTest::keyClick(tree->viewport(), Qt::Key_Return);
+        }
+        QVERIFY(!sheet->findChild<QToolButton *>(QStringLiteral("editInteractions"))->isVisible());
+
+        typeInto(child<QSpinBox>(editor, "MaxSummonForceBox"), "8");
+        typeInto(child<QSpinBox>(editor, "InteractionDistanceBox"), "9");
+        chooseType(editor, 10);
+        cancel(editor);
+    });
+    QCOMPARE(target()->instanceData->SerializeAsString(), before);
+    QCOMPARE(undoStack()->count(), 0);
+    QVERIFY(!m_window->isWindowModified());
+
+    // Escape cancels too.
+    editInteractions([](InteractionEditor *editor) {
+        chooseType(editor, 0);
+        QTest::keyClick(editor, Qt::Key_Escape);
+    });
+    QCOMPARE(target()->instanceData->SerializeAsString(), before);
+}
+
+void TestInteractionEditor::objectsThatShareANameKeepTheirIdentifiers()
+{
+    openOn(QStringLiteral("isEnabled: true matrixNode { hacking_objects: \"%1\" }").arg(SwitchBId));
+    if (QTest::currentTestFailed())
+        return;
+    editInteractions([](InteractionEditor *editor) {
+        // Each object once, under a name of its own; the LANs are offered only as LANs.
+        QComboBox *box = rowBox(editor, 0);
+        QVERIFY(box);
+        QStringList entries;
+        for (int i = 0; i < box->count(); ++i)
+            entries << box->itemText(i) + '=' + box->itemData(i).toString();
+        QCOMPARE(entries, QStringList({ QString("Switch (0a0002)=") + SwitchAId,
+                                        QString("Switch (b00003)=") + SwitchBId,
+                                        QString("Target=") + TargetId }));
+        auto *lans = child<QComboBox>(editor, "LANIdentifierBox");
+        QCOMPARE(lans->count(), 2);
+        QCOMPARE(lans->itemText(0), QString("Front LAN"));
+        QCOMPARE(lans->itemText(1), QString("Back LAN"));
+        // Choosing the first of the two links that object, not the last of the name.
+        choose(box, 0);
+        apply(editor);
+    });
+    const ruravor::InteractionBehaviorMatrixNode &node =
+        target()->instanceData->interactionroot().matrixnode();
+    QCOMPARE(node.hacking_objects_size(), 1);
+    QCOMPARE(QString::fromStdString(node.hacking_objects(0)), QString(SwitchAId));
+
+    // Reopened, the row shows the object that was chosen.
+    editInteractions([](InteractionEditor *editor) {
+        QCOMPARE(rowTexts(editor), QStringList("Switch (0a0002)"));
+        cancel(editor);
+    });
+}
+
+void TestInteractionEditor::jackPointWithoutLans()
+{
+    // An unnamed object must not stand in for the missing LAN.
+    openOn(QString(), false);
+    if (QTest::currentTestFailed())
+        return;
+    editInteractions([](InteractionEditor *editor) {
+        chooseType(editor, 3);
+        QCOMPARE(child<QComboBox>(editor, "LANIdentifierBox")->count(), 0);
+        apply(editor);
+    });
+    QCOMPARE(target()->instanceData->interactionroot().jackpoint().lanidentifier(), std::string());
+    QVERIFY(target()->instanceData->interactionroot().jackpoint().has_lanidentifier());
+}
+
+void TestInteractionEditor::conversationMenu()
+{
+    openOn(QString());
+    if (QTest::currentTestFailed())
+        return;
+    editInteractions([](InteractionEditor *editor) {
+        chooseType(editor, 10);
+        QCOMPARE(tabTitles(editor), QStringList("Conversation"));
+        auto *button = child<QToolButton>(editor, "conversationSelectButton");
+        QString tree;
+        bool chosen = false;
+        QTimer timer;
+        timer.setInterval(10);
+        connect(&timer, &QTimer::timeout, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            timer.stop();
+            tree = menuTree(menu);
+            if (QAction *entry = menuEntry(menu, { "A", "B", "A-B-C" })) {
+                entry->trigger();
+                chosen = true;
+            }
+            menu->close();
+        });
+        timer.start();
+        click(button);
+        QCOMPARE(tree, QString("{-X}|A{A-B|B{A-B-C}|A-C}|Generic Conversations{Dock Guard "
+                               "Greeting|Hello}|Y{Y-}"));
+        QVERIFY(chosen);
+        QCOMPARE(button->text(), QString("A-B-C"));
+        click(child<QCheckBox>(editor, "conversationTurnCheckBox"));
+        apply(editor);
+    });
+    QCOMPARE(textOf(target()->instanceData->interactionroot()),
+             textOf(parsedRoot("isEnabled: true interactionRadius: 1 conversationPoint { "
+                               "conversationID: \"talk4\" turnToFace: true } "
+                               "interaction_info_text: \"\"")));
+    // Reopened, the button names the chosen conversation.
+    editInteractions([](InteractionEditor *editor) {
+        QCOMPARE(child<QToolButton>(editor, "conversationSelectButton")->text(),
+                 QString("A-B-C"));
+        cancel(editor);
+    });
+}
+
+QTEST_MAIN(TestInteractionEditor)
+#include "tst_interactioneditor.moc"

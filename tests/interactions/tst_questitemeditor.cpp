@@ -1,0 +1,543 @@
+#include "browserhooks.h"
+#include "contentpack.h"
+#include "contentpackitem.h"
+#include "contentpackregistry.h"
+#include "imagedropdowndialog.h"
+#include "interactionfixtures.h"
+#include "mainwindow.h"
+#include "questitemeditor.h"
+#include "ruravor.pb.h"
+#include "storydataview.h"
+
+#include <google/protobuf/text_format.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+const QString ActiveId = QStringLiteral("active01");
+const QString DepId = QStringLiteral("dep01");
+
+enum PackForm { TextPack, BinaryPack, ReadOnlyPack, ArchivePack };
+
+ruravor::ItemDef questItem(const char *id, const char *name)
+{
+    ruravor::ItemDef item;
+    item.set_id(id);
+    item.set_type(ruravor::ItemType_QuestItem);
+    item.set_sorting_group("Quest");
+    item.mutable_uirep()->set_name(name);
+    item.set_credentials(25);
+    item.mutable_closeupimage()->set_filename("items/key");
+    item.mutable_closeupimage()->set_flip_horizontal(true);
+    return item;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(PackForm)
+
+// The quest item editor in the main window over an active pack and a dependency, both written
+// by the test: what the user sees and what lands on disk.
+class TestQuestItemEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void newItemIsWrittenInThePacksForm_data();
+    void newItemIsWrittenInThePacksForm();
+    void renameLeavesOnlyTheNewFile();
+    void unchangedIdentifierUpdatesTheListedItem();
+    void declinedRenameKeepsEverything();
+    void failedWriteKeepsTheOldFileAndAsksOnCancel();
+    void copyOfADependencysItemKeepsTheLocalItem();
+    void refusingPacks_data();
+    void refusingPacks();
+    void noActivePackAnyMore();
+    void identifiersThatAreNoFileName_data();
+    void identifiersThatAreNoFileName();
+    void closeUpImage_data();
+    void closeUpImage();
+    void cancelAsksOnlyAfterChanges();
+
+private:
+    QString path(const QString &relative) const { return m_work->path() + '/' + relative; }
+    QString activeRoot() const
+    {
+        return path(m_form == ArchivePack ? "packs/Active.cpz" : "packs/Active");
+    }
+    QString questFile(const QString &root, const QString &id, bool binary = false) const
+    {
+        return root + "/data/items/Quest/" + id + ".item" + (binary ? ".bytes" : ".txt");
+    }
+    bool openPacks(PackForm form);
+    ContentPackItem *listed(const QString &packId, const QString &id) const;
+    QuestItemEditor *openListed(const QString &packId, const QString &id);
+    QuestItemEditor *openNew();
+    void type(QuestItemEditor *editor, const char *field, const QString &text);
+    // Presses OK with the boxes answered in order; every answer must find its box.
+    void pressOk(QuestItemEditor *editor, QList<std::function<void(QWidget *)>> answers);
+    static ruravor::ItemDef readItem(const QString &file, bool binary = false);
+
+    QTemporaryDir m_home;
+    QScopedPointer<QTemporaryDir> m_work;
+    QScopedPointer<MainWindow> m_window;
+    PackForm m_form = TextPack;
+};
+
+void TestQuestItemEditor::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    useTemporaryHome(m_home.path());
+}
+
+void TestQuestItemEditor::init()
+{
+    m_work.reset(new QTemporaryDir);
+}
+
+void TestQuestItemEditor::cleanup()
+{
+    m_window.reset();
+    ClearContentPackRegistry(ContentPackRegistry());
+    BrowserHooks::reset();
+}
+
+bool TestQuestItemEditor::openPacks(PackForm form)
+{
+    m_form = form;
+    const ruravor::ProjectDef active =
+        packProject(ActiveId, "Active", { DepId }, form == ReadOnlyPack);
+    const ruravor::ItemDef local = questItem("old_key", "Local Key");
+    if (form == ArchivePack) {
+        writeArchive(activeRoot(), { { "Active/project.cpack.bytes", binaryOf(active) },
+                                     { "Active/data/items/Quest/old_key.item.bytes",
+                                       binaryOf(local) },
+                                     { "Active/art/items/smart/key.png", smallPng() } });
+    } else if (form == BinaryPack) {
+        writeFile(activeRoot() + "/project.cpack.bytes", binaryOf(active));
+        writeFile(questFile(activeRoot(), "old_key", true), binaryOf(local));
+    } else {
+        writeFile(activeRoot() + "/project.cpack.txt", textOf(active));
+        writeFile(questFile(activeRoot(), "old_key"), textOf(local));
+    }
+    if (form != ArchivePack) {
+        writeFile(activeRoot() + "/art/items/smart/key.png", smallPng());
+        writeFile(activeRoot() + "/art/badge.png", smallPng());
+    }
+
+    const QString dep = path("packs/Dep");
+    writeFile(dep + "/project.cpack.txt", textOf(packProject(DepId, "Dep")));
+    writeFile(questFile(dep, "dep_key"), textOf(questItem("dep_key", "Dep Key")));
+    writeFile(dep + "/data/misc/credentials.txt", "min 0\nmax 100\nstep 25\n");
+
+    writeEditorSettings({ path("packs") });
+    m_window.reset(new MainWindow(QString()));
+    m_window->openContentPack(activeRoot(), form == ArchivePack);
+    return m_window->getActiveProjectId() == ActiveId && listed(DepId, "dep_key")
+        && listed(ActiveId, "old_key");
+}
+
+ContentPackItem *TestQuestItemEditor::listed(const QString &packId, const QString &id) const
+{
+    ContentPack *model = m_window->getContentPack();
+    return model->itemFromIndex(
+        model->indexOfFullId(packId + "||" + id, ruravor::ItemDef::descriptor()));
+}
+
+QuestItemEditor *TestQuestItemEditor::openListed(const QString &packId, const QString &id)
+{
+    const QList<QuestItemEditor *> before = m_window->findChildren<QuestItemEditor *>();
+    BrowserHooks::instance().editQuestItem(listed(packId, id));
+    for (QuestItemEditor *editor : m_window->findChildren<QuestItemEditor *>())
+        if (!before.contains(editor))
+            return editor;
+    return nullptr;
+}
+
+// As the user does: the story browser's New Quest Item.
+QuestItemEditor *TestQuestItemEditor::openNew()
+{
+    auto *action = m_window->findChild<StoryDataView *>()->findChild<QAction *>(
+        "actionNew_QuestItem");
+    if (!action)
+        return nullptr;
+    const QList<QuestItemEditor *> before = m_window->findChildren<QuestItemEditor *>();
+    action->trigger();
+    for (QuestItemEditor *editor : m_window->findChildren<QuestItemEditor *>())
+        if (!before.contains(editor))
+            return editor;
+    return nullptr;
+}
+
+void TestQuestItemEditor::type(QuestItemEditor *editor, const char *field, const QString &text)
+{
+    QWidget *widget = editor->findChild<QWidget *>(field);
+    QVERIFY(widget);
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(widget, Qt::Key_Delete);
+    QTest::keyClicks(widget, text);
+}
+
+void TestQuestItemEditor::pressOk(QuestItemEditor *editor,
+                                  QList<std::function<void(QWidget *)>> answers)
+{
+    ModalSteps steps(std::move(answers));
+    editor->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+    QVERIFY(steps.done());
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+ruravor::ItemDef TestQuestItemEditor::readItem(const QString &file, bool binary)
+{
+    ruravor::ItemDef item;
+    const QByteArray bytes = readFile(file);
+    if (binary)
+        item.ParsePartialFromArray(bytes.constData(), int(bytes.size()));
+    else
+        google::protobuf::TextFormat::ParseFromString(bytes.toStdString(), &item);
+    return item;
+}
+
+void TestQuestItemEditor::newItemIsWrittenInThePacksForm_data()
+{
+    QTest::addColumn<PackForm>("form");
+    QTest::newRow("text pack") << TextPack;
+    QTest::newRow("binary pack") << BinaryPack;
+}
+
+void TestQuestItemEditor::newItemIsWrittenInThePacksForm()
+{
+    QFETCH(PackForm, form);
+    QVERIFY(openPacks(form));
+    QPointer<QuestItemEditor> editor = openNew();
+    QVERIFY(editor);
+    QVERIFY(editor->isVisible() && !editor->isModal());
+    auto *credentials = editor->findChild<QComboBox *>("credentialsComboBox");
+    QCOMPARE(credentials->count(), 5);
+    QCOMPARE(credentials->currentText(), QString("0"));
+
+    type(editor, "idEdit", "key_card");
+    type(editor, "nameEdit", "Key Card");
+    type(editor, "descriptionEdit", "Opens the vault.");
+    credentials->setCurrentIndex(credentials->findText("50"));
+    SeenBox changed;
+    pressOk(editor, { answerBox(&changed, "OK") });
+    QCOMPARE(changed.title, QString("ID Changed"));
+    QCOMPARE(changed.text, QString("ID Changed, story view must refresh."));
+    QVERIFY(!editor);
+
+    const bool binary = form == BinaryPack;
+    const QString file = questFile(activeRoot(), "key_card", binary);
+    QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+    QVERIFY(!QFileInfo::exists(questFile(activeRoot(), "key_card", !binary)));
+    const ruravor::ItemDef saved = readItem(file, binary);
+    QCOMPARE(saved.id(), std::string("key_card"));
+    QCOMPARE(saved.type(), ruravor::ItemType_QuestItem);
+    QCOMPARE(saved.sorting_group(), std::string("Quest"));
+    QCOMPARE(saved.uirep().name(), std::string("Key Card"));
+    QCOMPARE(saved.uirep().description(), std::string("Opens the vault."));
+    QCOMPARE(saved.credentials(), 50);
+    QVERIFY(!saved.has_closeupimage() && !saved.has_closeupcaption());
+    // The story browser follows.
+    QVERIFY(listed(ActiveId, "key_card"));
+}
+
+void TestQuestItemEditor::renameLeavesOnlyTheNewFile()
+{
+    QVERIFY(openPacks(TextPack));
+    QPointer<QuestItemEditor> editor = openListed(ActiveId, "old_key");
+    QVERIFY(editor);
+    QCOMPARE(editor->findChild<QLineEdit *>("nameEdit")->text(), QString("Local Key"));
+    QCOMPARE(editor->findChild<QComboBox *>("credentialsComboBox")->currentText(), QString("25"));
+    type(editor, "idEdit", "new_key");
+    SeenBox changed;
+    pressOk(editor, { answerBox(&changed, "OK") });
+    QVERIFY(!editor);
+
+    QVERIFY(!QFileInfo::exists(questFile(activeRoot(), "old_key")));
+    const ruravor::ItemDef saved = readItem(questFile(activeRoot(), "new_key"));
+    QCOMPARE(saved.id(), std::string("new_key"));
+    // The flips of the close-up image stay with a kept image.
+    QCOMPARE(saved.closeupimage().filename(), std::string("items/key"));
+    QVERIFY(saved.closeupimage().flip_horizontal());
+    QVERIFY(listed(ActiveId, "new_key"));
+    QVERIFY(!listed(ActiveId, "old_key"));
+}
+
+void TestQuestItemEditor::unchangedIdentifierUpdatesTheListedItem()
+{
+    QVERIFY(openPacks(TextPack));
+    QPointer<QuestItemEditor> editor = openListed(ActiveId, "old_key");
+    type(editor, "nameEdit", "Brass Key");
+    type(editor, "captionLineEdit", "Worn smooth");
+    pressOk(editor, {});
+    QVERIFY(!editor);
+
+    const ruravor::ItemDef saved = readItem(questFile(activeRoot(), "old_key"));
+    QCOMPARE(saved.uirep().name(), std::string("Brass Key"));
+    QCOMPARE(saved.closeupcaption(), std::string("Worn smooth"));
+    const auto *model = static_cast<const ruravor::ItemDef *>(listed(ActiveId, "old_key")->message);
+    QCOMPARE(model->uirep().name(), std::string("Brass Key"));
+}
+
+void TestQuestItemEditor::declinedRenameKeepsEverything()
+{
+    QVERIFY(openPacks(TextPack));
+    const QByteArray before = readFile(questFile(activeRoot(), "old_key"));
+    QPointer<QuestItemEditor> editor = openListed(ActiveId, "old_key");
+    type(editor, "idEdit", "other_key");
+    type(editor, "nameEdit", "Edited");
+    SeenBox changed;
+    pressOk(editor, { answerBox(&changed, "Cancel") });
+    QVERIFY(editor && editor->isVisible());
+    QCOMPARE(editor->findChild<QLineEdit *>("idEdit")->text(), QString("old_key"));
+    QCOMPARE(readFile(questFile(activeRoot(), "old_key")), before);
+    QVERIFY(!QFileInfo::exists(questFile(activeRoot(), "other_key")));
+
+    // The name edit is still unsaved: Cancel asks.
+    SeenBox discard;
+    ModalSteps steps({ answerBox(&discard, "Yes") });
+    editor->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Cancel)->click();
+    QVERIFY(steps.done());
+    QCOMPARE(discard.title, QString("Confirm Discard"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!editor);
+}
+
+void TestQuestItemEditor::failedWriteKeepsTheOldFileAndAsksOnCancel()
+{
+    QVERIFY(openPacks(TextPack));
+    const QByteArray before = readFile(questFile(activeRoot(), "old_key"));
+    QVERIFY(QDir().mkpath(questFile(activeRoot(), "new_key")));
+    QPointer<QuestItemEditor> editor = openListed(ActiveId, "old_key");
+    type(editor, "idEdit", "new_key");
+    SeenBox changed;
+    SeenBox failed;
+    pressOk(editor, { answerBox(&changed, "OK"), answerBox(&failed, "OK") });
+    QCOMPARE(failed.title, QString("Save Failed"));
+    QVERIFY2(failed.text.contains(questFile(activeRoot(), "new_key")), qPrintable(failed.text));
+    QVERIFY(editor && editor->isVisible());
+    QCOMPARE(readFile(questFile(activeRoot(), "old_key")), before);
+
+    // Nothing was saved, so the typed identifier is still a change.
+    SeenBox discard;
+    ModalSteps steps({ answerBox(&discard, "Cancel") });
+    editor->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Cancel)->click();
+    QVERIFY(steps.done());
+    QCOMPARE(discard.title, QString("Confirm Discard"));
+    QVERIFY(editor && editor->isVisible());
+    QCOMPARE(editor->findChild<QLineEdit *>("idEdit")->text(), QString("new_key"));
+}
+
+void TestQuestItemEditor::copyOfADependencysItemKeepsTheLocalItem()
+{
+    QVERIFY(openPacks(TextPack));
+    const QByteArray local = readFile(questFile(activeRoot(), "old_key"));
+    const QByteArray dep = readFile(questFile(path("packs/Dep"), "dep_key"));
+    QPointer<QuestItemEditor> editor = openListed(DepId, "dep_key");
+    QVERIFY(editor);
+    QCOMPARE(editor->findChild<QLineEdit *>("nameEdit")->text(), QString("Dep Key"));
+
+    // Cancel in the external-pack box reads and writes nothing.
+    SeenBox external;
+    pressOk(editor, { answerBox(&external, "Cancel") });
+    QCOMPARE(external.title, QString("External Content Pack"));
+    QVERIFY(external.text.startsWith("WARNING: The Quest Item you are trying to save belongs to "
+                                     "an external Content Pack."));
+    QVERIFY(editor);
+
+    type(editor, "idEdit", "dep_copy");
+    SeenBox changed;
+    pressOk(editor, { answerBox(&external, "Save"), answerBox(&changed, "OK") });
+    QVERIFY(!editor);
+    QCOMPARE(readItem(questFile(activeRoot(), "dep_copy")).uirep().name(), std::string("Dep Key"));
+    QCOMPARE(readFile(questFile(path("packs/Dep"), "dep_key")), dep);
+
+    // A dependency's item whose identifier the active pack also has: renaming the copy leaves
+    // the active pack's own item alone.
+    auto *copy = new ruravor::ItemDef(questItem("old_key", "Dep Old Key"));
+    editor = new QuestItemEditor(copy, "old_key", DepId, m_window.data());
+    editor->show();
+    type(editor, "idEdit", "renamed_copy");
+    pressOk(editor, { answerBox(&external, "Save"), answerBox(&changed, "OK") });
+    QVERIFY(!editor);
+    QCOMPARE(readItem(questFile(activeRoot(), "renamed_copy")).uirep().name(),
+             std::string("Dep Old Key"));
+    QCOMPARE(readFile(questFile(activeRoot(), "old_key")), local);
+}
+
+void TestQuestItemEditor::refusingPacks_data()
+{
+    QTest::addColumn<PackForm>("form");
+    QTest::newRow("read-only pack") << ReadOnlyPack;
+    QTest::newRow("archive pack") << ArchivePack;
+}
+
+void TestQuestItemEditor::refusingPacks()
+{
+    QFETCH(PackForm, form);
+    QVERIFY(openPacks(form));
+    const QStringList files = fileTree(path("packs"));
+    const QByteArray archive = form == ArchivePack ? readFile(activeRoot()) : QByteArray();
+    QPointer<QuestItemEditor> editor = openNew();
+    QVERIFY(editor);
+    type(editor, "idEdit", "key_card");
+    SeenBox refused;
+    pressOk(editor, { answerBox(&refused, "OK") });
+    QCOMPARE(refused.title, QString("Read-Only Content Pack"));
+    QCOMPARE(refused.text, QString("Saving data is disabled for Read-Only Content Packs."));
+    QVERIFY(editor && editor->isVisible());
+    QCOMPARE(fileTree(path("packs")), files);
+    if (form == ArchivePack)
+        QCOMPARE(readFile(activeRoot()), archive);
+}
+
+void TestQuestItemEditor::noActivePackAnyMore()
+{
+    QVERIFY(openPacks(TextPack));
+    QPointer<QuestItemEditor> editor = openListed(ActiveId, "old_key");
+    type(editor, "nameEdit", "Late");
+    m_window->openContentPack(QString(), false);
+    QVERIFY(!m_window->getActiveProjectDef());
+    SeenBox refused;
+    pressOk(editor, { answerBox(&refused, "OK") });
+    QCOMPARE(refused.title, QString("No active Content Pack!"));
+    QCOMPARE(refused.text, QString("You must have a Content Pack loaded to save a Quest Item."));
+    QVERIFY(editor && editor->isVisible());
+    QCOMPARE(readItem(questFile(activeRoot(), "old_key")).uirep().name(),
+             std::string("Local Key"));
+}
+
+void TestQuestItemEditor::identifiersThatAreNoFileName_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("text");
+    const QString separators = "Quest Item identifications cannot hold path separators.";
+    QTest::newRow("parent folder") << "../x" << separators;
+    QTest::newRow("sub-folder") << "a/b" << separators;
+    QTest::newRow("backslash") << "a\\b" << separators;
+    QTest::newRow("dot dot") << ".." << separators;
+    QTest::newRow("dot") << "." << separators;
+    QTest::newRow("tab") << "a\tb" << separators;
+    QTest::newRow("empty") << "" << "Quest Items must have an identification.";
+}
+
+void TestQuestItemEditor::identifiersThatAreNoFileName()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, text);
+    QVERIFY(openPacks(TextPack));
+    const QStringList files = fileTree(path("packs"));
+    QPointer<QuestItemEditor> editor = openListed(ActiveId, "old_key");
+    editor->findChild<QLineEdit *>("idEdit")->setText(id);
+    SeenBox changed;
+    SeenBox refused;
+    pressOk(editor, { answerBox(&changed, "OK"), answerBox(&refused, "OK") });
+    QCOMPARE(changed.title, QString("ID Changed"));
+    QCOMPARE(refused.title, QString("Error"));
+    QCOMPARE(refused.text, text);
+    QVERIFY(editor && editor->isVisible());
+    QCOMPARE(fileTree(path("packs")), files);
+}
+
+void TestQuestItemEditor::closeUpImage_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("nested folder") << "art/items/smart/key.png" << "items/smart/key";
+    QTest::newRow("art itself") << "art/badge.png" << "badge";
+}
+
+void TestQuestItemEditor::closeUpImage()
+{
+    QFETCH(QString, image);
+    QFETCH(QString, shown);
+    QVERIFY(openPacks(TextPack));
+    QPointer<QuestItemEditor> editor = openNew();
+    QString caption;
+    {
+        ModalSteps steps({ [&](QWidget *modal) {
+            auto *picker = qobject_cast<ImageDropdownDialog *>(modal);
+            QVERIFY(picker);
+            caption = picker->findChild<QLabel *>("titleLbl")->text();
+            auto *list = picker->findChild<QListView *>("fileListView");
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                list->setCurrentIndex(list->model()->index(row, 0));
+                if (picker->getSelectedImage().path.endsWith(image))
+                    break;
+            }
+            QVERIFY(picker->getSelectedImage().path.endsWith(image));
+            picker->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        } });
+        QTest::mouseClick(editor->findChild<QToolButton *>("addImageButton"), Qt::LeftButton);
+        QVERIFY(steps.done());
+    }
+    QCOMPARE(caption, QString("Select Closeup Image"));
+    auto *field = editor->findChild<QLineEdit *>("imageLineEdit");
+    QCOMPARE(field->text(), shown);
+
+    type(editor, "idEdit", "lens");
+    SeenBox changed;
+    pressOk(editor, { answerBox(&changed, "OK") });
+    QVERIFY(!editor);
+    QCOMPARE(readItem(questFile(activeRoot(), "lens")).closeupimage().filename(),
+             shown.toStdString());
+}
+
+void TestQuestItemEditor::cancelAsksOnlyAfterChanges()
+{
+    QVERIFY(openPacks(TextPack));
+    QPointer<QuestItemEditor> editor = openListed(ActiveId, "old_key");
+    // Typed back to what was loaded: no change.
+    type(editor, "nameEdit", "Other");
+    type(editor, "nameEdit", "Local Key");
+    {
+        ModalSteps none({});
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QVERIFY(none.done());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!editor);
+
+    // Removing the image is a change; answering Cancel keeps the dialog with the edit.
+    editor = openListed(ActiveId, "old_key");
+    QTest::mouseClick(editor->findChild<QToolButton *>("removeImageButton"), Qt::LeftButton);
+    SeenBox discard;
+    {
+        ModalSteps steps({ answerBox(&discard, "Cancel") });
+        editor->close();
+        QVERIFY(steps.done());
+    }
+    QCOMPARE(discard.text, QString("Are you sure you want to discard changes?"));
+    QVERIFY(editor && editor->isVisible());
+    QVERIFY(editor->findChild<QLineEdit *>("imageLineEdit")->text().isEmpty());
+    {
+        ModalSteps steps({ answerBox(&discard, "Yes") });
+        editor->close();
+        QVERIFY(steps.done());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!editor);
+    QCOMPARE(readItem(questFile(activeRoot(), "old_key")).closeupimage().filename(),
+             std::string("items/key"));
+}
+
+QTEST_MAIN(TestQuestItemEditor)
+#include "tst_questitemeditor.moc"

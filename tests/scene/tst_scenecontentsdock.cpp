@@ -1,0 +1,272 @@
+#include "mainwindow.h"
+#include "mapview.h"
+#include "patrolroute.h"
+#include "patrolroutenode.h"
+#include "propertybrowser/qvector3.h"
+#include "propinstance.h"
+#include "scenecontentsview.h"
+#include "scenedatatree.h"
+#include "scenedocksfixture.h"
+#include "scenedocument.h"
+#include "sceneregion.h"
+
+#include <QAction>
+#include <QStandardItem>
+#include <QUndoStack>
+#include <QtTest>
+
+// The scene contents dock as a user works it, in the window on a scene with its map open:
+// creating objects at the view centre, selecting and centring on them, deleting them, and
+// undoing and redoing all of it.
+class TestSceneContentsDock : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void createsAtTheViewCentre_data();
+    void createsAtTheViewCentre();
+    void withoutPlayerDefinitionsNothingIsCreated_data();
+    void withoutPlayerDefinitionsNothingIsCreated();
+    void selectingAndDeletingUndoCleanly();
+    void regionCentresOnItsMiddle();
+    void deletedInteractablePropComesBackOnUndo();
+
+private:
+    bool open(bool withPlayerDefinitions = true)
+    {
+        m_fixture = new SceneDocksFixture;
+        return m_fixture->open(withPlayerDefinitions);
+    }
+    QAction *action(const char *name) const
+    {
+        return m_fixture->contentsView()->findChild<QAction *>(QLatin1String(name));
+    }
+    QStandardItem *group(const QString &which) const
+    {
+        SceneDocument *scene = m_fixture->scene();
+        if (which == QLatin1String("Actors"))
+            return scene->actorsGroup;
+        if (which == QLatin1String("Regions"))
+            return scene->regionsGroup;
+        if (which == QLatin1String("Paths"))
+            return scene->pathsGroup;
+        return scene->interactablePropsGroup;
+    }
+    MapView *map() const { return m_fixture->window()->getMapView(); }
+
+    SceneDocksFixture *m_fixture = nullptr;
+};
+
+void TestSceneContentsDock::cleanup()
+{
+    delete m_fixture;
+    m_fixture = nullptr;
+    settle();
+}
+
+namespace {
+
+QVector3 positionOf(const QStandardItem *row, const QString &group)
+{
+    void *object = row->data(SceneDocument::ObjectRole).value<void *>();
+    if (group == QLatin1String("Regions"))
+        return static_cast<SceneRegion *>(object)->anchorPosition;
+    if (group == QLatin1String("Paths")) {
+        const auto *route = static_cast<PatrolRoute *>(object);
+        return route->nodes.isEmpty() ? QVector3(-1, -1, -1) : route->nodes.first()->position;
+    }
+    return static_cast<PropInstance *>(object)->position;
+}
+
+// The press that a real double-click starts with, then the double-click itself.
+void doubleClick(SceneDataTree *tree, const QModelIndex &index)
+{
+    const QPoint at = tree->visualRect(index).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at);
+}
+
+} // namespace
+
+void TestSceneContentsDock::createsAtTheViewCentre_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("group");
+    QTest::newRow("actor") << "actionCreate_Actor" << "Actors";
+    QTest::newRow("player spawn") << "actionCreate_Player_Spawn" << "Actors";
+    QTest::newRow("region") << "actionCreate_Region" << "Regions";
+    QTest::newRow("path route") << "actionCreate_Path_Route" << "Paths";
+}
+
+void TestSceneContentsDock::createsAtTheViewCentre()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, group);
+    QVERIFY(open());
+    m_fixture->window()->centerMapViewOn(QPointF(6, 5));
+    const QVector3 centre = map()->getViewCenterGridPosition();
+    QStandardItem *rows = this->group(group);
+    const int before = rows->rowCount();
+    this->action(qPrintable(action))->trigger();
+    settle();
+    QCOMPARE(rows->rowCount(), before + 1);
+    const QVector3 at = positionOf(rows->child(before), group);
+    QCOMPARE(at.x, centre.x);
+    QCOMPARE(at.z, centre.z);
+    QVERIFY(m_fixture->window()->isWindowModified());
+    // The new row can be made current and deleted at once, and undo steps past its creation
+    // leave it.
+    SceneContentsView *view = m_fixture->contentsView();
+    clickRow(view, rows->child(before));
+    QUndoStack *undo = m_fixture->undoStack();
+    while (undo->canUndo())
+        undo->undo();
+    QCOMPARE(rows->rowCount(), before + 1);
+}
+
+void TestSceneContentsDock::withoutPlayerDefinitionsNothingIsCreated_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("actor") << "actionCreate_Actor" << "chars_icon_playerIcon.pb";
+    QTest::newRow("player spawn") << "actionCreate_Player_Spawn"
+                                  << "system_spawner_playerSpawner.pb";
+}
+
+void TestSceneContentsDock::withoutPlayerDefinitionsNothingIsCreated()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, file);
+    QVERIFY(open(false));
+    QVERIFY(!m_fixture->scene()->playerIconPropDef);
+    const int actors = m_fixture->scene()->actorsGroup->rowCount();
+    MessageLog log;
+    this->action(qPrintable(action))->trigger();
+    settle();
+    QCOMPARE(log.boxes.size(), 1);
+    QVERIFY2(log.boxes.first().contains(file), qPrintable(log.boxes.first()));
+    QCOMPARE(m_fixture->scene()->actorsGroup->rowCount(), actors);
+    QVERIFY(!m_fixture->window()->isWindowModified());
+}
+
+void TestSceneContentsDock::selectingAndDeletingUndoCleanly()
+{
+    QVERIFY(open());
+    SceneDocument *scene = m_fixture->scene();
+    SceneContentsView *view = m_fixture->contentsView();
+    QUndoStack *undo = m_fixture->undoStack();
+    undo->clear();
+    QVERIFY(scene->actorsGroup->rowCount() >= 2);
+
+    // Making an actor's row current is one "Add Selected" step that selects it on the map.
+    QStandardItem *actor = scene->actorsGroup->child(0);
+    clickRow(view, actor);
+    QCOMPARE(undo->count(), 1);
+    QCOMPARE(undo->undoText(), QStringLiteral("Add Selected"));
+    QVERIFY(!map()->selectedItems.isEmpty());
+
+    // Deleting it adds no step, and nothing on the map still holds it.
+    {
+        MessageLog log;
+        action("actionDelete_Item")->trigger();
+        settle();
+        QCOMPARE(log.boxes.size(), 1);
+    }
+    QCOMPARE(undo->count(), 1);
+    QVERIFY(map()->selectedItems.isEmpty());
+
+    // The same for a region and a route, each selected first.
+    for (QStandardItem *group : { scene->regionsGroup, scene->pathsGroup }) {
+        QVERIFY(group->rowCount() > 0);
+        clickRow(view, group->child(0));
+        MessageLog log;
+        action("actionDelete_Item")->trigger();
+        settle();
+        QVERIFY(map()->selectedItems.isEmpty());
+        QCOMPARE(map()->hoverItem, nullptr);
+    }
+    QVERIFY(undo->count() >= 2);
+    m_fixture->window()->repaint();
+
+    // Every step back and forth finds its objects or skips them; the selection ends empty.
+    while (undo->canUndo()) {
+        undo->undo();
+        settle();
+    }
+    while (undo->canRedo()) {
+        undo->redo();
+        settle();
+    }
+    m_fixture->window()->repaint();
+    while (undo->canUndo()) {
+        undo->undo();
+        settle();
+    }
+    QVERIFY(map()->selectedItems.isEmpty());
+}
+
+void TestSceneContentsDock::regionCentresOnItsMiddle()
+{
+    QVERIFY(open());
+    SceneDocument *scene = m_fixture->scene();
+    SceneContentsView *view = m_fixture->contentsView();
+    QStandardItem *pier = nullptr;
+    for (int row = 0; row < scene->regionsGroup->rowCount(); ++row) {
+        if (scene->regionsGroup->child(row)->text() == QLatin1String("Pier"))
+            pier = scene->regionsGroup->child(row);
+    }
+    QVERIFY(pier);
+    const auto *region = static_cast<SceneRegion *>(pier->data(SceneDocument::ObjectRole).value<void *>());
+    QCOMPARE(region->anchorPosition.x, 2);
+    QCOMPARE(region->anchorPosition.z, 3);
+
+    m_fixture->window()->centerMapViewOn(QPointF(20, 20));
+    const QModelIndex index = viewIndex(view, pier);
+    view->contentsTree->scrollTo(index);
+    doubleClick(view->contentsTree, index);
+    const QVector3 centre = map()->getViewCenterGridPosition();
+    QCOMPARE(centre.x, 4);
+    QCOMPARE(centre.z, 5);
+
+    // A group row does not move the view.
+    const QModelIndex groupIndex = viewIndex(view, scene->regionsGroup);
+    doubleClick(view->contentsTree, groupIndex);
+    settle();
+    QCOMPARE(map()->getViewCenterGridPosition().x, 4);
+}
+
+void TestSceneContentsDock::deletedInteractablePropComesBackOnUndo()
+{
+    QVERIFY(open());
+    SceneDocument *scene = m_fixture->scene();
+    SceneContentsView *view = m_fixture->contentsView();
+    QUndoStack *undo = m_fixture->undoStack();
+    QCOMPARE(groupTexts(scene->interactablePropsGroup), QStringList { "Barrel" });
+    clickRow(view, scene->interactablePropsGroup->child(0));
+    {
+        MessageLog log;
+        action("actionDelete_Item")->trigger();
+        settle();
+    }
+    QCOMPARE(undo->undoText(), QStringLiteral("Delete Interactable Prop"));
+    QCOMPARE(scene->interactablePropsGroup->rowCount(), 0);
+    // Undoing the deletion brings the row back while no push happens from inside the step.
+    const int steps = undo->count();
+    undo->undo();
+    settle();
+    QCOMPARE(groupTexts(scene->interactablePropsGroup), QStringList { "Barrel" });
+    QCOMPARE(undo->count(), steps);
+    undo->redo();
+    settle();
+    QCOMPARE(scene->interactablePropsGroup->rowCount(), 0);
+    QCOMPARE(undo->count(), steps);
+    undo->undo();
+    settle();
+    QCOMPARE(scene->interactablePropsGroup->rowCount(), 1);
+}
+
+QTEST_MAIN(TestSceneContentsDock)
+#include "tst_scenecontentsdock.moc"

@@ -1,0 +1,386 @@
+#include "contentpackdialoghooks.h"
+#include "mainwindow.h"
+#include "modaldriver.h"
+#include "propertybrowser.h"
+#include "propertybrowser/qtproperty.h"
+#include "propertybrowser/qtvariantpropertymanager.h"
+#include "scratchpad.h"
+#include "ruravor.pb.h"
+#include "scenedatatree.h"
+#include "scenedatatrigger.h"
+#include "scenedatavariable.h"
+#include "scenedataview.h"
+#include "scenedocksfixture.h"
+#include "scenedocument.h"
+#include "scenewindow.h"
+#include "triggermodel.h"
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItem>
+#include <QtTest>
+
+// The scene data dock as a user works it, in the window on a scene of every row kind: creating,
+// renaming, reordering and deleting rows, and what reaches the scripts and the saved file.
+class TestSceneDataDock : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void createsEachKind();
+    void newVariableNameTakesOnlyAllowedCharacters();
+    void renamingAVariableRenamesItsReads();
+    void valueEditedInThePanelReachesTheScratchpad();
+    void deleteRefusesWhatIsInUse_data();
+    void deleteRefusesWhatIsInUse();
+    void mixedSelectionDeletesTriggersFirst();
+    void deletingTheShownTriggerClearsTheEditor();
+    void reorderedTriggersAreSavedInOrder();
+    void storyVariableRenameReachesTheScripts();
+
+private:
+    QAction *action(const char *name) const
+    {
+        return m_fixture->dataView()->findChild<QAction *>(QLatin1String(name));
+    }
+    QStandardItem *row(QStandardItem *group, const QString &text) const
+    {
+        for (int i = 0; i < group->rowCount(); ++i) {
+            if (group->child(i)->text() == text)
+                return group->child(i);
+        }
+        return nullptr;
+    }
+    // Selects the rows in that order, as with control-clicks.
+    void select(const QList<QStandardItem *> &rows)
+    {
+        SceneDataView *view = m_fixture->dataView();
+        view->sceneDataTree->clearSelection();
+        for (QStandardItem *item : rows) {
+            const QModelIndex index = viewIndex(view, item);
+            QVERIFY(index.isValid());
+            view->sceneDataTree->scrollTo(index);
+            QTest::mouseClick(view->sceneDataTree->viewport(), Qt::LeftButton,
+                              Qt::ControlModifier,
+                              view->sceneDataTree->visualRect(index).center());
+        }
+    }
+
+    SceneDocksFixture *m_fixture = nullptr;
+};
+
+void TestSceneDataDock::init()
+{
+    m_fixture = new SceneDocksFixture;
+    QVERIFY(m_fixture->open());
+}
+
+void TestSceneDataDock::cleanup()
+{
+    delete m_fixture;
+    m_fixture = nullptr;
+    settle();
+}
+
+void TestSceneDataDock::createsEachKind()
+{
+    SceneDocument *scene = m_fixture->scene();
+    struct Step {
+        const char *action;
+        QStandardItem *group;
+        QString text;
+    };
+    const QList<Step> steps = {
+        { "actionCreate_Trigger", scene->triggersGroup, QStringLiteral("NewTrigger") },
+        { "actionCreate_Trigger", scene->triggersGroup, QStringLiteral("NewTrigger") },
+        { "actionCreate_Trigger_Event", scene->eventsGroup, QStringLiteral("New Event") },
+        { "actionCreate_Tag", scene->tagsGroup, QStringLiteral("New Tag") },
+        { "actionCreate_Scene_Goal", scene->goalsGroup, QStringLiteral("New Scene Goal") },
+    };
+    for (const Step &step : steps) {
+        m_fixture->window()->clearModified();
+        const int rows = step.group->rowCount();
+        action(step.action)->trigger();
+        QCOMPARE(step.group->rowCount(), rows + 1);
+        QCOMPARE(step.group->child(rows)->text(), step.text);
+        QVERIFY2(m_fixture->window()->isWindowModified(), step.action);
+    }
+    const QStringList triggerIds = { scene->triggersGroup->child(3)->data(SceneDocument::ObjectRole).toString(),
+                                     scene->triggersGroup->child(4)->data(SceneDocument::ObjectRole).toString() };
+    QVERIFY(!triggerIds.at(0).isEmpty());
+    QVERIFY(triggerIds.at(0) != triggerIds.at(1));
+
+    // A second "New Tag" adds no row; the scene holds the tag twice.
+    const int tags = scene->tagsGroup->rowCount();
+    action("actionCreate_Tag")->trigger();
+    QCOMPARE(scene->tagsGroup->rowCount(), tags);
+    QCOMPARE(scene->tagRefCounts.count(QStringLiteral("New Tag")), 2);
+
+    QVERIFY(scene->save());
+    const ruravor::SceneDef saved = m_fixture->savedScene();
+    QCOMPARE(saved.triggers_size(), 5);
+    QCOMPARE(saved.mapevents(saved.mapevents_size() - 1), std::string("New Event"));
+    QCOMPARE(saved.goals(saved.goals_size() - 1).name(), std::string("New Scene Goal"));
+}
+
+void TestSceneDataDock::newVariableNameTakesOnlyAllowedCharacters()
+{
+    SceneDocument *scene = m_fixture->scene();
+    m_fixture->window()->clearModified();
+    bool okWhileEmpty = true;
+    ModalDriver driver([&](QWidget *modal) {
+        auto *name = modal->findChild<QLineEdit *>();
+        auto *buttons = modal->findChild<QDialogButtonBox *>();
+        QVERIFY(name && buttons);
+        okWhileEmpty = buttons->button(QDialogButtonBox::Ok)->isEnabled();
+        QTest::keyClicks(name, QStringLiteral("a b.c-1_"));
+        buttons->button(QDialogButtonBox::Ok)->click();
+    });
+    action("actionCreate_Variable")->trigger();
+    QVERIFY(!okWhileEmpty);
+    const int last = scene->variablesGroup->rowCount() - 1;
+    QCOMPARE(scene->variablesGroup->child(last)->text(), QStringLiteral("abc-1_"));
+    QVERIFY(m_fixture->window()->isWindowModified());
+    QVERIFY(scene->save());
+    const ruravor::SceneDef saved = m_fixture->savedScene();
+    const ruravor::TsVariant &added = saved.variables(saved.variables_size() - 1);
+    QCOMPARE(added.variableref_value().name(), std::string("abc-1_"));
+    QCOMPARE(added.variableref_value().scope(), ruravor::TsVariableScope_Scene);
+    QVERIFY(added.has_int_value());
+}
+
+void TestSceneDataDock::renamingAVariableRenamesItsReads()
+{
+    SceneDocument *scene = m_fixture->scene();
+    SceneDataView *view = m_fixture->dataView();
+    QStandardItem *alarm = row(scene->variablesGroup, QStringLiteral("alarm"));
+    QVERIFY(alarm);
+    QCOMPARE(stringArguments(scene, QStringLiteral("Get Variable (int)")),
+             QStringList({ "alarm", "alarm" }));
+    clickRow(view, alarm);
+    QVERIFY(qobject_cast<SceneDataVariable *>(view->editorWidget));
+    m_fixture->window()->clearModified();
+
+    QTest::keyClick(view->sceneDataTree, Qt::Key_F2);
+    auto *editor = view->sceneDataTree->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("alert"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+
+    QCOMPARE(alarm->text(), QStringLiteral("alert"));
+    QCOMPARE(stringArguments(scene, QStringLiteral("Get Variable (int)")),
+             QStringList({ "alert", "alert" }));
+    QVERIFY(m_fixture->window()->isWindowModified());
+    QVERIFY(scene->save());
+    const ruravor::SceneDef saved = m_fixture->savedScene();
+    QCOMPARE(saved.variables(0).variableref_value().name(), std::string("alert"));
+    QCOMPARE(saved.triggers(0).conditions().ops(0).args(0).call_value().args(0).string_value(),
+             std::string("alert"));
+}
+
+void TestSceneDataDock::valueEditedInThePanelReachesTheScratchpad()
+{
+    SceneDocument *scene = m_fixture->scene();
+    SceneDataView *view = m_fixture->dataView();
+    ruravor::ScratchpadDef pad;
+    ruravor::TsVariant *entry = pad.add_scene_variables();
+    entry->mutable_variableref_value()->set_name("alarm");
+    entry->set_int_value(0);
+    Scratchpad::activeScratchpad = &pad;
+    const auto restore = qScopeGuard([] { Scratchpad::activeScratchpad = nullptr; });
+
+    QStandardItem *alarm = row(scene->variablesGroup, QStringLiteral("alarm"));
+    clickRow(view, alarm);
+    auto *panel = qobject_cast<SceneDataVariable *>(view->editorWidget);
+    QVERIFY(panel);
+    auto *sheet = panel->findChild<PropertyBrowser *>();
+    QVERIFY(sheet);
+    QtProperty *value = nullptr;
+    for (QtProperty *property : sheet->variantManager()->properties()) {
+        if (property->propertyName() == QLatin1String("Int Value"))
+            value = property;
+    }
+    QVERIFY(value);
+    m_fixture->window()->clearModified();
+    sheet->variantManager()->setValue(value, 7);
+    settle();
+
+    QCOMPARE(pad.scene_variables(0).int_value(), 7);
+    QCOMPARE(alarm->text(), QStringLiteral("alarm"));
+    QCOMPARE(stringArguments(scene, QStringLiteral("Get Variable (int)")),
+             QStringList({ "alarm", "alarm" }));
+    QVERIFY(m_fixture->window()->isWindowModified());
+    QVERIFY(scene->save());
+    QCOMPARE(m_fixture->savedScene().variables(0).int_value(), 7);
+}
+
+void TestSceneDataDock::deleteRefusesWhatIsInUse_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("variable read twice")
+        << int(SceneDataKind::Variable) << "alarm"
+        << "Cannot remove Variable: The variable \"alarm\" exists on 2 objects in the scene.";
+    QTest::newRow("event named once")
+        << int(SceneDataKind::Event) << "Siren"
+        << "Cannot remove Event: The event \"Siren\" exists on 1 objects in the scene.";
+    QTest::newRow("goal named once")
+        << int(SceneDataKind::Goal) << "Escape"
+        << "Cannot remove Goal: The goal \"Escape\" exists on 1 objects in the scene.";
+    QTest::newRow("tag of the scene and an actor")
+        << int(SceneDataKind::Tag) << "guard_tag"
+        << "Cannot remove Tag: The tag \"guard_tag\" exists on 2 objects in the scene.";
+    QTest::newRow("unused variable") << int(SceneDataKind::Variable) << "spare" << "";
+    QTest::newRow("unused event") << int(SceneDataKind::Event) << "Quiet" << "";
+    QTest::newRow("unused goal") << int(SceneDataKind::Goal) << "Spare Goal" << "";
+    QTest::newRow("scene-only tag") << int(SceneDataKind::Tag) << "lookout" << "";
+}
+
+void TestSceneDataDock::deleteRefusesWhatIsInUse()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    SceneDocument *scene = m_fixture->scene();
+    QStandardItem *group = nullptr;
+    switch (SceneDataKind(kind)) {
+    case SceneDataKind::Variable: group = scene->variablesGroup; break;
+    case SceneDataKind::Event: group = scene->eventsGroup; break;
+    case SceneDataKind::Goal: group = scene->goalsGroup; break;
+    default: group = scene->tagsGroup; break;
+    }
+    QStandardItem *item = row(group, name);
+    QVERIFY(item);
+    select({ item });
+    m_fixture->window()->clearModified();
+    MessageLog log;
+    action("actionDelete_Item")->trigger();
+    settle();
+    QCOMPARE(log.boxes.size(), message.isEmpty() ? 1 : 2);
+    QVERIFY(log.boxes.first().startsWith(QStringLiteral("Confirm Delete: ")));
+    const bool removed = !row(group, name);
+    QCOMPARE(removed, message.isEmpty());
+    if (!removed) {
+        QVERIFY2(log.boxes.last().startsWith(message), qPrintable(log.boxes.last()));
+        QVERIFY(!m_fixture->window()->isWindowModified());
+    } else {
+        QVERIFY(scene->save());
+        QVERIFY(!QString::fromStdString(m_fixture->savedScene().DebugString())
+                     .contains(QLatin1Char('"') + name + QLatin1Char('"')));
+    }
+}
+
+void TestSceneDataDock::mixedSelectionDeletesTriggersFirst()
+{
+    SceneDocument *scene = m_fixture->scene();
+    QStandardItem *spare = row(scene->variablesGroup, QStringLiteral("spare"));
+    QStandardItem *siren = row(scene->eventsGroup, QStringLiteral("Siren"));
+    QStandardItem *gate = row(scene->triggersGroup, QStringLiteral("Open Gate"));
+    select({ spare, siren, gate });
+    // The usage test for the event comes after the trigger that named it has gone, so that
+    // trigger no longer counts: the event is then unused and goes too.
+    {
+        MessageLog log;
+        action("actionDelete_Item")->trigger();
+        settle();
+        QCOMPARE(log.boxes.size(), 1);
+    }
+    QVERIFY(!row(scene->triggersGroup, QStringLiteral("Open Gate")));
+    QVERIFY(!row(scene->variablesGroup, QStringLiteral("spare")));
+    QVERIFY(!row(scene->eventsGroup, QStringLiteral("Siren")));
+
+    // With the event named by a trigger that stays, it is refused between the two removals.
+    QStandardItem *alarm = row(scene->triggersGroup, QStringLiteral("Sound Alarm"));
+    QStandardItem *escape = row(scene->goalsGroup, QStringLiteral("Escape"));
+    QStandardItem *lookout = row(scene->tagsGroup, QStringLiteral("lookout"));
+    QStandardItem *door = row(scene->triggersGroup, QStringLiteral("Door Watch"));
+    select({ lookout, escape, door });
+    MessageLog second;
+    action("actionDelete_Item")->trigger();
+    settle();
+    QVERIFY(!row(scene->triggersGroup, QStringLiteral("Door Watch")));
+    QVERIFY(row(scene->triggersGroup, QStringLiteral("Sound Alarm")) == alarm);
+    QVERIFY(row(scene->goalsGroup, QStringLiteral("Escape")));
+    QVERIFY(!row(scene->tagsGroup, QStringLiteral("lookout")));
+    QCOMPARE(second.boxes.size(), 2);
+    QVERIFY(second.boxes.at(1).startsWith(QStringLiteral("Cannot remove Goal")));
+}
+
+void TestSceneDataDock::deletingTheShownTriggerClearsTheEditor()
+{
+    SceneDocument *scene = m_fixture->scene();
+    SceneDataView *view = m_fixture->dataView();
+    QStandardItem *door = row(scene->triggersGroup, QStringLiteral("Door Watch"));
+    select({ door });
+    // The analysis dock opens another trigger while the row stays current.
+    TriggerModel *shown = scene->getTriggerAt(door->row());
+    m_fixture->window()->showSceneDataTrigger(shown);
+    QCOMPARE(qobject_cast<SceneDataTrigger *>(view->editorWidget)->trigger(), shown);
+    MessageLog log;
+    action("actionDelete_Item")->trigger();
+    settle();
+    QVERIFY(!row(scene->triggersGroup, QStringLiteral("Door Watch")));
+    auto *panel = qobject_cast<SceneDataTrigger *>(view->editorWidget);
+    QVERIFY(!panel || panel->trigger() != shown);
+    m_fixture->window()->repaint();
+}
+
+void TestSceneDataDock::reorderedTriggersAreSavedInOrder()
+{
+    SceneDocument *scene = m_fixture->scene();
+    SceneDataView *view = m_fixture->dataView();
+    SceneDataTree *tree = view->sceneDataTree;
+    QStandardItem *door = row(scene->triggersGroup, QStringLiteral("Door Watch"));
+    QStandardItem *gate = row(scene->triggersGroup, QStringLiteral("Open Gate"));
+    select({ door });
+    m_fixture->window()->clearModified();
+    const QRect target = tree->visualRect(viewIndex(view, gate));
+    QVERIFY(tree->acceptsDropAt(target.topLeft() + QPoint(4, 1)));
+    QVERIFY(tree->moveSelectionTo(target.topLeft() + QPoint(4, 1)));
+    settle();
+    QCOMPARE(groupTexts(scene->triggersGroup),
+             QStringList({ "Door Watch", "Open Gate", "Sound Alarm" }));
+    QVERIFY(m_fixture->window()->isWindowModified());
+    // The moved row is the same item: it still opens its own trigger.
+    clickRow(view, door);
+    auto *panel = qobject_cast<SceneDataTrigger *>(view->editorWidget);
+    QVERIFY(panel && panel->trigger());
+    QCOMPARE(panel->trigger()->objectId, QStringLiteral("aaaaaaaaaaaaaaaaaaaa0003"));
+    // A variable's "Used In:" list reads the recounted owner rows.
+    clickRow(view, row(scene->variablesGroup, QStringLiteral("alarm")));
+    QVERIFY(qobject_cast<SceneDataVariable *>(view->editorWidget));
+    // Onto a group row, or the first dragged row itself, nothing moves.
+    QVERIFY(!tree->acceptsDropAt(tree->visualRect(viewIndex(view, scene->tagsGroup)).center()));
+
+    QVERIFY(scene->save());
+    const ruravor::SceneDef saved = m_fixture->savedScene();
+    QCOMPARE(saved.triggers_size(), 3);
+    QCOMPARE(saved.triggers(0).name(), std::string("Door Watch"));
+    QCOMPARE(saved.triggers(1).name(), std::string("Open Gate"));
+    QCOMPARE(saved.triggers(2).name(), std::string("Sound Alarm"));
+}
+
+void TestSceneDataDock::storyVariableRenameReachesTheScripts()
+{
+    SceneDocument *scene = m_fixture->scene();
+    m_fixture->window()->clearModified();
+    // What the pack properties dialog calls when a story variable is renamed there.
+    ContentPackDialogHooks::renameReferences(31, QStringLiteral("harbor_open"),
+                                             QStringLiteral("harbor_ready"));
+    QCOMPARE(stringArguments(scene, QStringLiteral("Get Story Variable (int)")),
+             QStringList { "harbor_ready" });
+    QCOMPARE(stringArguments(scene, QStringLiteral("Get Variable (int)")),
+             QStringList({ "alarm", "alarm" }));
+    QVERIFY(m_fixture->window()->isWindowModified());
+}
+
+QTEST_MAIN(TestSceneDataDock)
+#include "tst_scenedatadock.moc"
