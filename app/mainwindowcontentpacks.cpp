@@ -696,8 +696,17 @@ void MainWindow::loadItemDefs()
 
     const QMap<QString, ProjectFile> files =
         GetContentPackFiles(QStringLiteral("/data/items"), QStringLiteral("*.item.*"), false);
+    // Runs of files share a pack: look a location up only when the pack differs from the last.
+    ContentPackLocation location;
+    QString locationPackId;
+    bool located = false;
     for (const ProjectFile &file : files) {
-        ruravor::ItemDef *item = loadItemDef(file.path, registeredLocation(file.packId));
+        if (!located || file.packId != locationPackId) {
+            location = registeredLocation(file.packId);
+            locationPackId = file.packId;
+            located = true;
+        }
+        ruravor::ItemDef *item = loadItemDef(file.path, location);
         if (!item)
             continue;
         QString category = item->has_sorting_group() ? FromStdString(item->sorting_group())
