@@ -8,6 +8,7 @@
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "fileoperations.h"
+#include "folderlisting.h"
 #include "imagecache.h"
 #include "mainwindow.h"
 #include "projectfileindex.h"
@@ -17,6 +18,8 @@
 #include "stringconversion.h"
 #include "ui_mainwindow.h"
 #include "zip/unzip.h"
+
+#include <algorithm>
 
 #include <QDebug>
 #include <QDir>
@@ -41,6 +44,22 @@ QString settingsFilePath()
 ContentPackLocation registeredLocation(const QString &id)
 {
     return ContentPackRegistry()->value(id);
+}
+
+// A folder's entries as QDir's default listing gives them (files and folders, no hidden or
+// special ones, by name ignoring case), from one readdir walk instead of a status call each.
+QList<FolderEntry> listedEntries(const QString &folder, bool *readable = nullptr)
+{
+    QList<FolderEntry> entries;
+    const bool listed = ListFolder(folder, &entries);
+    if (readable)
+        *readable = listed;
+    entries.removeIf([](const FolderEntry &entry) { return !entry.isFileOrDir(); });
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry &a, const FolderEntry &b) {
+        const int order = a.name.compare(b.name, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a.name < b.name;
+    });
+    return entries;
 }
 
 } // namespace
@@ -252,7 +271,9 @@ void MainWindow::registerFolderProjectFiles(const QString &folder)
 {
     // One listing serves both forms; binary first, so a text project file beside it wins. The
     // suffix test below does what name filters would, without compiling a pattern per folder.
-    const QStringList entries = QDir(folder).entryList();
+    QStringList entries;
+    for (const FolderEntry &entry : listedEntries(folder))
+        entries.append(entry.name);
     for (const bool binary : { true, false }) {
         const QLatin1String suffix =
             binary ? QLatin1String(".cpack.bytes") : QLatin1String(".cpack.txt");
@@ -280,19 +301,18 @@ void MainWindow::scanContentDirectories()
         // An empty entry (the absent game folder) would list the working folder.
         if (directory.isEmpty())
             continue;
-        const QDir dir(directory);
-        if (!dir.exists())
+        bool readable = false;
+        const QList<FolderEntry> entries = listedEntries(directory, &readable);
+        if (!readable)
             continue;
-        // One listing for both kinds; the suffix test matches as "*.zip"/"*.cpz" name filters
-        // would (any case), without compiling patterns for every directory.
-        const QFileInfoList entries =
-            dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot);
-        for (const QFileInfo &entry : entries) {
-            const QString path = directory + QLatin1Char('/') + entry.fileName();
-            if (entry.isDir())
+        // The suffix test matches as "*.zip"/"*.cpz" name filters would (any case), without
+        // compiling patterns for every directory.
+        for (const FolderEntry &entry : entries) {
+            const QString path = directory + QLatin1Char('/') + entry.name;
+            if (entry.isDir)
                 candidates.append(path);
-            else if (entry.fileName().endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)
-                     || entry.fileName().endsWith(QLatin1String(".cpz"), Qt::CaseInsensitive))
+            else if (entry.name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)
+                     || entry.name.endsWith(QLatin1String(".cpz"), Qt::CaseInsensitive))
                 registerArchive(path);
         }
     }
@@ -676,8 +696,17 @@ void MainWindow::loadItemDefs()
 
     const QMap<QString, ProjectFile> files =
         GetContentPackFiles(QStringLiteral("/data/items"), QStringLiteral("*.item.*"), false);
+    // Runs of files share a pack: look a location up only when the pack differs from the last.
+    ContentPackLocation location;
+    QString locationPackId;
+    bool located = false;
     for (const ProjectFile &file : files) {
-        ruravor::ItemDef *item = loadItemDef(file.path, registeredLocation(file.packId));
+        if (!located || file.packId != locationPackId) {
+            location = registeredLocation(file.packId);
+            locationPackId = file.packId;
+            located = true;
+        }
+        ruravor::ItemDef *item = loadItemDef(file.path, location);
         if (!item)
             continue;
         QString category = item->has_sorting_group() ? FromStdString(item->sorting_group())

@@ -2,6 +2,8 @@
 #include "contentfile.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
+#include "mainwindow.h"
+#include "mapview.h"
 #include "projectfileindex.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -17,6 +19,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImage>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -171,6 +174,10 @@ int main(int argc, char **argv)
     player.set_ui_name("Player");
     player.add_views()->mutable_texture()->set_filename("player.png");
     SaveProtobufFile(player, data + "/props/chars_icon_playerIcon.pb.txt", true);
+    QDir().mkpath(context.root + "/art");
+    QImage icon(32, 48, QImage::Format_ARGB32);
+    icon.fill(Qt::darkCyan);
+    icon.save(context.root + "/art/player.png");
     player.set_ui_name("Spawner");
     SaveProtobufFile(player, data + "/props/system_spawner_playerSpawner.pb.txt", true);
     for (int s = 0; s < 50; ++s) {
@@ -179,7 +186,16 @@ int main(int argc, char **argv)
         sheet.set_char_name("Sheet runner " + std::to_string(s));
         SaveProtobufFile(sheet, data + "/chars/sheet" + QString::number(s) + ".ch_sht.txt", true);
     }
-    SaveProtobufFile(ruravor::MapDef(), data + "/maps/empty.qvm.txt", true);
+    // Big enough for every actor, for the variant that opens it in the map view.
+    ruravor::MapDef map;
+    map.set_numx(80);
+    map.set_numz(80);
+    SaveProtobufFile(map, data + "/maps/empty.qvm.txt", true);
+    ruravor::ProjectDef project;
+    project.set_project_id("bench");
+    project.set_project_name("Bench");
+    project.set_project_version("1.0");
+    SaveProtobufFile(project, context.root + "/project.cpack.txt", true);
     const QString scenePath = data + "/scenes/large.qvt.txt";
     SaveProtobufFile(largeScene(), scenePath, true);
 
@@ -259,7 +275,8 @@ int main(int argc, char **argv)
         recount = std::min(recount, fastest(1, [&] { scene.recountReferences(false); }));
     }
 
-    std::printf("open %.1f ms, parse %.1f ms: ratio %.2f (goal <= 3)\n", open / 1e6, parse / 1e6,
+    std::printf("open without the map view %.1f ms, parse %.1f ms: ratio %.2f (goal <= 3)\n",
+                open / 1e6, parse / 1e6,
                 ratio(open, parse));
     std::printf("save %.1f ms, bare save %.1f ms: ratio %.2f (limit 2)\n", save / 1e6,
                 bareSave / 1e6, ratio(save, bareSave));
@@ -270,6 +287,33 @@ int main(int argc, char **argv)
     std::printf("references: %d variables, %d events, %d goals\n",
                 int(scene.variableRefCounts.size()), int(scene.eventRefCounts.size()),
                 int(scene.goalRefCounts.size()));
+
+    // As the window opens a scene: its map in the map view, and the actors placed there.
+    {
+        MainWindow window { QString() };
+        window.openContentPack(context.root, false);
+        SceneDocument *document = window.getActiveScene();
+        const ProjectFile record = ProjectFileIndex::instance()->getProjectFile("large.qvt");
+        qint64 windowOpen = std::numeric_limits<qint64>::max();
+        qint64 windowParse = windowOpen;
+        bool shown = true;
+        for (int i = 0; i < 3; ++i) {
+            windowParse = std::min(windowParse, fastest(1, [&] {
+                                       std::unique_ptr<ruravor::SceneDef> again(
+                                           LoadSceneDef(scenePath));
+                                   }));
+            windowOpen = std::min(windowOpen, fastest(1, [&] {
+                                      shown = document->openScene(record) && shown;
+                                  }));
+        }
+        MapView *view = window.getMapView();
+        if (!shown || !view || view->scene()->items().isEmpty()) {
+            std::fprintf(stderr, "the scene did not open in the map view\n");
+            return 1;
+        }
+        std::printf("open with the map view %.1f ms, parse %.1f ms: ratio %.2f (goal <= 3)\n",
+                    windowOpen / 1e6, windowParse / 1e6, ratio(windowOpen, windowParse));
+    }
     EditorContext::setInstance(nullptr);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <google/protobuf/text_format.h>
 #include <random>
 
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -66,6 +67,7 @@ private:
 
     bool write(const google::protobuf::Message &message, const QString &relativePath);
     bool writeImages();
+    bool writePropArt();
 
     void fillProp(ruravor::PropDef *prop, int index);
     void fillItem(ruravor::ItemDef *item, int index);
@@ -137,6 +139,29 @@ bool Generator::writeImages()
     return true;
 }
 
+// One small image per prop, named after it; the same bytes in each, encoded once.
+bool Generator::writePropArt()
+{
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(Qt::darkGray);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return false;
+    QDir().mkpath(m_root + QStringLiteral("/art/props"));
+    for (int i = 0; i < count("prop"); ++i) {
+        const QString path = m_root + QStringLiteral("/art/props/") + name("prop", i) + ".png";
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write(bytes) != bytes.size()) {
+            qWarning() << "pack generator: cannot write" << path;
+            return false;
+        }
+        m_pack->images << path;
+    }
+    return true;
+}
+
 void Generator::fillProp(ruravor::PropDef *prop, int index)
 {
     prop->set_ui_name(words(2).toStdString());
@@ -147,8 +172,10 @@ void Generator::fillProp(ruravor::PropDef *prop, int index)
     for (int orientation = 0; orientation < 4; ++orientation) {
         ruravor::PropView *view = prop->add_views();
         view->set_orientation(ruravor::Orientation(orientation));
-        if (!m_textures.isEmpty()) {
-            const QString texture = m_textures.at(uniform(0, int(m_textures.size()) - 1));
+        if (m_options.propsWithOwnArt || !m_textures.isEmpty()) {
+            const QString texture = m_options.propsWithOwnArt
+                ? name("prop", index) + ".png"
+                : m_textures.at(uniform(0, int(m_textures.size()) - 1));
             view->mutable_texture()->set_filename(("props/" + texture).toStdString());
             view->mutable_texture()->mutable_offset()->set_x(real(-40, 40));
             view->mutable_texture()->mutable_offset()->set_y(real(-40, 40));
@@ -158,7 +185,8 @@ void Generator::fillProp(ruravor::PropDef *prop, int index)
         mesh->mutable_bounds()->set_height(real(0.5f, 4));
         mesh->mutable_bounds()->set_depth(real(0.5f, 4));
         ruravor::MeshData *data = mesh->mutable_meshdata();
-        const int vertices = uniform(8, 24);
+        // Hand-made props are mostly boxes and cards: a few vertices each.
+        const int vertices = m_options.propsWithOwnArt ? uniform(4, 8) : uniform(8, 24);
         for (int v = 0; v < vertices; ++v) {
             data->add_position_x(real(-2, 2));
             data->add_position_y(real(0, 3));
@@ -287,7 +315,7 @@ bool Generator::run()
     const int total = qMax(0, m_options.contentFiles);
     int assigned = 0;
     for (const TypeShare &share : Shares) {
-        const int n = total * share.perMille / 1000;
+        const int n = m_options.propsWithOwnArt ? 0 : total * share.perMille / 1000;
         m_counts.insert(QLatin1String(share.kind), n);
         assigned += n;
     }
@@ -306,7 +334,8 @@ bool Generator::run()
         ref->set_package_id(dependency.toStdString());
         ref->set_package_version("1.0");
     }
-    if (!write(project, QStringLiteral("/project.cpack.txt")) || !writeImages())
+    if (!write(project, QStringLiteral("/project.cpack.txt")) || !writeImages()
+        || (m_options.propsWithOwnArt && !writePropArt()))
         return false;
 
     bool ok = true;

@@ -20,6 +20,9 @@ struct PackGeneratorOptions
     QStringList dependencies; // ids of packs it depends on (listed in its project file only)
     int contentFiles = 5000; // content files besides the project file
     int images = 20; // PNG images below "art"
+    // Every content file a prop, each naming an image of its own (written below "art/props"
+    // besides the images above), as a pack of hand-made props is.
+    bool propsWithOwnArt = false;
     unsigned seed = 1; // the same seed writes the same pack
 };
 

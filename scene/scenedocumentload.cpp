@@ -1,3 +1,4 @@
+#include "charactersheetlookup.h"
 #include "commandcontext.h"
 #include "contentfile.h"
 #include "contentpackregistry.h"
@@ -127,6 +128,8 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath)
     newScene();
     // Steps on the objects of the scene that went would do nothing, yet Undo would offer them.
     SceneWindow::clearUndoStack();
+    // Thousands of actors name the same few sheets: read each once for this load.
+    const CharacterSheetCacheScope sheets;
     EditorContext *context = EditorContext::instance();
     context->clearPropertyBrowser();
     context->clearSceneDataEditor();

@@ -6,6 +6,10 @@
 #include "projectfileindex.h"
 #include "ruravor.pb.h"
 
+#include <memory>
+
+#include <QHash>
+
 namespace {
 
 // The index record of "<name><suffix>" and its pack's load options; false when there is none.
@@ -21,7 +25,32 @@ bool findSheet(const QString &name, const char *suffix, ProjectFile *record,
     return true;
 }
 
+// Sheets read while a CharacterSheetCacheScope lives, by the path they were read from (null
+// for a file that did not load).
+struct CachedSheet
+{
+    std::shared_ptr<const ruravor::Character> sheet;
+    QString packId;
+};
+int cacheScopes = 0;
+QHash<QString, CachedSheet> &sheetCache()
+{
+    static QHash<QString, CachedSheet> cache;
+    return cache;
+}
+
 } // namespace
+
+CharacterSheetCacheScope::CharacterSheetCacheScope()
+{
+    ++cacheScopes;
+}
+
+CharacterSheetCacheScope::~CharacterSheetCacheScope()
+{
+    if (--cacheScopes == 0)
+        sheetCache().clear();
+}
 
 ruravor::Character *loadCharacterSheetByName(const QString &name, QString *packId)
 {
@@ -29,6 +58,18 @@ ruravor::Character *loadCharacterSheetByName(const QString &name, QString *packI
     ContentPackLocation location;
     if (!findSheet(name, ".ch_sht", &record, &location))
         return nullptr;
+    if (cacheScopes > 0) {
+        auto cached = sheetCache().constFind(record.path);
+        if (cached == sheetCache().constEnd()) {
+            std::shared_ptr<const ruravor::Character> sheet(LoadCharacter(record.path, location));
+            cached = sheetCache().insert(record.path, { std::move(sheet), record.packId });
+        }
+        if (!cached->sheet)
+            return nullptr;
+        if (packId)
+            *packId = cached->packId;
+        return new ruravor::Character(*cached->sheet);
+    }
     ruravor::Character *sheet = LoadCharacter(record.path, location);
     if (sheet && packId)
         *packId = record.packId;

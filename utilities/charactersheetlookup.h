@@ -13,5 +13,18 @@ class EquipmentSheet;
 // not load. packId, when given, receives the holding pack's id after a successful load.
 ruravor::Character *loadCharacterSheetByName(const QString &name, QString *packId = nullptr);
 
+// While one lives (they nest), loadCharacterSheetByName reads each sheet file once and hands
+// out copies: opening a scene names the same few sheets for thousands of actors. Nothing
+// is kept once the outermost scope ends, so edits to sheets between opens are always seen;
+// a sheet the index finds at another path meanwhile (a content refresh) is read again.
+class CharacterSheetCacheScope
+{
+public:
+    CharacterSheetCacheScope();
+    ~CharacterSheetCacheScope();
+    CharacterSheetCacheScope(const CharacterSheetCacheScope &) = delete;
+    CharacterSheetCacheScope &operator=(const CharacterSheetCacheScope &) = delete;
+};
+
 // The same for the equipment sheet "<name>.eq_sht".
 ruravor::EquipmentSheet *loadEquipmentSheetByName(const QString &name, QString *packId = nullptr);

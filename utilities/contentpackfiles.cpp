@@ -4,6 +4,7 @@
 #include "contentpackregistry.h"
 #include "editorcontext.h"
 #include "fileoperations.h"
+#include "folderlisting.h"
 #include "projectfileindex.h"
 #include "zip/unzip.h"
 
@@ -66,19 +67,37 @@ ProjectFile fileRecord(const ContentPackLocation &location, const QString &packI
     return file;
 }
 
+// Every file below folder whose full path matches, as a QDirIterator over the folder and
+// its sub-folders lists them: hidden entries, dangling links and special files left out, links
+// to folders not followed. Listings tell the kinds, so no file costs a status call.
+void collectMatches(const QString &folder, const QRegularExpression &expression,
+                    QStringList *matches)
+{
+    QList<FolderEntry> entries;
+    if (!ListFolder(folder, &entries))
+        return;
+    const QString prefix =
+        folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    for (const FolderEntry &entry : std::as_const(entries)) {
+        if (!entry.isFileOrDir())
+            continue;
+        const QString path = prefix + entry.name;
+        if (entry.isDir) {
+            if (!entry.isSymLink)
+                collectMatches(path, expression, matches);
+            continue;
+        }
+        if (expression.match(path).hasMatch())
+            matches->append(path);
+    }
+}
+
 void listFolderPack(const QString &rootPath, const QString &folder,
                     const QRegularExpression &expression, bool keyByPath,
                     const ContentPackRegistryTable &registry, QMap<QString, ProjectFile> *result)
 {
     QStringList matches;
-    QDirIterator it(rootPath + folder, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        if (it.fileInfo().isDir())
-            continue;
-        if (expression.match(it.filePath()).hasMatch())
-            matches.append(it.filePath());
-    }
+    collectMatches(rootPath + folder, expression, &matches);
     if (matches.isEmpty())
         return;
     // The walk's order is the file system's; of two same-named files the later one stays,

@@ -79,6 +79,7 @@ private slots:
 
     void characterSheetLookup();
     void characterSheetLookupForms();
+    void characterSheetCache();
 
 private:
     std::unique_ptr<Packs> packs;
@@ -551,6 +552,50 @@ void TestValidation::characterSheetLookupForms()
     std::unique_ptr<ruravor::Character> lou(loadCharacterSheetByName("lou"));
     QVERIFY(lou);
     QCOMPARE(lou->unique_id(), std::string("text lou"));
+}
+
+// Within a scope each sheet is read once; a content refresh that finds the name at another
+// path, and the end of the outermost scope, make the next lookup read the file again.
+void TestValidation::characterSheetCache()
+{
+    packs->write("mine", "data/chars/joe.ch_sht.txt", "unique_id: \"joe 1\"");
+    packs->write("mine", "data/chars/Broken.ch_sht.txt", "unique_id: ");
+    packs->load();
+    {
+        const CharacterSheetCacheScope outer;
+        QString packId;
+        std::unique_ptr<ruravor::Character> first(loadCharacterSheetByName("JOE", &packId));
+        QVERIFY(first);
+        QCOMPARE(packId, QString("mine"));
+        first->set_unique_id("changed by its caller");
+        packs->write("mine", "data/chars/joe.ch_sht.txt", "unique_id: \"joe 2\"");
+        {
+            const CharacterSheetCacheScope inner;
+            packId.clear();
+            std::unique_ptr<ruravor::Character> second(loadCharacterSheetByName("joe", &packId));
+            QVERIFY(second);
+            QCOMPARE(second->unique_id(), std::string("joe 1"));
+            QCOMPARE(packId, QString("mine"));
+        }
+        std::unique_ptr<ruravor::Character> third(loadCharacterSheetByName("joe"));
+        QCOMPARE(third->unique_id(), std::string("joe 1"));
+        QVERIFY(!loadCharacterSheetByName("Broken"));
+        QVERIFY(!loadCharacterSheetByName("Broken"));
+        QVERIFY(!loadCharacterSheetByName("Nobody"));
+
+        // The refresh finds the name in the dependency now.
+        QVERIFY(QFile::remove(packs->root("mine") + "/data/chars/joe.ch_sht.txt"));
+        packs->write("core", "data/chars/joe.ch_sht.txt", "unique_id: \"core joe\"");
+        packs->load();
+        std::unique_ptr<ruravor::Character> moved(loadCharacterSheetByName("joe", &packId));
+        QVERIFY(moved);
+        QCOMPARE(moved->unique_id(), std::string("core joe"));
+        QCOMPARE(packId, QString("core"));
+    }
+    packs->write("core", "data/chars/joe.ch_sht.txt", "unique_id: \"core joe 2\"");
+    std::unique_ptr<ruravor::Character> edited(loadCharacterSheetByName("joe"));
+    QVERIFY(edited);
+    QCOMPARE(edited->unique_id(), std::string("core joe 2"));
 }
 
 QTEST_GUILESS_MAIN(TestValidation)
