@@ -22,25 +22,6 @@ const QString BrowserPacks::ActiveId = QStringLiteral("harbour01");
 const QString BrowserPacks::BinaryId = QStringLiteral("basebin01");
 const QString BrowserPacks::ZippedId = QStringLiteral("zipped001");
 
-namespace {
-
-ruravor::ProjectDef project(const QString &id, const QString &name,
-                            const QStringList &dependencies = {})
-{
-    ruravor::ProjectDef def;
-    def.set_project_id(id.toStdString());
-    def.set_project_name(name.toStdString());
-    def.set_project_version("1.0");
-    for (const QString &dependency : dependencies) {
-        ruravor::PackageRef *ref = def.add_content_pack_dependencies();
-        ref->set_package_id(dependency.toStdString());
-        ref->set_package_version("1.0");
-    }
-    return def;
-}
-
-} // namespace
-
 QImage testImage(int width, int height)
 {
     QImage image(width, height, QImage::Format_ARGB32);
@@ -61,16 +42,16 @@ BrowserPacks::BrowserPacks(const QString &activeFolder)
     : m_activeFolder(activeFolder)
 {
     writeFile(activeRoot() + "/project.cpack.txt",
-              textOf(project(ActiveId, QStringLiteral("Harbour"), { BinaryId, ZippedId })));
+              textOf(packProject(ActiveId, QStringLiteral("Harbour"), { BinaryId, ZippedId })));
     writeFile(binaryRoot() + "/project.cpack.bytes",
-              binaryOf(project(BinaryId, QStringLiteral("Base Bin"))));
+              binaryOf(packProject(BinaryId, QStringLiteral("Base Bin"))));
 
     ruravor::PropDef barrel;
     barrel.set_ui_name("Barrel");
     barrel.add_views()->mutable_texture()->set_filename("zbarrel.png");
     writeArchive(
         zipRoot(),
-        { { "Zipped/project.cpack.bytes", binaryOf(project(ZippedId, QStringLiteral("Zipped"))) },
+        { { "Zipped/project.cpack.bytes", binaryOf(packProject(ZippedId, QStringLiteral("Zipped"))) },
           { "Zipped/data/props/zbarrel.pb.bytes", binaryOf(barrel) },
           { "Zipped/art/icons/zdoor.png", pngOf(40, 20) } });
 }

@@ -15,23 +15,6 @@
 #include <QProgressDialog>
 #include <QSettings>
 
-ruravor::ProjectDef packProject(const QString &id, const QString &name,
-                                const QStringList &dependencies, bool readOnly)
-{
-    ruravor::ProjectDef def;
-    def.set_project_id(id.toStdString());
-    def.set_project_name(name.toStdString());
-    def.set_project_version("1.0");
-    if (readOnly)
-        def.set_read_only(true);
-    for (const QString &dependency : dependencies) {
-        ruravor::PackageRef *ref = def.add_content_pack_dependencies();
-        ref->set_package_id(dependency.toStdString());
-        ref->set_package_version("1.0");
-    }
-    return def;
-}
-
 QByteArray smallPng()
 {
     QImage image(4, 4, QImage::Format_ARGB32);

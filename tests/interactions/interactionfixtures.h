@@ -14,12 +14,6 @@
 class QMenu;
 class QWidget;
 
-namespace ruravor {
-class ProjectDef;
-}
-
-ruravor::ProjectDef packProject(const QString &id, const QString &name,
-                                const QStringList &dependencies = {}, bool readOnly = false);
 // A 4 x 4 picture.
 QByteArray smallPng();
 // The editor's settings: no first start-up, content packs searched in the given folders.

@@ -15,35 +15,14 @@ const QString PropPacks::ActiveId = QStringLiteral("workshop01");
 const QString PropPacks::ReadOnlyId = QStringLiteral("stock01");
 const QString PropPacks::BinaryId = QStringLiteral("binary01");
 
-namespace {
-
-ruravor::ProjectDef project(const QString &id, const QString &name,
-                            const QStringList &dependencies = {}, bool readOnly = false)
-{
-    ruravor::ProjectDef def;
-    def.set_project_id(id.toStdString());
-    def.set_project_name(name.toStdString());
-    def.set_project_version("1.0");
-    if (readOnly)
-        def.set_read_only(true);
-    for (const QString &dependency : dependencies) {
-        ruravor::PackageRef *ref = def.add_content_pack_dependencies();
-        ref->set_package_id(dependency.toStdString());
-        ref->set_package_version("1.0");
-    }
-    return def;
-}
-
-} // namespace
-
 PropPacks::PropPacks()
 {
     writeFile(activeRoot() + "/project.cpack.txt",
-              textOf(project(ActiveId, QStringLiteral("Workshop"), { ReadOnlyId, BinaryId })));
+              textOf(packProject(ActiveId, QStringLiteral("Workshop"), { ReadOnlyId, BinaryId })));
     writeFile(readOnlyRoot() + "/project.cpack.txt",
-              textOf(project(ReadOnlyId, QStringLiteral("Stock"), {}, true)));
+              textOf(packProject(ReadOnlyId, QStringLiteral("Stock"), {}, true)));
     writeFile(binaryRoot() + "/project.cpack.bytes",
-              binaryOf(project(BinaryId, QStringLiteral("Binary"))));
+              binaryOf(packProject(BinaryId, QStringLiteral("Binary"))));
 }
 
 void PropPacks::writeActive(const QString &relative, const google::protobuf::Message &message)
