@@ -1,7 +1,6 @@
 #include "testfiles.h"
 
 #include "ruravor.pb.h"
-
 #include "zip/zip.h"
 
 #include <google/protobuf/message.h>

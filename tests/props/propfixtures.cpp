@@ -1,10 +1,10 @@
 #include "propfixtures.h"
 
+#include "dialogscript.h"
 #include "mainwindow.h"
 #include "ruravor.pb.h"
 #include "standardfolders.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -130,14 +130,11 @@ std::function<void(QWidget *)> answerBox(QString *text, const QString &button)
             widget->close();
             return;
         }
+        SeenBox seen;
+        answerBox(&seen, button)(box);
         if (text)
-            *text = box->text();
-        for (QAbstractButton *candidate : box->buttons()) {
-            if (!button.isEmpty() && candidate->text().remove(QLatin1Char('&')) == button) {
-                candidate->click();
-                return;
-            }
-        }
-        QTest::keyClick(box, Qt::Key_Escape);
+            *text = seen.text;
+        if (box->isVisible())
+            QTest::keyClick(box, Qt::Key_Escape);
     };
 }
