@@ -8,38 +8,14 @@
 
 #include <google/protobuf/text_format.h>
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QBuffer>
-#include <QDialog>
 #include <QFileInfo>
 #include <QImage>
-#include <QMessageBox>
-#include <QProgressDialog>
 #include <QSettings>
 
 const QString BrowserPacks::ActiveId = QStringLiteral("harbour01");
 const QString BrowserPacks::BinaryId = QStringLiteral("basebin01");
 const QString BrowserPacks::ZippedId = QStringLiteral("zipped001");
-
-namespace {
-
-ruravor::ProjectDef project(const QString &id, const QString &name,
-                            const QStringList &dependencies = {})
-{
-    ruravor::ProjectDef def;
-    def.set_project_id(id.toStdString());
-    def.set_project_name(name.toStdString());
-    def.set_project_version("1.0");
-    for (const QString &dependency : dependencies) {
-        ruravor::PackageRef *ref = def.add_content_pack_dependencies();
-        ref->set_package_id(dependency.toStdString());
-        ref->set_package_version("1.0");
-    }
-    return def;
-}
-
-} // namespace
 
 QImage testImage(int width, int height)
 {
@@ -61,18 +37,18 @@ BrowserPacks::BrowserPacks(const QString &activeFolder)
     : m_activeFolder(activeFolder)
 {
     writeFile(activeRoot() + "/project.cpack.txt",
-              textOf(project(ActiveId, QStringLiteral("Harbour"), { BinaryId, ZippedId })));
+              textOf(packProject(ActiveId, QStringLiteral("Harbour"), { BinaryId, ZippedId })));
     writeFile(binaryRoot() + "/project.cpack.bytes",
-              binaryOf(project(BinaryId, QStringLiteral("Base Bin"))));
+              binaryOf(packProject(BinaryId, QStringLiteral("Base Bin"))));
 
     ruravor::PropDef barrel;
     barrel.set_ui_name("Barrel");
     barrel.add_views()->mutable_texture()->set_filename("zbarrel.png");
-    writeArchive(
-        zipRoot(),
-        { { "Zipped/project.cpack.bytes", binaryOf(project(ZippedId, QStringLiteral("Zipped"))) },
-          { "Zipped/data/props/zbarrel.pb.bytes", binaryOf(barrel) },
-          { "Zipped/art/icons/zdoor.png", pngOf(40, 20) } });
+    writeArchive(zipRoot(),
+                 { { "Zipped/project.cpack.bytes",
+                     binaryOf(packProject(ZippedId, QStringLiteral("Zipped"))) },
+                   { "Zipped/data/props/zbarrel.pb.bytes", binaryOf(barrel) },
+                   { "Zipped/art/icons/zdoor.png", pngOf(40, 20) } });
 }
 
 void BrowserPacks::writeActive(const QString &relative, const google::protobuf::Message &message)
@@ -107,61 +83,4 @@ std::unique_ptr<MainWindow> BrowserPacks::openWindow()
     auto window = std::make_unique<MainWindow>(QString());
     window->openContentPack(activeRoot(), false);
     return window;
-}
-
-NextModal::NextModal(std::function<void(QWidget *)> action)
-    : NextModal(QList<std::function<void(QWidget *)>> { std::move(action) })
-{
-}
-
-NextModal::NextModal(QList<std::function<void(QWidget *)>> actions)
-    : m_actions(std::move(actions))
-{
-    m_clock.start();
-    m_timer.setInterval(10);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
-    m_timer.start();
-}
-
-void NextModal::poll()
-{
-    QWidget *modal = QApplication::activeModalWidget();
-    // Progress of a long run is watched, never answered.
-    if (modal == m_last || qobject_cast<QProgressDialog *>(modal))
-        modal = nullptr;
-    if (!modal && m_clock.elapsed() < 5000)
-        return;
-    if (!modal || m_actions.isEmpty()) {
-        m_timer.stop();
-        return;
-    }
-    m_last = modal;
-    const std::function<void(QWidget *)> action = m_actions.takeFirst();
-    if (m_actions.isEmpty())
-        m_timer.stop();
-    m_clock.restart();
-    action(modal);
-    if (QApplication::activeModalWidget() == modal) {
-        if (auto *dialog = qobject_cast<QDialog *>(modal))
-            dialog->reject();
-        else
-            modal->close();
-    }
-}
-
-std::function<void(QWidget *)> answerBox(BoxAnswer *seen, const QString &buttonText)
-{
-    return [seen, buttonText](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        if (!box)
-            return;
-        seen->title = box->windowTitle();
-        seen->text = box->text();
-        for (QAbstractButton *button : box->buttons()) {
-            if (!buttonText.isEmpty() && button->text().remove(QLatin1Char('&')) == buttonText) {
-                button->click();
-                return;
-            }
-        }
-    };
 }

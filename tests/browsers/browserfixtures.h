@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogscript.h"
 #include "testfiles.h"
 
 #include <functional>
@@ -56,31 +57,3 @@ private:
 
 QImage testImage(int width, int height);
 QByteArray pngOf(int width, int height);
-
-// Acts on the next modal windows as soon as they show, one action each, in order, from inside
-// their event loops; a window still open afterwards is closed, so a test fails instead of
-// hanging.
-class NextModal
-{
-public:
-    explicit NextModal(std::function<void(QWidget *)> action);
-    explicit NextModal(QList<std::function<void(QWidget *)>> actions);
-    // Whether every action found its window.
-    bool seen() const { return m_actions.isEmpty(); }
-
-private:
-    void poll();
-
-    QList<std::function<void(QWidget *)>> m_actions;
-    QPointer<QWidget> m_last;
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-};
-
-// The title and text of a message box, closed with the button of that text (empty: Escape).
-struct BoxAnswer
-{
-    QString title;
-    QString text;
-};
-std::function<void(QWidget *)> answerBox(BoxAnswer *seen, const QString &buttonText = QString());

@@ -442,10 +442,10 @@ void TestAssetLibraryView::meshRunReportsFailedSaves()
     QVERIFY(QFile::remove(propFile("Interior_Doors_Iron")));
     QVERIFY(QDir().mkpath(propFile("Interior_Doors_Iron")));
 
-    BoxAnswer box;
-    NextModal answer(answerBox(&box));
+    SeenBox box;
+    DialogScript answer({ answerBox(&box) });
     action("actionGenerateImageMeshes")->trigger();
-    QVERIFY(answer.seen());
+    QVERIFY(answer.done());
     QCOMPARE(box.title, QStringLiteral("Generate Image Meshes"));
     QVERIFY2(box.text.contains(propFile("Interior_Doors_Iron")), qPrintable(box.text));
     QVERIFY(!box.text.contains("crate"));

@@ -139,7 +139,7 @@ void TestPickers::getFile()
     QFETCH(QString, answer);
     QFETCH(bool, chosen);
     QWidget *parent = nullptr;
-    NextModal driver([&](QWidget *modal) {
+    DialogScript driver({ [&](QWidget *modal) {
         parent = modal->parentWidget();
         auto *box = modal->findChild<QDialogButtonBox *>();
         if (answer == "ok")
@@ -150,10 +150,10 @@ void TestPickers::getFile()
             QTest::keyClick(modal, Qt::Key_Escape);
         else
             modal->close();
-    });
+    } });
     const ProjectFile file =
         FileDropdownDialog::getFile("Open Scene", "/data/maps", "*.qvm*", "old");
-    QVERIFY(driver.seen());
+    QVERIFY(driver.done());
     QCOMPARE(parent, m_window.get());
     QCOMPARE(file.path, chosen ? active("data/maps/old.harbour.qvm.txt") : QString());
     QCOMPARE(file.packId.isEmpty(), !chosen);
@@ -253,12 +253,12 @@ void TestPickers::keyboardKeepsThePreview()
 
 void TestPickers::getImageCancelled()
 {
-    NextModal driver([](QWidget *modal) {
+    DialogScript driver({ [](QWidget *modal) {
         modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
-    });
+    } });
     const ProjectFile file =
         ImageDropdownDialog::getImage("Select Portrait", "/art", "*.png", "door");
-    QVERIFY(driver.seen());
+    QVERIFY(driver.done());
     QVERIFY(file.path.isEmpty() && file.packId.isEmpty() && file.folder.isEmpty());
 }
 

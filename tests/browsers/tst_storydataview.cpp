@@ -296,10 +296,10 @@ void TestStoryDataView::newScene()
         return file;
     };
     m_window = m_packs->openWindow();
-    BoxAnswer box;
-    NextModal answer(answerBox(&box, button));
+    SeenBox box;
+    DialogScript answer({ answerBox(&box, button) });
     view()->on_actionNew_Scene_triggered();
-    QVERIFY(answer.seen());
+    QVERIFY(answer.done());
     QCOMPARE(box.title, QStringLiteral("New Scene"));
     QVERIFY(box.text.startsWith("Would you like to create a new Scene"));
     calls.replaceInStrings("<map>", mapPath);
@@ -317,8 +317,8 @@ void TestStoryDataView::duplicateMapSavesIntoTheActivePack()
         return file;
     };
     m_window = m_packs->openWindow();
-    BoxAnswer box;
-    NextModal answer(answerBox(&box, "Duplicate a Map"));
+    SeenBox box;
+    DialogScript answer({ answerBox(&box, "Duplicate a Map") });
     view()->on_actionNew_Scene_triggered();
     // The pack lies below a folder named "scenes-x": the copy still goes to its own maps.
     QCOMPARE(
@@ -334,15 +334,15 @@ void TestStoryDataView::dependencyMapLinksWithItsPack()
     recordSceneHooks(true);
     m_window = m_packs->openWindow();
     // The real map picker, answered as a user would.
-    NextModal pick([](QWidget *modal) {
+    DialogScript pick({ [](QWidget *modal) {
         auto *dropdown = modal->findChild<QComboBox *>(QStringLiteral("fileDropdown"));
         QVERIFY(dropdown);
         QCOMPARE(dropdown->count(), 2);
         dropdown->setCurrentIndex(dropdown->findText("Base Bin: bay"));
         modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
-    });
+    } });
     view()->on_actionLink_Map_To_Scene_triggered();
-    QVERIFY(pick.seen());
+    QVERIFY(pick.done());
     QCOMPARE(m_calls,
              QStringList(
                  { "link " + m_packs->binaryRoot() + "/data/maps/bay.qvm.bytes|open|basebin01" }));
@@ -379,10 +379,10 @@ void TestStoryDataView::noActivePack()
     m_window = std::make_unique<MainWindow>(QString());
     QVERIFY(!m_window->getActiveProjectDef());
 
-    BoxAnswer box;
-    NextModal answer(answerBox(&box));
+    SeenBox box;
+    DialogScript answer({ answerBox(&box) });
     QVERIFY(QMetaObject::invokeMethod(view(), qPrintable(slot)));
-    QVERIFY(answer.seen());
+    QVERIFY(answer.done());
     QCOMPARE(box.title, QStringLiteral("No active Content Pack!"));
     QCOMPARE(box.text, text);
     QVERIFY(m_calls.isEmpty());
@@ -417,18 +417,18 @@ void TestStoryDataView::deleteScene()
     const QString dependencyScene = m_packs->binaryRoot() + "/data/scenes/dockside.qvt.bytes";
     makeCurrent("harbour01||dockside");
 
-    BoxAnswer box;
+    SeenBox box;
     {
-        NextModal answer(answerBox(&box, "Cancel"));
+        DialogScript answer({ answerBox(&box, "Cancel") });
         action("actionDelete_Asset")->trigger();
-        QVERIFY(answer.seen());
+        QVERIFY(answer.done());
     }
     QCOMPARE(box.title, QStringLiteral("Confirm Delete"));
     QVERIFY(QFile::exists(scene));
 
-    NextModal answer(answerBox(&box, "Yes"));
+    DialogScript answer({ answerBox(&box, "Yes") });
     action("actionDelete_Asset")->trigger();
-    QVERIFY(answer.seen());
+    QVERIFY(answer.done());
     QVERIFY(!QFile::exists(scene));
     QVERIFY(QFile::exists(dependencyScene));
     QCOMPARE(shownNames(), QStringList({ "alpha", "delta", "key", "beach" }));
@@ -443,12 +443,12 @@ void TestStoryDataView::deleteRefusals()
 
     // A quest item of a binary dependency: the pack cannot be changed.
     makeCurrent("basebin01||coin");
-    BoxAnswer question;
-    BoxAnswer refusal;
+    SeenBox question;
+    SeenBox refusal;
     {
-        NextModal answers({ answerBox(&question, "Yes"), answerBox(&refusal) });
+        DialogScript answers({ answerBox(&question, "Yes"), answerBox(&refusal) });
         action("actionDelete_Asset")->trigger();
-        QVERIFY(answers.seen());
+        QVERIFY(answers.done());
     }
     QCOMPARE(refusal.title, QStringLiteral("Delete Asset"));
     QVERIFY2(refusal.text.contains(coin), qPrintable(refusal.text));
@@ -456,11 +456,11 @@ void TestStoryDataView::deleteRefusals()
 
     // A dependency's scene: only the active pack's scenes are deleted here.
     makeCurrent("basebin01||cove");
-    refusal = BoxAnswer();
+    refusal = SeenBox();
     {
-        NextModal answers({ answerBox(&question, "Yes"), answerBox(&refusal) });
+        DialogScript answers({ answerBox(&question, "Yes"), answerBox(&refusal) });
         action("actionDelete_Asset")->trigger();
-        QVERIFY(answers.seen());
+        QVERIFY(answers.done());
     }
     QVERIFY(refusal.text.contains("active Content Pack"));
     QVERIFY(QFile::exists(dependencyScene));

@@ -21,18 +21,7 @@
 ruravor::ProjectDef projectDef(const QString &id, const QString &name,
                                const QStringList &dependencies, bool hasStory)
 {
-    ruravor::ProjectDef project;
-    project.set_project_id(id.toStdString());
-    project.set_project_name(name.toStdString());
-    project.set_project_version("1.0");
-    if (hasStory)
-        project.set_has_story(true);
-    for (const QString &dependency : dependencies) {
-        ruravor::PackageRef *ref = project.add_content_pack_dependencies();
-        ref->set_package_id(dependency.toStdString());
-        ref->set_package_version("1.0");
-    }
-    return project;
+    return packProject(id, name, dependencies, false, hasStory);
 }
 
 bool writeMessage(const QString &path, const google::protobuf::Message &message, bool binary)

@@ -83,3 +83,20 @@ DialogScript::Step DialogScript::typeAndPress(const QString &lineEdit, const QSt
         press(buttonText)(dialog);
     };
 }
+
+std::function<void(QWidget *)> answerBox(SeenBox *seen, const QString &buttonText)
+{
+    return [seen, buttonText](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box)
+            return;
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        for (QAbstractButton *button : box->buttons()) {
+            if (!buttonText.isEmpty() && button->text().remove(QLatin1Char('&')) == buttonText) {
+                button->click();
+                return;
+            }
+        }
+    };
+}

@@ -19,6 +19,8 @@ public:
     explicit DialogScript(QList<Step> steps);
     ~DialogScript();
     int shown() const { return m_shown; }
+    // Whether every step found its dialog and no dialog came beyond them.
+    bool done() const { return m_shown == m_steps.size(); }
     QStringList texts() const { return m_texts; } // each dialog's title and text
 
     // Types into the line edit "inputBox" and accepts.
@@ -35,3 +37,13 @@ private:
     QStringList m_texts;
     QTimer *m_timer;
 };
+
+// A message box's title and text, as seen.
+struct SeenBox
+{
+    QString title;
+    QString text;
+};
+// Records the box into seen and presses the button of that text; with no such button (or no
+// text) the box is left open for the driver to reject.
+std::function<void(QWidget *)> answerBox(SeenBox *seen, const QString &buttonText = QString());

@@ -1,5 +1,6 @@
 #include "testfiles.h"
 
+#include "ruravor.pb.h"
 #include "zip/zip.h"
 
 #include <google/protobuf/message.h>
@@ -89,4 +90,23 @@ bool writeArchive(const QString &path, const QList<QPair<QString, QByteArray>> &
             return false;
     }
     return zip.closeArchive() == Zip::Ok;
+}
+
+ruravor::ProjectDef packProject(const QString &id, const QString &name,
+                                const QStringList &dependencies, bool readOnly, bool hasStory)
+{
+    ruravor::ProjectDef def;
+    def.set_project_id(id.toStdString());
+    def.set_project_name(name.toStdString());
+    def.set_project_version("1.0");
+    if (readOnly)
+        def.set_read_only(true);
+    if (hasStory)
+        def.set_has_story(true);
+    for (const QString &dependency : dependencies) {
+        ruravor::PackageRef *ref = def.add_content_pack_dependencies();
+        ref->set_package_id(dependency.toStdString());
+        ref->set_package_version("1.0");
+    }
+    return def;
 }

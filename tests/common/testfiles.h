@@ -26,6 +26,14 @@ void useTemporaryHome(const QString &home);
 namespace google::protobuf {
 class Message;
 }
+namespace ruravor {
+class ProjectDef;
+}
+
+// A pack's project file: version 1.0, each dependency wanted at version 1.0.
+ruravor::ProjectDef packProject(const QString &id, const QString &name,
+                                const QStringList &dependencies = {}, bool readOnly = false,
+                                bool hasStory = false);
 
 // A message in its text and binary forms (missing required fields allowed).
 QByteArray textOf(const google::protobuf::Message &message);

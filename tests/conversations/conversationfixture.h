@@ -13,7 +13,8 @@ class QWidget;
 // Answers the message boxes that come one after another with the given buttons (by text,
 // without "&"; an empty text or one the box lacks takes its default button) and records each
 // as "title | text". A dialog that is no message box is recorded by its class and left to
-// the driver's reject.
+// the driver's reject. Kept apart from DialogScript and answerBox, which reject a box that
+// lacks the named button rather than press its default one.
 class BoxAnswers
 {
 public:

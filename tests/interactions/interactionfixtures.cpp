@@ -3,34 +3,12 @@
 #include "ruravor.pb.h"
 #include "standardfolders.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
-#include <QDebug>
-#include <QDialog>
 #include <QFile>
 #include <QImage>
 #include <QMenu>
-#include <QMessageBox>
-#include <QProgressDialog>
 #include <QSettings>
-
-ruravor::ProjectDef packProject(const QString &id, const QString &name,
-                                const QStringList &dependencies, bool readOnly)
-{
-    ruravor::ProjectDef def;
-    def.set_project_id(id.toStdString());
-    def.set_project_name(name.toStdString());
-    def.set_project_version("1.0");
-    if (readOnly)
-        def.set_read_only(true);
-    for (const QString &dependency : dependencies) {
-        ruravor::PackageRef *ref = def.add_content_pack_dependencies();
-        ref->set_package_id(dependency.toStdString());
-        ref->set_package_version("1.0");
-    }
-    return def;
-}
 
 QByteArray smallPng()
 {
@@ -57,53 +35,6 @@ void writeEditorSettings(const QStringList &directories)
     }
     settings.endArray();
     settings.endGroup();
-}
-
-ModalSteps::ModalSteps(QList<std::function<void(QWidget *)>> actions)
-    : m_actions(std::move(actions))
-{
-    m_timer.setInterval(10);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
-    m_timer.start();
-}
-
-void ModalSteps::poll()
-{
-    QWidget *modal = QApplication::activeModalWidget();
-    // Progress of a long run is watched, never answered.
-    if (!modal || modal == m_last || qobject_cast<QProgressDialog *>(modal))
-        return;
-    m_last = modal;
-    if (m_actions.isEmpty()) {
-        ++m_unexpected;
-        qWarning() << "Unexpected window:" << modal->metaObject()->className()
-                   << modal->windowTitle();
-    } else {
-        m_actions.takeFirst()(modal);
-    }
-    if (QApplication::activeModalWidget() == modal) {
-        if (auto *dialog = qobject_cast<QDialog *>(modal))
-            dialog->reject();
-        else
-            modal->close();
-    }
-}
-
-std::function<void(QWidget *)> answerBox(SeenBox *seen, const QString &buttonText)
-{
-    return [seen, buttonText](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        if (!box)
-            return;
-        seen->title = box->windowTitle();
-        seen->text = box->text();
-        for (QAbstractButton *button : box->buttons()) {
-            if (!buttonText.isEmpty() && button->text().remove(QLatin1Char('&')) == buttonText) {
-                button->click();
-                return;
-            }
-        }
-    };
 }
 
 PopupStep::PopupStep(std::function<void(QMenu *)> action)

@@ -124,10 +124,10 @@ bool TestQuestItemEditor::openPacks(PackForm form)
         packProject(ActiveId, "Active", { DepId }, form == ReadOnlyPack);
     const ruravor::ItemDef local = questItem("old_key", "Local Key");
     if (form == ArchivePack) {
-        writeArchive(activeRoot(), { { "Active/project.cpack.bytes", binaryOf(active) },
-                                     { "Active/data/items/Quest/old_key.item.bytes",
-                                       binaryOf(local) },
-                                     { "Active/art/items/smart/key.png", smallPng() } });
+        writeArchive(activeRoot(),
+                     { { "Active/project.cpack.bytes", binaryOf(active) },
+                       { "Active/data/items/Quest/old_key.item.bytes", binaryOf(local) },
+                       { "Active/art/items/smart/key.png", smallPng() } });
     } else if (form == BinaryPack) {
         writeFile(activeRoot() + "/project.cpack.bytes", binaryOf(active));
         writeFile(questFile(activeRoot(), "old_key", true), binaryOf(local));
@@ -172,8 +172,8 @@ QuestItemEditor *TestQuestItemEditor::openListed(const QString &packId, const QS
 // As the user does: the story browser's New Quest Item.
 QuestItemEditor *TestQuestItemEditor::openNew()
 {
-    auto *action = m_window->findChild<StoryDataView *>()->findChild<QAction *>(
-        "actionNew_QuestItem");
+    auto *action =
+        m_window->findChild<StoryDataView *>()->findChild<QAction *>("actionNew_QuestItem");
     if (!action)
         return nullptr;
     const QList<QuestItemEditor *> before = m_window->findChildren<QuestItemEditor *>();
@@ -197,7 +197,7 @@ void TestQuestItemEditor::type(QuestItemEditor *editor, const char *field, const
 void TestQuestItemEditor::pressOk(QuestItemEditor *editor,
                                   QList<std::function<void(QWidget *)>> answers)
 {
-    ModalSteps steps(std::move(answers));
+    DialogScript steps(std::move(answers));
     editor->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
     QVERIFY(steps.done());
     QApplication::processEvents();
@@ -313,7 +313,7 @@ void TestQuestItemEditor::declinedRenameKeepsEverything()
 
     // The name edit is still unsaved: Cancel asks.
     SeenBox discard;
-    ModalSteps steps({ answerBox(&discard, "Yes") });
+    DialogScript steps({ answerBox(&discard, "Yes") });
     editor->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Cancel)->click();
     QVERIFY(steps.done());
     QCOMPARE(discard.title, QString("Confirm Discard"));
@@ -338,7 +338,7 @@ void TestQuestItemEditor::failedWriteKeepsTheOldFileAndAsksOnCancel()
 
     // Nothing was saved, so the typed identifier is still a change.
     SeenBox discard;
-    ModalSteps steps({ answerBox(&discard, "Cancel") });
+    DialogScript steps({ answerBox(&discard, "Cancel") });
     editor->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Cancel)->click();
     QVERIFY(steps.done());
     QCOMPARE(discard.title, QString("Confirm Discard"));
@@ -421,8 +421,7 @@ void TestQuestItemEditor::noActivePackAnyMore()
     QCOMPARE(refused.title, QString("No active Content Pack!"));
     QCOMPARE(refused.text, QString("You must have a Content Pack loaded to save a Quest Item."));
     QVERIFY(editor && editor->isVisible());
-    QCOMPARE(readItem(questFile(activeRoot(), "old_key")).uirep().name(),
-             std::string("Local Key"));
+    QCOMPARE(readItem(questFile(activeRoot(), "old_key")).uirep().name(), std::string("Local Key"));
 }
 
 void TestQuestItemEditor::identifiersThatAreNoFileName_data()
@@ -436,7 +435,8 @@ void TestQuestItemEditor::identifiersThatAreNoFileName_data()
     QTest::newRow("dot dot") << ".." << separators;
     QTest::newRow("dot") << "." << separators;
     QTest::newRow("tab") << "a\tb" << separators;
-    QTest::newRow("empty") << "" << "Quest Items must have an identification.";
+    QTest::newRow("empty") << ""
+                           << "Quest Items must have an identification.";
 }
 
 void TestQuestItemEditor::identifiersThatAreNoFileName()
@@ -461,8 +461,10 @@ void TestQuestItemEditor::closeUpImage_data()
 {
     QTest::addColumn<QString>("image");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("nested folder") << "art/items/smart/key.png" << "items/smart/key";
-    QTest::newRow("art itself") << "art/badge.png" << "badge";
+    QTest::newRow("nested folder") << "art/items/smart/key.png"
+                                   << "items/smart/key";
+    QTest::newRow("art itself") << "art/badge.png"
+                                << "badge";
 }
 
 void TestQuestItemEditor::closeUpImage()
@@ -473,7 +475,7 @@ void TestQuestItemEditor::closeUpImage()
     QPointer<QuestItemEditor> editor = openNew();
     QString caption;
     {
-        ModalSteps steps({ [&](QWidget *modal) {
+        DialogScript steps({ [&](QWidget *modal) {
             auto *picker = qobject_cast<ImageDropdownDialog *>(modal);
             QVERIFY(picker);
             caption = picker->findChild<QLabel *>("titleLbl")->text();
@@ -509,7 +511,7 @@ void TestQuestItemEditor::cancelAsksOnlyAfterChanges()
     type(editor, "nameEdit", "Other");
     type(editor, "nameEdit", "Local Key");
     {
-        ModalSteps none({});
+        DialogScript none({});
         QTest::keyClick(editor, Qt::Key_Escape);
         QVERIFY(none.done());
     }
@@ -521,7 +523,7 @@ void TestQuestItemEditor::cancelAsksOnlyAfterChanges()
     QTest::mouseClick(editor->findChild<QToolButton *>("removeImageButton"), Qt::LeftButton);
     SeenBox discard;
     {
-        ModalSteps steps({ answerBox(&discard, "Cancel") });
+        DialogScript steps({ answerBox(&discard, "Cancel") });
         editor->close();
         QVERIFY(steps.done());
     }
@@ -529,7 +531,7 @@ void TestQuestItemEditor::cancelAsksOnlyAfterChanges()
     QVERIFY(editor && editor->isVisible());
     QVERIFY(editor->findChild<QLineEdit *>("imageLineEdit")->text().isEmpty());
     {
-        ModalSteps steps({ answerBox(&discard, "Yes") });
+        DialogScript steps({ answerBox(&discard, "Yes") });
         editor->close();
         QVERIFY(steps.done());
     }

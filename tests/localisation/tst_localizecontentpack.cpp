@@ -1,8 +1,8 @@
-#include "boxrecorder.h"
 #include "contentpackregistry.h"
 #include "localisationfixture.h"
 #include "localizecontentpack.h"
 #include "mainwindow.h"
+#include "modalwatcher.h"
 #include "testfiles.h"
 
 #include <QAction>
@@ -110,7 +110,7 @@ void TestLocalizeContentPack::templateMatchesGolden()
     window.openContentPack(foo(), false);
     QCOMPARE(window.getActiveProjectPath(), foo());
 
-    BoxRecorder recorder;
+    ModalWatcher recorder;
     extract(window);
     const QByteArray first = readFile(templatePath());
     const QByteArray golden =
@@ -161,7 +161,7 @@ void TestLocalizeContentPack::failedFileKeepsOldTemplate()
     MainWindow window { foo() };
     window.openContentPack(foo(), false);
 
-    BoxRecorder recorder;
+    ModalWatcher recorder;
     extract(window);
     QTRY_COMPARE(recorder.boxes.size(), 1);
     QCOMPARE(recorder.boxes.at(0),
@@ -179,7 +179,7 @@ void TestLocalizeContentPack::unwritableTemplateIsReported()
     MainWindow window { foo() };
     window.openContentPack(foo(), false);
 
-    BoxRecorder recorder;
+    ModalWatcher recorder;
     QVERIFY(localizeContentPack(window.getActiveProjectPath()));
     QCOMPARE(recorder.boxes,
              QStringList { QStringLiteral("Content Pack Localization Failed | Failed to create "

@@ -134,11 +134,7 @@ void TestCommands::initTestCase()
 {
     QVERIFY(m_home.isValid());
     useTemporaryHome(m_home.path());
-    ruravor::ProjectDef project;
-    project.set_project_id(PackId.toStdString());
-    project.set_project_name("Wharf");
-    project.set_project_version("1.0");
-    writeFile(packPath("project.cpack.txt"), textOf(project));
+    writeFile(packPath("project.cpack.txt"), textOf(packProject(PackId, "Wharf")));
     QDir().mkpath(packPath("art/props"));
     QImage image(40, 40, QImage::Format_ARGB32);
     image.fill(Qt::red);

@@ -134,11 +134,7 @@ void TestMapView::initTestCase()
     QVERIFY(m_home.isValid());
     useTemporaryHome(m_home.path());
 
-    ruravor::ProjectDef project;
-    project.set_project_id(PackId.toStdString());
-    project.set_project_name("Harbour");
-    project.set_project_version("1.0");
-    writeFile(packPath("project.cpack.txt"), textOf(project));
+    writeFile(packPath("project.cpack.txt"), textOf(packProject(PackId, "Harbour")));
     writeImage(packPath("art/props/red.png"), QColor(255, 0, 0));
     writeImage(packPath("art/props/green.png"), QColor(0, 255, 0));
     m_red = propDef("red", ruravor::MAPLAYER_PROPS);

@@ -193,11 +193,7 @@ void TestMapViewInput::initTestCase()
 {
     QVERIFY(m_home.isValid());
     useTemporaryHome(m_home.path());
-    ruravor::ProjectDef project;
-    project.set_project_id(PackId.toStdString());
-    project.set_project_name("Quay");
-    project.set_project_version("1.0");
-    writeFile(packPath("project.cpack.txt"), textOf(project));
+    writeFile(packPath("project.cpack.txt"), textOf(packProject(PackId, "Quay")));
     for (const char *name : { "red", "lamp", "turn" }) {
         // The lamp's icon is clear, so that its glow alone shows.
         QImage image(40, 40, QImage::Format_ARGB32);

@@ -100,11 +100,7 @@ void TestPropertyBrowserPagesMap::initTestCase()
 {
     QVERIFY(m_home.isValid());
     useTemporaryHome(m_home.path());
-    ruravor::ProjectDef project;
-    project.set_project_id(PackId.toStdString());
-    project.set_project_name("Yard");
-    project.set_project_version("1.0");
-    writeFile(packPath("project.cpack.txt"), textOf(project));
+    writeFile(packPath("project.cpack.txt"), textOf(packProject(PackId, "Yard")));
     ruravor::MapDef map;
     map.set_numx(20);
     map.set_numz(20);

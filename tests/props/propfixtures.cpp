@@ -1,10 +1,10 @@
 #include "propfixtures.h"
 
+#include "dialogscript.h"
 #include "mainwindow.h"
 #include "ruravor.pb.h"
 #include "standardfolders.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -15,35 +15,14 @@ const QString PropPacks::ActiveId = QStringLiteral("workshop01");
 const QString PropPacks::ReadOnlyId = QStringLiteral("stock01");
 const QString PropPacks::BinaryId = QStringLiteral("binary01");
 
-namespace {
-
-ruravor::ProjectDef project(const QString &id, const QString &name,
-                            const QStringList &dependencies = {}, bool readOnly = false)
-{
-    ruravor::ProjectDef def;
-    def.set_project_id(id.toStdString());
-    def.set_project_name(name.toStdString());
-    def.set_project_version("1.0");
-    if (readOnly)
-        def.set_read_only(true);
-    for (const QString &dependency : dependencies) {
-        ruravor::PackageRef *ref = def.add_content_pack_dependencies();
-        ref->set_package_id(dependency.toStdString());
-        ref->set_package_version("1.0");
-    }
-    return def;
-}
-
-} // namespace
-
 PropPacks::PropPacks()
 {
     writeFile(activeRoot() + "/project.cpack.txt",
-              textOf(project(ActiveId, QStringLiteral("Workshop"), { ReadOnlyId, BinaryId })));
+              textOf(packProject(ActiveId, QStringLiteral("Workshop"), { ReadOnlyId, BinaryId })));
     writeFile(readOnlyRoot() + "/project.cpack.txt",
-              textOf(project(ReadOnlyId, QStringLiteral("Stock"), {}, true)));
+              textOf(packProject(ReadOnlyId, QStringLiteral("Stock"), {}, true)));
     writeFile(binaryRoot() + "/project.cpack.bytes",
-              binaryOf(project(BinaryId, QStringLiteral("Binary"))));
+              binaryOf(packProject(BinaryId, QStringLiteral("Binary"))));
 }
 
 void PropPacks::writeActive(const QString &relative, const google::protobuf::Message &message)
@@ -151,14 +130,11 @@ std::function<void(QWidget *)> answerBox(QString *text, const QString &button)
             widget->close();
             return;
         }
+        SeenBox seen;
+        answerBox(&seen, button)(box);
         if (text)
-            *text = box->text();
-        for (QAbstractButton *candidate : box->buttons()) {
-            if (!button.isEmpty() && candidate->text().remove(QLatin1Char('&')) == button) {
-                candidate->click();
-                return;
-            }
-        }
-        QTest::keyClick(box, Qt::Key_Escape);
+            *text = seen.text;
+        if (box->isVisible())
+            QTest::keyClick(box, Qt::Key_Escape);
     };
 }

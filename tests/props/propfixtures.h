@@ -62,8 +62,10 @@ QImage spriteImage(int width, int height, int margin = 4);
 ruravor::PropDef propWithViews(const QString &name, const QStringList &images);
 
 // Acts on the next modal windows as soon as they show, one action each, in order, from inside
-// their event loops (nested ones too). A window an action leaves open is closed after ten
-// seconds, so a test fails instead of hanging. Stops when it goes out of scope.
+// their event loops (nested ones too). Kept apart from DialogScript: a step here starts drivers of
+// its own for the boxes its dialog opens, which DialogScript would reject as beyond its script. A
+// window an action leaves open is closed after ten seconds, so a test fails instead of hanging.
+// Stops when it goes out of scope.
 class ModalSteps
 {
 public:
@@ -80,5 +82,6 @@ private:
     QElapsedTimer m_clock;
 };
 
-// The text of a message box; the box is closed with the button of that text, or Escape.
+// The text of a message box; the box is closed with the button of that text, or Escape, since
+// ModalSteps closes nothing it has answered.
 std::function<void(QWidget *)> answerBox(QString *text, const QString &button = QString());

@@ -12,7 +12,8 @@ class QFileDialog;
 
 // Answers the modal dialogs a command opens, as a user would, while the command blocks in
 // exec: message boxes and error boxes are read and closed with their default button, and a
-// file dialog is handed to fileAnswer (which accepts or rejects it).
+// file dialog is handed to fileAnswer (which accepts or rejects it; none: rejected). Other
+// dialogs are left to the test.
 class ModalWatcher : public QObject
 {
     Q_OBJECT
