@@ -20,6 +20,8 @@
 #include "zip/unzip.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 #include <QDebug>
 #include <QDir>
@@ -700,6 +702,22 @@ void MainWindow::loadItemDefs()
     ContentPackLocation location;
     QString locationPackId;
     bool located = false;
+    // Thousands of items share a few sorting groups: each group's category is worked out once,
+    // and the map's keys share its text.
+    struct Category
+    {
+        QString name;
+        bool skipped = false;
+    };
+    std::unordered_map<std::string, Category> categories;
+    const auto categoryOf = [](const QString &group) {
+        Category category;
+        category.name = group == QLatin1String("items") ? QStringLiteral("Generic Items") : group;
+        category.skipped =
+            category.name.compare(QLatin1String("backer"), Qt::CaseInsensitive) == 0;
+        return category;
+    };
+    const Category generic = categoryOf(QStringLiteral("Generic Items"));
     for (const ProjectFile &file : files) {
         if (!located || file.packId != locationPackId) {
             location = registeredLocation(file.packId);
@@ -709,18 +727,24 @@ void MainWindow::loadItemDefs()
         ruravor::ItemDef *item = loadItemDef(file.path, location);
         if (!item)
             continue;
-        QString category = item->has_sorting_group() ? FromStdString(item->sorting_group())
-                                                     : QStringLiteral("Generic Items");
-        if (category == QLatin1String("items"))
-            category = QStringLiteral("Generic Items");
-        if (category.compare(QLatin1String("backer"), Qt::CaseInsensitive) == 0) {
+        const Category *category = &generic;
+        if (item->has_sorting_group()) {
+            auto found = categories.find(item->sorting_group());
+            if (found == categories.end())
+                found = categories
+                            .emplace(item->sorting_group(),
+                                     categoryOf(FromStdString(item->sorting_group())))
+                            .first;
+            category = &found->second;
+        }
+        if (category->skipped) {
             delete item;
             continue;
         }
         keepDataListMessage(item);
         if (item->type() == ruravor::ItemType_Disguise)
             m_disguiseItems.append(item);
-        m_itemsByCategory.insert(category, item);
+        m_itemsByCategory.insert(category->name, item);
     }
 
     // Counted in 64 bits: a range up to the largest int must not wrap around.

@@ -156,10 +156,16 @@ int main(int argc, char **argv)
            int(ContentPackRegistry()->size()), readersOpen, Archives);
 
     window.openContentPack(active, false);
+    // The window keeps every item it loads (and never frees an earlier load's items while
+    // it is open), so the bare loop keeps its messages too, all of them until its runs end:
+    // freeing each one at once would let every parse reuse the last one's memory.
+    QList<google::protobuf::Message *> keptItems;
     const double bareItems = best([&] {
         for (const QString &file : itemFiles)
-            delete LoadProtobufFile(file, ruravor::ItemDef::descriptor());
+            keptItems.append(LoadProtobufFile(file, ruravor::ItemDef::descriptor()));
     });
+    qDeleteAll(keptItems);
+    keptItems.clear();
     const double items = best([&] { window.loadItemDefs(); });
     printf("loadItemDefs: %d items: %.1f ms, bare LoadProtobufFile loop %.1f ms, ratio %.2f"
            " (at most 1.3)\n",

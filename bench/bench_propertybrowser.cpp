@@ -236,7 +236,6 @@ double bareDockMs(ContentPack *pack, QtTreePropertyBrowser *browser,
             std::unique_ptr<ruravor::EquipmentSheet> kit(LoadEquipmentSheet(file.path));
     }
     auto *manager = new QtVariantPropertyManager;
-    browser->setFactoryForManager(manager, factory);
     QtVariantProperty *group =
         manager->addProperty(QtVariantPropertyManager::groupTypeId(), QStringLiteral("Group"));
     browser->addProperty(group);
@@ -246,6 +245,9 @@ double bareDockMs(ContentPack *pack, QtTreePropertyBrowser *browser,
         row->setValue(i + loaded % 2);
         group->addSubProperty(row);
     }
+    // Bound once the rows stand, as the dock binds its factory: a factory bound first
+    // follows every row's values and attributes as they are set.
+    browser->setFactoryForManager(manager, factory);
     QCoreApplication::processEvents();
     browser->unsetFactoryForManager(manager);
     delete manager;

@@ -107,13 +107,36 @@ void listFolderPack(const QString &rootPath, const QString &folder,
     const QString packId = EditorContext::instance()->packIdForPath(rootPath);
     AddRequiredContentPackId(packId);
     const ContentPackLocation location = registry.value(packId);
+    const ProjectFileIndex *index = ProjectFileIndex::instance();
+    // Thousands of files share a few folders: their records share one folder text.
+    QString folderText;
+    bool folderKnown = false;
+    ProjectFile file;
+    file.packId = packId;
+    file.binary = location.binary;
+    file.zipped = location.zipped;
     for (const QString &path : std::as_const(matches)) {
-        QString relative = path;
+        QStringView relative = path;
         if (!location.rootPath.isEmpty() && relative.startsWith(location.rootPath))
             relative = relative.mid(location.rootPath.size());
-        const ProjectFile file = fileRecord(location, packId, path, path, folderOf(relative));
-        const QString key = keyByPath ? path : path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-        result->insert(key, file);
+        const qsizetype folderEnd = relative.lastIndexOf(QLatin1Char('/'));
+        if (folderEnd < 0) {
+            file.folder = QString();
+            folderKnown = false;
+        } else {
+            const QStringView folderPart = relative.left(folderEnd);
+            if (!folderKnown || folderPart != folderText) {
+                folderText = folderPart.toString();
+                folderKnown = true;
+            }
+            file.folder = folderText;
+        }
+        const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        file.path = path;
+        file.image = path.endsWith(QLatin1String(".png"), Qt::CaseSensitive);
+        // The type depends on the file name alone: neither suffix holds a "/".
+        file.type = index->getFileType(WithoutContentFileExtensions(name));
+        result->insert(keyByPath ? path : name, file);
     }
 }
 
