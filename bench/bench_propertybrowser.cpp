@@ -215,11 +215,19 @@ ruravor::PropInstance actorMessage()
 
 // The floor: the sheet names from the content-pack model, as the dock takes them, the named
 // equipment sheet parsed, and as many rows in one shown browser.
+// The previous run's rows go when the next run starts, as the dock replaces its last page,
+// and one event pass lays out and paints what was built.
 double bareDockMs(ContentPack *pack, QtTreePropertyBrowser *browser,
-                  QtVariantEditorFactory *factory, int rows)
+                  QtVariantEditorFactory *factory, int rows,
+                  std::unique_ptr<QtVariantPropertyManager> *previous)
 {
     QElapsedTimer timer;
     timer.start();
+    if (*previous) {
+        browser->clear();
+        browser->unsetFactoryForManager(previous->get());
+        previous->reset();
+    }
     QStringList names;
     for (ContentPackItem *item : pack->getItems(ruravor::Character::descriptor())) {
         if (!item->ensureLoaded())
@@ -235,7 +243,8 @@ double bareDockMs(ContentPack *pack, QtTreePropertyBrowser *browser,
         if (file.path.contains(QStringLiteral("kit001")))
             std::unique_ptr<ruravor::EquipmentSheet> kit(LoadEquipmentSheet(file.path));
     }
-    auto *manager = new QtVariantPropertyManager;
+    previous->reset(new QtVariantPropertyManager);
+    QtVariantPropertyManager *manager = previous->get();
     QtVariantProperty *group =
         manager->addProperty(QtVariantPropertyManager::groupTypeId(), QStringLiteral("Group"));
     browser->addProperty(group);
@@ -248,9 +257,6 @@ double bareDockMs(ContentPack *pack, QtTreePropertyBrowser *browser,
     // Bound once the rows stand, as the dock binds its factory: a factory bound first
     // follows every row's values and attributes as they are set.
     browser->setFactoryForManager(manager, factory);
-    QCoreApplication::processEvents();
-    browser->unsetFactoryForManager(manager);
-    delete manager;
     QCoreApplication::processEvents();
     return timer.nsecsElapsed() / 1e6;
 }
@@ -295,12 +301,16 @@ bool measureDock(int runs)
     const double first = showMs();
     const int rows = int(dock.variantManager()->properties().size());
     ContentPack *pack = window.getContentPack();
-    const double firstFloor = bareDockMs(pack, &bare, &factory, rows);
+    std::unique_ptr<QtVariantPropertyManager> bareRows;
+    const double firstFloor = bareDockMs(pack, &bare, &factory, rows, &bareRows);
     double again = 1e300, floor = 1e300;
     for (int i = 0; i < runs; ++i) {
         again = std::min(again, showMs());
-        floor = std::min(floor, bareDockMs(pack, &bare, &factory, rows));
+        floor = std::min(floor, bareDockMs(pack, &bare, &factory, rows, &bareRows));
     }
+    bare.clear();
+    bare.unsetFactoryForManager(bareRows.get());
+    bareRows.reset();
     dock.resetBrowser();
     QCoreApplication::processEvents();
     std::printf("dock, first showing   rows %d  dock %.1f ms  bare %.1f ms  ratio %.2f\n", rows,
