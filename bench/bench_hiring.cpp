@@ -106,12 +106,15 @@ int main(int argc, char **argv)
         });
     };
     int bareNames = 0;
+    // The names are asked of the model, as the dialog asks for them.
     const auto runBareNames = [&] {
         return nanoseconds([&] {
             QComboBox box;
             box.addItem(QStringLiteral("New"));
+            const QList<ContentPackItem *> listed =
+                window.getContentPack()->getItems(ruravor::CharacterInstance::descriptor());
             QStringList ids;
-            for (const ContentPackItem *item : items)
+            for (const ContentPackItem *item : listed)
                 ids.append(item->id);
             box.addItems(ids);
             bareNames = box.count();
