@@ -2,6 +2,7 @@
 
 #include "commandcontext.h"
 #include "mainwindow.h"
+#include "mapitemindex.h"
 #include "objectid.h"
 #include "ruravor.pb.h"
 
@@ -13,6 +14,7 @@
 #include <QGraphicsPolygonItem>
 #include <QGraphicsScene>
 #include <QPen>
+#include <QScopeGuard>
 #include <QStandardItem>
 
 namespace {
@@ -141,6 +143,8 @@ SceneRegion::SceneRegion(SceneDocument *owner, const ruravor::RegionDef *stored,
 
 SceneRegion::~SceneRegion()
 {
+    for (QGraphicsItem *item : items())
+        MapItemIndex::itemGone(item);
     qDeleteAll(items());
 }
 
@@ -312,6 +316,11 @@ void SceneRegion::rebuildGeometry()
 {
     if (!CommandContext::sceneMapView(scene))
         return;
+    // Every caller moved or reshaped an item first: the map's item grid learns of it below.
+    auto noteChanges = qScopeGuard([this] {
+        for (QGraphicsItem *item : items())
+            MapItemIndex::itemChanged(item);
+    });
     const int a0 = CommandContext::toCell(anchorPosition.x);
     const int b0 = CommandContext::toCell(anchorPosition.z);
     const int a1 = CommandContext::toCell(position.x);
@@ -360,6 +369,8 @@ void SceneRegion::updateAppearance(bool keepRowIcon)
     }
     anchorItem->setPixmap(QPixmap(QStringLiteral(":images/resources/") + anchor));
     iconItem->setPixmap(QPixmap(QStringLiteral(":images/resources/") + icon));
+    for (QGraphicsItem *item : items())
+        MapItemIndex::itemChanged(item);
     if (!keepRowIcon && row)
         row->setData(QIcon(QStringLiteral(":/images/resources/") + icon), Qt::DecorationRole);
 }
