@@ -142,7 +142,7 @@ void MapItemIndex::forget(QGraphicsItem *item)
     records.erase(found);
 }
 
-void MapItemIndex::applyChanges()
+void MapItemIndex::catchUp()
 {
     if (pending.empty())
         return;
@@ -197,7 +197,11 @@ void MapItemIndex::place(QGraphicsItem *item, Record &record)
     record.y = cellOf(top);
     reachX = std::max(reachX, double(right) - record.x * CellSize);
     reachY = std::max(reachY, double(bottom) - record.y * CellSize);
-    cells[cellKey(record.x, record.y)].push_back(entry);
+    std::vector<Entry> &cell = cells[cellKey(record.x, record.y)];
+    // Room for a few at once: a crowded cell grows without copying every step.
+    if (cell.empty())
+        cell.reserve(4);
+    cell.push_back(entry);
 }
 
 void MapItemIndex::unplace(QGraphicsItem *item, Record &record)
@@ -235,7 +239,7 @@ void MapItemIndex::test(const Entry &entry, const QPointF &point)
 
 const std::vector<MapItemIndex::Candidate> &MapItemIndex::candidates(const QPointF &point)
 {
-    applyChanges();
+    catchUp();
     found.clear();
     if (!std::isfinite(point.x()) || !std::isfinite(point.y()))
         return found;

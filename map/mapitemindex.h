@@ -31,6 +31,10 @@ public:
     // The item is about to be deleted: every grid forgets it.
     static void itemGone(QGraphicsItem *item);
 
+    // Applies what the items reported. Each lookup does; a long load does it every few items,
+    // while they are still fresh in memory.
+    void catchUp();
+
     struct Candidate
     {
         QGraphicsItem *item;
@@ -62,7 +66,6 @@ private:
 
     void queue(QGraphicsItem *item);
     void forget(QGraphicsItem *item);
-    void applyChanges();
     void place(QGraphicsItem *item, Record &record);
     void unplace(QGraphicsItem *item, Record &record);
     void test(const Entry &entry, const QPointF &point);

@@ -1120,9 +1120,13 @@ bool MapView::placeMap(const QString &path, std::unique_ptr<ruravor::MapDef> map
         instance->tile->setOverdrawMode(overdrawMode);
         addPropInstance(instance, instance->position, instance->orientation);
         ++counter;
+        // The item grid takes the new props while they are fresh in memory.
+        if (counter % 64 == 0)
+            itemIndex->catchUp();
         if (counter % 100 == 0)
             showProgress(counter);
     }
+    itemIndex->catchUp();
 
     showProgress(counter);
     delete loadedMap;
