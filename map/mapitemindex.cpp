@@ -195,8 +195,8 @@ void MapItemIndex::place(QGraphicsItem *item, Record &record)
         std::max(entry.own[3], children.isNull() ? entry.own[3] : entry.children[3]);
     record.x = cellOf(left);
     record.y = cellOf(top);
-    reachX = std::max(reachX, double(right) - record.x * CellSize);
-    reachY = std::max(reachY, double(bottom) - record.y * CellSize);
+    reachX = std::max(reachX, double(right) - double(left));
+    reachY = std::max(reachY, double(bottom) - double(top));
     std::vector<Entry> &cell = cells[cellKey(record.x, record.y)];
     // Room for a few at once: a crowded cell grows without copying every step.
     if (cell.empty())
@@ -244,7 +244,8 @@ const std::vector<MapItemIndex::Candidate> &MapItemIndex::candidates(const QPoin
     if (!std::isfinite(point.x()) || !std::isfinite(point.y()))
         return found;
     if (qAbs(point.x()) <= MaxCoordinate && qAbs(point.y()) <= MaxCoordinate) {
-        // The cells whose items, starting there, can reach the point.
+        // The cells whose items, starting there, can reach the point: an item's left edge lies
+        // at most its width to the left of the point.
         const int right = cellOf(point.x()), bottom = cellOf(point.y());
         const int left = cellOf(point.x() - reachX), top = cellOf(point.y() - reachY);
         for (int y = top; y <= bottom; ++y) {

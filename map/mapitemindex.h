@@ -72,7 +72,7 @@ private:
 
     QGraphicsScene *scene = nullptr;
     QHash<quint64, std::vector<Entry>> cells;
-    // How far right and down from its cell's corner an item reaches at most.
+    // The widest and the tallest item yet (their areas, as stored).
     double reachX = 0;
     double reachY = 0;
     // Items too large for the grid (a wide region outline, a long route line, an item far
