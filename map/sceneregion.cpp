@@ -14,7 +14,6 @@
 #include <QGraphicsPolygonItem>
 #include <QGraphicsScene>
 #include <QPen>
-#include <QScopeGuard>
 #include <QStandardItem>
 
 namespace {
@@ -316,11 +315,6 @@ void SceneRegion::rebuildGeometry()
 {
     if (!CommandContext::sceneMapView(scene))
         return;
-    // Every caller moved or reshaped an item first: the map's item grid learns of it below.
-    auto noteChanges = qScopeGuard([this] {
-        for (QGraphicsItem *item : items())
-            MapItemIndex::itemChanged(item);
-    });
     const int a0 = CommandContext::toCell(anchorPosition.x);
     const int b0 = CommandContext::toCell(anchorPosition.z);
     const int a1 = CommandContext::toCell(position.x);
@@ -342,6 +336,9 @@ void SceneRegion::rebuildGeometry()
             QPolygonF({ corner(a0, b0), corner(a1, b0), corner(a1, b1), corner(a0, b1) }));
         setItemDepth(outlineItem, anchorPosition, QVector3(size.x, 0.2, size.z));
     }
+    // Every caller moved or reshaped the items first.
+    for (QGraphicsItem *item : items())
+        MapItemIndex::itemChanged(item);
 }
 
 void SceneRegion::updateAppearance(bool keepRowIcon)
