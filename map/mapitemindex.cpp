@@ -14,7 +14,7 @@ namespace {
 // holds a few items even on a crowded map.
 constexpr double CellSize = 128.0;
 // An item wider or taller than this is tested at every lookup instead.
-constexpr double MaxItemSize = 1024.0;
+constexpr double MaxItemSize = 512.0;
 // Beyond this a float no longer holds every whole coordinate: such items count as large.
 constexpr double MaxCoordinate = 16777216.0 - 4 * MaxItemSize;
 
@@ -174,20 +174,26 @@ void MapItemIndex::place(QGraphicsItem *item, Record &record)
 
     Entry entry { item, {}, { 1, 1, -1, -1 } };
     record.placed = true;
-    record.large = !inRange(area) || area.width() > MaxItemSize || area.height() > MaxItemSize;
-    if (record.large) {
-        // Out of a float's range the rects are not rounded: such an item is always a
-        // candidate.
+    if (!inRange(area)) {
+        // Out of a float's range the rects are not rounded: such an item is a candidate
+        // everywhere.
         const float everywhere[4] = { -HUGE_VALF, -HUGE_VALF, HUGE_VALF, HUGE_VALF };
         std::copy(everywhere, everywhere + 4, entry.own);
         if (!children.isNull())
             std::copy(everywhere, everywhere + 4, entry.children);
+        record.large = true;
         largeItems.push_back(entry);
         return;
     }
     store(own, entry.own);
     if (!children.isNull())
         store(children, entry.children);
+    // A very large item would make every lookup read many cells.
+    record.large = area.width() > MaxItemSize || area.height() > MaxItemSize;
+    if (record.large) {
+        largeItems.push_back(entry);
+        return;
+    }
     const float left = std::min(entry.own[0], children.isNull() ? entry.own[0] : entry.children[0]);
     const float top = std::min(entry.own[1], children.isNull() ? entry.own[1] : entry.children[1]);
     const float right = std::max(entry.own[2], children.isNull() ? entry.own[2] : entry.children[2]);

@@ -217,7 +217,9 @@ void TestMapHover::comparePicks(const char *stage)
         QCOMPARE(map->hoverText->isVisible(), expected != nullptr);
         if (expected) {
             QVERIFY(map->hoverText->text().startsWith(MapItemKeys::hoverText(expected)));
-            QVERIFY(expected->graphicsEffect());
+            // A tile shows its highlight as an effect; region outlines and lines recolour.
+            if (expected->type() == MapView::TileType)
+                QVERIFY(expected->graphicsEffect());
         }
     }
 }
@@ -234,6 +236,9 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
     SceneRegion *camera = scene()->addRegion(QVector3(8, 0, 1), nullptr, false);
     camera->setCamera(true);
     camera->setSize(QVector3(2, 0, 5));
+    // One wider than the grid takes in its cells.
+    SceneRegion *wide = scene()->addRegion(QVector3(-1, 0, 0), nullptr, false);
+    wide->setSize(QVector3(13, 0, 12));
     ruravor::PathRoute stored;
     for (int i = 0; i < 4; ++i) {
         ruravor::PathNode *node = stored.add_nodes();
