@@ -20,6 +20,7 @@
 #include "editorcontext.h"
 #include "mainwindow.h"
 #include "maphighlight.h"
+#include "mapitemindex.h"
 #include "mapitemkeys.h"
 #include "patrolroute.h"
 #include "propinstance.h"
@@ -29,6 +30,7 @@
 #include "sceneregion.h"
 #include "tile.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -55,6 +57,7 @@
 #include <QSpinBox>
 #include <QStandardItem>
 #include <QStatusBar>
+#include <QVarLengthArray>
 #include <QWheelEvent>
 
 namespace {
@@ -159,6 +162,7 @@ MapView::MapView(QWidget *parent)
     // The fixed rect goes on the view: on the scene it would starve the scene's item index.
     setSceneRect(-500000, -500000, 1000000, 1000000);
     setScene(mapScene);
+    itemIndex = std::make_unique<MapItemIndex>(mapScene);
 
     setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     setOptimizationFlag(QGraphicsView::DontSavePainterState, true);
@@ -249,6 +253,7 @@ MapView::~MapView()
         }
         mapScene->removeItem(item);
     }
+    itemIndex.reset();
     delete mapScene;
     mapScene = nullptr;
     delete loadedMap;
@@ -579,24 +584,158 @@ void MapView::refreshMapProps(QProgressDialog *progress)
 
 QGraphicsItem *MapView::itemAtScenePoint(const QPointF &point)
 {
-    hoverItem = nullptr;
+    QGraphicsItem *picked = nullptr;
+    if (!gridItemAt(point, &picked))
+        picked = sceneItemAt(point);
+    hoverItem = picked;
+    return hoverItem;
+}
+
+bool MapView::isPickable(const QGraphicsItem *item) const
+{
+    // Outlines, the area and the hover text stand for nothing.
+    if (!MapItemKeys::owner(item))
+        return false;
+    const int layer = MapItemKeys::layer(item);
+    return layer >= 0 && layer < layerStates.size() && layerStates[layer] == 0;
+}
+
+QGraphicsItem *MapView::sceneItemAt(const QPointF &point)
+{
+    QGraphicsItem *picked = nullptr;
     int best = INT_MIN;
     // Candidates from the scene's index by bounding rect; the shape is tested only for an
     // item that would win, which gives the same pick as testing every shape first.
     const QList<QGraphicsItem *> items = mapScene->items(point, Qt::IntersectsItemBoundingRect);
     for (QGraphicsItem *item : items) {
-        // Outlines, the area and the hover text stand for nothing.
-        if (!MapItemKeys::owner(item))
-            continue;
-        const int layer = MapItemKeys::layer(item);
-        if (layer < 0 || layer >= layerStates.size() || layerStates[layer] != 0)
+        if (!isPickable(item))
             continue;
         if (item->zValue() > best && shapeContains(item, point)) {
-            hoverItem = item;
+            picked = item;
             best = CommandContext::toCell(item->zValue());
         }
     }
-    return hoverItem;
+    return picked;
+}
+
+namespace {
+
+// Flags under which the scene's item walk differs from walkAtPoint's.
+constexpr QGraphicsItem::GraphicsItemFlags WalkFlags = QGraphicsItem::ItemIgnoresParentOpacity
+    | QGraphicsItem::ItemDoesntPropagateOpacityToChildren | QGraphicsItem::ItemClipsChildrenToShape
+    | QGraphicsItem::ItemContainsChildrenInShape | QGraphicsItem::ItemIgnoresTransformations
+    | QGraphicsItem::ItemStacksBehindParent;
+
+// The scene's point test by bounding rect: the rect (an empty side widened a little) meets
+// the 1 x 1 rect at the point.
+bool boundingRectMeets(const QGraphicsItem *item, const QPointF &point)
+{
+    QRectF rect = item->boundingRect();
+    if (!rect.width())
+        rect.adjust(-0.00001, 0, 0.00001, 0);
+    if (!rect.height())
+        rect.adjust(0, -0.00001, 0, 0.00001);
+    return item->sceneTransform().mapRect(rect).intersects(QRectF(point, QSizeF(1, 1)));
+}
+
+using ItemStack = QVarLengthArray<QGraphicsItem *, 4>;
+
+// The items of one top-level item that the scene's lookup by bounding rect gives at the
+// point, bottom first, walked as the scene walks them: a hidden or fully transparent item
+// and its children are left out, children are stacked above their parent in their own
+// order. False for an item whose flags make the scene walk it otherwise.
+bool walkAtPoint(QGraphicsItem *item, const QPointF &point, bool children, ItemStack *out)
+{
+    if (item->flags() & WalkFlags)
+        return false;
+    if (!item->isVisible() || item->effectiveOpacity() < 0.001)
+        return true;
+    if (boundingRectMeets(item, point))
+        out->append(item);
+    if (!children)
+        return true;
+    const QList<QGraphicsItem *> childItems = item->childItems();
+    for (QGraphicsItem *child : childItems)
+        if (!walkAtPoint(child, point, true, out))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool MapView::gridItemAt(const QPointF &point, QGraphicsItem **picked)
+{
+    struct Top
+    {
+        QGraphicsItem *item;
+        qreal z;
+        bool children;
+    };
+    QVarLengthArray<Top, 8> tops;
+    for (const MapItemIndex::Candidate &candidate : itemIndex->candidates(point)) {
+        QGraphicsItem *top = candidate.item;
+        if (top->scene() == mapScene && !top->parentItem())
+            tops.append({ top, top->zValue(), candidate.children });
+    }
+    // The scene stacks top-level items by depth, and items of the same depth in an order of
+    // its own: the grid decides only where that order cannot change the pick.
+    std::sort(tops.begin(), tops.end(), [](const Top &a, const Top &b) { return a.z > b.z; });
+    *picked = nullptr;
+    int best = INT_MIN;
+    // Whether the item would be picked over what is picked so far.
+    auto wins = [&](QGraphicsItem *item) {
+        return item->zValue() > best && isPickable(item) && shapeContains(item, point);
+    };
+    for (qsizetype first = 0; first < tops.size();) {
+        qsizetype end = first + 1;
+        while (end < tops.size() && tops.at(end).z == tops.at(first).z)
+            ++end;
+        // Each top-level item of this depth with its items at the point, top first (the
+        // walk gives them bottom first). One below what is picked, and without children at
+        // the point, cannot win.
+        QVarLengthArray<ItemStack, 4> stacks;
+        for (qsizetype i = first; i < end; ++i) {
+            const Top &top = tops.at(i);
+            if (top.z <= best && !top.children)
+                continue;
+            ItemStack walked;
+            if (!walkAtPoint(top.item, point, top.children, &walked))
+                return false;
+            std::reverse(walked.begin(), walked.end());
+            if (!walked.isEmpty())
+                stacks.append(walked);
+        }
+        if (stacks.size() == 1) {
+            for (QGraphicsItem *item : std::as_const(stacks.first())) {
+                if (wins(item)) {
+                    *picked = item;
+                    best = CommandContext::toCell(item->zValue());
+                }
+            }
+        } else if (stacks.size() > 1) {
+            // Only the scene knows the order of these: if more than one of them has an item
+            // that would win, let the scene pick.
+            qsizetype winner = -1;
+            for (qsizetype i = 0; i < stacks.size(); ++i) {
+                const ItemStack &stack = stacks.at(i);
+                if (std::any_of(stack.cbegin(), stack.cend(), wins)) {
+                    if (winner >= 0)
+                        return false;
+                    winner = i;
+                }
+            }
+            if (winner >= 0) {
+                for (QGraphicsItem *item : std::as_const(stacks.at(winner))) {
+                    if (wins(item)) {
+                        *picked = item;
+                        best = CommandContext::toCell(item->zValue());
+                    }
+                }
+            }
+        }
+        first = end;
+    }
+    return true;
 }
 
 bool MapView::shapeContains(QGraphicsItem *item, const QPointF &scenePoint)
@@ -981,9 +1120,13 @@ bool MapView::placeMap(const QString &path, std::unique_ptr<ruravor::MapDef> map
         instance->tile->setOverdrawMode(overdrawMode);
         addPropInstance(instance, instance->position, instance->orientation);
         ++counter;
+        // The item grid takes the new props while they are fresh in memory.
+        if (counter % 64 == 0)
+            itemIndex->catchUp();
         if (counter % 100 == 0)
             showProgress(counter);
     }
+    itemIndex->catchUp();
 
     showProgress(counter);
     delete loadedMap;

@@ -16,6 +16,7 @@
 #include <QString>
 
 class ActiveFileInfoWidget;
+class MapItemIndex;
 class PropInstance;
 class QGraphicsLineItem;
 class QGraphicsPolygonItem;
@@ -58,7 +59,11 @@ public:
     // --- Contents and selection display ---
     void addPropInstance(PropInstance *instance, const QVector3 &position, int orientation);
     void refreshMapProps(QProgressDialog *progress);
+    // The item the mouse picks at the point (the hover item): the topmost item that stands
+    // for a map object on a shown layer and whose shape holds the point.
     QGraphicsItem *itemAtScenePoint(const QPointF &point);
+    // The same pick made through the scene's own item lookup, without the view's grid.
+    QGraphicsItem *sceneItemAt(const QPointF &point);
     void restoreItemHighlight(QGraphicsItem *item);
     QList<QGraphicsItem *> itemsInSelectionArea() const;
     PropInstance *propInstanceOfItem(QGraphicsItem *item) const;
@@ -199,6 +204,13 @@ private:
     // mouse crosses costs more than the whole pick.
     bool shapeContains(QGraphicsItem *item, const QPointF &scenePoint);
     QHash<qint64, QImage> pickMasks;
+    // Whether the item stands for a map object on a shown layer.
+    bool isPickable(const QGraphicsItem *item) const;
+    // The pick through the grid of the map's items. False where the grid cannot tell it: two
+    // of the items at the point stack at the same depth (only the scene knows their order), or
+    // an item is drawn in a way the grid's walk does not follow.
+    bool gridItemAt(const QPointF &point, QGraphicsItem **picked);
+    std::unique_ptr<MapItemIndex> itemIndex;
 
 public:
     // A prop of this view changed its level of detail.

@@ -2,6 +2,7 @@
 
 #include "commandcontext.h"
 #include "mainwindow.h"
+#include "mapitemindex.h"
 #include "patrolroute.h"
 #include "ruravor.pb.h"
 
@@ -46,6 +47,8 @@ PatrolRouteNode::PatrolRouteNode(const ruravor::PathNode *stored, PatrolRoute *o
 
 PatrolRouteNode::~PatrolRouteNode()
 {
+    MapItemIndex::itemGone(iconItem);
+    MapItemIndex::itemGone(linkLine);
     delete iconItem;
     delete linkLine;
 }
@@ -65,8 +68,10 @@ void PatrolRouteNode::setPosition(const QVector3 &value)
         || std::abs(value.z - position.z) > 1e-12)
         CommandContext::setModified();
     position = value;
-    if (CommandContext::sceneMapView(CommandContext::scene()))
+    if (CommandContext::sceneMapView(CommandContext::scene())) {
         iconItem->setPos(CommandContext::cellToScene(position));
+        MapItemIndex::itemChanged(iconItem);
+    }
 }
 
 void PatrolRouteNode::updateLabel(QVector3 &previous, int i)
@@ -90,6 +95,8 @@ void PatrolRouteNode::updateLabel(QVector3 &previous, int i)
         QLineF(CommandContext::cellToScene(previous), CommandContext::cellToScene(position)));
     iconItem->setZValue(iconItem->scenePos().y() + 99999.0);
     linkLine->setZValue(90999.0 + linkLine->pos().y());
+    MapItemIndex::itemChanged(iconItem);
+    MapItemIndex::itemChanged(linkLine);
 }
 
 void PatrolRouteNode::setUniqueId(int id)

@@ -2,6 +2,7 @@
 
 #include "commandcontext.h"
 #include "mainwindow.h"
+#include "mapitemindex.h"
 #include "objectid.h"
 #include "ruravor.pb.h"
 
@@ -141,6 +142,8 @@ SceneRegion::SceneRegion(SceneDocument *owner, const ruravor::RegionDef *stored,
 
 SceneRegion::~SceneRegion()
 {
+    for (QGraphicsItem *item : items())
+        MapItemIndex::itemGone(item);
     qDeleteAll(items());
 }
 
@@ -333,6 +336,9 @@ void SceneRegion::rebuildGeometry()
             QPolygonF({ corner(a0, b0), corner(a1, b0), corner(a1, b1), corner(a0, b1) }));
         setItemDepth(outlineItem, anchorPosition, QVector3(size.x, 0.2, size.z));
     }
+    // Every caller moved or reshaped the items first.
+    for (QGraphicsItem *item : items())
+        MapItemIndex::itemChanged(item);
 }
 
 void SceneRegion::updateAppearance(bool keepRowIcon)
@@ -360,6 +366,8 @@ void SceneRegion::updateAppearance(bool keepRowIcon)
     }
     anchorItem->setPixmap(QPixmap(QStringLiteral(":images/resources/") + anchor));
     iconItem->setPixmap(QPixmap(QStringLiteral(":images/resources/") + icon));
+    for (QGraphicsItem *item : items())
+        MapItemIndex::itemChanged(item);
     if (!keepRowIcon && row)
         row->setData(QIcon(QStringLiteral(":/images/resources/") + icon), Qt::DecorationRole);
 }

@@ -5,6 +5,7 @@
 #include "editorcontext.h"
 #include "imagecache.h"
 #include "imagegeometry.h"
+#include "mapitemindex.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
 #include "propinstance.h"
@@ -92,7 +93,18 @@ Tile::Tile(const QString &hoverText, QGraphicsItem *parent)
     MapItemKeys::setHoverText(badge, hoverText);
 }
 
-Tile::~Tile() = default;
+Tile::~Tile()
+{
+    MapItemIndex::itemGone(this);
+}
+
+QVariant Tile::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    // Leaving a scene, then joining one: each map's item grid learns of it.
+    if (change == ItemSceneChange || change == ItemSceneHasChanged)
+        MapItemIndex::itemChanged(this);
+    return QGraphicsPixmapItem::itemChange(change, value);
+}
 
 QString Tile::buildHoverText() const
 {
@@ -177,6 +189,7 @@ void Tile::refresh()
     const double height = view.render().bounds().height();
     badge->setOffset(0, (height + subCellPosition.y) * (-kCellEdge) * 0.894427191 - 16);
     updateDepth(view);
+    MapItemIndex::itemChanged(this);
 }
 
 void Tile::placeImage(const ruravor::PropView &view)
@@ -244,6 +257,7 @@ void Tile::setPosition(double x, double y, double z, bool deferRefresh)
         };
         cellOrigin = MapView::gridToScene(toInt(ix), toInt(iz));
         setPos(cellOrigin);
+        MapItemIndex::itemChanged(this);
         if (owner && owner->instanceData && owner->instanceData->has_light() && scene())
             scene()->invalidate(QRectF(), QGraphicsScene::AllLayers);
     }

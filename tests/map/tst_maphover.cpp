@@ -1,0 +1,339 @@
+#include "commandpropinstancedeleteactive.h"
+#include "commandpropinstancedeselect.h"
+#include "commandpropinstancelod.h"
+#include "commandpropinstancemove.h"
+#include "commandpropinstancerotate.h"
+#include "commandpropinstanceselectsingle.h"
+#include "contentpackregistry.h"
+#include "mainwindow.h"
+#include "mapitemkeys.h"
+#include "mapview.h"
+#include "patrolroute.h"
+#include "patrolroutenode.h"
+#include "propinstance.h"
+#include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "sceneregion.h"
+#include "testfiles.h"
+#include "tile.h"
+
+#include <memory>
+
+#include <QAction>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QUndoStack>
+#include <QtTest>
+
+namespace {
+
+const QString PackId = QStringLiteral("hoverpack01");
+
+// Families of different footprints and heights, a picture per orientation, each with a
+// transparent corner so that the shape test matters.
+struct Family
+{
+    const char *name;
+    int layer;
+    int width;
+    int depth;
+    int height;
+};
+const Family Families[] = {
+    { "crate", ruravor::MAPLAYER_PROPS, 1, 1, 40 },
+    { "tower", ruravor::MAPLAYER_WALLS, 1, 1, 200 },
+    { "wagon", ruravor::MAPLAYER_PROPS, 2, 1, 70 },
+    { "floor", ruravor::MAPLAYER_GROUND, 1, 1, 40 },
+};
+
+void writePicture(const QString &path, const QSize &size, int hue)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(QColor::fromHsv(hue, 200, 200));
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(QRect(0, 0, size.width() / 3, size.height() / 4), Qt::transparent);
+    painter.end();
+    QVERIFY(image.save(path));
+}
+
+} // namespace
+
+// The hover picks through the map view's grid of items: it must pick exactly what the scene's
+// own lookup picks, on a crowded map and through every kind of change.
+class TestMapHover : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void hoverMatchesTheSceneThroughEdits();
+
+private:
+    QString packPath(const QString &relative) const
+    {
+        return m_home.path() + QStringLiteral("/packs/Crowd/") + relative;
+    }
+    MapView *view() const { return m_window->getMapView(); }
+    SceneDocument *scene() const { return m_window->getActiveScene(); }
+    void select(const QList<QGraphicsItem *> &items);
+    // Compares the pick with the scene's at many points, fractional ones and the edges of
+    // every item among them; then moves the mouse and compares what the user sees.
+    void comparePicks(const char *stage);
+
+    QTemporaryDir m_home;
+    std::unique_ptr<MainWindow> m_window;
+    QUndoStack *m_stack = nullptr;
+    QRandomGenerator m_random { 42 };
+};
+
+void TestMapHover::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    useTemporaryHome(m_home.path());
+    writeFile(packPath("project.cpack.txt"), textOf(packProject(PackId, "Crowd")));
+    int hue = 0;
+    for (const Family &family : Families) {
+        ruravor::PropDef def;
+        def.set_ui_name(family.name);
+        def.set_maplayer(ruravor::MapLayer(family.layer));
+        for (int orientation = 0; orientation < 4; ++orientation) {
+            // Turned a quarter, the footprint and the picture turn too.
+            const bool turned = orientation % 2 == 1;
+            const int w = turned ? family.depth : family.width;
+            const int d = turned ? family.width : family.depth;
+            const QString image = QStringLiteral("props/%1_%2.png").arg(family.name).arg(orientation);
+            ruravor::PropView *view = def.add_views();
+            view->set_orientation(ruravor::Orientation(orientation));
+            view->mutable_texture()->set_filename(image.toStdString());
+            view->mutable_grid_data()->set_width(w);
+            view->mutable_grid_data()->set_depth(d);
+            writePicture(packPath("art/" + image), QSize(40 * (w + d), family.height + 20 * w),
+                         (hue += 37) % 360);
+        }
+        writeFile(packPath(QStringLiteral("data/props/%1.pb.txt").arg(family.name)), textOf(def));
+    }
+
+    // Four hundred props on a 12 x 12 patch: most points lie on several of them, and some
+    // stand on the same cell as another of their family, at the same depth.
+    ruravor::MapDef map;
+    for (int i = 0; i < 400; ++i) {
+        const Family &family = Families[m_random.bounded(4)];
+        ruravor::PropInstance *prop = map.add_props();
+        prop->set_name(family.name);
+        prop->set_orientation(ruravor::Orientation(m_random.bounded(4)));
+        const int cell = i % 7 == 0 ? 5 : m_random.bounded(12);
+        prop->mutable_gridpoint()->set_x(float(cell));
+        prop->mutable_gridpoint()->set_z(float(i % 7 == 0 ? 6 : m_random.bounded(12)));
+        prop->set_lod(m_random.bounded(4));
+    }
+    writeFile(packPath("data/maps/crowd.qvm.txt"), textOf(map));
+
+    m_window.reset(new MainWindow(QString()));
+    m_window->openContentPack(packPath(QString()).chopped(1), false);
+    QCOMPARE(m_window->getActiveProjectId(), PackId);
+    m_stack = m_window->findChild<QUndoStack *>();
+    QVERIFY(m_stack);
+    QVERIFY(m_window->openMapWindow(packPath("data/maps/crowd.qvm.txt"), PackId));
+    QCOMPARE(view()->propInstances.size(), 400);
+    view()->resize(900, 700);
+}
+
+void TestMapHover::cleanupTestCase()
+{
+    m_stack->clear();
+    m_window->clearModified();
+    m_window->closeMapWindow();
+    m_window.reset();
+    ClearContentPackRegistry(ContentPackRegistry());
+}
+
+void TestMapHover::select(const QList<QGraphicsItem *> &items)
+{
+    m_window->beginUndoMacro(QStringLiteral("Add Selected"));
+    m_window->pushUndoCommand(new CommandPropInstanceDeselect);
+    for (QGraphicsItem *item : items)
+        m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(item));
+    m_window->endUndoMacro();
+}
+
+void TestMapHover::comparePicks(const char *stage)
+{
+    MapView *map = view();
+    QGraphicsItem *const hovered = map->hoverItem;
+    // Points over the whole crowd, and on and beside the edges of every item.
+    QList<QPointF> points;
+    const QRectF area = map->mapScene->itemsBoundingRect();
+    for (int i = 0; i < 3000; ++i)
+        points.append(QPointF(area.left() + m_random.bounded(area.width()),
+                              area.top() + m_random.bounded(area.height())));
+    const QList<QGraphicsItem *> items = map->mapScene->items();
+    for (QGraphicsItem *item : items) {
+        if (!MapItemKeys::owner(item))
+            continue;
+        const QRectF rect = item->sceneBoundingRect();
+        for (const QPointF &corner : { rect.topLeft(), rect.bottomRight(), rect.center() }) {
+            points.append(corner);
+            points.append(corner - QPointF(1, 1));
+            points.append(corner - QPointF(0.5, 0.25));
+            points.append(corner + QPointF(0.999, 0));
+        }
+    }
+    int picked = 0;
+    for (const QPointF &point : std::as_const(points)) {
+        QGraphicsItem *expected = map->sceneItemAt(point);
+        QGraphicsItem *actual = map->itemAtScenePoint(point);
+        if (actual != expected)
+            QFAIL(qPrintable(QStringLiteral("%1: at (%2, %3) the hover picks %4, the scene %5")
+                                 .arg(QLatin1String(stage))
+                                 .arg(point.x(), 0, 'f', 4)
+                                 .arg(point.y(), 0, 'f', 4)
+                                 .arg(MapItemKeys::hoverText(actual),
+                                      MapItemKeys::hoverText(expected))));
+        picked += actual ? 1 : 0;
+    }
+    // The crowd is there to be picked: most points lie on something.
+    QVERIFY2(picked > points.size() / 2, stage);
+    map->hoverItem = hovered;
+
+    // The mouse over the map, as the user moves it: the hovered item, its highlight and its
+    // text are the scene's pick.
+    map->centerOn(area.center());
+    QWidget *viewport = map->viewport();
+    for (int i = 0; i < 150; ++i) {
+        const QPoint position(m_random.bounded(viewport->width()),
+                              m_random.bounded(viewport->height()));
+        QMouseEvent move(QEvent::MouseMove, position, viewport->mapToGlobal(position),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QGraphicsItem *expected = map->sceneItemAt(map->mapToScene(position));
+        QCOMPARE(map->hoverItem, expected);
+        QCOMPARE(map->hoverText->isVisible(), expected != nullptr);
+        if (expected) {
+            QVERIFY(map->hoverText->text().startsWith(MapItemKeys::hoverText(expected)));
+            // A tile shows its highlight as an effect; region outlines and lines recolour.
+            if (expected->type() == MapView::TileType)
+                QVERIFY(expected->graphicsEffect());
+        }
+    }
+}
+
+void TestMapHover::hoverMatchesTheSceneThroughEdits()
+{
+    comparePicks("loaded");
+    if (QTest::currentTestFailed())
+        return;
+
+    // Regions and a route among the props, with a warning badge on some props.
+    SceneRegion *region = scene()->addRegion(QVector3(3, 0, 3), nullptr, false);
+    region->setSize(QVector3(4, 0, 3));
+    SceneRegion *camera = scene()->addRegion(QVector3(8, 0, 1), nullptr, false);
+    camera->setCamera(true);
+    camera->setSize(QVector3(2, 0, 5));
+    // One wider than the grid takes in its cells.
+    SceneRegion *wide = scene()->addRegion(QVector3(-1, 0, 0), nullptr, false);
+    wide->setSize(QVector3(13, 0, 12));
+    ruravor::PathRoute stored;
+    for (int i = 0; i < 4; ++i) {
+        ruravor::PathNode *node = stored.add_nodes();
+        node->set_index(i);
+        node->mutable_position()->set_x(float(2 + 3 * i));
+        node->mutable_position()->set_z(float(9 - 2 * i));
+    }
+    PatrolRoute *route = scene()->addPatrolRoute(&stored);
+    QCOMPARE(route->nodes.size(), 4);
+    const QList<PropInstance *> props = view()->propInstances.values();
+    for (int i = 0; i < props.size(); i += 9)
+        props.at(i)->tile->setWarningBadgeVisible(true);
+    comparePicks("regions, route and badges");
+    if (QTest::currentTestFailed())
+        return;
+
+    // Move, turn and hide with the level of detail a third of the props, as the user does.
+    QList<QGraphicsItem *> chosen;
+    for (int i = 0; i < props.size(); i += 3)
+        chosen.append(props.at(i)->tile);
+    select(chosen);
+    m_window->beginUndoMacro(QStringLiteral("Move Props"));
+    m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(2, 0, -1), false));
+    m_window->endUndoMacro();
+    comparePicks("moved");
+    if (QTest::currentTestFailed())
+        return;
+    m_window->pushUndoCommand(new CommandPropInstanceRotate(1));
+    comparePicks("turned");
+    if (QTest::currentTestFailed())
+        return;
+    m_window->pushUndoCommand(new CommandPropInstanceLOD(2));
+    view()->cycleLodMode();
+    view()->cycleLodMode();
+    comparePicks("level of detail");
+    if (QTest::currentTestFailed())
+        return;
+
+    // Regions and route nodes move too.
+    region->setPosition(QVector3(9, 0, 9));
+    route->nodes.at(1)->setPosition(QVector3(6, 0, 2));
+    QVector3 step(1, 0, 1);
+    scene()->moveMapItem(route->nodes.at(2)->iconItem, step, true);
+    comparePicks("regions and nodes moved");
+    if (QTest::currentTestFailed())
+        return;
+
+    // Copy and paste, delete, then undo and redo all of it.
+    m_window->findChild<QAction *>(QStringLiteral("actionCopy"))->trigger();
+    view()->centerOn(QPointF(MapView::gridToScene(4, 3)));
+    m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
+    QVERIFY(view()->propInstances.size() > 400);
+    comparePicks("pasted");
+    if (QTest::currentTestFailed())
+        return;
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    comparePicks("deleted");
+    if (QTest::currentTestFailed())
+        return;
+    const int steps = m_stack->index();
+    for (int i = 0; i < steps; ++i)
+        m_stack->undo();
+    QCOMPARE(view()->propInstances.size(), 400);
+    comparePicks("all undone");
+    if (QTest::currentTestFailed())
+        return;
+    for (int i = 0; i < steps; ++i)
+        m_stack->redo();
+    comparePicks("all redone");
+    if (QTest::currentTestFailed())
+        return;
+
+    // Hidden layers, the overdraw tint and another zoom.
+    view()->toggleLayerVisibility(ruravor::MAPLAYER_WALLS);
+    view()->toggleLayerVisibility(ruravor::MAPLAYER_REGIONS);
+    comparePicks("layers hidden");
+    if (QTest::currentTestFailed())
+        return;
+    view()->toggleLayerVisibility(ruravor::MAPLAYER_WALLS);
+    view()->toggleLayerVisibility(ruravor::MAPLAYER_REGIONS);
+    view()->setOverdrawMode(true);
+    view()->setZoom(37);
+    comparePicks("overdraw at 37 %");
+    if (QTest::currentTestFailed())
+        return;
+    view()->setOverdrawMode(false);
+    view()->setZoom(100);
+
+    // Removed objects leave the pick.
+    scene()->removeMapItem(camera->anchorItem);
+    scene()->removeMapItem(route->nodes.at(0)->iconItem);
+    for (int i = 1; i < 60; i += 2)
+        scene()->removeMapItem(view()->propInstances.values().at(i)->tile);
+    comparePicks("removed");
+}
+
+QTEST_MAIN(TestMapHover)
+#include "tst_maphover.moc"
