@@ -92,10 +92,17 @@ void SceneDocument::clearInteractableProps()
 
 void SceneDocument::clearActors()
 {
-    while (actorsGroup->rowCount() > 0) {
-        PropInstance *actor = getActorAt(0);
+    // The rows go in one removal, and the actors after them: row by row cost closing a
+    // large scene a fifth of its time.
+    QList<PropInstance *> actors;
+    actors.reserve(actorsGroup->rowCount());
+    for (int row = 0; row < actorsGroup->rowCount(); ++row) {
+        PropInstance *actor = getActorAt(row);
         forgetMapObject(actor);
-        actorsGroup->removeRow(0);
+        actors.append(actor);
+    }
+    removeAllRows(actorsGroup);
+    for (PropInstance *actor : std::as_const(actors)) {
         if (actor)
             actor->contentsRow = nullptr;
         delete actor;

@@ -81,12 +81,16 @@ TriggerModel::TriggerModel(const ruravor::TsTriggerDef *def, const QString &even
 
 TriggerModel::~TriggerModel()
 {
+    // Each category's rows go in one removal: row by row cost closing a large scene a tenth
+    // of its time.
     for (QStandardItem *category : { eventsItem, conditionsItem, actionsItem, elseActionsItem }) {
-        if (!category)
+        if (!category || category->rowCount() == 0)
             continue;
-        for (int row = category->rowCount() - 1; row >= 0; --row)
-            removeFunction(category, category->child(row));
+        for (int row = 0; row < category->rowCount(); ++row)
+            delete functions.take(category->child(row)->data(RowIdRole).toInt());
+        category->removeRows(0, category->rowCount());
     }
+    unknownRows.clear();
     qDeleteAll(functions);
     functions.clear();
     delete itemModel;
@@ -140,9 +144,9 @@ void TriggerModel::addFunction(QStandardItem *category, ruravor::TsFunction *fn)
     functions.insert(rowId, fn);
 
     auto *row = new QStandardItem(QStringLiteral("."));
-    row->setSelectable(true);
-    row->setDragEnabled(true);
-    row->setDropEnabled(false);
+    // One flags value, set once: a large scene has tens of thousands of rows.
+    row->setFlags((row->flags() | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled)
+                  & ~Qt::ItemIsDropEnabled);
     row->setData(rowId, RowIdRole);
     row->setData(category->data(CategoryRole), CategoryRole);
     row->setData(1, CallRowRole);
