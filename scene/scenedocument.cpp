@@ -370,6 +370,13 @@ TriggerModel *SceneDocument::addTrigger(const ruravor::TsTriggerDef *definition)
                                             QStringLiteral("Otherwise:")));
 }
 
+TriggerModel *SceneDocument::addTakenTrigger(ruravor::TsTriggerDef *definition)
+{
+    return registerTrigger(new TriggerModel(definition, TriggerModel::TakeArguments(),
+                                            QStringLiteral("When:"), QStringLiteral("If:"),
+                                            QStringLiteral("Do:"), QStringLiteral("Otherwise:")));
+}
+
 TriggerModel *SceneDocument::addTriggerCopy(const TriggerModel *source)
 {
     return registerTrigger(TriggerModel::duplicate(source));
@@ -526,6 +533,24 @@ ruravor::TsFunction *SceneDocument::makeLibraryFunction(const ruravor::TsCall *c
     auto *fn = new ruravor::TsFunction(*library);
     for (int i = 0; i < call->args_size() && i < fn->params_size(); ++i)
         *fn->mutable_params(i)->mutable_defaultvalue() = call->args(i);
+    return fn;
+}
+
+ruravor::TsFunction *SceneDocument::takeLibraryFunction(ruravor::TsCall *call) const
+{
+    if (!call)
+        return nullptr;
+    const ruravor::TsFunction *library =
+        libraryFunctions.value(FromStdString(call->functionname()), nullptr);
+    if (!library)
+        return nullptr;
+    auto *fn = new ruravor::TsFunction(*library);
+    // The arguments move over from the last one down, without a copy.
+    auto *args = call->mutable_args();
+    while (args->size() > fn->params_size())
+        args->RemoveLast();
+    for (int i = args->size() - 1; i >= 0; --i)
+        fn->mutable_params(i)->set_allocated_defaultvalue(args->ReleaseLast());
     return fn;
 }
 

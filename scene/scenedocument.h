@@ -130,7 +130,9 @@ public:
     // Opens the record picked in the Open Scene dialog; false when it was not loaded.
     bool openChosenScene(const ProjectFile &record);
     bool openScene(const ProjectFile &file);
-    bool loadScene(ruravor::SceneDef *scene, const QString &filePath);
+    // takeTriggerCalls: the triggers take their calls' arguments out of scene.
+    bool loadScene(ruravor::SceneDef *scene, const QString &filePath,
+                   bool takeTriggerCalls = false);
     void setLoadProgressMaximum(const ruravor::SceneDef &scene, QProgressDialog *dialog);
     static int loadProgressMaximum(const ruravor::SceneDef &scene);
     // The scene name of a scene file: its name without ".qvt", ".txt" and ".bytes", any case.
@@ -228,6 +230,8 @@ public:
 
     // Triggers, variables, tags, events and goals.
     TriggerModel *addTrigger(const ruravor::TsTriggerDef *definition);
+    // As addTrigger, but the trigger takes the arguments of definition's calls.
+    TriggerModel *addTakenTrigger(ruravor::TsTriggerDef *definition);
     TriggerModel *addTriggerCopy(const TriggerModel *source);
     // recount false: the caller removes more and recounts once when done.
     void removeTrigger(TriggerModel *model, bool recount = true);
@@ -244,6 +248,8 @@ public:
     bool addTagRef(const QString &tag, QStandardItem *owner);
     ruravor::TsCall *copyFunctionCall(const ruravor::TsFunction *function) const;
     ruravor::TsFunction *makeLibraryFunction(const ruravor::TsCall *call) const;
+    // As makeLibraryFunction, but the function takes the call's arguments, which leave the call.
+    ruravor::TsFunction *takeLibraryFunction(ruravor::TsCall *call) const;
 
     // Script reference counting.
     void recountReferences(bool refreshAnalysis);

@@ -91,8 +91,9 @@ bool SceneDocument::openScene(const ProjectFile &file)
     const ContentPackLocation location = ContentPackRegistry()->value(file.packId);
     std::unique_ptr<google::protobuf::Message> message(
         LoadProtobufFile(file.path, ruravor::SceneDef::descriptor(), location, false));
-    // The document keeps copies of what it needs, so the message goes with this call.
-    return loadScene(static_cast<ruravor::SceneDef *>(message.get()), file.path);
+    // The document keeps copies of what it needs, so the message goes with this call; the
+    // triggers take their calls' arguments from it.
+    return loadScene(static_cast<ruravor::SceneDef *>(message.get()), file.path, true);
 }
 
 QString SceneDocument::missingActorDefinition(const ruravor::SceneDef &scene) const
@@ -108,7 +109,8 @@ QString SceneDocument::missingActorDefinition(const ruravor::SceneDef &scene) co
     return QString();
 }
 
-bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath)
+bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
+                              bool takeTriggerCalls)
 {
     qDebug().noquote() << "loading scene..." << QLatin1Char('"') + filePath + QLatin1Char('"');
     if (!scene) {
@@ -128,6 +130,12 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath)
         return false;
     }
 
+    // The closing view takes the scene that goes with it: let it go first, so that closing it
+    // does not count and analyse that scene again just before it is cleared.
+    if (MainWindow *window = SceneWindow::window()) {
+        if (mapView && window->getMapView() == mapView)
+            mapView = nullptr;
+    }
     SceneWindow::closeMapWindow();
     newScene();
     // Steps on the objects of the scene that went would do nothing, yet Undo would offer them.
@@ -186,8 +194,11 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath)
     mapView = nullptr;
 
     guardedBlock(filePath, [&] {
-        for (const ruravor::TsTriggerDef &trigger : scene->triggers()) {
-            addTrigger(&trigger);
+        for (ruravor::TsTriggerDef &trigger : *scene->mutable_triggers()) {
+            if (takeTriggerCalls)
+                addTakenTrigger(&trigger);
+            else
+                addTrigger(&trigger);
             step(1);
         }
     });
