@@ -371,6 +371,9 @@ public:
 
 private:
     friend class SceneReferenceCounter;
+    // While a scene loads: one copy of each actor definition, shared by the actors placed.
+    QHash<const ruravor::PropDef *, std::shared_ptr<const ruravor::PropDef>> *loadDefinitions =
+        nullptr;
     bool movesRegionCorner(const SceneRegion *region) const;
     // Before an object of the map is deleted: the open map view lets go of its items (the
     // selection, the hover) and the property dock of the object. A route stands for its nodes.

@@ -143,14 +143,22 @@ PropInstance *SceneDocument::addActor(const QVector3 &position, ruravor::PropDef
         qWarning("No actor definition: the player icon definition is missing");
         return nullptr;
     }
-    auto *actor = new PropInstance(used, EditorContext::instance()->activeProjectId(), message,
-                                   true, true, characterInstance);
+    const QString packId = EditorContext::instance()->activeProjectId();
+    PropInstance *actor = nullptr;
+    if (loadDefinitions) {
+        PropInstance::PropDefPtr &shared = (*loadDefinitions)[used];
+        if (!shared)
+            shared = PropInstance::sharedPropDef(used);
+        actor = new PropInstance(shared, packId, message, true, true, characterInstance);
+    } else {
+        actor = new PropInstance(used, packId, message, true, true, characterInstance);
+    }
     if (message && actor->instanceData)
         actor->keepStoredName(*message);
     actor->setGridPoint(position);
     actor->contentsRow = actorRow(actorLabel(actor), actor, false);
-    const QStringList tags = generalTags(actor);
-    updateTagRefs(tags, tags, actor->instanceData, actor->contentsRow, QString());
+    // The row is new and holds no tag yet: there is nothing to remove first.
+    updateTagRefs({}, generalTags(actor), actor->instanceData, actor->contentsRow, QString());
     actorsGroup->appendRow(actor->contentsRow);
     addActorsToMapView(mapView);
     if (MainWindow *window = SceneWindow::window()) {

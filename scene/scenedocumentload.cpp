@@ -5,6 +5,7 @@
 #include "editorcontext.h"
 #include "mainwindow.h"
 #include "mapview.h"
+#include "propinstance.h"
 #include "projectfileindex.h"
 #include "propertybrowser/qvector3.h"
 #include "reporter.h"
@@ -140,8 +141,16 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
     newScene();
     // Steps on the objects of the scene that went would do nothing, yet Undo would offer them.
     SceneWindow::clearUndoStack();
-    // Thousands of actors name the same few sheets: read each once for this load.
+    // Thousands of actors name the same few sheets: read each once for this load; and they
+    // share one copy of each of the two actor definitions.
     const CharacterSheetCacheScope sheets;
+    QHash<const ruravor::PropDef *, PropInstance::PropDefPtr> definitions;
+    const struct DefinitionsScope
+    {
+        SceneDocument *document;
+        ~DefinitionsScope() { document->loadDefinitions = nullptr; }
+    } definitionsScope { this };
+    loadDefinitions = &definitions;
     EditorContext *context = EditorContext::instance();
     context->clearPropertyBrowser();
     context->clearSceneDataEditor();
