@@ -168,8 +168,8 @@ void PropInstance::applyActorNaming(const QString &nameToCheck)
         return;
     ruravor::CharacterInstance *character = instanceData->mutable_character_instance();
     if (character->has_character_sheet_id()) {
-        std::unique_ptr<ruravor::Character> sheet(
-            loadCharacterSheetByName(QString::fromStdString(character->character_sheet_id())));
+        const std::shared_ptr<const ruravor::Character> sheet =
+            sharedCharacterSheetByName(QString::fromStdString(character->character_sheet_id()));
         if (sheet && sheet->has_char_name() && !sheet->char_name().empty())
             return;
     }

@@ -121,7 +121,8 @@ QString SceneDocument::actorLabel(const PropInstance *prop)
             // Many actors share a sheet: read each one once.
             auto cached = sheetNames.constFind(sheet);
             if (cached == sheetNames.constEnd()) {
-                std::unique_ptr<ruravor::Character> loaded(loadCharacterSheetByName(sheet));
+                const std::shared_ptr<const ruravor::Character> loaded =
+                    sharedCharacterSheetByName(sheet);
                 cached = sheetNames.insert(sheet,
                                            loaded ? FromStdString(loaded->char_name()) : QString());
             }
