@@ -10,8 +10,8 @@
 #include <QGraphicsLineItem>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
-#include <QPixmapCache>
 #include <QPen>
+#include <QPixmapCache>
 
 namespace {
 
