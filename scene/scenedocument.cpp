@@ -33,10 +33,12 @@ QStandardItem *objectRow(const QString &text, const char *icon, SceneDataKind ki
                          bool draggable)
 {
     auto *item = new QStandardItem(SceneDocument::rowIcon(QString::fromLatin1(icon)), text);
-    item->setEditable(editable);
-    item->setSelectable(true);
-    item->setDragEnabled(draggable);
-    item->setDropEnabled(!draggable);
+    // One flags value, set once.
+    Qt::ItemFlags flags = (item->flags() | Qt::ItemIsSelectable)
+        & ~(Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
+    flags |= editable ? Qt::ItemIsEditable : Qt::ItemFlags();
+    flags |= draggable ? Qt::ItemIsDragEnabled : Qt::ItemIsDropEnabled;
+    item->setFlags(flags);
     item->setData(int(kind), SceneDocument::KindRole);
     item->setData(1, SceneDocument::ObjectRowRole);
     return item;

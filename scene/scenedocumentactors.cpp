@@ -28,10 +28,12 @@ QIcon spawnerIcon(const PropInstance *prop)
 QStandardItem *actorRow(const QString &label, PropInstance *actor, bool acceptsDrops)
 {
     auto *row = new QStandardItem(spawnerIcon(actor), label);
-    row->setEditable(false);
-    row->setSelectable(true);
-    row->setDragEnabled(false);
-    row->setDropEnabled(acceptsDrops);
+    // One flags value, set once.
+    Qt::ItemFlags flags = (row->flags() | Qt::ItemIsSelectable)
+        & ~(Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
+    if (acceptsDrops)
+        flags |= Qt::ItemIsDropEnabled;
+    row->setFlags(flags);
     row->setData(QVariant::fromValue(static_cast<void *>(actor)), SceneDocument::ObjectRole);
     row->setData(int(SceneDataKind::Actor), SceneDocument::KindRole);
     row->setData(1, SceneDocument::ObjectRowRole);
