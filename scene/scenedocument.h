@@ -130,9 +130,9 @@ public:
     // Opens the record picked in the Open Scene dialog; false when it was not loaded.
     bool openChosenScene(const ProjectFile &record);
     bool openScene(const ProjectFile &file);
-    // takeTriggerCalls: the triggers take their calls' arguments out of scene.
-    bool loadScene(ruravor::SceneDef *scene, const QString &filePath,
-                   bool takeTriggerCalls = false);
+    // takeContent: the triggers and actors take what they keep out of scene (the calls'
+    // arguments, the actors' messages) instead of copies of it.
+    bool loadScene(ruravor::SceneDef *scene, const QString &filePath, bool takeContent = false);
     void setLoadProgressMaximum(const ruravor::SceneDef &scene, QProgressDialog *dialog);
     static int loadProgressMaximum(const ruravor::SceneDef &scene);
     // The scene name of a scene file: its name without ".qvt", ".txt" and ".bytes", any case.
@@ -193,6 +193,9 @@ public:
     PropInstance *addActor(const QVector3 &position, ruravor::PropDef *definition,
                            const ruravor::PropInstance *message,
                            const ruravor::CharacterInstance *characterInstance);
+    // As addActor, but the actor takes message's content, which leaves message empty.
+    PropInstance *addTakenActor(const QVector3 &position, ruravor::PropDef *definition,
+                                ruravor::PropInstance *message);
     // keepIdentifiers: the copy keeps the source's object id reference (a restored actor).
     PropInstance *cloneActor(PropInstance *source, bool keepIdentifiers = false);
     // Puts the actor's row at that place of the Actors group, the order the scene saves its
@@ -375,6 +378,9 @@ private:
     QHash<const ruravor::PropDef *, std::shared_ptr<const ruravor::PropDef>> *loadDefinitions =
         nullptr;
     bool movesRegionCorner(const SceneRegion *region) const;
+    PropInstance *placeActor(const QVector3 &position, ruravor::PropDef *definition,
+                             const ruravor::PropInstance *message, ruravor::PropInstance *taken,
+                             const ruravor::CharacterInstance *characterInstance);
     // Before an object of the map is deleted: the open map view lets go of its items (the
     // selection, the hover) and the property dock of the object. A route stands for its nodes.
     void forgetMapObject(const void *object);

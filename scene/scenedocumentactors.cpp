@@ -140,24 +140,47 @@ PropInstance *SceneDocument::addActor(const QVector3 &position, ruravor::PropDef
                                       const ruravor::PropInstance *message,
                                       const ruravor::CharacterInstance *characterInstance)
 {
+    return placeActor(position, definition, message, nullptr, characterInstance);
+}
+
+PropInstance *SceneDocument::addTakenActor(const QVector3 &position, ruravor::PropDef *definition,
+                                           ruravor::PropInstance *message)
+{
+    return placeActor(position, definition, message, message, nullptr);
+}
+
+PropInstance *SceneDocument::placeActor(const QVector3 &position, ruravor::PropDef *definition,
+                                        const ruravor::PropInstance *message,
+                                        ruravor::PropInstance *taken,
+                                        const ruravor::CharacterInstance *characterInstance)
+{
     const ruravor::PropDef *used = definition ? definition : playerIconPropDef;
     if (!used) {
         // Callers refuse before this; without a definition no actor can be drawn.
         qWarning("No actor definition: the player icon definition is missing");
         return nullptr;
     }
+    // The stored name as keepStoredName reads it, kept before a take empties the message.
+    ruravor::PropInstance storedName;
+    if (taken && taken->character_instance().has_char_name())
+        storedName.mutable_character_instance()->set_char_name(
+            taken->character_instance().char_name());
     const QString packId = EditorContext::instance()->activeProjectId();
-    PropInstance *actor = nullptr;
+    PropInstance::PropDefPtr shared;
     if (loadDefinitions) {
-        PropInstance::PropDefPtr &shared = (*loadDefinitions)[used];
-        if (!shared)
-            shared = PropInstance::sharedPropDef(used);
-        actor = new PropInstance(shared, packId, message, true, true, characterInstance);
+        PropInstance::PropDefPtr &loaded = (*loadDefinitions)[used];
+        if (!loaded)
+            loaded = PropInstance::sharedPropDef(used);
+        shared = loaded;
     } else {
-        actor = new PropInstance(used, packId, message, true, true, characterInstance);
+        shared = PropInstance::sharedPropDef(used);
     }
+    auto *actor = taken ? new PropInstance(shared, packId, taken, PropInstance::TakeStored(),
+                                           true, true)
+                        : new PropInstance(shared, packId, message, true, true,
+                                           characterInstance);
     if (message && actor->instanceData)
-        actor->keepStoredName(*message);
+        actor->keepStoredName(taken ? storedName : *message);
     actor->setGridPoint(position);
     actor->contentsRow = actorRow(actorLabel(actor), actor, false);
     // The row is new and holds no tag yet: there is nothing to remove first.

@@ -92,8 +92,7 @@ bool SceneDocument::openScene(const ProjectFile &file)
     const ContentPackLocation location = ContentPackRegistry()->value(file.packId);
     std::unique_ptr<google::protobuf::Message> message(
         LoadProtobufFile(file.path, ruravor::SceneDef::descriptor(), location, false));
-    // The document keeps copies of what it needs, so the message goes with this call; the
-    // triggers take their calls' arguments from it.
+    // The message goes with this call: the document takes what it keeps out of it.
     return loadScene(static_cast<ruravor::SceneDef *>(message.get()), file.path, true);
 }
 
@@ -111,7 +110,7 @@ QString SceneDocument::missingActorDefinition(const ruravor::SceneDef &scene) co
 }
 
 bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
-                              bool takeTriggerCalls)
+                              bool takeContent)
 {
     qDebug().noquote() << "loading scene..." << QLatin1Char('"') + filePath + QLatin1Char('"');
     if (!scene) {
@@ -204,7 +203,7 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
 
     guardedBlock(filePath, [&] {
         for (ruravor::TsTriggerDef &trigger : *scene->mutable_triggers()) {
-            if (takeTriggerCalls)
+            if (takeContent)
                 addTakenTrigger(&trigger);
             else
                 addTrigger(&trigger);
@@ -237,12 +236,14 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
         }
     });
     guardedBlock(filePath, [&] {
-        for (const ruravor::PropInstance &character : scene->characters()) {
+        for (ruravor::PropInstance &character : *scene->mutable_characters()) {
             const ruravor::Vector &at = character.gridpoint();
-            PropInstance *actor =
-                addActor(QVector3(at.x(), at.y(), at.z()),
-                         needsSpawner(character) ? playerSpawnerPropDef : playerIconPropDef,
-                         &character, nullptr);
+            const QVector3 position(at.x(), at.y(), at.z());
+            ruravor::PropDef *definition =
+                needsSpawner(character) ? playerSpawnerPropDef : playerIconPropDef;
+            PropInstance *actor = takeContent
+                ? addTakenActor(position, definition, &character)
+                : addActor(position, definition, &character, nullptr);
             if (actor)
                 updateActorAppearance(actor);
             step(1);

@@ -1,6 +1,7 @@
 #include "contentfile.h"
 #include "contentpackregistry.h"
 #include "projectfileindex.h"
+#include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenefixture.h"
@@ -328,8 +329,9 @@ void TestSceneDocumentFile::zippedSceneOpensFromTheDialogRecord()
 }
 
 
-// Opening a file moves each call's arguments into its row; loading a message the caller keeps
-// copies them. Both give the same rows, and the kept message is left as it was.
+// Opening a file moves each call's arguments into its row and each actor's message into the
+// actor; loading a message the caller keeps copies them. Both give the same rows and actors,
+// and the kept message is left as it was.
 void TestSceneDocumentFile::openedCallsMatchCopiedCalls()
 {
     const auto library = [this](const char *name, int params, const char *defaultText) {
@@ -348,6 +350,11 @@ void TestSceneDocumentFile::openedCallsMatchCopiedCalls()
     };
     library("Do", 2, "library default");
     library("Get", 1, nullptr);
+    auto *icon = new ruravor::PropDef;
+    icon->set_ui_name("Player");
+    icon->add_views()->mutable_texture()->set_filename("player.png");
+    delete m_scene->playerIconPropDef;
+    m_scene->playerIconPropDef = icon;
 
     ruravor::SceneDef source = richScene();
     ruravor::TsTriggerDef *trigger = source.add_triggers();
@@ -371,6 +378,18 @@ void TestSceneDocumentFile::openedCallsMatchCopiedCalls()
     call->add_args()->set_bool_value(true);
     call = trigger->mutable_events()->add_ops();
     call->set_functionname("Get");
+    // Actors named, unnamed, and named with an empty name, one with a tag.
+    for (const char *name : std::initializer_list<const char *> { "Guard", nullptr, "" }) {
+        ruravor::PropInstance *actor = source.add_characters();
+        actor->set_name("chars_icon_playerIcon");
+        actor->mutable_gridpoint()->set_x(2);
+        actor->set_orientation(
+            ruravor::Orientation(ruravor::Orientation_descriptor()->value(0)->number()));
+        if (name)
+            actor->mutable_character_instance()->set_char_name(name);
+        else
+            actor->add_generaltags("watch");
+    }
     writeScene(source);
 
     const auto rows = [this] {
@@ -388,14 +407,30 @@ void TestSceneDocumentFile::openedCallsMatchCopiedCalls()
         }
         return rows;
     };
+    const auto actors = [this] {
+        QStringList actors;
+        for (int row = 0; row < m_scene->actorsGroup->rowCount(); ++row) {
+            const PropInstance *actor = m_scene->getActorAt(row);
+            // Ids are made anew at each load for actors that have none.
+            ruravor::PropInstance shown(*actor->instanceData);
+            shown.clear_idref();
+            actors.append(m_scene->actorsGroup->child(row)->text() + QLatin1Char(' ')
+                          + QString::fromStdString(shown.ShortDebugString()));
+        }
+        return actors;
+    };
     QVERIFY(open());
     const QStringList opened = rows();
+    const QStringList openedActors = actors();
     std::unique_ptr<ruravor::SceneDef> openedDef(m_scene->toSceneDef());
 
     const ruravor::SceneDef kept = source;
     QVERIFY(m_scene->loadScene(&source, scenePath()));
     QCOMPARE(differences(source, kept), QString());
     QCOMPARE(rows(), opened);
+    QCOMPARE(openedActors.size(), 3);
+    QCOMPARE(actors(), openedActors);
+    QVERIFY(m_scene->hasTag("watch") == QStringLiteral("watch"));
     QCOMPARE(opened.size(), 4);
     QVERIFY(opened.at(1).contains("bool_value: true"));
     QVERIFY(!opened.at(1).contains("library default"));
@@ -404,7 +439,15 @@ void TestSceneDocumentFile::openedCallsMatchCopiedCalls()
     QVERIFY(opened.at(3).contains("only one"));
     QVERIFY(opened.at(3).contains("library default"));
     std::unique_ptr<ruravor::SceneDef> copiedDef(m_scene->toSceneDef());
+    for (ruravor::SceneDef *def : { openedDef.get(), copiedDef.get() }) {
+        for (ruravor::PropInstance &actor : *def->mutable_characters())
+            actor.clear_idref();
+    }
     QCOMPARE(differences(*openedDef, *copiedDef), QString());
+    // The unnamed actors keep their stored names: none, and an empty one.
+    QVERIFY(!copiedDef->characters(1).character_instance().has_char_name());
+    QVERIFY(copiedDef->characters(2).character_instance().has_char_name());
+    QCOMPARE(copiedDef->characters(2).character_instance().char_name(), std::string());
 }
 
 QTEST_MAIN(TestSceneDocumentFile)
