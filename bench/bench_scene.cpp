@@ -217,10 +217,14 @@ int main(int argc, char **argv)
     timer.start();
     std::unique_ptr<ruravor::SceneDef> parsed(LoadSceneDef(scenePath));
     const qint64 parse = timer.nsecsElapsed();
+    // The parse ran in memory the generated scene had used and freed; the open's own parse gets
+    // the same, instead of fresh pages while this copy holds that memory.
+    const bool wasParsed = parsed != nullptr;
+    parsed.reset();
     timer.restart();
     const bool opened = scene.openScene(index->getProjectFile("large.qvt"));
     const qint64 open = timer.nsecsElapsed();
-    if (!opened || !parsed) {
+    if (!opened || !wasParsed) {
         std::fprintf(stderr, "the scene did not open\n");
         return 1;
     }

@@ -49,6 +49,20 @@ PropInstance::PropInstance(PropDefPtr def, const QString &packId,
                            const ruravor::PropInstance *stored, bool keepIdRef, bool actor,
                            const ruravor::CharacterInstance *characterInstance)
 {
+    init(std::move(def), packId, stored, nullptr, keepIdRef, actor, characterInstance);
+}
+
+PropInstance::PropInstance(PropDefPtr def, const QString &packId, ruravor::PropInstance *stored,
+                           TakeStored, bool keepIdRef, bool actor)
+{
+    init(std::move(def), packId, stored, stored, keepIdRef, actor, nullptr);
+}
+
+void PropInstance::init(PropDefPtr def, const QString &packId,
+                        const ruravor::PropInstance *stored, ruravor::PropInstance *taken,
+                        bool keepIdRef, bool actor,
+                        const ruravor::CharacterInstance *characterInstance)
+{
     if (!isPlaceable(def.get())) {
         // A definition without views cannot be drawn or saved sensibly: treat it as missing.
         qDebug() << "ERROR: MISSING PROPDEF!!!";
@@ -59,7 +73,7 @@ PropInstance::PropInstance(PropDefPtr def, const QString &packId,
     familyName = GetPropFamilyName(propDef.get());
     displayName = familyName;
     isActor = actor;
-    construct(stored, keepIdRef, characterInstance);
+    construct(stored, taken, keepIdRef, characterInstance);
 }
 
 PropInstance::PropInstance(const ruravor::PropDef *def, const QString &packId,
@@ -85,8 +99,8 @@ PropInstance::PropDefPtr PropInstance::sharedPropDef(const ruravor::PropDef *def
     return def ? std::make_shared<const ruravor::PropDef>(*def) : nullptr;
 }
 
-void PropInstance::construct(const ruravor::PropInstance *stored, bool keepIdRef,
-                             const ruravor::CharacterInstance *characterInstance)
+void PropInstance::construct(const ruravor::PropInstance *stored, ruravor::PropInstance *taken,
+                             bool keepIdRef, const ruravor::CharacterInstance *characterInstance)
 {
     const ruravor::PropDef *spawner = playerSpawnerDefinition();
     isPlayerSpawner = spawner && spawner->ui_name() == propDef->ui_name();
@@ -122,8 +136,13 @@ void PropInstance::construct(const ruravor::PropInstance *stored, bool keepIdRef
         for (const ruravor::CustomProperty &property : propDef->properties())
             *instanceData->add_properties() = property;
     } else {
-        instanceData = new ruravor::PropInstance(*stored);
-        const ruravor::Vector &point = stored->gridpoint();
+        if (taken) {
+            instanceData = new ruravor::PropInstance;
+            instanceData->Swap(taken);
+        } else {
+            instanceData = new ruravor::PropInstance(*stored);
+        }
+        const ruravor::Vector &point = instanceData->gridpoint();
         position = QVector3(point.x(), point.y(), point.z());
         orientation = instanceData->orientation();
         setLOD(instanceData->lod(), true);
@@ -168,8 +187,8 @@ void PropInstance::applyActorNaming(const QString &nameToCheck)
         return;
     ruravor::CharacterInstance *character = instanceData->mutable_character_instance();
     if (character->has_character_sheet_id()) {
-        std::unique_ptr<ruravor::Character> sheet(
-            loadCharacterSheetByName(QString::fromStdString(character->character_sheet_id())));
+        const std::shared_ptr<const ruravor::Character> sheet =
+            sharedCharacterSheetByName(QString::fromStdString(character->character_sheet_id()));
         if (sheet && sheet->has_char_name() && !sheet->char_name().empty())
             return;
     }

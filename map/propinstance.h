@@ -31,6 +31,13 @@ public:
     PropInstance(const ruravor::PropDef *propDef, const QString &contentPackId,
                  const ruravor::PropInstance *stored, bool keepIdRef, bool isActor,
                  const ruravor::CharacterInstance *characterInstance);
+    // As the first, but the instance takes stored's content instead of a copy of it: stored is
+    // left empty (unless the definition cannot be placed).
+    struct TakeStored
+    {
+    };
+    PropInstance(PropDefPtr propDef, const QString &contentPackId, ruravor::PropInstance *stored,
+                 TakeStored, bool keepIdRef, bool isActor);
     ~PropInstance();
     PropInstance(const PropInstance &) = delete;
     PropInstance &operator=(const PropInstance &) = delete;
@@ -84,8 +91,11 @@ public:
     QList<QGraphicsPixmapItem *> coverIndicators;
 
 private:
-    void construct(const ruravor::PropInstance *stored, bool keepIdRef,
-                   const ruravor::CharacterInstance *characterInstance);
+    void init(PropDefPtr def, const QString &packId, const ruravor::PropInstance *stored,
+              ruravor::PropInstance *taken, bool keepIdRef, bool actor,
+              const ruravor::CharacterInstance *characterInstance);
+    void construct(const ruravor::PropInstance *stored, ruravor::PropInstance *taken,
+                   bool keepIdRef, const ruravor::CharacterInstance *characterInstance);
     void applyActorNaming(const QString &nameToCheck);
     void writeOrientation(int value);
     // The view drawn for an orientation: its own, the opposite one, or the first.

@@ -14,6 +14,7 @@
 #include <QGraphicsPolygonItem>
 #include <QGraphicsScene>
 #include <QPen>
+#include <QPixmapCache>
 #include <QStandardItem>
 
 namespace {
@@ -25,6 +26,19 @@ const QColor PlainBrushColor(180, 0, 180);
 QPointF corner(int a, int b)
 {
     return QPointF(CommandContext::gridToScene(a, b)) - QPointF(0, 20);
+}
+
+// Read once for all regions: a pixmap made from a path looks the file up each time.
+QPixmap resourcePixmap(const QString &name)
+{
+    const QString path = QStringLiteral(":images/resources/") + name;
+    const QString key = QStringLiteral("scene-region|") + path;
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap.load(path);
+        QPixmapCache::insert(key, pixmap);
+    }
+    return pixmap;
 }
 
 QPen outlinePen(const QColor &color)
@@ -60,10 +74,10 @@ SceneRegion::SceneRegion(SceneDocument *owner, const ruravor::RegionDef *stored,
 {
     const QVariant self = QVariant::fromValue(static_cast<void *>(this));
     anchorItem =
-        new QGraphicsPixmapItem(QPixmap(QStringLiteral(":images/resources/playerIcon.png")));
+        new QGraphicsPixmapItem(resourcePixmap(QStringLiteral("playerIcon.png")));
     anchorItem->setOffset(-15, -73);
-    iconItem = new QGraphicsPixmapItem(
-        QPixmap(QStringLiteral(":images/resources/ed_region_interactive.png")));
+    iconItem =
+        new QGraphicsPixmapItem(resourcePixmap(QStringLiteral("ed_region_interactive.png")));
     iconItem->setOffset(-16, -36);
     outlineItem = new QGraphicsPolygonItem;
     outlineItem->setPen(outlinePen(Qt::magenta));
@@ -364,8 +378,8 @@ void SceneRegion::updateAppearance(bool keepRowIcon)
         icon = isTeleporter ? QStringLiteral("ed_region_teleporter.png")
                             : QStringLiteral("ed_region_interactive.png");
     }
-    anchorItem->setPixmap(QPixmap(QStringLiteral(":images/resources/") + anchor));
-    iconItem->setPixmap(QPixmap(QStringLiteral(":images/resources/") + icon));
+    anchorItem->setPixmap(resourcePixmap(anchor));
+    iconItem->setPixmap(resourcePixmap(icon));
     for (QGraphicsItem *item : items())
         MapItemIndex::itemChanged(item);
     if (!keepRowIcon && row)

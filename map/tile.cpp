@@ -121,8 +121,8 @@ QString Tile::buildHoverText() const
         const ruravor::CharacterInstance &character = data->character_instance();
         QString name = QString::fromStdString(character.char_name());
         if (name.isEmpty() && character.has_character_sheet_id()) {
-            std::unique_ptr<ruravor::Character> sheet(
-                loadCharacterSheetByName(QString::fromStdString(character.character_sheet_id())));
+            const std::shared_ptr<const ruravor::Character> sheet = sharedCharacterSheetByName(
+                QString::fromStdString(character.character_sheet_id()));
             if (sheet && sheet->has_char_name() && !sheet->char_name().empty())
                 name = QString::fromStdString(sheet->char_name());
         }

@@ -33,10 +33,12 @@ QStandardItem *objectRow(const QString &text, const char *icon, SceneDataKind ki
                          bool draggable)
 {
     auto *item = new QStandardItem(SceneDocument::rowIcon(QString::fromLatin1(icon)), text);
-    item->setEditable(editable);
-    item->setSelectable(true);
-    item->setDragEnabled(draggable);
-    item->setDropEnabled(!draggable);
+    // One flags value, set once.
+    Qt::ItemFlags flags = (item->flags() | Qt::ItemIsSelectable)
+        & ~(Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
+    flags |= editable ? Qt::ItemIsEditable : Qt::ItemFlags();
+    flags |= draggable ? Qt::ItemIsDragEnabled : Qt::ItemIsDropEnabled;
+    item->setFlags(flags);
     item->setData(int(kind), SceneDocument::KindRole);
     item->setData(1, SceneDocument::ObjectRowRole);
     return item;
@@ -370,6 +372,13 @@ TriggerModel *SceneDocument::addTrigger(const ruravor::TsTriggerDef *definition)
                                             QStringLiteral("Otherwise:")));
 }
 
+TriggerModel *SceneDocument::addTakenTrigger(ruravor::TsTriggerDef *definition)
+{
+    return registerTrigger(new TriggerModel(definition, TriggerModel::TakeArguments(),
+                                            QStringLiteral("When:"), QStringLiteral("If:"),
+                                            QStringLiteral("Do:"), QStringLiteral("Otherwise:")));
+}
+
 TriggerModel *SceneDocument::addTriggerCopy(const TriggerModel *source)
 {
     return registerTrigger(TriggerModel::duplicate(source));
@@ -526,6 +535,24 @@ ruravor::TsFunction *SceneDocument::makeLibraryFunction(const ruravor::TsCall *c
     auto *fn = new ruravor::TsFunction(*library);
     for (int i = 0; i < call->args_size() && i < fn->params_size(); ++i)
         *fn->mutable_params(i)->mutable_defaultvalue() = call->args(i);
+    return fn;
+}
+
+ruravor::TsFunction *SceneDocument::takeLibraryFunction(ruravor::TsCall *call) const
+{
+    if (!call)
+        return nullptr;
+    const ruravor::TsFunction *library =
+        libraryFunctions.value(FromStdString(call->functionname()), nullptr);
+    if (!library)
+        return nullptr;
+    auto *fn = new ruravor::TsFunction(*library);
+    // The arguments move over from the last one down, without a copy.
+    auto *args = call->mutable_args();
+    while (args->size() > fn->params_size())
+        args->RemoveLast();
+    for (int i = args->size() - 1; i >= 0; --i)
+        fn->mutable_params(i)->set_allocated_defaultvalue(args->ReleaseLast());
     return fn;
 }
 

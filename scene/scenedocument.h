@@ -130,7 +130,9 @@ public:
     // Opens the record picked in the Open Scene dialog; false when it was not loaded.
     bool openChosenScene(const ProjectFile &record);
     bool openScene(const ProjectFile &file);
-    bool loadScene(ruravor::SceneDef *scene, const QString &filePath);
+    // takeContent: the triggers and actors take what they keep out of scene (the calls'
+    // arguments, the actors' messages) instead of copies of it.
+    bool loadScene(ruravor::SceneDef *scene, const QString &filePath, bool takeContent = false);
     void setLoadProgressMaximum(const ruravor::SceneDef &scene, QProgressDialog *dialog);
     static int loadProgressMaximum(const ruravor::SceneDef &scene);
     // The scene name of a scene file: its name without ".qvt", ".txt" and ".bytes", any case.
@@ -191,6 +193,9 @@ public:
     PropInstance *addActor(const QVector3 &position, ruravor::PropDef *definition,
                            const ruravor::PropInstance *message,
                            const ruravor::CharacterInstance *characterInstance);
+    // As addActor, but the actor takes message's content, which leaves message empty.
+    PropInstance *addTakenActor(const QVector3 &position, ruravor::PropDef *definition,
+                                ruravor::PropInstance *message);
     // keepIdentifiers: the copy keeps the source's object id reference (a restored actor).
     PropInstance *cloneActor(PropInstance *source, bool keepIdentifiers = false);
     // Puts the actor's row at that place of the Actors group, the order the scene saves its
@@ -228,6 +233,8 @@ public:
 
     // Triggers, variables, tags, events and goals.
     TriggerModel *addTrigger(const ruravor::TsTriggerDef *definition);
+    // As addTrigger, but the trigger takes the arguments of definition's calls.
+    TriggerModel *addTakenTrigger(ruravor::TsTriggerDef *definition);
     TriggerModel *addTriggerCopy(const TriggerModel *source);
     // recount false: the caller removes more and recounts once when done.
     void removeTrigger(TriggerModel *model, bool recount = true);
@@ -244,6 +251,8 @@ public:
     bool addTagRef(const QString &tag, QStandardItem *owner);
     ruravor::TsCall *copyFunctionCall(const ruravor::TsFunction *function) const;
     ruravor::TsFunction *makeLibraryFunction(const ruravor::TsCall *call) const;
+    // As makeLibraryFunction, but the function takes the call's arguments, which leave the call.
+    ruravor::TsFunction *takeLibraryFunction(ruravor::TsCall *call) const;
 
     // Script reference counting.
     void recountReferences(bool refreshAnalysis);
@@ -365,7 +374,13 @@ public:
 
 private:
     friend class SceneReferenceCounter;
+    // While a scene loads: one copy of each actor definition, shared by the actors placed.
+    QHash<const ruravor::PropDef *, std::shared_ptr<const ruravor::PropDef>> *loadDefinitions =
+        nullptr;
     bool movesRegionCorner(const SceneRegion *region) const;
+    PropInstance *placeActor(const QVector3 &position, ruravor::PropDef *definition,
+                             const ruravor::PropInstance *message, ruravor::PropInstance *taken,
+                             const ruravor::CharacterInstance *characterInstance);
     // Before an object of the map is deleted: the open map view lets go of its items (the
     // selection, the hover) and the property dock of the object. A route stands for its nodes.
     void forgetMapObject(const void *object);

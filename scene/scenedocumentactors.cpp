@@ -28,10 +28,12 @@ QIcon spawnerIcon(const PropInstance *prop)
 QStandardItem *actorRow(const QString &label, PropInstance *actor, bool acceptsDrops)
 {
     auto *row = new QStandardItem(spawnerIcon(actor), label);
-    row->setEditable(false);
-    row->setSelectable(true);
-    row->setDragEnabled(false);
-    row->setDropEnabled(acceptsDrops);
+    // One flags value, set once.
+    Qt::ItemFlags flags = (row->flags() | Qt::ItemIsSelectable)
+        & ~(Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
+    if (acceptsDrops)
+        flags |= Qt::ItemIsDropEnabled;
+    row->setFlags(flags);
     row->setData(QVariant::fromValue(static_cast<void *>(actor)), SceneDocument::ObjectRole);
     row->setData(int(SceneDataKind::Actor), SceneDocument::KindRole);
     row->setData(1, SceneDocument::ObjectRowRole);
@@ -92,10 +94,17 @@ void SceneDocument::clearInteractableProps()
 
 void SceneDocument::clearActors()
 {
-    while (actorsGroup->rowCount() > 0) {
-        PropInstance *actor = getActorAt(0);
+    // The rows go in one removal, and the actors after them: row by row cost closing a
+    // large scene a fifth of its time.
+    QList<PropInstance *> actors;
+    actors.reserve(actorsGroup->rowCount());
+    for (int row = 0; row < actorsGroup->rowCount(); ++row) {
+        PropInstance *actor = getActorAt(row);
         forgetMapObject(actor);
-        actorsGroup->removeRow(0);
+        actors.append(actor);
+    }
+    removeAllRows(actorsGroup);
+    for (PropInstance *actor : std::as_const(actors)) {
         if (actor)
             actor->contentsRow = nullptr;
         delete actor;
@@ -114,7 +123,8 @@ QString SceneDocument::actorLabel(const PropInstance *prop)
             // Many actors share a sheet: read each one once.
             auto cached = sheetNames.constFind(sheet);
             if (cached == sheetNames.constEnd()) {
-                std::unique_ptr<ruravor::Character> loaded(loadCharacterSheetByName(sheet));
+                const std::shared_ptr<const ruravor::Character> loaded =
+                    sharedCharacterSheetByName(sheet);
                 cached = sheetNames.insert(sheet,
                                            loaded ? FromStdString(loaded->char_name()) : QString());
             }
@@ -130,20 +140,51 @@ PropInstance *SceneDocument::addActor(const QVector3 &position, ruravor::PropDef
                                       const ruravor::PropInstance *message,
                                       const ruravor::CharacterInstance *characterInstance)
 {
+    return placeActor(position, definition, message, nullptr, characterInstance);
+}
+
+PropInstance *SceneDocument::addTakenActor(const QVector3 &position, ruravor::PropDef *definition,
+                                           ruravor::PropInstance *message)
+{
+    return placeActor(position, definition, message, message, nullptr);
+}
+
+PropInstance *SceneDocument::placeActor(const QVector3 &position, ruravor::PropDef *definition,
+                                        const ruravor::PropInstance *message,
+                                        ruravor::PropInstance *taken,
+                                        const ruravor::CharacterInstance *characterInstance)
+{
     const ruravor::PropDef *used = definition ? definition : playerIconPropDef;
     if (!used) {
         // Callers refuse before this; without a definition no actor can be drawn.
         qWarning("No actor definition: the player icon definition is missing");
         return nullptr;
     }
-    auto *actor = new PropInstance(used, EditorContext::instance()->activeProjectId(), message,
-                                   true, true, characterInstance);
+    // The stored name as keepStoredName reads it, kept before a take empties the message.
+    ruravor::PropInstance storedName;
+    if (taken && taken->character_instance().has_char_name())
+        storedName.mutable_character_instance()->set_char_name(
+            taken->character_instance().char_name());
+    const QString packId = EditorContext::instance()->activeProjectId();
+    PropInstance::PropDefPtr shared;
+    if (loadDefinitions) {
+        PropInstance::PropDefPtr &loaded = (*loadDefinitions)[used];
+        if (!loaded)
+            loaded = PropInstance::sharedPropDef(used);
+        shared = loaded;
+    } else {
+        shared = PropInstance::sharedPropDef(used);
+    }
+    auto *actor = taken ? new PropInstance(shared, packId, taken, PropInstance::TakeStored(),
+                                           true, true)
+                        : new PropInstance(shared, packId, message, true, true,
+                                           characterInstance);
     if (message && actor->instanceData)
-        actor->keepStoredName(*message);
+        actor->keepStoredName(taken ? storedName : *message);
     actor->setGridPoint(position);
     actor->contentsRow = actorRow(actorLabel(actor), actor, false);
-    const QStringList tags = generalTags(actor);
-    updateTagRefs(tags, tags, actor->instanceData, actor->contentsRow, QString());
+    // The row is new and holds no tag yet: there is nothing to remove first.
+    updateTagRefs({}, generalTags(actor), actor->instanceData, actor->contentsRow, QString());
     actorsGroup->appendRow(actor->contentsRow);
     addActorsToMapView(mapView);
     if (MainWindow *window = SceneWindow::window()) {

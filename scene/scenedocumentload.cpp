@@ -7,6 +7,7 @@
 #include "mapview.h"
 #include "projectfileindex.h"
 #include "propertybrowser/qvector3.h"
+#include "propinstance.h"
 #include "reporter.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -20,10 +21,14 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProgressDialog>
 
 namespace {
+
+// As often as the window's progress dialog lets events through.
+constexpr qint64 ProgressIntervalMs = 40;
 
 QString tr(const char *text)
 {
@@ -87,8 +92,8 @@ bool SceneDocument::openScene(const ProjectFile &file)
     const ContentPackLocation location = ContentPackRegistry()->value(file.packId);
     std::unique_ptr<google::protobuf::Message> message(
         LoadProtobufFile(file.path, ruravor::SceneDef::descriptor(), location, false));
-    // The document keeps copies of what it needs, so the message goes with this call.
-    return loadScene(static_cast<ruravor::SceneDef *>(message.get()), file.path);
+    // The message goes with this call: the document takes what it keeps out of it.
+    return loadScene(static_cast<ruravor::SceneDef *>(message.get()), file.path, true);
 }
 
 QString SceneDocument::missingActorDefinition(const ruravor::SceneDef &scene) const
@@ -104,7 +109,8 @@ QString SceneDocument::missingActorDefinition(const ruravor::SceneDef &scene) co
     return QString();
 }
 
-bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath)
+bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
+                              bool takeContent)
 {
     qDebug().noquote() << "loading scene..." << QLatin1Char('"') + filePath + QLatin1Char('"');
     if (!scene) {
@@ -124,12 +130,26 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath)
         return false;
     }
 
+    // The closing view takes the scene that goes with it: let it go first, so that closing it
+    // does not count and analyse that scene again just before it is cleared.
+    if (MainWindow *window = SceneWindow::window()) {
+        if (mapView && window->getMapView() == mapView)
+            mapView = nullptr;
+    }
     SceneWindow::closeMapWindow();
     newScene();
     // Steps on the objects of the scene that went would do nothing, yet Undo would offer them.
     SceneWindow::clearUndoStack();
-    // Thousands of actors name the same few sheets: read each once for this load.
+    // Thousands of actors name the same few sheets: read each once for this load; and they
+    // share one copy of each of the two actor definitions.
     const CharacterSheetCacheScope sheets;
+    QHash<const ruravor::PropDef *, PropInstance::PropDefPtr> definitions;
+    const struct DefinitionsScope
+    {
+        SceneDocument *document;
+        ~DefinitionsScope() { document->loadDefinitions = nullptr; }
+    } definitionsScope { this };
+    loadDefinitions = &definitions;
     EditorContext *context = EditorContext::instance();
     context->clearPropertyBrowser();
     context->clearSceneDataEditor();
@@ -138,8 +158,15 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath)
     Reporter *reporter = Reporter::instance();
     int progress = 0;
     reporter->beginProgress(tr("Loading Scene Data..."), loadProgressMaximum(*scene), false);
+    // The bar repaints itself for most values it takes, which cost a large scene a tenth of its
+    // load: it moves as often as the window lets events through, and ends full.
+    QElapsedTimer progressTick;
+    progressTick.start();
     const auto step = [&](int by) {
         progress += by;
+        if (progressTick.elapsed() < ProgressIntervalMs)
+            return;
+        progressTick.start();
         reporter->setProgress(progress);
     };
 
@@ -175,8 +202,11 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath)
     mapView = nullptr;
 
     guardedBlock(filePath, [&] {
-        for (const ruravor::TsTriggerDef &trigger : scene->triggers()) {
-            addTrigger(&trigger);
+        for (ruravor::TsTriggerDef &trigger : *scene->mutable_triggers()) {
+            if (takeContent)
+                addTakenTrigger(&trigger);
+            else
+                addTrigger(&trigger);
             step(1);
         }
     });
@@ -206,12 +236,14 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath)
         }
     });
     guardedBlock(filePath, [&] {
-        for (const ruravor::PropInstance &character : scene->characters()) {
+        for (ruravor::PropInstance &character : *scene->mutable_characters()) {
             const ruravor::Vector &at = character.gridpoint();
-            PropInstance *actor =
-                addActor(QVector3(at.x(), at.y(), at.z()),
-                         needsSpawner(character) ? playerSpawnerPropDef : playerIconPropDef,
-                         &character, nullptr);
+            const QVector3 position(at.x(), at.y(), at.z());
+            ruravor::PropDef *definition =
+                needsSpawner(character) ? playerSpawnerPropDef : playerIconPropDef;
+            PropInstance *actor = takeContent
+                ? addTakenActor(position, definition, &character)
+                : addActor(position, definition, &character, nullptr);
             if (actor)
                 updateActorAppearance(actor);
             step(1);

@@ -50,8 +50,27 @@ TriggerModel::TriggerModel(const ruravor::TsTriggerDef *def, const QString &even
     , actionsCaption(actionsCaption)
     , elseActionsCaption(elseActionsCaption)
 {
+    load(def, nullptr);
+}
+
+TriggerModel::TriggerModel(ruravor::TsTriggerDef *def, TakeArguments,
+                           const QString &eventsCaption, const QString &conditionsCaption,
+                           const QString &actionsCaption, const QString &elseActionsCaption)
+    : name(QStringLiteral("NewTrigger"))
+    , uniqueId(MainWindow::getNextUniqueId())
+    , eventsCaption(eventsCaption)
+    , conditionsCaption(conditionsCaption)
+    , actionsCaption(actionsCaption)
+    , elseActionsCaption(elseActionsCaption)
+{
+    load(def, def);
+}
+
+void TriggerModel::load(const ruravor::TsTriggerDef *def, ruravor::TsTriggerDef *taken)
+{
     buildModel();
     if (!def) {
+        attachCategories();
         objectId = ObjectIdGenerator::instance()->newHexId();
         return;
     }
@@ -69,24 +88,32 @@ TriggerModel::TriggerModel(const ruravor::TsTriggerDef *def, const QString &even
         if (def->has_currentinstance())
             *keptFields->mutable_currentinstance() = def->currentinstance();
     }
+    // The rows are filled before the categories join the model: no model signals per row.
     if (def->has_events())
-        loadBlock(eventsItem, &def->events());
+        loadCalls(eventsItem, &def->events(), taken ? taken->mutable_events() : nullptr);
     if (def->has_conditions())
-        loadBlock(conditionsItem, &def->conditions());
+        loadCalls(conditionsItem, &def->conditions(),
+                  taken ? taken->mutable_conditions() : nullptr);
     if (def->has_actions())
-        loadBlock(actionsItem, &def->actions());
+        loadCalls(actionsItem, &def->actions(), taken ? taken->mutable_actions() : nullptr);
     if (def->has_elseactions())
-        loadBlock(elseActionsItem, &def->elseactions());
+        loadCalls(elseActionsItem, &def->elseactions(),
+                  taken ? taken->mutable_elseactions() : nullptr);
+    attachCategories();
 }
 
 TriggerModel::~TriggerModel()
 {
+    // Each category's rows go in one removal: row by row cost closing a large scene a tenth
+    // of its time.
     for (QStandardItem *category : { eventsItem, conditionsItem, actionsItem, elseActionsItem }) {
-        if (!category)
+        if (!category || category->rowCount() == 0)
             continue;
-        for (int row = category->rowCount() - 1; row >= 0; --row)
-            removeFunction(category, category->child(row));
+        for (int row = 0; row < category->rowCount(); ++row)
+            delete functions.take(category->child(row)->data(RowIdRole).toInt());
+        category->removeRows(0, category->rowCount());
     }
+    unknownRows.clear();
     qDeleteAll(functions);
     functions.clear();
     delete itemModel;
@@ -104,15 +131,21 @@ void TriggerModel::buildModel()
         auto *item = new QStandardItem(*captions[category]);
         *members[category] = item;
         initCategoryItem(item, category);
-        itemModel->appendRow(item);
+    }
+}
+
+void TriggerModel::attachCategories()
+{
+    for (QStandardItem *item : { eventsItem, conditionsItem, actionsItem, elseActionsItem }) {
+        if (item)
+            itemModel->appendRow(item);
     }
 }
 
 void TriggerModel::initCategoryItem(QStandardItem *item, int category)
 {
-    item->setSelectable(true);
-    item->setDragEnabled(false);
-    item->setDropEnabled(false);
+    item->setFlags((item->flags() | Qt::ItemIsSelectable)
+                   & ~(Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled));
     item->setData(-1, RowIdRole);
     item->setData(category, CategoryRole);
     item->setData(0, CallRowRole);
@@ -140,9 +173,9 @@ void TriggerModel::addFunction(QStandardItem *category, ruravor::TsFunction *fn)
     functions.insert(rowId, fn);
 
     auto *row = new QStandardItem(QStringLiteral("."));
-    row->setSelectable(true);
-    row->setDragEnabled(true);
-    row->setDropEnabled(false);
+    // One flags value, set once: a large scene has tens of thousands of rows.
+    row->setFlags((row->flags() | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled)
+                  & ~Qt::ItemIsDropEnabled);
     row->setData(rowId, RowIdRole);
     row->setData(category->data(CategoryRole), CategoryRole);
     row->setData(1, CallRowRole);
@@ -174,11 +207,20 @@ void TriggerModel::setFunction(QStandardItem *category, QStandardItem *row, rura
 
 void TriggerModel::loadBlock(QStandardItem *category, const ruravor::TsBlock *block)
 {
+    loadCalls(category, block, nullptr);
+}
+
+void TriggerModel::loadCalls(QStandardItem *category, const ruravor::TsBlock *block,
+                             ruravor::TsBlock *taken)
+{
     if (!category || !block || block->ops_size() == 0)
         return;
     SceneDocument *scene = SceneDocument::active();
-    for (const ruravor::TsCall &call : block->ops()) {
-        ruravor::TsFunction *fn = scene ? scene->makeLibraryFunction(&call) : nullptr;
+    for (int i = 0; i < block->ops_size(); ++i) {
+        const ruravor::TsCall &call = block->ops(i);
+        ruravor::TsFunction *fn = !scene ? nullptr
+            : taken                      ? scene->takeLibraryFunction(taken->mutable_ops(i))
+                                         : scene->makeLibraryFunction(&call);
         if (fn) {
             addFunction(category, fn);
             continue;

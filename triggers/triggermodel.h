@@ -33,6 +33,14 @@ public:
     TriggerModel(const ruravor::TsTriggerDef *def, const QString &eventsCaption,
                  const QString &conditionsCaption, const QString &actionsCaption,
                  const QString &elseActionsCaption);
+    // As above, but the rows take the calls' arguments instead of copying them: def is left
+    // with calls that no longer hold the arguments of functions the library knows.
+    struct TakeArguments
+    {
+    };
+    TriggerModel(ruravor::TsTriggerDef *def, TakeArguments, const QString &eventsCaption,
+                 const QString &conditionsCaption, const QString &actionsCaption,
+                 const QString &elseActionsCaption);
     ~TriggerModel();
     TriggerModel(const TriggerModel &) = delete;
     TriggerModel &operator=(const TriggerModel &) = delete;
@@ -79,7 +87,11 @@ public:
 
 private:
     void buildModel();
+    void attachCategories();
     void initCategoryItem(QStandardItem *item, int category);
+    void load(const ruravor::TsTriggerDef *def, ruravor::TsTriggerDef *taken);
+    void loadCalls(QStandardItem *category, const ruravor::TsBlock *block,
+                   ruravor::TsBlock *taken);
 
     QSet<int> unknownRows;
     // Fields the editor does not show (local variables, the run-time instance), kept so that a

@@ -52,6 +52,21 @@ CharacterSheetCacheScope::~CharacterSheetCacheScope()
         sheetCache().clear();
 }
 
+namespace {
+
+// The cache's entry for the sheet at record's path, read now if it is not cached yet.
+const CachedSheet &cachedSheet(const ProjectFile &record, const ContentPackLocation &location)
+{
+    auto cached = sheetCache().constFind(record.path);
+    if (cached == sheetCache().constEnd()) {
+        std::shared_ptr<const ruravor::Character> sheet(LoadCharacter(record.path, location));
+        cached = sheetCache().insert(record.path, { std::move(sheet), record.packId });
+    }
+    return *cached;
+}
+
+} // namespace
+
 ruravor::Character *loadCharacterSheetByName(const QString &name, QString *packId)
 {
     ProjectFile record;
@@ -59,21 +74,28 @@ ruravor::Character *loadCharacterSheetByName(const QString &name, QString *packI
     if (!findSheet(name, ".ch_sht", &record, &location))
         return nullptr;
     if (cacheScopes > 0) {
-        auto cached = sheetCache().constFind(record.path);
-        if (cached == sheetCache().constEnd()) {
-            std::shared_ptr<const ruravor::Character> sheet(LoadCharacter(record.path, location));
-            cached = sheetCache().insert(record.path, { std::move(sheet), record.packId });
-        }
-        if (!cached->sheet)
+        const CachedSheet &cached = cachedSheet(record, location);
+        if (!cached.sheet)
             return nullptr;
         if (packId)
-            *packId = cached->packId;
-        return new ruravor::Character(*cached->sheet);
+            *packId = cached.packId;
+        return new ruravor::Character(*cached.sheet);
     }
     ruravor::Character *sheet = LoadCharacter(record.path, location);
     if (sheet && packId)
         *packId = record.packId;
     return sheet;
+}
+
+std::shared_ptr<const ruravor::Character> sharedCharacterSheetByName(const QString &name)
+{
+    ProjectFile record;
+    ContentPackLocation location;
+    if (!findSheet(name, ".ch_sht", &record, &location))
+        return nullptr;
+    if (cacheScopes > 0)
+        return cachedSheet(record, location).sheet;
+    return std::shared_ptr<const ruravor::Character>(LoadCharacter(record.path, location));
 }
 
 ruravor::EquipmentSheet *loadEquipmentSheetByName(const QString &name, QString *packId)

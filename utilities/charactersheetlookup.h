@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QString>
 
 namespace ruravor {
@@ -25,6 +27,10 @@ public:
     CharacterSheetCacheScope(const CharacterSheetCacheScope &) = delete;
     CharacterSheetCacheScope &operator=(const CharacterSheetCacheScope &) = delete;
 };
+
+// As loadCharacterSheetByName, read only: within a CharacterSheetCacheScope the cached sheet
+// itself, not a copy of it.
+std::shared_ptr<const ruravor::Character> sharedCharacterSheetByName(const QString &name);
 
 // The same for the equipment sheet "<name>.eq_sht".
 ruravor::EquipmentSheet *loadEquipmentSheetByName(const QString &name, QString *packId = nullptr);

@@ -1,6 +1,7 @@
 #include "contentfile.h"
 #include "contentpackregistry.h"
 #include "projectfileindex.h"
+#include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenefixture.h"
@@ -47,6 +48,7 @@ private slots:
     void outOfRangeNumbersSaturate();
     void sceneTagMadeByAnActorIsSaved();
     void zippedSceneOpensFromTheDialogRecord();
+    void openedCallsMatchCopiedCalls();
 
 private:
     QString root() const { return m_work->path() + QLatin1String("/Pack"); }
@@ -324,6 +326,128 @@ void TestSceneDocumentFile::zippedSceneOpensFromTheDialogRecord()
     QVERIFY(!m_scene->openChosenScene(missing));
     QCOMPARE(script.shown(), 1);
     QVERIFY(script.texts().first().startsWith("Scene Editor: Cannot read file"));
+}
+
+
+// Opening a file moves each call's arguments into its row and each actor's message into the
+// actor; loading a message the caller keeps copies them. Both give the same rows and actors,
+// and the kept message is left as it was.
+void TestSceneDocumentFile::openedCallsMatchCopiedCalls()
+{
+    const auto library = [this](const char *name, int params, const char *defaultText) {
+        auto *fn = new ruravor::TsFunction;
+        fn->set_name(name);
+        fn->set_tooltiptext(std::string("About ") + name);
+        for (int i = 0; i < params; ++i) {
+            ruravor::TsParam *param = fn->add_params();
+            param->set_name("p" + std::to_string(i));
+            param->set_typename_("string");
+            param->set_hint("hint");
+            if (defaultText)
+                param->mutable_defaultvalue()->set_string_value(defaultText);
+        }
+        m_scene->libraryFunctions.insert(QString::fromLatin1(name), fn);
+    };
+    library("Do", 2, "library default");
+    library("Get", 1, nullptr);
+    auto *icon = new ruravor::PropDef;
+    icon->set_ui_name("Player");
+    icon->add_views()->mutable_texture()->set_filename("player.png");
+    delete m_scene->playerIconPropDef;
+    m_scene->playerIconPropDef = icon;
+
+    ruravor::SceneDef source = richScene();
+    ruravor::TsTriggerDef *trigger = source.add_triggers();
+    trigger->set_name("Calls");
+    trigger->mutable_idref()->set_id("aabbccddeeff001122334455");
+    // More arguments than parameters, a nested call, fewer arguments than parameters, an
+    // unset argument.
+    ruravor::TsCall *call = trigger->mutable_actions()->add_ops();
+    call->set_functionname("Do");
+    ruravor::TsCall *nested = call->add_args()->mutable_call_value();
+    nested->set_functionname("Get");
+    nested->add_args()->set_string_value("door");
+    call->add_args()->set_int_value(7);
+    call->add_args()->set_string_value("one too many");
+    call = trigger->mutable_actions()->add_ops();
+    call->set_functionname("Do");
+    call->add_args()->set_string_value("only one");
+    call = trigger->mutable_conditions()->add_ops();
+    call->set_functionname("Do");
+    call->add_args();
+    call->add_args()->set_bool_value(true);
+    call = trigger->mutable_events()->add_ops();
+    call->set_functionname("Get");
+    // Actors named, unnamed, and named with an empty name, one with a tag.
+    for (const char *name : std::initializer_list<const char *> { "Guard", nullptr, "" }) {
+        ruravor::PropInstance *actor = source.add_characters();
+        actor->set_name("chars_icon_playerIcon");
+        actor->mutable_gridpoint()->set_x(2);
+        actor->set_orientation(
+            ruravor::Orientation(ruravor::Orientation_descriptor()->value(0)->number()));
+        if (name)
+            actor->mutable_character_instance()->set_char_name(name);
+        else
+            actor->add_generaltags("watch");
+    }
+    writeScene(source);
+
+    const auto rows = [this] {
+        QStringList rows;
+        const TriggerModel *model = m_scene->getTriggerAt(1);
+        if (!model)
+            return rows;
+        for (QStandardItem *category : { model->eventsItem, model->conditionsItem,
+                                         model->actionsItem, model->elseActionsItem }) {
+            for (int row = 0; row < category->rowCount(); ++row) {
+                const int id = category->child(row)->data(TriggerModel::RowIdRole).toInt();
+                const ruravor::TsFunction *fn = model->functions.value(id);
+                rows.append(fn ? QString::fromStdString(fn->ShortDebugString()) : QString());
+            }
+        }
+        return rows;
+    };
+    const auto actors = [this] {
+        QStringList actors;
+        for (int row = 0; row < m_scene->actorsGroup->rowCount(); ++row) {
+            const PropInstance *actor = m_scene->getActorAt(row);
+            // Ids are made anew at each load for actors that have none.
+            ruravor::PropInstance shown(*actor->instanceData);
+            shown.clear_idref();
+            actors.append(m_scene->actorsGroup->child(row)->text() + QLatin1Char(' ')
+                          + QString::fromStdString(shown.ShortDebugString()));
+        }
+        return actors;
+    };
+    QVERIFY(open());
+    const QStringList opened = rows();
+    const QStringList openedActors = actors();
+    std::unique_ptr<ruravor::SceneDef> openedDef(m_scene->toSceneDef());
+
+    const ruravor::SceneDef kept = source;
+    QVERIFY(m_scene->loadScene(&source, scenePath()));
+    QCOMPARE(differences(source, kept), QString());
+    QCOMPARE(rows(), opened);
+    QCOMPARE(openedActors.size(), 3);
+    QCOMPARE(actors(), openedActors);
+    QVERIFY(m_scene->hasTag("watch") == QStringLiteral("watch"));
+    QCOMPARE(opened.size(), 4);
+    QVERIFY(opened.at(1).contains("bool_value: true"));
+    QVERIFY(!opened.at(1).contains("library default"));
+    QVERIFY(opened.at(2).contains("door"));
+    QVERIFY(!opened.at(2).contains("one too many"));
+    QVERIFY(opened.at(3).contains("only one"));
+    QVERIFY(opened.at(3).contains("library default"));
+    std::unique_ptr<ruravor::SceneDef> copiedDef(m_scene->toSceneDef());
+    for (ruravor::SceneDef *def : { openedDef.get(), copiedDef.get() }) {
+        for (ruravor::PropInstance &actor : *def->mutable_characters())
+            actor.clear_idref();
+    }
+    QCOMPARE(differences(*openedDef, *copiedDef), QString());
+    // The unnamed actors keep their stored names: none, and an empty one.
+    QVERIFY(!copiedDef->characters(1).character_instance().has_char_name());
+    QVERIFY(copiedDef->characters(2).character_instance().has_char_name());
+    QCOMPARE(copiedDef->characters(2).character_instance().char_name(), std::string());
 }
 
 QTEST_MAIN(TestSceneDocumentFile)

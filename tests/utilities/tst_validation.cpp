@@ -579,6 +579,12 @@ void TestValidation::characterSheetCache()
         }
         std::unique_ptr<ruravor::Character> third(loadCharacterSheetByName("joe"));
         QCOMPARE(third->unique_id(), std::string("joe 1"));
+        // The read-only form hands out the cached sheet itself.
+        const std::shared_ptr<const ruravor::Character> shared = sharedCharacterSheetByName("JOE");
+        QVERIFY(shared);
+        QCOMPARE(shared, sharedCharacterSheetByName("joe"));
+        QCOMPARE(shared->unique_id(), std::string("joe 1"));
+        QVERIFY(!sharedCharacterSheetByName("Broken"));
         QVERIFY(!loadCharacterSheetByName("Broken"));
         QVERIFY(!loadCharacterSheetByName("Broken"));
         QVERIFY(!loadCharacterSheetByName("Nobody"));
@@ -596,6 +602,9 @@ void TestValidation::characterSheetCache()
     std::unique_ptr<ruravor::Character> edited(loadCharacterSheetByName("joe"));
     QVERIFY(edited);
     QCOMPARE(edited->unique_id(), std::string("core joe 2"));
+    const std::shared_ptr<const ruravor::Character> sharedAfter = sharedCharacterSheetByName("joe");
+    QVERIFY(sharedAfter);
+    QCOMPARE(sharedAfter->unique_id(), std::string("core joe 2"));
 }
 
 QTEST_GUILESS_MAIN(TestValidation)
