@@ -1,6 +1,7 @@
 #include "patrolroutenode.h"
 
 #include "commandcontext.h"
+#include "imagecache.h"
 #include "mainwindow.h"
 #include "mapitemindex.h"
 #include "patrolroute.h"
@@ -12,23 +13,10 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QPen>
-#include <QPixmapCache>
 
 namespace {
 
 const QColor LinkColor(247, 197, 62);
-
-// Read once for all nodes: a pixmap made from the path looks the file up each time.
-QPixmap nodeIcon()
-{
-    const QString key = QStringLiteral("patrol-route-node");
-    QPixmap pixmap;
-    if (!QPixmapCache::find(key, &pixmap)) {
-        pixmap.load(QStringLiteral(":images/resources/ed_region_path.png"));
-        QPixmapCache::insert(key, pixmap);
-    }
-    return pixmap;
-}
 
 } // namespace
 
@@ -38,7 +26,7 @@ PatrolRouteNode::PatrolRouteNode(const ruravor::PathNode *stored, PatrolRoute *o
     if (route)
         routeIdRef = route->idRef;
     const QVariant self = QVariant::fromValue(static_cast<void *>(this));
-    iconItem = new QGraphicsPixmapItem(nodeIcon());
+    iconItem = new QGraphicsPixmapItem(ResourcePixmap(QStringLiteral(":images/resources/ed_region_path.png")));
     iconItem->setOffset(-16, -16);
     linkLine = new QGraphicsLineItem;
     linkLine->setPen(QPen(QBrush(LinkColor), 2.5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));

@@ -1,6 +1,7 @@
 #include "sceneregion.h"
 
 #include "commandcontext.h"
+#include "imagecache.h"
 #include "mainwindow.h"
 #include "mapitemindex.h"
 #include "objectid.h"
@@ -14,7 +15,6 @@
 #include <QGraphicsPolygonItem>
 #include <QGraphicsScene>
 #include <QPen>
-#include <QPixmapCache>
 #include <QStandardItem>
 
 namespace {
@@ -28,17 +28,9 @@ QPointF corner(int a, int b)
     return QPointF(CommandContext::gridToScene(a, b)) - QPointF(0, 20);
 }
 
-// Read once for all regions: a pixmap made from a path looks the file up each time.
 QPixmap resourcePixmap(const QString &name)
 {
-    const QString path = QStringLiteral(":images/resources/") + name;
-    const QString key = QStringLiteral("scene-region|") + path;
-    QPixmap pixmap;
-    if (!QPixmapCache::find(key, &pixmap)) {
-        pixmap.load(path);
-        QPixmapCache::insert(key, pixmap);
-    }
-    return pixmap;
+    return ResourcePixmap(QStringLiteral(":images/resources/") + name);
 }
 
 QPen outlinePen(const QColor &color)

@@ -19,24 +19,11 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QVector3D>
 
 namespace {
 
 const double kCellEdge = 44.721;
-
-// Loading the resource for every tile would look the file up each time.
-QPixmap badgePixmap()
-{
-    const QString key = QStringLiteral("tile-badge");
-    QPixmap pixmap;
-    if (!QPixmapCache::find(key, &pixmap)) {
-        pixmap.load(QStringLiteral(":/images/resources/exclamation.png"));
-        QPixmapCache::insert(key, pixmap);
-    }
-    return pixmap;
-}
 
 QString activeProjectId()
 {
@@ -65,7 +52,7 @@ Tile::Tile(PropInstance *owner, bool renderEnabled, QGraphicsItem *parent)
     , owner(owner)
 {
     MapItemKeys::setOwner(this, owner);
-    badge = new QGraphicsPixmapItem(badgePixmap(), this);
+    badge = new QGraphicsPixmapItem(ResourcePixmap(QStringLiteral(":/images/resources/exclamation.png")), this);
     MapItemKeys::setOwner(badge, owner);
     badge->hide();
     if (owner) {
@@ -85,7 +72,7 @@ Tile::Tile(PropInstance *owner, bool renderEnabled, QGraphicsItem *parent)
 Tile::Tile(const QString &hoverText, QGraphicsItem *parent)
     : QGraphicsPixmapItem(parent)
 {
-    badge = new QGraphicsPixmapItem(badgePixmap(), this);
+    badge = new QGraphicsPixmapItem(ResourcePixmap(QStringLiteral(":/images/resources/exclamation.png")), this);
     badge->hide();
     MapItemKeys::setLayer(this, 4);
     MapItemKeys::setLayer(badge, 4);

@@ -526,10 +526,8 @@ ruravor::TsCall *SceneDocument::copyFunctionCall(const ruravor::TsFunction *func
 
 ruravor::TsFunction *SceneDocument::makeLibraryFunction(const ruravor::TsCall *call) const
 {
-    if (!call)
-        return nullptr;
     const ruravor::TsFunction *library =
-        libraryFunctions.value(FromStdString(call->functionname()), nullptr);
+        call ? findLibraryFunction(FromStdString(call->functionname())) : nullptr;
     if (!library)
         return nullptr;
     auto *fn = new ruravor::TsFunction(*library);
@@ -540,10 +538,8 @@ ruravor::TsFunction *SceneDocument::makeLibraryFunction(const ruravor::TsCall *c
 
 ruravor::TsFunction *SceneDocument::takeLibraryFunction(ruravor::TsCall *call) const
 {
-    if (!call)
-        return nullptr;
     const ruravor::TsFunction *library =
-        libraryFunctions.value(FromStdString(call->functionname()), nullptr);
+        call ? findLibraryFunction(FromStdString(call->functionname())) : nullptr;
     if (!library)
         return nullptr;
     auto *fn = new ruravor::TsFunction(*library);

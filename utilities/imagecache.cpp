@@ -5,6 +5,7 @@
 #include "projectfileindex.h"
 
 #include <QDebug>
+#include <QPixmapCache>
 
 // The fallback image is compiled into this library; a static library must register it itself.
 static void initImageResources()
@@ -109,4 +110,15 @@ const QHash<QString, QImage> &ImageCache()
 const QHash<QString, QPixmap> &PixmapCache()
 {
     return pixmapCache();
+}
+
+QPixmap ResourcePixmap(const QString &path)
+{
+    const QString key = QStringLiteral("resource|") + path;
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap.load(path);
+        QPixmapCache::insert(key, pixmap);
+    }
+    return pixmap;
 }

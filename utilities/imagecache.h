@@ -18,6 +18,10 @@ bool LoadImageFile(const QString &fileName, QImage &image, bool flipH, bool flip
 // was cached and the image converts to a null pixmap. Needs a QGuiApplication.
 bool GetCachedPixmap(const QString &key, QPixmap &pixmap, const QImage &image);
 
+// The editor's own picture at the resource path, read once and then taken from Qt's pixmap
+// cache: a pixmap made from a path looks the file up each time. Needs a QGuiApplication.
+QPixmap ResourcePixmap(const QString &path);
+
 // Empties both caches.
 void ClearImageCaches();
 
