@@ -248,6 +248,16 @@ ruravor::TsLibrary TriggerFixture::library()
     }
     addFunction(library, "Get Topic Variable (int)", "ValueGetterFunction", "the topic {{name}}",
                 { { "name", "string" } }, "int");
+    // Types that only functions give values of, in a ring: Mood needs Mood or Weather, and
+    // Weather needs Mood.
+    addFunction(library, "Set Mood", "EffectFunction-Mood", "Set the mood to {{mood}}",
+                { { "mood", "Mood" } });
+    addFunction(library, "Blend Moods", "DataFunction", "{{first}} blended with {{second}}",
+                { { "first", "Mood" }, { "second", "Mood" } }, "Mood");
+    addFunction(library, "Mood Of Weather", "DataFunction", "the mood of {{weather}}",
+                { { "weather", "Weather" } }, "Mood");
+    addFunction(library, "Weather Of Mood", "DataFunction", "the weather of {{mood}}",
+                { { "mood", "Mood" } }, "Weather");
     // A type with presets.
     ruravor::TsType *door = library.add_types();
     door->set_name("DoorState");
