@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QSet>
 
 namespace {
 
@@ -201,16 +202,22 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
     MapView *view = mapView;
     mapView = nullptr;
 
+    // Only this scene's own calls are named: other editors load scripts of their own.
+    QStringList unknown;
+    QSet<QString> named;
     guardedBlock(filePath, [&] {
         for (ruravor::TsTriggerDef &trigger : *scene->mutable_triggers()) {
-            if (takeContent)
-                addTakenTrigger(&trigger);
-            else
-                addTrigger(&trigger);
+            const TriggerModel *model =
+                takeContent ? addTakenTrigger(&trigger) : addTrigger(&trigger);
+            for (const QString &name : model->unknownFunctionNames()) {
+                if (!named.contains(name)) {
+                    named.insert(name);
+                    unknown.append(name);
+                }
+            }
             step(1);
         }
     });
-    const QStringList unknown = TriggerModel::takeUnknownFunctionNames();
     if (!unknown.isEmpty()) {
         reporter->warningBox(tr("Scene Editor"),
                              tr("The trigger library has no function named:\n%1\n\nThese calls "

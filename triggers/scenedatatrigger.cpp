@@ -1,5 +1,6 @@
 #include "scenedatatrigger.h"
 
+#include "scenedocument.h"
 #include "scenewindow.h"
 #include "triggerdisplaytree.h"
 #include "triggermodel.h"
@@ -81,8 +82,14 @@ void SceneDataTrigger::setTrigger(TriggerModel *trigger, bool hideOptions)
 
 void SceneDataTrigger::reportChange(TriggerModel *model)
 {
-    SceneWindow::setModified();
-    if (!model || !model->view)
+    if (!model)
+        return;
+    // The scene is marked for its own triggers only; the editors of other scripts mark their
+    // documents from triggerChanged().
+    SceneDocument *scene = SceneDocument::active();
+    if (scene && scene->triggers.value(model->objectId) == model)
+        SceneWindow::setModified();
+    if (!model->view)
         return;
     if (auto *owner = qobject_cast<SceneDataTrigger *>(model->view->parentWidget())) {
         if (owner->shownTrigger == model)

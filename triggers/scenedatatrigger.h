@@ -27,12 +27,14 @@ public:
     TriggerModel *trigger() const { return shownTrigger; }
     TriggerDisplayTree *treeView() const;
 
-    // After a change of the model's calls or flags: marks the open document modified and has
-    // the widget showing the model emit triggerChanged(). Every change reports here once.
+    // After a change of the model's calls or flags: marks the scene modified when the model is
+    // one of the scene's triggers, and has the widget showing the model emit triggerChanged().
+    // Every change reports here once.
     static void reportChange(TriggerModel *model);
 
 signals:
-    // Once per change of the shown trigger, for hosts that keep a modified flag of their own.
+    // Once per change of the shown trigger: hosts that edit a script of their own document mark
+    // it modified from here.
     void triggerChanged();
 
 private slots:

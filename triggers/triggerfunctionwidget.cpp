@@ -815,6 +815,22 @@ QString TriggerFunctionWidget::formatValueGetter(const ruravor::TsFunction *gett
 
 // ---- Argument widgets ----
 
+bool TriggerFunctionWidget::needsFillOf(const ruravor::TsVariant &value,
+                                        const QStringList &types) const
+{
+    if (!value.has_call_value() || !sceneDocument)
+        return false;
+    const std::unique_ptr<ruravor::TsFunction> bound(
+        sceneDocument->makeLibraryFunction(&value.call_value()));
+    if (!bound)
+        return false;
+    for (const ruravor::TsParam &param : bound->params()) {
+        if (!param.has_defaultvalue() && types.contains(FromStdString(param.typename_())))
+            return true;
+    }
+    return false;
+}
+
 QWidget *TriggerFunctionWidget::createArgumentWidget(ruravor::TsParam *param, int functionParamIdx,
                                                      int paramListIdx, bool keepChoices)
 {
@@ -928,9 +944,19 @@ QWidget *TriggerFunctionWidget::createArgumentWidget(ruravor::TsParam *param, in
         }
     }
 
+    // Types whose default is being filled here and in the calls around this one.
+    QStringList filling = fillingTypes;
     if (!param->has_defaultvalue()) {
-        if (!candidates.isEmpty()) {
-            *param->mutable_defaultvalue() = candidates.first()->defaultvalue();
+        filling.append(typeName);
+        const ruravor::TsParam *chosen = nullptr;
+        for (const ruravor::TsParam *candidate : std::as_const(candidates)) {
+            if (!needsFillOf(candidate->defaultvalue(), filling)) {
+                chosen = candidate;
+                break;
+            }
+        }
+        if (chosen) {
+            *param->mutable_defaultvalue() = chosen->defaultvalue();
         } else if (sceneDocument
                    && sceneDocument->libraryFunctions.contains(
                        QStringLiteral("Nothing Selected"))) {
@@ -962,6 +988,7 @@ QWidget *TriggerFunctionWidget::createArgumentWidget(ruravor::TsParam *param, in
         widget = label;
     } else {
         auto *nested = new TriggerFunctionWidget(this);
+        nested->fillingTypes = filling;
         ruravor::TsFunction *bound =
             sceneDocument ? sceneDocument->makeLibraryFunction(&value.call_value()) : nullptr;
         const bool known = bound != nullptr;

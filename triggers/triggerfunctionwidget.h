@@ -20,6 +20,7 @@ class Conversation;
 class ItemDef;
 class TsFunction;
 class TsParam;
+class TsVariant;
 } // namespace ruravor
 
 // One script call shown as a sentence: the words of its function's grammar text as labels, its
@@ -131,8 +132,14 @@ private:
     // The candidate at the indexes, or null (with a debug line) when they fall outside.
     ruravor::TsParam *candidateAt(int paramListIdx, int selectionIdx) const;
     QWidget *makeLabel(const QString &text, bool underline);
+    // Whether the value is a call that leaves an argument of one of the types unset: taken as
+    // a default, filling that argument would start over.
+    bool needsFillOf(const ruravor::TsVariant &value, const QStringList &types) const;
 
     // A nested widget's function, made for it; a root never owns its row's.
     std::unique_ptr<ruravor::TsFunction> ownedFunction;
     bool unknownFunction = false;
+    // The types whose defaults the calls around this one are being filled with: a default
+    // never nests a function that needs one of them, so filling ends.
+    QStringList fillingTypes;
 };

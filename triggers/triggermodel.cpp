@@ -15,8 +15,6 @@ constexpr int RowIdRole = TriggerModel::RowIdRole;
 constexpr int CategoryRole = TriggerModel::CategoryRole;
 constexpr int CallRowRole = TriggerModel::CallRowRole;
 
-QStringList g_unknownFunctionNames;
-
 // A stand-in for a call whose function the library lacks: it carries the call's name and
 // arguments, so that writing it back gives the stored call unchanged.
 ruravor::TsFunction *unknownFunction(const ruravor::TsCall &call)
@@ -228,8 +226,8 @@ void TriggerModel::loadCalls(QStandardItem *category, const ruravor::TsBlock *bl
         addFunction(category, unknownFunction(call));
         unknownRows.insert(nextRowId - 1);
         const QString name = FromStdString(call.functionname());
-        if (!g_unknownFunctionNames.contains(name))
-            g_unknownFunctionNames.append(name);
+        if (!unknownNames.contains(name))
+            unknownNames.append(name);
     }
 }
 
@@ -333,11 +331,4 @@ void TriggerModel::updateNameFromItem()
 {
     if (sceneDataItem.isValid())
         name = sceneDataItem.data(Qt::DisplayRole).toString();
-}
-
-QStringList TriggerModel::takeUnknownFunctionNames()
-{
-    QStringList names;
-    names.swap(g_unknownFunctionNames);
-    return names;
 }

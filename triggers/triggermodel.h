@@ -7,6 +7,7 @@
 #include <Qt>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 class QStandardItem;
 class QStandardItemModel;
@@ -60,8 +61,9 @@ public:
     // Whether a call row stands for a call whose function the library lacks; such a row keeps
     // the stored call unchanged.
     bool isUnknownFunctionRow(int rowId) const { return unknownRows.contains(rowId); }
-    // Names of the unknown functions met since the last call, and forgets them.
-    static QStringList takeUnknownFunctionNames();
+    // Names of the functions the library lacks that this model's loads met, each once, in the
+    // order met: for whoever loaded it to report.
+    const QStringList &unknownFunctionNames() const { return unknownNames; }
 
     QString name;
     QString comment;
@@ -94,6 +96,7 @@ private:
                    ruravor::TsBlock *taken);
 
     QSet<int> unknownRows;
+    QStringList unknownNames;
     // Fields the editor does not show (local variables, the run-time instance), kept so that a
     // save writes them back.
     std::unique_ptr<ruravor::TsTriggerDef> keptFields;

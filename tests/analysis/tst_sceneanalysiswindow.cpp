@@ -724,7 +724,7 @@ void TestSceneAnalysisWindow::triggerRatings()
     const auto def = parsed<ruravor::TsTriggerDef>("name: \"Rated\" " + trigger);
     TriggerModel *model = scene()->addTrigger(&def);
     QVERIFY(model);
-    QVERIFY(TriggerModel::takeUnknownFunctionNames().isEmpty());
+    QVERIFY(model->unknownFunctionNames().isEmpty());
     dock->analyzeTriggers(false);
     QCOMPARE(entryNames(dock->generalTriggerEntries, "Rated"), general);
     QCOMPARE(entryNames(dock->movementTriggerEntries, "Rated"), movement);

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QLabel>
@@ -289,6 +290,8 @@ void TestScratchpad::init()
     m_work.reset(new QTemporaryDir);
     QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/base", m_work->path() + "/packs/base"));
     QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/story", story()));
+    // This library and scene's scripts stand in for the examples' own.
+    QFile::remove(story() + "/data/misc/dockside.tlib.txt");
     writeFile(story() + "/data/misc/scratch.tlib.txt", Library);
     writeFile(story() + "/data/stories/story.story.txt", Story);
     writeFile(story() + "/data/convos/greeting.convo.txt", Greeting);
@@ -299,6 +302,8 @@ void TestScratchpad::init()
     // The scene: two variables, a trigger reading trust, a guard who opens greeting.
     const QString scenePath = story() + "/data/scenes/dockside.qvt.txt";
     auto sceneDef = parsed<ruravor::SceneDef>(readFile(scenePath).constData());
+    sceneDef.clear_triggers();
+    sceneDef.clear_variables();
     *sceneDef.add_variables() = sceneVariable("alarm", 2);
     ruravor::TsVariant *door = sceneDef.add_variables();
     *door = sceneVariable("door_open", 0);

@@ -14,6 +14,7 @@
 #include <google/protobuf/text_format.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -114,6 +115,9 @@ ruravor::SceneDef sceneDef(const QString &examplesScene)
 {
     ruravor::SceneDef scene;
     google::protobuf::TextFormat::ParseFromString(readFile(examplesScene).toStdString(), &scene);
+    // The scripts below stand in for the examples' own, which call their own library.
+    scene.clear_triggers();
+    scene.clear_variables();
     scene.mutable_characters(1)->add_generaltags("guard_tag");
     scene.mutable_characters(1)->add_generaltags("patrol");
 
@@ -200,6 +204,7 @@ void SceneDocksFixture::writePacks(bool withPlayerDefinitions)
         QFile::remove(base + QStringLiteral("/data/props/chars_icon_playerIcon.pb.txt"));
         QFile::remove(base + QStringLiteral("/data/props/system_spawner_playerSpawner.pb.txt"));
     }
+    QFile::remove(storyPack() + QStringLiteral("/data/misc/dockside.tlib.txt"));
     writeFile(storyPack() + QStringLiteral("/data/misc/docks.tlib.txt"), textOf(library()));
 
     // The barrel can be used, so it is an interactable prop.

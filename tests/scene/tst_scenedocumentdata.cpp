@@ -455,11 +455,10 @@ void TestSceneDocumentData::triggerKeepsWhatItCannotShow()
     ruravor::TsCall *unknown = def.mutable_actions()->add_ops();
     unknown->set_functionname("From A Newer Library");
     unknown->add_args()->set_string_value("kept");
-    TriggerModel::takeUnknownFunctionNames();
 
     TriggerModel model(&def, "When:", "If:", "Do:", "");
     QCOMPARE(model.name, QString(""));
-    QCOMPARE(TriggerModel::takeUnknownFunctionNames(), QStringList({ "From A Newer Library" }));
+    QCOMPARE(model.unknownFunctionNames(), QStringList({ "From A Newer Library" }));
     QVERIFY(
         model.isUnknownFunctionRow(model.actionsItem->child(1)->data(Qt::UserRole + 1).toInt()));
 

@@ -5,6 +5,8 @@
 
 #include <google/protobuf/text_format.h>
 
+#include <QFile>
+
 namespace ScenePropsFixture {
 
 namespace {
@@ -127,6 +129,8 @@ QString writePacks(const QString &folder)
     ruravor::TsParam *index = preset->add_params();
     index->set_name("index");
     index->set_typename_("int");
+    // Stands in for the examples' library, which the scene's scripts below do not call.
+    QFile::remove(story + "/data/misc/dockside.tlib.txt");
     writeFile(story + "/data/misc/script.tlib.txt", textOf(library));
 
     writeFile(story + "/art/loadingImages/harbour.png",
@@ -141,6 +145,8 @@ ruravor::SceneDef scene()
     google::protobuf::TextFormat::ParseFromString(
         readFile(DUSKWIREL_SOURCE_DIR "/examples/story/data/scenes/dockside.qvt.txt").toStdString(),
         &def);
+    def.clear_triggers();
+    def.clear_variables();
 
     for (int team : { 1, 2 }) {
         ruravor::TsTriggerDef *trigger = def.add_triggers();

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMenu>
@@ -248,6 +249,16 @@ ruravor::TsLibrary TriggerFixture::library()
     }
     addFunction(library, "Get Topic Variable (int)", "ValueGetterFunction", "the topic {{name}}",
                 { { "name", "string" } }, "int");
+    // Types that only functions give values of, in a ring: Mood needs Mood or Weather, and
+    // Weather needs Mood.
+    addFunction(library, "Set Mood", "EffectFunction-Mood", "Set the mood to {{mood}}",
+                { { "mood", "Mood" } });
+    addFunction(library, "Blend Moods", "DataFunction", "{{first}} blended with {{second}}",
+                { { "first", "Mood" }, { "second", "Mood" } }, "Mood");
+    addFunction(library, "Mood Of Weather", "DataFunction", "the mood of {{weather}}",
+                { { "weather", "Weather" } }, "Mood");
+    addFunction(library, "Weather Of Mood", "DataFunction", "the weather of {{mood}}",
+                { { "mood", "Mood" } }, "Weather");
     // A type with presets.
     ruravor::TsType *door = library.add_types();
     door->set_name("DoorState");
@@ -282,6 +293,8 @@ void TriggerFixture::writePacks()
     copyTree(DUSKWIREL_SOURCE_DIR "/examples/base", basePack());
     copyTree(DUSKWIREL_SOURCE_DIR "/examples/story", storyPack());
     const QString story = storyPack();
+    // The test library stands in for the one the examples ship.
+    QFile::remove(story + "/data/misc/dockside.tlib.txt");
     writeFile(story + "/data/misc/test.tlib.txt", textOf(library()));
 
     // Images below "/art", one in a folder whose name ends in "art".
@@ -382,6 +395,9 @@ void TriggerFixture::writePacks()
 
     // The scene: actors, regions, a route, variables, events, tags, goals, dimensions, triggers.
     auto scene = readText<ruravor::SceneDef>(scenePath());
+    // The examples' own scripts call the library left out above.
+    scene.clear_triggers();
+    scene.clear_variables();
     *scene.add_characters() = actor("Sheet Actor", SheetActorId, nullptr, "guard", 7);
     ruravor::PropInstance talker =
         actor("Talker", "aaaaaaaaaaaaaaaaaaaa0002", "Old Sailor", nullptr, 8);

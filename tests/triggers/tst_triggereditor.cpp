@@ -1,4 +1,6 @@
 #include "modaldriver.h"
+#include "modalwatcher.h"
+#include "projectfileindex.h"
 #include "itemeditordialog.h"
 #include "mainwindow.h"
 #include "ruravor.pb.h"
@@ -106,7 +108,10 @@ private slots:
     void drags();
     void foreignDropsAreRefused();
     void editorGeometryAndCommit();
+    void otherScriptsLeaveTheSceneUnmodified_data();
+    void otherScriptsLeaveTheSceneUnmodified();
     void popupOkAndCancel();
+    void unknownFunctionsGoToTheirLoader();
     void valueEntryInAMenu_data();
     void valueEntryInAMenu();
     void valueEntryProperties();
@@ -413,7 +418,8 @@ void TestTriggerEditor::drags()
     QCOMPARE(letters.join(' '), order);
     const bool moved = order != "A B C D";
     QCOMPARE(changed.count(), moved ? 1 : 0);
-    QCOMPARE(m_fixture->window()->isWindowModified(), moved);
+    // The script is not one of the scene's triggers: its host marks its own document.
+    QVERIFY(!m_fixture->window()->isWindowModified());
     // The moved row keeps its bound function: the unknown call is written back unchanged.
     std::unique_ptr<ruravor::TsBlock> block(model->toBlock(actions));
     QCOMPARE(block->ops_size(), 4);
@@ -472,6 +478,52 @@ void TestTriggerEditor::editorGeometryAndCommit()
     QVERIFY(tree->isExpanded(watch->actionsItem->index()));
 }
 
+void TestTriggerEditor::otherScriptsLeaveTheSceneUnmodified_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QStringList>("after");
+    const QStringList all = { "Show Message:A", "Show Message:B", "Show Message:C",
+                              "Lost Effect:D" };
+    QTest::newRow("add") << "add" << (all + QStringList { "No Effect" });
+    QTest::newRow("remove") << "remove" << all.mid(1);
+    QTest::newRow("cut") << "cut" << all.mid(1);
+    QTest::newRow("option") << "option" << all;
+}
+
+void TestTriggerEditor::otherScriptsLeaveTheSceneUnmodified()
+{
+    QFETCH(QString, edit);
+    QFETCH(QStringList, after);
+    // A script of a conversation, a dialog or a popup, shown as its host shows it.
+    TriggerModel *model = threeCalls();
+    Shown shown(model, edit != "option");
+    QSignalSpy changed(&shown.widget, &SceneDataTrigger::triggerChanged);
+    QStandardItem *actions = model->actionsItem;
+    if (edit == "add") {
+        auto *header = qobject_cast<TriggerListHeaderWidget *>(shown.hover(actions->index()));
+        QVERIFY(header);
+        QTest::mouseClick(header->findChild<QToolButton *>("ItemAddBtn"), Qt::LeftButton);
+    } else if (edit == "option") {
+        const bool wasActive = model->isActive;
+        QTest::mouseClick(shown.widget.findChild<QCheckBox *>("activeAtMapStartBox"),
+                          Qt::LeftButton);
+        QCOMPARE(model->isActive, !wasActive);
+    } else {
+        auto *row = qobject_cast<TriggerListItemWidget *>(shown.hover(actions->child(0)->index()));
+        QVERIFY(row);
+        if (edit == "remove") {
+            QTest::mouseClick(row->findChild<QToolButton *>("ItemRemoveBtn"), Qt::LeftButton);
+        } else {
+            PopupDriver cut([](QMenu *menu) { chooseEntry(menu, { "Cut" }); });
+            rightClick(row->functionWidget);
+            QVERIFY(cut.ran());
+        }
+    }
+    QCOMPARE(callNames(model, actions), after);
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(!m_fixture->window()->isWindowModified());
+}
+
 void TestTriggerEditor::popupOkAndCancel()
 {
     // OK on an empty block gives a block without calls.
@@ -524,6 +576,32 @@ void TestTriggerEditor::popupOkAndCancel()
         delete popup;
     }
     QCOMPARE(textFormat(callers), before);
+    // Edits in a popup are its caller's to keep or drop: the scene is left as it was.
+    QVERIFY(!m_fixture->window()->isWindowModified());
+}
+
+void TestTriggerEditor::unknownFunctionsGoToTheirLoader()
+{
+    // A popup's script names a function the library lacks; it is cancelled.
+    ruravor::TsBlock prerequisites;
+    *prerequisites.add_ops() = makeCall("Lost Check", { stringValue("kept") });
+    {
+        TriggerEditorPopup popup(nullptr, "", "Hiring Prerequisites:", "", "");
+        popup.triggerModel->loadBlock(popup.triggerModel->conditionsItem, &prerequisites);
+        QCOMPARE(popup.triggerModel->unknownFunctionNames(), QStringList({ "Lost Check" }));
+        ModalDriver cancel([](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); });
+        QCOMPARE(popup.exec(), int(QDialog::Rejected));
+    }
+    // Opening the scene names its own unknown calls only.
+    ModalWatcher boxes;
+    QVERIFY(m_fixture->scene()->openScene(
+        ProjectFileIndex::instance()->getProjectFile("dockside.qvt")));
+    QCOMPARE(boxes.boxes.size(), 1);
+    QVERIFY2(boxes.boxes.first().contains("On Ancient Event"), qPrintable(boxes.boxes.first()));
+    QVERIFY2(!boxes.boxes.first().contains("Lost Check"), qPrintable(boxes.boxes.first()));
+    QCOMPARE(m_fixture->trigger("Legacy")->unknownFunctionNames(),
+             QStringList({ "On Ancient Event" }));
+    QVERIFY(m_fixture->trigger("Watch")->unknownFunctionNames().isEmpty());
 }
 
 void TestTriggerEditor::valueEntryInAMenu_data()

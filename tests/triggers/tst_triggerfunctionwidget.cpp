@@ -128,6 +128,7 @@ private slots:
     void cutCopyPaste();
     void clickToEditTextAndImage();
     void unknownCallsSurvive();
+    void defaultFillingEnds();
 
 private:
     TriggerFunctionWidget *sentence(ruravor::TsFunction *function, bool interactive, int category,
@@ -1175,6 +1176,46 @@ void TestTriggerFunctionWidget::unknownCallsSurvive()
                  "Show Message",
                  { callValue(makeCall("Vanished Getter", { stringValue("old"), intValue(1) })) })));
     QCOMPARE(edited->ops(1).args(0).int_value(), 8);
+}
+
+void TestTriggerFunctionWidget::defaultFillingEnds()
+{
+    // Mood has no value but what functions give, and each of them needs a Mood or a Weather,
+    // which needs a Mood again: a default fill must stop somewhere.
+    TriggerModel *watch = m_fixture->trigger("Watch");
+    ShownTrigger shown(watch);
+    TriggerListItemWidget *row = shown.open(watch->elseActionsItem->child(0));
+    QVERIFY(row);
+    PopupDriver function([](QMenu *menu) { chooseEntry(menu, { "Mood", "Set Mood" }); });
+    rightClick(row->functionWidget);
+    QVERIFY(function.ran());
+    std::unique_ptr<ruravor::TsBlock> block(watch->toBlock(watch->elseActionsItem));
+    // Blend Moods would need a Mood and Weather Of Mood a Mood again: neither is nested.
+    QCOMPARE(textFormat(block->ops(0)),
+             textFormat(makeCall(
+                 "Set Mood",
+                 { callValue(makeCall("Mood Of Weather",
+                                      { callValue(makeCall("Nothing Selected")) })) })));
+
+    // A function chosen for the argument gets its own arguments filled the same way.
+    row = shown.open(watch->elseActionsItem->child(0));
+    QVERIFY(row);
+    QStringList offered;
+    PopupDriver argument([&](QMenu *menu) {
+        const QAction *functions = menuEntry(menu, { "Functions" });
+        if (functions && functions->menu())
+            offered = entryTexts(functions->menu());
+        chooseEntry(menu, { "Functions", "Blend Moods" });
+    });
+    rightClick(row->functionWidget->subWidgets.last());
+    QVERIFY(argument.ran());
+    QCOMPARE(offered, QStringList({ "Blend Moods", "Mood Of Weather" }));
+    shown.widget.grab();
+    block.reset(watch->toBlock(watch->elseActionsItem));
+    const QString stored = textFormat(block->ops(0));
+    QVERIFY2(stored.startsWith("functionName: \"Set Mood\""), qPrintable(stored));
+    QCOMPARE(stored.count("Blend Moods"), 1);
+    QVERIFY(!stored.contains("Weather Of Mood"));
 }
 
 QTEST_MAIN(TestTriggerFunctionWidget)
