@@ -238,6 +238,7 @@ void MainWindow::on_actionNew_File_triggered()
     menu.addAction(ui->actionNew_Scene);
     menu.addAction(ui->actionNew_Conversation);
     menu.addAction(ui->actionNew_Quest_Item);
+    menu.addAction(ui->actionNew_Topic);
     menu.exec(mapToGlobal(ui->FileActionsToolbar->pos()));
 }
 
@@ -801,6 +802,7 @@ void MainWindow::connectBrowserHooks()
         TopicEditorDialog dialog(topic, QString(), parent);
         dialog.exec();
     });
+    fill(hooks.openTopic, [](ContentPackItem *item) { TopicEditorDialog::openTopic(item); });
     fill(hooks.editCharacterInstance, [](ContentPackItem *item, const QString &packId) {
         return CharEditor::editCharacterInstance(item, packId);
     });
