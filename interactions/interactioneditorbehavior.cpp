@@ -7,8 +7,51 @@
 #include "triggermodel.h"
 #include "ui_interactioneditor.h"
 
+#include <google/protobuf/util/message_differencer.h>
+
 #include <QListWidget>
 #include <QStandardItem>
+
+#include <vector>
+
+namespace {
+
+using google::protobuf::FieldDescriptor;
+using google::protobuf::Message;
+
+// Writes into target the fields in which after differs from before, and nothing else. A
+// sub-message both have is compared field by field; a required field that target lacks is
+// taken from after, so the result stays complete.
+void takeChanges(Message *target, const Message &before, const Message &after)
+{
+    const google::protobuf::Descriptor *type = after.GetDescriptor();
+    const google::protobuf::Reflection *reflection = after.GetReflection();
+    std::vector<const FieldDescriptor *> changed;
+    for (int i = 0; i < type->field_count(); ++i) {
+        const FieldDescriptor *field = type->field(i);
+        if (!field->is_repeated() && field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE
+            && reflection->HasField(before, field) && reflection->HasField(after, field)) {
+            takeChanges(reflection->MutableMessage(target, field),
+                        reflection->GetMessage(before, field), reflection->GetMessage(after, field));
+            continue;
+        }
+        // The differencer compares the values of named fields only, so presence is compared
+        // here: a field written empty is not a field left out.
+        const bool present = !field->is_repeated() && reflection->HasField(after, field);
+        google::protobuf::util::MessageDifferencer differencer;
+        if ((!field->is_repeated() && reflection->HasField(before, field) != present)
+            || !differencer.CompareWithFields(before, after, { field }, { field })
+            || (field->is_required() && present && !reflection->HasField(*target, field)))
+            changed.push_back(field);
+    }
+    if (changed.empty())
+        return;
+    const std::unique_ptr<Message> source(after.New());
+    source->CopyFrom(after);
+    reflection->SwapFields(target, source.get(), changed);
+}
+
+} // namespace
 
 // The type is decided by the first sub-message found in this order; only its fields are read.
 void InteractionEditor::loadBehavior(const ruravor::InteractionBehaviorRoot &stored)
@@ -21,8 +64,8 @@ void InteractionEditor::loadBehavior(const ruravor::InteractionBehaviorRoot &sto
     if (stored.has_jackpoint()) {
         interactionType = 3;
         const ruravor::InteractionBehaviorJackPoint &jack = stored.jackpoint();
-        if (getPropByID(jack.lanidentifier()))
-            lanIdentifier = FromStdString(jack.lanidentifier());
+        // A LAN that is no longer in the scene stays linked; the page shows it as missing.
+        lanIdentifier = FromStdString(jack.lanidentifier());
         if (jack.has_lanequipment())
             lanEquipment = FromStdString(jack.lanequipment());
     } else if (stored.has_summonpoint()) {
@@ -90,12 +133,12 @@ void InteractionEditor::loadBehavior(const ruravor::InteractionBehaviorRoot &sto
             hackedSound = FromStdString(node.state_change_hacked_sound());
         if (node.has_state_change_hacked_sound_volume())
             hackedVolume = node.state_change_hacked_sound_volume();
-        // The older single link joins the list.
+        // The older single link joins the list; it leaves the message once the list is
+        // written.
         if (node.has_hackingobjectid()) {
             const QString id = FromStdString(node.hackingobjectid());
             if (getPropByID(node.hackingobjectid()) && !hackingObjects.contains(id))
                 hackingObjects.append(id);
-            behavior->mutable_matrixnode()->clear_hackingobjectid();
         }
     } else if (stored.has_matrixlabel()) {
         interactionType = 6;
@@ -124,6 +167,53 @@ void InteractionEditor::loadBehavior(const ruravor::InteractionBehaviorRoot &sto
 
 void InteractionEditor::buildInteractionBehavior()
 {
+    if (interactionType == 0) {
+        behavior->Clear();
+        return;
+    }
+    ruravor::InteractionBehaviorRoot current;
+    writeState(&current);
+    // Another type replaces the interaction: the stored type's part goes, and a warp, which no
+    // type shows, with it.
+    if (interactionType != openedType) {
+        behavior->clear_jackpoint();
+        behavior->clear_summonpoint();
+        behavior->clear_alarmpoint();
+        behavior->clear_pickupitem();
+        behavior->clear_conversationpoint();
+        behavior->clear_doorpoint();
+        behavior->clear_transitionpoint();
+        behavior->clear_matrixnode();
+        behavior->clear_matrixspawnpoint();
+        behavior->clear_dummyinteraciton();
+        behavior->clear_inspectinteraction();
+        behavior->clear_warpinteraction();
+        behavior->clear_matrixlabel();
+    }
+    const auto links = [](const ruravor::InteractionBehaviorRoot &root) {
+        return std::vector<std::string>(root.matrixnode().hacking_objects().begin(),
+                                        root.matrixnode().hacking_objects().end());
+    };
+    // The list the user edited holds the older single link now.
+    if (interactionType == 5 && links(current) != links(*openedState))
+        behavior->mutable_matrixnode()->clear_hackingobjectid();
+    takeChanges(behavior.get(), *openedState, current);
+}
+
+bool InteractionEditor::hasChanges()
+{
+    if (interactionType != openedType)
+        return true;
+    if (interactionType == 0)
+        return false;
+    ruravor::InteractionBehaviorRoot current;
+    writeState(&current);
+    return !google::protobuf::util::MessageDifferencer::Equals(current, *openedState);
+}
+
+void InteractionEditor::writeState(ruravor::InteractionBehaviorRoot *out)
+{
+    ruravor::InteractionBehaviorRoot *const behavior = out;
     behavior->Clear();
     if (interactionType == 0)
         return;
@@ -139,9 +229,7 @@ void InteractionEditor::buildInteractionBehavior()
         break;
     case 3: {
         ruravor::InteractionBehaviorJackPoint *jack = behavior->mutable_jackpoint();
-        // Without a LAN object the link stays empty.
-        const std::string lan = ToStdString(lanIdentifier);
-        jack->set_lanidentifier(getPropByID(lan) ? lan : std::string());
+        jack->set_lanidentifier(ToStdString(lanIdentifier));
         jack->set_lanequipment(ToStdString(lanEquipment));
         break;
     }
