@@ -142,27 +142,42 @@ void QuestItemEditor::editQuestItem(ContentPackItem *item)
 
 void QuestItemEditor::updateWidgets()
 {
+    // A field shows the start of a very long text: laying out all of it would hold the window
+    // for minutes, and a line edit holds 32,767 characters at most. What each field shows is
+    // kept, so that an untouched field saves the stored text as it was.
+    QStringList notes;
+    const auto noteCut = [&notes](const QString &text, qsizetype stored, qsizetype shown) {
+        notes << text.arg(QLocale().toString(stored), QLocale().toString(shown));
+    };
     ui->idEdit->setText(itemId);
     ui->nameEdit->setText(itemName);
-    // Laying out a very long text would hold the window for minutes: the form shows its start.
-    QString shown = itemDescription;
+    shownName = ui->nameEdit->text();
+    if (itemName.size() > ui->nameEdit->maxLength())
+        noteCut(tr("The UI name has %1 characters; only the first %2 are shown."),
+                itemName.size(), ui->nameEdit->maxLength());
+    QString description = itemDescription;
     if (itemDescription.size() > MaxShownDescription) {
         int length = MaxShownDescription;
         if (itemDescription.at(length - 1).isHighSurrogate())
             --length;
-        shown.truncate(length);
-        ui->descriptionNoteLabel->setText(
-            tr("The description has %1 characters; only the first %2 are shown. It is saved "
-               "unchanged unless you edit it, and an edited description keeps only what is "
-               "shown.")
-                .arg(QLocale().toString(itemDescription.size()), QLocale().toString(length)));
-        ui->descriptionNoteLabel->setVisible(true);
+        description.truncate(length);
+        noteCut(tr("The description has %1 characters; only the first %2 are shown."),
+                itemDescription.size(), length);
     }
-    ui->descriptionEdit->setPlainText(shown);
-    // As the field gives it back: an untouched field then saves the stored text as it was.
+    ui->descriptionEdit->setPlainText(description);
     shownDescription = ui->descriptionEdit->toPlainText();
     ui->imageLineEdit->setText(closeupImagePath);
     ui->captionLineEdit->setText(closeupCaption);
+    shownCaption = ui->captionLineEdit->text();
+    if (closeupCaption.size() > ui->captionLineEdit->maxLength())
+        noteCut(tr("The close-up caption has %1 characters; only the first %2 are shown."),
+                closeupCaption.size(), ui->captionLineEdit->maxLength());
+    if (!notes.isEmpty()) {
+        notes << tr("Such a text is saved unchanged unless you edit it; an edited text keeps "
+                    "only what is shown.");
+        ui->longTextNoteLabel->setText(notes.join(QLatin1Char(' ')));
+        ui->longTextNoteLabel->setVisible(true);
+    }
     QComboBox *box = ui->credentialsComboBox;
     box->addItems(MainWindow::instance()->getCredentialValues());
     // A value that is not among the listed ones is offered too, so that it is kept.
@@ -180,12 +195,16 @@ QuestItemEditor::Values QuestItemEditor::readWidgets() const
     Values values;
     values.id = ui->idEdit->text();
     values.name = ui->nameEdit->text();
+    if (values.name == shownName)
+        values.name = itemName;
     values.description = ui->descriptionEdit->toPlainText();
     if (values.description == shownDescription)
         values.description = itemDescription;
     values.credentials = getCredentials();
     values.closeupImagePath = ui->imageLineEdit->text();
     values.closeupCaption = ui->captionLineEdit->text();
+    if (values.closeupCaption == shownCaption)
+        values.closeupCaption = closeupCaption;
     return values;
 }
 
@@ -196,7 +215,9 @@ void QuestItemEditor::commitValues(const Values &values)
     itemIdChanged = itemId != previousItemId;
     itemName = values.name;
     itemDescription = values.description;
+    shownName = ui->nameEdit->text();
     shownDescription = ui->descriptionEdit->toPlainText();
+    shownCaption = ui->captionLineEdit->text();
     credentials = values.credentials;
     closeupImagePath = values.closeupImagePath;
     closeupCaption = values.closeupCaption;
@@ -204,10 +225,10 @@ void QuestItemEditor::commitValues(const Values &values)
 
 bool QuestItemEditor::hasChanges() const
 {
-    return ui->idEdit->text() != itemId || ui->nameEdit->text() != itemName
+    return ui->idEdit->text() != itemId || ui->nameEdit->text() != shownName
         || ui->descriptionEdit->toPlainText() != shownDescription
         || getCredentials() != credentials || ui->imageLineEdit->text() != closeupImagePath
-        || ui->captionLineEdit->text() != closeupCaption;
+        || ui->captionLineEdit->text() != shownCaption;
 }
 
 void QuestItemEditor::setCredentials(int value)

@@ -36,7 +36,8 @@ public:
 
     const ruravor::ItemDef *itemDef() const { return item.get(); }
 
-    // The most of a description the form shows; a longer one is kept as stored until edited.
+    // The most of a description the form shows; a longer one is kept as stored until edited,
+    // as are a name and a caption longer than their fields hold.
     static constexpr int MaxShownDescription = 20000;
 
 protected:
@@ -85,7 +86,9 @@ private:
     QString fileId;
     // The file the item was read from, and is saved back to; empty for a new item.
     QString sourcePath;
-    // The description as the form shows it: the stored one, or its start when it is too long.
+    // The texts as their fields show them: the stored ones, or their start when too long.
+    QString shownName;
     QString shownDescription;
+    QString shownCaption;
     std::unique_ptr<ruravor::ItemDef> item;
 };

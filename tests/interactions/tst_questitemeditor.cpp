@@ -82,7 +82,8 @@ private slots:
     void caseOnlyRenameKeepsTheFileItWrote();
     void valuesTheFormDoesNotListAreKept_data();
     void valuesTheFormDoesNotListAreKept();
-    void longDescriptionIsShownInPartAndKept();
+    void longTextsAreShownInPartAndKept_data();
+    void longTextsAreShownInPartAndKept();
     void returnInAFieldKeepsTheDialogOpen();
 
 private:
@@ -739,45 +740,75 @@ void TestQuestItemEditor::valuesTheFormDoesNotListAreKept()
     QCOMPARE(saved.type(), ruravor::ItemType_QuestNote);
 }
 
-void TestQuestItemEditor::longDescriptionIsShownInPartAndKept()
+void TestQuestItemEditor::longTextsAreShownInPartAndKept_data()
 {
-    QVERIFY(openPacks(TextPack));
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("shown");
     // One paragraph, no break, with a character beyond the basic plane at the cut.
-    QString description(QuestItemEditor::MaxShownDescription - 1, QLatin1Char('w'));
-    description += QString::fromUtf8("\xF0\x9F\x97\x9D");
-    description += QString(200000, QLatin1Char('x'));
-    const auto change = [&description](ruravor::ItemDef *item) {
-        item->mutable_uirep()->set_description(description.toStdString());
+    const int limit = QuestItemEditor::MaxShownDescription;
+    QTest::newRow("description") << "descriptionEdit"
+                                 << QString(limit - 1, 'w') + QString::fromUtf8("\xF0\x9F\x97\x9D")
+            + QString(200000, 'x')
+                                 << limit - 1;
+    QTest::newRow("UI name") << "nameEdit" << QString(40000, 'n') << 32767;
+    QTest::newRow("close-up caption") << "captionLineEdit" << QString(40000, 'c') << 32767;
+}
+
+void TestQuestItemEditor::longTextsAreShownInPartAndKept()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, stored);
+    QFETCH(int, shown);
+    QVERIFY(openPacks(TextPack));
+    const auto text = [&field](const ruravor::ItemDef &item) {
+        return QString::fromStdString(field == "descriptionEdit" ? item.uirep().description()
+                                          : field == "nameEdit"  ? item.uirep().name()
+                                                                 : item.closeupcaption());
+    };
+    const auto change = [&](ruravor::ItemDef *item) {
+        if (field == "descriptionEdit")
+            item->mutable_uirep()->set_description(stored.toStdString());
+        else if (field == "nameEdit")
+            item->mutable_uirep()->set_name(stored.toStdString());
+        else
+            item->set_closeupcaption(stored.toStdString());
+    };
+    const auto fieldText = [&field](QuestItemEditor *editor) {
+        QWidget *widget = editor->findChild<QWidget *>(field);
+        if (auto *line = qobject_cast<QLineEdit *>(widget))
+            return line->text();
+        return qobject_cast<QTextEdit *>(widget)->toPlainText();
     };
     QPointer<QuestItemEditor> editor = openChanged("old_key", change);
     QVERIFY(editor);
-    auto *field = editor->findChild<QTextEdit *>("descriptionEdit");
-    QCOMPARE(field->toPlainText(), description.left(QuestItemEditor::MaxShownDescription - 1));
-    auto *note = editor->findChild<QLabel *>("descriptionNoteLabel");
+    QCOMPARE(fieldText(editor), stored.left(shown));
+    auto *note = editor->findChild<QLabel *>("longTextNoteLabel");
     QVERIFY(note && note->isVisible());
-    QVERIFY2(note->text().contains(QLocale().toString(description.size()))
-                 && note->text().contains(
-                     QLocale().toString(QuestItemEditor::MaxShownDescription - 1)),
+    QVERIFY2(note->text().contains(QLocale().toString(stored.size()))
+                 && note->text().contains(QLocale().toString(shown)),
              qPrintable(note->text()));
 
-    // Saved without touching the description, it stays whole.
-    type(editor, "nameEdit", "Long");
+    // Nothing edited: Cancel closes at once, and a save keeps the text whole.
+    {
+        DialogScript none({});
+        editor->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Cancel)->click();
+        QCOMPARE(none.shown(), 0);
+    }
+    editor = openChanged("old_key", change);
     pressOk(editor, {});
     QVERIFY(!editor);
-    QCOMPARE(readItem(questFile(activeRoot(), "old_key")).uirep().description(),
-             description.toStdString());
+    QCOMPARE(text(readItem(questFile(activeRoot(), "old_key"))), stored);
 
     // An edit keeps what is shown.
     editor = openChanged("old_key", change);
-    field = editor->findChild<QTextEdit *>("descriptionEdit");
-    field->setFocus();
-    field->moveCursor(QTextCursor::End);
-    QTest::keyClicks(field, "!");
+    QWidget *widget = editor->findChild<QWidget *>(field);
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(widget, Qt::Key_Backspace);
     pressOk(editor, {});
     QVERIFY(!editor);
-    QCOMPARE(QString::fromStdString(
-                 readItem(questFile(activeRoot(), "old_key")).uirep().description()),
-             description.left(QuestItemEditor::MaxShownDescription - 1) + "!");
+    QCOMPARE(text(readItem(questFile(activeRoot(), "old_key"))), stored.left(shown - 1));
 }
 
 void TestQuestItemEditor::returnInAFieldKeepsTheDialogOpen()
