@@ -213,8 +213,7 @@ bool InteractionEditor::hasChanges()
 
 void InteractionEditor::writeState(ruravor::InteractionBehaviorRoot *out)
 {
-    ruravor::InteractionBehaviorRoot *const behavior = out;
-    behavior->Clear();
+    out->Clear();
     if (interactionType == 0)
         return;
 
@@ -222,22 +221,22 @@ void InteractionEditor::writeState(ruravor::InteractionBehaviorRoot *out)
     case 1:
         if (!ruravor::InteractionIcon_IsValid(interactionIcon))
             interactionIcon = ruravor::InteractionIcon_Generic;
-        behavior->set_interactionicon(ruravor::InteractionIcon(interactionIcon));
+        out->set_interactionicon(ruravor::InteractionIcon(interactionIcon));
         break;
     case 2:
-        behavior->mutable_dummyinteraciton();
+        out->mutable_dummyinteraciton();
         break;
     case 3: {
-        ruravor::InteractionBehaviorJackPoint *jack = behavior->mutable_jackpoint();
+        ruravor::InteractionBehaviorJackPoint *jack = out->mutable_jackpoint();
         jack->set_lanidentifier(ToStdString(lanIdentifier));
         jack->set_lanequipment(ToStdString(lanEquipment));
         break;
     }
     case 4:
-        behavior->mutable_matrixspawnpoint()->set_dimension(ToStdString(spawnDimension));
+        out->mutable_matrixspawnpoint()->set_dimension(ToStdString(spawnDimension));
         break;
     case 5: {
-        ruravor::InteractionBehaviorMatrixNode *node = behavior->mutable_matrixnode();
+        ruravor::InteractionBehaviorMatrixNode *node = out->mutable_matrixnode();
         const QListWidget *list = ui->matrixNodeLinkedObjectList;
         for (int row = 0; row < list->count(); ++row) {
             const auto *entry =
@@ -264,40 +263,40 @@ void InteractionEditor::writeState(ruravor::InteractionBehaviorRoot *out)
         break;
     }
     case 6: {
-        ruravor::InteractionBehaviorDummyMatrixLabel *label = behavior->mutable_matrixlabel();
+        ruravor::InteractionBehaviorDummyMatrixLabel *label = out->mutable_matrixlabel();
         label->set_hackingobjectid(prop && prop->instanceData ? prop->instanceData->idref().id()
                                                               : std::string());
         label->set_label_text(ToStdString(matrixLabelText));
         break;
     }
     case 7: {
-        ruravor::InteractionBehaviorSummonPoint *summon = behavior->mutable_summonpoint();
+        ruravor::InteractionBehaviorSummonPoint *summon = out->mutable_summonpoint();
         summon->set_hascharacter(true);
         summon->set_summon_icon(ToStdString(summonIcon));
         summon->set_max_summon_force(maxSummonForce);
         break;
     }
     case 8: {
-        ruravor::InteractionBehaviorAlarm *alarm = behavior->mutable_alarmpoint();
+        ruravor::InteractionBehaviorAlarm *alarm = out->mutable_alarmpoint();
         alarm->set_isactive(false);
         alarm->set_soundradius(alarmRadius);
         break;
     }
     case 9: {
-        ruravor::InteractionBehaviorPickup *pickup = behavior->mutable_pickupitem();
+        ruravor::InteractionBehaviorPickup *pickup = out->mutable_pickupitem();
         pickup->set_itemname(ToStdString(itemName));
         pickup->set_destroyonpickup(destroyOnPickup);
         break;
     }
     case 10: {
         ruravor::InteractionBehaviorConversation *conversation =
-            behavior->mutable_conversationpoint();
+            out->mutable_conversationpoint();
         conversation->set_conversationid(ToStdString(conversationId));
         conversation->set_turntoface(turnToFace);
         break;
     }
     case 11: {
-        ruravor::InteractionBehaviorDoor *door = behavior->mutable_doorpoint();
+        ruravor::InteractionBehaviorDoor *door = out->mutable_doorpoint();
         door->set_doorstate(doorState);
         door->set_aionlydoor(doorAiOnly);
         door->set_doorsound(ToStdString(doorSound));
@@ -305,13 +304,13 @@ void InteractionEditor::writeState(ruravor::InteractionBehaviorRoot *out)
         break;
     }
     case 12: {
-        ruravor::InteractionBehaviorTransition *transition = behavior->mutable_transitionpoint();
+        ruravor::InteractionBehaviorTransition *transition = out->mutable_transitionpoint();
         transition->set_scene_name(ToStdString(transitionScene));
         transition->set_confirmation_text(ToStdString(transitionText));
         break;
     }
     case 13: {
-        ruravor::InteractionBehaviorInspect *inspect = behavior->mutable_inspectinteraction();
+        ruravor::InteractionBehaviorInspect *inspect = out->mutable_inspectinteraction();
         inspect->set_dispalytime(inspectDisplayTime);
         inspect->set_fadetime(inspectFadeTime);
         inspect->set_inspecttext(ToStdString(inspectText));
@@ -326,9 +325,9 @@ void InteractionEditor::writeState(ruravor::InteractionBehaviorRoot *out)
     if (conditions && conditions->rowCount() > 0) {
         const std::unique_ptr<ruravor::TsBlock> block(prerequisitesModel->toBlock(conditions));
         if (block)
-            *behavior->mutable_prerequisites() = *block;
+            *out->mutable_prerequisites() = *block;
     }
-    behavior->set_interaction_info_text(ToStdString(rolloverText));
-    behavior->set_interactionradius(interactionDistance);
-    behavior->set_isenabled(enabledAtStart);
+    out->set_interaction_info_text(ToStdString(rolloverText));
+    out->set_interactionradius(interactionDistance);
+    out->set_isenabled(enabledAtStart);
 }

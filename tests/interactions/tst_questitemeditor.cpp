@@ -22,8 +22,10 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTreeView>
 #include <QtTest>
 
 namespace {
@@ -658,6 +660,17 @@ void TestQuestItemEditor::localCopyIsListedAndSavedInPlace()
     QCOMPARE(readFile(questFile(path("packs/Dep"), "dep_key")), dep);
 
     // The story browser lists the copy, which then saves without asking again.
+    auto *tree = m_window->findChild<StoryDataView *>()->findChild<QTreeView *>("treeView");
+    auto *proxy = qobject_cast<QSortFilterProxyModel *>(tree->model());
+    QVERIFY(proxy);
+    QStringList shown;
+    for (int row = 0; row < proxy->rowCount(); ++row) {
+        const ContentPackItem *item = m_window->getContentPack()->itemFromIndex(
+            proxy->mapToSource(proxy->index(row, 0)));
+        if (item)
+            shown << item->getFullId();
+    }
+    QVERIFY2(shown.contains(ActiveId + "||dep_key"), qPrintable(shown.join(", ")));
     editor = openListed(ActiveId, "dep_key");
     QVERIFY(editor);
     QCOMPARE(editor->findChild<QLineEdit *>("nameEdit")->text(), QString("Local Dep Key"));
