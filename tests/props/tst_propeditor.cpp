@@ -693,7 +693,10 @@ void TestPropEditor::typedSizesAreBounded()
             if (component->propertyName() == row)
                 target = component;
     }
+    // Return in the field commits it and opens nothing (a box would be closed and counted).
+    ModalSteps guard({ answerBox(static_cast<QString *>(nullptr)) });
     typeInto(north, target, QStringLiteral("6802"));
+    QVERIFY(!guard.done());
     const double stored[] = { double(view->grid_data().width()), double(view->grid_data().depth()),
                               view->render().bounds().width(),   view->render().bounds().height(),
                               view->render().offset().x(),       view->render().offset().y() };
