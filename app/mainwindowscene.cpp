@@ -574,7 +574,9 @@ void MainWindow::on_actionEdit_Active_Prop_triggered()
                 // The family's definition item; without one the editor says so and opens nothing.
                 const QModelIndex index = m_contentPack->getItem(
                     GetPropFamilyName(prop->propDef.get()), ruravor::PropDef::descriptor());
-                if (PropEditor::editPropDef(m_contentPack->itemFromIndex(index)) == 1)
+                // Saved or deleted: the lists follow.
+                if (PropEditor::editPropDef(m_contentPack->itemFromIndex(index))
+                    != QDialog::Rejected)
                     m_contentPack->refresh();
                 return;
             }
