@@ -344,6 +344,7 @@ ConversationEditor::ConversationEditor(ruravor::Conversation *message, const QSt
     tree->viewport()->setAcceptDrops(true);
     tree->setDropIndicatorShown(true);
     loadConversation();
+    watchScene();
 }
 
 ConversationEditor::~ConversationEditor()
@@ -377,7 +378,6 @@ bool ConversationEditor::openConversation(ContentPackItem *item)
 
 void ConversationEditor::loadConversation()
 {
-    MainWindow *window = MainWindow::instance();
     model = new ConversationModel(this);
     ConversationDisplayTree *tree = ui->nodesTreeView;
     tree->setModel(model);
@@ -386,15 +386,6 @@ void ConversationEditor::loadConversation()
     ui->idLineEdit->setText(FromStdString(conversation->idref().id()));
     loadedName = FromStdString(conversation->ui_name());
     ui->nameLineEdit->setText(loadedName);
-
-    sceneActors.clear();
-    SceneDocument *scene = window->getActiveScene();
-    const int actorRows = scene && scene->actorsGroup ? scene->actorsGroup->rowCount() : 0;
-    for (int row = 0; row < actorRows; ++row) {
-        if (PropInstance *actor = scene->getActorAt(row))
-            sceneActors.append(actor);
-    }
-    model->setSceneActors(sceneActors);
 
     auto rootLink = std::make_shared<ConversationLinkItem>(nullptr);
     auto root = std::make_shared<ConversationNodeItem>(nullptr);
@@ -439,6 +430,11 @@ void ConversationEditor::loadConversation()
             &ConversationEditor::currentNodeChanged);
     // A link dragged to another place is a change to save.
     connect(model, &QAbstractItemModel::rowsMoved, this, [this] { modified = true; });
+    // Scripts of an item taken out of the tree are not edited where nobody sees them.
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (triggerItem && !model->indexFromItem(triggerItem.get()).isValid())
+            showTrigger(nullptr);
+    });
     modified = false;
 
     if (builder.damaged()) {
@@ -482,6 +478,7 @@ void ConversationEditor::unloadConversation()
     model = nullptr;
     rootNode = nullptr;
     sceneActors.clear();
+    sceneTags.clear();
     speakerNames.clear();
     const QSignalBlocker blocker(ui->speakerSceneComboBox);
     ui->speakerSceneComboBox->clear();
@@ -493,9 +490,17 @@ void ConversationEditor::fillSpeakerChoices()
     const QSignalBlocker blocker(box);
     box->clear();
     speakerNames.clear();
+    sceneActors.clear();
+    sceneTags.clear();
     box->addItem(tr("Owner"));
+    SceneDocument *scene = MainWindow::instance() ? MainWindow::instance()->getActiveScene()
+                                                  : nullptr;
+    const int actorRows = scene && scene->actorsGroup ? scene->actorsGroup->rowCount() : 0;
     QHash<QString, QString> sheetNames; // one load per sheet, however many actors share it
-    for (PropInstance *actor : std::as_const(sceneActors)) {
+    for (int row = 0; row < actorRows; ++row) {
+        const PropInstance *actor = scene->getActorAt(row);
+        if (!actor)
+            continue;
         QString name;
         const ruravor::PropInstance *message = actor->instanceData;
         if (message && message->has_character_instance()) {
@@ -515,15 +520,94 @@ void ConversationEditor::fillSpeakerChoices()
         }
         box->addItem(name + QStringLiteral(" : ") + actor->displayName);
         speakerNames.append(name);
+        sceneActors.append(message && message->has_idref()
+                               ? QByteArray::fromStdString(message->idref().id())
+                               : QByteArray());
     }
-    SceneDocument *scene = MainWindow::instance()->getActiveScene();
     const int tagRows = scene && scene->tagsGroup ? scene->tagsGroup->rowCount() : 0;
     for (int row = 0; row < tagRows; ++row) {
-        const QString text = QStringLiteral("[Tag] ") + scene->getTagAt(row);
+        const QString tag = scene->getTagAt(row);
+        const QString text = QStringLiteral("[Tag] ") + tag;
         box->addItem(text);
         speakerNames.append(text);
+        sceneTags.append(tag);
     }
+    model->setSceneActors(sceneActors);
     model->setSpeakerNames(speakerNames);
+}
+
+void ConversationEditor::watchScene()
+{
+    SceneDocument *scene = MainWindow::instance() ? MainWindow::instance()->getActiveScene()
+                                                  : nullptr;
+    if (!scene)
+        return;
+    // Reopening, replacing or clearing the scene frees its actors and fills the groups anew:
+    // the lists follow once the scene has settled.
+    const auto watch = [this](QAbstractItemModel *sceneModel, QStandardItem *group) {
+        if (!sceneModel || !group)
+            return;
+        const auto ofGroup = [group](const QModelIndex &parent) {
+            return parent == group->index();
+        };
+        const auto schedule = [this] {
+            if (speakerRefreshPending)
+                return;
+            speakerRefreshPending = true;
+            QMetaObject::invokeMethod(this, [this] { refreshSpeakers(); }, Qt::QueuedConnection);
+        };
+        connect(sceneModel, &QAbstractItemModel::rowsInserted, this,
+                [=](const QModelIndex &parent) {
+                    if (ofGroup(parent))
+                        schedule();
+                });
+        connect(sceneModel, &QAbstractItemModel::rowsRemoved, this,
+                [=](const QModelIndex &parent) {
+                    if (ofGroup(parent))
+                        schedule();
+                });
+        connect(sceneModel, &QAbstractItemModel::rowsMoved, this, schedule);
+        connect(sceneModel, &QAbstractItemModel::modelReset, this, schedule);
+        connect(sceneModel, &QAbstractItemModel::dataChanged, this,
+                [=](const QModelIndex &topLeft) {
+                    if (ofGroup(topLeft.parent()))
+                        schedule();
+                });
+    };
+    watch(scene->contentsModel, scene->actorsGroup);
+    watch(scene->dataModel, scene->tagsGroup);
+}
+
+void ConversationEditor::refreshSpeakers()
+{
+    speakerRefreshPending = false;
+    if (!model)
+        return;
+    fillSpeakerChoices();
+    // The current node's speaker shows in the new list; the node keeps what it stores.
+    ConversationNodeItem *node = asNode(currentItem());
+    const QSignalBlocker blocker(ui->speakerSceneComboBox);
+    if (node && node->node)
+        ui->speakerSceneComboBox->setCurrentIndex(speakerRow(*node->node));
+    else
+        ui->speakerSceneComboBox->setCurrentIndex(-1);
+    ui->nodesTreeView->viewport()->update();
+}
+
+int ConversationEditor::speakerRow(const ruravor::ConversationNode &message) const
+{
+    if (message.has_sourceinsceneref()) {
+        const int position =
+            sceneActors.indexOf(QByteArray::fromStdString(message.sourceinsceneref().id()));
+        return position + 1; // none: the owner
+    }
+    if (message.has_sourcewithtaginscene()) {
+        const int row = ui->speakerSceneComboBox->findText(
+            QStringLiteral("[Tag] ") + FromStdString(message.sourcewithtaginscene()),
+            Qt::MatchExactly | Qt::MatchCaseSensitive);
+        return std::max(row, 0);
+    }
+    return 0;
 }
 
 void ConversationEditor::expandAllNodes()
@@ -631,14 +715,12 @@ void ConversationEditor::showTrigger(ConversationItem *item)
 {
     if (!triggerWidget)
         return;
-    if (item) {
-        triggerItem = item->shared_from_this();
-        triggerWidget->setTrigger(item->triggers.get(), true);
-    } else {
-        triggerWidget->setTrigger(placeholderTrigger.get(), true);
-        triggerItem.reset();
+    // The widget lets go of the scripts it shows before the item holding them may go.
+    std::shared_ptr<ConversationItem> shown = item ? item->shared_from_this() : nullptr;
+    triggerWidget->setTrigger(item ? item->triggers.get() : placeholderTrigger.get(), true);
+    if (!item)
         triggerWidget->setEnabled(false);
-    }
+    triggerItem.swap(shown);
 }
 
 void ConversationEditor::currentNodeChanged(const QModelIndex &current, const QModelIndex &)
@@ -698,25 +780,7 @@ void ConversationEditor::showItem(const QModelIndex &index)
         ui->dialogueTextEdit->setPlainText(FromStdString(message.text()));
         ui->commentEdit->setText(message.has_comment() ? FromStdString(message.comment())
                                                        : QString());
-        int speakerRow = 0;
-        if (message.has_sourceinsceneref()) {
-            const std::string &id = message.sourceinsceneref().id();
-            for (int i = 0; i < sceneActors.size(); ++i) {
-                const ruravor::PropInstance *actor = sceneActors.at(i)->instanceData;
-                const std::string actorId =
-                    actor && actor->has_idref() ? actor->idref().id() : std::string();
-                if (actorId == id) {
-                    speakerRow = i + 1;
-                    break;
-                }
-            }
-        } else if (message.has_sourcewithtaginscene()) {
-            const int row = ui->speakerSceneComboBox->findText(
-                QStringLiteral("[Tag] ") + FromStdString(message.sourcewithtaginscene()),
-                Qt::MatchExactly | Qt::MatchCaseSensitive);
-            speakerRow = std::max(row, 0);
-        }
-        ui->speakerSceneComboBox->setCurrentIndex(speakerRow);
+        ui->speakerSceneComboBox->setCurrentIndex(speakerRow(message));
         const int typeRow = nodeTypeRow(message.nodetype());
         if (typeRow >= 0)
             ui->nodeTypeComboBox->setCurrentIndex(typeRow);
@@ -884,14 +948,13 @@ void ConversationEditor::on_speakerSceneComboBox_currentIndexChanged(int row)
         message->clear_sourceinsceneref();
         message->clear_sourcewithtaginscene();
     } else if (row <= actors) {
-        const ruravor::PropInstance *actor = sceneActors.at(row - 1)->instanceData;
-        message->mutable_sourceinsceneref()->set_id(
-            actor && actor->has_idref() ? actor->idref().id() : std::string());
+        message->mutable_sourceinsceneref()->set_id(sceneActors.at(row - 1).toStdString());
         message->clear_sourcewithtaginscene();
-    } else {
-        SceneDocument *scene = MainWindow::instance()->getActiveScene();
-        message->set_sourcewithtaginscene(ToStdString(scene->getTagAt(row - actors - 1)));
+    } else if (row - actors - 1 < sceneTags.size()) {
+        message->set_sourcewithtaginscene(ToStdString(sceneTags.at(row - actors - 1)));
         message->clear_sourceinsceneref();
+    } else {
+        return;
     }
     modified = true;
     repaintCurrentRow();

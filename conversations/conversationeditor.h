@@ -12,12 +12,12 @@ class ContentPackItem;
 class ConversationItem;
 class ConversationModel;
 class ConversationNodeItem;
-class PropInstance;
 class SceneDataTrigger;
 class TriggerModel;
 
 namespace ruravor {
 class Conversation;
+class ConversationNode;
 }
 
 namespace Ui {
@@ -89,7 +89,12 @@ private slots:
 private:
     void loadConversation();
     void unloadConversation();
+    // Reads the open scene's actors and tags into the speaker lists.
     void fillSpeakerChoices();
+    // Rebuilds the speaker lists after the open scene's actors or tags changed.
+    void refreshSpeakers();
+    void watchScene();
+    int speakerRow(const ruravor::ConversationNode &node) const;
     void showItem(const QModelIndex &index);
     void clearItemEditors();
     // The trigger editor shows the item's scripts, or the empty placeholder for null.
@@ -127,6 +132,10 @@ private:
     // The item whose scripts the trigger editor shows, kept alive while shown.
     std::shared_ptr<ConversationItem> triggerItem;
     QStringList speakerNames;
-    QList<PropInstance *> sceneActors;
+    // The open scene's actors by id, and its tags, as the speaker list shows them. Copies:
+    // the scene frees its actors whenever it is reopened, replaced or cleared.
+    QList<QByteArray> sceneActors;
+    QStringList sceneTags;
+    bool speakerRefreshPending = false;
     bool modified = false;
 };

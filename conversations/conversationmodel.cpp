@@ -4,7 +4,6 @@
 #include "conversationresources.h"
 #include "conversationnodeitem.h"
 #include "objectid.h"
-#include "propinstance.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
 #include "triggermodel.h"
@@ -381,18 +380,12 @@ bool ConversationModel::isInTree(const ConversationNodeItem *item) const
     return item && m_reachable.contains(item);
 }
 
-void ConversationModel::setSceneActors(const QList<PropInstance *> &actors)
+void ConversationModel::setSceneActors(const QList<QByteArray> &actorIds)
 {
-    m_sceneActors = actors;
     m_actorPositions.clear();
-    for (int position = 0; position < actors.size(); ++position) {
-        const PropInstance *actor = actors.at(position);
-        const ruravor::PropInstance *message = actor ? actor->instanceData : nullptr;
-        const QByteArray id = message && message->has_idref()
-            ? QByteArray::fromStdString(message->idref().id())
-            : QByteArray();
-        if (!m_actorPositions.contains(id))
-            m_actorPositions.insert(id, position);
+    for (int position = 0; position < actorIds.size(); ++position) {
+        if (!m_actorPositions.contains(actorIds.at(position)))
+            m_actorPositions.insert(actorIds.at(position), position);
     }
 }
 

@@ -18,7 +18,6 @@
 class ConversationItem;
 class ConversationLinkItem;
 class ConversationNodeItem;
-class PropInstance;
 
 // Node item of the tree -> its copy. Keys and values are weak: an entry never keeps an item
 // alive, and a key still matches the references to its item after that item is gone.
@@ -88,9 +87,8 @@ public:
     // Whether the node item is part of the tree now. Worked out once per change of the shape.
     bool isInTree(const ConversationNodeItem *item) const;
 
-    // The scene's actors and their speaker names, for the speaker part of the texts.
-    void setSceneActors(const QList<PropInstance *> &actors);
-    QList<PropInstance *> sceneActors() const { return m_sceneActors; }
+    // The scene's actors by id and their speaker names, for the speaker part of the texts.
+    void setSceneActors(const QList<QByteArray> &actorIds);
     void setSpeakerNames(const QStringList &names) { m_speakerNames = names; }
     QStringList speakerNames() const { return m_speakerNames; }
 
@@ -129,7 +127,6 @@ private:
     };
     std::optional<QSet<QByteArray>> m_idScope;
 
-    QList<PropInstance *> m_sceneActors;
     QStringList m_speakerNames;
     QHash<QByteArray, int> m_actorPositions; // first actor of each scene id
     mutable QSet<const ConversationNodeItem *> m_reachable;

@@ -147,6 +147,7 @@ private slots:
     void unsafeIdRefused();
     void idChangeRemovesOpenedFile();
     void idOfAnotherConversationAsks();
+    void insertContinueAfterShowingALink();
 
 private:
     QString story() const { return m_work->path() + "/packs/story"; }
@@ -726,6 +727,34 @@ void TestConversationEditor::idOfAnotherConversationAsks()
     seen = save(editor, { "Yes", "OK" });
     QCOMPARE(nodeTexts(readConversation(convos() + "numbered.convo.txt")), QStringList({ "N 0" }));
     editor->close();
+}
+
+// The scripts shown belong to an item that Insert Continue takes out of the tree and lets go:
+// the trigger editor lets go of them first, and edits the new link's scripts afterwards.
+void TestConversationEditor::insertContinueAfterShowingALink()
+{
+    windowAction(*m_window, "actionNew_Conversation")->trigger();
+    auto *editor = m_window->findChild<ConversationEditor *>();
+    QVERIFY(editor);
+    ConversationModel *model = editor->conversationModel();
+    QTreeView *view = tree(editor);
+    const QModelIndex rootRow = model->index(0, 0);
+    const QPersistentModelIndex emptyLink = model->index(0, 0, rootRow);
+    auto *trigger = editor->findChild<SceneDataTrigger *>();
+    QVERIFY(trigger);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(emptyLink).center());
+    QCOMPARE(trigger->trigger(), model->itemFromIndex(emptyLink)->triggers.get());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(rootRow).center());
+    QCOMPARE(view->currentIndex(), QModelIndex(rootRow));
+    press(editor, "insertContinueButton");
+    QVERIFY(!emptyLink.isValid());
+    // Root row, its new link, the new node, and the moved link below it.
+    const QModelIndex newLink = model->index(0, 0, rootRow);
+    const QModelIndex newNode = model->index(0, 0, newLink);
+    QCOMPARE(model->rowCount(newNode), 1);
+    QCOMPARE(trigger->trigger(), model->itemFromIndex(newLink)->triggers.get());
+    QCOMPARE(view->currentIndex(), QModelIndex(rootRow));
+    checkAskedOnClose(editor);
 }
 
 QTEST_MAIN(TestConversationEditor)
