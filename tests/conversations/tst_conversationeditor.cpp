@@ -7,8 +7,10 @@
 #include "conversationitem.h"
 #include "conversationmodel.h"
 #include "mainwindow.h"
+#include "projectfileindex.h"
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
+#include "scenedocument.h"
 #include "storydataview.h"
 #include "testfiles.h"
 
@@ -16,6 +18,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QPointer>
@@ -55,6 +58,17 @@ nodes { idRef { id: "node_N" } index: 0 text: "N"
   branches { responseText: "A" nextNodeIndex: -1 }
   branches { responseText: "B" nextNodeIndex: -1 }
   branches { responseText: "C" nextNodeIndex: -1 } }
+roots { nextNodeIndex: 0 }
+)pb";
+
+// Two nodes spoken by the example scene's Dock Guard.
+const char *const Spoken = R"pb(
+idRef { id: "spoken" }
+nodes { idRef { id: "node_H" } index: 0 text: "Halt"
+  sourceInSceneRef { id: "65f2a1c0643431a51c000131" }
+  branches { responseText: "on" nextNodeIndex: 1 } }
+nodes { idRef { id: "node_G" } index: 1 text: "Go on"
+  sourceInSceneRef { id: "65f2a1c0643431a51c000131" } }
 roots { nextNodeIndex: 0 }
 )pb";
 
@@ -148,6 +162,7 @@ private slots:
     void idChangeRemovesOpenedFile();
     void idOfAnotherConversationAsks();
     void insertContinueAfterShowingALink();
+    void speakersFollowTheScene();
 
 private:
     QString story() const { return m_work->path() + "/packs/story"; }
@@ -177,6 +192,7 @@ void TestConversationEditor::init()
     QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/story", story()));
     writeFile(convos() + "numbered.convo.txt", textOf(parsed<ruravor::Conversation>(Numbered)));
     writeFile(convos() + "three.convo.txt", textOf(parsed<ruravor::Conversation>(Three)));
+    writeFile(convos() + "spoken.convo.txt", textOf(parsed<ruravor::Conversation>(Spoken)));
     m_window.reset(new MainWindow(story()));
     m_window->openContentPack(story(), false);
     m_window->show();
@@ -755,6 +771,50 @@ void TestConversationEditor::insertContinueAfterShowingALink()
     QCOMPARE(trigger->trigger(), model->itemFromIndex(newLink)->triggers.get());
     QCOMPARE(view->currentIndex(), QModelIndex(rootRow));
     checkAskedOnClose(editor);
+}
+
+// The editor keeps no actor of the scene: reopening the scene frees them, and the speaker
+// lists are read again from the scene now open.
+void TestConversationEditor::speakersFollowTheScene()
+{
+    SceneDocument *scene = m_window->getActiveScene();
+    QVERIFY(scene->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")));
+    ConversationEditor *editor = open("spoken");
+    auto *speaker = child<QComboBox>(editor, "speakerSceneComboBox");
+    const auto choices = [speaker] {
+        QStringList texts;
+        for (int i = 0; i < speaker->count(); ++i)
+            texts << speaker->itemText(i);
+        return texts;
+    };
+    QCOMPARE(choices(), QStringList({ "Owner", " : Player 1", "Dock Guard : Dock Guard" }));
+    select(editor, "[DOCK GUARD] Halt");
+    QCOMPARE(speaker->currentIndex(), 2);
+
+    // The guard leaves the scene file; a clerk stands in his place.
+    const QString scenePath = story() + "/data/scenes/dockside.qvt.txt";
+    auto sceneDef = parsed<ruravor::SceneDef>(readFile(scenePath).constData());
+    ruravor::PropInstance *guard = sceneDef.mutable_characters(1);
+    guard->set_displayname("Harbor Clerk");
+    guard->mutable_idref()->set_id("65f2a1c0643431a51c000132");
+    guard->mutable_character_instance()->set_char_name("Harbor Clerk");
+    writeFile(scenePath, textOf(sceneDef));
+    QVERIFY(scene->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")));
+    QTRY_COMPARE(choices(), QStringList({ "Owner", " : Player 1", "Harbor Clerk : Harbor Clerk" }));
+    // The current node's speaker is no longer in the scene: the owner shows, nothing is written.
+    QCOMPARE(speaker->currentIndex(), 0);
+    QVERIFY(!editor->isModified());
+    QVERIFY(row(editor, "Halt").isValid());
+
+    select(editor, "Go on");
+    QCOMPARE(speaker->currentIndex(), 0);
+    speaker->setCurrentIndex(2);
+    QVERIFY(row(editor, "[HARBOR CLERK] Go on").isValid());
+    save(editor);
+    const ruravor::Conversation saved = readConversation(convos() + "spoken.convo.txt");
+    QCOMPARE(saved.nodes(0).sourceinsceneref().id(), std::string("65f2a1c0643431a51c000131"));
+    QCOMPARE(saved.nodes(1).sourceinsceneref().id(), std::string("65f2a1c0643431a51c000132"));
+    editor->close();
 }
 
 QTEST_MAIN(TestConversationEditor)
