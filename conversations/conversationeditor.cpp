@@ -40,6 +40,7 @@
 #include <vector>
 
 std::shared_ptr<ConversationItem> ConversationEditor::clipboard;
+QList<ConversationEditor *> ConversationEditor::openEditors;
 
 namespace {
 
@@ -324,6 +325,7 @@ ConversationEditor::ConversationEditor(ruravor::Conversation *message, const QSt
     , packId(packId)
 {
     InitConversationResources();
+    openEditors.append(this);
     ui->setupUi(this);
     // A closed editor is never shown again: it goes with everything it holds.
     setAttribute(Qt::WA_DeleteOnClose);
@@ -349,6 +351,7 @@ ConversationEditor::ConversationEditor(ruravor::Conversation *message, const QSt
 
 ConversationEditor::~ConversationEditor()
 {
+    openEditors.removeOne(this);
     unloadConversation();
     delete ui;
 }
@@ -361,6 +364,11 @@ void ConversationEditor::setClipboard(std::shared_ptr<ConversationItem> item)
     }();
     Q_UNUSED(cleanupRegistered);
     clipboard = std::move(item);
+    // What can be pasted changed for every editor.
+    for (ConversationEditor *editor : std::as_const(openEditors)) {
+        if (editor->model && editor->ui->nodesTreeView->currentIndex().isValid())
+            editor->updatePasteButtons(editor->ui->nodesTreeView->currentIndex());
+    }
 }
 
 bool ConversationEditor::openConversation(ContentPackItem *item)
@@ -737,10 +745,7 @@ void ConversationEditor::showItem(const QModelIndex &index)
     setItemEditorsEnabled(true);
     if (triggerWidget)
         triggerWidget->setEnabled(true);
-    if (!clipboard) {
-        ui->pasteButton->setEnabled(false);
-        ui->pasteAsLinkButton->setEnabled(false);
-    }
+    updatePasteButtons(index);
     const QSignalBlocker b1(ui->dialogueTextEdit);
     const QSignalBlocker b2(ui->commentEdit);
     const QSignalBlocker b3(ui->speakerSceneComboBox);
@@ -1051,10 +1056,14 @@ void ConversationEditor::on_addItemButton_clicked()
     const QModelIndex current = ui->nodesTreeView->currentIndex();
     if (!current.isValid())
         return;
+    const int rowsBefore = model->rowCount(current);
     if (model->addItem(current))
         ui->addItemButton->setEnabled(false);
     ui->nodesTreeView->expand(current);
+    if (model->rowCount(current) == rowsBefore)
+        return;
     modified = true;
+    updatePasteButtons(current);
 }
 
 void ConversationEditor::on_removeItemButton_clicked()
@@ -1109,21 +1118,31 @@ void ConversationEditor::on_pasteButton_clicked()
 {
     if (!model)
         return;
-    model->paste(ui->nodesTreeView->currentIndex(), clipboard.get(), true);
+    const QModelIndex current = ui->nodesTreeView->currentIndex();
+    if (!model->paste(current, clipboard.get(), true))
+        return;
     modified = true;
     ui->nodesTreeView->applyExpandedFlags();
     model->clipboardFromCut = false;
+    showItem(current);
 }
 
 void ConversationEditor::on_pasteAsLinkButton_clicked()
 {
-    if (!model)
+    if (!model || !clipboard || !clipboard->isNode())
         return;
     const QModelIndex current = ui->nodesTreeView->currentIndex();
-    if (clipboard && clipboard->isNode())
-        model->pasteAsLink(current, static_cast<ConversationNodeItem *>(clipboard.get()));
+    if (!model->pasteAsLink(current, static_cast<ConversationNodeItem *>(clipboard.get())))
+        return;
     modified = true;
     ui->nodesTreeView->expand(current);
+    showItem(current);
+}
+
+void ConversationEditor::updatePasteButtons(const QModelIndex &current)
+{
+    ui->pasteButton->setEnabled(model && model->canPaste(current, clipboard.get()));
+    ui->pasteAsLinkButton->setEnabled(model && model->canPasteAsLink(current, clipboard.get()));
 }
 
 QList<std::shared_ptr<ConversationItem>> ConversationEditor::takeLinks(ConversationNodeItem *node)
@@ -1162,13 +1181,13 @@ void ConversationEditor::on_insertContinueButton_clicked()
         const QModelIndex newNode = model->index(0, 0, newLink);
         for (int i = copies.size() - 1; i >= 0; --i)
             model->paste(newNode, copies.at(i).get(), false);
+        modified = true;
     }
     model->clipboardFromCut = wasCut;
     ui->nodesTreeView->applyExpandedFlags();
     const QModelIndex again = model->indexFromItem(held.get());
     ui->nodesTreeView->setCurrentIndex(again);
     showItem(again);
-    modified = true;
 }
 
 void ConversationEditor::on_removeContinueButton_clicked()

@@ -104,6 +104,8 @@ private:
     void insertTag(const QString &tag);
     void setStructureButtonsEnabled(bool enabled);
     void setItemEditorsEnabled(bool enabled);
+    // Paste and Paste As Link are enabled only where they would add something.
+    void updatePasteButtons(const QModelIndex &current);
     void switchOffLinkEditors();
     void switchOffNodeEditors();
     // Moves the links of a node into detached copies (last link first), for the continue steps.
@@ -131,6 +133,8 @@ private:
     SceneDataTrigger *triggerWidget = nullptr;
     // The item whose scripts the trigger editor shows, kept alive while shown.
     std::shared_ptr<ConversationItem> triggerItem;
+    // Every editor of the process, told when the shared clipboard changes.
+    static QList<ConversationEditor *> openEditors;
     QStringList speakerNames;
     // The open scene's actors by id, and its tags, as the speaker list shows them. Copies:
     // the scene frees its actors whenever it is reopened, replaced or cleared.

@@ -78,9 +78,15 @@ public:
                                                          bool usePasteMap);
     void remapReferences(ConversationItem *start, bool usePasteMap);
     void clearCopyMap(bool usePasteMap);
-    void paste(const QModelIndex &parent, const ConversationItem *clipboardItem,
+    // A link onto a node, or a node onto a link that leads nowhere; true when it was pasted.
+    bool paste(const QModelIndex &parent, const ConversationItem *clipboardItem,
                bool clearPasteMapFirst);
-    void pasteAsLink(const QModelIndex &parent, const ConversationNodeItem *clipboardItem);
+    // Gives a link that leads nowhere a reference to the clipboard node's tree node (or a node
+    // of its own after a cut); true when it was pasted.
+    bool pasteAsLink(const QModelIndex &parent, const ConversationNodeItem *clipboardItem);
+    // Whether the paste or the paste as link would add anything there.
+    bool canPaste(const QModelIndex &parent, const ConversationItem *clipboardItem) const;
+    bool canPasteAsLink(const QModelIndex &parent, const ConversationItem *clipboardItem) const;
     bool containsItem(const ConversationItem *target, const ConversationItem *start) const;
     QIcon itemIcon(const ConversationItem *item) const;
 

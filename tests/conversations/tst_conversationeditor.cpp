@@ -151,6 +151,8 @@ private slots:
     void cutAndPasteReferencesFollow();
     void brokenLinkFollowsStructureEdits();
     void copyAndPasteAsLink();
+    void pasteOnlyWhereItAdds_data();
+    void pasteOnlyWhereItAdds();
     void availableOnlyOnce();
     void movedLinkAndScriptEditAreChanges();
     void saveChangesOnReadOnlyPackKeepsEditorOpen();
@@ -547,9 +549,86 @@ void TestConversationEditor::copyAndPasteAsLink()
     QCOMPARE(nodeTexts(saved), QStringList({ "N 0" }));
     QCOMPARE(linksOf(saved.nodes(0)), QStringList({ "A>0*", "B>-1", "C>-1" }));
 
+    // The save gave the editor a new tree: the copied node is copied anew.
+    select(editor, "N");
+    press(editor, "copyButton");
     select(editor, "B [END DIALOGUE]");
     press(editor, "pasteAsLinkButton");
     checkAskedOnClose(editor);
+}
+
+void TestConversationEditor::pasteOnlyWhereItAdds_data()
+{
+    QTest::addColumn<QString>("source"); // what is copied or cut, and where
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<bool>("asLink");
+    QTest::newRow("empty clipboard") << "" << "bye" << false << false;
+    QTest::newRow("node on ending link") << "copy C" << "bye" << true << true;
+    QTest::newRow("node on node") << "copy C" << "A" << false << false;
+    QTest::newRow("node on leading link") << "copy C" << "to B" << false << false;
+    QTest::newRow("node on root row") << "copy C" << "root" << false << false;
+    QTest::newRow("copied reference on ending link") << "copy reference" << "bye" << true << true;
+    QTest::newRow("link on node") << "copy bye" << "A" << true << false;
+    QTest::newRow("link on root row") << "copy bye" << "root" << true << false;
+    QTest::newRow("link on reference") << "copy bye" << "reference" << false << false;
+    QTest::newRow("link on link") << "copy bye" << "to B" << false << false;
+    // A cut node is a node of its own: pasted as a link it stands for nothing else.
+    QTest::newRow("cut node on ending link") << "cut D [END" << "bye" << true << true;
+    // A reference leads to a node of this conversation only.
+    QTest::newRow("node of another conversation") << "other N" << "bye" << true << false;
+}
+
+void TestConversationEditor::pasteOnlyWhereItAdds()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, current);
+    QFETCH(bool, paste);
+    QFETCH(bool, asLink);
+    ConversationEditor *editor = open("numbered");
+    ConversationModel *model = editor->conversationModel();
+    const auto find = [&](const QString &text) {
+        if (text == "root")
+            return model->index(0, 0);
+        if (text == "reference")
+            return model->index(0, 0, row(editor, "ahead to D"));
+        return row(editor, text);
+    };
+    const QString command = source.section(' ', 0, 0);
+    const QString from = source.section(' ', 1);
+    if (command == "other") {
+        // The clipboard changes in another editor while this one shows its current row.
+        tree(editor)->setCurrentIndex(find(current));
+        ConversationEditor *other = open("three");
+        select(other, from);
+        press(other, "copyButton");
+        other->close();
+    } else if (!command.isEmpty()) {
+        tree(editor)->setCurrentIndex(find(from));
+        press(editor, command == "cut" ? "cutButton" : "copyButton");
+        tree(editor)->setCurrentIndex(find(current));
+    } else {
+        tree(editor)->setCurrentIndex(find(current));
+    }
+    const QModelIndex at = find(current);
+    QCOMPARE(tree(editor)->currentIndex(), at);
+    auto *pasteButton = child<QToolButton>(editor, "pasteButton");
+    auto *asLinkButton = child<QToolButton>(editor, "pasteAsLinkButton");
+    QCOMPARE(pasteButton->isEnabled(), paste);
+    QCOMPARE(asLinkButton->isEnabled(), asLink);
+    // An enabled paste adds a row under the current one, and then has no room left on a link.
+    if (paste) {
+        const int rows = model->rowCount(at);
+        QTest::mouseClick(pasteButton, Qt::LeftButton);
+        QCOMPARE(model->rowCount(at), rows + 1);
+        QVERIFY(editor->isModified());
+        if (model->itemFromIndex(at)->isLink()) {
+            QVERIFY(!pasteButton->isEnabled());
+            QVERIFY(!asLinkButton->isEnabled());
+        }
+    }
+    BoxAnswers answers({ "Discard" });
+    editor->close();
 }
 
 void TestConversationEditor::availableOnlyOnce()
