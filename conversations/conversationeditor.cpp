@@ -23,6 +23,8 @@
 #include "ui_conversationeditor.h"
 #include "windowhelpers.h"
 
+#include <google/protobuf/util/message_differencer.h>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -296,13 +298,15 @@ void writeTree(const ConversationNodeItem *rootNode, ruravor::Conversation *out)
     }
 }
 
-// The item of the pack with that id (letter case ignored), or null.
-ContentPackItem *packItem(ContentPack *pack, const QString &packId, const QString &id)
+// The conversation item of the pack read from that file, or null.
+ContentPackItem *packItemOfFile(ContentPack *pack, const QString &path)
 {
     if (!pack)
         return nullptr;
+    const QString name = QFileInfo(path).fileName();
     for (ContentPackItem *item : pack->getItems(ruravor::Conversation::descriptor())) {
-        if (item->packId == packId && item->id.compare(id, Qt::CaseInsensitive) == 0)
+        if (!item->zipped && item->fileName.compare(name, Qt::CaseInsensitive) == 0
+            && IsSameFile(item->getFilePath(), path))
             return item;
     }
     return nullptr;
@@ -340,6 +344,8 @@ ConversationEditor::ConversationEditor(ruravor::Conversation *message, const QSt
                              QMessageBox::Ok);
         return;
     }
+    fileId = FromStdString(conversation->idref().id());
+    onDisk = std::make_unique<ruravor::Conversation>(*conversation);
     ConversationDisplayTree *tree = ui->nodesTreeView;
     tree->setDragEnabled(true);
     tree->setDragDropMode(QAbstractItemView::InternalMove);
@@ -1290,7 +1296,7 @@ bool ConversationEditor::saveConversation()
             == QMessageBox::Cancel)
         return false;
 
-    // The id names the file: one plain name in the conversation folder, nothing else.
+    // The id may name the file: one plain name in its folder, nothing else.
     const QString id = ui->idLineEdit->text();
     if (!IsPlainFileName(id)) {
         QMessageBox::warning(this, tr("Invalid Conversation ID"),
@@ -1300,23 +1306,45 @@ bool ConversationEditor::saveConversation()
                                  .arg(id));
         return false;
     }
-    const QString folder = window->getActiveProjectPath() + QStringLiteral("/data/convos/");
-    const QString target = folder + id + QStringLiteral(".convo") + DataFileExtension(location.binary);
+    // The file this editor's copy lives in: the one it was opened from, or last wrote.
+    const QString ownFile = savedFile.isEmpty() ? openedFile : savedFile;
+    const QString packRoot = ResolvedPath(window->getActiveProjectPath());
+    const bool ownFileInPack = !ownFile.isEmpty() && !packRoot.isEmpty()
+        && PathLiesInside(ResolvedPath(QFileInfo(ownFile).path()), packRoot);
+    const bool idChanged = id != fileId;
+    // Without a new id the conversation stays in its file, whatever that file is named; a
+    // rename goes where the file lies. A new conversation, or a local copy of another pack's,
+    // goes into the conversation folder; a copy keeps the name of the file it copies, so that
+    // it stands in for that file. The active pack's form gives the ending.
+    const QString ownBase = QFileInfo(ownFile).fileName().section(QLatin1Char('.'), 0, 0);
+    const QString folder = ownFileInPack
+        ? QFileInfo(ownFile).absolutePath() + QLatin1Char('/')
+        : window->getActiveProjectPath() + QStringLiteral("/data/convos/");
+    QString base = id;
+    if (!idChanged && ownFileInPack)
+        base = ownBase;
+    else if (!idChanged && !openedId.isEmpty())
+        base = openedId;
+    const QString target =
+        folder + base + QStringLiteral(".convo") + DataFileExtension(location.binary);
+    const bool binary = target.endsWith(QLatin1String(".bytes"));
     const auto failed = [&] {
         QMessageBox::warning(this, tr("Conversation Save Error"),
                              tr("The conversation could not be saved to \"%1\".").arg(target));
         return false;
     };
-    if (!QDir().mkpath(folder))
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
         return failed();
-    // Another conversation's file under this id is replaced only when the user says so.
-    const auto isOwnFile = [&target](const QString &path) {
-        return !path.isEmpty() && IsSameFile(path, target);
-    };
-    if (QFileInfo::exists(target) && !QFileInfo(target).isDir() && !isOwnFile(openedFile)
-        && !isOwnFile(savedFile)) {
-        QString other = QFileInfo(target).fileName();
-        if (ContentPackItem *item = packItem(window->getContentPack(), activeId, id);
+    const QFileInfo targetInfo(target);
+    const bool targetExisted = targetInfo.exists() || targetInfo.isSymLink();
+    // The own file, or its twin in the other form.
+    const bool isOwnTarget = !ownFile.isEmpty()
+        && (IsSameFile(ownFile, target)
+            || (ownFileInPack && !idChanged && ownBase == base));
+    if (targetExisted && !targetInfo.isDir() && !isOwnTarget) {
+        // Another conversation's file under this id is replaced only when the user says so.
+        QString other = targetInfo.fileName();
+        if (ContentPackItem *item = packItemOfFile(window->getContentPack(), target);
             item && item->ensureLoaded()) {
             const auto *message = static_cast<const ruravor::Conversation *>(item->message);
             if (!message->ui_name().empty())
@@ -1329,22 +1357,37 @@ bool ConversationEditor::saveConversation()
                                   QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
             != QMessageBox::Yes)
             return false;
+    } else if (isOwnTarget && targetInfo.isFile() && IsSameFile(ownFile, target)
+               && changedOnDisk(target, binary)) {
+        // Another editor (or program) wrote the file since this copy was read: an older copy
+        // never silently replaces a newer file.
+        if (QMessageBox::question(window, tr("Conversation Changed"),
+                                  tr("\"%1\" was changed since this editor opened or last saved "
+                                     "it, by another editor or program. Saving replaces those "
+                                     "changes with this editor's copy. Save anyway?")
+                                      .arg(targetInfo.fileName()),
+                                  QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel)
+            != QMessageBox::Save)
+            return false;
     }
 
     ruravor::Conversation rebuilt(*conversation);
     writeTree(rootNode, &rebuilt);
-    if (!SaveProtobufFile(rebuilt, target, !location.binary))
+    if (!SaveProtobufFile(rebuilt, target, !binary))
         return failed();
     conversation->Swap(&rebuilt);
     savedFile = target;
+    fileId = id;
+    // From now on the editor edits the copy in the active pack.
+    packId = activeId;
+    onDisk = std::make_unique<ruravor::Conversation>(*conversation);
 
-    // The id changed: the file the editor was opened from goes, unless it is the file just
-    // written (a change of letter case only) or lies outside the active pack.
-    if (!openedId.isEmpty() && openedId != id && !openedFile.isEmpty()
-        && QFileInfo(openedFile).isFile() && !IsSameFile(openedFile, target)
-        && PathLiesInside(ResolvedPath(QFileInfo(openedFile).path()),
-                          ResolvedPath(window->getActiveProjectPath()))) {
-        RemoveFile(openedFile);
+    // A new id: the file the copy lived in goes, unless it is the file just written (a change
+    // of letter case only) or lies outside the active pack.
+    bool removedOld = false;
+    if (idChanged && !ownFile.isEmpty()) {
+        if (ownFileInPack && QFileInfo(ownFile).isFile() && !IsSameFile(ownFile, target))
+            removedOld = RemoveFile(ownFile);
         QMessageBox::information(nullptr, QString(),
                                  tr("Warning: This conversation reference id has changed. Please "
                                     "go back and update anything that uses this conversation."),
@@ -1352,15 +1395,27 @@ bool ConversationEditor::saveConversation()
     }
     SaveWindowGeometry(QString::fromLatin1(GeometryGroup), this);
 
-    // The story browser's item of this conversation shows what was written.
-    if (ContentPackItem *item = packItem(window->getContentPack(), activeId, id);
+    // The story browser's item of this file shows what was written.
+    if (ContentPackItem *item = packItemOfFile(window->getContentPack(), target);
         item && item->ensureLoaded())
         item->message->CopyFrom(*conversation);
     if (SceneDocument *scene = window->getActiveScene())
         scene->recountReferences(false);
-    if (conversationName() != loadedName)
+    // The dock lists files: it follows a new file, a removed one and a new name.
+    if (!targetExisted || removedOld || conversationName() != loadedName)
         window->refreshStoryDataView();
     return true;
+}
+
+bool ConversationEditor::changedOnDisk(const QString &path, bool binary) const
+{
+    if (!onDisk)
+        return false;
+    ContentPackLocation form;
+    form.binary = binary;
+    std::unique_ptr<google::protobuf::Message> read(
+        LoadProtobufFile(path, ruravor::Conversation::descriptor(), form));
+    return !read || !google::protobuf::util::MessageDifferencer::Equals(*read, *onDisk);
 }
 
 bool ConversationEditor::confirmDiscard()

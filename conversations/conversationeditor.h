@@ -111,6 +111,8 @@ private:
     // Moves the links of a node into detached copies (last link first), for the continue steps.
     QList<std::shared_ptr<ConversationItem>> takeLinks(ConversationNodeItem *node);
 
+    // Whether the file no longer holds what this editor last read from it or wrote to it.
+    bool changedOnDisk(const QString &path, bool binary) const;
     bool confirmOverwrite();
     bool saveConversation();
     void reloadConversation();
@@ -126,6 +128,10 @@ private:
     QString openedFile;
     // The file the last save wrote.
     QString savedFile;
+    // The id the conversation had when it was opened or last saved: another id is a rename.
+    QString fileId;
+    // The conversation as opened or last saved, to tell whether its file changed since.
+    std::unique_ptr<ruravor::Conversation> onDisk;
     QString packId;
     ConversationModel *model = nullptr;
     ConversationNodeItem *rootNode = nullptr;

@@ -165,11 +165,18 @@ private slots:
     void idOfAnotherConversationAsks();
     void insertContinueAfterShowingALink();
     void speakersFollowTheScene();
+    void savesBackWhereItLives_data();
+    void savesBackWhereItLives();
+    void storyDockFollowsSaves_data();
+    void storyDockFollowsSaves();
+    void olderCopyNeverOverwritesSilently();
 
 private:
     QString story() const { return m_work->path() + "/packs/story"; }
     QString convos() const { return story() + "/data/convos/"; }
+    // A new editor on the conversation item of the active pack with that file id.
     ConversationEditor *open(const QString &id);
+    ContentPackItem *packItem(const QString &id) const;
     QTreeView *tree(ConversationEditor *editor) const
     {
         return child<QTreeView>(editor, "nodesTreeView");
@@ -211,19 +218,26 @@ void TestConversationEditor::cleanup()
 
 ConversationEditor *TestConversationEditor::open(const QString &id)
 {
-    ContentPack *pack = m_window->getContentPack();
-    for (ContentPackItem *item : pack->getItems(ruravor::Conversation::descriptor())) {
-        if (item->id == id) {
-            ConversationEditor::openConversation(item);
-            QList<ConversationEditor *> editors = m_window->findChildren<ConversationEditor *>();
-            for (ConversationEditor *editor : editors) {
-                if (editor->isVisible()
-                    && editor->conversationMessage()->idref().id() == id.toStdString())
-                    return editor;
-            }
-        }
+    ContentPackItem *item = packItem(id);
+    if (!item)
+        qFatal("no conversation %s", qPrintable(id));
+    const QList<ConversationEditor *> before = m_window->findChildren<ConversationEditor *>();
+    ConversationEditor::openConversation(item);
+    for (ConversationEditor *editor : m_window->findChildren<ConversationEditor *>()) {
+        if (!before.contains(editor))
+            return editor;
     }
-    qFatal("no conversation %s", qPrintable(id));
+    qFatal("no editor for %s", qPrintable(id));
+    return nullptr;
+}
+
+ContentPackItem *TestConversationEditor::packItem(const QString &id) const
+{
+    for (ContentPackItem *item :
+         m_window->getContentPack()->getItems(ruravor::Conversation::descriptor())) {
+        if (item->id == id)
+            return item;
+    }
     return nullptr;
 }
 
@@ -894,6 +908,113 @@ void TestConversationEditor::speakersFollowTheScene()
     QCOMPARE(saved.nodes(0).sourceinsceneref().id(), std::string("65f2a1c0643431a51c000131"));
     QCOMPARE(saved.nodes(1).sourceinsceneref().id(), std::string("65f2a1c0643431a51c000132"));
     editor->close();
+}
+
+void TestConversationEditor::savesBackWhereItLives_data()
+{
+    QTest::addColumn<QString>("file"); // below the conversation folder
+    QTest::addColumn<QString>("node");
+    // The example's file is named otherwise than its id.
+    QTest::newRow("file named otherwise") << "dock_guard_greeting.convo.txt" << "Pier's";
+    QTest::newRow("sub-folder") << "sub/deep.convo.txt" << "Deep";
+}
+
+void TestConversationEditor::savesBackWhereItLives()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, node);
+    const QString id = QFileInfo(file).fileName().section('.', 0, 0);
+    if (file.startsWith("sub/")) {
+        writeFile(convos() + file, R"pb(idRef { id: "deep_id" }
+            nodes { idRef { id: "node_D" } index: 0 text: "Deep" } roots { nextNodeIndex: 0 })pb");
+        m_window->refreshStoryDataView();
+    }
+    const QStringList filesBefore = fileTree(convos());
+    const ruravor::Conversation stored = readConversation(convos() + file);
+
+    // A plain save writes the same conversation into the same file, and says nothing more.
+    ConversationEditor *editor = open(id);
+    QCOMPARE(save(editor), QStringList({ "Confirm Overwrite | Are you sure you want to overwrite "
+                                         "this conversation?" }));
+    QCOMPARE(fileTree(convos()), filesBefore);
+    QCOMPARE(textOf(readConversation(convos() + file)), textOf(stored));
+
+    select(editor, node);
+    typeAtEnd(child<QTextEdit>(editor, "dialogueTextEdit"), " edited");
+    QCOMPARE(save(editor).size(), 1);
+    QCOMPARE(fileTree(convos()), filesBefore);
+    const ruravor::Conversation saved = readConversation(convos() + file);
+    QVERIFY(QString::fromStdString(saved.nodes(0).text()).endsWith(" edited"));
+    QCOMPARE(saved.idref().id(), stored.idref().id());
+    editor->close();
+
+    // The dock's entry opens what was written.
+    ConversationEditor *again = open(id);
+    QVERIFY(row(again, node).data().toString().contains(" edited"));
+    again->close();
+}
+
+void TestConversationEditor::storyDockFollowsSaves_data()
+{
+    QTest::addColumn<bool>("rename"); // else a new conversation saved without a name
+    QTest::newRow("rename") << true;
+    QTest::newRow("new without a name") << false;
+}
+
+void TestConversationEditor::storyDockFollowsSaves()
+{
+    QFETCH(bool, rename);
+    ConversationEditor *editor = nullptr;
+    QString id;
+    if (rename) {
+        editor = open("three");
+        auto *edit = child<QLineEdit>(editor, "idLineEdit");
+        edit->selectAll();
+        QTest::keyClicks(edit, "renamed");
+        id = "renamed";
+        save(editor, { "OK" });
+        QVERIFY(!packItem("three"));
+    } else {
+        windowAction(*m_window, "actionNew_Conversation")->trigger();
+        editor = m_window->findChild<ConversationEditor *>();
+        id = child<QLineEdit>(editor, "idLineEdit")->text();
+        save(editor);
+    }
+    QVERIFY(QFileInfo::exists(convos() + id + ".convo.txt"));
+    ContentPackItem *item = packItem(id);
+    QVERIFY(item);
+    QCOMPARE(item->getFilePath(), convos() + id + ".convo.txt");
+    editor->close();
+}
+
+// Two editors on one conversation: the second never writes its older copy over the first's
+// save without asking.
+void TestConversationEditor::olderCopyNeverOverwritesSilently()
+{
+    ConversationEditor *first = open("three");
+    ConversationEditor *second = open("three");
+    select(first, "N");
+    typeAtEnd(child<QTextEdit>(first, "dialogueTextEdit"), " first");
+    QCOMPARE(save(first).size(), 1);
+    select(second, "N");
+    typeAtEnd(child<QTextEdit>(second, "dialogueTextEdit"), " second");
+    const QString changed = "Conversation Changed | \"three.convo.txt\" was changed since this "
+                            "editor opened or last saved it, by another editor or program. "
+                            "Saving replaces those changes with this editor's copy. Save anyway?";
+    QCOMPARE(save(second, { "Cancel" }),
+             QStringList({ "Confirm Overwrite | Are you sure you want to overwrite this "
+                           "conversation?",
+                           changed }));
+    QCOMPARE(nodeTexts(readConversation(convos() + "three.convo.txt")),
+             QStringList({ "N first 0" }));
+    QVERIFY(second->isModified());
+    QCOMPARE(save(second, { "Save" }).size(), 2);
+    QCOMPARE(nodeTexts(readConversation(convos() + "three.convo.txt")),
+             QStringList({ "N second 0" }));
+    // What it wrote is now its own: a further save asks no more.
+    QCOMPARE(save(second).size(), 1);
+    first->close();
+    second->close();
 }
 
 QTEST_MAIN(TestConversationEditor)
