@@ -19,6 +19,7 @@
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
 #include "stringconversion.h"
+#include "triggerdisplaytree.h"
 #include "triggermodel.h"
 #include "ui_conversationeditor.h"
 #include "windowhelpers.h"
@@ -35,6 +36,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QStandardItem>
 
@@ -424,10 +426,11 @@ void ConversationEditor::loadConversation()
     fillSpeakerChoices();
 
     placeholderTrigger = std::make_unique<TriggerModel>(
-        nullptr, QString(), tr("Prerequisites to choose this Link:"), tr("Actions to perfrom:"),
+        nullptr, QString(), tr("Prerequisites to choose this Link:"), tr("Actions to perform:"),
         QString());
     triggerWidget = new SceneDataTrigger(placeholderTrigger.get(), true, this);
     ui->triggerPane->addWidget(triggerWidget);
+    fitTriggerPane();
     // Nothing to edit until an item is chosen.
     triggerWidget->setEnabled(false);
     connect(triggerWidget, &SceneDataTrigger::triggerChanged, this, [this] {
@@ -472,6 +475,30 @@ void ConversationEditor::loadConversation()
                                 "could be read:\n\n%2\n\nSaving writes it as it is shown.")
                                  .arg(ui->idLineEdit->text(), mended.join(QLatin1Char('\n'))));
     }
+}
+
+void ConversationEditor::fitTriggerPane()
+{
+    // The trigger editor shows the captions of links and nodes whole: the pane is at least as
+    // wide as the longest of them needs, and the window wide enough for both panes.
+    const ConversationLinkItem link(nullptr);
+    const ConversationNodeItem node(nullptr);
+    int caption = 0;
+    const QFontMetrics metrics(triggerWidget->font());
+    for (const TriggerModel *triggers : { placeholderTrigger.get(), link.triggers.get(),
+                                          node.triggers.get() }) {
+        for (const QString *text : { &triggers->eventsCaption, &triggers->conditionsCaption,
+                                     &triggers->actionsCaption, &triggers->elseActionsCaption })
+            caption = std::max(caption, metrics.horizontalAdvance(*text));
+    }
+    const QTreeView *view = triggerWidget->treeView();
+    const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
+    triggerWidget->setMinimumWidth(caption + view->indentation() + icon + 4 * view->frameWidth()
+                                   + 2 * style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing)
+                                   + 12);
+    const int wide = minimumSizeHint().width();
+    if (width() < wide)
+        resize(wide, height());
 }
 
 void ConversationEditor::unloadConversation()

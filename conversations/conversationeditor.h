@@ -94,6 +94,7 @@ private:
     // Rebuilds the speaker lists after the open scene's actors or tags changed.
     void refreshSpeakers();
     void watchScene();
+    void fitTriggerPane();
     int speakerRow(const ruravor::ConversationNode &node) const;
     void showItem(const QModelIndex &index);
     void clearItemEditors();

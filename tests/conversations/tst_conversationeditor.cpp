@@ -11,6 +11,7 @@
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
+#include "triggerdisplaytree.h"
 #include "storydataview.h"
 #include "testfiles.h"
 
@@ -165,6 +166,7 @@ private slots:
     void idOfAnotherConversationAsks();
     void insertContinueAfterShowingALink();
     void speakersFollowTheScene();
+    void scriptCaptionsReadWhole();
     void savesBackWhereItLives_data();
     void savesBackWhereItLives();
     void storyDockFollowsSaves_data();
@@ -1015,6 +1017,27 @@ void TestConversationEditor::olderCopyNeverOverwritesSilently()
     QCOMPARE(save(second).size(), 1);
     first->close();
     second->close();
+}
+
+// At the window's first size the trigger editor shows each item kind's captions whole.
+void TestConversationEditor::scriptCaptionsReadWhole()
+{
+    ConversationEditor *editor = open("numbered");
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+    auto *trigger = editor->findChild<SceneDataTrigger *>();
+    QVERIFY(trigger);
+    QAbstractItemView *view = trigger->treeView();
+    for (const QString &text : { QString(), QStringLiteral("to B"), QStringLiteral("A") }) {
+        if (!text.isEmpty())
+            select(editor, text);
+        QCoreApplication::processEvents();
+        QVERIFY2(view->sizeHintForColumn(0) <= view->viewport()->width(),
+                 qPrintable(QStringLiteral("%1: %2 > %3")
+                                .arg(text)
+                                .arg(view->sizeHintForColumn(0))
+                                .arg(view->viewport()->width())));
+    }
+    editor->close();
 }
 
 QTEST_MAIN(TestConversationEditor)
