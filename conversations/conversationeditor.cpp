@@ -453,6 +453,9 @@ void ConversationEditor::loadConversation()
             showTrigger(nullptr);
     });
     modified = false;
+    // What the tree writes now: an edit taken back leaves nothing to save.
+    loadedTree = std::make_unique<ruravor::Conversation>(*conversation);
+    writeTree(rootNode, loadedTree.get());
 
     if (builder.damaged()) {
         QStringList mended;
@@ -678,7 +681,8 @@ bool ConversationEditor::eventFilter(QObject *watched, QEvent *event)
                                      ui->addSlashCCButton })
             button->setEnabled(enabled);
     }
-    if (watched == parentWidget() && event->type() == QEvent::Close && isVisible() && modified) {
+    if (watched == parentWidget() && event->type() == QEvent::Close && isVisible()
+        && isModified()) {
         raise();
         activateWindow();
         if (!confirmDiscard()) {
@@ -1445,9 +1449,20 @@ bool ConversationEditor::changedOnDisk(const QString &path, bool binary) const
     return !read || !google::protobuf::util::MessageDifferencer::Equals(*read, *onDisk);
 }
 
-bool ConversationEditor::confirmDiscard()
+bool ConversationEditor::isModified() const
 {
     if (!modified)
+        return false;
+    if (!conversation || !rootNode || !loadedTree)
+        return true;
+    ruravor::Conversation now(*conversation);
+    writeTree(rootNode, &now);
+    return !google::protobuf::util::MessageDifferencer::Equals(now, *loadedTree);
+}
+
+bool ConversationEditor::confirmDiscard()
+{
+    if (!isModified())
         return true;
     QMessageBox box(QMessageBox::NoIcon, tr("Confirm Discard"),
                     tr("Are you sure you want to discard unsaved changes to this conversation?"),

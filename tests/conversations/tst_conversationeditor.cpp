@@ -12,6 +12,7 @@
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
 #include "triggerdisplaytree.h"
+#include "triggermodel.h"
 #include "storydataview.h"
 #include "testfiles.h"
 
@@ -167,6 +168,7 @@ private slots:
     void insertContinueAfterShowingALink();
     void speakersFollowTheScene();
     void scriptCaptionsReadWhole();
+    void editsTakenBackAskNothing();
     void savesBackWhereItLives_data();
     void savesBackWhereItLives();
     void storyDockFollowsSaves_data();
@@ -684,7 +686,9 @@ void TestConversationEditor::movedLinkAndScriptEditAreChanges()
     select(editor, "N");
     auto *trigger = editor->findChild<SceneDataTrigger *>();
     QVERIFY(trigger);
-    emit trigger->triggerChanged();
+    TriggerModel *scripts = trigger->trigger();
+    scripts->addFunction(scripts->actionsItem, nullptr);
+    SceneDataTrigger::reportChange(scripts);
     checkAskedOnClose(editor);
 }
 
@@ -1038,6 +1042,42 @@ void TestConversationEditor::scriptCaptionsReadWhole()
                                 .arg(view->viewport()->width())));
     }
     editor->close();
+}
+
+// Each edit marks the conversation modified; taking it back leaves nothing to ask about.
+void TestConversationEditor::editsTakenBackAskNothing()
+{
+    ConversationEditor *editor = open("three");
+    ConversationModel *model = editor->conversationModel();
+    QVERIFY(!editor->isModified());
+
+    select(editor, "B [END DIALOGUE]");
+    auto *hide = child<QCheckBox>(editor, "hideUnavailableCheckBox");
+    hide->click();
+    QVERIFY(editor->isModified());
+    hide->click();
+    QVERIFY(!editor->isModified());
+
+    auto *text = child<QTextEdit>(editor, "dialogueTextEdit");
+    typeAtEnd(text, "x");
+    QVERIFY(editor->isModified());
+    QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!editor->isModified());
+
+    auto *name = child<QLineEdit>(editor, "nameLineEdit");
+    QTest::keyClicks(name, "!");
+    QVERIFY(editor->isModified());
+    QTest::keyClick(name, Qt::Key_Backspace);
+    QVERIFY(!editor->isModified());
+
+    QVERIFY(model->moveLink(row(editor, "C [END DIALOGUE]"), row(editor, "A [END DIALOGUE]")));
+    QVERIFY(editor->isModified());
+    QVERIFY(model->moveLink(row(editor, "C [END DIALOGUE]"), row(editor, "B [END DIALOGUE]")));
+    QVERIFY(!editor->isModified());
+
+    BoxAnswers none;
+    QVERIFY(editor->close());
+    QVERIFY2(none.seen.isEmpty(), qPrintable(none.seen.join('\n')));
 }
 
 QTEST_MAIN(TestConversationEditor)
