@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolButton>
@@ -169,6 +170,7 @@ private slots:
     void speakersFollowTheScene();
     void scriptCaptionsReadWhole();
     void editsTakenBackAskNothing();
+    void returnInAFieldOnlyCommitsIt();
     void savesBackWhereItLives_data();
     void savesBackWhereItLives();
     void storyDockFollowsSaves_data();
@@ -1078,6 +1080,39 @@ void TestConversationEditor::editsTakenBackAskNothing()
     BoxAnswers none;
     QVERIFY(editor->close());
     QVERIFY2(none.seen.isEmpty(), qPrintable(none.seen.join('\n')));
+}
+
+// Return ends the typing in a field: the value is the item's, the window stays open and
+// nothing is written.
+void TestConversationEditor::returnInAFieldOnlyCommitsIt()
+{
+    const QByteArray before = readFile(convos() + "three.convo.txt");
+    ConversationEditor *editor = open("three");
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    select(editor, "N");
+    child<QComboBox>(editor, "nodeTypeComboBox")->setCurrentIndex(3); // numeric input
+    BoxAnswers none;
+    const auto typeAndReturn = [&](QWidget *field, const QString &text) {
+        field->setFocus();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(editor->isVisible());
+    };
+    typeAndReturn(child<QLineEdit>(editor, "nameLineEdit"), " named");
+    typeAndReturn(child<QLineEdit>(editor, "commentEdit"), "note");
+    auto *length = child<QSpinBox>(editor, "maxInputLengthSpinBox");
+    length->selectAll();
+    typeAndReturn(length, "5");
+    QCOMPARE(length->value(), 5);
+    QVERIFY(none.seen.isEmpty());
+    QCOMPARE(readFile(convos() + "three.convo.txt"), before);
+    QVERIFY(row(editor, "(* note *) N").isValid());
+    save(editor);
+    const ruravor::Conversation saved = readConversation(convos() + "three.convo.txt");
+    QCOMPARE(saved.ui_name(), std::string("Three named"));
+    QCOMPARE(saved.nodes(0).inputmaxlength(), 5);
+    editor->close();
 }
 
 QTEST_MAIN(TestConversationEditor)
