@@ -453,9 +453,6 @@ void ConversationEditor::loadConversation()
             showTrigger(nullptr);
     });
     modified = false;
-    // What the tree writes now: an edit taken back leaves nothing to save.
-    loadedTree = std::make_unique<ruravor::Conversation>(*conversation);
-    writeTree(rootNode, loadedTree.get());
 
     if (builder.damaged()) {
         QStringList mended;
@@ -1453,11 +1450,12 @@ bool ConversationEditor::isModified() const
 {
     if (!modified)
         return false;
-    if (!conversation || !rootNode || !loadedTree)
+    if (!conversation || !rootNode || !onDisk)
         return true;
+    // An edit taken back writes what was read or last saved.
     ruravor::Conversation now(*conversation);
     writeTree(rootNode, &now);
-    return !google::protobuf::util::MessageDifferencer::Equals(now, *loadedTree);
+    return !google::protobuf::util::MessageDifferencer::Equals(now, *onDisk);
 }
 
 bool ConversationEditor::confirmDiscard()

@@ -48,7 +48,7 @@ public:
 
     ConversationModel *conversationModel() const { return model; }
     ruravor::Conversation *conversationMessage() const { return conversation.get(); }
-    // Whether the conversation differs from what was loaded or last saved: an edit that was
+    // Whether the conversation differs from what was opened or last saved: an edit that was
     // taken back leaves it unmodified.
     bool isModified() const;
 
@@ -135,8 +135,6 @@ private:
     QString fileId;
     // The conversation as opened or last saved, to tell whether its file changed since.
     std::unique_ptr<ruravor::Conversation> onDisk;
-    // The conversation as the tree wrote it right after loading.
-    std::unique_ptr<ruravor::Conversation> loadedTree;
     QString packId;
     ConversationModel *model = nullptr;
     ConversationNodeItem *rootNode = nullptr;
