@@ -28,6 +28,7 @@
 #include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
@@ -133,6 +134,7 @@ private slots:
     void returnInAFieldKeepsTheDialog();
     void sheetListedByItsOwnId();
     void longDescription();
+    void vulnerabilityLabelsReadWhole();
 
 private:
     // A dialog over a copy of an instance, as the dock opens it; the caller deletes it.
@@ -897,6 +899,30 @@ void TestCharEditor::longDescription()
     click(child<QToolButton>(editor.get(), "characterDescriptionRevert"));
     QCOMPARE(QString::fromStdString(editor->getCharacterInstance()->description_bio()), bio);
     QVERIFY(!editor->hasChanges());
+}
+
+void TestCharEditor::vulnerabilityLabelsReadWhole()
+{
+    // Overrides show their labels in bold, the widest the labels get.
+    std::unique_ptr<CharEditor> editor(
+        open(instanceFrom("character_sheet_id: 'ganger' character_mod { vulnerabilities { "
+                          "permadeath: VulnerabilityLevel_Immune "
+                          "actionpoints: VulnerabilityLevel_Less moverange: VulnerabilityLevel_More "
+                          "insecticide: VulnerabilityLevel_More } }")));
+    auto *tabs = child<QTabWidget>(editor.get(), "tabWidget");
+    tabs->setCurrentWidget(child<QWidget>(editor.get(), "vulnerabilitiesTab"));
+    QCOMPARE(child<QLabel>(editor.get(), "vulnerabilityPermaDeathLabel")->text(),
+             QString("<b>Perma Death</b>"));
+    QCOMPARE(child<QLabel>(editor.get(), "vulnerabilityActionPointsLabel")->text(),
+             QString("<b>Action Points</b>"));
+    QApplication::processEvents();
+    for (QLabel *label : editor->findChildren<QLabel *>(
+             QRegularExpression("^vulnerability\\w+Label$"))) {
+        const QString stem = label->objectName().mid(13).chopped(5);
+        auto *box = child<QComboBox>(editor.get(), "vulnerability" + stem + "ComboBox");
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(stem));
+        QVERIFY2(box->x() - (label->x() + label->sizeHint().width()) >= 8, qPrintable(stem));
+    }
 }
 
 QTEST_MAIN(TestCharEditor)
