@@ -21,9 +21,8 @@
 #include "ui_chareditor.h"
 #include "windowhelpers.h"
 
-#include <google/protobuf/util/message_differencer.h>
-
 #include <cmath>
+#include <google/protobuf/util/message_differencer.h>
 #include <limits>
 
 #include <QDebug>
@@ -216,8 +215,9 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
     // already current (or not listed) nothing switches, so the refill runs here.
     const int refills = sheetRefills;
     if (!characterInstance->has_character_sheet_id()) {
-        const std::string name =
-            firstSheet >= 0 ? ToStdString(characterSheetFiles.at(firstSheet).reference) : std::string();
+        const std::string name = firstSheet >= 0
+            ? ToStdString(characterSheetFiles.at(firstSheet).reference)
+            : std::string();
         characterInstance->set_character_sheet_id(name);
         loaded.set_character_sheet_id(name);
     } else {
@@ -336,8 +336,8 @@ void CharEditor::reject()
         const bool canSave = ui->buttonBox->button(QDialogButtonBox::Save) != nullptr;
         QMessageBox box(QMessageBox::Warning, tr("Confirm Discard"),
                         tr("Are you sure you want to discard your changes to this character?"),
-                        (canSave ? QMessageBox::Save : QMessageBox::NoButton)
-                            | QMessageBox::Discard | QMessageBox::Cancel,
+                        (canSave ? QMessageBox::Save : QMessageBox::NoButton) | QMessageBox::Discard
+                            | QMessageBox::Cancel,
                         this);
         if (canSave)
             box.button(QMessageBox::Save)->setText(tr("Save Changes"));
@@ -555,8 +555,8 @@ void CharEditor::rebuildEquipmentSheetTree()
         characterInstance->clear_equipment_sheet_id();
     for (const ruravor::EquipmentSheet *sheet : std::as_const(equipmentSheets)) {
         if (characterInstance)
-            characterInstance->add_equipment_sheet_id(
-                ToStdString(equipmentSheetReferences.value(sheet, FromStdString(sheet->unique_id()))));
+            characterInstance->add_equipment_sheet_id(ToStdString(
+                equipmentSheetReferences.value(sheet, FromStdString(sheet->unique_id()))));
         QString text = FromStdString(sheet->unique_id());
         if (missingEquipmentSheets.contains(sheet))
             text = tr("%1 (missing)").arg(text);
@@ -1774,9 +1774,8 @@ void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
         (folded.mutable_skills()->*row.setter)(
             clampedSum((sheet->skills().*row.getter)(), (modifier.skills().*row.getter)()));
     for (const SpecializationRow &row : std::as_const(specializationRows))
-        (folded.mutable_specializations()->*row.setter)(
-            clampedSum((sheet->specializations().*row.getter)(),
-                       (modifier.specializations().*row.getter)()));
+        (folded.mutable_specializations()->*row.setter)(clampedSum(
+            (sheet->specializations().*row.getter)(), (modifier.specializations().*row.getter)()));
     for (const VulnerabilityRow &row : std::as_const(vulnerabilityRows)) {
         ruravor::VulnerabilityLevel level = ruravor::VulnerabilityLevel_Default;
         if (modifier.has_vulnerabilities() && (modifier.vulnerabilities().*row.hasField)())

@@ -12,14 +12,15 @@
 #include "stringconversion.h"
 #include "ui_chartemplatesave.h"
 
+#include <cstdlib>
+
 #include <QComboBox>
 #include <QDebug>
-#include <QKeyEvent>
-#include <QRegularExpression>
-#include <cstdlib>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace {
 
@@ -135,8 +136,8 @@ CharTemplateSave::CharTemplateSave(ruravor::CharacterInstance *instance, const Q
         ui->karmaLevelComboBox->addItem(QString::number(level));
     const bool hasKarma = characterInstance && characterInstance->has_karma();
     const int wanted = hasKarma ? characterInstance->karma() : 25;
-    int shownLevel = ui->karmaLevelComboBox->findText(
-        QString::number(wanted), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    int shownLevel = ui->karmaLevelComboBox->findText(QString::number(wanted),
+                                                      Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (shownLevel < 0 && !levels.isEmpty()) {
         // A karma the table lacks (the character editor stores the karma its statistics add
         // up to) shows the nearest level, the lower of two as near; its cost is what is saved.

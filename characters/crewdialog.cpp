@@ -21,14 +21,14 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QPushButton>
-#include <QTreeWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSignalMapper>
+#include <QTreeWidget>
 
 using google::protobuf::FieldDescriptor;
 

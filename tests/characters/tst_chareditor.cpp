@@ -21,8 +21,8 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -264,8 +264,8 @@ void TestCharEditor::cancelAndEscapePushNothing()
             if (escape)
                 QTest::keyClick(editor, Qt::Key_Escape);
             else
-                click(child<QDialogButtonBox>(editor, "buttonBox")
-                          ->button(QDialogButtonBox::Cancel));
+                click(
+                    child<QDialogButtonBox>(editor, "buttonBox")->button(QDialogButtonBox::Cancel));
         };
         QSpinBox *body = child<QSpinBox>(editor, "bodySpinBox");
         // An edit taken back leaves nothing to lose: no question.
@@ -904,11 +904,11 @@ void TestCharEditor::longDescription()
 void TestCharEditor::vulnerabilityLabelsReadWhole()
 {
     // Overrides show their labels in bold, the widest the labels get.
-    std::unique_ptr<CharEditor> editor(
-        open(instanceFrom("character_sheet_id: 'ganger' character_mod { vulnerabilities { "
-                          "permadeath: VulnerabilityLevel_Immune "
-                          "actionpoints: VulnerabilityLevel_Less moverange: VulnerabilityLevel_More "
-                          "insecticide: VulnerabilityLevel_More } }")));
+    std::unique_ptr<CharEditor> editor(open(
+        instanceFrom("character_sheet_id: 'ganger' character_mod { vulnerabilities { "
+                     "permadeath: VulnerabilityLevel_Immune "
+                     "actionpoints: VulnerabilityLevel_Less moverange: VulnerabilityLevel_More "
+                     "insecticide: VulnerabilityLevel_More } }")));
     auto *tabs = child<QTabWidget>(editor.get(), "tabWidget");
     tabs->setCurrentWidget(child<QWidget>(editor.get(), "vulnerabilitiesTab"));
     QCOMPARE(child<QLabel>(editor.get(), "vulnerabilityPermaDeathLabel")->text(),
@@ -916,8 +916,8 @@ void TestCharEditor::vulnerabilityLabelsReadWhole()
     QCOMPARE(child<QLabel>(editor.get(), "vulnerabilityActionPointsLabel")->text(),
              QString("<b>Action Points</b>"));
     QApplication::processEvents();
-    for (QLabel *label : editor->findChildren<QLabel *>(
-             QRegularExpression("^vulnerability\\w+Label$"))) {
+    for (QLabel *label :
+         editor->findChildren<QLabel *>(QRegularExpression("^vulnerability\\w+Label$"))) {
         const QString stem = label->objectName().mid(13).chopped(5);
         auto *box = child<QComboBox>(editor.get(), "vulnerability" + stem + "ComboBox");
         QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(stem));
