@@ -826,6 +826,7 @@ void TestCharEditor::returnInAFieldKeepsTheDialog()
     QCOMPARE(editor->getCharacterInstance()->character_mod().stats().body(), 3);
     QLineEdit *name = child<QLineEdit>(editor.get(), "characterNameLineEdit");
     name->setFocus();
+    QTRY_VERIFY(name->hasFocus());
     QTest::keyClicks(name, "Ann");
     QTest::keyClick(name, Qt::Key_Enter);
     QVERIFY(editor->isVisible());

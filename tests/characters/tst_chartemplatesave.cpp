@@ -133,6 +133,8 @@ void TestCharTemplateSave::newTemplateAsUser()
         choose(child<QComboBox>(dialog, "nameComboBox"), "New");
         auto *name = child<QLineEdit>(dialog, "nameLineEdit");
         QVERIFY(name->isEnabled());
+        name->setFocus();
+        QTRY_VERIFY(name->hasFocus());
         QTest::keyClicks(name, "merc_a");
         // Return in the field takes the name; only OK writes.
         QTest::keyClick(name, Qt::Key_Return);
