@@ -129,6 +129,7 @@ void SceneDataView::applyEditorArea()
     ui->sceneDataContents->setVisible(shown);
     sceneDataTree->setMaximumWidth(listWidth);
     ui->searchFrame->setMaximumWidth(listWidth);
+    layout()->activate();
 }
 
 bool SceneDataView::eventFilter(QObject *watched, QEvent *event)
