@@ -660,7 +660,9 @@ void ScenePropertyDialog::on_hiringContentPacksButton_clicked()
         rows.append(new QTableWidgetItem(tr("There's nothing here")));
     // The table owns the rows and shows them as they are: after OK they hold the user's
     // choice. Cancel, Escape and the close button change nothing.
-    SimpleTableDialog table(this, tr("Select Hiring Content Packs"), true, rows, nullptr);
+    const QString caption = tr("Select Hiring Content Packs");
+    SimpleTableDialog table(this, caption, true, rows, nullptr);
+    table.setWindowTitle(caption);
     if (table.exec() != QDialog::Accepted)
         return;
 
@@ -840,8 +842,13 @@ QList<QTableWidgetItem *> ScenePropertyDialog::hireableRosterRows()
 void ScenePropertyDialog::on_hiringRosterButton_clicked()
 {
     QList<QTableWidgetItem *> cells = hireableRosterRows();
+    if (cells.isEmpty())
+        cells.append(new QTableWidgetItem(tr("There's nothing here")));
     const QStringList headers = { tr("Runner"), tr("Cost"), tr("Hiring Type"), tr("Content Pack") };
-    qDeleteAll(SimpleTableDialog::showTable(tr("Current Hireable Roster"), false, cells, &headers));
+    const QString caption = tr("Current Hireable Roster");
+    SimpleTableDialog table(this, caption, false, cells, &headers);
+    table.setWindowTitle(caption);
+    table.exec();
 }
 
 // ---- Forced hires ----

@@ -801,6 +801,7 @@ void TestScenePropertyDialog::hiringPacksAndRoster()
         showTab(dialog, "hiringTab");
         {
             ModalDriver selection([&](QWidget *modal) {
+                QCOMPARE(modal->windowTitle(), QStringLiteral("Select Hiring Content Packs"));
                 auto *table = child<QTableWidget>(modal, "tableWidget");
                 for (int row = 0; row < table->rowCount(); ++row)
                     rows.append(table->item(row, 0)->text());
@@ -819,6 +820,7 @@ void TestScenePropertyDialog::hiringPacksAndRoster()
                  QStringLiteral("Mercs"));
         {
             ModalDriver view([&](QWidget *modal) {
+                QCOMPARE(modal->windowTitle(), QStringLiteral("Current Hireable Roster"));
                 auto *table = child<QTableWidget>(modal, "tableWidget");
                 for (int row = 0; row < table->rowCount(); ++row) {
                     QStringList cells;
