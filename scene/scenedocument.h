@@ -1,5 +1,6 @@
 #pragma once
 
+#include "namechanges.h"
 #include "projectfile.h"
 #include "teamrelations.h"
 
@@ -11,6 +12,7 @@
 #include <QList>
 #include <QMap>
 #include <QMultiMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -207,6 +209,8 @@ public:
     void removeInteractableProp(PropInstance *prop);
     // "character : display name", the character from the instance or its sheet.
     QString actorLabel(const PropInstance *prop);
+    // Gives every row of the contents tree the label of its object as the object is now.
+    void relabelContents();
 
     // Map item operations.
     PropInstance *getPropInstanceForItem(QGraphicsItem *item) const;
@@ -249,6 +253,11 @@ public:
                        const QString &rowText);
     bool removeTagRefs(const QString &tag, QStandardItem *owner, const QString &rowText);
     bool addTagRef(const QString &tag, QStandardItem *owner);
+    // Renames a tag wherever it is: in the objects that carry it, in the scene's own tags, in
+    // the scripts, and on its row in the Tags group (editedRow, which may already show the new
+    // name). A new name that is a tag already takes the renamed tag in. False when nothing is
+    // renamed: the names are the same or the new one is empty.
+    bool renameTag(const QString &oldName, const QString &newName, QStandardItem *editedRow);
     ruravor::TsCall *copyFunctionCall(const ruravor::TsFunction *function) const;
     ruravor::TsFunction *makeLibraryFunction(const ruravor::TsCall *call) const;
     // As makeLibraryFunction, but the function takes the call's arguments, which leave the call.
@@ -268,6 +277,15 @@ public:
                                const QString &newName);
     void parseConversationForRename(const QString &conversationId, int category,
                                     const QString &oldName, const QString &newName);
+    // Renames, in every script of the scene and of the conversations it uses, the arguments of
+    // the category's calls that hold a key of renames, all at once; true when one did.
+    bool renameScriptNames(int category, const QHash<QString, QString> &renames);
+    // For each of names, the scripts that name it in a call of the category: trigger names
+    // and "Conversation- " with a conversation's name, each once.
+    QMap<QString, QStringList> scriptsNaming(int category, const QSet<QString> &names) const;
+    // Objects and scripts follow renamed teams and dimensions; what still names a removed one
+    // is described in the text returned, empty when nothing does.
+    QString followNameChanges(const NameChanges &teams, const NameChanges &dimensions);
 
     // Regions and patrol routes.
     SceneRegion *addRegion(const QVector3 &anchor, const ruravor::RegionDef *region,
@@ -397,6 +415,11 @@ private:
     // back; calls the library lacks stay as they are.
     void rewriteBlockCalls(ruravor::TsBlock *block,
                            const std::function<void(ruravor::TsFunction *)> &edit);
+    bool renameFunctionNames(ruravor::TsFunction *function, int category,
+                             const QHash<QString, QString> &renames);
+    void collectScriptNames(const ruravor::TsFunction *function, int category,
+                            const QSet<QString> &names, const QString &owner,
+                            QMap<QString, QStringList> *users) const;
     void clearDisguises();
     void freeFunctionCopies();
     bool saveLinkedMap(bool asText);
