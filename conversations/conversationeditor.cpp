@@ -338,9 +338,6 @@ ConversationEditor::ConversationEditor(ruravor::Conversation *message, const QSt
     setFocus(Qt::OtherFocusReason);
     setFocusPolicy(Qt::WheelFocus);
     ui->dialogueTextEdit->installEventFilter(this);
-    // Closing the main window asks about unsaved changes here first.
-    if (parent)
-        parent->installEventFilter(this);
     if (!conversation) {
         QMessageBox::warning(this, tr("Conversation Editor"), tr("Conversation Topic"),
                              QMessageBox::Ok);
@@ -677,15 +674,6 @@ bool ConversationEditor::eventFilter(QObject *watched, QEvent *event)
         for (QToolButton *button : { ui->addGMButton, ui->addSlashGMButton, ui->addCCButton,
                                      ui->addSlashCCButton })
             button->setEnabled(enabled);
-    }
-    if (watched == parentWidget() && event->type() == QEvent::Close && isVisible()
-        && isModified()) {
-        raise();
-        activateWindow();
-        if (!confirmDiscard()) {
-            event->ignore();
-            return true;
-        }
     }
     return QDockWidget::eventFilter(watched, event);
 }

@@ -128,9 +128,14 @@ public:
     QList<PropInstance *> getInteractableProps() const { return interactableProps; }
 
     // Loading and map linking.
-    void openSceneDialog();
+    // False when nothing was opened; failure then says why, or is empty when the user
+    // cancelled or a box has said why already.
+    bool openSceneDialog(QString *failure = nullptr);
     // Opens the record picked in the Open Scene dialog; false when it was not loaded.
-    bool openChosenScene(const ProjectFile &record);
+    bool openChosenScene(const ProjectFile &record, QString *failure = nullptr);
+    // Why the scene of the record did not open; empty when the load or the map view has shown
+    // the reason in a box of its own.
+    QString openFailure(const ProjectFile &record) const;
     bool openScene(const ProjectFile &file);
     // takeContent: the triggers and actors take what they keep out of scene (the calls'
     // arguments, the actors' messages) instead of copies of it.
