@@ -18,6 +18,7 @@
 #include "standardfolders.h"
 #include "triggermodel.h"
 #include "ui_mainwindow.h"
+#include "uniqueids.h"
 
 #include <functional>
 #include <utility>
@@ -276,7 +277,7 @@ QStatusBar *MainWindow::getStatusBar() const
 
 int MainWindow::getNextUniqueId()
 {
-    return ++g_uniqueIdCounter;
+    return NextUniqueId();
 }
 
 SceneAnalysisView *MainWindow::getSceneAnalysisView() const

@@ -321,7 +321,6 @@ protected:
 
 private:
     static inline MainWindow *g_instance = nullptr;
-    static inline int g_uniqueIdCounter = 0;
 
     void setBuildStamp();
     void createZoomBox();

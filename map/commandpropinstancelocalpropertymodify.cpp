@@ -2,7 +2,6 @@
 
 #include "commandcontext.h"
 #include "commandcustomproperties.h"
-#include "mainwindow.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
 #include "propinstance.h"

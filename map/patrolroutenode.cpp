@@ -2,7 +2,7 @@
 
 #include "commandcontext.h"
 #include "imagecache.h"
-#include "mainwindow.h"
+#include "uniqueids.h"
 #include "mapitemindex.h"
 #include "patrolroute.h"
 #include "ruravor.pb.h"
@@ -42,7 +42,7 @@ PatrolRouteNode::PatrolRouteNode(const ruravor::PathNode *stored, PatrolRoute *o
         iconItem->setData(38, label);
         linkLine->setData(38, label);
     }
-    setUniqueId(MainWindow::getNextUniqueId());
+    setUniqueId(NextUniqueId());
 }
 
 PatrolRouteNode::~PatrolRouteNode()

@@ -3,7 +3,7 @@
 #include "charactersheetlookup.h"
 #include "commandcontext.h"
 #include "imagegeometry.h"
-#include "mainwindow.h"
+#include "uniqueids.h"
 #include "maphighlight.h"
 #include "mapview.h"
 #include "objectid.h"
@@ -178,7 +178,7 @@ void PropInstance::construct(const ruravor::PropInstance *stored, ruravor::PropI
     tile->mapLayer = mapLayer;
     if (tile->orientation != int(propView.orientation()))
         showView();
-    setUniqueId(MainWindow::getNextUniqueId());
+    setUniqueId(NextUniqueId());
 }
 
 void PropInstance::applyActorNaming(const QString &nameToCheck)

@@ -2,7 +2,7 @@
 
 #include "commandcontext.h"
 #include "imagecache.h"
-#include "mainwindow.h"
+#include "uniqueids.h"
 #include "mapitemindex.h"
 #include "objectid.h"
 #include "ruravor.pb.h"
@@ -143,7 +143,7 @@ SceneRegion::SceneRegion(SceneDocument *owner, const ruravor::RegionDef *stored,
     updateAppearance(true);
     for (QGraphicsItem *item : items())
         item->setData(38, name);
-    setUniqueId(MainWindow::getNextUniqueId());
+    setUniqueId(NextUniqueId());
 }
 
 SceneRegion::~SceneRegion()

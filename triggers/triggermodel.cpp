@@ -1,6 +1,6 @@
 #include "triggermodel.h"
 
-#include "mainwindow.h"
+#include "uniqueids.h"
 #include "objectid.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -42,7 +42,7 @@ TriggerModel::TriggerModel(const ruravor::TsTriggerDef *def, const QString &even
                            const QString &conditionsCaption, const QString &actionsCaption,
                            const QString &elseActionsCaption)
     : name(QStringLiteral("NewTrigger"))
-    , uniqueId(MainWindow::getNextUniqueId())
+    , uniqueId(NextUniqueId())
     , eventsCaption(eventsCaption)
     , conditionsCaption(conditionsCaption)
     , actionsCaption(actionsCaption)
@@ -55,7 +55,7 @@ TriggerModel::TriggerModel(ruravor::TsTriggerDef *def, TakeArguments,
                            const QString &eventsCaption, const QString &conditionsCaption,
                            const QString &actionsCaption, const QString &elseActionsCaption)
     : name(QStringLiteral("NewTrigger"))
-    , uniqueId(MainWindow::getNextUniqueId())
+    , uniqueId(NextUniqueId())
     , eventsCaption(eventsCaption)
     , conditionsCaption(conditionsCaption)
     , actionsCaption(actionsCaption)
