@@ -1,18 +1,17 @@
 #include "hiresdownsample.h"
 
 #include "fileoperations.h"
+#include "hiresscale.h"
 
 #include <csignal>
 #include <cstdio>
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -30,11 +29,9 @@ bool sameFolder(const QString &outputFolder, const QString &sourcePath)
     return !canonicalOutput.isEmpty() && canonicalOutput == source.canonicalPath();
 }
 
-bool saveImage(const QImage &image, const QString &path)
+bool savePng(const QByteArray &png, const QString &path)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    if (image.save(&buffer, "PNG") && WriteOutputFile(path, buffer.data()))
+    if (!png.isEmpty() && WriteOutputFile(path, png))
         return true;
     qWarning() << "cannot save output image:" << path;
     return false;
@@ -167,22 +164,16 @@ bool DownsampleHiResImage(const QString &sourcePath, const QString &givenOutputF
     const QString quarterPath = outputFolder + QLatin1Char('/') + baseName + QLatin1String(".png");
 
     if (resizeCommand.isEmpty()) {
-        QImage source;
-        if (!source.load(sourcePath)) {
+        QByteArray halfPng;
+        QByteArray quarterPng;
+        if (!ScaleHiResImage(sourcePath, &halfPng, &quarterPng)) {
             qWarning() << "cannot load input image:" << sourcePath;
             return false;
         }
-        const int width = source.width();
-        const int height = source.height();
-        const QSize halfSize(qMax(1, width / 2), qMax(1, height / 2));
-        const QSize quarterSize(qMax(1, width / 4), qMax(1, height / 4));
         MakeFileFolder(quarterPath);
-        if (!saveImage(source.scaled(halfSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
-                       halfPath))
+        if (!savePng(halfPng, halfPath))
             return false;
-        return saveImage(
-            source.scaled(quarterSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
-            quarterPath);
+        return savePng(quarterPng, quarterPath);
     }
 
     QStringList arguments = QProcess::splitCommand(resizeCommand);

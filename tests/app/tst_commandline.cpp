@@ -83,6 +83,8 @@ private slots:
     void linksBesideTheSource();
     void damagedArchive();
     void examplePacks();
+    void loadsNoWindowLibraries_data();
+    void loadsNoWindowLibraries();
 
 private:
     struct Run
@@ -91,7 +93,7 @@ private:
         QString out;
         QString err;
     };
-    Run run(const QStringList &args);
+    Run run(const QStringList &args, const QProcessEnvironment &extra = {});
     QString executablePath() const;
 
     QTemporaryDir m_temp;
@@ -345,10 +347,12 @@ QString TestCommandLine::executablePath() const
 #endif
 }
 
-TestCommandLine::Run TestCommandLine::run(const QStringList &args)
+TestCommandLine::Run TestCommandLine::run(const QStringList &args,
+                                          const QProcessEnvironment &extra)
 {
     Run result;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(extra);
     env.insert(QStringLiteral("HOME"), m_home);
     env.insert(QStringLiteral("XDG_DATA_HOME"), m_home + QStringLiteral("/.local/share"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home + QStringLiteral("/.config"));
@@ -709,6 +713,67 @@ void TestCommandLine::examplePacks()
            "data/chars/dock_guard.ch_inst.bytes", "data/convos/dock_guard_greeting.convo.bytes",
            "data/manifest.mf.bytes" })
         QVERIFY2(QFileInfo::exists(storyOut + '/' + file), file);
+}
+
+void TestCommandLine::loadsNoWindowLibraries_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("scalesImages"); // loads Qt Gui, for QImage, when it scales
+
+    QTest::newRow("help") << QStringList { "--help" } << 2 << false;
+    QTest::newRow("malformed") << QStringList { "--nosuch" } << 2 << false;
+    QTest::newRow("validate") << QStringList { "--cp-validate", "--srcdir=@P/good" } << 0 << false;
+    QTest::newRow("build") << QStringList { "--cp-build", "--srcdir=@P/good", "--outdir=@T/ld-out" }
+                           << 0 << false;
+    QTest::newRow("downsample")
+        << QStringList { "--downsample=@T/hirez/Door_A.png", "--outdir=@T/ld-downsampled" } << 0
+        << true;
+}
+
+void TestCommandLine::loadsNoWindowLibraries()
+{
+    REQUIRE_EXECUTABLE();
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(bool, scalesImages);
+    for (QString &arg : args)
+        arg.replace(QStringLiteral("@P"), m_packs).replace(QStringLiteral("@T"), m_temp.path());
+
+    // The dynamic loader names every library it loads, needed or opened later, in its log.
+    QTemporaryDir logs;
+    QVERIFY(logs.isValid());
+    QProcessEnvironment debug;
+    debug.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    debug.insert(QStringLiteral("LD_DEBUG_OUTPUT"), logs.filePath(QStringLiteral("ld")));
+    const Run result = run(args, debug);
+    QCOMPARE(result.exitCode, exitCode);
+
+    QStringList loaded;
+    const QRegularExpression fileLine(QStringLiteral("file=(\\S+)"));
+    for (const QFileInfo &log : QDir(logs.path()).entryInfoList(QDir::Files)) {
+        const QString text = QString::fromUtf8(readFile(log.filePath()));
+        for (auto match = fileLine.globalMatch(text); match.hasNext();)
+            loaded << QFileInfo(match.next().captured(1)).fileName();
+    }
+    loaded.removeDuplicates();
+    QVERIFY2(loaded.contains(QStringLiteral("libQt6Core.so.6")), qPrintable(loaded.join(' ')));
+
+    QStringList forbidden { QStringLiteral("libQt6Widgets"), QStringLiteral("libQt6Network"),
+                            QStringLiteral("libqxcb"), QStringLiteral("libQt6XcbQpa"),
+                            QStringLiteral("libQt6OpenGL"), QStringLiteral("libhunspell") };
+    if (!scalesImages) {
+        // Qt Gui needs these: without it, none of them.
+        forbidden << QStringLiteral("libQt6Gui") << QStringLiteral("libQt6DBus")
+                  << QStringLiteral("libdbus-1") << QStringLiteral("libX11")
+                  << QStringLiteral("libxcb") << QStringLiteral("libGL")
+                  << QStringLiteral("libOpenGL") << QStringLiteral("libEGL");
+    }
+    for (const QString &library : std::as_const(loaded)) {
+        for (const QString &name : std::as_const(forbidden))
+            QVERIFY2(!library.startsWith(name), qPrintable(library));
+    }
+    QCOMPARE(loaded.contains(QStringLiteral("libQt6Gui.so.6")), scalesImages);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

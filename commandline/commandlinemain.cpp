@@ -1,0 +1,72 @@
+#include "commandlinemain.h"
+
+#include "buildstamp.h"
+#include "cmdline/qtargexceptions.h"
+#include "commandline.h"
+#include "contentfile.h"
+#include "contentpackbuild.h"
+#include "contentpackvalidation.h"
+#include "hiresdownsample.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFileInfo>
+
+int RunCommandLine(int argc, char *argv[], RunWindowFunction runWindow)
+{
+    const QString buildText = MakeBuildText(
+        QStringLiteral(DUSKWIREL_BUILD_BRANCH), QStringLiteral(DUSKWIREL_BUILD_COMMIT),
+        QStringLiteral(DUSKWIREL_BUILD_TIME), QStringLiteral(__DATE__), QStringLiteral(__TIME__));
+
+    // The user data folder is derived from these names, so they come before anything else.
+    QCoreApplication::setOrganizationDomain(QStringLiteral("com.fennimoth"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Fennimoth"));
+    QCoreApplication::setApplicationName(QStringLiteral("Duskwirel Editor"));
+
+    CommandLine commandLine(argc, argv, MakeProgramDescription(buildText));
+
+    try {
+        commandLine.process();
+    } catch (const QtArgHelpHasPrintedEx &e) {
+        qDebug().noquote() << e.whatAsQString();
+        return 2;
+    } catch (const QtArgBaseException &e) {
+        qDebug().noquote() << e.whatAsQString();
+        commandLine.printHelp();
+        return 2;
+    }
+
+    if (commandLine.action() == CommandLine::Action::None)
+        return runWindow(argc, argv, commandLine.packPaths());
+
+    // No window and no dialog on this path; the application object serves the pipelines'
+    // processes and standard paths.
+    QCoreApplication app(argc, argv);
+    switch (commandLine.action()) {
+    case CommandLine::Action::Downsample:
+        return DownsampleHiResImage(commandLine.image(), commandLine.outDir(), true,
+                                    commandLine.resizeCommand())
+            ? 0
+            : 1;
+    case CommandLine::Action::Build: {
+        const bool built = BuildContentPack(commandLine.srcDir(), commandLine.outDir(),
+                                            commandLine.buildOptions());
+        commandLine.printLog(GetErrorLog());
+        return built ? 0 : 1;
+    }
+    case CommandLine::Action::Validate: {
+        const bool valid = ValidateContentPack(commandLine.srcDir(), false);
+        commandLine.printLog(GetErrorLog());
+        return valid ? 0 : 1;
+    }
+    case CommandLine::Action::None:
+        break;
+    }
+    return 2;
+}
+
+QString ProgramFolder()
+{
+    // Works before the application object exists, unlike QCoreApplication::applicationDirPath.
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+}
