@@ -114,6 +114,18 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
         m_sceneDocument->rebuildReferenceCounts(kind, oldName, newName);
         setModified();
     };
+    ContentPackDialogHooks::dialogParent = [this]() -> QWidget * { return this; };
+    ContentPackDialogHooks::maybeSaveScene = [this] { return maybeSaveScene(); };
+    ContentPackDialogHooks::reopenContentPack = [this](const QString &rootPath, bool zipped) {
+        reopenContentPack(rootPath, zipped);
+    };
+    ContentPackDialogHooks::setActiveStory = [this](ruravor::StoryDef *story) {
+        setActiveStory(story);
+    };
+    ContentPackDialogHooks::saveProject = [this](ruravor::ProjectDef *project) {
+        saveProjectFile(project);
+        reloadProjectData();
+    };
 
     ui->setupUi(this);
     // Undo and Redo are offered only when the stack has a step for them.
@@ -173,6 +185,7 @@ MainWindow::~MainWindow()
     qDeleteAll(m_triggerClipboard);
     m_triggerClipboard.clear();
     ContentPackDialogHooks::renameReferences = [](int, const QString &, const QString &) {};
+    ContentPackDialogHooks::resetWindow();
     closeActiveProject();
     ClearContentPackRegistry(ContentPackRegistry());
     delete ui;

@@ -1,5 +1,7 @@
 #include "contentpackdialoghooks.h"
 
+#include "ruravor.pb.h"
+
 #include <QFileDialog>
 
 namespace {
@@ -29,6 +31,25 @@ QString existingFolder(QWidget *parent, const QString &caption, const QString &s
     return QFileDialog::getExistingDirectory(parent, caption, start, QFileDialog::ShowDirsOnly);
 }
 
+QWidget *noParent()
+{
+    return nullptr;
+}
+
+bool nothingToSave()
+{
+    return true;
+}
+
+void noReopen(const QString &, bool) { }
+
+void dropStory(ruravor::StoryDef *story)
+{
+    delete story;
+}
+
+void noProjectSave(ruravor::ProjectDef *) { }
+
 } // namespace
 
 ContentPackDialogHooks::ContentFilePicker ContentPackDialogHooks::pickContentFile = noContentFile;
@@ -37,6 +58,11 @@ ContentPackDialogHooks::ReferenceRenamer ContentPackDialogHooks::renameReference
     noReferenceUpdate;
 ContentPackDialogHooks::FilePicker ContentPackDialogHooks::pickFile = openFileName;
 ContentPackDialogHooks::FolderPicker ContentPackDialogHooks::pickFolder = existingFolder;
+ContentPackDialogHooks::DialogParent ContentPackDialogHooks::dialogParent = noParent;
+ContentPackDialogHooks::SceneSaver ContentPackDialogHooks::maybeSaveScene = nothingToSave;
+ContentPackDialogHooks::PackReopener ContentPackDialogHooks::reopenContentPack = noReopen;
+ContentPackDialogHooks::StorySetter ContentPackDialogHooks::setActiveStory = dropStory;
+ContentPackDialogHooks::ProjectSaver ContentPackDialogHooks::saveProject = noProjectSave;
 
 void ContentPackDialogHooks::reset()
 {
@@ -45,4 +71,13 @@ void ContentPackDialogHooks::reset()
     renameReferences = noReferenceUpdate;
     pickFile = openFileName;
     pickFolder = existingFolder;
+}
+
+void ContentPackDialogHooks::resetWindow()
+{
+    dialogParent = noParent;
+    maybeSaveScene = nothingToSave;
+    reopenContentPack = noReopen;
+    setActiveStory = dropStory;
+    saveProject = noProjectSave;
 }

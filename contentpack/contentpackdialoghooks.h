@@ -9,6 +9,7 @@
 class QWidget;
 
 namespace ruravor {
+class ProjectDef;
 class StoryDef;
 }
 
@@ -40,6 +41,27 @@ struct ContentPackDialogHooks
     static FilePicker pickFile;
     static FolderPicker pickFolder;
 
-    // Puts every hook back to its default.
+    // What the dialogs ask of the editor's window, which installs these while it is open.
+    // The parent of the dialogs' boxes; null without a window.
+    using DialogParent = std::function<QWidget *()>;
+    // Offers the open scene's unsaved work for saving; false when the user cancels.
+    using SceneSaver = std::function<bool()>;
+    // Opens the pack at rootPath again after its project file changed.
+    using PackReopener = std::function<void(const QString &rootPath, bool zipped)>;
+    // Makes the story the active pack's story; takes ownership of it.
+    using StorySetter = std::function<void(ruravor::StoryDef *story)>;
+    // Writes the active pack's project file and reloads what depends on it.
+    using ProjectSaver = std::function<void(ruravor::ProjectDef *project)>;
+
+    static DialogParent dialogParent;
+    static SceneSaver maybeSaveScene;
+    static PackReopener reopenContentPack;
+    static StorySetter setActiveStory;
+    static ProjectSaver saveProject;
+
+    // Puts the pickers, the crew editor and the renamer back to their defaults; the window's
+    // hooks stay with the window.
     static void reset();
+    // Puts the window's hooks back to their defaults, when the window goes.
+    static void resetWindow();
 };

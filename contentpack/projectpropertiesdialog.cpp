@@ -6,7 +6,7 @@
 #include "contentpackfiles.h"
 #include "contentpackregistry.h"
 #include "fileoperations.h"
-#include "mainwindow.h"
+#include "editorcontext.h"
 #include "projectfileindex.h"
 #include "ruravor.pb.h"
 #include "storyvariabledelegate.h"
@@ -77,7 +77,7 @@ bool storyFileExists(const ContentPackLocation &location, bool binary)
 
 void warn(const QString &title, const QString &text)
 {
-    QMessageBox::warning(MainWindow::instance(), title, text, QMessageBox::Ok);
+    QMessageBox::warning(ContentPackDialogHooks::dialogParent(), title, text, QMessageBox::Ok);
 }
 
 } // namespace
@@ -123,8 +123,8 @@ int ProjectPropertiesDialog::editContentPackProperties(const QString &packId)
         story->set_id(project->synopsis());
     }
 
-    MainWindow *window = MainWindow::instance();
-    auto *dialog = new ProjectPropertiesDialog(project.get(), story.get(), window);
+    auto *dialog =
+        new ProjectPropertiesDialog(project.get(), story.get(), ContentPackDialogHooks::dialogParent());
     const int result = dialog->exec();
     const bool projectChanged = dialog->projectChanged;
     const bool storyChanged = dialog->storyChanged;
@@ -135,11 +135,11 @@ int ProjectPropertiesDialog::editContentPackProperties(const QString &packId)
 
     // A changed project opens the pack again, which replaces the scene: its unsaved work is
     // offered for saving first, and a cancel applies nothing of the dialog.
-    if (projectChanged && !window->maybeSaveScene()) {
+    if (projectChanged && !ContentPackDialogHooks::maybeSaveScene()) {
         delete dialog;
         return QDialog::Rejected;
     }
-    const ContentPackLocation active = ContentPackRegistry()->value(window->getActiveProjectId());
+    const ContentPackLocation active = ContentPackRegistry()->value(EditorContext::instance()->activeProjectId());
     if (projectChanged) {
         dialog->savePreviewImage();
         if (!SaveProtobufFile(*project, location.projectFilePath, !active.binary)) {
@@ -149,7 +149,7 @@ int ProjectPropertiesDialog::editContentPackProperties(const QString &packId)
             delete dialog;
             return result;
         }
-        window->reopenContentPack(location.rootPath, active.zipped);
+        ContentPackDialogHooks::reopenContentPack(location.rootPath, active.zipped);
     }
 
     // A pack switched to data only keeps its story file on disk, unused.
@@ -164,7 +164,7 @@ int ProjectPropertiesDialog::editContentPackProperties(const QString &packId)
         } else {
             // The new story is safely on disk; only now may its twin of the other form go.
             RemoveFile(folder + QLatin1String("/story.story") + DataFileExtension(!active.binary));
-            window->setActiveStory(story.release());
+            ContentPackDialogHooks::setActiveStory(story.release());
             for (const QStringList &rename : std::as_const(dialog->variableRenames))
                 ContentPackDialogHooks::renameReferences(StoryReferenceKind, rename.at(0),
                                                          rename.at(1));
@@ -193,7 +193,6 @@ ProjectPropertiesDialog::~ProjectPropertiesDialog()
 
 void ProjectPropertiesDialog::populateFields()
 {
-    MainWindow *window = MainWindow::instance();
     ui->projectIDLabel->setText(FromStdString(project->project_id()));
     ui->projectBox0Name->setText(FromStdString(project->project_name()));
     ui->projectBox1Author->setText(FromStdString(project->author_name()));
@@ -203,7 +202,8 @@ void ProjectPropertiesDialog::populateFields()
     const QString previewName = FromStdString(project->preview_image());
     if (project->has_preview_image() && isPlainFileName(previewName)) {
         existingPreviewPath =
-            window->getActiveProjectPath() + QLatin1Char('/') + previewName + QLatin1String(".png");
+            EditorContext::instance()->activeProjectPath() + QLatin1Char('/') + previewName
+            + QLatin1String(".png");
         setPreviewImage(existingPreviewPath);
     } else {
         on_imageClearBtn_clicked();
@@ -277,7 +277,7 @@ void ProjectPropertiesDialog::setPreviewImage(const QString &path)
 bool ProjectPropertiesDialog::savePreviewImage()
 {
     const QString target =
-        MainWindow::instance()->getActiveProjectPath() + QLatin1String("/preview.png");
+        EditorContext::instance()->activeProjectPath() + QLatin1String("/preview.png");
     // The pack's own preview under any spelling is left alone.
     if (previewSource.isEmpty() || previewSource == target
         || ResolvedPath(QFileInfo(previewSource).absoluteFilePath()) == ResolvedPath(target))
@@ -294,7 +294,7 @@ void ProjectPropertiesDialog::done(int result)
 {
     if (result == QDialog::Rejected && (projectChanged || storyChanged)) {
         const QMessageBox::StandardButton answer =
-            QMessageBox::warning(MainWindow::instance(), tr("Confirm Discard"),
+            QMessageBox::warning(ContentPackDialogHooks::dialogParent(), tr("Confirm Discard"),
                                  tr("Are you sure you want to discard changes?"),
                                  QMessageBox::Yes | QMessageBox::Cancel);
         if (answer != QMessageBox::Yes)
@@ -344,7 +344,7 @@ void ProjectPropertiesDialog::on_imageSelectBtn_clicked()
 {
     const QString chosen = ContentPackDialogHooks::pickFile(
         this, tr("Select a Preview Image"),
-        MainWindow::instance()->getActiveProjectPath() + QLatin1String("/preview.png"),
+        EditorContext::instance()->activeProjectPath() + QLatin1String("/preview.png"),
         tr("PNG File (*.png)"));
     if (!chosen.isEmpty())
         setPreviewImage(chosen);
@@ -544,7 +544,7 @@ void ProjectPropertiesDialog::variableDataChanged(QStandardItem *item)
 void ProjectPropertiesDialog::populateStartScenes()
 {
     const QString remembered = FromStdString(story->startscene());
-    const QString activeId = MainWindow::instance()->getActiveProjectId();
+    const QString activeId = EditorContext::instance()->activeProjectId();
     const QMap<QString, ProjectFile> files =
         GetContentPackFiles(QStringLiteral("/data/scenes"), QStringLiteral("*.qvt.*"), false);
     QStringList names;

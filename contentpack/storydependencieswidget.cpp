@@ -4,7 +4,8 @@
 #include "contentpackdependencies.h"
 #include "contentpackregistry.h"
 #include "contentpackvalidation.h"
-#include "mainwindow.h"
+#include "contentpackdialoghooks.h"
+#include "editorcontext.h"
 #include "objectid.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
@@ -60,7 +61,7 @@ void StoryDependenciesWidget::setProject(bool hideCurrentDataFrame, ruravor::Pro
 
     ui->thisProjectNameLbl->setText(FromStdString(project->project_name()));
     ui->thisProjectSynopsisLbl->setText(FromStdString(project->synopsis()));
-    ui->thisProjectPathLbl->setText(MainWindow::instance()->getActiveProjectPath());
+    ui->thisProjectPathLbl->setText(EditorContext::instance()->activeProjectPath());
     for (const ruravor::PackageRef &dependency : project->content_pack_dependencies()) {
         PackRow row;
         row.id = FromStdString(dependency.package_id());
@@ -299,9 +300,7 @@ void StoryDependenciesWidget::saveDependenciesToActiveProject(ruravor::ProjectDe
     }
     if (dependenciesUnchanged)
         return;
-    MainWindow *window = MainWindow::instance();
-    window->saveProjectFile(projectToSave);
-    window->reloadProjectData();
+    ContentPackDialogHooks::saveProject(projectToSave);
 }
 
 void StoryDependenciesWidget::clearPackageRefs()
