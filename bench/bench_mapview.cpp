@@ -425,7 +425,10 @@ int main(int argc, char **argv)
     MapView small;
     small.loadMap(tenth, PackId);
     small.resize(1600, 1000);
+    small.setZoom(100);
     small.centerOn(centre);
+    // Shown as the large one is, so that both pay the same for what the hover repaints.
+    small.show();
     // As in the window, the event loop runs between the load and the first move.
     QApplication::processEvents();
     const double largeHover = hoverMs(view);

@@ -1098,17 +1098,21 @@ bool MapView::placeMap(const QString &path, std::unique_ptr<ruravor::MapDef> map
     progress.setValue(0);
     // Showing the modal dialog runs the event loop and repaints it, which costs more than
     // placing a hundred props: it shows only for a load that outlasts its minimum duration,
-    // and then moves a few times a second.
+    // and then moves a few times a second. The event loop also runs the scene's own upkeep,
+    // which grows with the props placed so far: the next move waits at least four times as
+    // long as the last one took, so that the upkeep stays a small part of a load of any size.
     QElapsedTimer loadTime;
     loadTime.start();
     qint64 progressShownAt = -1;
+    qint64 progressPause = MapLoadProgressIntervalMs;
     auto showProgress = [&](int value) {
         const qint64 now = loadTime.elapsed();
         if (now < MapLoadProgressDelayMs
-            || (progressShownAt >= 0 && now - progressShownAt < MapLoadProgressIntervalMs))
+            || (progressShownAt >= 0 && now - progressShownAt < progressPause))
             return;
-        progressShownAt = now;
         progress.setValue(value);
+        progressShownAt = loadTime.elapsed();
+        progressPause = qMax<qint64>(MapLoadProgressIntervalMs, 4 * (progressShownAt - now));
     };
 
     minX = map->minx();
