@@ -388,7 +388,7 @@ int main(int argc, char **argv)
     int rows = 0;
     for (int run = 0; run < Runs; ++run) {
         // The previous structs go outside the timing: the editor's opening frees nothing.
-        plain = {};
+        std::vector<PlainNode>().swap(plain);
         header.Clear();
         bareOpened.push_back(elapsedMs([&] { sink += bareOpen(scene, file, &header, &plain); }));
         bareSaved.push_back(elapsedMs([&] { sink += bareSave(header, plain, bareFile); }));
