@@ -451,6 +451,9 @@ const SentenceMetrics::Measured &SentenceMetrics::measure(const QString &text)
     const auto found = measured.constFind(text);
     if (found != measured.constEnd())
         return *found;
+    // Texts of edits long gone are let go now and then.
+    if (measured.size() >= 20000)
+        measured.clear();
     // As a plain-text label measures itself: the text's bounds in a wide box, left-aligned.
     // A label never given a text (an empty one) takes the room of an average character.
     Measured size;
