@@ -42,12 +42,17 @@ EdgeGrid::EdgeGrid(const PointList &extent, std::size_t expectedSegments)
 
 EdgeGrid::CellRange EdgeGrid::cellsOf(const p2t::Point &a, const p2t::Point &b) const
 {
-    const auto column = [this](double x) {
-        return std::clamp(int(std::floor((x - m_minX) * m_inverseCellSize)), 0, m_columns - 1);
+    // Floor and clamp in one: truncation is the floor for positive values, and the rest
+    // are clamped anyway. Monotone, as the grid needs.
+    const auto cell = [](double position, int count) {
+        if (!(position > 0.0))
+            return 0;
+        if (!(position < double(count)))
+            return count - 1;
+        return int(position);
     };
-    const auto row = [this](double y) {
-        return std::clamp(int(std::floor((y - m_minY) * m_inverseCellSize)), 0, m_rows - 1);
-    };
+    const auto column = [&](double x) { return cell((x - m_minX) * m_inverseCellSize, m_columns); };
+    const auto row = [&](double y) { return cell((y - m_minY) * m_inverseCellSize, m_rows); };
     return { column(std::min(a.x, b.x) - m_margin), row(std::min(a.y, b.y) - m_margin),
              column(std::max(a.x, b.x) + m_margin), row(std::max(a.y, b.y) + m_margin) };
 }
