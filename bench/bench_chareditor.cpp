@@ -192,10 +192,10 @@ int main(int argc, char **argv)
         }
         std::printf("sheets %d + %d, equipment sheets %d, items %d, prefabs %d\n", Sheets,
                     DependencySheets, EquipmentSheets, Items, Prefabs);
-        std::printf("first opening   editor %.1f ms  bare %.1f ms  ratio %.2f\n", first, firstFloor,
-                    first / firstFloor);
-        std::printf("opened again    editor %.1f ms  bare %.1f ms  ratio %.2f\n", again, floor,
-                    again / floor);
+        std::printf("first opening   editor %.1f ms  bare %.1f ms  ratio %.2f (goal <= 1.5)\n",
+                    first, firstFloor, first / firstFloor);
+        std::printf("opened again    editor %.1f ms  bare %.1f ms  ratio %.2f (goal <= 1.5)\n",
+                    again, floor, again / floor);
         result = first / firstFloor <= 1.5 && again / floor <= 1.5 ? 0 : 1;
     }
     ClearContentPackRegistry(ContentPackRegistry());
