@@ -2,9 +2,8 @@
 
 #include "ruravor.pb.h"
 
-#include <cmath>
-
 #include <QIODevice>
+#include <QVector3D>
 
 namespace imagemesher {
 
@@ -40,17 +39,22 @@ float meshBoundsHeight(float renderHeight)
 
 void normalizeVector(float &x, float &y, float &z)
 {
-    const double lengthSquared = double(x) * x + double(y) * y + double(z) * z;
-    if (std::fabs(lengthSquared - 1.0) <= 1e-12)
-        return;
-    if (lengthSquared <= 1e-12) {
-        x = y = z = 0.0f;
-        return;
-    }
-    const double length = std::sqrt(lengthSquared);
-    x = float(x / length);
-    y = float(y / length);
-    z = float(z / length);
+    // The game reads the buffers byte for byte: Qt's own rounding and tolerances, no other.
+    const QVector3D normal = QVector3D(x, y, z).normalized();
+    x = normal.x();
+    y = normal.y();
+    z = normal.z();
+}
+
+QVector3D faceNormal(const QVector3D &b, const QVector3D &a)
+{
+    QVector3D normal = QVector3D::crossProduct(b, a);
+    // A thin sliver along a cut has a cross product short enough for Qt's fuzzy test to take
+    // it for zero, though it faces somewhere: its vertices would go black in the game.
+    // Scaling by a power of two is exact, so the direction stays; only a true zero stays zero.
+    while (!normal.isNull() && qFuzzyIsNull(normal.length()))
+        normal *= 65536.0f;
+    return normal.normalized();
 }
 
 MeshBuilder::MeshBuilder(PointArena &arena, PointList &outlinePoints, const p2t::Point *centrePoint,
@@ -171,15 +175,11 @@ void MeshBuilder::liftMeshVertices(const Mat4d &viewToBox, double hx, double hy,
         MeshVertex &v0 = m_vertices[triangle.index[0]];
         MeshVertex &v1 = m_vertices[triangle.index[1]];
         MeshVertex &v2 = m_vertices[triangle.index[2]];
-        const float ax = v0.position_x - v1.position_x, ay = v0.position_y - v1.position_y,
-                    az = v0.position_z - v1.position_z;
-        const float bx = v2.position_x - v1.position_x, by = v2.position_y - v1.position_y,
-                    bz = v2.position_z - v1.position_z;
-        // b x a, the right-handed normal of the stored order.
-        float nx = by * az - bz * ay;
-        float ny = bz * ax - bx * az;
-        float nz = bx * ay - by * ax;
-        normalizeVector(nx, ny, nz);
+        const QVector3D p0(v0.position_x, v0.position_y, v0.position_z);
+        const QVector3D p1(v1.position_x, v1.position_y, v1.position_z);
+        const QVector3D p2(v2.position_x, v2.position_y, v2.position_z);
+        const QVector3D n = faceNormal(p2 - p1, p0 - p1);
+        const float nx = n.x(), ny = n.y(), nz = n.z();
         for (MeshVertex *vertex : { &v0, &v1, &v2 })
             vertex->normal_x = nx, vertex->normal_y = ny, vertex->normal_z = nz;
     }

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QDataStream>
+#include <QVector3D>
 
 namespace imagemesher {
 
@@ -34,9 +35,13 @@ QDataStream &writeMeshTriangle(const MeshTriangle &triangle, QDataStream &stream
 // The mesh height the game expects for a render height: times 0.81649658, in single precision.
 float meshBoundsHeight(float renderHeight);
 
-// A vector scaled to length one in single precision: unchanged when its squared length is
-// within 1e-12 of one, zero when the squared length is at most 1e-12.
+// QVector3D::normalized() on the three components: unchanged when the length is within
+// Qt's fuzzy tolerance of one, zero when it is within that tolerance of zero.
 void normalizeVector(float &x, float &y, float &z);
+
+// normalize(b x a), the right-handed normal of a triangle whose edges from its middle corner
+// are a and b; zero only when b x a is zero, however small the triangle.
+QVector3D faceNormal(const QVector3D &b, const QVector3D &a);
 
 // The vertex and triangle lists of one run: a vertex per point object in the order of first
 // use, triangles stored with their points reversed, then lifted onto the box, given normals

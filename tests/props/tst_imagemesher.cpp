@@ -10,6 +10,7 @@
 #include "silhouetteclip.h"
 #include "trianglesplit.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QVector3D>
 #include <QtTest>
 
 using namespace imagemesher;
@@ -269,8 +271,14 @@ private slots:
     void records();
     void texturesAndLift();
     void indexOverflowRun();
+    void normalization_data();
+    void normalization();
+    void normalizationIsQtsBitForBit();
     void normals_data();
     void normals();
+    void disjointNormalsFollowTheLastTriangle();
+    void goldenBuffersHoldTheirImages_data();
+    void goldenBuffersHoldTheirImages();
     void golden_data();
     void golden();
     void boxSprites_data();
@@ -749,12 +757,49 @@ void TestImageMesher::records()
     QCOMPARE(indices.toHex(' '), QByteArray("00 00 01 00 02 00 ff ff 01 00 02 00"));
 
     QCOMPARE(meshBoundsHeight(100.0f), 81.649658203125f);
-    float x = 0, y = 0, z = 0;
+}
+
+void TestImageMesher::normalization_data()
+{
+    QTest::addColumn<QList<float>>("vector");
+    QTest::addColumn<QList<float>>("expected");
+    QTest::newRow("null") << QList<float> { 0, 0, 0 } << QList<float> { 0, 0, 0 };
+    QTest::newRow("along z") << QList<float> { 0, 0, 2 } << QList<float> { 0, 0, 1 };
+    // Within Qt's fuzzy tolerance of one: kept as it is; of zero: zero.
+    QTest::newRow("nearly one") << QList<float> { 0.999996f, 0, 0 }
+                                << QList<float> { 0.999996f, 0, 0 };
+    QTest::newRow("nearly zero") << QList<float> { 3e-6f, 0, 0 } << QList<float> { 0, 0, 0 };
+    QTest::newRow("3 4 0") << QList<float> { 3, 4, 0 } << QList<float> { 0.6f, 0.8f, 0 };
+}
+
+void TestImageMesher::normalization()
+{
+    QFETCH(QList<float>, vector);
+    QFETCH(QList<float>, expected);
+    float x = vector[0], y = vector[1], z = vector[2];
     normalizeVector(x, y, z);
-    QCOMPARE(QList<float>({ x, y, z }), QList<float>({ 0, 0, 0 }));
-    x = 0, y = 0, z = 2;
-    normalizeVector(x, y, z);
-    QCOMPARE(QList<float>({ x, y, z }), QList<float>({ 0, 0, 1 }));
+    QCOMPARE(QList<float>({ x, y, z }), expected);
+    const QVector3D qt = QVector3D(vector[0], vector[1], vector[2]).normalized();
+    QCOMPARE(QList<float>({ x, y, z }), QList<float>({ qt.x(), qt.y(), qt.z() }));
+}
+
+void TestImageMesher::normalizationIsQtsBitForBit()
+{
+    // Vectors of every length the lift gives, bit for bit as Qt's function has them.
+    QRandomGenerator random(20005);
+    int differing = 0;
+    for (int i = 0; i < 20005; ++i) {
+        const float scale = float(std::pow(10.0, random.bounded(10.0) - 7.0));
+        const float in[3] = { float(random.bounded(2.0) - 1.0) * scale,
+                              float(random.bounded(2.0) - 1.0) * scale,
+                              float(random.bounded(2.0) - 1.0) * scale };
+        float x = in[0], y = in[1], z = in[2];
+        normalizeVector(x, y, z);
+        const QVector3D qt = QVector3D(in[0], in[1], in[2]).normalized();
+        const float mine[3] = { x, y, z }, theirs[3] = { qt.x(), qt.y(), qt.z() };
+        differing += int(std::memcmp(mine, theirs, sizeof mine) != 0);
+    }
+    QCOMPARE(differing, 0);
 }
 
 void TestImageMesher::texturesAndLift()
@@ -830,14 +875,148 @@ void TestImageMesher::normals()
     for (const Vertex &vertex : verticesOf(view)) {
         QList<float> normal = { vertex.v[5], vertex.v[6], vertex.v[7] };
         if (expected.isEmpty()) {
-            float x = vertex.v[0], y = preset == ruravor::NORMALS_PRESET_COLUMN ? 0 : vertex.v[1],
-                  z = vertex.v[2];
-            normalizeVector(x, y, z);
-            QCOMPARE(normal, QList<float>({ x, y, z }));
+            const QVector3D qt =
+                QVector3D(vertex.v[0], preset == ruravor::NORMALS_PRESET_COLUMN ? 0 : vertex.v[1],
+                          vertex.v[2])
+                    .normalized();
+            QCOMPARE(normal, QList<float>({ qt.x(), qt.y(), qt.z() }));
         } else {
             QCOMPARE(normal, expected);
         }
     }
+}
+
+void TestImageMesher::disjointNormalsFollowTheLastTriangle()
+{
+    // A 140 x 120 box sprite: the cuts along the box edges leave thin slivers, whose cross
+    // products are shorter than Qt's fuzzy zero.
+    ruravor::PropView view = viewWithBounds(1, 1, 1);
+    view.set_normals_preset(ruravor::NORMALS_PRESET_BOX_DISJOINT);
+    view.mutable_texture()->mutable_uv_rect()->set_width(1);
+    view.mutable_texture()->mutable_uv_rect()->set_height(1);
+    const QImage image = boxSprite(view, QSize(140, 120));
+    QCOMPARE(meshViewImage(&view, image, "box.png", 15).status, ImageMeshResult::Meshed);
+    const QList<Vertex> vertices = verticesOf(view);
+    const QList<int> indices = indicesOf(view);
+
+    QList<int> lastTriangle(vertices.size(), -1);
+    for (int i = 0; i < indices.size(); ++i)
+        lastTriangle[indices[i]] = i / 3;
+    int slivers = 0;
+    for (int i = 0; i < vertices.size(); ++i) {
+        QVERIFY(lastTriangle[i] >= 0);
+        QVector3D p[3];
+        for (int corner = 0; corner < 3; ++corner) {
+            const float *v = vertices[indices[lastTriangle[i] * 3 + corner]].v;
+            p[corner] = QVector3D(v[0], v[1], v[2]);
+        }
+        const QVector3D cross = QVector3D::crossProduct(p[2] - p[1], p[0] - p[1]);
+        const QVector3D qt = cross.normalized();
+        const float *n = vertices[i].v + 5;
+        const QString where = QStringLiteral("vertex %1: %2 %3 %4, Qt %5 %6 %7")
+                                  .arg(i)
+                                  .arg(n[0])
+                                  .arg(n[1])
+                                  .arg(n[2])
+                                  .arg(qt.x())
+                                  .arg(qt.y())
+                                  .arg(qt.z());
+        if (!qt.isNull()) {
+            // Qt's normal of the stored order, bit for bit.
+            QVERIFY2(QVector3D(n[0], n[1], n[2]) == qt, qPrintable(where));
+            continue;
+        }
+        // A sliver too small for Qt's function still faces somewhere: a unit vector along
+        // its cross product, worked out in double precision.
+        QVERIFY(!cross.isNull());
+        ++slivers;
+        const double length = std::sqrt(double(cross.x()) * cross.x()
+                                        + double(cross.y()) * cross.y()
+                                        + double(cross.z()) * cross.z());
+        QVERIFY2(std::fabs(n[0] - cross.x() / length) < 1e-6
+                     && std::fabs(n[1] - cross.y() / length) < 1e-6
+                     && std::fabs(n[2] - cross.z() / length) < 1e-6,
+                 qPrintable(where));
+    }
+    QVERIFY(slivers > 0);
+
+    // Only a true zero stays zero: a collinear triangle, and the shortest nonzero vector.
+    QCOMPARE(faceNormal(QVector3D(1, 1, 0), QVector3D(2, 2, 0)), QVector3D(0, 0, 0));
+    QCOMPARE(faceNormal(QVector3D(0, 0, std::numeric_limits<float>::denorm_min()),
+                        QVector3D(1, 0, 0)),
+             QVector3D(0, 1, 0));
+}
+
+void TestImageMesher::goldenBuffersHoldTheirImages_data()
+{
+    QTest::addColumn<QString>("golden");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("area"); // of the triangles, in square pixels
+    QTest::newRow("one") << "one" << QSize(1, 1) << 1.0;
+    QTest::newRow("ten") << "ten" << QSize(10, 10) << 100.0;
+    QTest::newRow("large") << "large" << QSize(4096, 4096) << 4096.0 * 4096.0;
+    // The simplification cuts a one-pixel line down to one triangle.
+    QTest::newRow("wide") << "wide" << QSize(10, 1) << 5.0;
+    QTest::newRow("tall") << "tall" << QSize(1, 10) << 10.0;
+    QTest::newRow("two") << "two" << QSize(6, 4) << 2.0;
+}
+
+void TestImageMesher::goldenBuffersHoldTheirImages()
+{
+    // The stored buffers, read back and checked against the camera's own numbers rather than
+    // against the mesher: each vertex is a pixel corner of the image (its texture coordinates
+    // say which), lifted onto a box of size zero with the anchor at the top-left corner, with
+    // the floor normal; the triangles face the viewer and cover the opaque pixels.
+    QFETCH(QString, golden);
+    QFETCH(QSize, size);
+    QFETCH(double, area);
+    QFile vbuf(goldenPath(golden + ".vbuf")), ibuf(goldenPath(golden + ".ibuf"));
+    QVERIFY(vbuf.open(QIODevice::ReadOnly) && ibuf.open(QIODevice::ReadOnly));
+    ruravor::PropView stored;
+    stored.mutable_mesh()->mutable_meshdata()->set_vbuf_pt0n(vbuf.readAll().toStdString());
+    stored.mutable_mesh()->mutable_meshdata()->set_ibuf16_triangles(ibuf.readAll().toStdString());
+    const QList<Vertex> vertices = verticesOf(stored);
+    const QList<int> indices = indicesOf(stored);
+    QVERIFY(!vertices.isEmpty() && indices.size() % 3 == 0);
+
+    const double scale = 0.0175178602204214;
+    const double right[3] = { -0.7071065 * scale, 0, 0.7071071 * scale };
+    const double up[3] = { -0.3535536 * scale, 0.8660254 * scale, -0.3535533 * scale };
+    const float view[3] = { -0.6123726f, -0.5f, -0.6123721f };
+    QList<QPointF> corners;
+    for (const Vertex &vertex : vertices) {
+        const int px = qRound(vertex.v[3] * size.width());
+        const int py = qRound(size.height() - vertex.v[4] * size.height());
+        QCOMPARE(vertex.v[3], float(double(px) / size.width()));
+        QCOMPARE(vertex.v[4], float(double(size.height() - py) / size.height()));
+        corners << QPointF(px, -py);
+
+        float q[3], lifted[3];
+        for (int c = 0; c < 3; ++c)
+            q[c] = float(px * right[c] - py * up[c]);
+        const double t = std::max({ (0.0 - q[0]) / double(view[0]), (0.0 - q[1]) * -2.0,
+                                    (0.0 - q[2]) / double(view[2]) });
+        for (int c = 0; c < 3; ++c)
+            lifted[c] = float(double(q[c]) + double(float(t * view[c])));
+        QCOMPARE(QList<float>({ vertex.v[0], vertex.v[1], vertex.v[2] }),
+                 QList<float>({ lifted[0], lifted[1], lifted[2] }));
+        QCOMPARE(QList<float>({ vertex.v[5], vertex.v[6], vertex.v[7] }),
+                 QList<float>({ 0, 1, 0 }));
+    }
+
+    double covered = 0;
+    for (int i = 0; i < indices.size(); i += 3) {
+        QVERIFY(indices[i] < vertices.size() && indices[i + 1] < vertices.size()
+                && indices[i + 2] < vertices.size());
+        const QPointF a = corners[indices[i]], b = corners[indices[i + 1]],
+                      c = corners[indices[i + 2]];
+        // Stored in reverse: clockwise in the view plane, y up.
+        const double twiceArea =
+            (b.x() - a.x()) * (c.y() - a.y()) - (c.x() - a.x()) * (b.y() - a.y());
+        QVERIFY(twiceArea < 0);
+        covered -= twiceArea / 2;
+    }
+    QCOMPARE(covered, area);
 }
 
 void TestImageMesher::golden_data()
