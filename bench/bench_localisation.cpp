@@ -189,8 +189,9 @@ public:
 
     PlainExtraction(const QString &root, const ruravor::TsLibrary &library)
         : m_root(root)
+        , m_library(library)
     {
-        for (const ruravor::TsFunction &function : library.functions())
+        for (const ruravor::TsFunction &function : m_library.functions())
             m_functions.emplace(function.name(), &function);
     }
 
@@ -515,6 +516,7 @@ private:
     }
 
     QString m_root;
+    ruravor::TsLibrary m_library;
     std::vector<File> m_files;
     std::unordered_map<std::string, const ruravor::TsFunction *> m_functions;
     std::vector<Entry> m_entries;
