@@ -3,6 +3,7 @@
 #include "filevalidation.h"
 #include "stringconversion.h"
 
+#include <QObject>
 #include <QString>
 
 namespace {
@@ -224,6 +225,11 @@ bool ValidateMessageReferences(const ruravor::Equipment &message)
 
 bool ValidateMessageReferences(const ruravor::PropInstance &message)
 {
+    const QString name = FromStdString(message.name());
+    const QString shown = message.has_displayname() ? FromStdString(message.displayname()) : name;
+    const QString kind = message.has_character_instance() ? QObject::tr("the actor \"%1\" (%2)")
+                                                          : QObject::tr("the prop \"%1\" (%2)");
+    const ReferringObject object(kind.arg(shown, name));
     if (!checkProp(message.name()))
         return false;
     return !message.has_character_instance()
@@ -242,6 +248,8 @@ bool ValidateMessageReferences(const ruravor::CharacterRosterEntry &message)
 
 bool ValidateMessageReferences(const ruravor::TsTriggerDef &message)
 {
+    const ReferringObject object(
+        QObject::tr("the trigger \"%1\"").arg(FromStdString(message.name())));
     if (message.has_events() && !ValidateMessageReferences(message.events()))
         return false;
     if (message.has_conditions() && !ValidateMessageReferences(message.conditions()))
@@ -255,6 +263,7 @@ bool ValidateMessageReferences(const ruravor::TsTriggerDef &message)
 
 bool ValidateMessageReferences(const ruravor::ConversationNode &message)
 {
+    const ReferringObject object(QObject::tr("the conversation node %1").arg(message.index()));
     if (message.has_actions() && !ValidateMessageReferences(message.actions()))
         return false;
     return checkEachMessage(message.branches());
