@@ -19,17 +19,63 @@
 #include "triggermodel.h"
 #include "ui_mainwindow.h"
 
+#include <functional>
+#include <utility>
+
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QUndoStack>
+
+namespace {
+
+// Calls back at the start of every user input, before it reaches its widget.
+class InputWatcher : public QObject
+{
+public:
+    InputWatcher(std::function<void()> onInput, QObject *parent)
+        : QObject(parent)
+        , m_onInput(std::move(onInput))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::Drop:
+        case QEvent::ContextMenu:
+            m_onInput();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onInput;
+};
+
+} // namespace
 
 MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     : QMainWindow(parent, Qt::WindowFlags())
@@ -69,6 +115,13 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     };
 
     ui->setupUi(this);
+    // Undo and Redo are offered only when the stack has a step for them.
+    ui->actionUndo->setEnabled(false);
+    ui->actionRedo->setEnabled(false);
+    connect(m_undoStack, &QUndoStack::canUndoChanged, ui->actionUndo, &QAction::setEnabled);
+    connect(m_undoStack, &QUndoStack::canRedoChanged, ui->actionRedo, &QAction::setEnabled);
+    m_inputWatcher = new InputWatcher([this] { m_lastPushedStep = -1; }, this);
+    qApp->installEventFilter(m_inputWatcher);
     ui->propertyBrowser->resetBrowser();
     createZoomBox();
     // In no menu: the window carries the action so that its shortcut works.
@@ -109,6 +162,8 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    delete m_inputWatcher;
+    m_inputWatcher = nullptr;
     BrowserHooks::reset();
     writeSettings();
     // The map view reaches the scene document as it goes, so it goes first.
@@ -352,13 +407,56 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // Settings are written by the destructor, not here. Unsaved raw table rows would
-    // otherwise go with the hidden dialog.
+    // Settings are written by the destructor, not here. The scene and the raw table keep their
+    // edits whatever is answered, so they are asked first: a Cancel further on loses nothing.
+    // Unsaved raw table rows would otherwise go with the hidden dialog; the editor windows go
+    // with this one.
     auto *rawTable = findChild<ProtobufDirDialog *>(QString(), Qt::FindDirectChildrenOnly);
-    if ((!rawTable || rawTable->maybeSave()) && maybeSaveScene())
+    if (maybeSaveScene() && (!rawTable || rawTable->maybeSave()) && closeEditorWindows())
         event->accept();
     else
         event->ignore();
+}
+
+bool MainWindow::closeEditorWindows()
+{
+    const QList<QWidget *> ownDocks = {
+        ui->storyDataDockWidget,     ui->assetLibraryDockWidget,    ui->sceneDataDockWidget,
+        ui->sceneContentsDockWidget, ui->propertyBrowserDockWidget, ui->sceneAnalysisDockWidget,
+    };
+    // The windows this one opened, and editor docks such as the conversation editor's, also
+    // when one is no longer floating.
+    const auto isEditorWindow = [&](QWidget *widget) {
+        if (!widget->isVisible() || ownDocks.contains(widget) || qobject_cast<QToolBar *>(widget)
+            || qobject_cast<ProtobufDirDialog *>(widget))
+            return false;
+        if (qobject_cast<QDockWidget *>(widget))
+            return true;
+        if (!widget->isWindow())
+            return false;
+        switch (widget->windowType()) {
+        case Qt::Window:
+        case Qt::Dialog:
+        case Qt::Sheet:
+        case Qt::Drawer:
+        case Qt::Tool:
+            return true;
+        default:
+            return false;
+        }
+    };
+    QList<QPointer<QWidget>> editors;
+    const QList<QWidget *> children = findChildren<QWidget *>();
+    for (QWidget *widget : children) {
+        if (isEditorWindow(widget))
+            editors.append(widget);
+    }
+    // Each asks as its own close asks; one that stays open keeps this window open too.
+    for (const QPointer<QWidget> &editor : std::as_const(editors)) {
+        if (editor && editor->isVisible() && !editor->close())
+            return false;
+    }
+    return true;
 }
 
 void MainWindow::on_actionRaw_Data_Editor_triggered()

@@ -13,6 +13,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QStringList>
+#include <QVector>
 
 class ContentPack;
 class MapView;
@@ -107,8 +108,13 @@ public:
     // --- Scene, map window, map commands, docks and help ---
     // Asked before anything replaces the open scene; false leaves everything as it was.
     bool maybeSaveScene();
+    // An edit of the scene. Called while an undo step is pushed, undone or redone, or right
+    // after its push, it belongs to that step; otherwise it is an edit the undo stack does not
+    // hold, and the scene stays modified until it is saved.
     void setModified();
+    // The scene as it is now is saved (or new): undoing or redoing away from here modifies it.
     void clearModified();
+    bool isSceneModified() const { return m_modified; }
     void resetScene();
     void setActiveScene(QString name, QString packId);
     void setActiveMap(QString name, QString packId);
@@ -326,10 +332,24 @@ private:
     void newMapView();
     // Reopens the scene that was active when the editor last closed.
     void openActiveScene();
+    // After a scene failed to open: a document the load emptied is shown as the new scene it
+    // is, and the reason (empty when a box has given it) is shown.
+    void sceneOpenFailed(bool hadMap, bool wasSaved, const QString &failure);
     // Opens the named scene when the packs in use hold it; nothing for no scene.
     void reopenScene(const QString &name);
     bool canTestScene();
     QAction *layerAction(int layer) const;
+    // The modified mark follows the undo stack: each step remembers whether it changed the
+    // scene, and the mark is set when a step that did lies between the saved state and now.
+    void beginUndoStep();
+    void endUndoStep();
+    void runUndoStep(bool undo);
+    void forgetRedoSteps(int from);
+    void forgetOldestSteps(int count);
+    bool stepsChangeScene(int from, int to) const;
+    void updateModifiedMark();
+    // Asks every open editor window, as its own close does; false when one stays open.
+    bool closeEditorWindows();
 
     // --- Content packs ---
     void readSettings();
@@ -374,6 +394,24 @@ private:
     QVector3 m_clipboardOrigin;
     int m_assetLibraryIconSize = 0;
     QUndoStack *m_undoStack = nullptr;
+    // One entry per step of the undo stack: whether it changed the scene.
+    QVector<bool> m_stepChangesScene;
+    // The stack index of the saved state; -1 once no undo or redo reaches it.
+    int m_savedIndex = 0;
+    // An edit outside the undo stack since the scene was saved.
+    bool m_modifiedOutsideStack = false;
+    int m_macroDepth = 0;
+    // While a step is pushed, undone or redone; the step an edit then belongs to (-1: the one
+    // being pushed).
+    int m_stackBusy = 0;
+    int m_busyStep = -1;
+    bool m_pendingStepChanges = false;
+    int m_stepStartIndex = 0;
+    const QUndoCommand *m_stepStartTop = nullptr;
+    // The step pushed last, until the next user input or stack operation: a caller marks the
+    // scene modified just after its push.
+    int m_lastPushedStep = -1;
+    QObject *m_inputWatcher = nullptr;
     MapView *m_mapView = nullptr;
     QList<QAction *> m_recentFileActions;
     QStringList m_recentFileList;

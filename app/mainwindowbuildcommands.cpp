@@ -11,6 +11,7 @@
 #include "fileoperations.h"
 #include "gameversionscan.h"
 #include "localizecontentpack.h"
+#include "localizedstring.h"
 #include "mainwindow.h"
 #include "progressdialog.h"
 #include "reporter.h"
@@ -20,6 +21,7 @@
 #include "stringconversion.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFileDialog>
@@ -373,5 +375,41 @@ void MainWindow::on_actionExtract_Content_Pack_Localization_triggered()
                                 "localization."));
         return;
     }
-    localizeContentPack(getActiveProjectPath());
+    const QString packPath = getActiveProjectPath();
+    const QString title = tr("Content Pack Localization");
+    // The extraction writes its template below the pack's own folder.
+    if (ContentPackRegistry()->value(m_activeProjectId).zipped) {
+        QMessageBox::warning(this, title,
+                             tr("The localization template is written into the Content Pack's "
+                                "folder, and %1 is an archive. Make a source copy with Tools > "
+                                "Save Project As Source and extract the localization there.")
+                                 .arg(QDir::toNativeSeparators(packPath)));
+        return;
+    }
+    const QString templatePath = packPath + QLatin1String("/resources/locale/Strings.pot");
+    QString folder = QFileInfo(templatePath).absolutePath();
+    while (!QFileInfo::exists(folder) && QFileInfo(folder).absolutePath() != folder)
+        folder = QFileInfo(folder).absolutePath();
+    if (!QFileInfo(folder).isWritable()) {
+        QMessageBox::warning(
+            this, title,
+            tr("The localization template %1 cannot be written: the folder %2 "
+               "is not writable.")
+                .arg(QDir::toNativeSeparators(templatePath), QDir::toNativeSeparators(folder)));
+        return;
+    }
+    const QFileInfo before(templatePath);
+    const bool existed = before.exists();
+    const QDateTime previous = before.lastModified();
+    // A failure has been shown by the extraction, with its reasons.
+    if (!localizeContentPack(packPath))
+        return;
+    const QFileInfo after(templatePath);
+    if (!after.exists() || (existed && after.lastModified() == previous))
+        return;
+    const qsizetype count = localizedStrings().size();
+    QMessageBox::information(this, title,
+                             tr("The localization template was written to %1.\nIt holds %2.")
+                                 .arg(QDir::toNativeSeparators(templatePath),
+                                      count == 1 ? tr("1 text") : tr("%1 texts").arg(count)));
 }

@@ -207,8 +207,8 @@ void MainWindow::chooseRecentContentPack()
     if (!maybeSaveScene())
         return;
     // The prop clipboard holds copies of the old pack's props.
-    m_undoStack->push(new CommandClipboardClear);
-    m_undoStack->clear();
+    pushUndoCommand(new CommandClipboardClear);
+    clearUndoStack();
     clearPropClipboard();
     const QString path = action->data().toString();
     openContentPack(path, HasArchiveSuffix(path));

@@ -100,8 +100,8 @@ void MainWindow::on_actionNew_Project_triggered()
         return;
     }
     // The prop clipboard holds copies of the old pack's props.
-    m_undoStack->push(new CommandClipboardClear);
-    m_undoStack->clear();
+    pushUndoCommand(new CommandClipboardClear);
+    clearUndoStack();
     clearPropClipboard();
 
     m_activeProject->set_preview_image("preview");
@@ -131,8 +131,8 @@ void MainWindow::on_actionOpen_Project_triggered()
         tr("Duskwirel Editor Content Pack File (*.cpack.txt *.cpack.bytes *.zip *.cpz)"));
     if (chosen.isEmpty())
         return;
-    m_undoStack->push(new CommandClipboardClear);
-    m_undoStack->clear();
+    pushUndoCommand(new CommandClipboardClear);
+    clearUndoStack();
     clearPropClipboard();
 
     // The exact-case suffix is the editor's one rule for archive paths.

@@ -79,18 +79,47 @@ bool MainWindow::maybeSaveScene()
 
 void MainWindow::setModified()
 {
-    m_modified = true;
-    setWindowModified(true);
-    if (m_mapView && m_mapView->fileInfoWidget)
-        m_mapView->fileInfoWidget->setModified(true);
+    if (m_stackBusy > 0 || m_macroDepth > 0) {
+        if (m_busyStep >= 0 && m_busyStep < m_stepChangesScene.size())
+            m_stepChangesScene[m_busyStep] = true;
+        else
+            m_pendingStepChanges = true;
+    } else if (m_lastPushedStep >= 0 && m_lastPushedStep < m_stepChangesScene.size()) {
+        m_stepChangesScene[m_lastPushedStep] = true;
+    } else {
+        m_modifiedOutsideStack = true;
+    }
+    updateModifiedMark();
 }
 
 void MainWindow::clearModified()
 {
-    m_modified = false;
-    setWindowModified(false);
+    m_modifiedOutsideStack = false;
+    m_savedIndex = m_undoStack->index();
+    m_lastPushedStep = -1;
+    if (m_macroDepth == 0)
+        m_undoStack->setClean();
+    updateModifiedMark();
+}
+
+bool MainWindow::stepsChangeScene(int from, int to) const
+{
+    for (int step = qMax(from, 0); step < to && step < m_stepChangesScene.size(); ++step) {
+        if (m_stepChangesScene.at(step))
+            return true;
+    }
+    return false;
+}
+
+void MainWindow::updateModifiedMark()
+{
+    const int index = m_undoStack->index();
+    const bool modified = m_modifiedOutsideStack || m_savedIndex < 0
+        || stepsChangeScene(qMin(index, m_savedIndex), qMax(index, m_savedIndex));
+    m_modified = modified;
+    setWindowModified(modified);
     if (m_mapView && m_mapView->fileInfoWidget)
-        m_mapView->fileInfoWidget->setModified(false);
+        m_mapView->fileInfoWidget->setModified(modified);
 }
 
 void MainWindow::resetScene()
@@ -106,7 +135,14 @@ void MainWindow::resetScene()
 
 void MainWindow::clearUndoStack()
 {
+    // What the steps changed stays unsaved, though no undo reaches it any more.
+    m_modifiedOutsideStack = m_modified;
     m_undoStack->clear();
+    m_stepChangesScene.clear();
+    m_savedIndex = 0;
+    m_macroDepth = 0;
+    m_lastPushedStep = -1;
+    updateModifiedMark();
 }
 
 void MainWindow::setActiveScene(QString name, QString packId)
@@ -212,13 +248,16 @@ void MainWindow::openActiveScene()
     }
     if (m_sceneDocument->openScene(file))
         return;
+    const QString failure = m_sceneDocument->openFailure(file);
     // Whatever the load got to is dropped: the editor starts on a new scene.
     resetScene();
     setActiveScene(QString(), QString());
-    QMessageBox::warning(this, tr("Scene Editor"),
-                         tr("The scene \"%1\" that was open last time could not be opened. A new "
-                            "scene is open instead.")
-                             .arg(QDir::toNativeSeparators(file.path)));
+    QString text = tr("The scene \"%1\" that was open last time could not be opened. A new "
+                      "scene is open instead.")
+                       .arg(QDir::toNativeSeparators(file.path));
+    if (!failure.isEmpty())
+        text += QLatin1String("\n\n") + failure;
+    QMessageBox::warning(this, tr("Scene Editor"), text);
 }
 
 void MainWindow::resizeMapWindow()
@@ -238,6 +277,7 @@ void MainWindow::on_actionNew_File_triggered()
     menu.addAction(ui->actionNew_Scene);
     menu.addAction(ui->actionNew_Conversation);
     menu.addAction(ui->actionNew_Quest_Item);
+    menu.addAction(ui->actionNew_Topic);
     menu.exec(mapToGlobal(ui->FileActionsToolbar->pos()));
 }
 
@@ -273,8 +313,25 @@ void MainWindow::on_actionOpen_Scene_triggered()
                              tr("You must have a Content Pack loaded to open a Scene."));
         return;
     }
-    if (maybeSaveScene())
-        m_sceneDocument->openSceneDialog();
+    if (!maybeSaveScene())
+        return;
+    const bool hadMap = m_mapView != nullptr;
+    const bool wasSaved = !m_sceneDocument->neverSaved;
+    QString failure;
+    if (!m_sceneDocument->openSceneDialog(&failure))
+        sceneOpenFailed(hadMap, wasSaved, failure);
+}
+
+void MainWindow::sceneOpenFailed(bool hadMap, bool wasSaved, const QString &failure)
+{
+    // A load that failed at its map has let the old scene go: the window shows the new scene
+    // the document holds now.
+    if ((hadMap && !m_mapView) || (wasSaved && m_sceneDocument->neverSaved)) {
+        resetScene();
+        setActiveScene(QString(), QString());
+    }
+    if (!failure.isEmpty())
+        QMessageBox::warning(this, tr("Scene Editor"), failure);
 }
 
 void MainWindow::on_actionSave_triggered()
@@ -357,19 +414,104 @@ void MainWindow::on_actionTest_Scene_triggered()
 
 // --- Undo protocol and map commands ---
 
+void MainWindow::beginUndoStep()
+{
+    m_stepStartIndex = m_undoStack->index();
+    m_stepStartTop = m_stepStartIndex > 0 ? m_undoStack->command(m_stepStartIndex - 1) : nullptr;
+    m_pendingStepChanges = false;
+    m_lastPushedStep = -1;
+}
+
+void MainWindow::endUndoStep()
+{
+    // The push (or the macro's start) dropped the steps that Redo offered.
+    forgetRedoSteps(m_stepStartIndex);
+    // Steps pushed past the window are taken to have changed the scene.
+    m_stepChangesScene.resize(m_stepStartIndex, true);
+    // At the undo limit the stack drops its oldest step as it takes the new one, and its
+    // index stays: a new step is told by the command on top.
+    const int index = m_undoStack->index();
+    if (index == 0 || m_undoStack->command(index - 1) == m_stepStartTop) {
+        // No step was kept (an obsolete command): what it changed no undo reaches.
+        if (m_pendingStepChanges)
+            m_modifiedOutsideStack = true;
+    } else {
+        m_stepChangesScene.append(m_pendingStepChanges);
+        // Steps beyond the undo limit go from the bottom of the stack.
+        forgetOldestSteps(int(m_stepChangesScene.size()) - m_undoStack->count());
+        m_lastPushedStep = m_undoStack->index() - 1;
+    }
+    m_pendingStepChanges = false;
+    updateModifiedMark();
+}
+
+void MainWindow::forgetRedoSteps(int from)
+{
+    if (m_stepChangesScene.size() <= from)
+        return;
+    // A saved state among the dropped steps stays reachable only when nothing between it and
+    // here changed the scene.
+    if (m_savedIndex > from)
+        m_savedIndex = stepsChangeScene(from, m_savedIndex) ? -1 : from;
+    m_stepChangesScene.resize(from);
+}
+
+void MainWindow::forgetOldestSteps(int count)
+{
+    if (count <= 0)
+        return;
+    if (m_savedIndex >= count)
+        m_savedIndex -= count;
+    else if (m_savedIndex >= 0)
+        m_savedIndex = stepsChangeScene(m_savedIndex, count) ? -1 : 0;
+    m_stepChangesScene.remove(0, qMin(count, int(m_stepChangesScene.size())));
+}
+
+void MainWindow::runUndoStep(bool undo)
+{
+    // Refused while a macro is open, as the stack itself refuses.
+    if (m_macroDepth > 0 || !(undo ? m_undoStack->canUndo() : m_undoStack->canRedo()))
+        return;
+    m_lastPushedStep = -1;
+    ++m_stackBusy;
+    m_busyStep = undo ? m_undoStack->index() - 1 : m_undoStack->index();
+    if (undo)
+        m_undoStack->undo();
+    else
+        m_undoStack->redo();
+    m_busyStep = -1;
+    --m_stackBusy;
+    updateModifiedMark();
+}
+
 void MainWindow::beginUndoMacro(QString text)
 {
+    if (m_macroDepth++ == 0)
+        beginUndoStep();
     m_undoStack->beginMacro(text);
 }
 
 void MainWindow::pushUndoCommand(QUndoCommand *command)
 {
+    if (m_macroDepth == 0)
+        beginUndoStep();
+    ++m_stackBusy;
     m_undoStack->push(command);
+    --m_stackBusy;
+    if (m_macroDepth == 0)
+        endUndoStep();
 }
 
 void MainWindow::endUndoMacro()
 {
+    // A close without an open macro is the stack's to ignore.
+    if (m_macroDepth == 0) {
+        m_undoStack->endMacro();
+        return;
+    }
     m_undoStack->endMacro();
+    if (--m_macroDepth == 0)
+        endUndoStep();
 }
 
 QAction *MainWindow::layerAction(int layer) const
@@ -476,12 +618,12 @@ void MainWindow::on_actionPaste_triggered()
 
 void MainWindow::on_actionUndo_triggered()
 {
-    m_undoStack->undo();
+    runUndoStep(true);
 }
 
 void MainWindow::on_actionRedo_triggered()
 {
-    m_undoStack->redo();
+    runUndoStep(false);
 }
 
 void MainWindow::on_actionOverdraw_Mode_triggered()
@@ -570,10 +712,25 @@ void MainWindow::on_actionEdit_Active_Prop_triggered()
                     ui->propertyBrowser->on_editChar_clicked();
                     return;
                 }
-                // The family's definition item; without one the editor says so and opens nothing.
-                const QModelIndex index = m_contentPack->getItem(
-                    GetPropFamilyName(prop->propDef.get()), ruravor::PropDef::descriptor());
-                if (PropEditor::editPropDef(m_contentPack->itemFromIndex(index)) == 1)
+                // The family's definition item; without one there is nothing to edit.
+                const QString family = GetPropFamilyName(prop->propDef.get());
+                ContentPackItem *definition = m_contentPack->itemFromIndex(
+                    m_contentPack->getItem(family, ruravor::PropDef::descriptor()));
+                if (!definition || !definition->ensureLoaded()) {
+                    const QString name = family.isEmpty() ? prop->familyName : family;
+                    QMessageBox::warning(
+                        this, tr("Edit Active Prop"),
+                        definition
+                            ? tr("The prop definition \"%1\" cannot be read, so it cannot be "
+                                 "edited.")
+                                  .arg(name)
+                            : tr("The prop \"%1\" has no definition in the content packs in "
+                                 "use, so there is nothing to edit.")
+                                  .arg(name));
+                    return;
+                }
+                // Saved or deleted: the lists follow.
+                if (PropEditor::editPropDef(definition) != QDialog::Rejected)
                     m_contentPack->refresh();
                 return;
             }
@@ -761,11 +918,20 @@ void MainWindow::connectBrowserHooks()
     };
     fill(hooks.selectMapFile, [] { return SceneDocument::selectMapFile(); });
     fill(hooks.loadScene, [this](const ruravor::SceneDef *scene, const QString &path) {
-        if (!scene)
-            return false;
-        // The document keeps copies of what it needs; the dock's item keeps its message.
-        ruravor::SceneDef copy(*scene);
-        return m_sceneDocument->loadScene(&copy, path);
+        const bool hadMap = m_mapView != nullptr;
+        const bool wasSaved = !m_sceneDocument->neverSaved;
+        if (scene) {
+            // The document keeps copies of what it needs; the dock's item keeps its message.
+            ruravor::SceneDef copy(*scene);
+            if (m_sceneDocument->loadScene(&copy, path))
+                return true;
+        }
+        ProjectFile record = ProjectFileIndex::instance()->getProjectFile(
+            SceneDocument::sceneNameFromPath(path) + QLatin1String(".qvt"));
+        if (record.path != path)
+            record = ProjectFile { QString(), QString(), path };
+        sceneOpenFailed(hadMap, wasSaved, m_sceneDocument->openFailure(record));
+        return false;
     });
     fill(hooks.resetScene, [this] { resetScene(); });
     fill(hooks.linkMap, [this](const QString &path, bool openWindow, const QString &packId) {
@@ -786,10 +952,11 @@ void MainWindow::connectBrowserHooks()
     fill(hooks.editProjectProperties, [this] { on_actionEdit_Project_Properties_triggered(); });
     fill(hooks.generateImageMesh, &generateImageMesh);
     fill(hooks.editPropDef, [](ContentPackItem *item) { return PropEditor::editPropDef(item); });
-    fill(hooks.newPropDef, [](ruravor::PropDef *definition, const QString &packId, QWidget *parent) {
-        PropEditor editor(definition, QString(), packId, parent);
-        return editor.exec();
-    });
+    fill(hooks.newPropDef,
+         [](ruravor::PropDef *definition, const QString &packId, QWidget *parent) {
+             PropEditor editor(definition, QString(), packId, parent);
+             return editor.exec();
+         });
     fill(hooks.openConversation,
          [](ContentPackItem *item) { ConversationEditor::openConversation(item); });
     fill(hooks.newConversation,
@@ -801,6 +968,7 @@ void MainWindow::connectBrowserHooks()
         TopicEditorDialog dialog(topic, QString(), parent);
         dialog.exec();
     });
+    fill(hooks.openTopic, [](ContentPackItem *item) { TopicEditorDialog::openTopic(item); });
     fill(hooks.editCharacterInstance, [](ContentPackItem *item, const QString &packId) {
         return CharEditor::editCharacterInstance(item, packId);
     });

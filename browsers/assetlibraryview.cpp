@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDebug>
+#include <QDialog>
 #include <QDrag>
 #include <QHash>
 #include <QIODevice>
@@ -166,7 +167,8 @@ void AssetLibraryView::editItem(ContentPackItem *item)
         if (hooks.editCharacterInstance)
             result = hooks.editCharacterInstance(item, item->packId);
     }
-    if (result == 1)
+    // Accepted, or ended by a delete: the list follows what the editor wrote or removed.
+    if (result != QDialog::Rejected)
         on_actionRefresh_triggered();
 }
 
@@ -188,7 +190,11 @@ void AssetLibraryView::treeViewSelectionModel_selectionChanged(const QModelIndex
     if (!contentPack)
         return;
     ContentPackItem *item = itemAt(current);
-    ui->actionEdit_Asset->setEnabled(item && item->type == ruravor::PropDef::descriptor());
+    // Edit Asset opens what a double click opens: a prop definition or a character instance.
+    ui->actionEdit_Asset->setEnabled(
+        item
+        && (item->type == ruravor::PropDef::descriptor()
+            || item->type == ruravor::CharacterInstance::descriptor()));
     emit itemSelectionChanged(item);
 }
 

@@ -37,6 +37,8 @@ struct BrowserHooks
     std::function<void(ruravor::Conversation *conversation, const QString &packId, QWidget *parent)>
         newConversation;
     std::function<void(ruravor::Topic *topic, const QString &packId, QWidget *parent)> newTopic;
+    // Runs the topic editor on a copy of the item's topic; a save writes it back.
+    std::function<void(ContentPackItem *item)> openTopic;
     std::function<void(ContentPackItem *item)> editQuestItem;
     std::function<void(ruravor::ItemDef *item, const QString &packId, QWidget *parent)>
         newQuestItem;

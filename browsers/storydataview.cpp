@@ -32,7 +32,7 @@ StoryDataView::StoryDataView(QWidget *parent)
 
     for (const google::protobuf::Descriptor *type :
          { ruravor::Conversation::descriptor(), ruravor::SceneDef::descriptor(),
-           ruravor::ItemDef::descriptor() }) {
+           ruravor::ItemDef::descriptor(), ruravor::Topic::descriptor() }) {
         proxyModel->typeFilter.insert(type);
         proxyModel->refilter();
     }
@@ -40,6 +40,7 @@ StoryDataView::StoryDataView(QWidget *parent)
     filterMenu->addAction(ui->actionNew_Scene);
     filterMenu->addAction(ui->actionNew_Conversation);
     filterMenu->addAction(ui->actionNew_QuestItem);
+    filterMenu->addAction(ui->actionNew_Topic);
     filterMenu->addSeparator();
     filterMenu->addAction(ui->actionEdit_Asset);
     filterMenu->addAction(ui->actionDelete_Asset);
@@ -85,6 +86,7 @@ void StoryDataView::fillPrefixComboBox()
                  QStringLiteral("SceneDef"));
     box->addItem(QIcon(QStringLiteral(":images/resources/trophy-silver.png")), tr("Item"),
                  QStringLiteral("ItemDef"));
+    box->addItem(tr("Topic"), QStringLiteral("Topic"));
 }
 
 void StoryDataView::treeViewSelectionModel_selectionChanged(const QModelIndex &current,
@@ -136,7 +138,8 @@ void StoryDataView::editItem(ContentPackItem *item)
         return;
     }
     const bool conversation = item->type == ruravor::Conversation::descriptor();
-    if (!conversation && item->type != ruravor::ItemDef::descriptor())
+    const bool topic = item->type == ruravor::Topic::descriptor();
+    if (!conversation && !topic && item->type != ruravor::ItemDef::descriptor())
         return;
     // The editors work on a copy of the loaded message; a file that did not load has none.
     if (!item->ensureLoaded()) {
@@ -144,9 +147,14 @@ void StoryDataView::editItem(ContentPackItem *item)
                              tr("The file '%1' could not be read.").arg(item->getFilePath()));
         return;
     }
-    if (conversation && hooks.openConversation)
-        hooks.openConversation(item);
-    else if (!conversation && hooks.editQuestItem)
+    if (conversation) {
+        if (hooks.openConversation)
+            hooks.openConversation(item);
+    } else if (topic) {
+        if (hooks.openTopic)
+            hooks.openTopic(item);
+    }
+    else if (hooks.editQuestItem)
         hooks.editQuestItem(item);
 }
 
@@ -312,7 +320,8 @@ void StoryDataView::deleteItem(ContentPackItem *item)
 {
     const bool storyFile = item->type == ruravor::Conversation::descriptor()
         || item->type == ruravor::SceneDef::descriptor();
-    if (!storyFile && item->type != ruravor::ItemDef::descriptor())
+    if (!storyFile && item->type != ruravor::ItemDef::descriptor()
+        && item->type != ruravor::Topic::descriptor())
         return;
 
     MainWindow *window = MainWindow::instance();

@@ -9,6 +9,7 @@
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
+#include "fieldreturnkey.h"
 #include "imagecache.h"
 #include "imagedropdowndialog.h"
 #include "mainwindow.h"
@@ -21,15 +22,19 @@
 #include "windowhelpers.h"
 
 #include <cmath>
+#include <google/protobuf/util/message_differencer.h>
+#include <limits>
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
@@ -83,6 +88,18 @@ bool isChecked(int state)
     return state > 0;
 }
 
+// Stored statistics may hold any int32: sums over them are made wide and brought back into range.
+int clampedInt(qint64 value)
+{
+    return int(qBound(qint64(std::numeric_limits<int>::min()), value,
+                      qint64(std::numeric_limits<int>::max())));
+}
+
+int clampedSum(int a, int b)
+{
+    return clampedInt(qint64(a) + qint64(b));
+}
+
 } // namespace
 
 CharEditor::TemplateSaver CharEditor::saveAsTemplate = CharTemplateSave::saveAsTemplate;
@@ -107,7 +124,8 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
     propInstance = new ruravor::PropInstance(*prop);
     MainWindow *window = mainWindow();
 
-    // The sheet lists: every sheet file is loaded once, only for its unique_id.
+    // The sheet lists: every sheet file is loaded once, only for its unique_id. Each entry keeps
+    // its file, so that choosing it loads what is listed whatever the file is named.
     const ContentPackRegistryTable registry = *ContentPackRegistry();
     const auto displayName = [](const std::string &uniqueId, const char *typeSuffix) {
         return FromStdString(uniqueId)
@@ -121,11 +139,15 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
         ruravor::Character *sheet = LoadCharacter(file.path, registry.value(file.packId));
         if (!sheet)
             continue;
-        characterSheetNames.append(displayName(sheet->unique_id(), ".ch_sht"));
+        characterSheetFiles.append({ displayName(sheet->unique_id(), ".ch_sht"),
+                                     sheetReference(file.path, ".ch_sht"), file.path,
+                                     file.packId });
         delete sheet;
     }
-    characterSheetNames.sort(Qt::CaseSensitive);
-    ui->charSheetComboBox->addItems(characterSheetNames);
+    std::stable_sort(characterSheetFiles.begin(), characterSheetFiles.end(),
+                     [](const SheetFile &a, const SheetFile &b) { return a.name < b.name; });
+    for (const SheetFile &file : std::as_const(characterSheetFiles))
+        ui->charSheetComboBox->addItem(file.name);
 
     const QMap<QString, ProjectFile> equipmentFiles =
         GetContentPackFiles(QStringLiteral("/data/chars"), QStringLiteral("*.eq_sht.*"), false);
@@ -135,7 +157,8 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
             continue;
         const QString name = displayName(sheet->unique_id(), ".eq_sht");
         delete sheet;
-        equipmentSheetNames.append(name);
+        equipmentSheetFiles.append(
+            { name, sheetReference(file.path, ".eq_sht"), file.path, file.packId });
         ui->equipSheetComboBox->addItem(name);
     }
 
@@ -169,9 +192,13 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
     // below shows it through the widgets' slots, which must not change it.
     ruravor::CharacterInstance loaded = *characterInstance;
 
-    characterSheet = loadCharacterSheet(FromStdString(characterInstance->character_sheet_id()));
-    if (!characterSheet)
-        characterSheet = loadCharacterSheet(ui->charSheetComboBox->currentText());
+    const QString instanceSheetId = FromStdString(characterInstance->character_sheet_id());
+    const int listedSheet = sheetFileIndex(characterSheetFiles, instanceSheetId, ".ch_sht");
+    characterSheet = listedSheet >= 0 ? loadCharacterSheetFile(characterSheetFiles.at(listedSheet))
+                                      : loadCharacterSheet(instanceSheetId);
+    const int firstSheet = ui->charSheetComboBox->currentIndex();
+    if (!characterSheet && firstSheet >= 0)
+        characterSheet = loadCharacterSheetFile(characterSheetFiles.at(firstSheet));
     if (!characterSheet) {
         characterSheet = new ruravor::Character;
         if (sheetContentPackId.isEmpty() && window)
@@ -188,11 +215,13 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
     // already current (or not listed) nothing switches, so the refill runs here.
     const int refills = sheetRefills;
     if (!characterInstance->has_character_sheet_id()) {
-        const std::string name = ToStdString(ui->charSheetComboBox->currentText());
+        const std::string name = firstSheet >= 0
+            ? ToStdString(characterSheetFiles.at(firstSheet).reference)
+            : std::string();
         characterInstance->set_character_sheet_id(name);
         loaded.set_character_sheet_id(name);
     } else {
-        selectText(ui->charSheetComboBox, FromStdString(characterInstance->character_sheet_id()));
+        ui->charSheetComboBox->setCurrentIndex(listedSheet);
     }
     if (sheetRefills == refills) {
         resetSheetWidgets();
@@ -206,7 +235,10 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
     populateFromInstance();
 
     for (const std::string &sheetId : characterInstance->equipment_sheet_id()) {
-        ruravor::EquipmentSheet *sheet = loadEquipmentSheetByName(FromStdString(sheetId));
+        const int listed = sheetFileIndex(equipmentSheetFiles, FromStdString(sheetId), ".eq_sht");
+        ruravor::EquipmentSheet *sheet = listed >= 0
+            ? loadEquipmentSheetFile(equipmentSheetFiles.at(listed))
+            : loadEquipmentSheetByName(FromStdString(sheetId));
         if (!sheet) {
             // Kept in its place, so that a pack that is missing now loses no reference.
             sheet = new ruravor::EquipmentSheet;
@@ -214,9 +246,12 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
             missingEquipmentSheets.insert(sheet);
         }
         equipmentSheets.append(sheet);
+        equipmentSheetReferences.insert(sheet, FromStdString(sheetId));
     }
     if (characterInstance->equipment_sheet_id_size() > 0)
         rebuildEquipmentSheetTree();
+    // The list's first entry was judged while the instance's sheets were not read yet.
+    updateEquipmentSheetAdd();
     for (const ruravor::Equipment &entry : characterInstance->equipment())
         equipmentItems.append(new ruravor::Equipment(entry));
     rebuildEquipmentList();
@@ -240,6 +275,7 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
     // The fill has shown the instance; whatever its slots wrote on the way is put back.
     *characterInstance = loaded;
     calculateKarma();
+    openedInstance = new ruravor::CharacterInstance(*characterInstance);
 
     rebuildPropertyBrowser();
 
@@ -279,6 +315,49 @@ CharEditor::~CharEditor()
     delete propInstance;
     delete characterSheet;
     delete portraitItem;
+    delete openedInstance;
+}
+
+bool CharEditor::hasChanges() const
+{
+    if (!characterInstance || !openedInstance)
+        return false;
+    google::protobuf::util::MessageDifferencer differencer;
+    differencer.set_message_field_comparison(
+        google::protobuf::util::MessageDifferencer::EQUIVALENT);
+    return !differencer.Compare(*openedInstance, *characterInstance);
+}
+
+void CharEditor::reject()
+{
+    if (isVisible() && hasChanges()) {
+        // Only a dialog over an actor saves its edits with Save; a file's editor saves them
+        // as a template.
+        const bool canSave = ui->buttonBox->button(QDialogButtonBox::Save) != nullptr;
+        QMessageBox box(QMessageBox::Warning, tr("Confirm Discard"),
+                        tr("Are you sure you want to discard your changes to this character?"),
+                        (canSave ? QMessageBox::Save : QMessageBox::NoButton) | QMessageBox::Discard
+                            | QMessageBox::Cancel,
+                        this);
+        if (canSave)
+            box.button(QMessageBox::Save)->setText(tr("Save Changes"));
+        box.setDefaultButton(QMessageBox::Cancel);
+        const int answer = box.exec();
+        if (answer == QMessageBox::Save) {
+            accept();
+            return;
+        }
+        if (answer != QMessageBox::Discard)
+            return;
+    }
+    QDialog::reject();
+}
+
+void CharEditor::keyPressEvent(QKeyEvent *event)
+{
+    if (fieldReturnKey(this, event))
+        return;
+    QDialog::keyPressEvent(event);
 }
 
 int CharEditor::editCharacterInstance(ContentPackItem *item, const QString &contentPackId)
@@ -476,7 +555,8 @@ void CharEditor::rebuildEquipmentSheetTree()
         characterInstance->clear_equipment_sheet_id();
     for (const ruravor::EquipmentSheet *sheet : std::as_const(equipmentSheets)) {
         if (characterInstance)
-            characterInstance->add_equipment_sheet_id(sheet->unique_id());
+            characterInstance->add_equipment_sheet_id(ToStdString(
+                equipmentSheetReferences.value(sheet, FromStdString(sheet->unique_id()))));
         QString text = FromStdString(sheet->unique_id());
         if (missingEquipmentSheets.contains(sheet))
             text = tr("%1 (missing)").arg(text);
@@ -485,6 +565,7 @@ void CharEditor::rebuildEquipmentSheetTree()
             new QTreeWidgetItem(item, QStringList(FromStdString(entry.prefab_name())));
         item->setExpanded(true);
     }
+    updateEquipmentSheetAdd();
 }
 
 void CharEditor::rebuildEquipmentList()
@@ -527,13 +608,73 @@ void CharEditor::normaliseCharacterMod(ruravor::CharacterMod *mod)
 
 // --- Sheets by name ---
 
+QString CharEditor::sheetReference(const QString &path, const char *typeSuffix)
+{
+    QString name = QFileInfo(path).fileName();
+    for (const QLatin1String suffix : { QLatin1String(".txt"), QLatin1String(".bytes") })
+        if (name.endsWith(suffix))
+            name.chop(suffix.size());
+    if (name.endsWith(QLatin1String(typeSuffix)))
+        name.chop(qsizetype(qstrlen(typeSuffix)));
+    return name;
+}
+
 ruravor::Character *CharEditor::loadCharacterSheet(const QString &name)
 {
-    QString packId;
-    ruravor::Character *sheet = loadCharacterSheetByName(name, &packId);
-    if (sheet)
-        sheetContentPackId = packId;
+    ProjectFile record;
+    if (!ProjectFileIndex::instance()->find(name + QLatin1String(".ch_sht"), &record)
+        || record.path.isEmpty())
+        return nullptr;
+    return loadCharacterSheetFile({ name, name, record.path, record.packId });
+}
+
+ruravor::Character *CharEditor::loadCharacterSheetFile(const SheetFile &file)
+{
+    // An unregistered pack gives the default location: the path is read as a text file.
+    ruravor::Character *sheet = LoadCharacter(file.path, ContentPackRegistry()->value(file.packId));
+    if (sheet) {
+        sheetContentPackId = file.packId;
+        currentSheetFile = file;
+    }
     return sheet;
+}
+
+ruravor::EquipmentSheet *CharEditor::loadEquipmentSheetFile(const SheetFile &file)
+{
+    return LoadEquipmentSheet(file.path, ContentPackRegistry()->value(file.packId));
+}
+
+int CharEditor::sheetFileIndex(const QList<SheetFile> &files, const QString &reference,
+                               const char *typeSuffix)
+{
+    ProjectFile record;
+    if (ProjectFileIndex::instance()->find(reference + QLatin1String(typeSuffix), &record)) {
+        for (int i = 0; i < files.size(); ++i)
+            if (files.at(i).path == record.path)
+                return i;
+    }
+    for (int i = 0; i < files.size(); ++i)
+        if (files.at(i).reference.compare(reference, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void CharEditor::fillCharacterSheetBox(const QString &selectedPath)
+{
+    std::stable_sort(characterSheetFiles.begin(), characterSheetFiles.end(),
+                     [](const SheetFile &a, const SheetFile &b) { return a.name < b.name; });
+    QStringList names;
+    int selected = -1;
+    for (int i = 0; i < characterSheetFiles.size(); ++i) {
+        names << characterSheetFiles.at(i).name;
+        if (!selectedPath.isEmpty() && characterSheetFiles.at(i).path == selectedPath)
+            selected = i;
+    }
+    // Refilling the box switches no sheet: the selection is put back while it is quiet.
+    const QSignalBlocker blocker(ui->charSheetComboBox);
+    ui->charSheetComboBox->clear();
+    ui->charSheetComboBox->addItems(names);
+    ui->charSheetComboBox->setCurrentIndex(selected);
 }
 
 // --- Closing ---
@@ -617,7 +758,7 @@ int CharEditor::defaultHP() const
     if (sheetHp >= 1)
         return sheetHp;
     const int modBody = characterInstance ? characterInstance->character_mod().stats().body() : 0;
-    return 10 * (characterSheet->stats().body() + modBody);
+    return clampedInt(10 * (qint64(characterSheet->stats().body()) + modBody));
 }
 
 int CharEditor::reactionValue() const
@@ -626,9 +767,9 @@ int CharEditor::reactionValue() const
         return 0;
     const ruravor::Attributes &modStats =
         characterInstance ? characterInstance->character_mod().stats() : ruravor::Attributes();
-    const int quickness = characterSheet->stats().quickness() + modStats.quickness();
-    const int intelligence = characterSheet->stats().intelligence() + modStats.intelligence();
-    return int(std::floor((quickness + intelligence) * 0.5 + 0.5));
+    const qint64 sum = qint64(characterSheet->stats().quickness()) + modStats.quickness()
+        + characterSheet->stats().intelligence() + modStats.intelligence();
+    return clampedInt(qint64(std::floor(double(sum) * 0.5 + 0.5)));
 }
 
 void CharEditor::calculateKarma()
@@ -637,27 +778,33 @@ void CharEditor::calculateKarma()
         return;
     const ruravor::CharacterMod &modifier =
         characterInstance ? characterInstance->character_mod() : ruravor::CharacterMod();
-    int karma = 0;
-    const auto add = [&karma](int n) { karma += n * (n + 1) / 2; };
+    // Each level n costs n (n + 1) / 2, never below 0; the sum stops at the largest int.
+    const qint64 most = std::numeric_limits<int>::max();
+    qint64 karma = 0;
+    const auto add = [&karma, most](int sheet, int modifier) {
+        const qint64 n = qint64(sheet) + modifier;
+        const qint64 cost = std::abs(n) > most ? most : n * (n + 1) / 2;
+        karma = std::min(most, karma + cost);
+    };
     for (const char *key :
          { "Body", "Quickness", "Strength", "Charisma", "Intelligence", "Willpower" }) {
         const AttributeRow row = attributeRows.value(QLatin1String(key));
-        add((characterSheet->stats().*row.getter)() + (modifier.stats().*row.getter)());
+        add((characterSheet->stats().*row.getter)(), (modifier.stats().*row.getter)());
     }
     for (const char *key :
          { "Ranged Combat", "Close Combat", "Throwing Weapons", "Spellcasting", "Chi Casting",
            "Decking", "Conjuring", "Spirit Summoning", "Drone Control", "BioTech", "Dodge" }) {
         const SkillRow row = skillRows.value(QLatin1String(key));
-        add((characterSheet->skills().*row.getter)() + (modifier.skills().*row.getter)());
+        add((characterSheet->skills().*row.getter)(), (modifier.skills().*row.getter)());
     }
     for (const SpecializationRow &row : std::as_const(specializationRows))
-        add((characterSheet->specializations().*row.getter)()
-            + (modifier.specializations().*row.getter)());
+        add((characterSheet->specializations().*row.getter)(),
+            (modifier.specializations().*row.getter)());
     ui->karmaLevelLabel->setText(QString::number(karma));
     if (characterInstance
         && !(characterInstance->has_hiring_type()
              && characterInstance->hiring_type() == ruravor::HiringType_Hireable))
-        characterInstance->set_karma(karma);
+        characterInstance->set_karma(int(karma));
 }
 
 void CharEditor::setSheetModified(bool modified)
@@ -711,7 +858,7 @@ void CharEditor::populateFromInstance()
     for (auto it = attributeRows.cbegin(); it != attributeRows.cend(); ++it) {
         const int base =
             it.key() == QLatin1String("HP") ? defaultHP() : (sheet.stats().*it->getter)();
-        showRowValue(it->spinBox, base + (modifier.stats().*it->getter)());
+        showRowValue(it->spinBox, clampedSum(base, (modifier.stats().*it->getter)()));
     }
     if (modifier.has_archetypename() && !modifier.archetypename().empty())
         selectText(ui->archetypeComboBox, FromStdString(modifier.archetypename()));
@@ -723,7 +870,7 @@ void CharEditor::populateFromInstance()
         selectText(ui->attackStyleComboBox,
                    enumText(ruravor::AttackStyle_descriptor(), modifier.attackrandom(),
                             QStringLiteral("AttackStyle_")));
-    setPerceptionCombobox(sheet.stats().perception() + modifier.stats().perception());
+    setPerceptionCombobox(clampedSum(sheet.stats().perception(), modifier.stats().perception()));
     if (instance.has_spawn_type())
         setSpawnTypeCombobox(instance.spawn_type());
     ui->fearlessCheckBox->setChecked(sheet.stats().is_fearless() >= 1
@@ -737,11 +884,11 @@ void CharEditor::populateFromInstance()
     showRowValue(ui->turnPrioritySpinbox, instance.ready_priority());
     for (auto it = skillRows.cbegin(); it != skillRows.cend(); ++it)
         showRowValue(it->spinBox,
-                     (sheet.skills().*it->getter)() + (modifier.skills().*it->getter)());
+                     clampedSum((sheet.skills().*it->getter)(), (modifier.skills().*it->getter)()));
     for (auto it = specializationRows.cbegin(); it != specializationRows.cend(); ++it)
         showRowValue(it->spinBox,
-                     (sheet.specializations().*it->getter)()
-                         + (modifier.specializations().*it->getter)());
+                     clampedSum((sheet.specializations().*it->getter)(),
+                                (modifier.specializations().*it->getter)()));
     for (const VulnerabilityRow &row : std::as_const(vulnerabilityRows)) {
         row.comboBox->setCurrentIndex(0);
         if (sheet.has_vulnerabilities() && (sheet.vulnerabilities().*row.hasField)())
@@ -774,7 +921,24 @@ void CharEditor::populateFromInstance()
     if (instance.has_description_bio()) {
         initialDescription = FromStdString(instance.description_bio());
         initialDescriptionSet = true;
-        ui->characterDescriptionTextEdit->setPlainText(initialDescription);
+        shownDescription = initialDescription;
+        if (initialDescription.size() > DescriptionShownLength) {
+            // Laying out a very long text would hold the window for minutes: its beginning is
+            // shown, and the stored text stays as it is until the user edits the box.
+            qsizetype length = DescriptionShownLength;
+            if (initialDescription.at(length - 1).isHighSurrogate())
+                --length;
+            shownDescription = initialDescription.left(length);
+            const QString note =
+                tr("This description has %1 characters; only the first %2 are shown. It is "
+                   "kept as stored unless you edit it, and an edit keeps only the text shown.")
+                    .arg(initialDescription.size())
+                    .arg(length);
+            ui->characterDescriptionLabel->setText(tr("Character Description (shortened):"));
+            ui->characterDescriptionLabel->setToolTip(note);
+            ui->characterDescriptionTextEdit->setToolTip(note);
+        }
+        ui->characterDescriptionTextEdit->setPlainText(shownDescription);
     }
     const auto cyberware = [](bool present, const std::string &id, QString &member) {
         if (present)
@@ -867,8 +1031,8 @@ void CharEditor::updateModifiedState()
         for (auto it = specializationRows.cbegin(); it != specializationRows.cend(); ++it)
             if (it->spinBox->value() != (sheet.specializations().*it->getter)())
                 return true;
-        if (perceptionLevels.value(ui->perceptionComboBox->currentText(), 0)
-            != sheet.stats().perception())
+        // The stored difference: without a perception table the list shows no level at all.
+        if (characterInstance && characterInstance->character_mod().stats().perception() != 0)
             return true;
         const int spawn = enumNumber(ruravor::SpawnType_descriptor(), QStringLiteral("SpawnType_"),
                                      ui->spawnTypeComboBox->currentText());
@@ -932,7 +1096,7 @@ void CharEditor::numericRowChanged(const QMap<QString, StatisticRow<Message>> &r
     const bool hp = attributes && name == QLatin1String("HP");
     const int shown = row.spinBox->value();
     const int base = hp ? defaultHP() : (((*characterSheet).*sheetRecord)().*row.getter)();
-    const int modifier = shown - base;
+    const int modifier = clampedInt(qint64(shown) - base);
     row.label->setText(modifier == 0 ? name : boldText(name));
     setRevertEnabled(modifier != 0, row.revertButton);
     row.modifierLabel->setText(modifierText(modifier));
@@ -940,7 +1104,8 @@ void CharEditor::numericRowChanged(const QMap<QString, StatisticRow<Message>> &r
 
     if (attributes && name == QLatin1String("Body")) {
         const AttributeRow hpRow = attributeRows.value(QStringLiteral("HP"));
-        showRowValue(hpRow.spinBox, defaultHP() + characterInstance->character_mod().stats().hp());
+        showRowValue(hpRow.spinBox,
+                     clampedSum(defaultHP(), characterInstance->character_mod().stats().hp()));
     } else if (attributes && name == QLatin1String("Essence")) {
         applyCyberware();
     }
@@ -1028,7 +1193,10 @@ void CharEditor::vulnerabilityComboBoxValueChanged(const QString &name)
         }
     }
     const bool overridden = level != sheetVulnerabilityLevel(row);
-    row.label->setText(overridden ? boldText(name) : name);
+    // The words of the key, as the form writes them ("PermaDeath" reads "Perma Death").
+    static const QRegularExpression wordStart(QStringLiteral("(?<=[a-z])(?=[A-Z])"));
+    const QString words = QString(name).replace(wordStart, QStringLiteral(" "));
+    row.label->setText(overridden ? boldText(words) : words);
     setRevertEnabled(overridden, row.revertButton);
     (mod()->mutable_vulnerabilities()->*row.setter)(ruravor::VulnerabilityLevel(level));
     updateModifiedState();
@@ -1072,7 +1240,7 @@ void CharEditor::on_perceptionComboBox_currentIndexChanged(int index)
         return;
     const int level = perceptionLevels.value(text);
     const int sheetPerception = characterSheet->stats().perception();
-    mod()->mutable_stats()->set_perception(level - sheetPerception);
+    mod()->mutable_stats()->set_perception(clampedInt(qint64(level) - sheetPerception));
     const bool overridden = level != sheetPerception;
     ui->perceptionLabel->setText(overridden ? QStringLiteral("<b>Perception</b>")
                                             : QStringLiteral("Perception"));
@@ -1317,7 +1485,7 @@ void CharEditor::on_characterDescriptionTextEdit_textChanged()
     if (!characterInstance)
         return;
     const QString text = ui->characterDescriptionTextEdit->toPlainText();
-    if (text == initialDescription) {
+    if (text == shownDescription) {
         if (initialDescriptionSet)
             characterInstance->set_description_bio(ToStdString(initialDescription));
         else
@@ -1330,20 +1498,29 @@ void CharEditor::on_characterDescriptionTextEdit_textChanged()
 
 void CharEditor::on_characterDescriptionRevert_clicked()
 {
-    ui->characterDescriptionTextEdit->setPlainText(initialDescription);
+    ui->characterDescriptionTextEdit->setPlainText(shownDescription);
     setRevertEnabled(false, ui->characterDescriptionRevert);
 }
 
 // --- Equipment ---
 
-void CharEditor::on_equipSheetComboBox_currentIndexChanged(int index)
+void CharEditor::on_equipSheetComboBox_currentIndexChanged(int)
 {
-    const QString text = ui->equipSheetComboBox->itemText(index);
-    bool addable = false;
-    for (const QString &name : std::as_const(equipmentSheetNames)) {
-        if (name.compare(text, Qt::CaseInsensitive) == 0) {
-            addable = ui->equipSheetTree->findItems(text, Qt::MatchExactly, 0).isEmpty();
-            break;
+    updateEquipmentSheetAdd();
+}
+
+void CharEditor::updateEquipmentSheetAdd()
+{
+    const int index = ui->equipSheetComboBox->currentIndex();
+    bool addable = index >= 0 && index < equipmentSheetFiles.size();
+    if (addable) {
+        const SheetFile &file = equipmentSheetFiles.at(index);
+        for (const ruravor::EquipmentSheet *sheet : std::as_const(equipmentSheets)) {
+            const QString reference =
+                equipmentSheetReferences.value(sheet, FromStdString(sheet->unique_id()));
+            if (reference.compare(file.reference, Qt::CaseInsensitive) == 0
+                || FromStdString(sheet->unique_id()) == file.name)
+                addable = false;
         }
     }
     ui->equipSheetLabel->setText(addable ? tr("<b>Equipment Sheet</b>") : tr("Equipment Sheet"));
@@ -1360,15 +1537,9 @@ void CharEditor::on_equipSheetRemove_clicked()
     const int index = item ? ui->equipSheetTree->indexOfTopLevelItem(item) : -1;
     if (index >= 0 && index < equipmentSheets.size()) {
         ruravor::EquipmentSheet *sheet = equipmentSheets.takeAt(index);
-        const QString removedId = FromStdString(sheet->unique_id());
         missingEquipmentSheets.remove(sheet);
+        equipmentSheetReferences.remove(sheet);
         delete sheet;
-        if (ui->equipSheetComboBox->count() > 0
-            && ui->equipSheetComboBox->currentText() == removedId) {
-            ui->equipSheetLabel->setText(tr("<b>Equipment Sheet</b>"));
-            ui->equipSheetLabel->setStyleSheet(QStringLiteral("QLabel { color : green; }"));
-            ui->equipSheetAdd->setEnabled(true);
-        }
     }
     rebuildEquipmentSheetTree();
 }
@@ -1406,16 +1577,17 @@ void CharEditor::on_equipRemove_clicked()
 
 // --- Character sheets ---
 
-void CharEditor::on_charSheetComboBox_currentIndexChanged(int)
+void CharEditor::on_charSheetComboBox_currentIndexChanged(int index)
 {
-    if (!characterSheet)
+    if (!characterSheet || index < 0 || index >= characterSheetFiles.size())
         return;
-    const QString name = ui->charSheetComboBox->currentText();
-    ruravor::Character *sheet = loadCharacterSheet(name);
+    // The listed file itself: its unique_id, which the list shows, need not be its file name.
+    const SheetFile file = characterSheetFiles.at(index);
+    ruravor::Character *sheet = loadCharacterSheetFile(file);
     if (!sheet)
         return;
     if (characterInstance)
-        characterInstance->set_character_sheet_id(ToStdString(name));
+        characterInstance->set_character_sheet_id(ToStdString(file.reference));
     delete characterSheet;
     characterSheet = sheet;
     resetSheetWidgets();
@@ -1425,12 +1597,14 @@ void CharEditor::on_charSheetComboBox_currentIndexChanged(int)
 
 void CharEditor::on_charSheetRevert_clicked()
 {
-    if (!characterSheet)
+    if (!characterSheet || currentSheetFile.path.isEmpty())
         return;
-    QString name = FromStdString(characterSheet->unique_id());
-    name.remove(QLatin1String(".ch_sht"));
-    selectText(ui->charSheetComboBox, name);
-    ruravor::Character *sheet = loadCharacterSheet(ui->charSheetComboBox->currentText());
+    // The current sheet's own file, read again; its entry is selected first.
+    const SheetFile file = currentSheetFile;
+    for (int i = 0; i < characterSheetFiles.size(); ++i)
+        if (characterSheetFiles.at(i).path == file.path)
+            ui->charSheetComboBox->setCurrentIndex(i);
+    ruravor::Character *sheet = loadCharacterSheetFile(file);
     if (!sheet)
         return;
     delete characterSheet;
@@ -1512,6 +1686,14 @@ QString sheetId(const QString &name, const char *typeSuffix)
         .remove(QLatin1String(".bytes"));
 }
 
+bool samePath(const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+}
+
 bool confirmOverwrite()
 {
     return QMessageBox::warning(
@@ -1565,7 +1747,7 @@ void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
     folded.set_unique_id(ToStdString(id));
     const ruravor::CharacterMod &modifier = characterInstance->character_mod();
     for (auto it = attributeRows.cbegin(); it != attributeRows.cend(); ++it) {
-        int value = (sheet->stats().*it->getter)() + (modifier.stats().*it->getter)();
+        int value = clampedSum((sheet->stats().*it->getter)(), (modifier.stats().*it->getter)());
         if (it.key() == QLatin1String("HP") && sheet->stats().hp() < 1) {
             // A derived HP stays derived; an HP override is kept as the HP shown.
             if (modifier.stats().hp() == 0)
@@ -1574,8 +1756,9 @@ void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
         }
         (folded.mutable_stats()->*it->setter)(value);
     }
+    // The perception the dialog stands for; the list is empty when the packs have no table.
     folded.mutable_stats()->set_perception(
-        perceptionLevels.value(ui->perceptionComboBox->currentText(), 0));
+        clampedSum(sheet->stats().perception(), modifier.stats().perception()));
     folded.mutable_stats()->set_is_fearless(ui->fearlessCheckBox->isChecked() ? 1 : 0);
     folded.mutable_stats()->set_is_strict(ui->strictCheckBox->isChecked() ? 1 : 0);
     folded.set_archetypename(ToStdString(ui->archetypeComboBox->currentText()));
@@ -1588,11 +1771,11 @@ void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
     if (style >= 0)
         folded.set_attackrandom(ruravor::AttackStyle(style));
     for (const SkillRow &row : std::as_const(skillRows))
-        (folded.mutable_skills()->*row.setter)((sheet->skills().*row.getter)()
-                                               + (modifier.skills().*row.getter)());
+        (folded.mutable_skills()->*row.setter)(
+            clampedSum((sheet->skills().*row.getter)(), (modifier.skills().*row.getter)()));
     for (const SpecializationRow &row : std::as_const(specializationRows))
-        (folded.mutable_specializations()->*row.setter)(
-            (sheet->specializations().*row.getter)() + (modifier.specializations().*row.getter)());
+        (folded.mutable_specializations()->*row.setter)(clampedSum(
+            (sheet->specializations().*row.getter)(), (modifier.specializations().*row.getter)()));
     for (const VulnerabilityRow &row : std::as_const(vulnerabilityRows)) {
         ruravor::VulnerabilityLevel level = ruravor::VulnerabilityLevel_Default;
         if (modifier.has_vulnerabilities() && (modifier.vulnerabilities().*row.hasField)())
@@ -1609,27 +1792,42 @@ void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
                              tr("The character sheet could not be written to %1.").arg(path));
         return;
     }
-    // Listed and chosen by the file's base name, so that the index finds it.
+    // Listed by the file's base name, as typed; an entry of that file or name takes the new file.
     const QString listed = name.section(QLatin1Char('/'), -1);
-    if (!characterSheetNames.contains(listed)) {
-        characterSheetNames.append(listed);
-        characterSheetNames.sort(Qt::CaseSensitive);
-        // Refilling the box switches no sheet: the selection is put back while it is quiet.
-        const QString selected = ui->charSheetComboBox->currentText();
-        const QSignalBlocker blocker(ui->charSheetComboBox);
-        ui->charSheetComboBox->clear();
-        ui->charSheetComboBox->addItems(characterSheetNames);
-        selectText(ui->charSheetComboBox, selected);
+    const SheetFile saved { listed, listed, path, window->getActiveProjectId() };
+    const int before = ui->charSheetComboBox->currentIndex();
+    int entry = -1;
+    for (int i = 0; entry < 0 && i < characterSheetFiles.size(); ++i)
+        if (samePath(characterSheetFiles.at(i).path, path))
+            entry = i;
+    for (int i = 0; entry < 0 && i < characterSheetFiles.size(); ++i)
+        if (characterSheetFiles.at(i).name == listed)
+            entry = i;
+    QString selectedPath = before >= 0 && before < characterSheetFiles.size()
+        ? characterSheetFiles.at(before).path
+        : QString();
+    if (entry >= 0) {
+        if (entry == before)
+            selectedPath = path;
+        characterSheetFiles[entry] = saved;
+    } else {
+        characterSheetFiles.append(saved);
     }
+    fillCharacterSheetBox(selectedPath);
     window->refreshStoryDataView();
     // The refresh replaces the model's items, the one this dialog was opened on included.
     sourceInstance = nullptr;
 
-    const int index =
-        ui->charSheetComboBox->findText(listed, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    int index = -1;
+    for (int i = 0; i < characterSheetFiles.size(); ++i)
+        if (characterSheetFiles.at(i).path == path)
+            index = i;
     if (index == ui->charSheetComboBox->currentIndex()) {
         // The sheet shown was saved under its own name: it becomes what was written.
         *characterSheet = folded;
+        currentSheetFile = saved;
+        sheetContentPackId = saved.packId;
+        characterInstance->set_character_sheet_id(ToStdString(saved.reference));
     } else {
         ui->charSheetComboBox->setCurrentIndex(index);
     }
@@ -1639,11 +1837,16 @@ void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
 
 void CharEditor::on_equipSheetAdd_clicked()
 {
-    ruravor::EquipmentSheet *sheet =
-        loadEquipmentSheetByName(ui->equipSheetComboBox->currentText());
+    const int index = ui->equipSheetComboBox->currentIndex();
+    // A sheet the instance carries already is not attached twice.
+    if (!ui->equipSheetAdd->isEnabled() || index < 0 || index >= equipmentSheetFiles.size())
+        return;
+    const SheetFile file = equipmentSheetFiles.at(index);
+    ruravor::EquipmentSheet *sheet = loadEquipmentSheetFile(file);
     if (!sheet)
         return;
     equipmentSheets.append(sheet);
+    equipmentSheetReferences.insert(sheet, file.reference);
     rebuildEquipmentSheetTree();
     ui->equipSheetLabel->setText(tr("Equipment Sheet"));
     ui->equipSheetLabel->setStyleSheet(QString());
@@ -1688,11 +1891,28 @@ void CharEditor::saveEquipmentSheet(ruravor::EquipmentSheet &sheet)
                              tr("The equipment sheet could not be written to %1.").arg(path));
         return;
     }
+    // Listed by the file's base name as typed; the entry loads the file just written, and the
+    // file index is told, so that the instance's reference to it is found.
     const QString listed = name.section(QLatin1Char('/'), -1);
-    if (!equipmentSheetNames.contains(listed)) {
-        equipmentSheetNames.append(listed);
+    const SheetFile saved { listed, listed, path, window->getActiveProjectId() };
+    int entry = -1;
+    for (int i = 0; entry < 0 && i < equipmentSheetFiles.size(); ++i)
+        if (samePath(equipmentSheetFiles.at(i).path, path))
+            entry = i;
+    for (int i = 0; entry < 0 && i < equipmentSheetFiles.size(); ++i)
+        if (equipmentSheetFiles.at(i).name == listed)
+            entry = i;
+    if (entry >= 0) {
+        equipmentSheetFiles[entry] = saved;
+        ui->equipSheetComboBox->setItemText(entry, listed);
+    } else {
+        equipmentSheetFiles.append(saved);
         ui->equipSheetComboBox->addItem(listed);
     }
+    window->refreshStoryDataView();
+    // The refresh replaces the model's items, the one this dialog was opened on included.
+    sourceInstance = nullptr;
+    updateEquipmentSheetAdd();
 }
 
 // --- Prefab and portrait ---
@@ -2008,7 +2228,7 @@ void CharEditor::applyCyberware()
 {
     if (!characterInstance || !characterSheet)
         return;
-    float essence = float(characterSheet->stats().essence()
+    float essence = float(double(characterSheet->stats().essence())
                           + characterInstance->character_mod().stats().essence());
     MainWindow *window = mainWindow();
     const QMultiMap<QString, ruravor::ItemDef *> items =

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QRandomGenerator>
@@ -18,6 +19,7 @@ class ContentPackItem;
 class QComboBox;
 class QGraphicsPixmapItem;
 class QGraphicsScene;
+class QKeyEvent;
 class QListWidgetItem;
 class QMenu;
 class QSpinBox;
@@ -81,6 +83,14 @@ public:
     // The text after the last "_pcref_" of a portrait name; empty without one.
     static QString portraitCodeFromName(const QString &name);
 
+    // Whether the instance differs from what the dialog opened with (values equal to their
+    // defaults count as unset).
+    bool hasChanges() const;
+
+    // The most characters of a description the text box shows: a longer one is shown in part
+    // and kept as it is stored until the user edits it.
+    static constexpr int DescriptionShownLength = 10000;
+
     // The base of the "HP" row: the sheet's hp when it is 1 or more, else 10 x effective body.
     int defaultHP() const;
     // floor((quickness + intelligence) / 2 + 0.5), both as sheet value plus modifier.
@@ -88,6 +98,11 @@ public:
 
 public slots:
     void calculateKarma();
+    // Cancel, Escape and the close button: asks before unsaved edits are dropped.
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
     void attributeSpinBoxValueChanged(const QString &name);
@@ -188,7 +203,29 @@ private:
     void closeEditor();
 
     // --- Sheets by name ---
+    // A sheet file the lists offer: the name shown (the sheet's unique_id), the name an instance
+    // refers to it by (the file's base name, which the file index finds) and where it lies.
+    struct SheetFile
+    {
+        QString name;
+        QString reference;
+        QString path;
+        QString packId;
+    };
+    // The file's base name without its form and type suffixes ("npc.ch_sht.txt" gives "npc").
+    static QString sheetReference(const QString &path, const char *typeSuffix);
     ruravor::Character *loadCharacterSheet(const QString &name);
+    // Loads a listed file; the sheet's pack and file become the dialog's on success.
+    ruravor::Character *loadCharacterSheetFile(const SheetFile &file);
+    static ruravor::EquipmentSheet *loadEquipmentSheetFile(const SheetFile &file);
+    // The entry of a list for a reference: the file the index finds for it, else the first of
+    // that base name in any letter case; -1 when none is listed.
+    static int sheetFileIndex(const QList<SheetFile> &files, const QString &reference,
+                              const char *typeSuffix);
+    // Refills charSheetComboBox from characterSheetFiles, sorted, keeping its entry and quiet.
+    void fillCharacterSheetBox(const QString &selectedPath);
+    // Enables equipSheetAdd for a listed sheet the instance does not carry yet.
+    void updateEquipmentSheetAdd();
 
     // --- Display ---
     void setRevertEnabled(bool enabled, QWidget *button);
@@ -266,10 +303,17 @@ private:
     QList<ruravor::Equipment *> equipmentItems;
     QString initialName;
     QString initialDescription;
+    // What the description box shows for initialDescription: all of it, or its beginning.
+    QString shownDescription;
     bool initialNameSet = false;
     bool initialDescriptionSet = false;
-    QStringList characterSheetNames;
-    QStringList equipmentSheetNames;
+    // The entries of charSheetComboBox and equipSheetComboBox, in their order.
+    QList<SheetFile> characterSheetFiles;
+    QList<SheetFile> equipmentSheetFiles;
+    // The file of characterSheet; empty for a sheet made up when none loads.
+    SheetFile currentSheetFile;
+    // What equipment_sheet_id holds for each sheet of equipmentSheets.
+    QHash<const ruravor::EquipmentSheet *, QString> equipmentSheetReferences;
     QMap<QString, int> perceptionLevels;
     QtVariantPropertyManager *variantManager = nullptr;
     QtVariantEditorFactory *variantFactory = nullptr;
@@ -292,4 +336,6 @@ private:
     QString shownPrefabReference;
     // Refills run so far; the constructor uses it to see whether its sheet step refilled.
     int sheetRefills = 0;
+    // The instance as the dialog opened with it, to tell whether anything was edited.
+    ruravor::CharacterInstance *openedInstance = nullptr;
 };

@@ -5,16 +5,22 @@
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
+#include "fieldreturnkey.h"
 #include "mainwindow.h"
 #include "ruravor.pb.h"
 #include "standardfolders.h"
 #include "stringconversion.h"
 #include "ui_chartemplatesave.h"
 
+#include <cstdlib>
+
+#include <QComboBox>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace {
 
@@ -41,13 +47,19 @@ QString hiringTypeName(int number)
     return value ? FromStdString(value->name()) : QString();
 }
 
-// The value named by the text; false for any text that is not exactly a value's name.
-bool hiringTypeValue(const QString &name, int *number)
+// What the list shows for a hiring type: its name without the schema's prefix ("Hireable").
+QString hiringTypeText(int number)
 {
-    ruravor::HiringType type;
-    if (!ruravor::HiringType_Parse(ToStdString(name), &type))
+    return hiringTypeName(number).remove(QRegularExpression(QStringLiteral("^HiringType_")));
+}
+
+// The hiring type of a list entry, which carries the value's number.
+bool hiringTypeValue(const QComboBox *box, int index, int *number)
+{
+    const QVariant data = box->itemData(index);
+    if (!data.isValid() || !ruravor::HiringType_IsValid(data.toInt()))
         return false;
-    *number = type;
+    *number = data.toInt();
     return true;
 }
 
@@ -94,22 +106,22 @@ CharTemplateSave::CharTemplateSave(ruravor::CharacterInstance *instance, const Q
             ids.append(item->id);
         ui->nameComboBox->addItems(ids);
     }
-    // The first entry of the caller's name, "New" itself included.
+    // The first entry of the caller's name; the name "New" keeps the new-name entry, whose
+    // field stays open for the name.
     const int named = initialName == NewEntry ? 0 : int(ids.indexOf(initialName)) + 1;
-    if (named > 0 || initialName == NewEntry) {
+    if (named > 0) {
         ui->nameComboBox->setCurrentIndex(named);
         ui->nameLineEdit->setEnabled(false);
     }
 
     for (int number = 0; number <= 3; ++number) {
-        const QString typeName = hiringTypeName(number);
+        const QString typeName = hiringTypeText(number);
         if (!typeName.isEmpty() && number != ruravor::HiringType_NOTUSED)
-            ui->hiringTypeComboBox->addItem(typeName);
+            ui->hiringTypeComboBox->addItem(typeName, number);
     }
     if (characterInstance) {
         hiringType = characterInstance->hiring_type();
-        const int shown = ui->hiringTypeComboBox->findText(
-            hiringTypeName(hiringType), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        const int shown = ui->hiringTypeComboBox->findData(hiringType);
         if (shown >= 0)
             ui->hiringTypeComboBox->setCurrentIndex(shown);
         if (characterInstance->has_hiring_tag())
@@ -123,13 +135,24 @@ CharTemplateSave::CharTemplateSave(ruravor::CharacterInstance *instance, const Q
     for (int level : levels)
         ui->karmaLevelComboBox->addItem(QString::number(level));
     const bool hasKarma = characterInstance && characterInstance->has_karma();
-    const QString level =
-        hasKarma ? QString::number(characterInstance->karma()) : QStringLiteral("25");
-    ui->karmaLevelComboBox->setCurrentIndex(
-        ui->karmaLevelComboBox->findText(level, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    const int wanted = hasKarma ? characterInstance->karma() : 25;
+    int shownLevel = ui->karmaLevelComboBox->findText(QString::number(wanted),
+                                                      Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (shownLevel < 0 && !levels.isEmpty()) {
+        // A karma the table lacks (the character editor stores the karma its statistics add
+        // up to) shows the nearest level, the lower of two as near; its cost is what is saved.
+        shownLevel = 0;
+        const auto distance = [wanted](int level) { return std::abs(qint64(level) - wanted); };
+        for (int i = 1; i < levels.size(); ++i)
+            if (distance(levels.at(i)) < distance(levels.at(shownLevel)))
+                shownLevel = i;
+    }
+    ui->karmaLevelComboBox->setCurrentIndex(shownLevel);
+    // The override is on when the instance's cost is not the table's for the level shown.
+    const int comparedLevel = shownLevel >= 0 ? levels.at(shownLevel) : wanted;
 
     if (hasKarma && characterInstance->has_hiring_cost_override()
-        && characterInstance->hiring_cost_override() != tableCost(characterInstance->karma())) {
+        && characterInstance->hiring_cost_override() != tableCost(comparedLevel)) {
         ui->nuyenOverrideCheckBox->setChecked(true);
         overrideCost = QString::number(characterInstance->hiring_cost_override());
         savedOverrideCost = overrideCost;
@@ -145,6 +168,13 @@ CharTemplateSave::CharTemplateSave(ruravor::CharacterInstance *instance, const Q
 CharTemplateSave::~CharTemplateSave()
 {
     delete ui;
+}
+
+void CharTemplateSave::keyPressEvent(QKeyEvent *event)
+{
+    if (fieldReturnKey(this, event))
+        return;
+    QDialog::keyPressEvent(event);
 }
 
 void CharTemplateSave::done(int result)
@@ -193,6 +223,12 @@ bool CharTemplateSave::saveTemplate()
     if (isNew) {
         folder = templatesFolder;
         name = ui->nameLineEdit->text();
+        if (name.isEmpty()) {
+            QMessageBox::warning(this, tr("No Template Name"),
+                                 tr("Type a name for the new Character Template."));
+            ui->nameLineEdit->setFocus();
+            return false;
+        }
     } else {
         name = ui->nameComboBox->currentText();
         // The listed item of that id: its folder and its pack.
@@ -262,7 +298,7 @@ bool CharTemplateSave::saveTemplate()
     ruravor::CharacterInstance edited(*characterInstance);
     edited.clear_id();
     int type = 0;
-    if (hiringTypeValue(ui->hiringTypeComboBox->currentText(), &type)) {
+    if (hiringTypeValue(ui->hiringTypeComboBox, ui->hiringTypeComboBox->currentIndex(), &type)) {
         edited.set_hiring_type(ruravor::HiringType(type));
         if (type == ruravor::HiringType_Hireable) {
             qDebug() << name;
@@ -336,7 +372,7 @@ void CharTemplateSave::on_nameComboBox_currentIndexChanged(int index)
 void CharTemplateSave::on_hiringTypeComboBox_currentIndexChanged(int index)
 {
     int type = 0;
-    if (!hiringTypeValue(ui->hiringTypeComboBox->itemText(index), &type))
+    if (!hiringTypeValue(ui->hiringTypeComboBox, index, &type))
         return;
     hiringType = type;
     updateCostSection();

@@ -4,6 +4,8 @@
 #include <QMap>
 #include <QString>
 
+class QKeyEvent;
+
 namespace Ui {
 class CharTemplateSave;
 }
@@ -37,6 +39,9 @@ public:
 
     static inline const QString NewEntry = QStringLiteral("New");
     static inline const QString TemplatesFolder = QStringLiteral("/data/chars/templates/");
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
     void done(int result) override;

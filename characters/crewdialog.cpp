@@ -3,6 +3,7 @@
 #include "contentfile.h"
 #include "contentpackdialoghooks.h"
 #include "editorcontext.h"
+#include "fieldreturnkey.h"
 #include "mainwindow.h"
 #include "propertybrowser/qttreepropertybrowser.h"
 #include "propertybrowser/qtvarianteditorfactory.h"
@@ -15,13 +16,19 @@
 #include "triggermodel.h"
 #include "ui_crewdialog.h"
 
+#include <google/protobuf/util/message_differencer.h>
+
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSignalMapper>
+#include <QTreeWidget>
 
 using google::protobuf::FieldDescriptor;
 
@@ -151,6 +158,10 @@ void setUpBrowser(QtTreePropertyBrowser *browser, QtVariantPropertyManager *mana
 {
     browser->setFactoryForManager(manager, factory);
     browser->setPropertiesWithoutValueMarked(true);
+    // The names take the room they need; the values the rest.
+    QHeaderView *header = browser->treeWidget()->header();
+    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(1, QHeaderView::Stretch);
     for (int i = 0; i < type->field_count(); ++i) {
         const FieldDescriptor *field = type->field(i);
         if (field->is_repeated())
@@ -235,6 +246,50 @@ crewdialog::~crewdialog()
     delete crewFieldMap;
     delete nodeFieldMap;
     delete ui;
+}
+
+bool crewdialog::hasChanges()
+{
+    // The prerequisites shown are part of their crew's copy.
+    save_triggers();
+    const int stored = story ? story->crew_list_size() : 0;
+    if (int(crews.size()) != stored)
+        return true;
+    google::protobuf::util::MessageDifferencer differencer;
+    differencer.set_message_field_comparison(
+        google::protobuf::util::MessageDifferencer::EQUIVALENT);
+    for (int i = 0; i < stored; ++i)
+        if (!differencer.Compare(story->crew_list(i), *crews[size_t(i)]))
+            return true;
+    return false;
+}
+
+void crewdialog::reject()
+{
+    if (isVisible() && hasChanges()) {
+        QMessageBox box(QMessageBox::Warning, tr("Confirm Discard"),
+                        tr("Are you sure you want to discard your changes to the crews?"),
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+        box.button(QMessageBox::Save)->setText(tr("Keep Changes"));
+        box.setDefaultButton(QMessageBox::Cancel);
+        const int answer = box.exec();
+        if (answer == QMessageBox::Save) {
+            // As OK does: the crews replace the story's.
+            on_buttonBox_accepted();
+            accept();
+            return;
+        }
+        if (answer != QMessageBox::Discard)
+            return;
+    }
+    QDialog::reject();
+}
+
+void crewdialog::keyPressEvent(QKeyEvent *event)
+{
+    if (fieldReturnKey(this, event))
+        return;
+    QDialog::keyPressEvent(event);
 }
 
 ruravor::CrewEntry *crewdialog::crewAt(int row) const

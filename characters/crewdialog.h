@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QVariant>
 
+class QKeyEvent;
 class QListWidgetItem;
 class QMenu;
 class QSignalMapper;
@@ -46,6 +47,16 @@ public:
     static bool editStoryCrews(QWidget *parent, ruravor::StoryDef *story);
 
     using FieldMap = QMap<QString, const google::protobuf::FieldDescriptor *>;
+
+    // Whether the crews differ from the story's (values equal to their defaults count as unset).
+    bool hasChanges();
+
+public slots:
+    // Cancel, Escape and the close button: asks before edited crews are dropped.
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
     void refreshCrewData();

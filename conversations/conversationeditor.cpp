@@ -19,9 +19,12 @@
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
 #include "stringconversion.h"
+#include "triggerdisplaytree.h"
 #include "triggermodel.h"
 #include "ui_conversationeditor.h"
 #include "windowhelpers.h"
+
+#include <google/protobuf/util/message_differencer.h>
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -33,6 +36,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QStandardItem>
 
@@ -40,6 +44,7 @@
 #include <vector>
 
 std::shared_ptr<ConversationItem> ConversationEditor::clipboard;
+QList<ConversationEditor *> ConversationEditor::openEditors;
 
 namespace {
 
@@ -295,13 +300,15 @@ void writeTree(const ConversationNodeItem *rootNode, ruravor::Conversation *out)
     }
 }
 
-// The item of the pack with that id (letter case ignored), or null.
-ContentPackItem *packItem(ContentPack *pack, const QString &packId, const QString &id)
+// The conversation item of the pack read from that file, or null.
+ContentPackItem *packItemOfFile(ContentPack *pack, const QString &path)
 {
     if (!pack)
         return nullptr;
+    const QString name = QFileInfo(path).fileName();
     for (ContentPackItem *item : pack->getItems(ruravor::Conversation::descriptor())) {
-        if (item->packId == packId && item->id.compare(id, Qt::CaseInsensitive) == 0)
+        if (!item->zipped && item->fileName.compare(name, Qt::CaseInsensitive) == 0
+            && IsSameFile(item->getFilePath(), path))
             return item;
     }
     return nullptr;
@@ -324,30 +331,32 @@ ConversationEditor::ConversationEditor(ruravor::Conversation *message, const QSt
     , packId(packId)
 {
     InitConversationResources();
+    openEditors.append(this);
     ui->setupUi(this);
     // A closed editor is never shown again: it goes with everything it holds.
     setAttribute(Qt::WA_DeleteOnClose);
     setFocus(Qt::OtherFocusReason);
     setFocusPolicy(Qt::WheelFocus);
     ui->dialogueTextEdit->installEventFilter(this);
-    // Closing the main window asks about unsaved changes here first.
-    if (parent)
-        parent->installEventFilter(this);
     if (!conversation) {
         QMessageBox::warning(this, tr("Conversation Editor"), tr("Conversation Topic"),
                              QMessageBox::Ok);
         return;
     }
+    fileId = FromStdString(conversation->idref().id());
+    onDisk = std::make_unique<ruravor::Conversation>(*conversation);
     ConversationDisplayTree *tree = ui->nodesTreeView;
     tree->setDragEnabled(true);
     tree->setDragDropMode(QAbstractItemView::InternalMove);
     tree->viewport()->setAcceptDrops(true);
     tree->setDropIndicatorShown(true);
     loadConversation();
+    watchScene();
 }
 
 ConversationEditor::~ConversationEditor()
 {
+    openEditors.removeOne(this);
     unloadConversation();
     delete ui;
 }
@@ -360,6 +369,11 @@ void ConversationEditor::setClipboard(std::shared_ptr<ConversationItem> item)
     }();
     Q_UNUSED(cleanupRegistered);
     clipboard = std::move(item);
+    // What can be pasted changed for every editor.
+    for (ConversationEditor *editor : std::as_const(openEditors)) {
+        if (editor->model && editor->ui->nodesTreeView->currentIndex().isValid())
+            editor->updatePasteButtons(editor->ui->nodesTreeView->currentIndex());
+    }
 }
 
 bool ConversationEditor::openConversation(ContentPackItem *item)
@@ -377,7 +391,6 @@ bool ConversationEditor::openConversation(ContentPackItem *item)
 
 void ConversationEditor::loadConversation()
 {
-    MainWindow *window = MainWindow::instance();
     model = new ConversationModel(this);
     ConversationDisplayTree *tree = ui->nodesTreeView;
     tree->setModel(model);
@@ -386,15 +399,6 @@ void ConversationEditor::loadConversation()
     ui->idLineEdit->setText(FromStdString(conversation->idref().id()));
     loadedName = FromStdString(conversation->ui_name());
     ui->nameLineEdit->setText(loadedName);
-
-    sceneActors.clear();
-    SceneDocument *scene = window->getActiveScene();
-    const int actorRows = scene && scene->actorsGroup ? scene->actorsGroup->rowCount() : 0;
-    for (int row = 0; row < actorRows; ++row) {
-        if (PropInstance *actor = scene->getActorAt(row))
-            sceneActors.append(actor);
-    }
-    model->setSceneActors(sceneActors);
 
     auto rootLink = std::make_shared<ConversationLinkItem>(nullptr);
     auto root = std::make_shared<ConversationNodeItem>(nullptr);
@@ -419,10 +423,11 @@ void ConversationEditor::loadConversation()
     fillSpeakerChoices();
 
     placeholderTrigger = std::make_unique<TriggerModel>(
-        nullptr, QString(), tr("Prerequisites to choose this Link:"), tr("Actions to perfrom:"),
+        nullptr, QString(), tr("Prerequisites to choose this Link:"), tr("Actions to perform:"),
         QString());
     triggerWidget = new SceneDataTrigger(placeholderTrigger.get(), true, this);
     ui->triggerPane->addWidget(triggerWidget);
+    fitTriggerPane();
     // Nothing to edit until an item is chosen.
     triggerWidget->setEnabled(false);
     connect(triggerWidget, &SceneDataTrigger::triggerChanged, this, [this] {
@@ -439,6 +444,11 @@ void ConversationEditor::loadConversation()
             &ConversationEditor::currentNodeChanged);
     // A link dragged to another place is a change to save.
     connect(model, &QAbstractItemModel::rowsMoved, this, [this] { modified = true; });
+    // Scripts of an item taken out of the tree are not edited where nobody sees them.
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (triggerItem && !model->indexFromItem(triggerItem.get()).isValid())
+            showTrigger(nullptr);
+    });
     modified = false;
 
     if (builder.damaged()) {
@@ -464,6 +474,30 @@ void ConversationEditor::loadConversation()
     }
 }
 
+void ConversationEditor::fitTriggerPane()
+{
+    // The trigger editor shows the captions of links and nodes whole: the pane is at least as
+    // wide as the longest of them needs, and the window wide enough for both panes.
+    const ConversationLinkItem link(nullptr);
+    const ConversationNodeItem node(nullptr);
+    int caption = 0;
+    const QFontMetrics metrics(triggerWidget->font());
+    for (const TriggerModel *triggers : { placeholderTrigger.get(), link.triggers.get(),
+                                          node.triggers.get() }) {
+        for (const QString *text : { &triggers->eventsCaption, &triggers->conditionsCaption,
+                                     &triggers->actionsCaption, &triggers->elseActionsCaption })
+            caption = std::max(caption, metrics.horizontalAdvance(*text));
+    }
+    const QTreeView *view = triggerWidget->treeView();
+    const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
+    triggerWidget->setMinimumWidth(caption + view->indentation() + icon + 4 * view->frameWidth()
+                                   + 2 * style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing)
+                                   + 12);
+    const int wide = minimumSizeHint().width();
+    if (width() < wide)
+        resize(wide, height());
+}
+
 void ConversationEditor::unloadConversation()
 {
     if (!model)
@@ -482,6 +516,7 @@ void ConversationEditor::unloadConversation()
     model = nullptr;
     rootNode = nullptr;
     sceneActors.clear();
+    sceneTags.clear();
     speakerNames.clear();
     const QSignalBlocker blocker(ui->speakerSceneComboBox);
     ui->speakerSceneComboBox->clear();
@@ -493,9 +528,17 @@ void ConversationEditor::fillSpeakerChoices()
     const QSignalBlocker blocker(box);
     box->clear();
     speakerNames.clear();
+    sceneActors.clear();
+    sceneTags.clear();
     box->addItem(tr("Owner"));
+    SceneDocument *scene = MainWindow::instance() ? MainWindow::instance()->getActiveScene()
+                                                  : nullptr;
+    const int actorRows = scene && scene->actorsGroup ? scene->actorsGroup->rowCount() : 0;
     QHash<QString, QString> sheetNames; // one load per sheet, however many actors share it
-    for (PropInstance *actor : std::as_const(sceneActors)) {
+    for (int row = 0; row < actorRows; ++row) {
+        const PropInstance *actor = scene->getActorAt(row);
+        if (!actor)
+            continue;
         QString name;
         const ruravor::PropInstance *message = actor->instanceData;
         if (message && message->has_character_instance()) {
@@ -515,15 +558,94 @@ void ConversationEditor::fillSpeakerChoices()
         }
         box->addItem(name + QStringLiteral(" : ") + actor->displayName);
         speakerNames.append(name);
+        sceneActors.append(message && message->has_idref()
+                               ? QByteArray::fromStdString(message->idref().id())
+                               : QByteArray());
     }
-    SceneDocument *scene = MainWindow::instance()->getActiveScene();
     const int tagRows = scene && scene->tagsGroup ? scene->tagsGroup->rowCount() : 0;
     for (int row = 0; row < tagRows; ++row) {
-        const QString text = QStringLiteral("[Tag] ") + scene->getTagAt(row);
+        const QString tag = scene->getTagAt(row);
+        const QString text = QStringLiteral("[Tag] ") + tag;
         box->addItem(text);
         speakerNames.append(text);
+        sceneTags.append(tag);
     }
+    model->setSceneActors(sceneActors);
     model->setSpeakerNames(speakerNames);
+}
+
+void ConversationEditor::watchScene()
+{
+    SceneDocument *scene = MainWindow::instance() ? MainWindow::instance()->getActiveScene()
+                                                  : nullptr;
+    if (!scene)
+        return;
+    // Reopening, replacing or clearing the scene frees its actors and fills the groups anew:
+    // the lists follow once the scene has settled.
+    const auto watch = [this](QAbstractItemModel *sceneModel, QStandardItem *group) {
+        if (!sceneModel || !group)
+            return;
+        const auto ofGroup = [group](const QModelIndex &parent) {
+            return parent == group->index();
+        };
+        const auto schedule = [this] {
+            if (speakerRefreshPending)
+                return;
+            speakerRefreshPending = true;
+            QMetaObject::invokeMethod(this, [this] { refreshSpeakers(); }, Qt::QueuedConnection);
+        };
+        connect(sceneModel, &QAbstractItemModel::rowsInserted, this,
+                [=](const QModelIndex &parent) {
+                    if (ofGroup(parent))
+                        schedule();
+                });
+        connect(sceneModel, &QAbstractItemModel::rowsRemoved, this,
+                [=](const QModelIndex &parent) {
+                    if (ofGroup(parent))
+                        schedule();
+                });
+        connect(sceneModel, &QAbstractItemModel::rowsMoved, this, schedule);
+        connect(sceneModel, &QAbstractItemModel::modelReset, this, schedule);
+        connect(sceneModel, &QAbstractItemModel::dataChanged, this,
+                [=](const QModelIndex &topLeft) {
+                    if (ofGroup(topLeft.parent()))
+                        schedule();
+                });
+    };
+    watch(scene->contentsModel, scene->actorsGroup);
+    watch(scene->dataModel, scene->tagsGroup);
+}
+
+void ConversationEditor::refreshSpeakers()
+{
+    speakerRefreshPending = false;
+    if (!model)
+        return;
+    fillSpeakerChoices();
+    // The current node's speaker shows in the new list; the node keeps what it stores.
+    ConversationNodeItem *node = asNode(currentItem());
+    const QSignalBlocker blocker(ui->speakerSceneComboBox);
+    if (node && node->node)
+        ui->speakerSceneComboBox->setCurrentIndex(speakerRow(*node->node));
+    else
+        ui->speakerSceneComboBox->setCurrentIndex(-1);
+    ui->nodesTreeView->viewport()->update();
+}
+
+int ConversationEditor::speakerRow(const ruravor::ConversationNode &message) const
+{
+    if (message.has_sourceinsceneref()) {
+        const int position =
+            sceneActors.indexOf(QByteArray::fromStdString(message.sourceinsceneref().id()));
+        return position + 1; // none: the owner
+    }
+    if (message.has_sourcewithtaginscene()) {
+        const int row = ui->speakerSceneComboBox->findText(
+            QStringLiteral("[Tag] ") + FromStdString(message.sourcewithtaginscene()),
+            Qt::MatchExactly | Qt::MatchCaseSensitive);
+        return std::max(row, 0);
+    }
+    return 0;
 }
 
 void ConversationEditor::expandAllNodes()
@@ -552,14 +674,6 @@ bool ConversationEditor::eventFilter(QObject *watched, QEvent *event)
         for (QToolButton *button : { ui->addGMButton, ui->addSlashGMButton, ui->addCCButton,
                                      ui->addSlashCCButton })
             button->setEnabled(enabled);
-    }
-    if (watched == parentWidget() && event->type() == QEvent::Close && isVisible() && modified) {
-        raise();
-        activateWindow();
-        if (!confirmDiscard()) {
-            event->ignore();
-            return true;
-        }
     }
     return QDockWidget::eventFilter(watched, event);
 }
@@ -631,14 +745,12 @@ void ConversationEditor::showTrigger(ConversationItem *item)
 {
     if (!triggerWidget)
         return;
-    if (item) {
-        triggerItem = item->shared_from_this();
-        triggerWidget->setTrigger(item->triggers.get(), true);
-    } else {
-        triggerWidget->setTrigger(placeholderTrigger.get(), true);
-        triggerItem.reset();
+    // The widget lets go of the scripts it shows before the item holding them may go.
+    std::shared_ptr<ConversationItem> shown = item ? item->shared_from_this() : nullptr;
+    triggerWidget->setTrigger(item ? item->triggers.get() : placeholderTrigger.get(), true);
+    if (!item)
         triggerWidget->setEnabled(false);
-    }
+    triggerItem.swap(shown);
 }
 
 void ConversationEditor::currentNodeChanged(const QModelIndex &current, const QModelIndex &)
@@ -655,10 +767,7 @@ void ConversationEditor::showItem(const QModelIndex &index)
     setItemEditorsEnabled(true);
     if (triggerWidget)
         triggerWidget->setEnabled(true);
-    if (!clipboard) {
-        ui->pasteButton->setEnabled(false);
-        ui->pasteAsLinkButton->setEnabled(false);
-    }
+    updatePasteButtons(index);
     const QSignalBlocker b1(ui->dialogueTextEdit);
     const QSignalBlocker b2(ui->commentEdit);
     const QSignalBlocker b3(ui->speakerSceneComboBox);
@@ -698,25 +807,7 @@ void ConversationEditor::showItem(const QModelIndex &index)
         ui->dialogueTextEdit->setPlainText(FromStdString(message.text()));
         ui->commentEdit->setText(message.has_comment() ? FromStdString(message.comment())
                                                        : QString());
-        int speakerRow = 0;
-        if (message.has_sourceinsceneref()) {
-            const std::string &id = message.sourceinsceneref().id();
-            for (int i = 0; i < sceneActors.size(); ++i) {
-                const ruravor::PropInstance *actor = sceneActors.at(i)->instanceData;
-                const std::string actorId =
-                    actor && actor->has_idref() ? actor->idref().id() : std::string();
-                if (actorId == id) {
-                    speakerRow = i + 1;
-                    break;
-                }
-            }
-        } else if (message.has_sourcewithtaginscene()) {
-            const int row = ui->speakerSceneComboBox->findText(
-                QStringLiteral("[Tag] ") + FromStdString(message.sourcewithtaginscene()),
-                Qt::MatchExactly | Qt::MatchCaseSensitive);
-            speakerRow = std::max(row, 0);
-        }
-        ui->speakerSceneComboBox->setCurrentIndex(speakerRow);
+        ui->speakerSceneComboBox->setCurrentIndex(speakerRow(message));
         const int typeRow = nodeTypeRow(message.nodetype());
         if (typeRow >= 0)
             ui->nodeTypeComboBox->setCurrentIndex(typeRow);
@@ -884,14 +975,13 @@ void ConversationEditor::on_speakerSceneComboBox_currentIndexChanged(int row)
         message->clear_sourceinsceneref();
         message->clear_sourcewithtaginscene();
     } else if (row <= actors) {
-        const ruravor::PropInstance *actor = sceneActors.at(row - 1)->instanceData;
-        message->mutable_sourceinsceneref()->set_id(
-            actor && actor->has_idref() ? actor->idref().id() : std::string());
+        message->mutable_sourceinsceneref()->set_id(sceneActors.at(row - 1).toStdString());
         message->clear_sourcewithtaginscene();
-    } else {
-        SceneDocument *scene = MainWindow::instance()->getActiveScene();
-        message->set_sourcewithtaginscene(ToStdString(scene->getTagAt(row - actors - 1)));
+    } else if (row - actors - 1 < sceneTags.size()) {
+        message->set_sourcewithtaginscene(ToStdString(sceneTags.at(row - actors - 1)));
         message->clear_sourceinsceneref();
+    } else {
+        return;
     }
     modified = true;
     repaintCurrentRow();
@@ -988,10 +1078,14 @@ void ConversationEditor::on_addItemButton_clicked()
     const QModelIndex current = ui->nodesTreeView->currentIndex();
     if (!current.isValid())
         return;
+    const int rowsBefore = model->rowCount(current);
     if (model->addItem(current))
         ui->addItemButton->setEnabled(false);
     ui->nodesTreeView->expand(current);
+    if (model->rowCount(current) == rowsBefore)
+        return;
     modified = true;
+    updatePasteButtons(current);
 }
 
 void ConversationEditor::on_removeItemButton_clicked()
@@ -1046,21 +1140,31 @@ void ConversationEditor::on_pasteButton_clicked()
 {
     if (!model)
         return;
-    model->paste(ui->nodesTreeView->currentIndex(), clipboard.get(), true);
+    const QModelIndex current = ui->nodesTreeView->currentIndex();
+    if (!model->paste(current, clipboard.get(), true))
+        return;
     modified = true;
     ui->nodesTreeView->applyExpandedFlags();
     model->clipboardFromCut = false;
+    showItem(current);
 }
 
 void ConversationEditor::on_pasteAsLinkButton_clicked()
 {
-    if (!model)
+    if (!model || !clipboard || !clipboard->isNode())
         return;
     const QModelIndex current = ui->nodesTreeView->currentIndex();
-    if (clipboard && clipboard->isNode())
-        model->pasteAsLink(current, static_cast<ConversationNodeItem *>(clipboard.get()));
+    if (!model->pasteAsLink(current, static_cast<ConversationNodeItem *>(clipboard.get())))
+        return;
     modified = true;
     ui->nodesTreeView->expand(current);
+    showItem(current);
+}
+
+void ConversationEditor::updatePasteButtons(const QModelIndex &current)
+{
+    ui->pasteButton->setEnabled(model && model->canPaste(current, clipboard.get()));
+    ui->pasteAsLinkButton->setEnabled(model && model->canPasteAsLink(current, clipboard.get()));
 }
 
 QList<std::shared_ptr<ConversationItem>> ConversationEditor::takeLinks(ConversationNodeItem *node)
@@ -1099,13 +1203,13 @@ void ConversationEditor::on_insertContinueButton_clicked()
         const QModelIndex newNode = model->index(0, 0, newLink);
         for (int i = copies.size() - 1; i >= 0; --i)
             model->paste(newNode, copies.at(i).get(), false);
+        modified = true;
     }
     model->clipboardFromCut = wasCut;
     ui->nodesTreeView->applyExpandedFlags();
     const QModelIndex again = model->indexFromItem(held.get());
     ui->nodesTreeView->setCurrentIndex(again);
     showItem(again);
-    modified = true;
 }
 
 void ConversationEditor::on_removeContinueButton_clicked()
@@ -1208,7 +1312,7 @@ bool ConversationEditor::saveConversation()
             == QMessageBox::Cancel)
         return false;
 
-    // The id names the file: one plain name in the conversation folder, nothing else.
+    // The id may name the file: one plain name in its folder, nothing else.
     const QString id = ui->idLineEdit->text();
     if (!IsPlainFileName(id)) {
         QMessageBox::warning(this, tr("Invalid Conversation ID"),
@@ -1218,23 +1322,45 @@ bool ConversationEditor::saveConversation()
                                  .arg(id));
         return false;
     }
-    const QString folder = window->getActiveProjectPath() + QStringLiteral("/data/convos/");
-    const QString target = folder + id + QStringLiteral(".convo") + DataFileExtension(location.binary);
+    // The file this editor's copy lives in: the one it was opened from, or last wrote.
+    const QString ownFile = savedFile.isEmpty() ? openedFile : savedFile;
+    const QString packRoot = ResolvedPath(window->getActiveProjectPath());
+    const bool ownFileInPack = !ownFile.isEmpty() && !packRoot.isEmpty()
+        && PathLiesInside(ResolvedPath(QFileInfo(ownFile).path()), packRoot);
+    const bool idChanged = id != fileId;
+    // Without a new id the conversation stays in its file, whatever that file is named; a
+    // rename goes where the file lies. A new conversation, or a local copy of another pack's,
+    // goes into the conversation folder; a copy keeps the name of the file it copies, so that
+    // it stands in for that file. The active pack's form gives the ending.
+    const QString ownBase = QFileInfo(ownFile).fileName().section(QLatin1Char('.'), 0, 0);
+    const QString folder = ownFileInPack
+        ? QFileInfo(ownFile).absolutePath() + QLatin1Char('/')
+        : window->getActiveProjectPath() + QStringLiteral("/data/convos/");
+    QString base = id;
+    if (!idChanged && ownFileInPack)
+        base = ownBase;
+    else if (!idChanged && !openedId.isEmpty())
+        base = openedId;
+    const QString target =
+        folder + base + QStringLiteral(".convo") + DataFileExtension(location.binary);
+    const bool binary = target.endsWith(QLatin1String(".bytes"));
     const auto failed = [&] {
         QMessageBox::warning(this, tr("Conversation Save Error"),
                              tr("The conversation could not be saved to \"%1\".").arg(target));
         return false;
     };
-    if (!QDir().mkpath(folder))
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
         return failed();
-    // Another conversation's file under this id is replaced only when the user says so.
-    const auto isOwnFile = [&target](const QString &path) {
-        return !path.isEmpty() && IsSameFile(path, target);
-    };
-    if (QFileInfo::exists(target) && !QFileInfo(target).isDir() && !isOwnFile(openedFile)
-        && !isOwnFile(savedFile)) {
-        QString other = QFileInfo(target).fileName();
-        if (ContentPackItem *item = packItem(window->getContentPack(), activeId, id);
+    const QFileInfo targetInfo(target);
+    const bool targetExisted = targetInfo.exists() || targetInfo.isSymLink();
+    // The own file, or its twin in the other form.
+    const bool isOwnTarget = !ownFile.isEmpty()
+        && (IsSameFile(ownFile, target)
+            || (ownFileInPack && !idChanged && ownBase == base));
+    if (targetExisted && !targetInfo.isDir() && !isOwnTarget) {
+        // Another conversation's file under this id is replaced only when the user says so.
+        QString other = targetInfo.fileName();
+        if (ContentPackItem *item = packItemOfFile(window->getContentPack(), target);
             item && item->ensureLoaded()) {
             const auto *message = static_cast<const ruravor::Conversation *>(item->message);
             if (!message->ui_name().empty())
@@ -1247,22 +1373,37 @@ bool ConversationEditor::saveConversation()
                                   QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
             != QMessageBox::Yes)
             return false;
+    } else if (isOwnTarget && targetInfo.isFile() && IsSameFile(ownFile, target)
+               && changedOnDisk(target, binary)) {
+        // Another editor (or program) wrote the file since this copy was read: an older copy
+        // never silently replaces a newer file.
+        if (QMessageBox::question(window, tr("Conversation Changed"),
+                                  tr("\"%1\" was changed since this editor opened or last saved "
+                                     "it, by another editor or program. Saving replaces those "
+                                     "changes with this editor's copy. Save anyway?")
+                                      .arg(targetInfo.fileName()),
+                                  QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel)
+            != QMessageBox::Save)
+            return false;
     }
 
     ruravor::Conversation rebuilt(*conversation);
     writeTree(rootNode, &rebuilt);
-    if (!SaveProtobufFile(rebuilt, target, !location.binary))
+    if (!SaveProtobufFile(rebuilt, target, !binary))
         return failed();
     conversation->Swap(&rebuilt);
     savedFile = target;
+    fileId = id;
+    // From now on the editor edits the copy in the active pack.
+    packId = activeId;
+    onDisk = std::make_unique<ruravor::Conversation>(*conversation);
 
-    // The id changed: the file the editor was opened from goes, unless it is the file just
-    // written (a change of letter case only) or lies outside the active pack.
-    if (!openedId.isEmpty() && openedId != id && !openedFile.isEmpty()
-        && QFileInfo(openedFile).isFile() && !IsSameFile(openedFile, target)
-        && PathLiesInside(ResolvedPath(QFileInfo(openedFile).path()),
-                          ResolvedPath(window->getActiveProjectPath()))) {
-        RemoveFile(openedFile);
+    // A new id: the file the copy lived in goes, unless it is the file just written (a change
+    // of letter case only) or lies outside the active pack.
+    bool removedOld = false;
+    if (idChanged && !ownFile.isEmpty()) {
+        if (ownFileInPack && QFileInfo(ownFile).isFile() && !IsSameFile(ownFile, target))
+            removedOld = RemoveFile(ownFile);
         QMessageBox::information(nullptr, QString(),
                                  tr("Warning: This conversation reference id has changed. Please "
                                     "go back and update anything that uses this conversation."),
@@ -1270,20 +1411,44 @@ bool ConversationEditor::saveConversation()
     }
     SaveWindowGeometry(QString::fromLatin1(GeometryGroup), this);
 
-    // The story browser's item of this conversation shows what was written.
-    if (ContentPackItem *item = packItem(window->getContentPack(), activeId, id);
+    // The story browser's item of this file shows what was written.
+    if (ContentPackItem *item = packItemOfFile(window->getContentPack(), target);
         item && item->ensureLoaded())
         item->message->CopyFrom(*conversation);
     if (SceneDocument *scene = window->getActiveScene())
         scene->recountReferences(false);
-    if (conversationName() != loadedName)
+    // The dock lists files: it follows a new file, a removed one and a new name.
+    if (!targetExisted || removedOld || conversationName() != loadedName)
         window->refreshStoryDataView();
     return true;
 }
 
-bool ConversationEditor::confirmDiscard()
+bool ConversationEditor::changedOnDisk(const QString &path, bool binary) const
+{
+    if (!onDisk)
+        return false;
+    ContentPackLocation form;
+    form.binary = binary;
+    std::unique_ptr<google::protobuf::Message> read(
+        LoadProtobufFile(path, ruravor::Conversation::descriptor(), form));
+    return !read || !google::protobuf::util::MessageDifferencer::Equals(*read, *onDisk);
+}
+
+bool ConversationEditor::isModified() const
 {
     if (!modified)
+        return false;
+    if (!conversation || !rootNode || !onDisk)
+        return true;
+    // An edit taken back writes what was read or last saved.
+    ruravor::Conversation now(*conversation);
+    writeTree(rootNode, &now);
+    return !google::protobuf::util::MessageDifferencer::Equals(now, *onDisk);
+}
+
+bool ConversationEditor::confirmDiscard()
+{
+    if (!isModified())
         return true;
     QMessageBox box(QMessageBox::NoIcon, tr("Confirm Discard"),
                     tr("Are you sure you want to discard unsaved changes to this conversation?"),

@@ -12,12 +12,12 @@ class ContentPackItem;
 class ConversationItem;
 class ConversationModel;
 class ConversationNodeItem;
-class PropInstance;
 class SceneDataTrigger;
 class TriggerModel;
 
 namespace ruravor {
 class Conversation;
+class ConversationNode;
 }
 
 namespace Ui {
@@ -48,7 +48,9 @@ public:
 
     ConversationModel *conversationModel() const { return model; }
     ruravor::Conversation *conversationMessage() const { return conversation.get(); }
-    bool isModified() const { return modified; }
+    // Whether the conversation differs from what was opened or last saved: an edit that was
+    // taken back leaves it unmodified.
+    bool isModified() const;
 
 public slots:
     void expandAllNodes();
@@ -89,7 +91,13 @@ private slots:
 private:
     void loadConversation();
     void unloadConversation();
+    // Reads the open scene's actors and tags into the speaker lists.
     void fillSpeakerChoices();
+    // Rebuilds the speaker lists after the open scene's actors or tags changed.
+    void refreshSpeakers();
+    void watchScene();
+    void fitTriggerPane();
+    int speakerRow(const ruravor::ConversationNode &node) const;
     void showItem(const QModelIndex &index);
     void clearItemEditors();
     // The trigger editor shows the item's scripts, or the empty placeholder for null.
@@ -99,11 +107,15 @@ private:
     void insertTag(const QString &tag);
     void setStructureButtonsEnabled(bool enabled);
     void setItemEditorsEnabled(bool enabled);
+    // Paste and Paste As Link are enabled only where they would add something.
+    void updatePasteButtons(const QModelIndex &current);
     void switchOffLinkEditors();
     void switchOffNodeEditors();
     // Moves the links of a node into detached copies (last link first), for the continue steps.
     QList<std::shared_ptr<ConversationItem>> takeLinks(ConversationNodeItem *node);
 
+    // Whether the file no longer holds what this editor last read from it or wrote to it.
+    bool changedOnDisk(const QString &path, bool binary) const;
     bool confirmOverwrite();
     bool saveConversation();
     void reloadConversation();
@@ -119,6 +131,10 @@ private:
     QString openedFile;
     // The file the last save wrote.
     QString savedFile;
+    // The id the conversation had when it was opened or last saved: another id is a rename.
+    QString fileId;
+    // The conversation as opened or last saved, to tell whether its file changed since.
+    std::unique_ptr<ruravor::Conversation> onDisk;
     QString packId;
     ConversationModel *model = nullptr;
     ConversationNodeItem *rootNode = nullptr;
@@ -126,7 +142,13 @@ private:
     SceneDataTrigger *triggerWidget = nullptr;
     // The item whose scripts the trigger editor shows, kept alive while shown.
     std::shared_ptr<ConversationItem> triggerItem;
+    // Every editor of the process, told when the shared clipboard changes.
+    static QList<ConversationEditor *> openEditors;
     QStringList speakerNames;
-    QList<PropInstance *> sceneActors;
+    // The open scene's actors by id, and its tags, as the speaker list shows them. Copies:
+    // the scene frees its actors whenever it is reopened, replaced or cleared.
+    QList<QByteArray> sceneActors;
+    QStringList sceneTags;
+    bool speakerRefreshPending = false;
     bool modified = false;
 };

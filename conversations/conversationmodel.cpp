@@ -4,7 +4,6 @@
 #include "conversationresources.h"
 #include "conversationnodeitem.h"
 #include "objectid.h"
-#include "propinstance.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
 #include "triggermodel.h"
@@ -381,18 +380,12 @@ bool ConversationModel::isInTree(const ConversationNodeItem *item) const
     return item && m_reachable.contains(item);
 }
 
-void ConversationModel::setSceneActors(const QList<PropInstance *> &actors)
+void ConversationModel::setSceneActors(const QList<QByteArray> &actorIds)
 {
-    m_sceneActors = actors;
     m_actorPositions.clear();
-    for (int position = 0; position < actors.size(); ++position) {
-        const PropInstance *actor = actors.at(position);
-        const ruravor::PropInstance *message = actor ? actor->instanceData : nullptr;
-        const QByteArray id = message && message->has_idref()
-            ? QByteArray::fromStdString(message->idref().id())
-            : QByteArray();
-        if (!m_actorPositions.contains(id))
-            m_actorPositions.insert(id, position);
+    for (int position = 0; position < actorIds.size(); ++position) {
+        if (!m_actorPositions.contains(actorIds.at(position)))
+            m_actorPositions.insert(actorIds.at(position), position);
     }
 }
 
@@ -675,20 +668,28 @@ void ConversationModel::clearCopyMap(bool usePasteMap)
     map(usePasteMap).clear();
 }
 
-void ConversationModel::paste(const QModelIndex &parent, const ConversationItem *clipboardItem,
+bool ConversationModel::canPaste(const QModelIndex &parent,
+                                 const ConversationItem *clipboardItem) const
+{
+    if (!clipboardItem || !parent.isValid() || parent.model() != this)
+        return false;
+    const ConversationItem *item = itemFromIndex(parent);
+    if (const ConversationNodeItem *node = asNode(item))
+        return clipboardItem->isLink() && !node->isReference() && !node->unresolved;
+    const ConversationLinkItem *link = asLink(item);
+    return link && link != rootItem.get() && !link->target && clipboardItem->isNode();
+}
+
+bool ConversationModel::paste(const QModelIndex &parent, const ConversationItem *clipboardItem,
                               bool clearPasteMapFirst)
 {
+    if (!canPaste(parent, clipboardItem))
+        return false;
     ConversationItem *item = itemFromIndex(parent);
-    if (!clipboardItem || !item)
-        return;
     if (clearPasteMapFirst)
         clearCopyMap(true);
     IdScope scope(this);
-    ConversationNodeItem *node = asNode(item);
-    ConversationLinkItem *link = asLink(item);
-    if (node && clipboardItem->isLink()) {
-        if (node->isReference() || node->unresolved)
-            return;
+    if (ConversationNodeItem *node = asNode(item)) {
         std::shared_ptr<ConversationLinkItem> copy =
             copyLinkItem(nullptr, static_cast<const ConversationLinkItem *>(clipboardItem), true);
         remapReferences(copy.get(), true);
@@ -703,41 +704,75 @@ void ConversationModel::paste(const QModelIndex &parent, const ConversationItem 
         node->links.append(copy);
         shapeChanged();
         endInsertRows();
-    } else if (link && link != rootItem.get() && !link->target && clipboardItem->isNode()) {
-        std::shared_ptr<ConversationNodeItem> copy =
-            copyNodeItem(nullptr, static_cast<const ConversationNodeItem *>(clipboardItem), true);
-        remapReferences(copy.get(), true);
-        if (clipboardFromCut) {
-            remapReferences(rootItem.get(), false);
-            remapReferences(rootItem.get(), true);
-        }
-        ensureUniqueLinkIds(copy.get());
-        beginInsertRows(parent, 0, 0);
-        copy->parentLink = link;
-        link->target = copy;
-        shapeChanged();
-        endInsertRows();
+        return true;
     }
+    auto *link = static_cast<ConversationLinkItem *>(item);
+    std::shared_ptr<ConversationNodeItem> copy =
+        copyNodeItem(nullptr, static_cast<const ConversationNodeItem *>(clipboardItem), true);
+    remapReferences(copy.get(), true);
+    if (clipboardFromCut) {
+        remapReferences(rootItem.get(), false);
+        remapReferences(rootItem.get(), true);
+    }
+    ensureUniqueLinkIds(copy.get());
+    beginInsertRows(parent, 0, 0);
+    copy->parentLink = link;
+    link->target = copy;
+    shapeChanged();
+    endInsertRows();
+    return true;
 }
 
-void ConversationModel::pasteAsLink(const QModelIndex &parent,
+namespace {
+
+// The tree node a clipboard node stands for: the node a copied reference stood for, or the
+// node that was copied; unset for a node that Cut took out of its tree.
+std::weak_ptr<ConversationNodeItem> standsFor(const ConversationNodeItem *clipboardItem)
+{
+    return clipboardItem->isReference() ? clipboardItem->reference : clipboardItem->copiedFrom;
+}
+
+bool isSet(const std::weak_ptr<ConversationNodeItem> &handle)
+{
+    const std::weak_ptr<ConversationNodeItem> none;
+    return handle.owner_before(none) || none.owner_before(handle);
+}
+
+} // namespace
+
+bool ConversationModel::canPasteAsLink(const QModelIndex &parent,
+                                       const ConversationItem *clipboardItem) const
+{
+    if (!clipboardItem || !clipboardItem->isNode() || !parent.isValid() || parent.model() != this)
+        return false;
+    const auto *clipboardNode = static_cast<const ConversationNodeItem *>(clipboardItem);
+    const ConversationLinkItem *link = asLink(itemFromIndex(parent));
+    if (!clipboardNode->node || !link || link == rootItem.get() || link->target)
+        return false;
+    // A reference must lead to a node of this very tree; one to a node that is gone, or that
+    // lives in another conversation, would only end the dialogue.
+    const std::weak_ptr<ConversationNodeItem> stands = standsFor(clipboardNode);
+    if (!isSet(stands))
+        return true;
+    const std::shared_ptr<ConversationNodeItem> real = stands.lock();
+    return real && isInTree(real.get());
+}
+
+bool ConversationModel::pasteAsLink(const QModelIndex &parent,
                                     const ConversationNodeItem *clipboardItem)
 {
-    ConversationLinkItem *link = asLink(itemFromIndex(parent));
-    if (!clipboardItem || !clipboardItem->node || !link || link == rootItem.get() || link->target)
-        return;
-    const std::weak_ptr<ConversationNodeItem> stands =
-        clipboardItem->isReference() ? clipboardItem->reference : clipboardItem->copiedFrom;
-    const std::weak_ptr<ConversationNodeItem> none;
-    const bool isReference = stands.owner_before(none) || none.owner_before(stands);
+    if (!canPasteAsLink(parent, clipboardItem))
+        return false;
+    auto *link = static_cast<ConversationLinkItem *>(itemFromIndex(parent));
+    const std::weak_ptr<ConversationNodeItem> stands = standsFor(clipboardItem);
     const std::shared_ptr<ConversationNodeItem> real = stands.lock();
-    // A reference to a node that lives shares its message, so it shows the node as it is now.
+    // A reference shares its node's message, so it shows the node as it is now.
     std::shared_ptr<ruravor::ConversationNode> message = real
         ? real->node
         : std::make_shared<ruravor::ConversationNode>(*clipboardItem->node);
     auto item = std::make_shared<ConversationNodeItem>(std::move(message));
-    if (isReference) {
-        item->reference = stands;
+    if (real) {
+        item->reference = real;
     } else {
         // A node of its own joins the tree: its id must not be another node's.
         IdScope scope(this);
@@ -748,6 +783,7 @@ void ConversationModel::pasteAsLink(const QModelIndex &parent,
     link->target = item;
     shapeChanged();
     endInsertRows();
+    return true;
 }
 
 bool ConversationModel::containsItem(const ConversationItem *target,

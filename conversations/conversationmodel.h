@@ -18,7 +18,6 @@
 class ConversationItem;
 class ConversationLinkItem;
 class ConversationNodeItem;
-class PropInstance;
 
 // Node item of the tree -> its copy. Keys and values are weak: an entry never keeps an item
 // alive, and a key still matches the references to its item after that item is gone.
@@ -79,18 +78,23 @@ public:
                                                          bool usePasteMap);
     void remapReferences(ConversationItem *start, bool usePasteMap);
     void clearCopyMap(bool usePasteMap);
-    void paste(const QModelIndex &parent, const ConversationItem *clipboardItem,
+    // A link onto a node, or a node onto a link that leads nowhere; true when it was pasted.
+    bool paste(const QModelIndex &parent, const ConversationItem *clipboardItem,
                bool clearPasteMapFirst);
-    void pasteAsLink(const QModelIndex &parent, const ConversationNodeItem *clipboardItem);
+    // Gives a link that leads nowhere a reference to the clipboard node's tree node (or a node
+    // of its own after a cut); true when it was pasted.
+    bool pasteAsLink(const QModelIndex &parent, const ConversationNodeItem *clipboardItem);
+    // Whether the paste or the paste as link would add anything there.
+    bool canPaste(const QModelIndex &parent, const ConversationItem *clipboardItem) const;
+    bool canPasteAsLink(const QModelIndex &parent, const ConversationItem *clipboardItem) const;
     bool containsItem(const ConversationItem *target, const ConversationItem *start) const;
     QIcon itemIcon(const ConversationItem *item) const;
 
     // Whether the node item is part of the tree now. Worked out once per change of the shape.
     bool isInTree(const ConversationNodeItem *item) const;
 
-    // The scene's actors and their speaker names, for the speaker part of the texts.
-    void setSceneActors(const QList<PropInstance *> &actors);
-    QList<PropInstance *> sceneActors() const { return m_sceneActors; }
+    // The scene's actors by id and their speaker names, for the speaker part of the texts.
+    void setSceneActors(const QList<QByteArray> &actorIds);
     void setSpeakerNames(const QStringList &names) { m_speakerNames = names; }
     QStringList speakerNames() const { return m_speakerNames; }
 
@@ -129,7 +133,6 @@ private:
     };
     std::optional<QSet<QByteArray>> m_idScope;
 
-    QList<PropInstance *> m_sceneActors;
     QStringList m_speakerNames;
     QHash<QByteArray, int> m_actorPositions; // first actor of each scene id
     mutable QSet<const ConversationNodeItem *> m_reachable;

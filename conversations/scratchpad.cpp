@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <google/protobuf/stubs/common.h>
+#include <google/protobuf/util/message_differencer.h>
 #include <memory>
 
 #include <QDebug>
@@ -518,12 +519,59 @@ void Scratchpad::on_scratchpadComboBox_activated(int index)
     try {
         const std::unique_ptr<ruravor::ScratchpadDef> file(
             loadScratchpadFile(path, activeLocation()));
-        if (file)
+        if (file) {
             activeScratchpad->CopyFrom(*file);
+            showLoadedSettings();
+        }
     } catch (const google::protobuf::FatalException &exception) {
         ShowProtobufError(exception, path);
     }
     ui->propertyBrowser->showScratchpad(activeScratchpad);
+}
+
+// After a load the boxes show what the file brought, which is what Go sends, and the next
+// opening keeps it. Nothing is re-applied: the file's settings stay as they were read.
+void Scratchpad::showLoadedSettings()
+{
+    ruravor::ScratchpadDef *scratchpad = activeScratchpad;
+    {
+        const QSignalBlocker blocker(ui->nuyenBox);
+        ui->nuyenBox->setValue(scratchpad->nuyen());
+    }
+    // Money the box cannot show would be sent unseen.
+    scratchpad->set_nuyen(ui->nuyenBox->value());
+    previousNuyen = currentNuyen;
+    currentNuyen = ui->nuyenBox->value();
+
+    QComboBox *list = ui->characterOverrideComboBox;
+    const QSignalBlocker blocker(list);
+    QString choice = LoadMainCharacter;
+    if (scratchpad->has_main_character_override()) {
+        const ruravor::CharacterInstance &loaded = scratchpad->main_character_override();
+        choice.clear();
+        for (int i = 0; i < list->count() && choice.isEmpty(); ++i) {
+            const ruravor::CharacterInstance *listed = characterOverrides.value(list->itemText(i));
+            if (listed && google::protobuf::util::MessageDifferencer::Equals(*listed, loaded))
+                choice = list->itemText(i);
+        }
+        // A character the packs do not hold as saved: listed under its own name.
+        if (choice.isEmpty()) {
+            QString name = FromStdString(loaded.char_name());
+            if (name.isEmpty())
+                name = FromStdString(loaded.character_sheet_id());
+            choice = tr("%1 (from file)").arg(name);
+            if (list->findText(choice) < 0)
+                list->addItem(choice);
+            ruravor::CharacterInstance *&copy = characterOverrides[choice];
+            if (!copy)
+                copy = new ruravor::CharacterInstance;
+            copy->CopyFrom(loaded);
+        }
+    } else if (scratchpad->dont_show_character_load()) {
+        choice = HireMainCharacter;
+    }
+    list->setCurrentIndex(list->findText(choice));
+    lastCharacterChoice = choice;
 }
 
 void Scratchpad::on_saveButton_clicked()
@@ -541,7 +589,7 @@ void Scratchpad::on_saveButton_clicked()
     const QString proposal =
         scratchpadFolder.isEmpty() ? window->getActiveScene()->sceneName : scratchpadFolder;
     const QMap<int, QString> answer = StringInputDialog::getString(
-        true, true, tr("Save Scrathpad File:"), proposal, tr("Final File Location:"),
+        true, true, tr("Save Scratchpad File:"), proposal, tr("Final File Location:"),
         folder + QLatin1Char('/'), ScratchpadSuffix);
     const QString name = answer.firstKey() == 1 ? answer.first().trimmed() : QString();
     if (name.isEmpty()) {

@@ -81,6 +81,8 @@ private:
     void pruneAndSort();
     void fillCharacterOverrides();
     void applyCharacterChoice(const QString &choice);
+    // Shows the money and the main character of a file just loaded.
+    void showLoadedSettings();
     // The active pack's registry record, read as text; a default record when unregistered.
     static ContentPackLocation activeLocation();
     static QString folderPath();

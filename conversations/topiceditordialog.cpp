@@ -20,10 +20,13 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QHash>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
+#include <google/protobuf/util/message_differencer.h>
 #include <memory>
 
 TopicEditorDialog::TopicEditorDialog(ruravor::Topic *topic, const QString &initialId,
@@ -120,7 +123,26 @@ void TopicEditorDialog::loadTopic()
         entry->setData(VariableIndexRole, i);
     }
     showImage(currentImage);
-    modified = false;
+    saved = std::make_unique<ruravor::Topic>(*topic);
+}
+
+bool TopicEditorDialog::isModified() const
+{
+    // Compared with the topic as opened: an edit taken back, or a cancelled choice, is no
+    // change, and edits made in the property sheet count.
+    return topic && saved && !google::protobuf::util::MessageDifferencer::Equals(*topic, *saved);
+}
+
+void TopicEditorDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Return in a field only ends the typing there; the dialog closes on its buttons, or on
+    // Return where no field has the focus.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && qobject_cast<QLineEdit *>(focusWidget())) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TopicEditorDialog::showImage(int index)
@@ -150,7 +172,6 @@ void TopicEditorDialog::on_idLineEdit_textEdited(const QString &text)
     if (!topic)
         return;
     topic->mutable_idref()->set_id(ToStdString(text));
-    modified = true;
 }
 
 void TopicEditorDialog::on_titleLineEdit_textEdited(const QString &text)
@@ -158,7 +179,6 @@ void TopicEditorDialog::on_titleLineEdit_textEdited(const QString &text)
     if (!topic)
         return;
     topic->set_title(ToStdString(text));
-    modified = true;
 }
 
 void TopicEditorDialog::on_subtitleLineEdit_textEdited(const QString &text)
@@ -166,7 +186,6 @@ void TopicEditorDialog::on_subtitleLineEdit_textEdited(const QString &text)
     if (!topic)
         return;
     topic->set_subtitle(ToStdString(text));
-    modified = true;
 }
 
 void TopicEditorDialog::on_typeComboBox_currentIndexChanged(int index)
@@ -174,7 +193,6 @@ void TopicEditorDialog::on_typeComboBox_currentIndexChanged(int index)
     if (!topic || !ruravor::TopicType_IsValid(index + 1))
         return;
     topic->set_topictype(ruravor::TopicType(index + 1));
-    modified = true;
 }
 
 void TopicEditorDialog::on_keywordsLineEdit_textEdited(const QString &text)
@@ -184,7 +202,6 @@ void TopicEditorDialog::on_keywordsLineEdit_textEdited(const QString &text)
     topic->clear_keywords();
     for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
         topic->add_keywords(ToStdString(part.trimmed()));
-    modified = true;
 }
 
 void TopicEditorDialog::on_descriptionTextEdit_textChanged()
@@ -192,7 +209,6 @@ void TopicEditorDialog::on_descriptionTextEdit_textChanged()
     if (!topic)
         return;
     topic->set_description(ToStdString(ui->descriptionTextEdit->toPlainText()));
-    modified = true;
 }
 
 void TopicEditorDialog::on_addImageButton_clicked()
@@ -202,12 +218,26 @@ void TopicEditorDialog::on_addImageButton_clicked()
     const QString art = artFolder();
     const QString file = QFileDialog::getOpenFileName(this, tr("Open File"), art,
                                                       tr("Images (*.png *.jpg)"));
-    if (!file.isEmpty()) {
-        topic->add_images(ToStdString(QDir::fromNativeSeparators(file).remove(art)));
-        currentImage = topic->images_size() - 1;
-        showImage(currentImage);
+    if (file.isEmpty())
+        return;
+    // Topics name their images below the pack's art folder: a path of this machine would
+    // reach neither the published pack nor the game.
+    const QString resolvedArt = ResolvedPath(art);
+    const QString resolvedFile = ResolvedPath(file);
+    if (resolvedArt.isEmpty() || resolvedFile == resolvedArt
+        || !PathLiesInside(resolvedFile, resolvedArt)) {
+        QMessageBox::warning(this, tr("Add Image"),
+                             tr("\"%1\" lies outside the Content Pack's art folder \"%2\".\n\n"
+                                "A topic's images are read from that folder: copy the image "
+                                "into it, then add it from there.")
+                                 .arg(QDir::toNativeSeparators(file),
+                                      QDir::toNativeSeparators(art)));
+        return;
     }
-    modified = true;
+    topic->add_images(
+        ToStdString(QLatin1Char('/') + QDir(resolvedArt).relativeFilePath(resolvedFile)));
+    currentImage = topic->images_size() - 1;
+    showImage(currentImage);
 }
 
 void TopicEditorDialog::on_removeImageButton_clicked()
@@ -219,7 +249,6 @@ void TopicEditorDialog::on_removeImageButton_clicked()
     topic->mutable_images()->RemoveLast();
     currentImage = std::max(currentImage - 1, 0);
     showImage(currentImage);
-    modified = true;
 }
 
 void TopicEditorDialog::on_prevImageButton_clicked()
@@ -275,7 +304,6 @@ void TopicEditorDialog::on_addTopicVariableBtn_clicked()
     auto *entry = new QListWidgetItem(name, ui->scopedVariablesList);
     entry->setData(VariableIndexRole, topic->variables_size() - 1);
     ui->selectedPropertyBrowser->showSingleItem(value, true);
-    modified = true;
 }
 
 void TopicEditorDialog::on_removeTopicVariableBtn_clicked()
@@ -300,7 +328,6 @@ void TopicEditorDialog::on_removeTopicVariableBtn_clicked()
             other->setData(VariableIndexRole, index);
     }
     delete entry;
-    modified = true;
 }
 
 void TopicEditorDialog::on_scopedVariablesList_itemClicked(QListWidgetItem *item)
@@ -373,12 +400,16 @@ void TopicEditorDialog::saveTopic()
                        "anything that uses this topic."));
         box.exec();
     }
+    // The Story Data dock lists the topic by its file and its title.
+    if (openedFile.isEmpty() || !IsSameFile(openedFile, target)
+        || (saved && saved->title() != topic->title()))
+        window->refreshStoryDataView();
     accept();
 }
 
 void TopicEditorDialog::done(int result)
 {
-    if (result == QDialog::Rejected && modified) {
+    if (result == QDialog::Rejected && isModified()) {
         const QMessageBox::StandardButton answer = QMessageBox::warning(
             MainWindow::instance(), tr("Confirm Discard"),
             tr("Are you sure you want to discard changes?"),

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <memory>
+
 #include <QDialog>
 #include <QString>
 
 class ContentPackItem;
 class QGraphicsScene;
+class QKeyEvent;
 class QListWidgetItem;
 
 namespace ruravor {
@@ -34,8 +37,12 @@ public:
     // Item data of a variable's list entry: its index in the topic's variables.
     static constexpr int VariableIndexRole = Qt::UserRole + 1;
 
+    // The topic differs from what was opened.
+    bool isModified() const;
+
 protected:
     void done(int result) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
     void on_idLineEdit_textEdited(const QString &text);
@@ -66,5 +73,6 @@ private:
     QString openedFile;
     QGraphicsScene *imageScene = nullptr;
     int currentImage = 0;
-    bool modified = false;
+    // The topic as opened, to tell whether Cancel discards anything.
+    std::unique_ptr<ruravor::Topic> saved;
 };

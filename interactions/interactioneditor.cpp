@@ -1,5 +1,6 @@
 #include "interactioneditor.h"
 
+#include "fieldkeys.h"
 #include "matrixnodehackableobjectentry.h"
 #include "propertybrowser.h"
 #include "propinstance.h"
@@ -9,8 +10,10 @@
 #include "ui_interactioneditor.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 
 namespace {
@@ -49,6 +52,34 @@ InteractionEditor::InteractionEditor(PropInstance *prop, QWidget *parent)
     ui->rollOverText->setText(rolloverText);
     prerequisitesEditor->setTrigger(prerequisitesModel.get(), true);
     showInteractionTabs();
+
+    // Taken once the form shows the state, so that what the form alone does to a value (a
+    // spin box's rounding) counts as no change.
+    openedType = interactionType;
+    openedState = std::make_unique<ruravor::InteractionBehaviorRoot>();
+    writeState(openedState.get());
+}
+
+void InteractionEditor::done(int result)
+{
+    if (result == QDialog::Rejected && hasChanges()) {
+        const QMessageBox::StandardButton answer =
+            QMessageBox::warning(this, tr("Confirm Discard"),
+                                 tr("Are you sure you want to discard changes?"),
+                                 QMessageBox::Yes | QMessageBox::Cancel);
+        if (answer != QMessageBox::Yes)
+            return;
+    }
+    QDialog::done(result);
+}
+
+void InteractionEditor::keyPressEvent(QKeyEvent *event)
+{
+    if (IsReturnInField(event, this)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 InteractionEditor::~InteractionEditor()
@@ -91,10 +122,14 @@ void InteractionEditor::showInteractionTabs()
     ui->typeTabs->addTab(pages[interactionType].page, pages[interactionType].title);
 
     switch (interactionType) {
-    case 3:
-        ui->LANIdentifierBox->setCurrentIndex(ui->LANIdentifierBox->findData(lanIdentifier));
+    case 3: {
+        QComboBox *lans = ui->LANIdentifierBox;
+        if (!lanIdentifier.isEmpty() && lans->findData(lanIdentifier) < 0)
+            lans->addItem(tr("%1 (missing)").arg(lanIdentifier), lanIdentifier);
+        lans->setCurrentIndex(lans->findData(lanIdentifier));
         selectByText(ui->LANEquipBox, lanEquipment);
         break;
+    }
     case 4:
         selectByText(ui->dimensionComboBox, spawnDimension);
         break;

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 class PropInstance;
+class QKeyEvent;
 class QListWidgetItem;
 class QMenu;
 class SceneDataTrigger;
@@ -36,8 +37,11 @@ public:
     InteractionEditor(PropInstance *prop, QWidget *parent);
     ~InteractionEditor() override;
 
-    // Rebuilds behavior from the editor's state for the current type.
+    // Makes behavior the stored interaction with the user's changes: what the user did not
+    // change, the fields this dialog does not show included, stays as it was stored.
     void buildInteractionBehavior();
+    // Whether Apply would change the stored interaction.
+    bool hasChanges();
     // Shows the one tab page of the current type, filled from the state.
     void showInteractionTabs();
 
@@ -55,6 +59,13 @@ public:
     // Read by the caller after buildInteractionBehavior().
     int interactionType = 0;
     std::unique_ptr<ruravor::InteractionBehaviorRoot> behavior;
+
+    // Cancel, Escape and the close button ask before they drop changes.
+    void done(int result) override;
+
+protected:
+    // Return in a field keeps the dialog open.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
     void on_InteractionTypeBox_currentIndexChanged(int index);
@@ -106,6 +117,8 @@ private:
     void on_conversationItemSelected(const QString &newItem);
 
     void loadBehavior(const ruravor::InteractionBehaviorRoot &stored);
+    // The interaction as the state describes it, every field of the current type written.
+    void writeState(ruravor::InteractionBehaviorRoot *out);
     void populateChoiceLists();
     void populateItemMenu();
     void populateDimensionList();
@@ -121,7 +134,7 @@ private:
     PropInstance *prop = nullptr;
     bool enabledAtStart = true;
     int interactionDistance = 1;
-    QString lanIdentifier; // identifier of the LAN's matrix spawn point
+    QString lanIdentifier; // identifier of the LAN's matrix spawn point, also of a missing one
     QString lanEquipment;
     QString summonIcon;
     int alarmRadius = 15;
@@ -171,4 +184,8 @@ private:
     QMap<QString, QString> conversationIdsByName;
     std::unique_ptr<TriggerModel> prerequisitesModel;
     SceneDataTrigger *prerequisitesEditor = nullptr;
+    // The state as the dialog opened, written out: what differs from it at Apply is what the
+    // user changed.
+    std::unique_ptr<ruravor::InteractionBehaviorRoot> openedState;
+    int openedType = 0;
 };

@@ -7,8 +7,51 @@
 #include "triggermodel.h"
 #include "ui_interactioneditor.h"
 
+#include <google/protobuf/util/message_differencer.h>
+
 #include <QListWidget>
 #include <QStandardItem>
+
+#include <vector>
+
+namespace {
+
+using google::protobuf::FieldDescriptor;
+using google::protobuf::Message;
+
+// Writes into target the fields in which after differs from before, and nothing else. A
+// sub-message both have is compared field by field; a required field that target lacks is
+// taken from after, so the result stays complete.
+void takeChanges(Message *target, const Message &before, const Message &after)
+{
+    const google::protobuf::Descriptor *type = after.GetDescriptor();
+    const google::protobuf::Reflection *reflection = after.GetReflection();
+    std::vector<const FieldDescriptor *> changed;
+    for (int i = 0; i < type->field_count(); ++i) {
+        const FieldDescriptor *field = type->field(i);
+        if (!field->is_repeated() && field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE
+            && reflection->HasField(before, field) && reflection->HasField(after, field)) {
+            takeChanges(reflection->MutableMessage(target, field),
+                        reflection->GetMessage(before, field), reflection->GetMessage(after, field));
+            continue;
+        }
+        // The differencer compares the values of named fields only, so presence is compared
+        // here: a field written empty is not a field left out.
+        const bool present = !field->is_repeated() && reflection->HasField(after, field);
+        google::protobuf::util::MessageDifferencer differencer;
+        if ((!field->is_repeated() && reflection->HasField(before, field) != present)
+            || !differencer.CompareWithFields(before, after, { field }, { field })
+            || (field->is_required() && present && !reflection->HasField(*target, field)))
+            changed.push_back(field);
+    }
+    if (changed.empty())
+        return;
+    const std::unique_ptr<Message> source(after.New());
+    source->CopyFrom(after);
+    reflection->SwapFields(target, source.get(), changed);
+}
+
+} // namespace
 
 // The type is decided by the first sub-message found in this order; only its fields are read.
 void InteractionEditor::loadBehavior(const ruravor::InteractionBehaviorRoot &stored)
@@ -21,8 +64,8 @@ void InteractionEditor::loadBehavior(const ruravor::InteractionBehaviorRoot &sto
     if (stored.has_jackpoint()) {
         interactionType = 3;
         const ruravor::InteractionBehaviorJackPoint &jack = stored.jackpoint();
-        if (getPropByID(jack.lanidentifier()))
-            lanIdentifier = FromStdString(jack.lanidentifier());
+        // A LAN that is no longer in the scene stays linked; the page shows it as missing.
+        lanIdentifier = FromStdString(jack.lanidentifier());
         if (jack.has_lanequipment())
             lanEquipment = FromStdString(jack.lanequipment());
     } else if (stored.has_summonpoint()) {
@@ -90,12 +133,12 @@ void InteractionEditor::loadBehavior(const ruravor::InteractionBehaviorRoot &sto
             hackedSound = FromStdString(node.state_change_hacked_sound());
         if (node.has_state_change_hacked_sound_volume())
             hackedVolume = node.state_change_hacked_sound_volume();
-        // The older single link joins the list.
+        // The older single link joins the list; it leaves the message once the list is
+        // written.
         if (node.has_hackingobjectid()) {
             const QString id = FromStdString(node.hackingobjectid());
             if (getPropByID(node.hackingobjectid()) && !hackingObjects.contains(id))
                 hackingObjects.append(id);
-            behavior->mutable_matrixnode()->clear_hackingobjectid();
         }
     } else if (stored.has_matrixlabel()) {
         interactionType = 6;
@@ -124,7 +167,53 @@ void InteractionEditor::loadBehavior(const ruravor::InteractionBehaviorRoot &sto
 
 void InteractionEditor::buildInteractionBehavior()
 {
-    behavior->Clear();
+    if (interactionType == 0) {
+        behavior->Clear();
+        return;
+    }
+    ruravor::InteractionBehaviorRoot current;
+    writeState(&current);
+    // Another type replaces the interaction: the stored type's part goes, and a warp, which no
+    // type shows, with it.
+    if (interactionType != openedType) {
+        behavior->clear_jackpoint();
+        behavior->clear_summonpoint();
+        behavior->clear_alarmpoint();
+        behavior->clear_pickupitem();
+        behavior->clear_conversationpoint();
+        behavior->clear_doorpoint();
+        behavior->clear_transitionpoint();
+        behavior->clear_matrixnode();
+        behavior->clear_matrixspawnpoint();
+        behavior->clear_dummyinteraciton();
+        behavior->clear_inspectinteraction();
+        behavior->clear_warpinteraction();
+        behavior->clear_matrixlabel();
+    }
+    const auto links = [](const ruravor::InteractionBehaviorRoot &root) {
+        return std::vector<std::string>(root.matrixnode().hacking_objects().begin(),
+                                        root.matrixnode().hacking_objects().end());
+    };
+    // The list the user edited holds the older single link now.
+    if (interactionType == 5 && links(current) != links(*openedState))
+        behavior->mutable_matrixnode()->clear_hackingobjectid();
+    takeChanges(behavior.get(), *openedState, current);
+}
+
+bool InteractionEditor::hasChanges()
+{
+    if (interactionType != openedType)
+        return true;
+    if (interactionType == 0)
+        return false;
+    ruravor::InteractionBehaviorRoot current;
+    writeState(&current);
+    return !google::protobuf::util::MessageDifferencer::Equals(current, *openedState);
+}
+
+void InteractionEditor::writeState(ruravor::InteractionBehaviorRoot *out)
+{
+    out->Clear();
     if (interactionType == 0)
         return;
 
@@ -132,24 +221,22 @@ void InteractionEditor::buildInteractionBehavior()
     case 1:
         if (!ruravor::InteractionIcon_IsValid(interactionIcon))
             interactionIcon = ruravor::InteractionIcon_Generic;
-        behavior->set_interactionicon(ruravor::InteractionIcon(interactionIcon));
+        out->set_interactionicon(ruravor::InteractionIcon(interactionIcon));
         break;
     case 2:
-        behavior->mutable_dummyinteraciton();
+        out->mutable_dummyinteraciton();
         break;
     case 3: {
-        ruravor::InteractionBehaviorJackPoint *jack = behavior->mutable_jackpoint();
-        // Without a LAN object the link stays empty.
-        const std::string lan = ToStdString(lanIdentifier);
-        jack->set_lanidentifier(getPropByID(lan) ? lan : std::string());
+        ruravor::InteractionBehaviorJackPoint *jack = out->mutable_jackpoint();
+        jack->set_lanidentifier(ToStdString(lanIdentifier));
         jack->set_lanequipment(ToStdString(lanEquipment));
         break;
     }
     case 4:
-        behavior->mutable_matrixspawnpoint()->set_dimension(ToStdString(spawnDimension));
+        out->mutable_matrixspawnpoint()->set_dimension(ToStdString(spawnDimension));
         break;
     case 5: {
-        ruravor::InteractionBehaviorMatrixNode *node = behavior->mutable_matrixnode();
+        ruravor::InteractionBehaviorMatrixNode *node = out->mutable_matrixnode();
         const QListWidget *list = ui->matrixNodeLinkedObjectList;
         for (int row = 0; row < list->count(); ++row) {
             const auto *entry =
@@ -176,40 +263,40 @@ void InteractionEditor::buildInteractionBehavior()
         break;
     }
     case 6: {
-        ruravor::InteractionBehaviorDummyMatrixLabel *label = behavior->mutable_matrixlabel();
+        ruravor::InteractionBehaviorDummyMatrixLabel *label = out->mutable_matrixlabel();
         label->set_hackingobjectid(prop && prop->instanceData ? prop->instanceData->idref().id()
                                                               : std::string());
         label->set_label_text(ToStdString(matrixLabelText));
         break;
     }
     case 7: {
-        ruravor::InteractionBehaviorSummonPoint *summon = behavior->mutable_summonpoint();
+        ruravor::InteractionBehaviorSummonPoint *summon = out->mutable_summonpoint();
         summon->set_hascharacter(true);
         summon->set_summon_icon(ToStdString(summonIcon));
         summon->set_max_summon_force(maxSummonForce);
         break;
     }
     case 8: {
-        ruravor::InteractionBehaviorAlarm *alarm = behavior->mutable_alarmpoint();
+        ruravor::InteractionBehaviorAlarm *alarm = out->mutable_alarmpoint();
         alarm->set_isactive(false);
         alarm->set_soundradius(alarmRadius);
         break;
     }
     case 9: {
-        ruravor::InteractionBehaviorPickup *pickup = behavior->mutable_pickupitem();
+        ruravor::InteractionBehaviorPickup *pickup = out->mutable_pickupitem();
         pickup->set_itemname(ToStdString(itemName));
         pickup->set_destroyonpickup(destroyOnPickup);
         break;
     }
     case 10: {
         ruravor::InteractionBehaviorConversation *conversation =
-            behavior->mutable_conversationpoint();
+            out->mutable_conversationpoint();
         conversation->set_conversationid(ToStdString(conversationId));
         conversation->set_turntoface(turnToFace);
         break;
     }
     case 11: {
-        ruravor::InteractionBehaviorDoor *door = behavior->mutable_doorpoint();
+        ruravor::InteractionBehaviorDoor *door = out->mutable_doorpoint();
         door->set_doorstate(doorState);
         door->set_aionlydoor(doorAiOnly);
         door->set_doorsound(ToStdString(doorSound));
@@ -217,13 +304,13 @@ void InteractionEditor::buildInteractionBehavior()
         break;
     }
     case 12: {
-        ruravor::InteractionBehaviorTransition *transition = behavior->mutable_transitionpoint();
+        ruravor::InteractionBehaviorTransition *transition = out->mutable_transitionpoint();
         transition->set_scene_name(ToStdString(transitionScene));
         transition->set_confirmation_text(ToStdString(transitionText));
         break;
     }
     case 13: {
-        ruravor::InteractionBehaviorInspect *inspect = behavior->mutable_inspectinteraction();
+        ruravor::InteractionBehaviorInspect *inspect = out->mutable_inspectinteraction();
         inspect->set_dispalytime(inspectDisplayTime);
         inspect->set_fadetime(inspectFadeTime);
         inspect->set_inspecttext(ToStdString(inspectText));
@@ -238,9 +325,9 @@ void InteractionEditor::buildInteractionBehavior()
     if (conditions && conditions->rowCount() > 0) {
         const std::unique_ptr<ruravor::TsBlock> block(prerequisitesModel->toBlock(conditions));
         if (block)
-            *behavior->mutable_prerequisites() = *block;
+            *out->mutable_prerequisites() = *block;
     }
-    behavior->set_interaction_info_text(ToStdString(rolloverText));
-    behavior->set_interactionradius(interactionDistance);
-    behavior->set_isenabled(enabledAtStart);
+    out->set_interaction_info_text(ToStdString(rolloverText));
+    out->set_interactionradius(interactionDistance);
+    out->set_isenabled(enabledAtStart);
 }

@@ -4,6 +4,7 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "fieldkeys.h"
 #include "fileoperations.h"
 #include "imagedropdowndialog.h"
 #include "mainwindow.h"
@@ -11,11 +12,19 @@
 #include "stringconversion.h"
 #include "ui_questitemeditor.h"
 
+#include <QComboBox>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -31,6 +40,27 @@ bool isUsableFileId(const QString &id)
             return false;
     }
     return true;
+}
+
+// Whether two existing paths name one file, as two spellings of a name do on a file system
+// that ignores letter case.
+bool sameFile(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    if (a == b)
+        return QFileInfo::exists(a);
+#ifdef Q_OS_UNIX
+    struct stat first;
+    struct stat second;
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0
+        && ::stat(QFile::encodeName(b).constData(), &second) == 0
+        && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+#else
+    const QString canonicalA = QFileInfo(a).canonicalFilePath();
+    return !canonicalA.isEmpty()
+        && canonicalA.compare(QFileInfo(b).canonicalFilePath(), Qt::CaseInsensitive) == 0;
+#endif
 }
 
 // The image's key below the pack's "/art" folder, without the ".png" suffix.
@@ -76,6 +106,20 @@ QuestItemEditor::QuestItemEditor(ruravor::ItemDef *item, const QString &id,
     if (message.has_closeupimage() && message.closeupimage().has_filename())
         closeupImagePath = FromStdString(message.closeupimage().filename());
     closeupCaption = FromStdString(message.closeupcaption());
+
+    // An item opened by its identifier alone lives in its pack's quest folder.
+    const QString root = ContentPackRegistry()->value(contentPackId).rootPath;
+    if (!id.isEmpty() && !root.isEmpty()) {
+        for (const bool binary : { false, true }) {
+            const QString candidate = QDir::cleanPath(root + QuestFolder + id
+                                                      + QStringLiteral(".item")
+                                                      + DataFileExtension(binary));
+            if (QFileInfo(candidate).isFile()) {
+                sourcePath = candidate;
+                break;
+            }
+        }
+    }
     updateWidgets();
 }
 
@@ -91,17 +135,58 @@ void QuestItemEditor::editQuestItem(ContentPackItem *item)
     auto *copy = new ruravor::ItemDef;
     copy->CopyFrom(*item->message);
     auto *editor = new QuestItemEditor(copy, item->id, item->packId, MainWindow::instance());
+    if (!item->zipped)
+        editor->sourcePath = QDir::cleanPath(item->getFilePath());
     editor->show();
 }
 
 void QuestItemEditor::updateWidgets()
 {
+    // A field shows the start of a very long text: laying out all of it would hold the window
+    // for minutes, and a line edit holds 32,767 characters at most. What each field shows is
+    // kept, so that an untouched field saves the stored text as it was.
+    QStringList notes;
+    const auto noteCut = [&notes](const QString &text, qsizetype stored, qsizetype shown) {
+        notes << text.arg(QLocale().toString(stored), QLocale().toString(shown));
+    };
     ui->idEdit->setText(itemId);
     ui->nameEdit->setText(itemName);
-    ui->descriptionEdit->setPlainText(itemDescription);
+    shownName = ui->nameEdit->text();
+    if (itemName.size() > ui->nameEdit->maxLength())
+        noteCut(tr("The UI name has %1 characters; only the first %2 are shown."),
+                itemName.size(), ui->nameEdit->maxLength());
+    QString description = itemDescription;
+    if (itemDescription.size() > MaxShownDescription) {
+        int length = MaxShownDescription;
+        if (itemDescription.at(length - 1).isHighSurrogate())
+            --length;
+        description.truncate(length);
+        noteCut(tr("The description has %1 characters; only the first %2 are shown."),
+                itemDescription.size(), length);
+    }
+    ui->descriptionEdit->setPlainText(description);
+    shownDescription = ui->descriptionEdit->toPlainText();
     ui->imageLineEdit->setText(closeupImagePath);
     ui->captionLineEdit->setText(closeupCaption);
-    ui->credentialsComboBox->addItems(MainWindow::instance()->getCredentialValues());
+    shownCaption = ui->captionLineEdit->text();
+    if (closeupCaption.size() > ui->captionLineEdit->maxLength())
+        noteCut(tr("The close-up caption has %1 characters; only the first %2 are shown."),
+                closeupCaption.size(), ui->captionLineEdit->maxLength());
+    if (!notes.isEmpty()) {
+        notes << tr("Such a text is saved unchanged unless you edit it; an edited text keeps "
+                    "only what is shown.");
+        ui->longTextNoteLabel->setText(notes.join(QLatin1Char(' ')));
+        ui->longTextNoteLabel->setVisible(true);
+    }
+    QComboBox *box = ui->credentialsComboBox;
+    box->addItems(MainWindow::instance()->getCredentialValues());
+    // A value that is not among the listed ones is offered too, so that it is kept.
+    if (box->findText(QString::number(credentials), Qt::MatchExactly) < 0) {
+        int index = 0;
+        while (index < box->count() && box->itemText(index).toLongLong() < credentials)
+            ++index;
+        box->insertItem(index, QString::number(credentials));
+    }
     setCredentials(credentials);
 }
 
@@ -110,10 +195,16 @@ QuestItemEditor::Values QuestItemEditor::readWidgets() const
     Values values;
     values.id = ui->idEdit->text();
     values.name = ui->nameEdit->text();
+    if (values.name == shownName)
+        values.name = itemName;
     values.description = ui->descriptionEdit->toPlainText();
+    if (values.description == shownDescription)
+        values.description = itemDescription;
     values.credentials = getCredentials();
     values.closeupImagePath = ui->imageLineEdit->text();
     values.closeupCaption = ui->captionLineEdit->text();
+    if (values.closeupCaption == shownCaption)
+        values.closeupCaption = closeupCaption;
     return values;
 }
 
@@ -124,6 +215,9 @@ void QuestItemEditor::commitValues(const Values &values)
     itemIdChanged = itemId != previousItemId;
     itemName = values.name;
     itemDescription = values.description;
+    shownName = ui->nameEdit->text();
+    shownDescription = ui->descriptionEdit->toPlainText();
+    shownCaption = ui->captionLineEdit->text();
     credentials = values.credentials;
     closeupImagePath = values.closeupImagePath;
     closeupCaption = values.closeupCaption;
@@ -131,10 +225,10 @@ void QuestItemEditor::commitValues(const Values &values)
 
 bool QuestItemEditor::hasChanges() const
 {
-    return ui->idEdit->text() != itemId || ui->nameEdit->text() != itemName
-        || ui->descriptionEdit->toPlainText() != itemDescription
+    return ui->idEdit->text() != itemId || ui->nameEdit->text() != shownName
+        || ui->descriptionEdit->toPlainText() != shownDescription
         || getCredentials() != credentials || ui->imageLineEdit->text() != closeupImagePath
-        || ui->captionLineEdit->text() != closeupCaption;
+        || ui->captionLineEdit->text() != shownCaption;
 }
 
 void QuestItemEditor::setCredentials(int value)
@@ -165,6 +259,15 @@ void QuestItemEditor::on_addImageButton_clicked()
 void QuestItemEditor::on_removeImageButton_clicked()
 {
     ui->imageLineEdit->setText(QString());
+}
+
+void QuestItemEditor::keyPressEvent(QKeyEvent *event)
+{
+    if (IsReturnInField(event, this)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void QuestItemEditor::done(int result)
@@ -227,6 +330,8 @@ bool QuestItemEditor::saveQuestItem()
             return false;
         basePath = activePath;
     }
+    basePath = QDir::cleanPath(basePath);
+    const QString packId = ownPack ? contentPackId : activeId;
 
     const Values values = readWidgets();
     const bool idChanged = values.id != itemId;
@@ -252,10 +357,38 @@ bool QuestItemEditor::saveQuestItem()
         return false;
     }
 
+    // An item of the pack goes back to its own file, or beside it under a new identifier, in
+    // that file's form; a new item or a copy goes into the quest folder in the active pack's.
+    const QString source = ownPack ? sourcePath : QString();
+    QString folder;
+    bool binary = false;
+    if (!source.isEmpty()) {
+        folder = QFileInfo(source).absolutePath();
+        binary = source.endsWith(QLatin1String(".bytes"));
+    } else {
+        folder = QDir::cleanPath(basePath + QuestFolder);
+        binary = registry->value(activeId).binary;
+    }
+    const QString extension = QStringLiteral(".item") + DataFileExtension(binary);
+    const QString path = !source.isEmpty() && !idChanged
+        ? source
+        : QDir::cleanPath(folder + QLatin1Char('/') + values.id + extension);
+    if (QFileInfo(path).absolutePath() != folder || !PathLiesInside(path, basePath)) {
+        QMessageBox::warning(window, QObject::tr("Error"),
+                             QObject::tr("Quest Item identifications cannot hold path "
+                                         "separators."));
+        return false;
+    }
+    QString replaced;
+    if (!confirmReplace(values.id, path, packId, &replaced))
+        return false;
+
     // The message takes the form's values only once they are on disk.
     ruravor::ItemDef saved(*item);
     saved.set_id(ToStdString(values.id));
-    saved.set_type(ruravor::ItemType_QuestItem);
+    // A quest note stays a note; a new item becomes a quest item.
+    if (!saved.has_type())
+        saved.set_type(ruravor::ItemType_QuestItem);
     saved.set_sorting_group("Quest");
     ruravor::UIRep *uirep = saved.mutable_uirep();
     if (values.name.isEmpty())
@@ -276,45 +409,93 @@ bool QuestItemEditor::saveQuestItem()
     else
         saved.set_closeupcaption(ToStdString(values.closeupCaption));
 
-    const QString folder = QDir::cleanPath(basePath + QuestFolder);
-    const bool binary = registry->value(activeId).binary;
-    const QString extension = QStringLiteral(".item") + DataFileExtension(binary);
-    const QString path = QDir::cleanPath(folder + QLatin1Char('/') + values.id + extension);
-    if (QFileInfo(path).dir().path() != folder || !PathLiesInside(path, folder)) {
-        QMessageBox::warning(window, QObject::tr("Error"),
-                             QObject::tr("Quest Item identifications cannot hold path "
-                                         "separators."));
-        return false;
-    }
+    // Where names differ only in letter case, the new name may be the old file itself: then
+    // there is nothing to remove once it is written.
+    const bool renamed = !source.isEmpty() && path != source && !sameFile(path, source);
     if (!QDir().mkpath(folder) || !SaveProtobufFile(saved, path, !binary)) {
         qDebug() << QStringLiteral("%1 failed to save!").arg(values.id);
         QMessageBox::warning(this, tr("Save Failed"),
                              tr("The Quest Item could not be saved to:\n%1").arg(path));
         return false;
     }
-
     // A rename takes the item's own file away once the new one is written; a copy from another
-    // pack never touches the active pack's item of the old identifier.
-    if (idChanged && ownPack && !fileId.isEmpty() && isUsableFileId(fileId)) {
-        const QString previous = QDir::cleanPath(folder + QLatin1Char('/') + fileId + extension);
-        if (previous != path && PathLiesInside(previous, folder) && QFileInfo(previous).isFile())
-            RemoveFile(previous);
-    }
+    // pack never touches the file it was copied from.
+    if (renamed && PathLiesInside(source, basePath))
+        RemoveFile(source);
+    if (!replaced.isEmpty() && replaced != path && !sameFile(replaced, path)
+        && PathLiesInside(replaced, basePath))
+        RemoveFile(replaced);
 
     item->CopyFrom(saved);
     commitValues(values);
     fileId = values.id;
+    const bool newFile = path != sourcePath;
+    sourcePath = path;
+    contentPackId = packId;
 
-    if (ContentPack *model = window->getContentPack()) {
-        const QModelIndex index = model->indexOfFullId(activeId + QStringLiteral("||") + itemId,
-                                                       ruravor::ItemDef::descriptor());
-        ContentPackItem *listed = model->itemFromIndex(index);
-        if (listed && listed->ensureLoaded())
-            listed->message->CopyFrom(*item);
-    }
-    if (itemIdChanged) {
+    // A file the story browser does not know yet (a new item, a rename, a local copy) is
+    // listed by a refresh; otherwise its listed copy takes the saved values.
+    if (newFile || itemIdChanged) {
         window->loadItemDefs();
         window->refreshStoryDataView();
+    } else if (ContentPack *model = window->getContentPack()) {
+        for (ContentPackItem *listed : model->getItems(ruravor::ItemDef::descriptor())) {
+            if (listed && !listed->zipped && QDir::cleanPath(listed->getFilePath()) == path
+                && listed->ensureLoaded())
+                listed->message->CopyFrom(*item);
+        }
     }
     return true;
+}
+
+bool QuestItemEditor::confirmReplace(const QString &id, const QString &path, const QString &packId,
+                                     QString *replaced)
+{
+    replaced->clear();
+    // Another item is any file but this item's own that the save would overwrite, or that the
+    // pack lists under the identifier (the pack's index ignores letter case).
+    QString otherName;
+    if (QFileInfo(path).isFile() && !sameFile(path, sourcePath))
+        *replaced = path;
+    MainWindow *window = MainWindow::instance();
+    if (ContentPack *model = window->getContentPack()) {
+        for (ContentPackItem *listed : model->getItems(ruravor::ItemDef::descriptor())) {
+            if (!listed || listed->packId != packId || listed->zipped)
+                continue;
+            const QString file = QDir::cleanPath(listed->getFilePath());
+            if (file == sourcePath || sameFile(file, sourcePath))
+                continue;
+            bool same = listed->id.compare(id, Qt::CaseInsensitive) == 0;
+            if (!same && listed->message && listed->type == ruravor::ItemDef::descriptor()) {
+                const auto *other = static_cast<const ruravor::ItemDef *>(listed->message);
+                same = FromStdString(other->id()).compare(id, Qt::CaseInsensitive) == 0;
+            }
+            if (!same)
+                continue;
+            if (replaced->isEmpty() || file == *replaced) {
+                *replaced = file;
+                if (listed->ensureLoaded())
+                    otherName = FromStdString(
+                        static_cast<const ruravor::ItemDef *>(listed->message)->uirep().name());
+            }
+        }
+    }
+    if (replaced->isEmpty())
+        return true;
+
+    const QString root = ContentPackRegistry()->value(packId).rootPath;
+    QString shownPath = *replaced;
+    if (!root.isEmpty() && PathLiesInside(shownPath, QDir::cleanPath(root)))
+        shownPath = QDir(root).relativeFilePath(shownPath);
+    const QString other = otherName.isEmpty()
+        ? tr("Another Quest Item (%1)").arg(shownPath)
+        : tr("The Quest Item \"%1\" (%2)").arg(otherName, shownPath);
+    QMessageBox box(QMessageBox::Warning, tr("Replace Quest Item"),
+                    tr("%1 already has the identification \"%2\".\nReplace it with this one?")
+                        .arg(other, id),
+                    QMessageBox::Cancel, window);
+    QPushButton *replace = box.addButton(tr("Replace"), QMessageBox::AcceptRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == replace;
 }

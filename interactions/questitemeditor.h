@@ -6,6 +6,7 @@
 #include <QString>
 
 class ContentPackItem;
+class QKeyEvent;
 
 namespace Ui {
 class QuestItemEditor;
@@ -35,6 +36,14 @@ public:
 
     const ruravor::ItemDef *itemDef() const { return item.get(); }
 
+    // The most of a description the form shows; a longer one is kept as stored until edited,
+    // as are a name and a caption longer than their fields hold.
+    static constexpr int MaxShownDescription = 20000;
+
+protected:
+    // Return in a field keeps the dialog open.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private slots:
     void on_addImageButton_clicked();
     void on_removeImageButton_clicked();
@@ -59,6 +68,10 @@ private:
     bool saveQuestItem();
     // The stored values take the saved ones.
     void commitValues(const Values &values);
+    // Asks before the save replaces another item of the pack that has the identifier; the
+    // other item's file comes back in replaced (empty for none). False when the user declines.
+    bool confirmReplace(const QString &id, const QString &path, const QString &packId,
+                        QString *replaced);
 
     Ui::QuestItemEditor *ui = nullptr;
     QString contentPackId;
@@ -71,5 +84,11 @@ private:
     QString closeupImagePath;
     QString closeupCaption;
     QString fileId;
+    // The file the item was read from, and is saved back to; empty for a new item.
+    QString sourcePath;
+    // The texts as their fields show them: the stored ones, or their start when too long.
+    QString shownName;
+    QString shownDescription;
+    QString shownCaption;
     std::unique_ptr<ruravor::ItemDef> item;
 };

@@ -51,6 +51,11 @@ QString visitKey(const ProjectFile &file)
     return file.folder + QLatin1Char('/') + name;
 }
 
+bool hasLineBreak(const QString &name)
+{
+    return name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r'));
+}
+
 } // namespace
 
 bool localizeContentPack(const QString &packPath)
@@ -88,10 +93,18 @@ bool localizeContentPack(const QString &packPath)
     reporter->setProgress(progress);
     const ContentPackLocation location = registry.value(packId);
     int errors = 0;
+    QStringList leftOut;
     for (const auto &[key, file] : files) {
         reporter->setProgress(++progress);
         if (!file.zipped && QFileInfo(file.path).isDir())
             continue;
+        // The file's name goes into the references of its texts, one "#:" line each: a line
+        // break there would break the whole template. The file is left out and named.
+        if (hasLineBreak(QFileInfo(file.path).fileName())) {
+            qWarning() << "Localization: file name with a line break left out:" << file.path;
+            leftOut.append(file.path);
+            continue;
+        }
         if (!localizeFile(file.path, file.type, location)) {
             qWarning() << "ERROR: localization failed for:" << file.path;
             ++errors;
@@ -99,17 +112,37 @@ bool localizeContentPack(const QString &packPath)
     }
 
     reporter->setProgress(total);
+    QString leftOutText;
+    if (!leftOut.isEmpty()) {
+        QStringList names;
+        for (const QString &path : std::as_const(leftOut))
+            names.append(QDir::toNativeSeparators(path)
+                             .replace(QLatin1Char('\n'), QLatin1String("\\n"))
+                             .replace(QLatin1Char('\r'), QLatin1String("\\r")));
+        leftOutText = QObject::tr("These files were left out, since their names hold a line "
+                                  "break, which a template reference cannot:\n%1")
+                          .arg(names.join(QLatin1Char('\n')));
+    }
     const QString title = QObject::tr("Content Pack Localization Failed");
     if (errors != 0) {
+        QString detail = localizationErrors();
+        if (!leftOutText.isEmpty())
+            detail += leftOutText + QLatin1Char('\n');
         reporter->errorBox(title,
                            QObject::tr("Content Pack localization for %1 failed with %2 error(s).")
                                .arg(packPath)
                                .arg(errors),
-                           localizationErrors());
+                           detail);
         qWarning() << errors << "error(s)";
     } else if (!writeLocalizationTemplate(packPath)) {
         reporter->errorBox(title, QObject::tr("Failed to create .pot file for %1.").arg(packPath),
                            localizationErrors());
+    } else if (!leftOut.isEmpty()) {
+        reporter->warningBox(QObject::tr("Content Pack Localization"),
+                             QObject::tr("The template was written without the texts of some "
+                                         "files. Rename them and extract again to include "
+                                         "their texts.")
+                                 + QLatin1String("\n\n") + leftOutText);
     }
     reporter->endProgress();
     qDebug() << "Localization complete!:" << packPath;

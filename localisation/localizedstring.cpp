@@ -52,6 +52,18 @@ int wordLength(const QString &text, qsizetype start)
     return length;
 }
 
+// A reference as the gettext tools write a file name: one holding blanks is enclosed in the
+// isolates U+2068 and U+2069, so that tools that join and re-wrap "#:" lines keep it whole.
+QString poReference(const QString &reference)
+{
+    const bool blanks = std::any_of(reference.cbegin(), reference.cend(), [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+    });
+    if (!blanks)
+        return reference;
+    return QChar(0x2068) + reference + QChar(0x2069);
+}
+
 } // namespace
 
 const QList<LocalizedString> &localizedStrings()
@@ -151,10 +163,13 @@ void addLocalizedTextFile(const QString &path, const QString &reference)
         return;
     }
     QString content;
-    // Without text mode: a carriage return before a line feed stays part of the text.
     QFile file(path);
     if (file.open(QIODevice::ReadOnly))
         content = QString::fromUtf8(file.readAll());
+    // Line ends are read as line feeds: a carriage return in a msgid is rejected by the
+    // gettext tools, and the text is the same whatever system wrote the file.
+    content.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    content.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     s.textFiles.insert(path, addText(content, fileReference) + 1);
 }
 
@@ -267,7 +282,7 @@ bool writeLocalizationTemplate(const QString &packRoot)
         for (const LocalizedString &entry : std::as_const(state().strings)) {
             for (const QString &reference : entry.references) {
                 text += QLatin1String("#: ");
-                text += reference;
+                text += poReference(reference);
                 text += QLatin1Char('\n');
             }
             text += QLatin1String("msgid ");

@@ -30,14 +30,16 @@ void setLocalizationPackPath(const QString &path);
 
 // Adds one occurrence of a text; an empty text is dropped together with its reference.
 void addLocalizedString(const QString &text, const QString &reference);
-// Adds the whole content of a UTF-8 text file (line ends kept) under the reference followed by
-// ":TextFile"; a file that cannot be opened adds nothing. Each file is read once per run.
+// Adds the whole content of a UTF-8 text file (its line ends read as line feeds) under the
+// reference followed by ":TextFile"; a file that cannot be opened adds nothing. Each file is
+// read once per run.
 void addLocalizedTextFile(const QString &path, const QString &reference);
 
 // The text escaped for a PO file and split into quoted segments of at most 81 characters, one
 // per line: after every line break, and before a word that would pass column 80.
 QString quotePoString(QString text);
 
-// Writes "<packRoot>/resources/locale/Strings.pot" from the catalogue. False when the file
-// cannot be written; an existing template then stays as it was.
+// Writes "<packRoot>/resources/locale/Strings.pot" from the catalogue, a reference holding
+// blanks enclosed in U+2068 and U+2069 as the gettext tools write such file names. False when
+// the file cannot be written; an existing template then stays as it was.
 bool writeLocalizationTemplate(const QString &packRoot);

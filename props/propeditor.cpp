@@ -21,6 +21,9 @@
 #include <cstring>
 #include <memory>
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QDebug>
 #include <QFileInfo>
 #include <QGraphicsItemGroup>
@@ -29,8 +32,10 @@
 #include <QGraphicsPolygonItem>
 #include <QGraphicsScene>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPen>
+#include <QPushButton>
 #include <QtEndian>
 
 namespace {
@@ -96,6 +101,12 @@ PropEditor::PropEditor(ruravor::PropDef *definition, const QString &identifier,
     setFocus(Qt::OtherFocusReason);
     setFocusPolicy(Qt::StrongFocus);
     if (!propDef) {
+        // Without a definition no view can be flipped or removed.
+        for (QWidget *control : std::initializer_list<QWidget *> {
+                 ui->northTextureFlipCheckBox, ui->eastTextureFlipCheckBox,
+                 ui->southTextureFlipCheckBox, ui->westTextureFlipCheckBox, ui->northTextureRemove,
+                 ui->eastTextureRemove, ui->southTextureRemove, ui->westTextureRemove })
+            control->setEnabled(false);
         QMessageBox::warning(this, tr("Prop Editor"), tr("Bad Prop Def"), QMessageBox::Ok);
         return;
     }
@@ -144,6 +155,11 @@ PropEditor::PropEditor(ruravor::PropDef *definition, const QString &identifier,
         button->setAutoRaise(false);
     gridFlagBrush = 0;
     ui->passableFlagButton->setAutoRaise(false);
+
+    // What Cancel compares with: the definition as opened, after the sheets have marked their
+    // fields present and regenerated the meshes.
+    m_openedState = propDef->SerializeAsString();
+    m_openedIdentifierRows = identifierRows();
 }
 
 PropEditor::~PropEditor()
@@ -180,6 +196,8 @@ int PropEditor::editPropDef(ContentPackItem *item)
     int result;
     {
         PropEditor dialog(working.get(), item->id, item->packId, parent);
+        if (!item->zipped)
+            dialog.propDefPath = item->getFilePath();
         result = dialog.exec();
     }
     if (result == QDialog::Accepted) {
@@ -231,11 +249,54 @@ void PropEditor::refreshPlacedProps()
     }
 }
 
+bool PropEditor::isModified() const
+{
+    return propDef
+        && (propDef->SerializeAsString() != m_openedState
+            || identifierRows() != m_openedIdentifierRows);
+}
+
+void PropEditor::reject()
+{
+    if (isModified()) {
+        QMessageBox box(QMessageBox::NoIcon, tr("Confirm Discard"),
+                        tr("Are you sure you want to discard unsaved changes to this prop "
+                           "definition?"),
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+        box.button(QMessageBox::Save)->setText(tr("Save Changes"));
+        box.setDefaultButton(QMessageBox::Cancel);
+        const int answer = box.exec();
+        // A save that goes through accepts the dialog; a refused one leaves it open.
+        if (answer == QMessageBox::Save)
+            trySavePropDef();
+        if (answer != QMessageBox::Discard)
+            return;
+    }
+    QDialog::reject();
+}
+
 // --- Keys, brushes, show switches and panels ---
+
+bool PropEditor::fieldHasFocus() const
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus == this || !isAncestorOf(focus))
+        return false;
+    for (QWidget *widget = focus; widget && widget != this; widget = widget->parentWidget()) {
+        if (qobject_cast<QtTreePropertyBrowser *>(widget) || qobject_cast<QLineEdit *>(widget)
+            || qobject_cast<QAbstractSpinBox *>(widget) || qobject_cast<QComboBox *>(widget))
+            return true;
+    }
+    return false;
+}
 
 void PropEditor::keyPressEvent(QKeyEvent *event)
 {
-    // Nothing goes on to the dialog: Escape does not close it, Return presses no button.
+    // Nothing goes on to the dialog: the keys below are all it answers.
+    if (event->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
     if (!propDef)
         return;
     switch (event->key()) {
@@ -264,7 +325,9 @@ void PropEditor::keyPressEvent(QKeyEvent *event)
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        savePropDef();
+        // In a field the key has committed the field; elsewhere it is the OK button.
+        if (!fieldHasFocus())
+            trySavePropDef();
         break;
     default:
         break;
@@ -421,6 +484,9 @@ void PropEditor::refreshViews()
     for (const ViewPanel &panel : std::as_const(viewPanels)) {
         panel.view->clear();
         ruravor::PropView *view = findView(panel.orientation);
+        // Flipping and removing act on a view: without one they are off.
+        panel.flipCheckBox->setEnabled(view);
+        removeButton(panel.orientation)->setEnabled(view);
         if (!view) {
             panel.textureLineEdit->setText(QString());
             continue;
@@ -449,6 +515,20 @@ void PropEditor::refreshViews()
                 panel.view->refreshFlagIcons();
             }
         }
+    }
+}
+
+QToolButton *PropEditor::removeButton(int orientation) const
+{
+    switch (orientation) {
+    case ruravor::ORIENTATION_N:
+        return ui->northTextureRemove;
+    case ruravor::ORIENTATION_E:
+        return ui->eastTextureRemove;
+    case ruravor::ORIENTATION_S:
+        return ui->southTextureRemove;
+    default:
+        return ui->westTextureRemove;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <QDialog>
 #include <QMap>
 #include <QSet>
@@ -59,13 +61,18 @@ public:
 
     // The footprint sides the handlers take; a larger stored footprint is kept, without tiles.
     static constexpr int MaxFootprintSide = 100;
+    // The largest render box side and render offset, in tiles, that the view rows take.
+    static constexpr double MaxRenderSide = MaxFootprintSide;
+    // The dialog's result after a completed delete: the definition is gone, nothing to take.
+    static constexpr int Deleted = 2;
 
     PropEditor(ruravor::PropDef *definition, const QString &identifier,
                const QString &contentPackId, QWidget *parent);
     ~PropEditor() override;
 
     // Runs the editor on a copy of the item's definition; the item takes the saved
-    // definition when the dialog is accepted. The dialog's result; 0 for a null item.
+    // definition when the dialog is accepted. The dialog's result (Accepted, Rejected or
+    // Deleted); 0 for a null item.
     static int editPropDef(ContentPackItem *item);
     // The resources of the editor's form and canvases.
     static void registerResources();
@@ -93,6 +100,12 @@ public:
     // could not be read or written back.
     static QStringList removePropFromMaps(const QString &identifier, const QStringList &packIds);
 
+    // Whether the definition or its identifier rows differ from what the dialog opened with.
+    bool isModified() const;
+    // The identifier a save writes under: the one the dialog was opened with while the
+    // Tileset, Category and Internal Name rows are as they were, else the rows composed.
+    QString savedIdentifier() const;
+
     QtProperty *addUniqueProperty(QtVariantPropertyManager *manager, QtProperty *parent,
                                   int propertyType, QString name);
     QtVariantProperty *findProperty(QtVariantPropertyManager *manager, const QString &name) const;
@@ -104,6 +117,8 @@ public:
     ruravor::PropDef *propDef = nullptr;
     QString propDefId;
     QString contentPackId;
+    // The file the definition was opened from; a save of its own pack writes back there.
+    QString propDefPath;
     QtVariantPropertyManager *variantManager = nullptr;
     QtVariantEditorFactory *variantFactory = nullptr;
     int gridFlagBrush = 0;
@@ -117,6 +132,10 @@ public:
     QMap<QtProperty *, void (ruravor::CustomProperty::*)(float)> customFloatSetters;
     QMap<int, ViewPanel> viewPanels;
     QMap<QtProperty *, ViewPanel> propertyViewPanels;
+
+public slots:
+    // Cancel, Escape and the close button: asks before unsaved edits are dropped.
+    void reject() override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -175,6 +194,10 @@ private:
     void setCustomDimension(QtProperty *property, QVariant value);
     QString generalValue(const QString &label) const;
     void setGeneralValue(const QString &label, const QString &value);
+    QStringList identifierRows() const;
+    // Widens a sheet's name column to its longest row name, and the sheet with it.
+    static void fitSheet(QtTreePropertyBrowser *browser, QtVariantPropertyManager *manager,
+                         int valueWidth);
 
     // The view sheets.
     void setupViewProperties(ViewPanel &panel, const QString &groupName);
@@ -186,6 +209,9 @@ private:
     void setNormalsPreset(QtProperty *property, QVariant value);
     void setLighting(QtProperty *property, QVariant value);
     QtVariantProperty *viewRow(int orientation, const QString &label) const;
+    QToolButton *removeButton(int orientation) const;
+    // A field has the keyboard focus: a key there belongs to the field, not to the dialog.
+    bool fieldHasFocus() const;
 
     // The previews.
     QGraphicsPixmapItem *createImageItem(const ViewPanel &panel, ruravor::PropView *view);
@@ -201,7 +227,16 @@ private:
 
     // The view images.
     void importViewImages(const QString &path);
+    // Copies a chosen image (and its "@2x" twin) into the active pack's art folder; asks before
+    // a different image of that name is replaced. False when the import is cancelled.
+    bool copyIntoPack(const QString &source, const QString &destination);
+    // Makes an image lying in the active pack known to the file index, so it can be loaded.
+    void registerPackImage(const QString &path);
+    // The refusal of an image name, with an example of the rule.
+    QString invalidImageNameText(const QString &fileName) const;
     void setViewFromImage(const QString &path, int orientation, bool flip);
+    // The identifier rows from an image's name; asks before a definition's identifier changes.
+    void applyImageNames(const QString &imagePath);
     ruravor::PropView *addView(int orientation);
     void setViewTextureFlip(ruravor::PropView *view, bool flip);
     void removeViewAt(int index);
@@ -215,6 +250,9 @@ private:
                                     const QString &newId);
 
     QSet<QString> m_reportedImages;
+    // The definition and the identifier rows as the dialog opened them.
+    std::string m_openedState;
+    QStringList m_openedIdentifierRows;
     // The custom property behind each custom row, whatever its kind.
     QMap<QtProperty *, ruravor::CustomProperty *> m_customRowEntries;
 };

@@ -4,7 +4,9 @@
 #include "contentpackregistry.h"
 #include "editorcontext.h"
 #include "fileoperations.h"
+#include "imagecache.h"
 #include "imagegeometry.h"
+#include "plainfilename.h"
 #include "projectfileindex.h"
 #include "propeditor.h"
 #include "propertybrowser/qdimension.h"
@@ -20,15 +22,15 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineF>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
-
-const char *const InvalidNameText =
-    "Warning: This image file has an invalid file name. Please check if the file name follows "
-    "the structure, <tileset>_<group>_<name>_<orientation>.png";
 
 // Own and mirror letters by orientation (N, E, S, W).
 const char OwnLetter[4] = { 'n', 'e', 's', 'w' };
@@ -52,6 +54,28 @@ QString textureName(const QString &fileName)
         : fileName;
 }
 
+// Whether an image file name follows the rule: four or more "_" parts, the fourth the view's
+// orientation letter.
+bool followsNameRule(const QString &fileName)
+{
+    const QStringList parts = fileName.split(QLatin1Char('_'));
+    if (parts.size() < 4 || parts.at(0).isEmpty() || parts.at(1).isEmpty() || parts.at(2).isEmpty())
+        return false;
+    QString letter = parts.at(3);
+    if (parts.size() == 4
+        && !ReplaceSuffix(letter, QStringLiteral(".png"), QString(), Qt::CaseSensitive))
+        return false;
+    return letter.size() == 1 && QStringLiteral("nesw").contains(letter);
+}
+
+// A name part made of the characters the identifier rows take, without "_".
+QString namePart(QString text)
+{
+    text = text.toLower();
+    text.remove(QRegularExpression(QStringLiteral("[^a-z0-9]")));
+    return text;
+}
+
 QPointF intersection(const QLineF &a, const QLineF &b)
 {
     QPointF point;
@@ -71,12 +95,159 @@ void PropEditor::importImage(QString path)
 
 void PropEditor::on_textureBrowseButton_clicked()
 {
-    const QString start = EditorContext::instance()->activeProjectPath() + QStringLiteral("/art/");
+    // Where the pack keeps its art: the folder of a view's image when a pack folder holds it,
+    // else the active pack's art folder, else the pack itself.
+    const QString root = EditorContext::instance()->activeProjectPath();
+    QString start;
+    if (propDef) {
+        for (const ruravor::PropView &view : propDef->views()) {
+            ProjectFile record;
+            const QString name = QFileInfo(FromStdString(view.texture().filename())).fileName();
+            if (!name.isEmpty() && ProjectFileIndex::instance()->find(name, &record)
+                && !record.zipped && QFileInfo(record.path).isFile()) {
+                start = QFileInfo(record.path).path();
+                break;
+            }
+        }
+    }
+    if (start.isEmpty())
+        start =
+            QFileInfo(root + QStringLiteral("/art")).isDir() ? root + QStringLiteral("/art") : root;
     const QString path =
         QFileDialog::getOpenFileName(this, tr("Open File"), start, tr("Images (*.png *.jpg)"));
     qDebug() << "texbrowse file:" << path;
     if (!path.isEmpty())
         importImage(path);
+}
+
+QString PropEditor::invalidImageNameText(const QString &fileName) const
+{
+    // An example from the pack: an image of it that follows the rule, else the chosen name
+    // put into the rule.
+    QString example;
+    const QString packId = EditorContext::instance()->activeProjectId();
+    const QList<ProjectFile> files = ProjectFileIndex::instance()->getAllFiles();
+    for (const bool ownPack : { true, false }) {
+        for (const ProjectFile &file : files) {
+            const QString name = QFileInfo(file.path).fileName();
+            if (file.image && (file.packId == packId) == ownPack && followsNameRule(name)) {
+                example = name;
+                break;
+            }
+        }
+        if (!example.isEmpty())
+            break;
+    }
+    if (example.isEmpty()) {
+        QString tileset;
+        if (propDef && propDef->views_size() > 0)
+            tileset = namePart(FromStdString(propDef->views(0).texture().filename())
+                                   .section(QLatin1Char('/'), 0, -2));
+        QString group = namePart(generalValue(tr("Category")));
+        if (group.isEmpty() && propDef)
+            group = namePart(FromStdString(propDef->ui_group()));
+        QString name = namePart(fileName.section(QLatin1Char('.'), 0, 0));
+        example = (tileset.isEmpty() ? QStringLiteral("tileset") : tileset) + QLatin1Char('_')
+            + (group.isEmpty() ? QStringLiteral("group") : group) + QLatin1Char('_')
+            + (name.isEmpty() ? QStringLiteral("name") : name) + QStringLiteral("_n.png");
+    }
+    return tr("Warning: The image file name \"%1\" is not valid. An image file name has four "
+              "parts joined by \"_\": <tileset>_<group>_<name>_<orientation>.png, where the "
+              "tileset names its art folder and the orientation is n, e, s or w; for example "
+              "\"%2\".")
+        .arg(fileName, example);
+}
+
+void PropEditor::registerPackImage(const QString &path)
+{
+    const QString root = QDir::cleanPath(EditorContext::instance()->activeProjectPath());
+    const QString clean = QDir::cleanPath(path);
+    if (root.isEmpty() || !QFileInfo(clean).isFile() || !PathLiesInside(clean, root))
+        return;
+    const QString name = QFileInfo(clean).fileName();
+    ProjectFileIndex *index = ProjectFileIndex::instance();
+    ProjectFile record;
+    const bool known = index->find(name, &record);
+    if (known && IsSameFile(record.path, clean))
+        return;
+    const QString packId = EditorContext::instance()->activeProjectId();
+    index->addFile(ProjectFileIndex::fileKey(name), packId,
+                   QFileInfo(clean).path().mid(root.size()), clean, false,
+                   ContentPackRegistry()->value(packId).zipped);
+    // A picture decoded under that name came from another file.
+    if (known)
+        ClearImageCaches();
+}
+
+bool PropEditor::copyIntoPack(const QString &source, const QString &destination)
+{
+    const QString root = QDir::cleanPath(EditorContext::instance()->activeProjectPath());
+    // Nothing is written outside the pack, whatever the names hold.
+    if (!PathLiesInside(QDir::cleanPath(destination), root))
+        return false;
+    const auto contents = [](const QString &file) {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+
+    // Whether the pack's image is the chosen one once this is done.
+    bool chosen = true;
+    bool replaced = false;
+    if (!QFileInfo::exists(destination)) {
+        if (!CopyFile(source, destination)) {
+            QMessageBox::warning(
+                this, tr("Prop Editor"),
+                tr("The image could not be copied into the content pack:\n%1").arg(destination));
+            return false;
+        }
+    } else if (!IsSameFile(source, destination) && contents(source) != contents(destination)) {
+        // The pack's own image of that name is kept or replaced as the user says.
+        QMessageBox question(
+            QMessageBox::Question, tr("Replace Image"),
+            tr("The content pack already holds a different image named \"%1\":\n%2\n\nReplace "
+               "the pack's image with the chosen one, or keep the pack's image? The views use "
+               "the image the pack then holds.")
+                .arg(QFileInfo(destination).fileName(), destination),
+            QMessageBox::Cancel, this);
+        QPushButton *replace =
+            question.addButton(tr("Replace Pack's Image"), QMessageBox::AcceptRole);
+        QPushButton *keep = question.addButton(tr("Keep Pack's Image"), QMessageBox::RejectRole);
+        question.setDefaultButton(keep);
+        question.exec();
+        if (question.clickedButton() != replace && question.clickedButton() != keep)
+            return false;
+        chosen = question.clickedButton() == replace;
+        if (chosen) {
+            if (!ReplaceWithCopy(source, destination)) {
+                QMessageBox::warning(this, tr("Prop Editor"),
+                                     tr("The image could not be copied into the content "
+                                        "pack:\n%1")
+                                         .arg(destination));
+                return false;
+            }
+            replaced = true;
+            ClearImageCaches();
+        }
+    }
+    registerPackImage(destination);
+
+    // The high-resolution twin: the same file name with "@2x" before its suffix, beside each.
+    // It goes with the chosen image, never beside a kept one of the pack.
+    QString twinSource = source;
+    QString twin = destination;
+    if (chosen
+        && ReplaceSuffix(twinSource, QStringLiteral(".png"), QStringLiteral("@2x.png"),
+                         Qt::CaseSensitive)
+        && ReplaceSuffix(twin, QStringLiteral(".png"), QStringLiteral("@2x.png"), Qt::CaseSensitive)
+        && QFileInfo(twinSource).isFile() && PathLiesInside(QDir::cleanPath(twin), root)
+        && !IsSameFile(twinSource, twin)) {
+        if (!QFileInfo::exists(twin))
+            CopyFile(twinSource, twin);
+        else if (replaced && contents(twinSource) != contents(twin))
+            ReplaceWithCopy(twinSource, twin);
+        registerPackImage(twin);
+    }
+    return true;
 }
 
 void PropEditor::importViewImages(const QString &path)
@@ -90,14 +261,12 @@ void PropEditor::importViewImages(const QString &path)
     const QString tileset = parts.value(0);
     // The tileset names an art folder: "." and ".." name none.
     if (parts.size() < 4 || tileset == QLatin1String(".") || tileset == QLatin1String("..")) {
-        Reporter::instance()->warningBox(QString(), QLatin1String(InvalidNameText));
+        Reporter::instance()->warningBox(QString(), invalidImageNameText(fileName));
         return;
     }
     const QString relative = tileset.isEmpty() ? fileName : tileset + QLatin1Char('/') + fileName;
 
     const QString root = EditorContext::instance()->activeProjectPath();
-    const QString packId = EditorContext::instance()->activeProjectId();
-    const bool zipped = ContentPackRegistry()->value(packId).zipped;
     const QString sourceFolder = slash >= 0 ? path.left(slash) : QString();
     const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
     const bool inRoot = QDir::cleanPath(sourceFolder) == QDir::cleanPath(root)
@@ -105,38 +274,70 @@ void PropEditor::importViewImages(const QString &path)
             && QFileInfo(sourceFolder).canonicalFilePath() == canonicalRoot);
     // Without an active pack there is no art folder to copy into.
     if (!root.isEmpty() && !inRoot) {
-        const QString artFolder = QStringLiteral("/art/") + tileset;
-        const QString copy = root + QStringLiteral("/art/") + relative;
-        ProjectFileIndex *index = ProjectFileIndex::instance();
-        if (CopyFile(path, copy))
-            index->addFile(ProjectFileIndex::fileKey(fileName), packId, artFolder, copy, false,
-                           zipped);
+        if (!copyIntoPack(path, root + QStringLiteral("/art/") + relative))
+            return;
         folder = root + QStringLiteral("/art/") + tileset + QLatin1Char('/');
-        QString twinSource = path, twin = copy;
-        twinSource.replace(QLatin1String(".png"), QLatin1String("@2x.png"));
-        twin.replace(QLatin1String(".png"), QLatin1String("@2x.png"));
-        if (CopyFile(twinSource, twin))
-            index->addFile(ProjectFileIndex::fileKey(QFileInfo(twin).fileName()), packId, artFolder,
-                           twin, false, zipped);
     }
 
+    QString named;
     for (int orientation = 0; orientation < 4; ++orientation) {
         qDebug().noquote() << "generating for" << OrientationNames[orientation];
+        // Only the file name changes: its orientation part, and its suffix made ".png".
         const auto candidate = [&](char letter) {
-            QStringList named = parts;
-            named[3] = QString(QLatin1Char(letter));
-            QString name = folder + named.join(QLatin1Char('_'));
+            QStringList letters = parts;
+            letters[3] = QString(QLatin1Char(letter));
+            QString name = letters.join(QLatin1Char('_'));
             name.remove(QLatin1String(".png"));
-            return name + QStringLiteral(".png");
+            return folder + name + QStringLiteral(".png");
         };
         const QString own = candidate(OwnLetter[orientation]);
         const QString mirror = candidate(MirrorLetter[orientation]);
-        if (QFileInfo::exists(own))
-            setViewFromImage(own, orientation, false);
-        else if (QFileInfo::exists(mirror))
-            setViewFromImage(mirror, orientation, true);
+        const QString found = QFileInfo::exists(own) ? own
+            : QFileInfo::exists(mirror)              ? mirror
+                                                     : QString();
+        if (found.isEmpty())
+            continue;
+        // An image the pack holds but the file index does not know yet could not be shown.
+        registerPackImage(found);
+        setViewFromImage(found, orientation, found != own);
+        named = found;
     }
+    if (!named.isEmpty())
+        applyImageNames(named);
     refreshViews();
+}
+
+void PropEditor::applyImageNames(const QString &imagePath)
+{
+    const QStringList parts = splitPropName(imagePath);
+    const QStringList rows = identifierRows();
+    QStringList wanted = rows;
+    if (parts.size() == 1)
+        wanted[2] = parts.at(0);
+    else if (parts.size() >= 3)
+        wanted = QStringList { parts.at(0), parts.at(1), parts.mid(2).join(QLatin1Char('_')) };
+    if (wanted == rows)
+        return;
+    // A definition that has an identifier keeps it unless the user takes the image's.
+    const QString current = savedIdentifier();
+    if (!current.isEmpty()) {
+        const QString proposed = composeIdentifier(wanted.at(0), wanted.at(1), wanted.at(2));
+        QMessageBox question(
+            QMessageBox::Question, tr("Change Identifier"),
+            tr("The image names the prop definition \"%1\", but this prop definition is "
+               "\"%2\". Change its identifier to \"%1\"? Saving then renames its file and the "
+               "props placed from it.")
+                .arg(proposed, current),
+            QMessageBox::Yes | QMessageBox::No, this);
+        question.button(QMessageBox::Yes)->setText(tr("Change Identifier"));
+        question.button(QMessageBox::No)->setText(tr("Keep \"%1\"").arg(current));
+        question.setDefaultButton(QMessageBox::No);
+        if (question.exec() != QMessageBox::Yes)
+            return;
+    }
+    setGeneralValue(tr("Tileset"), wanted.at(0));
+    setGeneralValue(tr("Category"), wanted.at(1));
+    setGeneralValue(tr("Internal Name"), wanted.at(2));
 }
 
 void PropEditor::setViewFromImage(const QString &path, int orientation, bool flip)
@@ -154,12 +355,23 @@ void PropEditor::setViewFromImage(const QString &path, int orientation, bool fli
         const int width = qBound(0, int(std::ceil(box.width() - 0.25)), int(MaxFootprintSide));
         const int depth = qBound(0, int(std::ceil(box.depth() - 0.25)), int(MaxFootprintSide));
         ruravor::GridData *grid = view->mutable_grid_data();
+        // Cells the view had keep the flags set on them; new cells start impassable, or
+        // passable for a floor.
+        const int oldWidth = qMax(0, grid->width());
+        const int oldDepth = qMax(0, grid->depth());
+        const QList<int> oldFlags(grid->flagmap().begin(), grid->flagmap().end());
         grid->set_width(width);
         grid->set_depth(depth);
         grid->clear_flagmap();
         const bool floor = texture->filename().find("floor") != std::string::npos;
-        for (int cell = 0; cell < width * depth; ++cell)
-            grid->add_flagmap(floor ? 0 : ruravor::IMPASSABLE);
+        for (int w = 0; w < width; ++w) {
+            for (int d = 0; d < depth; ++d) {
+                const bool kept = w < oldWidth && d < oldDepth;
+                grid->add_flagmap(kept        ? oldFlags.value(qsizetype(w) * oldDepth + d, 0)
+                                      : floor ? 0
+                                              : int(ruravor::IMPASSABLE));
+            }
+        }
 
         if (QtVariantProperty *row = viewRow(orientation, tr("Render Bounds")))
             row->setValue(QVariant::fromValue(QDimension(box.width(), box.depth(), box.height())));
@@ -167,15 +379,6 @@ void PropEditor::setViewFromImage(const QString &path, int orientation, bool fli
             row->setValue(width);
         if (QtVariantProperty *row = viewRow(orientation, tr("Grid Tiles Depth")))
             row->setValue(depth);
-    }
-
-    const QStringList parts = splitPropName(path);
-    if (parts.size() == 1) {
-        setGeneralValue(tr("Internal Name"), parts.at(0));
-    } else if (parts.size() >= 3) {
-        setGeneralValue(tr("Tileset"), parts.at(0));
-        setGeneralValue(tr("Category"), parts.at(1));
-        setGeneralValue(tr("Internal Name"), parts.mid(2).join(QLatin1Char('_')));
     }
 }
 

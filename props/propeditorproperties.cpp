@@ -12,8 +12,14 @@
 #include "stringconversion.h"
 #include "ui_propeditor.h"
 
+#include <cmath>
+#include <functional>
+
 #include <QDebug>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QRegularExpression>
+#include <QTreeWidget>
 
 namespace {
 
@@ -136,6 +142,49 @@ void PropEditor::setGeneralValue(const QString &label, const QString &value)
         row->setValue(value);
 }
 
+QStringList PropEditor::identifierRows() const
+{
+    return { generalValue(tr("Tileset")), generalValue(tr("Category")),
+             generalValue(tr("Internal Name")) };
+}
+
+QString PropEditor::savedIdentifier() const
+{
+    const QStringList rows = identifierRows();
+    // The rows show the identifier's parts by the image-name rule, which drops orientation
+    // tokens: untouched, the definition keeps the identifier it has.
+    if (!propDefId.isEmpty() && rows == m_openedIdentifierRows)
+        return propDefId;
+    return composeIdentifier(rows.at(0), rows.at(1), rows.at(2));
+}
+
+void PropEditor::fitSheet(QtTreePropertyBrowser *browser, QtVariantPropertyManager *manager,
+                          int valueWidth)
+{
+    Q_UNUSED(manager);
+    QTreeWidget *tree = browser->treeWidget();
+    const QFontMetrics metrics(tree->font());
+    int widest = 0;
+    const std::function<void(QtBrowserItem *, int)> walk = [&](QtBrowserItem *item, int depth) {
+        // Groups span both columns; only rows with a value need the name column.
+        if (item->property()->hasValue())
+            widest = qMax(widest,
+                          metrics.horizontalAdvance(item->property()->propertyName())
+                              + depth * tree->indentation());
+        for (QtBrowserItem *child : item->children())
+            walk(child, depth + 1);
+    };
+    for (QtBrowserItem *top : browser->topLevelItems())
+        walk(top, 0);
+    // The item's own margins and a little air; a very long custom name is cut rather than
+    // pushing the values out of sight.
+    const int nameWidth = qMin(widest + 3 * metrics.averageCharWidth() + 8, 260);
+    browser->setSplitterPosition(qMax(browser->splitterPosition(), nameWidth));
+    const int frame = 2 * tree->frameWidth() + 4;
+    browser->setMinimumWidth(browser->splitterPosition() + valueWidth + frame);
+    browser->setMaximumWidth(qMax(browser->maximumWidth(), browser->minimumWidth()));
+}
+
 void PropEditor::setupPropDefProperties()
 {
     ui->propertyBrowser->clear();
@@ -169,6 +218,10 @@ void PropEditor::setupPropDefProperties()
         internalName->setValue(parts.mid(2).join(QLatin1Char('_')));
     } else if (parts.size() == 1) {
         internalName->setValue(parts.at(0));
+    } else {
+        // Two parts make no tileset and category: the whole identifier is the internal name,
+        // so that the rows still name the definition.
+        internalName->setValue(propDefId);
     }
     tileset->setEnabled(false);
     category->setEnabled(false);
@@ -216,6 +269,9 @@ void PropEditor::setupPropDefProperties()
     ui->propertyBrowser->setRootIsDecorated(false);
     ui->propertyBrowser->setResizeMode(QtTreePropertyBrowser::Interactive);
     ui->propertyBrowser->setSplitterPosition(100);
+    fitSheet(ui->propertyBrowser, variantManager,
+             QFontMetrics(ui->propertyBrowser->font()).horizontalAdvance(tr("Ground Decorations"))
+                 + 24);
 }
 
 QtProperty *PropEditor::dynamicPropertiesGroup(bool create)
@@ -420,6 +476,9 @@ void PropEditor::on_addProperty_clicked()
     default:
         break;
     }
+    fitSheet(ui->propertyBrowser, variantManager,
+             QFontMetrics(ui->propertyBrowser->font()).horizontalAdvance(tr("Ground Decorations"))
+                 + 24);
 }
 
 void PropEditor::dropRowBindings(QtProperty *row)
@@ -514,25 +573,49 @@ void PropEditor::setupViewProperties(ViewPanel &panel, const QString &groupName)
         return entry.first;
     };
 
+    // The boxes take what the editor can draw and mesh; a larger stored size is shown as it is
+    // and kept until the user types another.
+    const int storedWidth = view && view->has_grid_data() ? view->grid_data().width() : 0;
+    const int storedDepth = view && view->has_grid_data() ? view->grid_data().depth() : 0;
     auto width = row(tr("Grid Tiles Width"), QMetaType::Int, &PropEditor::setGridTilesWidth);
     width.first->setAttribute(QStringLiteral("minimum"), 0);
+    width.first->setAttribute(QStringLiteral("maximum"), qMax(int(MaxFootprintSide), storedWidth));
     bind(width);
     if (view)
-        width.first->setValue(view->has_grid_data() ? view->grid_data().width() : 0);
+        width.first->setValue(storedWidth);
 
     auto depth = row(tr("Grid Tiles Depth"), QMetaType::Int, &PropEditor::setGridTilesDepth);
     depth.first->setAttribute(QStringLiteral("minimum"), 0);
+    depth.first->setAttribute(QStringLiteral("maximum"), qMax(int(MaxFootprintSide), storedDepth));
     bind(depth);
     if (view)
-        depth.first->setValue(view->has_grid_data() ? view->grid_data().depth() : 0);
+        depth.first->setValue(storedDepth);
 
+    const ruravor::Dimension storedBounds =
+        view ? view->render().bounds() : ruravor::Dimension::default_instance();
+    const ruravor::Vector storedOffset =
+        view ? view->render().offset() : ruravor::Vector::default_instance();
+    const auto limit = [](double stored) { return qMax(MaxRenderSide, std::abs(stored)); };
     auto bounds = row(tr("Render Bounds"), QtVariantPropertyManager::dimensionTypeId(),
                       &PropEditor::setRenderBounds);
     bounds.first->setAttribute(QStringLiteral("singleStep"), 0.01);
+    bounds.first->setAttribute(
+        QStringLiteral("maximum"),
+        QVariant::fromValue(QDimension(limit(storedBounds.width()), limit(storedBounds.depth()),
+                                       limit(storedBounds.height()))));
     bind(bounds);
     auto offset = row(tr("Render Offset"), QtVariantPropertyManager::vector3TypeId(),
                       &PropEditor::setRenderOffset);
     offset.first->setAttribute(QStringLiteral("singleStep"), 0.01);
+    const QList<QtProperty *> components = offset.first->subProperties();
+    const double storedComponents[3] = { storedOffset.x(), storedOffset.y(), storedOffset.z() };
+    for (int i = 0; i < components.size() && i < 3; ++i) {
+        if (QtVariantProperty *component =
+                panel.variantManager->variantProperty(components.at(i))) {
+            component->setAttribute(QStringLiteral("minimum"), -limit(storedComponents[i]));
+            component->setAttribute(QStringLiteral("maximum"), limit(storedComponents[i]));
+        }
+    }
     bind(offset);
     if (view) {
         ruravor::Dimension *renderBounds = view->mutable_render()->mutable_bounds();
@@ -565,6 +648,10 @@ void PropEditor::setupViewProperties(ViewPanel &panel, const QString &groupName)
     panel.propertyBrowser->setRootIsDecorated(false);
     panel.propertyBrowser->setResizeMode(QtTreePropertyBrowser::Interactive);
     panel.propertyBrowser->setSplitterPosition(100);
+    fitSheet(panel.propertyBrowser, panel.variantManager,
+             QFontMetrics(panel.propertyBrowser->font())
+                     .horizontalAdvance(QStringLiteral("(0.00, 0.00, 0.00)"))
+                 + 16);
 }
 
 QList<int> PropEditor::resizedFlagmap(const QList<int> &flags, int w0, int d0, int w1, int d1)

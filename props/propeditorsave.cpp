@@ -6,6 +6,7 @@
 #include "editorcontext.h"
 #include "fileoperations.h"
 #include "mainwindow.h"
+#include "plainfilename.h"
 #include "projectfileindex.h"
 #include "propeditor.h"
 #include "propertybrowser/qtvariantproperty.h"
@@ -13,11 +14,15 @@
 #include "stringconversion.h"
 #include "ui_propeditor.h"
 
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
 #include <memory>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSaveFile>
 
 namespace {
@@ -35,6 +40,56 @@ QWidget *mainWindowOr(QWidget *fallback)
 QString listOf(const QStringList &paths)
 {
     return paths.join(QLatin1Char('\n'));
+}
+
+// Replaces every string field (at any depth) that is exactly from by to, as the text maps'
+// quoted strings are replaced. The number of fields changed.
+int replaceStrings(google::protobuf::Message *message, const std::string &from,
+                   const std::string &to)
+{
+    using google::protobuf::FieldDescriptor;
+    const google::protobuf::Reflection *reflection = message->GetReflection();
+    std::vector<const FieldDescriptor *> fields;
+    reflection->ListFields(*message, &fields);
+    int changed = 0;
+    for (const FieldDescriptor *field : fields) {
+        if (field->type() == FieldDescriptor::TYPE_STRING) {
+            if (field->is_repeated()) {
+                for (int i = 0; i < reflection->FieldSize(*message, field); ++i) {
+                    if (reflection->GetRepeatedString(*message, field, i) == from) {
+                        reflection->SetRepeatedString(message, field, i, to);
+                        ++changed;
+                    }
+                }
+            } else if (reflection->GetString(*message, field) == from) {
+                reflection->SetString(message, field, to);
+                ++changed;
+            }
+        } else if (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
+            if (field->is_repeated()) {
+                for (int i = 0; i < reflection->FieldSize(*message, field); ++i)
+                    changed += replaceStrings(reflection->MutableRepeatedMessage(message, field, i),
+                                              from, to);
+            } else {
+                changed += replaceStrings(reflection->MutableMessage(message, field), from, to);
+            }
+        }
+    }
+    return changed;
+}
+
+// The name a definition file shows in a question: its display name and its file.
+QString definitionLabel(const QString &path, const ContentPackLocation &location)
+{
+    const QString file = QFileInfo(path).fileName();
+    ContentPackLocation form = location;
+    form.binary = path.endsWith(QLatin1String(".bytes"));
+    const std::unique_ptr<google::protobuf::Message> message(
+        LoadProtobufFile(path, ruravor::PropDef::descriptor(), form));
+    const auto *definition = static_cast<const ruravor::PropDef *>(message.get());
+    if (!definition || definition->ui_name().empty())
+        return QStringLiteral("\"%1\"").arg(file);
+    return QStringLiteral("\"%1\" (%2)").arg(FromStdString(definition->ui_name()), file);
 }
 
 } // namespace
@@ -93,9 +148,7 @@ void PropEditor::savePropDef()
             return;
     }
 
-    const QString identifier =
-        composeIdentifier(generalValue(tr("Tileset")), generalValue(tr("Category")),
-                          generalValue(tr("Internal Name")));
+    const QString identifier = savedIdentifier();
     if (identifier.isEmpty()) {
         QMessageBox::warning(this, tr("Prop Editor"),
                              tr("This PropDef needs a Tileset, Category or Internal Name before "
@@ -128,21 +181,78 @@ void PropEditor::savePropDef()
             }
         }
     }
-
-    const QString folder = root + QStringLiteral("/data/props/");
+    const ContentPackLocation target = ContentPackRegistry()->value(targetId);
     const QString extension = QStringLiteral(".pb") + DataFileExtension(binary);
-    const QString target = QDir::cleanPath(folder + identifier + extension);
-    if (!PathLiesInside(target, QDir::cleanPath(root)) || !QDir().mkpath(folder)
-        || !SaveProtobufFile(*propDef, target, !binary)) {
-        QMessageBox::critical(this, tr("Prop Editor"),
-                              tr("The PropDef could not be saved to:\n%1").arg(target));
-        return;
+
+    // A definition of its own pack saves back to the file it was opened from, wherever below
+    // the pack that lies; a new one, or a local copy, goes to "/data/props/".
+    const bool ownFile = targetId == contentPackId && !propDefPath.isEmpty()
+        && QFileInfo(propDefPath).isFile()
+        && PathLiesInside(ResolvedPath(propDefPath), ResolvedPath(root));
+    const QString folder = ownFile ? QFileInfo(propDefPath).path() + QLatin1Char('/')
+                                   : root + QStringLiteral("/data/props/");
+    const QString path = QDir::cleanPath(folder + identifier + extension);
+    // The file the dialog was opened from, when it lies in the pack written to.
+    QString opened;
+    if (ownFile)
+        opened = propDefPath;
+    else if (targetId == contentPackId && !propDefId.isEmpty())
+        opened = root + QStringLiteral("/data/props/") + propDefId + extension;
+    const auto isOpenedFile = [&](const QString &file) {
+        return !opened.isEmpty() && IsSameFile(file, opened);
+    };
+
+    // Another definition under this identifier in the pack written to: its file, its twin in
+    // the other form, or one the pack holds in another folder.
+    QStringList others;
+    const auto consider = [&](const QString &file) {
+        const QString clean = QDir::cleanPath(file);
+        if (QFileInfo(clean).isFile() && !isOpenedFile(clean)) {
+            for (const QString &seen : std::as_const(others))
+                if (IsSameFile(seen, clean))
+                    return;
+            others << clean;
+        }
+    };
+    consider(path);
+    consider(folder + identifier + QStringLiteral(".pb") + DataFileExtension(!binary));
+    for (const ProjectFile &record : ProjectFileIndex::instance()->getAllFiles()) {
+        if (record.packId == targetId && record.type == ruravor::PropDef::descriptor()
+            && WithoutContentFileExtensions(QFileInfo(record.path).fileName())
+                == identifier + QStringLiteral(".pb"))
+            consider(record.path);
+    }
+    if (!others.isEmpty()) {
+        QStringList labels;
+        for (const QString &other : std::as_const(others))
+            labels << definitionLabel(other, target);
+        QMessageBox question(QMessageBox::Question, tr("Replace Prop Definition"),
+                             tr("The prop definition %1 already uses the identifier \"%2\". "
+                                "Saving replaces it with this prop definition. Are you sure?")
+                                 .arg(labels.join(tr(", ")), identifier),
+                             QMessageBox::Yes | QMessageBox::Cancel, this);
+        question.button(QMessageBox::Yes)->setText(tr("Replace"));
+        question.setDefaultButton(QMessageBox::Cancel);
+        if (question.exec() != QMessageBox::Yes)
+            return;
     }
 
+    if (!PathLiesInside(path, QDir::cleanPath(root)) || !QDir().mkpath(folder)
+        || !SaveProtobufFile(*propDef, path, !binary)) {
+        QMessageBox::critical(this, tr("Prop Editor"),
+                              tr("The PropDef could not be saved to:\n%1").arg(path));
+        return;
+    }
+    // The definitions it replaces go, so that one file holds the identifier.
+    for (const QString &other : std::as_const(others))
+        if (!IsSameFile(other, path))
+            RemoveFile(other);
+
     if (!propDefId.isEmpty() && propDefId != identifier) {
-        // Only the file the dialog was opened from goes, never a namesake in another pack.
-        if (targetId == contentPackId)
-            QFile::remove(folder + propDefId + extension);
+        // Only the file the dialog was opened from goes, never a namesake in another pack, nor
+        // the file just written (a change of letter case on a file system that ignores it).
+        if (!opened.isEmpty() && QFileInfo(opened).isFile() && !IsSameFile(opened, path))
+            RemoveFile(opened);
         refreshPlacedProps();
         const QString activeRoot = EditorContext::instance()->activeProjectPath();
         QStringList failed = renamePropDefInMaps(activeRoot, propDefId, identifier);
@@ -166,12 +276,29 @@ QStringList PropEditor::renamePropDefInMaps(const QString &packRoot, const QStri
     if (packRoot.isEmpty())
         return failed;
     const QDir folder(packRoot + QStringLiteral("/data/maps"));
-    const QStringList files = folder.entryList({ QStringLiteral("*.qvm.txt") }, QDir::Files,
-                                               QDir::Name | QDir::IgnoreCase);
+    const QStringList files =
+        folder.entryList({ QStringLiteral("*.qvm.txt"), QStringLiteral("*.qvm.bytes") },
+                         QDir::Files, QDir::Name | QDir::IgnoreCase);
     const QByteArray key = '"' + oldId.toUtf8() + '"';
     const QByteArray replacement = '"' + newId.toUtf8() + '"';
     for (const QString &name : files) {
         const QString path = folder.filePath(name);
+        if (name.endsWith(QLatin1String(".bytes"))) {
+            // A binary map is rewritten in its own form: every string that names the old
+            // identifier, as in a text map.
+            ContentPackLocation location;
+            location.binary = true;
+            const std::unique_ptr<google::protobuf::Message> map(
+                LoadProtobufFile(path, ruravor::MapDef::descriptor(), location));
+            if (!map) {
+                failed << path;
+                continue;
+            }
+            if (replaceStrings(map.get(), ToStdString(oldId), ToStdString(newId)) > 0
+                && !SaveProtobufFile(*map, path, false))
+                failed << path;
+            continue;
+        }
         QFile in(path);
         if (!in.open(QIODevice::ReadOnly)) {
             failed << path;
@@ -204,7 +331,7 @@ void PropEditor::on_deletePropButton_clicked()
         return;
     }
     QMessageBox confirm(QMessageBox::NoIcon, QString(),
-                        tr("Do you want to permenantly delete this Prop Def? This will also "
+                        tr("Do you want to permanently delete this Prop Def? This will also "
                            "delete all instances of this prop in the maps."),
                         QMessageBox::Yes | QMessageBox::No);
     confirm.setDefaultButton(QMessageBox::No);
@@ -230,10 +357,14 @@ void PropEditor::on_deletePropButton_clicked()
             root = EditorContext::instance()->activeProjectPath();
             binary = activePack().binary;
         }
-        const QString file = root + QStringLiteral("/data/props/") + propDefId
-            + QStringLiteral(".pb") + DataFileExtension(binary);
-        if (!root.isEmpty() && QFile::exists(file))
-            QFile::remove(file);
+        // The file the definition was opened from, wherever in its pack it lies.
+        QString file = root + QStringLiteral("/data/props/") + propDefId + QStringLiteral(".pb")
+            + DataFileExtension(binary);
+        if (ownUsable && !propDefPath.isEmpty() && QFileInfo(propDefPath).isFile()
+            && PathLiesInside(ResolvedPath(propDefPath), ResolvedPath(root)))
+            file = propDefPath;
+        if (!root.isEmpty() && QFileInfo(file).isFile())
+            RemoveFile(file);
         const QStringList failed = removePropFromMaps(propDefId, packIds);
         if (!failed.isEmpty())
             QMessageBox::warning(this, tr("Prop Editor"),
@@ -241,7 +372,8 @@ void PropEditor::on_deletePropButton_clicked()
                                     "instances of \"%1\":\n%2")
                                      .arg(propDefId, listOf(failed)));
     }
-    close();
+    // Not a cancel: the caller's lists follow the delete.
+    done(Deleted);
 }
 
 QStringList PropEditor::removePropFromMaps(const QString &identifier, const QStringList &packIds)

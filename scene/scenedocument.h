@@ -1,5 +1,6 @@
 #pragma once
 
+#include "namechanges.h"
 #include "projectfile.h"
 #include "teamrelations.h"
 
@@ -11,6 +12,7 @@
 #include <QList>
 #include <QMap>
 #include <QMultiMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -126,9 +128,14 @@ public:
     QList<PropInstance *> getInteractableProps() const { return interactableProps; }
 
     // Loading and map linking.
-    void openSceneDialog();
+    // False when nothing was opened; failure then says why, or is empty when the user
+    // cancelled or a box has said why already.
+    bool openSceneDialog(QString *failure = nullptr);
     // Opens the record picked in the Open Scene dialog; false when it was not loaded.
-    bool openChosenScene(const ProjectFile &record);
+    bool openChosenScene(const ProjectFile &record, QString *failure = nullptr);
+    // Why the scene of the record did not open; empty when the load or the map view has shown
+    // the reason in a box of its own.
+    QString openFailure(const ProjectFile &record) const;
     bool openScene(const ProjectFile &file);
     // takeContent: the triggers and actors take what they keep out of scene (the calls'
     // arguments, the actors' messages) instead of copies of it.
@@ -207,6 +214,8 @@ public:
     void removeInteractableProp(PropInstance *prop);
     // "character : display name", the character from the instance or its sheet.
     QString actorLabel(const PropInstance *prop);
+    // Gives every row of the contents tree the label of its object as the object is now.
+    void relabelContents();
 
     // Map item operations.
     PropInstance *getPropInstanceForItem(QGraphicsItem *item) const;
@@ -249,6 +258,11 @@ public:
                        const QString &rowText);
     bool removeTagRefs(const QString &tag, QStandardItem *owner, const QString &rowText);
     bool addTagRef(const QString &tag, QStandardItem *owner);
+    // Renames a tag wherever it is: in the objects that carry it, in the scene's own tags, in
+    // the scripts, and on its row in the Tags group (editedRow, which may already show the new
+    // name). A new name that is a tag already takes the renamed tag in. False when nothing is
+    // renamed: the names are the same or the new one is empty.
+    bool renameTag(const QString &oldName, const QString &newName, QStandardItem *editedRow);
     ruravor::TsCall *copyFunctionCall(const ruravor::TsFunction *function) const;
     ruravor::TsFunction *makeLibraryFunction(const ruravor::TsCall *call) const;
     // As makeLibraryFunction, but the function takes the call's arguments, which leave the call.
@@ -268,6 +282,15 @@ public:
                                const QString &newName);
     void parseConversationForRename(const QString &conversationId, int category,
                                     const QString &oldName, const QString &newName);
+    // Renames, in every script of the scene and of the conversations it uses, the arguments of
+    // the category's calls that hold a key of renames, all at once; true when one did.
+    bool renameScriptNames(int category, const QHash<QString, QString> &renames);
+    // For each of names, the scripts that name it in a call of the category: trigger names
+    // and "Conversation- " with a conversation's name, each once.
+    QMap<QString, QStringList> scriptsNaming(int category, const QSet<QString> &names) const;
+    // Objects and scripts follow renamed teams and dimensions; what still names a removed one
+    // is described in the text returned, empty when nothing does.
+    QString followNameChanges(const NameChanges &teams, const NameChanges &dimensions);
 
     // Regions and patrol routes.
     SceneRegion *addRegion(const QVector3 &anchor, const ruravor::RegionDef *region,
@@ -397,6 +420,11 @@ private:
     // back; calls the library lacks stay as they are.
     void rewriteBlockCalls(ruravor::TsBlock *block,
                            const std::function<void(ruravor::TsFunction *)> &edit);
+    bool renameFunctionNames(ruravor::TsFunction *function, int category,
+                             const QHash<QString, QString> &renames);
+    void collectScriptNames(const ruravor::TsFunction *function, int category,
+                            const QSet<QString> &names, const QString &owner,
+                            QMap<QString, QStringList> *users) const;
     void clearDisguises();
     void freeFunctionCopies();
     bool saveLinkedMap(bool asText);

@@ -4,10 +4,12 @@
 #include "mainwindow.h"
 #include "mapview.h"
 #include "objectid.h"
+#include "patrolroute.h"
 #include "propertybrowser/qvector3.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneregion.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
 #include "tile.h"
@@ -134,6 +136,34 @@ QString SceneDocument::actorLabel(const PropInstance *prop)
             character = QStringLiteral("New Actor");
     }
     return QStringLiteral("%1 : %2").arg(character, prop->displayName);
+}
+
+void SceneDocument::relabelContents()
+{
+    // Character sheets may have been edited since their names were read.
+    sheetNames.clear();
+    auto relabel = [](QStandardItem *row, const QString &label) {
+        if (row && row->text() != label)
+            row->setText(label);
+    };
+    for (int row = 0; row < actorsGroup->rowCount(); ++row) {
+        if (PropInstance *actor = getActorAt(row))
+            relabel(actorsGroup->child(row), actorLabel(actor));
+    }
+    for (PropInstance *prop : std::as_const(interactableProps)) {
+        if (prop && prop->instanceData)
+            relabel(prop->interactableRow,
+                    prop->instanceData->has_character_instance() ? actorLabel(prop)
+                                                                 : prop->displayName);
+    }
+    for (int row = 0; row < regionsGroup->rowCount(); ++row) {
+        if (SceneRegion *region = getRegionAt(row))
+            relabel(regionsGroup->child(row), region->name);
+    }
+    for (int row = 0; row < pathsGroup->rowCount(); ++row) {
+        if (PatrolRoute *route = getPatrolRouteAt(row))
+            relabel(pathsGroup->child(row), route->name);
+    }
 }
 
 PropInstance *SceneDocument::addActor(const QVector3 &position, ruravor::PropDef *definition,

@@ -1,17 +1,24 @@
+#include "contentfile.h"
+#include "contentpackregistry.h"
 #include "editorcontext.h"
 #include "filedropdowndialog.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
 #include "patrolroute.h"
 #include "patrolroutenode.h"
+#include "projectfileindex.h"
 #include "propertybrowser/qvector3.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "sceneregion.h"
 #include "scenewindow.h"
+#include "stringconversion.h"
 #include "tile.h"
 
+#include <memory>
+
+#include <QDir>
 #include <QFile>
 #include <QGraphicsPixmapItem>
 #include <QIcon>
@@ -296,7 +303,8 @@ bool SceneDocument::removeMapItem(QGraphicsItem *item)
 
 namespace {
 
-QStandardItem *mapObjectRow(const QString &name, const QString &icon, SceneDataKind kind, void *object)
+QStandardItem *mapObjectRow(const QString &name, const QString &icon, SceneDataKind kind,
+                            void *object)
 {
     auto *row = new QStandardItem(SceneDocument::rowIcon(icon), name);
     row->setEditable(false);
@@ -482,15 +490,18 @@ void SceneDocument::writeMapObjects(ruravor::SceneDef *scene)
     }
 }
 
-void SceneDocument::openSceneDialog()
+bool SceneDocument::openSceneDialog(QString *failure)
 {
-    openChosenScene(FileDropdownDialog::getFile(QObject::tr("Open Scene"),
-                                                QStringLiteral("/data/scenes"),
-                                                QStringLiteral("*.qvt*"), QString()));
+    return openChosenScene(FileDropdownDialog::getFile(QObject::tr("Open Scene"),
+                                                       QStringLiteral("/data/scenes"),
+                                                       QStringLiteral("*.qvt*"), QString()),
+                           failure);
 }
 
-bool SceneDocument::openChosenScene(const ProjectFile &record)
+bool SceneDocument::openChosenScene(const ProjectFile &record, QString *failure)
 {
+    if (failure)
+        failure->clear();
     if (record.path.isEmpty())
         return false;
     // A zipped record's path names an archive entry, not a file: the reader checks it.
@@ -504,7 +515,74 @@ bool SceneDocument::openChosenScene(const ProjectFile &record)
             return false;
         }
     }
-    return openScene(record);
+    if (openScene(record))
+        return true;
+    if (failure)
+        *failure = openFailure(record);
+    return false;
+}
+
+namespace {
+
+// A name as a box can show it: control characters (a NUL ends a shown text) spelled out.
+QString printableName(const QString &name)
+{
+    QString shown;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+} // namespace
+
+QString SceneDocument::openFailure(const ProjectFile &record) const
+{
+    const QString path = QDir::toNativeSeparators(record.path);
+    std::unique_ptr<google::protobuf::Message> message(
+        LoadProtobufFile(record.path, ruravor::SceneDef::descriptor(),
+                         ContentPackRegistry()->value(record.packId), false));
+    if (!message) {
+        const QString detail = LastParseError();
+        if (detail.isEmpty())
+            return QObject::tr("The scene file %1 cannot be read.").arg(path);
+        return QObject::tr("The scene file %1 is not a valid scene file:\n%2").arg(path, detail);
+    }
+    const auto *scene = static_cast<const ruravor::SceneDef *>(message.get());
+    // The load has said which definition its actors need.
+    if (!missingActorDefinition(*scene).isEmpty())
+        return QString();
+    // The name the load looks up (it ends at a NUL) and the name as stored.
+    const QString map = scene->has_mapname() ? FromStdString(scene->mapname()) : QString();
+    const QString stored = scene->has_mapname()
+        ? QString::fromUtf8(scene->mapname().data(), qsizetype(scene->mapname().size()))
+        : QString();
+    if (map.isEmpty() && stored.isEmpty()) {
+        return QObject::tr("The scene %1 cannot be opened: it links no map. A scene opens with "
+                           "the map it is linked to.")
+            .arg(path);
+    }
+    const ProjectFile mapRecord =
+        ProjectFileIndex::instance()->getProjectFile(map + QLatin1String(".qvm"));
+    if (mapRecord.path.isEmpty()) {
+        return QObject::tr("The scene %1 cannot be opened: its map \"%2\" is in none of the "
+                           "content packs in use.")
+            .arg(path, printableName(stored));
+    }
+    const std::unique_ptr<google::protobuf::Message> mapMessage(
+        LoadProtobufFile(mapRecord.path, ruravor::MapDef::descriptor(),
+                         ContentPackRegistry()->value(mapRecord.packId), false));
+    if (!mapMessage) {
+        const QString detail = LastParseError();
+        return QObject::tr("The scene %1 cannot be opened: its map file %2 cannot be read.%3")
+            .arg(path, QDir::toNativeSeparators(mapRecord.path),
+                 detail.isEmpty() ? QString() : QLatin1Char('\n') + detail);
+    }
+    // The map view has said which of the map's props it cannot place.
+    return QString();
 }
 
 ProjectFile SceneDocument::selectMapFile()

@@ -1,12 +1,15 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
+#include "editorcontext.h"
 #include "mainwindow.h"
+#include "mapitemkeys.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenepropertydialog.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
+#include "tile.h"
 #include "triggerfunctionwidget.h"
 #include "triggermodel.h"
 
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include <QDebug>
+#include <QMessageBox>
 #include <QSet>
 #include <QStandardItem>
 
@@ -26,10 +30,20 @@ namespace {
 
 constexpr int ConversationCategory = 16;
 constexpr int EventCategory = 21;
+constexpr int TagCategory = 22;
 constexpr int GoalCategory = 23;
 constexpr int SceneVariableCategory = 30;
 constexpr int StoryVariableCategory = 31;
 constexpr int PresetCategory = 35;
+constexpr int DimensionCategory = 36;
+
+// The categories whose arguments name something a rename reaches.
+bool renamesCategory(int category)
+{
+    return category == EventCategory || category == TagCategory || category == GoalCategory
+        || category == SceneVariableCategory || category == StoryVariableCategory
+        || category == DimensionCategory;
+}
 
 ruravor::Conversation *findConversation(const QString &id)
 {
@@ -349,14 +363,19 @@ void SceneDocument::rebuildReferenceCounts(int category, const QString &oldName,
 void SceneDocument::parseTsFunctionForRename(ruravor::TsFunction *function, int category,
                                              const QString &oldName, const QString &newName)
 {
+    renameFunctionNames(function, category, { { oldName, newName } });
+}
+
+bool SceneDocument::renameFunctionNames(ruravor::TsFunction *function, int category,
+                                        const QHash<QString, QString> &renames)
+{
     if (!function)
-        return;
+        return false;
     const QMap<QString, int> categories = TriggerFunctionWidget::typeCategories();
     const auto found = categories.constFind(FromStdString(function->name()));
-    const bool matches = found != categories.constEnd() && found.value() == category
-        && (category == EventCategory || category == GoalCategory
-            || category == SceneVariableCategory || category == StoryVariableCategory);
-    const std::string oldText = ToStdString(oldName);
+    const bool matches =
+        found != categories.constEnd() && found.value() == category && renamesCategory(category);
+    bool renamed = false;
     for (ruravor::TsParam &param : *function->mutable_params()) {
         ruravor::TsVariant *value = param.mutable_defaultvalue();
         if (value->has_call_value()) {
@@ -367,13 +386,102 @@ void SceneDocument::parseTsFunctionForRename(ruravor::TsFunction *function, int 
                     << QLatin1Char('"') + FromStdString(param.name()) + QLatin1Char('"');
                 continue;
             }
-            parseTsFunctionForRename(nested.get(), category, oldName, newName);
+            renamed = renameFunctionNames(nested.get(), category, renames) || renamed;
             std::unique_ptr<ruravor::TsCall> rebuilt(copyFunctionCall(nested.get()));
             value->mutable_call_value()->Swap(rebuilt.get());
-        } else if (matches && value->has_string_value() && value->string_value() == oldText) {
-            value->set_string_value(ToStdString(newName));
+        } else if (matches && value->has_string_value()) {
+            // All names change at once: a swap of two names is no chain of renames.
+            const auto to = renames.constFind(FromStdString(value->string_value()));
+            if (to != renames.constEnd()) {
+                value->set_string_value(ToStdString(to.value()));
+                renamed = true;
+            }
         }
     }
+    return renamed;
+}
+
+void SceneDocument::collectScriptNames(const ruravor::TsFunction *function, int category,
+                                       const QSet<QString> &names, const QString &owner,
+                                       QMap<QString, QStringList> *users) const
+{
+    if (!function)
+        return;
+    const int code =
+        TriggerFunctionWidget::typeCategories().value(FromStdString(function->name()), -1);
+    for (const ruravor::TsParam &param : function->params()) {
+        const ruravor::TsVariant &value = param.defaultvalue();
+        if (value.has_call_value()) {
+            const std::unique_ptr<ruravor::TsFunction> nested(
+                makeLibraryFunction(&value.call_value()));
+            collectScriptNames(nested.get(), category, names, owner, users);
+        } else if (code == category && value.has_string_value()) {
+            const QString name = FromStdString(value.string_value());
+            if (names.contains(name) && !(*users)[name].contains(owner))
+                (*users)[name].append(owner);
+        }
+    }
+}
+
+QMap<QString, QStringList> SceneDocument::scriptsNaming(int category,
+                                                       const QSet<QString> &names) const
+{
+    QMap<QString, QStringList> users;
+    if (names.isEmpty())
+        return users;
+    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
+        const TriggerModel *model = getTriggerAt(row);
+        if (!model)
+            continue;
+        const QString owner = triggersGroup->child(row)->text();
+        for (const ruravor::TsFunction *fn : std::as_const(model->functions))
+            collectScriptNames(fn, category, names, owner, &users);
+    }
+    QSet<QString> done;
+    for (const QString &id : conversationOwners()) {
+        if (done.contains(id))
+            continue;
+        done.insert(id);
+        ruravor::Conversation *conversation = findConversation(id);
+        if (!conversation)
+            continue;
+        const QString owner =
+            QLatin1String("Conversation- ") + FromStdString(conversation->ui_name());
+        for (const ruravor::TsBlock *block : conversationBlocks(conversation)) {
+            for (const ruravor::TsCall &call : block->ops()) {
+                const std::unique_ptr<ruravor::TsFunction> bound(makeLibraryFunction(&call));
+                collectScriptNames(bound.get(), category, names, owner, &users);
+            }
+        }
+    }
+    return users;
+}
+
+bool SceneDocument::renameScriptNames(int category, const QHash<QString, QString> &renames)
+{
+    if (renames.isEmpty())
+        return false;
+    bool renamed = false;
+    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
+        if (TriggerModel *model = getTriggerAt(row)) {
+            for (ruravor::TsFunction *fn : std::as_const(model->functions))
+                renamed = renameFunctionNames(fn, category, renames) || renamed;
+        }
+    }
+    QSet<QString> done;
+    for (const QString &id : conversationOwners()) {
+        if (done.contains(id))
+            continue;
+        done.insert(id);
+        if (ruravor::Conversation *conversation = findConversation(id)) {
+            for (ruravor::TsBlock *block : conversationBlocks(conversation)) {
+                rewriteBlockCalls(block, [&](ruravor::TsFunction *function) {
+                    renamed = renameFunctionNames(function, category, renames) || renamed;
+                });
+            }
+        }
+    }
+    return renamed;
 }
 
 void SceneDocument::parseTsBlockForRename(ruravor::TsBlock *block, int category,
@@ -446,14 +554,98 @@ void SceneDocument::applySceneProperties(ScenePropertyDialog *dialog)
         sceneDisguises.append(new ruravor::ItemDef(*disguise));
         qDebug().noquote() << QLatin1Char('"') + FromStdString(disguise->id()) + QLatin1Char('"');
     }
+    const NameChanges teamChanges = dialog->teamNameChanges();
+    const NameChanges dimensionChanges = dialog->dimensionNameChanges();
     const TeamRelations teams = dialog->teamRelations();
     remapFactionReferences(dialog->teamIndexMap());
     teamRelations = teams;
     rebuildFactionListType();
     qDeleteAll(dimensions);
     dimensions = dialog->takeSceneDimensions();
+    const QString unresolved = followNameChanges(teamChanges, dimensionChanges);
     if (dialog->modified)
         SceneWindow::setModified();
+    if (!unresolved.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, QObject::tr("Names No Longer in the Scene"),
+                        unresolved, QMessageBox::Ok, SceneWindow::dialogParent());
+        // The names are the content creator's text, not markup.
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
+}
+
+QString SceneDocument::followNameChanges(const NameChanges &teams, const NameChanges &dimensions)
+{
+    // Actors name their team and their dimension; they follow a rename.
+    QMap<QString, QStringList> teamUsers;
+    QMap<QString, QStringList> dimensionUsers;
+    bool actorsChanged = false;
+    for (int row = 0; row < actorsGroup->rowCount(); ++row) {
+        PropInstance *actor = getActorAt(row);
+        if (!actor || !actor->instanceData || !actor->instanceData->has_character_instance())
+            continue;
+        ruravor::CharacterInstance *character =
+            actor->instanceData->mutable_character_instance();
+        const QString label = actorsGroup->child(row)->text();
+        if (character->has_team_id()) {
+            const QString team = FromStdString(character->team_id());
+            if (teams.renamed.contains(team)) {
+                character->set_team_id(ToStdString(teams.renamed.value(team)));
+                actorsChanged = true;
+                // The map's hover text shows the team.
+                if (actor->tile) {
+                    const QString hover = actor->tile->buildHoverText();
+                    MapItemKeys::setHoverText(actor->tile, hover);
+                    MapItemKeys::setHoverText(actor->tile->getBadge(), hover);
+                }
+            } else if (teams.gone.contains(team)) {
+                teamUsers[team].append(label);
+            }
+        }
+        if (character->has_dimension_name()) {
+            const QString dimension = FromStdString(character->dimension_name());
+            if (dimensions.renamed.contains(dimension)) {
+                character->set_dimension_name(ToStdString(dimensions.renamed.value(dimension)));
+                actorsChanged = true;
+            } else if (dimensions.gone.contains(dimension)) {
+                dimensionUsers[dimension].append(label);
+            }
+        }
+    }
+    // The property dock may show an actor as it was.
+    if (actorsChanged)
+        EditorContext::instance()->clearPropertyBrowser();
+    if (renameScriptNames(DimensionCategory, dimensions.renamed))
+        SceneWindow::analyzeSceneTriggers();
+
+    const QSet<QString> goneDimensions(dimensions.gone.cbegin(), dimensions.gone.cend());
+    const QMap<QString, QStringList> scriptUsers =
+        scriptsNaming(DimensionCategory, goneDimensions);
+    QStringList lines;
+    auto quoted = [](const QStringList &names, const QString &kind) {
+        QStringList parts;
+        for (const QString &name : names)
+            parts.append(kind.arg(name));
+        return parts;
+    };
+    for (const QString &team : teams.gone) {
+        if (teamUsers.contains(team))
+            lines.append(QObject::tr("Team \"%1\": %2")
+                             .arg(team, quoted(teamUsers.value(team), QObject::tr("actor \"%1\""))
+                                            .join(QStringLiteral(", "))));
+    }
+    for (const QString &dimension : dimensions.gone) {
+        const QStringList users = quoted(dimensionUsers.value(dimension), QObject::tr("actor \"%1\""))
+            + quoted(scriptUsers.value(dimension), QObject::tr("script of \"%1\""));
+        if (!users.isEmpty())
+            lines.append(QObject::tr("Dimension \"%1\": %2").arg(dimension, users.join(QStringLiteral(", "))));
+    }
+    if (lines.isEmpty())
+        return QString();
+    return QObject::tr("These teams or dimensions are no longer in the scene, but the objects "
+                       "below still name them. They were left as they are: choose a team or "
+                       "dimension for each.")
+        + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
 }
 
 void SceneDocument::remapFactionReferences(const TeamRelations &oldRelations,
@@ -536,4 +728,74 @@ void SceneDocument::remapFunctionFactions(ruravor::TsFunction *function,
         std::unique_ptr<ruravor::TsCall> rebuilt(copyFunctionCall(nested.get()));
         value->mutable_call_value()->Swap(rebuilt.get());
     }
+}
+
+bool SceneDocument::renameTag(const QString &oldName, const QString &newName,
+                              QStandardItem *editedRow)
+{
+    if (oldName == newName || newName.isEmpty())
+        return false;
+    const QList<QStandardItem *> owners = tagRefCounts.values(oldName);
+    tagRefCounts.remove(oldName);
+    bool objectsChanged = false;
+    for (QStandardItem *owner : owners) {
+        if (owner && owner != sceneItem) {
+            const QVariant object = owner->data(ObjectRole);
+            auto *prop = object.metaType().id() == QMetaType::VoidStar
+                ? static_cast<PropInstance *>(object.value<void *>())
+                : nullptr;
+            if (prop && prop->instanceData) {
+                // The object carries the new name once, where it carried the old one.
+                google::protobuf::RepeatedPtrField<std::string> *tags =
+                    prop->instanceData->mutable_generaltags();
+                const std::string from = ToStdString(oldName);
+                const std::string to = ToStdString(newName);
+                std::vector<std::string> kept;
+                for (const std::string &tag : *tags) {
+                    const std::string &name = tag == from ? to : tag;
+                    if (std::find(kept.begin(), kept.end(), name) == kept.end())
+                        kept.push_back(name);
+                }
+                tags->Clear();
+                for (const std::string &tag : kept)
+                    *tags->Add() = tag;
+                objectsChanged = true;
+            }
+            if (tagRefCounts.contains(newName, owner))
+                continue;
+        }
+        tagRefCounts.insert(newName, owner);
+    }
+
+    // One row per tag: the edited row goes when the new name had a row already.
+    QStandardItem *row = editedRow && editedRow->parent() == tagsGroup ? editedRow : nullptr;
+    QStandardItem *existing = nullptr;
+    for (int i = 0; i < tagsGroup->rowCount(); ++i) {
+        QStandardItem *child = tagsGroup->child(i);
+        if (child == row)
+            continue;
+        if (!row && child->text() == oldName) {
+            row = child;
+            continue;
+        }
+        if (!existing && child->text() == newName)
+            existing = child;
+    }
+    const bool sceneOwned = tagRefCounts.contains(newName, sceneItem);
+    if (existing) {
+        if (row)
+            tagsGroup->removeRow(row->row());
+        existing->setData(sceneOwned, SceneTagRole);
+    } else if (row) {
+        row->setText(newName);
+        row->setData(newName, ObjectRole);
+        row->setData(sceneOwned, SceneTagRole);
+    }
+
+    if (renameScriptNames(TagCategory, { { oldName, newName } }))
+        SceneWindow::analyzeSceneTriggers();
+    // The property dock may show an object with its old tags.
+    if (objectsChanged)
+        EditorContext::instance()->clearPropertyBrowser();
+    return true;
 }

@@ -157,15 +157,26 @@ void SceneDocument::testScene(const ruravor::ScratchpadDef *scratchpad, bool val
     const QByteArray payload = QByteArray::fromStdString(message.SerializePartialAsString());
     // Send only: the socket never binds a known port and never reads.
     QUdpSocket socket;
-    const qint64 written = socket.writeDatagram(payload, QHostAddress::LocalHost, g_testScenePort);
+    const QHostAddress address(QHostAddress::LocalHost);
+    const qint64 written = socket.writeDatagram(payload, address, g_testScenePort);
+    const QString target = address.toString() + QLatin1Char(':') + QString::number(g_testScenePort);
+    // Nothing answers a run request: the status says what was done, not that a scene loads.
     if (written == -1) {
         qDebug() << "UDP send error";
+        window->getStatusBar()->showMessage(
+            QCoreApplication::translate("SceneDocument", "The scene run request could not be "
+                                                         "sent to %1.")
+                .arg(target));
         QMessageBox::warning(
             window, QStringLiteral("Content Pack Send Error"),
-            QStringLiteral("There was an error trying to send content pack info."));
+            QStringLiteral("There was an error trying to send content pack info to %1: %2")
+                .arg(target, socket.errorString()));
     } else {
         qDebug() << "UDP send OK!" << payload.size();
+        window->getStatusBar()->showMessage(
+            QCoreApplication::translate("SceneDocument",
+                                        "Scene run request sent to %1. The game loads the "
+                                        "scene if it is running and listening there.")
+                .arg(target));
     }
-    window->getStatusBar()->showMessage(
-        QCoreApplication::translate("SceneDocument", "Loading Scene..."));
 }

@@ -370,4 +370,11 @@ void SceneContentsView::on_actionDelete_Item_triggered()
     }
 }
 
-void SceneContentsView::on_actionRefresh_triggered() { }
+void SceneContentsView::on_actionRefresh_triggered()
+{
+    // Labels follow their objects (an edited character sheet, an undone rename), and the
+    // filters are applied again to rows added or renamed since.
+    if (SceneDocument *document = scene())
+        document->relabelContents();
+    updateFilters();
+}

@@ -12,6 +12,7 @@
 
 #include <QGridLayout>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QStandardItemModel>
 
 SceneDataView::SceneDataView(QWidget *parent)
@@ -45,6 +46,8 @@ SceneDataView::SceneDataView(QWidget *parent)
     filterMenu->addSeparator();
     filterMenu->addAction(ui->actionRefresh);
     ui->filterToolButton->setMenu(filterMenu);
+    sceneDataTree->viewport()->installEventFilter(this);
+    showEditorArea(editorWidget != nullptr);
 }
 
 SceneDataView::~SceneDataView()
@@ -94,9 +97,72 @@ void SceneDataView::on_prefixComboBox_currentIndexChanged(int)
     updateFilter();
 }
 
-void SceneDataView::on_actionRefresh_triggered() { }
+void SceneDataView::on_actionRefresh_triggered()
+{
+    // The uses of variables, events and goals are counted again (the analysis dock too), the
+    // filters applied again to rows added or renamed since, and the current row's panel is
+    // built anew, so that "Used In:" shows the scripts as they are now.
+    if (SceneDocument *document = scene())
+        document->recountReferences(true);
+    updateFilter();
+    sceneDataTree_currentChanged(sceneDataTree->currentIndex(), QModelIndex());
+}
 
 void SceneDataView::on_actionCreate_Subfolder_triggered() { }
+
+void SceneDataView::showEditorArea(bool shown)
+{
+    m_editorAreaWanted = shown;
+    // A row clicked far right would move out from under the pointer between press and
+    // release: the list keeps its width until the button is up.
+    if (m_pointerDown)
+        return;
+    applyEditorArea();
+}
+
+void SceneDataView::applyEditorArea()
+{
+    // Without a panel the editor area is hidden and the list takes the whole dock; with one,
+    // the list keeps a column of its own and the panel gets the rest.
+    const bool shown = m_editorAreaWanted;
+    const int listWidth = shown ? ListWidthBesidePanel : QWIDGETSIZE_MAX;
+    ui->sceneDataContents->setVisible(shown);
+    sceneDataTree->setMaximumWidth(listWidth);
+    ui->searchFrame->setMaximumWidth(listWidth);
+    layout()->activate();
+}
+
+bool SceneDataView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == sceneDataTree->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            m_pointerDown = true;
+            break;
+        case QEvent::MouseButtonRelease:
+        case QEvent::Drop:
+        case QEvent::DragLeave:
+        case QEvent::FocusOut:
+            if (m_pointerDown) {
+                m_pointerDown = false;
+                // After the view has handled the release.
+                QMetaObject::invokeMethod(this, &SceneDataView::applyEditorArea,
+                                          Qt::QueuedConnection);
+            }
+            break;
+        case QEvent::MouseMove:
+            if (m_pointerDown && static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton) {
+                m_pointerDown = false;
+                applyEditorArea();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void SceneDataView::clearEditorWidget()
 {
@@ -104,6 +170,7 @@ void SceneDataView::clearEditorWidget()
     editorWidget = nullptr;
     if (!panel)
         return;
+    showEditorArea(false);
     ui->sceneDataContents->layout()->removeWidget(panel);
     panel->hide();
     // The trigger it shows may be destroyed before the panel is.
@@ -116,6 +183,7 @@ void SceneDataView::showPanel(SceneDataWidget *panel)
 {
     auto *layout = static_cast<QGridLayout *>(ui->sceneDataContents->layout());
     layout->addWidget(panel, 1, 0);
+    showEditorArea(true);
     panel->show();
     editorWidget = panel;
 }

@@ -32,6 +32,11 @@ public:
 
     QSize sizeHint() const override { return QSize(420, 160); }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public:
+
     // Takes the editor panel away; it lets go of what it shows at once and is deleted later,
     // since the call may come from inside one of its own slots.
     void clearEditorWidget();
@@ -81,6 +86,10 @@ private:
     // The trigger models of the selected trigger rows, in selection order.
     QList<TriggerModel *> selectedTriggers() const;
     void showPanel(SceneDataWidget *panel);
+    void showEditorArea(bool shown);
+    void applyEditorArea();
+    // The list's width while an editor panel stands beside it.
+    static constexpr int ListWidthBesidePanel = 350;
     // A tag row was renamed in place; runs after the row's change signal has returned.
     void renameTag(const QString &oldName, const QString &newName,
                    const QPersistentModelIndex &row);
@@ -90,4 +99,7 @@ private:
     // panel is built once, for the row that is current at the end.
     bool m_deleting = false;
     bool m_currentMoved = false;
+    // Whether the editor area should show, and whether a mouse button is down in the list.
+    bool m_editorAreaWanted = false;
+    bool m_pointerDown = false;
 };

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr int EventCategory = 21;
-constexpr int TagCategory = 22;
 constexpr int GoalCategory = 23;
 constexpr int SceneVariableCategory = 30;
 
@@ -220,10 +219,15 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
     case SceneDataKind::Tag: {
         if (itemChangeGuard)
             return;
-        // The rename may remove this very row, which is still inside its change signal.
-        const QString oldName = rememberedName;
+        // The row keeps the tag's name in its object role until the rename is done.
+        QString oldName = row->data(SceneDocument::ObjectRole).toString();
+        if (oldName.isEmpty())
+            oldName = rememberedName;
         const QString newName = row->text();
+        if (newName == oldName)
+            break;
         rememberedName = newName;
+        // The rename may remove this very row, which is still inside its change signal.
         const QPersistentModelIndex index(row->index());
         QMetaObject::invokeMethod(
             this, [this, oldName, newName, index] { renameTag(oldName, newName, index); },
@@ -254,19 +258,21 @@ void SceneDataView::renameTag(const QString &oldName, const QString &newName,
     SceneDocument *document = scene();
     if (!document)
         return;
-    document->updateTagRefs({ oldName }, { newName }, nullptr, document->sceneItem, newName);
-    document->rebuildReferenceCounts(TagCategory, oldName, newName);
-    // Objects still carry the old tag: the row goes on standing for it, and the new name has
-    // a row of its own.
-    if (row.isValid() && document->tagRefCounts.contains(oldName)) {
-        QStandardItem *item = document->dataModel->itemFromIndex(row);
-        itemChangeGuard = true;
-        item->setText(oldName);
-        item->setData(document->tagRefCounts.values(oldName).contains(document->sceneItem),
-                      SceneDocument::SceneTagRole);
+    QStandardItem *item = row.isValid() ? document->dataModel->itemFromIndex(row) : nullptr;
+    itemChangeGuard = true;
+    // A tag needs a name: an emptied row goes back to the tag it stands for.
+    if (newName.trimmed().isEmpty()) {
+        if (item)
+            item->setText(oldName);
+        rememberedName = oldName;
         itemChangeGuard = false;
+        return;
     }
-    SceneWindow::setModified();
+    // The objects that carry the tag carry the new name; no second tag is made.
+    const bool renamed = document->renameTag(oldName, newName, item);
+    itemChangeGuard = false;
+    if (renamed)
+        SceneWindow::setModified();
 }
 
 void SceneDataView::on_actionDelete_Item_triggered()

@@ -16,9 +16,13 @@
 #include "triggermodel.h"
 #include "ui_scenepropertydialog.h"
 
+#include <QAbstractSpinBox>
+#include <QDataStream>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalBlocker>
@@ -121,6 +125,7 @@ void ScenePropertyDialog::initFromScene()
     ui->allowWeaponsBox->setChecked(allowDrawnWeapons);
     ui->sceneCanUseAdvancement->setChecked(canUseTeamAdvancement);
 
+    m_storedTeamNames = scene->teamRelations.teamNames;
     ui->teamMatrix->setTeamRelations(scene->teamRelations);
     ui->teamMatrix->propertyDialog = this;
 
@@ -129,6 +134,7 @@ void ScenePropertyDialog::initFromScene()
 
     ui->tabWidget->setCurrentIndex(0);
     modified = false;
+    m_filledState = resultState();
 }
 
 void ScenePropertyDialog::fillGeneralSettings(const SceneDocument &scene)
@@ -302,7 +308,8 @@ QMap<int, int> ScenePropertyDialog::hiringCosts()
 
 void ScenePropertyDialog::done(int result)
 {
-    if (result == QDialog::Rejected && modified) {
+    // An edit taken back leaves nothing to lose.
+    if (result == QDialog::Rejected && modified && resultState() != m_filledState) {
         QWidget *owner = parentWidget() ? parentWidget() : this;
         const QMessageBox::StandardButton answer = QMessageBox::warning(
             owner, tr("Confirm Discard"), tr("Are you sure you want to discard changes?"),
@@ -311,6 +318,50 @@ void ScenePropertyDialog::done(int result)
             return;
     }
     QDialog::done(result);
+}
+
+void ScenePropertyDialog::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    QWidget *focus = focusWidget();
+    // A spin box's own line edit has the focus: its parent is the field.
+    const bool field = focus
+        && (qobject_cast<QLineEdit *>(focus) || qobject_cast<QAbstractSpinBox *>(focus)
+            || qobject_cast<QAbstractSpinBox *>(focus->parentWidget()));
+    if (enter && field && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+QByteArray ScenePropertyDialog::resultState() const
+{
+    QByteArray state;
+    QDataStream out(&state, QIODevice::WriteOnly);
+    out << sceneTitle << sceneSubtitle << sceneSynopsis << sceneImage << sceneRestoreRunnerHealth
+        << sceneContinueButtonSkip << canMoveOutsideCameraRegions << canStartBeforeTriggers
+        << isPersistantHasValue << isPersistant << allowDrawnWeapons << canUseTeamAdvancement;
+    out << showHiringScreenOnSceneLoad << showEquipScreenOnSceneLoad << hiringSlots
+        << hiringMinimumKarma << hiringMaximumKarma << overrideHiringAverageCost
+        << useHiringCostWarning << hiringAverageCost << hiringPrereqDescription
+        << QByteArray::fromStdString(hiringPrereqConditions.SerializeAsString())
+        << hireFromContentPackIds();
+    const auto message = [&out](const google::protobuf::Message *stored) {
+        out << (stored ? QByteArray::fromStdString(stored->SerializeAsString()) : QByteArray());
+    };
+    const std::unique_ptr<ruravor::CharacterRoster> forced(forcedHiresRoster());
+    message(forced.get());
+    const std::unique_ptr<ruravor::CharacterRoster> overrides(rosterOverrides());
+    message(overrides.get());
+    for (const ruravor::ItemDef *item : disguiseItems)
+        out << QByteArray::fromStdString(item->id());
+    const TeamRelations teams = teamRelations();
+    out << teams.teamNames << teams.relationRows << teamIndexMap();
+    for (const ruravor::DimensionInformation *dimension : sceneDimensions)
+        message(dimension);
+    out << m_dimensionOrigins;
+    return state;
 }
 
 ruravor::CharacterRoster *ScenePropertyDialog::forcedHiresRoster() const
@@ -351,6 +402,29 @@ QStringList ScenePropertyDialog::hireFromContentPackIds() const
     }
     added.sort();
     return ids + added;
+}
+
+NameChanges ScenePropertyDialog::teamNameChanges() const
+{
+    const TeamRelations teams = teamRelations();
+    QList<NamedEntry> now;
+    for (const QString &name : teams.teamNames)
+        now.append({ -1, name });
+    const QMap<int, int> places = teamIndexMap();
+    for (auto place = places.cbegin(); place != places.cend(); ++place) {
+        if (place.value() >= 0 && place.value() < now.size())
+            now[place.value()].origin = place.key();
+    }
+    return nameChanges(m_storedTeamNames, now);
+}
+
+NameChanges ScenePropertyDialog::dimensionNameChanges() const
+{
+    QList<NamedEntry> now;
+    for (int i = 0; i < sceneDimensions.size(); ++i)
+        now.append({ m_dimensionOrigins.value(i, -1),
+                     FromStdString(sceneDimensions.at(i)->dimension_name()) });
+    return nameChanges(m_storedDimensionNames, now);
 }
 
 QList<ruravor::DimensionInformation *> ScenePropertyDialog::takeSceneDimensions()
@@ -527,6 +601,8 @@ std::unique_ptr<ruravor::TsBlock> ScenePropertyDialog::runConditionsPopup(const 
     TriggerEditorPopup popup(nullptr, QString(), tr("Prerequisites for a valid team:"), QString(),
                              QString());
     popup.triggerModel->loadBlock(popup.triggerModel->conditionsItem, &block);
+    // The popup shows calls the library lacks as such; they are not the next scene's to report.
+    TriggerModel::takeUnknownFunctionNames();
     if (popup.exec() != QDialog::Accepted)
         return nullptr;
     return std::unique_ptr<ruravor::TsBlock>(
@@ -578,21 +654,38 @@ void ScenePropertyDialog::on_hiringContentPacksButton_clicked()
 {
     const QList<QString> beforeKeys = hiringContentPacks.keys();
     const QSet<QString> before(beforeKeys.cbegin(), beforeKeys.cend());
-    QList<QTableWidgetItem *> items = hiringContentPackItems();
-    const QList<QTableWidgetItem *> rows =
-        SimpleTableDialog::showTable(tr("Select Hiring Content Packs"), true, items, nullptr);
+    const QList<QTableWidgetItem *> offered = hiringContentPackItems();
+    QList<QTableWidgetItem *> rows = offered;
+    if (rows.isEmpty())
+        rows.append(new QTableWidgetItem(tr("There's nothing here")));
+    // The table owns the rows and shows them as they are: after OK they hold the user's
+    // choice. Cancel, Escape and the close button change nothing.
+    const QString caption = tr("Select Hiring Content Packs");
+    SimpleTableDialog table(this, caption, true, rows, nullptr);
+    table.setWindowTitle(caption);
+    if (table.exec() != QDialog::Accepted)
+        return;
 
-    hiringContentPacks.clear();
-    for (const QTableWidgetItem *row : rows) {
+    // A stored pack the table could not offer (not loaded, not required, failing validation)
+    // was not the user's to choose: it stays.
+    QHash<QString, QString> chosen;
+    QSet<QString> shown;
+    for (const QTableWidgetItem *row : offered)
+        shown.insert(row->data(Qt::UserRole).toString());
+    for (auto pack = hiringContentPacks.cbegin(); pack != hiringContentPacks.cend(); ++pack) {
+        if (!shown.contains(pack.key()))
+            chosen.insert(pack.key(), pack.value());
+    }
+    for (const QTableWidgetItem *row : offered) {
         if (row->checkState() != Qt::Checked)
             continue;
         const QString name = row->text();
         QString id = row->data(Qt::UserRole).toString();
         if (id.isEmpty())
             id = contentPackIdByName(QString(name).remove(QStringLiteral(" (forced)")));
-        hiringContentPacks.insert(id, name);
+        chosen.insert(id, name);
     }
-    qDeleteAll(rows);
+    hiringContentPacks = chosen;
 
     const QList<QString> afterKeys = hiringContentPacks.keys();
     if (QSet<QString>(afterKeys.cbegin(), afterKeys.cend()) != before)
@@ -749,8 +842,13 @@ QList<QTableWidgetItem *> ScenePropertyDialog::hireableRosterRows()
 void ScenePropertyDialog::on_hiringRosterButton_clicked()
 {
     QList<QTableWidgetItem *> cells = hireableRosterRows();
+    if (cells.isEmpty())
+        cells.append(new QTableWidgetItem(tr("There's nothing here")));
     const QStringList headers = { tr("Runner"), tr("Cost"), tr("Hiring Type"), tr("Content Pack") };
-    qDeleteAll(SimpleTableDialog::showTable(tr("Current Hireable Roster"), false, cells, &headers));
+    const QString caption = tr("Current Hireable Roster");
+    SimpleTableDialog table(this, caption, false, cells, &headers);
+    table.setWindowTitle(caption);
+    table.exec();
 }
 
 // ---- Forced hires ----
@@ -971,6 +1069,8 @@ void ScenePropertyDialog::fillDimensions(const SceneDocument &scene)
             &ScenePropertyDialog::slot_DimensionSelectionChanged);
     for (const ruravor::DimensionInformation *dimension : scene.dimensions) {
         auto *copy = new ruravor::DimensionInformation(*dimension);
+        m_dimensionOrigins.append(int(m_storedDimensionNames.size()));
+        m_storedDimensionNames.append(FromStdString(dimension->dimension_name()));
         sceneDimensions.append(copy);
         addDimensionRow(copy);
     }
@@ -978,7 +1078,15 @@ void ScenePropertyDialog::fillDimensions(const SceneDocument &scene)
     ui->DimensionTableView->resizeColumnsToContents();
     connect(dimensionModel, &QStandardItemModel::itemChanged, this,
             &ScenePropertyDialog::dimensionDataChanged);
-    ui->DimensionRemoveButton->setEnabled(!defaultDimensionSelected());
+    updateDimensionRemoveButton();
+}
+
+void ScenePropertyDialog::updateDimensionRemoveButton()
+{
+    // Remove acts on a selected row only, and never on "Default".
+    ui->DimensionRemoveButton->setEnabled(selectedDimensionRow >= 0
+                                          && selectedDimensionRow < sceneDimensions.size()
+                                          && !defaultDimensionSelected());
 }
 
 void ScenePropertyDialog::addDimensionRow(const ruravor::DimensionInformation *dimension)
@@ -1010,9 +1118,14 @@ void ScenePropertyDialog::slot_DimensionSelectionChanged(const QItemSelection &s
                                                          const QItemSelection &)
 {
     const QModelIndexList indexes = selected.indexes();
-    if (!indexes.isEmpty())
+    if (!indexes.isEmpty()) {
         selectedDimensionRow = indexes.first().row();
-    ui->DimensionRemoveButton->setEnabled(!defaultDimensionSelected());
+    } else {
+        // With nothing selected any more, no row is Remove's.
+        const QModelIndexList still = ui->DimensionTableView->selectionModel()->selectedIndexes();
+        selectedDimensionRow = still.isEmpty() ? -1 : still.first().row();
+    }
+    updateDimensionRemoveButton();
 }
 
 void ScenePropertyDialog::dimensionDataChanged(QStandardItem *item)
@@ -1050,6 +1163,7 @@ void ScenePropertyDialog::on_DimensionAddButton_clicked()
     dimension->set_turns_per_round(1);
     dimension->set_initial_alarm_state(0);
     sceneDimensions.append(dimension);
+    m_dimensionOrigins.append(-1);
     addDimensionRow(dimension);
     ++dimensionCount;
     modified = true;
@@ -1061,8 +1175,10 @@ void ScenePropertyDialog::on_DimensionRemoveButton_clicked()
     if (row < 0 || row >= sceneDimensions.size() || defaultDimensionSelected())
         return;
     delete sceneDimensions.takeAt(row);
+    m_dimensionOrigins.removeAt(row);
     dimensionModel->removeRow(row);
     selectedDimensionRow = -1;
+    updateDimensionRemoveButton();
     --dimensionCount;
     modified = true;
 }

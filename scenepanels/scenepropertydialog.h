@@ -3,6 +3,7 @@
 #include "contentpackregistry.h"
 #include "forcedhireslots.h"
 #include "hiringtables.h"
+#include "namechanges.h"
 #include "ruravor.pb.h"
 #include "teamrelations.h"
 
@@ -19,6 +20,7 @@
 
 class QComboBox;
 class QItemSelection;
+class QKeyEvent;
 class QMenu;
 class QSignalMapper;
 class QStandardItem;
@@ -46,6 +48,12 @@ public:
     // Rejecting with changes asks first; a refusal keeps the dialog open.
     void done(int result) override;
 
+protected:
+    // Return in a text or number field commits that field; it does not close the dialog.
+    void keyPressEvent(QKeyEvent *event) override;
+
+public:
+
     // --- Results computed on demand ---
     int hiringSlotCount() const { return hiringSlots; }
     // The character roster to hand back, owned by the caller; null without any entry.
@@ -57,6 +65,10 @@ public:
     QMap<int, int> teamIndexMap() const;
     // The hire-from packs: the scene's in their stored order, then the newly chosen ones.
     QStringList hireFromContentPackIds() const;
+    // How the names of teams and dimensions changed, for the objects and scripts that name
+    // them. Read before takeSceneDimensions.
+    NameChanges teamNameChanges() const;
+    NameChanges dimensionNameChanges() const;
     // Hands the dimension copies over to the caller, which then owns them.
     QList<ruravor::DimensionInformation *> takeSceneDimensions();
 
@@ -193,8 +205,11 @@ private:
     void fillCostSettings(const SceneDocument &scene);
     void showCostWidgets();
     bool defaultDimensionSelected() const;
+    void updateDimensionRemoveButton();
     void addDimensionRow(const ruravor::DimensionInformation *dimension);
     void setKarmaFromCombo(int *member, QComboBox *combo, int index);
+    // Every result the dialog hands back, in one comparable form.
+    QByteArray resultState() const;
     // Edits a copy of block in the trigger popup; the edited block when the popup is accepted,
     // null when it is not.
     std::unique_ptr<ruravor::TsBlock> runConditionsPopup(const ruravor::TsBlock &block);
@@ -208,5 +223,11 @@ private:
     // Ids whose prerequisites an accepted override table changed.
     QSet<QString> m_editedPrerequisites;
     QMenu *m_disguiseSubMenu = nullptr;
+    // The results as filled: a Cancel asks only when they differ now.
+    QByteArray m_filledState;
+    QStringList m_storedTeamNames;
+    QStringList m_storedDimensionNames;
+    // For each entry of sceneDimensions, its place in m_storedDimensionNames; -1 when added.
+    QList<int> m_dimensionOrigins;
     std::vector<std::unique_ptr<ruravor::ItemDef>> m_unresolvedDisguises;
 };

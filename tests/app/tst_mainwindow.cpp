@@ -129,6 +129,7 @@ void TestMainWindow::menusAndToolbars_data()
                                            "actionNew_Scene",
                                            "actionNew_Conversation",
                                            "actionNew_Quest_Item",
+                                           "actionNew_Topic",
                                            "actionOpen_Scene",
                                            "actionSave",
                                            "actionSave_As",

@@ -617,14 +617,39 @@ void TestPackCommands::localization()
              QStringLiteral("No active Content Pack! | You must have a Content Pack loaded in "
                             "order to extract its localization."));
 
-    writeFolderPack(path("Pack"), projectDef("abc", "Pack"));
+    // The command says where the template went and how many texts it holds, also when it
+    // writes the template again.
+    ruravor::ProjectDef project = projectDef("abc", "Pack");
+    project.set_synopsis("Docks at night");
+    writeFolderPack(path("Pack"), project);
     window.openContentPack(path("Pack"), false);
+    const QString written =
+        QStringLiteral(
+            "Content Pack Localization | The localization template was written to %1.\nIt holds 2 "
+            "texts.")
+            .arg(QDir::toNativeSeparators(path("Pack/resources/locale/Strings.pot")));
+    for (int run = 0; run < 2; ++run) {
+        watcher.boxes.clear();
+        windowAction(window, "actionExtract_Content_Pack_Localization")->trigger();
+        QTRY_COMPARE(watcher.boxes, QStringList { written });
+    }
+    const QByteArray pot = readFile(path("Pack/resources/locale/Strings.pot"));
+    QVERIFY(pot.contains("#: /:ProjectDef:project_name\nmsgid \"Pack\"\n"));
+    QCOMPARE(pot.count("\nmsgid \""), 2 + 1); // and the header's empty msgid
+
+    // An archive pack cannot take the template: the command says so and writes nothing.
+    writeArchive(path("Zipped.zip"),
+                 { { "project.cpack.bytes", binaryOf(projectDef("zip", "Zipped")) } });
+    window.openContentPack(path("Zipped.zip"), true);
+    QVERIFY(window.getActiveProjectArchive());
     watcher.boxes.clear();
     windowAction(window, "actionExtract_Content_Pack_Localization")->trigger();
-    QTest::qWait(50);
-    QVERIFY2(watcher.boxes.isEmpty(), qPrintable(watcher.boxes.join('\n')));
-    QVERIFY(readFile(path("Pack/resources/locale/Strings.pot"))
-                .contains("#: /:ProjectDef:project_name\nmsgid \"Pack\"\n"));
+    QTRY_COMPARE(watcher.boxes.size(), 1);
+    QVERIFY2(watcher.boxes.at(0).startsWith(
+                 "Content Pack Localization | The localization template is written into the "
+                 "Content Pack's folder, and "),
+             qPrintable(watcher.boxes.at(0)));
+    QVERIFY(!QFileInfo::exists(path("Zipped.zip/resources")));
 }
 
 void TestPackCommands::windowSharesOneSpellChecker()

@@ -1,20 +1,29 @@
 // A seeded random session over the main window, as a user might have it: clicks, drags and
 // drops on the map, keys on the map and on tool bars and docks, menu and tool-bar commands,
-// edits in the property dock and openings from the Story Data dock, with every dialog answered
-// at random by a timer. After each step the window must show and use nothing that went (the
-// map's selection and hover item, the property dock's object, the Tags group's references);
-// at the end the scene is saved and every content file of the packs must still parse.
+// edits in the property dock and openings from the Story Data dock, and the editors: the
+// conversation editor (new, and opened from Story Data), the trigger editor in the Scene Data
+// dock, the scene properties dialog with its popups, the character, prop, interaction, quest
+// item and crew editors. Inside each editor and dialog the session clicks, types, picks and
+// chooses from menus at random, and every question is answered at random by a timer. After
+// each step the window must show and use nothing that went (the map's selection and hover
+// item, the property dock's object, the Tags group's references); at the end the editors and
+// the window are closed as a user quits, and every file the session saved must still load.
 //
-// The test run plays a few short seeds. By hand, for longer runs (also in the sanitizer build):
+// The test run plays a few short seeds. By hand, for longer runs (also in the sanitizer build;
+// scripts/test runs the seeds of .ci/sanitizer-session-seeds there):
 //   build/tests/app_tst_randomsession --seed 17 --steps 3000
 //   build/tests/app_tst_randomsession --seeds 1-40 --steps 500 --trace
-// --seed N or --seeds A-B chooses the sessions, --steps M their length, --trace prints each step
-// before it runs (the last line before a crash names the step). Other arguments go to QtTest.
+//   build/tests/app_tst_randomsession --seeds 3,8,21 --steps 400
+// --seed N or --seeds (a range A-B, or a list A,B,C) chooses the sessions, --steps M their
+// length, --trace prints each step and each answer before it runs (the last lines before a
+// crash name the step). Other arguments go to QtTest.
 #include "appfixtures.h"
 #include "contentfile.h"
 #include "contentpackdialoghooks.h"
 #include "contentpackregistry.h"
+#include "conversationeditor.h"
 #include "errormessagebox.h"
+#include "fileoperations.h"
 #include "mainwindow.h"
 #include "mapview.h"
 #include "patrolroute.h"
@@ -23,7 +32,10 @@
 #include "propertybrowser.h"
 #include "propertybrowser/qtpropertybrowser.h"
 #include "propinstance.h"
+#include "questitemeditor.h"
 #include "ruravor.pb.h"
+#include "scenedataview.h"
+#include "scenedatawidget.h"
 #include "scenedocument.h"
 #include "sceneregion.h"
 #include "storydataview.h"
@@ -33,29 +45,41 @@
 #include <cstdio>
 #include <functional>
 #include <google/protobuf/message.h>
-#include <google/protobuf/text_format.h>
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDirIterator>
 #include <QDockWidget>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSlider>
 #include <QSortFilterProxyModel>
+#include <QStackedWidget>
 #include <QStandardItem>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QWidgetAction>
 #include <QWizard>
 #include <QtTest>
 
@@ -69,7 +93,258 @@ struct Options
 };
 Options g_options;
 
-// Answers every modal dialog at random while it lives; progress dialogs are left to finish.
+void trace(const QString &line)
+{
+    if (g_options.trace) {
+        std::fprintf(stderr, "%s\n", qPrintable(line));
+        std::fflush(stderr);
+    }
+}
+
+bool chance(QRandomGenerator &random, int percent)
+{
+    return int(random.bounded(100)) < percent;
+}
+
+template<typename T> const T &pickFrom(QRandomGenerator &random, const QList<T> &list)
+{
+    return list.at(int(random.bounded(qsizetype(list.size()))));
+}
+
+QString describe(const QWidget *widget)
+{
+    QString name = widget->objectName();
+    if (name.isEmpty())
+        name = QString::fromLatin1(widget->metaObject()->className());
+    return name;
+}
+
+// Types text as keys; a character beyond ASCII comes as a key event carrying that text, as an
+// input method gives it.
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n')) {
+            QTest::keyClick(widget, Qt::Key_Return);
+            continue;
+        }
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7f) {
+            QTest::keyClick(widget, char(c.unicode()));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// What a user can act on inside one window: buttons, fields, lists and trees, tabs and
+// sliders, as long as they are shown and enabled. The buttons that end a dialog are left to
+// the answerer's ending.
+QList<QWidget *> actionableWidgets(QWidget *root)
+{
+    QList<QWidget *> found;
+    const QList<QWidget *> children = root->findChildren<QWidget *>();
+    for (QWidget *widget : children) {
+        if (!widget->isVisible() || !widget->isEnabled() || widget->window() != root->window())
+            continue;
+        QWidget *parent = widget->parentWidget();
+        // The parts of a spin box, combo box or item view are not acted on by themselves.
+        if (qobject_cast<QAbstractSpinBox *>(parent) || qobject_cast<QComboBox *>(parent))
+            continue;
+        if (qobject_cast<QDialogButtonBox *>(parent))
+            continue;
+        // A dock's own close and float buttons: docks are hidden and floated by their own step.
+        if (widget->objectName().startsWith(QLatin1String("qt_dockwidget_")))
+            continue;
+        if (auto *line = qobject_cast<QLineEdit *>(widget); line && line->isReadOnly())
+            continue;
+        if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLineEdit *>(widget)
+            || qobject_cast<QAbstractSpinBox *>(widget) || qobject_cast<QComboBox *>(widget)
+            || qobject_cast<QAbstractItemView *>(widget) || qobject_cast<QSlider *>(widget)
+            || qobject_cast<QTabBar *>(widget))
+            found.append(widget);
+        else if (auto *text = qobject_cast<QTextEdit *>(widget); text && !text->isReadOnly())
+            found.append(widget);
+        else if (auto *plain = qobject_cast<QPlainTextEdit *>(widget);
+                 plain && !plain->isReadOnly())
+            found.append(widget);
+    }
+    return found;
+}
+
+// Indexes of an item view that a click can reach: the top rows and the children of the
+// expanded ones, every column.
+QList<QModelIndex> reachableIndexes(QAbstractItemView *view)
+{
+    QList<QModelIndex> indexes;
+    QAbstractItemModel *model = view->model();
+    if (!model)
+        return indexes;
+    auto *tree = qobject_cast<QTreeView *>(view);
+    std::function<void(const QModelIndex &)> collect = [&](const QModelIndex &parent) {
+        const int rows = model->rowCount(parent);
+        for (int row = 0; row < rows && indexes.size() < 400; ++row) {
+            for (int column = 0; column < model->columnCount(parent); ++column) {
+                if (tree && tree->isColumnHidden(column))
+                    continue;
+                indexes.append(model->index(row, column, parent));
+            }
+            const QModelIndex first = model->index(row, 0, parent);
+            if (tree && tree->isExpanded(first))
+                collect(first);
+        }
+    };
+    collect(view->rootIndex());
+    return indexes;
+}
+
+// Drops the dragged rows of a view onto another of its rows, as a drag within the view does.
+void dropWithin(QAbstractItemView *view, const QModelIndex &from, const QPoint &to)
+{
+    std::unique_ptr<QMimeData> data(view->model()->mimeData({ from }));
+    if (!data)
+        return;
+    QWidget *viewport = view->viewport();
+    const Qt::DropActions actions = Qt::MoveAction | Qt::CopyAction;
+    QDragEnterEvent enter(to, actions, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(to, actions, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    if (!move.isAccepted())
+        return;
+    QDropEvent drop(to, move.dropAction(), data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+}
+
+// One act of a user on a random widget inside root; what was done, or empty when there was
+// nothing to act on. The widget may be gone afterwards.
+QString pokeInside(QWidget *root, QRandomGenerator &random)
+{
+    const QList<QWidget *> widgets = actionableWidgets(root);
+    if (widgets.isEmpty())
+        return QString();
+    QWidget *widget = pickFrom(random, widgets);
+    const QString name = describe(widget);
+    trace(QStringLiteral("    poke %1 in %2").arg(name, describe(root)));
+    if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+        return QStringLiteral("click %1").arg(name);
+    }
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(widget)) {
+        static const QStringList numbers = { "0", "1", "3", "-2", "12.5", "250", "99999" };
+        const QString typed = pickFrom(random, numbers);
+        spin->selectAll();
+        QTest::keyClicks(spin, typed);
+        if (chance(random, 50))
+            QTest::keyClick(spin, Qt::Key_Return);
+        return QStringLiteral("type %1 into %2").arg(typed, name);
+    }
+    if (auto *line = qobject_cast<QLineEdit *>(widget)) {
+        static const QStringList texts = { "",     "Gate", "harbour_2", "a b/c",   "..",
+                                           "Düne", "1e30", "-1",        "%1 <b>&", "x" };
+        QString typed = pickFrom(random, texts);
+        if (typed == QLatin1String("x"))
+            typed = QString(int(random.bounded(20, 300)), QLatin1Char('x'));
+        if (chance(random, 70))
+            line->selectAll();
+        typeText(line, typed);
+        if (chance(random, 40))
+            QTest::keyClick(line, Qt::Key_Return);
+        else if (chance(random, 30))
+            QTest::keyClick(line, Qt::Key_Tab);
+        return QStringLiteral("type '%1' into %2").arg(typed.left(20), name);
+    }
+    if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+        if (combo->isEditable() && chance(random, 30)) {
+            combo->lineEdit()->selectAll();
+            QTest::keyClicks(combo, QStringLiteral("Other"));
+            QTest::keyClick(combo, Qt::Key_Return);
+            return QStringLiteral("type into combo %1").arg(name);
+        }
+        const int presses = int(random.bounded(1, 4));
+        const Qt::Key key = chance(random, 70) ? Qt::Key_Down : Qt::Key_Up;
+        for (int i = 0; i < presses; ++i)
+            QTest::keyClick(combo, key);
+        return QStringLiteral("choose in combo %1").arg(name);
+    }
+    if (auto *header = qobject_cast<QHeaderView *>(widget)) {
+        if (header->count() == 0)
+            return QStringLiteral("empty header %1").arg(name);
+        const int section = int(random.bounded(header->count()));
+        const int at = header->sectionViewportPosition(section) + header->sectionSize(section) / 2;
+        const QPoint point = header->orientation() == Qt::Horizontal
+            ? QPoint(at, header->height() / 2)
+            : QPoint(header->width() / 2, at);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+        return QStringLiteral("click section %1 of %2").arg(section).arg(name);
+    }
+    if (auto *view = qobject_cast<QAbstractItemView *>(widget)) {
+        const QList<QModelIndex> indexes = reachableIndexes(view);
+        if (indexes.isEmpty())
+            return QStringLiteral("empty view %1").arg(name);
+        const QModelIndex index = pickFrom(random, indexes);
+        view->scrollTo(index);
+        const QRect rect = view->visualRect(index);
+        if (rect.isEmpty())
+            return QStringLiteral("view %1: row not shown").arg(name);
+        QWidget *viewport = view->viewport();
+        const int how = int(random.bounded(100));
+        if (how < 50) {
+            QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, rect.center());
+            return QStringLiteral("click row %1 of %2").arg(index.row()).arg(name);
+        }
+        if (how < 62) {
+            QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, rect.center());
+            return QStringLiteral("double-click row %1 of %2").arg(index.row()).arg(name);
+        }
+        if (how < 72) {
+            QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, rect.center());
+            static const QList<int> keys = { Qt::Key_Right, Qt::Key_Left, Qt::Key_Delete,
+                                             Qt::Key_F2, Qt::Key_Return };
+            const int key = pickFrom(random, keys);
+            QTest::keyClick(view, Qt::Key(key));
+            return QStringLiteral("key %1 on row %2 of %3").arg(key).arg(index.row()).arg(name);
+        }
+        if (how < 90 || !view->acceptDrops() || !viewport->acceptDrops()) {
+            QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, rect.center());
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, rect.center(),
+                                   viewport->mapToGlobal(rect.center()));
+            QApplication::sendEvent(viewport, &menu);
+            return QStringLiteral("context menu on row %1 of %2").arg(index.row()).arg(name);
+        }
+        const QModelIndex target = pickFrom(random, indexes);
+        const QRect targetRect = view->visualRect(target);
+        dropWithin(view, index, targetRect.isEmpty() ? rect.center() : targetRect.center());
+        return QStringLiteral("drag row %1 to row %2 of %3")
+            .arg(index.row())
+            .arg(target.row())
+            .arg(name);
+    }
+    if (auto *slider = qobject_cast<QSlider *>(widget)) {
+        QTest::keyClick(slider, chance(random, 50) ? Qt::Key_PageUp : Qt::Key_Left);
+        return QStringLiteral("slide %1").arg(name);
+    }
+    if (auto *tabs = qobject_cast<QTabBar *>(widget)) {
+        if (tabs->count() > 0) {
+            const QRect rect = tabs->tabRect(int(random.bounded(tabs->count())));
+            QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, rect.center());
+        }
+        return QStringLiteral("tab of %1").arg(name);
+    }
+    // A text field: typed into where the user clicked.
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    static const QStringList texts = { "A line.", "\n", "[b]bold[/b] text", "ünïcode" };
+    typeText(widget, pickFrom(random, texts));
+    return QStringLiteral("type into %1").arg(name);
+}
+
+// Answers every modal dialog and popup menu at random while it lives: a question gets a random
+// button; an editor or other dialog gets a few random acts (which may open further dialogs,
+// answered in turn) before it is ended with OK, Cancel, Escape or its close button. File
+// dialogs and wizards are refused, so nothing is written outside the session's folders and no
+// pack is made; progress dialogs are left to finish.
 class RandomAnswerer : public QObject
 {
 public:
@@ -80,96 +355,233 @@ public:
         m_timer.start(2);
     }
 
+    // The next dialog that holds a button of this name clicks it first.
+    void clickFirst(const QString &name) { m_firstClick = name; }
+    // Dialogs that would not close however they were answered.
+    QStringList stuck;
+
 private:
+    static bool busy(QWidget *widget) { return widget->property("sessionBusy").toBool(); }
+
+    // Brings the tab that holds the widget to the front, as a click on that tab does.
+    static void showTabOf(QWidget *widget)
+    {
+        for (QWidget *child = widget; child && child->parentWidget();
+             child = child->parentWidget()) {
+            auto *stack = qobject_cast<QStackedWidget *>(child->parentWidget());
+            auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+            if (tabs && tabs->indexOf(child) >= 0) {
+                QTabBar *bar = tabs->tabBar();
+                const QRect rect = bar->tabRect(tabs->indexOf(child));
+                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, rect.center());
+            }
+        }
+    }
+
     void poll()
     {
         if (QWidget *popup = QApplication::activePopupWidget()) {
-            popup->close();
+            if (!busy(popup))
+                schedule(popup, [this](QWidget *widget) { answerPopup(widget); });
             return;
         }
         QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || modal == m_answering
-            || qobject_cast<QProgressDialog *>(modal))
+        if (!modal || !modal->isVisible() || busy(modal) || qobject_cast<QProgressDialog *>(modal))
             return;
-        m_answering = modal;
-        QTimer::singleShot(0, modal, [this, modal] { answer(modal); });
+        schedule(modal, [this](QWidget *widget) { answerModal(widget); });
     }
 
-    bool chance(int percent) { return int(m_random.bounded(100)) < percent; }
+    // Acts from a fresh event, so that a dialog the act opens is polled while it runs.
+    void schedule(QWidget *widget, std::function<void(QWidget *)> act)
+    {
+        widget->setProperty("sessionBusy", true);
+        QPointer<QWidget> target(widget);
+        QTimer::singleShot(0, widget, [target, act] {
+            if (target)
+                act(target);
+            if (target)
+                target->setProperty("sessionBusy", false);
+        });
+    }
 
-    void answer(QWidget *modal)
+    void answerPopup(QWidget *popup)
+    {
+        auto *menu = qobject_cast<QMenu *>(popup);
+        const int seen = popup->property("sessionSeen").toInt() + 1;
+        popup->setProperty("sessionSeen", seen);
+        if (!menu || seen > 4 || chance(m_random, 20)) {
+            trace(QStringLiteral("  answer: close popup %1").arg(describe(popup)));
+            popup->close();
+            return;
+        }
+        QList<QAction *> choices;
+        const QList<QAction *> actions = menu->actions();
+        for (QAction *action : actions) {
+            if (!action->isSeparator() && action->isVisible() && action->isEnabled())
+                choices.append(action);
+        }
+        if (choices.isEmpty()) {
+            menu->close();
+            return;
+        }
+        QAction *action = pickFrom(m_random, choices);
+        trace(QStringLiteral("  answer: menu entry '%1'").arg(action->text()));
+        if (qobject_cast<QWidgetAction *>(action)) {
+            // An entry holding its own field: a value typed and Return pressed in it.
+            const QList<QAbstractSpinBox *> spins = menu->findChildren<QAbstractSpinBox *>();
+            for (QAbstractSpinBox *spin : spins) {
+                if (spin->isVisible()) {
+                    spin->selectAll();
+                    QTest::keyClicks(spin, QStringLiteral("2"));
+                    QTest::keyClick(spin, Qt::Key_Return);
+                    return;
+                }
+            }
+        }
+        menu->setActiveAction(action);
+        if (action->menu()) {
+            if (!action->menu()->isVisible())
+                QTest::keyClick(menu, Qt::Key_Right);
+            return;
+        }
+        QTest::keyClick(menu, Qt::Key_Return);
+    }
+
+    void answerModal(QWidget *modal)
     {
         auto *dialog = qobject_cast<QDialog *>(modal);
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             const QList<QAbstractButton *> buttons = box->buttons();
+            trace(QStringLiteral("  answer: box '%1'").arg(box->text().left(60)));
             if (!buttons.isEmpty())
-                QTest::mouseClick(buttons.at(int(m_random.bounded(qsizetype(buttons.size())))),
-                                  Qt::LeftButton);
+                QTest::mouseClick(pickFrom(m_random, buttons), Qt::LeftButton);
+            else
+                box->close();
             return;
         }
-        // Never written outside the session's folders; a new pack is not made here.
-        if (qobject_cast<QFileDialog *>(modal) || qobject_cast<QWizard *>(modal) || !dialog) {
+        if (qobject_cast<ErrorMessageBox *>(modal)) {
+            trace(QStringLiteral("  answer: error box"));
+            dialog->accept();
+            return;
+        }
+        if (!dialog || qobject_cast<QFileDialog *>(modal) || qobject_cast<QWizard *>(modal)
+            || qobject_cast<QColorDialog *>(modal) || qobject_cast<QFontDialog *>(modal)) {
+            trace(QStringLiteral("  answer: refuse %1").arg(describe(modal)));
             if (dialog)
                 dialog->reject();
             else
                 modal->close();
             return;
         }
-        if (qobject_cast<ErrorMessageBox *>(modal)) {
-            dialog->accept();
+        QVariant budget = modal->property("sessionBudget");
+        if (!budget.isValid()) {
+            budget = chance(m_random, 25) ? 0 : int(m_random.bounded(1, 14));
+            // A name to type, as the text-input dialog asks for one.
+            if (auto *input = modal->findChild<QLineEdit *>(QStringLiteral("inputBox"));
+                input && chance(m_random, 80)) {
+                static const QStringList names = { "harbour", "pier", "Docks..v2", "dockside",
+                                                   "new_one" };
+                input->selectAll();
+                QTest::keyClicks(input, pickFrom(m_random, names));
+            }
+            if (!m_firstClick.isEmpty()) {
+                auto *button = modal->findChild<QAbstractButton *>(m_firstClick);
+                m_firstClick.clear();
+                showTabOf(button);
+                if (button && button->isVisible() && button->isEnabled()) {
+                    modal->setProperty("sessionBudget", budget);
+                    trace(QStringLiteral("  answer: first click %1").arg(describe(button)));
+                    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier,
+                                      button->rect().center());
+                    return;
+                }
+            }
+        }
+        if (budget.toInt() > 0) {
+            modal->setProperty("sessionBudget", budget.toInt() - 1);
+            pokeInside(modal, m_random);
             return;
         }
-        if (auto *input = modal->findChild<QLineEdit *>(QStringLiteral("inputBox"));
-            input && chance(80)) {
-            static const char *const names[] = { "harbour", "pier", "Docks..v2", "dockside" };
-            input->selectAll();
-            QTest::keyClicks(input, QLatin1String(names[m_random.bounded(4)]));
+        modal->setProperty("sessionBudget", 0);
+        endDialog(dialog);
+    }
+
+    // Ends a dialog as a user does; one that stays open is tried again, and at last refused.
+    void endDialog(QDialog *dialog)
+    {
+        const int attempt = dialog->property("sessionEndings").toInt() + 1;
+        dialog->setProperty("sessionEndings", attempt);
+        const QString title =
+            describe(dialog) + QLatin1String(" '") + dialog->windowTitle() + QLatin1Char('\'');
+        if (attempt > 12) {
+            trace(QStringLiteral("  answer: %1 stays open, hidden").arg(title));
+            stuck.append(title);
+            dialog->hide();
+            return;
         }
-        if (auto *name = modal->findChild<QLineEdit *>(QStringLiteral("projectBox0Name"));
-            name && chance(50))
-            QTest::keyClicks(name, QStringLiteral(" x"));
-        // A picker: some entry chosen.
-        if (auto *view = modal->findChild<QAbstractItemView *>(); view && view->model()) {
-            const int rows = view->model()->rowCount();
-            if (rows > 0)
-                view->setCurrentIndex(view->model()->index(int(m_random.bounded(rows)), 0));
-        }
-        if (chance(65)) {
-            auto *buttons = modal->findChild<QDialogButtonBox *>();
-            QAbstractButton *ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
-            if (!ok && buttons)
-                ok = buttons->button(QDialogButtonBox::Save);
-            if (ok && ok->isEnabled())
-                QTest::mouseClick(ok, Qt::LeftButton);
-            else
-                dialog->accept();
-        } else {
+        if (attempt > 8) {
             dialog->reject();
+            return;
         }
+        const int how = int(m_random.bounded(100));
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        if (buttons && buttons->window() != dialog)
+            buttons = nullptr;
+        if (how < 55) {
+            QList<QAbstractButton *> accepting;
+            if (buttons) {
+                for (QAbstractButton *button : buttons->buttons()) {
+                    const QDialogButtonBox::ButtonRole role = buttons->buttonRole(button);
+                    if (button->isEnabled()
+                        && (role == QDialogButtonBox::AcceptRole
+                            || role == QDialogButtonBox::YesRole))
+                        accepting.append(button);
+                }
+            }
+            trace(QStringLiteral("  answer: accept %1").arg(title));
+            if (!accepting.isEmpty())
+                QTest::mouseClick(pickFrom(m_random, accepting), Qt::LeftButton);
+            else
+                QTest::keyClick(dialog, Qt::Key_Return);
+            return;
+        }
+        if (how < 85) {
+            QAbstractButton *cancel = nullptr;
+            if (buttons) {
+                for (QAbstractButton *button : buttons->buttons()) {
+                    const QDialogButtonBox::ButtonRole role = buttons->buttonRole(button);
+                    if (button->isEnabled()
+                        && (role == QDialogButtonBox::RejectRole
+                            || role == QDialogButtonBox::NoRole))
+                        cancel = button;
+                }
+            }
+            trace(QStringLiteral("  answer: cancel %1").arg(title));
+            if (cancel)
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            else
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            return;
+        }
+        trace(QStringLiteral("  answer: close %1").arg(title));
+        dialog->close();
     }
 
     QRandomGenerator m_random;
     QTimer m_timer;
-    QPointer<QWidget> m_answering;
+    QString m_firstClick;
 };
 
-// The message type of a content file, by its name; null for files that are not messages.
-const google::protobuf::Descriptor *messageTypeOf(const QString &fileName)
+// Every file of a folder with its size and time, to tell the files a session wrote.
+QHash<QString, QPair<qint64, QDateTime>> fileStamps(const QString &root)
 {
-    static const QList<QPair<QString, const google::protobuf::Descriptor *>> suffixes = {
-        { ".qvt.txt", ruravor::SceneDef::descriptor() },
-        { ".qvm.txt", ruravor::MapDef::descriptor() },
-        { ".story.txt", ruravor::StoryDef::descriptor() },
-        { ".cpack.txt", ruravor::ProjectDef::descriptor() },
-        { ".pb.txt", ruravor::PropDef::descriptor() },
-        { ".ch_inst.txt", ruravor::CharacterInstance::descriptor() },
-        { ".item.txt", ruravor::ItemDef::descriptor() },
-    };
-    for (const auto &entry : suffixes) {
-        if (fileName.endsWith(entry.first))
-            return entry.second;
+    QHash<QString, QPair<qint64, QDateTime>> stamps;
+    QDirIterator files(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QFileInfo info(files.next());
+        stamps.insert(info.filePath(), { info.size(), info.lastModified() });
     }
-    return nullptr;
+    return stamps;
 }
 
 } // namespace
@@ -197,19 +609,27 @@ private:
     QString editInDock();
     QString openFromStoryData();
     QString moveDocks();
+    QString openEditor();
+    QString actInEditorWindow();
+    QString actInDock();
 
+    // The editor windows open beside the main window (conversations, quest items).
+    QList<QWidget *> editorWindows() const;
+    QString openFromView(QAbstractItemView *view, QAction *edit, const QString &text);
+    QString selectOnMap(bool actor);
+    // Quits as a user does: the editor windows and the window are closed, their questions
+    // answered; false when the window stays open after a few tries.
+    bool quit();
     QString checkWindow() const;
     QPoint randomMapPoint();
     QList<QGraphicsItem *> objectItems() const;
-    bool chance(int percent) { return int(m_random.bounded(100)) < percent; }
-    template<typename T> const T &pick(const QList<T> &list)
-    {
-        return list.at(int(m_random.bounded(qsizetype(list.size()))));
-    }
+    bool chance(int percent) { return ::chance(m_random, percent); }
+    template<typename T> const T &pick(const QList<T> &list) { return pickFrom(m_random, list); }
 
     QTemporaryDir m_home;
     QScopedPointer<QTemporaryDir> m_work;
     QScopedPointer<MainWindow> m_window;
+    RandomAnswerer *m_answerer = nullptr;
     QRandomGenerator m_random;
 };
 
@@ -251,17 +671,28 @@ void TestRandomSession::session()
                                           const QString &) { return QString(); };
 
     RandomAnswerer answerer(seed ^ 0x5eed5eedu);
+    m_answerer = &answerer;
     m_window.reset(new MainWindow(QString()));
     m_window->resize(1300, 900);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
+    // Opening the pack rewrote its project and story files: what changes from here on is the
+    // session's.
+    const auto before = fileStamps(examples());
 
     QStringList recent;
     const QList<QPair<int, std::function<QString()>>> kinds = {
-        { 22, [this] { return clickMap(); } },         { 8, [this] { return dragOnMap(); } },
-        { 8, [this] { return dropAsset(); } },         { 14, [this] { return pressKey(); } },
-        { 22, [this] { return runCommand(); } },       { 16, [this] { return editInDock(); } },
-        { 4, [this] { return openFromStoryData(); } }, { 6, [this] { return moveDocks(); } },
+        { 16, [this] { return clickMap(); } },
+        { 6, [this] { return dragOnMap(); } },
+        { 6, [this] { return dropAsset(); } },
+        { 10, [this] { return pressKey(); } },
+        { 16, [this] { return runCommand(); } },
+        { 10, [this] { return editInDock(); } },
+        { 3, [this] { return openFromStoryData(); } },
+        { 4, [this] { return moveDocks(); } },
+        { 9, [this] { return openEditor(); } },
+        { 12, [this] { return actInEditorWindow(); } },
+        { 10, [this] { return actInDock(); } },
     };
     int total = 0;
     for (const auto &kind : kinds)
@@ -271,11 +702,9 @@ void TestRandomSession::session()
         int k = 0;
         while (roll >= kinds.at(k).first)
             roll -= kinds.at(k++).first;
-        if (g_options.trace)
-            std::fprintf(stderr, "seed %u step %d kind %d\n", seed, step, k);
+        trace(QStringLiteral("seed %1 step %2 kind %3").arg(seed).arg(step).arg(k));
         const QString done = kinds.at(k).second();
-        if (g_options.trace)
-            std::fprintf(stderr, "  %s\n", qPrintable(done));
+        trace(QStringLiteral("  %1").arg(done));
         recent.append(QStringLiteral("%1: %2").arg(step).arg(done));
         if (recent.size() > 12)
             recent.removeFirst();
@@ -289,27 +718,62 @@ void TestRandomSession::session()
                                 .arg(problem, recent.join('\n'))));
     }
 
-    // The session's end: the scene saved as the dialogs answer, then every file must parse.
+    // The session's end: the scene saved as the dialogs answer, then the user quits.
+    trace(QStringLiteral("seed %1 quits").arg(seed));
     if (QAction *save = m_window->findChild<QAction *>("actionSave"); save && save->isEnabled())
         save->trigger();
     QCoreApplication::processEvents();
+    quit();
     m_window.reset();
-    int parsed = 0;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_answerer = nullptr;
+    QVERIFY2(answerer.stuck.isEmpty(),
+             qPrintable(QStringLiteral("seed %1: dialogs that would not close: %2")
+                            .arg(seed)
+                            .arg(answerer.stuck.join(", "))));
+
+    // Every file the session wrote loads again, and every content file of the packs parses.
+    int checked = 0;
     QDirIterator files(examples(), QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
-        const google::protobuf::Descriptor *type = messageTypeOf(path);
-        if (!type)
+        const QFileInfo info(path);
+        const auto stamp = before.value(path);
+        const bool written = !before.contains(path) || stamp.first != info.size()
+            || stamp.second != info.lastModified();
+        const google::protobuf::Descriptor *type = ProjectFileIndex::instance()->getFileType(
+            WithoutContentFileExtensions(info.fileName()));
+        if (!type) {
+            if (written && path.endsWith(QLatin1String(".png")))
+                QVERIFY2(QImageReader(path).canRead(),
+                         qPrintable(QStringLiteral("seed %1: the image %2 it wrote does not load")
+                                        .arg(seed)
+                                        .arg(path)));
             continue;
-        std::unique_ptr<google::protobuf::Message> message(
-            google::protobuf::MessageFactory::generated_factory()->GetPrototype(type)->New());
-        QVERIFY(message);
-        google::protobuf::TextFormat::Parser parser;
-        QVERIFY2(parser.ParseFromString(readFile(path).toStdString(), message.get()),
-                 qPrintable(QStringLiteral("seed %1: %2 does not parse").arg(seed).arg(path)));
-        ++parsed;
+        }
+        ContentPackLocation location;
+        location.binary = path.endsWith(QLatin1String(".bytes"));
+        const std::unique_ptr<google::protobuf::Message> message(
+            LoadProtobufFile(path, type, location, false));
+        QVERIFY2(
+            message,
+            qPrintable(QStringLiteral("seed %1: %2%3 does not load: %4")
+                           .arg(seed)
+                           .arg(path, written ? QStringLiteral(", which it wrote,") : QString(),
+                                LastParseError())));
+        ++checked;
     }
-    QVERIFY(parsed >= 10);
+    QVERIFY(checked >= 10);
+}
+
+bool TestRandomSession::quit()
+{
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        if (m_window->close())
+            return true;
+        QCoreApplication::processEvents();
+    }
+    return false;
 }
 
 // --- Steps ---
@@ -462,6 +926,9 @@ QString TestRandomSession::runCommand()
         "actionLink_Map_to_Scene",
         "actionClear_Scene_Data",
         "actionEdit_Project_Properties",
+        "actionEdit_Scene_Properties",
+        "actionNew_Conversation",
+        "actionNew_Quest_Item",
         "actionEdit_Project_Dependencies",
         "actionChoose_Content_Directories",
         "actionOpen_Project",
@@ -581,6 +1048,238 @@ QString TestRandomSession::moveDocks()
     return QStringLiteral("dock %1 visible %2").arg(dock->objectName()).arg(dock->isVisible());
 }
 
+// --- Editors ---
+
+QList<QWidget *> TestRandomSession::editorWindows() const
+{
+    QList<QWidget *> windows;
+    for (QWidget *widget : m_window->findChildren<ConversationEditor *>()) {
+        if (widget->isVisible())
+            windows.append(widget);
+    }
+    for (QWidget *widget : m_window->findChildren<QuestItemEditor *>()) {
+        if (widget->isVisible())
+            windows.append(widget);
+    }
+    return windows;
+}
+
+// The row of the view that shows text, opened as a user does: a double-click when the dock
+// is shown, else the dock's Edit command on the current row.
+QString TestRandomSession::openFromView(QAbstractItemView *view, QAction *edit, const QString &text)
+{
+    QAbstractItemModel *model = view ? view->model() : nullptr;
+    if (!model)
+        return QStringLiteral("no view for %1").arg(text);
+    // Listed by its file name or by its shown name ("dock_guard" or "Dock Guard").
+    QString shown = text;
+    shown.replace(QLatin1Char('_'), QLatin1Char(' '));
+    QModelIndex found;
+    for (const QString &name : { text, shown }) {
+        for (int column = 0; column < model->columnCount() && !found.isValid(); ++column) {
+            const QModelIndexList matches =
+                model->match(model->index(0, column), Qt::DisplayRole, name, 1,
+                             Qt::MatchContains | Qt::MatchRecursive);
+            if (!matches.isEmpty())
+                found = matches.constFirst();
+        }
+    }
+    if (!found.isValid())
+        return QStringLiteral("%1 is not listed").arg(text);
+    view->setCurrentIndex(found);
+    view->scrollTo(found);
+    const QRect rect = view->visualRect(found);
+    if (view->isVisible() && !rect.isEmpty() && chance(60)) {
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+        return QStringLiteral("double-click %1").arg(text);
+    }
+    if (edit)
+        edit->trigger();
+    return QStringLiteral("edit %1").arg(text);
+}
+
+// Selects a random prop (or actor) of the map with a click; what was clicked.
+QString TestRandomSession::selectOnMap(bool actor)
+{
+    MapView *view = m_window->getMapView();
+    SceneDocument *scene = m_window->getActiveScene();
+    if (!view)
+        return QString();
+    QList<QGraphicsItem *> tiles;
+    if (actor) {
+        for (int row = 0; row < scene->actorsGroup->rowCount(); ++row) {
+            if (PropInstance *prop = scene->getActorAt(row); prop && prop->tile)
+                tiles.append(prop->tile);
+        }
+    } else {
+        for (PropInstance *prop : std::as_const(view->propInstances)) {
+            if (prop->tile)
+                tiles.append(prop->tile);
+        }
+    }
+    if (tiles.isEmpty())
+        return QString();
+    QGraphicsItem *tile = pick(tiles);
+    const QPoint at = view->mapFromScene(tile->sceneBoundingRect().center());
+    QTest::mouseMove(view->viewport(), at);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    view->setFocus();
+    return QStringLiteral("%1,%2").arg(at.x()).arg(at.y());
+}
+
+QString TestRandomSession::openEditor()
+{
+    auto *storyData = m_window->findChild<StoryDataView *>();
+    auto *assets = m_window->findChild<QDockWidget *>("assetLibraryDockWidget");
+    QAbstractItemView *storyTree = storyData ? storyData->findChild<QTreeView *>() : nullptr;
+    QAbstractItemView *assetTree = assets ? assets->findChild<QTreeView *>() : nullptr;
+    QAction *storyEdit = storyData ? storyData->findChild<QAction *>("actionEdit_Asset") : nullptr;
+    QAction *assetEdit = assets ? assets->findChild<QAction *>("actionEdit_Asset") : nullptr;
+    // Not more than a few editor windows at once, as a user keeps them.
+    if (editorWindows().size() >= 4)
+        return actInEditorWindow();
+    switch (m_random.bounded(11)) {
+    case 0:
+        windowAction(*m_window, "actionNew_Conversation")->trigger();
+        return QStringLiteral("new conversation");
+    case 1:
+        return QStringLiteral("story data: ")
+            + openFromView(storyTree, storyEdit, QStringLiteral("dock_guard_greeting"));
+    case 2:
+        windowAction(*m_window, "actionNew_Quest_Item")->trigger();
+        return QStringLiteral("new quest item");
+    case 3:
+        return QStringLiteral("story data: ")
+            + openFromView(storyTree, storyEdit, QStringLiteral("harbor_pass"));
+    case 4: {
+        static const QStringList popups = { "hiringPrerequisitesButton", "hiringContentPacksButton",
+                                            "hiringRosterButton",        "hiringOverridesButton",
+                                            "DimensionAddButton",        "addForcedHiringButton" };
+        if (chance(60))
+            m_answerer->clickFirst(pick(popups));
+        windowAction(*m_window, "actionEdit_Scene_Properties")->trigger();
+        return QStringLiteral("scene properties");
+    }
+    case 5:
+        return QStringLiteral("asset library: ")
+            + openFromView(assetTree, assetEdit, QStringLiteral("dock_guard"));
+    case 6: {
+        // Edit Active Prop on an actor opens the character editor, on a prop the prop editor.
+        const bool actor = chance(50);
+        const QString at = selectOnMap(actor);
+        if (at.isEmpty())
+            return QStringLiteral("edit active prop: no map");
+        QTest::keyClick(m_window.data(), Qt::Key_B, Qt::ControlModifier);
+        return QStringLiteral("edit active %1 at %2").arg(actor ? "actor" : "prop", at);
+    }
+    case 7: {
+        static const QStringList props = { "crate", "barrel", "street_lamp" };
+        return QStringLiteral("asset library: ") + openFromView(assetTree, assetEdit, pick(props));
+    }
+    case 8:
+    case 9: {
+        // The property dock's own editors: the interactions of a prop, the character of an
+        // actor.
+        const bool actor = m_random.bounded(2) == 1;
+        const QString at = selectOnMap(actor);
+        if (at.isEmpty())
+            return QStringLiteral("property dock: no map");
+        // The dock is shown again first when it was hidden.
+        if (auto *frame = m_window->findChild<QDockWidget *>("propertyBrowserDockWidget");
+            frame && !frame->isVisible())
+            windowAction(*m_window, "actionProperties_Browser")->trigger();
+        auto *dock = m_window->findChild<PropertyBrowser *>();
+        const QString buttonName =
+            actor ? QStringLiteral("editChar") : QStringLiteral("editInteractions");
+        auto *button = dock ? dock->findChild<QToolButton *>(buttonName) : nullptr;
+        if (!button || !button->isVisible() || !button->isEnabled())
+            return QStringLiteral("property dock: %1 not offered").arg(buttonName);
+        QTest::mouseClick(button, Qt::LeftButton);
+        return QStringLiteral("%1 at %2").arg(buttonName, at);
+    }
+    default:
+        // The crew editor, through the pack's properties.
+        m_answerer->clickFirst(QStringLiteral("crewButton"));
+        windowAction(*m_window, "actionEdit_Project_Properties")->trigger();
+        return QStringLiteral("crews of the pack's properties");
+    }
+}
+
+QString TestRandomSession::actInEditorWindow()
+{
+    const QList<QWidget *> windows = editorWindows();
+    if (windows.isEmpty())
+        return openEditor();
+    QWidget *window = pick(windows);
+    const QString name = describe(window);
+    if (chance(12)) {
+        window->close();
+        return QStringLiteral("close %1").arg(name);
+    }
+    const QString done = pokeInside(window, m_random);
+    return QStringLiteral("in %1: %2").arg(name, done.isEmpty() ? QStringLiteral("nothing") : done);
+}
+
+QString TestRandomSession::actInDock()
+{
+    static const QStringList names = { "sceneDataDockWidget",     "sceneDataDockWidget",
+                                       "sceneContentsDockWidget", "storyDataDockWidget",
+                                       "assetLibraryDockWidget",  "propertyBrowserDockWidget" };
+    const QString name = pick(names);
+    auto *dock = m_window->findChild<QDockWidget *>(name);
+    if (dock && !dock->isVisible() && chance(50))
+        dock->setVisible(true);
+    if (!dock || !dock->isVisible())
+        return QStringLiteral("dock %1 hidden").arg(name);
+    QWidget *root = dock;
+    QString chosen;
+    // In the Scene Data dock a row is chosen first, so that its editor shows beside the tree;
+    // a trigger is made now and then, so that there is one to edit.
+    if (auto *data = dock->findChild<SceneDataView *>(); data && chance(70)) {
+        // The search and the group filter left by earlier steps are cleared now and then.
+        if (auto *search = data->findChild<QLineEdit *>("searchBox"); search && chance(60)) {
+            search->selectAll();
+            QTest::keyClick(search, Qt::Key_Backspace);
+        }
+        if (auto *groups = data->findChild<QComboBox *>("prefixComboBox"); groups && chance(40)) {
+            for (int i = 0; i < 20 && groups->currentIndex() > 0; ++i)
+                QTest::keyClick(groups, Qt::Key_Up);
+        }
+        if (QAction *create = data->findChild<QAction *>("actionCreate_Trigger");
+            create && chance(20))
+            create->trigger();
+        auto *tree = data->findChild<QTreeView *>();
+        if (tree) {
+            tree->expandAll();
+            QList<QModelIndex> rows = reachableIndexes(tree);
+            // Mostly a trigger, whose editor has the most to do.
+            QList<QModelIndex> triggers;
+            for (const QModelIndex &row : std::as_const(rows)) {
+                if (row.parent().data().toString() == QLatin1String("Triggers"))
+                    triggers.append(row);
+            }
+            if (!triggers.isEmpty() && chance(60))
+                rows = triggers;
+            if (!rows.isEmpty()) {
+                const QModelIndex row = pick(rows);
+                tree->scrollTo(row);
+                const QRect rect = tree->visualRect(row);
+                chosen = row.data().toString();
+                if (!rect.isEmpty())
+                    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                      rect.center());
+            }
+        }
+        for (SceneDataWidget *editor : data->findChildren<SceneDataWidget *>()) {
+            if (editor->isVisible() && chance(75))
+                root = editor;
+        }
+    }
+    const QString done = pokeInside(root, m_random);
+    return QStringLiteral("in %1 (row '%2'): %3")
+        .arg(describe(root), chosen, done.isEmpty() ? QStringLiteral("nothing") : done);
+}
+
 // --- What must hold after every step ---
 
 QString TestRandomSession::checkWindow() const
@@ -641,11 +1340,16 @@ int main(int argc, char **argv)
             g_options.seeds = { value.toUInt() };
             ++i;
         } else if (argument == QLatin1String("--seeds")) {
+            // Ranges and single seeds, separated by commas or blanks: "1-40", "3,8,21".
             g_options.seeds.clear();
-            const QStringList range = value.split(QLatin1Char('-'));
-            for (quint32 s = range.value(0).toUInt(); s <= range.value(1, range.value(0)).toUInt();
-                 ++s)
-                g_options.seeds.append(s);
+            const QStringList parts =
+                value.split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts);
+            for (const QString &part : parts) {
+                const QStringList range = part.split(QLatin1Char('-'));
+                for (quint32 s = range.value(0).toUInt();
+                     s <= range.value(1, range.value(0)).toUInt(); ++s)
+                    g_options.seeds.append(s);
+            }
             ++i;
         } else if (argument == QLatin1String("--steps")) {
             g_options.steps = value.toInt();

@@ -1,18 +1,25 @@
-// The window's own scene steps: the scene of the last session reopened at start-up, and the
-// pack commands that replace the scene (a recent pack, a new pack).
+// The window's own scene steps: the scene of the last session reopened at start-up, File >
+// Open Scene (a scene that cannot open says why), and the pack commands that replace the
+// scene (a recent pack, a new pack).
 #include "appfixtures.h"
 #include "commandcontext.h"
+#include "contentfile.h"
 #include "contentpackdialoghooks.h"
 #include "contentpackregistry.h"
+#include "dialogscript.h"
 #include "mainwindow.h"
 #include "mapview.h"
 #include "modalwatcher.h"
 #include "propinstance.h"
+#include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "testfiles.h"
 #include "tile.h"
 
+#include <memory>
+
 #include <QAction>
+#include <QComboBox>
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QMenu>
@@ -34,10 +41,15 @@ private slots:
     void cleanup();
     void reopensLastScene_data();
     void reopensLastScene();
+    void openSceneSaysWhy_data();
+    void openSceneSaysWhy();
     void recentPackEmptiesPropClipboard();
     void newPackStartsUnsavedSceneWithMap();
 
 private:
+    // The box text of a failed open: %1 the file's path, %2 the reader's reason for the file
+    // at that path below the story pack.
+    QString failureText(QString text, const QString &path, const QString &unreadable) const;
     QString examples() const { return m_work->path() + "/examples"; }
     QString story() const { return examples() + "/story"; }
 
@@ -82,15 +94,17 @@ void TestSceneStartup::reopensLastScene_data()
                                 << "The scene \"harbour\" that was open last time is no longer "
                                    "in the content packs."
                                 << "";
+    // Each says why, as File > Open Scene does.
     QTest::newRow("scene unreadable")
         << "wreck" << QByteArray("characters { this is not a scene") << false << ""
         << "Scene Editor | The scene \"%1\" that was open last time could not be opened. A "
-           "new scene is open instead.";
+           "new scene is open instead.\n\nThe scene file %1 is not a valid scene file:\n%2";
     // The map it links is missing: nothing of it may stay behind for Save to write.
     QTest::newRow("linked map missing")
         << "stray" << QByteArray("mapName: \"nowhere\"\nscene_title: \"Stray\"\n") << false << ""
         << "Scene Editor | The scene \"%1\" that was open last time could not be opened. A "
-           "new scene is open instead.";
+           "new scene is open instead.\n\nThe scene %1 cannot be opened: its map \"nowhere\" is "
+           "in none of the content packs in use.";
 }
 
 void TestSceneStartup::reopensLastScene()
@@ -122,9 +136,104 @@ void TestSceneStartup::reopensLastScene()
     if (box.isEmpty())
         QCOMPARE(watcher.boxes, QStringList());
     else
-        QCOMPARE(watcher.boxes.last(), box.arg(QDir::toNativeSeparators(brokenPath)));
+        QCOMPARE(watcher.boxes.last(), failureText(box, brokenPath, brokenPath));
     if (!brokenFile.isEmpty())
         QCOMPARE(readFile(brokenPath), brokenFile);
+}
+
+QString TestSceneStartup::failureText(QString text, const QString &path,
+                                      const QString &unreadable) const
+{
+    if (text.contains(QLatin1String("%2"))) {
+        const std::unique_ptr<google::protobuf::Message> parsed(LoadProtobufFile(
+            unreadable,
+            unreadable.contains(QLatin1String(".qvm")) ? ruravor::MapDef::descriptor()
+                                                       : ruravor::SceneDef::descriptor(),
+            ContentPackLocation(), false));
+        if (parsed || LastParseError().isEmpty())
+            return QStringLiteral("(%1 parses)").arg(unreadable);
+        text.replace(QLatin1String("%2"), LastParseError());
+    }
+    return text.replace(QLatin1String("%1"), QDir::toNativeSeparators(path));
+}
+
+void TestSceneStartup::openSceneSaysWhy_data()
+{
+    QTest::addColumn<QByteArray>("scene"); // written as "wreck.qvt.txt"
+    QTest::addColumn<QByteArray>("map"); // written as "wreck.qvm.txt" when set
+    QTest::addColumn<bool>("sceneStays"); // the scene that was open stays open
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("does not parse")
+        << QByteArray("characters { this is not a scene") << QByteArray() << true
+        << "Scene Editor | The scene file %1 is not a valid scene file:\n%2";
+    QTest::newRow("no map link")
+        << QByteArray("scene_title: \"Wreck\"\n") << QByteArray() << false
+        << "Scene Editor | The scene %1 cannot be opened: it links no map. A scene opens with "
+           "the map it is linked to.";
+    QTest::newRow("map missing")
+        << QByteArray("mapName: \"nowhere\"\n") << QByteArray() << false
+        << "Scene Editor | The scene %1 cannot be opened: its map \"nowhere\" is in none of "
+           "the content packs in use.";
+    QTest::newRow("map name holding NUL")
+        << QByteArray("mapName: \"dock\\000side\"\n") << QByteArray() << false
+        << "Scene Editor | The scene %1 cannot be opened: its map \"dock\\x00side\" is in none "
+           "of the content packs in use.";
+    QTest::newRow("map does not parse")
+        << QByteArray("mapName: \"wreck\"\n") << QByteArray("props { this is not a map") << false
+        << "Scene Editor | The scene %1 cannot be opened: its map file " + QString("%3")
+            + " cannot be read.\n%2";
+}
+
+void TestSceneStartup::openSceneSaysWhy()
+{
+    QFETCH(QByteArray, scene);
+    QFETCH(QByteArray, map);
+    QFETCH(bool, sceneStays);
+    QFETCH(QString, box);
+
+    const QString scenePath = story() + "/data/scenes/wreck.qvt.txt";
+    const QString mapPath = story() + "/data/maps/wreck.qvm.txt";
+    QVERIFY(writeFile(scenePath, scene));
+    if (!map.isEmpty())
+        QVERIFY(writeFile(mapPath, map));
+    writeSettings({ { "duskwirelDir", story() }, { "activeScene", "dockside" } }, { examples() });
+    MainWindow window { QString() };
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(window.getMapView());
+
+    SeenBox seen;
+    DialogScript script({
+        [](QWidget *picker) {
+            auto *files = picker->findChild<QComboBox *>("fileDropdown");
+            QVERIFY(files);
+            const int wreck = files->findText(QStringLiteral("wreck"), Qt::MatchContains);
+            QVERIFY(wreck >= 0);
+            files->setCurrentIndex(wreck);
+            qobject_cast<QDialog *>(picker)->accept();
+        },
+        answerBox(&seen, QStringLiteral("OK")),
+    });
+    windowAction(window, "actionOpen_Scene")->trigger();
+    QVERIFY(script.done());
+    box.replace(QLatin1String("%3"), QDir::toNativeSeparators(mapPath));
+    QCOMPARE(seen.title + " | " + seen.text,
+             failureText(box, scenePath, map.isEmpty() ? scenePath : mapPath));
+
+    SceneDocument *document = window.getActiveScene();
+    if (sceneStays) {
+        QCOMPARE(document->sceneName, QStringLiteral("dockside"));
+        QCOMPARE(window.getActiveSceneName(), QStringLiteral("dockside"));
+        QVERIFY(window.getMapView());
+    } else {
+        // The scene that was open has gone: the window shows the new scene the document is.
+        QCOMPARE(document->sceneName, QStringLiteral("New Scene"));
+        QCOMPARE(window.getActiveSceneName(), QStringLiteral("NO SCENE"));
+        QVERIFY(!window.getMapView());
+    }
+    QVERIFY(!window.isWindowModified());
+    QCOMPARE(readFile(scenePath), scene);
 }
 
 void TestSceneStartup::recentPackEmptiesPropClipboard()

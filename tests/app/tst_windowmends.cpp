@@ -101,6 +101,7 @@ private slots:
     void mapNamesWithDots();
     void saveAsSourceStartsBesideThePack();
     void rebuildIsOnTheToolsMenu();
+    void editActivePropWithoutDefinitionSaysWhy();
 
 private:
     QString examples() const { return m_work->path() + "/examples"; }
@@ -762,6 +763,30 @@ void TestWindowMends::rebuildIsOnTheToolsMenu()
     QVERIFY(at >= 0);
     QCOMPARE(actions.value(at + 1), validate);
     QCOMPARE(rebuild->text(), QStringLiteral("Rebuild Content Pack"));
+}
+
+void TestWindowMends::editActivePropWithoutDefinitionSaysWhy()
+{
+    openWindow();
+    PropInstance *crate = mapProp("crate");
+    QVERIFY(crate);
+    click(pointOf(crate->tile));
+    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *> { crate->tile });
+    // The definition leaves the packs; the placed crate keeps the one it has.
+    QVERIFY(QFile::remove(examples() + "/base/data/props/crate.pb.txt"));
+    m_window->refreshContentPack();
+    QVERIFY(
+        !m_window->getContentPack()->getItem("crate", ruravor::PropDef::descriptor()).isValid());
+
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.data()));
+    view()->setFocus();
+    QCOMPARE(QApplication::focusWidget(), view());
+    ModalWatcher watcher;
+    QTest::keyClick(m_window.data(), Qt::Key_B, Qt::ControlModifier);
+    QTRY_COMPARE(watcher.boxes,
+                 QStringList { "Edit Active Prop | The prop \"crate\" has no definition in the "
+                               "content packs in use, so there is nothing to edit." });
 }
 
 QTEST_MAIN(TestWindowMends)

@@ -302,8 +302,13 @@ void TestAssetLibraryView::editAsset()
 {
     QList<QString> edits;
     BrowserHooks &hooks = BrowserHooks::instance();
-    hooks.editPropDef = [&edits](ContentPackItem *item) {
+    hooks.editPropDef = [&](ContentPackItem *item) {
         edits.append("prop " + item->getFullId());
+        // The editor's delete removes the file and ends with a result of its own.
+        if (item->id == QLatin1String("street_doors_oak")) {
+            QFile::remove(item->getFilePath());
+            return 2;
+        }
         return 0;
     };
     hooks.editCharacterInstance = [&edits](ContentPackItem *item, const QString &packId) {
@@ -322,13 +327,22 @@ void TestAssetLibraryView::editAsset()
     edit->trigger();
     QCOMPARE(edits, QStringList({ "prop harbour01||crate" }));
 
+    // A character instance opens in its editor from Edit Asset as from a double click; its
+    // accepted dialog refreshes.
     makeCurrent("guard_captain");
-    QVERIFY(!edit->isEnabled());
-    // A double click still opens the character editor; its accepted dialog refreshes.
+    QVERIFY(edit->isEnabled());
+    edit->trigger();
+    QCOMPARE(edits.last(), QStringLiteral("char guard_captain harbour01"));
     QVERIFY(QMetaObject::invokeMethod(view(), "on_treeView_doubleClicked",
                                       Q_ARG(QModelIndex, tree()->currentIndex())));
     QCOMPARE(edits.last(), QStringLiteral("char guard_captain harbour01"));
     QCOMPARE(currentId(), QStringLiteral("harbour01||guard_captain"));
+
+    // After a delete the list no longer shows the prop.
+    makeCurrent("street_doors_oak");
+    edit->trigger();
+    QCOMPARE(edits.last(), QStringLiteral("prop harbour01||street_doors_oak"));
+    QVERIFY(!shownIds().contains("street_doors_oak"));
 }
 
 void TestAssetLibraryView::newProp()

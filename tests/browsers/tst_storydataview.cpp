@@ -185,7 +185,8 @@ void TestStoryDataView::orderAndPrefixes()
         entries.append(box->itemText(i) + '=' + box->itemData(i).toString());
     QCOMPARE(entries,
              QStringList(
-                 { "<All>=<All>", "Conversation=Conversation", "Scene=SceneDef", "Item=ItemDef" }));
+                 { "<All>=<All>", "Conversation=Conversation", "Scene=SceneDef", "Item=ItemDef",
+                   "Topic=Topic" }));
     QVERIFY(!box->itemIcon(1).isNull() && box->itemIcon(0).isNull());
 
     box->setCurrentIndex(2);

@@ -3,6 +3,7 @@
 #include "charfixtures.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
+#include "dialogscript.h"
 #include "mainwindow.h"
 #include "mapview.h"
 #include "projectfileindex.h"
@@ -21,11 +22,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
@@ -127,6 +130,11 @@ private slots:
     void sheetSwitchKeepsInstanceSettings();
     void equipment();
     void geometryIsKeptAndShrunk();
+    void unchangedClosesWithoutQuestion();
+    void returnInAFieldKeepsTheDialog();
+    void sheetListedByItsOwnId();
+    void longDescription();
+    void vulnerabilityLabelsReadWhole();
 
 private:
     // A dialog over a copy of an instance, as the dock opens it; the caller deletes it.
@@ -252,11 +260,32 @@ void TestCharEditor::cancelAndEscapePushNothing()
     m_fixture->selectActor();
     m_fixture->window()->clearModified();
     m_fixture->editActor([escape](CharEditor *editor) {
-        child<QSpinBox>(editor, "bodySpinBox")->setValue(9);
-        if (escape)
-            QTest::keyClick(editor, Qt::Key_Escape);
-        else
-            click(child<QDialogButtonBox>(editor, "buttonBox")->button(QDialogButtonBox::Cancel));
+        const auto leave = [editor, escape] {
+            if (escape)
+                QTest::keyClick(editor, Qt::Key_Escape);
+            else
+                click(
+                    child<QDialogButtonBox>(editor, "buttonBox")->button(QDialogButtonBox::Cancel));
+        };
+        QSpinBox *body = child<QSpinBox>(editor, "bodySpinBox");
+        // An edit taken back leaves nothing to lose: no question.
+        body->setValue(9);
+        body->setValue(4);
+        QVERIFY(!editor->hasChanges());
+        body->setValue(9);
+        QVERIFY(editor->hasChanges());
+        {
+            ModalSteps ask({ ModalSteps::press(QMessageBox::Cancel) });
+            leave();
+            QCOMPARE(ask.titles(), QStringList("Confirm Discard"));
+        }
+        QVERIFY(editor->isVisible());
+        QCOMPARE(body->value(), 9);
+        {
+            ModalSteps ask({ ModalSteps::press(QMessageBox::Discard) });
+            leave();
+            QCOMPARE(ask.titles(), QStringList("Confirm Discard"));
+        }
         QVERIFY(!editor->isVisible());
     });
     QCOMPARE(m_fixture->undoStack()->count(), 0);
@@ -444,6 +473,20 @@ void TestCharEditor::karma_data()
     QTest::newRow("hireable keeps its own")
         << elite + "hiring_type: HiringType_Hireable karma: 7 character_mod { stats { body: 5 } }"
         << "15" << 7;
+    // Stored statistics may hold any int32: the sum neither wraps nor leaves the int range.
+    QTest::newRow("46341 does not wrap") << elite + "character_mod { stats { body: 46341 } }"
+                                         << "1073767311" << 1073767311;
+    QTest::newRow("two large levels stop at the largest int")
+        << elite + "character_mod { stats { body: 46341 } skills { dodge: 46341 } }"
+        << "2147483647" << 2147483647;
+    QTest::newRow("the largest int") << elite + "character_mod { stats { body: 2147483647 } }"
+                                     << "2147483647" << 2147483647;
+    QTest::newRow("sheet and modifier past the largest int")
+        << "character_sheet_id: 'ganger' character_mod { stats { body: 2147483647 } }"
+        << "2147483647" << 2147483647;
+    QTest::newRow("the smallest int")
+        << elite + "character_mod { specializations { smg: -2147483648 } }"
+        << "2147483647" << 2147483647;
 }
 
 void TestCharEditor::karma()
@@ -480,6 +523,14 @@ void TestCharEditor::hitPointsAndReaction_data()
     QTest::newRow("reaction below zero") << "character_sheet_id: 'elite' "
                                             "character_mod { stats { quickness: -3 } }"
                                          << 12 << 12 << "(+0)" << -1;
+    // Sums past the int range end at its edge instead of wrapping.
+    QTest::newRow("HP of the largest body") << "character_sheet_id: 'ganger' "
+                                               "character_mod { stats { body: 2147483647 } }"
+                                            << 2147483647 << 2147483647 << "(+0)" << 0;
+    QTest::newRow("reaction of the largest quickness")
+        << "character_sheet_id: 'elite' "
+           "character_mod { stats { quickness: 2147483647 intelligence: 1 } }"
+        << 12 << 12 << "(+0)" << 1073741824;
 }
 
 void TestCharEditor::hitPointsAndReaction()
@@ -688,12 +739,10 @@ void TestCharEditor::equipment()
     auto *sheetRemove = child<QToolButton>(editor.get(), "equipSheetRemove");
     QCOMPARE(tree->topLevelItem(0)->child(0)->text(0), QString("pistol"));
     QVERIFY(!sheetRemove->isEnabled());
-    // The combo box shows guard_kit, which is attached: nothing to add.
+    // The combo box opens on guard_kit, which is attached: nothing to add.
     auto *sheetLabel = child<QLabel>(editor.get(), "equipSheetLabel");
     QCOMPARE(child<QComboBox>(editor.get(), "equipSheetComboBox")->currentText(),
              QString("guard_kit"));
-    child<QComboBox>(editor.get(), "equipSheetComboBox")->setCurrentIndex(-1);
-    child<QComboBox>(editor.get(), "equipSheetComboBox")->setCurrentIndex(0);
     QCOMPARE(sheetLabel->text(), QString("Equipment Sheet"));
     QVERIFY(!child<QToolButton>(editor.get(), "equipSheetAdd")->isEnabled());
 
@@ -745,6 +794,136 @@ void TestCharEditor::geometryIsKeptAndShrunk()
     const QRect area = editor->screen()->availableGeometry();
     QCOMPARE(editor->size(), area.size());
     QVERIFY(area.contains(editor->geometry().topLeft()));
+}
+
+void TestCharEditor::unchangedClosesWithoutQuestion()
+{
+    // Opening fills every widget through its slot; none of that counts as an edit.
+    std::unique_ptr<CharEditor> editor(
+        open(instanceFrom("character_sheet_id: 'ganger' spawn_type: SpawnType_Matrix "
+                          "character_mod { stats { body: 2 } } char_name: 'Ann'")));
+    QVERIFY(!editor->hasChanges());
+    DialogScript none({});
+    QTest::keyClick(editor.get(), Qt::Key_Escape);
+    QCOMPARE(none.shown(), 0);
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(editor->result(), int(QDialog::Rejected));
+}
+
+void TestCharEditor::returnInAFieldKeepsTheDialog()
+{
+    std::unique_ptr<CharEditor> editor(open(instanceFrom("character_sheet_id: 'ganger'")));
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    QSpinBox *body = child<QSpinBox>(editor.get(), "bodySpinBox");
+    body->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), body);
+    body->selectAll();
+    QTest::keyClicks(body, "6");
+    QTest::keyClick(body, Qt::Key_Return);
+    // The field took the value; the dialog is still open.
+    QVERIFY(editor->isVisible());
+    QCOMPARE(body->value(), 6);
+    QCOMPARE(editor->getCharacterInstance()->character_mod().stats().body(), 3);
+    QLineEdit *name = child<QLineEdit>(editor.get(), "characterNameLineEdit");
+    name->setFocus();
+    QTRY_VERIFY(name->hasFocus());
+    QTest::keyClicks(name, "Ann");
+    QTest::keyClick(name, Qt::Key_Enter);
+    QVERIFY(editor->isVisible());
+
+    // Away from any field, Return is the dialog's Save.
+    QCheckBox *fearless = child<QCheckBox>(editor.get(), "fearlessCheckBox");
+    fearless->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), fearless);
+    QTest::keyClick(fearless, Qt::Key_Return);
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(editor->result(), int(QDialog::Accepted));
+}
+
+void TestCharEditor::sheetListedByItsOwnId()
+{
+    // A sheet whose unique_id is not its file name.
+    ruravor::Character watch;
+    watch.set_unique_id("Watch Post");
+    watch.mutable_stats()->set_body(7);
+    watch.mutable_stats()->set_hp(20);
+    CharFixture::write(m_fixture->story(), "data/chars/watch_post.ch_sht.txt", watch);
+    m_fixture->window()->refreshStoryDataView();
+
+    std::unique_ptr<CharEditor> editor(open(instanceFrom("character_sheet_id: 'ganger'")));
+    auto *sheets = child<QComboBox>(editor.get(), "charSheetComboBox");
+    const int listed = sheets->findText("Watch Post");
+    QVERIFY(listed >= 0);
+    sheets->setCurrentIndex(listed);
+    QCOMPARE(child<QSpinBox>(editor.get(), "bodySpinBox")->value(), 7);
+    QCOMPARE(child<QSpinBox>(editor.get(), "hpSpinBox")->value(), 20);
+    // The instance names the file, which is how every reader finds the sheet.
+    QCOMPARE(editor->getCharacterInstance()->character_sheet_id(), "watch_post");
+    click(child<QDialogButtonBox>(editor.get(), "buttonBox")->button(QDialogButtonBox::Save));
+
+    // Opened again on that reference, the entry and its values come back.
+    std::unique_ptr<CharEditor> again(open(*editor->getCharacterInstance()));
+    QCOMPARE(child<QComboBox>(again.get(), "charSheetComboBox")->currentText(),
+             QString("Watch Post"));
+    QCOMPARE(child<QSpinBox>(again.get(), "bodySpinBox")->value(), 7);
+    QVERIFY(!child<QLabel>(again.get(), "charSheetModified")->isVisible());
+    // The revert reads the same file again.
+    child<QSpinBox>(again.get(), "bodySpinBox")->setValue(9);
+    click(child<QToolButton>(again.get(), "charSheetRevert"));
+    QCOMPARE(child<QSpinBox>(again.get(), "bodySpinBox")->value(), 7);
+    QCOMPARE(child<QComboBox>(again.get(), "charSheetComboBox")->currentText(),
+             QString("Watch Post"));
+}
+
+void TestCharEditor::longDescription()
+{
+    // One line of a million characters: laying it all out would hold the window for minutes.
+    const QString bio = QString(1000000, QChar('x')) + "END";
+    ruravor::CharacterInstance input = instanceFrom("character_sheet_id: 'ganger'");
+    input.set_description_bio(bio.toStdString());
+    std::unique_ptr<CharEditor> editor(open(input));
+    auto *description = child<QTextEdit>(editor.get(), "characterDescriptionTextEdit");
+    QCOMPARE(description->toPlainText().size(), CharEditor::DescriptionShownLength);
+    // The dialog says so.
+    auto *label = child<QLabel>(editor.get(), "characterDescriptionLabel");
+    QCOMPARE(label->text(), QString("Character Description (shortened):"));
+    QVERIFY(description->toolTip().contains("1000003"));
+    QVERIFY(!editor->hasChanges());
+
+    // Unedited, the whole text is handed back.
+    QCOMPARE(QString::fromStdString(editor->getCharacterInstance()->description_bio()), bio);
+    // An edit keeps the text shown; the revert brings back the stored one.
+    description->moveCursor(QTextCursor::End);
+    QTest::keyClicks(description, "!");
+    QCOMPARE(editor->getCharacterInstance()->description_bio().size(),
+             size_t(CharEditor::DescriptionShownLength + 1));
+    click(child<QToolButton>(editor.get(), "characterDescriptionRevert"));
+    QCOMPARE(QString::fromStdString(editor->getCharacterInstance()->description_bio()), bio);
+    QVERIFY(!editor->hasChanges());
+}
+
+void TestCharEditor::vulnerabilityLabelsReadWhole()
+{
+    // Overrides show their labels in bold, the widest the labels get.
+    std::unique_ptr<CharEditor> editor(open(
+        instanceFrom("character_sheet_id: 'ganger' character_mod { vulnerabilities { "
+                     "permadeath: VulnerabilityLevel_Immune "
+                     "actionpoints: VulnerabilityLevel_Less moverange: VulnerabilityLevel_More "
+                     "insecticide: VulnerabilityLevel_More } }")));
+    auto *tabs = child<QTabWidget>(editor.get(), "tabWidget");
+    tabs->setCurrentWidget(child<QWidget>(editor.get(), "vulnerabilitiesTab"));
+    QCOMPARE(child<QLabel>(editor.get(), "vulnerabilityPermaDeathLabel")->text(),
+             QString("<b>Perma Death</b>"));
+    QCOMPARE(child<QLabel>(editor.get(), "vulnerabilityActionPointsLabel")->text(),
+             QString("<b>Action Points</b>"));
+    QApplication::processEvents();
+    for (QLabel *label :
+         editor->findChildren<QLabel *>(QRegularExpression("^vulnerability\\w+Label$"))) {
+        const QString stem = label->objectName().mid(13).chopped(5);
+        auto *box = child<QComboBox>(editor.get(), "vulnerability" + stem + "ComboBox");
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(stem));
+        QVERIFY2(box->x() - (label->x() + label->sizeHint().width()) >= 8, qPrintable(stem));
+    }
 }
 
 QTEST_MAIN(TestCharEditor)

@@ -379,7 +379,9 @@ void TestCharEditorForm::widgets_data()
     for (const char *stem : { "Normal", "Magic", "Insecticide", "Fire", "Poison", "ActionPoints",
                               "MoveRange", "Bleed", "Disarm", "Shock", "Mental", "Heal", "Repair",
                               "Stun", "Drain", "Crit", "Buff", "Debuff", "Death" }) {
-        addRow(label(QString("vulnerability%1Label").arg(stem), stem));
+        // Written as words, as "Perma Death" is.
+        addRow(label(QString("vulnerability%1Label").arg(stem),
+                     QString(stem).replace(QRegularExpression("(?<=[a-z])(?=[A-Z])"), " ")));
         addRow(widget(QString("vulnerability%1ComboBox").arg(stem), "QComboBox"));
         addRow(iconButton(QString("vulnerability%1Revert").arg(stem), "Revert"));
     }
@@ -704,7 +706,7 @@ void TestCharEditorForm::controlsDialog()
 
     ControlsDialog dialog;
     QCOMPARE(dialog.objectName(), QStringLiteral("ControlsDialog"));
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Dialog"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Controls"));
     QCOMPARE(dialog.size(), QSize(400, 300));
     auto *label = dialog.findChild<QLabel *>("label");
     auto *box = dialog.findChild<QDialogButtonBox *>("buttonBox");

@@ -119,6 +119,7 @@ private slots:
     void equipmentSheets();
     void equipmentSheetRefused_data();
     void equipmentSheetRefused();
+    void perceptionWithoutATable();
     void cyberwareEssence_data();
     void cyberwareEssence();
     void cyberwareChoices();
@@ -475,6 +476,15 @@ void TestCharEditorSheets::equipmentSheets()
     // The instance itself is untouched by the save.
     QCOMPARE(instance->equipment_size(), 2);
     QCOMPARE(instance->equipment_sheet_id_size(), 0);
+
+    // The sheet just saved can be added at once, and only once.
+    sheets->setCurrentText("guards2");
+    QVERIFY(add->isEnabled());
+    click(add);
+    QCOMPARE(instance->equipment_sheet_id_size(), 1);
+    QCOMPARE(instance->equipment_sheet_id(0), "guards2");
+    QCOMPARE(tree->topLevelItem(0)->childCount(), 2);
+    QVERIFY(!add->isEnabled());
 }
 
 void TestCharEditorSheets::equipmentSheetRefused_data()
@@ -517,6 +527,35 @@ void TestCharEditorSheets::equipmentSheetRefused()
     QCOMPARE(fileTree(m_fixture->story() + "/.."), before);
     QCOMPARE(comboTexts(child<QComboBox>(editor.get(), "equipSheetComboBox")),
              QStringList({ "guard_kit", "guards" }));
+}
+
+void TestCharEditorSheets::perceptionWithoutATable()
+{
+    // Packs without a perception table: the list has no level to show.
+    m_fixture.reset(new CharFixture);
+    QVERIFY(QFile::remove(m_fixture->base() + "/data/misc/ai_perception.txt"));
+    m_fixture->openWindow();
+    std::unique_ptr<CharEditor> editor(open("character_sheet_id: 'ganger'"));
+    QCOMPARE(child<QComboBox>(editor.get(), "perceptionComboBox")->count(), 0);
+    auto *modified = child<QLabel>(editor.get(), "charSheetModified");
+    QVERIFY(!modified->isVisible());
+    // An edit taken back leaves the sheet unmodified.
+    QSpinBox *body = child<QSpinBox>(editor.get(), "bodySpinBox");
+    body->setValue(5);
+    QVERIFY(modified->isVisible());
+    body->setValue(3);
+    QVERIFY(!modified->isVisible());
+
+    // Saved as a sheet, the perception is the sheet's own.
+    body->setValue(5);
+    ModalSteps steps({ ModalSteps::press(QMessageBox::Save), ModalSteps::type("Watcher") });
+    click(child<QToolButton>(editor.get(), "charSheetSave"));
+    QCOMPARE(steps.left(), 0);
+    const auto saved =
+        readText<ruravor::Character>(m_fixture->story() + "/data/chars/Watcher.ch_sht.txt");
+    QCOMPARE(saved.stats().perception(), 50);
+    QCOMPARE(saved.stats().body(), 5);
+    QVERIFY(!modified->isVisible());
 }
 
 void TestCharEditorSheets::cyberwareEssence_data()

@@ -127,13 +127,20 @@ int TestCharTemplateSave::run(ruravor::CharacterInstance *instance, const QStrin
 void TestCharTemplateSave::newTemplateAsUser()
 {
     ruravor::CharacterInstance instance = readInstance(active() + "/data/chars/hero.ch_inst.txt");
-    const int result = run(&instance, "hero", [](CharTemplateSave *dialog) {
+    const int result = run(&instance, "hero", [this](CharTemplateSave *dialog) {
         QCOMPARE(dialog->size(), QSize(530, 445));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Save Character Template"));
         choose(child<QComboBox>(dialog, "nameComboBox"), "New");
         auto *name = child<QLineEdit>(dialog, "nameLineEdit");
         QVERIFY(name->isEnabled());
+        name->setFocus();
+        QTRY_VERIFY(name->hasFocus());
         QTest::keyClicks(name, "merc_a");
-        choose(child<QComboBox>(dialog, "hiringTypeComboBox"), "HiringType_Hireable");
+        // Return in the field takes the name; only OK writes.
+        QTest::keyClick(name, Qt::Key_Return);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!QFileInfo::exists(templates() + "/merc_a.ch_inst.txt"));
+        choose(child<QComboBox>(dialog, "hiringTypeComboBox"), "Hireable");
         choose(child<QComboBox>(dialog, "karmaLevelComboBox"), "25");
         auto *cost = child<QLineEdit>(dialog, "nuyenOverrideLineEdit");
         QVERIFY(!cost->isEnabled());
@@ -175,10 +182,11 @@ void TestCharTemplateSave::whatTheDialogOffers()
         choose(names, "other");
         QVERIFY(!name->isEnabled());
 
+        // The hiring types by name, never the schema's value names.
         QCOMPARE(itemTexts(child<QComboBox>(dialog, "hiringTypeComboBox")),
-                 (QStringList { "HiringType_None", "HiringType_Hireable", "HiringType_Forced" }));
+                 (QStringList { "None", "Hireable", "Forced" }));
         QVERIFY(!child<QWidget>(dialog, "costWidget")->isEnabled());
-        choose(child<QComboBox>(dialog, "hiringTypeComboBox"), "HiringType_Forced");
+        choose(child<QComboBox>(dialog, "hiringTypeComboBox"), "Forced");
         QVERIFY(child<QWidget>(dialog, "costWidget")->isEnabled());
 
         // Level 25 is given twice in the table: the later line holds. The hero's override
@@ -207,11 +215,12 @@ void TestCharTemplateSave::whatTheDialogOffers()
         QCOMPARE(cost->text(), QStringLiteral("777"));
     });
 
-    // The caller's name "New" picks the new-name entry with its field off: OK then does nothing.
+    // The caller's name "New" picks the new-name entry, ready for a name: OK without one says
+    // what is missing.
     const int result = run(&instance, "New", [](CharTemplateSave *dialog) {
         QCOMPARE(child<QComboBox>(dialog, "nameComboBox")->currentIndex(), 0);
-        QVERIFY(!child<QLineEdit>(dialog, "nameLineEdit")->isEnabled());
-        QCOMPARE(pressOk(dialog), QStringList());
+        QVERIFY(child<QLineEdit>(dialog, "nameLineEdit")->isEnabled());
+        QCOMPARE(pressOk(dialog, { QMessageBox::Ok }), QStringList("No Template Name"));
         QVERIFY(dialog->isVisible());
     });
     QCOMPARE(result, 0);
@@ -234,7 +243,7 @@ void TestCharTemplateSave::savedFields_data()
     const int hireable = ruravor::HiringType_Hireable;
     const int forced = ruravor::HiringType_Forced;
     QTest::newRow("hireable at the default level")
-        << none << -1 << -1 << "HiringType_Hireable" << "" << "t" << hireable << 25 << 2600;
+        << none << -1 << -1 << "Hireable" << "" << "t" << hireable << 25 << 2600;
     QTest::newRow("hireable with its own override")
         << hireable << 30 << 5000 << "" << "night" << "t" << hireable << 30 << 5000;
     QTest::newRow("override equal to the table")
@@ -243,9 +252,12 @@ void TestCharTemplateSave::savedFields_data()
         << forced << 1 << 100 << "" << "gang" << "" << forced << 1 << 100;
     QTest::newRow("none still writes the cost")
         << none << -1 << -1 << "" << "" << "" << none << -1 << 2600;
-    // No level selected: the field keeps the lowest level's cost, karma stays.
+    // A level the table lacks shows the nearest one, whose cost and level are saved.
     QTest::newRow("level missing from the table")
-        << hireable << 7 << -1 << "" << "" << "t" << hireable << 7 << 100;
+        << hireable << 7 << -1 << "" << "" << "t" << hireable << 1 << 100;
+    // The karma the character editor stores for a character that is not for hire.
+    QTest::newRow("karma of a character not for hire")
+        << none << 137 << -1 << "Hireable" << "" << "t" << hireable << 30 << 3000;
     QTest::newRow("unused type saves as none")
         << int(ruravor::HiringType_NOTUSED) << -1 << 40 << "" << "" << "" << none << -1 << 2600;
 }
@@ -272,6 +284,7 @@ void TestCharTemplateSave::savedFields()
         instance.set_hiring_cost_override(cost);
     const int result = run(&instance, "someone", [&](CharTemplateSave *dialog) {
         QCOMPARE(child<QWidget>(dialog, "costWidget")->isEnabled(), instanceType != 0);
+        QVERIFY(child<QComboBox>(dialog, "karmaLevelComboBox")->currentIndex() >= 0);
         choose(child<QComboBox>(dialog, "nameComboBox"), "New");
         QTest::keyClicks(child<QLineEdit>(dialog, "nameLineEdit"), "t");
         if (!chosenType.isEmpty())
@@ -365,7 +378,7 @@ void TestCharTemplateSave::refusals_data()
     QTest::newRow("new onto a template") << "text twin" << "dup" << "Confirm Overwrite" << cancel;
     QTest::newRow("new onto its binary twin")
         << "binary twin" << "dup" << "Confirm Overwrite" << cancel;
-    QTest::newRow("empty name") << "" << "" << "" << ok;
+    QTest::newRow("empty name") << "" << "" << "No Template Name" << ok;
     QTest::newRow("parent folder") << "" << "../escape" << "Invalid Template Name" << ok;
     QTest::newRow("backslash") << "" << "a\\b" << "Invalid Template Name" << ok;
     QTest::newRow("dot dot") << "" << ".." << "Invalid Template Name" << ok;

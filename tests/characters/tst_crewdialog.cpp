@@ -2,6 +2,7 @@
 #include "contentpackdialoghooks.h"
 #include "contentpackregistry.h"
 #include "crewdialog.h"
+#include "dialogscript.h"
 #include "hiringfixture.h"
 #include "mainwindow.h"
 #include "projectpropertiesdialog.h"
@@ -15,14 +16,18 @@
 #include <google/protobuf/text_format.h>
 #include <memory>
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFrame>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QStandardItem>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 using namespace HiringFixture;
@@ -114,6 +119,7 @@ private slots:
     void addNodeFiles();
     void updateCrewButton_data();
     void updateCrewButton();
+    void lookingIsNoEdit();
 
 private:
     // The dialog on story, shown.
@@ -288,12 +294,23 @@ void TestCrewDialog::editsThenOkOrCancel()
     QCOMPARE(conditionCount(d), 3);
 
     auto *buttons = child<QDialogButtonBox>(d, "buttonBox");
-    click(buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel));
-    QCOMPARE(dialog->result(), accept ? int(QDialog::Accepted) : int(QDialog::Rejected));
     if (!accept) {
+        // Cancel asks before the edits go; Cancel in the question keeps them open.
+        {
+            ModalSteps ask({ ModalSteps::press(QMessageBox::Cancel) });
+            click(buttons->button(QDialogButtonBox::Cancel));
+            QCOMPARE(ask.titles(), QStringList("Confirm Discard"));
+        }
+        QVERIFY(dialog->isVisible());
+        ModalSteps ask({ ModalSteps::press(QMessageBox::Discard) });
+        QTest::keyClick(d, Qt::Key_Escape);
+        QCOMPARE(ask.titles(), QStringList("Confirm Discard"));
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
         QVERIFY(story.SerializeAsString() == original);
         return;
     }
+    click(buttons->button(QDialogButtonBox::Ok));
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
     QCOMPARE(story.crew_list_size(), 3);
     const ruravor::CrewEntry &a = story.crew_list(0);
     QCOMPARE(a.id(), "A2");
@@ -442,6 +459,8 @@ void TestCrewDialog::updateCrewButton()
                 QVERIFY(qobject_cast<crewdialog *>(inner));
                 crewsShown = texts(child<QListWidget>(inner, "crewList")) == QStringList { "A", "B" };
                 clickButton(inner, "addCrewBtn");
+                ModalSteps discard(accept ? QList<ModalSteps::Step>()
+                                          : QList { ModalSteps::press(QMessageBox::Discard) });
                 click(child<QDialogButtonBox>(inner, "buttonBox")
                           ->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel));
             });
@@ -464,6 +483,55 @@ void TestCrewDialog::updateCrewButton()
         QCOMPARE(readStory(storyFile).crew_list_size(), 3);
     else
         QCOMPARE(readFile(storyFile), before);
+}
+
+void TestCrewDialog::lookingIsNoEdit()
+{
+    ruravor::StoryDef story = HiringFixture::story();
+    {
+        const std::unique_ptr<crewdialog> dialog = open(&story);
+        QWidget *d = dialog.get();
+        QCOMPARE(d->windowTitle(), QStringLiteral("Crew Advancement"));
+        // Every crew and node looked at, prerequisites shown: nothing to lose, no question.
+        clickRow(d, "crewList", 0);
+        clickRow(d, "crewList", 1);
+        clickRow(d, "crewNodeList", 0);
+        QVERIFY(!dialog->hasChanges());
+        DialogScript none({});
+        QTest::keyClick(d, Qt::Key_Escape);
+        QCOMPARE(none.shown(), 0);
+        QVERIFY(!d->isVisible());
+    }
+
+    const std::unique_ptr<crewdialog> dialog = open(&story);
+    QWidget *d = dialog.get();
+    clickRow(d, "crewList", 1);
+    clickRow(d, "crewNodeList", 0);
+    // Return in a row's editor takes the value and leaves the dialog open.
+    auto *browser = child<QtTreePropertyBrowser>(d, "nodeProperties");
+    QTreeWidget *tree = browser->treeWidget();
+    QTreeWidgetItem *nameRow = tree->topLevelItem(0);
+    QCOMPARE(nameRow->text(0), QStringLiteral("Name"));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(nameRow).center());
+    QLineEdit *editor = nullptr;
+    QTRY_VERIFY((editor = qobject_cast<QLineEdit *>(QApplication::focusWidget())) != nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "Level One");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QVERIFY(d->isVisible());
+    QCOMPARE(row(d, "nodeProperties", "Name")->value().toString(), QStringLiteral("Level One"));
+    QVERIFY(dialog->hasChanges());
+    // The names read whole beside their values.
+    QVERIFY(tree->header()->sectionSize(0)
+            >= tree->fontMetrics().horizontalAdvance("Associated Char Sheet"));
+
+    {
+        ModalSteps ask({ ModalSteps::press(QMessageBox::Discard) });
+        click(child<QDialogButtonBox>(d, "buttonBox")->button(QDialogButtonBox::Cancel));
+        QCOMPARE(ask.titles(), QStringList("Confirm Discard"));
+    }
+    QCOMPARE(dialog->result(), int(QDialog::Rejected));
+    QCOMPARE(story.crew_list(1).active_nodes(0).name(), "LV1");
 }
 
 QTEST_MAIN(TestCrewDialog)

@@ -7,8 +7,12 @@
 #include "conversationitem.h"
 #include "conversationmodel.h"
 #include "mainwindow.h"
+#include "projectfileindex.h"
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
+#include "scenedocument.h"
+#include "triggerdisplaytree.h"
+#include "triggermodel.h"
 #include "storydataview.h"
 #include "testfiles.h"
 
@@ -16,11 +20,13 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolButton>
@@ -55,6 +61,17 @@ nodes { idRef { id: "node_N" } index: 0 text: "N"
   branches { responseText: "A" nextNodeIndex: -1 }
   branches { responseText: "B" nextNodeIndex: -1 }
   branches { responseText: "C" nextNodeIndex: -1 } }
+roots { nextNodeIndex: 0 }
+)pb";
+
+// Two nodes spoken by the example scene's Dock Guard.
+const char *const Spoken = R"pb(
+idRef { id: "spoken" }
+nodes { idRef { id: "node_H" } index: 0 text: "Halt"
+  sourceInSceneRef { id: "65f2a1c0643431a51c000131" }
+  branches { responseText: "on" nextNodeIndex: 1 } }
+nodes { idRef { id: "node_G" } index: 1 text: "Go on"
+  sourceInSceneRef { id: "65f2a1c0643431a51c000131" } }
 roots { nextNodeIndex: 0 }
 )pb";
 
@@ -137,6 +154,8 @@ private slots:
     void cutAndPasteReferencesFollow();
     void brokenLinkFollowsStructureEdits();
     void copyAndPasteAsLink();
+    void pasteOnlyWhereItAdds_data();
+    void pasteOnlyWhereItAdds();
     void availableOnlyOnce();
     void movedLinkAndScriptEditAreChanges();
     void saveChangesOnReadOnlyPackKeepsEditorOpen();
@@ -147,11 +166,23 @@ private slots:
     void unsafeIdRefused();
     void idChangeRemovesOpenedFile();
     void idOfAnotherConversationAsks();
+    void insertContinueAfterShowingALink();
+    void speakersFollowTheScene();
+    void scriptCaptionsReadWhole();
+    void editsTakenBackAskNothing();
+    void returnInAFieldOnlyCommitsIt();
+    void savesBackWhereItLives_data();
+    void savesBackWhereItLives();
+    void storyDockFollowsSaves_data();
+    void storyDockFollowsSaves();
+    void olderCopyNeverOverwritesSilently();
 
 private:
     QString story() const { return m_work->path() + "/packs/story"; }
     QString convos() const { return story() + "/data/convos/"; }
+    // A new editor on the conversation item of the active pack with that file id.
     ConversationEditor *open(const QString &id);
+    ContentPackItem *packItem(const QString &id) const;
     QTreeView *tree(ConversationEditor *editor) const
     {
         return child<QTreeView>(editor, "nodesTreeView");
@@ -176,6 +207,7 @@ void TestConversationEditor::init()
     QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/story", story()));
     writeFile(convos() + "numbered.convo.txt", textOf(parsed<ruravor::Conversation>(Numbered)));
     writeFile(convos() + "three.convo.txt", textOf(parsed<ruravor::Conversation>(Three)));
+    writeFile(convos() + "spoken.convo.txt", textOf(parsed<ruravor::Conversation>(Spoken)));
     m_window.reset(new MainWindow(story()));
     m_window->openContentPack(story(), false);
     m_window->show();
@@ -192,19 +224,26 @@ void TestConversationEditor::cleanup()
 
 ConversationEditor *TestConversationEditor::open(const QString &id)
 {
-    ContentPack *pack = m_window->getContentPack();
-    for (ContentPackItem *item : pack->getItems(ruravor::Conversation::descriptor())) {
-        if (item->id == id) {
-            ConversationEditor::openConversation(item);
-            QList<ConversationEditor *> editors = m_window->findChildren<ConversationEditor *>();
-            for (ConversationEditor *editor : editors) {
-                if (editor->isVisible()
-                    && editor->conversationMessage()->idref().id() == id.toStdString())
-                    return editor;
-            }
-        }
+    ContentPackItem *item = packItem(id);
+    if (!item)
+        qFatal("no conversation %s", qPrintable(id));
+    const QList<ConversationEditor *> before = m_window->findChildren<ConversationEditor *>();
+    ConversationEditor::openConversation(item);
+    for (ConversationEditor *editor : m_window->findChildren<ConversationEditor *>()) {
+        if (!before.contains(editor))
+            return editor;
     }
-    qFatal("no conversation %s", qPrintable(id));
+    qFatal("no editor for %s", qPrintable(id));
+    return nullptr;
+}
+
+ContentPackItem *TestConversationEditor::packItem(const QString &id) const
+{
+    for (ContentPackItem *item :
+         m_window->getContentPack()->getItems(ruravor::Conversation::descriptor())) {
+        if (item->id == id)
+            return item;
+    }
     return nullptr;
 }
 
@@ -530,9 +569,86 @@ void TestConversationEditor::copyAndPasteAsLink()
     QCOMPARE(nodeTexts(saved), QStringList({ "N 0" }));
     QCOMPARE(linksOf(saved.nodes(0)), QStringList({ "A>0*", "B>-1", "C>-1" }));
 
+    // The save gave the editor a new tree: the copied node is copied anew.
+    select(editor, "N");
+    press(editor, "copyButton");
     select(editor, "B [END DIALOGUE]");
     press(editor, "pasteAsLinkButton");
     checkAskedOnClose(editor);
+}
+
+void TestConversationEditor::pasteOnlyWhereItAdds_data()
+{
+    QTest::addColumn<QString>("source"); // what is copied or cut, and where
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<bool>("asLink");
+    QTest::newRow("empty clipboard") << "" << "bye" << false << false;
+    QTest::newRow("node on ending link") << "copy C" << "bye" << true << true;
+    QTest::newRow("node on node") << "copy C" << "A" << false << false;
+    QTest::newRow("node on leading link") << "copy C" << "to B" << false << false;
+    QTest::newRow("node on root row") << "copy C" << "root" << false << false;
+    QTest::newRow("copied reference on ending link") << "copy reference" << "bye" << true << true;
+    QTest::newRow("link on node") << "copy bye" << "A" << true << false;
+    QTest::newRow("link on root row") << "copy bye" << "root" << true << false;
+    QTest::newRow("link on reference") << "copy bye" << "reference" << false << false;
+    QTest::newRow("link on link") << "copy bye" << "to B" << false << false;
+    // A cut node is a node of its own: pasted as a link it stands for nothing else.
+    QTest::newRow("cut node on ending link") << "cut D [END" << "bye" << true << true;
+    // A reference leads to a node of this conversation only.
+    QTest::newRow("node of another conversation") << "other N" << "bye" << true << false;
+}
+
+void TestConversationEditor::pasteOnlyWhereItAdds()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, current);
+    QFETCH(bool, paste);
+    QFETCH(bool, asLink);
+    ConversationEditor *editor = open("numbered");
+    ConversationModel *model = editor->conversationModel();
+    const auto find = [&](const QString &text) {
+        if (text == "root")
+            return model->index(0, 0);
+        if (text == "reference")
+            return model->index(0, 0, row(editor, "ahead to D"));
+        return row(editor, text);
+    };
+    const QString command = source.section(' ', 0, 0);
+    const QString from = source.section(' ', 1);
+    if (command == "other") {
+        // The clipboard changes in another editor while this one shows its current row.
+        tree(editor)->setCurrentIndex(find(current));
+        ConversationEditor *other = open("three");
+        select(other, from);
+        press(other, "copyButton");
+        other->close();
+    } else if (!command.isEmpty()) {
+        tree(editor)->setCurrentIndex(find(from));
+        press(editor, command == "cut" ? "cutButton" : "copyButton");
+        tree(editor)->setCurrentIndex(find(current));
+    } else {
+        tree(editor)->setCurrentIndex(find(current));
+    }
+    const QModelIndex at = find(current);
+    QCOMPARE(tree(editor)->currentIndex(), at);
+    auto *pasteButton = child<QToolButton>(editor, "pasteButton");
+    auto *asLinkButton = child<QToolButton>(editor, "pasteAsLinkButton");
+    QCOMPARE(pasteButton->isEnabled(), paste);
+    QCOMPARE(asLinkButton->isEnabled(), asLink);
+    // An enabled paste adds a row under the current one, and then has no room left on a link.
+    if (paste) {
+        const int rows = model->rowCount(at);
+        QTest::mouseClick(pasteButton, Qt::LeftButton);
+        QCOMPARE(model->rowCount(at), rows + 1);
+        QVERIFY(editor->isModified());
+        if (model->itemFromIndex(at)->isLink()) {
+            QVERIFY(!pasteButton->isEnabled());
+            QVERIFY(!asLinkButton->isEnabled());
+        }
+    }
+    BoxAnswers answers({ "Discard" });
+    editor->close();
 }
 
 void TestConversationEditor::availableOnlyOnce()
@@ -572,7 +688,9 @@ void TestConversationEditor::movedLinkAndScriptEditAreChanges()
     select(editor, "N");
     auto *trigger = editor->findChild<SceneDataTrigger *>();
     QVERIFY(trigger);
-    emit trigger->triggerChanged();
+    TriggerModel *scripts = trigger->trigger();
+    scripts->addFunction(scripts->actionsItem, nullptr);
+    SceneDataTrigger::reportChange(scripts);
     checkAskedOnClose(editor);
 }
 
@@ -725,6 +843,275 @@ void TestConversationEditor::idOfAnotherConversationAsks()
     QVERIFY(QFileInfo::exists(convos() + "three.convo.txt"));
     seen = save(editor, { "Yes", "OK" });
     QCOMPARE(nodeTexts(readConversation(convos() + "numbered.convo.txt")), QStringList({ "N 0" }));
+    editor->close();
+}
+
+// The scripts shown belong to an item that Insert Continue takes out of the tree and lets go:
+// the trigger editor lets go of them first, and edits the new link's scripts afterwards.
+void TestConversationEditor::insertContinueAfterShowingALink()
+{
+    windowAction(*m_window, "actionNew_Conversation")->trigger();
+    auto *editor = m_window->findChild<ConversationEditor *>();
+    QVERIFY(editor);
+    ConversationModel *model = editor->conversationModel();
+    QTreeView *view = tree(editor);
+    const QModelIndex rootRow = model->index(0, 0);
+    const QPersistentModelIndex emptyLink = model->index(0, 0, rootRow);
+    auto *trigger = editor->findChild<SceneDataTrigger *>();
+    QVERIFY(trigger);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(emptyLink).center());
+    QCOMPARE(trigger->trigger(), model->itemFromIndex(emptyLink)->triggers.get());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(rootRow).center());
+    QCOMPARE(view->currentIndex(), QModelIndex(rootRow));
+    press(editor, "insertContinueButton");
+    QVERIFY(!emptyLink.isValid());
+    // Root row, its new link, the new node, and the moved link below it.
+    const QModelIndex newLink = model->index(0, 0, rootRow);
+    const QModelIndex newNode = model->index(0, 0, newLink);
+    QCOMPARE(model->rowCount(newNode), 1);
+    QCOMPARE(trigger->trigger(), model->itemFromIndex(newLink)->triggers.get());
+    QCOMPARE(view->currentIndex(), QModelIndex(rootRow));
+    checkAskedOnClose(editor);
+}
+
+// The editor keeps no actor of the scene: reopening the scene frees them, and the speaker
+// lists are read again from the scene now open.
+void TestConversationEditor::speakersFollowTheScene()
+{
+    SceneDocument *scene = m_window->getActiveScene();
+    QVERIFY(scene->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")));
+    ConversationEditor *editor = open("spoken");
+    auto *speaker = child<QComboBox>(editor, "speakerSceneComboBox");
+    const auto choices = [speaker] {
+        QStringList texts;
+        for (int i = 0; i < speaker->count(); ++i)
+            texts << speaker->itemText(i);
+        return texts;
+    };
+    QCOMPARE(choices(), QStringList({ "Owner", " : Player 1", "Dock Guard : Dock Guard" }));
+    select(editor, "[DOCK GUARD] Halt");
+    QCOMPARE(speaker->currentIndex(), 2);
+
+    // The guard leaves the scene file; a clerk stands in his place.
+    const QString scenePath = story() + "/data/scenes/dockside.qvt.txt";
+    auto sceneDef = parsed<ruravor::SceneDef>(readFile(scenePath).constData());
+    ruravor::PropInstance *guard = sceneDef.mutable_characters(1);
+    guard->set_displayname("Harbor Clerk");
+    guard->mutable_idref()->set_id("65f2a1c0643431a51c000132");
+    guard->mutable_character_instance()->set_char_name("Harbor Clerk");
+    writeFile(scenePath, textOf(sceneDef));
+    QVERIFY(scene->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")));
+    QTRY_COMPARE(choices(), QStringList({ "Owner", " : Player 1", "Harbor Clerk : Harbor Clerk" }));
+    // The current node's speaker is no longer in the scene: the owner shows, nothing is written.
+    QCOMPARE(speaker->currentIndex(), 0);
+    QVERIFY(!editor->isModified());
+    QVERIFY(row(editor, "Halt").isValid());
+
+    select(editor, "Go on");
+    QCOMPARE(speaker->currentIndex(), 0);
+    speaker->setCurrentIndex(2);
+    QVERIFY(row(editor, "[HARBOR CLERK] Go on").isValid());
+    save(editor);
+    const ruravor::Conversation saved = readConversation(convos() + "spoken.convo.txt");
+    QCOMPARE(saved.nodes(0).sourceinsceneref().id(), std::string("65f2a1c0643431a51c000131"));
+    QCOMPARE(saved.nodes(1).sourceinsceneref().id(), std::string("65f2a1c0643431a51c000132"));
+    editor->close();
+}
+
+void TestConversationEditor::savesBackWhereItLives_data()
+{
+    QTest::addColumn<QString>("file"); // below the conversation folder
+    QTest::addColumn<QString>("node");
+    // The example's file is named otherwise than its id.
+    QTest::newRow("file named otherwise") << "dock_guard_greeting.convo.txt" << "Pier's";
+    QTest::newRow("sub-folder") << "sub/deep.convo.txt" << "Deep";
+}
+
+void TestConversationEditor::savesBackWhereItLives()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, node);
+    const QString id = QFileInfo(file).fileName().section('.', 0, 0);
+    if (file.startsWith("sub/")) {
+        writeFile(convos() + file, R"pb(idRef { id: "deep_id" }
+            nodes { idRef { id: "node_D" } index: 0 text: "Deep" } roots { nextNodeIndex: 0 })pb");
+        m_window->refreshStoryDataView();
+    }
+    const QStringList filesBefore = fileTree(convos());
+    const ruravor::Conversation stored = readConversation(convos() + file);
+
+    // A plain save writes the same conversation into the same file, and says nothing more.
+    ConversationEditor *editor = open(id);
+    QCOMPARE(save(editor), QStringList({ "Confirm Overwrite | Are you sure you want to overwrite "
+                                         "this conversation?" }));
+    QCOMPARE(fileTree(convos()), filesBefore);
+    QCOMPARE(textOf(readConversation(convos() + file)), textOf(stored));
+
+    select(editor, node);
+    typeAtEnd(child<QTextEdit>(editor, "dialogueTextEdit"), " edited");
+    QCOMPARE(save(editor).size(), 1);
+    QCOMPARE(fileTree(convos()), filesBefore);
+    const ruravor::Conversation saved = readConversation(convos() + file);
+    QVERIFY(QString::fromStdString(saved.nodes(0).text()).endsWith(" edited"));
+    QCOMPARE(saved.idref().id(), stored.idref().id());
+    editor->close();
+
+    // The dock's entry opens what was written.
+    ConversationEditor *again = open(id);
+    QVERIFY(row(again, node).data().toString().contains(" edited"));
+    again->close();
+}
+
+void TestConversationEditor::storyDockFollowsSaves_data()
+{
+    QTest::addColumn<bool>("rename"); // else a new conversation saved without a name
+    QTest::newRow("rename") << true;
+    QTest::newRow("new without a name") << false;
+}
+
+void TestConversationEditor::storyDockFollowsSaves()
+{
+    QFETCH(bool, rename);
+    ConversationEditor *editor = nullptr;
+    QString id;
+    if (rename) {
+        editor = open("three");
+        auto *edit = child<QLineEdit>(editor, "idLineEdit");
+        edit->selectAll();
+        QTest::keyClicks(edit, "renamed");
+        id = "renamed";
+        save(editor, { "OK" });
+        QVERIFY(!packItem("three"));
+    } else {
+        windowAction(*m_window, "actionNew_Conversation")->trigger();
+        editor = m_window->findChild<ConversationEditor *>();
+        id = child<QLineEdit>(editor, "idLineEdit")->text();
+        save(editor);
+    }
+    QVERIFY(QFileInfo::exists(convos() + id + ".convo.txt"));
+    ContentPackItem *item = packItem(id);
+    QVERIFY(item);
+    QCOMPARE(item->getFilePath(), convos() + id + ".convo.txt");
+    editor->close();
+}
+
+// Two editors on one conversation: the second never writes its older copy over the first's
+// save without asking.
+void TestConversationEditor::olderCopyNeverOverwritesSilently()
+{
+    ConversationEditor *first = open("three");
+    ConversationEditor *second = open("three");
+    select(first, "N");
+    typeAtEnd(child<QTextEdit>(first, "dialogueTextEdit"), " first");
+    QCOMPARE(save(first).size(), 1);
+    select(second, "N");
+    typeAtEnd(child<QTextEdit>(second, "dialogueTextEdit"), " second");
+    const QString changed = "Conversation Changed | \"three.convo.txt\" was changed since this "
+                            "editor opened or last saved it, by another editor or program. "
+                            "Saving replaces those changes with this editor's copy. Save anyway?";
+    QCOMPARE(save(second, { "Cancel" }),
+             QStringList({ "Confirm Overwrite | Are you sure you want to overwrite this "
+                           "conversation?",
+                           changed }));
+    QCOMPARE(nodeTexts(readConversation(convos() + "three.convo.txt")),
+             QStringList({ "N first 0" }));
+    QVERIFY(second->isModified());
+    QCOMPARE(save(second, { "Save" }).size(), 2);
+    QCOMPARE(nodeTexts(readConversation(convos() + "three.convo.txt")),
+             QStringList({ "N second 0" }));
+    // What it wrote is now its own: a further save asks no more.
+    QCOMPARE(save(second).size(), 1);
+    first->close();
+    second->close();
+}
+
+// At the window's first size the trigger editor shows each item kind's captions whole.
+void TestConversationEditor::scriptCaptionsReadWhole()
+{
+    ConversationEditor *editor = open("numbered");
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+    auto *trigger = editor->findChild<SceneDataTrigger *>();
+    QVERIFY(trigger);
+    QAbstractItemView *view = trigger->treeView();
+    for (const QString &text : { QString(), QStringLiteral("to B"), QStringLiteral("A") }) {
+        if (!text.isEmpty())
+            select(editor, text);
+        QCoreApplication::processEvents();
+        QVERIFY2(view->sizeHintForColumn(0) <= view->viewport()->width(),
+                 qPrintable(QStringLiteral("%1: %2 > %3")
+                                .arg(text)
+                                .arg(view->sizeHintForColumn(0))
+                                .arg(view->viewport()->width())));
+    }
+    editor->close();
+}
+
+// Each edit marks the conversation modified; taking it back leaves nothing to ask about.
+void TestConversationEditor::editsTakenBackAskNothing()
+{
+    ConversationEditor *editor = open("three");
+    ConversationModel *model = editor->conversationModel();
+    QVERIFY(!editor->isModified());
+
+    select(editor, "B [END DIALOGUE]");
+    auto *hide = child<QCheckBox>(editor, "hideUnavailableCheckBox");
+    hide->click();
+    QVERIFY(editor->isModified());
+    hide->click();
+    QVERIFY(!editor->isModified());
+
+    auto *text = child<QTextEdit>(editor, "dialogueTextEdit");
+    typeAtEnd(text, "x");
+    QVERIFY(editor->isModified());
+    QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!editor->isModified());
+
+    auto *name = child<QLineEdit>(editor, "nameLineEdit");
+    QTest::keyClicks(name, "!");
+    QVERIFY(editor->isModified());
+    QTest::keyClick(name, Qt::Key_Backspace);
+    QVERIFY(!editor->isModified());
+
+    QVERIFY(model->moveLink(row(editor, "C [END DIALOGUE]"), row(editor, "A [END DIALOGUE]")));
+    QVERIFY(editor->isModified());
+    QVERIFY(model->moveLink(row(editor, "C [END DIALOGUE]"), row(editor, "B [END DIALOGUE]")));
+    QVERIFY(!editor->isModified());
+
+    BoxAnswers none;
+    QVERIFY(editor->close());
+    QVERIFY2(none.seen.isEmpty(), qPrintable(none.seen.join('\n')));
+}
+
+// Return ends the typing in a field: the value is the item's, the window stays open and
+// nothing is written.
+void TestConversationEditor::returnInAFieldOnlyCommitsIt()
+{
+    const QByteArray before = readFile(convos() + "three.convo.txt");
+    ConversationEditor *editor = open("three");
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    select(editor, "N");
+    child<QComboBox>(editor, "nodeTypeComboBox")->setCurrentIndex(3); // numeric input
+    BoxAnswers none;
+    const auto typeAndReturn = [&](QWidget *field, const QString &text) {
+        field->setFocus();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(editor->isVisible());
+    };
+    typeAndReturn(child<QLineEdit>(editor, "nameLineEdit"), " named");
+    typeAndReturn(child<QLineEdit>(editor, "commentEdit"), "note");
+    auto *length = child<QSpinBox>(editor, "maxInputLengthSpinBox");
+    length->selectAll();
+    typeAndReturn(length, "5");
+    QCOMPARE(length->value(), 5);
+    QVERIFY(none.seen.isEmpty());
+    QCOMPARE(readFile(convos() + "three.convo.txt"), before);
+    QVERIFY(row(editor, "(* note *) N").isValid());
+    save(editor);
+    const ruravor::Conversation saved = readConversation(convos() + "three.convo.txt");
+    QCOMPARE(saved.ui_name(), std::string("Three named"));
+    QCOMPARE(saved.nodes(0).inputmaxlength(), 5);
     editor->close();
 }
 

@@ -251,6 +251,9 @@ private slots:
     void rememberedCharacter();
     void resetRestoresTheScene();
     void saveAndLoadBack();
+    void loadShowsWhatGoSends_data();
+    void loadShowsWhatGoSends();
+    void returnInAFieldStaysOpen();
     void savedNames_data();
     void savedNames();
     void protectedPackRefuses_data();
@@ -809,8 +812,8 @@ void TestScratchpad::saveAndLoadBack()
     QCOMPARE(entries(againList), QStringList({ "Active Scratchpad", "boss" }));
     choose(againList, QStringLiteral("boss"));
     QVERIFY(same(*Scratchpad::activeScratchpad, *written));
-    // The money box keeps what it shows; the scratchpad holds the file's money.
-    QCOMPARE(child<QSpinBox>(again, "nuyenBox")->value(), 600);
+    // The money box shows the file's money, which Go sends.
+    QCOMPARE(child<QSpinBox>(again, "nuyenBox")->value(), 5);
     QCOMPARE(
         PageSheet::value(*child<PropertyBrowser>(again, "propertyBrowser"), QStringLiteral("alarm"))
             .toInt(),
@@ -819,6 +822,106 @@ void TestScratchpad::saveAndLoadBack()
     Scratchpad::activeScratchpad->set_nuyen(42);
     choose(againList, QStringLiteral("Active Scratchpad"));
     QCOMPARE(Scratchpad::activeScratchpad->nuyen(), 42);
+}
+
+void TestScratchpad::loadShowsWhatGoSends_data()
+{
+    QTest::addColumn<int>("nuyen");
+    QTest::addColumn<QString>("character"); // a file's text of the override; empty: none
+    QTest::addColumn<bool>("hire");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("money and a listed character")
+        << 500 << QString::fromLatin1(HiredGun) << false << "hired_gun";
+    QTest::newRow("hire") << 0 << QString() << true << "Hire Main Character";
+    QTest::newRow("load") << 40 << QString() << false << "Load Main Character";
+    QTest::newRow("a character the packs lack")
+        << 7 << QStringLiteral("char_name: \"Stranger\" karma: 2") << false
+        << "Stranger (from file)";
+}
+
+void TestScratchpad::loadShowsWhatGoSends()
+{
+    QFETCH(int, nuyen);
+    QFETCH(QString, character);
+    QFETCH(bool, hire);
+    QFETCH(QString, shown);
+
+    ruravor::ScratchpadDef file;
+    file.set_working_directory("");
+    file.set_project_id(StoryId);
+    file.set_scene_name("dockside");
+    file.set_nuyen(nuyen);
+    file.set_dont_show_character_load(hire);
+    if (!character.isEmpty())
+        *file.mutable_main_character_override() =
+            parsed<ruravor::CharacterInstance>(character.toUtf8().constData());
+    writeFile(scratchFolder() + "/saved.scratch.txt", textOf(file));
+
+    int boxValue = -1;
+    QString listed;
+    {
+        ModalDriver driver([&](QWidget *modal) {
+            auto *dialog = qobject_cast<Scratchpad *>(modal);
+            if (!dialog)
+                return;
+            // Another choice and money first: the load replaces them.
+            choose(child<QComboBox>(*dialog, "characterOverrideComboBox"),
+                   QStringLiteral("dock_guard"));
+            choose(child<QComboBox>(*dialog, "scratchpadComboBox"), QStringLiteral("saved"));
+            boxValue = child<QSpinBox>(*dialog, "nuyenBox")->value();
+            listed = child<QComboBox>(*dialog, "characterOverrideComboBox")->currentText();
+            QTest::mouseClick(child<QToolButton>(*dialog, "goButton"), Qt::LeftButton);
+        });
+        pressTestScene();
+    }
+    QCOMPARE(boxValue, nuyen);
+    QCOMPARE(listed, shown);
+    ruravor::ScratchpadDef expected(file);
+    const ruravor::ScratchpadDef run = runFields();
+    expected.set_working_directory(run.working_directory());
+    expected.set_scene_name(run.scene_name());
+    QCOMPARE(receive(), QByteArray::fromStdString(expected.SerializeAsString()));
+
+    // The next opening starts from what was shown (a hire without money gets its 10000 as
+    // always) and again shows what it sends.
+    Scratchpad again;
+    QCOMPARE(child<QSpinBox>(again, "nuyenBox")->value(), Scratchpad::activeScratchpad->nuyen());
+    QCOMPARE(Scratchpad::activeScratchpad->nuyen(), nuyen == 0 && hire ? 10000 : nuyen);
+    if (!shown.endsWith(QLatin1String("(from file)")))
+        QCOMPARE(child<QComboBox>(again, "characterOverrideComboBox")->currentText(), shown);
+}
+
+void TestScratchpad::returnInAFieldStaysOpen()
+{
+    // A shortcut presses its button at once and clicks it a moment later: a Go button held
+    // down is a run on its way.
+    QStringList pressed;
+    {
+        ModalDriver driver([&](QWidget *modal) {
+            auto *dialog = qobject_cast<Scratchpad *>(modal);
+            if (!dialog)
+                return;
+            // Shortcuts work in the active window only.
+            dialog->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            auto *go = child<QToolButton>(*dialog, "goButton");
+            QSpinBox *box = child<QSpinBox>(*dialog, "nuyenBox");
+            typeValue(box, 250);
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+            if (go->isDown() || !dialog->isVisible())
+                pressed << "money";
+            QVERIFY(PageSheet::typeInto(*child<PropertyBrowser>(*dialog, "propertyBrowser"),
+                                        QStringLiteral("alarm"), QStringLiteral("6")));
+            if (go->isDown() || !dialog->isVisible())
+                pressed << "sheet";
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        pressTestScene();
+    }
+    QCOMPARE(pressed, QStringList());
+    QCOMPARE(Scratchpad::activeScratchpad->nuyen(), 250);
+    QCOMPARE(Scratchpad::activeScratchpad->scene_variables(0).int_value(), 6);
 }
 
 void TestScratchpad::savedNames_data()

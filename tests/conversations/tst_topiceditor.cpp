@@ -6,11 +6,13 @@
 #include "conversationfixture.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
+#include "modalwatcher.h"
 #include "ruravor.pb.h"
 #include "testfiles.h"
 #include "topiceditordialog.h"
 #include "topicrefdelegate.h"
 #include "topicrefmodel.h"
+#include "storydataview.h"
 
 #include <google/protobuf/text_format.h>
 
@@ -21,10 +23,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTreeView>
 #include <QtTest>
 
 namespace {
@@ -63,6 +68,18 @@ void pressOk(QWidget *dialog)
     QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
 }
 
+// The Story Data dock's row showing that name, or an invalid index.
+QModelIndex storyRow(QTreeView *tree, const QString &name)
+{
+    QAbstractItemModel *model = tree->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 2);
+        if (index.data().toString() == name)
+            return index;
+    }
+    return QModelIndex();
+}
+
 } // namespace
 
 class TestTopicEditor : public QObject
@@ -73,7 +90,7 @@ private slots:
     void init();
     void cleanup();
 
-    void newTopicWritesFile();
+    void topicsFromTheWindow();
     void openTopicSavesIntoItem_data();
     void openTopicSavesIntoItem();
     void refusals_data();
@@ -85,6 +102,9 @@ private slots:
     void imageRemoval();
     void variableRemoval();
     void cancelAsksWhenModified();
+    void addImage_data();
+    void addImage();
+    void returnInAFieldKeepsTheDialogOpen();
     void topicReferenceTable();
     void addTopicReferenceDialog();
 
@@ -129,8 +149,19 @@ ContentPackItem *TestTopicEditor::topicItem(const QString &id) const
     return nullptr;
 }
 
-void TestTopicEditor::newTopicWritesFile()
+void TestTopicEditor::topicsFromTheWindow()
 {
+    // New Topic stands in the File menu and in the Story Data dock's menu.
+    QAction *command = windowAction(*m_window, "actionNew_Topic");
+    QVERIFY(m_window->findChild<QMenu *>(QStringLiteral("menuFile"))->actions().contains(command));
+    auto *dock = m_window->findChild<StoryDataView *>();
+    QVERIFY(dock);
+    QMenu *dockMenu = child<QToolButton>(dock, "filterToolButton")->menu();
+    QStringList dockCommands;
+    for (const QAction *action : dockMenu->actions())
+        dockCommands << action->text();
+    QVERIFY2(dockCommands.contains(QStringLiteral("New Topic")), qPrintable(dockCommands.join(',')));
+
     QString id;
     {
         ModalDriver driver([&](QWidget *modal) {
@@ -141,12 +172,58 @@ void TestTopicEditor::newTopicWritesFile()
             QTest::keyClicks(child<QLineEdit>(dialog, "titleLineEdit"), "Harbour Master");
             pressOk(dialog);
         });
-        windowAction(*m_window, "actionNew_Topic")->trigger();
+        command->trigger();
     }
     QVERIFY(!id.isEmpty());
-    const ruravor::Topic saved = readTopic(topics() + id + ".topic.txt");
+    const QString file = topics() + id + ".topic.txt";
+    ruravor::Topic saved = readTopic(file);
     QCOMPARE(saved.title(), std::string("Harbour Master"));
     QCOMPARE(QString::fromStdString(saved.idref().id()), id);
+
+    // The dock lists it; a double click opens it, and the save shows under the new title.
+    auto *tree = child<QTreeView>(dock, "treeView");
+    const QModelIndex row = storyRow(tree, QStringLiteral("Harbour Master"));
+    QVERIFY(row.isValid());
+    QVERIFY(storyRow(tree, QStringLiteral("The Docks")).isValid());
+    QString shownTitle;
+    {
+        ModalDriver driver([&](QWidget *modal) {
+            auto *dialog = qobject_cast<TopicEditorDialog *>(modal);
+            if (!dialog)
+                return;
+            auto *title = child<QLineEdit>(dialog, "titleLineEdit");
+            shownTitle = title->text();
+            title->selectAll();
+            QTest::keyClicks(title, "Harbour Mistress");
+            pressOk(dialog);
+        });
+        tree->scrollTo(row);
+        // The press that a real double click starts with, then the double click.
+        const QPoint at = tree->visualRect(row).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at);
+    }
+    QCOMPARE(shownTitle, QStringLiteral("Harbour Master"));
+    saved = readTopic(file);
+    QCOMPARE(saved.title(), std::string("Harbour Mistress"));
+    QCOMPARE(QString::fromStdString(saved.idref().id()), id);
+    const QModelIndex renamed = storyRow(tree, QStringLiteral("Harbour Mistress"));
+    QVERIFY(renamed.isValid());
+    QVERIFY(!storyRow(tree, QStringLiteral("Harbour Master")).isValid());
+
+    // Delete Asset removes the topic's file.
+    tree->setCurrentIndex(renamed);
+    QAction *remove = dock->findChild<QAction *>(QStringLiteral("actionDelete_Asset"));
+    QVERIFY(remove && remove->isEnabled());
+    {
+        BoxAnswers answers({ "Yes" });
+        remove->trigger();
+        QCOMPARE(answers.seen.size(), 1);
+    }
+    QVERIFY(!QFileInfo::exists(file));
+    QVERIFY(!storyRow(tree, QStringLiteral("Harbour Mistress")).isValid());
 }
 
 void TestTopicEditor::openTopicSavesIntoItem_data()
@@ -184,8 +261,10 @@ void TestTopicEditor::openTopicSavesIntoItem()
     QVERIFY(after);
     QCOMPARE(after->seen.size(), 1);
     QVERIFY(after->seen.first().contains("topic reference id has changed"));
-    item = topicItem("dockside");
-    QVERIFY(item && item->message);
+    // The model follows the pack: the topic stands under its new file only.
+    QVERIFY(!topicItem("dockside"));
+    item = topicItem(QString::fromStdString(id));
+    QVERIFY(item && item->ensureLoaded());
     QCOMPARE(static_cast<const ruravor::Topic *>(item->message)->title(),
              std::string("Night Docks"));
 }
@@ -347,6 +426,7 @@ void TestTopicEditor::variableRemoval()
 void TestTopicEditor::cancelAsksWhenModified()
 {
     ruravor::Topic topic;
+    topic.set_subtitle("Pier");
     TopicEditorDialog dialog(&topic, QString(), m_window.data());
     dialog.show();
     {
@@ -354,8 +434,22 @@ void TestTopicEditor::cancelAsksWhenModified()
         dialog.reject();
         QVERIFY(none.seen.isEmpty());
     }
+    // An edit taken back changes nothing.
     dialog.show();
-    QTest::keyClicks(child<QLineEdit>(&dialog, "subtitleLineEdit"), "x");
+    auto *subtitle = child<QLineEdit>(&dialog, "subtitleLineEdit");
+    subtitle->setFocus();
+    subtitle->end(false);
+    QTest::keyClicks(subtitle, "x");
+    QTest::keyClick(subtitle, Qt::Key_Backspace);
+    QVERIFY(!dialog.isModified());
+    {
+        BoxAnswers none;
+        dialog.reject();
+        QVERIFY(none.seen.isEmpty());
+    }
+    dialog.show();
+    subtitle->end(false);
+    QTest::keyClicks(subtitle, "x");
     {
         BoxAnswers answers({ "Cancel" });
         dialog.reject();
@@ -363,9 +457,100 @@ void TestTopicEditor::cancelAsksWhenModified()
                  QStringList({ "Confirm Discard | Are you sure you want to discard changes?" }));
     }
     QVERIFY(dialog.isVisible());
+    QCOMPARE(topic.subtitle(), std::string("Pierx"));
     BoxAnswers answers({ "Yes" });
     dialog.reject();
     QVERIFY(!dialog.isVisible());
+}
+
+void TestTopicEditor::addImage_data()
+{
+    QTest::addColumn<QString>("picked"); // below the work folder; empty: cancelled
+    QTest::addColumn<QStringList>("images");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("in the art folder") << "packs/story/art/topics/b.png"
+                                       << QStringList({ "/topics/b.png" }) << QString();
+    QTest::newRow("outside the pack") << "elsewhere/b.png" << QStringList() << "Add Image | ";
+    QTest::newRow("another pack's art") << "packs/base/art/b.png" << QStringList()
+                                        << "Add Image | ";
+    QTest::newRow("cancelled") << QString() << QStringList() << QString();
+}
+
+void TestTopicEditor::addImage()
+{
+    QFETCH(QString, picked);
+    QFETCH(QStringList, images);
+    QFETCH(QString, box);
+    const QString file = picked.isEmpty() ? QString() : m_work->path() + "/" + picked;
+    if (!file.isEmpty() && !QFileInfo::exists(file)) {
+        QDir().mkpath(QFileInfo(file).path());
+        QImage image(4, 2, QImage::Format_ARGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(file));
+    }
+    ruravor::Topic topic;
+    topic.mutable_idref()->set_id("pictured");
+    TopicEditorDialog dialog(&topic, QString(), m_window.data());
+    dialog.show();
+    QString startFolder;
+    {
+        ModalWatcher watcher;
+        watcher.fileAnswer = [&](QFileDialog *files) {
+            startFolder = files->directory().absolutePath();
+            if (file.isEmpty()) {
+                files->reject();
+                return;
+            }
+            auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            name->setText(file);
+            QTest::keyClick(name, Qt::Key_Return);
+        };
+        QTest::mouseClick(child<QAbstractButton>(&dialog, "addImageButton"), Qt::LeftButton);
+        if (box.isEmpty()) {
+            QCOMPARE(watcher.boxes, QStringList());
+        } else {
+            QCOMPARE(watcher.boxes.size(), 1);
+            QVERIFY2(watcher.boxes.first().startsWith(box)
+                         && watcher.boxes.first().contains(QFileInfo(file).fileName()),
+                     qPrintable(watcher.boxes.first()));
+        }
+    }
+    QCOMPARE(startFolder, QDir(story() + "/art").absolutePath());
+    QCOMPARE(listOf(topic.images()), images);
+    QCOMPARE(dialog.isModified(), !images.isEmpty());
+    if (!images.isEmpty()) {
+        QCOMPARE(child<QLabel>(&dialog, "currentImageLabel")->text(), QStringLiteral("1/1"));
+        QVERIFY(child<QAbstractButton>(&dialog, "removeImageButton")->isEnabled());
+    }
+    // Nothing else changed: Cancel closes without a question.
+    BoxAnswers answers({ "Yes" });
+    dialog.reject();
+    QCOMPARE(answers.seen.isEmpty(), images.isEmpty());
+}
+
+void TestTopicEditor::returnInAFieldKeepsTheDialogOpen()
+{
+    ruravor::Topic topic;
+    topic.mutable_idref()->set_id("typed");
+    TopicEditorDialog dialog(&topic, QString(), m_window.data());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    for (const char *name : { "titleLineEdit", "subtitleLineEdit", "keywordsLineEdit" }) {
+        auto *field = child<QLineEdit>(&dialog, name);
+        field->setFocus();
+        QTest::keyClicks(field, "pier");
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY2(dialog.isVisible(), name);
+    }
+    QCOMPARE(topic.title(), std::string("pier"));
+    QCOMPARE(topic.subtitle(), std::string("pier"));
+    QCOMPARE(listOf(topic.keywords()), QStringList({ "pier" }));
+    QCOMPARE(dialog.result(), 0);
+    QVERIFY(!QFileInfo::exists(topics() + "typed.topic.txt"));
+    // The dialog closes on its OK button.
+    pressOk(&dialog);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(readTopic(topics() + "typed.topic.txt").title(), std::string("pier"));
 }
 
 void TestTopicEditor::topicReferenceTable()

@@ -1,4 +1,5 @@
 #include "contentpackregistry.h"
+#include "dialogscript.h"
 #include "interactioneditor.h"
 #include "mainwindow.h"
 #include "mapview.h"
@@ -195,6 +196,7 @@ private slots:
     void applyFromTheDock_data();
     void applyFromTheDock();
     void cancelLeavesThePropUntouched();
+    void returnInAFieldKeepsTheDialogOpen();
     void objectsThatShareANameKeepTheirIdentifiers();
     void jackPointWithoutLans();
     void conversationMenu();
@@ -343,16 +345,6 @@ void TestInteractionEditor::applyFromTheDock_data()
     QTest::addColumn<QString>("expected"); // empty: no interaction
 
     const Steps none = [](InteractionEditor *) {};
-    // The defaults of a matrix node as built.
-    const QString nodeDefaults = QStringLiteral(
-        "prerequisites_control_state: false constant_matrix_fx: \"matrixcontrolnode\" "
-        "state_change_offline_fx: \"\" state_change_offline_sound: \"\" "
-        "state_change_offline_sound_volume: 1 state_change_locked_fx: \"\" "
-        "state_change_locked_sound: \"\" state_change_locked_sound_volume: 1 "
-        "state_change_hackable_fx: \"MatrixControlNodeHacked\" "
-        "state_change_hackable_sound: \"MatrixNodeHackReady\" "
-        "state_change_hackable_sound_volume: 1 state_change_hacked_fx: \"\" "
-        "state_change_hacked_sound: \"\" state_change_hacked_sound_volume: 1");
 
     QTest::newRow("no interaction stays none")
         << QString() << Steps([](InteractionEditor *editor) {
@@ -366,17 +358,63 @@ void TestInteractionEditor::applyFromTheDock_data()
     QTest::newRow("type None removes the interaction")
         << "isEnabled: true doorPoint { doorState: true }"
         << Steps([](InteractionEditor *editor) { chooseType(editor, 0); }) << QString();
-    QTest::newRow("no sub-message opens as generic, warp and runtime fields dropped")
-        << "isEnabled: false warpInteraction {} interactionIcon: InteractionIcon_Door "
-           "interactions_used: 4 last_interaction_is_npc: true"
-        << Steps([](InteractionEditor *editor) {
+
+    // Apply without an edit writes back what was stored, whatever the form shows or rounds.
+    const QString warp = "isEnabled: false warpInteraction {} interactions_used: 4 "
+                         "last_interaction_is_npc: true is_interaction_doc_wagon: true";
+    QTest::newRow("untouched warp with runtime fields")
+        << warp << Steps([](InteractionEditor *editor) {
                QCOMPARE(tabTitles(editor), QStringList("Generic"));
                // Without a stored radius the distance is 0.
                QCOMPARE(child<QSpinBox>(editor, "InteractionDistanceBox")->value(), 0);
            })
-        << "isEnabled: false interactionRadius: 0 interactionIcon: InteractionIcon_Door "
-           "interaction_info_text: \"\"";
-    QTest::newRow("jack point wins over a door")
+        << warp;
+    const QString transition = "isEnabled: true interactionRadius: 2 transitionPoint { "
+                               "scene_name: \"harbour\" open_hiring_screen: true "
+                               "confirmation_text: \"Leave?\" }";
+    QTest::newRow("untouched transition to the hiring screen") << transition << none << transition;
+    const QString volumes = QStringLiteral("isEnabled: true matrixNode { hacking_objects: \"%1\" "
+                                           "state_change_offline_sound_volume: 0.333 "
+                                           "state_change_hacked_sound_volume: 0.125 }")
+                                .arg(SwitchAId);
+    QTest::newRow("untouched matrix node volumes")
+        << volumes << Steps([](InteractionEditor *editor) {
+               QCOMPARE(child<QDoubleSpinBox>(editor, "matrixNodeOfflineVolumeBox")->value(),
+                        0.33);
+           })
+        << volumes;
+    const QString times = "isEnabled: true inspectInteraction { dispalyTime: 2.125 fadeTime: "
+                          "0.005 inspectText: \"Scratches\" disableAfterInteracting: true }";
+    QTest::newRow("untouched inspection times") << times << none << times;
+    const QString lost = "isEnabled: true jackPoint { LANIdentifier: \"gone\" LANEquipment: "
+                         "\"old deck\" }";
+    QTest::newRow("untouched jack point whose LAN is gone")
+        << lost << Steps([](InteractionEditor *editor) {
+               QCOMPARE(child<QComboBox>(editor, "LANIdentifierBox")->currentText(),
+                        QString("gone (missing)"));
+           })
+        << lost;
+    const QString label = "isEnabled: true matrixLabel { hackingObjectID: \"other\" label_text: "
+                          "\"Gate\" } interactionIcon: InteractionIcon_Door";
+    QTest::newRow("untouched matrix label") << label << none << label;
+    const QString nodeAndSpawn =
+        "isEnabled: true matrixNode { } matrixSpawnPoint { dimension: \"Mx\" }";
+    QTest::newRow("untouched matrix spawn point beside a matrix node")
+        << nodeAndSpawn << Steps([](InteractionEditor *editor) {
+               QCOMPARE(tabTitles(editor), QStringList("Matrix Spawn Point"));
+           })
+        << nodeAndSpawn;
+    const QString large = "isEnabled: true interactionRadius: 150 alarmPoint { isActive: true "
+                          "soundRadius: 150 }";
+    QTest::newRow("untouched large values")
+        << large << Steps([](InteractionEditor *editor) {
+               QCOMPARE(child<QSpinBox>(editor, "InteractionDistanceBox")->value(), 150);
+               QCOMPARE(child<QSpinBox>(editor, "AlarmRadiusBox")->value(), 150);
+           })
+        << large;
+
+    // An edit writes its own field and leaves the rest as stored.
+    QTest::newRow("jack point: equipment changed, door beside it kept")
         << QStringLiteral("isEnabled: true interactionRadius: 3 jackPoint { LANIdentifier: "
                           "\"%1\" LANEquipment: \"deck\" } doorPoint { doorState: true } "
                           "interaction_info_text: \"Jack in\"")
@@ -389,39 +427,59 @@ void TestInteractionEditor::applyFromTheDock_data()
                choose(child<QComboBox>(editor, "LANEquipBox"), "net.txtools");
            })
         << QStringLiteral("isEnabled: true interactionRadius: 3 jackPoint { LANIdentifier: "
-                          "\"%1\" LANEquipment: \"net.txtools\" } interaction_info_text: "
-                          "\"Jack in\"")
+                          "\"%1\" LANEquipment: \"net.txtools\" } doorPoint { doorState: true } "
+                          "interaction_info_text: \"Jack in\"")
                .arg(BackLanId);
-    QTest::newRow("a new jack point takes the first LAN")
-        << QString() << Steps([](InteractionEditor *editor) { chooseType(editor, 3); })
-        << QStringLiteral("isEnabled: true interactionRadius: 1 jackPoint { LANIdentifier: "
-                          "\"%1\" LANEquipment: \"deck\" } interaction_info_text: \"\"")
-               .arg(FrontLanId);
-    QTest::newRow("a jack point whose LAN is gone takes the first")
-        << QStringLiteral("isEnabled: true jackPoint { LANIdentifier: \"gone\" }") << none
-        << QStringLiteral("isEnabled: true interactionRadius: 0 jackPoint { LANIdentifier: "
-                          "\"%1\" LANEquipment: \"deck\" } interaction_info_text: \"\"")
-               .arg(FrontLanId);
-    QTest::newRow("matrix spawn point wins over a matrix node")
-        << "isEnabled: true matrixNode { } matrixSpawnPoint { dimension: \"Mx\" }" << none
-        << "isEnabled: true interactionRadius: 0 matrixSpawnPoint { dimension: \"Mx\" } "
-           "interaction_info_text: \"\"";
-    QTest::newRow("large values stay as stored")
-        << "isEnabled: true interactionRadius: 150 alarmPoint { isActive: true soundRadius: 150 }"
-        << Steps([](InteractionEditor *editor) {
-               QCOMPARE(child<QSpinBox>(editor, "InteractionDistanceBox")->value(), 150);
-               QCOMPARE(child<QSpinBox>(editor, "AlarmRadiusBox")->value(), 150);
+    QTest::newRow("jack point whose LAN is gone: equipment changed, LAN kept")
+        << lost << Steps([](InteractionEditor *editor) {
+               choose(child<QComboBox>(editor, "LANEquipBox"), "deck");
            })
-        << "isEnabled: true interactionRadius: 150 alarmPoint { isActive: false soundRadius: 150 "
-           "} interaction_info_text: \"\"";
-    QTest::newRow("summon point always has a character")
+        << "isEnabled: true jackPoint { LANIdentifier: \"gone\" LANEquipment: \"deck\" }";
+    QTest::newRow("jack point whose LAN is gone: another LAN chosen")
+        << lost << Steps([](InteractionEditor *editor) {
+               choose(child<QComboBox>(editor, "LANIdentifierBox"), "Front LAN");
+           })
+        << QStringLiteral("isEnabled: true jackPoint { LANIdentifier: \"%1\" LANEquipment: "
+                          "\"old deck\" }")
+               .arg(FrontLanId);
+    QTest::newRow("matrix node: one effect typed, volumes kept")
+        << volumes << Steps([](InteractionEditor *editor) {
+               typeInto(child<QLineEdit>(editor, "matrixNodeLockedFXBox"), "sparks");
+           })
+        << QStringLiteral("isEnabled: true matrixNode { hacking_objects: \"%1\" "
+                          "state_change_offline_sound_volume: 0.333 "
+                          "state_change_hacked_sound_volume: 0.125 state_change_locked_fx: "
+                          "\"sparks\" }")
+               .arg(SwitchAId);
+    QTest::newRow("matrix node: a volume typed")
+        << volumes << Steps([](InteractionEditor *editor) {
+               typeInto(child<QDoubleSpinBox>(editor, "matrixNodeOfflineVolumeBox"), "0.5");
+           })
+        << QStringLiteral("isEnabled: true matrixNode { hacking_objects: \"%1\" "
+                          "state_change_offline_sound_volume: 0.5 "
+                          "state_change_hacked_sound_volume: 0.125 }")
+               .arg(SwitchAId);
+    QTest::newRow("summon force typed")
         << "isEnabled: true interactionRadius: 2 summonPoint { hasCharacter: false summon_icon: "
            "\"spirit\" max_summon_force: 150 }"
         << Steps([](InteractionEditor *editor) {
                typeInto(child<QSpinBox>(editor, "MaxSummonForceBox"), "2500");
            })
-        << "isEnabled: true interactionRadius: 2 summonPoint { hasCharacter: true summon_icon: "
-           "\"spirit\" max_summon_force: 2500 } interaction_info_text: \"\"";
+        << "isEnabled: true interactionRadius: 2 summonPoint { hasCharacter: false summon_icon: "
+           "\"spirit\" max_summon_force: 2500 }";
+    // Only the generic type has an icon.
+    QTest::newRow("another type replaces the warp and its icon; runtime fields stay")
+        << warp + " interactionIcon: InteractionIcon_Door"
+        << Steps([](InteractionEditor *editor) { chooseType(editor, 8); })
+        << "isEnabled: false alarmPoint { isActive: false soundRadius: 15 } interactions_used: 4 "
+           "last_interaction_is_npc: true is_interaction_doc_wagon: true";
+
+    // A new interaction is written whole.
+    QTest::newRow("a new jack point takes the first LAN")
+        << QString() << Steps([](InteractionEditor *editor) { chooseType(editor, 3); })
+        << QStringLiteral("isEnabled: true interactionRadius: 1 jackPoint { LANIdentifier: "
+                          "\"%1\" LANEquipment: \"deck\" } interaction_info_text: \"\"")
+               .arg(FrontLanId);
     QTest::newRow("typed distance, roll-over text and inspection")
         << QString() << Steps([](InteractionEditor *editor) {
                chooseType(editor, 13);
@@ -452,22 +510,27 @@ void TestInteractionEditor::applyFromTheDock_data()
            })
         << "isEnabled: true interactionRadius: 1 doorPoint { doorState: true aiOnlyDoor: false "
            "doorSound: \"Silence\" doorSoundBundle: \"\" } interaction_info_text: \"\"";
-    QTest::newRow("matrix label names its own prop")
-        << "isEnabled: true matrixLabel { hackingObjectID: \"other\" label_text: \"Gate\" }"
-        << none
-        << QStringLiteral("isEnabled: true interactionRadius: 0 matrixLabel { hackingObjectID: "
+    QTest::newRow("a new matrix label names its own prop")
+        << QString() << Steps([](InteractionEditor *editor) {
+               chooseType(editor, 6);
+               typeInto(child<QLineEdit>(editor, "matrixLabelTextBox"), "Gate");
+           })
+        << QStringLiteral("isEnabled: true interactionRadius: 1 matrixLabel { hackingObjectID: "
                           "\"%1\" label_text: \"Gate\" } interaction_info_text: \"\"")
                .arg(TargetId);
-    QTest::newRow("matrix node: old single link merged, unknown link dropped")
+
+    // The matrix node's links.
+    QTest::newRow("matrix node: old single link merged into the edited list")
         << QStringLiteral("isEnabled: true matrixNode { hackingObjectID: \"%1\" hacking_objects: "
                           "\"%1\" hacking_objects: \"nowhere\" }")
                .arg(SwitchBId)
         << Steps([](InteractionEditor *editor) {
                QCOMPARE(rowTexts(editor), QStringList("Switch (b00003)"));
+               click(child<QToolButton>(editor, "matrixNodeAddButton"));
            })
-        << QStringLiteral("isEnabled: true interactionRadius: 0 matrixNode { hacking_objects: "
-                          "\"%1\" %2 } interaction_info_text: \"\"")
-               .arg(SwitchBId, nodeDefaults);
+        << QStringLiteral("isEnabled: true matrixNode { hacking_objects: \"%1\" hacking_objects: "
+                          "\"%2\" }")
+               .arg(SwitchBId, SwitchAId);
     QTest::newRow("matrix node rows are kept across a type switch")
         << QStringLiteral("isEnabled: true matrixNode { hacking_objects: \"%1\" hacking_objects: "
                           "\"%2\" }")
@@ -491,10 +554,9 @@ void TestInteractionEditor::applyFromTheDock_data()
                QCOMPARE(rowTexts(editor),
                         QStringList({ "Switch (b00003)", "Target", "Switch (0a0002)" }));
            })
-        << QStringLiteral("isEnabled: true interactionRadius: 0 matrixNode { hacking_objects: "
-                          "\"%1\" hacking_objects: \"%2\" hacking_objects: \"%3\" %4 } "
-                          "interaction_info_text: \"\"")
-               .arg(SwitchBId, TargetId, SwitchAId, nodeDefaults);
+        << QStringLiteral("isEnabled: true matrixNode { hacking_objects: \"%1\" hacking_objects: "
+                          "\"%2\" hacking_objects: \"%3\" }")
+               .arg(SwitchBId, TargetId, SwitchAId);
 }
 
 void TestInteractionEditor::applyFromTheDock()
@@ -553,18 +615,81 @@ void TestInteractionEditor::cancelLeavesThePropUntouched()
         typeInto(child<QSpinBox>(editor, "MaxSummonForceBox"), "8");
         typeInto(child<QSpinBox>(editor, "InteractionDistanceBox"), "9");
         chooseType(editor, 10);
-        cancel(editor);
+        // Cancel asks first; Cancel in the box keeps the dialog with its edits.
+        editor->setProperty("scriptSeen", true);
+        SeenBox discard;
+        {
+            DialogScript steps({ answerBox(&discard, "Cancel") });
+            cancel(editor);
+            QVERIFY(steps.done());
+        }
+        QCOMPARE(discard.title, QString("Confirm Discard"));
+        QCOMPARE(discard.text, QString("Are you sure you want to discard changes?"));
+        QVERIFY(editor->isVisible());
+        QCOMPARE(tabTitles(editor), QStringList("Conversation"));
+        // The close button asks the same; Yes drops the edits.
+        {
+            DialogScript steps({ answerBox(&discard, "Yes") });
+            editor->close();
+            QVERIFY(steps.done());
+        }
+        QVERIFY(!editor->isVisible());
     });
     QCOMPARE(target()->instanceData->SerializeAsString(), before);
     QCOMPARE(undoStack()->count(), 0);
     QVERIFY(!m_window->isWindowModified());
 
-    // Escape cancels too.
+    // Escape after an edit taken back closes at once.
     editInteractions([](InteractionEditor *editor) {
+        editor->setProperty("scriptSeen", true);
+        DialogScript none({});
         chooseType(editor, 0);
+        typeInto(child<QSpinBox>(editor, "InteractionDistanceBox"), "9");
+        typeInto(child<QSpinBox>(editor, "InteractionDistanceBox"), "4");
+        chooseType(editor, 7);
         QTest::keyClick(editor, Qt::Key_Escape);
+        QCOMPARE(none.shown(), 0);
+        QVERIFY(!editor->isVisible());
     });
     QCOMPARE(target()->instanceData->SerializeAsString(), before);
+}
+
+void TestInteractionEditor::returnInAFieldKeepsTheDialogOpen()
+{
+    openOn(QString());
+    if (QTest::currentTestFailed())
+        return;
+    editInteractions([](InteractionEditor *editor) {
+        chooseType(editor, 13);
+        auto *rollOver = child<QLineEdit>(editor, "rollOverText");
+        rollOver->setFocus();
+        QTest::keyClicks(rollOver, "Look");
+        QTest::keyClick(rollOver, Qt::Key_Return);
+        QVERIFY(editor->isVisible());
+        for (const char *name : { "InteractionDistanceBox", "displayTimeBox" }) {
+            auto *box = child<QAbstractSpinBox>(editor, name);
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, "7");
+            QTest::keyClick(box, Qt::Key_Enter);
+            QVERIFY2(editor->isVisible(), name);
+        }
+        auto *types = child<QComboBox>(editor, "InteractionTypeBox");
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Return);
+        QVERIFY(editor->isVisible());
+        // On the Apply button Return applies.
+        QPushButton *ok =
+            child<QDialogButtonBox>(editor, "buttonBox")->button(QDialogButtonBox::Ok);
+        ok->setFocus();
+        QTest::keyClick(ok, Qt::Key_Return);
+        QVERIFY(!editor->isVisible());
+    });
+    QCOMPARE(textOf(target()->instanceData->interactionroot()),
+             textOf(parsedRoot("isEnabled: true interactionRadius: 7 inspectInteraction { "
+                               "dispalyTime: 7 fadeTime: 0 inspectText: \"\" "
+                               "disableAfterInteracting: false } interaction_info_text: "
+                               "\"Look\"")));
 }
 
 void TestInteractionEditor::objectsThatShareANameKeepTheirIdentifiers()

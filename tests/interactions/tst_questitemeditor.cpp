@@ -11,6 +11,8 @@
 
 #include <google/protobuf/text_format.h>
 
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -20,8 +22,10 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTreeView>
 #include <QtTest>
 
 namespace {
@@ -73,6 +77,16 @@ private slots:
     void closeUpImage_data();
     void closeUpImage();
     void cancelAsksOnlyAfterChanges();
+    void saveOntoAnotherItemAsksFirst_data();
+    void saveOntoAnotherItemAsksFirst();
+    void itemOutsideTheQuestFolderSavesBackToItsFile();
+    void localCopyIsListedAndSavedInPlace();
+    void caseOnlyRenameKeepsTheFileItWrote();
+    void valuesTheFormDoesNotListAreKept_data();
+    void valuesTheFormDoesNotListAreKept();
+    void longTextsAreShownInPartAndKept_data();
+    void longTextsAreShownInPartAndKept();
+    void returnInAFieldKeepsTheDialogOpen();
 
 private:
     QString path(const QString &relative) const { return m_work->path() + '/' + relative; }
@@ -84,7 +98,9 @@ private:
     {
         return root + "/data/items/Quest/" + id + ".item" + (binary ? ".bytes" : ".txt");
     }
-    bool openPacks(PackForm form);
+    // The active pack holds old_key and spare_key in its quest folder and harbor_pass in
+    // data/items; the dependency holds dep_key and, unless left out, the credential values.
+    bool openPacks(PackForm form, bool withCredentials = true);
     ContentPackItem *listed(const QString &packId, const QString &id) const;
     QuestItemEditor *openListed(const QString &packId, const QString &id);
     QuestItemEditor *openNew();
@@ -92,6 +108,10 @@ private:
     // Presses OK with the boxes answered in order; every answer must find its box.
     void pressOk(QuestItemEditor *editor, QList<std::function<void(QWidget *)>> answers);
     static ruravor::ItemDef readItem(const QString &file, bool binary = false);
+    // An editor on a copy of that item of the active pack, opened as the story browser does
+    // but with the copy changed first.
+    QuestItemEditor *openChanged(const QString &id,
+                                 const std::function<void(ruravor::ItemDef *)> &change);
 
     QTemporaryDir m_home;
     QScopedPointer<QTemporaryDir> m_work;
@@ -117,7 +137,7 @@ void TestQuestItemEditor::cleanup()
     BrowserHooks::reset();
 }
 
-bool TestQuestItemEditor::openPacks(PackForm form)
+bool TestQuestItemEditor::openPacks(PackForm form, bool withCredentials)
 {
     m_form = form;
     const ruravor::ProjectDef active =
@@ -131,9 +151,14 @@ bool TestQuestItemEditor::openPacks(PackForm form)
     } else if (form == BinaryPack) {
         writeFile(activeRoot() + "/project.cpack.bytes", binaryOf(active));
         writeFile(questFile(activeRoot(), "old_key", true), binaryOf(local));
+        writeFile(questFile(activeRoot(), "spare_key", true),
+                  binaryOf(questItem("spare_key", "Spare Key")));
     } else {
         writeFile(activeRoot() + "/project.cpack.txt", textOf(active));
         writeFile(questFile(activeRoot(), "old_key"), textOf(local));
+        writeFile(questFile(activeRoot(), "spare_key"), textOf(questItem("spare_key", "Spare Key")));
+        writeFile(activeRoot() + "/data/items/harbor_pass.item.txt",
+                  textOf(questItem("harbor_pass", "Harbor Pass")));
     }
     if (form != ArchivePack) {
         writeFile(activeRoot() + "/art/items/smart/key.png", smallPng());
@@ -143,7 +168,8 @@ bool TestQuestItemEditor::openPacks(PackForm form)
     const QString dep = path("packs/Dep");
     writeFile(dep + "/project.cpack.txt", textOf(packProject(DepId, "Dep")));
     writeFile(questFile(dep, "dep_key"), textOf(questItem("dep_key", "Dep Key")));
-    writeFile(dep + "/data/misc/credentials.txt", "min 0\nmax 100\nstep 25\n");
+    if (withCredentials)
+        writeFile(dep + "/data/misc/credentials.txt", "min 0\nmax 100\nstep 25\n");
 
     writeEditorSettings({ path("packs") });
     m_window.reset(new MainWindow(QString()));
@@ -202,6 +228,17 @@ void TestQuestItemEditor::pressOk(QuestItemEditor *editor,
     QVERIFY(steps.done());
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QuestItemEditor *
+TestQuestItemEditor::openChanged(const QString &id,
+                                 const std::function<void(ruravor::ItemDef *)> &change)
+{
+    ContentPackItem *item = listed(ActiveId, id);
+    if (!item || !item->ensureLoaded())
+        return nullptr;
+    change(static_cast<ruravor::ItemDef *>(item->message));
+    return openListed(ActiveId, id);
 }
 
 ruravor::ItemDef TestQuestItemEditor::readItem(const QString &file, bool binary)
@@ -539,6 +576,284 @@ void TestQuestItemEditor::cancelAsksOnlyAfterChanges()
     QVERIFY(!editor);
     QCOMPARE(readItem(questFile(activeRoot(), "old_key")).closeupimage().filename(),
              std::string("items/key"));
+}
+
+void TestQuestItemEditor::saveOntoAnotherItemAsksFirst_data()
+{
+    QTest::addColumn<bool>("newItem");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("new item, Cancel") << true << "Cancel";
+    QTest::newRow("new item, Replace") << true << "Replace";
+    QTest::newRow("rename, Cancel") << false << "Cancel";
+    QTest::newRow("rename, Replace") << false << "Replace";
+}
+
+void TestQuestItemEditor::saveOntoAnotherItemAsksFirst()
+{
+    QFETCH(bool, newItem);
+    QFETCH(QString, answer);
+    QVERIFY(openPacks(TextPack));
+    const QStringList files = fileTree(path("packs"));
+    const QByteArray spare = readFile(questFile(activeRoot(), "spare_key"));
+    QPointer<QuestItemEditor> editor = newItem ? openNew() : openListed(ActiveId, "old_key");
+    QVERIFY(editor);
+    type(editor, "idEdit", "spare_key");
+    type(editor, "nameEdit", "Mine");
+    SeenBox changed;
+    SeenBox replace;
+    pressOk(editor, { answerBox(&changed, "OK"), answerBox(&replace, answer) });
+    QCOMPARE(replace.title, QString("Replace Quest Item"));
+    QVERIFY2(replace.text.contains("\"Spare Key\"")
+                 && replace.text.contains("data/items/Quest/spare_key.item.txt"),
+             qPrintable(replace.text));
+
+    if (answer == "Cancel") {
+        QVERIFY(editor && editor->isVisible());
+        QCOMPARE(fileTree(path("packs")), files);
+        QCOMPARE(readFile(questFile(activeRoot(), "spare_key")), spare);
+        return;
+    }
+    QVERIFY(!editor);
+    QCOMPARE(readItem(questFile(activeRoot(), "spare_key")).uirep().name(), std::string("Mine"));
+    // A renamed item leaves its old file; the replaced one is gone with its content.
+    QCOMPARE(QFileInfo::exists(questFile(activeRoot(), "old_key")), newItem);
+    QVERIFY(listed(ActiveId, "spare_key"));
+}
+
+void TestQuestItemEditor::itemOutsideTheQuestFolderSavesBackToItsFile()
+{
+    QVERIFY(openPacks(TextPack));
+    const QString file = activeRoot() + "/data/items/harbor_pass.item.txt";
+    QPointer<QuestItemEditor> editor = openListed(ActiveId, "harbor_pass");
+    QVERIFY(editor);
+    type(editor, "nameEdit", "Harbour Pass");
+    pressOk(editor, {});
+    QVERIFY(!editor);
+    QCOMPARE(readItem(file).uirep().name(), std::string("Harbour Pass"));
+    QVERIFY(!QFileInfo::exists(questFile(activeRoot(), "harbor_pass")));
+
+    // A rename replaces the file where it lives.
+    editor = openListed(ActiveId, "harbor_pass");
+    QVERIFY(editor);
+    type(editor, "idEdit", "harbor_key");
+    SeenBox changed;
+    pressOk(editor, { answerBox(&changed, "OK") });
+    QVERIFY(!editor);
+    QVERIFY(!QFileInfo::exists(file));
+    QCOMPARE(readItem(activeRoot() + "/data/items/harbor_key.item.txt").uirep().name(),
+             std::string("Harbour Pass"));
+    QVERIFY(!QFileInfo::exists(questFile(activeRoot(), "harbor_key")));
+    QVERIFY(listed(ActiveId, "harbor_key"));
+}
+
+void TestQuestItemEditor::localCopyIsListedAndSavedInPlace()
+{
+    QVERIFY(openPacks(TextPack));
+    const QByteArray dep = readFile(questFile(path("packs/Dep"), "dep_key"));
+    QPointer<QuestItemEditor> editor = openListed(DepId, "dep_key");
+    QVERIFY(editor);
+    type(editor, "nameEdit", "Local Dep Key");
+    SeenBox external;
+    pressOk(editor, { answerBox(&external, "Save") });
+    QCOMPARE(external.title, QString("External Content Pack"));
+    QVERIFY(!editor);
+    QCOMPARE(readFile(questFile(path("packs/Dep"), "dep_key")), dep);
+
+    // The story browser lists the copy, which then saves without asking again.
+    auto *tree = m_window->findChild<StoryDataView *>()->findChild<QTreeView *>("treeView");
+    auto *proxy = qobject_cast<QSortFilterProxyModel *>(tree->model());
+    QVERIFY(proxy);
+    QStringList shown;
+    for (int row = 0; row < proxy->rowCount(); ++row) {
+        const ContentPackItem *item = m_window->getContentPack()->itemFromIndex(
+            proxy->mapToSource(proxy->index(row, 0)));
+        if (item)
+            shown << item->getFullId();
+    }
+    QVERIFY2(shown.contains(ActiveId + "||dep_key"), qPrintable(shown.join(", ")));
+    editor = openListed(ActiveId, "dep_key");
+    QVERIFY(editor);
+    QCOMPARE(editor->findChild<QLineEdit *>("nameEdit")->text(), QString("Local Dep Key"));
+    type(editor, "captionLineEdit", "Copied");
+    pressOk(editor, {});
+    QVERIFY(!editor);
+    const ruravor::ItemDef saved = readItem(questFile(activeRoot(), "dep_key"));
+    QCOMPARE(saved.uirep().name(), std::string("Local Dep Key"));
+    QCOMPARE(saved.closeupcaption(), std::string("Copied"));
+}
+
+void TestQuestItemEditor::caseOnlyRenameKeepsTheFileItWrote()
+{
+    QVERIFY(openPacks(TextPack));
+    QPointer<QuestItemEditor> editor = openListed(ActiveId, "old_key");
+    QVERIFY(editor);
+    // Two spellings of one file, as a file system that ignores letter case has them.
+    const QString respelt = questFile(activeRoot(), "Old_Key");
+    QVERIFY(::link(QFile::encodeName(questFile(activeRoot(), "old_key")).constData(),
+                   QFile::encodeName(respelt).constData())
+            == 0);
+    type(editor, "idEdit", "Old_Key");
+    SeenBox changed;
+    pressOk(editor, { answerBox(&changed, "OK") });
+    QVERIFY(!editor);
+    QCOMPARE(readItem(respelt).id(), std::string("Old_Key"));
+    QVERIFY(QFileInfo::exists(questFile(activeRoot(), "old_key")));
+}
+
+void TestQuestItemEditor::valuesTheFormDoesNotListAreKept_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("withCredentials");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("listed value")
+        << 25 << true << QStringList({ "0", "25", "50", "75", "100" });
+    QTest::newRow("value between the listed ones")
+        << 30 << true << QStringList({ "0", "25", "30", "50", "75", "100" });
+    QTest::newRow("value above the listed ones")
+        << 500 << true << QStringList({ "0", "25", "50", "75", "100", "500" });
+    QTest::newRow("no credential values") << 30 << false << QStringList({ "30" });
+}
+
+void TestQuestItemEditor::valuesTheFormDoesNotListAreKept()
+{
+    QFETCH(int, stored);
+    QFETCH(bool, withCredentials);
+    QFETCH(QStringList, entries);
+    QVERIFY(openPacks(TextPack, withCredentials));
+    const auto change = [stored](ruravor::ItemDef *item) {
+        item->set_credentials(stored);
+        item->set_type(ruravor::ItemType_QuestNote);
+    };
+    QPointer<QuestItemEditor> editor = openChanged("old_key", change);
+    QVERIFY(editor);
+    auto *credentials = editor->findChild<QComboBox *>("credentialsComboBox");
+    QStringList shown;
+    for (int i = 0; i < credentials->count(); ++i)
+        shown << credentials->itemText(i);
+    QCOMPARE(shown, entries);
+    QCOMPARE(credentials->currentText(), QString::number(stored));
+
+    // Nothing changed: Cancel closes without asking.
+    {
+        DialogScript none({});
+        editor->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Cancel)->click();
+        QCOMPARE(none.shown(), 0);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!editor);
+
+    // A corrected name keeps the note a note, with its credentials.
+    editor = openChanged("old_key", change);
+    type(editor, "nameEdit", "Note");
+    pressOk(editor, {});
+    QVERIFY(!editor);
+    const ruravor::ItemDef saved = readItem(questFile(activeRoot(), "old_key"));
+    QCOMPARE(saved.uirep().name(), std::string("Note"));
+    QCOMPARE(saved.credentials(), stored);
+    QCOMPARE(saved.type(), ruravor::ItemType_QuestNote);
+}
+
+void TestQuestItemEditor::longTextsAreShownInPartAndKept_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("shown");
+    // One paragraph, no break, with a character beyond the basic plane at the cut.
+    const int limit = QuestItemEditor::MaxShownDescription;
+    QTest::newRow("description") << "descriptionEdit"
+                                 << QString(limit - 1, 'w') + QString::fromUtf8("\xF0\x9F\x97\x9D")
+            + QString(200000, 'x')
+                                 << limit - 1;
+    QTest::newRow("UI name") << "nameEdit" << QString(40000, 'n') << 32767;
+    QTest::newRow("close-up caption") << "captionLineEdit" << QString(40000, 'c') << 32767;
+}
+
+void TestQuestItemEditor::longTextsAreShownInPartAndKept()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, stored);
+    QFETCH(int, shown);
+    QVERIFY(openPacks(TextPack));
+    const auto text = [&field](const ruravor::ItemDef &item) {
+        return QString::fromStdString(field == "descriptionEdit" ? item.uirep().description()
+                                          : field == "nameEdit"  ? item.uirep().name()
+                                                                 : item.closeupcaption());
+    };
+    const auto change = [&](ruravor::ItemDef *item) {
+        if (field == "descriptionEdit")
+            item->mutable_uirep()->set_description(stored.toStdString());
+        else if (field == "nameEdit")
+            item->mutable_uirep()->set_name(stored.toStdString());
+        else
+            item->set_closeupcaption(stored.toStdString());
+    };
+    const auto fieldText = [&field](QuestItemEditor *editor) {
+        QWidget *widget = editor->findChild<QWidget *>(field);
+        if (auto *line = qobject_cast<QLineEdit *>(widget))
+            return line->text();
+        return qobject_cast<QTextEdit *>(widget)->toPlainText();
+    };
+    QPointer<QuestItemEditor> editor = openChanged("old_key", change);
+    QVERIFY(editor);
+    QCOMPARE(fieldText(editor), stored.left(shown));
+    auto *note = editor->findChild<QLabel *>("longTextNoteLabel");
+    QVERIFY(note && note->isVisible());
+    QVERIFY2(note->text().contains(QLocale().toString(stored.size()))
+                 && note->text().contains(QLocale().toString(shown)),
+             qPrintable(note->text()));
+
+    // Nothing edited: Cancel closes at once, and a save keeps the text whole.
+    {
+        DialogScript none({});
+        editor->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Cancel)->click();
+        QCOMPARE(none.shown(), 0);
+    }
+    editor = openChanged("old_key", change);
+    pressOk(editor, {});
+    QVERIFY(!editor);
+    QCOMPARE(text(readItem(questFile(activeRoot(), "old_key"))), stored);
+
+    // An edit keeps what is shown.
+    editor = openChanged("old_key", change);
+    QWidget *widget = editor->findChild<QWidget *>(field);
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(widget, Qt::Key_Backspace);
+    pressOk(editor, {});
+    QVERIFY(!editor);
+    QCOMPARE(text(readItem(questFile(activeRoot(), "old_key"))), stored.left(shown - 1));
+}
+
+void TestQuestItemEditor::returnInAFieldKeepsTheDialogOpen()
+{
+    QVERIFY(openPacks(TextPack));
+    QPointer<QuestItemEditor> editor = openListed(ActiveId, "old_key");
+    QVERIFY(editor);
+    {
+        DialogScript none({});
+        for (const char *name : { "idEdit", "nameEdit", "captionLineEdit" }) {
+            type(editor, name, QString("typed ") + name);
+            QTest::keyClick(editor->findChild<QWidget *>(name), Qt::Key_Return);
+            QVERIFY2(editor && editor->isVisible(), name);
+        }
+        auto *credentials = editor->findChild<QComboBox *>("credentialsComboBox");
+        credentials->setFocus();
+        QTest::keyClick(credentials, Qt::Key_Enter);
+        QVERIFY(editor && editor->isVisible());
+        QCOMPARE(none.shown(), 0);
+    }
+    // The OK button saves what the fields hold.
+    type(editor, "idEdit", "old_key");
+    QPushButton *ok =
+        editor->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok);
+    ok->setFocus();
+    DialogScript steps({});
+    QTest::keyClick(ok, Qt::Key_Return);
+    QVERIFY(steps.done());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!editor);
+    QCOMPARE(readItem(questFile(activeRoot(), "old_key")).uirep().name(),
+             std::string("typed nameEdit"));
 }
 
 QTEST_MAIN(TestQuestItemEditor)

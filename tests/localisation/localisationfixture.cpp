@@ -113,6 +113,10 @@ void writeLocalisationPacks(const QString &packsFolder, bool binary)
         roots { responseText: "Start talking" })");
     put(foo, "data/convos/b.convo.txt", "Conversation", R"(
         idRef { id: "b" } nodes { idRef { id: "n1" } index: 0 text: "Same text" })");
+    // A file name with blanks: its references are kept whole by the gettext tools.
+    put(foo, "data/convos/night talk.convo.txt", "Conversation", R"(
+        idRef { id: "c" } nodes { idRef { id: "n1" } index: 0 text: "Same text" }
+        roots { responseText: "Quiet night" })");
 
     // An 85-letter word with a quote at column 81.
     put(foo, "data/items/key.item.txt", "ItemDef", R"(

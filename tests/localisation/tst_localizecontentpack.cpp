@@ -31,16 +31,82 @@ QByteArray creationLine(const QByteArray &pot)
     return lines.size() > 10 ? lines.at(10) : QByteArray();
 }
 
-// Runs a gettext tool; false with its output when it does not exit with 0.
-bool runTool(const QString &program, const QStringList &arguments, QString *output)
+// Runs a gettext tool; false when it does not exit with 0. What it writes to its standard
+// output and its messages are kept apart.
+bool runTool(const QString &program, const QStringList &arguments, QString *messages,
+             QByteArray *written = nullptr)
 {
     QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
     if (!process.waitForFinished(60000))
         return false;
-    *output = QString::fromLocal8Bit(process.readAll());
+    *messages = QString::fromLocal8Bit(process.readAllStandardError());
+    if (written)
+        *written = process.readAllStandardOutput();
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// The references of each entry of a PO file, as "msgid -> reference | reference" with the
+// msgid's segments joined: the "#:" lines of an entry joined, then cut at blanks except inside
+// U+2068 ... U+2069.
+QStringList referencesOf(const QByteArray &po)
+{
+    const QChar open(0x2068);
+    const QChar close(0x2069);
+    QStringList entries;
+    QString joined;
+    QString msgid;
+    bool inMsgid = false;
+    const auto finish = [&] {
+        if (msgid.isEmpty())
+            return;
+        QStringList references;
+        qsizetype i = 0;
+        while (i < joined.size()) {
+            if (joined.at(i) == QLatin1Char(' ')) {
+                ++i;
+                continue;
+            }
+            qsizetype end;
+            if (joined.at(i) == open) {
+                end = joined.indexOf(close, i);
+                end = end < 0 ? joined.size() : end + 1;
+            } else {
+                end = joined.indexOf(QLatin1Char(' '), i);
+                if (end < 0)
+                    end = joined.size();
+            }
+            QString reference = joined.mid(i, end - i);
+            reference.remove(open).remove(close);
+            references.append(reference);
+            i = end;
+        }
+        entries.append(QLatin1Char('"') + msgid + QLatin1String("\" -> ")
+                       + references.join(QLatin1String(" | ")));
+    };
+    for (const QByteArray &raw : po.split('\n')) {
+        const QString line = QString::fromUtf8(raw);
+        if (line.startsWith(QLatin1String("#: "))) {
+            if (inMsgid) {
+                finish();
+                joined.clear();
+                msgid.clear();
+                inMsgid = false;
+            }
+            joined += (joined.isEmpty() ? QString() : QStringLiteral(" ")) + line.mid(3);
+        } else if (line.startsWith(QLatin1String("msgid "))) {
+            msgid = line.mid(7).chopped(1);
+            inMsgid = true;
+        } else if (inMsgid && line.startsWith(QLatin1Char('"'))) {
+            msgid += line.mid(1).chopped(1);
+        } else if (line.startsWith(QLatin1String("msgstr"))) {
+            inMsgid = false;
+            finish();
+            joined.clear();
+            msgid.clear();
+        }
+    }
+    return entries;
 }
 
 } // namespace
@@ -58,6 +124,7 @@ private slots:
     void templateMatchesGolden();
     void failedFileKeepsOldTemplate();
     void unwritableTemplateIsReported();
+    void fileNameWithLineBreakIsLeftOut();
 
 private:
     QString path(const QString &relative) const
@@ -137,19 +204,37 @@ void TestLocalizeContentPack::templateMatchesGolden()
 
     const QString msgfmt = QStandardPaths::findExecutable(QStringLiteral("msgfmt"));
     const QString msgmerge = QStandardPaths::findExecutable(QStringLiteral("msgmerge"));
-    if (msgfmt.isEmpty() || msgmerge.isEmpty())
-        QSKIP("gettext (msgfmt, msgmerge) is not installed");
-    QString output;
+    const QString msgcat = QStandardPaths::findExecutable(QStringLiteral("msgcat"));
+    if (msgfmt.isEmpty() || msgmerge.isEmpty() || msgcat.isEmpty())
+        QSKIP("gettext (msgfmt, msgmerge, msgcat) is not installed");
+    QString messages;
     QVERIFY2(runTool(msgfmt,
-                     { QStringLiteral("--check-format"), QStringLiteral("-o"),
-                       QStringLiteral("/dev/null"), templatePath() },
-                     &output),
-             qPrintable(output));
-    QVERIFY2(runTool(msgmerge,
-                     { QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                       templatePath(), templatePath() },
-                     &output),
-             qPrintable(output));
+                     { QStringLiteral("-c"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                       templatePath() },
+                     &messages),
+             qPrintable(messages));
+    // Texts of files with Windows line ends hold no carriage return.
+    QVERIFY2(!messages.contains(QLatin1String("\\r")), qPrintable(messages));
+
+    // The tools join and re-wrap the reference lines: each reference, blanks and all, can
+    // still be told apart.
+    const QStringList references = referencesOf(first);
+    QVERIFY(references.contains(
+        "\"Same text\" -> /data/convos/a.convo:ConversationNode:text | "
+        "/data/convos/b.convo:ConversationNode:text | "
+        "/data/convos/night talk.convo:ConversationNode:text"));
+    QVERIFY(references.contains(
+        "\"Node action\" -> /data/convos/a.convo:TsCall:Show Message:text"));
+    QByteArray catenated;
+    QVERIFY2(runTool(msgcat, { templatePath() }, &messages, &catenated), qPrintable(messages));
+    QVERIFY2(messages.isEmpty(), qPrintable(messages));
+    QCOMPARE(referencesOf(catenated), references);
+    QByteArray merged;
+    QVERIFY2(runTool(msgmerge, { QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("-"),
+                                 templatePath(), templatePath() },
+                     &messages, &merged),
+             qPrintable(messages));
+    QCOMPARE(referencesOf(merged), references);
 }
 
 void TestLocalizeContentPack::failedFileKeepsOldTemplate()
@@ -188,6 +273,41 @@ void TestLocalizeContentPack::unwritableTemplateIsReported()
     QVERIFY(QFileInfo(templatePath()).isDir());
     QCOMPARE(fileTree(foo() + QStringLiteral("/resources")),
              QStringList({ QStringLiteral("locale"), QStringLiteral("locale/Strings.pot") }));
+}
+
+void TestLocalizeContentPack::fileNameWithLineBreakIsLeftOut()
+{
+    writeLocalisationPacks(path(QStringLiteral("packs")), false);
+    const QString odd = foo() + QStringLiteral("/data/convos/two\nlines.convo.txt");
+    QVERIFY(writeContentFile(foo(), QStringLiteral("data/convos/two\nlines.convo.txt"),
+                             R"(idRef { id: "odd" } nodes { idRef { id: "n1" } index: 0
+                                text: "From the odd file" })",
+                             "Conversation", false));
+    MainWindow window { foo() };
+    window.openContentPack(foo(), false);
+
+    ModalWatcher recorder;
+    QVERIFY(localizeContentPack(window.getActiveProjectPath()));
+    // The rest is extracted; the file is named, its line break shown as \n.
+    QCOMPARE(recorder.boxes.size(), 1);
+    const QString box = recorder.boxes.first();
+    QVERIFY2(box.startsWith(QStringLiteral("Content Pack Localization | ")), qPrintable(box));
+    QVERIFY2(box.contains(QString(odd).replace(QLatin1Char('\n'), QLatin1String("\\n"))),
+             qPrintable(box));
+    const QByteArray pot = readFile(templatePath());
+    QVERIFY(pot.contains("msgid \"Quiet night\""));
+    QVERIFY(!pot.contains("From the odd file"));
+    QVERIFY(!pot.contains("two\nlines"));
+
+    const QString msgfmt = QStandardPaths::findExecutable(QStringLiteral("msgfmt"));
+    if (msgfmt.isEmpty())
+        QSKIP("gettext (msgfmt) is not installed");
+    QString messages;
+    QVERIFY2(runTool(msgfmt,
+                     { QStringLiteral("-c"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                       templatePath() },
+                     &messages),
+             qPrintable(messages));
 }
 
 QTEST_MAIN(TestLocalizeContentPack)

@@ -102,7 +102,8 @@ void TestLocalizedString::textFileIsOneText()
 {
     QTemporaryDir dir;
     const QString ending = dir.filePath(QStringLiteral("ending.txt"));
-    writeFile(ending, "Fin.\r\nDanke f\xc3\xbcr's Spielen.\r\n");
+    // Windows and old Mac line ends are read as line feeds.
+    writeFile(ending, "Fin.\r\nDanke f\xc3\xbcr's\rSpielen.\r\n");
     writeFile(dir.filePath(QStringLiteral("empty.txt")), "");
     addLocalizedTextFile(ending, QStringLiteral("/data/misc/ending.txt"));
     addLocalizedTextFile(dir.filePath(QStringLiteral("missing.txt")), QStringLiteral("/m"));
@@ -111,7 +112,7 @@ void TestLocalizedString::textFileIsOneText()
     writeFile(ending, "changed");
     addLocalizedTextFile(ending, QStringLiteral("/again"));
     QCOMPARE(catalogue(),
-             QStringList { QStringLiteral("Fin.\r\nDanke für's Spielen.\r\n <- "
+             QStringList { QStringLiteral("Fin.\nDanke für's\nSpielen.\n <- "
                                           "/data/misc/ending.txt:TextFile, /again:TextFile") });
     clearLocalizedStrings();
     addLocalizedTextFile(ending, QStringLiteral("/next"));
@@ -207,6 +208,19 @@ void TestLocalizedString::templateHeaderAndEntries()
              QByteArray("#: /data/a.qvt:K\n#: /:ProjectDef:synopsis\n"
                         "msgid \"Gr\xc3\xb6\xc3\x9f" "e \\\"x\\\"\\n\"\n\"one\"\nmsgstr \"\"\n\n"
                         "#: /b\nmsgid \"second\"\nmsgstr \"\"\n\n"));
+
+    // A reference holding blanks is enclosed in U+2068 and U+2069, as the gettext tools
+    // write such file names; the others stand as they are.
+    clearLocalizedStrings();
+    addLocalizedString(QStringLiteral("Hi"), QStringLiteral("/data/convos/a.convo:TsCall:Show Message:text"));
+    addLocalizedString(QStringLiteral("Hi"), QStringLiteral("/data/scenes/my\tscene.qvt:SceneDef:scene_title"));
+    addLocalizedString(QStringLiteral("Hi"), QStringLiteral("/data/convos/b.convo:ConversationNode:text"));
+    QVERIFY(writeLocalizationTemplate(dir.filePath(QStringLiteral("pack"))));
+    QCOMPARE(readFile(pot).mid(empty.size()),
+             QByteArray("#: \xe2\x81\xa8/data/convos/a.convo:TsCall:Show Message:text\xe2\x81\xa9\n"
+                        "#: \xe2\x81\xa8/data/scenes/my\tscene.qvt:SceneDef:scene_title\xe2\x81\xa9\n"
+                        "#: /data/convos/b.convo:ConversationNode:text\n"
+                        "msgid \"Hi\"\nmsgstr \"\"\n\n"));
 }
 
 void TestLocalizedString::templateWriteFailures()

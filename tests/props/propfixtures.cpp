@@ -15,7 +15,8 @@ const QString PropPacks::ActiveId = QStringLiteral("workshop01");
 const QString PropPacks::ReadOnlyId = QStringLiteral("stock01");
 const QString PropPacks::BinaryId = QStringLiteral("binary01");
 
-PropPacks::PropPacks()
+PropPacks::PropPacks(const QString &activeFolder)
+    : m_activeFolder(activeFolder)
 {
     writeFile(activeRoot() + "/project.cpack.txt",
               textOf(packProject(ActiveId, QStringLiteral("Workshop"), { ReadOnlyId, BinaryId })));

@@ -34,10 +34,11 @@ public:
     static const QString ReadOnlyId;
     static const QString BinaryId;
 
-    PropPacks();
+    // The active pack lies in "packs/" + activeFolder.
+    explicit PropPacks(const QString &activeFolder = QStringLiteral("Workshop"));
 
     QString path(const QString &relative) const { return m_dir.path() + '/' + relative; }
-    QString activeRoot() const { return path(QStringLiteral("packs/Workshop")); }
+    QString activeRoot() const { return path(QStringLiteral("packs/") + m_activeFolder); }
     QString readOnlyRoot() const { return path(QStringLiteral("packs/Stock")); }
     QString binaryRoot() const { return path(QStringLiteral("packs/Binary")); }
 
@@ -53,6 +54,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_activeFolder;
 };
 
 // An image with an opaque rectangle in a transparent margin.

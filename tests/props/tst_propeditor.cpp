@@ -10,12 +10,18 @@
 #include "reporter.h"
 #include "ruravor.pb.h"
 
+#include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QGraphicsItemGroup>
 #include <QGraphicsPolygonItem>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -43,6 +49,25 @@ QtVariantProperty *rowOf(QtTreePropertyBrowser *browser, const QString &name)
         return nullptr;
     };
     return static_cast<QtVariantProperty *>(find(browser->properties()));
+}
+
+// Types into the row's editor as a user does: a click on the row's value opens its editor with
+// the focus, then the text is typed over what it shows and Return pressed.
+void typeInto(QtTreePropertyBrowser *browser, QtProperty *row, const QString &text)
+{
+    QtBrowserItem *item = browser->items(row).constFirst();
+    QTreeWidget *tree = browser->treeWidget();
+    QTreeWidgetItem *treeItem = browser->browserItemToItem(item);
+    tree->scrollToItem(treeItem);
+    QRect cell = tree->visualItemRect(treeItem);
+    cell.setLeft(tree->header()->sectionViewportPosition(1));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, cell.center());
+    QTRY_VERIFY(QApplication::focusWidget()
+                && tree->viewport()->isAncestorOf(QApplication::focusWidget()));
+    QWidget *field = QApplication::focusWidget();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
 }
 
 QStringList rowNames(QtTreePropertyBrowser *browser, const QString &group)
@@ -100,6 +125,7 @@ private slots:
     void splitPropName();
     void identifierRows_data();
     void identifierRows();
+    void labelsReadWhole();
     void composeIdentifier();
     void titleNameAndPattern();
     void tags();
@@ -108,13 +134,18 @@ private slots:
     void removeTakesTheBoundEntry();
     void filterAndRemoveButton();
     void keysAndBrushes();
+    void cancelAsksOnlyAfterEdits_data();
+    void cancelAsksOnlyAfterEdits();
     void resizedFlagmap_data();
     void resizedFlagmap();
     void footprintFollowsTheImage();
     void footprintLimits();
+    void typedSizesAreBounded_data();
+    void typedSizesAreBounded();
     void viewRowsWithoutView();
     void normalsAndLighting();
     void removeViewUnbindsItsRows();
+    void viewControlsFollowTheViews();
     void meshOutlineSkipsBadIndices();
     void missingImageReportedOnce();
     void bounds();
@@ -178,7 +209,7 @@ void TestPropEditor::identifierRows_data()
     QTest::addColumn<QString>("identifier");
     QTest::addColumn<QStringList>("rows"); // tileset, category, internal name
     QTest::newRow("new prop") << "" << QStringList { "", "", "" };
-    QTest::newRow("two parts") << "walls_brick" << QStringList { "", "", "" };
+    QTest::newRow("two parts") << "walls_brick" << QStringList { "", "", "walls_brick" };
     QTest::newRow("one part") << "brick" << QStringList { "", "", "brick" };
     QTest::newRow("four parts") << "city_walls_brick_arch"
                                 << QStringList { "city", "walls", "brick_arch" };
@@ -200,10 +231,48 @@ void TestPropEditor::identifierRows()
     QVERIFY(!rowOf(sheet, "Tileset")->isEnabled());
     QVERIFY(!rowOf(sheet, "Category")->isEnabled());
     QVERIFY(rowOf(sheet, "Internal Name")->isEnabled());
-    // Editing the identifier rows leaves the definition alone.
+    // Untouched rows save under the identifier the definition has, whatever they show.
+    QCOMPARE(editor->savedIdentifier(), identifier);
+    // Editing the identifier rows leaves the definition alone; a save takes the rows.
     const std::string before = def.SerializeAsString();
     rowOf(sheet, "Internal Name")->setValue(QStringLiteral("other"));
     QVERIFY(def.SerializeAsString() == before);
+    QCOMPARE(editor->savedIdentifier(),
+             PropEditor::composeIdentifier(rows.at(0), rows.at(1), QStringLiteral("other")));
+}
+
+void TestPropEditor::labelsReadWhole()
+{
+    ruravor::PropDef def;
+    addView(&def, 0, "art/tb/tb_box_one_n.png");
+    ruravor::CustomProperty *custom = def.add_properties();
+    custom->set_property_id("interactionRadius");
+    custom->set_float_value(1);
+    const std::unique_ptr<PropEditor> editor = open(&def);
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    for (const char *name : { "propertyBrowser", "northPropertyBrowser", "eastPropertyBrowser",
+                              "southPropertyBrowser", "westPropertyBrowser" }) {
+        auto *browser = editor->findChild<QtTreePropertyBrowser *>(name);
+        QTreeWidget *tree = browser->treeWidget();
+        const int nameColumn = tree->header()->sectionSize(0);
+        QTreeWidgetItemIterator it(tree);
+        for (; *it; ++it) {
+            QTreeWidgetItem *row = *it;
+            if (row->isFirstColumnSpanned())
+                continue; // a group: the whole width is its own
+            // The name's text needs its indentation, the item's margins and its width.
+            const QRect rect = tree->visualItemRect(row);
+            const int textWidth = tree->fontMetrics().horizontalAdvance(row->text(0));
+            const int indent =
+                rect.isValid() ? tree->visualRect(tree->indexFromItem(row, 0)).left() : 0;
+            QVERIFY2(indent + textWidth + 6 <= nameColumn,
+                     qPrintable(QStringLiteral("%1: \"%2\" needs %3 of %4")
+                                    .arg(name, row->text(0))
+                                    .arg(indent + textWidth + 6)
+                                    .arg(nameColumn)));
+        }
+    }
 }
 
 void TestPropEditor::composeIdentifier()
@@ -430,8 +499,6 @@ void TestPropEditor::keysAndBrushes()
     QVERIFY(!north->tilesItem && !north->gridData);
     QTest::keyClick(editor.get(), Qt::Key_Minus);
     QVERIFY(!north->boxItem);
-    QTest::keyClick(editor.get(), Qt::Key_Escape);
-    QVERIFY(editor->isVisible());
 
     // Panel switches hide and show their panes.
     auto *button = editor->findChild<QToolButton *>("westExtensionButton");
@@ -441,6 +508,58 @@ void TestPropEditor::keysAndBrushes()
     QVERIFY(button->autoRaise());
     button->click();
     QVERIFY(!editor->findChild<QWidget *>("westWidget")->isHidden());
+
+    // Escape is Cancel: nothing was edited, so it closes without a question.
+    QTest::keyClick(editor.get(), Qt::Key_Escape);
+    QVERIFY(!editor->isVisible());
+    QCOMPARE(editor->result(), int(QDialog::Rejected));
+}
+
+void TestPropEditor::cancelAsksOnlyAfterEdits_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<int>("how"); // 0 Cancel button, 1 Escape, 2 the window's close
+    QTest::addColumn<QString>("answer"); // button of the question; empty: no question
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("untouched, Cancel") << false << 0 << "" << true;
+    QTest::newRow("untouched, close") << false << 2 << "" << true;
+    QTest::newRow("edited, Cancel, discard") << true << 0 << "Discard" << true;
+    QTest::newRow("edited, Escape, cancel") << true << 1 << "Cancel" << false;
+    QTest::newRow("edited, close, cancel") << true << 2 << "Cancel" << false;
+}
+
+void TestPropEditor::cancelAsksOnlyAfterEdits()
+{
+    QFETCH(bool, edit);
+    QFETCH(int, how);
+    QFETCH(QString, answer);
+    QFETCH(bool, closed);
+    ruravor::PropDef def;
+    addView(&def, 0, "art/tb/tb_box_one_n.png")->mutable_render()->mutable_bounds()->set_width(1);
+    const std::unique_ptr<PropEditor> editor = open(&def, QStringLiteral("tb_box_one"));
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+    if (edit)
+        rowOf(editor->findChild<QtTreePropertyBrowser *>("northPropertyBrowser"),
+              "Grid Tiles Depth")
+            ->setValue(2);
+
+    QString question;
+    ModalSteps steps({ answerBox(&question, answer) });
+    if (how == 0)
+        editor->findChild<QDialogButtonBox *>("buttonBox")
+            ->button(QDialogButtonBox::Cancel)
+            ->click();
+    else if (how == 1)
+        QTest::keyClick(editor.get(), Qt::Key_Escape);
+    else
+        editor->close();
+    QCOMPARE(steps.done(), !answer.isEmpty());
+    if (!answer.isEmpty())
+        QVERIFY2(question.contains("discard unsaved changes"), qPrintable(question));
+    QCOMPARE(editor->isVisible(), !closed);
+    // The definition is edited in place: a kept dialog keeps the edit.
+    QCOMPARE(def.views(0).grid_data().depth(), edit ? 2 : 0);
 }
 
 void TestPropEditor::resizedFlagmap_data()
@@ -520,13 +639,71 @@ void TestPropEditor::footprintLimits()
     QVERIFY(view->grid_data().has_width() && view->grid_data().has_depth());
     QCOMPARE(view->grid_data().width(), 0);
     QCOMPARE(view->grid_data().depth(), 4);
-    // Above 100 the row goes back.
+    // The row goes no higher than 100.
     depth->setValue(101);
-    QCOMPARE(depth->value().toInt(), 4);
-    QCOMPARE(view->grid_data().depth(), 4);
+    QCOMPARE(depth->value().toInt(), 100);
+    QCOMPARE(view->grid_data().depth(), 100);
     // A larger stored footprint is kept and drawn without tiles.
     QCOMPARE(huge->grid_data().width(), 500);
+    QCOMPARE(
+        rowOf(editor->findChild<QtTreePropertyBrowser *>("eastPropertyBrowser"), "Grid Tiles Width")
+            ->value()
+            .toInt(),
+        500);
     QVERIFY(!editor->findChild<PropMapView *>("eastView")->tilesItem);
+}
+
+void TestPropEditor::typedSizesAreBounded_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("parent"); // the compound row a component belongs to
+    QTest::addColumn<int>("field"); // 0 grid width, 1 grid depth, 2 bounds width, 3 bounds
+                                    // height, 4 offset x, 5 offset y
+    QTest::newRow("grid width") << "Grid Tiles Width"
+                                << "" << 0;
+    QTest::newRow("grid depth") << "Grid Tiles Depth"
+                                << "" << 1;
+    QTest::newRow("bounds width") << "Width"
+                                  << "Render Bounds" << 2;
+    QTest::newRow("bounds height") << "Height"
+                                   << "Render Bounds" << 3;
+    QTest::newRow("offset x") << "X"
+                              << "Render Offset" << 4;
+    QTest::newRow("offset y") << "Y"
+                              << "Render Offset" << 5;
+}
+
+void TestPropEditor::typedSizesAreBounded()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, parent);
+    QFETCH(int, field);
+    ruravor::PropDef def;
+    ruravor::PropView *view = addView(&def, 0, "art/tb/tb_box_one_n.png");
+    view->mutable_grid_data()->set_width(1);
+    view->mutable_grid_data()->set_depth(1);
+    view->mutable_grid_data()->add_flagmap(1);
+    const std::unique_ptr<PropEditor> editor = open(&def);
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+    auto *north = editor->findChild<QtTreePropertyBrowser *>("northPropertyBrowser");
+    QtProperty *target = rowOf(north, row);
+    if (!parent.isEmpty()) {
+        for (QtProperty *component : rowOf(north, parent)->subProperties())
+            if (component->propertyName() == row)
+                target = component;
+    }
+    // Return in the field commits it and opens nothing (a box would be closed and counted).
+    ModalSteps guard({ answerBox(static_cast<QString *>(nullptr)) });
+    typeInto(north, target, QStringLiteral("6802"));
+    QVERIFY(!guard.done());
+    const double stored[] = { double(view->grid_data().width()), double(view->grid_data().depth()),
+                              view->render().bounds().width(),   view->render().bounds().height(),
+                              view->render().offset().x(),       view->render().offset().y() };
+    // Nothing is made from a size the editor cannot draw or mesh.
+    QVERIFY2(stored[field] <= PropEditor::MaxFootprintSide,
+             qPrintable(QString::number(stored[field])));
+    QVERIFY(editor->isVisible());
 }
 
 void TestPropEditor::viewRowsWithoutView()
@@ -594,6 +771,31 @@ void TestPropEditor::removeViewUnbindsItsRows()
     def.mutable_views()->RemoveLast();
     QTest::mouseClick(editor->findChild<QToolButton *>("northTextureRemove"), Qt::LeftButton);
     QCOMPARE(def.views_size(), 3);
+}
+
+void TestPropEditor::viewControlsFollowTheViews()
+{
+    ruravor::PropDef def;
+    addView(&def, ruravor::ORIENTATION_N, "art/tb/tb_box_one_n.png");
+    addView(&def, ruravor::ORIENTATION_S, "art/tb/tb_box_one_n.png", true);
+    const std::unique_ptr<PropEditor> editor = open(&def);
+    const auto enabled = [&] {
+        QStringList on;
+        for (const char *side : { "north", "east", "south", "west" }) {
+            const bool flip =
+                editor->findChild<QCheckBox *>(QString(side) + "TextureFlipCheckBox")->isEnabled();
+            const bool remove =
+                editor->findChild<QToolButton *>(QString(side) + "TextureRemove")->isEnabled();
+            if (flip || remove)
+                on << QString(side) + (flip == remove ? "" : "?");
+        }
+        return on;
+    };
+    // Only orientations with a view can be flipped or removed.
+    QCOMPARE(enabled(), QStringList({ "north", "south" }));
+    editor->findChild<QToolButton *>("southTextureRemove")->click();
+    QCOMPARE(def.views_size(), 1);
+    QCOMPARE(enabled(), QStringList({ "north" }));
 }
 
 void TestPropEditor::meshOutlineSkipsBadIndices()
@@ -672,6 +874,7 @@ void TestPropEditor::bounds()
 void TestPropEditor::importRefusesBadNames_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::newRow("plain name") << "crate.png";
     QTest::newRow("three parts") << "ts_wall_n.png";
     QTest::newRow("tileset ..") << ".._wall_brick_n.png";
     QTest::newRow("tileset .") << "._wall_brick_n.png";
@@ -688,7 +891,11 @@ void TestPropEditor::importRefusesBadNames()
         PropPacks::writeImage(path, tileBox());
     editor->importImage(path);
     QCOMPARE(m_reporter.boxes.size(), 1);
-    QVERIFY(m_reporter.boxes.first().contains("has an invalid file name"));
+    // The refusal names the file and shows the rule with an image of the pack that follows it.
+    const QString text = m_reporter.boxes.first();
+    QVERIFY2(text.contains(QStringLiteral("\"%1\" is not valid").arg(name)), qPrintable(text));
+    QVERIFY2(text.contains("<tileset>_<group>_<name>_<orientation>.png"), qPrintable(text));
+    QVERIFY2(text.contains("for example \"tb_box_one_n.png\""), qPrintable(text));
     QCOMPARE(def.views_size(), 0);
 }
 

@@ -3,6 +3,7 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "dialogscript.h"
 #include "mainwindow.h"
 #include "mapview.h"
 #include "propeditor.h"
@@ -21,11 +22,14 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -57,6 +61,52 @@ QImage boxSprite(const QColor &color)
     painter.drawPolygon(QPolygon({ QPoint(50, 10), QPoint(90, 30), QPoint(90, 70), QPoint(50, 90),
                                    QPoint(10, 70), QPoint(10, 30) }));
     return image;
+}
+
+// A box of two tiles each way and one high.
+QImage wideBoxSprite(const QColor &color)
+{
+    QImage image(181, 141, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPolygon(QPolygon({ QPoint(90, 10), QPoint(170, 50), QPoint(170, 90),
+                                   QPoint(90, 130), QPoint(10, 90), QPoint(10, 50) }));
+    return image;
+}
+
+// Drops an image file on a canvas of the editor, as a drag from a file manager does.
+void dropImage(QWidget *editor, const QString &path)
+{
+    auto *canvas = editor->findChild<PropMapView *>("northView");
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile(path) });
+    const QPoint middle = canvas->viewport()->rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas->viewport(), &enter);
+    QDropEvent drop(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas->viewport(), &drop);
+}
+
+// Types into a row's editor as a user does: a click on the row's value opens its editor with the
+// focus, then the text is typed over what it shows and Return pressed.
+void typeInto(QWidget *editor, const char *sheet, const QString &name, const QString &text)
+{
+    auto *browser = editor->findChild<QtTreePropertyBrowser *>(QLatin1String(sheet));
+    QtBrowserItem *item = browser->items(rowOf(editor, sheet, name)).constFirst();
+    QTreeWidget *tree = browser->treeWidget();
+    QTreeWidgetItem *treeItem = browser->browserItemToItem(item);
+    tree->scrollToItem(treeItem);
+    QRect cell = tree->visualItemRect(treeItem);
+    cell.setLeft(tree->header()->sectionViewportPosition(1));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, cell.center());
+    QTRY_VERIFY(QApplication::focusWidget()
+                && tree->viewport()->isAncestorOf(QApplication::focusWidget()));
+    QWidget *field = QApplication::focusWidget();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
 }
 
 ruravor::PropInstance *placed(ruravor::MapDef *map, const char *name, int x)
@@ -114,8 +164,19 @@ private slots:
     void cleanup();
     void editSaveReopen();
     void cancelLeavesTheItem();
+    void returnCommitsTheField();
     void newPropFromAnImage();
+    void saveAsksBeforeReplacing_data();
+    void saveAsksBeforeReplacing();
     void renameRewritesMaps();
+    void subFolderDefinitionSavesInPlace();
+    void reimportAsksToReplaceTheImage_data();
+    void reimportAsksToReplaceTheImage();
+    void twinStaysInThePack();
+    void importAsksBeforeChangingTheIdentifier_data();
+    void importAsksBeforeChangingTheIdentifier();
+    void packImageNotYetIndexedIsShown();
+    void browseStartsInTheArtFolder();
     void failedSaveKeepsEverything();
     void deleteRemovesInstances();
     void deleteAsksForTheModifiedMap();
@@ -258,15 +319,43 @@ void TestPropEditorWindow::cancelLeavesTheItem()
     ModalSteps steps({ [&](QWidget *dialog) {
         rowOf(dialog, "propertyBrowser", "Name")->setValue(QStringLiteral("Changed"));
         rowOf(dialog, "northPropertyBrowser", "Grid Tiles Depth")->setValue(1);
+        ModalSteps discard({ answerBox(static_cast<QString *>(nullptr), "Discard") });
         dialog->findChild<QDialogButtonBox *>("buttonBox")
             ->button(QDialogButtonBox::Cancel)
             ->click();
+        QVERIFY(discard.done());
     } });
     QCOMPARE(PropEditor::editPropDef(crate), 0);
     QVERIFY(steps.done());
     QVERIFY(crate->message->SerializeAsString() == before);
     QCOMPARE(readFile(activeFile("data/props/ts_crate_big.pb.txt")), file);
     QCOMPARE(PropEditor::editPropDef(nullptr), 0);
+}
+
+void TestPropEditorWindow::returnCommitsTheField()
+{
+    m_window = m_packs->openWindow();
+    const QString file = activeFile("data/props/ts_crate_big.pb.txt");
+    const QByteArray before = readFile(file);
+    bool openAfterReturn = false;
+    QByteArray afterReturn;
+    ModalSteps steps({ [&](QWidget *dialog) {
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        // Return in a field commits the field; the dialog stays and writes nothing.
+        typeInto(dialog, "northPropertyBrowser", "Grid Tiles Depth", "1");
+        openAfterReturn = dialog->isVisible();
+        afterReturn = readFile(file);
+        QCOMPARE(rowOf(dialog, "northPropertyBrowser", "Grid Tiles Depth")->value().toInt(), 1);
+        // Return where no field is edited is OK.
+        dialog->setFocus();
+        QTest::keyClick(dialog, Qt::Key_Return);
+    } });
+    QCOMPARE(PropEditor::editPropDef(item("ts_crate_big")), 1);
+    QVERIFY(steps.done());
+    QVERIFY(openAfterReturn);
+    QCOMPARE(afterReturn, before);
+    const auto saved = parsed<ruravor::PropDef>(readFile(file));
+    QCOMPARE(saved.views(0).grid_data().depth(), 1);
 }
 
 void TestPropEditorWindow::newPropFromAnImage()
@@ -324,6 +413,75 @@ void TestPropEditorWindow::newPropFromAnImage()
                            "ts/ts_wall_brick_e.png*", "ts/ts_wall_brick_n.png*" }));
 }
 
+void TestPropEditorWindow::saveAsksBeforeReplacing_data()
+{
+    QTest::addColumn<bool>("rename"); // else a new prop made from the other's image
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("rename, cancel") << true << "Cancel";
+    QTest::newRow("rename, replace") << true << "Replace";
+    QTest::newRow("new, cancel") << false << "Cancel";
+}
+
+void TestPropEditorWindow::saveAsksBeforeReplacing()
+{
+    QFETCH(bool, rename);
+    QFETCH(QString, answer);
+    // The definition that would be replaced, with a property of its own.
+    ruravor::PropDef small = propWithViews("Small Crate", { "ts/ts_crate_big_n.png" });
+    ruravor::CustomProperty *own = small.add_properties();
+    own->set_property_id("lid");
+    own->set_int_value(1);
+    m_packs->writeActive("data/props/ts_crate_small.pb.txt", small);
+    const QByteArray smallFile = readFile(activeFile("data/props/ts_crate_small.pb.txt"));
+    const QByteArray bigFile = readFile(activeFile("data/props/ts_crate_big.pb.txt"));
+    // The big crate's image, dropped from outside: the same picture as the pack's.
+    QFile::copy(activeFile("art/ts/ts_crate_big_n.png"), m_outside.path() + "/ts_crate_big_n.png");
+    m_window = m_packs->openWindow();
+
+    SeenBox question;
+    bool openAfterCancel = false;
+    ModalSteps steps({ [&](QWidget *dialog) {
+        if (rename) {
+            rowOf(dialog, "propertyBrowser", "Internal Name")->setValue(QStringLiteral("small"));
+        } else {
+            dropImage(dialog, m_outside.path() + "/ts_crate_big_n.png");
+            rowOf(dialog, "propertyBrowser", "Name")->setValue(QStringLiteral("Other Crate"));
+        }
+        ModalSteps box({ [&](QWidget *modal) { answerBox(&question, answer)(modal); } });
+        clickOk(dialog);
+        QVERIFY(box.done());
+        openAfterCancel = dialog->isVisible();
+        if (dialog->isVisible()) {
+            ModalSteps discard({ answerBox(static_cast<QString *>(nullptr), "Discard") });
+            dialog->findChild<QDialogButtonBox *>("buttonBox")
+                ->button(QDialogButtonBox::Cancel)
+                ->click();
+        }
+    } });
+    if (rename)
+        PropEditor::editPropDef(item("ts_crate_big"));
+    else
+        m_window->findChild<AssetLibraryView *>("assetLibraryView")
+            ->findChild<QAction *>("actionNew_Prop")
+            ->trigger();
+    QVERIFY(steps.done());
+    // The question names the definition that would go.
+    QCOMPARE(question.title, QStringLiteral("Replace Prop Definition"));
+    QVERIFY2(question.text.contains(rename ? "Small Crate" : "Crate"), qPrintable(question.text));
+    QVERIFY2(question.text.contains(rename ? "ts_crate_small" : "ts_crate_big"),
+             qPrintable(question.text));
+    if (answer == "Cancel") {
+        QVERIFY(openAfterCancel);
+        QCOMPARE(readFile(activeFile("data/props/ts_crate_small.pb.txt")), smallFile);
+        QCOMPARE(readFile(activeFile("data/props/ts_crate_big.pb.txt")), bigFile);
+        return;
+    }
+    const auto saved =
+        parsed<ruravor::PropDef>(readFile(activeFile("data/props/ts_crate_small.pb.txt")));
+    QCOMPARE(saved.ui_name(), std::string("Crate"));
+    QVERIFY(!QFile::exists(activeFile("data/props/ts_crate_big.pb.txt")));
+}
+
 void TestPropEditorWindow::renameRewritesMaps()
 {
     m_window = m_packs->openWindow();
@@ -345,8 +503,189 @@ void TestPropEditorWindow::renameRewritesMaps()
             QStringList({ "ts_barrel@1", "ts_crate_huge@2", "ts_barrel@3", "ts_crate_big_x@4" }));
         QCOMPARE(map.props(1).displayname(), std::string("ts_crate_huge"));
     }
-    QCOMPARE(readFile(activeFile("data/maps/cellar.qvm.bytes")), cellar);
+    // The binary map is rewritten in its own form.
+    ruravor::MapDef binary;
+    QVERIFY(
+        binary.ParseFromString(readFile(activeFile("data/maps/cellar.qvm.bytes")).toStdString()));
+    QCOMPARE(placedNames(binary), QStringList({ "ts_crate_huge@5", "ts_barrel@6" }));
+    QVERIFY(readFile(activeFile("data/maps/cellar.qvm.bytes")) != cellar);
     QCOMPARE(readFile(m_packs->readOnlyRoot() + "/data/maps/stock.qvm.txt"), stock);
+}
+
+void TestPropEditorWindow::subFolderDefinitionSavesInPlace()
+{
+    // A definition below "/data/props" whose identifier has two parts.
+    m_packs->writeActive("data/props/street/street_lamp.pb.txt",
+                         propWithViews("Lamp", { "ts/ts_wall_brick_n.png" }));
+    m_window = m_packs->openWindow();
+    const QString lamp = activeFile("data/props/street/street_lamp.pb.txt");
+    QString internalName;
+    ModalSteps steps({ [&](QWidget *dialog) {
+        internalName = rowOf(dialog, "propertyBrowser", "Internal Name")->value().toString();
+        rowOf(dialog, "propertyBrowser", "Name")->setValue(QStringLiteral("Street Lamp"));
+        clickOk(dialog);
+    } });
+    QCOMPARE(PropEditor::editPropDef(item("street_lamp")), 1);
+    QVERIFY(steps.done());
+    QCOMPARE(internalName, QStringLiteral("street_lamp"));
+    QCOMPARE(parsed<ruravor::PropDef>(readFile(lamp)).ui_name(), std::string("Street Lamp"));
+    QVERIFY(!QFile::exists(activeFile("data/props/street_lamp.pb.txt")));
+
+    // Renamed, it stays in its folder and the old file goes.
+    ModalSteps rename({ [&](QWidget *dialog) {
+        rowOf(dialog, "propertyBrowser", "Internal Name")->setValue(QStringLiteral("street_light"));
+        clickOk(dialog);
+    } });
+    QCOMPARE(PropEditor::editPropDef(item("street_lamp")), 1);
+    QVERIFY(rename.done());
+    QVERIFY(!QFile::exists(lamp));
+    QCOMPARE(parsed<ruravor::PropDef>(readFile(activeFile("data/props/street/street_light.pb.txt")))
+                 .ui_name(),
+             std::string("Street Lamp"));
+    QVERIFY(!QFile::exists(activeFile("data/props/street_light.pb.txt")));
+}
+
+void TestPropEditorWindow::reimportAsksToReplaceTheImage_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<double>("width"); // the north view's measured width; 0: nothing imported
+    QTest::newRow("keep") << "Keep Pack's Image" << 1.01;
+    QTest::newRow("replace") << "Replace Pack's Image" << 2.01;
+    QTest::newRow("cancel") << "Cancel" << 0.0;
+}
+
+void TestPropEditorWindow::reimportAsksToReplaceTheImage()
+{
+    QFETCH(QString, answer);
+    QFETCH(double, width);
+    // An edited copy of the pack's image, twice as wide, with its high-resolution twin.
+    const QString edited = m_outside.path() + "/ts_wall_brick_n.png";
+    PropPacks::writeImage(edited, wideBoxSprite(Qt::blue));
+    PropPacks::writeImage(m_outside.path() + "/ts_wall_brick_n@2x.png", wideBoxSprite(Qt::blue));
+    const QString packImage = activeFile("art/ts/ts_wall_brick_n.png");
+    const QByteArray old = readFile(packImage);
+    m_window = m_packs->openWindow();
+
+    SeenBox question;
+    ruravor::PropDef definition;
+    PropEditor editor(&definition, QString(), PropPacks::ActiveId, nullptr);
+    {
+        ModalSteps box({ [&](QWidget *modal) { answerBox(&question, answer)(modal); } });
+        editor.importImage(edited);
+        QVERIFY(box.done());
+    }
+    QCOMPARE(question.title, QStringLiteral("Replace Image"));
+    QVERIFY2(question.text.contains(packImage), qPrintable(question.text));
+    QCOMPARE(readFile(packImage), answer.startsWith("Replace") ? readFile(edited) : old);
+    QCOMPARE(QFile::exists(activeFile("art/ts/ts_wall_brick_n@2x.png")),
+             answer.startsWith("Replace"));
+    const ruravor::PropView *north = editor.findView(ruravor::ORIENTATION_N);
+    QCOMPARE(bool(north), width > 0);
+    if (north)
+        QCOMPARE(north->render().bounds().width(), float(width));
+}
+
+void TestPropEditorWindow::twinStaysInThePack()
+{
+    // A pack folder and a source folder whose names hold ".png".
+    m_packs = std::make_unique<PropPacks>(QStringLiteral("Work.png.d"));
+    QDir().mkpath(m_outside.path() + "/Art.png.d");
+    const QString source = m_outside.path() + "/Art.png.d/ts_lamp_post_n.png";
+    PropPacks::writeImage(source, boxSprite(Qt::gray));
+    PropPacks::writeImage(m_outside.path() + "/Art.png.d/ts_lamp_post_n@2x.png",
+                          boxSprite(Qt::darkGray));
+    m_window = m_packs->openWindow();
+    ruravor::PropDef definition;
+    PropEditor editor(&definition, QString(), PropPacks::ActiveId, nullptr);
+    editor.importImage(source);
+    // Only the file names change: both land in the pack's art folder.
+    QCOMPARE(readFile(activeFile("art/ts/ts_lamp_post_n.png")), readFile(source));
+    QCOMPARE(readFile(activeFile("art/ts/ts_lamp_post_n@2x.png")),
+             readFile(m_outside.path() + "/Art.png.d/ts_lamp_post_n@2x.png"));
+    QVERIFY(!QFileInfo::exists(m_packs->path("packs/Work@2x.png.d")));
+    QCOMPARE(definition.views_size(), 2); // north, and west from it mirrored
+}
+
+void TestPropEditorWindow::importAsksBeforeChangingTheIdentifier_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("identifier");
+    QTest::newRow("keep") << "Keep \"ts_crate_big\""
+                          << "ts_crate_big";
+    QTest::newRow("change") << "Change Identifier"
+                            << "dock_props_bigcrate";
+}
+
+void TestPropEditorWindow::importAsksBeforeChangingTheIdentifier()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, identifier);
+    PropPacks::writeImage(m_outside.path() + "/dock_props_bigcrate_n.png",
+                          wideBoxSprite(Qt::darkCyan));
+    m_window = m_packs->openWindow();
+    SeenBox question;
+    ModalSteps steps({ [&](QWidget *dialog) {
+        ModalSteps box({ [&](QWidget *modal) { answerBox(&question, answer)(modal); } });
+        dropImage(dialog, m_outside.path() + "/dock_props_bigcrate_n.png");
+        QVERIFY(box.done());
+        clickOk(dialog);
+    } });
+    QCOMPARE(PropEditor::editPropDef(item("ts_crate_big")), 1);
+    QVERIFY(steps.done());
+    QCOMPARE(question.title, QStringLiteral("Change Identifier"));
+    QVERIFY2(question.text.contains("dock_props_bigcrate")
+                 && question.text.contains("ts_crate_big"),
+             qPrintable(question.text));
+    const auto saved =
+        parsed<ruravor::PropDef>(readFile(activeFile("data/props/" + identifier + ".pb.txt")));
+    // The north view takes the new image and keeps the flags set on its cells.
+    const ruravor::PropView &north = saved.views(0);
+    QCOMPARE(QString::fromStdString(north.texture().filename()),
+             QStringLiteral("dock/dock_props_bigcrate_n.png"));
+    QCOMPARE(north.grid_data().width(), 2);
+    QCOMPARE(QList<int>(north.grid_data().flagmap().begin(), north.grid_data().flagmap().end()),
+             QList<int>({ 1, 2, 4, 8 }));
+}
+
+void TestPropEditorWindow::packImageNotYetIndexedIsShown()
+{
+    m_window = m_packs->openWindow();
+    // Put into the pack's art folder after the pack was read, then chosen there.
+    const QString image = activeFile("art/ts/ts_shed_tin_n.png");
+    PropPacks::writeImage(image, boxSprite(Qt::darkMagenta));
+    ruravor::PropDef definition;
+    PropEditor editor(&definition, QString(), PropPacks::ActiveId, nullptr);
+    // A box saying the image cannot be loaded is closed and fails the test below.
+    ModalSteps guard({ answerBox(static_cast<QString *>(nullptr)) });
+    editor.importImage(image);
+    QVERIFY(!guard.done());
+    auto *north = editor.findChild<PropMapView *>("northView");
+    auto *picture = dynamic_cast<QGraphicsPixmapItem *>(north->imageItem);
+    QVERIFY(picture);
+    QCOMPARE(picture->pixmap().size(), QSize(101, 101));
+    QVERIFY(editor.findView(ruravor::ORIENTATION_N)->render().bounds().width() > 1.0f);
+}
+
+void TestPropEditorWindow::browseStartsInTheArtFolder()
+{
+    m_window = m_packs->openWindow();
+    QString folder;
+    ModalSteps steps({ [&](QWidget *dialog) {
+        ModalSteps browse({ [&](QWidget *modal) {
+            if (auto *files = qobject_cast<QFileDialog *>(modal))
+                folder = files->directory().absolutePath();
+            modal->close();
+        } });
+        dialog->findChild<QPushButton *>("textureBrowseButton")->click();
+        QVERIFY(browse.done());
+        dialog->findChild<QDialogButtonBox *>("buttonBox")
+            ->button(QDialogButtonBox::Cancel)
+            ->click();
+    } });
+    QCOMPARE(PropEditor::editPropDef(item("ts_crate_big")), 0);
+    QVERIFY(steps.done());
+    // Where the crate's image lies.
+    QCOMPARE(folder, QFileInfo(activeFile("art/ts")).absoluteFilePath());
 }
 
 void TestPropEditorWindow::failedSaveKeepsEverything()
@@ -362,9 +701,11 @@ void TestPropEditorWindow::failedSaveKeepsEverything()
         clickOk(dialog);
         QVERIFY(box.done());
         QVERIFY(dialog->isVisible());
+        ModalSteps discard({ answerBox(static_cast<QString *>(nullptr), "Discard") });
         dialog->findChild<QDialogButtonBox *>("buttonBox")
             ->button(QDialogButtonBox::Cancel)
             ->click();
+        QVERIFY(discard.done());
     } });
     QCOMPARE(PropEditor::editPropDef(item("ts_crate_big")), 0);
     QVERIFY(steps.done());
@@ -385,14 +726,21 @@ void TestPropEditorWindow::deleteRemovesInstances()
     m_packs->writeActive("data/maps/harbour.qvm.txt", map);
     m_window = m_packs->openWindow();
     const QByteArray stock = readFile(m_packs->readOnlyRoot() + "/data/maps/stock.qvm.txt");
+    QString confirmation;
     ModalSteps steps({ [&](QWidget *dialog) {
-        ModalSteps confirm({ answerBox(nullptr, "Yes") });
+        // An edit made before the delete asks nothing more: the definition goes.
+        rowOf(dialog, "propertyBrowser", "Name")->setValue(QStringLiteral("Doomed"));
+        ModalSteps confirm({ answerBox(&confirmation, "Yes") });
         dialog->findChild<QToolButton *>("deletePropButton")->click();
         QVERIFY(confirm.done());
     } });
-    QCOMPARE(PropEditor::editPropDef(item("ts_crate_big")), 0);
+    m_window->findChild<AssetLibraryView *>("assetLibraryView")->editItem(item("ts_crate_big"));
     QVERIFY(steps.done());
+    QVERIFY2(confirmation.startsWith("Do you want to permanently delete this Prop Def?"),
+             qPrintable(confirmation));
     QVERIFY(!QFile::exists(activeFile("data/props/ts_crate_big.pb.txt")));
+    // The library follows: the deleted prop is no longer listed.
+    QVERIFY(!item("ts_crate_big"));
     QCOMPARE(
         placedNames(parsed<ruravor::MapDef>(readFile(activeFile("data/maps/harbour.qvm.txt")))),
         QStringList({ "ts_barrel@1", "ts_lamp@4", "ts_barrel@3" }));
@@ -414,7 +762,8 @@ void TestPropEditorWindow::deleteAsksForTheModifiedMap()
     const QByteArray harbour = readFile(activeFile("data/maps/dock.qvm.txt"));
     QString question;
     ModalSteps steps({ [&](QWidget *dialog) {
-        ModalSteps answers({ answerBox(nullptr, "Yes"), answerBox(&question, "Cancel") });
+        ModalSteps answers(
+            { answerBox(static_cast<QString *>(nullptr), "Yes"), answerBox(&question, "Cancel") });
         dialog->findChild<QToolButton *>("deletePropButton")->click();
         QVERIFY(answers.done());
         QVERIFY(dialog->isVisible());

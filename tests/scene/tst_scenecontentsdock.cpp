@@ -1,3 +1,4 @@
+#include "commandcharinstancemodify.h"
 #include "mainwindow.h"
 #include "mapview.h"
 #include "patrolroute.h"
@@ -11,6 +12,7 @@
 #include "sceneregion.h"
 
 #include <QAction>
+#include <QToolButton>
 #include <QStandardItem>
 #include <QUndoStack>
 #include <QtTest>
@@ -31,6 +33,7 @@ private slots:
     void selectingAndDeletingUndoCleanly();
     void regionCentresOnItsMiddle();
     void deletedInteractablePropComesBackOnUndo();
+    void refreshRelabelsRows();
 
 private:
     bool open(bool withPlayerDefinitions = true)
@@ -266,6 +269,37 @@ void TestSceneContentsDock::deletedInteractablePropComesBackOnUndo()
     undo->undo();
     settle();
     QCOMPARE(scene->interactablePropsGroup->rowCount(), 1);
+}
+
+void TestSceneContentsDock::refreshRelabelsRows()
+{
+    QVERIFY(open());
+    SceneDocument *scene = m_fixture->scene();
+    auto *gear = m_fixture->contentsView()->findChild<QToolButton *>(
+        QStringLiteral("filterToolButton"));
+    QVERIFY(!gear->toolTip().contains(QStringLiteral("Search")));
+
+    // An undoable rename that does not touch the row leaves its label behind.
+    QStandardItem *guardRow = nullptr;
+    for (int row = 0; row < scene->actorsGroup->rowCount(); ++row) {
+        if (scene->actorsGroup->child(row)->text().startsWith(QLatin1String("Dock Guard")))
+            guardRow = scene->actorsGroup->child(row);
+    }
+    QVERIFY(guardRow);
+    auto *guard = static_cast<PropInstance *>(guardRow->data(SceneDocument::ObjectRole).value<void *>());
+    ruravor::CharacterInstance renamed = guard->instanceData->character_instance();
+    renamed.set_char_name("Harbour Watch");
+    m_fixture->window()->pushUndoCommand(new CommandCharInstanceModify(guard, renamed));
+    QVERIFY(guardRow->text().startsWith(QLatin1String("Dock Guard")));
+
+    const QStringList entries = menuEntries([gear] { QTest::mouseClick(gear, Qt::LeftButton); });
+    QCOMPARE(entries.last(), QStringLiteral("Refresh"));
+    action("actionRefresh")->trigger();
+    QCOMPARE(guardRow->text(), QStringLiteral("Harbour Watch : ") + guard->displayName);
+
+    m_fixture->undoStack()->undo();
+    action("actionRefresh")->trigger();
+    QCOMPARE(guardRow->text(), QStringLiteral("Dock Guard : ") + guard->displayName);
 }
 
 QTEST_MAIN(TestSceneContentsDock)

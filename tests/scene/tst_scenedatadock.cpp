@@ -18,6 +18,8 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
 #include <QPushButton>
 #include <QStandardItem>
 #include <QtTest>
@@ -41,6 +43,10 @@ private slots:
     void deletingTheShownTriggerClearsTheEditor();
     void reorderedTriggersAreSavedInOrder();
     void storyVariableRenameReachesTheScripts();
+    void renamingATagRenamesItWhereItIsCarried_data();
+    void renamingATagRenamesItWhereItIsCarried();
+    void refreshCountsTheUsesAgain();
+    void listTakesTheSpaceNoPanelUses();
 
 private:
     QAction *action(const char *name) const
@@ -380,6 +386,137 @@ void TestSceneDataDock::storyVariableRenameReachesTheScripts()
     QCOMPARE(stringArguments(scene, QStringLiteral("Get Variable (int)")),
              QStringList({ "alarm", "alarm" }));
     QVERIFY(m_fixture->window()->isWindowModified());
+}
+
+void TestSceneDataDock::renamingATagRenamesItWhereItIsCarried_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("guardTags"); // the actor's tags afterwards
+    QTest::addColumn<QStringList>("sceneTags"); // the scene's own, as saved
+    QTest::addColumn<int>("uses"); // registrations of the new name
+
+    QTest::newRow("carried by the scene and an actor")
+        << "guard_tag" << "watch_tag" << QStringList { "watch_tag", "patrol" }
+        << QStringList { "watch_tag", "lookout" } << 2;
+    QTest::newRow("carried by an actor only")
+        << "patrol" << "sentry" << QStringList { "guard_tag", "sentry" }
+        << QStringList { "guard_tag", "lookout" } << 1;
+    // The name of another tag: the two become one.
+    QTest::newRow("onto a tag that exists")
+        << "patrol" << "lookout" << QStringList { "guard_tag", "lookout" }
+        << QStringList { "guard_tag", "lookout" } << 2;
+}
+
+void TestSceneDataDock::renamingATagRenamesItWhereItIsCarried()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, guardTags);
+    QFETCH(QStringList, sceneTags);
+    QFETCH(int, uses);
+    SceneDocument *scene = m_fixture->scene();
+    SceneDataView *view = m_fixture->dataView();
+    QStringList rows = groupTexts(scene->tagsGroup);
+    QStandardItem *tag = row(scene->tagsGroup, from);
+    QVERIFY(tag);
+    // No second row: the tag keeps its place under its new name, or joins the one it names.
+    if (rows.contains(to))
+        rows.removeAll(from);
+    else
+        rows.replace(rows.indexOf(from), to);
+
+    clickRow(view, tag);
+    m_fixture->window()->clearModified();
+    QTest::keyClick(view->sceneDataTree, Qt::Key_F2);
+    auto *editor = view->sceneDataTree->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, to);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The editor commits in a queued call, and the rename runs after the row's change.
+    settle();
+    settle();
+
+    QCOMPARE(groupTexts(scene->tagsGroup), rows);
+    QCOMPARE(int(scene->tagRefCounts.count(to)), uses);
+    QVERIFY(!scene->tagRefCounts.contains(from));
+    QVERIFY(m_fixture->window()->isWindowModified());
+    QVERIFY(scene->save());
+    const ruravor::SceneDef saved = m_fixture->savedScene();
+    QStringList carried;
+    for (const std::string &name : saved.characters(1).generaltags())
+        carried.append(QString::fromStdString(name));
+    QCOMPARE(carried, guardTags);
+    QStringList own;
+    for (const std::string &name : saved.sensetags())
+        own.append(QString::fromStdString(name));
+    own.sort();
+    sceneTags.sort();
+    QCOMPARE(own, sceneTags);
+}
+
+void TestSceneDataDock::refreshCountsTheUsesAgain()
+{
+    SceneDocument *scene = m_fixture->scene();
+    SceneDataView *view = m_fixture->dataView();
+    // The gear button says what its menu holds.
+    auto *gear = view->findChild<QToolButton *>(QStringLiteral("filterToolButton"));
+    QVERIFY(!gear->toolTip().contains(QStringLiteral("Search")));
+
+    // A script comes to read "spare" behind the dock's back.
+    TriggerModel *gate = scene->getTriggerAt(0);
+    for (ruravor::TsFunction *function : std::as_const(gate->functions))
+        scene->parseTsFunctionForRename(function, 30, QStringLiteral("alarm"),
+                                        QStringLiteral("spare"));
+    clickRow(view, row(scene->variablesGroup, QStringLiteral("spare")));
+    const auto usedIn = [view] {
+        QStringList texts;
+        if (auto *list = view->editorWidget ? view->editorWidget->findChild<QListWidget *>()
+                                            : nullptr) {
+            for (int i = 0; i < list->count(); ++i)
+                texts.append(list->item(i)->text());
+        }
+        return texts;
+    };
+    QCOMPARE(usedIn(), QStringList());
+
+    const QStringList entries = menuEntries([gear] { QTest::mouseClick(gear, Qt::LeftButton); });
+    QCOMPARE(entries.last(), QStringLiteral("Refresh"));
+    action("actionRefresh")->trigger();
+    settle();
+    QCOMPARE(usedIn(), QStringList { "Open Gate" });
+    QCOMPARE(int(scene->variableRefCounts.count(QStringLiteral("spare"))), 1);
+}
+
+void TestSceneDataDock::listTakesTheSpaceNoPanelUses()
+{
+    SceneDocument *scene = m_fixture->scene();
+    SceneDataView *view = m_fixture->dataView();
+    auto *area = view->findChild<QWidget *>(QStringLiteral("sceneDataContents"));
+    QVERIFY(view->width() > 400);
+    QVERIFY(!view->editorWidget);
+    QVERIFY(area->isHidden());
+    QCOMPARE(view->sceneDataTree->width(), view->width());
+
+    // A trigger clicked far right: its panel opens beside a narrower list once the button is
+    // up, and the click still lands on the trigger.
+    QStandardItem *gate = scene->triggersGroup->child(0);
+    const QModelIndex index = viewIndex(view, gate);
+    const QPoint farRight(view->sceneDataTree->viewport()->width() - 10,
+                          view->sceneDataTree->visualRect(index).center().y());
+    QTest::mouseClick(view->sceneDataTree->viewport(), Qt::LeftButton, {}, farRight);
+    settle();
+    QVERIFY(qobject_cast<SceneDataTrigger *>(view->editorWidget));
+    QVERIFY(area->isVisible());
+    QVERIFY(view->sceneDataTree->width() <= 350);
+    QCOMPARE(view->sceneDataTree->currentIndex(), index);
+
+    clickRow(view, scene->triggersGroup);
+    settle();
+    QVERIFY(!view->editorWidget);
+    QVERIFY(area->isHidden());
+    QCOMPARE(view->sceneDataTree->width(), view->width());
 }
 
 QTEST_MAIN(TestSceneDataDock)

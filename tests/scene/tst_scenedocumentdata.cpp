@@ -1,4 +1,5 @@
 #include "contentpackregistry.h"
+#include "namechanges.h"
 #include "propertybrowser/qvector3.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -66,6 +67,9 @@ private slots:
     void triggerIdsStayUnique();
     void referenceCounts();
     void renameRewritesMatchingArguments();
+    void renamedNamesChangeAllAtOnce();
+    void nameChangesFollowEntries_data();
+    void nameChangesFollowEntries();
     void factionRemap_data();
     void factionRemap();
 
@@ -550,6 +554,8 @@ void addScriptLibrary(SceneDocument &scene)
     add("Get Variable (int)", "string", 1);
     add("Get Story Variable (int)", "string", 1);
     add("Get Preset Value (int)", "string", 2);
+    add("Get Map Item (SceneDimension)", "string", 1);
+    add("Get Map Item (SenseTagList)", "string", 1);
     add("Do", "any", 2);
 }
 
@@ -633,6 +639,83 @@ void TestSceneDocumentData::renameRewritesMatchingArguments()
     QCOMPARE(
         back->actions().ops(2).args(0).call_value().args(0).call_value().args(0).string_value(),
         std::string("new"));
+}
+
+void TestSceneDocumentData::renamedNamesChangeAllAtOnce()
+{
+    SceneDocument &s = *m_scene;
+    addScriptLibrary(s);
+    ruravor::TsCall nested;
+    nested.set_functionname("Do");
+    *nested.add_args()->mutable_call_value() = getter("Get Map Item (SceneDimension)", "Beta");
+    const ruravor::TsTriggerDef def =
+        triggerOf({ getter("Get Map Item (SceneDimension)", "Alpha"), nested,
+                    getter("Get Map Item (SenseTagList)", "Alpha") });
+    TriggerModel *model = s.addTrigger(&def);
+
+    QCOMPARE(s.scriptsNaming(36, { "Beta", "Gamma" }),
+             (QMap<QString, QStringList> { { "Beta", { "t" } } }));
+    // Two dimensions trade names: no argument ends up on the same one.
+    QVERIFY(s.renameScriptNames(36, { { "Alpha", "Beta" }, { "Beta", "Alpha" } }));
+    std::unique_ptr<ruravor::TsTriggerDef> back(model->toTriggerDef());
+    QCOMPARE(back->actions().ops(0).args(0).call_value().args(0).string_value(),
+             std::string("Beta"));
+    QCOMPARE(
+        back->actions().ops(1).args(0).call_value().args(0).call_value().args(0).string_value(),
+        std::string("Alpha"));
+    // A tag of the same name is another thing.
+    QCOMPARE(back->actions().ops(2).args(0).call_value().args(0).string_value(),
+             std::string("Alpha"));
+    QVERIFY(!s.renameScriptNames(36, { { "Gamma", "Delta" } }));
+}
+
+Q_DECLARE_METATYPE(QList<NamedEntry>)
+
+void TestSceneDocumentData::nameChangesFollowEntries_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QList<NamedEntry>>("now");
+    QTest::addColumn<QStringList>("renamed"); // "old>new", sorted
+    QTest::addColumn<QStringList>("gone");
+
+    const QStringList ab = { "A", "B" };
+    QTest::newRow("unchanged") << ab << QList<NamedEntry> { { 0, "A" }, { 1, "B" } }
+                               << QStringList() << QStringList();
+    QTest::newRow("renamed") << ab << QList<NamedEntry> { { 0, "A" }, { 1, "C" } }
+                             << QStringList { "B>C" } << QStringList();
+    QTest::newRow("swapped") << ab << QList<NamedEntry> { { 0, "B" }, { 1, "A" } }
+                             << QStringList { "A>B", "B>A" } << QStringList();
+    QTest::newRow("removed") << ab << QList<NamedEntry> { { 1, "B" } } << QStringList()
+                             << QStringList { "A" };
+    // A new entry that took the removed one's name answers to it.
+    QTest::newRow("removed, name taken by a new one")
+        << ab << QList<NamedEntry> { { 1, "B" }, { -1, "A" } } << QStringList() << QStringList();
+    // Renamed, and a new entry took the old name: the references follow the renamed entry.
+    QTest::newRow("renamed, old name taken")
+        << ab << QList<NamedEntry> { { 0, "C" }, { 1, "B" }, { -1, "A" } }
+        << QStringList { "A>C" } << QStringList();
+    // Two entries of one name that went different ways cannot be followed.
+    QTest::newRow("one name, two new names")
+        << QStringList { "A", "A" } << QList<NamedEntry> { { 0, "C" }, { 1, "D" } }
+        << QStringList() << QStringList { "A" };
+    QTest::newRow("one name, one survivor renamed")
+        << QStringList { "A", "A" } << QList<NamedEntry> { { 1, "C" } } << QStringList { "A>C" }
+        << QStringList();
+}
+
+void TestSceneDocumentData::nameChangesFollowEntries()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QList<NamedEntry>, now);
+    QFETCH(QStringList, renamed);
+    QFETCH(QStringList, gone);
+    const NameChanges changes = nameChanges(stored, now);
+    QStringList pairs;
+    for (auto it = changes.renamed.cbegin(); it != changes.renamed.cend(); ++it)
+        pairs.append(it.key() + ">" + it.value());
+    pairs.sort();
+    QCOMPARE(pairs, renamed);
+    QCOMPARE(changes.gone, gone);
 }
 
 void TestSceneDocumentData::factionRemap_data()

@@ -193,7 +193,13 @@ void TestTestScene::sendsTheRunAndBuildsIncrementally()
     run();
     QCOMPARE(m_boxes, QStringList());
     QCOMPARE(receive(), QByteArray::fromStdString(expectedRun().SerializeAsString()));
-    QCOMPARE(m_window->getStatusBar()->currentMessage(), QStringLiteral("Loading Scene..."));
+    // No game answers: the status says where the request went, not that a scene loads, and
+    // no progress stays open.
+    QCOMPARE(m_window->getStatusBar()->currentMessage(),
+             QStringLiteral("Scene run request sent to 127.0.0.1:%1. The game loads the scene if "
+                            "it is running and listening there.")
+                 .arg(m_game->localPort()));
+    QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(QFileInfo::exists(baseOutput() + "/project.cpack.bytes"));
     QVERIFY(QFileInfo::exists(storyOutput() + "/project.cpack.bytes"));
     QVERIFY(QFileInfo::exists(storyOutput() + "/data/scenes/dockside.qvt.bytes"));

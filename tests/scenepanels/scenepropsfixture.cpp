@@ -129,6 +129,22 @@ QString writePacks(const QString &folder)
     ruravor::TsParam *index = preset->add_params();
     index->set_name("index");
     index->set_typename_("int");
+    // A dimension named by a script: a getter and an action that takes one.
+    ruravor::TsFunction *dimension = library.add_functions();
+    dimension->set_name("Get Map Item (SceneDimension)");
+    dimension->set_returntypename("SceneDimension");
+    dimension->set_grammartext("[dimension]");
+    dimension->set_group("ValueGetterFunction");
+    ruravor::TsParam *dimensionName = dimension->add_params();
+    dimensionName->set_name("dimension");
+    dimensionName->set_typename_("string");
+    ruravor::TsFunction *move = library.add_functions();
+    move->set_name("Move To Dimension");
+    move->set_grammartext("Move to [dimension]");
+    move->set_group("EffectFunction");
+    ruravor::TsParam *target = move->add_params();
+    target->set_name("dimension");
+    target->set_typename_("SceneDimension");
     // Stands in for the examples' library, which the scene's scripts below do not call.
     QFile::remove(story + "/data/misc/dockside.tlib.txt");
     writeFile(story + "/data/misc/script.tlib.txt", textOf(library));

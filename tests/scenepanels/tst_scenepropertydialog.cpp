@@ -44,6 +44,7 @@ using Steps = std::function<void(ScenePropertyDialog *)>;
 enum class Change {
     None,
     Title,
+    TitleTakenBack,
     Relation,
     TeamAdded,
     TeamRemoved,
@@ -196,6 +197,41 @@ QString cancelAnswering(ScenePropertyDialog *dialog, QMessageBox::StandardButton
     return asked;
 }
 
+// Answers every message box that opens while it lives with OK and keeps "title: text".
+class BoxLog
+{
+public:
+    BoxLog()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            boxes.append(box->windowTitle() + ": " + box->text());
+            if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+                ok->click();
+            else
+                box->reject();
+        });
+        m_timer.start();
+    }
+    QStringList boxes;
+
+private:
+    QTimer m_timer;
+};
+
+ruravor::TsCall dimensionCall(const char *dimension)
+{
+    ruravor::TsCall call;
+    call.set_functionname("Move To Dimension");
+    ruravor::TsCall *getter = call.add_args()->mutable_call_value();
+    getter->set_functionname("Get Map Item (SceneDimension)");
+    getter->add_args()->set_string_value(dimension);
+    return call;
+}
+
 QStringList rosterIds(const ruravor::CharacterRoster *roster)
 {
     QStringList ids;
@@ -233,6 +269,10 @@ private slots:
     void hiringPacksAndRoster();
     void overrideTable();
     void prerequisitesAreACopy();
+    void objectsFollowTeamsAndDimensions_data();
+    void objectsFollowTeamsAndDimensions();
+    void hiringPackChoiceKeepsWhatItCannotShow();
+    void returnCommitsTheField();
 
 private:
     SceneDocument *scene() const { return m_window->getActiveScene(); }
@@ -360,9 +400,15 @@ void TestScenePropertyDialog::opensAsLoaded()
         QVERIFY(!dimensions->model()->index(1, 2).data().isValid());
         QCOMPARE(dimensions->model()->index(2, 1).data().toInt(), 1);
         QCOMPARE(dimensions->model()->index(2, 2).data().toFloat(), 1.5f);
-        QVERIFY(child<QWidget>(dialog, "DimensionRemoveButton")->isEnabled());
+        // Remove acts on a selected row: with none it is off, and "Default" stays.
+        auto *remove = child<QWidget>(dialog, "DimensionRemoveButton");
+        QVERIFY(!remove->isEnabled());
+        clickCell(dimensions, 1, 1);
+        QVERIFY(remove->isEnabled());
         clickCell(dimensions, 0, 1);
-        QVERIFY(!child<QWidget>(dialog, "DimensionRemoveButton")->isEnabled());
+        QVERIFY(!remove->isEnabled());
+        dimensions->clearSelection();
+        QVERIFY(!remove->isEnabled());
 
         QVERIFY(!dialog->modified);
         QCOMPARE(cancelAnswering(dialog, QMessageBox::Yes), QString());
@@ -419,6 +465,12 @@ void TestScenePropertyDialog::makeChange(ScenePropertyDialog *dialog, Change cha
     case Change::Title:
         QTest::keyClicks(child<QLineEdit>(dialog, "TitleBox"), "!");
         return;
+    case Change::TitleTakenBack: {
+        auto *title = child<QLineEdit>(dialog, "TitleBox");
+        QTest::keyClicks(title, "!");
+        QTest::keyClick(title, Qt::Key_Backspace);
+        return;
+    }
     case Change::Relation:
         chooseRelation(teamTable(dialog), 1, 3, 1);
         return;
@@ -475,6 +527,8 @@ void TestScenePropertyDialog::cancelAsksAfterEachChange_data()
     QTest::addColumn<Change>("change");
     QTest::newRow("nothing") << Change::None;
     QTest::newRow("title") << Change::Title;
+    // The values are as they were: there is nothing to lose.
+    QTest::newRow("title typed and taken back") << Change::TitleTakenBack;
     QTest::newRow("relation") << Change::Relation;
     QTest::newRow("team added") << Change::TeamAdded;
     QTest::newRow("team removed") << Change::TeamRemoved;
@@ -495,7 +549,7 @@ void TestScenePropertyDialog::cancelAsksAfterEachChange()
     const QByteArray before = sceneState();
     runDialog([&](ScenePropertyDialog *dialog) {
         makeChange(dialog, change);
-        if (change == Change::None) {
+        if (change == Change::None || change == Change::TitleTakenBack) {
             QCOMPARE(cancelAnswering(dialog, QMessageBox::Yes), QString());
             QVERIFY(!dialog->isVisible());
             return;
@@ -747,6 +801,7 @@ void TestScenePropertyDialog::hiringPacksAndRoster()
         showTab(dialog, "hiringTab");
         {
             ModalDriver selection([&](QWidget *modal) {
+                QCOMPARE(modal->windowTitle(), QStringLiteral("Select Hiring Content Packs"));
                 auto *table = child<QTableWidget>(modal, "tableWidget");
                 for (int row = 0; row < table->rowCount(); ++row)
                     rows.append(table->item(row, 0)->text());
@@ -765,6 +820,7 @@ void TestScenePropertyDialog::hiringPacksAndRoster()
                  QStringLiteral("Mercs"));
         {
             ModalDriver view([&](QWidget *modal) {
+                QCOMPARE(modal->windowTitle(), QStringLiteral("Current Hireable Roster"));
                 auto *table = child<QTableWidget>(modal, "tableWidget");
                 for (int row = 0; row < table->rowCount(); ++row) {
                     QStringList cells;
@@ -873,6 +929,8 @@ void TestScenePropertyDialog::prerequisitesAreACopy()
             click(dialog, "hiringPrerequisitesButton");
         }
         QVERIFY(dialog->modified);
+        // The popup's unknown call is not left for the next scene to report.
+        QVERIFY(TriggerModel::takeUnknownFunctionNames().isEmpty());
         QCOMPARE(dialog->hiringPrereqConditions.ops_size(), 1);
         QCOMPARE(dialog->hiringPrereqConditions.ops(0).functionname(),
                  std::string("Team Is Strong"));
@@ -887,6 +945,168 @@ void TestScenePropertyDialog::prerequisitesAreACopy()
     });
     QCOMPARE(scene()->hiringPrereqConditions->ops(0).functionname(), std::string("Has A Decker"));
     QCOMPARE(scene()->hiringPrereqDescription, QStringLiteral("Bring muscle!"));
+}
+
+enum class NameEdit { Renamed, Swapped, DimensionRemoved, TeamRemoved };
+Q_DECLARE_METATYPE(NameEdit)
+
+void TestScenePropertyDialog::objectsFollowTeamsAndDimensions_data()
+{
+    QTest::addColumn<NameEdit>("edit");
+    QTest::addColumn<QString>("team");
+    QTest::addColumn<QString>("dimension");
+    QTest::addColumn<QStringList>("scripts"); // the dimension each trigger moves to
+    QTest::addColumn<QStringList>("report"); // parts of the one box shown after OK
+
+    QTest::newRow("renamed") << NameEdit::Renamed << "Syndicate" << "Rooftops"
+                             << QStringList { "Rooftops", "Alpha" } << QStringList();
+    QTest::newRow("dimension names swapped") << NameEdit::Swapped << "Gangers" << "Alpha"
+                                             << QStringList { "Alpha", "Beta" } << QStringList();
+    // A removed name is not guessed: the guard and the script keep it, and the user is told.
+    QTest::newRow("dimension removed")
+        << NameEdit::DimensionRemoved << "Gangers" << "Beta" << QStringList { "Beta", "Alpha" }
+        << QStringList { "Names No Longer in the Scene: ",
+                         "Dimension \"Beta\": actor \"Dock Guard : Dock Guard\", script of "
+                         "\"Move guard\"" };
+    QTest::newRow("team removed") << NameEdit::TeamRemoved << "Gangers" << "Beta"
+                                  << QStringList { "Beta", "Alpha" }
+                                  << QStringList { "Team \"Gangers\": actor \"Dock Guard : Dock Guard\"" };
+}
+
+void TestScenePropertyDialog::objectsFollowTeamsAndDimensions()
+{
+    QFETCH(NameEdit, edit);
+    QFETCH(QString, team);
+    QFETCH(QString, dimension);
+    QFETCH(QStringList, scripts);
+    QFETCH(QStringList, report);
+
+    ruravor::SceneDef def = ScenePropsFixture::scene();
+    def.clear_triggers();
+    for (const char *target : { "Beta", "Alpha" }) {
+        ruravor::TsTriggerDef *trigger = def.add_triggers();
+        trigger->set_name(target == std::string("Beta") ? "Move guard" : "Move crew");
+        *trigger->mutable_actions()->add_ops() = dimensionCall(target);
+    }
+    ruravor::CharacterInstance *guard = def.mutable_characters(1)->mutable_character_instance();
+    guard->set_team_id("Gangers");
+    guard->set_dimension_name("Beta");
+    ScenePropsFixture::writeScene(m_story, def);
+    QVERIFY(scene()->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")));
+
+    BoxLog boxes;
+    runDialog([&](ScenePropertyDialog *dialog) {
+        switch (edit) {
+        case NameEdit::Renamed:
+            typeIntoCell(teamTable(dialog), 2, 0, "Syndicate");
+            typeIntoCell(dimensionTable(dialog), 2, 0, "Rooftops");
+            break;
+        case NameEdit::Swapped:
+            typeIntoCell(dimensionTable(dialog), 1, 0, "Beta");
+            typeIntoCell(dimensionTable(dialog), 2, 0, "Alpha");
+            break;
+        case NameEdit::DimensionRemoved:
+            clickCell(dimensionTable(dialog), 2, 1);
+            click(dialog, "DimensionRemoveButton");
+            break;
+        case NameEdit::TeamRemoved:
+            clickCell(teamTable(dialog), 2, 1);
+            press(dialog, "removeButton");
+            break;
+        }
+        QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+
+    if (report.isEmpty()) {
+        QCOMPARE(boxes.boxes, QStringList());
+    } else {
+        QCOMPARE(boxes.boxes.size(), 1);
+        for (const QString &part : report)
+            QVERIFY2(boxes.boxes.first().contains(part), qPrintable(boxes.boxes.first()));
+    }
+    const QByteArray saved = savedScene();
+    QVERIFY(saved.contains("team_id: \"" + team.toUtf8() + "\""));
+    QVERIFY(saved.contains("dimension_name: \"" + dimension.toUtf8() + "\""));
+    QStringList targets;
+    for (int row = 0; row < scene()->triggersGroup->rowCount(); ++row) {
+        const std::unique_ptr<ruravor::TsTriggerDef> stored(
+            scene()->getTriggerAt(row)->toTriggerDef());
+        targets.append(FromStdString(
+            stored->actions().ops(0).args(0).call_value().args(0).string_value()));
+    }
+    QCOMPARE(targets, scripts);
+}
+
+void TestScenePropertyDialog::hiringPackChoiceKeepsWhatItCannotShow()
+{
+    *RequiredContentPackIds() = { ScenePropsFixture::StoryId, ScenePropsFixture::MercsAId,
+                                  ScenePropsFixture::MercsBId };
+    ruravor::SceneDef def = ScenePropsFixture::scene();
+    def.add_hire_from_content_pack("unloaded-pack");
+    ScenePropsFixture::writeScene(m_story, def);
+    QVERIFY(scene()->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")));
+    const auto chosen = [](ScenePropertyDialog *dialog) {
+        QStringList ids = dialog->hiringContentPacks.keys();
+        ids.sort();
+        return ids;
+    };
+    const QStringList stored = { ScenePropsFixture::StoryId, "unloaded-pack" };
+
+    runDialog([&](ScenePropertyDialog *dialog) {
+        showTab(dialog, "hiringTab");
+        const auto choose = [&](QDialogButtonBox::StandardButton button) {
+            ModalDriver selection([&](QWidget *modal) {
+                auto *table = child<QTableWidget>(modal, "tableWidget");
+                QCOMPARE(table->rowCount(), 3);
+                table->item(0, 0)->setCheckState(Qt::Unchecked);
+                table->item(2, 0)->setCheckState(Qt::Checked);
+                QTest::mouseClick(child<QDialogButtonBox>(modal, "buttonBox")->button(button),
+                                  Qt::LeftButton);
+            });
+            click(dialog, "hiringContentPacksButton");
+        };
+        // Cancel takes nothing from the table.
+        choose(QDialogButtonBox::Cancel);
+        QCOMPARE(chosen(dialog), stored);
+        QVERIFY(!dialog->modified);
+        // OK takes the marks; the pack the table could not show stays chosen.
+        choose(QDialogButtonBox::Ok);
+        QCOMPARE(chosen(dialog),
+                 (QStringList { ScenePropsFixture::MercsBId, "unloaded-pack" }));
+        QVERIFY(dialog->modified);
+        QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QCOMPARE(scene()->hireFromContentPacks,
+             (QStringList { "unloaded-pack", ScenePropsFixture::MercsBId }));
+}
+
+void TestScenePropertyDialog::returnCommitsTheField()
+{
+    runDialog([](ScenePropertyDialog *dialog) {
+        auto *title = child<QLineEdit>(dialog, "TitleBox");
+        title->setFocus();
+        QTest::keyClicks(title, "!");
+        QTest::keyClick(title, Qt::Key_Return);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->sceneTitle, QStringLiteral("Dockside!"));
+
+        showTab(dialog, "hiringTab");
+        auto *slotCount = child<QSpinBox>(dialog, "hiringSlotsSpinBox");
+        slotCount->setFocus();
+        slotCount->selectAll();
+        QTest::keyClicks(slotCount, "3");
+        QTest::keyClick(slotCount, Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->hiringSlotCount(), 3);
+
+        // Where nothing is being typed, Return is OK.
+        auto *box = child<QWidget>(dialog, "showHiringScreenLoadCheckBox");
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(!dialog->isVisible());
+    });
+    QCOMPARE(scene()->sceneTitle, QStringLiteral("Dockside!"));
+    QCOMPARE(scene()->hiringSlotCount, 3);
 }
 
 QTEST_MAIN(TestScenePropertyDialog)
