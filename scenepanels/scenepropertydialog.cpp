@@ -601,8 +601,6 @@ std::unique_ptr<ruravor::TsBlock> ScenePropertyDialog::runConditionsPopup(const 
     TriggerEditorPopup popup(nullptr, QString(), tr("Prerequisites for a valid team:"), QString(),
                              QString());
     popup.triggerModel->loadBlock(popup.triggerModel->conditionsItem, &block);
-    // The popup shows calls the library lacks as such; they are not the next scene's to report.
-    TriggerModel::takeUnknownFunctionNames();
     if (popup.exec() != QDialog::Accepted)
         return nullptr;
     return std::unique_ptr<ruravor::TsBlock>(

@@ -929,8 +929,6 @@ void TestScenePropertyDialog::prerequisitesAreACopy()
             click(dialog, "hiringPrerequisitesButton");
         }
         QVERIFY(dialog->modified);
-        // The popup's unknown call is not left for the next scene to report.
-        QVERIFY(TriggerModel::takeUnknownFunctionNames().isEmpty());
         QCOMPARE(dialog->hiringPrereqConditions.ops_size(), 1);
         QCOMPARE(dialog->hiringPrereqConditions.ops(0).functionname(),
                  std::string("Team Is Strong"));
