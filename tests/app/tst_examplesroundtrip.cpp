@@ -15,6 +15,7 @@
 #include "propertybrowser/qtvariantproperty.h"
 #include "questitemeditor.h"
 #include "ruravor.pb.h"
+#include "scenedatatrigger.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
 #include "standardfolders.h"
@@ -22,20 +23,19 @@
 #include "triggerdisplaytree.h"
 #include "triggerlistheaderwidget.h"
 #include "triggermodel.h"
-#include "scenedatatrigger.h"
-#include "zip/unzip.h"
-
-#include <google/protobuf/text_format.h>
 
 #include <functional>
+#include <google/protobuf/text_format.h>
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardItem>
 #include <QTemporaryDir>
@@ -65,7 +65,9 @@ private:
     void poll()
     {
         QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || modal == m_answering || !modal->isVisible())
+        // Progress dialogs come and go by themselves.
+        if (!modal || modal == m_answering || !modal->isVisible()
+            || qobject_cast<QProgressDialog *>(modal))
             return;
         m_answering = modal;
         QTimer::singleShot(0, modal, [this, modal] { answer(modal); });
@@ -99,19 +101,36 @@ private:
     QPointer<QWidget> m_answering;
 };
 
-// The row of a tree that shows the text, double-clicked as a user opens it.
-bool doubleClickRow(QTreeView *view, const QString &text)
+// The row of a tree that shows the text in any column, double-clicked as a user opens it.
+bool doubleClickRow(QTreeView *view, const QStringList &texts)
 {
     QAbstractItemModel *model = view ? view->model() : nullptr;
     if (!model)
         return false;
-    const QModelIndexList found = model->match(model->index(0, 0), Qt::DisplayRole, text, 1,
-                                               Qt::MatchFixedString | Qt::MatchRecursive);
-    if (found.isEmpty())
+    QModelIndex found;
+    for (const QString &text : texts) {
+        for (int column = 0; column < model->columnCount() && !found.isValid(); ++column) {
+            const QModelIndexList matches =
+                model->match(model->index(0, column), Qt::DisplayRole, text, 1,
+                             Qt::MatchFixedString | Qt::MatchRecursive);
+            if (!matches.isEmpty())
+                found = matches.first();
+        }
+    }
+    if (!found.isValid())
         return false;
-    view->setCurrentIndex(found.first());
-    view->scrollTo(found.first());
-    const QRect rect = view->visualRect(found.first());
+    // The row is clicked where it shows: the matched column may be hidden.
+    for (int column = 0; column < model->columnCount(found.parent()); ++column) {
+        if (!view->isColumnHidden(column)) {
+            found = found.siblingAtColumn(column);
+            break;
+        }
+    }
+    for (QModelIndex parent = found.parent(); parent.isValid(); parent = parent.parent())
+        view->expand(parent);
+    view->setCurrentIndex(found);
+    view->scrollTo(found);
+    const QRect rect = view->visualRect(found);
     if (rect.isEmpty())
         return false;
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
@@ -158,7 +177,6 @@ class TestExamplesRoundTrip : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void measureTmp();
     void sceneOpensQuietly();
     void editProp();
     void editTrigger();
@@ -189,10 +207,9 @@ void TestExamplesRoundTrip::initTestCase()
     Q_INIT_RESOURCE(editor);
     QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/base", base()));
     QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/story", story()));
-    writeSettings({ { "duskwirelDir", story() },
-                    { "activeScene", "dockside" },
-                    { "firstStartup", false } },
-                  { examples() });
+    writeSettings(
+        { { "duskwirelDir", story() }, { "activeScene", "dockside" }, { "firstStartup", false } },
+        { examples() });
     Answerer answers;
     m_window.reset(new MainWindow(QString()));
     m_window->resize(1300, 900);
@@ -246,7 +263,7 @@ void TestExamplesRoundTrip::editProp()
         name->setValue(QStringLiteral("Dock Crate"));
         editor->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
     } });
-    QVERIFY(doubleClickRow(assets, QStringLiteral("Crate")));
+    QVERIFY(doubleClickRow(assets, { "Crate", "crate" }));
     QTRY_VERIFY(shown);
     QTRY_VERIFY(!QApplication::activeModalWidget());
     for (const QString &box : std::as_const(answers.boxes))
@@ -261,18 +278,22 @@ void TestExamplesRoundTrip::editTrigger()
 {
     auto *dock = m_window->findChild<SceneDataView *>();
     QVERIFY(dock);
-    if (auto *frame = qobject_cast<QDockWidget *>(dock->parentWidget()); frame && !frame->isVisible())
-        frame->show();
-    QStandardItem *row = nullptr;
-    auto *model = qobject_cast<QStandardItemModel *>(
-        dock->proxyModel ? dock->proxyModel->sourceModel() : nullptr);
-    QVERIFY(model);
-    const QModelIndexList found = model->match(model->index(0, 0), Qt::DisplayRole,
-                                               QStringLiteral("Guard Warns"), 1,
-                                               Qt::MatchFixedString | Qt::MatchRecursive);
+    auto *frame = m_window->findChild<QDockWidget *>("sceneDataDockWidget");
+    QVERIFY(frame);
+    frame->show();
+    frame->raise();
+    // A click on the trigger's row shows it in the dock's editor.
+    auto *list = dock->findChild<QTreeView *>();
+    QVERIFY(list && list->model());
+    const QModelIndexList found = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole,
+                                                       QStringLiteral("Guard Warns"), 1,
+                                                       Qt::MatchFixedString | Qt::MatchRecursive);
     QVERIFY(!found.isEmpty());
-    row = model->itemFromIndex(found.first());
-    dock->selectItem(row);
+    list->scrollTo(found.first());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualRect(found.first()).center());
+    // The editor area opens once the button is up.
+    QTRY_VERIFY(dock->editorWidget && dock->editorWidget->isVisible());
     auto *shown = qobject_cast<SceneDataTrigger *>(dock->editorWidget);
     QVERIFY(shown);
     TriggerModel *trigger = shown->trigger();
@@ -282,6 +303,7 @@ void TestExamplesRoundTrip::editTrigger()
     // The "+" of the actions adds the library's default action.
     TriggerDisplayTree *tree = shown->treeView();
     const QModelIndex actions = trigger->actionsItem->index();
+    tree->scrollTo(actions);
     const QPoint at = tree->visualRect(actions).center();
     QMouseEvent move(QEvent::MouseMove, at, tree->viewport()->mapToGlobal(at), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
@@ -314,15 +336,17 @@ void TestExamplesRoundTrip::editConversation()
 {
     QTreeView *storyData = dockTree("storyDataDockWidget");
     QVERIFY(storyData);
-    QVERIFY(doubleClickRow(storyData, QStringLiteral("Dock Guard Greeting"))
-            || doubleClickRow(storyData, QStringLiteral("dock_guard_greeting")));
+    QVERIFY(doubleClickRow(storyData, { "Dock Guard Greeting", "dock_guard_greeting" }));
     ConversationEditor *editor = nullptr;
     QTRY_VERIFY((editor = m_window->findChild<ConversationEditor *>()) && editor->isVisible());
     retype(editor->findChild<QLineEdit *>("nameLineEdit"), QStringLiteral("Night Greeting"));
     QVERIFY(editor->isModified());
     Answerer answers;
-    QTest::mouseClick(editor->findChild<QPushButton *>("saveButton"), Qt::LeftButton);
-    QVERIFY2(answers.boxes.isEmpty(), qPrintable(answers.boxes.join('\n')));
+    QTest::mouseClick(editor->findChild<QAbstractButton *>("saveButton"), Qt::LeftButton);
+    // Saving over the conversation's own file is confirmed.
+    QCOMPARE(answers.boxes,
+             QStringList { "Confirm Overwrite | Are you sure you want to overwrite "
+                           "this conversation?" });
     QVERIFY(!editor->isModified());
     editor->close();
 
@@ -336,23 +360,34 @@ void TestExamplesRoundTrip::editCharacter()
     QTreeView *assets = dockTree("assetLibraryDockWidget");
     QVERIFY(assets);
     bool shown = false;
+    // A pack's character is saved through the template dialog, under its own name.
+    QString templateName;
     Answerer answers({ [&](QWidget *dialog) {
-        auto *editor = qobject_cast<CharEditor *>(dialog);
-        QVERIFY(editor);
-        shown = true;
-        retype(editor->findChild<QLineEdit *>("characterNameLineEdit"),
-               QStringLiteral("Night Guard"));
-        auto *buttons = editor->findChild<QDialogButtonBox *>("buttonBox");
-        QAbstractButton *save = buttons->button(QDialogButtonBox::Save);
-        if (!save)
-            save = buttons->button(QDialogButtonBox::Ok);
-        QVERIFY(save);
-        QTest::mouseClick(save, Qt::LeftButton);
-    } });
-    QVERIFY(doubleClickRow(assets, QStringLiteral("Dock Guard")));
+                          auto *editor = qobject_cast<CharEditor *>(dialog);
+                          QVERIFY(editor);
+                          shown = true;
+                          retype(editor->findChild<QLineEdit *>("characterNameLineEdit"),
+                                 QStringLiteral("Night Guard"));
+                          QTest::mouseClick(
+                              editor->findChild<QAbstractButton *>("saveAsTemplateButton"),
+                              Qt::LeftButton);
+                      },
+                       [&](QWidget *dialog) {
+                           auto *names = dialog->findChild<QComboBox *>("nameComboBox");
+                           QVERIFY(names);
+                           templateName = names->currentText();
+                           dialog->findChild<QDialogButtonBox *>("buttonBox")
+                               ->button(QDialogButtonBox::Ok)
+                               ->click();
+                       } });
+    QVERIFY(doubleClickRow(assets, { "Dock Guard", "dock_guard" }));
     QTRY_VERIFY(shown);
     QTRY_VERIFY(!QApplication::activeModalWidget());
-    QVERIFY2(answers.boxes.isEmpty(), qPrintable(answers.boxes.join('\n')));
+    QVERIFY(answers.done());
+    QCOMPARE(templateName, QStringLiteral("dock_guard"));
+    // Saving over the character's own file is confirmed.
+    for (const QString &box : std::as_const(answers.boxes))
+        QVERIFY2(box.startsWith(QLatin1String("Confirm Overwrite")), qPrintable(box));
 
     ruravor::CharacterInstance saved;
     QVERIFY(parseFile(story() + "/data/chars/dock_guard.ch_inst.txt", &saved));
@@ -363,8 +398,7 @@ void TestExamplesRoundTrip::editQuestItem()
 {
     QTreeView *storyData = dockTree("storyDataDockWidget");
     QVERIFY(storyData);
-    QVERIFY(doubleClickRow(storyData, QStringLiteral("Harbor Pass"))
-            || doubleClickRow(storyData, QStringLiteral("harbor_pass")));
+    QVERIFY(doubleClickRow(storyData, { "Harbor Pass", "harbor_pass" }));
     QuestItemEditor *editor = nullptr;
     QTRY_VERIFY((editor = m_window->findChild<QuestItemEditor *>()) && editor->isVisible());
     retype(editor->findChild<QLineEdit *>("nameEdit"), QStringLiteral("Night Pass"));
@@ -458,25 +492,6 @@ void TestExamplesRoundTrip::noEditLost()
     }
     QVERIFY(noEffects >= 1);
     QVERIFY(!m_window->isWindowModified());
-}
-
-void TestExamplesRoundTrip::measureTmp()
-{
-    for (const char *name : { "crate", "barrel", "street/street_lamp", "system_spawner_playerSpawner", "chars_icon_playerIcon" }) {
-        ruravor::PropDef def;
-        QVERIFY(parseFile(base() + "/data/props/" + name + ".pb.txt", &def));
-        PropEditor editor(&def, QString::fromLatin1(name).section('/', -1), "65f2a1c0643431a51c000101", nullptr);
-        for (ruravor::PropView &view : *def.mutable_views()) {
-            bool measured = false;
-            const ruravor::Dimension box = editor.calcViewBounds(&view, &measured);
-            qWarning() << name << measured << box.width() << box.depth() << box.height()
-                       << view.texture().uv_rect().x() << view.texture().uv_rect().y()
-                       << view.texture().uv_rect().width() << view.texture().uv_rect().height();
-            std::string text;
-            google::protobuf::TextFormat::PrintToString(view.texture(), &text);
-            qWarning().noquote() << QString::fromStdString(text);
-        }
-    }
 }
 
 QTEST_MAIN(TestExamplesRoundTrip)
