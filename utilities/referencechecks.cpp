@@ -231,12 +231,12 @@ bool ValidateMessageReferences(const ruravor::PropInstance &message)
     const bool actor = message.has_character_instance();
     QString description;
     if (shown.isEmpty() || shown == name)
-        description = (actor ? QObject::tr("the actor \"%1\"") : QObject::tr("the prop \"%1\""))
-                          .arg(name);
+        description =
+            (actor ? QObject::tr("the actor \"%1\"") : QObject::tr("the prop \"%1\"")).arg(name);
     else
-        description = (actor ? QObject::tr("the actor \"%1\" (%2)")
-                             : QObject::tr("the prop \"%1\" (%2)"))
-                          .arg(shown, name);
+        description =
+            (actor ? QObject::tr("the actor \"%1\" (%2)") : QObject::tr("the prop \"%1\" (%2)"))
+                .arg(shown, name);
     const ReferringObject object(description);
     if (!checkProp(message.name()))
         return false;
@@ -257,8 +257,9 @@ bool ValidateMessageReferences(const ruravor::CharacterRosterEntry &message)
 bool ValidateMessageReferences(const ruravor::TsTriggerDef &message)
 {
     const ReferringObject object(
-        message.name().empty() ? QObject::tr("a trigger without a name")
-                               : QObject::tr("the trigger \"%1\"").arg(FromStdString(message.name())));
+        message.name().empty()
+            ? QObject::tr("a trigger without a name")
+            : QObject::tr("the trigger \"%1\"").arg(FromStdString(message.name())));
     if (message.has_events() && !ValidateMessageReferences(message.events()))
         return false;
     if (message.has_conditions() && !ValidateMessageReferences(message.conditions()))

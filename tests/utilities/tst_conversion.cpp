@@ -302,7 +302,8 @@ void TestConversion::textToBinaryValidation()
                                   ContentPackLocation()));
     QCOMPARE(GetErrorLog(),
              "File not Found: /data/modes/Burst.mode, referred to in " + item
-                 + "\nFile contents validation failed for: " + item + "\n\nText-to-Binary Validation failed for: " + item + "\n\n");
+                 + "\nFile contents validation failed for: " + item
+                 + "\n\nText-to-Binary Validation failed for: " + item + "\n\n");
     QCOMPARE(readFile(output), QByteArray("earlier build"));
 
     // Without validation the dangling reference does not matter.

@@ -132,7 +132,8 @@ const ReferenceKind referenceKinds[] = {
     { "scene of a trigger call", "data/scenes/town.qvt.txt",
       "triggers { actions { ops { functionName: \"Get Map Item (Scene)\" "
       "args { string_value: \"%1\" } } } }",
-      "data/scenes", ".qvt.txt", "/data/scenes", ".qvt", ", referred to by a trigger without a name in %1" },
+      "data/scenes", ".qvt.txt", "/data/scenes", ".qvt",
+      ", referred to by a trigger without a name in %1" },
     { "conversation of a nested call", "data/convos/talk.convo.txt",
       "idRef { id: \"talk\" } nodes { idRef { id: \"n1\" } index: 0 actions { ops { "
       "functionName: \"Start Talk\" args { call_value { "
@@ -269,9 +270,8 @@ void TestValidation::fileNameReference_data()
     QTest::newRow("other case") << "BARREL_01" << true << "" << QStringList { "core" };
     QTest::newRow("one separator") << "||" << false << "Invalid Filename: /data/props/||.pb\n"
                                    << QStringList();
-    QTest::newRow("two separators")
-        << "||||" << false << "Invalid Filename: /data/props/||||.pb\n"
-        << QStringList();
+    QTest::newRow("two separators") << "||||" << false << "Invalid Filename: /data/props/||||.pb\n"
+                                    << QStringList();
     QTest::newRow("one bar") << "|" << false << notFound.arg("|") << QStringList();
     QTest::newRow("three bars") << "|||" << false << notFound.arg("|||") << QStringList();
     QTest::newRow("trailing separator") << "a||" << false << notFound.arg("a||") << QStringList();
@@ -392,7 +392,8 @@ void TestValidation::contentRules_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("valid");
-    QTest::addColumn<QString>("referenceLog"); // the entries before the file's own entry; %1: its path
+    QTest::addColumn<QString>(
+        "referenceLog"); // the entries before the file's own entry; %1: its path
 
     // The packs hold: core/data/items/pistol.item, mine/data/chars/joe.ch_sht,
     // mine/data/props/chair.pb, mine/art/props/crate.png and mine/art/b.
@@ -444,7 +445,9 @@ void TestValidation::contentRules_data()
                                                "args { call_value { functionName: \"Get Map Item "
                                                "(Item)\" args { string_value: \"Medkit\" } } } } "
                                                "} }")
-                                 << false << "File not Found: /data/items/Medkit.item, referred to by a trigger without a name in %1\n";
+                                 << false
+                                 << "File not Found: /data/items/Medkit.item, referred to by a "
+                                    "trigger without a name in %1\n";
     QTest::newRow("hiring prerequisites")
         << "data/scenes/town.qvt.txt"
         << QByteArray("scene_hiring_prerequisites { prereq_description: \"d\" prereq_conditions "
@@ -460,13 +463,15 @@ void TestValidation::contentRules_data()
     QTest::newRow("disguise") << "data/scenes/town.qvt.txt"
                               << QByteArray("scene_disguises { id: \"d\" decking_default_weapon: "
                                             "\"Deck\" }")
-                              << false << "File not Found: /data/items/Deck.item, referred to in %1\n";
+                              << false
+                              << "File not Found: /data/items/Deck.item, referred to in %1\n";
     QTest::newRow("second prop after the first one's instance")
         << "data/maps/town.qvm.txt"
         << QByteArray("props { name: \"chair\" gridPoint { } orientation: ORIENTATION_N "
                       "character_instance { character_sheet_id: \"joe\" } } "
                       "props { name: \"Table\" gridPoint { } orientation: ORIENTATION_N }")
-        << false << "File not Found: /data/props/Table.pb, referred to by the prop \"Table\" in %1\n";
+        << false
+        << "File not Found: /data/props/Table.pb, referred to by the prop \"Table\" in %1\n";
     QTest::newRow("instance of the first prop")
         << "data/maps/town.qvm.txt"
         << QByteArray("props { name: \"chair\" gridPoint { } orientation: ORIENTATION_N "
@@ -478,7 +483,8 @@ void TestValidation::contentRules_data()
                       "Item (Scene)\" args { string_value: \"Dock\" } } } } nodes { idRef { id: "
                       "\"n\" } index: 1 branches { actions { ops { functionName: \"Get Map Item "
                       "(Item)\" args { string_value: \"Key\" } } } } }")
-        << false << "File not Found: /data/items/Key.item, referred to by the conversation node 1 in %1\n";
+        << false
+        << "File not Found: /data/items/Key.item, referred to by the conversation node 1 in %1\n";
     QTest::newRow("invalid file name")
         << "data/stories/story.story.txt" << QByteArray("id: \"s\" startScene: \"||\"") << false
         << "Invalid Filename: /data/scenes/||.qvt, referred to in %1\n";
@@ -505,7 +511,7 @@ void TestValidation::contentRules()
     QCOMPARE(GetErrorLog(),
              valid ? QString()
                    : QString(referenceLog).replace(QLatin1String("%1"), path)
-                         + "File contents validation failed for: " + path + "\n\n");
+                     + "File contents validation failed for: " + path + "\n\n");
 }
 
 void TestValidation::characterSheetLookup()
