@@ -326,8 +326,12 @@ void TestMainWindow::formActions()
                                  "actionEdit_Scene_Properties",
                                  "actionEdit_Scene_Scratchpad" };
     QStringList checkable;
+    // Undo and Redo are off while the undo stack has no step.
+    const QStringList needStep { "actionUndo", "actionRedo" };
     for (QAction *action : actions) {
-        QVERIFY2(action->isEnabled() != needPack.contains(action->objectName()),
+        QVERIFY2(action->isEnabled()
+                     != (needPack.contains(action->objectName())
+                         || needStep.contains(action->objectName())),
                  qPrintable(action->objectName()));
         QVERIFY2(action->isVisible(), qPrintable(action->objectName()));
         QVERIFY2(!action->isChecked(), qPrintable(action->objectName()));

@@ -200,7 +200,11 @@ void TestLocalizeContentPack::templateMatchesGolden()
     extract(window);
     const QByteArray second = readFile(templatePath());
     QCOMPARE(masked(second), masked(first));
-    QVERIFY2(recorder.boxes.isEmpty(), qPrintable(recorder.boxes.join(QLatin1Char('\n'))));
+    // Each run only says where the template went; nothing failed.
+    for (const QString &box : std::as_const(recorder.boxes))
+        QVERIFY2(box.startsWith(QLatin1String("Content Pack Localization | The localization "
+                                              "template was written to ")),
+                 qPrintable(box));
 
     const QString msgfmt = QStandardPaths::findExecutable(QStringLiteral("msgfmt"));
     const QString msgmerge = QStandardPaths::findExecutable(QStringLiteral("msgmerge"));
