@@ -1213,14 +1213,26 @@ bool MapView::saveMap(const QString &mapName, bool asText)
     if (plainName && w && !w->getActiveProjectPath().isEmpty()
         && insideMapsRoot(mapsFolder, root)) {
         recalculateMapBounds();
+        // The props give the extent; the scene's actors and spawners stand on the same map,
+        // so it is widened to hold them too.
+        int lowX = minX, highX = maxX, lowZ = minZ, highZ = maxZ;
+        for (PropInstance *actor : SceneLink::actors()) {
+            const QPair<int, int> footprint = actor->getFootprintSize();
+            const double x = actor->position.x;
+            const double z = actor->position.z;
+            lowX = qMin(lowX, CommandContext::toCell(x));
+            highX = qMax(highX, CommandContext::toCell(x + footprint.first));
+            lowZ = qMin(lowZ, CommandContext::toCell(z));
+            highZ = qMax(highZ, CommandContext::toCell(z + footprint.second));
+        }
         ruravor::MapDef message;
         if (loadedMap)
             message.CopyFrom(*loadedMap);
         message.clear_props();
-        message.set_minx(minX);
-        message.set_minz(minZ);
-        message.set_numx(numX);
-        message.set_numz(numZ);
+        message.set_minx(lowX);
+        message.set_minz(lowZ);
+        message.set_numx(int(quint32(highX) + 1u - quint32(lowX)));
+        message.set_numz(int(quint32(highZ) + 1u - quint32(lowZ)));
         for (PropInstance *instance : std::as_const(propInstances))
             if (instance->instanceData)
                 message.add_props()->CopyFrom(*instance->instanceData);
