@@ -196,7 +196,6 @@ MainWindow::~MainWindow()
     m_sceneDocument = nullptr;
     delete m_undoStack;
     m_undoStack = nullptr;
-    qDeleteAll(m_dataListMessages);
     delete m_activeStory;
 
     // Nothing may reach a window that is going away; the layers below fall back to their

@@ -15,6 +15,9 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+#include <vector>
+
 class ContentPack;
 class MapView;
 class PatrolRoute;
@@ -188,6 +191,9 @@ public:
     {
         return m_characterVariantsByCrew;
     }
+    // A load frees the messages of the one before unless something keeps them: an editor that
+    // holds item or variant pointers past a reload keeps this for as long as it holds them.
+    std::shared_ptr<const void> keepDataLists() const;
     QMap<int, int> getHiringCosts() const { return m_hiringCosts; }
     QStringList getHiringSetIds();
     QStringList getItemTypeNames() const { return m_itemTypeNames; }
@@ -359,7 +365,6 @@ private:
     // The lines of the named data file of the packs in use ("credentials", ...); empty when
     // none is indexed or it cannot be read.
     QStringList readNamedDataFile(const QString &name) const;
-    void keepDataListMessage(google::protobuf::Message *message);
 
     Ui::MainWindow *ui = nullptr;
     QString m_buildLabel;
@@ -439,7 +444,12 @@ private:
     QString publishOutputName();
     SceneDocument *m_sceneDocument = nullptr;
 
-    // Editors keep pointers from earlier loads, so every loaded list message lives as long
-    // as the window.
-    QList<google::protobuf::Message *> m_dataListMessages;
+    // The messages of the latest load of each list, shared with the editors that keep them.
+    using DataListStore = std::vector<std::unique_ptr<google::protobuf::Message>>;
+    struct DataListMessages
+    {
+        std::shared_ptr<DataListStore> items;
+        std::shared_ptr<DataListStore> variants;
+    };
+    DataListMessages m_dataListMessages;
 };

@@ -14,6 +14,7 @@
 #include "localizedstring.h"
 #include "mainwindow.h"
 #include "progressdialog.h"
+#include "reporter.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "standardfolders.h"
@@ -54,6 +55,53 @@ bool markBuildReadOnly(const QString &buildFolder)
     project->set_read_only(true);
     return SaveProtobufFile(*project, path, false);
 }
+
+// Passes everything on to the window's reporter and notes whether an error box was shown, so
+// that a failure the build has already shown with its log is not shown a second time.
+class NotingReporter : public Reporter
+{
+public:
+    explicit NotingReporter(Reporter *inner)
+        : m_inner(inner)
+    {
+        Reporter::setInstance(this);
+    }
+    ~NotingReporter() override { Reporter::setInstance(m_inner); }
+    NotingReporter(const NotingReporter &) = delete;
+    NotingReporter &operator=(const NotingReporter &) = delete;
+
+    bool errorShown() const { return m_errorShown; }
+
+    void beginProgress(const QString &label, int maximum, bool cancelable) override
+    {
+        m_inner->beginProgress(label, maximum, cancelable);
+    }
+    void setProgress(int value) override { m_inner->setProgress(value); }
+    void setProgressLabel(const QString &label) override { m_inner->setProgressLabel(label); }
+    bool progressCanceled() const override { return m_inner->progressCanceled(); }
+    void endProgress() override { m_inner->endProgress(); }
+    void warningBox(const QString &title, const QString &text) override
+    {
+        m_inner->warningBox(title, text);
+    }
+    void informationBox(const QString &title, const QString &text) override
+    {
+        m_inner->informationBox(title, text);
+    }
+    void errorBox(const QString &title, const QString &heading, const QString &detail) override
+    {
+        m_errorShown = true;
+        m_inner->errorBox(title, heading, detail);
+    }
+    void statusMessage(const QString &text, int timeoutMs) override
+    {
+        m_inner->statusMessage(text, timeoutMs);
+    }
+
+private:
+    Reporter *m_inner;
+    bool m_errorShown = false;
+};
 
 } // namespace
 
@@ -197,6 +245,10 @@ void MainWindow::publishContentPack(QString packPath)
         return;
     }
 
+    // Files added or removed on disk since the packs were last read take part as they are now:
+    // the version scan, the validation and the build all go by the file index.
+    refreshContentPack();
+
     SetErrorLog(QString());
     m_activeProject->set_game_version_required(computeRequiredGameVersion());
 
@@ -218,8 +270,16 @@ void MainWindow::publishContentPack(QString packPath)
         showBuildFailure(this, packPath);
         return;
     }
-    if (!m_sceneDocument->buildContentPack(m_activeProjectPath, buildFolder, false, true)) {
-        showBuildFailure(this, packPath);
+    bool built = false;
+    bool failureShown = false;
+    {
+        NotingReporter noting(Reporter::instance());
+        built = m_sceneDocument->buildContentPack(m_activeProjectPath, buildFolder, false, true);
+        failureShown = noting.errorShown();
+    }
+    if (!built) {
+        if (!failureShown)
+            showBuildFailure(this, packPath);
         return;
     }
 

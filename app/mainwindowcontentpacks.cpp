@@ -685,9 +685,9 @@ QStringList MainWindow::readNamedDataFile(const QString &name) const
     return lines;
 }
 
-void MainWindow::keepDataListMessage(google::protobuf::Message *message)
+std::shared_ptr<const void> MainWindow::keepDataLists() const
 {
-    m_dataListMessages.append(message);
+    return std::make_shared<DataListMessages>(m_dataListMessages);
 }
 
 void MainWindow::loadItemDefs()
@@ -718,15 +718,17 @@ void MainWindow::loadItemDefs()
         return category;
     };
     const Category generic = categoryOf(QStringLiteral("Generic Items"));
+    const auto store = std::make_shared<DataListStore>();
     for (const ProjectFile &file : files) {
         if (!located || file.packId != locationPackId) {
             location = registeredLocation(file.packId);
             locationPackId = file.packId;
             located = true;
         }
-        ruravor::ItemDef *item = loadItemDef(file.path, location);
-        if (!item)
+        std::unique_ptr<ruravor::ItemDef> loaded(loadItemDef(file.path, location));
+        if (!loaded)
             continue;
+        ruravor::ItemDef *item = loaded.get();
         const Category *category = &generic;
         if (item->has_sorting_group()) {
             auto found = categories.find(item->sorting_group());
@@ -737,15 +739,15 @@ void MainWindow::loadItemDefs()
                             .first;
             category = &found->second;
         }
-        if (category->skipped) {
-            delete item;
+        if (category->skipped)
             continue;
-        }
-        keepDataListMessage(item);
+        store->push_back(std::move(loaded));
         if (item->type() == ruravor::ItemType_Disguise)
             m_disguiseItems.append(item);
         m_itemsByCategory.insert(category->name, item);
     }
+    // The previous load's items go unless an editor still keeps them.
+    m_dataListMessages.items = store;
 
     // Counted in 64 bits: a range up to the largest int must not wrap around.
     qint64 minimum = -1, maximum = -1, step = -1;
@@ -838,16 +840,19 @@ void MainWindow::loadCharacterVariants()
     m_characterVariantsByCrew.clear();
     const QMap<QString, ProjectFile> files = GetContentPackFiles(
         QStringLiteral("/data/chars/variants"), QStringLiteral("*.cvf.*"), false);
+    const auto store = std::make_shared<DataListStore>();
     for (const ProjectFile &file : files) {
-        ruravor::CharacterVariant *variant =
-            LoadCharacterVariant(file.path, registeredLocation(file.packId));
-        if (!variant)
+        std::unique_ptr<ruravor::CharacterVariant> loaded(
+            LoadCharacterVariant(file.path, registeredLocation(file.packId)));
+        if (!loaded)
             continue;
-        keepDataListMessage(variant);
+        ruravor::CharacterVariant *variant = loaded.get();
+        store->push_back(std::move(loaded));
         const QString crew =
             variant->has_crew_id() ? FromStdString(variant->crew_id()) : QStringLiteral("General");
         m_characterVariantsByCrew.insert(crew, variant);
     }
+    m_dataListMessages.variants = store;
 }
 
 void MainWindow::loadHiringCosts()

@@ -1,23 +1,37 @@
-// Opening the character editor, from construction to shown, against the floor of its work: a
-// bare loop that loads every character and equipment sheet file once and reads its unique_id.
+// Opening the character editor, from construction to shown, against the bare form with its
+// lists: the same form set up and shown with every list the editor offers filled by the
+// plainest code (the character sheets by the unique_ids the content-pack model holds, the
+// equipment sheets by theirs, read from their files, which nothing else holds; the prefab and
+// item menus; the choice and cyberware boxes).
 // Usage: bench_chareditor [runs, default 5]
 //
 // The packs: a text pack of 5,000 character sheets, 1,000 equipment sheets, 2,000 items (a
 // fifth of them cyberware) and a prefab library of 500 entries, over a binary dependency of
-// 1,000 more character sheets. Target: at most 1.5, first opening and again.
+// 1,000 more character sheets. The first opening of each side runs in a fresh process of its
+// own, so that neither pays for the form's first widgets on the other's behalf. Goal: at most
+// 1.5, first opening and again.
 
 #include "benchsupport.h"
 #include "chareditor.h"
 #include "contentfile.h"
+#include "contentpack.h"
 #include "contentpackfiles.h"
+#include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"
 #include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "ui_chareditor.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
@@ -134,29 +148,118 @@ double openMs(MainWindow *window)
     });
 }
 
-// The floor: each sheet file loaded once with its pack's load options, its id read.
-double bareMs()
+QString text(const std::string &value)
 {
-    return elapsedMs([] {
-        const ContentPackRegistryTable registry = *ContentPackRegistry();
-        std::size_t idBytes = 0;
-        const QMap<QString, ProjectFile> sheets =
-            GetContentPackFiles(QStringLiteral("/data/chars"), QStringLiteral("*.ch_sht.*"), false);
-        for (const ProjectFile &file : sheets) {
-            std::unique_ptr<ruravor::Character> loaded(
-                LoadCharacter(file.path, registry.value(file.packId)));
-            idBytes += loaded ? loaded->unique_id().size() : 0;
+    return QString::fromStdString(value);
+}
+
+// The floor: the bare form with the lists the editor fills, then shown.
+double bareFormMs(MainWindow *window)
+{
+    return elapsedMs([window] {
+        QDialog dialog(window);
+        Ui_CharEditor ui;
+        ui.setupUi(&dialog);
+
+        QStringList sheets;
+        for (const ContentPackItem *item :
+             window->getContentPack()->getItems(ruravor::Character::descriptor())) {
+            if (item->message && item->folder.startsWith(QLatin1String("/data/chars")))
+                sheets << text(static_cast<const ruravor::Character *>(item->message)->unique_id());
         }
+        sheets.sort();
+        ui.charSheetComboBox->addItems(sheets);
+
+        const ContentPackRegistryTable registry = *ContentPackRegistry();
         const QMap<QString, ProjectFile> kits =
             GetContentPackFiles(QStringLiteral("/data/chars"), QStringLiteral("*.eq_sht.*"), false);
         for (const ProjectFile &file : kits) {
-            std::unique_ptr<ruravor::EquipmentSheet> loaded(
+            const std::unique_ptr<ruravor::EquipmentSheet> kit(
                 LoadEquipmentSheet(file.path, registry.value(file.packId)));
-            idBytes += loaded ? loaded->unique_id().size() : 0;
+            if (kit)
+                ui.equipSheetComboBox->addItem(text(kit->unique_id()));
         }
-        if (idBytes == 0)
-            std::fprintf(stderr, "no sheet loaded\n");
+
+        QMenu prefabs(&dialog);
+        if (const ruravor::CharacterPrefabLibrary *library =
+                window->getActiveScene()->prefabLibrary) {
+            QHash<QString, QMenu *> groups;
+            for (const ruravor::CharacterPrefabData &entry : library->entries()) {
+                const QString bundle = text(entry.bundle_group());
+                const QString key = bundle + QLatin1Char(':') + text(entry.prefab_group());
+                QMenu *&group = groups[key];
+                if (!group)
+                    group = prefabs.addMenu(bundle)->addMenu(text(entry.prefab_group()));
+                group->addAction(text(entry.prefab_name()));
+            }
+        }
+        const QMultiMap<QString, ruravor::ItemDef *> items = window->getItemsByCategory();
+        QMenu equipment(&dialog);
+        for (const QString &category : items.uniqueKeys()) {
+            QMenu *submenu = equipment.addMenu(category);
+            for (const ruravor::ItemDef *item : items.values(category))
+                submenu->addAction(text(item->id()));
+        }
+
+        ui.spawnTypeComboBox->addItems({ QStringLiteral("Normal"), QStringLiteral("Matrix"),
+                                         QStringLiteral("Avatar") });
+        ui.archetypeComboBox->addItems(window->getAiArchetypeNames());
+        ui.attitudeComboBox->addItems(window->getAttitudeNames());
+        ui.attackStyleComboBox->addItems(window->getAttackStyleNames());
+        const std::pair<QComboBox *, const char *> cyberware[] = {
+            { ui.cyberwareBodyComboBox, "CyberwareBody" },
+            { ui.cyberwareJackComboBox, "CyberwareJack" },
+            { ui.cyberwareEyesComboBox, "CyberwareEyes" },
+            { ui.cyberwareArmLeftComboBox, "CyberwareArms" },
+            { ui.cyberwareArmRightComboBox, "CyberwareArms" },
+            { ui.cyberwareLegLeftComboBox, "CyberwareLegs" },
+            { ui.cyberwareLegRightComboBox, "CyberwareLegs" },
+        };
+        for (const auto &[box, category] : cyberware) {
+            box->addItem(QStringLiteral("None"));
+            for (const ruravor::ItemDef *item : items.values(QLatin1String(category)))
+                box->addItem(text(item->uirep().name()), text(item->id()));
+        }
+
+        dialog.show();
+        QCoreApplication::processEvents();
     });
+}
+
+// One side's openings in this process: the first, then the fastest of the runs after it.
+int measure(const QString &root, bool editor, int runs)
+{
+    double first = 0, again = 1e300;
+    {
+        MainWindow window(root + QStringLiteral("/Active"));
+        window.openContentPack(root + QStringLiteral("/Active"), false);
+        // The files were just written: both sides read them from the system's cache.
+        const auto open = [&] { return editor ? openMs(&window) : bareFormMs(&window); };
+        first = open();
+        for (int i = 0; i < runs; ++i)
+            again = std::min(again, open());
+    }
+    ClearContentPackRegistry(ContentPackRegistry());
+    std::printf("%.3f %.3f\n", first, again);
+    return 0;
+}
+
+// Runs one side in a fresh process of this program; false when it fails.
+bool measureApart(const QString &root, const char *side, int runs, double *first, double *again)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                { QStringLiteral("--side"), QLatin1String(side), root, QString::number(runs) });
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit
+        || child.exitCode() != 0)
+        return false;
+    const QStringList figures =
+        QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+    bool ok = figures.size() == 2;
+    *first = figures.value(0).toDouble(&ok);
+    *again = ok ? figures.value(1).toDouble(&ok) : 0;
+    return ok;
 }
 
 } // namespace
@@ -165,10 +268,19 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A side of the measure: bench_chareditor --side editor|bare <packs> <runs>.
+    if (argc == 5 && qstrcmp(argv[1], "--side") == 0) {
+        const QString root = QString::fromLocal8Bit(argv[3]);
+        useBenchHome(root + QStringLiteral("/../home-") + QLatin1String(argv[2]));
+        QApplication app(argc, argv);
+        qInstallMessageHandler(quietMessages);
+        return measure(root, qstrcmp(argv[2], "editor") == 0,
+                       std::max(1, QString::fromLocal8Bit(argv[4]).toInt()));
+    }
+
     QTemporaryDir home;
     useBenchHome(home.path());
-    QApplication app(argc, argv);
-    qInstallMessageHandler(quietMessages);
+    QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
 
     const QString root = home.path() + QStringLiteral("/packs");
@@ -176,28 +288,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "could not write the packs\n");
         return 1;
     }
-    int result = 0;
-    {
-        MainWindow window(root + QStringLiteral("/Active"));
-        window.openContentPack(root + QStringLiteral("/Active"), false);
-        // Both start from files the system has cached; the first opening still pays for the
-        // form's first widgets.
-        bareMs();
-        const double firstFloor = bareMs();
-        const double first = openMs(&window);
-        double again = 1e300, floor = 1e300;
-        for (int i = 0; i < runs; ++i) {
-            again = std::min(again, openMs(&window));
-            floor = std::min(floor, bareMs());
-        }
-        std::printf("sheets %d + %d, equipment sheets %d, items %d, prefabs %d\n", Sheets,
-                    DependencySheets, EquipmentSheets, Items, Prefabs);
-        std::printf("first opening   editor %.1f ms  bare %.1f ms  ratio %.2f\n", first, firstFloor,
-                    first / firstFloor);
-        std::printf("opened again    editor %.1f ms  bare %.1f ms  ratio %.2f\n", again, floor,
-                    again / floor);
-        result = first / firstFloor <= 1.5 && again / floor <= 1.5 ? 0 : 1;
+    double first = 0, again = 0, bareFirst = 0, bareAgain = 0;
+    if (!measureApart(root, "bare", runs, &bareFirst, &bareAgain)
+        || !measureApart(root, "editor", runs, &first, &again)) {
+        std::fprintf(stderr, "a measuring run failed\n");
+        return 1;
     }
-    ClearContentPackRegistry(ContentPackRegistry());
-    return result;
+    std::printf("sheets %d + %d, equipment sheets %d, items %d, prefabs %d\n", Sheets,
+                DependencySheets, EquipmentSheets, Items, Prefabs);
+    std::printf("first opening   editor %.1f ms  bare form %.1f ms  ratio %.2f (goal <= 1.5)\n",
+                first, bareFirst, first / bareFirst);
+    std::printf("opened again    editor %.1f ms  bare form %.1f ms  ratio %.2f (goal <= 1.5)\n",
+                again, bareAgain, again / bareAgain);
+    return first / bareFirst <= 1.5 && again / bareAgain <= 1.5 ? 0 : 1;
 }

@@ -2,8 +2,8 @@
 //  - refresh of one pack against reading and text-parsing its files of the model's ten types;
 //  - refresh of two packs, the second shadowing every file of the first, against twice the
 //    one-pack refresh (replacing rows must stay linear);
-//  - getItem (plain, "pack||id", mixed case) against lookups of lower-cased identifiers in a
-//    bare hash.
+//  - getItem (plain, "pack||id", mixed case) against a bare hash lookup of the same texts,
+//    the pack part dropped and the identifier lower-cased as the lookup goes.
 //
 //   bench_contentpack [content files, 5000 by default] [runs, 5 by default]
 //
@@ -163,8 +163,8 @@ int main(int argc, char **argv)
         const google::protobuf::Descriptor *type;
     };
     QList<Query> queries;
-    QStringList lowered;
     QHash<QString, int> bare;
+    const QSet<QString> packIds = { baseOptions.packId, topOptions.packId };
     for (int row = 0; row < model.rowCount(); ++row) {
         const ContentPackItem *item = model.itemFromIndex(model.index(row, 0));
         bare.insert(item->id.toLower(), row);
@@ -179,8 +179,23 @@ int main(int argc, char **argv)
             for (int c = 0; c < text.size(); c += 2)
                 text[c] = text.at(c).toUpper();
         queries.append({ text, item->type });
-        lowered.append(item->id.toLower());
     }
+    // The bare side takes the queries as getItem does: a known pack part dropped, the rest
+    // lower-cased and looked up, the row's type compared.
+    QList<const google::protobuf::Descriptor *> rowTypesByRow;
+    for (int row = 0; row < model.rowCount(); ++row)
+        rowTypesByRow.append(model.itemFromIndex(model.index(row, 0))->type);
+    const auto bareLookup = [&](const QString &text, const google::protobuf::Descriptor *type) {
+        QStringView id(text);
+        const qsizetype bar = id.indexOf(QLatin1String("||"));
+        if (bar >= 0) {
+            if (!packIds.contains(id.left(bar).toString()))
+                return false;
+            id = id.mid(bar + 2);
+        }
+        const auto row = bare.constFind(id.toString().toLower());
+        return row != bare.cend() && rowTypesByRow.at(row.value()) == type;
+    };
     QList<double> getItemTimes, hashTimes;
     int found = 0, hashed = 0;
     for (int run = 0; run < runs; ++run) {
@@ -189,8 +204,8 @@ int main(int argc, char **argv)
                 found += model.getItem(query.text, query.type).isValid();
         });
         hashTimes << timed([&] {
-            for (const QString &id : std::as_const(lowered))
-                hashed += bare.contains(id);
+            for (const Query &query : std::as_const(queries))
+                hashed += bareLookup(query.text, query.type);
         });
     }
     if (found != hashed) {

@@ -1,6 +1,7 @@
-// Opening and saving one large conversation in the conversation editor, against a bare round
-// trip of the same file: parsed, turned into plain structs with every call bound to its library
-// function, turned back into a message and written. Also the resident memory of repeated saves.
+// Opening and saving one large conversation in the conversation editor, each against a bare
+// form of the same work. Opening is set against parsing the file into plain structs with every
+// call bound to its library function; saving (which reads nothing) against turning such structs
+// back into a message and writing it. Also the resident memory of repeated saves.
 #include "benchsupport.h"
 #include "contentfile.h"
 #include "contentpack.h"
@@ -193,16 +194,20 @@ void unbind(const std::vector<std::unique_ptr<ruravor::TsFunction>> &functions,
     }
 }
 
-// Parses the file, builds the plain structs, rebuilds the message and writes it.
-size_t bareRoundTrip(const SceneDocument *scene, const QString &from, const QString &to)
+// Parses the file and builds the plain structs; the number of nodes.
+size_t bareOpen(const SceneDocument *scene, const QString &from, ruravor::Conversation *header,
+                std::vector<PlainNode> *nodes)
 {
     const std::unique_ptr<google::protobuf::Message> loaded(
         LoadProtobufFile(from, ruravor::Conversation::descriptor()));
     const auto *message = static_cast<const ruravor::Conversation *>(loaded.get());
+    nodes->clear();
     if (!message)
         return 0;
-    std::vector<PlainNode> nodes;
-    nodes.reserve(size_t(message->nodes_size()));
+    header->mutable_idref()->set_id(message->idref().id());
+    header->set_ui_name(message->ui_name());
+    *header->mutable_roots() = message->roots();
+    nodes->reserve(size_t(message->nodes_size()));
     for (const ruravor::ConversationNode &node : message->nodes()) {
         PlainNode plain;
         plain.id = node.idref().id();
@@ -220,12 +225,18 @@ size_t bareRoundTrip(const SceneDocument *scene, const QString &from, const QStr
             bind(scene, link.actions(), &plainLink.calls.actions);
             plain.links.push_back(std::move(plainLink));
         }
-        nodes.push_back(std::move(plain));
+        nodes->push_back(std::move(plain));
     }
+    return nodes->size();
+}
 
+// Rebuilds the message from the plain structs and writes it; the number of nodes written.
+size_t bareSave(const ruravor::Conversation &header, const std::vector<PlainNode> &nodes,
+                const QString &to)
+{
     ruravor::Conversation rebuilt;
-    rebuilt.mutable_idref()->set_id(message->idref().id());
-    rebuilt.set_ui_name(message->ui_name());
+    rebuilt.mutable_idref()->set_id(header.idref().id());
+    rebuilt.set_ui_name(header.ui_name());
     for (const PlainNode &plain : nodes) {
         ruravor::ConversationNode *node = rebuilt.add_nodes();
         node->mutable_idref()->set_id(plain.id);
@@ -244,9 +255,8 @@ size_t bareRoundTrip(const SceneDocument *scene, const QString &from, const QStr
             unbind(plainLink.calls.actions, link->mutable_actions());
         }
     }
-    *rebuilt.mutable_roots() = message->roots();
-    SaveProtobufFile(rebuilt, to, true);
-    return nodes.size();
+    *rebuilt.mutable_roots() = header.roots();
+    return SaveProtobufFile(rebuilt, to, true) ? size_t(rebuilt.nodes_size()) : 0;
 }
 
 // Presses the first button of a message box that opens while the call runs, by its text.
@@ -362,7 +372,10 @@ int main(int argc, char **argv)
     };
 
     // One of each first, so that every path has run once.
-    size_t sink = bareRoundTrip(scene, file, bareFile);
+    ruravor::Conversation header;
+    std::vector<PlainNode> plain;
+    size_t sink = bareOpen(scene, file, &header, &plain);
+    sink += bareSave(header, plain, bareFile);
     if (ConversationEditor *editor = open()) {
         save(editor);
         close(editor);
@@ -371,10 +384,14 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::vector<double> bare, opened, saved;
+    std::vector<double> bareOpened, bareSaved, opened, saved;
     int rows = 0;
     for (int run = 0; run < Runs; ++run) {
-        bare.push_back(elapsedMs([&] { sink += bareRoundTrip(scene, file, bareFile); }));
+        // The previous structs go outside the timing: the editor's opening frees nothing.
+        std::vector<PlainNode>().swap(plain);
+        header.Clear();
+        bareOpened.push_back(elapsedMs([&] { sink += bareOpen(scene, file, &header, &plain); }));
+        bareSaved.push_back(elapsedMs([&] { sink += bareSave(header, plain, bareFile); }));
         ConversationEditor *editor = nullptr;
         opened.push_back(elapsedMs([&] { editor = open(); }));
         if (!editor)
@@ -412,18 +429,22 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the saved file holds %d nodes\n", writtenNodes);
         return 1;
     }
-    const double floor = median(bare);
+    const double openFloor = median(bareOpened);
+    const double saveFloor = median(bareSaved);
+    const double openRatio = median(opened) / openFloor;
+    const double saveRatio = median(saved) / saveFloor;
     std::printf("conversation of %d nodes, %d links (root rows %d, bare sink %zu)\n", Nodes,
                 2 * Nodes, rows, sink);
-    std::printf("bare round trip   %8.1f ms\n", floor);
-    std::printf("open until shown  %8.1f ms  ratio %.2f (at most 5)\n", median(opened),
-                median(opened) / floor);
-    std::printf("save and reload   %8.1f ms  ratio %.2f (at most 5)\n", median(saved),
-                median(saved) / floor);
-    std::printf("%d saves: resident %ld kB -> %ld kB, growth %.1f %% (under 10 %%)\n",
+    std::printf("bare parse and structs  %8.1f ms\n", openFloor);
+    std::printf("bare rebuild and write  %8.1f ms\n", saveFloor);
+    std::printf("open until shown        %8.1f ms  ratio %.2f to parse and structs (goal <= 5)\n",
+                median(opened), openRatio);
+    std::printf("save and reload         %8.1f ms  ratio %.2f to rebuild and write (goal <= 5)\n",
+                median(saved), saveRatio);
+    std::printf("%d saves: resident %ld kB -> %ld kB, growth %.1f %% (goal under 10 %%)\n",
                 MemorySaves, before, after, 100.0 * double(after - before) / double(before));
     delete window;
-    const bool met = median(opened) / floor <= 5 && median(saved) / floor <= 5
-        && double(after - before) < 0.1 * double(before);
+    const bool met =
+        openRatio <= 5 && saveRatio <= 5 && double(after - before) < 0.1 * double(before);
     return met ? 0 : 1;
 }

@@ -156,16 +156,18 @@ int main(int argc, char **argv)
            int(ContentPackRegistry()->size()), readersOpen, Archives);
 
     window.openContentPack(active, false);
-    // The window keeps every item it loads (and never frees an earlier load's items while
-    // it is open), so the bare loop keeps its messages too, all of them until its runs end:
-    // freeing each one at once would let every parse reuse the last one's memory.
-    QList<google::protobuf::Message *> keptItems;
+    // The window keeps every item of a load until the next load has ended, so the bare loop
+    // keeps its messages too and frees a run's when the next run is done: freeing each one at
+    // once would let every parse reuse the last one's memory.
+    QList<google::protobuf::Message *> keptItems, previousItems;
     const double bareItems = best([&] {
         for (const QString &file : itemFiles)
             keptItems.append(LoadProtobufFile(file, ruravor::ItemDef::descriptor()));
+        qDeleteAll(previousItems);
+        previousItems.swap(keptItems);
+        keptItems.clear();
     });
-    qDeleteAll(keptItems);
-    keptItems.clear();
+    qDeleteAll(previousItems);
     const double items = best([&] { window.loadItemDefs(); });
     printf("loadItemDefs: %d items: %.1f ms, bare LoadProtobufFile loop %.1f ms, ratio %.2f"
            " (at most 1.3)\n",

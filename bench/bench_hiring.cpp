@@ -1,6 +1,7 @@
-// Over a pack of 5,000 character instances: opening the hiring template dialog, and filling the
-// roster override table (its rows given as the scene properties dialog would fill them), against
-// a bare combo box given the same names and a bare table view given the same cells.
+// Over a pack of 5,000 character instances: opening the hiring template dialog, and opening the
+// roster override table from an open scene properties dialog (which fills its rows), against a
+// bare combo box given the same names and a bare table view given the same cells, made from the
+// same character copies.
 #include "benchsupport.h"
 #include "chartemplatesave.h"
 #include "contentpack.h"
@@ -8,6 +9,8 @@
 #include "mainwindow.h"
 #include "rosteroverridetable.h"
 #include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "scenepropertydialog.h"
 #include "standardfolders.h"
 
 #include <cstdio>
@@ -15,6 +18,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
+#include <QIcon>
+#include <QSet>
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -50,16 +56,12 @@ bool writePack(const QString &root)
     return ok;
 }
 
-// The four cells of a roster row, as the scene properties dialog fills them.
-void appendRow(QStandardItemModel *model, const ContentPackItem *item)
+// A cell the user can neither edit nor select.
+QStandardItem *fixedCell(const QString &text)
 {
-    auto *check = new QStandardItem(item->id);
-    check->setCheckable(true);
-    check->setData(item->id, Qt::WhatsThisRole);
-    auto *prerequisites = new QStandardItem(QStringLiteral("Click to Edit"));
-    prerequisites->setData(item->id, Qt::WhatsThisRole);
-    model->appendRow({ check, new QStandardItem(item->id), new QStandardItem(item->packName),
-                       prerequisites });
+    auto *item = new QStandardItem(text);
+    item->setFlags(item->flags() & ~(Qt::ItemIsEditable | Qt::ItemIsSelectable));
+    return item;
 }
 
 template<typename Run> qint64 nanoseconds(Run run)
@@ -121,28 +123,73 @@ int main(int argc, char **argv)
         });
     };
 
+    // The table opens from the scene properties of a scene that hires from the pack, with 300
+    // roster overrides (checked rows with conditions).
     ruravor::CharacterRoster roster;
-    for (int o = 0; o < 300; ++o)
-        roster.add_roster_entries()->set_reference_id(items.at(o * 13 % items.size())->id.toStdString());
+    QStringList overrideIds;
+    for (int o = 0; o < 300; ++o) {
+        const QString id = items.at(o * 13 % items.size())->id;
+        ruravor::CharacterRosterEntry *entry = roster.add_roster_entries();
+        entry->set_reference_id(id.toStdString());
+        entry->set_hiring_cost(-1);
+        entry->mutable_hiring_conditions()->add_ops()->set_functionname("Has Money");
+        overrideIds.append(id);
+    }
+    SceneDocument *scene = window.getActiveScene();
+    scene->hireFromContentPacks = { PackId };
+    *scene->rosterOverrides = roster;
+    ScenePropertyDialog properties(&window);
+    properties.initFromScene();
     int tableRows = 0;
     const auto runTable = [&] {
         return nanoseconds([&] {
             RosterOverrideTable table;
-            // The scene properties dialog's filler, stubbed: the same rows.
-            for (const ContentPackItem *item : items)
-                appendRow(table.model, item);
+            table.sceneDialog = &properties;
             table.setRoster(roster);
             tableRows = table.model->rowCount();
         });
     };
+    // The same cells from copies of the same messages: hireable runners first, then the others,
+    // each row's check, name, pack name and prerequisites icon as the dialog shows them.
+    QHash<QString, ruravor::CharacterInstance *> copies;
+    QStringList hireable, others;
+    for (const ContentPackItem *item : items) {
+        const auto *message = static_cast<const ruravor::CharacterInstance *>(item->message);
+        copies.insert(item->id, new ruravor::CharacterInstance(*message));
+        (message->hiring_type() == ruravor::HiringType_None ? others : hireable).append(item->id);
+    }
+    const QString packName = items.isEmpty() ? QString() : items.first()->packName;
     int bareRows = 0;
     const auto runBareTable = [&] {
         return nanoseconds([&] {
             QTableView view;
             QStandardItemModel model;
+            model.setHorizontalHeaderLabels({ QStringLiteral("ID"),
+                                              QStringLiteral("Character Name"),
+                                              QStringLiteral("Content Pack"),
+                                              QStringLiteral("Prerequisites") });
             view.setModel(&model);
-            for (const ContentPackItem *item : items)
-                appendRow(&model, item);
+            const QSet<QString> checked(overrideIds.cbegin(), overrideIds.cend());
+            const QIcon script(QStringLiteral(":images/resources/script.png"));
+            const QIcon scriptBlock(QStringLiteral(":images/resources/script-block.png"));
+            for (const QStringList *ids : { &hireable, &others }) {
+                for (const QString &id : *ids) {
+                    const ruravor::CharacterInstance *character = copies.value(id);
+                    auto *check = new QStandardItem(QString::fromStdString(character->id()));
+                    check->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable
+                                    | Qt::ItemIsEnabled);
+                    // Every override has conditions.
+                    const bool override = checked.contains(id);
+                    check->setCheckState(override ? Qt::Checked : Qt::Unchecked);
+                    check->setData(id, Qt::WhatsThisRole);
+                    auto *prerequisites = new QStandardItem(override ? scriptBlock : script,
+                                                            QStringLiteral("Click to Edit"));
+                    prerequisites->setData(id, Qt::WhatsThisRole);
+                    model.appendRow({ check,
+                                      fixedCell(QString::fromStdString(character->char_name())),
+                                      fixedCell(packName), prerequisites });
+                }
+            }
             view.resizeColumnsToContents();
             bareRows = model.rowCount();
         });
@@ -168,5 +215,6 @@ int main(int argc, char **argv)
                 dialog / 1e6, names / 1e6, dialogRatio);
     std::printf("roster table: %.1f ms, bare table view %.1f ms, ratio %.2f (at most 1.5)\n",
                 table / 1e6, cells / 1e6, tableRatio);
-    return dialogRatio <= 1.5 && tableRatio <= 1.5 ? 0 : 1;
+    qDeleteAll(copies);
+    return dialogRatio <= 1.5 && tableRatio <= 1.5 && tableRows == bareRows ? 0 : 1;
 }

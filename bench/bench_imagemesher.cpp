@@ -1,5 +1,5 @@
-// The image mesher against a bare outline extraction of the same image: a loop that reads
-// every alpha once with QImage::pixel and walks each island's outer boundary with a plain
+// The image mesher against a bare outline extraction of the same image: a scan that reads the
+// alpha in place from the scan lines and walks each island's outer boundary with a plain
 // 8-neighbour tracer. Two 4096 x 4096 images made here, with render bounds that cover them:
 //  - one island with a ragged edge;
 //  - 2,000 small islands.
@@ -7,8 +7,10 @@
 //   bench_imagemesher [runs, 3 by default]
 //
 // Prints the medians, the ratios and each mesher run's peak resident growth. Targets: ratio at
-// most 4; growth at most 2 bytes per pixel plus 32 MB (the loaded image excluded). Reads and
-// writes no files.
+// most 4; growth at most 2 bytes per pixel plus 32 MB (the loaded image excluded). The
+// allocator is told to hand large blocks back to the system and trimmed before each mesher
+// run, so memory kept from the baseline's run cannot hide the mesher's own. Reads and writes
+// no files.
 
 #include "benchsupport.h"
 #include "imagemesher.h"
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <vector>
 
 #include <QFile>
@@ -71,66 +74,69 @@ QImage manyIslands()
     return image;
 }
 
-// The baseline: alpha read once per pixel, then per island a Moore trace of its outer
-// boundary and a fill that labels the island so the scan passes over it.
-int bareOutlines(const QImage &image)
+// The baseline does what the mesher's pixel work does, in the plainest fast form: alpha read
+// in place from the scan lines, and per island a Moore trace of its outer boundary (stopped
+// by Jacob's criterion) that marks the pixels it visits. An island starts at an opaque pixel
+// with a transparent pixel on its left that no trace has visited; interior pixels have an
+// opaque left neighbour and are passed over, so no fill is needed. That holds for islands
+// without holes, as in both images here; the island count is printed as a check.
+struct BareResult
+{
+    long long boundary = 0;
+    int islands = 0;
+};
+
+// Kept out of line, so that a profiler counts it apart from the rest.
+Q_NEVER_INLINE BareResult bareOutlines(const QImage &image, int threshold)
 {
     const int w = image.width(), h = image.height();
-    std::vector<unsigned char> opaque(std::size_t(w) * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            opaque[std::size_t(y) * w + x] = (image.pixel(x, y) >> 24) > 15;
-    std::vector<unsigned char> label(opaque.size(), 0);
+    const uchar *bits = image.constBits();
+    const qsizetype stride = image.bytesPerLine();
+    const auto solidAt = [&](int x, int y) {
+        return int(reinterpret_cast<const QRgb *>(bits + y * stride)[x] >> 24) > threshold;
+    };
+    const auto solid = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && solidAt(x, y);
+    };
+    std::vector<unsigned char> traced(std::size_t(w) * h, 0);
     // Clockwise from "left"; after a move in direction d the search goes on past the last
     // transparent neighbour it saw, which lies in direction d - 2 (d - 3 after a diagonal
     // move) of the new pixel.
     const int dx[8] = { -1, -1, 0, 1, 1, 1, 0, -1 };
     const int dy[8] = { 0, -1, -1, -1, 0, 1, 1, 1 };
-    const auto solid = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < w && y < h && opaque[std::size_t(y) * w + x];
-    };
-    long long boundary = 0;
-    int islands = 0;
-    std::vector<int> stack;
+    BareResult result;
     for (int y = 0; y < h; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(bits + y * stride);
+        bool previous = false;
         for (int x = 0; x < w; ++x) {
-            const std::size_t at = std::size_t(y) * w + x;
-            if (!opaque[at] || label[at])
+            const bool here = int(line[x] >> 24) > threshold;
+            const bool starts = here && !previous && !traced[std::size_t(y) * w + x];
+            previous = here;
+            if (!starts)
                 continue;
-            ++islands;
-            // Moore-neighbour trace from the island's first pixel, entered from the left.
-            int cx = x, cy = y, from = 0;
-            long long steps = 0;
-            do {
+            ++result.islands;
+            traced[std::size_t(y) * w + x] = 1;
+            int cx = x, cy = y, from = 0, firstMove = -1;
+            for (;;) {
                 int d = (from + 1) % 8, k = 0;
                 while (k < 8 && !solid(cx + dx[d], cy + dy[d]))
                     d = (d + 1) % 8, ++k;
                 if (k == 8)
-                    break;
-                cx += dx[d], cy += dy[d];
-                from = (d + (d % 2 == 0 ? 6 : 5)) % 8;
-                ++boundary;
-            } while ((cx != x || cy != y) && ++steps < 8LL * w * h);
-            // Label the island.
-            stack.push_back(int(at));
-            label[at] = 1;
-            while (!stack.empty()) {
-                const int p = stack.back();
-                stack.pop_back();
-                const int px = p % w, py = p / w;
-                const int next[4][2] = {
-                    { px - 1, py }, { px + 1, py }, { px, py - 1 }, { px, py + 1 }
-                };
-                for (const auto &n : next) {
-                    if (solid(n[0], n[1]) && !label[std::size_t(n[1]) * w + n[0]]) {
-                        label[std::size_t(n[1]) * w + n[0]] = 1;
-                        stack.push_back(n[1] * w + n[0]);
-                    }
+                    break; // a single pixel
+                if (cx == x && cy == y) {
+                    if (d == firstMove)
+                        break;
+                    if (firstMove < 0)
+                        firstMove = d;
                 }
+                cx += dx[d], cy += dy[d];
+                traced[std::size_t(cy) * w + cx] = 1;
+                from = (d + (d % 2 == 0 ? 6 : 5)) % 8;
+                ++result.boundary;
             }
         }
     }
-    return int(boundary % 1000) + islands;
+    return result;
 }
 
 long long residentKb(const char *field)
@@ -175,6 +181,9 @@ ruravor::PropView coveringView()
 
 int main(int argc, char **argv)
 {
+    // A fixed threshold: freed large blocks go back to the system instead of raising it.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
     QGuiApplication app(argc, argv);
     qInstallMessageHandler(quietMessages);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
@@ -184,32 +193,39 @@ int main(int argc, char **argv)
     {
         const char *name;
         QImage (*make)();
-    } images[] = { { "one ragged island", raggedIsland }, { "2,000 islands", manyIslands } };
+        int islands;
+    } images[] = { { "one ragged island", raggedIsland, 1 },
+                   { "2,000 islands", manyIslands, 2000 } };
+    const int threshold = 15;
     for (const auto &entry : images) {
         const QImage image = entry.make();
         std::vector<double> mesher, bare;
         long long growthKb = 0;
         ImageMeshResult result;
+        BareResult outlines;
         for (int run = 0; run < runs; ++run) {
-            int sink = 0;
-            bare.push_back(elapsedMs([&] { sink = bareOutlines(image); }));
+            bare.push_back(elapsedMs([&] { outlines = bareOutlines(image, threshold); }));
             ruravor::PropView view = coveringView();
+            malloc_trim(0);
             resetPeak();
             const long long before = residentKb("VmRSS:");
-            mesher.push_back(
-                elapsedMs([&] { result = meshViewImage(&view, image, "bench.png", 15); }));
+            mesher.push_back(elapsedMs(
+                [&] { result = meshViewImage(&view, image, "bench.png", threshold); }));
             growthKb = std::max(growthKb, residentKb("VmHWM:") - before);
-            if (sink < 0)
-                std::printf("unexpected\n");
         }
         const double ratio = median(mesher) / median(bare);
         const double allowedMb = 2.0 * Side * Side / (1024.0 * 1024.0) + 32.0;
         const double growthMb = growthKb / 1024.0;
         std::printf("%-20s mesher %8.1f ms  bare %8.1f ms  ratio %5.2f (target 4)  "
-                    "%d vertices, %d triangles  peak growth %.1f MB (target %.0f)\n",
+                    "%d vertices, %d triangles  peak growth %.1f MB (target %.0f)  "
+                    "%d islands traced, %lld boundary steps\n",
                     entry.name, median(mesher), median(bare), ratio, result.vertexCount,
-                    result.triangleCount, growthMb, allowedMb);
-        met = met && ratio <= 4.0 && growthMb <= allowedMb
+                    result.triangleCount, growthMb, allowedMb, outlines.islands,
+                    outlines.boundary);
+        if (outlines.islands != entry.islands)
+            std::printf("the baseline traced %d islands, not %d: its figures do not hold\n",
+                        outlines.islands, entry.islands);
+        met = met && ratio <= 4.0 && growthMb <= allowedMb && outlines.islands == entry.islands
             && result.status == ImageMeshResult::Meshed;
     }
     std::printf(met ? "targets met\n" : "TARGETS MISSED\n");

@@ -1,7 +1,8 @@
 // Map edits through the undo commands against the bare work on the same props:
 //  - edit: select an area of about a quarter of the map, move it a cell, delete it, undo both;
-//  - bare: for the same props, setPosition twice, clone, removePropInstance and
-//    addPropInstance of the clone, each step over all props as the commands take them.
+//  - bare: the same area lookup through the scene, then for the props it finds setPosition
+//    twice, clone, removePropInstance and addPropInstance of the clone, each step over all
+//    props as the commands take them.
 //
 //   bench_mapedit [props, 20000 by default]
 //
@@ -24,8 +25,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGraphicsItem>
+#include <QGraphicsPolygonItem>
+#include <QGraphicsScene>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -108,6 +112,8 @@ int main(int argc, char **argv)
     view->areaStart = QVector3(0, 0, 0);
     view->areaEnd = QVector3(Cells / 2, 0, Cells / 2);
     view->showSelectionArea();
+    // As in the window, the event loop runs between the open and the first edit.
+    QApplication::processEvents();
     QElapsedTimer timer;
     timer.start();
     view->finishAreaSelection();
@@ -118,17 +124,22 @@ int main(int argc, char **argv)
     stack->undo();
     const double editMs = timer.nsecsElapsed() / 1e6;
 
-    QList<PropInstance *> picked;
-    for (QGraphicsItem *item : std::as_const(view->selectedItems)) {
-        if (auto *prop = static_cast<PropInstance *>(item->data(34).value<void *>()))
-            picked.append(prop);
-    }
+    // The bare work, timed from the same point: the same area lookup through the scene (one
+    // prop per item found, as the selection keeps it), then every prop moves, is copied and
+    // taken off, every copy goes back, and every prop moves back.
     view->selectedItems.clear();
-    // The same work in the same order as the commands do it: every prop moves, then every
-    // prop is copied and taken off, then every copy goes back, then every prop moves back.
-    // Taking one item out of a graphics scene and adding another in turn makes the scene
-    // renumber its top-level items each time, which the batched commands never pay.
+    QGraphicsScene *scene = view->scene();
+    const QPolygonF area = view->areaPolygon->polygon();
     timer.restart();
+    QList<PropInstance *> picked;
+    QSet<PropInstance *> seen;
+    for (QGraphicsItem *item : scene->items(area, Qt::IntersectsItemShape)) {
+        auto *prop = static_cast<PropInstance *>(item->data(34).value<void *>());
+        if (prop && !seen.contains(prop)) {
+            seen.insert(prop);
+            picked.append(prop);
+        }
+    }
     QList<QVector3> places;
     for (PropInstance *prop : std::as_const(picked)) {
         const QVector3 at = prop->position;
@@ -147,6 +158,9 @@ int main(int argc, char **argv)
         copies.at(i)->setPosition(places.at(i), false);
     const double bareMs = timer.nsecsElapsed() / 1e6;
 
+    if (picked.size() != selected)
+        std::fprintf(stderr, "the bare lookup found %d props, the selection %d\n",
+                     int(picked.size()), selected);
     std::printf("%d props, %d selected: edit %.1f ms, bare %.1f ms, ratio %.2f (target <= 2)\n",
                 props, selected, editMs, bareMs, bareMs > 0 ? editMs / bareMs : 0.0);
     window.closeMapWindow();

@@ -4,13 +4,18 @@
 //  - repaint: a full 1600 x 1000 viewport at 100 % and 30 % against a bare view and scene of
 //    plain pixmap items with the same pixmaps, offsets, positions, depths, transform and hints;
 //  - hover: mouse moves from prop to prop with "Show Counts on Hover" on a map of N props
-//    against one of N / 10.
+//    against one of N / 10;
+//  - close: closing the window's map view of N props against opening it there.
 //
 //   bench_mapview [props, 20000 by default] [runs, 3 by default]
+//   bench_mapview --scale [examples folder, ../../examples from the program by default]
 //
 // Prints the medians and the ratios. Goals: open at most 4 at N and at N / 4 (and within 25 %
-// of each other), repaint at most 1.3, hover at most 1.3. Works in a temporary home; nothing else is
-// touched.
+// of each other), repaint at most 1.3, hover at most 1.3, close at most 0.5 times the open.
+// With --scale: the example map with 10,000, 30,000 and 100,000 extra props opened in the
+// shown window, each in a process of its own; prints the time and the peak memory growth of
+// each open and how both grow against the props (goal: in proportion, each ratio at most 1.25
+// times the props' ratio). Works in a temporary home; nothing else is touched.
 
 #include "benchsupport.h"
 #include "contentfile.h"
@@ -22,6 +27,7 @@
 #include "tile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <google/protobuf/text_format.h>
 #include <memory>
@@ -29,6 +35,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGraphicsPixmapItem>
@@ -192,6 +200,154 @@ double hoverMs(MapView &view)
     return timer.nsecsElapsed() / 1e6;
 }
 
+// Opening and closing the map in the window, as the user does, against each other.
+void closeRatio(MainWindow &window, const QString &path, int props, int runs)
+{
+    QList<double> opens;
+    QList<double> closes;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!window.openMapWindow(path, PackId, false))
+            std::fprintf(stderr, "the map did not open\n");
+        QApplication::processEvents();
+        opens.append(timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        window.closeMapWindow();
+        QApplication::processEvents();
+        closes.append(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(opens.begin(), opens.end());
+    std::sort(closes.begin(), closes.end());
+    const double open = opens.at(opens.size() / 2);
+    const double close = closes.at(closes.size() / 2);
+    std::printf("close %d props: %.1f ms, open %.1f ms, ratio %.2f (goal <= 0.5)\n", props, close,
+                open, close / open);
+}
+
+// --- The example map at scale ---
+
+// The process's resident memory now and at its peak, in kB.
+void residentKb(qint64 *now, qint64 *peak)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    *now = *peak = 0;
+    if (!status.open(QIODevice::ReadOnly))
+        return;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            *now = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        else if (line.startsWith("VmHWM:"))
+            *peak = line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+}
+
+bool copyTree(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = to + source.mid(from.size());
+        QDir().mkpath(QFileInfo(target).path());
+        if (!QFile::copy(source, target))
+            return false;
+    }
+    return true;
+}
+
+// One open of the example map with the extra props, in this process: prints
+// "<milliseconds> <peak growth in kB>".
+int scaleOne(const QString &examples, int extra)
+{
+    QTemporaryDir home;
+    useBenchHome(home.path());
+    const QString packs = home.path() + QStringLiteral("/packs");
+    if (!copyTree(examples + QStringLiteral("/base"), packs + QStringLiteral("/base"))
+        || !copyTree(examples + QStringLiteral("/story"), packs + QStringLiteral("/story"))) {
+        std::fprintf(stderr, "could not copy the examples from %s\n", qPrintable(examples));
+        return 1;
+    }
+    const QString path = packs + QStringLiteral("/story/data/maps/dockside.qvm.txt");
+    auto *map = static_cast<ruravor::MapDef *>(
+        LoadProtobufFile(path, ruravor::MapDef::descriptor(), ContentPackLocation()));
+    if (!map || map->props_size() == 0) {
+        std::fprintf(stderr, "could not read the example map\n");
+        return 1;
+    }
+    // Copies of the map's own props, each with its own number and id, spread over a square
+    // that grows with them.
+    const int originals = map->props_size();
+    const int side = int(std::sqrt(double(extra))) + map->numx();
+    QRandomGenerator random(5);
+    int unique = 1000;
+    for (int i = 0; i < extra; ++i) {
+        ruravor::PropInstance *prop = map->add_props();
+        prop->CopyFrom(map->props(random.bounded(originals)));
+        prop->set_uniqueid(++unique);
+        prop->mutable_idref()->set_id(QStringLiteral("%1").arg(unique, 24, 16, QLatin1Char('0')).toStdString());
+        prop->mutable_gridpoint()->set_x(float(random.bounded(side)));
+        prop->mutable_gridpoint()->set_z(float(random.bounded(side)));
+    }
+    map->set_numx(side);
+    map->set_numz(side);
+    const bool written = writeText(path, *map);
+    delete map;
+    if (!written)
+        return 1;
+
+    MainWindow window { packs + QStringLiteral("/story") };
+    window.openContentPack(packs + QStringLiteral("/story"), false);
+    window.resize(1600, 1000);
+    window.show();
+    QApplication::processEvents();
+    qint64 before = 0, peak = 0;
+    residentKb(&before, &peak);
+    QElapsedTimer timer;
+    timer.start();
+    if (!window.openMapWindow(path, window.getActiveProjectId(), false)) {
+        std::fprintf(stderr, "the map did not open\n");
+        return 1;
+    }
+    QApplication::processEvents();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    qint64 now = 0;
+    residentKb(&now, &peak);
+    std::printf("%.1f %lld\n", ms, peak - before);
+    std::fflush(stdout);
+    // The process ends here: what the close frees is not part of this figure.
+    std::_Exit(0);
+}
+
+int scale(const QString &program, const QString &examples)
+{
+    const int sizes[] = { 10000, 30000, 100000 };
+    double ms[3] = {};
+    double kb[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        QProcess child;
+        child.start(program, { QStringLiteral("--scale-one"), QString::number(sizes[i]), examples });
+        child.waitForFinished(-1);
+        const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+        if (child.exitCode() != 0 || fields.size() != 2) {
+            std::fprintf(stderr, "the open of %d extra props failed: %s\n", sizes[i],
+                         child.readAllStandardError().constData());
+            return 1;
+        }
+        ms[i] = fields.at(0).toDouble();
+        kb[i] = fields.at(1).toDouble();
+        std::printf("example map with %d extra props: open %.0f ms, peak memory growth %.1f MB\n",
+                    sizes[i], ms[i], kb[i] / 1024);
+        std::fflush(stdout);
+    }
+    for (int i = 1; i < 3; ++i) {
+        const double props = double(sizes[i]) / sizes[0];
+        std::printf("%d against %d props (x%.0f): time x%.2f, memory x%.2f (goal: each <= x%.2f)\n",
+                    sizes[i], sizes[0], props, ms[i] / ms[0], kb[i] / std::max(kb[0], 1.0),
+                    1.25 * props);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -199,6 +355,16 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     qInstallMessageHandler(quietMessages);
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (mode == QLatin1String("--scale") || mode == QLatin1String("--scale-one")) {
+        const int pathArg = mode == QLatin1String("--scale") ? 2 : 3;
+        const QString examples = argc > pathArg
+            ? QString::fromLocal8Bit(argv[pathArg])
+            : QCoreApplication::applicationDirPath() + QStringLiteral("/../../examples");
+        if (mode == QLatin1String("--scale"))
+            return scale(QCoreApplication::applicationFilePath(), QDir(examples).absolutePath());
+        return scaleOne(examples, argc > 2 ? atoi(argv[2]) : 10000);
+    }
     const int props = argc > 1 ? qMax(100, atoi(argv[1])) : 20000;
     const int runs = argc > 2 ? qMax(1, atoi(argv[2])) : 3;
 
@@ -223,6 +389,9 @@ int main(int argc, char **argv)
     std::printf("open %d props: %.1f ms, parse %.1f ms, ratio %.2f (goal <= 4; within 25 %%: %s)\n",
                 props / 4, openQuarterMs, parseQuarterMs, openQuarter,
                 qAbs(open - openQuarter) <= 0.25 * openQuarter ? "yes" : "no");
+
+    // Before the views below, whose props hold references in the same scene document.
+    closeRatio(window, large, props, runs);
 
     MapView view;
     view.loadMap(large, PackId);
@@ -256,7 +425,10 @@ int main(int argc, char **argv)
     MapView small;
     small.loadMap(tenth, PackId);
     small.resize(1600, 1000);
+    small.setZoom(100);
     small.centerOn(centre);
+    // Shown as the large one is, so that both pay the same for what the hover repaints.
+    small.show();
     // As in the window, the event loop runs between the load and the first move.
     QApplication::processEvents();
     const double largeHover = hoverMs(view);

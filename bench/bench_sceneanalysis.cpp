@@ -3,10 +3,12 @@
 //    outfits through equipment sheets; 200 prefabs among the others) and 2,000 triggers of 10
 //    calls (movement orders, item changes through "Get Map Item (Item)") on a map of 10,000
 //    props with 200 images of 512 x 512, against a walk that reads the same fields of every
-//    actor and bound function, looks item ids up in a hash and appends as many six-cell rows
-//    to a QStandardItemModel shown in a tree, with one sort and one expandAll;
-//  - add actor: one undo and one redo of "Add" of an actor against that walk over the actors
-//    alone (each step rates the actors and the map data and draws the summary);
+//    actor and bound function, looks item ids up in a hash and brings as many six-cell rows of
+//    a QStandardItemModel shown in a tree to what it found, writing only the cells that
+//    changed, as the dock does;
+//  - add actor: one undo and one redo of "Add" of an actor (each step rates the actors and the
+//    map data and draws the summary) against two walks over the actors, the first without the
+//    new actor and the second with it;
 //  - open: opening the map in the window, where every prop is counted for the analysis,
 //    against loading it into a bare map view, which nothing counts, and the counting alone.
 //    (bench_mapview's open ratio, target 5, is measured on a bare view; opening its map in the
@@ -14,7 +16,7 @@
 //
 //   bench_sceneanalysis [runs, 3 by default]
 //
-// Prints the medians and the ratios. Targets: refresh at most 2, add actor at most 2. Works in
+// Prints the medians and the ratios. Goals: refresh at most 2, add actor at most 2. Works in
 // a temporary home; nothing else is touched.
 
 #include "benchsupport.h"
@@ -35,6 +37,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QHeaderView>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QStandardItemModel>
@@ -226,53 +229,108 @@ int rowsBelow(const QStandardItem *item)
     return rows;
 }
 
-// The baseline: the same fields read, item ids looked up in a hash, and the given number of
-// six-cell rows put under four top-level rows of a new model shown in a tree, sorted once and
-// expanded once. The model of the run before is freed outside the timing: Qt frees thousands
-// of sibling rows slowly, and the baseline stands for the walk, not for that.
+// The baseline: the same fields read, item ids looked up in a hash, and as many six-cell rows
+// (name, three numbers, type, description) under four top-level rows of a model shown in a
+// tree, each category's rows ordered by total. As the dock does, it keeps its rows from run to
+// run and writes only the cells whose contents changed, appends or removes the rows that came
+// or went, expands what was added and fits the columns to the rows.
 struct BareWalk
 {
+    struct Row
+    {
+        QString name;
+        float values[3];
+        QString description;
+    };
+
     QHash<QString, int> itemTypes;
     int rows = 0;
     bool triggers = true;
     bool actors = true;
-    // Returns the model now shown; the caller frees it once another one is shown.
-    QStandardItemModel *run(SceneDocument *scene, QTreeView *tree) const
+    bool skipLastActor = false;
+    QStandardItemModel model;
+    QStandardItem *top[4] = {};
+    QString types[4];
+
+    explicit BareWalk(QTreeView *tree)
     {
-        auto *model = new QStandardItemModel;
-        model->setColumnCount(6);
-        QStandardItem *top[4];
+        model.setColumnCount(6);
         for (int i = 0; i < 4; ++i) {
             top[i] = new QStandardItem(QStringLiteral("Category %1").arg(i));
-            model->appendRow(top[i]);
+            types[i] = QStringLiteral("Type %1").arg(i);
+            model.appendRow(top[i]);
         }
-        tree->setModel(model);
-        QList<QList<QStandardItem *>> made[4];
+        tree->header()->setResizeContentsPrecision(200);
+        tree->setModel(&model);
+    }
+
+    static QStandardItem *numberCell(float value)
+    {
+        auto *cell = new QStandardItem(QString::number(value, 'f', 3));
+        cell->setData(value, Qt::UserRole + 1);
+        return cell;
+    }
+
+    // Brings the rows below parent to the given ones, writing only what differs; true when
+    // rows were added.
+    bool sync(QStandardItem *parent, const QList<Row> &wanted, const QString &type)
+    {
+        const int kept = qMin(parent->rowCount(), int(wanted.size()));
+        for (int i = 0; i < kept; ++i) {
+            const Row &row = wanted.at(i);
+            QStandardItem *name = parent->child(i, 0);
+            if (name->text() != row.name)
+                name->setText(row.name);
+            for (int v = 0; v < 3; ++v) {
+                QStandardItem *cell = parent->child(i, 1 + v);
+                if (cell->data(Qt::UserRole + 1).toFloat() != row.values[v]) {
+                    cell->setText(QString::number(row.values[v], 'f', 3));
+                    cell->setData(row.values[v], Qt::UserRole + 1);
+                }
+            }
+            QStandardItem *typeCell = parent->child(i, 4);
+            if (typeCell->text() != type)
+                typeCell->setText(type);
+            QStandardItem *description = parent->child(i, 5);
+            if (description->text() != row.description)
+                description->setText(row.description);
+        }
+        if (parent->rowCount() > wanted.size())
+            parent->removeRows(int(wanted.size()), parent->rowCount() - int(wanted.size()));
+        for (int i = kept; i < wanted.size(); ++i) {
+            const Row &row = wanted.at(i);
+            parent->appendRow({ new QStandardItem(row.name), numberCell(row.values[0]),
+                                numberCell(row.values[1]), numberCell(row.values[2]),
+                                new QStandardItem(type), new QStandardItem(row.description) });
+        }
+        return kept < wanted.size();
+    }
+
+    void run(SceneDocument *scene, QTreeView *tree)
+    {
+        QList<Row> made[4];
         int count = 0;
-        auto append = [&](int category, const QString &name, float value) {
+        auto append = [&](int category, const QString &name, float value,
+                          const QString &description) {
             if (count >= rows)
                 return;
-            QList<QStandardItem *> row;
-            row.append(new QStandardItem(name));
-            for (int column = 1; column < 6; ++column) {
-                auto *cell = new QStandardItem(QString::number(value, 'f', 3));
-                cell->setData(value, Qt::UserRole + 1);
-                row.append(cell);
-            }
-            made[category].append(row);
+            made[category].append({ name, { value, value / 2, value * 1.5f }, description });
             ++count;
         };
         int sum = 0;
         if (actors) {
-            for (int row = 0; row < scene->actorsGroup->rowCount(); ++row) {
+            const int actorCount = scene->actorsGroup->rowCount() - (skipLastActor ? 1 : 0);
+            for (int row = 0; row < actorCount; ++row) {
                 const PropInstance *actor = scene->getActorAt(row);
                 const ruravor::CharacterInstance &c = actor->instanceData->character_instance();
                 sum += int(c.prefab_name().size()) + int(c.char_name().size()) + c.equipment_size()
                     + c.equipment_sheet_id_size();
                 for (const ruravor::Equipment &e : c.equipment())
                     sum += itemTypes.value(QString::fromStdString(e.prefab_name()));
-                append(2, QString::fromStdString(c.char_name()), float(sum % 97));
-                append(2, QString::fromStdString(c.prefab_name()), float(sum % 89));
+                append(2, QString::fromStdString(c.char_name()), float(sum % 97),
+                       QStringLiteral("Actor texture (%1 MB)").arg(sum % 7));
+                append(2, QString::fromStdString(c.prefab_name()), float(sum % 89),
+                       QStringLiteral("Prefab textures (%1 MB)").arg(sum % 5));
             }
         }
         if (triggers) {
@@ -287,30 +345,33 @@ struct BareWalk
                                 QString::fromStdString(call.args(0).string_value()));
                     }
                 }
-                append(0, trigger->name, float(sum % 83));
-                append(1, trigger->name, float(sum % 79));
+                append(0, trigger->name, float(sum % 83),
+                       QStringLiteral("Trigger has %1 actions").arg(trigger->functions.size()));
+                append(1, trigger->name, float(sum % 79),
+                       QStringLiteral("Trigger orders Actor movement"));
             }
         }
         for (int i = 0; count < rows; ++i)
-            append(3, QStringLiteral("prop %1").arg(i), float(i % 71));
+            append(3, QStringLiteral("prop %1").arg(i), float(i % 71),
+                   QStringLiteral("Prop Only Used Once"));
         for (int category = 0; category < 4; ++category) {
-            for (const QList<QStandardItem *> &row : std::as_const(made[category]))
-                top[category]->appendRow(row);
+            std::stable_sort(made[category].begin(), made[category].end(),
+                             [](const Row &a, const Row &b) { return b.values[2] < a.values[2]; });
+            if (sync(top[category], made[category], types[category])
+                && !tree->isExpanded(top[category]->index()))
+                tree->expand(top[category]->index());
         }
-        tree->sortByColumn(3, Qt::DescendingOrder);
-        tree->expandAll();
-        return model;
+        for (int column = 0; column < 6; ++column)
+            tree->resizeColumnToContents(column);
     }
 
-    double medianMs(SceneDocument *scene, QTreeView *tree, int runs) const
+    // The median of runs after one that brings the rows to this walk's.
+    double medianMs(SceneDocument *scene, QTreeView *tree, int runs)
     {
+        run(scene, tree);
         QList<double> times;
-        for (int i = 0; i < runs; ++i) {
-            QStandardItemModel *shown = nullptr;
-            times.append(elapsedMs([&] { shown = run(scene, tree); }));
-            tree->setModel(nullptr);
-            delete shown;
-        }
+        for (int i = 0; i < runs; ++i)
+            times.append(elapsedMs([&] { run(scene, tree); }));
         std::sort(times.begin(), times.end());
         return times.at(times.size() / 2);
     }
@@ -369,19 +430,20 @@ int main(int argc, char **argv)
                 scene->actorsGroup->rowCount(), scene->triggersGroup->rowCount(),
                 int(window.getMapView()->propInstances.size()), shownRows);
 
-    BareWalk bare;
+    QTreeView bareTree;
+    bareTree.show();
+    BareWalk bare(&bareTree);
     for (int i = 0; i < Items; ++i)
         bare.itemTypes.insert(QStringLiteral("item%1").arg(i), i % 5 == 0 ? 18 : 0);
     bare.rows = shownRows;
-    QTreeView bareTree;
-    bareTree.show();
 
+    // Both have shown this scene already: a refresh finds what it found before.
     const double refreshMs = medianMs(runs, [&] { analysis->refresh(); });
     const double walkMs = bare.medianMs(scene, &bareTree, runs);
-    std::printf("refresh: %.1f ms, bare walk %.1f ms, ratio %.2f (target <= 2)\n", refreshMs,
+    std::printf("refresh: %.1f ms, bare walk %.1f ms, ratio %.2f (goal <= 2)\n", refreshMs,
                 walkMs, refreshMs / walkMs);
 
-    // One actor added, then its undo and redo timed.
+    // One actor added, then its undo and redo timed: each step rates the actors again.
     ruravor::PropDef actorDef;
     {
         std::unique_ptr<ruravor::PropDef> loaded(
@@ -396,12 +458,29 @@ int main(int argc, char **argv)
         stack->undo();
         stack->redo();
     });
-    bare.triggers = false;
-    bare.rows = actorRows;
-    const double actorWalkMs = bare.medianMs(scene, &bareTree, runs);
-    std::printf("add actor undo + redo: %.1f ms, bare walk over the actors %.1f ms, ratio %.2f "
-                "(target <= 2), per step %.2f\n",
-                undoRedoMs, actorWalkMs, undoRedoMs / actorWalkMs, undoRedoMs / 2 / actorWalkMs);
+    // The same two steps on the bare side: the walk over the actors without the new one, then
+    // with it.
+    QTreeView actorTree;
+    actorTree.show();
+    BareWalk actorsOnly(&actorTree);
+    actorsOnly.itemTypes = bare.itemTypes;
+    actorsOnly.triggers = false;
+    actorsOnly.rows = actorRows;
+    actorsOnly.run(scene, &actorTree);
+    QList<double> stepTimes;
+    for (int i = 0; i < runs; ++i) {
+        stepTimes.append(elapsedMs([&] {
+            actorsOnly.skipLastActor = true;
+            actorsOnly.run(scene, &actorTree);
+            actorsOnly.skipLastActor = false;
+            actorsOnly.run(scene, &actorTree);
+        }));
+    }
+    std::sort(stepTimes.begin(), stepTimes.end());
+    const double actorWalkMs = stepTimes.at(stepTimes.size() / 2);
+    std::printf("add actor undo + redo: %.1f ms, two bare walks over the actors %.1f ms, ratio "
+                "%.2f (goal <= 2)\n",
+                undoRedoMs, actorWalkMs, undoRedoMs / actorWalkMs);
 
     window.clearModified();
     window.closeMapWindow();

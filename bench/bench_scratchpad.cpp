@@ -1,6 +1,7 @@
 // Opening the scratchpad dialog on a large scene against a bare walk over the same data: the
 // same calls bound (nested ones too), the same conversations scanned once, names collected in
-// a hash, the character instances copied and the scratchpad files parsed.
+// a hash, the character instances copied and the scratchpad files parsed. Goal: at most 2, first
+// opening and later.
 #include "benchsupport.h"
 #include "contentfile.h"
 #include "contentpack.h"
@@ -349,8 +350,8 @@ int main(int argc, char **argv)
     std::printf("scratchpad: %d scene and %d story variables gathered (walk sink %zu)\n",
                 scratchpad.scene_variables_size(), scratchpad.story_variables_size(), sink);
     std::printf("bare walk           %9.1f ms\n", bare);
-    std::printf("first opening       %9.1f ms  ratio %.2f\n", first, first / bare);
-    std::printf("later opening       %9.1f ms  ratio %.2f\n", again, again / bare);
+    std::printf("first opening       %9.1f ms  ratio %.2f (goal <= 2)\n", first, first / bare);
+    std::printf("later opening       %9.1f ms  ratio %.2f (goal <= 2)\n", again, again / bare);
     delete window;
     return 0;
 }

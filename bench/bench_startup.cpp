@@ -1,9 +1,10 @@
-// Start-up of the command line: the time from starting the executable to the first line of its
-// "--help", with a program that does nothing ("true") for comparison.
+// Start-up of the command line: the time from starting the executable to the end of its
+// "--help", with a program that does nothing ("true") timed alike, from its start to its end,
+// for comparison.
 //
 //   bench_startup [executable, ../app/duskwirel-editor beside this program by default] [runs, 20]
 //
-// Prints the medians. Goal: the editor's first line within 60 ms.
+// Prints the medians. Goal: the editor's help printed and the process ended within 60 ms.
 
 #include <algorithm>
 #include <cstdio>
@@ -16,24 +17,19 @@
 
 namespace {
 
-// Milliseconds to the first output of the program, or -1 when it gives none.
-double firstLineMs(const QString &program, const QStringList &arguments)
+// Milliseconds from the start of the program to its end, its output read as it comes; -1 when
+// it does not start or end.
+double runMs(const QString &program, const QStringList &arguments, QByteArray *output)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer timer;
     timer.start();
     process.start(program, arguments);
-    if (!process.waitForStarted(10000))
+    if (!process.waitForStarted(10000) || !process.waitForFinished(10000))
         return -1;
-    double ms = -1;
-    if (arguments.isEmpty()) {
-        process.waitForFinished(10000);
-        ms = timer.nsecsElapsed() / 1e6;
-    } else if (process.waitForReadyRead(10000)) {
-        ms = timer.nsecsElapsed() / 1e6;
-    }
-    process.waitForFinished(10000);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    *output = process.readAll();
     return ms;
 }
 
@@ -61,19 +57,20 @@ int main(int argc, char **argv)
     QList<double> editorTimes, nothingTimes;
     // Taking turns, so that both meet the same load of a shared machine.
     for (int run = 0; run < runs; ++run) {
-        const double ms = firstLineMs(editor, { QStringLiteral("--help") });
-        if (ms < 0) {
-            std::fprintf(stderr, "the editor printed nothing\n");
+        QByteArray output;
+        const double ms = runMs(editor, { QStringLiteral("--help") }, &output);
+        if (ms < 0 || output.isEmpty()) {
+            std::fprintf(stderr, "the editor printed no help\n");
             return 1;
         }
         editorTimes << ms;
         if (!nothing.isEmpty())
-            nothingTimes << firstLineMs(nothing, {});
+            nothingTimes << runMs(nothing, {}, &output);
     }
     const double editorMs = median(editorTimes);
-    std::printf("medians of %d runs:\n", runs);
+    std::printf("medians of %d runs, from the start to the end of the process:\n", runs);
     if (!nothingTimes.isEmpty())
-        std::printf("  start and end of \"true\"          %7.1f ms\n", median(nothingTimes));
-    std::printf("  first line of --help              %7.1f ms (goal <= 60)\n", editorMs);
+        std::printf("  \"true\"                            %7.1f ms\n", median(nothingTimes));
+    std::printf("  --help                            %7.1f ms (goal <= 60)\n", editorMs);
     return 0;
 }

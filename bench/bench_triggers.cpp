@@ -1,4 +1,9 @@
-// Showing, editing and refreshing one large trigger against bare widget work on the same calls.
+// Showing, editing and refreshing one large trigger against measuring and painting the same
+// words with QPainter (and, for the editor, making the same menu entries):
+//  1. showing the trigger and rendering every page of its tree;
+//  2. opening the live editor of a condition row;
+//  3. committing an edit: closing the editor, resetting the tree and rendering every page.
+// Prints each ratio and its goal.
 #include "benchsupport.h"
 #include "contentfile.h"
 #include "contentpackregistry.h"
@@ -197,17 +202,99 @@ ruravor::SceneDef largeScene(const ruravor::TsLibrary &lib)
     return scene;
 }
 
-// The words of a call's sentence with argument texts, as the baseline shows them.
-QStringList sentenceWords(const ruravor::TsFunction &function, const QHash<QString, QString> &texts)
+// One word of a row as the tree shows it: its text, where it stands in the row, its font.
+struct Word
 {
-    QStringList words;
-    for (const QString &word : QString::fromStdString(function.grammartext()).split(' ')) {
-        if (word.startsWith(QLatin1String("{{")))
-            words.append(texts.value(word, QStringLiteral("(value)")));
-        else
-            words.append(word);
-    }
+    QString text;
+    QPoint pos;
+    bool underline = false;
+};
+
+// A row of the tree: where it is in the tree's content, and its words.
+struct Row
+{
+    int top = 0;
+    int height = 0;
+    QList<Word> words;
+};
+
+// The words of a call row: the labels of a row widget set up for a copy of the call.
+QList<Word> callWords(TriggerModel *model, const QList<ruravor::TsFunction *> &functions,
+                      const ruravor::TsFunction &function, int category)
+{
+    ruravor::TsFunction copy(function);
+    TriggerListItemWidget row;
+    row.initListItem(model, functions, &copy, category, nullptr, false);
+    QList<Word> words;
+    for (const QLabel *label : row.findChildren<QLabel *>())
+        words.append({ label->text(), label->mapTo(&row, QPoint()), label->font().underline() });
     return words;
+}
+
+// Every row of the shown trigger, headers too, in the tree's order and at its places.
+QList<Row> treeRows(TriggerDisplayTree *tree, TriggerModel *model, SceneDocument *scene)
+{
+    const QStringList captions = { model->eventsCaption, model->conditionsCaption,
+                                   model->actionsCaption, model->elseActionsCaption };
+    QList<Row> rows;
+    const int offset = tree->verticalScrollBar()->value();
+    for (QStandardItem *category :
+         { model->eventsItem, model->conditionsItem, model->actionsItem, model->elseActionsItem }) {
+        if (!category)
+            continue;
+        const int number = category->data(TriggerModel::CategoryRole).toInt();
+        const QRect header = tree->visualRect(category->index());
+        rows.append({ header.top() + offset,
+                      header.height(),
+                      { { captions.at(number), QPoint(), false } } });
+        for (int r = 0; r < category->rowCount(); ++r) {
+            const QModelIndex index = category->child(r)->index();
+            const QRect place = tree->visualRect(index);
+            const ruravor::TsFunction *function =
+                model->functions.value(index.data(TriggerModel::RowIdRole).toInt());
+            rows.append({ place.top() + offset, place.height(),
+                          callWords(model, scene->functionLists.value(qMin(number, 2)), *function,
+                                    number) });
+        }
+    }
+    return rows;
+}
+
+// The rows' words measured and painted with QPainter, page by page as renderAllPages shows
+// them: each row on every page it reaches.
+void paintWords(const QList<Row> &rows, int pageHeight, int contentHeight, const QFont &font,
+                QImage *page)
+{
+    QFont underlined(font);
+    underlined.setUnderline(true);
+    const QFontMetrics metrics(font);
+    const int lastTop = qMax(0, contentHeight - pageHeight);
+    qint64 advances = 0;
+    for (int top = 0;; top += pageHeight) {
+        const int pageTop = qMin(top, lastTop);
+        page->fill(Qt::white);
+        QPainter painter(page);
+        painter.setFont(font);
+        bool isUnderlined = false;
+        for (const Row &row : rows) {
+            if (row.top + row.height <= pageTop || row.top >= pageTop + pageHeight)
+                continue;
+            for (const Word &word : row.words) {
+                if (word.underline != isUnderlined) {
+                    isUnderlined = word.underline;
+                    painter.setFont(isUnderlined ? underlined : font);
+                }
+                advances += metrics.horizontalAdvance(word.text);
+                painter.drawText(
+                    QPoint(20 + word.pos.x(), row.top - pageTop + word.pos.y() + metrics.ascent()),
+                    word.text);
+            }
+        }
+        if (top >= lastTop)
+            break;
+    }
+    if (advances < 0)
+        std::printf("%lld\n", static_cast<long long>(advances));
 }
 
 qint64 fastest(int runs, const std::function<void()> &work)
@@ -285,8 +372,8 @@ int main(int argc, char **argv)
     }
     TriggerModel *model = scene.triggers.first();
 
-    // 1. setTrigger and one render of every row, against one widget per row with a label per
-    // word, argument texts from a hash, rendered alike.
+    // 1. setTrigger and one render of every page, against measuring and painting the words of
+    // the same rows, page by page, with QPainter.
     QImage page(900, 600, QImage::Format_ARGB32_Premultiplied);
     const auto showAndRender = [&] {
         SceneDataTrigger widget(model, false);
@@ -294,51 +381,53 @@ int main(int argc, char **argv)
         widget.show();
         renderAllPages(widget.treeView(), &page);
     };
-    QHash<QString, QString> argumentTexts;
-    for (int i = 0; i < 3; ++i)
-        argumentTexts.insert(QStringLiteral("{{p%1}}").arg(i),
-                             QStringLiteral("(argument %1)").arg(i));
-    const QString styleSheet = TriggerSources::styleSheet();
-    QList<const ruravor::TsFunction *> rowFunctions;
-    for (QStandardItem *category :
-         { model->eventsItem, model->conditionsItem, model->actionsItem }) {
-        for (int row = 0; row < category->rowCount(); ++row)
-            rowFunctions.append(model->functions.value(
-                category->child(row)->data(TriggerModel::RowIdRole).toInt()));
+    // The rows' places and words, taken from a shown tree and from row widgets of copies of
+    // the calls, outside the timing.
+    QList<Row> rows;
+    int pageHeight = 0;
+    int contentHeight = 0;
+    QFont rowFont;
+    {
+        SceneDataTrigger widget(model, false);
+        widget.resize(900, 640);
+        widget.show();
+        TriggerDisplayTree *shownTree = widget.treeView();
+        renderAllPages(shownTree, &page);
+        rows = treeRows(shownTree, model, &scene);
+        pageHeight = shownTree->viewport()->height();
+        contentHeight = pageHeight + shownTree->verticalScrollBar()->maximum();
+        TriggerListItemWidget probe;
+        auto *label = new QLabel(&probe);
+        label->ensurePolished();
+        rowFont = label->font();
     }
-    const auto bareRows = [&] {
-        QWidget host;
-        host.resize(900, 640);
-        int y = 0;
-        for (const ruravor::TsFunction *function : std::as_const(rowFunctions)) {
-            auto *row = new QWidget(&host);
-            row->setStyleSheet(styleSheet);
-            int x = 20;
-            for (const QString &word : sentenceWords(*function, argumentTexts)) {
-                auto *label = new QLabel(word, row);
-                label->move(x, 0);
-                x += label->fontMetrics().horizontalAdvance(word) + 5;
-            }
-            row->setGeometry(0, y, x, 21);
-            row->render(&page, QPoint(0, y % 600));
-            y += 21;
-        }
-    };
+    int wordCount = 0;
+    for (const Row &row : std::as_const(rows))
+        wordCount += int(row.words.size());
+    const auto paintRows = [&] { paintWords(rows, pageHeight, contentHeight, rowFont, &page); };
     qint64 shown = std::numeric_limits<qint64>::max();
-    qint64 bare = shown;
+    qint64 painted = shown;
     for (int i = 0; i < 3; ++i) {
-        bare = std::min(bare, fastest(1, bareRows));
+        painted = std::min(painted, fastest(1, paintRows));
         shown = std::min(shown, fastest(1, showAndRender));
     }
 
-    // 2. Opening the live editor on a condition row, against as many actions with the same
-    // texts and properties, sorted in a map.
+    // 2. Opening the live editor on a condition row, against making the same menu entries
+    // (texts, properties, sorted by text) and measuring and painting the row's words.
     SceneDataTrigger widget(model, false);
     widget.resize(900, 640);
     widget.show();
     TriggerDisplayTree *tree = widget.treeView();
-    const QModelIndex conditionRow = model->conditionsItem->child(1)->index();
-    QStringList entryTexts;
+    QStandardItem *conditionItem = model->conditionsItem->child(1);
+    const QModelIndex conditionRow = conditionItem->index();
+    struct Entry
+    {
+        QString text;
+        QVariantList properties;
+    };
+    const char *const properties[] = { "selectionIdx", "paramListIdx", "functionParamIdx",
+                                       "actionGroup", "subFolder" };
+    QList<Entry> entries;
     const auto openEditor = [&] {
         tree->setCurrentIndex(QModelIndex());
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -347,13 +436,17 @@ int main(int argc, char **argv)
         tree->setCurrentIndex(conditionRow);
         const qint64 took = clock.nsecsElapsed();
         auto *editor = qobject_cast<TriggerListItemWidget *>(tree->indexWidget(conditionRow));
-        entryTexts.clear();
+        entries.clear();
         if (editor) {
-            for (QAction *action : editor->functionWidget->actions())
-                entryTexts.append(action->text());
-            for (QWidget *part : editor->functionWidget->subWidgets) {
-                for (QAction *action : part->actions())
-                    entryTexts.append(action->text());
+            QList<QWidget *> parts = editor->functionWidget->findChildren<QWidget *>();
+            parts.prepend(editor->functionWidget);
+            for (const QWidget *part : std::as_const(parts)) {
+                for (const QAction *action : part->actions()) {
+                    Entry entry { action->text(), {} };
+                    for (const char *name : properties)
+                        entry.properties.append(action->property(name));
+                    entries.append(entry);
+                }
             }
         }
         return took;
@@ -361,23 +454,27 @@ int main(int argc, char **argv)
     qint64 opened = std::numeric_limits<qint64>::max();
     for (int i = 0; i < 5; ++i)
         opened = std::min(opened, openEditor());
-    const auto bareActions = [&] {
+    Row editorRow;
+    editorRow.height = tree->visualRect(conditionRow).height();
+    editorRow.words =
+        callWords(model, scene.functionLists.value(1),
+                  *model->functions.value(conditionRow.data(TriggerModel::RowIdRole).toInt()), 1);
+    const auto bareEditor = [&] {
         QWidget owner;
         QMap<QString, QAction *> sorted;
-        for (int i = 0; i < entryTexts.size(); ++i) {
-            auto *action = new QAction(entryTexts.at(i), &owner);
-            action->setProperty("selectionIdx", i);
-            action->setProperty("paramListIdx", -1);
-            action->setProperty("functionParamIdx", -1);
-            action->setProperty("actionGroup", QStringLiteral("Functions"));
-            action->setProperty("subFolder", QString());
-            sorted.insert(entryTexts.at(i), action);
+        for (const Entry &entry : std::as_const(entries)) {
+            auto *action = new QAction(entry.text, &owner);
+            for (int p = 0; p < entry.properties.size(); ++p)
+                action->setProperty(properties[p], entry.properties.at(p));
+            sorted.insert(entry.text, action);
         }
         owner.addActions(sorted.values());
+        paintWords({ editorRow }, editorRow.height, editorRow.height, rowFont, &page);
     };
-    const qint64 actions = fastest(5, bareActions);
+    const qint64 bareOpened = fastest(5, bareEditor);
 
-    // 3. A stored edit's commit and close (reset, expand, render), against 1's baseline.
+    // 3. A stored edit's commit and close (reset, expand, render every page), against
+    // measuring and painting the words of every page again.
     const auto commit = [&] {
         tree->setCurrentIndex(conditionRow);
         auto *editor = qobject_cast<TriggerListItemWidget *>(tree->indexWidget(conditionRow));
@@ -390,21 +487,30 @@ int main(int argc, char **argv)
         renderAllPages(tree, &page);
         return clock.nsecsElapsed();
     };
+    const auto repaintRows = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        paintWords(rows, pageHeight, contentHeight, rowFont, &page);
+        return clock.nsecsElapsed();
+    };
     qint64 committed = std::numeric_limits<qint64>::max();
-    for (int i = 0; i < 3; ++i)
+    qint64 repainted = committed;
+    for (int i = 0; i < 3; ++i) {
         committed = std::min(committed, commit());
+        repainted = std::min(repainted, repaintRows());
+    }
 
-    std::printf("trigger of %lld calls, %d editor entries\n",
-                static_cast<long long>(rowFunctions.size()), int(entryTexts.size()));
-    std::printf(
-        "1. setTrigger + render every row: %.1f ms, bare rows %.1f ms, ratio %.2f (at most 3)\n",
-        shown / 1e6, bare / 1e6, ratio(shown, bare));
-    std::printf(
-        "2. open a condition row's editor: %.1f ms, bare actions %.1f ms, ratio %.2f (at most 2)\n",
-        opened / 1e6, actions / 1e6, ratio(opened, actions));
-    std::printf(
-        "3. commit and close, reset, render: %.1f ms, bare rows %.1f ms, ratio %.2f (at most 3)\n",
-        committed / 1e6, bare / 1e6, ratio(committed, bare));
+    std::printf("trigger of %lld rows, %d words; %d editor entries\n",
+                static_cast<long long>(rows.size()), wordCount, int(entries.size()));
+    std::printf("1. setTrigger + render every page: %.1f ms, words painted %.1f ms, ratio %.2f "
+                "(goal <= 3)\n",
+                shown / 1e6, painted / 1e6, ratio(shown, painted));
+    std::printf("2. open a condition row's editor: %.1f ms, its entries and words %.1f ms, "
+                "ratio %.2f (goal <= 2)\n",
+                opened / 1e6, bareOpened / 1e6, ratio(opened, bareOpened));
+    std::printf("3. commit and close, reset, render every page: %.1f ms, words painted %.1f ms, "
+                "ratio %.2f (goal <= 3)\n",
+                committed / 1e6, repainted / 1e6, ratio(committed, repainted));
     EditorContext::setInstance(nullptr);
     return 0;
 }

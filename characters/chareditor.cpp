@@ -24,6 +24,7 @@
 #include <cmath>
 #include <google/protobuf/util/message_differencer.h>
 #include <limits>
+#include <memory>
 
 #include <QDebug>
 #include <QDir>
@@ -124,9 +125,19 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
     propInstance = new ruravor::PropInstance(*prop);
     MainWindow *window = mainWindow();
 
-    // The sheet lists: every sheet file is loaded once, only for its unique_id. Each entry keeps
-    // its file, so that choosing it loads what is listed whatever the file is named.
+    // The sheet lists: each entry keeps its file, so that choosing it loads what is listed
+    // whatever the file is named. A character sheet's unique_id comes from the content-pack
+    // model, which read every sheet at its last refresh; a file it does not hold (written
+    // since, or one it could not read) is loaded here.
     const ContentPackRegistryTable registry = *ContentPackRegistry();
+    QHash<QString, const ruravor::Character *> modelSheets;
+    if (const ContentPack *pack = window ? window->getContentPack() : nullptr) {
+        for (const ContentPackItem *item : pack->getItems(ruravor::Character::descriptor())) {
+            if (item->message)
+                modelSheets.insert(item->getFilePath(),
+                                   static_cast<const ruravor::Character *>(item->message));
+        }
+    }
     const auto displayName = [](const std::string &uniqueId, const char *typeSuffix) {
         return FromStdString(uniqueId)
             .remove(QLatin1String(typeSuffix))
@@ -135,14 +146,19 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
     };
     const QMap<QString, ProjectFile> sheetFiles =
         GetContentPackFiles(QStringLiteral("/data/chars"), QStringLiteral("*.ch_sht.*"), false);
+    characterSheetFiles.reserve(sheetFiles.size());
     for (const ProjectFile &file : sheetFiles) {
-        ruravor::Character *sheet = LoadCharacter(file.path, registry.value(file.packId));
+        std::unique_ptr<ruravor::Character> read;
+        const ruravor::Character *sheet = modelSheets.value(file.path);
+        if (!sheet) {
+            read.reset(LoadCharacter(file.path, registry.value(file.packId)));
+            sheet = read.get();
+        }
         if (!sheet)
             continue;
         characterSheetFiles.append({ displayName(sheet->unique_id(), ".ch_sht"),
                                      sheetReference(file.path, ".ch_sht"), file.path,
                                      file.packId });
-        delete sheet;
     }
     std::stable_sort(characterSheetFiles.begin(), characterSheetFiles.end(),
                      [](const SheetFile &a, const SheetFile &b) { return a.name < b.name; });

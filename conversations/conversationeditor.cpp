@@ -24,11 +24,13 @@
 #include "ui_conversationeditor.h"
 #include "windowhelpers.h"
 
+#include <google/protobuf/text_format.h>
 #include <google/protobuf/util/message_differencer.h>
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QItemSelectionModel>
@@ -300,6 +302,31 @@ void writeTree(const ConversationNodeItem *rootNode, ruravor::Conversation *out)
     }
 }
 
+// A copy of the message without its nodes and roots, which writeTree writes anew: copying
+// thousands of nodes only to drop them was most of a save's copying.
+ruravor::Conversation withoutTree(ruravor::Conversation *conversation)
+{
+    // The tree is lent out while the rest is copied, and put back whatever happens.
+    struct Lent
+    {
+        explicit Lent(ruravor::Conversation *from)
+            : from(from)
+        {
+            nodes.Swap(from->mutable_nodes());
+            roots.Swap(from->mutable_roots());
+        }
+        ~Lent()
+        {
+            nodes.Swap(from->mutable_nodes());
+            roots.Swap(from->mutable_roots());
+        }
+        ruravor::Conversation *from;
+        google::protobuf::RepeatedPtrField<ruravor::ConversationNode> nodes;
+        google::protobuf::RepeatedPtrField<ruravor::ConversationLink> roots;
+    } lent(conversation);
+    return ruravor::Conversation(*conversation);
+}
+
 // The conversation item of the pack read from that file, or null.
 ContentPackItem *packItemOfFile(ContentPack *pack, const QString &path)
 {
@@ -345,6 +372,7 @@ ConversationEditor::ConversationEditor(ruravor::Conversation *message, const QSt
     }
     fileId = FromStdString(conversation->idref().id());
     onDisk = std::make_unique<ruravor::Conversation>(*conversation);
+    onDiskEncoding.clear();
     ConversationDisplayTree *tree = ui->nodesTreeView;
     tree->setDragEnabled(true);
     tree->setDragDropMode(QAbstractItemView::InternalMove);
@@ -1387,7 +1415,7 @@ bool ConversationEditor::saveConversation()
             return false;
     }
 
-    ruravor::Conversation rebuilt(*conversation);
+    ruravor::Conversation rebuilt = withoutTree(conversation.get());
     writeTree(rootNode, &rebuilt);
     if (!SaveProtobufFile(rebuilt, target, !binary))
         return failed();
@@ -1397,6 +1425,7 @@ bool ConversationEditor::saveConversation()
     // From now on the editor edits the copy in the active pack.
     packId = activeId;
     onDisk = std::make_unique<ruravor::Conversation>(*conversation);
+    onDiskEncoding.clear();
 
     // A new id: the file the copy lived in goes, unless it is the file just written (a change
     // of letter case only) or lies outside the active pack.
@@ -1427,6 +1456,27 @@ bool ConversationEditor::changedOnDisk(const QString &path, bool binary) const
 {
     if (!onDisk)
         return false;
+    // Mostly the file holds just what was read or last written: its bytes are then that copy's
+    // encoding, which is far cheaper to make and compare than a parse and a field-wise compare.
+    QFile file(path);
+    const qint64 size = file.size();
+    if (size > 0 && size <= kMaxContentFileBytes && file.open(QIODevice::ReadOnly)) {
+        if (onDiskEncoding.empty() || onDiskEncodingBinary != binary) {
+            onDiskEncoding.clear();
+            onDiskEncodingBinary = binary;
+            const bool encoded = binary
+                ? onDisk->SerializeToString(&onDiskEncoding)
+                : google::protobuf::TextFormat::PrintToString(*onDisk, &onDiskEncoding);
+            if (!encoded)
+                onDiskEncoding.clear();
+        }
+        if (qint64(onDiskEncoding.size()) == size) {
+            const QByteArray bytes = file.readAll();
+            if (bytes.size() == size
+                && std::equal(bytes.cbegin(), bytes.cend(), onDiskEncoding.cbegin()))
+                return false;
+        }
+    }
     ContentPackLocation form;
     form.binary = binary;
     std::unique_ptr<google::protobuf::Message> read(
@@ -1441,7 +1491,7 @@ bool ConversationEditor::isModified() const
     if (!conversation || !rootNode || !onDisk)
         return true;
     // An edit taken back writes what was read or last saved.
-    ruravor::Conversation now(*conversation);
+    ruravor::Conversation now = withoutTree(conversation.get());
     writeTree(rootNode, &now);
     return !google::protobuf::util::MessageDifferencer::Equals(now, *onDisk);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <QDockWidget>
 #include <QList>
@@ -135,6 +136,9 @@ private:
     QString fileId;
     // The conversation as opened or last saved, to tell whether its file changed since.
     std::unique_ptr<ruravor::Conversation> onDisk;
+    // onDisk's encoding in the form last asked for, made when first needed.
+    mutable std::string onDiskEncoding;
+    mutable bool onDiskEncodingBinary = false;
     QString packId;
     ConversationModel *model = nullptr;
     ConversationNodeItem *rootNode = nullptr;

@@ -222,16 +222,35 @@ MapView::~MapView()
     propInstances.clear();
     familyLodCounts.clear();
     memberFamily.clear();
+    // The scene document lets go of all the props at once: one walk over its lists and tag
+    // references, not one per prop.
+    QSet<PropInstance *> going;
+    QHash<QStandardItem *, QStringList> rowTags;
+    going.reserve(instances.size());
     for (PropInstance *instance : instances) {
-        SceneLink::removeInteractableProp(instance);
-        dropContentsRow(instance);
+        going.insert(instance);
+        // A row in a model belongs to that model's group.
+        if (instance->contentsRow && !instance->contentsRow->model())
+            rowTags.insert(instance->contentsRow, instance->getTags());
+    }
+    if (SceneDocument *document = sceneDocument())
+        document->forgetMapProps(going, rowTags);
+    // The tiles go with the scene below, all at once: one by one, each would be taken out of
+    // the scene's item lists and index in turn.
+    QSet<QGraphicsItem *> sceneTiles;
+    sceneTiles.reserve(instances.size());
+    for (PropInstance *instance : instances) {
+        if (instance->contentsRow && !instance->contentsRow->model()) {
+            delete instance->contentsRow;
+            instance->contentsRow = nullptr;
+        }
+        if (instance->tile && instance->tile->scene() == mapScene) {
+            sceneTiles.insert(instance->tile);
+            instance->tile = nullptr;
+        }
         delete instance;
     }
 
-    delete hoverText;
-    hoverText = nullptr;
-    delete areaPolygon;
-    areaPolygon = nullptr;
     delete compassLabel;
     compassLabel = nullptr;
     delete fileInfoWidget;
@@ -241,9 +260,10 @@ MapView::~MapView()
         w->setSceneMapView(nullptr);
     // What is left belongs to the scene document (actors, regions, route nodes): take it out
     // of the scene before the scene goes, and let actors forget this view.
-    const QList<QGraphicsItem *> remaining = mapScene->items();
+    const QList<QGraphicsItem *> remaining = mapScene->items(Qt::AscendingOrder);
     for (QGraphicsItem *item : remaining) {
-        if (item->parentItem())
+        if (item->parentItem() || item == hoverText || item == areaPolygon
+            || sceneTiles.contains(item))
             continue;
         if (isTile(item)) {
             auto *tile = static_cast<Tile *>(item);
@@ -254,8 +274,12 @@ MapView::~MapView()
         mapScene->removeItem(item);
     }
     itemIndex.reset();
+    // Without the view, the scene repaints nothing for the items it deletes.
+    setScene(nullptr);
     delete mapScene;
     mapScene = nullptr;
+    hoverText = nullptr;
+    areaPolygon = nullptr;
     delete loadedMap;
 }
 
@@ -1074,17 +1098,21 @@ bool MapView::placeMap(const QString &path, std::unique_ptr<ruravor::MapDef> map
     progress.setValue(0);
     // Showing the modal dialog runs the event loop and repaints it, which costs more than
     // placing a hundred props: it shows only for a load that outlasts its minimum duration,
-    // and then moves a few times a second.
+    // and then moves a few times a second. The event loop also runs the scene's own upkeep,
+    // which grows with the props placed so far: the next move waits at least four times as
+    // long as the last one took, so that the upkeep stays a small part of a load of any size.
     QElapsedTimer loadTime;
     loadTime.start();
     qint64 progressShownAt = -1;
+    qint64 progressPause = MapLoadProgressIntervalMs;
     auto showProgress = [&](int value) {
         const qint64 now = loadTime.elapsed();
         if (now < MapLoadProgressDelayMs
-            || (progressShownAt >= 0 && now - progressShownAt < MapLoadProgressIntervalMs))
+            || (progressShownAt >= 0 && now - progressShownAt < progressPause))
             return;
-        progressShownAt = now;
         progress.setValue(value);
+        progressShownAt = loadTime.elapsed();
+        progressPause = qMax<qint64>(MapLoadProgressIntervalMs, 4 * (progressShownAt - now));
     };
 
     minX = map->minx();
@@ -1185,14 +1213,26 @@ bool MapView::saveMap(const QString &mapName, bool asText)
     if (plainName && w && !w->getActiveProjectPath().isEmpty()
         && insideMapsRoot(mapsFolder, root)) {
         recalculateMapBounds();
+        // The props give the extent; the scene's actors and spawners stand on the same map,
+        // so it is widened to hold them too.
+        int lowX = minX, highX = maxX, lowZ = minZ, highZ = maxZ;
+        for (PropInstance *actor : SceneLink::actors()) {
+            const QPair<int, int> footprint = actor->getFootprintSize();
+            const double x = actor->position.x;
+            const double z = actor->position.z;
+            lowX = qMin(lowX, CommandContext::toCell(x));
+            highX = qMax(highX, CommandContext::toCell(x + footprint.first));
+            lowZ = qMin(lowZ, CommandContext::toCell(z));
+            highZ = qMax(highZ, CommandContext::toCell(z + footprint.second));
+        }
         ruravor::MapDef message;
         if (loadedMap)
             message.CopyFrom(*loadedMap);
         message.clear_props();
-        message.set_minx(minX);
-        message.set_minz(minZ);
-        message.set_numx(numX);
-        message.set_numz(numZ);
+        message.set_minx(lowX);
+        message.set_minz(lowZ);
+        message.set_numx(int(quint32(highX) + 1u - quint32(lowX)));
+        message.set_numz(int(quint32(highZ) + 1u - quint32(lowZ)));
         for (PropInstance *instance : std::as_const(propInstances))
             if (instance->instanceData)
                 message.add_props()->CopyFrom(*instance->instanceData);

@@ -13,6 +13,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include <QFileInfo>
 #include <QGraphicsScene>
@@ -42,6 +44,30 @@ QPixmap overdrawTint(const QPixmap &source)
     painter.drawPixmap(0, 0, source);
     painter.end();
     return QPixmap::fromImage(tinted);
+}
+
+// A texture's file name and its pixmap cache key, taken apart once per texture rather than
+// at every refresh of every tile (a map load refreshes each tile twice).
+struct TextureNames
+{
+    QString fileName;
+    QString key;
+};
+
+const TextureNames &textureNames(const ruravor::TextureRef &texture)
+{
+    static std::unordered_map<std::string, TextureNames> known[4];
+    auto &names = known[(texture.flip_horizontal() ? 2 : 0) + (texture.flip_vertical() ? 1 : 0)];
+    auto found = names.find(texture.filename());
+    if (found == names.end()) {
+        TextureNames made;
+        made.fileName = QFileInfo(QString::fromStdString(texture.filename())).fileName();
+        made.key = QStringLiteral("%1%2%3").arg(
+            texture.flip_horizontal() ? QStringLiteral("Ht|") : QStringLiteral("Hf|"),
+            texture.flip_vertical() ? QStringLiteral("Vt|") : QStringLiteral("Vf|"), made.fileName);
+        found = names.emplace(texture.filename(), made).first;
+    }
+    return found->second;
 }
 
 } // namespace
@@ -143,10 +169,9 @@ void Tile::refresh()
     const ruravor::PropView &view = propDef->views(chosen);
     const ruravor::TextureRef &texture = view.texture();
 
-    imageFileName = QFileInfo(QString::fromStdString(texture.filename())).fileName();
-    const QString key = QStringLiteral("%1%2%3").arg(
-        texture.flip_horizontal() ? QStringLiteral("Ht|") : QStringLiteral("Hf|"),
-        texture.flip_vertical() ? QStringLiteral("Vt|") : QStringLiteral("Vf|"), imageFileName);
+    const TextureNames &names = textureNames(texture);
+    imageFileName = names.fileName;
+    const QString &key = names.key;
     // A missing image is looked for again on the next refresh, so that it is reported once
     // the tile is on a view.
     const bool render = key != pixmapKey || overdrawMode != overdrawTintApplied || image.isNull();

@@ -212,6 +212,11 @@ public:
     void addActorsToMapView(MapView *view);
     void updateActorAppearance(PropInstance *prop);
     void removeInteractableProp(PropInstance *prop);
+    // What removeInteractableProp and dropping each prop's tags from its contents row do for
+    // every prop of a closing map, in one pass over the lists instead of one per prop. tags:
+    // each contents row that goes with the map and the tags its prop carries.
+    void forgetMapProps(const QSet<PropInstance *> &props,
+                        const QHash<QStandardItem *, QStringList> &tags);
     // "character : display name", the character from the instance or its sheet.
     QString actorLabel(const PropInstance *prop);
     // Gives every row of the contents tree the label of its object as the object is now.
@@ -396,6 +401,8 @@ public:
     QList<ruravor::DimensionInformation *> dimensions;
 
 private:
+    // Takes the rows off the group, each once (any order).
+    static void removeRowsOf(QStandardItem *group, QList<int> rows);
     friend class SceneReferenceCounter;
     // While a scene loads: one copy of each actor definition, shared by the actors placed.
     QHash<const ruravor::PropDef *, std::shared_ptr<const ruravor::PropDef>> *loadDefinitions =

@@ -14,6 +14,9 @@
 #include "stringconversion.h"
 #include "tile.h"
 
+#include <algorithm>
+#include <functional>
+
 #include <QGraphicsScene>
 #include <QIcon>
 #include <QStandardItem>
@@ -338,4 +341,55 @@ void SceneDocument::removeInteractableProp(PropInstance *prop)
         prop->interactableRow = nullptr;
     }
     lightProps.removeOne(prop);
+}
+
+void SceneDocument::forgetMapProps(const QSet<PropInstance *> &props,
+                                   const QHash<QStandardItem *, QStringList> &tags)
+{
+    QList<int> interactableRows;
+    interactableProps.removeIf([&](PropInstance *prop) {
+        if (!props.contains(prop))
+            return false;
+        if (prop->interactableRow) {
+            interactableRows.append(prop->interactableRow->row());
+            prop->interactableRow = nullptr;
+        }
+        return true;
+    });
+    removeRowsOf(interactablePropsGroup, interactableRows);
+    lightProps.removeIf([&](PropInstance *prop) { return props.contains(prop); });
+
+    if (tags.isEmpty())
+        return;
+    tagRefCounts.removeIf([&](QMultiMap<QString, QStandardItem *>::iterator entry) {
+        const auto owner = tags.constFind(entry.value());
+        return owner != tags.cend() && owner->contains(entry.key());
+    });
+    // A tag nothing refers to any more loses its row, as removeTagRefs does it.
+    QSet<QString> emptied;
+    for (const QStringList &list : tags)
+        for (const QString &tag : list)
+            if (!tag.isEmpty() && !tagRefCounts.contains(tag))
+                emptied.insert(tag);
+    QList<int> tagRows;
+    for (int row = 0; row < tagsGroup->rowCount() && !emptied.isEmpty(); ++row) {
+        if (emptied.remove(getTagAt(row)))
+            tagRows.append(row);
+    }
+    removeRowsOf(tagsGroup, tagRows);
+}
+
+void SceneDocument::removeRowsOf(QStandardItem *group, QList<int> rows)
+{
+    if (!group)
+        return;
+    // From the bottom up, each run of neighbouring rows at once.
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    for (qsizetype i = 0; i < rows.size();) {
+        qsizetype end = i + 1;
+        while (end < rows.size() && rows.at(end) == rows.at(end - 1) - 1)
+            ++end;
+        group->removeRows(rows.at(end - 1), int(end - i));
+        i = end;
+    }
 }

@@ -972,6 +972,8 @@ void ScenePropertyDialog::on_removeForcedHiringButton_clicked()
 void ScenePropertyDialog::fillDisguises(const SceneDocument &scene)
 {
     MainWindow *window = SceneWindow::window();
+    if (window)
+        m_keptDataLists.push_back(window->keepDataLists());
     for (const ruravor::ItemDef *stored : scene.sceneDisguises) {
         const QString id = FromStdString(stored->id());
         ui->disguiseList->addItem(id);
@@ -1025,6 +1027,7 @@ void ScenePropertyDialog::on_disguiseItemMenuSelected(const QString &id)
     ruravor::ItemDef *item = window ? window->findDisguiseItem(id) : nullptr;
     if (!item)
         return;
+    m_keptDataLists.push_back(window->keepDataLists());
     disguiseItems.append(item);
     modified = true;
     refreshDisguiseList();

@@ -230,4 +230,6 @@ private:
     // For each entry of sceneDimensions, its place in m_storedDimensionNames; -1 when added.
     QList<int> m_dimensionOrigins;
     std::vector<std::unique_ptr<ruravor::ItemDef>> m_unresolvedDisguises;
+    // The window's loaded items that disguiseItems points to, kept across a reload.
+    std::vector<std::shared_ptr<const void>> m_keptDataLists;
 };

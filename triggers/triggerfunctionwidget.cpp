@@ -154,6 +154,88 @@ QStringList keysOf(const QList<NamedValue> &pairs)
     return keys;
 }
 
+const char *const MissingPartWarning =
+    "TriggerFunctionWidget::formatFunctionWidget(): subWidget should not be null.";
+const char *const NothingSelectedName = "Nothing Selected";
+
+// The logical functions stack their parts instead of lining them up.
+bool isJunction(const QString &name)
+{
+    return name == QLatin1String("AND") || name == QLatin1String("OR");
+}
+
+// In a stacked sentence the joining words stand at the left edge.
+bool isJoinerWord(const QString &text)
+{
+    return text == QLatin1String("and") || text == QLatin1String("or");
+}
+
+// The words of a call's sentence; a nested call with arguments (not a junction) in brackets.
+QStringList sentenceWords(const ruravor::TsFunction &function, bool nested)
+{
+    QStringList words =
+        FromStdString(function.grammartext()).split(QLatin1Char(' '), Qt::KeepEmptyParts);
+    if (nested && function.params_size() > 0 && !isJunction(FromStdString(function.name()))) {
+        words.prepend(QStringLiteral("("));
+        words.append(QStringLiteral(")"));
+    }
+    return words;
+}
+
+// The parameter an argument word names, or -1 for a plain word or a name the call lacks.
+int parameterOfWord(const ruravor::TsFunction &function, const QString &word)
+{
+    if (!word.startsWith(QLatin1String("{{")))
+        return -1;
+    QString paramName = word;
+    paramName.remove(QStringLiteral("{{")).remove(QStringLiteral("}}"));
+    const std::string wanted = ToStdString(paramName);
+    for (int i = 0; i < function.params_size(); ++i) {
+        if (function.params(i).name() == wanted)
+            return i;
+    }
+    return -1;
+}
+
+QString unknownFunctionText(const ruravor::TsFunction &function, bool nested)
+{
+    const QString text =
+        QStringLiteral("ERROR: UNKNOWN FUNCTION:") + FromStdString(function.name());
+    return nested ? QLatin1Char('(') + text + QLatin1Char(')') : text;
+}
+
+// The text of an argument whose value is not a call.
+QString argumentValueText(const ruravor::TsParam &param)
+{
+    const ruravor::TsVariant &value = param.defaultvalue();
+    QString text;
+    if (value.has_float_value())
+        text = QString::number(double(value.float_value()), 'g', 6);
+    else if (value.has_int_value())
+        text = QString::number(value.int_value());
+    else if (value.has_bool_value())
+        text = value.bool_value() ? QStringLiteral("1") : QStringLiteral("0");
+    else if (value.has_string_value())
+        text = FromStdString(value.string_value());
+    else
+        text = FromStdString(param.name());
+    return QLatin1Char('(') + text + QLatin1Char(')');
+}
+
+// The size a widget of the sentence ends with: a new child widget's size, given the minimum
+// size and the maximum height (equal to the minimum height), then sized to its children.
+QSize sentenceSize(const QRect &children, int minimumWidth, int height)
+{
+    QSize size(100, 30);
+    size = size.expandedTo(QSize(minimumWidth, height));
+    size.setHeight(height);
+    if (!children.isNull()) {
+        const QSize fitted = children.size() + QSize(2 * children.x(), 2 * children.y());
+        size = QSize(qMax(fitted.width(), minimumWidth), height);
+    }
+    return size;
+}
+
 void setChoiceProperties(QObject *target, int selectionIdx, int paramListIdx, int functionParamIdx,
                          const QString &group, const QString &subFolder)
 {
@@ -260,10 +342,7 @@ QWidget *TriggerFunctionWidget::makeLabel(const QString &text, bool underline)
 void TriggerFunctionWidget::layOutUnknownFunction()
 {
     const bool nested = parentParamIdx >= 0;
-    QString text = QStringLiteral("ERROR: UNKNOWN FUNCTION:") + FromStdString(function->name());
-    if (nested)
-        text = QLatin1Char('(') + text + QLatin1Char(')');
-    QWidget *label = makeLabel(text, nested);
+    QWidget *label = makeLabel(unknownFunctionText(*function, nested), nested);
     label->adjustSize();
     const int width = qMax(label->width(), label->minimumWidth());
     subWidgets.append(label);
@@ -294,14 +373,9 @@ void TriggerFunctionWidget::formatFunctionWidget()
         return;
     }
 
-    QStringList words =
-        FromStdString(function->grammartext()).split(QLatin1Char(' '), Qt::KeepEmptyParts);
-    const bool junction = name == QLatin1String("AND") || name == QLatin1String("OR");
+    const bool junction = isJunction(name);
     const bool nested = parentParamIdx >= 0;
-    if (nested && function->params_size() > 0 && !junction) {
-        words.prepend(QStringLiteral("("));
-        words.append(QStringLiteral(")"));
-    }
+    const QStringList words = sentenceWords(*function, nested);
 
     int sentenceWidth = 0;
     double sentenceHeight = 21;
@@ -322,21 +396,13 @@ void TriggerFunctionWidget::formatFunctionWidget()
         for (const QString &word : std::as_const(words)) {
             QWidget *part = nullptr;
             if (word.startsWith(QLatin1String("{{"))) {
-                QString paramName = word;
-                paramName.remove(QStringLiteral("{{")).remove(QStringLiteral("}}"));
-                const std::string wanted = ToStdString(paramName);
-                for (int i = 0; i < function->params_size(); ++i) {
-                    if (function->params(i).name() == wanted) {
-                        part = createArgumentWidget(function->mutable_params(i), i,
-                                                    argumentOrdinal++, true);
-                        break;
-                    }
-                }
-                if (!part) {
-                    qWarning() << "TriggerFunctionWidget::formatFunctionWidget(): subWidget "
-                                  "should not be null.";
+                const int i = parameterOfWord(*function, word);
+                if (i < 0) {
+                    qWarning() << MissingPartWarning;
                     continue;
                 }
+                part =
+                    createArgumentWidget(function->mutable_params(i), i, argumentOrdinal++, true);
             } else {
                 part = makeLabel(word, nested);
             }
@@ -348,9 +414,7 @@ void TriggerFunctionWidget::formatFunctionWidget()
                 x += part->width() + 5;
             } else {
                 auto *label = qobject_cast<QLabel *>(part);
-                const bool joiner = label
-                    && (label->text() == QLatin1String("and")
-                        || label->text() == QLatin1String("or"));
+                const bool joiner = label && isJoinerWord(label->text());
                 part->move(joiner ? 0 : 20, y);
                 y += part->height();
             }
@@ -370,6 +434,174 @@ void TriggerFunctionWidget::formatFunctionWidget()
 
     if (interactive && parentParamIdx < 0)
         buildFunctionChoices();
+}
+
+// ---- Painted sentences ----
+
+SentenceMetrics::SentenceMetrics(const QFont &font)
+    : plain(font)
+    , underlined(font)
+    , metrics(font)
+{
+    underlined.setUnderline(true);
+}
+
+const SentenceMetrics::Measured &SentenceMetrics::measure(const QString &text)
+{
+    const auto found = measured.constFind(text);
+    if (found != measured.constEnd())
+        return *found;
+    // Texts of edits long gone are let go now and then.
+    if (measured.size() >= 20000)
+        measured.clear();
+    // As a plain-text label measures itself: the text's bounds in a wide box, left-aligned.
+    // A label never given a text (an empty one) takes the room of an average character.
+    Measured size;
+    size.bounds = text.isEmpty()
+        ? QSize(metrics.averageCharWidth(), metrics.lineSpacing())
+        : metrics.boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, text).size();
+    size.advance = metrics.horizontalAdvance(text);
+    return *measured.insert(text, size);
+}
+
+QSize SentenceMetrics::labelSize(const QString &text, bool atLeastAdvance)
+{
+    const Measured &size = measure(text);
+    return atLeastAdvance ? QSize(qMax(size.bounds.width(), size.advance), size.bounds.height())
+                          : size.bounds;
+}
+
+int SentenceMetrics::advance(const QString &text)
+{
+    return measure(text).advance;
+}
+
+namespace {
+
+struct PaintedLayout
+{
+    SceneDocument *scene;
+    SentenceMetrics &metrics;
+    QList<SentenceLabel> &labels;
+};
+
+void addPaintedLabel(PaintedLayout &layout, const QString &text, bool underline, const QRect &rect)
+{
+    SentenceLabel label;
+    label.text = text;
+    label.rect = rect;
+    label.clip = rect;
+    label.underline = underline;
+    layout.labels.append(label);
+}
+
+QSize layOutPainted(PaintedLayout &layout, ruravor::TsFunction *function, bool nested,
+                    QPoint origin);
+
+// An argument as the widget of a painted sentence shows it; see createArgumentWidget.
+QSize layOutPaintedArgument(PaintedLayout &layout, ruravor::TsParam *param, QPoint origin)
+{
+    if (!param->has_defaultvalue() && layout.scene
+        && layout.scene->libraryFunctions.contains(QLatin1String(NothingSelectedName))) {
+        param->mutable_defaultvalue()->mutable_call_value()->set_functionname(NothingSelectedName);
+    }
+    const ruravor::TsVariant &value = param->defaultvalue();
+    if (!value.has_call_value()) {
+        const QString text = argumentValueText(*param);
+        const QSize size = layout.metrics.labelSize(text, false);
+        addPaintedLabel(layout, text, true, QRect(origin, size));
+        return size;
+    }
+    ruravor::TsFunction *bound =
+        layout.scene ? layout.scene->makeLibraryFunction(&value.call_value()) : nullptr;
+    const bool known = bound != nullptr;
+    const std::unique_ptr<ruravor::TsFunction> nested(
+        known ? bound : unknownFunctionFor(value.call_value()));
+    const QSize size = layOutPainted(layout, nested.get(), true, origin);
+    // A call the library lacks stays exactly as it was stored.
+    if (known) {
+        std::unique_ptr<ruravor::TsCall> call(layout.scene->copyFunctionCall(nested.get()));
+        ruravor::TsVariant *stored = param->mutable_defaultvalue();
+        stored->clear_call_value();
+        *stored->mutable_call_value() = *call;
+    }
+    return size;
+}
+
+// One sentence at origin, placed and sized as formatFunctionWidget places and sizes it.
+QSize layOutPainted(PaintedLayout &layout, ruravor::TsFunction *function, bool nested,
+                    QPoint origin)
+{
+    const int first = int(layout.labels.size());
+    const QString name = FromStdString(function->name());
+    QRect children;
+    int minimumWidth = 0;
+    int height = 21;
+    if (!layout.scene || !layout.scene->libraryFunctions.contains(name)) {
+        const QString text = unknownFunctionText(*function, nested);
+        const QSize size = layout.metrics.labelSize(text, true);
+        addPaintedLabel(layout, text, nested, QRect(origin, size));
+        children = QRect(QPoint(), size);
+        minimumWidth = size.width();
+    } else if (function->group() == "ValueGetterFunction") {
+        const QString text = TriggerFunctionWidget::valueGetterText(layout.scene, function);
+        const QSize size = layout.metrics.labelSize(text, true);
+        addPaintedLabel(layout, text, nested, QRect(origin, size));
+        children = QRect(QPoint(), size);
+        minimumWidth = layout.metrics.advance(text);
+    } else {
+        const bool junction = isJunction(name);
+        int x = 0;
+        int y = 0;
+        for (const QString &word : sentenceWords(*function, nested)) {
+            const bool argument = word.startsWith(QLatin1String("{{"));
+            const int param = argument ? parameterOfWord(*function, word) : -1;
+            if (argument && param < 0) {
+                qWarning() << MissingPartWarning;
+                continue;
+            }
+            const QPoint at =
+                !junction ? QPoint(x, 0) : QPoint(!argument && isJoinerWord(word) ? 0 : 20, y);
+            QSize size;
+            if (argument) {
+                size = layOutPaintedArgument(layout, function->mutable_params(param), origin + at);
+            } else {
+                size = layout.metrics.labelSize(word, true);
+                addPaintedLabel(layout, word, nested, QRect(origin + at, size));
+            }
+            children |= QRect(at, size);
+            if (!junction)
+                x += size.width() + 5;
+            else
+                y += size.height();
+        }
+        if (junction)
+            height = y;
+        else
+            minimumWidth = x;
+    }
+    const QSize size = sentenceSize(children, minimumWidth, height);
+    // A widget shows nothing of its children outside itself.
+    const QRect shown(origin, size);
+    for (int i = first; i < layout.labels.size(); ++i)
+        layout.labels[i].clip &= shown;
+    return size;
+}
+
+} // namespace
+
+PaintedSentence TriggerFunctionWidget::paintedSentence(SceneDocument *scene,
+                                                       ruravor::TsFunction *function,
+                                                       SentenceMetrics &metrics)
+{
+    PaintedSentence sentence;
+    if (!function)
+        return sentence;
+    TriggerSources::refreshTables();
+    typeCategories();
+    PaintedLayout layout { scene, metrics, sentence.labels };
+    sentence.size = layOutPainted(layout, function, false, QPoint());
+    return sentence;
 }
 
 // ---- Function choice menu ----
@@ -677,6 +909,12 @@ QString TriggerFunctionWidget::alphabetSubFolder(const std::string &path)
 
 QString TriggerFunctionWidget::formatValueGetter(const ruravor::TsFunction *getter) const
 {
+    return valueGetterText(sceneDocument, getter);
+}
+
+QString TriggerFunctionWidget::valueGetterText(const SceneDocument *scene,
+                                               const ruravor::TsFunction *getter)
+{
     const QString name = FromStdString(getter->name());
     const int getterCategory = categoryTable().value(name, 0);
     const QString notFound = QStringLiteral("ERROR: ITEM NOT FOUND:") + name;
@@ -685,7 +923,6 @@ QString TriggerFunctionWidget::formatValueGetter(const ruravor::TsFunction *gett
     const bool hasFirst = present;
     const QString second = stringArgument(getter, 1, &present);
     const bool hasSecond = present;
-    const SceneDocument *scene = sceneDocument;
 
     switch (getterCategory) {
     case 0:
@@ -959,29 +1196,18 @@ QWidget *TriggerFunctionWidget::createArgumentWidget(ruravor::TsParam *param, in
             *param->mutable_defaultvalue() = chosen->defaultvalue();
         } else if (sceneDocument
                    && sceneDocument->libraryFunctions.contains(
-                       QStringLiteral("Nothing Selected"))) {
+                       QLatin1String(NothingSelectedName))) {
             param->mutable_defaultvalue()->mutable_call_value()->set_functionname(
-                "Nothing Selected");
+                NothingSelectedName);
         }
     }
 
     QWidget *widget = nullptr;
     const ruravor::TsVariant &value = param->defaultvalue();
     if (!value.has_call_value()) {
-        QString text;
-        if (value.has_float_value())
-            text = QString::number(double(value.float_value()), 'g', 6);
-        else if (value.has_int_value())
-            text = QString::number(value.int_value());
-        else if (value.has_bool_value())
-            text = value.bool_value() ? QStringLiteral("1") : QStringLiteral("0");
-        else if (value.has_string_value())
-            text = FromStdString(value.string_value());
-        else
-            text = FromStdString(param->name());
         auto *label = new QLabel(this);
         label->setTextFormat(Qt::PlainText);
-        label->setText(QLatin1Char('(') + text + QLatin1Char(')'));
+        label->setText(argumentValueText(*param));
         QFont font = label->font();
         font.setUnderline(true);
         label->setFont(font);

@@ -4,9 +4,13 @@
 #include <set>
 #include <string>
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMultiMap>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -22,6 +26,50 @@ class TsFunction;
 class TsParam;
 class TsVariant;
 } // namespace ruravor
+
+// The font of a row's sentence labels and the sizes its texts take, each text measured once.
+class SentenceMetrics
+{
+public:
+    // font: the labels' font as the row's style sheet gives it.
+    explicit SentenceMetrics(const QFont &font);
+
+    const QFont &font(bool underline) const { return underline ? underlined : plain; }
+    // The size of a plain-text label showing text; atLeastAdvance: the label is kept at least
+    // as wide as the text's advance, as the sentence's word labels are.
+    QSize labelSize(const QString &text, bool atLeastAdvance);
+    int advance(const QString &text);
+
+private:
+    struct Measured
+    {
+        QSize bounds;
+        int advance = 0;
+    };
+    const Measured &measure(const QString &text);
+
+    QFont plain;
+    QFont underlined;
+    QFontMetrics metrics;
+    QHash<QString, Measured> measured;
+};
+
+// One label of a sentence that is painted rather than shown by widgets.
+struct SentenceLabel
+{
+    QString text;
+    // Where the label widget would be, in the root sentence.
+    QRect rect;
+    // What of it shows: its own rectangle within those of the sentences around it.
+    QRect clip;
+    bool underline = false;
+};
+
+struct PaintedSentence
+{
+    QSize size;
+    QList<SentenceLabel> labels;
+};
 
 // One script call shown as a sentence: the words of its function's grammar text as labels, its
 // arguments as clickable places showing their values, nested calls as sentences of their own.
@@ -62,6 +110,12 @@ public:
     void clearFunctionWidget();
     // The text naming what a value-getter call refers to, or why it finds nothing.
     QString formatValueGetter(const ruravor::TsFunction *getter) const;
+    static QString valueGetterText(const SceneDocument *scene, const ruravor::TsFunction *getter);
+    // The sentence of a call as a widget that is only painted lays it out, without making the
+    // widgets: the same labels at the same places and the same size. Like that layout, it gives
+    // unset arguments their default and writes nested calls back as bound.
+    static PaintedSentence paintedSentence(SceneDocument *scene, ruravor::TsFunction *function,
+                                           SentenceMetrics &metrics);
     QWidget *createArgumentWidget(ruravor::TsParam *param, int functionParamIdx, int paramListIdx,
                                   bool keepChoices);
     void addCategoryCandidates(const ruravor::TsParam *param, int category,

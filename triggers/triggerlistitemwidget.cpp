@@ -45,6 +45,12 @@ QStandardItem *TriggerListItemWidget::categoryItem() const
     }
 }
 
+QSize TriggerListItemWidget::sizeForSentence(const QSize &sentence) const
+{
+    layout()->activate();
+    return QSize(sentence.width() + ui->contentFrame->x(), sentence.height());
+}
+
 void TriggerListItemWidget::initListItem(TriggerModel *triggerModel,
                                          const QList<ruravor::TsFunction *> &functions,
                                          ruravor::TsFunction *boundFunction, int rowCategory,
@@ -69,13 +75,12 @@ void TriggerListItemWidget::buildFunctionWidget(ruravor::TsFunction *boundFuncti
     function = boundFunction;
     if (!functionWidget) {
         functionWidget = new TriggerFunctionWidget(this);
-        functionWidget->move(20, 0);
+        functionWidget->move(SentenceLeft, 0);
         functionWidget->show();
     }
     functionWidget->setTriggerFunction(nullptr, this, functionList, function, function, category,
                                        -1, interactive);
-    layout()->activate();
-    const QSize size(functionWidget->width() + ui->contentFrame->x(), functionWidget->height());
+    const QSize size = sizeForSentence(functionWidget->size());
     setGeometry(QRect(pos(), size));
     setMinimumSize(size);
     adjustSize();

@@ -25,6 +25,9 @@ public:
     explicit TriggerListItemWidget(QWidget *parent = nullptr);
     ~TriggerListItemWidget() override;
 
+    // Where the sentence starts in the row.
+    static constexpr int SentenceLeft = 20;
+
     // Must come before anything else. function is the row's bound function (the model's).
     void initListItem(TriggerModel *model, const QList<ruravor::TsFunction *> &functionList,
                       ruravor::TsFunction *function, int category, QStandardItem *rowItem,
@@ -34,6 +37,9 @@ public:
     void storeFunction(ruravor::TsFunction *function);
     // The model's category item of category, or null.
     QStandardItem *categoryItem() const;
+    // The size a row takes for a sentence of the given size: the remove button, then the
+    // sentence.
+    QSize sizeForSentence(const QSize &sentence) const;
 
     int category = -1;
     QStandardItem *rowItem = nullptr;

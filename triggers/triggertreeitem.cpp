@@ -1,18 +1,23 @@
 #include "triggertreeitem.h"
 
+#include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
+#include "stringconversion.h"
 #include "triggerdisplaytree.h"
+#include "triggerfunctionwidget.h"
 #include "triggerlistheaderwidget.h"
 #include "triggerlistitemwidget.h"
 #include "triggermodel.h"
 
 #include <QDebug>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QSignalBlocker>
 #include <QStandardItem>
 #include <QStandardItemModel>
+#include <QStyle>
 
 namespace {
 
@@ -23,6 +28,14 @@ constexpr char EditorWidthProperty[] = "triggerEditorWidth";
 bool isCallRow(const QModelIndex &index)
 {
     return index.data(TriggerModel::CallRowRole).toInt() > 0;
+}
+
+// The text flags a plain-text label draws its text with.
+int labelTextFlags(const QString &text)
+{
+    const Qt::LayoutDirection direction = text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    return int(QStyle::visualAlignment(direction, Qt::AlignLeft | Qt::AlignVCenter))
+        | (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
 }
 
 } // namespace
@@ -38,6 +51,17 @@ TriggerTreeItem::TriggerTreeItem(SceneDataTrigger *owner, QObject *parent)
     headerPainter = new TriggerListHeaderWidget(trigger);
     rowPainter->hide();
     headerPainter->hide();
+    bareRowSize = rowPainter->size();
+    rowHint = rowPainter->sizeHint();
+    sentenceOffset = rowPainter->sizeForSentence(QSize(0, 0)).width();
+    // Sentence labels take their font and colours from the rows' style sheet.
+    rowPainter->ensurePolished();
+    rowBackground = rowPainter->palette().brush(QPalette::Active, QPalette::Window);
+    QLabel probe(rowPainter);
+    probe.setTextFormat(Qt::PlainText);
+    probe.ensurePolished();
+    metrics = std::make_unique<SentenceMetrics>(probe.font());
+    textColor = probe.palette().color(QPalette::Active, QPalette::WindowText);
 }
 
 TriggerTreeItem::~TriggerTreeItem()
@@ -71,51 +95,108 @@ QStandardItem *TriggerTreeItem::itemOf(const QModelIndex &index) const
     return trigger && trigger->itemModel ? trigger->itemModel->itemFromIndex(index) : nullptr;
 }
 
-bool TriggerTreeItem::setUpRowPainter(const QModelIndex &index) const
+PaintedSentence TriggerTreeItem::layOutRow(const QModelIndex &index, QSize *size) const
 {
-    if (!index.parent().isValid())
-        return false;
-    const int category = index.data(TriggerModel::CategoryRole).toInt();
-    rowPainter->initListItem(trigger, choiceList(category), boundFunction(index), category,
-                             itemOf(index), false);
-    return true;
+    ruravor::TsFunction *function = boundFunction(index);
+    if (!function) {
+        qDebug() << "ERROR!!! MISSING FUNCTION WHEN INITIALIZING LISTITEM!!!";
+        *size = bareRowSize;
+        return {};
+    }
+    PaintedSentence sentence =
+        TriggerFunctionWidget::paintedSentence(SceneDocument::active(), function, *metrics);
+    const QSize rowSize(sentence.size.width() + sentenceOffset, sentence.size.height());
+    if (QStandardItem *item = itemOf(index)) {
+        item->setData(rowSize, Qt::SizeHintRole);
+        item->setData(FromStdString(function->name()), Qt::DisplayRole);
+    }
+    // A row widget is never smaller than its layout wants.
+    *size = rowSize.expandedTo(rowHint).boundedTo(rowPainter->maximumSize());
+    return sentence;
+}
+
+const QPixmap &TriggerTreeItem::rowStart(int height) const
+{
+    const auto found = rowStarts.constFind(height);
+    if (found != rowStarts.constEnd())
+        return *found;
+    rowPainter->resize(rowPainter->width(), height);
+    QPixmap pixmap(sentenceOffset, height);
+    pixmap.fill(Qt::transparent);
+    rowPainter->render(&pixmap, QPoint(), QRegion(0, 0, sentenceOffset, height),
+                       QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return *rowStarts.insert(height, pixmap);
 }
 
 void TriggerTreeItem::paint(QPainter *painter, const QStyleOptionViewItem &option,
                             const QModelIndex &index) const
 {
     painter->save();
-    QWidget *shown = nullptr;
     if (isCallRow(index)) {
-        if (!setUpRowPainter(index)) {
+        if (!index.parent().isValid()) {
             qDebug() << "ERROR modelindex parent row:" << index.parent().row();
             QItemDelegate::paint(painter, option, index);
             painter->restore();
             return;
         }
-        shown = rowPainter;
-    } else {
-        headerPainter->refresh(index.data(TriggerModel::CategoryRole).toInt());
-        shown = headerPainter;
+        QSize size;
+        const PaintedSentence sentence = layOutRow(index, &size);
+        paintRow(painter, option.rect.topLeft(), size, sentence);
+        painter->restore();
+        return;
     }
-    QPixmap pixmap(shown->size());
+    headerPainter->refresh(index.data(TriggerModel::CategoryRole).toInt());
+    QPixmap pixmap(headerPainter->size());
     if (pixmap.isNull())
         pixmap = QPixmap(option.rect.size());
     pixmap.fill(Qt::transparent);
-    shown->render(&pixmap, QPoint(), QRegion(QRect(QPoint(), shown->size())),
-                  QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    painter->drawPixmap(QRect(option.rect.topLeft(), shown->size()), pixmap, pixmap.rect());
+    headerPainter->render(&pixmap, QPoint(), QRegion(QRect(QPoint(), headerPainter->size())),
+                          QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    painter->drawPixmap(QRect(option.rect.topLeft(), headerPainter->size()), pixmap, pixmap.rect());
     painter->restore();
+}
+
+void TriggerTreeItem::paintRow(QPainter *painter, QPoint origin, const QSize &size,
+                               const PaintedSentence &sentence) const
+{
+    const QPixmap &start = rowStart(size.height());
+    painter->drawPixmap(origin, start);
+    painter->fillRect(
+        QRect(origin.x() + start.width(), origin.y(), size.width() - start.width(), size.height()),
+        rowBackground);
+    // Each label shows only what of it its widget would: itself, within its sentences.
+    const bool clipped = painter->hasClipping();
+    const QPoint at = origin + QPoint(TriggerListItemWidget::SentenceLeft, 0);
+    painter->setPen(textColor);
+    int font = -1;
+    for (const SentenceLabel &label : sentence.labels) {
+        if (label.text.isEmpty() || label.clip.isEmpty())
+            continue;
+        if (font != int(label.underline)) {
+            font = int(label.underline);
+            painter->setFont(metrics->font(label.underline));
+        }
+        if (clipped) {
+            painter->save();
+            painter->setClipRect(label.clip.translated(at), Qt::IntersectClip);
+        } else {
+            painter->setClipRect(label.clip.translated(at));
+        }
+        painter->drawText(label.rect.translated(at), labelTextFlags(label.text), label.text);
+        if (clipped)
+            painter->restore();
+    }
 }
 
 QSize TriggerTreeItem::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     // A call row is as large as its sentence; lay it out once when the row has no size yet,
     // quietly, since the view is asking for it right now.
-    if (isCallRow(index) && !index.data(Qt::SizeHintRole).isValid() && trigger
-        && trigger->itemModel) {
+    if (isCallRow(index) && index.parent().isValid() && !index.data(Qt::SizeHintRole).isValid()
+        && trigger && trigger->itemModel) {
         const QSignalBlocker quiet(trigger->itemModel);
-        setUpRowPainter(index);
+        QSize drawn;
+        layOutRow(index, &drawn);
     }
     QSize size = QItemDelegate::sizeHint(option, index);
     if (size.height() < 18)

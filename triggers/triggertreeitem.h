@@ -1,11 +1,19 @@
 #pragma once
 
+#include <memory>
+
+#include <QBrush>
+#include <QColor>
+#include <QHash>
 #include <QItemDelegate>
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 
 class QStandardItem;
 class SceneDataTrigger;
+class SentenceMetrics;
+struct PaintedSentence;
 class SceneDocument;
 class TriggerDisplayTree;
 class TriggerListHeaderWidget;
@@ -16,8 +24,8 @@ namespace ruravor {
 class TsFunction;
 }
 
-// The delegate of a trigger tree: it paints every row by rendering a hidden row widget, and
-// makes a live row widget the editor of the current row.
+// The delegate of a trigger tree: it paints call rows as their row widgets would show them,
+// without making the widgets, and makes a live row widget the editor of the current row.
 class TriggerTreeItem : public QItemDelegate
 {
     Q_OBJECT
@@ -46,13 +54,27 @@ private:
     ruravor::TsFunction *boundFunction(const QModelIndex &index) const;
     QList<ruravor::TsFunction *> choiceList(int category) const;
     QStandardItem *itemOf(const QModelIndex &index) const;
-    // Sets the row painter up for a call row; false when the row has no category.
-    bool setUpRowPainter(const QModelIndex &index) const;
+    // Lays a call row's sentence out and, as its row widget does, stores the row's size and
+    // its function's name on the row. Sets size to the size the row is drawn at.
+    PaintedSentence layOutRow(const QModelIndex &index, QSize *size) const;
+    // The row's remove button and background left of the sentence, rendered once per height.
+    const QPixmap &rowStart(int height) const;
+    void paintRow(QPainter *painter, QPoint origin, const QSize &size,
+                  const PaintedSentence &sentence) const;
     void refreshTree();
 
     SceneDataTrigger *owner = nullptr;
     TriggerListHeaderWidget *headerPainter = nullptr;
+    // A hidden row widget without a sentence: the look of the rows' remove buttons, fonts and
+    // colours.
     TriggerListItemWidget *rowPainter = nullptr;
+    std::unique_ptr<SentenceMetrics> metrics;
+    QSize bareRowSize;
+    QSize rowHint;
+    int sentenceOffset = 0;
+    QBrush rowBackground;
+    QColor textColor;
+    mutable QHash<int, QPixmap> rowStarts;
     SceneDocument *sceneDocument = nullptr;
     TriggerDisplayTree *treeView = nullptr;
     TriggerModel *trigger = nullptr;

@@ -115,7 +115,8 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
         return false;
     }
 
-    if (!QFileInfo(outDir).isDir() && !QDir().mkpath(outDir)) {
+    const bool outputFolderMade = !QFileInfo(outDir).isDir();
+    if (outputFolderMade && !QDir().mkpath(outDir)) {
         if (options.verbosity >= 0)
             qWarning() << "error: cannot create output directory:" << outDir;
         return false;
@@ -281,7 +282,10 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
             WriteManifest(folder, QString(), &state.outputSizes);
     }
     // The outputs are written without a flush each: one flush makes the finished build durable.
-    if (!SyncFileSystem(outputPath)) {
+    // A build that wrote, deleted and made nothing has nothing to flush (a build stopped before
+    // its flush left its manifests behind its outputs, so the next one writes them again).
+    const bool wroteSomething = outputFolderMade || state.outputsChanged || !manifestsCurrent;
+    if (wroteSomething && !SyncFileSystem(outputPath)) {
         qWarning() << "error: cannot flush the output folder to disk:" << outputPath;
         return false;
     }

@@ -10,15 +10,55 @@
 
 namespace {
 
+// The file being checked and the objects inside it, outermost first.
+QString g_referringFile;
+QStringList g_referringObjects;
+
+// ", referred to by <object> in <file>" for the failure texts: the reader learns which file
+// and which thing in it to mend. Empty when nothing is being checked.
+QString referrer()
+{
+    if (g_referringFile.isEmpty())
+        return QString();
+    if (g_referringObjects.isEmpty())
+        return QObject::tr(", referred to in %1").arg(g_referringFile);
+    return QObject::tr(", referred to by %1 in %2").arg(g_referringObjects.last(), g_referringFile);
+}
+
 bool referenceNotFound(const QString &name, const QString &folder, const QString &extension)
 {
     qWarning() << "fileName validation failed (dependency not found):" + folder + "/" + name
             + extension;
-    AppendErrorLog(QObject::tr("File not Found: ") + folder + "/" + name + extension + ", in\n");
+    AppendErrorLog(QObject::tr("File not Found: ") + folder + "/" + name + extension + referrer()
+                   + "\n");
     return false;
 }
 
 } // namespace
+
+ReferringFile::ReferringFile(const QString &path)
+    : m_previousFile(g_referringFile)
+    , m_previousObjects(g_referringObjects)
+{
+    g_referringFile = path;
+    g_referringObjects.clear();
+}
+
+ReferringFile::~ReferringFile()
+{
+    g_referringFile = m_previousFile;
+    g_referringObjects = m_previousObjects;
+}
+
+ReferringObject::ReferringObject(const QString &description)
+{
+    g_referringObjects.append(description);
+}
+
+ReferringObject::~ReferringObject()
+{
+    g_referringObjects.removeLast();
+}
 
 void ReportUnloadedContentFile(const QString &path, const QString &notLoadedText,
                                const QString &notParsedText)
@@ -64,7 +104,7 @@ bool ValidateFileNameReference(const QString &name, const QString &folder, const
         qWarning() << "fileName validation failed (invalid filename):" << folder << "/" << name
                    << extension;
         AppendErrorLog(QStringLiteral("Invalid Filename: ") + folder + "/" + name + extension
-                       + ", in\n");
+                       + referrer() + "\n");
         return false;
     }
 

@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace google::protobuf {
 class Descriptor;
@@ -26,6 +27,32 @@ bool ValidateProtobufFile(const QString &path, const google::protobuf::Descripto
 // required content packs. The folder only appears in the failure texts. An empty name passes.
 bool ValidateFileNameReference(const QString &name, const QString &folder,
                                const QString &extension);
+
+// While one lives, reference failures name the file that holds the reference ("File not
+// Found: /data/ai/Player.ai, referred to in <path>"). Scopes nest; an inner one starts afresh.
+class ReferringFile
+{
+public:
+    explicit ReferringFile(const QString &path);
+    ~ReferringFile();
+    ReferringFile(const ReferringFile &) = delete;
+    ReferringFile &operator=(const ReferringFile &) = delete;
+
+private:
+    QString m_previousFile;
+    QStringList m_previousObjects;
+};
+
+// While one lives inside a ReferringFile, failures also name the object in the file that
+// holds the reference, the innermost one: "referred to by the actor "Player 1" (...) in".
+class ReferringObject
+{
+public:
+    explicit ReferringObject(const QString &description);
+    ~ReferringObject();
+    ReferringObject(const ReferringObject &) = delete;
+    ReferringObject &operator=(const ReferringObject &) = delete;
+};
 
 // Reports a content file that did not load: as not found, with notLoadedText, or, when it was
 // there but did not parse, with notParsedText, its path and the parser's reason.
@@ -59,6 +86,7 @@ bool ValidateProtobufFileOfType(const QString &path, const QString &fileName, QS
         return false;
     }
 
+    const ReferringFile referrer(path);
     if (!Check(*message)) {
         qWarning() << "protobuf contents validation failed:" << path;
         AppendErrorLog(QObject::tr("File contents validation failed for: ") + path + "\n\n");

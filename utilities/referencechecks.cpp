@@ -3,6 +3,7 @@
 #include "filevalidation.h"
 #include "stringconversion.h"
 
+#include <QObject>
 #include <QString>
 
 namespace {
@@ -224,6 +225,19 @@ bool ValidateMessageReferences(const ruravor::Equipment &message)
 
 bool ValidateMessageReferences(const ruravor::PropInstance &message)
 {
+    // Named as the map shows it, with the definition it places when the two differ.
+    const QString name = FromStdString(message.name());
+    const QString shown = FromStdString(message.displayname());
+    const bool actor = message.has_character_instance();
+    QString description;
+    if (shown.isEmpty() || shown == name)
+        description =
+            (actor ? QObject::tr("the actor \"%1\"") : QObject::tr("the prop \"%1\"")).arg(name);
+    else
+        description =
+            (actor ? QObject::tr("the actor \"%1\" (%2)") : QObject::tr("the prop \"%1\" (%2)"))
+                .arg(shown, name);
+    const ReferringObject object(description);
     if (!checkProp(message.name()))
         return false;
     return !message.has_character_instance()
@@ -242,6 +256,10 @@ bool ValidateMessageReferences(const ruravor::CharacterRosterEntry &message)
 
 bool ValidateMessageReferences(const ruravor::TsTriggerDef &message)
 {
+    const ReferringObject object(
+        message.name().empty()
+            ? QObject::tr("a trigger without a name")
+            : QObject::tr("the trigger \"%1\"").arg(FromStdString(message.name())));
     if (message.has_events() && !ValidateMessageReferences(message.events()))
         return false;
     if (message.has_conditions() && !ValidateMessageReferences(message.conditions()))
@@ -255,6 +273,7 @@ bool ValidateMessageReferences(const ruravor::TsTriggerDef &message)
 
 bool ValidateMessageReferences(const ruravor::ConversationNode &message)
 {
+    const ReferringObject object(QObject::tr("the conversation node %1").arg(message.index()));
     if (message.has_actions() && !ValidateMessageReferences(message.actions()))
         return false;
     return checkEachMessage(message.branches());

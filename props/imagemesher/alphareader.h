@@ -23,6 +23,13 @@ public:
             : m_image.pixel(x, y);
         return int(value >> 24) > m_threshold;
     }
+    // Row y read in place, or null for a format read through QImage::pixel.
+    const QRgb *line(int y) const
+    {
+        return m_bits ? reinterpret_cast<const QRgb *>(m_bits + y * m_bytesPerLine) : nullptr;
+    }
+    // The same answer as opaque() for a pixel of a line().
+    bool opaqueValue(QRgb value) const { return int((value | m_alphaOr) >> 24) > m_threshold; }
 
 private:
     const QImage &m_image;

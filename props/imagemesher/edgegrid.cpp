@@ -32,17 +32,27 @@ EdgeGrid::EdgeGrid(const PointList &extent, std::size_t expectedSegments)
     m_cellSize = std::max({ spanX, spanY, 1e-6 }) / side;
     m_columns = std::max(1, std::min(int(spanX / m_cellSize) + 1, int(side) + 1));
     m_rows = std::max(1, std::min(int(spanY / m_cellSize) + 1, int(side) + 1));
-    m_cells.resize(std::size_t(m_columns) * m_rows);
+    // Cells are found by multiplying: any monotone mapping keeps overlapping boxes in a
+    // shared cell, as insert and the queries use the same one.
+    m_inverseCellSize = 1.0 / m_cellSize;
+    m_heads.assign(std::size_t(m_columns) * m_rows, -1);
+    m_entries.reserve(std::max<std::size_t>(expectedSegments, 1) * 2);
+    m_seen.reserve(expectedSegments + 1);
 }
 
 EdgeGrid::CellRange EdgeGrid::cellsOf(const p2t::Point &a, const p2t::Point &b) const
 {
-    const auto column = [this](double x) {
-        return std::clamp(int(std::floor((x - m_minX) / m_cellSize)), 0, m_columns - 1);
+    // Floor and clamp in one: truncation is the floor for positive values, and the rest
+    // are clamped anyway. Monotone, as the grid needs.
+    const auto cell = [](double position, int count) {
+        if (!(position > 0.0))
+            return 0;
+        if (!(position < double(count)))
+            return count - 1;
+        return int(position);
     };
-    const auto row = [this](double y) {
-        return std::clamp(int(std::floor((y - m_minY) / m_cellSize)), 0, m_rows - 1);
-    };
+    const auto column = [&](double x) { return cell((x - m_minX) * m_inverseCellSize, m_columns); };
+    const auto row = [&](double y) { return cell((y - m_minY) * m_inverseCellSize, m_rows); };
     return { column(std::min(a.x, b.x) - m_margin), row(std::min(a.y, b.y) - m_margin),
              column(std::max(a.x, b.x) + m_margin), row(std::max(a.y, b.y) + m_margin) };
 }
@@ -51,30 +61,31 @@ void EdgeGrid::insert(int id, const p2t::Point &a, const p2t::Point &b)
 {
     const CellRange range = cellsOf(a, b);
     for (int y = range.y0; y <= range.y1; ++y)
-        for (int x = range.x0; x <= range.x1; ++x)
-            m_cells[std::size_t(y) * m_columns + x].push_back(id);
+        for (int x = range.x0; x <= range.x1; ++x) {
+            int &head = m_heads[std::size_t(y) * m_columns + x];
+            m_entries.push_back({ id, head });
+            head = int(m_entries.size()) - 1;
+        }
     if (id >= int(m_seen.size()))
-        m_seen.resize(std::size_t(id) + 1, 0);
+        m_seen.resize(std::max(std::size_t(id) + 1, m_seen.size() * 2), 0);
+}
+
+unsigned EdgeGrid::nextStamp()
+{
+    if (++m_stamp == 0) {
+        std::fill(m_seen.begin(), m_seen.end(), 0);
+        m_stamp = 1;
+    }
+    return m_stamp;
 }
 
 const std::vector<int> &EdgeGrid::candidates(const p2t::Point &a, const p2t::Point &b)
 {
     m_result.clear();
-    if (++m_stamp == 0) {
-        std::fill(m_seen.begin(), m_seen.end(), 0);
-        m_stamp = 1;
-    }
-    const CellRange range = cellsOf(a, b);
-    for (int y = range.y0; y <= range.y1; ++y) {
-        for (int x = range.x0; x <= range.x1; ++x) {
-            for (const int id : m_cells[std::size_t(y) * m_columns + x]) {
-                if (m_seen[id] != m_stamp) {
-                    m_seen[id] = m_stamp;
-                    m_result.push_back(id);
-                }
-            }
-        }
-    }
+    anyCandidate(a, b, [this](int id) {
+        m_result.push_back(id);
+        return false;
+    });
     return m_result;
 }
 

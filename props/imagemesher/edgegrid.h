@@ -20,6 +20,26 @@ public:
     // Ids of the segments whose padded boxes meet the padded box of (a, b), each once, in
     // no particular order.
     const std::vector<int> &candidates(const p2t::Point &a, const p2t::Point &b);
+    // Whether test(id) holds for one of those ids; stops at the first that it holds for.
+    template<typename Test> bool anyCandidate(const p2t::Point &a, const p2t::Point &b, Test test)
+    {
+        const unsigned stamp = nextStamp();
+        const CellRange range = cellsOf(a, b);
+        for (int y = range.y0; y <= range.y1; ++y) {
+            for (int x = range.x0; x <= range.x1; ++x) {
+                for (int at = m_heads[std::size_t(y) * m_columns + x]; at >= 0;
+                     at = m_entries[std::size_t(at)].next) {
+                    const int id = m_entries[std::size_t(at)].id;
+                    if (m_seen[std::size_t(id)] == stamp)
+                        continue;
+                    m_seen[std::size_t(id)] = stamp;
+                    if (test(id))
+                        return true;
+                }
+            }
+        }
+        return false;
+    }
 
 private:
     struct CellRange
@@ -27,10 +47,19 @@ private:
         int x0, y0, x1, y1;
     };
     CellRange cellsOf(const p2t::Point &a, const p2t::Point &b) const;
+    unsigned nextStamp();
 
-    double m_minX = 0, m_minY = 0, m_cellSize = 1, m_margin = 0;
+    double m_minX = 0, m_minY = 0, m_cellSize = 1, m_inverseCellSize = 1, m_margin = 0;
     int m_columns = 1, m_rows = 1;
-    std::vector<std::vector<int>> m_cells;
+    // Per cell, the newest entry of its list; entries chain to older ones. Flat, so that
+    // filling a grid costs no allocation per cell.
+    struct Entry
+    {
+        int id;
+        int next;
+    };
+    std::vector<int> m_heads;
+    std::vector<Entry> m_entries;
     std::vector<unsigned> m_seen;
     unsigned m_stamp = 0;
     std::vector<int> m_result;

@@ -115,10 +115,23 @@ ImageMeshResult meshViewImage(ruravor::PropView *view, const QImage &image, cons
         return result;
     };
 
+    // The next opaque pixel of the row from x on that no finished island holds, or width.
+    const auto nextStart = [&](int x, int y) {
+        const std::uint8_t *maskRow = mask.data() + std::size_t(y) * width;
+        if (const QRgb *line = alpha.line(y)) {
+            for (; x < width; ++x)
+                if (alpha.opaqueValue(line[x]) && maskRow[x] == MaskFree)
+                    return x;
+            return width;
+        }
+        for (; x < width; ++x)
+            if (maskRow[x] == MaskFree && alpha.opaque(x, y))
+                return x;
+        return width;
+    };
+
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            if (mask[std::size_t(y) * width + x] != MaskFree || !alpha.opaque(x, y))
-                continue;
+        for (int x = nextStart(0, y); x < width; x = nextStart(x + 1, y)) {
 
             QRect visited;
             if (!traceOutline(alpha, mask, QPoint(x, y), arena, outline, &visited)) {

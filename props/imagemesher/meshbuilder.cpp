@@ -2,8 +2,11 @@
 
 #include "ruravor.pb.h"
 
+#include <cstring>
+
 #include <QIODevice>
 #include <QVector3D>
+#include <QtEndian>
 
 namespace imagemesher {
 
@@ -185,26 +188,35 @@ void MeshBuilder::liftMeshVertices(const Mat4d &viewToBox, double hx, double hy,
     }
 }
 
+// The bytes QDataStream writes for these records, little-endian, floats in single precision,
+// put down directly: a stream's device call per value costs more than the whole lift.
 QByteArray MeshBuilder::vertexBuffer() const
 {
-    QByteArray bytes;
-    bytes.reserve(qsizetype(m_vertices.size()) * 32);
-    QDataStream stream(&bytes, QIODevice::ReadWrite);
-    stream.setByteOrder(QDataStream::LittleEndian);
-    stream.setFloatingPointPrecision(QDataStream::SinglePrecision);
-    for (const MeshVertex &vertex : m_vertices)
-        writeMeshVertex(vertex, stream);
+    QByteArray bytes(qsizetype(m_vertices.size()) * 32, Qt::Uninitialized);
+    uchar *out = reinterpret_cast<uchar *>(bytes.data());
+    for (const MeshVertex &vertex : m_vertices) {
+        for (const float value : { vertex.position_x, vertex.position_y, vertex.position_z,
+                                   vertex.texcoord0_u, vertex.texcoord0_v, vertex.normal_x,
+                                   vertex.normal_y, vertex.normal_z }) {
+            quint32 word;
+            std::memcpy(&word, &value, sizeof word);
+            qToLittleEndian(word, out);
+            out += 4;
+        }
+    }
     return bytes;
 }
 
 QByteArray MeshBuilder::indexBuffer() const
 {
-    QByteArray bytes;
-    bytes.reserve(qsizetype(m_triangles.size()) * 6);
-    QDataStream stream(&bytes, QIODevice::ReadWrite);
-    stream.setByteOrder(QDataStream::LittleEndian);
-    for (const MeshTriangle &triangle : m_triangles)
-        writeMeshTriangle(triangle, stream);
+    QByteArray bytes(qsizetype(m_triangles.size()) * 6, Qt::Uninitialized);
+    uchar *out = reinterpret_cast<uchar *>(bytes.data());
+    for (const MeshTriangle &triangle : m_triangles) {
+        for (const std::uint16_t index : triangle.index) {
+            qToLittleEndian(quint16(index), out);
+            out += 2;
+        }
+    }
     return bytes;
 }
 

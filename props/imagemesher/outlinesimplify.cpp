@@ -87,11 +87,9 @@ public:
                     return true;
             return false;
         }
-        for (const int q : m_grid->candidates(a, b)) {
-            if (q >= first && q <= last && segmentsIntersect(a, b, *m_list[q - 1], *m_list[q]))
-                return true;
-        }
-        return false;
+        return m_grid->anyCandidate(a, b, [&](int q) {
+            return q >= first && q <= last && segmentsIntersect(a, b, *m_list[q - 1], *m_list[q]);
+        });
     }
 
 private:
@@ -158,11 +156,12 @@ bool outlineSelfIntersects(const PointList &points, EdgeSearch search)
     for (std::size_t i = 0; i < n; ++i)
         grid.insert(int(i), *points[i], *edgeEnd(i));
     for (std::size_t i = 0; i < n; ++i) {
-        for (const int j : grid.candidates(*points[i], *edgeEnd(i))) {
-            if (std::size_t(j) != i
-                && segmentsIntersect(*points[i], *edgeEnd(i), *points[j], *edgeEnd(j)))
-                return true;
-        }
+        const bool crossed = grid.anyCandidate(*points[i], *edgeEnd(i), [&](int j) {
+            return std::size_t(j) != i
+                && segmentsIntersect(*points[i], *edgeEnd(i), *points[j], *edgeEnd(j));
+        });
+        if (crossed)
+            return true;
     }
     return false;
 }

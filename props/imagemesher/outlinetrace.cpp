@@ -1,5 +1,7 @@
 #include "outlinetrace.h"
 
+#include <array>
+
 namespace imagemesher {
 
 namespace {
@@ -172,16 +174,24 @@ void fillFromBorder(std::vector<std::uint8_t> &mask, int width, int height, cons
         fillSpan(right, y);
     }
 
-    for (int y = top; y <= bottom; ++y) {
-        for (int x = left; x <= right; ++x) {
-            std::uint8_t &cell = at(x, y);
+    // The last pass as a table: reached cells lose the fill mark, visited ones become
+    // boundary, the rest enclosed.
+    static const auto settled = [] {
+        std::array<std::uint8_t, 256> table {};
+        for (int cell = 0; cell < 256; ++cell) {
             if (cell & MaskFilling)
-                cell &= std::uint8_t(~MaskFilling);
+                table[std::size_t(cell)] = std::uint8_t(cell & ~MaskFilling);
             else if (cell == MaskVisited)
-                cell = MaskBoundary;
+                table[std::size_t(cell)] = MaskBoundary;
             else
-                cell = MaskEnclosed;
+                table[std::size_t(cell)] = MaskEnclosed;
         }
+        return table;
+    }();
+    for (int y = top; y <= bottom; ++y) {
+        std::uint8_t *row = mask.data() + std::size_t(y) * width;
+        for (int x = left; x <= right; ++x)
+            row[x] = settled[row[x]];
     }
 }
 

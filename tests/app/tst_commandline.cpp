@@ -565,8 +565,10 @@ void TestCommandLine::validateSwitchesReferenceChecksOn()
     result = run({ "--cp-build", "--cp-validate", "--srcdir=" + source,
                    "--outdir=" + m_temp.filePath(QStringLiteral("out-refs-2")) });
     QCOMPARE(result.exitCode, 1);
-    QVERIFY2(result.out.contains(QStringLiteral("File not Found: /data/maps/Harbor.qvm, in\n")),
-             qPrintable(result.out));
+    QVERIFY2(
+        result.out.contains(QStringLiteral("File not Found: /data/maps/Harbor.qvm, referred to in ")
+                            + source + "/data/"),
+        qPrintable(result.out));
     QCOMPARE(result.err.count(QStringLiteral("content pack build:")), 1);
     QVERIFY(result.err.contains(QStringLiteral("validate: true")));
     QVERIFY(!result.err.contains(QStringLiteral("Validating Content Pack...")));
@@ -574,7 +576,9 @@ void TestCommandLine::validateSwitchesReferenceChecksOn()
     // The validation action finds the same fault.
     result = run({ "--cp-validate", "--srcdir=" + source });
     QCOMPARE(result.exitCode, 1);
-    QVERIFY(result.out.contains(QStringLiteral("File not Found: /data/maps/Harbor.qvm, in\n")));
+    QVERIFY(
+        result.out.contains(QStringLiteral("File not Found: /data/maps/Harbor.qvm, referred to in ")
+                            + source + "/data/"));
 }
 
 void TestCommandLine::verbosity_data()

@@ -6,8 +6,53 @@
 
 #include <google/protobuf/text_format.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <malloc.h>
+#include <memory>
+#include <new>
+
 #include <QTemporaryDir>
 #include <QtTest>
+
+// Bytes held through operator new, to see what a reload leaves behind. The sanitizers bring
+// their own allocator; under them the count stays off.
+#if defined(__SANITIZE_ADDRESS__)
+#define DATALISTS_COUNT_HEAP 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DATALISTS_COUNT_HEAP 0
+#endif
+#endif
+#ifndef DATALISTS_COUNT_HEAP
+#define DATALISTS_COUNT_HEAP 1
+#endif
+
+#if DATALISTS_COUNT_HEAP
+static std::atomic<long long> g_heapBytes { 0 };
+
+void *operator new(std::size_t size)
+{
+    void *block = std::malloc(size ? size : 1);
+    if (!block)
+        throw std::bad_alloc();
+    g_heapBytes += static_cast<long long>(malloc_usable_size(block));
+    return block;
+}
+
+void operator delete(void *block) noexcept
+{
+    if (!block)
+        return;
+    g_heapBytes -= static_cast<long long>(malloc_usable_size(block));
+    std::free(block);
+}
+
+void operator delete(void *block, std::size_t) noexcept
+{
+    operator delete(block);
+}
+#endif
 
 namespace {
 
@@ -53,8 +98,12 @@ private slots:
     void storyRoster_data();
     void storyRoster();
     void noStoryNothingWritten();
+    void reloadsFreeTheLoadBefore();
+    void keptItemsOutliveReloads();
 
 private:
+    // The active pack with many items, disguises among them, and character variants.
+    void writeManyItems();
     QString path(const QString &relative) const
     {
         return m_work->path() + QLatin1Char('/') + relative;
@@ -366,6 +415,95 @@ void TestDataLists::noStoryNothingWritten()
     QVERIFY(!window.getActiveStory());
     window.rebuildStoryRoster();
     QVERIFY(!QFileInfo::exists(activePath() + QStringLiteral("/data/stories")));
+}
+
+void TestDataLists::writeManyItems()
+{
+    writePacks();
+    const QString items = activePath() + QStringLiteral("/data/items/");
+    for (int i = 0; i < 200; ++i) {
+        const QString id = QStringLiteral("item_with_a_long_identifier_%1").arg(i);
+        writeFile(items + id + ".item.txt",
+                  item(id, i % 4 ? QStringLiteral("sorting_group: \"Weapons\"")
+                                 : QStringLiteral("type: ItemType_Disguise")));
+    }
+    const QString variants = activePath() + QStringLiteral("/data/chars/variants/");
+    for (int i = 0; i < 50; ++i)
+        writeFile(variants + QStringLiteral("v%1.cvf.txt").arg(i),
+                  QStringLiteral("id: \"variant_with_a_long_identifier_%1\"\ncrew_id: \"crew\"\n")
+                      .arg(i)
+                      .toUtf8());
+}
+
+void TestDataLists::reloadsFreeTheLoadBefore()
+{
+#if !DATALISTS_COUNT_HEAP
+    QSKIP("the heap is not counted under the sanitizers");
+#else
+    writeManyItems();
+    MainWindow window { QString() };
+    window.openContentPack(activePath(), false);
+    QCOMPARE(window.getItemsByCategory().size(), 200);
+    QCOMPARE(window.getCharacterVariantsByCrew().size(), 50);
+    window.reloadProjectData();
+
+    // What one load of the lists holds: 250 messages with their identifiers.
+    const long long withLists = g_heapBytes;
+    window.closeActiveProject();
+    window.loadItemDefs();
+    window.loadCharacterVariants();
+    QVERIFY(window.getItemsByCategory().isEmpty());
+    const long long oneLoad = withLists - g_heapBytes;
+    QVERIFY2(oneLoad > 250 * 64, qPrintable(QString::number(oneLoad)));
+
+    window.openContentPack(activePath(), false);
+    window.reloadProjectData();
+    const long long before = g_heapBytes;
+    for (int i = 0; i < 10; ++i)
+        window.reloadProjectData();
+    const long long growth = g_heapBytes - before;
+    QVERIFY2(growth < oneLoad / 4,
+             qPrintable(QStringLiteral("%1 bytes more after ten reloads; one load holds %2")
+                            .arg(growth)
+                            .arg(oneLoad)));
+    QCOMPARE(window.getItemsByCategory().size(), 200);
+#endif
+}
+
+void TestDataLists::keptItemsOutliveReloads()
+{
+    writeManyItems();
+    MainWindow window { QString() };
+    window.openContentPack(activePath(), false);
+    const QString id = QStringLiteral("item_with_a_long_identifier_8");
+    ruravor::ItemDef *disguise = window.findDisguiseItem(id);
+    QVERIFY(disguise);
+    ruravor::CharacterVariant *variant = window.getCharacterVariantsByCrew().value("crew");
+    QVERIFY(variant);
+    const std::string variantId = variant->id();
+
+    std::shared_ptr<const void> kept = window.keepDataLists();
+#if DATALISTS_COUNT_HEAP
+    const long long before = g_heapBytes;
+#endif
+    window.reloadProjectData();
+    window.loadItemDefs();
+    // The kept messages are still there, beside the new load's.
+    QCOMPARE(QString::fromStdString(disguise->id()), id);
+    QCOMPARE(variant->id(), variantId);
+    QVERIFY(window.findDisguiseItem(id) != disguise);
+    QVERIFY(!window.getDisguiseItems().contains(disguise));
+
+#if DATALISTS_COUNT_HEAP
+    // Once nothing keeps them, they go.
+    const long long withKept = g_heapBytes;
+    kept.reset();
+    QVERIFY2(withKept - g_heapBytes > (withKept - before) / 2,
+             qPrintable(QStringLiteral("%1 bytes before, %2 while kept, %3 after")
+                            .arg(before)
+                            .arg(withKept)
+                            .arg(qint64(g_heapBytes))));
+#endif
 }
 
 QTEST_MAIN(TestDataLists)

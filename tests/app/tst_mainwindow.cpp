@@ -325,9 +325,11 @@ void TestMainWindow::formActions()
                                  "actionEdit_Project_Properties",
                                  "actionEdit_Scene_Properties",
                                  "actionEdit_Scene_Scratchpad" };
+    // Undo and Redo have no step to offer yet.
+    const QStringList offAtStart = needPack + QStringList { "actionUndo", "actionRedo" };
     QStringList checkable;
     for (QAction *action : actions) {
-        QVERIFY2(action->isEnabled() != needPack.contains(action->objectName()),
+        QVERIFY2(action->isEnabled() != offAtStart.contains(action->objectName()),
                  qPrintable(action->objectName()));
         QVERIFY2(action->isVisible(), qPrintable(action->objectName()));
         QVERIFY2(!action->isChecked(), qPrintable(action->objectName()));

@@ -417,9 +417,9 @@ void TestPackCommands::publishLocally()
     QCOMPARE(written.content_pack_dependencies(1).package_version(), "1.0");
     QCOMPARE(window.getActiveProjectDef()->game_version_required(), 1.5f);
 
-    // A second publish replaces the archive.
+    // A second publish replaces the archive, with the pack as it now is on disk: a file added
+    // since the pack was opened is published without a refresh.
     writeFile(path("packs/Heist/data/scenes/later.qvt.txt"), "");
-    window.openContentPack(path("packs/Heist"), false);
     watcher.boxes.clear();
     windowAction(window, "actionPublish_Locally")->trigger();
     QTRY_COMPARE(watcher.boxes.size(), 1);
@@ -526,17 +526,14 @@ void TestPackCommands::publishOfFailingBuild()
 
     ModalWatcher watcher;
     windowAction(window, "actionPublish_Locally")->trigger();
-    QTRY_COMPARE(watcher.boxes.size(), 2);
+    // The build's own box tells the failure, with the log; it is not told a second time.
+    QCOMPARE(watcher.boxes.size(), 1);
     QVERIFY2(watcher.boxes.at(0).startsWith(QLatin1String("Content Pack Build Failed | The Content "
                                                           "Pack build process for ")
                                             + path("Pack") + QLatin1String(" failed with 1 error")),
              qPrintable(watcher.boxes.at(0)));
+    QVERIFY(watcher.boxes.at(0).contains(QLatin1String("broken.qvt")));
     const QString archive = UserDataContentPackPath() + QStringLiteral("/abc-Pack.zip");
-    QVERIFY2(watcher.boxes.at(1).startsWith(
-                 QLatin1String("Content Pack Build Failed | The Content Pack build process for ")
-                 + archive + QLatin1String(" failed. | ")),
-             qPrintable(watcher.boxes.at(1)));
-    QVERIFY(watcher.boxes.at(1).contains(QLatin1String("broken.qvt")));
     QVERIFY(!QFileInfo::exists(archive));
     // However the build ended, the sources were never marked read-only.
     QVERIFY(!readProject(path("Pack/project.cpack.txt")).read_only());

@@ -132,6 +132,7 @@ private slots:
     void geometryIsKeptAndShrunk();
     void unchangedClosesWithoutQuestion();
     void returnInAFieldKeepsTheDialog();
+    void sheetListedByItsOwnId_data();
     void sheetListedByItsOwnId();
     void longDescription();
     void vulnerabilityLabelsReadWhole();
@@ -840,15 +841,25 @@ void TestCharEditor::returnInAFieldKeepsTheDialog()
     QCOMPARE(editor->result(), int(QDialog::Accepted));
 }
 
+void TestCharEditor::sheetListedByItsOwnId_data()
+{
+    QTest::addColumn<bool>("refreshed");
+    QTest::newRow("read by the content pack") << true;
+    // The content pack's rows do not hold it yet: the file itself is read.
+    QTest::newRow("written since the content pack was read") << false;
+}
+
 void TestCharEditor::sheetListedByItsOwnId()
 {
+    QFETCH(bool, refreshed);
     // A sheet whose unique_id is not its file name.
     ruravor::Character watch;
     watch.set_unique_id("Watch Post");
     watch.mutable_stats()->set_body(7);
     watch.mutable_stats()->set_hp(20);
     CharFixture::write(m_fixture->story(), "data/chars/watch_post.ch_sht.txt", watch);
-    m_fixture->window()->refreshStoryDataView();
+    if (refreshed)
+        m_fixture->window()->refreshStoryDataView();
 
     std::unique_ptr<CharEditor> editor(open(instanceFrom("character_sheet_id: 'ganger'")));
     auto *sheets = child<QComboBox>(editor.get(), "charSheetComboBox");

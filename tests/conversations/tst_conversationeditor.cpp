@@ -1021,6 +1021,16 @@ void TestConversationEditor::olderCopyNeverOverwritesSilently()
              QStringList({ "N second 0" }));
     // What it wrote is now its own: a further save asks no more.
     QCOMPARE(save(second).size(), 1);
+    // Nor does the same content laid out another way.
+    const QString path = convos() + "three.convo.txt";
+    QVERIFY(writeFile(path, "# laid out by hand\n" + readFile(path).replace("\n", "\n  ")));
+    QCOMPARE(save(second).size(), 1);
+    QCOMPARE(nodeTexts(readConversation(path)), QStringList({ "N second 0" }));
+    // A change of one byte is still a change.
+    QByteArray bytes = readFile(path);
+    bytes.replace("second", "secone");
+    QVERIFY(writeFile(path, bytes));
+    QCOMPARE(save(second, { "Cancel" }).size(), 2);
     first->close();
     second->close();
 }

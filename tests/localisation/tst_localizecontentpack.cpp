@@ -200,7 +200,11 @@ void TestLocalizeContentPack::templateMatchesGolden()
     extract(window);
     const QByteArray second = readFile(templatePath());
     QCOMPARE(masked(second), masked(first));
-    QVERIFY2(recorder.boxes.isEmpty(), qPrintable(recorder.boxes.join(QLatin1Char('\n'))));
+    // Each run says where the template went and how many texts it holds, and nothing else.
+    const QString told = QStringLiteral("Content Pack Localization | The localization template was "
+                                        "written to %1.\nIt holds 40 texts.")
+                             .arg(templatePath());
+    QCOMPARE(recorder.boxes, QStringList({ told, told }));
 
     const QString msgfmt = QStandardPaths::findExecutable(QStringLiteral("msgfmt"));
     const QString msgmerge = QStandardPaths::findExecutable(QStringLiteral("msgmerge"));

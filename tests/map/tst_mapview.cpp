@@ -6,6 +6,7 @@
 #include "mapview.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
+#include "scenedocument.h"
 #include "testfiles.h"
 #include "tile.h"
 
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QSpinBox>
+#include <QStandardItem>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -115,6 +117,7 @@ private slots:
     void saveKeepsFieldsAndStaysInPack();
     void loadPlacesPropsAndSavesThem();
     void pickFollowsTheImageShape();
+    void closingLetsTheSceneGoOfItsProps();
 
 private:
     QString packPath(const QString &relative) const
@@ -643,6 +646,71 @@ void TestMapView::pickFollowsTheImageShape()
         }
     }
     QVERIFY(hits > 0);
+}
+
+void TestMapView::closingLetsTheSceneGoOfItsProps()
+{
+    SceneDocument *scene = m_window->getActiveScene();
+    QVERIFY(scene && scene->tagsGroup && scene->interactablePropsGroup);
+    const auto tagTexts = [scene] {
+        QStringList texts;
+        for (int row = 0; row < scene->tagsGroup->rowCount(); ++row)
+            texts.append(scene->getTagAt(row));
+        texts.sort();
+        return texts;
+    };
+    const QStringList tagsBefore = tagTexts();
+    const qsizetype refsBefore = scene->tagRefCounts.size();
+    const int interactableBefore = scene->interactablePropsGroup->rowCount();
+    const qsizetype lightsBefore = scene->lightProps.size();
+    // The scene itself refers to one of the tags.
+    scene->addTagRef(QStringLiteral("quay"), scene->sceneItem);
+
+    // Props with shared and single tags, interactable ones and lights, on two maps at once.
+    const auto writeMap = [this](const QString &name, const QList<QStringList> &tags) {
+        ruravor::MapDef map;
+        for (int i = 0; i < tags.size(); ++i) {
+            ruravor::PropInstance *prop = map.add_props();
+            prop->set_name(i % 2 ? "green" : "red");
+            prop->set_orientation(ruravor::ORIENTATION_S);
+            prop->mutable_gridpoint()->set_x(float(i));
+            prop->mutable_gridpoint()->set_z(float(i % 3));
+            for (const QString &tag : tags.at(i))
+                prop->add_generaltags(tag.toStdString());
+            if (i % 3 == 0)
+                prop->mutable_interactionroot()->set_isenabled(true);
+            if (i % 4 == 1)
+                prop->mutable_light()->set_range(4);
+        }
+        const QString path = packPath(QStringLiteral("data/maps/%1.qvm.txt").arg(name));
+        writeFile(path, textOf(map));
+        return path;
+    };
+    const QList<QStringList> tags = { { "crate", "quay" }, { "crate" }, { "lamp" }, {},
+                                      { "net", "net" }, { "crate", "lamp" } };
+    const QString closing = writeMap(QStringLiteral("closing"), tags);
+    const QString staying = writeMap(QStringLiteral("staying"), { { "lamp" }, { "rope" } });
+    auto *view = new MapView;
+    QVERIFY(view->loadMap(closing, PackId));
+    MapView other;
+    QVERIFY(other.loadMap(staying, PackId));
+    QCOMPARE(tagTexts(), (tagsBefore + QStringList { "crate", "lamp", "net", "quay", "rope" }));
+    QCOMPARE(scene->interactablePropsGroup->rowCount(), interactableBefore + 3);
+    QCOMPARE(scene->lightProps.size(), lightsBefore + 3);
+
+    // What only the closed map referred to goes; the scene's own tag and the other map's
+    // props stay, with their rows and references.
+    delete view;
+    QCOMPARE(tagTexts(), (tagsBefore + QStringList { "lamp", "quay", "rope" }));
+    QCOMPARE(scene->tagRefCounts.size(), refsBefore + 3);
+    QCOMPARE(scene->tagRefCounts.count(QStringLiteral("lamp")), 1);
+    QVERIFY(scene->tagRefCounts.contains(QStringLiteral("quay"), scene->sceneItem));
+    QCOMPARE(scene->interactablePropsGroup->rowCount(), interactableBefore + 1);
+    QCOMPARE(scene->interactablePropsGroup->child(interactableBefore)->data(SceneDocument::ObjectRole).value<void *>(),
+             static_cast<void *>(other.propInstances.first()));
+    QCOMPARE(scene->lightProps, (QList<PropInstance *>() << other.propInstances.last()));
+
+    scene->removeTagRefs(QStringLiteral("quay"), scene->sceneItem, QString());
 }
 
 QTEST_MAIN(TestMapView)

@@ -708,7 +708,7 @@ void TestScenePropertyDialog::dimensions()
 
 void TestScenePropertyDialog::disguises()
 {
-    runDialog([](ScenePropertyDialog *dialog) {
+    runDialog([this](ScenePropertyDialog *dialog) {
         auto *list = child<QListWidget>(dialog, "disguiseList");
         addDisguise(dialog, "disguise_cap");
         QCOMPARE(listTexts(list), (QStringList { "disguise_coat", "ghost_suit", "disguise_cap" }));
@@ -720,6 +720,8 @@ void TestScenePropertyDialog::disguises()
         click(dialog, "disguiseRemove");
         QCOMPARE(listTexts(list), (QStringList { "ghost_suit", "disguise_cap" }));
         QCOMPARE(offeredDisguises(dialog), QStringList { "disguise_coat" });
+        // A reload of the lists (a quest item saved meanwhile) leaves the dialog's items alive.
+        m_window->loadItemDefs();
         QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     });
     QVERIFY(m_window->isWindowModified());

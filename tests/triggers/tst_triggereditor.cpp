@@ -1,8 +1,8 @@
+#include "itemeditordialog.h"
+#include "mainwindow.h"
 #include "modaldriver.h"
 #include "modalwatcher.h"
 #include "projectfileindex.h"
-#include "itemeditordialog.h"
-#include "mainwindow.h"
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
@@ -14,6 +14,8 @@
 #include "triggerlistitemwidget.h"
 #include "triggermodel.h"
 #include "variablewidgetaction.h"
+
+#include <google/protobuf/text_format.h>
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -28,6 +30,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -66,6 +69,38 @@ QStringList callNames(TriggerModel *model, QStandardItem *category)
     return names;
 }
 
+// Counts the widgets made while it lives.
+class WidgetCount : public QObject
+{
+public:
+    WidgetCount() { qApp->installEventFilter(this); }
+    ~WidgetCount() override { qApp->removeEventFilter(this); }
+    int made = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded
+            && static_cast<QChildEvent *>(event)->child()->isWidgetType())
+            ++made;
+        return false;
+    }
+};
+
+// A row as its hidden row widget showed it when rows were rendered from widgets.
+QImage renderedRow(TriggerListItemWidget *row, const QSize &canvas)
+{
+    QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPixmap pixmap(row->size());
+    pixmap.fill(Qt::transparent);
+    row->render(&pixmap, QPoint(), QRegion(QRect(QPoint(), row->size())),
+                QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    QPainter painter(&image);
+    painter.drawPixmap(QPoint(), pixmap);
+    return image;
+}
+
 class Shown
 {
 public:
@@ -100,6 +135,8 @@ private slots:
 
     void rowsAndHeaders();
     void rowWidgetSetUp();
+    void paintedRowsLookLikeRowWidgets_data();
+    void paintedRowsLookLikeRowWidgets();
     void hoverOpensTheEditorAndKeysKeepIt();
     void plusAppendsTheDefault();
     void headerPaste();
@@ -240,6 +277,113 @@ void TestTriggerEditor::rowWidgetSetUp()
     QVERIFY(elseRow);
     QCOMPARE(elseRow->functionList, scene->functionLists.at(2));
     QCOMPARE(elseRow->category, 3);
+}
+
+void TestTriggerEditor::paintedRowsLookLikeRowWidgets_data()
+{
+    QTest::addColumn<int>("category");
+    QTest::addColumn<QString>("call"); // in the text format
+    // Calls and values in the text format.
+    const auto call = [](const char *function, const QStringList &args = {}) {
+        QString text = QStringLiteral("functionName: \"%1\"").arg(QLatin1String(function));
+        for (const QString &arg : args)
+            text += QStringLiteral(" args { %1 }").arg(arg);
+        return text;
+    };
+    const auto nested = [](const QString &text) { return "call_value { " + text + " }"; };
+    const auto text = [](const char *value) {
+        return QStringLiteral("string_value: \"%1\"").arg(value);
+    };
+    const auto getter = [&](const char *type, const char *id) {
+        return nested(
+            call(QByteArray("Get Map Item (").append(type).append(')').constData(), { text(id) }));
+    };
+    const QString guard = getter("Actor", TriggerFixture::GuardId);
+    const QString sum = nested(call("Sum", { "int_value: 1", "int_value: 2" }));
+    const QString junction = call("AND",
+                                  { nested(call("Actor Is Alive", { guard })),
+                                    nested(call("Compare Int", { sum, "int_value: 4" })) });
+    QTest::newRow("words only") << 2 << call("No Effect");
+    QTest::newRow("text, markup and an ampersand")
+        << 2 << call("Show Message", { text("<b>Halt</b> & wait") });
+    QTest::newRow("two lines") << 2 << call("Show Message", { text(R"(one\ntwo)") });
+    QTest::newRow("right to left")
+        << 2 << call("Show Message", { text(R"(\327\251\327\234\327\225\327\235)") });
+    QTest::newRow("float") << 2 << call("Wait", { "float_value: 0.125" });
+    QTest::newRow("nested getter") << 1 << call("Actor Is Alive", { guard });
+    QTest::newRow("nested call in brackets") << 1 << call("Compare Int", { sum, "int_value: 4" });
+    QTest::newRow("stacked junction") << 1 << junction;
+    QTest::newRow("junction cut off in a row")
+        << 1 << call("Compare Int", { nested(junction), "int_value: 4" });
+    QTest::newRow("getter texts starting with j, ending in a space")
+        << 2 << call("Teleport", { getter("Item", "jetty"), getter("Item", "gap ") });
+    QTest::newRow("missing object") << 2 << call("Teleport", { getter("Actor", "nobody") });
+    QTest::newRow("unset arguments") << 2 << call("Teleport");
+    QTest::newRow("nested call with an extra argument")
+        << 1
+        << call("Actor Is Alive",
+                { nested(call("Get Map Item (Actor)",
+                              { text(TriggerFixture::GuardId), "int_value: 9" })) });
+    QTest::newRow("unknown function") << 2 << call("Lost Effect", { text("D") });
+    QTest::newRow("unknown nested call")
+        << 2 << call("Show Message", { nested(call("Vanished Getter", { "int_value: 1" })) });
+    QTest::newRow("empty words, missing parameters")
+        << 2 << call("Odd Grammar", { "int_value: 7" });
+}
+
+void TestTriggerEditor::paintedRowsLookLikeRowWidgets()
+{
+    QFETCH(int, category);
+    QFETCH(QString, call);
+    SceneDocument *scene = m_fixture->scene();
+    ruravor::TsFunction odd(*scene->libraryFunctions.value("Add Score"));
+    odd.set_name("Odd Grammar");
+    odd.set_grammartext("jolly  gap {{amount}} {{absent}} {{amount}}, end");
+    scene->libraryFunctions.insert("Odd Grammar", &odd);
+    const auto forget = qScopeGuard([scene] { scene->libraryFunctions.remove("Odd Grammar"); });
+
+    ruravor::TsTriggerDef def;
+    ruravor::TsBlock *blocks[] = { def.mutable_events(), def.mutable_conditions(),
+                                   def.mutable_actions(), def.mutable_elseactions() };
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(call.toStdString(),
+                                                          blocks[category]->add_ops()));
+    m_model.reset(new TriggerModel(&def, "When:", "If:", "Do:", "Otherwise:"));
+    QStandardItem *categories[] = { m_model->eventsItem, m_model->conditionsItem,
+                                    m_model->actionsItem, m_model->elseActionsItem };
+    QStandardItem *row = categories[category]->child(0);
+    ruravor::TsFunction *bound =
+        m_model->functions.value(row->data(TriggerModel::RowIdRole).toInt());
+
+    // The row widget showing a copy of the call, before anything paints the row.
+    ruravor::TsFunction copy(*bound);
+    QStandardItem widgetRow;
+    TriggerListItemWidget widget;
+    widget.initListItem(m_model.get(), scene->functionLists.at(qMin(category, 2)), &copy, category,
+                        &widgetRow, false);
+    const QSize canvas(widget.width() + 40, widget.height() + 40);
+    const QImage expected = renderedRow(&widget, canvas);
+
+    Shown shown(m_model.get());
+    QAbstractItemDelegate *delegate = shown.widget.treeView()->itemDelegate();
+    QImage painted(canvas, QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::transparent);
+    WidgetCount widgets;
+    {
+        QPainter painter(&painted);
+        QStyleOptionViewItem option;
+        option.rect = QRect(QPoint(), shown.widget.treeView()->visualRect(row->index()).size());
+        delegate->paint(&painter, option, row->index());
+    }
+    QCOMPARE(widgets.made, 0);
+    if (painted != expected) {
+        expected.save(QDir::temp().filePath("trigger-row-expected.png"));
+        painted.save(QDir::temp().filePath("trigger-row-painted.png"));
+    }
+    QVERIFY(painted == expected);
+    // The row carries what the widget gave it, and the call was completed alike.
+    QCOMPARE(row->data(Qt::SizeHintRole).toSize(), widgetRow.data(Qt::SizeHintRole).toSize());
+    QCOMPARE(row->text(), widgetRow.text());
+    QCOMPARE(textFormat(*bound), textFormat(copy));
 }
 
 void TestTriggerEditor::hoverOpensTheEditorAndKeysKeepIt()

@@ -8,8 +8,10 @@
 #include "testfiles.h"
 
 #include <google/protobuf/text_format.h>
+#include <dlfcn.h>
 #include <google/protobuf/util/message_differencer.h>
 #include <memory>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -19,6 +21,17 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+// File-system flushes made by this program, counted on their way to the C library.
+int fileSystemFlushes = 0;
+
+extern "C" int syncfs(int fd) noexcept
+{
+    ++fileSystemFlushes;
+    using Flush = int (*)(int);
+    static const auto flush = reinterpret_cast<Flush>(dlsym(RTLD_NEXT, "syncfs"));
+    return flush ? flush(fd) : 0;
+}
 
 namespace {
 
@@ -215,6 +228,8 @@ private slots:
     void buildsOutputTreeAndManifests();
     void secondRunRewritesNothing();
     void touchedSourceIsTheOnlyOneRebuilt();
+    void onlyABuildThatWroteFlushes_data();
+    void onlyABuildThatWroteFlushes();
     void manifestSizesAfterARebuild();
     void manifestsFollowTheOutputs_data();
     void manifestsFollowTheOutputs();
@@ -457,6 +472,51 @@ void TestContentPackBuild::touchedSourceIsTheOnlyOneRebuilt()
         QCOMPARE(it.value() != built, rebuilt.contains(it.key()));
     }
     QVERIFY(capture.contains("7 file(s) are already up to date"));
+}
+
+void TestContentPackBuild::onlyABuildThatWroteFlushes_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("flushed");
+
+    QTest::newRow("nothing changed") << QString() << false;
+    QTest::newRow("a source touched") << "touch" << true;
+    QTest::newRow("a stale output") << "stale" << true;
+    QTest::newRow("a manifest missing") << "manifest" << true;
+    QTest::newRow("a broken source") << "broken" << true;
+}
+
+void TestContentPackBuild::onlyABuildThatWroteFlushes()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, flushed);
+    const QString source = workPath("packs/Mine");
+    const QString output = workPath("out");
+    writeMinePack(source);
+    ContentPackBuildOptions options = commandLineOptions();
+    options.deleteStale = true;
+    fileSystemFlushes = 0;
+    QVERIFY(BuildContentPack(source, output, options));
+    QCOMPARE(fileSystemFlushes, 1);
+
+    const QDateTime built = QDateTime::currentDateTime().addSecs(-60);
+    setTreeModificationTime(source, built.addSecs(-60));
+    setTreeModificationTime(output, built);
+    // Manifests are written after the outputs they list.
+    for (const QString folder : { "/art", "/data" })
+        setModificationTime(output + folder + "/manifest.mf.bytes", built.addSecs(1));
+    if (change == "touch")
+        setModificationTime(source + "/data/items/Pistol.item.txt", built.addSecs(2));
+    else if (change == "stale")
+        writeFile(output + "/data/items/old.item.bytes", "x");
+    else if (change == "manifest")
+        QVERIFY(QFile::remove(output + "/data/manifest.mf.bytes"));
+    else if (change == "broken")
+        writeFile(source + "/data/items/broken.item.txt", "id: \"broken\"\ntype: NotAType {\n");
+
+    fileSystemFlushes = 0;
+    QCOMPARE(BuildContentPack(source, output, options), change != "broken");
+    QCOMPARE(fileSystemFlushes, flushed ? 1 : 0);
 }
 
 void TestContentPackBuild::manifestSizesAfterARebuild()

@@ -173,7 +173,7 @@ void TestContentPackValidation::commandLine_data()
     QTest::newRow("valid pack") << QString() << QByteArray() << true << QString();
     QTest::newRow("unresolved reference")
         << "data/maps/yard.qvm.txt" << mapPlacing("missing") << false
-        << "File not Found: /data/props/missing.pb, in\n"
+        << "File not Found: /data/props/missing.pb, referred to by the prop \"missing\" in %1\n"
            "File contents validation failed for: %1\n\n";
     QTest::newRow("reference with another letter case resolves")
         << "data/maps/yard.qvm.txt" << mapPlacing("CRATE") << true << QString();
@@ -228,8 +228,8 @@ void TestContentPackValidation::windowMode()
     QVERIFY(!ValidateContentPack(m_mine, true));
     const QString log = GetErrorLog();
     QCOMPARE(log,
-             "File not Found: /data/props/missing.pb, in\nFile contents validation failed for: "
-                 + misnamed + "\n\n");
+             "File not Found: /data/props/missing.pb, referred to by the prop \"missing\" in "
+                 + misnamed + "\nFile contents validation failed for: " + misnamed + "\n\n");
     QCOMPARE(m_reporter.progressLabel, QString("Determining Content Pack Dependencies..."));
     QCOMPARE(m_reporter.progressMaximum, indexSize);
     QVERIFY(!m_reporter.progressCancelable);

@@ -301,8 +301,9 @@ void TestConversion::textToBinaryValidation()
     QVERIFY(!SaveProtobufAsBinary(item, output, true, ruravor::ItemDef::descriptor(),
                                   ContentPackLocation()));
     QCOMPARE(GetErrorLog(),
-             "File not Found: /data/modes/Burst.mode, in\nFile contents validation failed for: "
-                 + item + "\n\nText-to-Binary Validation failed for: " + item + "\n\n");
+             "File not Found: /data/modes/Burst.mode, referred to in " + item
+                 + "\nFile contents validation failed for: " + item
+                 + "\n\nText-to-Binary Validation failed for: " + item + "\n\n");
     QCOMPARE(readFile(output), QByteArray("earlier build"));
 
     // Without validation the dangling reference does not matter.

@@ -118,6 +118,8 @@ struct ReferenceKind
     const char *targetSuffix;
     const char *logFolder;
     const char *logSuffix;
+    // How the failure names what refers to the missing file; %1: the holder's path.
+    const char *referrer = ", referred to in %1";
 };
 
 const ReferenceKind referenceKinds[] = {
@@ -130,12 +132,14 @@ const ReferenceKind referenceKinds[] = {
     { "scene of a trigger call", "data/scenes/town.qvt.txt",
       "triggers { actions { ops { functionName: \"Get Map Item (Scene)\" "
       "args { string_value: \"%1\" } } } }",
-      "data/scenes", ".qvt.txt", "/data/scenes", ".qvt" },
+      "data/scenes", ".qvt.txt", "/data/scenes", ".qvt",
+      ", referred to by a trigger without a name in %1" },
     { "conversation of a nested call", "data/convos/talk.convo.txt",
       "idRef { id: \"talk\" } nodes { idRef { id: \"n1\" } index: 0 actions { ops { "
       "functionName: \"Start Talk\" args { call_value { "
       "functionName: \"Get Map Item (Conversation)\" args { string_value: \"%1\" } } } } } }",
-      "data/convos", ".convo.txt", "/data/convos", ".convo" },
+      "data/convos", ".convo.txt", "/data/convos", ".convo",
+      ", referred to by the conversation node 0 in %1" },
     { "item of an equipment sheet", "data/chars/kit.eq_sht.txt",
       "unique_id: \"kit\" equipment { prefab_name: \"%1\" }", "data/items", ".item.txt",
       "/data/items", ".item" },
@@ -147,7 +151,7 @@ const ReferenceKind referenceKinds[] = {
       "data/ai", ".ai.txt", "/data/ai", ".ai" },
     { "prop", "data/maps/town.qvm.txt",
       "props { name: \"%1\" gridPoint { } orientation: ORIENTATION_N }", "data/props", ".pb.txt",
-      "/data/props", ".pb" },
+      "/data/props", ".pb", ", referred to by the prop \"%2\" in %1" },
     { "character sheet", "data/chars/guard.ch_inst.txt", "character_sheet_id: \"%1\"", "data/chars",
       ".ch_sht.txt", "/data/chars", ".ch_sht" },
     { "equipment sheet", "data/chars/guard.ch_inst.txt", "equipment_sheet_id: \"%1\"", "data/chars",
@@ -248,7 +252,8 @@ void TestValidation::references()
     const QString expectedLog = valid
         ? QString()
         : "File not Found: " + QLatin1String(kind.logFolder) + "/" + reference + kind.logSuffix
-            + ", in\nFile contents validation failed for: " + holder + "\n\n";
+            + QString::fromLatin1(kind.referrer).replace(QLatin1String("%2"), reference).arg(holder)
+            + "\nFile contents validation failed for: " + holder + "\n\n";
     QCOMPARE(GetErrorLog(), expectedLog);
     QCOMPARE(required(), requiredPacks);
 }
@@ -260,14 +265,13 @@ void TestValidation::fileNameReference_data()
     QTest::addColumn<QString>("log");
     QTest::addColumn<QStringList>("requiredPacks");
 
-    const QString notFound = "File not Found: /data/props/%1.pb, in\n";
+    const QString notFound = "File not Found: /data/props/%1.pb\n";
     QTest::newRow("empty") << "" << true << "" << QStringList();
     QTest::newRow("other case") << "BARREL_01" << true << "" << QStringList { "core" };
-    QTest::newRow("one separator") << "||" << false << "Invalid Filename: /data/props/||.pb, in\n"
+    QTest::newRow("one separator") << "||" << false << "Invalid Filename: /data/props/||.pb\n"
                                    << QStringList();
-    QTest::newRow("two separators")
-        << "||||" << false << "Invalid Filename: /data/props/||||.pb, in\n"
-        << QStringList();
+    QTest::newRow("two separators") << "||||" << false << "Invalid Filename: /data/props/||||.pb\n"
+                                    << QStringList();
     QTest::newRow("one bar") << "|" << false << notFound.arg("|") << QStringList();
     QTest::newRow("three bars") << "|||" << false << notFound.arg("|||") << QStringList();
     QTest::newRow("trailing separator") << "a||" << false << notFound.arg("a||") << QStringList();
@@ -328,7 +332,7 @@ void TestValidation::fileValidation_data()
                                 << true << "ruravor.PropDef" << true << "";
     QTest::newRow("own name not indexed")
         << "data/props/barrel.pb.txt" << QByteArray("ui_name: \"B\"") << false << "ruravor.PropDef"
-        << false << "File not Found: /data/props/barrel.pb, in\nFile validation failed for: %1\n\n";
+        << false << "File not Found: /data/props/barrel.pb\nFile validation failed for: %1\n\n";
     QTest::newRow("unparseable file fails")
         << "data/items/broken.item.txt" << QByteArray("id: \"x\" {{{") << true << "ruravor.ItemDef"
         << false
@@ -388,14 +392,15 @@ void TestValidation::contentRules_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("valid");
-    QTest::addColumn<QString>("referenceLog"); // the entries before the file's own entry
+    QTest::addColumn<QString>(
+        "referenceLog"); // the entries before the file's own entry; %1: its path
 
     // The packs hold: core/data/items/pistol.item, mine/data/chars/joe.ch_sht,
     // mine/data/props/chair.pb, mine/art/props/crate.png and mine/art/b.
     QTest::newRow("first failure only")
         << "data/chars/guard.ch_inst.txt"
         << QByteArray("character_sheet_id: \"Nobody\" equipment { prefab_name: \"Medkit\" }")
-        << false << "File not Found: /data/chars/Nobody.ch_sht, in\n";
+        << false << "File not Found: /data/chars/Nobody.ch_sht, referred to in %1\n";
     QTest::newRow("instance with every reference")
         << "data/chars/guard.ch_inst.txt"
         << QByteArray("character_sheet_id: \"JOE\" equipment { prefab_name: \"pistol\" } "
@@ -404,7 +409,7 @@ void TestValidation::contentRules_data()
     QTest::newRow("cyberware in its own order")
         << "data/chars/guard.ch_inst.txt"
         << QByteArray("cyberware_right_leg: \"Leg\" cyberware_eyes: \"Eyes\"") << false
-        << "File not Found: /data/items/Eyes.item, in\n";
+        << "File not Found: /data/items/Eyes.item, referred to in %1\n";
     QTest::newRow("view without mesh data") << "data/props/crate.pb.txt"
                                             << QByteArray("views { texture { filename: "
                                                           "\"props/crate.png\" } }")
@@ -419,7 +424,7 @@ void TestValidation::contentRules_data()
     QTest::newRow("texture without folder")
         << "data/props/crate.pb.txt"
         << QByteArray("views { texture { filename: \"nothing.png\" } mesh { meshdata { } } }")
-        << false << "File not Found: /art/nothing.png, in\n";
+        << false << "File not Found: /art/nothing.png, referred to in %1\n";
     QTest::newRow("Get Map Item without arguments")
         << "data/scenes/town.qvt.txt"
         << QByteArray("triggers { conditions { ops { functionName: \"Get Map Item (Scene)\" } } }")
@@ -440,13 +445,15 @@ void TestValidation::contentRules_data()
                                                "args { call_value { functionName: \"Get Map Item "
                                                "(Item)\" args { string_value: \"Medkit\" } } } } "
                                                "} }")
-                                 << false << "File not Found: /data/items/Medkit.item, in\n";
+                                 << false
+                                 << "File not Found: /data/items/Medkit.item, referred to by a "
+                                    "trigger without a name in %1\n";
     QTest::newRow("hiring prerequisites")
         << "data/scenes/town.qvt.txt"
         << QByteArray("scene_hiring_prerequisites { prereq_description: \"d\" prereq_conditions "
                       "{ ops { functionName: \"Get Map Item (Conversation)\" "
                       "args { string_value: \"Chat\" } } } }")
-        << false << "File not Found: /data/convos/Chat.convo, in\n";
+        << false << "File not Found: /data/convos/Chat.convo, referred to in %1\n";
     QTest::newRow("roster hiring conditions are not examined")
         << "data/scenes/town.qvt.txt"
         << QByteArray("character_roster { roster_entries { reference_id: \"\" hiring_conditions "
@@ -456,28 +463,31 @@ void TestValidation::contentRules_data()
     QTest::newRow("disguise") << "data/scenes/town.qvt.txt"
                               << QByteArray("scene_disguises { id: \"d\" decking_default_weapon: "
                                             "\"Deck\" }")
-                              << false << "File not Found: /data/items/Deck.item, in\n";
+                              << false
+                              << "File not Found: /data/items/Deck.item, referred to in %1\n";
     QTest::newRow("second prop after the first one's instance")
         << "data/maps/town.qvm.txt"
         << QByteArray("props { name: \"chair\" gridPoint { } orientation: ORIENTATION_N "
                       "character_instance { character_sheet_id: \"joe\" } } "
                       "props { name: \"Table\" gridPoint { } orientation: ORIENTATION_N }")
-        << false << "File not Found: /data/props/Table.pb, in\n";
+        << false
+        << "File not Found: /data/props/Table.pb, referred to by the prop \"Table\" in %1\n";
     QTest::newRow("instance of the first prop")
         << "data/maps/town.qvm.txt"
         << QByteArray("props { name: \"chair\" gridPoint { } orientation: ORIENTATION_N "
                       "character_instance { character_mod { archetypeName: \"Brute\" } } }")
-        << false << "File not Found: /data/ai/Brute.ai, in\n";
+        << false << "File not Found: /data/ai/Brute.ai, referred to by the actor \"chair\" in %1\n";
     QTest::newRow("conversation roots after nodes")
         << "data/convos/talk.convo.txt"
         << QByteArray("idRef { id: \"t\" } roots { conditions { ops { functionName: \"Get Map "
                       "Item (Scene)\" args { string_value: \"Dock\" } } } } nodes { idRef { id: "
                       "\"n\" } index: 1 branches { actions { ops { functionName: \"Get Map Item "
                       "(Item)\" args { string_value: \"Key\" } } } } }")
-        << false << "File not Found: /data/items/Key.item, in\n";
+        << false
+        << "File not Found: /data/items/Key.item, referred to by the conversation node 1 in %1\n";
     QTest::newRow("invalid file name")
         << "data/stories/story.story.txt" << QByteArray("id: \"s\" startScene: \"||\"") << false
-        << "Invalid Filename: /data/scenes/||.qvt, in\n";
+        << "Invalid Filename: /data/scenes/||.qvt, referred to in %1\n";
 }
 
 void TestValidation::contentRules()
@@ -500,7 +510,8 @@ void TestValidation::contentRules()
     QCOMPARE(ValidateProtobufFile(path, type, ContentPackLocation()), valid);
     QCOMPARE(GetErrorLog(),
              valid ? QString()
-                   : referenceLog + "File contents validation failed for: " + path + "\n\n");
+                   : QString(referenceLog).replace(QLatin1String("%1"), path)
+                     + "File contents validation failed for: " + path + "\n\n");
 }
 
 void TestValidation::characterSheetLookup()
