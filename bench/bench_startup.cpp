@@ -5,6 +5,10 @@
 //   bench_startup [executable, ../app/duskwirel-editor beside this program by default] [runs, 20]
 //
 // Prints the medians. Goal: the editor's help printed and the process ended within 60 ms.
+//
+// A bare program that links Qt Core, Qt Gui, protobuf and libzip and prints one line
+// (bench_startup_bare, beside this program) is timed in the same turns; the editor's --help
+// should take at most 1.15 times as long.
 
 #include <algorithm>
 #include <cstdio>
@@ -53,8 +57,11 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString nothing = QStandardPaths::findExecutable(QStringLiteral("true"));
+    const QString bare =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/bench_startup_bare");
+    const bool hasBare = QFileInfo(bare).isExecutable();
 
-    QList<double> editorTimes, nothingTimes;
+    QList<double> editorTimes, nothingTimes, bareTimes;
     // Taking turns, so that both meet the same load of a shared machine.
     for (int run = 0; run < runs; ++run) {
         QByteArray output;
@@ -66,11 +73,19 @@ int main(int argc, char **argv)
         editorTimes << ms;
         if (!nothing.isEmpty())
             nothingTimes << runMs(nothing, {}, &output);
+        if (hasBare)
+            bareTimes << runMs(bare, {}, &output);
     }
     const double editorMs = median(editorTimes);
     std::printf("medians of %d runs, from the start to the end of the process:\n", runs);
     if (!nothingTimes.isEmpty())
         std::printf("  \"true\"                            %7.1f ms\n", median(nothingTimes));
     std::printf("  --help                            %7.1f ms (goal <= 60)\n", editorMs);
+    if (!bareTimes.isEmpty()) {
+        const double bareMs = median(bareTimes);
+        std::printf("  bare Core+Gui+protobuf+libzip     %7.1f ms\n", bareMs);
+        std::printf("  --help / bare                     %7.2f    (goal <= 1.15)\n",
+                    editorMs / bareMs);
+    }
     return 0;
 }
