@@ -68,5 +68,6 @@ int RunCommandLine(int argc, char *argv[], RunWindowFunction runWindow)
 QString ProgramFolder()
 {
     // Works before the application object exists, unlike QCoreApplication::applicationDirPath.
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return QFileInfo(program).absolutePath();
 }

@@ -12,8 +12,7 @@ bool ScaleHiResImage(const QString &sourcePath, QByteArray *halfPng, QByteArray 
     using Scale = bool (*)(const QString &, QByteArray *, QByteArray *);
     static const Scale scale = []() -> Scale {
         QLibrary library(ProgramFolder() + QStringLiteral("/duskwirel-imagescale"));
-        const auto function =
-            reinterpret_cast<Scale>(library.resolve("DuskwirelScaleHiResImage"));
+        const auto function = reinterpret_cast<Scale>(library.resolve("DuskwirelScaleHiResImage"));
         if (!function)
             qWarning().noquote() << "cannot load the image scaler:" << library.errorString();
         return function;

@@ -11,7 +11,7 @@ class QWidget;
 namespace ruravor {
 class ProjectDef;
 class StoryDef;
-}
+} // namespace ruravor
 
 // The outside services the content-pack dialogs call: pickers, the crew editor and the open
 // scene's reference update. Each is one replaceable function, so that the subsystem that

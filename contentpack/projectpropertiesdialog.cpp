@@ -5,8 +5,8 @@
 #include "contentpackdialoghooks.h"
 #include "contentpackfiles.h"
 #include "contentpackregistry.h"
-#include "fileoperations.h"
 #include "editorcontext.h"
+#include "fileoperations.h"
 #include "projectfileindex.h"
 #include "ruravor.pb.h"
 #include "storyvariabledelegate.h"
@@ -123,8 +123,8 @@ int ProjectPropertiesDialog::editContentPackProperties(const QString &packId)
         story->set_id(project->synopsis());
     }
 
-    auto *dialog =
-        new ProjectPropertiesDialog(project.get(), story.get(), ContentPackDialogHooks::dialogParent());
+    auto *dialog = new ProjectPropertiesDialog(project.get(), story.get(),
+                                               ContentPackDialogHooks::dialogParent());
     const int result = dialog->exec();
     const bool projectChanged = dialog->projectChanged;
     const bool storyChanged = dialog->storyChanged;
@@ -139,7 +139,8 @@ int ProjectPropertiesDialog::editContentPackProperties(const QString &packId)
         delete dialog;
         return QDialog::Rejected;
     }
-    const ContentPackLocation active = ContentPackRegistry()->value(EditorContext::instance()->activeProjectId());
+    const ContentPackLocation active =
+        ContentPackRegistry()->value(EditorContext::instance()->activeProjectId());
     if (projectChanged) {
         dialog->savePreviewImage();
         if (!SaveProtobufFile(*project, location.projectFilePath, !active.binary)) {
@@ -201,9 +202,8 @@ void ProjectPropertiesDialog::populateFields()
 
     const QString previewName = FromStdString(project->preview_image());
     if (project->has_preview_image() && isPlainFileName(previewName)) {
-        existingPreviewPath =
-            EditorContext::instance()->activeProjectPath() + QLatin1Char('/') + previewName
-            + QLatin1String(".png");
+        existingPreviewPath = EditorContext::instance()->activeProjectPath() + QLatin1Char('/')
+            + previewName + QLatin1String(".png");
         setPreviewImage(existingPreviewPath);
     } else {
         on_imageClearBtn_clicked();

@@ -2,9 +2,9 @@
 
 #include "contentfile.h"
 #include "contentpackdependencies.h"
+#include "contentpackdialoghooks.h"
 #include "contentpackregistry.h"
 #include "contentpackvalidation.h"
-#include "contentpackdialoghooks.h"
 #include "editorcontext.h"
 #include "objectid.h"
 #include "ruravor.pb.h"
