@@ -165,11 +165,16 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
     }
     std::stable_sort(characterSheetFiles.begin(), characterSheetFiles.end(),
                      [](const SheetFile &a, const SheetFile &b) { return a.name < b.name; });
+    // One insertion for the whole list: thousands of single ones each told the view.
+    QStringList sheetNames;
+    sheetNames.reserve(characterSheetFiles.size());
     for (const SheetFile &file : std::as_const(characterSheetFiles))
-        ui->charSheetComboBox->addItem(file.name);
+        sheetNames << file.name;
+    ui->charSheetComboBox->addItems(sheetNames);
 
     const QMap<QString, ProjectFile> equipmentFiles =
         GetContentPackFiles(QStringLiteral("/data/chars"), QStringLiteral("*.eq_sht.*"), false);
+    QStringList equipmentNames;
     for (const ProjectFile &file : equipmentFiles) {
         ruravor::EquipmentSheet *sheet = LoadEquipmentSheet(file.path, registry.value(file.packId));
         if (!sheet)
@@ -178,8 +183,9 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
         delete sheet;
         equipmentSheetFiles.append(
             { name, sheetReference(file.path, ".eq_sht"), file.path, file.packId });
-        ui->equipSheetComboBox->addItem(name);
+        equipmentNames << name;
     }
+    ui->equipSheetComboBox->addItems(equipmentNames);
 
     characterPrefabMenu = new QMenu(this);
     buildCharacterPrefabMenu();
