@@ -91,7 +91,8 @@ bool hasRows(const QStandardItem *category)
 class TreeBuilder
 {
 public:
-    explicit TreeBuilder(const ruravor::Conversation &conversation)
+    // The conversation's nodes are lent out while each is copied; it is left as it was.
+    explicit TreeBuilder(ruravor::Conversation &conversation)
         : conversation(conversation)
         // Links that name one node twice build it twice; past this many built nodes a
         // repeat becomes a reference, so a small file cannot make an unbounded tree.
@@ -137,6 +138,26 @@ private:
         ConversationNodeItem *item;
         ruravor::ConversationLink *link;
     };
+
+    // A copy of the node without its branches, which become link items of their own: copying
+    // them only to drop them was much of a large tree's building.
+    static std::shared_ptr<ruravor::ConversationNode>
+    withoutBranches(ruravor::ConversationNode *node)
+    {
+        // The branches are lent out while the rest is copied, and put back whatever happens.
+        struct Lent
+        {
+            explicit Lent(ruravor::ConversationNode *from)
+                : from(from)
+            {
+                branches.Swap(from->mutable_branches());
+            }
+            ~Lent() { branches.Swap(from->mutable_branches()); }
+            ruravor::ConversationNode *from;
+            google::protobuf::RepeatedPtrField<ruravor::ConversationLink> branches;
+        } lent(node);
+        return std::make_shared<ruravor::ConversationNode>(*node);
+    }
 
     static std::shared_ptr<ConversationNodeItem>
     referenceTo(ConversationLinkItem *link, const std::shared_ptr<ConversationNodeItem> &real)
@@ -187,8 +208,7 @@ private:
             return;
         }
         const ruravor::ConversationNode &storedNode = conversation.nodes(next);
-        auto copy = std::make_shared<ruravor::ConversationNode>(storedNode);
-        copy->clear_branches();
+        auto copy = withoutBranches(conversation.mutable_nodes(next));
         auto node = std::make_shared<ConversationNodeItem>(std::move(copy));
         node->parentLink = linkItem.get();
         linkItem->target = node;
@@ -211,7 +231,7 @@ private:
             stack.push_back({ node.get(), &storedNode.branches(i), -1 });
     }
 
-    const ruravor::Conversation &conversation;
+    ruravor::Conversation &conversation;
     const int budget;
     int builtCount = 0;
     std::vector<Step> stack;
@@ -506,12 +526,11 @@ void ConversationEditor::fitTriggerPane()
 {
     // The trigger editor shows the captions of links and nodes whole: the pane is at least as
     // wide as the longest of them needs, and the window wide enough for both panes.
-    const ConversationLinkItem link(nullptr);
-    const ConversationNodeItem node(nullptr);
+    const std::unique_ptr<TriggerModel> link = ConversationLinkItem::emptyTriggers();
+    const std::unique_ptr<TriggerModel> node = ConversationNodeItem::emptyTriggers();
     int caption = 0;
     const QFontMetrics metrics(triggerWidget->font());
-    for (const TriggerModel *triggers : { placeholderTrigger.get(), link.triggers.get(),
-                                          node.triggers.get() }) {
+    for (const TriggerModel *triggers : { placeholderTrigger.get(), link.get(), node.get() }) {
         for (const QString *text : { &triggers->eventsCaption, &triggers->conditionsCaption,
                                      &triggers->actionsCaption, &triggers->elseActionsCaption })
             caption = std::max(caption, metrics.horizontalAdvance(*text));
@@ -775,7 +794,7 @@ void ConversationEditor::showTrigger(ConversationItem *item)
         return;
     // The widget lets go of the scripts it shows before the item holding them may go.
     std::shared_ptr<ConversationItem> shown = item ? item->shared_from_this() : nullptr;
-    triggerWidget->setTrigger(item ? item->triggers.get() : placeholderTrigger.get(), true);
+    triggerWidget->setTrigger(item ? item->triggerModel() : placeholderTrigger.get(), true);
     if (!item)
         triggerWidget->setEnabled(false);
     triggerItem.swap(shown);

@@ -546,7 +546,8 @@ ConversationModel::copyOneNode(const ConversationNodeItem *source, ConversationL
     copy->expanded = source->expanded;
     copy->reference = source->reference;
     copy->unresolved = source->unresolved;
-    copy->triggers.reset(TriggerModel::duplicate(source->triggers.get()));
+    copy->triggers.reset(source->triggers ? TriggerModel::duplicate(source->triggers.get())
+                                          : nullptr);
     if (parent) {
         parent->target = copy;
         copy->parentLink = parent;
@@ -564,7 +565,8 @@ ConversationModel::copyOneLink(const ConversationLinkItem *source, ConversationN
     if (source->link)
         message = std::make_unique<ruravor::ConversationLink>(*source->link);
     auto copy = std::make_shared<ConversationLinkItem>(std::move(message));
-    copy->triggers.reset(TriggerModel::duplicate(source->triggers.get()));
+    copy->triggers.reset(source->triggers ? TriggerModel::duplicate(source->triggers.get())
+                                          : nullptr);
     copy->expanded = source->expanded;
     if (parent) {
         parent->links.append(copy);

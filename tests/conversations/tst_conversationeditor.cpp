@@ -176,6 +176,8 @@ private slots:
     void storyDockFollowsSaves_data();
     void storyDockFollowsSaves();
     void olderCopyNeverOverwritesSilently();
+    void scriptsOfItemsWithoutCalls_data();
+    void scriptsOfItemsWithoutCalls();
 
 private:
     QString story() const { return m_work->path() + "/packs/story"; }
@@ -1127,3 +1129,59 @@ void TestConversationEditor::returnInAFieldOnlyCommitsIt()
 
 QTEST_MAIN(TestConversationEditor)
 #include "tst_conversationeditor.moc"
+
+void TestConversationEditor::scriptsOfItemsWithoutCalls_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<QStringList>("captions");
+    const QStringList node({ "When this node is displayed:" });
+    const QStringList link(
+        { "Prerequisites for selecting this Link:", "Actions when this Link is chosen:" });
+    QTest::newRow("node") << "N" << false << node;
+    QTest::newRow("link") << "B [END DIALOGUE]" << false << link;
+    QTest::newRow("pasted node") << "N" << true << node;
+}
+
+// An item without calls shows the script blocks of its kind; a call added there is saved.
+void TestConversationEditor::scriptsOfItemsWithoutCalls()
+{
+    QFETCH(QString, shown);
+    QFETCH(bool, pasted);
+    QFETCH(QStringList, captions);
+    ConversationEditor *editor = open("three");
+    if (pasted) {
+        select(editor, shown);
+        press(editor, "copyButton");
+        select(editor, "A [END DIALOGUE]");
+        press(editor, "pasteButton");
+        const QModelIndex copy = editor->conversationModel()->index(0, 0, row(editor, "A"));
+        QVERIFY(copy.isValid());
+        tree(editor)->setCurrentIndex(copy);
+    } else {
+        select(editor, shown);
+    }
+    auto *trigger = editor->findChild<SceneDataTrigger *>();
+    QVERIFY(trigger);
+    QVERIFY(trigger->isEnabled());
+    QAbstractItemModel *rows = trigger->treeView()->model();
+    QStringList seen;
+    for (int i = 0; i < rows->rowCount(); ++i)
+        seen << rows->index(i, 0).data().toString();
+    QCOMPARE(seen, captions);
+
+    TriggerModel *scripts = trigger->trigger();
+    scripts->addFunction(scripts->actionsItem, nullptr);
+    SceneDataTrigger::reportChange(scripts);
+    save(editor);
+    const ruravor::Conversation saved = readConversation(convos() + "three.convo.txt");
+    int withActions = 0;
+    for (const ruravor::ConversationNode &node : saved.nodes()) {
+        withActions += node.has_actions() ? 1 : 0;
+        for (const ruravor::ConversationLink &link : node.branches())
+            withActions += link.has_actions() ? 1 : 0;
+    }
+    QCOMPARE(withActions, 1);
+    QVERIFY(!editor->isModified());
+    editor->close();
+}
