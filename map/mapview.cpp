@@ -259,8 +259,10 @@ MapView::~MapView()
     if (MainWindow *w = mainWindow())
         w->setSceneMapView(nullptr);
     // What is left belongs to the scene document (actors, regions, route nodes): take it out
-    // of the scene before the scene goes, and let actors forget this view.
-    const QList<QGraphicsItem *> remaining = mapScene->items(Qt::AscendingOrder);
+    // of the scene before the scene goes, and let actors forget this view. In no particular
+    // order (the index's unsorted list): sorting every tile by stacking costs a fifth of the
+    // close, and the order does not matter here.
+    const QList<QGraphicsItem *> remaining = mapScene->items(Qt::SortOrder(-1));
     for (QGraphicsItem *item : remaining) {
         if (item->parentItem() || item == hoverText || item == areaPolygon
             || sceneTiles.contains(item))
