@@ -15,7 +15,8 @@
 // With --scale: the example map with 10,000, 30,000 and 100,000 extra props opened in the
 // shown window, each in a process of its own; prints the time and the peak memory growth of
 // each open and how both grow against the props (goal: in proportion, each ratio at most 1.25
-// times the props' ratio), with the processor time of each open beside its elapsed time. Works in a temporary home; nothing else is touched.
+// times the props' ratio), with the processor time of each open beside its elapsed time.
+// Works in a temporary home; nothing else is touched.
 
 #include "benchsupport.h"
 #include "contentfile.h"

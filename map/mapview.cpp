@@ -130,7 +130,6 @@ bool isTile(const QGraphicsItem *item)
 
 using namespace MapViewLinks;
 
-
 MapView::MapView(QWidget *parent)
     : QGraphicsView(parent)
 {

@@ -1,5 +1,3 @@
-#include "mapview.h"
-
 #include "commandclipboardadd.h"
 #include "commandclipboardclear.h"
 #include "commandcontext.h"
@@ -16,6 +14,7 @@
 #include "mainwindow.h"
 #include "maphighlight.h"
 #include "mapitemkeys.h"
+#include "mapview.h"
 #include "mapviewlinks.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"

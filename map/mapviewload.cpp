@@ -1,11 +1,10 @@
-#include "mapview.h"
-
 #include "contentfile.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"
 #include "mapitemindex.h"
+#include "mapview.h"
 #include "mapviewlinks.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
