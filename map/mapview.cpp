@@ -126,6 +126,17 @@ bool isTile(const QGraphicsItem *item)
     return item && item->type() == MapView::TileType;
 }
 
+void widenToHold(const PropInstance *instance, int &lowX, int &highX, int &lowZ, int &highZ)
+{
+    const QPair<int, int> footprint = instance->getFootprintSize();
+    const double x = instance->position.x;
+    const double z = instance->position.z;
+    lowX = qMin(lowX, CommandContext::toCell(x));
+    highX = qMax(highX, CommandContext::toCell(x + footprint.first));
+    lowZ = qMin(lowZ, CommandContext::toCell(z));
+    highZ = qMax(highZ, CommandContext::toCell(z + footprint.second));
+}
+
 } // namespace MapViewLinks
 
 using namespace MapViewLinks;
@@ -307,15 +318,8 @@ void MapView::recalculateMapBounds()
 {
     minX = minZ = INT_MAX;
     maxX = maxZ = INT_MIN;
-    for (PropInstance *instance : std::as_const(propInstances)) {
-        const QPair<int, int> footprint = instance->getFootprintSize();
-        const double x = instance->position.x;
-        const double z = instance->position.z;
-        minX = qMin(minX, CommandContext::toCell(x));
-        maxX = qMax(maxX, CommandContext::toCell(x + footprint.first));
-        minZ = qMin(minZ, CommandContext::toCell(z));
-        maxZ = qMax(maxZ, CommandContext::toCell(z + footprint.second));
-    }
+    for (PropInstance *instance : std::as_const(propInstances))
+        widenToHold(instance, minX, maxX, minZ, maxZ);
     // Wraps as 32-bit arithmetic, without signed overflow: an empty map gives 2.
     numX = int(quint32(maxX) + 1u - quint32(minX));
     numZ = int(quint32(maxZ) + 1u - quint32(minZ));

@@ -1,4 +1,3 @@
-#include "commandcontext.h"
 #include "contentfile.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
@@ -224,15 +223,8 @@ bool MapView::saveMap(const QString &mapName, bool asText)
         // The props give the extent; the scene's actors and spawners stand on the same map,
         // so it is widened to hold them too.
         int lowX = minX, highX = maxX, lowZ = minZ, highZ = maxZ;
-        for (PropInstance *actor : SceneLink::actors()) {
-            const QPair<int, int> footprint = actor->getFootprintSize();
-            const double x = actor->position.x;
-            const double z = actor->position.z;
-            lowX = qMin(lowX, CommandContext::toCell(x));
-            highX = qMax(highX, CommandContext::toCell(x + footprint.first));
-            lowZ = qMin(lowZ, CommandContext::toCell(z));
-            highZ = qMax(highZ, CommandContext::toCell(z + footprint.second));
-        }
+        for (PropInstance *actor : SceneLink::actors())
+            widenToHold(actor, lowX, highX, lowZ, highZ);
         ruravor::MapDef message;
         if (loadedMap)
             message.CopyFrom(*loadedMap);
