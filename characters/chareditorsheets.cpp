@@ -219,6 +219,27 @@ bool confirmOverwrite()
 
 } // namespace
 
+QString CharEditor::chooseSheetFile(const QString &title, const QString &initialName,
+                                    bool binary, const char *typeSuffix, QString *typedName)
+{
+    const QString folder = mainWindow()->getActiveProjectPath() + QLatin1String("/data/chars/");
+    const QString suffix = QLatin1String(typeSuffix) + DataFileExtension(binary);
+    const QMap<int, QString> answer = StringInputDialog::getString(
+        true, true, title, initialName, tr("Final File Location:"), folder, suffix);
+    const QString name = answer.value(1);
+    if (!answer.contains(1) || name.isEmpty())
+        return QString();
+    QDir().mkpath(folder);
+    const QString path = sheetPath(folder, name, suffix);
+    if (path.isEmpty())
+        return QString();
+    *typedName = name;
+    const QString existing = existingFile(path);
+    if (existing.isEmpty())
+        return path;
+    return confirmOverwrite() ? existing : QString();
+}
+
 void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
 {
     MainWindow *window = mainWindow();
@@ -234,25 +255,13 @@ void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
                QMessageBox::Save | QMessageBox::Cancel)
             == QMessageBox::Cancel)
         return;
-    const QString folder = window->getActiveProjectPath() + QLatin1String("/data/chars/");
     const bool binary = ContentPackRegistry()->value(window->getActiveProjectId()).binary;
-    const QString suffix = QLatin1String(".ch_sht") + DataFileExtension(binary);
-    const QMap<int, QString> answer = StringInputDialog::getString(
-        true, true, tr("Save Character Sheet As:"), FromStdString(characterInstance->char_name()),
-        tr("Final File Location:"), folder, suffix);
-    const QString name = answer.value(1);
-    if (!answer.contains(1) || name.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    QString path = sheetPath(folder, name, suffix);
+    QString name;
+    const QString path =
+        chooseSheetFile(tr("Save Character Sheet As:"),
+                        FromStdString(characterInstance->char_name()), binary, ".ch_sht", &name);
     if (path.isEmpty())
         return;
-    const QString existing = existingFile(path);
-    if (!existing.isEmpty()) {
-        if (!confirmOverwrite())
-            return;
-        path = existing;
-    }
 
     // The shown values, folded into a copy: the dialog's sheet stays until the file is written.
     const QString id = sheetId(name, ".ch_sht");
@@ -380,24 +389,11 @@ void CharEditor::saveEquipmentSheet(ruravor::EquipmentSheet &sheet)
         return;
     MainWindow *window = mainWindow();
     const bool binary = ContentPackRegistry()->value(window->getActiveProjectId()).binary;
-    const QString suffix = QLatin1String(".eq_sht") + DataFileExtension(binary);
-    const QString folder = window->getActiveProjectPath() + QLatin1String("/data/chars/");
-    const QMap<int, QString> answer =
-        StringInputDialog::getString(true, true, tr("Save Equipment Sheet As:"), QString(),
-                                     tr("Final File Location:"), folder, suffix);
-    const QString name = answer.value(1);
-    if (!answer.contains(1) || name.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    QString path = sheetPath(folder, name, suffix);
+    QString name;
+    const QString path =
+        chooseSheetFile(tr("Save Equipment Sheet As:"), QString(), binary, ".eq_sht", &name);
     if (path.isEmpty())
         return;
-    const QString existing = existingFile(path);
-    if (!existing.isEmpty()) {
-        if (!confirmOverwrite())
-            return;
-        path = existing;
-    }
     sheet.set_unique_id(ToStdString(sheetId(name, ".eq_sht")));
     if (!SaveProtobufFile(sheet, path, !binary)) {
         QMessageBox::warning(this, tr("Save Equipment Sheet"),
