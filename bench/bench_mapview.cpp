@@ -38,7 +38,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QProcess>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGraphicsPixmapItem>
@@ -48,6 +47,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -295,7 +295,8 @@ int scaleOne(const QString &examples, int extra)
         ruravor::PropInstance *prop = map->add_props();
         prop->CopyFrom(map->props(random.bounded(originals)));
         prop->set_uniqueid(++unique);
-        prop->mutable_idref()->set_id(QStringLiteral("%1").arg(unique, 24, 16, QLatin1Char('0')).toStdString());
+        prop->mutable_idref()->set_id(
+            QStringLiteral("%1").arg(unique, 24, 16, QLatin1Char('0')).toStdString());
         prop->mutable_gridpoint()->set_x(float(random.bounded(side)));
         prop->mutable_gridpoint()->set_z(float(random.bounded(side)));
     }
@@ -339,7 +340,8 @@ int scale(const QString &program, const QString &examples)
     double cpu[3] = {};
     for (int i = 0; i < 3; ++i) {
         QProcess child;
-        child.start(program, { QStringLiteral("--scale-one"), QString::number(sizes[i]), examples });
+        child.start(program,
+                    { QStringLiteral("--scale-one"), QString::number(sizes[i]), examples });
         child.waitForFinished(-1);
         const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
         if (child.exitCode() != 0 || fields.size() != 3) {

@@ -1,8 +1,8 @@
 #include "chareditor.h"
-#include "chareditorhelpers.h"
 
 #include "addproperty.h"
 #include "charactersheetlookup.h"
+#include "chareditorhelpers.h"
 #include "chartemplatesave.h"
 #include "contentfile.h"
 #include "contentpack.h"

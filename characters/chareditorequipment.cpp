@@ -1,6 +1,5 @@
 #include "chareditor.h"
 #include "chareditorhelpers.h"
-
 #include "mainwindow.h"
 #include "stringconversion.h"
 #include "ui_chareditor.h"

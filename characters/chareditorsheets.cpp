@@ -1,7 +1,6 @@
+#include "charactersheetlookup.h"
 #include "chareditor.h"
 #include "chareditorhelpers.h"
-
-#include "charactersheetlookup.h"
 #include "contentfile.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"
@@ -219,8 +218,8 @@ bool confirmOverwrite()
 
 } // namespace
 
-QString CharEditor::chooseSheetFile(const QString &title, const QString &initialName,
-                                    bool binary, const char *typeSuffix, QString *typedName)
+QString CharEditor::chooseSheetFile(const QString &title, const QString &initialName, bool binary,
+                                    const char *typeSuffix, QString *typedName)
 {
     const QString folder = mainWindow()->getActiveProjectPath() + QLatin1String("/data/chars/");
     const QString suffix = QLatin1String(typeSuffix) + DataFileExtension(binary);

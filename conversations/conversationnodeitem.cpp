@@ -16,9 +16,8 @@ ConversationNodeItem::ConversationNodeItem(std::shared_ptr<ruravor::Conversation
 
 std::unique_ptr<TriggerModel> ConversationNodeItem::emptyTriggers()
 {
-    return std::make_unique<TriggerModel>(nullptr, QString(), QString(),
-                                          QStringLiteral("When this node is displayed:"),
-                                          QString());
+    return std::make_unique<TriggerModel>(
+        nullptr, QString(), QString(), QStringLiteral("When this node is displayed:"), QString());
 }
 
 ConversationNodeItem::~ConversationNodeItem()

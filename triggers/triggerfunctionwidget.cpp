@@ -1,5 +1,4 @@
 #include "triggerfunctionwidget.h"
-#include "triggerfunctionwidgetparts.h"
 
 #include "imagedropdowndialog.h"
 #include "patrolroute.h"
@@ -10,6 +9,7 @@
 #include "sceneregion.h"
 #include "stringconversion.h"
 #include "stringinputdialog.h"
+#include "triggerfunctionwidgetparts.h"
 #include "triggerlistitemwidget.h"
 #include "triggermodel.h"
 #include "triggersources.h"

@@ -1,9 +1,6 @@
 // The trigger function widget's menus: the function choices and the argument choices,
 // and applying what is chosen.
 
-#include "triggerfunctionwidget.h"
-#include "triggerfunctionwidgetparts.h"
-
 #include "imagedropdowndialog.h"
 #include "patrolroute.h"
 #include "propinstance.h"
@@ -13,6 +10,8 @@
 #include "sceneregion.h"
 #include "stringconversion.h"
 #include "stringinputdialog.h"
+#include "triggerfunctionwidget.h"
+#include "triggerfunctionwidgetparts.h"
 #include "triggerlistitemwidget.h"
 #include "triggermodel.h"
 #include "triggersources.h"
