@@ -5,6 +5,9 @@
 #include "propertybrowser/qvector3.h"
 #include "reporter.h"
 
+#include <memory>
+#include <vector>
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
@@ -14,9 +17,6 @@
 #include <QPointer>
 #include <QStringList>
 #include <QVector>
-
-#include <memory>
-#include <vector>
 
 class ContentPack;
 class MapView;

@@ -713,8 +713,7 @@ void MainWindow::loadItemDefs()
     const auto categoryOf = [](const QString &group) {
         Category category;
         category.name = group == QLatin1String("items") ? QStringLiteral("Generic Items") : group;
-        category.skipped =
-            category.name.compare(QLatin1String("backer"), Qt::CaseInsensitive) == 0;
+        category.skipped = category.name.compare(QLatin1String("backer"), Qt::CaseInsensitive) == 0;
         return category;
     };
     const Category generic = categoryOf(QStringLiteral("Generic Items"));

@@ -201,8 +201,8 @@ double bareFormMs(MainWindow *window)
                 submenu->addAction(text(item->id()));
         }
 
-        ui.spawnTypeComboBox->addItems({ QStringLiteral("Normal"), QStringLiteral("Matrix"),
-                                         QStringLiteral("Avatar") });
+        ui.spawnTypeComboBox->addItems(
+            { QStringLiteral("Normal"), QStringLiteral("Matrix"), QStringLiteral("Avatar") });
         ui.archetypeComboBox->addItems(window->getAiArchetypeNames());
         ui.attitudeComboBox->addItems(window->getAttitudeNames());
         ui.attackStyleComboBox->addItems(window->getAttackStyleNames());

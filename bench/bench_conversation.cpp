@@ -24,8 +24,8 @@
 #include <QFile>
 #include <QImage>
 #include <QMessageBox>
-#include <QTemporaryDir>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -70,8 +70,8 @@ ruravor::Conversation largeConversation()
     int item = 0;
     for (int n = 0; n < Nodes; ++n) {
         ruravor::ConversationNode *node = conversation.add_nodes();
-        node->mutable_idref()->set_id(QStringLiteral("%1").arg(n, 24, 16, QLatin1Char('0'))
-                                          .toStdString());
+        node->mutable_idref()->set_id(
+            QStringLiteral("%1").arg(n, 24, 16, QLatin1Char('0')).toStdString());
         node->set_index(n);
         node->set_text("Node " + std::to_string(n) + ": some words the speaker says here.");
         node->set_comment("A comment.");
@@ -81,11 +81,11 @@ ruravor::Conversation largeConversation()
         }
         for (int l = 0; l < 2; ++l) {
             ruravor::ConversationLink *link = node->add_branches();
-            link->mutable_idref()->set_id(
-                QStringLiteral("%1").arg(Nodes + 2 * n + l, 24, 16, QLatin1Char('0'))
-                    .toStdString());
-            link->set_responsetext("Answer " + std::to_string(l) + " of node "
-                                   + std::to_string(n) + ".");
+            link->mutable_idref()->set_id(QStringLiteral("%1")
+                                              .arg(Nodes + 2 * n + l, 24, 16, QLatin1Char('0'))
+                                              .toStdString());
+            link->set_responsetext("Answer " + std::to_string(l) + " of node " + std::to_string(n)
+                                   + ".");
             if ((2 * n + l) % 10 == 9) {
                 link->set_nextnodeindex((n * 7919 + 11) % Nodes);
                 link->set_auxiliarylink(true);
@@ -402,8 +402,9 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "the save did not go through\n");
             return 1;
         }
-        const int restored =
-            editor->findChild<QTreeView *>(QStringLiteral("nodesTreeView"))->verticalScrollBar()->value();
+        const int restored = editor->findChild<QTreeView *>(QStringLiteral("nodesTreeView"))
+                                 ->verticalScrollBar()
+                                 ->value();
         if (restored != scrolled) {
             std::fprintf(stderr, "the reload did not keep the view (%d, was %d)\n", restored,
                          scrolled);

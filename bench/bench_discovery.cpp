@@ -112,18 +112,7 @@ int main(int argc, char **argv)
         itemFiles << file;
     }
 
-    const QString settingsDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-        + QStringLiteral("/Duskwirel Cindermoor");
-    QDir().mkpath(settingsDir);
-    {
-        QSettings settings(settingsDir + QStringLiteral("/DuskwirelEditor.ini"),
-                           QSettings::IniFormat);
-        settings.setValue(QStringLiteral("options/firstStartup"), false);
-        settings.beginWriteArray(QStringLiteral("options/workingContentDirectories"), 1);
-        settings.setArrayIndex(0);
-        settings.setValue(QStringLiteral("path"), packs);
-        settings.endArray();
-    }
+    writeEditorSettings(packs);
 
     const int filesBefore = openFiles();
     MainWindow window { QString() };

@@ -164,10 +164,9 @@ int main(int argc, char **argv)
         return nanoseconds([&] {
             QTableView view;
             QStandardItemModel model;
-            model.setHorizontalHeaderLabels({ QStringLiteral("ID"),
-                                              QStringLiteral("Character Name"),
-                                              QStringLiteral("Content Pack"),
-                                              QStringLiteral("Prerequisites") });
+            model.setHorizontalHeaderLabels(
+                { QStringLiteral("ID"), QStringLiteral("Character Name"),
+                  QStringLiteral("Content Pack"), QStringLiteral("Prerequisites") });
             view.setModel(&model);
             const QSet<QString> checked(overrideIds.cbegin(), overrideIds.cend());
             const QIcon script(QStringLiteral(":images/resources/script.png"));
@@ -209,8 +208,8 @@ int main(int argc, char **argv)
 
     const double dialogRatio = double(dialog) / double(names);
     const double tableRatio = double(table) / double(cells);
-    std::printf("template names: %d (bare %d), roster rows: %d (bare %d)\n", dialogNames,
-                bareNames, tableRows, bareRows);
+    std::printf("template names: %d (bare %d), roster rows: %d (bare %d)\n", dialogNames, bareNames,
+                tableRows, bareRows);
     std::printf("template dialog: %.1f ms, bare combo box %.1f ms, ratio %.2f (at most 1.5)\n",
                 dialog / 1e6, names / 1e6, dialogRatio);
     std::printf("roster table: %.1f ms, bare table view %.1f ms, ratio %.2f (at most 1.5)\n",

@@ -209,8 +209,8 @@ int main(int argc, char **argv)
             malloc_trim(0);
             resetPeak();
             const long long before = residentKb("VmRSS:");
-            mesher.push_back(elapsedMs(
-                [&] { result = meshViewImage(&view, image, "bench.png", threshold); }));
+            mesher.push_back(
+                elapsedMs([&] { result = meshViewImage(&view, image, "bench.png", threshold); }));
             growthKb = std::max(growthKb, residentKb("VmHWM:") - before);
         }
         const double ratio = median(mesher) / median(bare);
@@ -220,8 +220,7 @@ int main(int argc, char **argv)
                     "%d vertices, %d triangles  peak growth %.1f MB (target %.0f)  "
                     "%d islands traced, %lld boundary steps\n",
                     entry.name, median(mesher), median(bare), ratio, result.vertexCount,
-                    result.triangleCount, growthMb, allowedMb, outlines.islands,
-                    outlines.boundary);
+                    result.triangleCount, growthMb, allowedMb, outlines.islands, outlines.boundary);
         if (outlines.islands != entry.islands)
             std::printf("the baseline traced %d islands, not %d: its figures do not hold\n",
                         outlines.islands, entry.islands);

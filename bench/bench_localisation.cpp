@@ -13,8 +13,8 @@
 #include "scenedocument.h"
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <google/protobuf/text_format.h>
 #include <memory>
 #include <string>
@@ -395,8 +395,7 @@ private:
     // word that would pass it.
     static void quote(const std::string &text, std::string *out)
     {
-        const bool plain = text.size() <= 80
-            && text.find_first_of("\\\"\t\n") == std::string::npos;
+        const bool plain = text.size() <= 80 && text.find_first_of("\\\"\t\n") == std::string::npos;
         if (plain) {
             *out += '"';
             *out += text;
@@ -511,8 +510,7 @@ private:
         QDir().mkpath(QFileInfo(path).path());
         QSaveFile file(path);
         return file.open(QIODevice::WriteOnly)
-            && file.write(text.data(), qint64(text.size())) == qint64(text.size())
-            && file.commit();
+            && file.write(text.data(), qint64(text.size())) == qint64(text.size()) && file.commit();
     }
 
     QString m_root;
@@ -570,20 +568,23 @@ int main(int argc, char **argv)
             && ending.write(QByteArray(100 * 1024, 'e')) == 100 * 1024;
     }
     for (int i = 0; i < 500; ++i)
-        written &= save(scene(texts, i), data + QStringLiteral("/scenes/s%1.qvt.txt").arg(i), &files);
+        written &=
+            save(scene(texts, i), data + QStringLiteral("/scenes/s%1.qvt.txt").arg(i), &files);
     for (int i = 0; i < 800; ++i)
         written &= save(conversation(texts, i),
                         data + QStringLiteral("/convos/c%1.convo.txt").arg(i), &files);
     for (int i = 0; i < 200; ++i)
         written &= save(map(texts), data + QStringLiteral("/maps/m%1.qvm.txt").arg(i), &files);
     for (int i = 0; i < 2000; ++i)
-        written &= save(item(texts, i), data + QStringLiteral("/items/i%1.item.txt").arg(i), &files);
+        written &=
+            save(item(texts, i), data + QStringLiteral("/items/i%1.item.txt").arg(i), &files);
     for (int i = 0; i < 1500; ++i) {
         if (i % 3 == 0) {
             ruravor::CharacterInstance instance;
             instance.set_char_name(texts.use());
             instance.set_description_bio(texts.use());
-            written &= save(instance, data + QStringLiteral("/chars/c%1.ch_inst.txt").arg(i), &files);
+            written &=
+                save(instance, data + QStringLiteral("/chars/c%1.ch_inst.txt").arg(i), &files);
         } else if (i % 3 == 1) {
             ruravor::AbilityDef ability;
             ability.set_id("a" + std::to_string(i));
@@ -602,8 +603,8 @@ int main(int argc, char **argv)
     }
 
     RegisterContentPack(ContentPackRegistry(), QStringLiteral("bench"), QStringLiteral("Bench"),
-                        root + QStringLiteral("/project.cpack.txt"), root, QString(), false,
-                        false, nullptr);
+                        root + QStringLiteral("/project.cpack.txt"), root, QString(), false, false,
+                        nullptr);
     IndexContentPackFiles(root, root, QStringLiteral("bench"), false, false);
     // Another loaded pack's records, which the run passes over.
     ProjectFileIndex *index = ProjectFileIndex::instance();
@@ -651,11 +652,11 @@ int main(int argc, char **argv)
     double collecting = 1e300;
     for (int round = 0; round < 3; ++round) {
         collecting = std::min(collecting, elapsedMs([&] {
-            clearLocalizedStrings();
-            setLocalizationPackPath(root);
-            for (const BenchFile &file : files)
-                localizeFile(file.path, file.type, location);
-        }));
+                                  clearLocalizedStrings();
+                                  setLocalizationPackPath(root);
+                                  for (const BenchFile &file : files)
+                                      localizeFile(file.path, file.type, location);
+                              }));
     }
     // The collecting above leaves the catalogue without the project file's texts: one more run.
     succeeded &= localizeContentPack(root);

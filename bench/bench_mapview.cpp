@@ -15,7 +15,8 @@
 // With --scale: the example map with 10,000, 30,000 and 100,000 extra props opened in the
 // shown window, each in a process of its own; prints the time and the peak memory growth of
 // each open and how both grow against the props (goal: in proportion, each ratio at most 1.25
-// times the props' ratio). Works in a temporary home; nothing else is touched.
+// times the props' ratio), with the processor time of each open beside its elapsed time.
+// Works in a temporary home; nothing else is touched.
 
 #include "benchsupport.h"
 #include "contentfile.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <google/protobuf/text_format.h>
 #include <memory>
 
@@ -36,7 +38,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QProcess>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGraphicsPixmapItem>
@@ -46,6 +47,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -255,8 +257,17 @@ bool copyTree(const QString &from, const QString &to)
     return true;
 }
 
+// The processor time this process has used so far, in milliseconds: on a loaded machine the
+// elapsed time also counts the time the process waited for a processor.
+double cpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 // One open of the example map with the extra props, in this process: prints
-// "<milliseconds> <peak growth in kB>".
+// "<milliseconds> <peak growth in kB> <processor milliseconds>".
 int scaleOne(const QString &examples, int extra)
 {
     QTemporaryDir home;
@@ -284,7 +295,8 @@ int scaleOne(const QString &examples, int extra)
         ruravor::PropInstance *prop = map->add_props();
         prop->CopyFrom(map->props(random.bounded(originals)));
         prop->set_uniqueid(++unique);
-        prop->mutable_idref()->set_id(QStringLiteral("%1").arg(unique, 24, 16, QLatin1Char('0')).toStdString());
+        prop->mutable_idref()->set_id(
+            QStringLiteral("%1").arg(unique, 24, 16, QLatin1Char('0')).toStdString());
         prop->mutable_gridpoint()->set_x(float(random.bounded(side)));
         prop->mutable_gridpoint()->set_z(float(random.bounded(side)));
     }
@@ -304,15 +316,17 @@ int scaleOne(const QString &examples, int extra)
     residentKb(&before, &peak);
     QElapsedTimer timer;
     timer.start();
+    const double cpuBefore = cpuMs();
     if (!window.openMapWindow(path, window.getActiveProjectId(), false)) {
         std::fprintf(stderr, "the map did not open\n");
         return 1;
     }
     QApplication::processEvents();
     const double ms = timer.nsecsElapsed() / 1e6;
+    const double cpu = cpuMs() - cpuBefore;
     qint64 now = 0;
     residentKb(&now, &peak);
-    std::printf("%.1f %lld\n", ms, peak - before);
+    std::printf("%.1f %lld %.1f\n", ms, peak - before, cpu);
     std::fflush(stdout);
     // The process ends here: what the close frees is not part of this figure.
     std::_Exit(0);
@@ -323,27 +337,32 @@ int scale(const QString &program, const QString &examples)
     const int sizes[] = { 10000, 30000, 100000 };
     double ms[3] = {};
     double kb[3] = {};
+    double cpu[3] = {};
     for (int i = 0; i < 3; ++i) {
         QProcess child;
-        child.start(program, { QStringLiteral("--scale-one"), QString::number(sizes[i]), examples });
+        child.start(program,
+                    { QStringLiteral("--scale-one"), QString::number(sizes[i]), examples });
         child.waitForFinished(-1);
         const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-        if (child.exitCode() != 0 || fields.size() != 2) {
+        if (child.exitCode() != 0 || fields.size() != 3) {
             std::fprintf(stderr, "the open of %d extra props failed: %s\n", sizes[i],
                          child.readAllStandardError().constData());
             return 1;
         }
         ms[i] = fields.at(0).toDouble();
         kb[i] = fields.at(1).toDouble();
-        std::printf("example map with %d extra props: open %.0f ms, peak memory growth %.1f MB\n",
-                    sizes[i], ms[i], kb[i] / 1024);
+        cpu[i] = fields.at(2).toDouble();
+        std::printf("example map with %d extra props: open %.0f ms (processor %.0f ms), peak "
+                    "memory growth %.1f MB\n",
+                    sizes[i], ms[i], cpu[i], kb[i] / 1024);
         std::fflush(stdout);
     }
     for (int i = 1; i < 3; ++i) {
         const double props = double(sizes[i]) / sizes[0];
-        std::printf("%d against %d props (x%.0f): time x%.2f, memory x%.2f (goal: each <= x%.2f)\n",
-                    sizes[i], sizes[0], props, ms[i] / ms[0], kb[i] / std::max(kb[0], 1.0),
-                    1.25 * props);
+        std::printf("%d against %d props (x%.0f): time x%.2f (processor x%.2f), memory x%.2f "
+                    "(goal: each <= x%.2f)\n",
+                    sizes[i], sizes[0], props, ms[i] / ms[0], cpu[i] / std::max(cpu[0], 1.0),
+                    kb[i] / std::max(kb[0], 1.0), 1.25 * props);
     }
     return 0;
 }

@@ -66,18 +66,7 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    const QString settingsDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-        + QStringLiteral("/Duskwirel Cindermoor");
-    QDir().mkpath(settingsDir);
-    {
-        QSettings settings(settingsDir + QStringLiteral("/DuskwirelEditor.ini"),
-                           QSettings::IniFormat);
-        settings.setValue(QStringLiteral("options/firstStartup"), false);
-        settings.beginWriteArray(QStringLiteral("options/workingContentDirectories"), 1);
-        settings.setArrayIndex(0);
-        settings.setValue(QStringLiteral("path"), examples);
-        settings.endArray();
-    }
+    writeEditorSettings(examples);
 
     const QString story = examples + QStringLiteral("/story");
     bool met = true;

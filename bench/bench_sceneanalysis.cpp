@@ -440,8 +440,8 @@ int main(int argc, char **argv)
     // Both have shown this scene already: a refresh finds what it found before.
     const double refreshMs = medianMs(runs, [&] { analysis->refresh(); });
     const double walkMs = bare.medianMs(scene, &bareTree, runs);
-    std::printf("refresh: %.1f ms, bare walk %.1f ms, ratio %.2f (goal <= 2)\n", refreshMs,
-                walkMs, refreshMs / walkMs);
+    std::printf("refresh: %.1f ms, bare walk %.1f ms, ratio %.2f (goal <= 2)\n", refreshMs, walkMs,
+                refreshMs / walkMs);
 
     // One actor added, then its undo and redo timed: each step rates the actors again.
     ruravor::PropDef actorDef;

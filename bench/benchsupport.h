@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QString>
 
@@ -22,6 +23,20 @@ inline void useBenchHome(const QString &home)
     qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
     qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toUtf8());
     QStandardPaths::setTestModeEnabled(true);
+}
+
+// The editor's settings in the bench home: past the first start, with one working folder.
+inline void writeEditorSettings(const QString &workingFolder)
+{
+    const QString settingsDir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+        + QStringLiteral("/Duskwirel Cindermoor");
+    QDir().mkpath(settingsDir);
+    QSettings settings(settingsDir + QStringLiteral("/DuskwirelEditor.ini"), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("options/firstStartup"), false);
+    settings.beginWriteArray(QStringLiteral("options/workingContentDirectories"), 1);
+    settings.setArrayIndex(0);
+    settings.setValue(QStringLiteral("path"), workingFolder);
+    settings.endArray();
 }
 
 template<typename Run> double elapsedMs(Run run)

@@ -153,8 +153,7 @@ void StoryDataView::editItem(ContentPackItem *item)
     } else if (topic) {
         if (hooks.openTopic)
             hooks.openTopic(item);
-    }
-    else if (hooks.editQuestItem)
+    } else if (hooks.editQuestItem)
         hooks.editQuestItem(item);
 }
 

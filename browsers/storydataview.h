@@ -9,8 +9,8 @@ namespace Ui {
 class StoryDataView;
 }
 
-// The Story Data dock: the scenes, conversations, quest items and topics of the loaded packs. It opens
-// them in their editors, creates new ones and deletes their files.
+// The Story Data dock: the scenes, conversations, quest items and topics of the loaded packs. It
+// opens them in their editors, creates new ones and deletes their files.
 class StoryDataView : public ContentBrowserView
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "addproperty.h"
 #include "charactersheetlookup.h"
+#include "chareditorhelpers.h"
 #include "chartemplatesave.h"
 #include "contentfile.h"
 #include "contentpack.h"
@@ -39,14 +40,37 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
-namespace {
+namespace chareditorhelpers {
 
-// The main window while one runs; never made here, so a dialog without a window (a test of
-// the form alone) finds empty lists.
 MainWindow *mainWindow()
 {
     return EditorContext::instance()->hasWindow() ? MainWindow::instance() : nullptr;
 }
+
+int enumNumber(const google::protobuf::EnumDescriptor *type, const QString &prefix,
+               const QString &text)
+{
+    const google::protobuf::EnumValueDescriptor *value =
+        type->FindValueByName(ToStdString(prefix + text));
+    return value ? value->number() : -1;
+}
+
+int clampedInt(qint64 value)
+{
+    return int(qBound(qint64(std::numeric_limits<int>::min()), value,
+                      qint64(std::numeric_limits<int>::max())));
+}
+
+int clampedSum(int a, int b)
+{
+    return clampedInt(qint64(a) + qint64(b));
+}
+
+} // namespace chareditorhelpers
+
+using namespace chareditorhelpers;
+
+namespace {
 
 const QString DefaultPrefabReference = QStringLiteral("Harrowmere:Core/HumanMale");
 
@@ -56,15 +80,6 @@ QString enumText(const google::protobuf::EnumDescriptor *type, int number, const
 {
     const google::protobuf::EnumValueDescriptor *value = type->FindValueByNumber(number);
     return value ? FromStdString(value->name()).remove(prefix) : QString();
-}
-
-// The value named prefix + text, or -1 when none is.
-int enumNumber(const google::protobuf::EnumDescriptor *type, const QString &prefix,
-               const QString &text)
-{
-    const google::protobuf::EnumValueDescriptor *value =
-        type->FindValueByName(ToStdString(prefix + text));
-    return value ? value->number() : -1;
 }
 
 void selectText(QComboBox *box, const QString &text)
@@ -87,18 +102,6 @@ QString modifierText(int modifier)
 bool isChecked(int state)
 {
     return state > 0;
-}
-
-// Stored statistics may hold any int32: sums over them are made wide and brought back into range.
-int clampedInt(qint64 value)
-{
-    return int(qBound(qint64(std::numeric_limits<int>::min()), value,
-                      qint64(std::numeric_limits<int>::max())));
-}
-
-int clampedSum(int a, int b)
-{
-    return clampedInt(qint64(a) + qint64(b));
 }
 
 } // namespace
@@ -162,11 +165,16 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
     }
     std::stable_sort(characterSheetFiles.begin(), characterSheetFiles.end(),
                      [](const SheetFile &a, const SheetFile &b) { return a.name < b.name; });
+    // One insertion for the whole list: thousands of single ones each told the view.
+    QStringList sheetNames;
+    sheetNames.reserve(characterSheetFiles.size());
     for (const SheetFile &file : std::as_const(characterSheetFiles))
-        ui->charSheetComboBox->addItem(file.name);
+        sheetNames << file.name;
+    ui->charSheetComboBox->addItems(sheetNames);
 
     const QMap<QString, ProjectFile> equipmentFiles =
         GetContentPackFiles(QStringLiteral("/data/chars"), QStringLiteral("*.eq_sht.*"), false);
+    QStringList equipmentNames;
     for (const ProjectFile &file : equipmentFiles) {
         ruravor::EquipmentSheet *sheet = LoadEquipmentSheet(file.path, registry.value(file.packId));
         if (!sheet)
@@ -175,8 +183,9 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
         delete sheet;
         equipmentSheetFiles.append(
             { name, sheetReference(file.path, ".eq_sht"), file.path, file.packId });
-        ui->equipSheetComboBox->addItem(name);
+        equipmentNames << name;
     }
+    ui->equipSheetComboBox->addItems(equipmentNames);
 
     characterPrefabMenu = new QMenu(this);
     buildCharacterPrefabMenu();
@@ -546,57 +555,6 @@ void CharEditor::buildStatisticRows()
     ui->PortraitView->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
 }
 
-void CharEditor::buildEquipmentItemMenu()
-{
-    equipmentItemMenu->clear();
-    MainWindow *window = mainWindow();
-    if (!window)
-        return;
-    const QMultiMap<QString, ruravor::ItemDef *> items = window->getItemsByCategory();
-    for (const QString &category : items.uniqueKeys()) {
-        QMenu *submenu = equipmentItemMenu->addMenu(category);
-        for (const ruravor::ItemDef *item : items.values(category)) {
-            const QString itemId = FromStdString(item->id());
-            QAction *action = submenu->addAction(itemId);
-            connect(action, &QAction::triggered, this,
-                    [this, itemId] { on_equipmentItemMenuSelected(itemId); });
-        }
-    }
-}
-
-void CharEditor::rebuildEquipmentSheetTree()
-{
-    ui->equipSheetTree->clear();
-    if (characterInstance)
-        characterInstance->clear_equipment_sheet_id();
-    for (const ruravor::EquipmentSheet *sheet : std::as_const(equipmentSheets)) {
-        if (characterInstance)
-            characterInstance->add_equipment_sheet_id(ToStdString(
-                equipmentSheetReferences.value(sheet, FromStdString(sheet->unique_id()))));
-        QString text = FromStdString(sheet->unique_id());
-        if (missingEquipmentSheets.contains(sheet))
-            text = tr("%1 (missing)").arg(text);
-        auto *item = new QTreeWidgetItem(ui->equipSheetTree, QStringList(text));
-        for (const ruravor::Equipment &entry : sheet->equipment())
-            new QTreeWidgetItem(item, QStringList(FromStdString(entry.prefab_name())));
-        item->setExpanded(true);
-    }
-    updateEquipmentSheetAdd();
-}
-
-void CharEditor::rebuildEquipmentList()
-{
-    ui->equipList->clear();
-    if (characterInstance)
-        characterInstance->clear_equipment();
-    for (const ruravor::Equipment *entry : std::as_const(equipmentItems)) {
-        // Whole entries, so that their custom properties stay with them.
-        if (characterInstance)
-            *characterInstance->add_equipment() = *entry;
-        ui->equipList->addItem(FromStdString(entry->prefab_name()));
-    }
-}
-
 void CharEditor::normaliseCharacterMod(ruravor::CharacterMod *mod)
 {
     if (!mod)
@@ -620,77 +578,6 @@ void CharEditor::normaliseCharacterMod(ruravor::CharacterMod *mod)
                 recordReflection->SetInt32(record, inner, 0);
         }
     }
-}
-
-// --- Sheets by name ---
-
-QString CharEditor::sheetReference(const QString &path, const char *typeSuffix)
-{
-    QString name = QFileInfo(path).fileName();
-    for (const QLatin1String suffix : { QLatin1String(".txt"), QLatin1String(".bytes") })
-        if (name.endsWith(suffix))
-            name.chop(suffix.size());
-    if (name.endsWith(QLatin1String(typeSuffix)))
-        name.chop(qsizetype(qstrlen(typeSuffix)));
-    return name;
-}
-
-ruravor::Character *CharEditor::loadCharacterSheet(const QString &name)
-{
-    ProjectFile record;
-    if (!ProjectFileIndex::instance()->find(name + QLatin1String(".ch_sht"), &record)
-        || record.path.isEmpty())
-        return nullptr;
-    return loadCharacterSheetFile({ name, name, record.path, record.packId });
-}
-
-ruravor::Character *CharEditor::loadCharacterSheetFile(const SheetFile &file)
-{
-    // An unregistered pack gives the default location: the path is read as a text file.
-    ruravor::Character *sheet = LoadCharacter(file.path, ContentPackRegistry()->value(file.packId));
-    if (sheet) {
-        sheetContentPackId = file.packId;
-        currentSheetFile = file;
-    }
-    return sheet;
-}
-
-ruravor::EquipmentSheet *CharEditor::loadEquipmentSheetFile(const SheetFile &file)
-{
-    return LoadEquipmentSheet(file.path, ContentPackRegistry()->value(file.packId));
-}
-
-int CharEditor::sheetFileIndex(const QList<SheetFile> &files, const QString &reference,
-                               const char *typeSuffix)
-{
-    ProjectFile record;
-    if (ProjectFileIndex::instance()->find(reference + QLatin1String(typeSuffix), &record)) {
-        for (int i = 0; i < files.size(); ++i)
-            if (files.at(i).path == record.path)
-                return i;
-    }
-    for (int i = 0; i < files.size(); ++i)
-        if (files.at(i).reference.compare(reference, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
-}
-
-void CharEditor::fillCharacterSheetBox(const QString &selectedPath)
-{
-    std::stable_sort(characterSheetFiles.begin(), characterSheetFiles.end(),
-                     [](const SheetFile &a, const SheetFile &b) { return a.name < b.name; });
-    QStringList names;
-    int selected = -1;
-    for (int i = 0; i < characterSheetFiles.size(); ++i) {
-        names << characterSheetFiles.at(i).name;
-        if (!selectedPath.isEmpty() && characterSheetFiles.at(i).path == selectedPath)
-            selected = i;
-    }
-    // Refilling the box switches no sheet: the selection is put back while it is quiet.
-    const QSignalBlocker blocker(ui->charSheetComboBox);
-    ui->charSheetComboBox->clear();
-    ui->charSheetComboBox->addItems(names);
-    ui->charSheetComboBox->setCurrentIndex(selected);
 }
 
 // --- Closing ---
@@ -1518,419 +1405,6 @@ void CharEditor::on_characterDescriptionRevert_clicked()
     setRevertEnabled(false, ui->characterDescriptionRevert);
 }
 
-// --- Equipment ---
-
-void CharEditor::on_equipSheetComboBox_currentIndexChanged(int)
-{
-    updateEquipmentSheetAdd();
-}
-
-void CharEditor::updateEquipmentSheetAdd()
-{
-    const int index = ui->equipSheetComboBox->currentIndex();
-    bool addable = index >= 0 && index < equipmentSheetFiles.size();
-    if (addable) {
-        const SheetFile &file = equipmentSheetFiles.at(index);
-        for (const ruravor::EquipmentSheet *sheet : std::as_const(equipmentSheets)) {
-            const QString reference =
-                equipmentSheetReferences.value(sheet, FromStdString(sheet->unique_id()));
-            if (reference.compare(file.reference, Qt::CaseInsensitive) == 0
-                || FromStdString(sheet->unique_id()) == file.name)
-                addable = false;
-        }
-    }
-    ui->equipSheetLabel->setText(addable ? tr("<b>Equipment Sheet</b>") : tr("Equipment Sheet"));
-    ui->equipSheetLabel->setStyleSheet(addable ? QStringLiteral("QLabel { color : green; }")
-                                               : QString());
-    ui->equipSheetAdd->setEnabled(addable);
-}
-
-void CharEditor::on_equipSheetRemove_clicked()
-{
-    QTreeWidgetItem *item = ui->equipSheetTree->currentItem();
-    while (item && item->parent())
-        item = item->parent();
-    const int index = item ? ui->equipSheetTree->indexOfTopLevelItem(item) : -1;
-    if (index >= 0 && index < equipmentSheets.size()) {
-        ruravor::EquipmentSheet *sheet = equipmentSheets.takeAt(index);
-        missingEquipmentSheets.remove(sheet);
-        equipmentSheetReferences.remove(sheet);
-        delete sheet;
-    }
-    rebuildEquipmentSheetTree();
-}
-
-void CharEditor::on_equipSheetTree_currentItemChanged(QTreeWidgetItem *current, QTreeWidgetItem *)
-{
-    ui->equipSheetRemove->setEnabled(current != nullptr);
-}
-
-void CharEditor::on_equipList_currentItemChanged(QListWidgetItem *current, QListWidgetItem *)
-{
-    ui->equipRemove->setEnabled(current != nullptr);
-}
-
-void CharEditor::on_equipAdd_clicked()
-{
-    equipmentItemMenu->exec(ui->equipAdd->mapToGlobal(QPoint(0, ui->equipAdd->height())));
-}
-
-void CharEditor::on_equipmentItemMenuSelected(const QString &itemName)
-{
-    auto *entry = new ruravor::Equipment;
-    entry->set_prefab_name(ToStdString(itemName));
-    equipmentItems.append(entry);
-    rebuildEquipmentList();
-}
-
-void CharEditor::on_equipRemove_clicked()
-{
-    const int row = ui->equipList->currentRow();
-    if (row >= 0 && row < equipmentItems.size())
-        delete equipmentItems.takeAt(row);
-    rebuildEquipmentList();
-}
-
-// --- Character sheets ---
-
-void CharEditor::on_charSheetComboBox_currentIndexChanged(int index)
-{
-    if (!characterSheet || index < 0 || index >= characterSheetFiles.size())
-        return;
-    // The listed file itself: its unique_id, which the list shows, need not be its file name.
-    const SheetFile file = characterSheetFiles.at(index);
-    ruravor::Character *sheet = loadCharacterSheetFile(file);
-    if (!sheet)
-        return;
-    if (characterInstance)
-        characterInstance->set_character_sheet_id(ToStdString(file.reference));
-    delete characterSheet;
-    characterSheet = sheet;
-    resetSheetWidgets();
-    refreshFromSheet();
-    setSheetModified(false);
-}
-
-void CharEditor::on_charSheetRevert_clicked()
-{
-    if (!characterSheet || currentSheetFile.path.isEmpty())
-        return;
-    // The current sheet's own file, read again; its entry is selected first.
-    const SheetFile file = currentSheetFile;
-    for (int i = 0; i < characterSheetFiles.size(); ++i)
-        if (characterSheetFiles.at(i).path == file.path)
-            ui->charSheetComboBox->setCurrentIndex(i);
-    ruravor::Character *sheet = loadCharacterSheetFile(file);
-    if (!sheet)
-        return;
-    delete characterSheet;
-    characterSheet = sheet;
-    resetSheetWidgets();
-    refreshFromSheet();
-    setSheetModified(false);
-}
-
-void CharEditor::on_charSheetSave_clicked()
-{
-    saveCharacterSheet(characterSheet);
-}
-
-bool CharEditor::activePackWritable(const QString &readOnlyText)
-{
-    MainWindow *window = mainWindow();
-    if (!window || !window->getActiveProjectDef()) {
-        QMessageBox::warning(this, tr("No Content Pack"),
-                             tr("Open a Content Pack to save sheets into."));
-        return false;
-    }
-    if (window->getActiveProjectDef()->read_only() || window->getActiveProjectArchive()) {
-        QMessageBox::warning(this, tr("Read-Only Content Pack"), readOnlyText);
-        return false;
-    }
-    return true;
-}
-
-QString CharEditor::sheetPath(const QString &folder, const QString &name, const QString &suffix)
-{
-    // The typed name becomes part of a path: it may name an existing sub-folder of the sheets'
-    // folder, and nothing outside it.
-    const QStringList segments = name.split(QLatin1Char('/'), Qt::KeepEmptyParts);
-    bool usable = !name.contains(QLatin1Char('\\'));
-    for (const QChar c : name)
-        usable = usable && !c.isNull() && c.category() != QChar::Other_Control;
-    for (const QString &segment : segments)
-        usable = usable && !segment.isEmpty() && segment != QLatin1String(".")
-            && segment != QLatin1String("..");
-    if (!usable) {
-        QMessageBox::warning(this, tr("Invalid Name"),
-                             tr("\"%1\" cannot name a file in %2.").arg(name, folder));
-        return QString();
-    }
-    const QString root = QDir(folder).canonicalPath();
-    const QString subFolder = QDir(folder).filePath(segments.mid(0, segments.size() - 1).join('/'));
-    const QString canonical = QDir(subFolder).canonicalPath();
-    if (root.isEmpty() || canonical.isEmpty()
-        || !(canonical == root || canonical.startsWith(root + QLatin1Char('/')))) {
-        QMessageBox::warning(
-            this, tr("Invalid Name"),
-            tr("The folder %1 does not exist below %2.").arg(QDir::cleanPath(subFolder), folder));
-        return QString();
-    }
-    return canonical + QLatin1Char('/') + segments.constLast() + suffix;
-}
-
-namespace {
-
-// A file of the folder with that name in any letter case: two names that differ only so would
-// give one index key.
-QString existingFile(const QString &path)
-{
-    const QFileInfo target(path);
-    const QStringList entries = target.dir().entryList(QDir::Files | QDir::Hidden);
-    for (const QString &entry : entries)
-        if (entry.compare(target.fileName(), Qt::CaseInsensitive) == 0)
-            return target.dir().filePath(entry);
-    return QString();
-}
-
-// The sheet's id: the last part of the typed name without type and form suffixes.
-QString sheetId(const QString &name, const char *typeSuffix)
-{
-    return name.section(QLatin1Char('/'), -1)
-        .remove(QLatin1String(typeSuffix))
-        .remove(QLatin1String(".txt"))
-        .remove(QLatin1String(".bytes"));
-}
-
-bool samePath(const QString &a, const QString &b)
-{
-    if (a == b)
-        return true;
-    const QString canonical = QFileInfo(a).canonicalFilePath();
-    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
-}
-
-bool confirmOverwrite()
-{
-    return QMessageBox::warning(
-               MainWindow::instance(), QObject::tr("Overwrite Existing File"),
-               QObject::tr(
-                   "A file with this name already exists. Are you sure you want to overwrite?"),
-               QMessageBox::Save | QMessageBox::Cancel)
-        == QMessageBox::Save;
-}
-
-} // namespace
-
-void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
-{
-    MainWindow *window = mainWindow();
-    if (!sheet || !characterInstance
-        || !activePackWritable(tr("Saving data is disabled for Read-Only Content Packs.")))
-        return;
-    if (!IsContentPackWritable(sheetContentPackId, true)
-        && QMessageBox::warning(
-               window, QObject::tr("External Content Pack"),
-               QObject::tr("WARNING: The Character Sheet you are trying to save belongs to an "
-                           "external Content Pack.\nSaving will create a local copy in your "
-                           "active Content Pack.\nAre you sure you want to save?"),
-               QMessageBox::Save | QMessageBox::Cancel)
-            == QMessageBox::Cancel)
-        return;
-    const QString folder = window->getActiveProjectPath() + QLatin1String("/data/chars/");
-    const bool binary = ContentPackRegistry()->value(window->getActiveProjectId()).binary;
-    const QString suffix = QLatin1String(".ch_sht") + DataFileExtension(binary);
-    const QMap<int, QString> answer = StringInputDialog::getString(
-        true, true, tr("Save Character Sheet As:"), FromStdString(characterInstance->char_name()),
-        tr("Final File Location:"), folder, suffix);
-    const QString name = answer.value(1);
-    if (!answer.contains(1) || name.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    QString path = sheetPath(folder, name, suffix);
-    if (path.isEmpty())
-        return;
-    const QString existing = existingFile(path);
-    if (!existing.isEmpty()) {
-        if (!confirmOverwrite())
-            return;
-        path = existing;
-    }
-
-    // The shown values, folded into a copy: the dialog's sheet stays until the file is written.
-    const QString id = sheetId(name, ".ch_sht");
-    ruravor::Character folded(*sheet);
-    folded.set_unique_id(ToStdString(id));
-    const ruravor::CharacterMod &modifier = characterInstance->character_mod();
-    for (auto it = attributeRows.cbegin(); it != attributeRows.cend(); ++it) {
-        int value = clampedSum((sheet->stats().*it->getter)(), (modifier.stats().*it->getter)());
-        if (it.key() == QLatin1String("HP") && sheet->stats().hp() < 1) {
-            // A derived HP stays derived; an HP override is kept as the HP shown.
-            if (modifier.stats().hp() == 0)
-                continue;
-            value = it->spinBox->value();
-        }
-        (folded.mutable_stats()->*it->setter)(value);
-    }
-    // The perception the dialog stands for; the list is empty when the packs have no table.
-    folded.mutable_stats()->set_perception(
-        clampedSum(sheet->stats().perception(), modifier.stats().perception()));
-    folded.mutable_stats()->set_is_fearless(ui->fearlessCheckBox->isChecked() ? 1 : 0);
-    folded.mutable_stats()->set_is_strict(ui->strictCheckBox->isChecked() ? 1 : 0);
-    folded.set_archetypename(ToStdString(ui->archetypeComboBox->currentText()));
-    const int attitude = enumNumber(ruravor::Attitude_descriptor(), QStringLiteral("Attitude"),
-                                    ui->attitudeComboBox->currentText());
-    if (attitude >= 0)
-        folded.set_attitude(ruravor::Attitude(attitude));
-    const int style = enumNumber(ruravor::AttackStyle_descriptor(), QStringLiteral("AttackStyle_"),
-                                 ui->attackStyleComboBox->currentText());
-    if (style >= 0)
-        folded.set_attackrandom(ruravor::AttackStyle(style));
-    for (const SkillRow &row : std::as_const(skillRows))
-        (folded.mutable_skills()->*row.setter)(
-            clampedSum((sheet->skills().*row.getter)(), (modifier.skills().*row.getter)()));
-    for (const SpecializationRow &row : std::as_const(specializationRows))
-        (folded.mutable_specializations()->*row.setter)(clampedSum(
-            (sheet->specializations().*row.getter)(), (modifier.specializations().*row.getter)()));
-    for (const VulnerabilityRow &row : std::as_const(vulnerabilityRows)) {
-        ruravor::VulnerabilityLevel level = ruravor::VulnerabilityLevel_Default;
-        if (modifier.has_vulnerabilities() && (modifier.vulnerabilities().*row.hasField)())
-            level = (modifier.vulnerabilities().*row.getter)();
-        else if (sheet->has_vulnerabilities() && (sheet->vulnerabilities().*row.hasField)())
-            level = (sheet->vulnerabilities().*row.getter)();
-        (folded.mutable_vulnerabilities()->*row.setter)(level);
-    }
-    folded.set_prefab_name(ToStdString(shownPrefabReference));
-    folded.mutable_portrait()->set_filename(ToStdString(ui->PortraitLineEdit->text()));
-
-    if (!SaveProtobufFile(folded, path, !binary)) {
-        QMessageBox::warning(this, tr("Save Character Sheet"),
-                             tr("The character sheet could not be written to %1.").arg(path));
-        return;
-    }
-    // Listed by the file's base name, as typed; an entry of that file or name takes the new file.
-    const QString listed = name.section(QLatin1Char('/'), -1);
-    const SheetFile saved { listed, listed, path, window->getActiveProjectId() };
-    const int before = ui->charSheetComboBox->currentIndex();
-    int entry = -1;
-    for (int i = 0; entry < 0 && i < characterSheetFiles.size(); ++i)
-        if (samePath(characterSheetFiles.at(i).path, path))
-            entry = i;
-    for (int i = 0; entry < 0 && i < characterSheetFiles.size(); ++i)
-        if (characterSheetFiles.at(i).name == listed)
-            entry = i;
-    QString selectedPath = before >= 0 && before < characterSheetFiles.size()
-        ? characterSheetFiles.at(before).path
-        : QString();
-    if (entry >= 0) {
-        if (entry == before)
-            selectedPath = path;
-        characterSheetFiles[entry] = saved;
-    } else {
-        characterSheetFiles.append(saved);
-    }
-    fillCharacterSheetBox(selectedPath);
-    window->refreshStoryDataView();
-    // The refresh replaces the model's items, the one this dialog was opened on included.
-    sourceInstance = nullptr;
-
-    int index = -1;
-    for (int i = 0; i < characterSheetFiles.size(); ++i)
-        if (characterSheetFiles.at(i).path == path)
-            index = i;
-    if (index == ui->charSheetComboBox->currentIndex()) {
-        // The sheet shown was saved under its own name: it becomes what was written.
-        *characterSheet = folded;
-        currentSheetFile = saved;
-        sheetContentPackId = saved.packId;
-        characterInstance->set_character_sheet_id(ToStdString(saved.reference));
-    } else {
-        ui->charSheetComboBox->setCurrentIndex(index);
-    }
-    resetSheetWidgets();
-    refreshFromSheet();
-}
-
-void CharEditor::on_equipSheetAdd_clicked()
-{
-    const int index = ui->equipSheetComboBox->currentIndex();
-    // A sheet the instance carries already is not attached twice.
-    if (!ui->equipSheetAdd->isEnabled() || index < 0 || index >= equipmentSheetFiles.size())
-        return;
-    const SheetFile file = equipmentSheetFiles.at(index);
-    ruravor::EquipmentSheet *sheet = loadEquipmentSheetFile(file);
-    if (!sheet)
-        return;
-    equipmentSheets.append(sheet);
-    equipmentSheetReferences.insert(sheet, file.reference);
-    rebuildEquipmentSheetTree();
-    ui->equipSheetLabel->setText(tr("Equipment Sheet"));
-    ui->equipSheetLabel->setStyleSheet(QString());
-    ui->equipSheetAdd->setEnabled(false);
-}
-
-void CharEditor::on_equipSheetSave_clicked()
-{
-    ruravor::EquipmentSheet sheet;
-    for (const ruravor::Equipment *entry : std::as_const(equipmentItems))
-        *sheet.add_equipment() = *entry;
-    saveEquipmentSheet(sheet);
-}
-
-void CharEditor::saveEquipmentSheet(ruravor::EquipmentSheet &sheet)
-{
-    if (!activePackWritable(tr("Saving data is disabled for Read-Only Content Pack.")))
-        return;
-    MainWindow *window = mainWindow();
-    const bool binary = ContentPackRegistry()->value(window->getActiveProjectId()).binary;
-    const QString suffix = QLatin1String(".eq_sht") + DataFileExtension(binary);
-    const QString folder = window->getActiveProjectPath() + QLatin1String("/data/chars/");
-    const QMap<int, QString> answer =
-        StringInputDialog::getString(true, true, tr("Save Equipment Sheet As:"), QString(),
-                                     tr("Final File Location:"), folder, suffix);
-    const QString name = answer.value(1);
-    if (!answer.contains(1) || name.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    QString path = sheetPath(folder, name, suffix);
-    if (path.isEmpty())
-        return;
-    const QString existing = existingFile(path);
-    if (!existing.isEmpty()) {
-        if (!confirmOverwrite())
-            return;
-        path = existing;
-    }
-    sheet.set_unique_id(ToStdString(sheetId(name, ".eq_sht")));
-    if (!SaveProtobufFile(sheet, path, !binary)) {
-        QMessageBox::warning(this, tr("Save Equipment Sheet"),
-                             tr("The equipment sheet could not be written to %1.").arg(path));
-        return;
-    }
-    // Listed by the file's base name as typed; the entry loads the file just written, and the
-    // file index is told, so that the instance's reference to it is found.
-    const QString listed = name.section(QLatin1Char('/'), -1);
-    const SheetFile saved { listed, listed, path, window->getActiveProjectId() };
-    int entry = -1;
-    for (int i = 0; entry < 0 && i < equipmentSheetFiles.size(); ++i)
-        if (samePath(equipmentSheetFiles.at(i).path, path))
-            entry = i;
-    for (int i = 0; entry < 0 && i < equipmentSheetFiles.size(); ++i)
-        if (equipmentSheetFiles.at(i).name == listed)
-            entry = i;
-    if (entry >= 0) {
-        equipmentSheetFiles[entry] = saved;
-        ui->equipSheetComboBox->setItemText(entry, listed);
-    } else {
-        equipmentSheetFiles.append(saved);
-        ui->equipSheetComboBox->addItem(listed);
-    }
-    window->refreshStoryDataView();
-    // The refresh replaces the model's items, the one this dialog was opened on included.
-    sourceInstance = nullptr;
-    updateEquipmentSheetAdd();
-}
-
 // --- Prefab and portrait ---
 
 QString CharEditor::prefabDisplayName(const QString &reference)
@@ -2174,140 +1648,6 @@ void CharEditor::generatePortraitCode()
         code += QStringLiteral("t%1").arg(draw() % 6 + 1);
     characterInstance->set_portrait_code_override(ToStdString(code));
     ui->PortraitCodeLineEdit->setText(FromStdString(characterInstance->portrait_code_override()));
-}
-
-// --- Cyberware ---
-
-QList<CharEditor::CyberwareSlot> CharEditor::cyberwareSlots() const
-{
-    using I = ruravor::CharacterInstance;
-    return {
-        { ui->cyberwareBodyComboBox, &I::cyberware_body, &I::has_cyberware_body,
-          &I::clear_cyberware_body, &I::mutable_cyberware_body, QStringLiteral("CyberwareBody") },
-        { ui->cyberwareEyesComboBox, &I::cyberware_eyes, &I::has_cyberware_eyes,
-          &I::clear_cyberware_eyes, &I::mutable_cyberware_eyes, QStringLiteral("CyberwareEyes") },
-        { ui->cyberwareJackComboBox, &I::cyberware_jack, &I::has_cyberware_jack,
-          &I::clear_cyberware_jack, &I::mutable_cyberware_jack, QStringLiteral("CyberwareJack") },
-        { ui->cyberwareArmLeftComboBox, &I::cyberware_left_arm, &I::has_cyberware_left_arm,
-          &I::clear_cyberware_left_arm, &I::mutable_cyberware_left_arm,
-          QStringLiteral("CyberwareArms") },
-        { ui->cyberwareArmRightComboBox, &I::cyberware_right_arm, &I::has_cyberware_right_arm,
-          &I::clear_cyberware_right_arm, &I::mutable_cyberware_right_arm,
-          QStringLiteral("CyberwareArms") },
-        { ui->cyberwareLegLeftComboBox, &I::cyberware_left_leg, &I::has_cyberware_left_leg,
-          &I::clear_cyberware_left_leg, &I::mutable_cyberware_left_leg,
-          QStringLiteral("CyberwareLegs") },
-        { ui->cyberwareLegRightComboBox, &I::cyberware_right_leg, &I::has_cyberware_right_leg,
-          &I::clear_cyberware_right_leg, &I::mutable_cyberware_right_leg,
-          QStringLiteral("CyberwareLegs") },
-    };
-}
-
-void CharEditor::selectInitialCyberware()
-{
-    const QList<QPair<QComboBox *, QString>> initial {
-        { ui->cyberwareBodyComboBox, initialCyberwareBody },
-        { ui->cyberwareJackComboBox, initialCyberwareJack },
-        { ui->cyberwareEyesComboBox, initialCyberwareEyes },
-        { ui->cyberwareArmLeftComboBox, initialCyberwareArmLeft },
-        { ui->cyberwareArmRightComboBox, initialCyberwareArmRight },
-        { ui->cyberwareLegLeftComboBox, initialCyberwareLegLeft },
-        { ui->cyberwareLegRightComboBox, initialCyberwareLegRight },
-    };
-    for (const auto &[box, id] : initial) {
-        if (id.isEmpty())
-            continue;
-        int index = box->findData(id, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (index < 0) {
-            // An item the loaded packs lack keeps its place in the instance.
-            box->addItem(tr("%1 (missing)").arg(id), id);
-            index = box->count() - 1;
-        }
-        box->setCurrentIndex(index);
-    }
-}
-
-void CharEditor::cyberwareChanged(const CyberwareSlot &slot, int index)
-{
-    // The entry's own data, not its text: two items may share a name.
-    if (!characterInstance || index < 0)
-        return;
-    if (index == 0)
-        (characterInstance->*slot.clear)();
-    else
-        *(characterInstance->*slot.mutableField)() =
-            ToStdString(slot.comboBox->itemData(index, Qt::UserRole).toString());
-    applyCyberware();
-}
-
-void CharEditor::applyCyberware()
-{
-    if (!characterInstance || !characterSheet)
-        return;
-    float essence = float(double(characterSheet->stats().essence())
-                          + characterInstance->character_mod().stats().essence());
-    MainWindow *window = mainWindow();
-    const QMultiMap<QString, ruravor::ItemDef *> items =
-        window ? window->getItemsByCategory() : QMultiMap<QString, ruravor::ItemDef *>();
-    const QList<CyberwareSlot> all = cyberwareSlots();
-    // Body, jack, eyes, then the arms and legs.
-    for (const int i : { 0, 2, 1, 3, 4, 5, 6 }) {
-        const CyberwareSlot &slot = all.at(i);
-        if (!(characterInstance->*slot.hasField)())
-            continue;
-        const std::string &id = (characterInstance->*slot.getter)();
-        const ruravor::ItemDef *found = nullptr;
-        for (const ruravor::ItemDef *item : items.values(slot.category))
-            if (item->id() == id)
-                found = item;
-        if (!found) {
-            // Counted without it rather than left showing an older figure.
-            qDebug() << QString(QStringLiteral("Could not find cyberware item: ")
-                                + FromStdString(id));
-            continue;
-        }
-        for (const ruravor::StatMod &statMod : found->equippedstatuseffects().statmods())
-            if (statMod.attribute() == ruravor::Attribute_Magic_Essence)
-                essence += statMod.floatmodvalue();
-    }
-    ui->cyberwareEssenceAfterLabel->setText(QString::number(essence, 'g', 6));
-    ui->cyberwareEssenceAfterLabel->setStyleSheet(
-        essence < 0 ? QStringLiteral("QLabel { color : red; }") : QString());
-}
-
-void CharEditor::on_cyberwareBodyComboBox_currentIndexChanged(int index)
-{
-    cyberwareChanged(cyberwareSlots().at(0), index);
-}
-
-void CharEditor::on_cyberwareEyesComboBox_currentIndexChanged(int index)
-{
-    cyberwareChanged(cyberwareSlots().at(1), index);
-}
-
-void CharEditor::on_cyberwareJackComboBox_currentIndexChanged(int index)
-{
-    cyberwareChanged(cyberwareSlots().at(2), index);
-}
-
-void CharEditor::on_cyberwareArmLeftComboBox_currentIndexChanged(int index)
-{
-    cyberwareChanged(cyberwareSlots().at(3), index);
-}
-
-void CharEditor::on_cyberwareArmRightComboBox_currentIndexChanged(int index)
-{
-    cyberwareChanged(cyberwareSlots().at(4), index);
-}
-
-void CharEditor::on_cyberwareLegLeftComboBox_currentIndexChanged(int index)
-{
-    cyberwareChanged(cyberwareSlots().at(5), index);
-}
-
-void CharEditor::on_cyberwareLegRightComboBox_currentIndexChanged(int index)
-{
-    cyberwareChanged(cyberwareSlots().at(6), index);
 }
 
 // --- Custom properties ---

@@ -275,6 +275,10 @@ private:
     // A typed sheet name as a path below the pack's "/data/chars/"; empty, after a box, when
     // the name could leave that folder or name one that does not exist.
     QString sheetPath(const QString &folder, const QString &name, const QString &suffix);
+    // Asks for a sheet's name below "/data/chars/" of the active pack and, when that file
+    // exists, whether to overwrite it; the file's path and the typed name, or empty.
+    QString chooseSheetFile(const QString &title, const QString &initialName, bool binary,
+                            const char *typeSuffix, QString *typedName);
 
     // --- Custom properties ---
     QtVariantProperty *dynamicPropertiesGroup(bool create);

@@ -203,8 +203,7 @@ bool CharTemplateSave::saveTemplate()
     if (!characterInstance)
         return false;
     MainWindow *window = mainWindow();
-    if (!window || !window->getActiveProjectDef()
-        || window->getActiveProjectPath().isEmpty()) {
+    if (!window || !window->getActiveProjectDef() || window->getActiveProjectPath().isEmpty()) {
         QMessageBox::warning(this, tr("No Content Pack"),
                              tr("Saving a Character Template needs an open Content Pack."));
         return false;
@@ -246,7 +245,8 @@ bool CharTemplateSave::saveTemplate()
             const QString text =
                 tr("WARNING: The Character Template you are trying to save belongs to an "
                    "external Content Pack.")
-                + QLatin1Char('\n') + tr("Saving will create a local copy in your active Content Pack.")
+                + QLatin1Char('\n')
+                + tr("Saving will create a local copy in your active Content Pack.")
                 + QLatin1Char('\n') + tr("Are you sure you want to save?");
             if (QMessageBox::warning(boxParent(), tr("External Content Pack"), text,
                                      QMessageBox::Save | QMessageBox::Cancel)
@@ -274,15 +274,16 @@ bool CharTemplateSave::saveTemplate()
 
     const ContentPackLocation active = ContentPackRegistry()->value(window->getActiveProjectId());
     const QString extension = DataFileExtension(active.binary);
-    const QString base = QDir(folder).absolutePath() + QLatin1Char('/') + name
-        + QStringLiteral(".ch_inst");
+    const QString base =
+        QDir(folder).absolutePath() + QLatin1Char('/') + name + QStringLiteral(".ch_inst");
     const QString path = base + extension;
     if (isNew) {
-        const QString root = QDir::cleanPath(QDir(templatesFolder).absolutePath()) + QLatin1Char('/');
+        const QString root =
+            QDir::cleanPath(QDir(templatesFolder).absolutePath()) + QLatin1Char('/');
         if (!QDir::cleanPath(path).startsWith(root)) {
-            QMessageBox::warning(this, tr("Invalid Template Name"),
-                                 tr("The name %1 cannot be used for a Character Template.")
-                                     .arg(name));
+            QMessageBox::warning(
+                this, tr("Invalid Template Name"),
+                tr("The name %1 cannot be used for a Character Template.").arg(name));
             return false;
         }
         // A new name may still meet a template written earlier, in either form.
@@ -308,9 +309,8 @@ bool CharTemplateSave::saveTemplate()
                 edited.set_karma(karma);
         }
     }
-    const QString costText = ui->nuyenOverrideCheckBox->isChecked()
-        ? overrideCost
-        : ui->nuyenOverrideLineEdit->text();
+    const QString costText =
+        ui->nuyenOverrideCheckBox->isChecked() ? overrideCost : ui->nuyenOverrideLineEdit->text();
     int cost = 0;
     if (decimal(costText, &cost))
         edited.set_hiring_cost_override(cost);
@@ -324,8 +324,7 @@ bool CharTemplateSave::saveTemplate()
 
     if (!SaveProtobufFile(edited, path, !active.binary, false)) {
         QMessageBox::critical(boxParent(), tr("Error saving Character Template"),
-                              tr("There was an error saving the template. :("),
-                              QMessageBox::Ok);
+                              tr("There was an error saving the template. :("), QMessageBox::Ok);
         return false;
     }
     characterInstance->CopyFrom(edited);

@@ -43,7 +43,8 @@ MainWindow *mainWindow()
 // "description_bio" gives "Description Bio": words split at "_", each starting upper-case.
 QString fieldDisplayName(const FieldDescriptor *field)
 {
-    QString text = FromStdString(field->name()).replace(QLatin1Char('_'), QLatin1Char(' ')).toLower();
+    QString text =
+        FromStdString(field->name()).replace(QLatin1Char('_'), QLatin1Char(' ')).toLower();
     if (text.isEmpty())
         return text;
     text[0] = text.at(0).toUpper();
@@ -207,8 +208,8 @@ crewdialog::crewdialog(QWidget *parent, ruravor::StoryDef *story)
             &crewdialog::nodeVariantManager_valueChanged);
     ui->crewProperties->setAlternatingRowColors(true);
 
-    triggerModel = std::make_unique<TriggerModel>(nullptr, QString(), QString(), QString(),
-                                                  QString());
+    triggerModel =
+        std::make_unique<TriggerModel>(nullptr, QString(), QString(), QString(), QString());
     triggerEditor = new SceneDataTrigger(triggerModel.get(), true, this);
     ui->TriggerFrame->layout()->addWidget(triggerEditor);
     ui->TriggerFrame->hide();
@@ -338,8 +339,8 @@ void crewdialog::refreshNodeData()
 
 void crewdialog::update_trigger_list(ruravor::TsBlock *block)
 {
-    const QString caption = tr("Prerequisites for Crew: ")
-        + (currentCrewItem ? currentCrewItem->text() : QString());
+    const QString caption =
+        tr("Prerequisites for Crew: ") + (currentCrewItem ? currentCrewItem->text() : QString());
     auto model = std::make_unique<TriggerModel>(nullptr, QString(), caption, QString(), QString());
     model->loadBlock(model->conditionsItem, block);
     triggerEditor->setTrigger(model.get(), true);
@@ -464,9 +465,9 @@ void crewdialog::on_addNodeBtn_clicked()
     const std::unique_ptr<ruravor::Character> sheet(static_cast<ruravor::Character *>(
         LoadProtobufFile(path, ruravor::Character::descriptor(), location)));
     if (!sheet) {
-        QMessageBox::warning(this, tr("Invalid Character Sheet"),
-                             tr("%1 could not be read as a character sheet.")
-                                 .arg(QFileInfo(path).fileName()));
+        QMessageBox::warning(
+            this, tr("Invalid Character Sheet"),
+            tr("%1 could not be read as a character sheet.").arg(QFileInfo(path).fileName()));
         return;
     }
     const QString name = QStringLiteral("LV%1").arg(currentCrew->active_nodes_size() + 1);
@@ -548,8 +549,7 @@ void crewdialog::initCrewVariantMenu()
             const QString id = FromStdString(variant->id());
             QAction *action = submenu->addAction(id);
             variantMapper->setMapping(action, id);
-            connect(action, &QAction::triggered, variantMapper,
-                    qOverload<>(&QSignalMapper::map));
+            connect(action, &QAction::triggered, variantMapper, qOverload<>(&QSignalMapper::map));
         }
     }
 }

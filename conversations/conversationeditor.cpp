@@ -1,5 +1,7 @@
 #include "conversationeditor.h"
 
+#include "charactersheetlookup.h"
+#include "contentfile.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
@@ -8,8 +10,6 @@
 #include "conversationmodel.h"
 #include "conversationnodeitem.h"
 #include "conversationresources.h"
-#include "contentfile.h"
-#include "charactersheetlookup.h"
 #include "fileoperations.h"
 #include "mainwindow.h"
 #include "objectid.h"
@@ -24,8 +24,10 @@
 #include "ui_conversationeditor.h"
 #include "windowhelpers.h"
 
+#include <algorithm>
 #include <google/protobuf/text_format.h>
 #include <google/protobuf/util/message_differencer.h>
+#include <vector>
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -38,12 +40,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyle>
 #include <QSignalBlocker>
 #include <QStandardItem>
-
-#include <algorithm>
-#include <vector>
+#include <QStyle>
 
 std::shared_ptr<ConversationItem> ConversationEditor::clipboard;
 QList<ConversationEditor *> ConversationEditor::openEditors;
@@ -54,10 +53,8 @@ const char *const GeometryGroup = "ConversationEdit";
 
 // Node types by their row in the type list.
 const ruravor::ConversationNodeType NodeTypes[] = {
-    ruravor::ConversationNodeType_Simple,
-    ruravor::ConversationNodeType_GM_Voice,
-    ruravor::ConversationNodeType_GM_Speaker_Voice,
-    ruravor::ConversationNodeType_InputNumpad,
+    ruravor::ConversationNodeType_Simple,           ruravor::ConversationNodeType_GM_Voice,
+    ruravor::ConversationNodeType_GM_Speaker_Voice, ruravor::ConversationNodeType_InputNumpad,
     ruravor::ConversationNodeType_InputKeyboard,
 };
 
@@ -91,7 +88,8 @@ bool hasRows(const QStandardItem *category)
 class TreeBuilder
 {
 public:
-    explicit TreeBuilder(const ruravor::Conversation &conversation)
+    // The conversation's nodes are lent out while each is copied; it is left as it was.
+    explicit TreeBuilder(ruravor::Conversation &conversation)
         : conversation(conversation)
         // Links that name one node twice build it twice; past this many built nodes a
         // repeat becomes a reference, so a small file cannot make an unbounded tree.
@@ -137,6 +135,26 @@ private:
         ConversationNodeItem *item;
         ruravor::ConversationLink *link;
     };
+
+    // A copy of the node without its branches, which become link items of their own: copying
+    // them only to drop them was much of a large tree's building.
+    static std::shared_ptr<ruravor::ConversationNode>
+    withoutBranches(ruravor::ConversationNode *node)
+    {
+        // The branches are lent out while the rest is copied, and put back whatever happens.
+        struct Lent
+        {
+            explicit Lent(ruravor::ConversationNode *from)
+                : from(from)
+            {
+                branches.Swap(from->mutable_branches());
+            }
+            ~Lent() { branches.Swap(from->mutable_branches()); }
+            ruravor::ConversationNode *from;
+            google::protobuf::RepeatedPtrField<ruravor::ConversationLink> branches;
+        } lent(node);
+        return std::make_shared<ruravor::ConversationNode>(*node);
+    }
 
     static std::shared_ptr<ConversationNodeItem>
     referenceTo(ConversationLinkItem *link, const std::shared_ptr<ConversationNodeItem> &real)
@@ -187,8 +205,7 @@ private:
             return;
         }
         const ruravor::ConversationNode &storedNode = conversation.nodes(next);
-        auto copy = std::make_shared<ruravor::ConversationNode>(storedNode);
-        copy->clear_branches();
+        auto copy = withoutBranches(conversation.mutable_nodes(next));
         auto node = std::make_shared<ConversationNodeItem>(std::move(copy));
         node->parentLink = linkItem.get();
         linkItem->target = node;
@@ -211,7 +228,7 @@ private:
             stack.push_back({ node.get(), &storedNode.branches(i), -1 });
     }
 
-    const ruravor::Conversation &conversation;
+    ruravor::Conversation &conversation;
     const int budget;
     int builtCount = 0;
     std::vector<Step> stack;
@@ -246,8 +263,8 @@ void writeTree(const ConversationNodeItem *rootNode, ruravor::Conversation *out)
     while (!stack.empty()) {
         const Step step = stack.back();
         stack.pop_back();
-        ruravor::ConversationLink *link = step.parent ? step.parent->add_branches()
-                                                      : out->add_roots();
+        ruravor::ConversationLink *link =
+            step.parent ? step.parent->add_branches() : out->add_roots();
         if (step.item->link)
             *link = *step.item->link;
         endsDialogue(link);
@@ -435,8 +452,8 @@ void ConversationEditor::loadConversation()
     rootNode = root.get();
     TreeBuilder builder(*conversation);
     if (conversation->roots_size() == 0) {
-        auto link = std::make_shared<ConversationLinkItem>(
-            std::make_unique<ruravor::ConversationLink>());
+        auto link =
+            std::make_shared<ConversationLinkItem>(std::make_unique<ruravor::ConversationLink>());
         link->parentNode = rootNode;
         rootNode->links.append(link);
     } else {
@@ -450,9 +467,9 @@ void ConversationEditor::loadConversation()
     expandAllNodes();
     fillSpeakerChoices();
 
-    placeholderTrigger = std::make_unique<TriggerModel>(
-        nullptr, QString(), tr("Prerequisites to choose this Link:"), tr("Actions to perform:"),
-        QString());
+    placeholderTrigger =
+        std::make_unique<TriggerModel>(nullptr, QString(), tr("Prerequisites to choose this Link:"),
+                                       tr("Actions to perform:"), QString());
     triggerWidget = new SceneDataTrigger(placeholderTrigger.get(), true, this);
     ui->triggerPane->addWidget(triggerWidget);
     fitTriggerPane();
@@ -506,12 +523,11 @@ void ConversationEditor::fitTriggerPane()
 {
     // The trigger editor shows the captions of links and nodes whole: the pane is at least as
     // wide as the longest of them needs, and the window wide enough for both panes.
-    const ConversationLinkItem link(nullptr);
-    const ConversationNodeItem node(nullptr);
+    const std::unique_ptr<TriggerModel> link = ConversationLinkItem::emptyTriggers();
+    const std::unique_ptr<TriggerModel> node = ConversationNodeItem::emptyTriggers();
     int caption = 0;
     const QFontMetrics metrics(triggerWidget->font());
-    for (const TriggerModel *triggers : { placeholderTrigger.get(), link.triggers.get(),
-                                          node.triggers.get() }) {
+    for (const TriggerModel *triggers : { placeholderTrigger.get(), link.get(), node.get() }) {
         for (const QString *text : { &triggers->eventsCaption, &triggers->conditionsCaption,
                                      &triggers->actionsCaption, &triggers->elseActionsCaption })
             caption = std::max(caption, metrics.horizontalAdvance(*text));
@@ -559,8 +575,8 @@ void ConversationEditor::fillSpeakerChoices()
     sceneActors.clear();
     sceneTags.clear();
     box->addItem(tr("Owner"));
-    SceneDocument *scene = MainWindow::instance() ? MainWindow::instance()->getActiveScene()
-                                                  : nullptr;
+    SceneDocument *scene =
+        MainWindow::instance() ? MainWindow::instance()->getActiveScene() : nullptr;
     const int actorRows = scene && scene->actorsGroup ? scene->actorsGroup->rowCount() : 0;
     QHash<QString, QString> sheetNames; // one load per sheet, however many actors share it
     for (int row = 0; row < actorRows; ++row) {
@@ -577,9 +593,10 @@ void ConversationEditor::fillSpeakerChoices()
                 auto cached = sheetNames.constFind(sheet);
                 if (cached == sheetNames.constEnd()) {
                     std::unique_ptr<ruravor::Character> loaded(loadCharacterSheetByName(sheet));
-                    cached = sheetNames.insert(
-                        sheet, loaded && loaded->has_char_name() ? FromStdString(loaded->char_name())
-                                                                 : QString());
+                    cached = sheetNames.insert(sheet,
+                                               loaded && loaded->has_char_name()
+                                                   ? FromStdString(loaded->char_name())
+                                                   : QString());
                 }
                 name = *cached;
             }
@@ -604,8 +621,8 @@ void ConversationEditor::fillSpeakerChoices()
 
 void ConversationEditor::watchScene()
 {
-    SceneDocument *scene = MainWindow::instance() ? MainWindow::instance()->getActiveScene()
-                                                  : nullptr;
+    SceneDocument *scene =
+        MainWindow::instance() ? MainWindow::instance()->getActiveScene() : nullptr;
     if (!scene)
         return;
     // Reopening, replacing or clearing the scene frees its actors and fills the groups anew:
@@ -620,18 +637,18 @@ void ConversationEditor::watchScene()
             if (speakerRefreshPending)
                 return;
             speakerRefreshPending = true;
-            QMetaObject::invokeMethod(this, [this] { refreshSpeakers(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { refreshSpeakers(); }, Qt::QueuedConnection);
         };
         connect(sceneModel, &QAbstractItemModel::rowsInserted, this,
                 [=](const QModelIndex &parent) {
                     if (ofGroup(parent))
                         schedule();
                 });
-        connect(sceneModel, &QAbstractItemModel::rowsRemoved, this,
-                [=](const QModelIndex &parent) {
-                    if (ofGroup(parent))
-                        schedule();
-                });
+        connect(sceneModel, &QAbstractItemModel::rowsRemoved, this, [=](const QModelIndex &parent) {
+            if (ofGroup(parent))
+                schedule();
+        });
         connect(sceneModel, &QAbstractItemModel::rowsMoved, this, schedule);
         connect(sceneModel, &QAbstractItemModel::modelReset, this, schedule);
         connect(sceneModel, &QAbstractItemModel::dataChanged, this,
@@ -699,8 +716,8 @@ bool ConversationEditor::eventFilter(QObject *watched, QEvent *event)
     // The tag buttons write through the dialogue field: they follow its enabled state.
     if (watched == ui->dialogueTextEdit && event->type() == QEvent::EnabledChange) {
         const bool enabled = ui->dialogueTextEdit->isEnabled();
-        for (QToolButton *button : { ui->addGMButton, ui->addSlashGMButton, ui->addCCButton,
-                                     ui->addSlashCCButton })
+        for (QToolButton *button :
+             { ui->addGMButton, ui->addSlashGMButton, ui->addCCButton, ui->addSlashCCButton })
             button->setEnabled(enabled);
     }
     return QDockWidget::eventFilter(watched, event);
@@ -725,10 +742,9 @@ bool ConversationEditor::event(QEvent *event)
 
 void ConversationEditor::setStructureButtonsEnabled(bool enabled)
 {
-    for (QToolButton *button :
-         { ui->addItemButton, ui->removeItemButton, ui->insertContinueButton,
-           ui->removeContinueButton, ui->cutButton, ui->copyButton, ui->pasteButton,
-           ui->pasteAsLinkButton })
+    for (QToolButton *button : { ui->addItemButton, ui->removeItemButton, ui->insertContinueButton,
+                                 ui->removeContinueButton, ui->cutButton, ui->copyButton,
+                                 ui->pasteButton, ui->pasteAsLinkButton })
         button->setEnabled(enabled);
 }
 
@@ -775,7 +791,7 @@ void ConversationEditor::showTrigger(ConversationItem *item)
         return;
     // The widget lets go of the scripts it shows before the item holding them may go.
     std::shared_ptr<ConversationItem> shown = item ? item->shared_from_this() : nullptr;
-    triggerWidget->setTrigger(item ? item->triggers.get() : placeholderTrigger.get(), true);
+    triggerWidget->setTrigger(item ? item->triggerModel() : placeholderTrigger.get(), true);
     if (!item)
         triggerWidget->setEnabled(false);
     triggerItem.swap(shown);
@@ -1383,8 +1399,7 @@ bool ConversationEditor::saveConversation()
     const bool targetExisted = targetInfo.exists() || targetInfo.isSymLink();
     // The own file, or its twin in the other form.
     const bool isOwnTarget = !ownFile.isEmpty()
-        && (IsSameFile(ownFile, target)
-            || (ownFileInPack && !idChanged && ownBase == base));
+        && (IsSameFile(ownFile, target) || (ownFileInPack && !idChanged && ownBase == base));
     if (targetExisted && !targetInfo.isDir() && !isOwnTarget) {
         // Another conversation's file under this id is replaced only when the user says so.
         QString other = targetInfo.fileName();

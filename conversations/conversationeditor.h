@@ -19,7 +19,7 @@ class TriggerModel;
 namespace ruravor {
 class Conversation;
 class ConversationNode;
-}
+} // namespace ruravor
 
 namespace Ui {
 class ConversationEditor;

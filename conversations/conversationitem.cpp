@@ -12,6 +12,17 @@ ConversationItem::ConversationItem(const google::protobuf::Descriptor *type)
 
 ConversationItem::~ConversationItem() = default;
 
+TriggerModel *ConversationItem::triggerModel()
+{
+    if (!triggers) {
+        if (isNode())
+            triggers = ConversationNodeItem::emptyTriggers();
+        else
+            triggers = ConversationLinkItem::emptyTriggers();
+    }
+    return triggers.get();
+}
+
 bool ConversationItem::isNode() const
 {
     return type == ruravor::ConversationNode::descriptor();

@@ -26,8 +26,12 @@ public:
 
     // The item's message type: a ConversationNode's or a ConversationLink's descriptor.
     const google::protobuf::Descriptor *type = nullptr;
-    // The item's script blocks while they are edited; owned.
+    // The item's script blocks while they are edited; owned. Made only for an item whose message
+    // has blocks, or once the item is shown or given calls (see triggerModel): null reads as
+    // empty blocks, and most items of a large conversation have none.
     std::unique_ptr<TriggerModel> triggers;
+    // The item's trigger model, made empty with the captions of its kind when it has none yet.
+    TriggerModel *triggerModel();
     // Whether the view shows the item's row expanded.
     bool expanded = true;
 

@@ -8,13 +8,20 @@ ConversationLinkItem::ConversationLinkItem(std::unique_ptr<ruravor::Conversation
     : ConversationItem(ruravor::ConversationLink::descriptor())
     , link(std::move(message))
 {
-    triggers = std::make_unique<TriggerModel>(
+    if (link && (link->has_conditions() || link->has_actions())) {
+        triggers = emptyTriggers();
+        if (link->has_conditions())
+            triggers->loadBlock(triggers->conditionsItem, &link->conditions());
+        if (link->has_actions())
+            triggers->loadBlock(triggers->actionsItem, &link->actions());
+    }
+}
+
+std::unique_ptr<TriggerModel> ConversationLinkItem::emptyTriggers()
+{
+    return std::make_unique<TriggerModel>(
         nullptr, QString(), QStringLiteral("Prerequisites for selecting this Link:"),
         QStringLiteral("Actions when this Link is chosen:"), QString());
-    if (link && link->has_conditions())
-        triggers->loadBlock(triggers->conditionsItem, &link->conditions());
-    if (link && link->has_actions())
-        triggers->loadBlock(triggers->actionsItem, &link->actions());
 }
 
 ConversationLinkItem::~ConversationLinkItem()

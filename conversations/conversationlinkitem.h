@@ -20,6 +20,9 @@ public:
     explicit ConversationLinkItem(std::unique_ptr<ruravor::ConversationLink> message);
     ~ConversationLinkItem();
 
+    // An empty trigger model with the captions of this kind of item.
+    static std::unique_ptr<TriggerModel> emptyTriggers();
+
     std::unique_ptr<ruravor::ConversationLink> link;
     // The node item whose link this is; null while detached and for the root.
     ConversationNodeItem *parentNode = nullptr;

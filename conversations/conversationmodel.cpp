@@ -1,20 +1,20 @@
 #include "conversationmodel.h"
 
 #include "conversationlinkitem.h"
-#include "conversationresources.h"
 #include "conversationnodeitem.h"
+#include "conversationresources.h"
 #include "objectid.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
 #include "triggermodel.h"
+
+#include <vector>
 
 #include <QColor>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QStandardItem>
-
-#include <vector>
 
 namespace {
 
@@ -92,8 +92,9 @@ template<typename Visit> void walk(const ConversationItem *start, Visit visit)
 
 QString commentPart(const std::string &comment)
 {
-    return comment.empty() ? QString()
-                           : QStringLiteral("(* ") + FromStdString(comment) + QStringLiteral(" *) ");
+    return comment.empty()
+        ? QString()
+        : QStringLiteral("(* ") + FromStdString(comment) + QStringLiteral(" *) ");
 }
 
 bool hasRows(const QStandardItem *category)
@@ -350,8 +351,8 @@ QIcon ConversationModel::itemIcon(const ConversationItem *item) const
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     int x = 0;
     const std::pair<int, const char *> order[] = {
-        { node, "node" }, { aux, "aux" }, { link, "link" }, { condition, "condition" },
-        { action, "action" },
+        { node, "node" },           { aux, "aux" },       { link, "link" },
+        { condition, "condition" }, { action, "action" },
     };
     for (const auto &[set, name] : order) {
         if (!set)
@@ -546,7 +547,8 @@ ConversationModel::copyOneNode(const ConversationNodeItem *source, ConversationL
     copy->expanded = source->expanded;
     copy->reference = source->reference;
     copy->unresolved = source->unresolved;
-    copy->triggers.reset(TriggerModel::duplicate(source->triggers.get()));
+    copy->triggers.reset(source->triggers ? TriggerModel::duplicate(source->triggers.get())
+                                          : nullptr);
     if (parent) {
         parent->target = copy;
         copy->parentLink = parent;
@@ -564,7 +566,8 @@ ConversationModel::copyOneLink(const ConversationLinkItem *source, ConversationN
     if (source->link)
         message = std::make_unique<ruravor::ConversationLink>(*source->link);
     auto copy = std::make_shared<ConversationLinkItem>(std::move(message));
-    copy->triggers.reset(TriggerModel::duplicate(source->triggers.get()));
+    copy->triggers.reset(source->triggers ? TriggerModel::duplicate(source->triggers.get())
+                                          : nullptr);
     copy->expanded = source->expanded;
     if (parent) {
         parent->links.append(copy);
@@ -767,9 +770,8 @@ bool ConversationModel::pasteAsLink(const QModelIndex &parent,
     const std::weak_ptr<ConversationNodeItem> stands = standsFor(clipboardItem);
     const std::shared_ptr<ConversationNodeItem> real = stands.lock();
     // A reference shares its node's message, so it shows the node as it is now.
-    std::shared_ptr<ruravor::ConversationNode> message = real
-        ? real->node
-        : std::make_shared<ruravor::ConversationNode>(*clipboardItem->node);
+    std::shared_ptr<ruravor::ConversationNode> message =
+        real ? real->node : std::make_shared<ruravor::ConversationNode>(*clipboardItem->node);
     auto item = std::make_shared<ConversationNodeItem>(std::move(message));
     if (real) {
         item->reference = real;

@@ -38,7 +38,8 @@ public:
     // (and lets go of) the previous tree and resets the model.
     void setRootItem(std::shared_ptr<ConversationLinkItem> root);
 
-    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex index(int row, int column,
+                      const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &index) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -110,9 +111,8 @@ private:
     // One deep copy; the source's branch is walked without recursion.
     std::shared_ptr<ConversationItem> copyBranch(const ConversationItem *source,
                                                  ConversationItem *parent, bool usePasteMap);
-    std::shared_ptr<ConversationNodeItem> copyOneNode(const ConversationNodeItem *source,
-                                                      ConversationLinkItem *parent,
-                                                      bool usePasteMap);
+    std::shared_ptr<ConversationNodeItem>
+    copyOneNode(const ConversationNodeItem *source, ConversationLinkItem *parent, bool usePasteMap);
     std::shared_ptr<ConversationLinkItem> copyOneLink(const ConversationLinkItem *source,
                                                       ConversationNodeItem *parent);
     // Gives the links of a branch about to join the tree ids no other item uses.

@@ -8,11 +8,16 @@ ConversationNodeItem::ConversationNodeItem(std::shared_ptr<ruravor::Conversation
     : ConversationItem(ruravor::ConversationNode::descriptor())
     , node(std::move(message))
 {
-    triggers = std::make_unique<TriggerModel>(nullptr, QString(), QString(),
-                                              QStringLiteral("When this node is displayed:"),
-                                              QString());
-    if (node && node->has_actions())
+    if (node && node->has_actions()) {
+        triggers = emptyTriggers();
         triggers->loadBlock(triggers->actionsItem, &node->actions());
+    }
+}
+
+std::unique_ptr<TriggerModel> ConversationNodeItem::emptyTriggers()
+{
+    return std::make_unique<TriggerModel>(
+        nullptr, QString(), QString(), QStringLiteral("When this node is displayed:"), QString());
 }
 
 ConversationNodeItem::~ConversationNodeItem()

@@ -23,6 +23,9 @@ public:
     explicit ConversationNodeItem(std::shared_ptr<ruravor::ConversationNode> message);
     ~ConversationNodeItem();
 
+    // An empty trigger model with the captions of this kind of item.
+    static std::unique_ptr<TriggerModel> emptyTriggers();
+
     // Whether a reference was ever set, also when the node it stood for is gone since.
     bool isReference() const;
     // The real node item a reference stands for, while it lives.

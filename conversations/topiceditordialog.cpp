@@ -14,6 +14,9 @@
 #include "stringconversion.h"
 #include "ui_topiceditordialog.h"
 
+#include <google/protobuf/util/message_differencer.h>
+#include <memory>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -26,9 +29,6 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
-#include <google/protobuf/util/message_differencer.h>
-#include <memory>
-
 TopicEditorDialog::TopicEditorDialog(ruravor::Topic *topic, const QString &initialId,
                                      QWidget *parent)
     : QDialog(parent)
@@ -39,10 +39,9 @@ TopicEditorDialog::TopicEditorDialog(ruravor::Topic *topic, const QString &initi
     InitConversationResources();
     ui->setupUi(this);
     ui->selectedPropertyBrowser->setFilterFrameVisible(false);
-    for (QWidget *widget :
-         std::initializer_list<QWidget *> { ui->scopedVariablesLabel, ui->addTopicVariableBtn,
-                                            ui->removeTopicVariableBtn, ui->scopedVariablesList,
-                                            ui->selectedPropertyBrowser })
+    for (QWidget *widget : std::initializer_list<QWidget *> {
+             ui->scopedVariablesLabel, ui->addTopicVariableBtn, ui->removeTopicVariableBtn,
+             ui->scopedVariablesList, ui->selectedPropertyBrowser })
         widget->hide();
     setFocus(Qt::OtherFocusReason);
     setFocusPolicy(Qt::StrongFocus);
@@ -118,8 +117,8 @@ void TopicEditorDialog::loadTopic()
     }
 
     for (int i = 0; i < topic->variables_size(); ++i) {
-        auto *entry = new QListWidgetItem(FromStdString(topic->variables(i).name()),
-                                          ui->scopedVariablesList);
+        auto *entry =
+            new QListWidgetItem(FromStdString(topic->variables(i).name()), ui->scopedVariablesList);
         entry->setData(VariableIndexRole, i);
     }
     showImage(currentImage);
@@ -153,7 +152,8 @@ void TopicEditorDialog::showImage(int index)
         ui->removeImageButton->setEnabled(false);
         return;
     }
-    ui->currentImageLabel->setText(QStringLiteral("%1/%2").arg(index + 1).arg(topic->images_size()));
+    ui->currentImageLabel->setText(
+        QStringLiteral("%1/%2").arg(index + 1).arg(topic->images_size()));
     const QString path = MainWindow::instance()->getActiveProjectPath() + QStringLiteral("/art/")
         + FromStdString(topic->images(index));
     // An image path of the topic is read only inside the pack's art folder.
@@ -216,8 +216,8 @@ void TopicEditorDialog::on_addImageButton_clicked()
     if (!topic)
         return;
     const QString art = artFolder();
-    const QString file = QFileDialog::getOpenFileName(this, tr("Open File"), art,
-                                                      tr("Images (*.png *.jpg)"));
+    const QString file =
+        QFileDialog::getOpenFileName(this, tr("Open File"), art, tr("Images (*.png *.jpg)"));
     if (file.isEmpty())
         return;
     // Topics name their images below the pack's art folder: a path of this machine would
@@ -226,12 +226,12 @@ void TopicEditorDialog::on_addImageButton_clicked()
     const QString resolvedFile = ResolvedPath(file);
     if (resolvedArt.isEmpty() || resolvedFile == resolvedArt
         || !PathLiesInside(resolvedFile, resolvedArt)) {
-        QMessageBox::warning(this, tr("Add Image"),
-                             tr("\"%1\" lies outside the Content Pack's art folder \"%2\".\n\n"
-                                "A topic's images are read from that folder: copy the image "
-                                "into it, then add it from there.")
-                                 .arg(QDir::toNativeSeparators(file),
-                                      QDir::toNativeSeparators(art)));
+        QMessageBox::warning(
+            this, tr("Add Image"),
+            tr("\"%1\" lies outside the Content Pack's art folder \"%2\".\n\n"
+               "A topic's images are read from that folder: copy the image "
+               "into it, then add it from there.")
+                .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(art)));
         return;
     }
     topic->add_images(
@@ -382,7 +382,8 @@ void TopicEditorDialog::saveTopic()
         return;
     }
     const QString folder = window->getActiveProjectPath() + QStringLiteral("/data/topics/");
-    const QString target = folder + id + QStringLiteral(".topic") + DataFileExtension(location.binary);
+    const QString target =
+        folder + id + QStringLiteral(".topic") + DataFileExtension(location.binary);
     if (!QDir().mkpath(folder) || !SaveProtobufFile(*topic, target, !location.binary)) {
         QMessageBox::warning(this, tr("Topic Save Error"),
                              tr("The topic could not be saved to \"%1\".").arg(target));
@@ -410,10 +411,10 @@ void TopicEditorDialog::saveTopic()
 void TopicEditorDialog::done(int result)
 {
     if (result == QDialog::Rejected && isModified()) {
-        const QMessageBox::StandardButton answer = QMessageBox::warning(
-            MainWindow::instance(), tr("Confirm Discard"),
-            tr("Are you sure you want to discard changes?"),
-            QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::NoButton);
+        const QMessageBox::StandardButton answer =
+            QMessageBox::warning(MainWindow::instance(), tr("Confirm Discard"),
+                                 tr("Are you sure you want to discard changes?"),
+                                 QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::NoButton);
         if (answer != QMessageBox::Yes)
             return;
     }

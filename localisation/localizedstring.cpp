@@ -256,7 +256,7 @@ bool writeLocalizationTemplate(const QString &packRoot)
         if (!file.open(QIODevice::WriteOnly))
             return false;
         const QString created = QLocale::c().toString(QDateTime::currentDateTimeUtc(),
-                                                       QStringLiteral("ddd MMM d hh:mm:ss yyyy"));
+                                                      QStringLiteral("ddd MMM d hh:mm:ss yyyy"));
         QString text;
         text += QLatin1String("# SOME DESCRIPTIVE TITLE.\n"
                               "# Copyright (C) YEAR THE PACKAGE'S COPYRIGHT HOLDER\n"

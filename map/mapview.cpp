@@ -1,27 +1,15 @@
 #include "mapview.h"
 
 #include "activefileinfowidget.h"
-#include "commandclipboardadd.h"
-#include "commandclipboardclear.h"
 #include "commandcontext.h"
-#include "commandpropinstanceadd.h"
-#include "commandpropinstancedeleteactive.h"
-#include "commandpropinstancedeselect.h"
-#include "commandpropinstancelocalpropertymodify.h"
-#include "commandpropinstancelod.h"
-#include "commandpropinstancemove.h"
-#include "commandpropinstancepaste.h"
-#include "commandpropinstancerotate.h"
-#include "commandpropinstanceselect.h"
-#include "contentfile.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
-#include "contentpackregistry.h"
 #include "editorcontext.h"
 #include "mainwindow.h"
 #include "maphighlight.h"
 #include "mapitemindex.h"
 #include "mapitemkeys.h"
+#include "mapviewlinks.h"
 #include "patrolroute.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
@@ -35,20 +23,13 @@
 #include <cmath>
 #include <memory>
 
-#include <QApplication>
-#include <QDataStream>
 #include <QDebug>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QGraphicsLineItem>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsPolygonItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QLabel>
-#include <QMessageBox>
-#include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressDialog>
@@ -56,15 +37,10 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardItem>
-#include <QStatusBar>
 #include <QVarLengthArray>
 #include <QWheelEvent>
 
-namespace {
-
-// When the map-load dialog shows, and how often it moves then.
-constexpr int MapLoadProgressDelayMs = 500;
-constexpr int MapLoadProgressIntervalMs = 100;
+namespace MapViewLinks {
 
 // The registered window, never a new one: the view also dies while the window is torn down.
 MainWindow *mainWindow()
@@ -150,7 +126,20 @@ bool isTile(const QGraphicsItem *item)
     return item && item->type() == MapView::TileType;
 }
 
-} // namespace
+void widenToHold(const PropInstance *instance, int &lowX, int &highX, int &lowZ, int &highZ)
+{
+    const QPair<int, int> footprint = instance->getFootprintSize();
+    const double x = instance->position.x;
+    const double z = instance->position.z;
+    lowX = qMin(lowX, CommandContext::toCell(x));
+    highX = qMax(highX, CommandContext::toCell(x + footprint.first));
+    lowZ = qMin(lowZ, CommandContext::toCell(z));
+    highZ = qMax(highZ, CommandContext::toCell(z + footprint.second));
+}
+
+} // namespace MapViewLinks
+
+using namespace MapViewLinks;
 
 MapView::MapView(QWidget *parent)
     : QGraphicsView(parent)
@@ -259,8 +248,10 @@ MapView::~MapView()
     if (MainWindow *w = mainWindow())
         w->setSceneMapView(nullptr);
     // What is left belongs to the scene document (actors, regions, route nodes): take it out
-    // of the scene before the scene goes, and let actors forget this view.
-    const QList<QGraphicsItem *> remaining = mapScene->items(Qt::AscendingOrder);
+    // of the scene before the scene goes, and let actors forget this view. In no particular
+    // order (the index's unsorted list): sorting every tile by stacking costs a fifth of the
+    // close, and the order does not matter here.
+    const QList<QGraphicsItem *> remaining = mapScene->items(Qt::SortOrder(-1));
     for (QGraphicsItem *item : remaining) {
         if (item->parentItem() || item == hoverText || item == areaPolygon
             || sceneTiles.contains(item))
@@ -327,15 +318,8 @@ void MapView::recalculateMapBounds()
 {
     minX = minZ = INT_MAX;
     maxX = maxZ = INT_MIN;
-    for (PropInstance *instance : std::as_const(propInstances)) {
-        const QPair<int, int> footprint = instance->getFootprintSize();
-        const double x = instance->position.x;
-        const double z = instance->position.z;
-        minX = qMin(minX, CommandContext::toCell(x));
-        maxX = qMax(maxX, CommandContext::toCell(x + footprint.first));
-        minZ = qMin(minZ, CommandContext::toCell(z));
-        maxZ = qMax(maxZ, CommandContext::toCell(z + footprint.second));
-    }
+    for (PropInstance *instance : std::as_const(propInstances))
+        widenToHold(instance, minX, maxX, minZ, maxZ);
     // Wraps as 32-bit arithmetic, without signed overflow: an empty map gives 2.
     numX = int(quint32(maxX) + 1u - quint32(minX));
     numZ = int(quint32(maxZ) + 1u - quint32(minZ));
@@ -1022,234 +1006,6 @@ void MapView::toggleOverdrawMode()
     setOverdrawMode(!overdrawMode);
 }
 
-// --- Loading and saving ---
-
-// The model's item of a family whose props can be placed: its definition loads and has a view
-// to draw; null otherwise.
-static ContentPackItem *placeableItem(ContentPack *pack, const QString &familyName)
-{
-    ContentPackItem *item = pack
-        ? pack->itemFromIndex(pack->getItem(familyName, ruravor::PropDef::descriptor()))
-        : nullptr;
-    if (!item || !item->ensureLoaded()
-        || !PropInstance::isPlaceable(static_cast<const ruravor::PropDef *>(item->message)))
-        return nullptr;
-    return item;
-}
-
-std::unique_ptr<ruravor::MapDef> MapView::readMap(const QString &path, const QString &contentPackId)
-{
-    qDebug() << "loading Map..." << path;
-    const ContentPackLocation location =
-        ContentPackRegistry()->value(contentPackId, ContentPackLocation());
-    std::unique_ptr<ruravor::MapDef> map(static_cast<ruravor::MapDef *>(
-        LoadProtobufFile(path, ruravor::MapDef::descriptor(), location)));
-    if (!map) {
-        qWarning().noquote() << "LoadMap " + path + "FAILED!!!";
-        return nullptr;
-    }
-
-    // A prop whose definition cannot be placed would be lost at the next save, so such a map
-    // is not opened at all. Each family is looked up once, not once per prop.
-    MainWindow *w = mainWindow();
-    ContentPack *pack = w ? w->getContentPack() : nullptr;
-    QSet<QString> checked;
-    QSet<QString> missing;
-    for (const ruravor::PropInstance &stored : map->props()) {
-        const QString id = QString::fromStdString(stored.name());
-        if (checked.contains(id))
-            continue;
-        checked.insert(id);
-        if (!placeableItem(pack, id))
-            missing.insert(id);
-    }
-    if (!missing.isEmpty()) {
-        QStringList names(missing.cbegin(), missing.cend());
-        std::sort(names.begin(), names.end());
-        QMessageBox box(QMessageBox::Critical, tr("Duskwirel Editor Error"),
-                        QStringLiteral("Error in Map: %1\n\nMissing %2 prop definition(s), please "
-                                       "refresh content pack(s) and reload.\n\nUndefined "
-                                       "props:\n\t%3\n")
-                            .arg(path)
-                            .arg(names.size())
-                            .arg(names.join(QStringLiteral("\n\t"))));
-        box.exec();
-        return nullptr;
-    }
-    return map;
-}
-
-bool MapView::loadMap(const QString &path, const QString &contentPackId)
-{
-    return placeMap(path, readMap(path, contentPackId));
-}
-
-bool MapView::placeMap(const QString &path, std::unique_ptr<ruravor::MapDef> map)
-{
-    if (!map)
-        return false;
-    mapsFolder = QFileInfo(path).path();
-
-    QProgressDialog progress(tr("Loading Map Data..."), QString(), 0, map->props_size(), this);
-    progress.setWindowFlags(progress.windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    progress.setCancelButton(nullptr);
-    progress.setMinimumDuration(MapLoadProgressDelayMs);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setValue(0);
-    // Showing the modal dialog runs the event loop and repaints it, which costs more than
-    // placing a hundred props: it shows only for a load that outlasts its minimum duration,
-    // and then moves a few times a second. The event loop also runs the scene's own upkeep,
-    // which grows with the props placed so far: the next move waits at least four times as
-    // long as the last one took, so that the upkeep stays a small part of a load of any size.
-    QElapsedTimer loadTime;
-    loadTime.start();
-    qint64 progressShownAt = -1;
-    qint64 progressPause = MapLoadProgressIntervalMs;
-    auto showProgress = [&](int value) {
-        const qint64 now = loadTime.elapsed();
-        if (now < MapLoadProgressDelayMs
-            || (progressShownAt >= 0 && now - progressShownAt < progressPause))
-            return;
-        progress.setValue(value);
-        progressShownAt = loadTime.elapsed();
-        progressPause = qMax<qint64>(MapLoadProgressIntervalMs, 4 * (progressShownAt - now));
-    };
-
-    minX = map->minx();
-    minZ = map->minz();
-    numX = map->numx();
-    numZ = map->numz();
-
-    // One copy of each definition for all its props, not one per prop.
-    QHash<const ruravor::PropDef *, PropInstance::PropDefPtr> shared;
-    QHash<QString, ContentPackItem *> items;
-    int counter = 0;
-    MainWindow *w = mainWindow();
-    ContentPack *pack = w ? w->getContentPack() : nullptr;
-    for (int i = 0; i < map->props_size(); ++i) {
-        const ruravor::PropInstance &stored = map->props(i);
-        const QString id = QString::fromStdString(stored.name());
-        auto cached = items.find(id);
-        if (cached == items.end())
-            cached = items.insert(id, placeableItem(pack, id));
-        ContentPackItem *item = cached.value();
-        // readMap refused the map if any family could not be placed.
-        if (!item)
-            return false;
-        const auto *definition = static_cast<const ruravor::PropDef *>(item->message);
-        PropInstance::PropDefPtr &copy = shared[definition];
-        if (!copy)
-            copy = PropInstance::sharedPropDef(definition);
-        auto *instance = new PropInstance(copy, item->packId, &stored, true, false, nullptr);
-        if (!instance->tile) {
-            delete instance;
-            return false;
-        }
-        instance->tile->setOverdrawMode(overdrawMode);
-        addPropInstance(instance, instance->position, instance->orientation);
-        ++counter;
-        // The item grid takes the new props while they are fresh in memory.
-        if (counter % 64 == 0)
-            itemIndex->catchUp();
-        if (counter % 100 == 0)
-            showProgress(counter);
-    }
-    itemIndex->catchUp();
-
-    showProgress(counter);
-    delete loadedMap;
-    loadedMap = map.release();
-    initializeMap();
-    if (progress.isVisible())
-        progress.setValue(progress.maximum());
-    qDebug() << "Map Load Done";
-    return true;
-}
-
-// Where a map may be written: the active pack's "data/maps" or a folder inside it.
-static bool insideMapsRoot(const QString &folder, const QString &root)
-{
-    const QString cleanFolder = QDir::cleanPath(QDir(folder).absolutePath());
-    const QString cleanRoot = QDir::cleanPath(QDir(root).absolutePath());
-    if (cleanFolder == cleanRoot)
-        return true;
-    if (!cleanFolder.startsWith(cleanRoot + QLatin1Char('/')))
-        return false;
-    // A link inside the pack must not lead the write elsewhere.
-    const QString canonicalRoot = QFileInfo(cleanRoot).canonicalFilePath();
-    QString existing = cleanFolder;
-    while (!QFileInfo::exists(existing) && existing.size() > cleanRoot.size())
-        existing = QFileInfo(existing).path();
-    const QString canonical = QFileInfo(existing).canonicalFilePath();
-    if (canonicalRoot.isEmpty() || canonical.isEmpty())
-        return !QFileInfo::exists(cleanRoot);
-    return canonical == canonicalRoot || canonical.startsWith(canonicalRoot + QLatin1Char('/'));
-}
-
-bool MapView::saveMap(const QString &mapName, bool asText)
-{
-    MainWindow *w = mainWindow();
-    if (w && !w->isActiveSceneLocked() && w->isActiveMapLocked()) {
-        const QMessageBox::StandardButton answer = QMessageBox::warning(
-            w, tr("External Map"),
-            tr("WARNING: The map you are trying to save belongs to an external Content Pack.\n"
-               "Saving will create a copy in your active Content Pack.\nAre you sure you want "
-               "to save?"),
-            QMessageBox::Save | QMessageBox::Cancel, QMessageBox::NoButton);
-        if (answer != QMessageBox::Save)
-            return false;
-        w->setActiveMap(mapName, w->getActiveProjectId());
-        mapsFolder = w->getActiveProjectPath() + QStringLiteral("/data/maps");
-    }
-    qDebug() << "saving map as:" << mapName;
-
-    const QString root = (w ? w->getActiveProjectPath() : QString()) + QStringLiteral("/data/maps");
-    const QString basePath = mapsFolder + QLatin1Char('/') + mapName;
-    // The name comes from a scene file: one plain file name, written only inside the pack.
-    const bool plainName = !mapName.isEmpty() && !mapName.contains(QLatin1Char('/'))
-        && !mapName.contains(QLatin1Char('\\')) && !mapName.contains(QChar(0))
-        && mapName != QLatin1String(".") && mapName != QLatin1String("..");
-    bool written = false;
-    if (plainName && w && !w->getActiveProjectPath().isEmpty()
-        && insideMapsRoot(mapsFolder, root)) {
-        recalculateMapBounds();
-        // The props give the extent; the scene's actors and spawners stand on the same map,
-        // so it is widened to hold them too.
-        int lowX = minX, highX = maxX, lowZ = minZ, highZ = maxZ;
-        for (PropInstance *actor : SceneLink::actors()) {
-            const QPair<int, int> footprint = actor->getFootprintSize();
-            const double x = actor->position.x;
-            const double z = actor->position.z;
-            lowX = qMin(lowX, CommandContext::toCell(x));
-            highX = qMax(highX, CommandContext::toCell(x + footprint.first));
-            lowZ = qMin(lowZ, CommandContext::toCell(z));
-            highZ = qMax(highZ, CommandContext::toCell(z + footprint.second));
-        }
-        ruravor::MapDef message;
-        if (loadedMap)
-            message.CopyFrom(*loadedMap);
-        message.clear_props();
-        message.set_minx(lowX);
-        message.set_minz(lowZ);
-        message.set_numx(int(quint32(highX) + 1u - quint32(lowX)));
-        message.set_numz(int(quint32(highZ) + 1u - quint32(lowZ)));
-        for (PropInstance *instance : std::as_const(propInstances))
-            if (instance->instanceData)
-                message.add_props()->CopyFrom(*instance->instanceData);
-        QDir().mkpath(mapsFolder);
-        const QString file =
-            basePath + (asText ? QStringLiteral(".qvm.txt") : QStringLiteral(".qvm.bytes"));
-        written = SaveProtobufFile(message, file, asText);
-    }
-    if (!written) {
-        QMessageBox box(QMessageBox::Critical, tr("Duskwirel Editor Error"),
-                        QStringLiteral("Error saving map! \n") + basePath);
-        box.exec();
-    }
-    qDebug() << "save done";
-    return written;
-}
-
 // --- Light previews ---
 
 void MapView::drawForeground(QPainter *painter, const QRectF &rect)
@@ -1317,569 +1073,4 @@ void MapView::drawForeground(QPainter *painter, const QRectF &rect)
         painter->drawPixmap(prop->tile->pos() + prop->tile->offset(), prop->tile->pixmap());
     }
     painter->restore();
-}
-
-// --- Editing input ---
-
-static Qt::KeyboardModifiers modifiers()
-{
-    return QGuiApplication::keyboardModifiers();
-}
-
-static void pushCommand(QUndoCommand *command)
-{
-    if (MainWindow *w = mainWindow())
-        w->pushUndoCommand(command);
-    else
-        delete command;
-}
-
-void MapView::countFamilyMember(const FamilyMembership &membership, int change)
-{
-    if (membership.lod >= 0 && membership.lod < 4)
-        familyLodCounts[membership.family][membership.lod] += change;
-}
-
-void MapView::forgetFamilyMember(PropInstance *instance)
-{
-    const auto found = memberFamily.constFind(instance);
-    if (found == memberFamily.cend())
-        return;
-    countFamilyMember(found.value(), -1);
-    memberFamily.erase(found);
-}
-
-void MapView::propLodChanged(PropInstance *instance)
-{
-    const auto found = memberFamily.find(instance);
-    if (found == memberFamily.end() || found->lod == instance->lod)
-        return;
-    countFamilyMember(found.value(), -1);
-    found->lod = instance->lod;
-    countFamilyMember(found.value(), 1);
-}
-
-void MapView::familyUseCounts(const QString &familyName, int counts[4]) const
-{
-    const auto found = familyLodCounts.constFind(familyName);
-    if (found == familyLodCounts.cend())
-        return;
-    for (int level = 0; level < 4; ++level)
-        counts[level] += found.value()[level];
-}
-
-bool MapView::updateHover(int x, int y)
-{
-    if (!mapReady || panning)
-        return false;
-    previousScenePos = cursorScenePos;
-    cursorScenePos = mapToScene(QPoint(x, y));
-    hoverText->hide();
-    cursorCell = sceneToGridCell(QPoint(CommandContext::toCell(cursorScenePos.x()),
-                                        CommandContext::toCell(cursorScenePos.y())));
-    MainWindow *w = mainWindow();
-    if (w && w->getStatusBar())
-        w->getStatusBar()->showMessage(
-            QStringLiteral("(%1,%2)").arg(cursorCell.x, 0, 'g').arg(cursorCell.z, 0, 'g'));
-    if (leftButtonDown)
-        return hoverItem && selectedItems.contains(hoverItem);
-
-    QGraphicsItem *old = hoverItem;
-    itemAtScenePoint(cursorScenePos);
-    const bool selected = hoverItem && selectedItems.contains(hoverItem);
-    if (hoverItem != old) {
-        restoreItemHighlight(old);
-        HighlightMapItem(hoverItem, selected ? 3 : 1);
-        QString text = MapItemKeys::hoverText(hoverItem);
-        if (hoverItem && w && w->isShowCountsOnHover()) {
-            int counts[4] = { 0, 0, 0, 0 };
-            const int layer = MapItemKeys::layer(hoverItem);
-            if (MapItemKeys::owner(hoverItem) && layer != 6 && layer != 7) {
-                auto *owner = static_cast<PropInstance *>(MapItemKeys::owner(hoverItem));
-                familyUseCounts(owner->familyName, counts);
-            }
-            text += QStringLiteral("\nUses: %1 [%2, %3, %4, %5]")
-                        .arg(counts[0] + counts[1] + counts[2] + counts[3])
-                        .arg(counts[0])
-                        .arg(counts[1])
-                        .arg(counts[2])
-                        .arg(counts[3]);
-        }
-        hoverText->setText(text);
-    }
-    if (hoverItem) {
-        hoverText->setPos(cursorScenePos.x() + 15, cursorScenePos.y() + 10);
-        hoverText->show();
-    }
-    return selected;
-}
-
-void MapView::mousePressEvent(QMouseEvent *event)
-{
-    const QPoint pos = event->position().toPoint();
-    dragMovesSelection = updateHover(pos.x(), pos.y());
-    if (event->button() == Qt::LeftButton) {
-        leftButtonDown = true;
-        duplicateOnDrag = false;
-        if (hoverItem)
-            pressedOnItem = true;
-        beginLeftPress();
-        previousCell = cursorCell;
-    } else if (event->button() == Qt::RightButton) {
-        setCursor(Qt::ClosedHandCursor);
-        panning = true;
-        panOrigin = pos;
-    }
-    event->accept();
-}
-
-void MapView::beginLeftPress()
-{
-    const Qt::KeyboardModifiers held = modifiers();
-    const bool shift = held & Qt::ShiftModifier;
-    if (!shift) {
-        if (!dragMovesSelection) {
-            pushCommand(new CommandPropInstanceDeselect);
-            areaStart = cursorCell;
-            areaEnd = cursorCell;
-            finishAreaSelection();
-            if (!selectedItems.isEmpty())
-                dragMovesSelection = true;
-        }
-    } else {
-        areaStart = QVector3(cursorCell.x, 0, cursorCell.z);
-        areaEnd = areaStart;
-    }
-    if (held & Qt::ControlModifier)
-        duplicateOnDrag = true;
-    macroOpen = false;
-    if (!shift && dragMovesSelection) {
-        if (MainWindow *w = mainWindow())
-            w->beginUndoMacro(QStringLiteral("Move Props"));
-        macroOpen = true;
-    }
-}
-
-void MapView::mouseMoveEvent(QMouseEvent *event)
-{
-    const QPoint pos = event->position().toPoint();
-    updateHover(pos.x(), pos.y());
-    if (leftButtonDown
-        && (qAbs(cursorCell.x - previousCell.x) > 1e-12
-            || qAbs(cursorCell.y - previousCell.y) > 1e-12
-            || qAbs(cursorCell.z - previousCell.z) > 1e-12)) {
-        dragStep();
-        previousCell = cursorCell;
-    }
-    if (panning) {
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + panOrigin.x() - pos.x());
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + panOrigin.y() - pos.y());
-        panOrigin = pos;
-    }
-    event->accept();
-}
-
-void MapView::dragStep()
-{
-    if (duplicateOnDrag) {
-        duplicateOnDrag = false;
-        duplicateSelection();
-    }
-    if (!(modifiers() & Qt::ShiftModifier)) {
-        if (dragMovesSelection)
-            moveSelection(QVector3(-2147483648.0, -2147483648.0, -2147483648.0));
-    } else {
-        areaEnd = QVector3(cursorCell.x, 0, cursorCell.z);
-        showSelectionArea();
-    }
-}
-
-void MapView::mouseReleaseEvent(QMouseEvent *event)
-{
-    const QPoint pos = event->position().toPoint();
-    updateHover(pos.x(), pos.y());
-    if (event->button() == Qt::LeftButton) {
-        endLeftPress();
-        leftButtonDown = false;
-        pressedOnItem = false;
-        dragMovesSelection = false;
-    } else if (event->button() == Qt::RightButton) {
-        panning = false;
-        setCursor(Qt::ArrowCursor);
-    }
-    event->accept();
-}
-
-void MapView::endLeftPress()
-{
-    MainWindow *w = mainWindow();
-    // A macro opened at the press is closed at its release, whatever Shift does meanwhile:
-    // one left open would refuse every undo.
-    if (macroOpen) {
-        macroOpen = false;
-        if (w)
-            w->endUndoMacro();
-    }
-    if (!(modifiers() & Qt::ShiftModifier)) {
-        if (pressedOnItem && !selectedItems.isEmpty() && w)
-            w->showItemProperties(selectedItems.first());
-    } else {
-        areaEnd = QVector3(cursorCell.x, 0, cursorCell.z);
-        finishAreaSelection();
-    }
-}
-
-void MapView::moveSelection(const QVector3 &offset)
-{
-    pushCommand(new CommandPropInstanceMove(offset, false));
-    MainWindow *w = mainWindow();
-    if (!selectedItems.isEmpty() && offset.x != 0.0 && w)
-        w->showItemProperties(selectedItems.first());
-    if (w)
-        w->setModified();
-}
-
-void MapView::rotateSelection(int orientation)
-{
-    pushCommand(new CommandPropInstanceRotate(orientation));
-    if (MainWindow *w = mainWindow(); w && !selectedItems.isEmpty())
-        w->showItemProperties(selectedItems.first());
-}
-
-void MapView::duplicateSelection()
-{
-    MainWindow *w = mainWindow();
-    if (!w)
-        return;
-    w->beginUndoMacro(tr("Duplicate"));
-    w->pushUndoCommand(new CommandClipboardClear);
-    w->pushUndoCommand(new CommandClipboardAdd);
-    w->pushUndoCommand(new CommandPropInstanceDeselect);
-    w->pushUndoCommand(new CommandPropInstancePaste);
-    w->endUndoMacro();
-}
-
-void MapView::keyPressEvent(QKeyEvent *event)
-{
-    event->accept();
-    if (leftButtonDown)
-        return;
-    const Qt::KeyboardModifiers held = modifiers();
-    const bool shift = held & Qt::ShiftModifier;
-    const bool control = held & Qt::ControlModifier;
-    const bool alt = held & Qt::AltModifier;
-    const int key = event->key();
-
-    auto move = [this, key](double step) {
-        switch (key) {
-        case Qt::Key_Up:
-            moveSelection(QVector3(-step, 0, 0));
-            return true;
-        case Qt::Key_Down:
-            moveSelection(QVector3(step, 0, 0));
-            return true;
-        case Qt::Key_Left:
-            moveSelection(QVector3(0, 0, -step));
-            return true;
-        case Qt::Key_Right:
-            moveSelection(QVector3(0, 0, step));
-            return true;
-        case Qt::Key_PageUp:
-            moveSelection(QVector3(0, step, 0));
-            return true;
-        case Qt::Key_PageDown:
-            moveSelection(QVector3(0, -step, 0));
-            return true;
-        default:
-            return false;
-        }
-    };
-
-    if (shift) {
-        if (alt) {
-            move(0.01);
-            return;
-        }
-        switch (key) {
-        case Qt::Key_Up:
-            rotateSelection(0);
-            break;
-        case Qt::Key_Right:
-            rotateSelection(1);
-            break;
-        case Qt::Key_Down:
-            rotateSelection(2);
-            break;
-        case Qt::Key_Left:
-            rotateSelection(3);
-            break;
-        default:
-            break;
-        }
-        return;
-    }
-    if (control) {
-        if (key == Qt::Key_D) {
-            duplicateSelection();
-            if (MainWindow *w = mainWindow())
-                w->setModified();
-        }
-        return;
-    }
-    if (alt) {
-        if (move(0.1))
-            return;
-        if (key >= Qt::Key_1 && key <= Qt::Key_4)
-            setSelectionLod(key - Qt::Key_1);
-        return;
-    }
-    if (move(1.0))
-        return;
-    if (key == Qt::Key_Delete) {
-        pushCommand(new CommandPropInstanceDeleteActive);
-    } else if (key == Qt::Key_R) {
-        rotateKeyOrientation = rotateKeyOrientation >= 3 ? 0 : rotateKeyOrientation + 1;
-        rotateSelection(rotateKeyOrientation);
-    }
-}
-
-void MapView::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (!event->mimeData()->hasFormat(QStringLiteral("application/x-dnditemdata"))) {
-        event->ignore();
-        return;
-    }
-    if (event->source() != this) {
-        outsideDragActive = true;
-        event->acceptProposedAction();
-    } else {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    }
-}
-
-void MapView::dragMoveEvent(QDragMoveEvent *event)
-{
-    if (!event->mimeData()->hasFormat(QStringLiteral("application/x-dnditemdata"))) {
-        event->ignore();
-        return;
-    }
-    const QPoint pos = event->position().toPoint();
-    updateHover(pos.x(), pos.y());
-    if (event->source() == this) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->acceptProposedAction();
-    }
-}
-
-void MapView::dropEvent(QDropEvent *event)
-{
-    const QString format = QStringLiteral("application/x-dnditemdata");
-    if (!event->mimeData()->hasFormat(format)) {
-        event->ignore();
-        return;
-    }
-    outsideDragActive = false;
-    QByteArray bytes = event->mimeData()->data(format);
-    QDataStream stream(&bytes, QIODevice::ReadOnly);
-    stream.setVersion(QDataStream::Qt_4_8);
-    QString id;
-    stream >> id;
-    const bool player = id.section(QStringLiteral("||"), -1).contains(QStringLiteral("player"));
-
-    MainWindow *w = mainWindow();
-    ContentPack *pack = w ? w->getContentPack() : nullptr;
-    SceneDocument *document = sceneDocument();
-    if (!pack || !w) {
-        event->ignore();
-        return;
-    }
-    const ruravor::PropDef *definition = nullptr;
-    const ruravor::CharacterInstance *character = nullptr;
-    QString packId;
-    bool actor = false;
-    ContentPackItem *characterItem =
-        pack->itemFromIndex(pack->getItem(id, ruravor::CharacterInstance::descriptor()));
-    if (characterItem && characterItem->ensureLoaded() && !player) {
-        definition = document ? document->playerIconPropDef : nullptr;
-        packId = characterItem->packId;
-        actor = true;
-        character = static_cast<const ruravor::CharacterInstance *>(characterItem->message);
-    } else {
-        if (characterItem && characterItem->ensureLoaded())
-            character = static_cast<const ruravor::CharacterInstance *>(characterItem->message);
-        ContentPackItem *propItem =
-            pack->itemFromIndex(pack->getItem(id, ruravor::PropDef::descriptor()));
-        if (!propItem) {
-            event->ignore();
-            return;
-        }
-        if (propItem->ensureLoaded())
-            definition = static_cast<const ruravor::PropDef *>(propItem->message);
-        packId = propItem->packId;
-        actor = player;
-    }
-    // A definition without a view cannot be drawn or placed.
-    if (!definition || !PropInstance::isPlaceable(definition)) {
-        event->ignore();
-        return;
-    }
-    w->beginUndoMacro(tr("Drop Tile"));
-    w->pushUndoCommand(new CommandPropInstanceDeselect);
-    auto *add = new CommandPropInstanceAdd(definition, packId, cursorCell, actor,
-                                           actor ? character : nullptr);
-    if (definition->maplayer() == ruravor::MAPLAYER_LIGHTS) {
-        // Part of the command, so that undo and redo keep the light.
-        ruravor::Light light;
-        light.set_range(5.0f);
-        light.mutable_color()->set_r(1.0f);
-        light.mutable_color()->set_g(1.0f);
-        light.mutable_color()->set_b(1.0f);
-        add->setInitialLight(light);
-    }
-    w->pushUndoCommand(add);
-    w->endUndoMacro();
-    w->setModified();
-    if (event->source() == this) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-    } else {
-        event->acceptProposedAction();
-    }
-}
-
-void MapView::closeEvent(QCloseEvent *event)
-{
-    MainWindow *w = mainWindow();
-    if (w && !w->maybeSaveScene()) {
-        event->ignore();
-        return;
-    }
-    event->ignore();
-    // The window forgets and deletes the view, and tells the commands first.
-    if (w && w->getMapView() == this)
-        QMetaObject::invokeMethod(w, &MainWindow::closeMapWindow, Qt::QueuedConnection);
-    else
-        deleteLater();
-}
-
-bool MapView::removePropInstance(PropInstance *instance)
-{
-    if (!instance)
-        return false;
-    forgetMapObject(instance);
-    SceneLink::removeInteractableProp(instance);
-    const bool found = propInstances.remove(instance->uniqueId) > 0;
-    forgetFamilyMember(instance);
-    if (SceneAnalysisView *analysis = CommandContext::analysis(); analysis && found)
-        analysis->removePropUsage(instance);
-    // The contents row made when the prop was added; a later add makes a new one.
-    if (found)
-        dropContentsRow(instance);
-    if (instance->instanceData && instance->instanceData->has_light())
-        mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
-    return found;
-}
-
-void MapView::dropContentsRow(PropInstance *instance)
-{
-    // A row in a model belongs to that model's group.
-    if (!instance->contentsRow || instance->contentsRow->model())
-        return;
-    SceneLink::dropTagRefs(instance);
-    delete instance->contentsRow;
-    instance->contentsRow = nullptr;
-}
-
-void MapView::forgetMapObject(const void *object)
-{
-    if (!object)
-        return;
-    const qsizetype before = selectedItems.size();
-    selectedItems.removeIf(
-        [object](const QGraphicsItem *item) { return MapItemKeys::owner(item) == object; });
-    if (hoverItem && MapItemKeys::owner(hoverItem) == object) {
-        hoverItem = nullptr;
-        hoverText->hide();
-    }
-    if (selectedItems.size() != before)
-        updateSelectionBoxes(true);
-    if (MainWindow *w = mainWindow())
-        w->forgetShownObject(object);
-}
-
-// --- Tablet and level-of-detail flags ---
-
-static bool isSensitive(const PropInstance *prop)
-{
-    return prop->isActor || prop->isPlayerSpawner
-        || (prop->instanceData && prop->instanceData->has_interactionroot());
-}
-
-void MapView::setSelectionLod(int lod)
-{
-    if (selectedItems.isEmpty())
-        return;
-    MainWindow *w = mainWindow();
-    // Ask first, then change exactly the props the user accepted.
-    QList<QGraphicsItem *> accepted;
-    for (QGraphicsItem *item : std::as_const(selectedItems)) {
-        PropInstance *prop = propInstanceOfItem(item);
-        if (!prop)
-            continue;
-        if (lod != 0 && isSensitive(prop)) {
-            const QMessageBox::StandardButton answer = QMessageBox::warning(
-                w, tr("Hide With Level of Detail"),
-                QStringLiteral("The Prop [%1|%2] is an Actor or has an interaction on it. Are you "
-                               "sure you want to possibly disable it for level of detail "
-                               "switches?")
-                    .arg(prop->familyName, prop->displayName),
-                QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
-            if (answer != QMessageBox::Yes)
-                continue;
-        }
-        accepted.append(item);
-    }
-    if (accepted.isEmpty() || !w)
-        return;
-    w->pushUndoCommand(new CommandPropInstanceLOD(lod, accepted));
-    w->showItemProperties(selectedItems.first());
-}
-
-void MapView::toggleTabletOptional()
-{
-    if (selectedItems.isEmpty())
-        return;
-    MainWindow *w = mainWindow();
-    if (!w)
-        return;
-    PropInstance *first = propInstanceOfItem(selectedItems.first());
-    const bool value = !(first && first->instanceData && first->instanceData->tablet_optional());
-    w->beginUndoMacro(tr("Toggle Tablet Optional"));
-    bool firstPushed = false;
-    for (int i = 0; i < selectedItems.size(); ++i) {
-        PropInstance *prop = propInstanceOfItem(selectedItems.at(i));
-        if (!prop)
-            continue;
-        if (value && isSensitive(prop)) {
-            const QMessageBox::StandardButton answer = QMessageBox::warning(
-                w, tr("Hide on Tablets"),
-                QStringLiteral("The Prop [%1|%2] is an Actor or has an interaction on it. Are you "
-                               "sure you want to disable it for tablets?")
-                    .arg(prop->familyName, prop->displayName),
-                QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
-            if (answer != QMessageBox::Yes)
-                continue;
-        }
-        w->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
-            prop, QStringLiteral("Hide Prop on Tablets"), value));
-        if (i == 0)
-            firstPushed = true;
-    }
-    if (firstPushed)
-        w->showPropInstanceProperties(first);
-    w->endUndoMacro();
-    w->setModified();
 }

@@ -78,7 +78,8 @@ Tile::Tile(PropInstance *owner, bool renderEnabled, QGraphicsItem *parent)
     , owner(owner)
 {
     MapItemKeys::setOwner(this, owner);
-    badge = new QGraphicsPixmapItem(ResourcePixmap(QStringLiteral(":/images/resources/exclamation.png")), this);
+    badge = new QGraphicsPixmapItem(
+        ResourcePixmap(QStringLiteral(":/images/resources/exclamation.png")), this);
     MapItemKeys::setOwner(badge, owner);
     badge->hide();
     if (owner) {
@@ -98,7 +99,8 @@ Tile::Tile(PropInstance *owner, bool renderEnabled, QGraphicsItem *parent)
 Tile::Tile(const QString &hoverText, QGraphicsItem *parent)
     : QGraphicsPixmapItem(parent)
 {
-    badge = new QGraphicsPixmapItem(ResourcePixmap(QStringLiteral(":/images/resources/exclamation.png")), this);
+    badge = new QGraphicsPixmapItem(
+        ResourcePixmap(QStringLiteral(":/images/resources/exclamation.png")), this);
     badge->hide();
     MapItemKeys::setLayer(this, 4);
     MapItemKeys::setLayer(badge, 4);
@@ -134,8 +136,8 @@ QString Tile::buildHoverText() const
         const ruravor::CharacterInstance &character = data->character_instance();
         QString name = QString::fromStdString(character.char_name());
         if (name.isEmpty() && character.has_character_sheet_id()) {
-            const std::shared_ptr<const ruravor::Character> sheet = sharedCharacterSheetByName(
-                QString::fromStdString(character.character_sheet_id()));
+            const std::shared_ptr<const ruravor::Character> sheet =
+                sharedCharacterSheetByName(QString::fromStdString(character.character_sheet_id()));
             if (sheet && sheet->has_char_name() && !sheet->char_name().empty())
                 name = QString::fromStdString(sheet->char_name());
         }

@@ -17,7 +17,8 @@ NameChanges nameChanges(const QStringList &stored, const QList<NamedEntry> &now)
         QSet<QString> carried;
         bool survives = false;
         for (const NamedEntry &entry : now) {
-            if (entry.origin >= 0 && entry.origin < stored.size() && stored.at(entry.origin) == name) {
+            if (entry.origin >= 0 && entry.origin < stored.size()
+                && stored.at(entry.origin) == name) {
                 survives = true;
                 carried.insert(entry.name);
             }

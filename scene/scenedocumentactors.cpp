@@ -208,10 +208,9 @@ PropInstance *SceneDocument::placeActor(const QVector3 &position, ruravor::PropD
     } else {
         shared = PropInstance::sharedPropDef(used);
     }
-    auto *actor = taken ? new PropInstance(shared, packId, taken, PropInstance::TakeStored(),
-                                           true, true)
-                        : new PropInstance(shared, packId, message, true, true,
-                                           characterInstance);
+    auto *actor = taken
+        ? new PropInstance(shared, packId, taken, PropInstance::TakeStored(), true, true)
+        : new PropInstance(shared, packId, message, true, true, characterInstance);
     if (message && actor->instanceData)
         actor->keepStoredName(taken ? storedName : *message);
     actor->setGridPoint(position);

@@ -110,8 +110,7 @@ QString SceneDocument::missingActorDefinition(const ruravor::SceneDef &scene) co
     return QString();
 }
 
-bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
-                              bool takeContent)
+bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath, bool takeContent)
 {
     qDebug().noquote() << "loading scene..." << QLatin1Char('"') + filePath + QLatin1Char('"');
     if (!scene) {
@@ -248,9 +247,8 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
             const QVector3 position(at.x(), at.y(), at.z());
             ruravor::PropDef *definition =
                 needsSpawner(character) ? playerSpawnerPropDef : playerIconPropDef;
-            PropInstance *actor = takeContent
-                ? addTakenActor(position, definition, &character)
-                : addActor(position, definition, &character, nullptr);
+            PropInstance *actor = takeContent ? addTakenActor(position, definition, &character)
+                                              : addActor(position, definition, &character, nullptr);
             if (actor)
                 updateActorAppearance(actor);
             step(1);

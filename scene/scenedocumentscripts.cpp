@@ -424,7 +424,7 @@ void SceneDocument::collectScriptNames(const ruravor::TsFunction *function, int 
 }
 
 QMap<QString, QStringList> SceneDocument::scriptsNaming(int category,
-                                                       const QSet<QString> &names) const
+                                                        const QSet<QString> &names) const
 {
     QMap<QString, QStringList> users;
     if (names.isEmpty())
@@ -584,8 +584,7 @@ QString SceneDocument::followNameChanges(const NameChanges &teams, const NameCha
         PropInstance *actor = getActorAt(row);
         if (!actor || !actor->instanceData || !actor->instanceData->has_character_instance())
             continue;
-        ruravor::CharacterInstance *character =
-            actor->instanceData->mutable_character_instance();
+        ruravor::CharacterInstance *character = actor->instanceData->mutable_character_instance();
         const QString label = actorsGroup->child(row)->text();
         if (character->has_team_id()) {
             const QString team = FromStdString(character->team_id());
@@ -619,8 +618,7 @@ QString SceneDocument::followNameChanges(const NameChanges &teams, const NameCha
         SceneWindow::analyzeSceneTriggers();
 
     const QSet<QString> goneDimensions(dimensions.gone.cbegin(), dimensions.gone.cend());
-    const QMap<QString, QStringList> scriptUsers =
-        scriptsNaming(DimensionCategory, goneDimensions);
+    const QMap<QString, QStringList> scriptUsers = scriptsNaming(DimensionCategory, goneDimensions);
     QStringList lines;
     auto quoted = [](const QStringList &names, const QString &kind) {
         QStringList parts;
@@ -631,14 +629,17 @@ QString SceneDocument::followNameChanges(const NameChanges &teams, const NameCha
     for (const QString &team : teams.gone) {
         if (teamUsers.contains(team))
             lines.append(QObject::tr("Team \"%1\": %2")
-                             .arg(team, quoted(teamUsers.value(team), QObject::tr("actor \"%1\""))
-                                            .join(QStringLiteral(", "))));
+                             .arg(team,
+                                  quoted(teamUsers.value(team), QObject::tr("actor \"%1\""))
+                                      .join(QStringLiteral(", "))));
     }
     for (const QString &dimension : dimensions.gone) {
-        const QStringList users = quoted(dimensionUsers.value(dimension), QObject::tr("actor \"%1\""))
+        const QStringList users =
+            quoted(dimensionUsers.value(dimension), QObject::tr("actor \"%1\""))
             + quoted(scriptUsers.value(dimension), QObject::tr("script of \"%1\""));
         if (!users.isEmpty())
-            lines.append(QObject::tr("Dimension \"%1\": %2").arg(dimension, users.join(QStringLiteral(", "))));
+            lines.append(QObject::tr("Dimension \"%1\": %2")
+                             .arg(dimension, users.join(QStringLiteral(", "))));
     }
     if (lines.isEmpty())
         return QString();

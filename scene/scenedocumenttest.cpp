@@ -164,8 +164,9 @@ void SceneDocument::testScene(const ruravor::ScratchpadDef *scratchpad, bool val
     if (written == -1) {
         qDebug() << "UDP send error";
         window->getStatusBar()->showMessage(
-            QCoreApplication::translate("SceneDocument", "The scene run request could not be "
-                                                         "sent to %1.")
+            QCoreApplication::translate("SceneDocument",
+                                        "The scene run request could not be "
+                                        "sent to %1.")
                 .arg(target));
         QMessageBox::warning(
             window, QStringLiteral("Content Pack Send Error"),

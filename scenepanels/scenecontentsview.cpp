@@ -159,8 +159,8 @@ void SceneContentsView::displayPopupMenu(const QPoint &pos)
     default:
         break;
     }
-    const bool listed = row.kind >= int(SceneDataKind::InteractableProp)
-        && row.kind <= int(SceneDataKind::Path);
+    const bool listed =
+        row.kind >= int(SceneDataKind::InteractableProp) && row.kind <= int(SceneDataKind::Path);
     if (object && listed) {
         menu.addAction(ui->actionCenter_View_on_Item);
         menu.addAction(ui->actionDelete_Item);
@@ -170,8 +170,7 @@ void SceneContentsView::displayPopupMenu(const QPoint &pos)
     menu.exec(contentsTree->viewport()->mapToGlobal(pos));
 }
 
-void SceneContentsView::contentsTree_currentChanged(const QModelIndex &current,
-                                                    const QModelIndex &)
+void SceneContentsView::contentsTree_currentChanged(const QModelIndex &current, const QModelIndex &)
 {
     if (m_removingRows > 0)
         return;

@@ -36,7 +36,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 public:
-
     // Takes the editor panel away; it lets go of what it shows at once and is deleted later,
     // since the call may come from inside one of its own slots.
     void clearEditorWidget();

@@ -1,13 +1,13 @@
 #include "addproperty.h"
 #include "mainwindow.h"
 #include "ruravor.pb.h"
-#include "scratchpad.h"
 #include "scenedatasortfilterproxymodel.h"
 #include "scenedatatree.h"
 #include "scenedatatrigger.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
 #include "scenewindow.h"
+#include "scratchpad.h"
 #include "stringconversion.h"
 #include "triggermodel.h"
 
@@ -371,8 +371,8 @@ void SceneDataView::on_actionDelete_Item_triggered()
         }
         case SceneDataKind::Tag: {
             const QList<QStandardItem *> owners = document->tagRefCounts.values(name);
-            const bool ownOnly = owners.isEmpty()
-                || (owners.size() == 1 && owners.first() == document->sceneItem);
+            const bool ownOnly =
+                owners.isEmpty() || (owners.size() == 1 && owners.first() == document->sceneItem);
             if (ownOnly && document->removeTagRefs(name, document->sceneItem, QString())) {
                 SceneWindow::setModified();
                 break;

@@ -595,7 +595,8 @@ void ScenePropertyDialog::updateAverageRosterCost()
         ui->rosterCostSpinBox->setValue(averageRosterCost());
 }
 
-std::unique_ptr<ruravor::TsBlock> ScenePropertyDialog::runConditionsPopup(const ruravor::TsBlock &block)
+std::unique_ptr<ruravor::TsBlock>
+ScenePropertyDialog::runConditionsPopup(const ruravor::TsBlock &block)
 {
     // The popup edits a model of its own: Cancel leaves the dialog's copy as it was.
     TriggerEditorPopup popup(nullptr, QString(), tr("Prerequisites for a valid team:"), QString(),

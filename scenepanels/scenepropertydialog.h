@@ -53,7 +53,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 public:
-
     // --- Results computed on demand ---
     int hiringSlotCount() const { return hiringSlots; }
     // The character roster to hand back, owned by the caller; null without any entry.

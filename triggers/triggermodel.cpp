@@ -51,9 +51,9 @@ TriggerModel::TriggerModel(const ruravor::TsTriggerDef *def, const QString &even
     load(def, nullptr);
 }
 
-TriggerModel::TriggerModel(ruravor::TsTriggerDef *def, TakeArguments,
-                           const QString &eventsCaption, const QString &conditionsCaption,
-                           const QString &actionsCaption, const QString &elseActionsCaption)
+TriggerModel::TriggerModel(ruravor::TsTriggerDef *def, TakeArguments, const QString &eventsCaption,
+                           const QString &conditionsCaption, const QString &actionsCaption,
+                           const QString &elseActionsCaption)
     : name(QStringLiteral("NewTrigger"))
     , uniqueId(NextUniqueId())
     , eventsCaption(eventsCaption)

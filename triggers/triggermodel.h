@@ -4,10 +4,10 @@
 
 #include <QMap>
 #include <QPersistentModelIndex>
-#include <Qt>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <Qt>
 
 class QStandardItem;
 class QStandardItemModel;
@@ -92,8 +92,7 @@ private:
     void attachCategories();
     void initCategoryItem(QStandardItem *item, int category);
     void load(const ruravor::TsTriggerDef *def, ruravor::TsTriggerDef *taken);
-    void loadCalls(QStandardItem *category, const ruravor::TsBlock *block,
-                   ruravor::TsBlock *taken);
+    void loadCalls(QStandardItem *category, const ruravor::TsBlock *block, ruravor::TsBlock *taken);
 
     QSet<int> unknownRows;
     QStringList unknownNames;

@@ -195,9 +195,9 @@ QByteArray MeshBuilder::vertexBuffer() const
     QByteArray bytes(qsizetype(m_vertices.size()) * 32, Qt::Uninitialized);
     uchar *out = reinterpret_cast<uchar *>(bytes.data());
     for (const MeshVertex &vertex : m_vertices) {
-        for (const float value : { vertex.position_x, vertex.position_y, vertex.position_z,
-                                   vertex.texcoord0_u, vertex.texcoord0_v, vertex.normal_x,
-                                   vertex.normal_y, vertex.normal_z }) {
+        for (const float value :
+             { vertex.position_x, vertex.position_y, vertex.position_z, vertex.texcoord0_u,
+               vertex.texcoord0_v, vertex.normal_x, vertex.normal_y, vertex.normal_z }) {
             quint32 word;
             std::memcpy(&word, &value, sizeof word);
             qToLittleEndian(word, out);

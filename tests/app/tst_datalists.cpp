@@ -4,10 +4,9 @@
 #include "ruravor.pb.h"
 #include "testfiles.h"
 
-#include <google/protobuf/text_format.h>
-
 #include <atomic>
 #include <cstdlib>
+#include <google/protobuf/text_format.h>
 #include <malloc.h>
 #include <memory>
 #include <new>
@@ -424,8 +423,9 @@ void TestDataLists::writeManyItems()
     for (int i = 0; i < 200; ++i) {
         const QString id = QStringLiteral("item_with_a_long_identifier_%1").arg(i);
         writeFile(items + id + ".item.txt",
-                  item(id, i % 4 ? QStringLiteral("sorting_group: \"Weapons\"")
-                                 : QStringLiteral("type: ItemType_Disguise")));
+                  item(id,
+                       i % 4 ? QStringLiteral("sorting_group: \"Weapons\"")
+                             : QStringLiteral("type: ItemType_Disguise")));
     }
     const QString variants = activePath() + QStringLiteral("/data/chars/variants/");
     for (int i = 0; i < 50; ++i)

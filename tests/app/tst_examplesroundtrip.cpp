@@ -13,6 +13,7 @@
 #include "propertybrowser/qtpropertybrowser.h"
 #include "propertybrowser/qttreepropertybrowser.h"
 #include "propertybrowser/qtvariantproperty.h"
+#include "propertyrows.h"
 #include "questitemeditor.h"
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
@@ -136,24 +137,6 @@ bool doubleClickRow(QTreeView *view, const QStringList &texts)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     return true;
-}
-
-QtVariantProperty *propertyRow(QWidget *editor, const char *sheet, const QString &name)
-{
-    auto *browser = editor->findChild<QtTreePropertyBrowser *>(QLatin1String(sheet));
-    if (!browser)
-        return nullptr;
-    std::function<QtProperty *(const QList<QtProperty *> &)> find =
-        [&](const QList<QtProperty *> &properties) -> QtProperty * {
-        for (QtProperty *property : properties) {
-            if (property->propertyName() == name)
-                return property;
-            if (QtProperty *sub = find(property->subProperties()))
-                return sub;
-        }
-        return nullptr;
-    };
-    return static_cast<QtVariantProperty *>(find(browser->properties()));
 }
 
 template<typename Message> bool parseFile(const QString &path, Message *message)

@@ -184,9 +184,8 @@ void TestStoryDataView::orderAndPrefixes()
     for (int i = 0; i < box->count(); ++i)
         entries.append(box->itemText(i) + '=' + box->itemData(i).toString());
     QCOMPARE(entries,
-             QStringList(
-                 { "<All>=<All>", "Conversation=Conversation", "Scene=SceneDef", "Item=ItemDef",
-                   "Topic=Topic" }));
+             QStringList({ "<All>=<All>", "Conversation=Conversation", "Scene=SceneDef",
+                           "Item=ItemDef", "Topic=Topic" }));
     QVERIFY(!box->itemIcon(1).isNull() && box->itemIcon(0).isNull());
 
     box->setCurrentIndex(2);

@@ -1,6 +1,6 @@
 #include "appfixtures.h"
-#include "charfixtures.h"
 #include "chareditor.h"
+#include "charfixtures.h"
 #include "chartemplatesave.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
@@ -242,24 +242,32 @@ void TestCharTemplateSave::savedFields_data()
     const int none = ruravor::HiringType_None;
     const int hireable = ruravor::HiringType_Hireable;
     const int forced = ruravor::HiringType_Forced;
-    QTest::newRow("hireable at the default level")
-        << none << -1 << -1 << "Hireable" << "" << "t" << hireable << 25 << 2600;
-    QTest::newRow("hireable with its own override")
-        << hireable << 30 << 5000 << "" << "night" << "t" << hireable << 30 << 5000;
-    QTest::newRow("override equal to the table")
-        << hireable << 30 << 3000 << "" << "" << "t" << hireable << 30 << 3000;
-    QTest::newRow("forced keeps its karma")
-        << forced << 1 << 100 << "" << "gang" << "" << forced << 1 << 100;
-    QTest::newRow("none still writes the cost")
-        << none << -1 << -1 << "" << "" << "" << none << -1 << 2600;
+    QTest::newRow("hireable at the default level") << none << -1 << -1 << "Hireable"
+                                                   << ""
+                                                   << "t" << hireable << 25 << 2600;
+    QTest::newRow("hireable with its own override") << hireable << 30 << 5000 << ""
+                                                    << "night"
+                                                    << "t" << hireable << 30 << 5000;
+    QTest::newRow("override equal to the table") << hireable << 30 << 3000 << ""
+                                                 << ""
+                                                 << "t" << hireable << 30 << 3000;
+    QTest::newRow("forced keeps its karma") << forced << 1 << 100 << ""
+                                            << "gang"
+                                            << "" << forced << 1 << 100;
+    QTest::newRow("none still writes the cost") << none << -1 << -1 << ""
+                                                << ""
+                                                << "" << none << -1 << 2600;
     // A level the table lacks shows the nearest one, whose cost and level are saved.
-    QTest::newRow("level missing from the table")
-        << hireable << 7 << -1 << "" << "" << "t" << hireable << 1 << 100;
+    QTest::newRow("level missing from the table") << hireable << 7 << -1 << ""
+                                                  << ""
+                                                  << "t" << hireable << 1 << 100;
     // The karma the character editor stores for a character that is not for hire.
-    QTest::newRow("karma of a character not for hire")
-        << none << 137 << -1 << "Hireable" << "" << "t" << hireable << 30 << 3000;
-    QTest::newRow("unused type saves as none")
-        << int(ruravor::HiringType_NOTUSED) << -1 << 40 << "" << "" << "" << none << -1 << 2600;
+    QTest::newRow("karma of a character not for hire") << none << 137 << -1 << "Hireable"
+                                                       << ""
+                                                       << "t" << hireable << 30 << 3000;
+    QTest::newRow("unused type saves as none") << int(ruravor::HiringType_NOTUSED) << -1 << 40 << ""
+                                               << ""
+                                               << "" << none << -1 << 2600;
 }
 
 void TestCharTemplateSave::savedFields()
@@ -341,8 +349,10 @@ void TestCharTemplateSave::externalPackWritesALocalCopy_data()
 {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("file");
-    QTest::newRow("binary dependency") << "bin_merc" << "bin/data/chars/bin_merc.ch_inst.bytes";
-    QTest::newRow("read-only dependency") << "ro_merc" << "ro/data/chars/ro_merc.ch_inst.txt";
+    QTest::newRow("binary dependency") << "bin_merc"
+                                       << "bin/data/chars/bin_merc.ch_inst.bytes";
+    QTest::newRow("read-only dependency") << "ro_merc"
+                                          << "ro/data/chars/ro_merc.ch_inst.txt";
 }
 
 void TestCharTemplateSave::externalPackWritesALocalCopy()
@@ -354,8 +364,7 @@ void TestCharTemplateSave::externalPackWritesALocalCopy()
     ruravor::CharacterInstance instance = readInstance(active() + "/data/chars/hero.ch_inst.txt");
     const int result = run(&instance, "hero", [&](CharTemplateSave *dialog) {
         choose(child<QComboBox>(dialog, "nameComboBox"), id);
-        QCOMPARE(pressOk(dialog, { QMessageBox::Cancel }),
-                 QStringList { "External Content Pack" });
+        QCOMPARE(pressOk(dialog, { QMessageBox::Cancel }), QStringList { "External Content Pack" });
         QVERIFY(dialog->isVisible());
         QCOMPARE(pressOk(dialog, { QMessageBox::Save, QMessageBox::Yes }),
                  (QStringList { "External Content Pack", "Confirm Overwrite" }));
@@ -373,17 +382,33 @@ void TestCharTemplateSave::refusals_data()
     QTest::addColumn<int>("answer");
     const int ok = QMessageBox::Ok;
     const int cancel = QMessageBox::Cancel;
-    QTest::newRow("read-only pack") << "readonly" << "x" << "Read-Only Content Pack" << ok;
-    QTest::newRow("archive pack") << "archive" << "x" << "Read-Only Content Pack" << ok;
-    QTest::newRow("new onto a template") << "text twin" << "dup" << "Confirm Overwrite" << cancel;
-    QTest::newRow("new onto its binary twin")
-        << "binary twin" << "dup" << "Confirm Overwrite" << cancel;
-    QTest::newRow("empty name") << "" << "" << "No Template Name" << ok;
-    QTest::newRow("parent folder") << "" << "../escape" << "Invalid Template Name" << ok;
-    QTest::newRow("backslash") << "" << "a\\b" << "Invalid Template Name" << ok;
-    QTest::newRow("dot dot") << "" << ".." << "Invalid Template Name" << ok;
-    QTest::newRow("failed write")
-        << "blocked" << "x" << "Error saving Character Template" << ok;
+    QTest::newRow("read-only pack") << "readonly"
+                                    << "x"
+                                    << "Read-Only Content Pack" << ok;
+    QTest::newRow("archive pack") << "archive"
+                                  << "x"
+                                  << "Read-Only Content Pack" << ok;
+    QTest::newRow("new onto a template") << "text twin"
+                                         << "dup"
+                                         << "Confirm Overwrite" << cancel;
+    QTest::newRow("new onto its binary twin") << "binary twin"
+                                              << "dup"
+                                              << "Confirm Overwrite" << cancel;
+    QTest::newRow("empty name") << ""
+                                << ""
+                                << "No Template Name" << ok;
+    QTest::newRow("parent folder") << ""
+                                   << "../escape"
+                                   << "Invalid Template Name" << ok;
+    QTest::newRow("backslash") << ""
+                               << "a\\b"
+                               << "Invalid Template Name" << ok;
+    QTest::newRow("dot dot") << ""
+                             << ".."
+                             << "Invalid Template Name" << ok;
+    QTest::newRow("failed write") << "blocked"
+                                  << "x"
+                                  << "Error saving Character Template" << ok;
 }
 
 void TestCharTemplateSave::refusals()
@@ -418,8 +443,9 @@ void TestCharTemplateSave::refusals()
         choose(child<QComboBox>(dialog, "nameComboBox"), "New");
         QTest::keyClicks(child<QLineEdit>(dialog, "nameLineEdit"), name);
         const QStringList titles =
-            pressOk(dialog, title.isEmpty() ? QList<QMessageBox::StandardButton>()
-                                            : QList { QMessageBox::StandardButton(answer) });
+            pressOk(dialog,
+                    title.isEmpty() ? QList<QMessageBox::StandardButton>()
+                                    : QList { QMessageBox::StandardButton(answer) });
         QCOMPARE(titles, title.isEmpty() ? QStringList() : QStringList { title });
         QVERIFY(dialog->isVisible());
     });

@@ -146,8 +146,8 @@ void TestCrewDialog::init()
     m_picked = m_root + "/data/chars/runner_sheet.ch_sht.txt";
     ContentPackDialogHooks::pickFile = [this](QWidget *, const QString &caption,
                                               const QString &start, const QString &filter) {
-        if (caption != QLatin1String("Select Character Sheet")
-            || start != m_root + "/data/chars" || !filter.contains("(*.ch_sht.txt *.ch_sht.bytes)"))
+        if (caption != QLatin1String("Select Character Sheet") || start != m_root + "/data/chars"
+            || !filter.contains("(*.ch_sht.txt *.ch_sht.bytes)"))
             return QString();
         return m_picked;
     };
@@ -403,10 +403,15 @@ void TestCrewDialog::addNodeFiles_data()
     QTest::addColumn<QString>("file"); // below the packs folder; empty: cancelled
     QTest::addColumn<QString>("sheet"); // the node's sheet; empty: no node
     QTest::addColumn<QString>("warning");
-    QTest::newRow("binary sheet in a text pack")
-        << "outside/runner_sheet_bin.ch_sht.bytes" << "runner_sheet_bin" << "";
-    QTest::newRow("not a sheet") << "outside/notes.ch_sht.txt" << "" << "notes.ch_sht.txt";
-    QTest::newRow("cancelled") << "" << "" << "";
+    QTest::newRow("binary sheet in a text pack") << "outside/runner_sheet_bin.ch_sht.bytes"
+                                                 << "runner_sheet_bin"
+                                                 << "";
+    QTest::newRow("not a sheet") << "outside/notes.ch_sht.txt"
+                                 << ""
+                                 << "notes.ch_sht.txt";
+    QTest::newRow("cancelled") << ""
+                               << ""
+                               << "";
 }
 
 void TestCrewDialog::addNodeFiles()
@@ -421,9 +426,9 @@ void TestCrewDialog::addNodeFiles()
     QString text;
     QStringList titles;
     {
-        ModalSteps boxes(
-            warning.isEmpty() ? QList<ModalSteps::Step>()
-                              : QList<ModalSteps::Step> { ModalSteps::press(QMessageBox::Ok, &text) });
+        ModalSteps boxes(warning.isEmpty() ? QList<ModalSteps::Step>()
+                                           : QList<ModalSteps::Step> {
+                                               ModalSteps::press(QMessageBox::Ok, &text) });
         clickButton(dialog.get(), "addNodeBtn");
         titles = boxes.titles();
     }
@@ -457,7 +462,8 @@ void TestCrewDialog::updateCrewButton()
         {
             ModalDriver crews([&](QWidget *inner) {
                 QVERIFY(qobject_cast<crewdialog *>(inner));
-                crewsShown = texts(child<QListWidget>(inner, "crewList")) == QStringList { "A", "B" };
+                crewsShown =
+                    texts(child<QListWidget>(inner, "crewList")) == QStringList { "A", "B" };
                 clickButton(inner, "addCrewBtn");
                 ModalSteps discard(accept ? QList<ModalSteps::Step>()
                                           : QList { ModalSteps::press(QMessageBox::Discard) });

@@ -11,10 +11,10 @@
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
-#include "triggerdisplaytree.h"
-#include "triggermodel.h"
 #include "storydataview.h"
 #include "testfiles.h"
+#include "triggerdisplaytree.h"
+#include "triggermodel.h"
 
 #include <google/protobuf/text_format.h>
 
@@ -75,8 +75,7 @@ nodes { idRef { id: "node_G" } index: 1 text: "Go on"
 roots { nextNodeIndex: 0 }
 )pb";
 
-template<typename Message>
-Message parsed(const char *text)
+template<typename Message> Message parsed(const char *text)
 {
     Message message;
     if (!google::protobuf::TextFormat::ParseFromString(text, &message))
@@ -95,8 +94,7 @@ ruravor::Conversation readConversation(const QString &path)
     return message;
 }
 
-template<typename T>
-T *child(QWidget *parent, const char *name)
+template<typename T> T *child(QWidget *parent, const char *name)
 {
     T *found = parent->findChild<T *>(QString::fromLatin1(name));
     if (!found)
@@ -176,6 +174,8 @@ private slots:
     void storyDockFollowsSaves_data();
     void storyDockFollowsSaves();
     void olderCopyNeverOverwritesSilently();
+    void scriptsOfItemsWithoutCalls_data();
+    void scriptsOfItemsWithoutCalls();
 
 private:
     QString story() const { return m_work->path() + "/packs/story"; }
@@ -299,8 +299,9 @@ void TestConversationEditor::unchangedSaveKeepsTheFile()
     const QByteArray before = readFile(convos() + "numbered.convo.txt");
     ConversationEditor *editor = open("numbered");
     QVERIFY(!editor->isModified());
-    QCOMPARE(save(editor), QStringList({ "Confirm Overwrite | Are you sure you want to overwrite "
-                                         "this conversation?" }));
+    QCOMPARE(save(editor),
+             QStringList({ "Confirm Overwrite | Are you sure you want to overwrite "
+                           "this conversation?" }));
     QCOMPARE(readFile(convos() + "numbered.convo.txt"), before);
     // Depth-first pre-order; references before and after their nodes; an ending link is -1.
     const ruravor::Conversation saved = readConversation(convos() + "numbered.convo.txt");
@@ -392,8 +393,7 @@ void TestConversationEditor::openedFromTheStoryDock()
     walk(QModelIndex());
     QCOMPARE(texts,
              QStringList({ "[ROOT]", "", "Pier's closed after dark. Move along.",
-                           "I have a harbor pass.",
-                           "Fine. Don't make me regret it. [END DIALOGUE]",
+                           "I have a harbor pass.", "Fine. Don't make me regret it. [END DIALOGUE]",
                            "Just leaving. [END DIALOGUE]" }));
     for (const QString &text : texts.mid(1, 1) + texts.mid(2))
         QVERIFY(!row(editor, text).data(Qt::DecorationRole).value<QIcon>().isNull());
@@ -433,8 +433,9 @@ void TestConversationEditor::ctrlSSaves()
     QVERIFY(QTest::qWaitForWindowActive(editor));
     BoxAnswers answers({ "OK" });
     QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(answers.seen, QStringList({ "Confirm Overwrite | Are you sure you want to overwrite "
-                                         "this conversation?" }));
+    QCOMPARE(answers.seen,
+             QStringList({ "Confirm Overwrite | Are you sure you want to overwrite "
+                           "this conversation?" }));
     QCOMPARE(nodeTexts(readConversation(convos() + "three.convo.txt")),
              QStringList({ "Changed 0" }));
     QVERIFY(!editor->isModified());
@@ -499,8 +500,7 @@ void TestConversationEditor::cutAndPasteReferencesFollow()
     press(editor, "cutButton");
     QCOMPARE(model->rowCount(rootRow), 1);
     QVERIFY(row(editor, "ahead to D").isValid());
-    const QString reference =
-        model->index(0, 0, row(editor, "ahead to D")).data().toString();
+    const QString reference = model->index(0, 0, row(editor, "ahead to D")).data().toString();
     QVERIFY2(reference.contains("[CLIPBOARD]"), qPrintable(reference));
     tree(editor)->setCurrentIndex(rootRow);
     press(editor, "pasteButton");
@@ -583,20 +583,32 @@ void TestConversationEditor::pasteOnlyWhereItAdds_data()
     QTest::addColumn<QString>("current");
     QTest::addColumn<bool>("paste");
     QTest::addColumn<bool>("asLink");
-    QTest::newRow("empty clipboard") << "" << "bye" << false << false;
-    QTest::newRow("node on ending link") << "copy C" << "bye" << true << true;
-    QTest::newRow("node on node") << "copy C" << "A" << false << false;
-    QTest::newRow("node on leading link") << "copy C" << "to B" << false << false;
-    QTest::newRow("node on root row") << "copy C" << "root" << false << false;
-    QTest::newRow("copied reference on ending link") << "copy reference" << "bye" << true << true;
-    QTest::newRow("link on node") << "copy bye" << "A" << true << false;
-    QTest::newRow("link on root row") << "copy bye" << "root" << true << false;
-    QTest::newRow("link on reference") << "copy bye" << "reference" << false << false;
-    QTest::newRow("link on link") << "copy bye" << "to B" << false << false;
+    QTest::newRow("empty clipboard") << ""
+                                     << "bye" << false << false;
+    QTest::newRow("node on ending link") << "copy C"
+                                         << "bye" << true << true;
+    QTest::newRow("node on node") << "copy C"
+                                  << "A" << false << false;
+    QTest::newRow("node on leading link") << "copy C"
+                                          << "to B" << false << false;
+    QTest::newRow("node on root row") << "copy C"
+                                      << "root" << false << false;
+    QTest::newRow("copied reference on ending link") << "copy reference"
+                                                     << "bye" << true << true;
+    QTest::newRow("link on node") << "copy bye"
+                                  << "A" << true << false;
+    QTest::newRow("link on root row") << "copy bye"
+                                      << "root" << true << false;
+    QTest::newRow("link on reference") << "copy bye"
+                                       << "reference" << false << false;
+    QTest::newRow("link on link") << "copy bye"
+                                  << "to B" << false << false;
     // A cut node is a node of its own: pasted as a link it stands for nothing else.
-    QTest::newRow("cut node on ending link") << "cut D [END" << "bye" << true << true;
+    QTest::newRow("cut node on ending link") << "cut D [END"
+                                             << "bye" << true << true;
     // A reference leads to a node of this conversation only.
-    QTest::newRow("node of another conversation") << "other N" << "bye" << true << false;
+    QTest::newRow("node of another conversation") << "other N"
+                                                  << "bye" << true << false;
 }
 
 void TestConversationEditor::pasteOnlyWhereItAdds()
@@ -704,8 +716,9 @@ void TestConversationEditor::saveChangesOnReadOnlyPackKeepsEditorOpen()
         BoxAnswers answers({ "Save Changes", "OK" });
         QVERIFY(!editor->close());
         QCOMPARE(answers.seen.size(), 2);
-        QCOMPARE(answers.seen.at(1), QStringLiteral("Read-Only Content Pack | Saving data is "
-                                                    "disabled for Read-Only Content Packs."));
+        QCOMPARE(answers.seen.at(1),
+                 QStringLiteral("Read-Only Content Pack | Saving data is "
+                                "disabled for Read-Only Content Packs."));
     }
     QVERIFY(editor->isVisible());
     QVERIFY(editor->isModified());
@@ -743,8 +756,8 @@ void TestConversationEditor::damagedFilesOpen()
     ConversationEditor *editor = nullptr;
     {
         BoxAnswers answers;
-        auto *message = new ruravor::Conversation(
-            parsed<ruravor::Conversation>(file.toUtf8().constData()));
+        auto *message =
+            new ruravor::Conversation(parsed<ruravor::Conversation>(file.toUtf8().constData()));
         editor = new ConversationEditor(message, QString(), m_window->getActiveProjectId(),
                                         m_window.data());
         editor->show();
@@ -823,8 +836,7 @@ void TestConversationEditor::idChangeRemovesOpenedFile()
     QTest::keyClicks(id, "Renamed");
     seen = save(editor, { "OK" });
     QVERIFY(QFileInfo::exists(convos() + "Renamed.convo.txt"));
-    QCOMPARE(readConversation(convos() + "Renamed.convo.txt").idref().id(),
-             std::string("Renamed"));
+    QCOMPARE(readConversation(convos() + "Renamed.convo.txt").idref().id(), std::string("Renamed"));
     editor->close();
 }
 
@@ -923,8 +935,10 @@ void TestConversationEditor::savesBackWhereItLives_data()
     QTest::addColumn<QString>("file"); // below the conversation folder
     QTest::addColumn<QString>("node");
     // The example's file is named otherwise than its id.
-    QTest::newRow("file named otherwise") << "dock_guard_greeting.convo.txt" << "Pier's";
-    QTest::newRow("sub-folder") << "sub/deep.convo.txt" << "Deep";
+    QTest::newRow("file named otherwise") << "dock_guard_greeting.convo.txt"
+                                          << "Pier's";
+    QTest::newRow("sub-folder") << "sub/deep.convo.txt"
+                                << "Deep";
 }
 
 void TestConversationEditor::savesBackWhereItLives()
@@ -942,8 +956,9 @@ void TestConversationEditor::savesBackWhereItLives()
 
     // A plain save writes the same conversation into the same file, and says nothing more.
     ConversationEditor *editor = open(id);
-    QCOMPARE(save(editor), QStringList({ "Confirm Overwrite | Are you sure you want to overwrite "
-                                         "this conversation?" }));
+    QCOMPARE(save(editor),
+             QStringList({ "Confirm Overwrite | Are you sure you want to overwrite "
+                           "this conversation?" }));
     QCOMPARE(fileTree(convos()), filesBefore);
     QCOMPARE(textOf(readConversation(convos() + file)), textOf(stored));
 
@@ -1127,3 +1142,59 @@ void TestConversationEditor::returnInAFieldOnlyCommitsIt()
 
 QTEST_MAIN(TestConversationEditor)
 #include "tst_conversationeditor.moc"
+
+void TestConversationEditor::scriptsOfItemsWithoutCalls_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<QStringList>("captions");
+    const QStringList node({ "When this node is displayed:" });
+    const QStringList link(
+        { "Prerequisites for selecting this Link:", "Actions when this Link is chosen:" });
+    QTest::newRow("node") << "N" << false << node;
+    QTest::newRow("link") << "B [END DIALOGUE]" << false << link;
+    QTest::newRow("pasted node") << "N" << true << node;
+}
+
+// An item without calls shows the script blocks of its kind; a call added there is saved.
+void TestConversationEditor::scriptsOfItemsWithoutCalls()
+{
+    QFETCH(QString, shown);
+    QFETCH(bool, pasted);
+    QFETCH(QStringList, captions);
+    ConversationEditor *editor = open("three");
+    if (pasted) {
+        select(editor, shown);
+        press(editor, "copyButton");
+        select(editor, "A [END DIALOGUE]");
+        press(editor, "pasteButton");
+        const QModelIndex copy = editor->conversationModel()->index(0, 0, row(editor, "A"));
+        QVERIFY(copy.isValid());
+        tree(editor)->setCurrentIndex(copy);
+    } else {
+        select(editor, shown);
+    }
+    auto *trigger = editor->findChild<SceneDataTrigger *>();
+    QVERIFY(trigger);
+    QVERIFY(trigger->isEnabled());
+    QAbstractItemModel *rows = trigger->treeView()->model();
+    QStringList seen;
+    for (int i = 0; i < rows->rowCount(); ++i)
+        seen << rows->index(i, 0).data().toString();
+    QCOMPARE(seen, captions);
+
+    TriggerModel *scripts = trigger->trigger();
+    scripts->addFunction(scripts->actionsItem, nullptr);
+    SceneDataTrigger::reportChange(scripts);
+    save(editor);
+    const ruravor::Conversation saved = readConversation(convos() + "three.convo.txt");
+    int withActions = 0;
+    for (const ruravor::ConversationNode &node : saved.nodes()) {
+        withActions += node.has_actions() ? 1 : 0;
+        for (const ruravor::ConversationLink &link : node.branches())
+            withActions += link.has_actions() ? 1 : 0;
+    }
+    QCOMPARE(withActions, 1);
+    QVERIFY(!editor->isModified());
+    editor->close();
+}

@@ -8,23 +8,23 @@
 #include "modaldriver.h"
 #include "modalwatcher.h"
 #include "ruravor.pb.h"
+#include "storydataview.h"
 #include "testfiles.h"
 #include "topiceditordialog.h"
 #include "topicrefdelegate.h"
 #include "topicrefmodel.h"
-#include "storydataview.h"
 
 #include <google/protobuf/text_format.h>
 
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QFileDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -45,8 +45,7 @@ ruravor::Topic readTopic(const QString &path)
     return message;
 }
 
-template<typename T>
-T *child(QWidget *parent, const char *name)
+template<typename T> T *child(QWidget *parent, const char *name)
 {
     T *found = parent->findChild<T *>(QString::fromLatin1(name));
     if (!found)
@@ -160,7 +159,8 @@ void TestTopicEditor::topicsFromTheWindow()
     QStringList dockCommands;
     for (const QAction *action : dockMenu->actions())
         dockCommands << action->text();
-    QVERIFY2(dockCommands.contains(QStringLiteral("New Topic")), qPrintable(dockCommands.join(',')));
+    QVERIFY2(dockCommands.contains(QStringLiteral("New Topic")),
+             qPrintable(dockCommands.join(',')));
 
     QString id;
     {
@@ -253,8 +253,8 @@ void TestTopicEditor::openTopicSavesIntoItem()
     QCOMPARE(TopicEditorDialog::openTopic(item), int(QDialog::Accepted));
     // The example's file is named apart from its id: the file is written under the id and the
     // old one goes, with the warning.
-    const QString written = topics() + QString::fromStdString(id) + ".topic"
-        + (binary ? ".bytes" : ".txt");
+    const QString written =
+        topics() + QString::fromStdString(id) + ".topic" + (binary ? ".bytes" : ".txt");
     QVERIFY2(QFileInfo::exists(written), qPrintable(written));
     QCOMPARE(readTopic(written).title(), std::string("Night Docks"));
     QVERIFY(!QFileInfo::exists(oldFile));
@@ -310,7 +310,8 @@ void TestTopicEditor::keywords_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("keywords");
-    QTest::newRow("trimmed") << " pier , night watch,guard" << QStringList({ "pier", "night watch", "guard" });
+    QTest::newRow("trimmed") << " pier , night watch,guard"
+                             << QStringList({ "pier", "night watch", "guard" });
     QTest::newRow("double comma") << "a,,b" << QStringList({ "a", "b" });
     QTest::newRow("blank part") << "a, " << QStringList({ "a", "" });
     QTest::newRow("none") << "" << QStringList();
@@ -468,11 +469,11 @@ void TestTopicEditor::addImage_data()
     QTest::addColumn<QString>("picked"); // below the work folder; empty: cancelled
     QTest::addColumn<QStringList>("images");
     QTest::addColumn<QString>("box");
-    QTest::newRow("in the art folder") << "packs/story/art/topics/b.png"
-                                       << QStringList({ "/topics/b.png" }) << QString();
+    QTest::newRow("in the art folder")
+        << "packs/story/art/topics/b.png" << QStringList({ "/topics/b.png" }) << QString();
     QTest::newRow("outside the pack") << "elsewhere/b.png" << QStringList() << "Add Image | ";
-    QTest::newRow("another pack's art") << "packs/base/art/b.png" << QStringList()
-                                        << "Add Image | ";
+    QTest::newRow("another pack's art")
+        << "packs/base/art/b.png" << QStringList() << "Add Image | ";
     QTest::newRow("cancelled") << QString() << QStringList() << QString();
 }
 

@@ -186,8 +186,8 @@ void TestLocalizeContentPack::templateMatchesGolden()
     if (masked(first) != golden) {
         const QString actual = QDir::temp().filePath(QStringLiteral("Strings.pot.actual"));
         writeFile(actual, masked(first));
-        QFAIL(qPrintable(QStringLiteral("the template differs from the golden file; see ")
-                         + actual));
+        QFAIL(
+            qPrintable(QStringLiteral("the template differs from the golden file; see ") + actual));
     }
     QVERIFY(QRegularExpression(
                 QStringLiteral("^\"POT-Creation-Date: (Mon|Tue|Wed|Thu|Fri|Sat|Sun) "
@@ -223,19 +223,19 @@ void TestLocalizeContentPack::templateMatchesGolden()
     // The tools join and re-wrap the reference lines: each reference, blanks and all, can
     // still be told apart.
     const QStringList references = referencesOf(first);
-    QVERIFY(references.contains(
-        "\"Same text\" -> /data/convos/a.convo:ConversationNode:text | "
-        "/data/convos/b.convo:ConversationNode:text | "
-        "/data/convos/night talk.convo:ConversationNode:text"));
-    QVERIFY(references.contains(
-        "\"Node action\" -> /data/convos/a.convo:TsCall:Show Message:text"));
+    QVERIFY(references.contains("\"Same text\" -> /data/convos/a.convo:ConversationNode:text | "
+                                "/data/convos/b.convo:ConversationNode:text | "
+                                "/data/convos/night talk.convo:ConversationNode:text"));
+    QVERIFY(
+        references.contains("\"Node action\" -> /data/convos/a.convo:TsCall:Show Message:text"));
     QByteArray catenated;
     QVERIFY2(runTool(msgcat, { templatePath() }, &messages, &catenated), qPrintable(messages));
     QVERIFY2(messages.isEmpty(), qPrintable(messages));
     QCOMPARE(referencesOf(catenated), references);
     QByteArray merged;
-    QVERIFY2(runTool(msgmerge, { QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("-"),
-                                 templatePath(), templatePath() },
+    QVERIFY2(runTool(msgmerge,
+                     { QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("-"),
+                       templatePath(), templatePath() },
                      &messages, &merged),
              qPrintable(messages));
     QCOMPARE(referencesOf(merged), references);

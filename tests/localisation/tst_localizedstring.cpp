@@ -19,7 +19,8 @@ QStringList catalogue()
 {
     QStringList lines;
     for (const LocalizedString &entry : localizedStrings())
-        lines.append(entry.text + QLatin1String(" <- ") + entry.references.join(QLatin1String(", ")));
+        lines.append(entry.text + QLatin1String(" <- ")
+                     + entry.references.join(QLatin1String(", ")));
     return lines;
 }
 
@@ -141,25 +142,24 @@ void TestLocalizedString::quotePoString_data()
                                  << QLatin1Char('"') + letters100.left(81) + QLatin1String("\"\n\"")
             + letters100.mid(81) + QLatin1Char('"');
     QTest::newRow("81 letters end in an empty segment")
-        << letters100.left(81) << QLatin1Char('"') + letters100.left(81) + QLatin1String("\"\n\"\"");
+        << letters100.left(81)
+        << QLatin1Char('"') + letters100.left(81) + QLatin1String("\"\n\"\"");
     // Words of ten letters and a blank: the eighth, at column 77, would pass column 80.
     const QString words = repeated(QStringLiteral("abcdefghij "), 8).trimmed();
     QTest::newRow("words wrap before the word") << words
                                                 << QLatin1Char('"') + words.left(77)
             + QLatin1String("\"\n\"") + words.mid(77) + QLatin1Char('"');
-    QTest::newRow("80-letter word after a line break")
-        << QLatin1String("a\n") + word80
-        << QLatin1String("\"a\\n\"\n\"\"\n\"") + word80 + QLatin1Char('"');
+    QTest::newRow("80-letter word after a line break") << QLatin1String("a\n")
+            + word80 << QLatin1String("\"a\\n\"\n\"\"\n\"") + word80 + QLatin1Char('"');
     // The cut would fall between a backslash and the character it escapes.
-    QTest::newRow("quote at column 81") << word80 + QLatin1String("\"IJKL")
-                                        << QLatin1Char('"') + word80
-            + QLatin1String("\"\n\"\\\"IJKL\"");
-    QTest::newRow("backslash at column 81") << word80 + QLatin1String("\\z")
-                                            << QLatin1Char('"') + word80
-            + QLatin1String("\"\n\"\\\\z\"");
-    QTest::newRow("tab at column 80") << word80.left(79) + QLatin1String("\tz")
-                                      << QLatin1Char('"') + word80.left(79)
-            + QLatin1String("\\t\"\n\"z\"");
+    QTest::newRow("quote at column 81")
+        << word80 + QLatin1String("\"IJKL")
+        << QLatin1Char('"') + word80 + QLatin1String("\"\n\"\\\"IJKL\"");
+    QTest::newRow("backslash at column 81") << word80
+            + QLatin1String("\\z") << QLatin1Char('"') + word80 + QLatin1String("\"\n\"\\\\z\"");
+    QTest::newRow("tab at column 80")
+        << word80.left(79) + QLatin1String("\tz")
+        << QLatin1Char('"') + word80.left(79) + QLatin1String("\\t\"\n\"z\"");
     // Counted and cut by characters, never inside a surrogate pair.
     QTest::newRow("emoji across column 80")
         << ideographs + emoji + QStringLiteral("夜夜")
@@ -193,8 +193,8 @@ void TestLocalizedString::templateHeaderAndEntries()
         QRegularExpression(QStringLiteral("^\"POT-Creation-Date: (.*)\\\\n\"$"))
             .match(QString::fromLatin1(lines.at(10)));
     QVERIFY(match.hasMatch());
-    QDateTime created = QLocale::c().toDateTime(match.captured(1),
-                                                QStringLiteral("ddd MMM d hh:mm:ss yyyy"));
+    QDateTime created =
+        QLocale::c().toDateTime(match.captured(1), QStringLiteral("ddd MMM d hh:mm:ss yyyy"));
     created.setTimeSpec(Qt::UTC);
     QVERIFY(qAbs(created.secsTo(QDateTime::currentDateTimeUtc())) < 120);
 
@@ -206,21 +206,26 @@ void TestLocalizedString::templateHeaderAndEntries()
     QVERIFY(full.startsWith(empty.left(empty.indexOf("\"POT-Creation"))));
     QCOMPARE(full.mid(empty.size()),
              QByteArray("#: /data/a.qvt:K\n#: /:ProjectDef:synopsis\n"
-                        "msgid \"Gr\xc3\xb6\xc3\x9f" "e \\\"x\\\"\\n\"\n\"one\"\nmsgstr \"\"\n\n"
+                        "msgid \"Gr\xc3\xb6\xc3\x9f"
+                        "e \\\"x\\\"\\n\"\n\"one\"\nmsgstr \"\"\n\n"
                         "#: /b\nmsgid \"second\"\nmsgstr \"\"\n\n"));
 
     // A reference holding blanks is enclosed in U+2068 and U+2069, as the gettext tools
     // write such file names; the others stand as they are.
     clearLocalizedStrings();
-    addLocalizedString(QStringLiteral("Hi"), QStringLiteral("/data/convos/a.convo:TsCall:Show Message:text"));
-    addLocalizedString(QStringLiteral("Hi"), QStringLiteral("/data/scenes/my\tscene.qvt:SceneDef:scene_title"));
-    addLocalizedString(QStringLiteral("Hi"), QStringLiteral("/data/convos/b.convo:ConversationNode:text"));
+    addLocalizedString(QStringLiteral("Hi"),
+                       QStringLiteral("/data/convos/a.convo:TsCall:Show Message:text"));
+    addLocalizedString(QStringLiteral("Hi"),
+                       QStringLiteral("/data/scenes/my\tscene.qvt:SceneDef:scene_title"));
+    addLocalizedString(QStringLiteral("Hi"),
+                       QStringLiteral("/data/convos/b.convo:ConversationNode:text"));
     QVERIFY(writeLocalizationTemplate(dir.filePath(QStringLiteral("pack"))));
-    QCOMPARE(readFile(pot).mid(empty.size()),
-             QByteArray("#: \xe2\x81\xa8/data/convos/a.convo:TsCall:Show Message:text\xe2\x81\xa9\n"
-                        "#: \xe2\x81\xa8/data/scenes/my\tscene.qvt:SceneDef:scene_title\xe2\x81\xa9\n"
-                        "#: /data/convos/b.convo:ConversationNode:text\n"
-                        "msgid \"Hi\"\nmsgstr \"\"\n\n"));
+    QCOMPARE(
+        readFile(pot).mid(empty.size()),
+        QByteArray("#: \xe2\x81\xa8/data/convos/a.convo:TsCall:Show Message:text\xe2\x81\xa9\n"
+                   "#: \xe2\x81\xa8/data/scenes/my\tscene.qvt:SceneDef:scene_title\xe2\x81\xa9\n"
+                   "#: /data/convos/b.convo:ConversationNode:text\n"
+                   "msgid \"Hi\"\nmsgstr \"\"\n\n"));
 }
 
 void TestLocalizedString::templateWriteFailures()
@@ -240,9 +245,9 @@ void TestLocalizedString::templateWriteFailures()
     QVERIFY(QDir().mkpath(pack + QStringLiteral("/resources/locale/Strings.pot")));
     QVERIFY(!writeLocalizationTemplate(pack));
     QVERIFY(QFileInfo(pack + QStringLiteral("/resources/locale/Strings.pot")).isDir());
-    QCOMPARE(fileTree(pack), QStringList({ QStringLiteral("resources"),
-                                           QStringLiteral("resources/locale"),
-                                           QStringLiteral("resources/locale/Strings.pot") }));
+    QCOMPARE(fileTree(pack),
+             QStringList({ QStringLiteral("resources"), QStringLiteral("resources/locale"),
+                           QStringLiteral("resources/locale/Strings.pot") }));
 }
 
 QTEST_GUILESS_MAIN(TestLocalizedString)

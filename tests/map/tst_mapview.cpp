@@ -686,8 +686,8 @@ void TestMapView::closingLetsTheSceneGoOfItsProps()
         writeFile(path, textOf(map));
         return path;
     };
-    const QList<QStringList> tags = { { "crate", "quay" }, { "crate" }, { "lamp" }, {},
-                                      { "net", "net" }, { "crate", "lamp" } };
+    const QList<QStringList> tags = { { "crate", "quay" }, { "crate" },        { "lamp" }, {},
+                                      { "net", "net" },    { "crate", "lamp" } };
     const QString closing = writeMap(QStringLiteral("closing"), tags);
     const QString staying = writeMap(QStringLiteral("staying"), { { "lamp" }, { "rope" } });
     auto *view = new MapView;
@@ -706,7 +706,9 @@ void TestMapView::closingLetsTheSceneGoOfItsProps()
     QCOMPARE(scene->tagRefCounts.count(QStringLiteral("lamp")), 1);
     QVERIFY(scene->tagRefCounts.contains(QStringLiteral("quay"), scene->sceneItem));
     QCOMPARE(scene->interactablePropsGroup->rowCount(), interactableBefore + 1);
-    QCOMPARE(scene->interactablePropsGroup->child(interactableBefore)->data(SceneDocument::ObjectRole).value<void *>(),
+    QCOMPARE(scene->interactablePropsGroup->child(interactableBefore)
+                 ->data(SceneDocument::ObjectRole)
+                 .value<void *>(),
              static_cast<void *>(other.propInstances.first()));
     QCOMPARE(scene->lightProps, (QList<PropInstance *>() << other.propInstances.last()));
 

@@ -930,9 +930,9 @@ void TestImageMesher::disjointNormalsFollowTheLastTriangle()
         // its cross product, worked out in double precision.
         QVERIFY(!cross.isNull());
         ++slivers;
-        const double length = std::sqrt(double(cross.x()) * cross.x()
-                                        + double(cross.y()) * cross.y()
-                                        + double(cross.z()) * cross.z());
+        const double length =
+            std::sqrt(double(cross.x()) * cross.x() + double(cross.y()) * cross.y()
+                      + double(cross.z()) * cross.z());
         QVERIFY2(std::fabs(n[0] - cross.x() / length) < 1e-6
                      && std::fabs(n[1] - cross.y() / length) < 1e-6
                      && std::fabs(n[2] - cross.z() / length) < 1e-6,
@@ -942,9 +942,9 @@ void TestImageMesher::disjointNormalsFollowTheLastTriangle()
 
     // Only a true zero stays zero: a collinear triangle, and the shortest nonzero vector.
     QCOMPARE(faceNormal(QVector3D(1, 1, 0), QVector3D(2, 2, 0)), QVector3D(0, 0, 0));
-    QCOMPARE(faceNormal(QVector3D(0, 0, std::numeric_limits<float>::denorm_min()),
-                        QVector3D(1, 0, 0)),
-             QVector3D(0, 1, 0));
+    QCOMPARE(
+        faceNormal(QVector3D(0, 0, std::numeric_limits<float>::denorm_min()), QVector3D(1, 0, 0)),
+        QVector3D(0, 1, 0));
 }
 
 void TestImageMesher::goldenBuffersHoldTheirImages_data()

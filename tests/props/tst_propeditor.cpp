@@ -5,6 +5,7 @@
 #include "propertybrowser/qttreepropertybrowser.h"
 #include "propertybrowser/qtvariantproperty.h"
 #include "propertybrowser/qtvariantpropertymanager.h"
+#include "propertyrows.h"
 #include "propfixtures.h"
 #include "propmapview.h"
 #include "reporter.h"
@@ -38,36 +39,12 @@ public:
 
 QtVariantProperty *rowOf(QtTreePropertyBrowser *browser, const QString &name)
 {
-    std::function<QtProperty *(const QList<QtProperty *> &)> find =
-        [&](const QList<QtProperty *> &properties) -> QtProperty * {
-        for (QtProperty *property : properties) {
-            if (property->propertyName() == name)
-                return property;
-            if (QtProperty *sub = find(property->subProperties()))
-                return sub;
-        }
-        return nullptr;
-    };
-    return static_cast<QtVariantProperty *>(find(browser->properties()));
+    return propertyRow(browser, name);
 }
 
-// Types into the row's editor as a user does: a click on the row's value opens its editor with
-// the focus, then the text is typed over what it shows and Return pressed.
 void typeInto(QtTreePropertyBrowser *browser, QtProperty *row, const QString &text)
 {
-    QtBrowserItem *item = browser->items(row).constFirst();
-    QTreeWidget *tree = browser->treeWidget();
-    QTreeWidgetItem *treeItem = browser->browserItemToItem(item);
-    tree->scrollToItem(treeItem);
-    QRect cell = tree->visualItemRect(treeItem);
-    cell.setLeft(tree->header()->sectionViewportPosition(1));
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, cell.center());
-    QTRY_VERIFY(QApplication::focusWidget()
-                && tree->viewport()->isAncestorOf(QApplication::focusWidget()));
-    QWidget *field = QApplication::focusWidget();
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(field, text);
-    QTest::keyClick(field, Qt::Key_Return);
+    typeIntoRow(browser, row, text);
 }
 
 QStringList rowNames(QtTreePropertyBrowser *browser, const QString &group)

@@ -10,6 +10,7 @@
 #include "propertybrowser/qtpropertybrowser.h"
 #include "propertybrowser/qttreepropertybrowser.h"
 #include "propertybrowser/qtvariantproperty.h"
+#include "propertyrows.h"
 #include "propfixtures.h"
 #include "propinstance.h"
 #include "propmapview.h"
@@ -36,18 +37,7 @@ namespace {
 
 QtVariantProperty *rowOf(QWidget *editor, const char *sheet, const QString &name)
 {
-    auto *browser = editor->findChild<QtTreePropertyBrowser *>(QLatin1String(sheet));
-    std::function<QtProperty *(const QList<QtProperty *> &)> find =
-        [&](const QList<QtProperty *> &properties) -> QtProperty * {
-        for (QtProperty *property : properties) {
-            if (property->propertyName() == name)
-                return property;
-            if (QtProperty *sub = find(property->subProperties()))
-                return sub;
-        }
-        return nullptr;
-    };
-    return static_cast<QtVariantProperty *>(find(browser->properties()));
+    return propertyRow(editor, sheet, name);
 }
 
 // A box of one tile each way, as drawn by an artist.
@@ -89,24 +79,10 @@ void dropImage(QWidget *editor, const QString &path)
     QApplication::sendEvent(canvas->viewport(), &drop);
 }
 
-// Types into a row's editor as a user does: a click on the row's value opens its editor with the
-// focus, then the text is typed over what it shows and Return pressed.
 void typeInto(QWidget *editor, const char *sheet, const QString &name, const QString &text)
 {
-    auto *browser = editor->findChild<QtTreePropertyBrowser *>(QLatin1String(sheet));
-    QtBrowserItem *item = browser->items(rowOf(editor, sheet, name)).constFirst();
-    QTreeWidget *tree = browser->treeWidget();
-    QTreeWidgetItem *treeItem = browser->browserItemToItem(item);
-    tree->scrollToItem(treeItem);
-    QRect cell = tree->visualItemRect(treeItem);
-    cell.setLeft(tree->header()->sectionViewportPosition(1));
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, cell.center());
-    QTRY_VERIFY(QApplication::focusWidget()
-                && tree->viewport()->isAncestorOf(QApplication::focusWidget()));
-    QWidget *field = QApplication::focusWidget();
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(field, text);
-    QTest::keyClick(field, Qt::Key_Return);
+    typeIntoRow(editor->findChild<QtTreePropertyBrowser *>(QLatin1String(sheet)),
+                rowOf(editor, sheet, name), text);
 }
 
 ruravor::PropInstance *placed(ruravor::MapDef *map, const char *name, int x)

@@ -28,8 +28,8 @@ const char *const SceneDocksFixture::GuardId = "65f2a1c0643431a51c000131";
 namespace {
 
 void addFunction(ruravor::TsLibrary &library, const char *name, const char *group,
-                 const char *grammar, std::initializer_list<std::pair<const char *, const char *>>
-                     params,
+                 const char *grammar,
+                 std::initializer_list<std::pair<const char *, const char *>> params,
                  const char *returnType = nullptr)
 {
     ruravor::TsFunction *function = library.add_functions();
@@ -55,7 +55,8 @@ ruravor::TsLibrary library()
     addFunction(lib, "Compare Int", "ConditionFunction-Variables", "{{left}} is at least {{right}}",
                 { { "left", "int" }, { "right", "int" } }, "bool");
     addFunction(lib, "No Effect", "EffectFunction-System", "Do nothing", {});
-    addFunction(lib, "Show Message", "EffectFunction-UI", "Show {{text}}", { { "text", "string" } });
+    addFunction(lib, "Show Message", "EffectFunction-UI", "Show {{text}}",
+                { { "text", "string" } });
     addFunction(lib, "Fire Event", "EffectFunction-Events", "Fire {{event}}",
                 { { "event", "Event" } });
     addFunction(lib, "Set Goal", "EffectFunction-Goals", "Complete {{goal}}",
@@ -127,7 +128,8 @@ ruravor::SceneDef sceneDef(const QString &examplesScene)
     addCall(gate->mutable_events(), "On New Round");
     addCall(gate->mutable_conditions(), "Compare Int",
             { call("Get Variable (int)", { text("alarm") }), number(3) });
-    addCall(gate->mutable_actions(), "Fire Event", { call("Get Map Item (Event)", { text("Siren") }) });
+    addCall(gate->mutable_actions(), "Fire Event",
+            { call("Get Map Item (Event)", { text("Siren") }) });
 
     ruravor::TsTriggerDef *alarm = scene.add_triggers();
     alarm->set_name("Sound Alarm");
@@ -136,7 +138,8 @@ ruravor::SceneDef sceneDef(const QString &examplesScene)
     addCall(alarm->mutable_conditions(), "Compare Int",
             { call("Get Variable (int)", { text("alarm") }),
               call("Get Story Variable (int)", { text("harbor_open") }) });
-    addCall(alarm->mutable_actions(), "Set Goal", { call("Get Map Item (Goal)", { text("Escape") }) });
+    addCall(alarm->mutable_actions(), "Set Goal",
+            { call("Get Map Item (Goal)", { text("Escape") }) });
 
     ruravor::TsTriggerDef *door = scene.add_triggers();
     door->set_name("Door Watch");
@@ -300,9 +303,8 @@ QStringList stringArguments(SceneDocument *scene, const QString &function)
         TriggerModel *model = scene->getTriggerAt(row);
         if (!model)
             continue;
-        for (QStandardItem *category :
-             { model->eventsItem, model->conditionsItem, model->actionsItem,
-               model->elseActionsItem }) {
+        for (QStandardItem *category : { model->eventsItem, model->conditionsItem,
+                                         model->actionsItem, model->elseActionsItem }) {
             std::unique_ptr<ruravor::TsBlock> block(model->toBlock(category));
             if (!block)
                 continue;

@@ -12,8 +12,8 @@
 #include "sceneregion.h"
 
 #include <QAction>
-#include <QToolButton>
 #include <QStandardItem>
+#include <QToolButton>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -98,10 +98,14 @@ void TestSceneContentsDock::createsAtTheViewCentre_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("group");
-    QTest::newRow("actor") << "actionCreate_Actor" << "Actors";
-    QTest::newRow("player spawn") << "actionCreate_Player_Spawn" << "Actors";
-    QTest::newRow("region") << "actionCreate_Region" << "Regions";
-    QTest::newRow("path route") << "actionCreate_Path_Route" << "Paths";
+    QTest::newRow("actor") << "actionCreate_Actor"
+                           << "Actors";
+    QTest::newRow("player spawn") << "actionCreate_Player_Spawn"
+                                  << "Actors";
+    QTest::newRow("region") << "actionCreate_Region"
+                            << "Regions";
+    QTest::newRow("path route") << "actionCreate_Path_Route"
+                                << "Paths";
 }
 
 void TestSceneContentsDock::createsAtTheViewCentre()
@@ -134,7 +138,8 @@ void TestSceneContentsDock::withoutPlayerDefinitionsNothingIsCreated_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("file");
-    QTest::newRow("actor") << "actionCreate_Actor" << "chars_icon_playerIcon.pb";
+    QTest::newRow("actor") << "actionCreate_Actor"
+                           << "chars_icon_playerIcon.pb";
     QTest::newRow("player spawn") << "actionCreate_Player_Spawn"
                                   << "system_spawner_playerSpawner.pb";
 }
@@ -222,7 +227,8 @@ void TestSceneContentsDock::regionCentresOnItsMiddle()
             pier = scene->regionsGroup->child(row);
     }
     QVERIFY(pier);
-    const auto *region = static_cast<SceneRegion *>(pier->data(SceneDocument::ObjectRole).value<void *>());
+    const auto *region =
+        static_cast<SceneRegion *>(pier->data(SceneDocument::ObjectRole).value<void *>());
     QCOMPARE(region->anchorPosition.x, 2);
     QCOMPARE(region->anchorPosition.z, 3);
 
@@ -275,8 +281,8 @@ void TestSceneContentsDock::refreshRelabelsRows()
 {
     QVERIFY(open());
     SceneDocument *scene = m_fixture->scene();
-    auto *gear = m_fixture->contentsView()->findChild<QToolButton *>(
-        QStringLiteral("filterToolButton"));
+    auto *gear =
+        m_fixture->contentsView()->findChild<QToolButton *>(QStringLiteral("filterToolButton"));
     QVERIFY(!gear->toolTip().contains(QStringLiteral("Search")));
 
     // An undoable rename that does not touch the row leaves its label behind.
@@ -286,7 +292,8 @@ void TestSceneContentsDock::refreshRelabelsRows()
             guardRow = scene->actorsGroup->child(row);
     }
     QVERIFY(guardRow);
-    auto *guard = static_cast<PropInstance *>(guardRow->data(SceneDocument::ObjectRole).value<void *>());
+    auto *guard =
+        static_cast<PropInstance *>(guardRow->data(SceneDocument::ObjectRole).value<void *>());
     ruravor::CharacterInstance renamed = guard->instanceData->character_instance();
     renamed.set_char_name("Harbour Watch");
     m_fixture->window()->pushUndoCommand(new CommandCharInstanceModify(guard, renamed));

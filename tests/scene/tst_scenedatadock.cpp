@@ -4,7 +4,6 @@
 #include "propertybrowser.h"
 #include "propertybrowser/qtproperty.h"
 #include "propertybrowser/qtvariantpropertymanager.h"
-#include "scratchpad.h"
 #include "ruravor.pb.h"
 #include "scenedatatree.h"
 #include "scenedatatrigger.h"
@@ -13,15 +12,16 @@
 #include "scenedocksfixture.h"
 #include "scenedocument.h"
 #include "scenewindow.h"
+#include "scratchpad.h"
 #include "triggermodel.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QToolButton>
 #include <QPushButton>
 #include <QStandardItem>
+#include <QToolButton>
 #include <QtTest>
 
 // The scene data dock as a user works it, in the window on a scene of every row kind: creating,
@@ -70,8 +70,7 @@ private:
             const QModelIndex index = viewIndex(view, item);
             QVERIFY(index.isValid());
             view->sceneDataTree->scrollTo(index);
-            QTest::mouseClick(view->sceneDataTree->viewport(), Qt::LeftButton,
-                              Qt::ControlModifier,
+            QTest::mouseClick(view->sceneDataTree->viewport(), Qt::LeftButton, Qt::ControlModifier,
                               view->sceneDataTree->visualRect(index).center());
         }
     }
@@ -95,7 +94,8 @@ void TestSceneDataDock::cleanup()
 void TestSceneDataDock::createsEachKind()
 {
     SceneDocument *scene = m_fixture->scene();
-    struct Step {
+    struct Step
+    {
         const char *action;
         QStandardItem *group;
         QString text;
@@ -115,8 +115,10 @@ void TestSceneDataDock::createsEachKind()
         QCOMPARE(step.group->child(rows)->text(), step.text);
         QVERIFY2(m_fixture->window()->isWindowModified(), step.action);
     }
-    const QStringList triggerIds = { scene->triggersGroup->child(3)->data(SceneDocument::ObjectRole).toString(),
-                                     scene->triggersGroup->child(4)->data(SceneDocument::ObjectRole).toString() };
+    const QStringList triggerIds = {
+        scene->triggersGroup->child(3)->data(SceneDocument::ObjectRole).toString(),
+        scene->triggersGroup->child(4)->data(SceneDocument::ObjectRole).toString()
+    };
     QVERIFY(!triggerIds.at(0).isEmpty());
     QVERIFY(triggerIds.at(0) != triggerIds.at(1));
 
@@ -244,10 +246,14 @@ void TestSceneDataDock::deleteRefusesWhatIsInUse_data()
     QTest::newRow("tag of the scene and an actor")
         << int(SceneDataKind::Tag) << "guard_tag"
         << "Cannot remove Tag: The tag \"guard_tag\" exists on 2 objects in the scene.";
-    QTest::newRow("unused variable") << int(SceneDataKind::Variable) << "spare" << "";
-    QTest::newRow("unused event") << int(SceneDataKind::Event) << "Quiet" << "";
-    QTest::newRow("unused goal") << int(SceneDataKind::Goal) << "Spare Goal" << "";
-    QTest::newRow("scene-only tag") << int(SceneDataKind::Tag) << "lookout" << "";
+    QTest::newRow("unused variable") << int(SceneDataKind::Variable) << "spare"
+                                     << "";
+    QTest::newRow("unused event") << int(SceneDataKind::Event) << "Quiet"
+                                  << "";
+    QTest::newRow("unused goal") << int(SceneDataKind::Goal) << "Spare Goal"
+                                 << "";
+    QTest::newRow("scene-only tag") << int(SceneDataKind::Tag) << "lookout"
+                                    << "";
 }
 
 void TestSceneDataDock::deleteRefusesWhatIsInUse()
@@ -258,10 +264,18 @@ void TestSceneDataDock::deleteRefusesWhatIsInUse()
     SceneDocument *scene = m_fixture->scene();
     QStandardItem *group = nullptr;
     switch (SceneDataKind(kind)) {
-    case SceneDataKind::Variable: group = scene->variablesGroup; break;
-    case SceneDataKind::Event: group = scene->eventsGroup; break;
-    case SceneDataKind::Goal: group = scene->goalsGroup; break;
-    default: group = scene->tagsGroup; break;
+    case SceneDataKind::Variable:
+        group = scene->variablesGroup;
+        break;
+    case SceneDataKind::Event:
+        group = scene->eventsGroup;
+        break;
+    case SceneDataKind::Goal:
+        group = scene->goalsGroup;
+        break;
+    default:
+        group = scene->tagsGroup;
+        break;
     }
     QStandardItem *item = row(group, name);
     QVERIFY(item);
@@ -397,15 +411,16 @@ void TestSceneDataDock::renamingATagRenamesItWhereItIsCarried_data()
     QTest::addColumn<int>("uses"); // registrations of the new name
 
     QTest::newRow("carried by the scene and an actor")
-        << "guard_tag" << "watch_tag" << QStringList { "watch_tag", "patrol" }
+        << "guard_tag"
+        << "watch_tag" << QStringList { "watch_tag", "patrol" }
         << QStringList { "watch_tag", "lookout" } << 2;
-    QTest::newRow("carried by an actor only")
-        << "patrol" << "sentry" << QStringList { "guard_tag", "sentry" }
-        << QStringList { "guard_tag", "lookout" } << 1;
+    QTest::newRow("carried by an actor only") << "patrol"
+                                              << "sentry" << QStringList { "guard_tag", "sentry" }
+                                              << QStringList { "guard_tag", "lookout" } << 1;
     // The name of another tag: the two become one.
-    QTest::newRow("onto a tag that exists")
-        << "patrol" << "lookout" << QStringList { "guard_tag", "lookout" }
-        << QStringList { "guard_tag", "lookout" } << 2;
+    QTest::newRow("onto a tag that exists") << "patrol"
+                                            << "lookout" << QStringList { "guard_tag", "lookout" }
+                                            << QStringList { "guard_tag", "lookout" } << 2;
 }
 
 void TestSceneDataDock::renamingATagRenamesItWhereItIsCarried()
@@ -472,8 +487,8 @@ void TestSceneDataDock::refreshCountsTheUsesAgain()
     clickRow(view, row(scene->variablesGroup, QStringLiteral("spare")));
     const auto usedIn = [view] {
         QStringList texts;
-        if (auto *list = view->editorWidget ? view->editorWidget->findChild<QListWidget *>()
-                                            : nullptr) {
+        if (auto *list =
+                view->editorWidget ? view->editorWidget->findChild<QListWidget *>() : nullptr) {
             for (int i = 0; i < list->count(); ++i)
                 texts.append(list->item(i)->text());
         }

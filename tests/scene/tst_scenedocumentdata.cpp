@@ -692,12 +692,12 @@ void TestSceneDocumentData::nameChangesFollowEntries_data()
         << ab << QList<NamedEntry> { { 1, "B" }, { -1, "A" } } << QStringList() << QStringList();
     // Renamed, and a new entry took the old name: the references follow the renamed entry.
     QTest::newRow("renamed, old name taken")
-        << ab << QList<NamedEntry> { { 0, "C" }, { 1, "B" }, { -1, "A" } }
-        << QStringList { "A>C" } << QStringList();
+        << ab << QList<NamedEntry> { { 0, "C" }, { 1, "B" }, { -1, "A" } } << QStringList { "A>C" }
+        << QStringList();
     // Two entries of one name that went different ways cannot be followed.
     QTest::newRow("one name, two new names")
-        << QStringList { "A", "A" } << QList<NamedEntry> { { 0, "C" }, { 1, "D" } }
-        << QStringList() << QStringList { "A" };
+        << QStringList { "A", "A" } << QList<NamedEntry> { { 0, "C" }, { 1, "D" } } << QStringList()
+        << QStringList { "A" };
     QTest::newRow("one name, one survivor renamed")
         << QStringList { "A", "A" } << QList<NamedEntry> { { 1, "C" } } << QStringList { "A>C" }
         << QStringList();

@@ -1,6 +1,6 @@
-#include "modaldriver.h"
 #include "contentpackdependencies.h"
 #include "mainwindow.h"
+#include "modaldriver.h"
 #include "popupdriver.h"
 #include "projectfileindex.h"
 #include "rosteritemdelegate.h"
@@ -958,19 +958,23 @@ void TestScenePropertyDialog::objectsFollowTeamsAndDimensions_data()
     QTest::addColumn<QStringList>("scripts"); // the dimension each trigger moves to
     QTest::addColumn<QStringList>("report"); // parts of the one box shown after OK
 
-    QTest::newRow("renamed") << NameEdit::Renamed << "Syndicate" << "Rooftops"
-                             << QStringList { "Rooftops", "Alpha" } << QStringList();
-    QTest::newRow("dimension names swapped") << NameEdit::Swapped << "Gangers" << "Alpha"
-                                             << QStringList { "Alpha", "Beta" } << QStringList();
+    QTest::newRow("renamed") << NameEdit::Renamed << "Syndicate"
+                             << "Rooftops" << QStringList { "Rooftops", "Alpha" } << QStringList();
+    QTest::newRow("dimension names swapped")
+        << NameEdit::Swapped << "Gangers"
+        << "Alpha" << QStringList { "Alpha", "Beta" } << QStringList();
     // A removed name is not guessed: the guard and the script keep it, and the user is told.
     QTest::newRow("dimension removed")
-        << NameEdit::DimensionRemoved << "Gangers" << "Beta" << QStringList { "Beta", "Alpha" }
+        << NameEdit::DimensionRemoved << "Gangers"
+        << "Beta" << QStringList { "Beta", "Alpha" }
         << QStringList { "Names No Longer in the Scene: ",
                          "Dimension \"Beta\": actor \"Dock Guard : Dock Guard\", script of "
                          "\"Move guard\"" };
-    QTest::newRow("team removed") << NameEdit::TeamRemoved << "Gangers" << "Beta"
-                                  << QStringList { "Beta", "Alpha" }
-                                  << QStringList { "Team \"Gangers\": actor \"Dock Guard : Dock Guard\"" };
+    QTest::newRow("team removed") << NameEdit::TeamRemoved << "Gangers"
+                                  << "Beta" << QStringList { "Beta", "Alpha" }
+                                  << QStringList {
+                                         "Team \"Gangers\": actor \"Dock Guard : Dock Guard\""
+                                     };
 }
 
 void TestScenePropertyDialog::objectsFollowTeamsAndDimensions()
@@ -1031,8 +1035,8 @@ void TestScenePropertyDialog::objectsFollowTeamsAndDimensions()
     for (int row = 0; row < scene()->triggersGroup->rowCount(); ++row) {
         const std::unique_ptr<ruravor::TsTriggerDef> stored(
             scene()->getTriggerAt(row)->toTriggerDef());
-        targets.append(FromStdString(
-            stored->actions().ops(0).args(0).call_value().args(0).string_value()));
+        targets.append(
+            FromStdString(stored->actions().ops(0).args(0).call_value().args(0).string_value()));
     }
     QCOMPARE(targets, scripts);
 }
@@ -1071,8 +1075,7 @@ void TestScenePropertyDialog::hiringPackChoiceKeepsWhatItCannotShow()
         QVERIFY(!dialog->modified);
         // OK takes the marks; the pack the table could not show stays chosen.
         choose(QDialogButtonBox::Ok);
-        QCOMPARE(chosen(dialog),
-                 (QStringList { ScenePropsFixture::MercsBId, "unloaded-pack" }));
+        QCOMPARE(chosen(dialog), (QStringList { ScenePropsFixture::MercsBId, "unloaded-pack" }));
         QVERIFY(dialog->modified);
         QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     });

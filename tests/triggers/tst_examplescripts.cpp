@@ -208,23 +208,19 @@ void TestExampleScripts::menusOfferTheLibraryAndTheScene_data()
         << "Guard Warns" << 1 << 0 << QList<int>()
         << QStringList { "Actor/Actor Has Item", "Actor/Actor Is Alive", "Logic/AND",
                          "Variables/Is At Least", "System/No Condition" };
-    QTest::newRow("action functions")
-        << "Guard Warns" << 2 << 0 << QList<int>()
-        << QStringList { "UI/Show Message", "Variables/Set Flag", "Actor/Give Item",
-                         "System/Wait" };
-    QTest::newRow("actor argument")
-        << "Guard Warns" << 1 << 0 << QList<int> { 0 }
-        << QStringList { "Existing Actors/Dock Guard : Dock Guard",
-                         "Existing Actors/Player Character 0" };
-    QTest::newRow("item argument")
-        << "Pass Opens The Pier" << 1 << 0 << QList<int> { 0, 3 }
-        << QStringList { "Existing Items/Generic Items/harbor_pass" };
+    QTest::newRow("action functions") << "Guard Warns" << 2 << 0 << QList<int>()
+                                      << QStringList { "UI/Show Message", "Variables/Set Flag",
+                                                       "Actor/Give Item", "System/Wait" };
+    QTest::newRow("actor argument") << "Guard Warns" << 1 << 0 << QList<int> { 0 }
+                                    << QStringList { "Existing Actors/Dock Guard : Dock Guard",
+                                                     "Existing Actors/Player Character 0" };
+    QTest::newRow("item argument") << "Pass Opens The Pier" << 1 << 0 << QList<int> { 0, 3 }
+                                   << QStringList { "Existing Items/Generic Items/harbor_pass" };
     QTest::newRow("bool argument")
         << "Pass Opens The Pier" << 2 << 0 << QList<int> { 3 }
         << QStringList { "Scene Variables/pierOpen", "Functions/Flag Is Set" };
-    QTest::newRow("number argument")
-        << "Guard Warns" << 2 << 1 << QList<int> { 1 }
-        << QStringList { "Scene Variables/guardWarnings" };
+    QTest::newRow("number argument") << "Guard Warns" << 2 << 1 << QList<int> { 1 }
+                                     << QStringList { "Scene Variables/guardWarnings" };
     QTest::newRow("text argument")
         << "Guard Warns" << 2 << 0 << QList<int> { 3 } << QStringList { "Click to Enter Text" };
 }
@@ -276,8 +272,8 @@ void TestExampleScripts::savedScriptsAreUnchanged()
     }
     QVERIFY(m_scene->save());
     ruravor::SceneDef saved;
-    QVERIFY(google::protobuf::TextFormat::ParseFromString(readFile(scenePath()).toStdString(),
-                                                          &saved));
+    QVERIFY(
+        google::protobuf::TextFormat::ParseFromString(readFile(scenePath()).toStdString(), &saved));
     QCOMPARE(saved.triggers_size(), 2);
     for (int i = 0; i < 2; ++i)
         QCOMPARE(textFormat(saved.triggers(i)), textFormat(stored.triggers(i)));

@@ -1,5 +1,5 @@
-#include "modaldriver.h"
 #include "mainwindow.h"
+#include "modaldriver.h"
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
@@ -1191,11 +1191,11 @@ void TestTriggerFunctionWidget::defaultFillingEnds()
     QVERIFY(function.ran());
     std::unique_ptr<ruravor::TsBlock> block(watch->toBlock(watch->elseActionsItem));
     // Blend Moods would need a Mood and Weather Of Mood a Mood again: neither is nested.
-    QCOMPARE(textFormat(block->ops(0)),
-             textFormat(makeCall(
-                 "Set Mood",
-                 { callValue(makeCall("Mood Of Weather",
-                                      { callValue(makeCall("Nothing Selected")) })) })));
+    QCOMPARE(
+        textFormat(block->ops(0)),
+        textFormat(makeCall("Set Mood",
+                            { callValue(makeCall("Mood Of Weather",
+                                                 { callValue(makeCall("Nothing Selected")) })) })));
 
     // A function chosen for the argument gets its own arguments filled the same way.
     row = shown.open(watch->elseActionsItem->child(0));

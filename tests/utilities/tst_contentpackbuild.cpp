@@ -7,8 +7,8 @@
 #include "ruravor.pb.h"
 #include "testfiles.h"
 
-#include <google/protobuf/text_format.h>
 #include <dlfcn.h>
+#include <google/protobuf/text_format.h>
 #include <google/protobuf/util/message_differencer.h>
 #include <memory>
 #include <unistd.h>

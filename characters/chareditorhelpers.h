@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+class MainWindow;
+
+namespace google::protobuf {
+class EnumDescriptor;
+}
+
+// Helpers that the character editor's source files share.
+namespace chareditorhelpers {
+
+// The main window while one runs; never made here, so a dialog without a window (a test of
+// the form alone) finds empty lists.
+MainWindow *mainWindow();
+
+// The value named prefix + text, or -1 when none is.
+int enumNumber(const google::protobuf::EnumDescriptor *type, const QString &prefix,
+               const QString &text);
+
+// Stored statistics may hold any int32: sums over them are made wide and brought back into range.
+int clampedInt(qint64 value);
+int clampedSum(int a, int b);
+
+} // namespace chareditorhelpers

@@ -1,0 +1,424 @@
+#include "charactersheetlookup.h"
+#include "chareditor.h"
+#include "chareditorhelpers.h"
+#include "contentfile.h"
+#include "contentpackregistry.h"
+#include "mainwindow.h"
+#include "projectfileindex.h"
+#include "stringconversion.h"
+#include "stringinputdialog.h"
+#include "ui_chareditor.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSignalBlocker>
+
+using namespace chareditorhelpers;
+
+// --- Sheets by name ---
+
+QString CharEditor::sheetReference(const QString &path, const char *typeSuffix)
+{
+    QString name = QFileInfo(path).fileName();
+    for (const QLatin1String suffix : { QLatin1String(".txt"), QLatin1String(".bytes") })
+        if (name.endsWith(suffix))
+            name.chop(suffix.size());
+    if (name.endsWith(QLatin1String(typeSuffix)))
+        name.chop(qsizetype(qstrlen(typeSuffix)));
+    return name;
+}
+
+ruravor::Character *CharEditor::loadCharacterSheet(const QString &name)
+{
+    ProjectFile record;
+    if (!ProjectFileIndex::instance()->find(name + QLatin1String(".ch_sht"), &record)
+        || record.path.isEmpty())
+        return nullptr;
+    return loadCharacterSheetFile({ name, name, record.path, record.packId });
+}
+
+ruravor::Character *CharEditor::loadCharacterSheetFile(const SheetFile &file)
+{
+    // An unregistered pack gives the default location: the path is read as a text file.
+    ruravor::Character *sheet = LoadCharacter(file.path, ContentPackRegistry()->value(file.packId));
+    if (sheet) {
+        sheetContentPackId = file.packId;
+        currentSheetFile = file;
+    }
+    return sheet;
+}
+
+ruravor::EquipmentSheet *CharEditor::loadEquipmentSheetFile(const SheetFile &file)
+{
+    return LoadEquipmentSheet(file.path, ContentPackRegistry()->value(file.packId));
+}
+
+int CharEditor::sheetFileIndex(const QList<SheetFile> &files, const QString &reference,
+                               const char *typeSuffix)
+{
+    ProjectFile record;
+    if (ProjectFileIndex::instance()->find(reference + QLatin1String(typeSuffix), &record)) {
+        for (int i = 0; i < files.size(); ++i)
+            if (files.at(i).path == record.path)
+                return i;
+    }
+    for (int i = 0; i < files.size(); ++i)
+        if (files.at(i).reference.compare(reference, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void CharEditor::fillCharacterSheetBox(const QString &selectedPath)
+{
+    std::stable_sort(characterSheetFiles.begin(), characterSheetFiles.end(),
+                     [](const SheetFile &a, const SheetFile &b) { return a.name < b.name; });
+    QStringList names;
+    int selected = -1;
+    for (int i = 0; i < characterSheetFiles.size(); ++i) {
+        names << characterSheetFiles.at(i).name;
+        if (!selectedPath.isEmpty() && characterSheetFiles.at(i).path == selectedPath)
+            selected = i;
+    }
+    // Refilling the box switches no sheet: the selection is put back while it is quiet.
+    const QSignalBlocker blocker(ui->charSheetComboBox);
+    ui->charSheetComboBox->clear();
+    ui->charSheetComboBox->addItems(names);
+    ui->charSheetComboBox->setCurrentIndex(selected);
+}
+
+// --- Character sheets ---
+
+void CharEditor::on_charSheetComboBox_currentIndexChanged(int index)
+{
+    if (!characterSheet || index < 0 || index >= characterSheetFiles.size())
+        return;
+    // The listed file itself: its unique_id, which the list shows, need not be its file name.
+    const SheetFile file = characterSheetFiles.at(index);
+    ruravor::Character *sheet = loadCharacterSheetFile(file);
+    if (!sheet)
+        return;
+    if (characterInstance)
+        characterInstance->set_character_sheet_id(ToStdString(file.reference));
+    delete characterSheet;
+    characterSheet = sheet;
+    resetSheetWidgets();
+    refreshFromSheet();
+    setSheetModified(false);
+}
+
+void CharEditor::on_charSheetRevert_clicked()
+{
+    if (!characterSheet || currentSheetFile.path.isEmpty())
+        return;
+    // The current sheet's own file, read again; its entry is selected first.
+    const SheetFile file = currentSheetFile;
+    for (int i = 0; i < characterSheetFiles.size(); ++i)
+        if (characterSheetFiles.at(i).path == file.path)
+            ui->charSheetComboBox->setCurrentIndex(i);
+    ruravor::Character *sheet = loadCharacterSheetFile(file);
+    if (!sheet)
+        return;
+    delete characterSheet;
+    characterSheet = sheet;
+    resetSheetWidgets();
+    refreshFromSheet();
+    setSheetModified(false);
+}
+
+void CharEditor::on_charSheetSave_clicked()
+{
+    saveCharacterSheet(characterSheet);
+}
+
+bool CharEditor::activePackWritable(const QString &readOnlyText)
+{
+    MainWindow *window = mainWindow();
+    if (!window || !window->getActiveProjectDef()) {
+        QMessageBox::warning(this, tr("No Content Pack"),
+                             tr("Open a Content Pack to save sheets into."));
+        return false;
+    }
+    if (window->getActiveProjectDef()->read_only() || window->getActiveProjectArchive()) {
+        QMessageBox::warning(this, tr("Read-Only Content Pack"), readOnlyText);
+        return false;
+    }
+    return true;
+}
+
+QString CharEditor::sheetPath(const QString &folder, const QString &name, const QString &suffix)
+{
+    // The typed name becomes part of a path: it may name an existing sub-folder of the sheets'
+    // folder, and nothing outside it.
+    const QStringList segments = name.split(QLatin1Char('/'), Qt::KeepEmptyParts);
+    bool usable = !name.contains(QLatin1Char('\\'));
+    for (const QChar c : name)
+        usable = usable && !c.isNull() && c.category() != QChar::Other_Control;
+    for (const QString &segment : segments)
+        usable = usable && !segment.isEmpty() && segment != QLatin1String(".")
+            && segment != QLatin1String("..");
+    if (!usable) {
+        QMessageBox::warning(this, tr("Invalid Name"),
+                             tr("\"%1\" cannot name a file in %2.").arg(name, folder));
+        return QString();
+    }
+    const QString root = QDir(folder).canonicalPath();
+    const QString subFolder = QDir(folder).filePath(segments.mid(0, segments.size() - 1).join('/'));
+    const QString canonical = QDir(subFolder).canonicalPath();
+    if (root.isEmpty() || canonical.isEmpty()
+        || !(canonical == root || canonical.startsWith(root + QLatin1Char('/')))) {
+        QMessageBox::warning(
+            this, tr("Invalid Name"),
+            tr("The folder %1 does not exist below %2.").arg(QDir::cleanPath(subFolder), folder));
+        return QString();
+    }
+    return canonical + QLatin1Char('/') + segments.constLast() + suffix;
+}
+
+namespace {
+
+// A file of the folder with that name in any letter case: two names that differ only so would
+// give one index key.
+QString existingFile(const QString &path)
+{
+    const QFileInfo target(path);
+    const QStringList entries = target.dir().entryList(QDir::Files | QDir::Hidden);
+    for (const QString &entry : entries)
+        if (entry.compare(target.fileName(), Qt::CaseInsensitive) == 0)
+            return target.dir().filePath(entry);
+    return QString();
+}
+
+// The sheet's id: the last part of the typed name without type and form suffixes.
+QString sheetId(const QString &name, const char *typeSuffix)
+{
+    return name.section(QLatin1Char('/'), -1)
+        .remove(QLatin1String(typeSuffix))
+        .remove(QLatin1String(".txt"))
+        .remove(QLatin1String(".bytes"));
+}
+
+bool samePath(const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+}
+
+bool confirmOverwrite()
+{
+    return QMessageBox::warning(
+               MainWindow::instance(), QObject::tr("Overwrite Existing File"),
+               QObject::tr(
+                   "A file with this name already exists. Are you sure you want to overwrite?"),
+               QMessageBox::Save | QMessageBox::Cancel)
+        == QMessageBox::Save;
+}
+
+} // namespace
+
+QString CharEditor::chooseSheetFile(const QString &title, const QString &initialName, bool binary,
+                                    const char *typeSuffix, QString *typedName)
+{
+    const QString folder = mainWindow()->getActiveProjectPath() + QLatin1String("/data/chars/");
+    const QString suffix = QLatin1String(typeSuffix) + DataFileExtension(binary);
+    const QMap<int, QString> answer = StringInputDialog::getString(
+        true, true, title, initialName, tr("Final File Location:"), folder, suffix);
+    const QString name = answer.value(1);
+    if (!answer.contains(1) || name.isEmpty())
+        return QString();
+    QDir().mkpath(folder);
+    const QString path = sheetPath(folder, name, suffix);
+    if (path.isEmpty())
+        return QString();
+    *typedName = name;
+    const QString existing = existingFile(path);
+    if (existing.isEmpty())
+        return path;
+    return confirmOverwrite() ? existing : QString();
+}
+
+void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
+{
+    MainWindow *window = mainWindow();
+    if (!sheet || !characterInstance
+        || !activePackWritable(tr("Saving data is disabled for Read-Only Content Packs.")))
+        return;
+    if (!IsContentPackWritable(sheetContentPackId, true)
+        && QMessageBox::warning(
+               window, QObject::tr("External Content Pack"),
+               QObject::tr("WARNING: The Character Sheet you are trying to save belongs to an "
+                           "external Content Pack.\nSaving will create a local copy in your "
+                           "active Content Pack.\nAre you sure you want to save?"),
+               QMessageBox::Save | QMessageBox::Cancel)
+            == QMessageBox::Cancel)
+        return;
+    const bool binary = ContentPackRegistry()->value(window->getActiveProjectId()).binary;
+    QString name;
+    const QString path =
+        chooseSheetFile(tr("Save Character Sheet As:"),
+                        FromStdString(characterInstance->char_name()), binary, ".ch_sht", &name);
+    if (path.isEmpty())
+        return;
+
+    // The shown values, folded into a copy: the dialog's sheet stays until the file is written.
+    const QString id = sheetId(name, ".ch_sht");
+    ruravor::Character folded(*sheet);
+    folded.set_unique_id(ToStdString(id));
+    const ruravor::CharacterMod &modifier = characterInstance->character_mod();
+    for (auto it = attributeRows.cbegin(); it != attributeRows.cend(); ++it) {
+        int value = clampedSum((sheet->stats().*it->getter)(), (modifier.stats().*it->getter)());
+        if (it.key() == QLatin1String("HP") && sheet->stats().hp() < 1) {
+            // A derived HP stays derived; an HP override is kept as the HP shown.
+            if (modifier.stats().hp() == 0)
+                continue;
+            value = it->spinBox->value();
+        }
+        (folded.mutable_stats()->*it->setter)(value);
+    }
+    // The perception the dialog stands for; the list is empty when the packs have no table.
+    folded.mutable_stats()->set_perception(
+        clampedSum(sheet->stats().perception(), modifier.stats().perception()));
+    folded.mutable_stats()->set_is_fearless(ui->fearlessCheckBox->isChecked() ? 1 : 0);
+    folded.mutable_stats()->set_is_strict(ui->strictCheckBox->isChecked() ? 1 : 0);
+    folded.set_archetypename(ToStdString(ui->archetypeComboBox->currentText()));
+    const int attitude = enumNumber(ruravor::Attitude_descriptor(), QStringLiteral("Attitude"),
+                                    ui->attitudeComboBox->currentText());
+    if (attitude >= 0)
+        folded.set_attitude(ruravor::Attitude(attitude));
+    const int style = enumNumber(ruravor::AttackStyle_descriptor(), QStringLiteral("AttackStyle_"),
+                                 ui->attackStyleComboBox->currentText());
+    if (style >= 0)
+        folded.set_attackrandom(ruravor::AttackStyle(style));
+    for (const SkillRow &row : std::as_const(skillRows))
+        (folded.mutable_skills()->*row.setter)(
+            clampedSum((sheet->skills().*row.getter)(), (modifier.skills().*row.getter)()));
+    for (const SpecializationRow &row : std::as_const(specializationRows))
+        (folded.mutable_specializations()->*row.setter)(clampedSum(
+            (sheet->specializations().*row.getter)(), (modifier.specializations().*row.getter)()));
+    for (const VulnerabilityRow &row : std::as_const(vulnerabilityRows)) {
+        ruravor::VulnerabilityLevel level = ruravor::VulnerabilityLevel_Default;
+        if (modifier.has_vulnerabilities() && (modifier.vulnerabilities().*row.hasField)())
+            level = (modifier.vulnerabilities().*row.getter)();
+        else if (sheet->has_vulnerabilities() && (sheet->vulnerabilities().*row.hasField)())
+            level = (sheet->vulnerabilities().*row.getter)();
+        (folded.mutable_vulnerabilities()->*row.setter)(level);
+    }
+    folded.set_prefab_name(ToStdString(shownPrefabReference));
+    folded.mutable_portrait()->set_filename(ToStdString(ui->PortraitLineEdit->text()));
+
+    if (!SaveProtobufFile(folded, path, !binary)) {
+        QMessageBox::warning(this, tr("Save Character Sheet"),
+                             tr("The character sheet could not be written to %1.").arg(path));
+        return;
+    }
+    // Listed by the file's base name, as typed; an entry of that file or name takes the new file.
+    const QString listed = name.section(QLatin1Char('/'), -1);
+    const SheetFile saved { listed, listed, path, window->getActiveProjectId() };
+    const int before = ui->charSheetComboBox->currentIndex();
+    int entry = -1;
+    for (int i = 0; entry < 0 && i < characterSheetFiles.size(); ++i)
+        if (samePath(characterSheetFiles.at(i).path, path))
+            entry = i;
+    for (int i = 0; entry < 0 && i < characterSheetFiles.size(); ++i)
+        if (characterSheetFiles.at(i).name == listed)
+            entry = i;
+    QString selectedPath = before >= 0 && before < characterSheetFiles.size()
+        ? characterSheetFiles.at(before).path
+        : QString();
+    if (entry >= 0) {
+        if (entry == before)
+            selectedPath = path;
+        characterSheetFiles[entry] = saved;
+    } else {
+        characterSheetFiles.append(saved);
+    }
+    fillCharacterSheetBox(selectedPath);
+    window->refreshStoryDataView();
+    // The refresh replaces the model's items, the one this dialog was opened on included.
+    sourceInstance = nullptr;
+
+    int index = -1;
+    for (int i = 0; i < characterSheetFiles.size(); ++i)
+        if (characterSheetFiles.at(i).path == path)
+            index = i;
+    if (index == ui->charSheetComboBox->currentIndex()) {
+        // The sheet shown was saved under its own name: it becomes what was written.
+        *characterSheet = folded;
+        currentSheetFile = saved;
+        sheetContentPackId = saved.packId;
+        characterInstance->set_character_sheet_id(ToStdString(saved.reference));
+    } else {
+        ui->charSheetComboBox->setCurrentIndex(index);
+    }
+    resetSheetWidgets();
+    refreshFromSheet();
+}
+
+void CharEditor::on_equipSheetAdd_clicked()
+{
+    const int index = ui->equipSheetComboBox->currentIndex();
+    // A sheet the instance carries already is not attached twice.
+    if (!ui->equipSheetAdd->isEnabled() || index < 0 || index >= equipmentSheetFiles.size())
+        return;
+    const SheetFile file = equipmentSheetFiles.at(index);
+    ruravor::EquipmentSheet *sheet = loadEquipmentSheetFile(file);
+    if (!sheet)
+        return;
+    equipmentSheets.append(sheet);
+    equipmentSheetReferences.insert(sheet, file.reference);
+    rebuildEquipmentSheetTree();
+    ui->equipSheetLabel->setText(tr("Equipment Sheet"));
+    ui->equipSheetLabel->setStyleSheet(QString());
+    ui->equipSheetAdd->setEnabled(false);
+}
+
+void CharEditor::on_equipSheetSave_clicked()
+{
+    ruravor::EquipmentSheet sheet;
+    for (const ruravor::Equipment *entry : std::as_const(equipmentItems))
+        *sheet.add_equipment() = *entry;
+    saveEquipmentSheet(sheet);
+}
+
+void CharEditor::saveEquipmentSheet(ruravor::EquipmentSheet &sheet)
+{
+    if (!activePackWritable(tr("Saving data is disabled for Read-Only Content Pack.")))
+        return;
+    MainWindow *window = mainWindow();
+    const bool binary = ContentPackRegistry()->value(window->getActiveProjectId()).binary;
+    QString name;
+    const QString path =
+        chooseSheetFile(tr("Save Equipment Sheet As:"), QString(), binary, ".eq_sht", &name);
+    if (path.isEmpty())
+        return;
+    sheet.set_unique_id(ToStdString(sheetId(name, ".eq_sht")));
+    if (!SaveProtobufFile(sheet, path, !binary)) {
+        QMessageBox::warning(this, tr("Save Equipment Sheet"),
+                             tr("The equipment sheet could not be written to %1.").arg(path));
+        return;
+    }
+    // Listed by the file's base name as typed; the entry loads the file just written, and the
+    // file index is told, so that the instance's reference to it is found.
+    const QString listed = name.section(QLatin1Char('/'), -1);
+    const SheetFile saved { listed, listed, path, window->getActiveProjectId() };
+    int entry = -1;
+    for (int i = 0; entry < 0 && i < equipmentSheetFiles.size(); ++i)
+        if (samePath(equipmentSheetFiles.at(i).path, path))
+            entry = i;
+    for (int i = 0; entry < 0 && i < equipmentSheetFiles.size(); ++i)
+        if (equipmentSheetFiles.at(i).name == listed)
+            entry = i;
+    if (entry >= 0) {
+        equipmentSheetFiles[entry] = saved;
+        ui->equipSheetComboBox->setItemText(entry, listed);
+    } else {
+        equipmentSheetFiles.append(saved);
+        ui->equipSheetComboBox->addItem(listed);
+    }
+    window->refreshStoryDataView();
+    // The refresh replaces the model's items, the one this dialog was opened on included.
+    sourceInstance = nullptr;
+    updateEquipmentSheetAdd();
+}

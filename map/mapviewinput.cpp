@@ -1,0 +1,603 @@
+#include "commandclipboardadd.h"
+#include "commandclipboardclear.h"
+#include "commandcontext.h"
+#include "commandpropinstanceadd.h"
+#include "commandpropinstancedeleteactive.h"
+#include "commandpropinstancedeselect.h"
+#include "commandpropinstancelocalpropertymodify.h"
+#include "commandpropinstancelod.h"
+#include "commandpropinstancemove.h"
+#include "commandpropinstancepaste.h"
+#include "commandpropinstancerotate.h"
+#include "contentpack.h"
+#include "contentpackitem.h"
+#include "mainwindow.h"
+#include "maphighlight.h"
+#include "mapitemkeys.h"
+#include "mapview.h"
+#include "mapviewlinks.h"
+#include "propinstance.h"
+#include "ruravor.pb.h"
+#include "sceneanalysisview.h"
+#include "scenedocument.h"
+#include "tile.h"
+
+#include <algorithm>
+
+#include <QDataStream>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QStandardItem>
+#include <QStatusBar>
+#include <QWheelEvent>
+
+using namespace MapViewLinks;
+
+// --- Editing input ---
+
+static Qt::KeyboardModifiers modifiers()
+{
+    return QGuiApplication::keyboardModifiers();
+}
+
+static void pushCommand(QUndoCommand *command)
+{
+    if (MainWindow *w = mainWindow())
+        w->pushUndoCommand(command);
+    else
+        delete command;
+}
+
+void MapView::countFamilyMember(const FamilyMembership &membership, int change)
+{
+    if (membership.lod >= 0 && membership.lod < 4)
+        familyLodCounts[membership.family][membership.lod] += change;
+}
+
+void MapView::forgetFamilyMember(PropInstance *instance)
+{
+    const auto found = memberFamily.constFind(instance);
+    if (found == memberFamily.cend())
+        return;
+    countFamilyMember(found.value(), -1);
+    memberFamily.erase(found);
+}
+
+void MapView::propLodChanged(PropInstance *instance)
+{
+    const auto found = memberFamily.find(instance);
+    if (found == memberFamily.end() || found->lod == instance->lod)
+        return;
+    countFamilyMember(found.value(), -1);
+    found->lod = instance->lod;
+    countFamilyMember(found.value(), 1);
+}
+
+void MapView::familyUseCounts(const QString &familyName, int counts[4]) const
+{
+    const auto found = familyLodCounts.constFind(familyName);
+    if (found == familyLodCounts.cend())
+        return;
+    for (int level = 0; level < 4; ++level)
+        counts[level] += found.value()[level];
+}
+
+bool MapView::updateHover(int x, int y)
+{
+    if (!mapReady || panning)
+        return false;
+    previousScenePos = cursorScenePos;
+    cursorScenePos = mapToScene(QPoint(x, y));
+    hoverText->hide();
+    cursorCell = sceneToGridCell(QPoint(CommandContext::toCell(cursorScenePos.x()),
+                                        CommandContext::toCell(cursorScenePos.y())));
+    MainWindow *w = mainWindow();
+    if (w && w->getStatusBar())
+        w->getStatusBar()->showMessage(
+            QStringLiteral("(%1,%2)").arg(cursorCell.x, 0, 'g').arg(cursorCell.z, 0, 'g'));
+    if (leftButtonDown)
+        return hoverItem && selectedItems.contains(hoverItem);
+
+    QGraphicsItem *old = hoverItem;
+    itemAtScenePoint(cursorScenePos);
+    const bool selected = hoverItem && selectedItems.contains(hoverItem);
+    if (hoverItem != old) {
+        restoreItemHighlight(old);
+        HighlightMapItem(hoverItem, selected ? 3 : 1);
+        QString text = MapItemKeys::hoverText(hoverItem);
+        if (hoverItem && w && w->isShowCountsOnHover()) {
+            int counts[4] = { 0, 0, 0, 0 };
+            const int layer = MapItemKeys::layer(hoverItem);
+            if (MapItemKeys::owner(hoverItem) && layer != 6 && layer != 7) {
+                auto *owner = static_cast<PropInstance *>(MapItemKeys::owner(hoverItem));
+                familyUseCounts(owner->familyName, counts);
+            }
+            text += QStringLiteral("\nUses: %1 [%2, %3, %4, %5]")
+                        .arg(counts[0] + counts[1] + counts[2] + counts[3])
+                        .arg(counts[0])
+                        .arg(counts[1])
+                        .arg(counts[2])
+                        .arg(counts[3]);
+        }
+        hoverText->setText(text);
+    }
+    if (hoverItem) {
+        hoverText->setPos(cursorScenePos.x() + 15, cursorScenePos.y() + 10);
+        hoverText->show();
+    }
+    return selected;
+}
+
+void MapView::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    dragMovesSelection = updateHover(pos.x(), pos.y());
+    if (event->button() == Qt::LeftButton) {
+        leftButtonDown = true;
+        duplicateOnDrag = false;
+        if (hoverItem)
+            pressedOnItem = true;
+        beginLeftPress();
+        previousCell = cursorCell;
+    } else if (event->button() == Qt::RightButton) {
+        setCursor(Qt::ClosedHandCursor);
+        panning = true;
+        panOrigin = pos;
+    }
+    event->accept();
+}
+
+void MapView::beginLeftPress()
+{
+    const Qt::KeyboardModifiers held = modifiers();
+    const bool shift = held & Qt::ShiftModifier;
+    if (!shift) {
+        if (!dragMovesSelection) {
+            pushCommand(new CommandPropInstanceDeselect);
+            areaStart = cursorCell;
+            areaEnd = cursorCell;
+            finishAreaSelection();
+            if (!selectedItems.isEmpty())
+                dragMovesSelection = true;
+        }
+    } else {
+        areaStart = QVector3(cursorCell.x, 0, cursorCell.z);
+        areaEnd = areaStart;
+    }
+    if (held & Qt::ControlModifier)
+        duplicateOnDrag = true;
+    macroOpen = false;
+    if (!shift && dragMovesSelection) {
+        if (MainWindow *w = mainWindow())
+            w->beginUndoMacro(QStringLiteral("Move Props"));
+        macroOpen = true;
+    }
+}
+
+void MapView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    updateHover(pos.x(), pos.y());
+    if (leftButtonDown
+        && (qAbs(cursorCell.x - previousCell.x) > 1e-12
+            || qAbs(cursorCell.y - previousCell.y) > 1e-12
+            || qAbs(cursorCell.z - previousCell.z) > 1e-12)) {
+        dragStep();
+        previousCell = cursorCell;
+    }
+    if (panning) {
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + panOrigin.x() - pos.x());
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + panOrigin.y() - pos.y());
+        panOrigin = pos;
+    }
+    event->accept();
+}
+
+void MapView::dragStep()
+{
+    if (duplicateOnDrag) {
+        duplicateOnDrag = false;
+        duplicateSelection();
+    }
+    if (!(modifiers() & Qt::ShiftModifier)) {
+        if (dragMovesSelection)
+            moveSelection(QVector3(-2147483648.0, -2147483648.0, -2147483648.0));
+    } else {
+        areaEnd = QVector3(cursorCell.x, 0, cursorCell.z);
+        showSelectionArea();
+    }
+}
+
+void MapView::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    updateHover(pos.x(), pos.y());
+    if (event->button() == Qt::LeftButton) {
+        endLeftPress();
+        leftButtonDown = false;
+        pressedOnItem = false;
+        dragMovesSelection = false;
+    } else if (event->button() == Qt::RightButton) {
+        panning = false;
+        setCursor(Qt::ArrowCursor);
+    }
+    event->accept();
+}
+
+void MapView::endLeftPress()
+{
+    MainWindow *w = mainWindow();
+    // A macro opened at the press is closed at its release, whatever Shift does meanwhile:
+    // one left open would refuse every undo.
+    if (macroOpen) {
+        macroOpen = false;
+        if (w)
+            w->endUndoMacro();
+    }
+    if (!(modifiers() & Qt::ShiftModifier)) {
+        if (pressedOnItem && !selectedItems.isEmpty() && w)
+            w->showItemProperties(selectedItems.first());
+    } else {
+        areaEnd = QVector3(cursorCell.x, 0, cursorCell.z);
+        finishAreaSelection();
+    }
+}
+
+void MapView::moveSelection(const QVector3 &offset)
+{
+    pushCommand(new CommandPropInstanceMove(offset, false));
+    MainWindow *w = mainWindow();
+    if (!selectedItems.isEmpty() && offset.x != 0.0 && w)
+        w->showItemProperties(selectedItems.first());
+    if (w)
+        w->setModified();
+}
+
+void MapView::rotateSelection(int orientation)
+{
+    pushCommand(new CommandPropInstanceRotate(orientation));
+    if (MainWindow *w = mainWindow(); w && !selectedItems.isEmpty())
+        w->showItemProperties(selectedItems.first());
+}
+
+void MapView::duplicateSelection()
+{
+    MainWindow *w = mainWindow();
+    if (!w)
+        return;
+    w->beginUndoMacro(tr("Duplicate"));
+    w->pushUndoCommand(new CommandClipboardClear);
+    w->pushUndoCommand(new CommandClipboardAdd);
+    w->pushUndoCommand(new CommandPropInstanceDeselect);
+    w->pushUndoCommand(new CommandPropInstancePaste);
+    w->endUndoMacro();
+}
+
+void MapView::keyPressEvent(QKeyEvent *event)
+{
+    event->accept();
+    if (leftButtonDown)
+        return;
+    const Qt::KeyboardModifiers held = modifiers();
+    const bool shift = held & Qt::ShiftModifier;
+    const bool control = held & Qt::ControlModifier;
+    const bool alt = held & Qt::AltModifier;
+    const int key = event->key();
+
+    auto move = [this, key](double step) {
+        switch (key) {
+        case Qt::Key_Up:
+            moveSelection(QVector3(-step, 0, 0));
+            return true;
+        case Qt::Key_Down:
+            moveSelection(QVector3(step, 0, 0));
+            return true;
+        case Qt::Key_Left:
+            moveSelection(QVector3(0, 0, -step));
+            return true;
+        case Qt::Key_Right:
+            moveSelection(QVector3(0, 0, step));
+            return true;
+        case Qt::Key_PageUp:
+            moveSelection(QVector3(0, step, 0));
+            return true;
+        case Qt::Key_PageDown:
+            moveSelection(QVector3(0, -step, 0));
+            return true;
+        default:
+            return false;
+        }
+    };
+
+    if (shift) {
+        if (alt) {
+            move(0.01);
+            return;
+        }
+        switch (key) {
+        case Qt::Key_Up:
+            rotateSelection(0);
+            break;
+        case Qt::Key_Right:
+            rotateSelection(1);
+            break;
+        case Qt::Key_Down:
+            rotateSelection(2);
+            break;
+        case Qt::Key_Left:
+            rotateSelection(3);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (control) {
+        if (key == Qt::Key_D) {
+            duplicateSelection();
+            if (MainWindow *w = mainWindow())
+                w->setModified();
+        }
+        return;
+    }
+    if (alt) {
+        if (move(0.1))
+            return;
+        if (key >= Qt::Key_1 && key <= Qt::Key_4)
+            setSelectionLod(key - Qt::Key_1);
+        return;
+    }
+    if (move(1.0))
+        return;
+    if (key == Qt::Key_Delete) {
+        pushCommand(new CommandPropInstanceDeleteActive);
+    } else if (key == Qt::Key_R) {
+        rotateKeyOrientation = rotateKeyOrientation >= 3 ? 0 : rotateKeyOrientation + 1;
+        rotateSelection(rotateKeyOrientation);
+    }
+}
+
+void MapView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!event->mimeData()->hasFormat(QStringLiteral("application/x-dnditemdata"))) {
+        event->ignore();
+        return;
+    }
+    if (event->source() != this) {
+        outsideDragActive = true;
+        event->acceptProposedAction();
+    } else {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    }
+}
+
+void MapView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!event->mimeData()->hasFormat(QStringLiteral("application/x-dnditemdata"))) {
+        event->ignore();
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    updateHover(pos.x(), pos.y());
+    if (event->source() == this) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->acceptProposedAction();
+    }
+}
+
+void MapView::dropEvent(QDropEvent *event)
+{
+    const QString format = QStringLiteral("application/x-dnditemdata");
+    if (!event->mimeData()->hasFormat(format)) {
+        event->ignore();
+        return;
+    }
+    outsideDragActive = false;
+    QByteArray bytes = event->mimeData()->data(format);
+    QDataStream stream(&bytes, QIODevice::ReadOnly);
+    stream.setVersion(QDataStream::Qt_4_8);
+    QString id;
+    stream >> id;
+    const bool player = id.section(QStringLiteral("||"), -1).contains(QStringLiteral("player"));
+
+    MainWindow *w = mainWindow();
+    ContentPack *pack = w ? w->getContentPack() : nullptr;
+    SceneDocument *document = sceneDocument();
+    if (!pack || !w) {
+        event->ignore();
+        return;
+    }
+    const ruravor::PropDef *definition = nullptr;
+    const ruravor::CharacterInstance *character = nullptr;
+    QString packId;
+    bool actor = false;
+    ContentPackItem *characterItem =
+        pack->itemFromIndex(pack->getItem(id, ruravor::CharacterInstance::descriptor()));
+    if (characterItem && characterItem->ensureLoaded() && !player) {
+        definition = document ? document->playerIconPropDef : nullptr;
+        packId = characterItem->packId;
+        actor = true;
+        character = static_cast<const ruravor::CharacterInstance *>(characterItem->message);
+    } else {
+        if (characterItem && characterItem->ensureLoaded())
+            character = static_cast<const ruravor::CharacterInstance *>(characterItem->message);
+        ContentPackItem *propItem =
+            pack->itemFromIndex(pack->getItem(id, ruravor::PropDef::descriptor()));
+        if (!propItem) {
+            event->ignore();
+            return;
+        }
+        if (propItem->ensureLoaded())
+            definition = static_cast<const ruravor::PropDef *>(propItem->message);
+        packId = propItem->packId;
+        actor = player;
+    }
+    // A definition without a view cannot be drawn or placed.
+    if (!definition || !PropInstance::isPlaceable(definition)) {
+        event->ignore();
+        return;
+    }
+    w->beginUndoMacro(tr("Drop Tile"));
+    w->pushUndoCommand(new CommandPropInstanceDeselect);
+    auto *add = new CommandPropInstanceAdd(definition, packId, cursorCell, actor,
+                                           actor ? character : nullptr);
+    if (definition->maplayer() == ruravor::MAPLAYER_LIGHTS) {
+        // Part of the command, so that undo and redo keep the light.
+        ruravor::Light light;
+        light.set_range(5.0f);
+        light.mutable_color()->set_r(1.0f);
+        light.mutable_color()->set_g(1.0f);
+        light.mutable_color()->set_b(1.0f);
+        add->setInitialLight(light);
+    }
+    w->pushUndoCommand(add);
+    w->endUndoMacro();
+    w->setModified();
+    if (event->source() == this) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->acceptProposedAction();
+    }
+}
+
+void MapView::closeEvent(QCloseEvent *event)
+{
+    MainWindow *w = mainWindow();
+    if (w && !w->maybeSaveScene()) {
+        event->ignore();
+        return;
+    }
+    event->ignore();
+    // The window forgets and deletes the view, and tells the commands first.
+    if (w && w->getMapView() == this)
+        QMetaObject::invokeMethod(w, &MainWindow::closeMapWindow, Qt::QueuedConnection);
+    else
+        deleteLater();
+}
+
+bool MapView::removePropInstance(PropInstance *instance)
+{
+    if (!instance)
+        return false;
+    forgetMapObject(instance);
+    SceneLink::removeInteractableProp(instance);
+    const bool found = propInstances.remove(instance->uniqueId) > 0;
+    forgetFamilyMember(instance);
+    if (SceneAnalysisView *analysis = CommandContext::analysis(); analysis && found)
+        analysis->removePropUsage(instance);
+    // The contents row made when the prop was added; a later add makes a new one.
+    if (found)
+        dropContentsRow(instance);
+    if (instance->instanceData && instance->instanceData->has_light())
+        mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
+    return found;
+}
+
+void MapView::dropContentsRow(PropInstance *instance)
+{
+    // A row in a model belongs to that model's group.
+    if (!instance->contentsRow || instance->contentsRow->model())
+        return;
+    SceneLink::dropTagRefs(instance);
+    delete instance->contentsRow;
+    instance->contentsRow = nullptr;
+}
+
+void MapView::forgetMapObject(const void *object)
+{
+    if (!object)
+        return;
+    const qsizetype before = selectedItems.size();
+    selectedItems.removeIf(
+        [object](const QGraphicsItem *item) { return MapItemKeys::owner(item) == object; });
+    if (hoverItem && MapItemKeys::owner(hoverItem) == object) {
+        hoverItem = nullptr;
+        hoverText->hide();
+    }
+    if (selectedItems.size() != before)
+        updateSelectionBoxes(true);
+    if (MainWindow *w = mainWindow())
+        w->forgetShownObject(object);
+}
+
+// --- Tablet and level-of-detail flags ---
+
+static bool isSensitive(const PropInstance *prop)
+{
+    return prop->isActor || prop->isPlayerSpawner
+        || (prop->instanceData && prop->instanceData->has_interactionroot());
+}
+
+void MapView::setSelectionLod(int lod)
+{
+    if (selectedItems.isEmpty())
+        return;
+    MainWindow *w = mainWindow();
+    // Ask first, then change exactly the props the user accepted.
+    QList<QGraphicsItem *> accepted;
+    for (QGraphicsItem *item : std::as_const(selectedItems)) {
+        PropInstance *prop = propInstanceOfItem(item);
+        if (!prop)
+            continue;
+        if (lod != 0 && isSensitive(prop)) {
+            const QMessageBox::StandardButton answer = QMessageBox::warning(
+                w, tr("Hide With Level of Detail"),
+                QStringLiteral("The Prop [%1|%2] is an Actor or has an interaction on it. Are you "
+                               "sure you want to possibly disable it for level of detail "
+                               "switches?")
+                    .arg(prop->familyName, prop->displayName),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+            if (answer != QMessageBox::Yes)
+                continue;
+        }
+        accepted.append(item);
+    }
+    if (accepted.isEmpty() || !w)
+        return;
+    w->pushUndoCommand(new CommandPropInstanceLOD(lod, accepted));
+    w->showItemProperties(selectedItems.first());
+}
+
+void MapView::toggleTabletOptional()
+{
+    if (selectedItems.isEmpty())
+        return;
+    MainWindow *w = mainWindow();
+    if (!w)
+        return;
+    PropInstance *first = propInstanceOfItem(selectedItems.first());
+    const bool value = !(first && first->instanceData && first->instanceData->tablet_optional());
+    w->beginUndoMacro(tr("Toggle Tablet Optional"));
+    bool firstPushed = false;
+    for (int i = 0; i < selectedItems.size(); ++i) {
+        PropInstance *prop = propInstanceOfItem(selectedItems.at(i));
+        if (!prop)
+            continue;
+        if (value && isSensitive(prop)) {
+            const QMessageBox::StandardButton answer = QMessageBox::warning(
+                w, tr("Hide on Tablets"),
+                QStringLiteral("The Prop [%1|%2] is an Actor or has an interaction on it. Are you "
+                               "sure you want to disable it for tablets?")
+                    .arg(prop->familyName, prop->displayName),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+            if (answer != QMessageBox::Yes)
+                continue;
+        }
+        w->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
+            prop, QStringLiteral("Hide Prop on Tablets"), value));
+        if (i == 0)
+            firstPushed = true;
+    }
+    if (firstPushed)
+        w->showPropInstanceProperties(first);
+    w->endUndoMacro();
+    w->setModified();
+}

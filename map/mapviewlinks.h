@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+
+class MainWindow;
+class PropInstance;
+class QGraphicsItem;
+class SceneDocument;
+
+// What the map view's source files share: the window and the scene document it works with.
+namespace MapViewLinks {
+
+MainWindow *mainWindow();
+SceneDocument *sceneDocument();
+
+namespace SceneLink {
+void updateActorAppearance(PropInstance *instance);
+void removeInteractableProp(PropInstance *instance);
+void updateTagRefs(PropInstance *instance);
+void dropTagRefs(PropInstance *instance);
+QList<PropInstance *> actors();
+void dimRegions(int state);
+void dimPatrolRoutes(int state);
+QList<PropInstance *> lightProps();
+} // namespace SceneLink
+
+bool isTile(const QGraphicsItem *item);
+
+// Widens a cell extent to hold the instance's footprint.
+void widenToHold(const PropInstance *instance, int &lowX, int &highX, int &lowZ, int &highZ);
+
+} // namespace MapViewLinks

@@ -1,0 +1,386 @@
+// The trigger function widget's menus: the function choices and the argument choices,
+// and applying what is chosen.
+
+#include "imagedropdowndialog.h"
+#include "patrolroute.h"
+#include "propinstance.h"
+#include "ruravor.pb.h"
+#include "scenedatatrigger.h"
+#include "scenedocument.h"
+#include "sceneregion.h"
+#include "stringconversion.h"
+#include "stringinputdialog.h"
+#include "triggerfunctionwidget.h"
+#include "triggerfunctionwidgetparts.h"
+#include "triggerlistitemwidget.h"
+#include "triggermodel.h"
+#include "triggersources.h"
+#include "variablewidgetaction.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QDebug>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QSpinBox>
+#include <QStandardItem>
+
+using namespace TriggerFunctionParts;
+
+// ---- Function choice menu ----
+
+void TriggerFunctionWidget::buildFunctionChoices()
+{
+    QMap<QString, QAction *> byText;
+    const auto enter = [&byText](QAction *action) {
+        QAction *&slot = byText[action->text()];
+        delete slot; // a later entry of the same text is the one offered
+        slot = action;
+    };
+    const QString functionsGroup = QStringLiteral("Functions");
+    for (int i = 0; i < functionList.size(); ++i) {
+        const ruravor::TsFunction *fn = functionList.at(i);
+        if (!fn)
+            continue;
+        auto *action = new QAction(FromStdString(fn->name()), this);
+        setChoiceProperties(action, i, -1, -1, functionsGroup, QString());
+        action->setToolTip(FromStdString(fn->tooltiptext()));
+        enter(action);
+    }
+    if (category == 0 && sceneDocument && sceneDocument->eventsGroup) {
+        const ruravor::TsFunction *eventGetter =
+            sceneDocument->libraryFunctions.value(QStringLiteral("Get Map Item (Event)"), nullptr);
+        if (eventGetter && eventGetter->params_size() > 0) {
+            for (int row = 0; row < sceneDocument->eventsGroup->rowCount(); ++row) {
+                const QString event = sceneDocument->getEventAt(row);
+                auto *copy = new ruravor::TsFunction(*eventGetter);
+                copy->mutable_params(0)->mutable_defaultvalue()->set_string_value(
+                    ToStdString(event));
+                functionList.append(copy);
+                eventFunctions.append(copy);
+                auto *action = new QAction(event, this);
+                setChoiceProperties(action, int(functionList.size()) - 1, -1, -1, functionsGroup,
+                                    QString());
+                action->setToolTip(QStringLiteral("User-specified Event: ") + event);
+                enter(action);
+            }
+        }
+    }
+    for (QAction *action : std::as_const(byText)) {
+        addAction(action);
+        connect(action, &QAction::triggered, this, &TriggerFunctionWidget::parseArgumentValue);
+    }
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            &TriggerFunctionWidget::displayRootPopupMenu, Qt::UniqueConnection);
+}
+
+void TriggerFunctionWidget::displayRootPopupMenu(QPoint pos)
+{
+    if (destroying)
+        return;
+    auto *source = qobject_cast<QWidget *>(sender());
+    if (!source) {
+        qDebug() << "ERROR! TriggerFunctionWidget::displayRootPopupMenu caller is null!" << pos;
+        return;
+    }
+    QPointer<QMenu> menu = new QMenu;
+    menu->addAction(cutAction);
+    menu->addAction(copyAction);
+    menu->addAction(pasteAction);
+    menu->addSeparator();
+    const QList<QAction *> entries = source->actions();
+    QMap<QString, QMenu *> sections;
+    int sectionCount = 0;
+    for (QAction *action : entries) {
+        const int index = action->property("selectionIdx").toInt();
+        if (index < 0 || index >= functionList.size() || !functionList.at(index)) {
+            qDebug() << "ERROR: functionListIdx out of range!" << index;
+            delete menu.data();
+            return;
+        }
+        const QStringList parts = FromStdString(functionList.at(index)->group())
+                                      .split(QLatin1Char('-'), Qt::KeepEmptyParts);
+        const QString title = parts.size() > 1 ? parts.at(1) : QStringLiteral("System");
+        QMenu *&section = sections[title];
+        if (!section) {
+            section = menu->addMenu(title);
+            section->setToolTip(tr("Actions that operate on the %1 elements.").arg(title));
+            connect(section, &QMenu::hovered, this, &TriggerFunctionWidget::on_hovered);
+            ++sectionCount;
+        }
+        section->addAction(action);
+    }
+    if (sectionCount <= 1) {
+        menu->clear();
+        menu->addAction(cutAction);
+        menu->addAction(copyAction);
+        menu->addAction(pasteAction);
+        menu->addSeparator();
+        menu->addActions(entries);
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (rowWidget && rowWidget->model)
+        rowWidget->model->commitPending = true;
+    menu->setFocusPolicy(Qt::StrongFocus);
+    menu->setFocus(Qt::OtherFocusReason);
+    // A choice stores the call and closes this editor: nothing of it is read after exec.
+    menu->exec(source->mapToGlobal(pos));
+    delete menu.data();
+}
+
+void TriggerFunctionWidget::on_hovered(QAction *action)
+{
+    if (auto *menu = qobject_cast<QWidget *>(sender()))
+        menu->setToolTip(action->toolTip());
+}
+
+// ---- Argument menu ----
+
+void TriggerFunctionWidget::displayPopupMenu(QPoint pos)
+{
+    if (destroying)
+        return;
+    auto *source = qobject_cast<QWidget *>(sender());
+    if (!source)
+        return;
+    QPointer<TriggerFunctionWidget> self(this);
+    QPointer<QMenu> menu = new QMenu;
+    menu->addAction(cutAction);
+    menu->addAction(copyAction);
+    menu->addAction(pasteAction);
+    menu->addSeparator();
+    // Sub-menus by their whole path, so equal titles in different branches stay apart.
+    QMap<QStringList, QMenu *> subMenus;
+    const auto subMenu = [&](QMenu *parent, const QStringList &path, const QString &title) {
+        QMenu *&found = subMenus[path];
+        if (!found) {
+            found = parent->addMenu(title);
+            connect(found, &QMenu::hovered, this, &TriggerFunctionWidget::on_hovered);
+        }
+        return found;
+    };
+    const QList<QAction *> entries = source->actions();
+    for (QAction *action : entries) {
+        const QString group = action->property("actionGroup").toString();
+        const QString subFolder = action->property("subFolder").toString();
+        const int selectionIdx = action->property("selectionIdx").toInt();
+        const int paramListIdx = action->property("paramListIdx").toInt();
+        if (paramListIdx < 0) {
+            menu->addAction(action);
+            continue;
+        }
+        if (group == QLatin1String("Manual Value")) {
+            menu->addAction(action);
+            const QString type = action->property("variableType").toString();
+            if (type == QLatin1String("string")) {
+                action->setText(tr("Click to Enter Text"));
+            } else if (type == QLatin1String("ImageFileName")) {
+                action->setText(tr("Click to Select Image"));
+            } else if (auto *entry = qobject_cast<VariableWidgetAction *>(action)) {
+                if (entry->spinBox)
+                    setManualIntValue(entry->spinBox->value(), paramListIdx, selectionIdx);
+                else if (entry->doubleSpinBox)
+                    setManualFloatValue(entry->doubleSpinBox->value(), paramListIdx, selectionIdx);
+                entry->ownerMenu = menu.data();
+            }
+            continue;
+        }
+        QStringList path { group };
+        QMenu *current = subMenu(menu, path, group);
+        if (!subFolder.isEmpty()) {
+            for (QString part : subFolder.split(QLatin1Char('-'), Qt::KeepEmptyParts)) {
+                part.replace(QLatin1Char('~'), QLatin1Char('-'));
+                path.append(part);
+                current = subMenu(current, path, part);
+            }
+        }
+        current->addAction(action);
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (rowWidget && rowWidget->model)
+        rowWidget->model->commitPending = true;
+    menu->setFocusPolicy(Qt::StrongFocus);
+    menu->setFocus(Qt::OtherFocusReason);
+    QAction *chosen = menu->exec(source->mapToGlobal(pos));
+    delete menu.data();
+    // A choice may have closed this editor already.
+    if (!self || destroying)
+        return;
+    if (!chosen && rowWidget)
+        rowWidget->editingShouldFinish();
+}
+
+// ---- Applying a choice ----
+
+void TriggerFunctionWidget::parseArgumentValue()
+{
+    const QObject *action = sender();
+    if (!action)
+        return;
+    applySelection(action->property("selectionIdx").toInt(),
+                   action->property("paramListIdx").toInt(),
+                   action->property("functionParamIdx").toInt());
+}
+
+void TriggerFunctionWidget::displayClickToEditString()
+{
+    const QObject *action = sender();
+    if (!action)
+        return;
+    const int selectionIdx = action->property("selectionIdx").toInt();
+    const int paramListIdx = action->property("paramListIdx").toInt();
+    const int functionParamIdx = action->property("functionParamIdx").toInt();
+    const QString entered = action->property("enteredValue").toString();
+    QPointer<TriggerFunctionWidget> self(this);
+    const QMap<int, QString> answer = StringInputDialog::getString(
+        false, false, tr("Please enter a new string:"), entered, QString(), QString(), QString());
+    if (!self || destroying)
+        return;
+    if (!answer.contains(1) || answer.value(1).isEmpty())
+        return;
+    setManualStringValue(answer.value(1), paramListIdx, selectionIdx);
+    applySelection(selectionIdx, paramListIdx, functionParamIdx);
+}
+
+QString TriggerFunctionWidget::imageValueName(const QString &folder, const QString &fileName)
+{
+    QString name = fileName;
+    if (name.endsWith(QLatin1String(".png")))
+        name.chop(4);
+    QString below = folder;
+    while (below.startsWith(QLatin1Char('/')))
+        below.remove(0, 1);
+    while (below.endsWith(QLatin1Char('/')))
+        below.chop(1);
+    if (below == QLatin1String("art"))
+        below.clear();
+    else if (below.startsWith(QLatin1String("art/")))
+        below.remove(0, 4);
+    return below.isEmpty() ? name : below + QLatin1Char('/') + name;
+}
+
+void TriggerFunctionWidget::displayClickToEditImage()
+{
+    const QObject *action = sender();
+    if (!action)
+        return;
+    const int selectionIdx = action->property("selectionIdx").toInt();
+    const int paramListIdx = action->property("paramListIdx").toInt();
+    const int functionParamIdx = action->property("functionParamIdx").toInt();
+    const QString entered = action->property("enteredValue").toString();
+    QPointer<TriggerFunctionWidget> self(this);
+    const ProjectFile file = ImageDropdownDialog::getImage(
+        tr("Select Image"), QStringLiteral("/art"), QStringLiteral("*.png"), entered);
+    if (!self || destroying || file.path.isEmpty())
+        return;
+    setManualStringValue(imageValueName(file.folder, QFileInfo(file.path).fileName()), paramListIdx,
+                         selectionIdx);
+    applySelection(selectionIdx, paramListIdx, functionParamIdx);
+}
+
+void TriggerFunctionWidget::applySelection(int selectionIdx, int paramListIdx, int functionParamIdx)
+{
+    if (!function) {
+        qDebug() << "ERROR: no function to apply a choice to!";
+        return;
+    }
+    const bool wasInteractive = interactive;
+    // Gives a parameter without a value its default, as a fresh argument would get it.
+    const auto fillDefaults = [this, wasInteractive](ruravor::TsFunction *target) {
+        interactive = true;
+        for (int i = 0; i < target->params_size(); ++i) {
+            if (!target->params(i).has_defaultvalue())
+                delete createArgumentWidget(target->mutable_params(i), 0, 0, false);
+        }
+        interactive = wasInteractive;
+    };
+
+    if (functionParamIdx < 0) {
+        if (selectionIdx < 0 || selectionIdx >= functionList.size()
+            || !functionList.at(selectionIdx)) {
+            qDebug() << "ERROR: functionListIdx out of range!" << selectionIdx;
+            return;
+        }
+        const ruravor::TsFunction *previous = function;
+        auto *chosen = new ruravor::TsFunction(*functionList.at(selectionIdx));
+        if (category != 0) {
+            QList<bool> used(previous->params_size(), false);
+            for (int i = 0; i < chosen->params_size(); ++i) {
+                ruravor::TsParam *param = chosen->mutable_params(i);
+                for (int j = 0; j < previous->params_size(); ++j) {
+                    if (!used.at(j) && previous->params(j).typename_() == param->typename_()) {
+                        *param->mutable_defaultvalue() = previous->params(j).defaultvalue();
+                        used[j] = true;
+                        break;
+                    }
+                }
+            }
+            fillDefaults(chosen);
+        }
+        // The row's previous function goes when the row binds the new one.
+        if (ownedFunction)
+            ownedFunction.reset(chosen);
+        function = chosen;
+    } else {
+        ruravor::TsParam *candidate = candidateAt(paramListIdx, selectionIdx);
+        if (!candidate)
+            return;
+        if (functionParamIdx >= function->params_size()) {
+            qDebug() << "ERROR: functionParamIdx out of range!" << functionParamIdx;
+            return;
+        }
+        ruravor::TsParam *target = function->mutable_params(functionParamIdx);
+        if (candidate->defaultvalue().has_call_value() && sceneDocument) {
+            std::unique_ptr<ruravor::TsFunction> completed(
+                sceneDocument->makeLibraryFunction(&candidate->defaultvalue().call_value()));
+            // A call the library lacks is copied as it stands.
+            if (completed) {
+                bool carried = false;
+                if (!target->defaultvalue().has_call_value()) {
+                    for (int i = 0; i < completed->params_size(); ++i) {
+                        ruravor::TsParam *param = completed->mutable_params(i);
+                        if (param->typename_() == target->typename_()) {
+                            *param->mutable_defaultvalue() = target->defaultvalue();
+                            carried = true;
+                            break;
+                        }
+                    }
+                }
+                fillDefaults(completed.get());
+                if (carried) {
+                    std::unique_ptr<ruravor::TsCall> call(
+                        sceneDocument->copyFunctionCall(completed.get()));
+                    *candidate->mutable_defaultvalue()->mutable_call_value() = *call;
+                }
+            }
+        }
+        target->clear_defaultvalue();
+        *target->mutable_defaultvalue() = candidate->defaultvalue();
+    }
+
+    // Fold every nested call back into the call that holds it, up to the row's call.
+    TriggerFunctionWidget *current = this;
+    while (current->parentFunctionWidget) {
+        ruravor::TsFunction *holder = current->parentFunction;
+        const int index = current->parentParamIdx;
+        if (!holder || index < 0 || index >= holder->params_size() || !sceneDocument) {
+            qDebug() << "ERROR: parentParamIdx out of range!" << index;
+            return;
+        }
+        std::unique_ptr<ruravor::TsCall> call(sceneDocument->copyFunctionCall(current->function));
+        ruravor::TsVariant *value = holder->mutable_params(index)->mutable_defaultvalue();
+        value->clear_call_value();
+        *value->mutable_call_value() = *call;
+        current = current->parentFunctionWidget;
+    }
+    if (!rowWidget)
+        return;
+    rowWidget->setFocus(Qt::OtherFocusReason);
+    rowWidget->storeFunction(current->function);
+}
