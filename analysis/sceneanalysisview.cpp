@@ -1,7 +1,7 @@
 #include "sceneanalysisview.h"
 
 #include "editorcontext.h"
-#include "mainwindow.h"
+#include "editorwindow.h"
 #include "piechartwidget.h"
 #include "ui_sceneanalysisview.h"
 
@@ -104,15 +104,15 @@ SceneAnalysisView::~SceneAnalysisView()
     delete detailModel;
 }
 
-MainWindow *SceneAnalysisView::mainWindow()
+EditorWindow *SceneAnalysisView::mainWindow()
 {
     // Never creates a window: without one (tests, the command line) there is nothing to rate.
-    return EditorContext::instance()->hasWindow() ? MainWindow::instance() : nullptr;
+    return EditorWindow::instance();
 }
 
 SceneDocument *SceneAnalysisView::activeScene()
 {
-    MainWindow *window = mainWindow();
+    EditorWindow *window = mainWindow();
     return window ? window->getActiveScene() : nullptr;
 }
 

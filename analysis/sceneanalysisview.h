@@ -14,7 +14,7 @@
 #include <QString>
 #include <QWidget>
 
-class MainWindow;
+class EditorWindow;
 class PropInstance;
 class QProgressBar;
 class QStandardItem;
@@ -115,7 +115,7 @@ private slots:
     void handleTreeClick(const QModelIndex &index);
 
 private:
-    static MainWindow *mainWindow();
+    static EditorWindow *mainWindow();
     static SceneDocument *activeScene();
 
     // Rates one bound function of a trigger's call row.

@@ -1,4 +1,4 @@
-#include "mainwindow.h"
+#include "editorwindow.h"
 #include "mapview.h"
 #include "propinstance.h"
 #include "sceneanalysisview.h"
@@ -117,7 +117,7 @@ void SceneAnalysisView::analyzeMapData(bool deferSummary)
         return;
     beginCategory(MapData);
 
-    MainWindow *window = mainWindow();
+    EditorWindow *window = mainWindow();
     MapView *view = window && !ignoreMapView ? window->getMapView() : nullptr;
     // Without a map there is no map data to show.
     if (view) {

@@ -1,6 +1,6 @@
 #include "commandpropinstancedeselect.h"
 #include "commandpropinstanceselectsingle.h"
-#include "mainwindow.h"
+#include "editorwindow.h"
 #include "propinstance.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
@@ -32,7 +32,7 @@ void SceneAnalysisView::handleTreeClick(const QModelIndex &index)
     QStandardItem *typeCell =
         parent ? parent->child(nameCell->row(), 4) : detailModel->item(nameCell->row(), 4);
     const int category = typeCell ? typeCell->data(CostValueRole).toInt() : -1;
-    MainWindow *window = mainWindow();
+    EditorWindow *window = mainWindow();
     SceneDocument *scene = window ? window->getActiveScene() : nullptr;
     if (!scene)
         return;
@@ -63,7 +63,7 @@ void SceneAnalysisView::handleTreeClick(const QModelIndex &index)
 
 void SceneAnalysisView::selectPlacedObject(PropInstance *object)
 {
-    MainWindow *window = mainWindow();
+    EditorWindow *window = mainWindow();
     if (!window)
         return;
     window->centerMapViewOn(QPointF(object->position.x, object->position.z));

@@ -19,6 +19,7 @@
 #include "triggermodel.h"
 #include "ui_mainwindow.h"
 #include "uniqueids.h"
+#include "windowhelpers.h"
 
 #include <functional>
 #include <utility>
@@ -86,6 +87,12 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     g_instance = this;
     EditorContext::setInstance(this);
     Reporter::setInstance(this);
+    EditorWindow::setInstance(this);
+    SetDialogParent(this);
+    connect(this, &MainWindow::mapPropDefsRefreshed, EditorWindow::events(),
+            &EditorWindowEvents::mapPropDefsRefreshed);
+    connect(this, &MainWindow::mapViewClosed, EditorWindow::events(),
+            &EditorWindowEvents::mapViewClosed);
 
     setBuildStamp();
     m_firstStartup = true;
@@ -204,6 +211,10 @@ MainWindow::~MainWindow()
         EditorContext::setInstance(nullptr);
     if (Reporter::instance() == this)
         Reporter::setInstance(nullptr);
+    if (EditorWindow::instance() == this)
+        EditorWindow::setInstance(nullptr);
+    if (DialogParent() == this)
+        SetDialogParent(nullptr);
     if (g_instance == this)
         g_instance = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include "contentpacklocation.h"
 #include "editorcontext.h"
+#include "editorwindow.h"
 #include "propertybrowser/qvector3.h"
 #include "reporter.h"
 
@@ -56,7 +57,7 @@ class TsFunction;
 // The editor's one top-level window: it owns the form with its menus, tool bars and docks,
 // the undo stack and the state of the open content pack, and it stands in for the editor
 // context and the reporter of the layers below while it lives.
-class MainWindow : public QMainWindow, public EditorContext, public Reporter
+class MainWindow : public QMainWindow, public EditorContext, public Reporter, public EditorWindow
 {
     Q_OBJECT
 
@@ -74,89 +75,90 @@ public:
     explicit MainWindow(const QString &packPaths, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    QStatusBar *getStatusBar() const;
-    QList<QGraphicsItem *> *getPropClipboard() { return &m_propClipboard; }
-    QVector3 getClipboardOrigin() const { return m_clipboardOrigin; }
-    void setClipboardOrigin(const QVector3 &origin) { m_clipboardOrigin = origin; }
+    QWidget *asWidget() override { return this; }
+    QStatusBar *getStatusBar() const override;
+    QList<QGraphicsItem *> *getPropClipboard() override { return &m_propClipboard; }
+    QVector3 getClipboardOrigin() const override { return m_clipboardOrigin; }
+    void setClipboardOrigin(const QVector3 &origin) override { m_clipboardOrigin = origin; }
     // Frees the clipboard's copies (the undo commands keep copies of their own).
     void clearPropClipboard();
     // Copied triggers, owned by the list; they outlive every scene and go with the window.
-    QList<TriggerModel *> *getTriggerClipboard() { return &m_triggerClipboard; }
+    QList<TriggerModel *> *getTriggerClipboard() override { return &m_triggerClipboard; }
     static int getNextUniqueId();
-    QString getActiveProjectPath() const { return m_activeProjectPath; }
-    QString getActiveProjectName() const { return m_activeProjectName; }
-    QString getActiveProjectId() const { return m_activeProjectId; }
-    QString getActiveSceneName() const { return m_activeSceneName; }
-    QString getActiveMapName() const { return m_activeMapName; }
-    ruravor::ProjectDef *getActiveProjectDef() const { return m_activeProject; }
+    QString getActiveProjectPath() const override { return m_activeProjectPath; }
+    QString getActiveProjectName() const override { return m_activeProjectName; }
+    QString getActiveProjectId() const override { return m_activeProjectId; }
+    QString getActiveSceneName() const override { return m_activeSceneName; }
+    QString getActiveMapName() const override { return m_activeMapName; }
+    ruravor::ProjectDef *getActiveProjectDef() const override { return m_activeProject; }
     // The registry's current reader of the active archive pack (a rescan replaces it); null
     // for a folder pack and while no pack is loaded.
-    UnZip *getActiveProjectArchive() const;
-    ruravor::StoryDef *getActiveStory() const { return m_activeStory; }
-    QString getHirezArtDir() const { return m_hirezArtDir; }
-    QString getResizeCommand() const { return m_resizeCommand; }
-    MapView *getMapView() const { return m_mapView; }
-    SceneAnalysisView *getSceneAnalysisView() const;
-    bool isShowMapBoundingBox() const { return m_showMapBoundingBox; }
-    bool isShowMapCompass() const { return m_showMapCompass; }
-    bool isShowProjectInfo() const { return m_showProjectInfo; }
+    UnZip *getActiveProjectArchive() const override;
+    ruravor::StoryDef *getActiveStory() const override { return m_activeStory; }
+    QString getHirezArtDir() const override { return m_hirezArtDir; }
+    QString getResizeCommand() const override { return m_resizeCommand; }
+    MapView *getMapView() const override { return m_mapView; }
+    SceneAnalysisView *getSceneAnalysisView() const override;
+    bool isShowMapBoundingBox() const override { return m_showMapBoundingBox; }
+    bool isShowMapCompass() const override { return m_showMapCompass; }
+    bool isShowProjectInfo() const override { return m_showProjectInfo; }
     void setAssetLibraryIconSize(int size) { m_assetLibraryIconSize = size; }
     int getAssetLibraryIconSize() const { return m_assetLibraryIconSize; }
-    QSpinBox *getZoomSpinBox() const { return m_zoomBox; }
-    QMap<int, int> getLayerVisibility() const { return m_layerStates; }
+    QSpinBox *getZoomSpinBox() const override { return m_zoomBox; }
+    QMap<int, int> getLayerVisibility() const override { return m_layerStates; }
     QStringList getProjectPathList() const { return m_projectPathList; }
     // The folders searched for content packs, the default ones first.
     QStringList getWorkingContentDirectories() const { return m_workingContentDirectories; }
 
     // --- Scene, map window, map commands, docks and help ---
     // Asked before anything replaces the open scene; false leaves everything as it was.
-    bool maybeSaveScene();
+    bool maybeSaveScene() override;
     // An edit of the scene. Called while an undo step is pushed, undone or redone, or right
     // after its push, it belongs to that step; otherwise it is an edit the undo stack does not
     // hold, and the scene stays modified until it is saved.
-    void setModified();
+    void setModified() override;
     // The scene as it is now is saved (or new): undoing or redoing away from here modifies it.
-    void clearModified();
+    void clearModified() override;
     bool isSceneModified() const { return m_modified; }
     void resetScene();
-    void setActiveScene(QString name, QString packId);
-    void setActiveMap(QString name, QString packId);
+    void setActiveScene(QString name, QString packId) override;
+    void setActiveMap(QString name, QString packId) override;
     QString getActiveScenePackId() const { return m_activeScenePackId; }
     QString getActiveMapPackId() const { return m_activeMapPackId; }
     // True when the open scene or map is owned by another pack than the active one, with or
     // without a map window: saving it must not write into that pack.
-    bool isActiveSceneLocked() const;
-    bool isActiveMapLocked() const;
+    bool isActiveSceneLocked() const override;
+    bool isActiveMapLocked() const override;
     // mapPath: the map file's full path. False when the user cancels or the map fails to load;
     // the open map then stays as it was. askToSave false: the caller has asked already.
-    bool openMapWindow(QString mapPath, QString packId, bool askToSave = true);
-    void setSceneMapView(MapView *view);
-    void beginUndoMacro(QString text);
-    void pushUndoCommand(QUndoCommand *command);
-    void endUndoMacro();
+    bool openMapWindow(QString mapPath, QString packId, bool askToSave = true) override;
+    void setSceneMapView(MapView *view) override;
+    void beginUndoMacro(QString text) override;
+    void pushUndoCommand(QUndoCommand *command) override;
+    void endUndoMacro() override;
     // layer 0 to 10; suffix "" (shown) or "Disabled".
-    void updateLayerIcons(int layer, QString suffix);
-    void centerMapViewOn(QPointF gridPosition);
-    bool isShowCountsOnHover() const;
-    void refreshClipboardPropDefs();
-    void refreshStoryDataView();
-    void showSceneDataTrigger(TriggerModel *trigger);
-    void showPropInstanceProperties(PropInstance *prop);
-    void showRegionProperties(SceneRegion *region);
-    void showPatrolRouteProperties(PatrolRoute *route);
+    void updateLayerIcons(int layer, QString suffix) override;
+    void centerMapViewOn(QPointF gridPosition) override;
+    bool isShowCountsOnHover() const override;
+    void refreshClipboardPropDefs() override;
+    void refreshStoryDataView() override;
+    void showSceneDataTrigger(TriggerModel *trigger) override;
+    void showPropInstanceProperties(PropInstance *prop) override;
+    void showRegionProperties(SceneRegion *region) override;
+    void showPatrolRouteProperties(PatrolRoute *route) override;
     // Shows the page of the object behind a map item, by the item's map layer.
-    void showItemProperties(QGraphicsItem *item);
+    void showItemProperties(QGraphicsItem *item) override;
     // An object is going: the property dock is cleared when it shows that object.
-    void forgetShownObject(const void *object);
+    void forgetShownObject(const void *object) override;
     // Forgets every undo step: the objects they worked on are gone.
-    void clearUndoStack();
+    void clearUndoStack() override;
     static inline const char *const WikiUrl = "https://wiki.duskwirel.example/editor";
     static inline const char *const ForumsUrl = "https://forums.duskwirel.example/editor";
     static inline const char *const ContentPolicyUrl =
         "https://www.duskwirel.example/content-policy";
 
     // --- Content packs: discovery, the active pack, its story and the editor data lists ---
-    ContentPack *getContentPack() const { return m_contentPack; }
+    ContentPack *getContentPack() const override { return m_contentPack; }
     void scanContentDirectories();
     // Registers a loaded project; the caller keeps def, the registry takes archive.
     void registerProjectFile(ruravor::ProjectDef *def, const QString &rootPath,
@@ -172,36 +174,39 @@ public:
     // Takes ownership of story (null unsets it) and writes the project file.
     void setActiveStory(ruravor::StoryDef *story);
     void removeActiveStory();
-    void rebuildStoryRoster();
+    void rebuildStoryRoster() override;
 
-    void loadItemDefs();
+    void loadItemDefs() override;
     void loadAiData();
     void loadCharacterVariants();
     void loadHiringCosts();
     // Newest entry of a category first.
-    QMultiMap<QString, ruravor::ItemDef *> getItemsByCategory() const { return m_itemsByCategory; }
-    QList<ruravor::ItemDef *> getDisguiseItems() const { return m_disguiseItems; }
-    ruravor::ItemDef *findDisguiseItem(const QString &id) const;
-    QStringList getCredentialValues() const { return m_credentialValues; }
-    QStringList getAiArchetypeNames() const { return m_aiArchetypeNames; }
-    QStringList getAttitudeNames() const { return m_attitudeNames; }
-    QStringList getAttackStyleNames() const { return m_attackStyleNames; }
-    QMap<QString, uint> getAiPerceptionValues() const { return m_aiPerceptionValues; }
-    QMultiMap<QString, ruravor::CharacterVariant *> getCharacterVariantsByCrew() const
+    QMultiMap<QString, ruravor::ItemDef *> getItemsByCategory() const override
+    {
+        return m_itemsByCategory;
+    }
+    QList<ruravor::ItemDef *> getDisguiseItems() const override { return m_disguiseItems; }
+    ruravor::ItemDef *findDisguiseItem(const QString &id) const override;
+    QStringList getCredentialValues() const override { return m_credentialValues; }
+    QStringList getAiArchetypeNames() const override { return m_aiArchetypeNames; }
+    QStringList getAttitudeNames() const override { return m_attitudeNames; }
+    QStringList getAttackStyleNames() const override { return m_attackStyleNames; }
+    QMap<QString, uint> getAiPerceptionValues() const override { return m_aiPerceptionValues; }
+    QMultiMap<QString, ruravor::CharacterVariant *> getCharacterVariantsByCrew() const override
     {
         return m_characterVariantsByCrew;
     }
     // A load frees the messages of the one before unless something keeps them: an editor that
     // holds item or variant pointers past a reload keeps this for as long as it holds them.
-    std::shared_ptr<const void> keepDataLists() const;
-    QMap<int, int> getHiringCosts() const { return m_hiringCosts; }
-    QStringList getHiringSetIds();
+    std::shared_ptr<const void> keepDataLists() const override;
+    QMap<int, int> getHiringCosts() const override { return m_hiringCosts; }
+    QStringList getHiringSetIds() override;
     QStringList getItemTypeNames() const { return m_itemTypeNames; }
     // At most this many credential values are offered; a wider range is cut with a warning.
     static constexpr int MaxCredentialValues = 10000;
 
     // --- Rebuild, validate, publish and unpack ---
-    SceneDocument *getActiveScene() const { return m_sceneDocument; }
+    SceneDocument *getActiveScene() const override { return m_sceneDocument; }
     // The game version the active pack needs; -1 without one. Reads only.
     float computeRequiredGameVersion();
     float getBlockGameVersion(const ruravor::TsBlock *block);
@@ -243,9 +248,9 @@ public slots:
     // --- Scene, map window, map commands, docks and help ---
     void createMapWindow();
     void connectBrowserHooks();
-    void closeMapWindow();
+    void closeMapWindow() override;
     void resizeMapWindow();
-    void sceneDataItemModelChanged(QStandardItem *item);
+    void sceneDataItemModelChanged(QStandardItem *item) override;
     void toggleQDockWidgetVisibility(QDockWidget *dock);
 
 private slots:

@@ -917,6 +917,10 @@ void MainWindow::connectBrowserHooks()
             hook = function;
     };
     fill(hooks.selectMapFile, [] { return SceneDocument::selectMapFile(); });
+    fill(hooks.maybeSaveScene, [this] { return maybeSaveScene(); });
+    fill(hooks.activeProjectDef, [this] { return m_activeProject; });
+    fill(hooks.assetLibraryIconSize, [this] { return m_assetLibraryIconSize; });
+    fill(hooks.setAssetLibraryIconSize, [this](int size) { m_assetLibraryIconSize = size; });
     fill(hooks.loadScene, [this](const ruravor::SceneDef *scene, const QString &path) {
         const bool hadMap = m_mapView != nullptr;
         const bool wasSaved = !m_sceneDocument->neverSaved;

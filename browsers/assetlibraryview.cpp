@@ -5,10 +5,11 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
-#include "mainwindow.h"
+#include "editorcontext.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
 #include "ui_assetlibraryview.h"
+#include "windowhelpers.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -17,6 +18,7 @@
 #include <QDrag>
 #include <QHash>
 #include <QIODevice>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -102,7 +104,9 @@ void AssetLibraryView::setContentPack(ContentPack *pack)
     if (pack)
         rebuildPrefixComboBox();
 
-    switch (MainWindow::instance()->getAssetLibraryIconSize()) {
+    switch ((BrowserHooks::instance().assetLibraryIconSize
+                 ? BrowserHooks::instance().assetLibraryIconSize()
+                 : 0)) {
     case 0:
         on_actionSmall_Icons_triggered();
         break;
@@ -179,8 +183,8 @@ void AssetLibraryView::on_actionNew_Prop_triggered()
         return;
     // The editor works on the definition in place; it goes once the dialog has closed.
     ruravor::PropDef definition;
-    MainWindow *window = MainWindow::instance();
-    if (hooks.newPropDef(&definition, window->getActiveProjectId(), window) == 1)
+    if (hooks.newPropDef(&definition, EditorContext::instance()->activeProjectId(), DialogParent())
+        == 1)
         on_actionRefresh_triggered();
 }
 
@@ -227,7 +231,8 @@ void AssetLibraryView::on_treeView_pressed(const QModelIndex &index)
 
 void AssetLibraryView::applyIconSize(int size)
 {
-    MainWindow::instance()->setAssetLibraryIconSize(size);
+    if (const auto &store = BrowserHooks::instance().setAssetLibraryIconSize)
+        store(size);
     ui->treeView->setIconSize(IconSizes[size].size);
     ui->treeView->setColumnWidth(2, IconSizes[size].nameWidth);
 }
@@ -252,9 +257,10 @@ void AssetLibraryView::on_actionGenerateImageMeshes_triggered()
     const BrowserHooks &hooks = BrowserHooks::instance();
     if (!contentPack || !hooks.generateImageMesh)
         return;
-    MainWindow *window = MainWindow::instance();
+    // The progress belongs to the window's status bar, as the window's own work does.
+    auto *window = qobject_cast<QMainWindow *>(DialogParent());
     QProgressDialog progress(tr("Analyzing images and generating meshes..."), tr("Cancel"), 0, 0,
-                             window->getStatusBar());
+                             window ? window->statusBar() : nullptr);
     progress.setWindowFlags(progress.windowFlags() & ~Qt::WindowContextHelpButtonHint);
     progress.setMinimumDuration(0);
     progress.setWindowModality(Qt::WindowModal);
@@ -293,7 +299,7 @@ void AssetLibraryView::on_actionGenerateImageMeshes_triggered()
 
     if (!failed.isEmpty())
         QMessageBox::warning(
-            window, tr("Generate Image Meshes"),
+            DialogParent(), tr("Generate Image Meshes"),
             tr("The meshes of %n prop(s) could not be saved:", nullptr, int(failed.size()))
                 + QLatin1Char('\n') + failed.join(QLatin1Char('\n')));
 }

@@ -1,7 +1,6 @@
 #include "browserhooks.h"
 
 #include "filedropdowndialog.h"
-#include "mainwindow.h"
 
 namespace {
 
@@ -13,7 +12,6 @@ BrowserHooks defaultHooks()
                                            QStringLiteral("/data/maps"), QStringLiteral("*.qvm*"),
                                            QString());
     };
-    hooks.maybeSaveScene = [] { return MainWindow::instance()->maybeSaveScene(); };
     return hooks;
 }
 

@@ -12,6 +12,7 @@ class QWidget;
 namespace ruravor {
 class Conversation;
 class ItemDef;
+class ProjectDef;
 class PropDef;
 class PropView;
 class SceneDef;
@@ -58,7 +59,13 @@ struct BrowserHooks
     std::function<void()> setModified;
     std::function<void()> editProjectProperties;
 
-    // The process-wide hooks. The map picker and the save question start filled in.
+    // The active pack's project and the asset library's icon size (0 small, 1 medium,
+    // 2 large), which the window keeps.
+    std::function<ruravor::ProjectDef *()> activeProjectDef;
+    std::function<int()> assetLibraryIconSize;
+    std::function<void(int size)> setAssetLibraryIconSize;
+
+    // The process-wide hooks. The map picker starts filled in.
     static BrowserHooks &instance();
     // Back to the start state.
     static void reset();

@@ -1,11 +1,12 @@
 #include "contentbrowserview.h"
 
+#include "browserhooks.h"
 #include "contentitemfilterproxymodel.h"
 #include "contentpack.h"
 #include "contentpackdependencies.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
-#include "mainwindow.h"
+#include "editorcontext.h"
 #include "reflection.h"
 
 #include <QAction>
@@ -109,10 +110,11 @@ void ContentBrowserView::updateTextFilter()
 
 void ContentBrowserView::rebuildContentPackFilterMenu(bool reset)
 {
-    MainWindow *window = MainWindow::instance();
+    const BrowserHooks &hooks = BrowserHooks::instance();
     QStringList visited;
-    QStringList packs = GetProjectDependencies(window->getActiveProjectDef(), visited);
-    packs.append(window->getActiveProjectId());
+    QStringList packs = GetProjectDependencies(
+        hooks.activeProjectDef ? hooks.activeProjectDef() : nullptr, visited);
+    packs.append(EditorContext::instance()->activeProjectId());
 
     for (auto it = contentPackFilter.begin(); it != contentPackFilter.end();) {
         if (reset || !packs.contains(it.key()))

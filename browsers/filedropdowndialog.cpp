@@ -1,9 +1,9 @@
 #include "filedropdowndialog.h"
 
 #include "contentpackfiles.h"
-#include "mainwindow.h"
 #include "pickeritems.h"
 #include "ui_filedropdowndialog.h"
+#include "windowhelpers.h"
 
 #include <QStandardItemModel>
 
@@ -54,7 +54,7 @@ ProjectFile FileDropdownDialog::getSelectedFile() const
 ProjectFile FileDropdownDialog::getFile(const QString &caption, const QString &folder,
                                         const QString &pattern, const QString &current)
 {
-    FileDropdownDialog dialog(caption, folder, pattern, current, MainWindow::instance());
+    FileDropdownDialog dialog(caption, folder, pattern, current, DialogParent());
     if (dialog.exec() != QDialog::Accepted)
         return ProjectFile();
     return dialog.getSelectedFile();

@@ -2,9 +2,9 @@
 
 #include "contentpackfiles.h"
 #include "imagelistviewmodel.h"
-#include "mainwindow.h"
 #include "pickeritems.h"
 #include "ui_imagedropdowndialog.h"
+#include "windowhelpers.h"
 
 #include <QPixmap>
 
@@ -71,7 +71,7 @@ void ImageDropdownDialog::on_fileListView_pressed(const QModelIndex &)
 ProjectFile ImageDropdownDialog::getImage(const QString &caption, const QString &folder,
                                           const QString &pattern, const QString &current)
 {
-    ImageDropdownDialog dialog(caption, folder, pattern, current, MainWindow::instance());
+    ImageDropdownDialog dialog(caption, folder, pattern, current, DialogParent());
     if (dialog.exec() != QDialog::Accepted)
         return ProjectFile();
     return dialog.getSelectedImage();

@@ -4,14 +4,15 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "editorcontext.h"
 #include "fileoperations.h"
-#include "mainwindow.h"
 #include "objectid.h"
 #include "reflection.h"
 #include "ruravor.pb.h"
 #include "standardfolders.h"
 #include "storydatasortfilterproxymodel.h"
 #include "ui_storydataview.h"
+#include "windowhelpers.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -68,7 +69,7 @@ void StoryDataView::setContentPack(ContentPack *pack)
 
 bool StoryDataView::packShownByDefault(const QString &packId) const
 {
-    return packId == MainWindow::instance()->getActiveProjectId();
+    return packId == EditorContext::instance()->activeProjectId();
 }
 
 QString StoryDataView::prefixText() const
@@ -143,7 +144,7 @@ void StoryDataView::editItem(ContentPackItem *item)
         return;
     // The editors work on a copy of the loaded message; a file that did not load has none.
     if (!item->ensureLoaded()) {
-        QMessageBox::warning(MainWindow::instance(), tr("Edit Asset"),
+        QMessageBox::warning(DialogParent(), tr("Edit Asset"),
                              tr("The file '%1' could not be read.").arg(item->getFilePath()));
         return;
     }
@@ -159,7 +160,8 @@ void StoryDataView::editItem(ContentPackItem *item)
 
 bool StoryDataView::requireActivePack(const QString &text)
 {
-    if (MainWindow::instance()->getActiveProjectDef())
+    const BrowserHooks &hooks = BrowserHooks::instance();
+    if (hooks.activeProjectDef && hooks.activeProjectDef())
         return true;
     QMessageBox::warning(this, tr("No active Content Pack!"), text);
     return false;
@@ -177,7 +179,7 @@ QString StoryDataView::owningPack(const ProjectFile &file) const
         if (it.value().rootPath == root)
             return it.key();
     }
-    return MainWindow::instance()->getActiveProjectId();
+    return EditorContext::instance()->activeProjectId();
 }
 
 void StoryDataView::on_actionNew_Scene_triggered()
@@ -209,7 +211,7 @@ void StoryDataView::on_actionNew_Scene_triggered()
     if (hooks.maybeSaveScene && !hooks.maybeSaveScene())
         return;
 
-    const QString activeId = MainWindow::instance()->getActiveProjectId();
+    const QString activeId = EditorContext::instance()->activeProjectId();
     auto setActiveMap = [&hooks](const QString &name, const QString &packId) {
         if (hooks.setActiveMap)
             hooks.setActiveMap(name, packId);
@@ -224,8 +226,7 @@ void StoryDataView::on_actionNew_Scene_triggered()
         if (hooks.openMapWindow)
             hooks.openMapWindow(file.path, file.packId);
         setActiveMap(QString(), QString());
-        const QString mapName = hooks.activeMapName ? hooks.activeMapName()
-                                                    : MainWindow::instance()->getActiveMapName();
+        const QString mapName = hooks.activeMapName ? hooks.activeMapName() : QString();
         if (hooks.linkMap)
             hooks.linkMap(mapName, false, activeId);
         setActiveMap(QString(), QString());
@@ -253,8 +254,8 @@ void StoryDataView::on_actionNew_Conversation_triggered()
         delete conversation;
         return;
     }
-    MainWindow *window = MainWindow::instance();
-    hooks.newConversation(conversation, window->getActiveProjectId(), window);
+    hooks.newConversation(conversation, EditorContext::instance()->activeProjectId(),
+                          DialogParent());
 }
 
 void StoryDataView::on_actionNew_QuestItem_triggered()
@@ -267,8 +268,7 @@ void StoryDataView::on_actionNew_QuestItem_triggered()
         delete item;
         return;
     }
-    MainWindow *window = MainWindow::instance();
-    hooks.newQuestItem(item, window->getActiveProjectId(), window);
+    hooks.newQuestItem(item, EditorContext::instance()->activeProjectId(), DialogParent());
 }
 
 void StoryDataView::on_actionNew_Topic_triggered()
@@ -282,8 +282,7 @@ void StoryDataView::on_actionNew_Topic_triggered()
         delete topic;
         return;
     }
-    MainWindow *window = MainWindow::instance();
-    hooks.newTopic(topic, window->getActiveProjectId(), window);
+    hooks.newTopic(topic, EditorContext::instance()->activeProjectId(), DialogParent());
 }
 
 void StoryDataView::on_actionLink_Map_To_Scene_triggered()
@@ -306,7 +305,7 @@ void StoryDataView::on_actionDelete_Asset_triggered()
     if (!item)
         return;
     const QMessageBox::StandardButton answer = QMessageBox::warning(
-        MainWindow::instance(), tr("Confirm Delete"),
+        DialogParent(), tr("Confirm Delete"),
         tr("WARNING: This will delete the selected file. Are you sure you want continue?"),
         QMessageBox::Yes | QMessageBox::Cancel);
     if (answer != QMessageBox::Yes)
@@ -323,10 +322,9 @@ void StoryDataView::deleteItem(ContentPackItem *item)
         && item->type != ruravor::Topic::descriptor())
         return;
 
-    MainWindow *window = MainWindow::instance();
     const QString path = item->getFilePath();
     QString problem;
-    if (storyFile && item->packId != window->getActiveProjectId()) {
+    if (storyFile && item->packId != EditorContext::instance()->activeProjectId()) {
         problem = tr("Conversations and scenes can only be deleted from the active Content "
                      "Pack.");
     } else if (!IsContentPackWritable(item->packId, false)) {
@@ -342,7 +340,7 @@ void StoryDataView::deleteItem(ContentPackItem *item)
             problem = tr("The file could not be deleted.");
     }
     if (!problem.isEmpty())
-        QMessageBox::warning(window, tr("Delete Asset"),
+        QMessageBox::warning(DialogParent(), tr("Delete Asset"),
                              tr("'%1' was not deleted.").arg(path) + QLatin1Char('\n') + problem);
 }
 

@@ -10,10 +10,10 @@
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
+#include "editorwindow.h"
 #include "fieldreturnkey.h"
 #include "imagecache.h"
 #include "imagedropdowndialog.h"
-#include "mainwindow.h"
 #include "projectfileindex.h"
 #include "propertybrowser/qtpropertybrowser.h"
 #include "scenedocument.h"
@@ -42,9 +42,9 @@
 
 namespace chareditorhelpers {
 
-MainWindow *mainWindow()
+EditorWindow *mainWindow()
 {
-    return EditorContext::instance()->hasWindow() ? MainWindow::instance() : nullptr;
+    return EditorWindow::instance();
 }
 
 int enumNumber(const google::protobuf::EnumDescriptor *type, const QString &prefix,
@@ -126,7 +126,7 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
         return;
     }
     propInstance = new ruravor::PropInstance(*prop);
-    MainWindow *window = mainWindow();
+    EditorWindow *window = mainWindow();
 
     // The sheet lists: each entry keeps its file, so that choosing it loads what is listed
     // whatever the file is named. A character sheet's unique_id comes from the content-pack
@@ -401,7 +401,7 @@ int CharEditor::editCharacterInstance(ContentPackItem *item, const QString &cont
     // The dialog copies this at once; it is not needed afterwards.
     ruravor::PropInstance prop;
     *prop.mutable_character_instance() = *instance;
-    CharEditor dialog(&prop, instance, item->id, mainWindow(), contentPackId);
+    CharEditor dialog(&prop, instance, item->id, EditorWindow::dialogParent(), contentPackId);
     return dialog.exec();
 }
 
@@ -541,7 +541,7 @@ void CharEditor::buildStatisticRows()
                 [this, key] { vulnerabilityRevertClicked(key); });
     }
 
-    if (MainWindow *window = mainWindow()) {
+    if (EditorWindow *window = mainWindow()) {
         const QMap<QString, uint> values = window->getAiPerceptionValues();
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             perceptionLevels.insert(it.key(), int(it.value()));
@@ -591,7 +591,7 @@ void CharEditor::closeEditor()
     qDebug() << "Character Editor requesting content refresh";
     // The refresh replaces the model's items, the one this dialog was opened on included.
     sourceInstance = nullptr;
-    if (MainWindow *window = mainWindow()) {
+    if (EditorWindow *window = mainWindow()) {
         window->getContentPack()->refresh();
         window->rebuildStoryRoster();
     }
@@ -1433,7 +1433,7 @@ QString prefabReference(const ruravor::CharacterPrefabData &entry)
 
 const ruravor::CharacterPrefabLibrary *prefabLibrary()
 {
-    MainWindow *window = mainWindow();
+    EditorWindow *window = mainWindow();
     SceneDocument *scene = window ? window->getActiveScene() : nullptr;
     return scene ? scene->prefabLibrary : nullptr;
 }

@@ -1,6 +1,6 @@
 #include "chareditor.h"
 #include "chareditorhelpers.h"
-#include "mainwindow.h"
+#include "editorwindow.h"
 #include "stringconversion.h"
 #include "ui_chareditor.h"
 
@@ -14,7 +14,7 @@ using namespace chareditorhelpers;
 void CharEditor::buildEquipmentItemMenu()
 {
     equipmentItemMenu->clear();
-    MainWindow *window = mainWindow();
+    EditorWindow *window = mainWindow();
     if (!window)
         return;
     const QMultiMap<QString, ruravor::ItemDef *> items = window->getItemsByCategory();
@@ -205,7 +205,7 @@ void CharEditor::applyCyberware()
         return;
     float essence = float(double(characterSheet->stats().essence())
                           + characterInstance->character_mod().stats().essence());
-    MainWindow *window = mainWindow();
+    EditorWindow *window = mainWindow();
     const QMultiMap<QString, ruravor::ItemDef *> items =
         window ? window->getItemsByCategory() : QMultiMap<QString, ruravor::ItemDef *>();
     const QList<CyberwareSlot> all = cyberwareSlots();

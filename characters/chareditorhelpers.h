@@ -3,7 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
-class MainWindow;
+class EditorWindow;
 
 namespace google::protobuf {
 class EnumDescriptor;
@@ -14,7 +14,7 @@ namespace chareditorhelpers {
 
 // The main window while one runs; never made here, so a dialog without a window (a test of
 // the form alone) finds empty lists.
-MainWindow *mainWindow();
+EditorWindow *mainWindow();
 
 // The value named prefix + text, or -1 when none is.
 int enumNumber(const google::protobuf::EnumDescriptor *type, const QString &prefix,

@@ -3,7 +3,7 @@
 #include "chareditorhelpers.h"
 #include "contentfile.h"
 #include "contentpackregistry.h"
-#include "mainwindow.h"
+#include "editorwindow.h"
 #include "projectfileindex.h"
 #include "stringconversion.h"
 #include "stringinputdialog.h"
@@ -133,7 +133,7 @@ void CharEditor::on_charSheetSave_clicked()
 
 bool CharEditor::activePackWritable(const QString &readOnlyText)
 {
-    MainWindow *window = mainWindow();
+    EditorWindow *window = mainWindow();
     if (!window || !window->getActiveProjectDef()) {
         QMessageBox::warning(this, tr("No Content Pack"),
                              tr("Open a Content Pack to save sheets into."));
@@ -209,7 +209,7 @@ bool samePath(const QString &a, const QString &b)
 bool confirmOverwrite()
 {
     return QMessageBox::warning(
-               MainWindow::instance(), QObject::tr("Overwrite Existing File"),
+               EditorWindow::dialogParent(), QObject::tr("Overwrite Existing File"),
                QObject::tr(
                    "A file with this name already exists. Are you sure you want to overwrite?"),
                QMessageBox::Save | QMessageBox::Cancel)
@@ -241,13 +241,13 @@ QString CharEditor::chooseSheetFile(const QString &title, const QString &initial
 
 void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
 {
-    MainWindow *window = mainWindow();
+    EditorWindow *window = mainWindow();
     if (!sheet || !characterInstance
         || !activePackWritable(tr("Saving data is disabled for Read-Only Content Packs.")))
         return;
     if (!IsContentPackWritable(sheetContentPackId, true)
         && QMessageBox::warning(
-               window, QObject::tr("External Content Pack"),
+               EditorWindow::dialogParent(), QObject::tr("External Content Pack"),
                QObject::tr("WARNING: The Character Sheet you are trying to save belongs to an "
                            "external Content Pack.\nSaving will create a local copy in your "
                            "active Content Pack.\nAre you sure you want to save?"),
@@ -386,7 +386,7 @@ void CharEditor::saveEquipmentSheet(ruravor::EquipmentSheet &sheet)
 {
     if (!activePackWritable(tr("Saving data is disabled for Read-Only Content Pack.")))
         return;
-    MainWindow *window = mainWindow();
+    EditorWindow *window = mainWindow();
     const bool binary = ContentPackRegistry()->value(window->getActiveProjectId()).binary;
     QString name;
     const QString path =

@@ -5,8 +5,8 @@
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
+#include "editorwindow.h"
 #include "fieldreturnkey.h"
-#include "mainwindow.h"
 #include "ruravor.pb.h"
 #include "standardfolders.h"
 #include "stringconversion.h"
@@ -25,9 +25,9 @@
 namespace {
 
 // The main window while one runs; never made here.
-MainWindow *mainWindow()
+EditorWindow *mainWindow()
 {
-    return EditorContext::instance()->hasWindow() ? MainWindow::instance() : nullptr;
+    return EditorWindow::instance();
 }
 
 // The number a text holds in base 10 (sign and surrounding blanks allowed), or nothing.
@@ -71,7 +71,7 @@ int CharTemplateSave::saveAsTemplate(ruravor::CharacterInstance *instance, const
         qDebug() << "ERROR, Trying to save NULL CharacterInstance as Template";
         return 0;
     }
-    auto *dialog = new CharTemplateSave(instance, name, mainWindow());
+    auto *dialog = new CharTemplateSave(instance, name, EditorWindow::dialogParent());
     const int result = dialog->exec();
     delete dialog;
     return result;
@@ -92,7 +92,7 @@ CharTemplateSave::CharTemplateSave(ruravor::CharacterInstance *instance, const Q
     , initialName(name)
 {
     ui->setupUi(this);
-    MainWindow *window = mainWindow();
+    EditorWindow *window = mainWindow();
 
     ui->nameComboBox->addItem(NewEntry);
     QStringList ids;
@@ -186,8 +186,8 @@ void CharTemplateSave::done(int result)
 
 QWidget *CharTemplateSave::boxParent()
 {
-    MainWindow *window = mainWindow();
-    return window ? static_cast<QWidget *>(window) : this;
+    QWidget *window = EditorWindow::dialogParent();
+    return window ? window : this;
 }
 
 bool CharTemplateSave::confirmOverwrite(const QString &name)
@@ -202,7 +202,7 @@ bool CharTemplateSave::saveTemplate()
 {
     if (!characterInstance)
         return false;
-    MainWindow *window = mainWindow();
+    EditorWindow *window = mainWindow();
     if (!window || !window->getActiveProjectDef() || window->getActiveProjectPath().isEmpty()) {
         QMessageBox::warning(this, tr("No Content Pack"),
                              tr("Saving a Character Template needs an open Content Pack."));

@@ -3,8 +3,8 @@
 #include "contentfile.h"
 #include "contentpackdialoghooks.h"
 #include "editorcontext.h"
+#include "editorwindow.h"
 #include "fieldreturnkey.h"
-#include "mainwindow.h"
 #include "propertybrowser/qttreepropertybrowser.h"
 #include "propertybrowser/qtvarianteditorfactory.h"
 #include "propertybrowser/qtvariantproperty.h"
@@ -35,9 +35,9 @@ using google::protobuf::FieldDescriptor;
 namespace {
 
 // The main window while one runs; never made here, so the dialog also works without one.
-MainWindow *mainWindow()
+EditorWindow *mainWindow()
 {
-    return EditorContext::instance()->hasWindow() ? MainWindow::instance() : nullptr;
+    return EditorWindow::instance();
 }
 
 // "description_bio" gives "Description Bio": words split at "_", each starting upper-case.
@@ -451,7 +451,7 @@ void crewdialog::on_addNodeBtn_clicked()
 {
     if (!currentCrew)
         return;
-    MainWindow *window = mainWindow();
+    EditorWindow *window = mainWindow();
     const QString start =
         (window ? window->getActiveProjectPath() : QString()) + QStringLiteral("/data/chars");
     const QString path = ContentPackDialogHooks::pickFile(
@@ -538,7 +538,7 @@ void crewdialog::on_crewVariantMenuSelected(const QString &itemName)
 void crewdialog::initCrewVariantMenu()
 {
     variantMenu->clear();
-    MainWindow *window = mainWindow();
+    EditorWindow *window = mainWindow();
     if (!window)
         return;
     const QMultiMap<QString, ruravor::CharacterVariant *> variants =

@@ -2,7 +2,7 @@
 
 #include "contentpack.h"
 #include "contentpackitem.h"
-#include "mainwindow.h"
+#include "editorwindow.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
 #include "ui_addtopicrefdialog.h"
@@ -12,7 +12,7 @@ AddTopicRefDialog::AddTopicRefDialog(QWidget *parent)
     , ui(new Ui::AddTopicRefDialog)
 {
     ui->setupUi(this);
-    ContentPack *pack = MainWindow::instance()->getContentPack();
+    ContentPack *pack = EditorWindow::instance()->getContentPack();
     if (!pack)
         return;
     for (ContentPackItem *item : pack->getItems(ruravor::Topic::descriptor())) {

@@ -10,8 +10,8 @@
 #include "conversationmodel.h"
 #include "conversationnodeitem.h"
 #include "conversationresources.h"
+#include "editorwindow.h"
 #include "fileoperations.h"
-#include "mainwindow.h"
 #include "objectid.h"
 #include "plainfilename.h"
 #include "propinstance.h"
@@ -427,7 +427,8 @@ bool ConversationEditor::openConversation(ContentPackItem *item)
         return false;
     auto *copy = new ruravor::Conversation;
     copy->CopyFrom(*item->message);
-    auto *editor = new ConversationEditor(copy, item->id, item->packId, MainWindow::instance());
+    auto *editor =
+        new ConversationEditor(copy, item->id, item->packId, EditorWindow::dialogParent());
     if (!item->zipped)
         editor->openedFile = item->getFilePath();
     editor->show();
@@ -576,7 +577,7 @@ void ConversationEditor::fillSpeakerChoices()
     sceneTags.clear();
     box->addItem(tr("Owner"));
     SceneDocument *scene =
-        MainWindow::instance() ? MainWindow::instance()->getActiveScene() : nullptr;
+        EditorWindow::instance() ? EditorWindow::instance()->getActiveScene() : nullptr;
     const int actorRows = scene && scene->actorsGroup ? scene->actorsGroup->rowCount() : 0;
     QHash<QString, QString> sheetNames; // one load per sheet, however many actors share it
     for (int row = 0; row < actorRows; ++row) {
@@ -622,7 +623,7 @@ void ConversationEditor::fillSpeakerChoices()
 void ConversationEditor::watchScene()
 {
     SceneDocument *scene =
-        MainWindow::instance() ? MainWindow::instance()->getActiveScene() : nullptr;
+        EditorWindow::instance() ? EditorWindow::instance()->getActiveScene() : nullptr;
     if (!scene)
         return;
     // Reopening, replacing or clearing the scene frees its actors and fills the groups anew:
@@ -1304,7 +1305,7 @@ QString ConversationEditor::conversationName() const
 
 bool ConversationEditor::confirmOverwrite()
 {
-    return QMessageBox::warning(MainWindow::instance(), tr("Confirm Overwrite"),
+    return QMessageBox::warning(EditorWindow::dialogParent(), tr("Confirm Overwrite"),
                                 tr("Are you sure you want to overwrite this conversation?"),
                                 QMessageBox::Ok | QMessageBox::Cancel)
         == QMessageBox::Ok;
@@ -1330,7 +1331,7 @@ bool ConversationEditor::saveConversation()
 {
     if (!conversation || !model)
         return false;
-    MainWindow *window = MainWindow::instance();
+    EditorWindow *window = EditorWindow::instance();
     const ruravor::ProjectDef *project = window->getActiveProjectDef();
     if (!project) {
         QMessageBox::warning(this, tr("No active Content Pack!"),
@@ -1348,7 +1349,7 @@ bool ConversationEditor::saveConversation()
     }
     if (!IsContentPackWritable(packId, true)
         && QMessageBox::warning(
-               window, tr("External Content Pack"),
+               EditorWindow::dialogParent(), tr("External Content Pack"),
                tr("WARNING: The Conversation you are trying to save belongs to an external "
                   "Content Pack.\nSaving will create a local copy in your active Content "
                   "Pack.\nAre you sure you want to save?"),
@@ -1409,7 +1410,7 @@ bool ConversationEditor::saveConversation()
             if (!message->ui_name().empty())
                 other = QStringLiteral("%1 (%2)").arg(FromStdString(message->ui_name()), other);
         }
-        if (QMessageBox::question(window, tr("Replace Conversation"),
+        if (QMessageBox::question(EditorWindow::dialogParent(), tr("Replace Conversation"),
                                   tr("The conversation %1 already uses the id \"%2\". Saving "
                                      "replaces it with this conversation. Are you sure?")
                                       .arg(other, id),
@@ -1420,7 +1421,7 @@ bool ConversationEditor::saveConversation()
                && changedOnDisk(target, binary)) {
         // Another editor (or program) wrote the file since this copy was read: an older copy
         // never silently replaces a newer file.
-        if (QMessageBox::question(window, tr("Conversation Changed"),
+        if (QMessageBox::question(EditorWindow::dialogParent(), tr("Conversation Changed"),
                                   tr("\"%1\" was changed since this editor opened or last saved "
                                      "it, by another editor or program. Saving replaces those "
                                      "changes with this editor's copy. Save anyway?")

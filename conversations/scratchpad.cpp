@@ -4,7 +4,7 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
-#include "mainwindow.h"
+#include "editorwindow.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -149,14 +149,14 @@ ruravor::ScratchpadDef *Scratchpad::loadScratchpadFile(const QString &path,
 ContentPackLocation Scratchpad::activeLocation()
 {
     ContentPackLocation location =
-        ContentPackRegistry()->value(MainWindow::instance()->getActiveProjectId());
+        ContentPackRegistry()->value(EditorWindow::instance()->getActiveProjectId());
     location.binary = false;
     return location;
 }
 
 QString Scratchpad::folderPath()
 {
-    const QString root = MainWindow::instance()->getActiveProjectPath();
+    const QString root = EditorWindow::instance()->getActiveProjectPath();
     // Without a pack the folder would land at the file-system root.
     return root.isEmpty() ? QString() : root + QLatin1String("/data/scratchpad");
 }
@@ -205,7 +205,7 @@ void Scratchpad::on_characterOverrideComboBox_currentIndexChanged(int index)
 
 void Scratchpad::refreshVariables()
 {
-    MainWindow *window = MainWindow::instance();
+    EditorWindow *window = EditorWindow::instance();
     SceneDocument *scene = window->getActiveScene();
     ruravor::ScratchpadDef *scratchpad = activeScratchpad;
 
@@ -318,7 +318,7 @@ void Scratchpad::collectFromFunction(const ruravor::TsFunction *function)
         && function->params_size() > 0)
         visitConversation(FromStdString(function->params(0).defaultvalue().string_value()));
 
-    const SceneDocument *scene = MainWindow::instance()->getActiveScene();
+    const SceneDocument *scene = EditorWindow::instance()->getActiveScene();
     for (const ruravor::TsParam &param : function->params()) {
         if (!param.defaultvalue().has_call_value())
             continue;
@@ -332,7 +332,7 @@ void Scratchpad::collectFromConversation(const ruravor::Conversation *conversati
 {
     if (!conversation)
         return;
-    const SceneDocument *scene = MainWindow::instance()->getActiveScene();
+    const SceneDocument *scene = EditorWindow::instance()->getActiveScene();
     const auto scanBlock = [this, scene](const ruravor::TsBlock &block) {
         for (const ruravor::TsCall &call : block.ops()) {
             const std::unique_ptr<ruravor::TsFunction> bound(scene->makeLibraryFunction(&call));
@@ -355,7 +355,7 @@ void Scratchpad::collectFromConversation(const ruravor::Conversation *conversati
 
 void Scratchpad::visitConversation(const QString &id)
 {
-    ContentPack *pack = MainWindow::instance()->getContentPack();
+    ContentPack *pack = EditorWindow::instance()->getContentPack();
     if (!pack || id.isEmpty())
         return;
     ContentPackItem *item =
@@ -431,7 +431,7 @@ void Scratchpad::fillCharacterOverrides()
     QStringList entries { LoadMainCharacter, HireMainCharacter };
     qDeleteAll(characterOverrides);
     characterOverrides.clear();
-    if (ContentPack *pack = MainWindow::instance()->getContentPack()) {
+    if (ContentPack *pack = EditorWindow::instance()->getContentPack()) {
         for (ContentPackItem *item : pack->getItems(ruravor::CharacterInstance::descriptor())) {
             // An instance that does not load has nothing to copy: it is not offered.
             if (!item || !item->ensureLoaded() || !item->message
@@ -488,7 +488,7 @@ void Scratchpad::refreshScratchpadList()
     const QString folder = folderPath();
     if (location.readOnly || location.zipped || folder.isEmpty())
         return;
-    const QString sceneName = MainWindow::instance()->getActiveScene()->sceneName;
+    const QString sceneName = EditorWindow::instance()->getActiveScene()->sceneName;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -576,11 +576,11 @@ void Scratchpad::showLoadedSettings()
 
 void Scratchpad::on_saveButton_clicked()
 {
-    MainWindow *window = MainWindow::instance();
+    EditorWindow *window = EditorWindow::instance();
     const ContentPackLocation location = activeLocation();
     const ruravor::ProjectDef *project = window->getActiveProjectDef();
     if (location.readOnly || location.zipped || (project && project->read_only())) {
-        QMessageBox::warning(window, tr("Read-Only Content Pack"),
+        QMessageBox::warning(EditorWindow::dialogParent(), tr("Read-Only Content Pack"),
                              tr("Saving data is disabled for Read-Only Content Packs."),
                              QMessageBox::Ok);
         return;
@@ -598,7 +598,7 @@ void Scratchpad::on_saveButton_clicked()
     }
     // The name becomes part of a path: one plain file name in the folder, nothing else.
     if (!isPlainName(name)) {
-        QMessageBox::warning(window, tr("Invalid File Name"),
+        QMessageBox::warning(EditorWindow::dialogParent(), tr("Invalid File Name"),
                              tr("\"%1\" cannot be used as a scratchpad name. Use a plain name "
                                 "without \"/\", \"\\\" or \"..\".")
                                  .arg(name));
@@ -607,7 +607,7 @@ void Scratchpad::on_saveButton_clicked()
 
     const QString target = folder + QLatin1Char('/') + name + ScratchpadSuffix;
     const auto failed = [&] {
-        QMessageBox::warning(window, tr("Scratchpad Save Error"),
+        QMessageBox::warning(EditorWindow::dialogParent(), tr("Scratchpad Save Error"),
                              tr("The scratchpad could not be saved to \"%1\".").arg(target));
     };
     if (folder.isEmpty() || !QDir().mkpath(folder) || QFileInfo(target).isDir()) {
@@ -615,7 +615,7 @@ void Scratchpad::on_saveButton_clicked()
         return;
     }
     if (QFileInfo::exists(target)
-        && QMessageBox::warning(window, tr("Overwrite Existing File"),
+        && QMessageBox::warning(EditorWindow::dialogParent(), tr("Overwrite Existing File"),
                                 tr("A file with this name already exists. Are you sure you "
                                    "want to overwrite?"),
                                 QMessageBox::Save | QMessageBox::Cancel)

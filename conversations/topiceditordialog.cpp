@@ -6,8 +6,8 @@
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "conversationresources.h"
+#include "editorwindow.h"
 #include "fileoperations.h"
-#include "mainwindow.h"
 #include "plainfilename.h"
 #include "propertybrowser.h"
 #include "ruravor.pb.h"
@@ -60,7 +60,7 @@ TopicEditorDialog::~TopicEditorDialog()
 
 QString TopicEditorDialog::artFolder() const
 {
-    return QDir::fromNativeSeparators(MainWindow::instance()->getActiveProjectPath()
+    return QDir::fromNativeSeparators(EditorWindow::instance()->getActiveProjectPath()
                                       + QStringLiteral("/art"));
 }
 
@@ -99,7 +99,7 @@ void TopicEditorDialog::loadTopic()
         ui->descriptionTextEdit->setPlainText(FromStdString(topic->description()));
     }
 
-    if (ContentPack *pack = MainWindow::instance()->getContentPack()) {
+    if (ContentPack *pack = EditorWindow::instance()->getContentPack()) {
         QHash<std::string, QString> names;
         const QList<ContentPackItem *> items = pack->getItems(ruravor::Conversation::descriptor());
         for (const ContentPackItem *item : items) {
@@ -154,7 +154,7 @@ void TopicEditorDialog::showImage(int index)
     }
     ui->currentImageLabel->setText(
         QStringLiteral("%1/%2").arg(index + 1).arg(topic->images_size()));
-    const QString path = MainWindow::instance()->getActiveProjectPath() + QStringLiteral("/art/")
+    const QString path = EditorWindow::instance()->getActiveProjectPath() + QStringLiteral("/art/")
         + FromStdString(topic->images(index));
     // An image path of the topic is read only inside the pack's art folder.
     if (!PathLiesInside(ResolvedPath(path), ResolvedPath(artFolder())))
@@ -356,7 +356,7 @@ void TopicEditorDialog::saveTopic()
 {
     if (!topic)
         return;
-    MainWindow *window = MainWindow::instance();
+    EditorWindow *window = EditorWindow::instance();
     const ruravor::ProjectDef *project = window->getActiveProjectDef();
     if (!project) {
         QMessageBox::warning(this, tr("No active Content Pack!"),
@@ -412,7 +412,7 @@ void TopicEditorDialog::done(int result)
 {
     if (result == QDialog::Rejected && isModified()) {
         const QMessageBox::StandardButton answer =
-            QMessageBox::warning(MainWindow::instance(), tr("Confirm Discard"),
+            QMessageBox::warning(EditorWindow::dialogParent(), tr("Confirm Discard"),
                                  tr("Are you sure you want to discard changes?"),
                                  QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::NoButton);
         if (answer != QMessageBox::Yes)
@@ -430,7 +430,7 @@ int TopicEditorDialog::openTopic(ContentPackItem *item)
     const QString packId = item->packId;
     int result = 0;
     {
-        TopicEditorDialog dialog(&copy, id, MainWindow::instance());
+        TopicEditorDialog dialog(&copy, id, EditorWindow::dialogParent());
         if (!item->zipped)
             dialog.openedFile = item->getFilePath();
         result = dialog.exec();
@@ -438,7 +438,7 @@ int TopicEditorDialog::openTopic(ContentPackItem *item)
     if (result != QDialog::Accepted)
         return result;
     // The item is looked up again: the model may have been rebuilt meanwhile.
-    if (ContentPack *pack = MainWindow::instance()->getContentPack()) {
+    if (ContentPack *pack = EditorWindow::instance()->getContentPack()) {
         for (ContentPackItem *candidate : pack->getItems(ruravor::Topic::descriptor())) {
             if (candidate->packId == packId && candidate->id.compare(id, Qt::CaseInsensitive) == 0
                 && candidate->ensureLoaded()) {

@@ -1,5 +1,3 @@
-#include "interactioneditor.h"
-
 #include "charactersheetlookup.h"
 #include "commandcontext.h"
 #include "contentfile.h"
@@ -7,7 +5,8 @@
 #include "contentpackfiles.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
-#include "mainwindow.h"
+#include "editorwindow.h"
+#include "interactioneditor.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -78,7 +77,7 @@ void InteractionEditor::populateChoiceLists()
 void InteractionEditor::populateItemMenu()
 {
     itemMenu->clear();
-    MainWindow *window = CommandContext::window();
+    EditorWindow *window = CommandContext::window();
     if (!window)
         return;
     const QMultiMap<QString, ruravor::ItemDef *> items = window->getItemsByCategory();
@@ -129,7 +128,7 @@ void InteractionEditor::populateConversationMenu()
 {
     conversationMenu->clear();
     conversationIdsByName.clear();
-    MainWindow *window = CommandContext::window();
+    EditorWindow *window = CommandContext::window();
     ContentPack *model = window ? window->getContentPack() : nullptr;
     if (!model)
         return;
@@ -168,14 +167,13 @@ void InteractionEditor::populateConversationMenu()
         }
         auto *action = new QAction(name, conversationMenu);
         target->addAction(action);
-        connect(action, &QAction::triggered, this,
-                [this, id] { on_conversationItemSelected(id); });
+        connect(action, &QAction::triggered, this, [this, id] { on_conversationItemSelected(id); });
     }
 }
 
 void InteractionEditor::populateSceneList()
 {
-    MainWindow *window = CommandContext::window();
+    EditorWindow *window = CommandContext::window();
     ContentPack *model = window ? window->getContentPack() : nullptr;
     if (!model)
         return;

@@ -4,10 +4,10 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "editorwindow.h"
 #include "fieldkeys.h"
 #include "fileoperations.h"
 #include "imagedropdowndialog.h"
-#include "mainwindow.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
 #include "ui_questitemeditor.h"
@@ -54,8 +54,8 @@ bool sameFile(const QString &a, const QString &b)
     struct stat first;
     struct stat second;
     return ::stat(QFile::encodeName(a).constData(), &first) == 0
-        && ::stat(QFile::encodeName(b).constData(), &second) == 0
-        && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+        && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+        && first.st_ino == second.st_ino;
 #else
     const QString canonicalA = QFileInfo(a).canonicalFilePath();
     return !canonicalA.isEmpty()
@@ -111,9 +111,8 @@ QuestItemEditor::QuestItemEditor(ruravor::ItemDef *item, const QString &id,
     const QString root = ContentPackRegistry()->value(contentPackId).rootPath;
     if (!id.isEmpty() && !root.isEmpty()) {
         for (const bool binary : { false, true }) {
-            const QString candidate = QDir::cleanPath(root + QuestFolder + id
-                                                      + QStringLiteral(".item")
-                                                      + DataFileExtension(binary));
+            const QString candidate = QDir::cleanPath(
+                root + QuestFolder + id + QStringLiteral(".item") + DataFileExtension(binary));
             if (QFileInfo(candidate).isFile()) {
                 sourcePath = candidate;
                 break;
@@ -134,7 +133,7 @@ void QuestItemEditor::editQuestItem(ContentPackItem *item)
         return;
     auto *copy = new ruravor::ItemDef;
     copy->CopyFrom(*item->message);
-    auto *editor = new QuestItemEditor(copy, item->id, item->packId, MainWindow::instance());
+    auto *editor = new QuestItemEditor(copy, item->id, item->packId, EditorWindow::dialogParent());
     if (!item->zipped)
         editor->sourcePath = QDir::cleanPath(item->getFilePath());
     editor->show();
@@ -153,8 +152,8 @@ void QuestItemEditor::updateWidgets()
     ui->nameEdit->setText(itemName);
     shownName = ui->nameEdit->text();
     if (itemName.size() > ui->nameEdit->maxLength())
-        noteCut(tr("The UI name has %1 characters; only the first %2 are shown."),
-                itemName.size(), ui->nameEdit->maxLength());
+        noteCut(tr("The UI name has %1 characters; only the first %2 are shown."), itemName.size(),
+                ui->nameEdit->maxLength());
     QString description = itemDescription;
     if (itemDescription.size() > MaxShownDescription) {
         int length = MaxShownDescription;
@@ -179,7 +178,7 @@ void QuestItemEditor::updateWidgets()
         ui->longTextNoteLabel->setVisible(true);
     }
     QComboBox *box = ui->credentialsComboBox;
-    box->addItems(MainWindow::instance()->getCredentialValues());
+    box->addItems(EditorWindow::instance()->getCredentialValues());
     // A value that is not among the listed ones is offered too, so that it is kept.
     if (box->findText(QString::number(credentials), Qt::MatchExactly) < 0) {
         int index = 0;
@@ -226,8 +225,8 @@ void QuestItemEditor::commitValues(const Values &values)
 bool QuestItemEditor::hasChanges() const
 {
     return ui->idEdit->text() != itemId || ui->nameEdit->text() != shownName
-        || ui->descriptionEdit->toPlainText() != shownDescription
-        || getCredentials() != credentials || ui->imageLineEdit->text() != closeupImagePath
+        || ui->descriptionEdit->toPlainText() != shownDescription || getCredentials() != credentials
+        || ui->imageLineEdit->text() != closeupImagePath
         || ui->captionLineEdit->text() != shownCaption;
 }
 
@@ -279,10 +278,10 @@ void QuestItemEditor::done(int result)
     }
     if (result == QDialog::Rejected) {
         if (hasChanges()) {
-            const QMessageBox::StandardButton answer = QMessageBox::warning(
-                MainWindow::instance(), tr("Confirm Discard"),
-                tr("Are you sure you want to discard changes?"),
-                QMessageBox::Yes | QMessageBox::Cancel);
+            const QMessageBox::StandardButton answer =
+                QMessageBox::warning(EditorWindow::dialogParent(), tr("Confirm Discard"),
+                                     tr("Are you sure you want to discard changes?"),
+                                     QMessageBox::Yes | QMessageBox::Cancel);
             if (answer != QMessageBox::Yes)
                 return;
         }
@@ -295,7 +294,7 @@ void QuestItemEditor::done(int result)
 
 bool QuestItemEditor::saveQuestItem()
 {
-    MainWindow *window = MainWindow::instance();
+    EditorWindow *window = EditorWindow::instance();
     const ruravor::ProjectDef *project = window->getActiveProjectDef();
     const QString activeId = window->getActiveProjectId();
     const QString activePath = window->getActiveProjectPath();
@@ -321,7 +320,7 @@ bool QuestItemEditor::saveQuestItem()
     QString basePath = ownPack ? registry->value(contentPackId).rootPath : QString();
     if (!ownPack) {
         const QMessageBox::StandardButton answer = QMessageBox::warning(
-            window, QObject::tr("External Content Pack"),
+            EditorWindow::dialogParent(), QObject::tr("External Content Pack"),
             QObject::tr("WARNING: The Quest Item you are trying to save belongs to an external "
                         "Content Pack.\nSaving will create a local copy in your active Content "
                         "Pack.\nAre you sure you want to save?"),
@@ -338,7 +337,8 @@ bool QuestItemEditor::saveQuestItem()
     if (idChanged) {
         const QString title = QObject::tr("ID Changed");
         const QMessageBox::StandardButton answer =
-            QMessageBox::warning(window, title, QObject::tr("ID Changed, story view must refresh."),
+            QMessageBox::warning(EditorWindow::dialogParent(), title,
+                                 QObject::tr("ID Changed, story view must refresh."),
                                  QMessageBox::Ok | QMessageBox::Cancel);
         if (answer != QMessageBox::Ok) {
             ui->idEdit->setText(itemId);
@@ -346,12 +346,12 @@ bool QuestItemEditor::saveQuestItem()
         }
     }
     if (values.id.isEmpty()) {
-        QMessageBox::warning(window, QObject::tr("Error"),
+        QMessageBox::warning(EditorWindow::dialogParent(), QObject::tr("Error"),
                              QObject::tr("Quest Items must have an identification."));
         return false;
     }
     if (!isUsableFileId(values.id)) {
-        QMessageBox::warning(window, QObject::tr("Error"),
+        QMessageBox::warning(EditorWindow::dialogParent(), QObject::tr("Error"),
                              QObject::tr("Quest Item identifications cannot hold path "
                                          "separators."));
         return false;
@@ -374,7 +374,7 @@ bool QuestItemEditor::saveQuestItem()
         ? source
         : QDir::cleanPath(folder + QLatin1Char('/') + values.id + extension);
     if (QFileInfo(path).absolutePath() != folder || !PathLiesInside(path, basePath)) {
-        QMessageBox::warning(window, QObject::tr("Error"),
+        QMessageBox::warning(EditorWindow::dialogParent(), QObject::tr("Error"),
                              QObject::tr("Quest Item identifications cannot hold path "
                                          "separators."));
         return false;
@@ -457,7 +457,7 @@ bool QuestItemEditor::confirmReplace(const QString &id, const QString &path, con
     QString otherName;
     if (QFileInfo(path).isFile() && !sameFile(path, sourcePath))
         *replaced = path;
-    MainWindow *window = MainWindow::instance();
+    EditorWindow *window = EditorWindow::instance();
     if (ContentPack *model = window->getContentPack()) {
         for (ContentPackItem *listed : model->getItems(ruravor::ItemDef::descriptor())) {
             if (!listed || listed->packId != packId || listed->zipped)
@@ -490,10 +490,10 @@ bool QuestItemEditor::confirmReplace(const QString &id, const QString &path, con
     const QString other = otherName.isEmpty()
         ? tr("Another Quest Item (%1)").arg(shownPath)
         : tr("The Quest Item \"%1\" (%2)").arg(otherName, shownPath);
-    QMessageBox box(QMessageBox::Warning, tr("Replace Quest Item"),
-                    tr("%1 already has the identification \"%2\".\nReplace it with this one?")
-                        .arg(other, id),
-                    QMessageBox::Cancel, window);
+    QMessageBox box(
+        QMessageBox::Warning, tr("Replace Quest Item"),
+        tr("%1 already has the identification \"%2\".\nReplace it with this one?").arg(other, id),
+        QMessageBox::Cancel, EditorWindow::dialogParent());
     QPushButton *replace = box.addButton(tr("Replace"), QMessageBox::AcceptRole);
     box.setDefaultButton(QMessageBox::Cancel);
     box.exec();

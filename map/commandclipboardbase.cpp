@@ -1,7 +1,7 @@
 #include "commandclipboardbase.h"
 
 #include "commandcontext.h"
-#include "mainwindow.h"
+#include "editorwindow.h"
 
 #include <utility>
 
@@ -27,10 +27,10 @@ void CommandClipboardBase::holdCopiesOf(const QList<QGraphicsItem *> &items)
 
 void CommandClipboardBase::followWindow()
 {
-    if (MainWindow *window = CommandContext::window()) {
-        connect(window, &MainWindow::mapViewClosed, this,
+    if (CommandContext::window()) {
+        connect(EditorWindow::events(), &EditorWindowEvents::mapViewClosed, this,
                 &CommandClipboardBase::handleMapViewClosed);
-        connect(window, &MainWindow::mapPropDefsRefreshed, this,
+        connect(EditorWindow::events(), &EditorWindowEvents::mapPropDefsRefreshed, this,
                 &CommandClipboardBase::handlePropDefRefresh);
     }
 }
@@ -66,6 +66,5 @@ void CommandClipboardBase::handlePropDefRefresh()
 
 void CommandClipboardBase::handleMapViewClosed()
 {
-    if (MainWindow *window = CommandContext::window())
-        disconnect(window, nullptr, this, nullptr);
+    disconnect(EditorWindow::events(), nullptr, this, nullptr);
 }

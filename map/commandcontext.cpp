@@ -3,7 +3,7 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "editorcontext.h"
-#include "mainwindow.h"
+#include "editorwindow.h"
 #include "maphighlight.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
@@ -25,15 +25,15 @@
 #include <QSet>
 #include <QUndoCommand>
 
-MainWindow *CommandContext::window()
+EditorWindow *CommandContext::window()
 {
     // Commands never create the window: without one (a headless run) they do nothing.
-    return EditorContext::instance()->hasWindow() ? MainWindow::instance() : nullptr;
+    return EditorWindow::instance();
 }
 
 MapView *CommandContext::mapView()
 {
-    MainWindow *w = window();
+    EditorWindow *w = window();
     return w ? w->getMapView() : nullptr;
 }
 
@@ -58,19 +58,19 @@ MapView *CommandContext::mapViewFor(int serial)
 
 SceneDocument *CommandContext::scene()
 {
-    MainWindow *w = window();
+    EditorWindow *w = window();
     return w ? w->getActiveScene() : nullptr;
 }
 
 SceneAnalysisView *CommandContext::analysis()
 {
-    MainWindow *w = window();
+    EditorWindow *w = window();
     return w ? w->getSceneAnalysisView() : nullptr;
 }
 
 void CommandContext::push(QUndoCommand *command)
 {
-    if (MainWindow *w = window())
+    if (EditorWindow *w = window())
         w->pushUndoCommand(command);
     else
         delete command;
@@ -78,31 +78,31 @@ void CommandContext::push(QUndoCommand *command)
 
 void CommandContext::beginMacro(const QString &text)
 {
-    if (MainWindow *w = window())
+    if (EditorWindow *w = window())
         w->beginUndoMacro(text);
 }
 
 void CommandContext::endMacro()
 {
-    if (MainWindow *w = window())
+    if (EditorWindow *w = window())
         w->endUndoMacro();
 }
 
 void CommandContext::setModified()
 {
-    if (MainWindow *w = window())
+    if (EditorWindow *w = window())
         w->setModified();
 }
 
 void CommandContext::clearPropertyBrowser()
 {
-    if (MainWindow *w = window())
+    if (EditorWindow *w = window())
         w->clearPropertyBrowser();
 }
 
 void CommandContext::showItemProperties(QGraphicsItem *item)
 {
-    if (MainWindow *w = window())
+    if (EditorWindow *w = window())
         w->showItemProperties(item);
 }
 
@@ -116,25 +116,25 @@ void CommandContext::showSelection(const MapView *view)
 
 void CommandContext::showPropInstanceProperties(PropInstance *instance)
 {
-    if (MainWindow *w = window())
+    if (EditorWindow *w = window())
         w->showPropInstanceProperties(instance);
 }
 
 QList<QGraphicsItem *> *CommandContext::clipboard()
 {
-    MainWindow *w = window();
+    EditorWindow *w = window();
     return w ? w->getPropClipboard() : nullptr;
 }
 
 QVector3 CommandContext::clipboardOrigin()
 {
-    MainWindow *w = window();
+    EditorWindow *w = window();
     return w ? w->getClipboardOrigin() : QVector3();
 }
 
 void CommandContext::setClipboardOrigin(const QVector3 &origin)
 {
-    if (MainWindow *w = window())
+    if (EditorWindow *w = window())
         w->setClipboardOrigin(origin);
 }
 
@@ -194,7 +194,7 @@ PropInstance *CommandContext::findPropInstance(int uniqueId)
 
 std::shared_ptr<const ruravor::PropDef> CommandContext::findPropDef(const QString &familyName)
 {
-    MainWindow *w = window();
+    EditorWindow *w = window();
     ContentPack *model = w ? w->getContentPack() : nullptr;
     if (!model || familyName.isEmpty())
         return nullptr;

@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <QString>
 
-class MainWindow;
+class EditorWindow;
 class MapView;
 class PropInstance;
 class QGraphicsItem;
@@ -29,7 +29,7 @@ class CommandContext
 {
 public:
     // The main window while one is registered; never creates one.
-    static MainWindow *window();
+    static EditorWindow *window();
     static MapView *mapView();
     // A number that changes whenever another map view opens; a command made on one view
     // does nothing on any other.

@@ -1,8 +1,8 @@
 #include "commandpropinstanceadd.h"
 
 #include "commandcontext.h"
+#include "editorwindow.h"
 #include "imagegeometry.h"
-#include "mainwindow.h"
 #include "mapview.h"
 #include "propinstance.h"
 #include "sceneanalysisview.h"
@@ -24,10 +24,10 @@ CommandPropInstanceAdd::CommandPropInstanceAdd(const ruravor::PropDef *def, cons
 {
     if (characterInstance)
         m_characterInstance = std::make_unique<ruravor::CharacterInstance>(*characterInstance);
-    if (MainWindow *window = CommandContext::window()) {
-        connect(window, &MainWindow::mapViewClosed, this,
+    if (CommandContext::window()) {
+        connect(EditorWindow::events(), &EditorWindowEvents::mapViewClosed, this,
                 &CommandPropInstanceAdd::handleMapViewClosed);
-        connect(window, &MainWindow::mapPropDefsRefreshed, this,
+        connect(EditorWindow::events(), &EditorWindowEvents::mapPropDefsRefreshed, this,
                 &CommandPropInstanceAdd::handlePropDefRefresh);
     }
 }
@@ -123,6 +123,5 @@ void CommandPropInstanceAdd::handlePropDefRefresh()
 
 void CommandPropInstanceAdd::handleMapViewClosed()
 {
-    if (MainWindow *window = CommandContext::window())
-        disconnect(window, nullptr, this, nullptr);
+    disconnect(EditorWindow::events(), nullptr, this, nullptr);
 }

@@ -1,7 +1,7 @@
 #include "commandpropinstancedeleteactive.h"
 
 #include "commandcontext.h"
-#include "mainwindow.h"
+#include "editorwindow.h"
 #include "mapview.h"
 #include "propinstance.h"
 #include "sceneanalysisview.h"
@@ -13,10 +13,10 @@ CommandPropInstanceDeleteActive::CommandPropInstanceDeleteActive(QUndoCommand *p
     : QUndoCommand(parent)
     , m_viewSerial(CommandContext::viewSerial())
 {
-    if (MainWindow *window = CommandContext::window()) {
-        connect(window, &MainWindow::mapViewClosed, this,
+    if (CommandContext::window()) {
+        connect(EditorWindow::events(), &EditorWindowEvents::mapViewClosed, this,
                 &CommandPropInstanceDeleteActive::handleMapViewClosed);
-        connect(window, &MainWindow::mapPropDefsRefreshed, this,
+        connect(EditorWindow::events(), &EditorWindowEvents::mapPropDefsRefreshed, this,
                 &CommandPropInstanceDeleteActive::handlePropDefRefresh);
     }
 }
@@ -101,6 +101,5 @@ void CommandPropInstanceDeleteActive::handlePropDefRefresh()
 
 void CommandPropInstanceDeleteActive::handleMapViewClosed()
 {
-    if (MainWindow *window = CommandContext::window())
-        disconnect(window, nullptr, this, nullptr);
+    disconnect(EditorWindow::events(), nullptr, this, nullptr);
 }

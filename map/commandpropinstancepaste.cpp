@@ -1,7 +1,7 @@
 #include "commandpropinstancepaste.h"
 
 #include "commandcontext.h"
-#include "mainwindow.h"
+#include "editorwindow.h"
 #include "mapview.h"
 #include "propinstance.h"
 #include "sceneanalysisview.h"
@@ -13,10 +13,10 @@ CommandPropInstancePaste::CommandPropInstancePaste(QUndoCommand *parent)
     : QUndoCommand(parent)
     , m_viewSerial(CommandContext::viewSerial())
 {
-    if (MainWindow *window = CommandContext::window()) {
-        connect(window, &MainWindow::mapViewClosed, this,
+    if (CommandContext::window()) {
+        connect(EditorWindow::events(), &EditorWindowEvents::mapViewClosed, this,
                 &CommandPropInstancePaste::handleMapViewClosed);
-        connect(window, &MainWindow::mapPropDefsRefreshed, this,
+        connect(EditorWindow::events(), &EditorWindowEvents::mapPropDefsRefreshed, this,
                 &CommandPropInstancePaste::handlePropDefRefresh);
     }
 }
@@ -111,6 +111,5 @@ void CommandPropInstancePaste::handlePropDefRefresh()
 
 void CommandPropInstancePaste::handleMapViewClosed()
 {
-    if (MainWindow *window = CommandContext::window())
-        disconnect(window, nullptr, this, nullptr);
+    disconnect(EditorWindow::events(), nullptr, this, nullptr);
 }

@@ -5,7 +5,7 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "editorcontext.h"
-#include "mainwindow.h"
+#include "editorwindow.h"
 #include "maphighlight.h"
 #include "mapitemindex.h"
 #include "mapitemkeys.h"
@@ -43,14 +43,14 @@
 namespace MapViewLinks {
 
 // The registered window, never a new one: the view also dies while the window is torn down.
-MainWindow *mainWindow()
+EditorWindow *mainWindow()
 {
-    return dynamic_cast<MainWindow *>(EditorContext::instance());
+    return EditorWindow::instance();
 }
 
 SceneDocument *sceneDocument()
 {
-    MainWindow *w = mainWindow();
+    EditorWindow *w = mainWindow();
     return w ? w->getActiveScene() : nullptr;
 }
 
@@ -144,7 +144,7 @@ using namespace MapViewLinks;
 MapView::MapView(QWidget *parent)
     : QGraphicsView(parent)
 {
-    if (MainWindow *w = mainWindow())
+    if (EditorWindow *w = mainWindow())
         mapsFolder = w->getActiveProjectPath() + QStringLiteral("/data/maps");
 
     mapScene = new QGraphicsScene;
@@ -245,7 +245,7 @@ MapView::~MapView()
     delete fileInfoWidget;
     fileInfoWidget = nullptr;
 
-    if (MainWindow *w = mainWindow())
+    if (EditorWindow *w = mainWindow())
         w->setSceneMapView(nullptr);
     // What is left belongs to the scene document (actors, regions, route nodes): take it out
     // of the scene before the scene goes, and let actors forget this view. In no particular
@@ -333,7 +333,7 @@ void MapView::initializeMap()
     horizontalScrollBar()->setValue(CommandContext::toCell(center.x()));
     verticalScrollBar()->setValue(CommandContext::toCell(center.y()));
 
-    MainWindow *w = mainWindow();
+    EditorWindow *w = mainWindow();
     if (w)
         w->setSceneMapView(this);
 
@@ -427,7 +427,7 @@ void MapView::setZoom(int percentZoom)
 
 static void setZoomBox(int value)
 {
-    if (MainWindow *w = mainWindow())
+    if (EditorWindow *w = mainWindow())
         if (QSpinBox *box = w->getZoomSpinBox())
             box->setValue(value);
 }
@@ -547,7 +547,7 @@ void MapView::addPropInstance(PropInstance *instance, const QVector3 &position, 
 
 void MapView::refreshMapProps(QProgressDialog *progress)
 {
-    MainWindow *w = mainWindow();
+    EditorWindow *w = mainWindow();
     ContentPack *pack = w ? w->getContentPack() : nullptr;
     int maximum = 0;
     int value = 0;

@@ -11,7 +11,7 @@
 #include "commandpropinstancerotate.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
-#include "mainwindow.h"
+#include "editorwindow.h"
 #include "maphighlight.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
@@ -46,7 +46,7 @@ static Qt::KeyboardModifiers modifiers()
 
 static void pushCommand(QUndoCommand *command)
 {
-    if (MainWindow *w = mainWindow())
+    if (EditorWindow *w = mainWindow())
         w->pushUndoCommand(command);
     else
         delete command;
@@ -95,7 +95,7 @@ bool MapView::updateHover(int x, int y)
     hoverText->hide();
     cursorCell = sceneToGridCell(QPoint(CommandContext::toCell(cursorScenePos.x()),
                                         CommandContext::toCell(cursorScenePos.y())));
-    MainWindow *w = mainWindow();
+    EditorWindow *w = mainWindow();
     if (w && w->getStatusBar())
         w->getStatusBar()->showMessage(
             QStringLiteral("(%1,%2)").arg(cursorCell.x, 0, 'g').arg(cursorCell.z, 0, 'g'));
@@ -172,7 +172,7 @@ void MapView::beginLeftPress()
         duplicateOnDrag = true;
     macroOpen = false;
     if (!shift && dragMovesSelection) {
-        if (MainWindow *w = mainWindow())
+        if (EditorWindow *w = mainWindow())
             w->beginUndoMacro(QStringLiteral("Move Props"));
         macroOpen = true;
     }
@@ -230,7 +230,7 @@ void MapView::mouseReleaseEvent(QMouseEvent *event)
 
 void MapView::endLeftPress()
 {
-    MainWindow *w = mainWindow();
+    EditorWindow *w = mainWindow();
     // A macro opened at the press is closed at its release, whatever Shift does meanwhile:
     // one left open would refuse every undo.
     if (macroOpen) {
@@ -250,7 +250,7 @@ void MapView::endLeftPress()
 void MapView::moveSelection(const QVector3 &offset)
 {
     pushCommand(new CommandPropInstanceMove(offset, false));
-    MainWindow *w = mainWindow();
+    EditorWindow *w = mainWindow();
     if (!selectedItems.isEmpty() && offset.x != 0.0 && w)
         w->showItemProperties(selectedItems.first());
     if (w)
@@ -260,13 +260,13 @@ void MapView::moveSelection(const QVector3 &offset)
 void MapView::rotateSelection(int orientation)
 {
     pushCommand(new CommandPropInstanceRotate(orientation));
-    if (MainWindow *w = mainWindow(); w && !selectedItems.isEmpty())
+    if (EditorWindow *w = mainWindow(); w && !selectedItems.isEmpty())
         w->showItemProperties(selectedItems.first());
 }
 
 void MapView::duplicateSelection()
 {
-    MainWindow *w = mainWindow();
+    EditorWindow *w = mainWindow();
     if (!w)
         return;
     w->beginUndoMacro(tr("Duplicate"));
@@ -339,7 +339,7 @@ void MapView::keyPressEvent(QKeyEvent *event)
     if (control) {
         if (key == Qt::Key_D) {
             duplicateSelection();
-            if (MainWindow *w = mainWindow())
+            if (EditorWindow *w = mainWindow())
                 w->setModified();
         }
         return;
@@ -407,7 +407,7 @@ void MapView::dropEvent(QDropEvent *event)
     stream >> id;
     const bool player = id.section(QStringLiteral("||"), -1).contains(QStringLiteral("player"));
 
-    MainWindow *w = mainWindow();
+    EditorWindow *w = mainWindow();
     ContentPack *pack = w ? w->getContentPack() : nullptr;
     SceneDocument *document = sceneDocument();
     if (!pack || !w) {
@@ -470,7 +470,7 @@ void MapView::dropEvent(QDropEvent *event)
 
 void MapView::closeEvent(QCloseEvent *event)
 {
-    MainWindow *w = mainWindow();
+    EditorWindow *w = mainWindow();
     if (w && !w->maybeSaveScene()) {
         event->ignore();
         return;
@@ -478,7 +478,8 @@ void MapView::closeEvent(QCloseEvent *event)
     event->ignore();
     // The window forgets and deletes the view, and tells the commands first.
     if (w && w->getMapView() == this)
-        QMetaObject::invokeMethod(w, &MainWindow::closeMapWindow, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            w->asWidget(), [w] { w->closeMapWindow(); }, Qt::QueuedConnection);
     else
         deleteLater();
 }
@@ -524,7 +525,7 @@ void MapView::forgetMapObject(const void *object)
     }
     if (selectedItems.size() != before)
         updateSelectionBoxes(true);
-    if (MainWindow *w = mainWindow())
+    if (EditorWindow *w = mainWindow())
         w->forgetShownObject(object);
 }
 
@@ -540,7 +541,7 @@ void MapView::setSelectionLod(int lod)
 {
     if (selectedItems.isEmpty())
         return;
-    MainWindow *w = mainWindow();
+    EditorWindow *w = mainWindow();
     // Ask first, then change exactly the props the user accepted.
     QList<QGraphicsItem *> accepted;
     for (QGraphicsItem *item : std::as_const(selectedItems)) {
@@ -549,7 +550,7 @@ void MapView::setSelectionLod(int lod)
             continue;
         if (lod != 0 && isSensitive(prop)) {
             const QMessageBox::StandardButton answer = QMessageBox::warning(
-                w, tr("Hide With Level of Detail"),
+                EditorWindow::dialogParent(), tr("Hide With Level of Detail"),
                 QStringLiteral("The Prop [%1|%2] is an Actor or has an interaction on it. Are you "
                                "sure you want to possibly disable it for level of detail "
                                "switches?")
@@ -570,7 +571,7 @@ void MapView::toggleTabletOptional()
 {
     if (selectedItems.isEmpty())
         return;
-    MainWindow *w = mainWindow();
+    EditorWindow *w = mainWindow();
     if (!w)
         return;
     PropInstance *first = propInstanceOfItem(selectedItems.first());
@@ -583,7 +584,7 @@ void MapView::toggleTabletOptional()
             continue;
         if (value && isSensitive(prop)) {
             const QMessageBox::StandardButton answer = QMessageBox::warning(
-                w, tr("Hide on Tablets"),
+                EditorWindow::dialogParent(), tr("Hide on Tablets"),
                 QStringLiteral("The Prop [%1|%2] is an Actor or has an interaction on it. Are you "
                                "sure you want to disable it for tablets?")
                     .arg(prop->familyName, prop->displayName),

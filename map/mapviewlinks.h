@@ -2,7 +2,7 @@
 
 #include <QList>
 
-class MainWindow;
+class EditorWindow;
 class PropInstance;
 class QGraphicsItem;
 class SceneDocument;
@@ -10,7 +10,7 @@ class SceneDocument;
 // What the map view's source files share: the window and the scene document it works with.
 namespace MapViewLinks {
 
-MainWindow *mainWindow();
+EditorWindow *mainWindow();
 SceneDocument *sceneDocument();
 
 namespace SceneLink {

@@ -2,7 +2,7 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
-#include "mainwindow.h"
+#include "editorwindow.h"
 #include "mapitemindex.h"
 #include "mapview.h"
 #include "mapviewlinks.h"
@@ -58,7 +58,7 @@ std::unique_ptr<ruravor::MapDef> MapView::readMap(const QString &path, const QSt
 
     // A prop whose definition cannot be placed would be lost at the next save, so such a map
     // is not opened at all. Each family is looked up once, not once per prop.
-    MainWindow *w = mainWindow();
+    EditorWindow *w = mainWindow();
     ContentPack *pack = w ? w->getContentPack() : nullptr;
     QSet<QString> checked;
     QSet<QString> missing;
@@ -131,7 +131,7 @@ bool MapView::placeMap(const QString &path, std::unique_ptr<ruravor::MapDef> map
     QHash<const ruravor::PropDef *, PropInstance::PropDefPtr> shared;
     QHash<QString, ContentPackItem *> items;
     int counter = 0;
-    MainWindow *w = mainWindow();
+    EditorWindow *w = mainWindow();
     ContentPack *pack = w ? w->getContentPack() : nullptr;
     for (int i = 0; i < map->props_size(); ++i) {
         const ruravor::PropInstance &stored = map->props(i);
@@ -195,10 +195,10 @@ static bool insideMapsRoot(const QString &folder, const QString &root)
 
 bool MapView::saveMap(const QString &mapName, bool asText)
 {
-    MainWindow *w = mainWindow();
+    EditorWindow *w = mainWindow();
     if (w && !w->isActiveSceneLocked() && w->isActiveMapLocked()) {
         const QMessageBox::StandardButton answer = QMessageBox::warning(
-            w, tr("External Map"),
+            EditorWindow::dialogParent(), tr("External Map"),
             tr("WARNING: The map you are trying to save belongs to an external Content Pack.\n"
                "Saving will create a copy in your active Content Pack.\nAre you sure you want "
                "to save?"),

@@ -15,8 +15,8 @@
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
+#include "editorwindow.h"
 #include "interactioneditor.h"
-#include "mainwindow.h"
 #include "patrolroute.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qtpropertybrowser.h"
@@ -126,7 +126,7 @@ QString prefabReference(const ruravor::CharacterPrefabData &entry)
 QStringList characterSheetNames()
 {
     QStringList names;
-    MainWindow *window = CommandContext::window();
+    EditorWindow *window = CommandContext::window();
     ContentPack *pack = window ? window->getContentPack() : nullptr;
     if (!pack)
         return names;
@@ -308,7 +308,7 @@ void PropertyBrowser::buildActorSection(PropInstance *prop)
     const ruravor::CharacterInstance &character = message.character_instance();
     const bool spawner = prop->isPlayerSpawner;
     SceneDocument *scene = CommandContext::scene();
-    MainWindow *window = CommandContext::window();
+    EditorWindow *window = CommandContext::window();
 
     std::unique_ptr<ruravor::Character> sheet;
     if (character.has_character_sheet_id())

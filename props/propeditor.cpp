@@ -2,10 +2,10 @@
 
 #include "contentpackitem.h"
 #include "editorcontext.h"
+#include "editorwindow.h"
 #include "imagecache.h"
 #include "imagegeometry.h"
 #include "imagemesher.h"
-#include "mainwindow.h"
 #include "mapview.h"
 #include "propertybrowser/qttreepropertybrowser.h"
 #include "propertybrowser/qtvarianteditorfactory.h"
@@ -192,7 +192,7 @@ int PropEditor::editPropDef(ContentPackItem *item)
     // The dialog edits a copy, so Cancel leaves the item as it was.
     auto working =
         std::make_unique<ruravor::PropDef>(*static_cast<ruravor::PropDef *>(item->message));
-    QWidget *parent = EditorContext::instance()->hasWindow() ? MainWindow::instance() : nullptr;
+    QWidget *parent = EditorWindow::dialogParent();
     int result;
     {
         PropEditor dialog(working.get(), item->id, item->packId, parent);
@@ -236,7 +236,7 @@ void PropEditor::refreshPlacedProps()
 {
     if (!propDef || !EditorContext::instance()->hasWindow())
         return;
-    MapView *mapView = MainWindow::instance()->getMapView();
+    MapView *mapView = EditorWindow::instance()->getMapView();
     if (!mapView)
         return;
     const QString family = GetPropFamilyName(propDef);

@@ -4,8 +4,8 @@
 #include "contentpack.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
+#include "editorwindow.h"
 #include "fileoperations.h"
-#include "mainwindow.h"
 #include "plainfilename.h"
 #include "projectfileindex.h"
 #include "propeditor.h"
@@ -34,7 +34,7 @@ ContentPackLocation activePack()
 
 QWidget *mainWindowOr(QWidget *fallback)
 {
-    return EditorContext::instance()->hasWindow() ? MainWindow::instance() : fallback;
+    return EditorContext::instance()->hasWindow() ? EditorWindow::dialogParent() : fallback;
 }
 
 QString listOf(const QStringList &paths)
@@ -340,7 +340,7 @@ void PropEditor::on_deletePropButton_clicked()
 
     QStringList packIds { EditorContext::instance()->activeProjectId() };
     if (EditorContext::instance()->hasWindow()) {
-        MainWindow *window = MainWindow::instance();
+        EditorWindow *window = EditorWindow::instance();
         // The open map is closed before its file changes; its unsaved edits are asked for.
         if (!window->maybeSaveScene())
             return;

@@ -1,7 +1,7 @@
 #include "charactersheetlookup.h"
 #include "contentpack.h"
 #include "editorcontext.h"
-#include "mainwindow.h"
+#include "editorwindow.h"
 #include "mapview.h"
 #include "objectid.h"
 #include "patrolroute.h"
@@ -219,7 +219,7 @@ PropInstance *SceneDocument::placeActor(const QVector3 &position, ruravor::PropD
     updateTagRefs({}, generalTags(actor), actor->instanceData, actor->contentsRow, QString());
     actorsGroup->appendRow(actor->contentsRow);
     addActorsToMapView(mapView);
-    if (MainWindow *window = SceneWindow::window()) {
+    if (EditorWindow *window = SceneWindow::window()) {
         MapView *view = window->getMapView();
         if (view && actor->tile)
             actor->tile->setOverdrawMode(view->isOverdrawMode());

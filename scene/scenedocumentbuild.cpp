@@ -3,8 +3,8 @@
 #include "contentpackbuildoptions.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
+#include "editorwindow.h"
 #include "fileoperations.h"
-#include "mainwindow.h"
 #include "reporter.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -102,8 +102,8 @@ bool SceneDocument::buildContentPack(const QString &sourceFolder, const QString 
             ContentPackBuildOptions options;
             // Only a window knows the art folder and resize command; a headless caller has none.
             if (EditorContext::instance()->hasWindow()) {
-                options.hiResDir = MainWindow::instance()->getHirezArtDir();
-                options.resizeCommand = MainWindow::instance()->getResizeCommand();
+                options.hiResDir = EditorWindow::instance()->getHirezArtDir();
+                options.resizeCommand = EditorWindow::instance()->getResizeCommand();
             }
             options.validate = validate;
             options.showDialogs = true;

@@ -3,7 +3,7 @@
 #include "contentfile.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
-#include "mainwindow.h"
+#include "editorwindow.h"
 #include "mapview.h"
 #include "projectfileindex.h"
 #include "propertybrowser/qvector3.h"
@@ -132,7 +132,7 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
 
     // The closing view takes the scene that goes with it: let it go first, so that closing it
     // does not count and analyse that scene again just before it is cleared.
-    if (MainWindow *window = SceneWindow::window()) {
+    if (EditorWindow *window = SceneWindow::window()) {
         if (mapView && window->getMapView() == mapView)
             mapView = nullptr;
     }
@@ -192,7 +192,7 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
     mapProjectId = mapRecord.packId;
     SceneWindow::setActiveScene(sceneName, sceneProjectId);
     SceneWindow::setActiveMap(mapName, mapProjectId);
-    if (MainWindow *window = SceneWindow::window()) {
+    if (EditorWindow *window = SceneWindow::window()) {
         if (MapView *shown = window->getMapView())
             shown->positionCompass();
     }

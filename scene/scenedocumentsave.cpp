@@ -3,7 +3,7 @@
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
-#include "mainwindow.h"
+#include "editorwindow.h"
 #include "reporter.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -63,11 +63,11 @@ bool activePackIsBinary()
 
 bool readOnlyRefused()
 {
-    MainWindow *window = SceneWindow::window();
+    EditorWindow *window = SceneWindow::window();
     const ruravor::ProjectDef *project = window ? window->getActiveProjectDef() : nullptr;
     if (!project || !project->read_only())
         return false;
-    QMessageBox::warning(window, tr("Read-Only Content Pack"),
+    QMessageBox::warning(EditorWindow::dialogParent(), tr("Read-Only Content Pack"),
                          tr("Saving data is disabled for Read-Only Content Packs."),
                          QMessageBox::Ok);
     return true;
@@ -328,7 +328,7 @@ bool SceneDocument::writeSceneFile(QString name, bool asText, bool refreshConten
     }
 
     bool rebuild = refreshContentPack;
-    MainWindow *window = SceneWindow::window();
+    EditorWindow *window = SceneWindow::window();
     ContentPack *pack = window ? window->getContentPack() : nullptr;
     if (pack) {
         ContentPackItem *item =

@@ -3,7 +3,7 @@
 #include "contentfile.h"
 #include "contentpackdependencies.h"
 #include "contentpackregistry.h"
-#include "mainwindow.h"
+#include "editorwindow.h"
 #include "ruravor.pb.h"
 #include "standardfolders.h"
 
@@ -78,10 +78,10 @@ quint16 SceneDocument::testScenePort()
 
 void SceneDocument::testScene(const ruravor::ScratchpadDef *scratchpad, bool validate)
 {
-    MainWindow *window = MainWindow::instance();
+    EditorWindow *window = EditorWindow::instance();
     if (mapName.isEmpty()) {
         QMessageBox::warning(
-            window, QStringLiteral("No Map Found!"),
+            EditorWindow::dialogParent(), QStringLiteral("No Map Found!"),
             QStringLiteral("You must link a map to this Scene in order to test it."));
         return;
     }
@@ -124,7 +124,8 @@ void SceneDocument::testScene(const ruravor::ScratchpadDef *scratchpad, bool val
         return;
 
     if (dependencyFailed)
-        QMessageBox::warning(window, QStringLiteral("Content Pack Build Error"),
+        QMessageBox::warning(EditorWindow::dialogParent(),
+                             QStringLiteral("Content Pack Build Error"),
                              QStringLiteral("There was an error trying to build the Content Pack. "
                                             "The game will still attempt to run your scene, but "
                                             "you may encounter errors while playing."));
@@ -144,7 +145,8 @@ void SceneDocument::testScene(const ruravor::ScratchpadDef *scratchpad, bool val
         // A stale or missing file would make the game run with the wrong settings.
         if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).path())
             || !SaveProtobufFile(file, path, false)) {
-            QMessageBox::warning(window, QStringLiteral("Scratchpad Save Error"),
+            QMessageBox::warning(EditorWindow::dialogParent(),
+                                 QStringLiteral("Scratchpad Save Error"),
                                  QStringLiteral("The scratchpad could not be written to "
                                                 "\"%1\", so the scene was not started.")
                                      .arg(path));
@@ -169,7 +171,7 @@ void SceneDocument::testScene(const ruravor::ScratchpadDef *scratchpad, bool val
                                         "sent to %1.")
                 .arg(target));
         QMessageBox::warning(
-            window, QStringLiteral("Content Pack Send Error"),
+            EditorWindow::dialogParent(), QStringLiteral("Content Pack Send Error"),
             QStringLiteral("There was an error trying to send content pack info to %1: %2")
                 .arg(target, socket.errorString()));
     } else {

@@ -1,7 +1,7 @@
 #include "scenewindow.h"
 
 #include "editorcontext.h"
-#include "mainwindow.h"
+#include "editorwindow.h"
 #include "sceneanalysisview.h"
 
 #include <QFileInfo>
@@ -13,27 +13,27 @@ bool g_modified = false;
 
 namespace SceneWindow {
 
-MainWindow *window()
+EditorWindow *window()
 {
-    return EditorContext::instance()->hasWindow() ? MainWindow::instance() : nullptr;
+    return EditorWindow::instance();
 }
 
 QWidget *dialogParent()
 {
-    return window();
+    return EditorWindow::dialogParent();
 }
 
 void setModified()
 {
     g_modified = true;
-    if (MainWindow *w = window())
+    if (EditorWindow *w = window())
         w->setModified();
 }
 
 void clearModified()
 {
     g_modified = false;
-    if (MainWindow *w = window())
+    if (EditorWindow *w = window())
         w->clearModified();
 }
 
@@ -44,50 +44,50 @@ bool isModified()
 
 void closeMapWindow()
 {
-    if (MainWindow *w = window())
+    if (EditorWindow *w = window())
         w->closeMapWindow();
 }
 
 bool openMapWindow(const QString &mapPath, const QString &packId, bool askToSave)
 {
-    if (MainWindow *w = window())
+    if (EditorWindow *w = window())
         return w->openMapWindow(mapPath, packId, askToSave);
     return !mapPath.isEmpty() && QFileInfo::exists(mapPath);
 }
 
 bool maybeSaveScene()
 {
-    MainWindow *w = window();
+    EditorWindow *w = window();
     return !w || w->maybeSaveScene();
 }
 
 void clearUndoStack()
 {
-    if (MainWindow *w = window())
+    if (EditorWindow *w = window())
         w->clearUndoStack();
 }
 
 void setActiveScene(const QString &name, const QString &packId)
 {
-    if (MainWindow *w = window())
+    if (EditorWindow *w = window())
         w->setActiveScene(name, packId);
 }
 
 void setActiveMap(const QString &name, const QString &packId)
 {
-    if (MainWindow *w = window())
+    if (EditorWindow *w = window())
         w->setActiveMap(name, packId);
 }
 
 bool isActiveSceneLocked()
 {
-    MainWindow *w = window();
+    EditorWindow *w = window();
     return w && w->isActiveSceneLocked();
 }
 
 void refreshSceneAnalysis()
 {
-    if (MainWindow *w = window()) {
+    if (EditorWindow *w = window()) {
         if (SceneAnalysisView *analysis = w->getSceneAnalysisView())
             analysis->refresh();
     }
@@ -95,7 +95,7 @@ void refreshSceneAnalysis()
 
 void analyzeSceneTriggers()
 {
-    if (MainWindow *w = window()) {
+    if (EditorWindow *w = window()) {
         if (SceneAnalysisView *analysis = w->getSceneAnalysisView())
             analysis->analyzeTriggers(false);
     }
@@ -103,9 +103,9 @@ void analyzeSceneTriggers()
 
 void connectDataModel(QStandardItemModel *model)
 {
-    if (MainWindow *w = window())
-        QObject::connect(model, &QStandardItemModel::itemChanged, w,
-                         &MainWindow::sceneDataItemModelChanged);
+    if (EditorWindow *w = window())
+        QObject::connect(model, &QStandardItemModel::itemChanged, w->asWidget(),
+                         [w](QStandardItem *item) { w->sceneDataItemModelChanged(item); });
 }
 
 } // namespace SceneWindow

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class MainWindow;
+class EditorWindow;
 class QStandardItemModel;
 class QWidget;
 
@@ -10,7 +10,7 @@ class QWidget;
 // the window steps are skipped and the modified flag is kept here.
 namespace SceneWindow {
 
-MainWindow *window(); // null without a window
+EditorWindow *window(); // null without a window
 QWidget *dialogParent();
 void setModified();
 void clearModified();

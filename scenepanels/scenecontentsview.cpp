@@ -4,7 +4,7 @@
 #include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancedeselect.h"
 #include "commandpropinstanceselectsingle.h"
-#include "mainwindow.h"
+#include "editorwindow.h"
 #include "mapview.h"
 #include "patrolroute.h"
 #include "patrolroutenode.h"
@@ -49,7 +49,7 @@ RowInfo rowInfo(const QModelIndex &index)
 
 SceneDocument *scene()
 {
-    MainWindow *window = SceneWindow::window();
+    EditorWindow *window = SceneWindow::window();
     return window ? window->getActiveScene() : SceneDocument::active();
 }
 
@@ -175,7 +175,7 @@ void SceneContentsView::contentsTree_currentChanged(const QModelIndex &current, 
     if (m_removingRows > 0)
         return;
     const RowInfo row = rowInfo(current);
-    MainWindow *window = SceneWindow::window();
+    EditorWindow *window = SceneWindow::window();
     if (row.depth <= 0 || !row.object || !window)
         return;
     switch (SceneDataKind(row.kind)) {
@@ -222,7 +222,7 @@ void SceneContentsView::contentsTree_currentChanged(const QModelIndex &current, 
 void SceneContentsView::centerOn(const QModelIndex &index)
 {
     const RowInfo row = rowInfo(index);
-    MainWindow *window = SceneWindow::window();
+    EditorWindow *window = SceneWindow::window();
     if (row.depth <= 0 || !row.object || !window)
         return;
     switch (SceneDataKind(row.kind)) {
@@ -264,7 +264,7 @@ void SceneContentsView::on_actionCenter_View_on_Item_triggered()
 
 void SceneContentsView::createActor(bool spawner)
 {
-    MainWindow *window = SceneWindow::window();
+    EditorWindow *window = SceneWindow::window();
     MapView *view = window ? window->getMapView() : nullptr;
     SceneDocument *document = scene();
     if (!view || !document)
@@ -302,7 +302,7 @@ void SceneContentsView::on_actionCreate_Light_triggered() { }
 
 void SceneContentsView::on_actionCreate_Path_Node_triggered()
 {
-    MainWindow *window = SceneWindow::window();
+    EditorWindow *window = SceneWindow::window();
     MapView *view = window ? window->getMapView() : nullptr;
     SceneDocument *document = scene();
     if (!view || !document)
@@ -313,7 +313,7 @@ void SceneContentsView::on_actionCreate_Path_Node_triggered()
 
 void SceneContentsView::on_actionCreate_Path_Route_triggered()
 {
-    MainWindow *window = SceneWindow::window();
+    EditorWindow *window = SceneWindow::window();
     MapView *view = window ? window->getMapView() : nullptr;
     SceneDocument *document = scene();
     if (!view || !document)
@@ -325,7 +325,7 @@ void SceneContentsView::on_actionCreate_Path_Route_triggered()
 
 void SceneContentsView::on_actionCreate_Region_triggered()
 {
-    MainWindow *window = SceneWindow::window();
+    EditorWindow *window = SceneWindow::window();
     MapView *view = window ? window->getMapView() : nullptr;
     SceneDocument *document = scene();
     if (!view || !document)
@@ -339,7 +339,7 @@ void SceneContentsView::on_actionDelete_Item_triggered()
     if (!SceneDocument::confirmDelete())
         return;
     const RowInfo row = rowInfo(contentsTree->currentIndex());
-    MainWindow *window = SceneWindow::window();
+    EditorWindow *window = SceneWindow::window();
     SceneDocument *document = scene();
     if (row.depth <= 0 || !row.object || !document)
         return;

@@ -1,6 +1,6 @@
 #include "scenedataview.h"
 
-#include "mainwindow.h"
+#include "editorwindow.h"
 #include "scenedatasortfilterproxymodel.h"
 #include "scenedatatree.h"
 #include "scenedatatrigger.h"
@@ -58,7 +58,7 @@ SceneDataView::~SceneDataView()
 
 SceneDocument *SceneDataView::scene() const
 {
-    MainWindow *window = SceneWindow::window();
+    EditorWindow *window = SceneWindow::window();
     return window ? window->getActiveScene() : SceneDocument::active();
 }
 

@@ -1,5 +1,5 @@
 #include "addproperty.h"
-#include "mainwindow.h"
+#include "editorwindow.h"
 #include "ruravor.pb.h"
 #include "scenedatasortfilterproxymodel.h"
 #include "scenedatatree.h"
@@ -134,7 +134,7 @@ void SceneDataView::on_actionCreate_Variable_triggered()
 
 void SceneDataView::on_actionCopy_Trigger_triggered()
 {
-    MainWindow *window = SceneWindow::window();
+    EditorWindow *window = SceneWindow::window();
     if (!window)
         return;
     const QList<TriggerModel *> selected = selectedTriggers();
@@ -147,7 +147,7 @@ void SceneDataView::on_actionCopy_Trigger_triggered()
 
 void SceneDataView::on_actionPaste_Trigger_triggered()
 {
-    MainWindow *window = SceneWindow::window();
+    EditorWindow *window = SceneWindow::window();
     SceneDocument *document = scene();
     if (!window || !document)
         return;

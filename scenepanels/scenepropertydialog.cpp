@@ -3,9 +3,9 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackvalidation.h"
+#include "editorwindow.h"
 #include "hiringlog.h"
 #include "imagedropdowndialog.h"
-#include "mainwindow.h"
 #include "overridereadback.h"
 #include "rosteroverridetable.h"
 #include "scenedocument.h"
@@ -237,7 +237,7 @@ void ScenePropertyDialog::fillLevelChoices(int minimum, int maximum)
 
 void ScenePropertyDialog::collectCharacters()
 {
-    MainWindow *window = SceneWindow::window();
+    EditorWindow *window = SceneWindow::window();
     if (!window || !window->getContentPack())
         return;
     const QList<ContentPackItem *> items =
@@ -300,7 +300,7 @@ void ScenePropertyDialog::showCostWidgets()
 
 QMap<int, int> ScenePropertyDialog::hiringCosts()
 {
-    MainWindow *window = SceneWindow::window();
+    EditorWindow *window = SceneWindow::window();
     return window ? window->getHiringCosts() : QMap<int, int>();
 }
 
@@ -972,7 +972,7 @@ void ScenePropertyDialog::on_removeForcedHiringButton_clicked()
 
 void ScenePropertyDialog::fillDisguises(const SceneDocument &scene)
 {
-    MainWindow *window = SceneWindow::window();
+    EditorWindow *window = SceneWindow::window();
     if (window)
         m_keptDataLists.push_back(window->keepDataLists());
     for (const ruravor::ItemDef *stored : scene.sceneDisguises) {
@@ -1003,7 +1003,7 @@ void ScenePropertyDialog::initDisguiseItemMenu()
         m_disguiseSubMenu->deleteLater();
     disguiseMenu->clear();
     m_disguiseSubMenu = disguiseMenu->addMenu(tr("Disguises"));
-    MainWindow *window = SceneWindow::window();
+    EditorWindow *window = SceneWindow::window();
     if (!window)
         return;
     const QList<ruravor::ItemDef *> loaded = window->getDisguiseItems();
@@ -1024,7 +1024,7 @@ void ScenePropertyDialog::on_disguiseAdd_clicked()
 
 void ScenePropertyDialog::on_disguiseItemMenuSelected(const QString &id)
 {
-    MainWindow *window = SceneWindow::window();
+    EditorWindow *window = SceneWindow::window();
     ruravor::ItemDef *item = window ? window->findDisguiseItem(id) : nullptr;
     if (!item)
         return;

@@ -6,7 +6,7 @@
 #include "contentpackfiles.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
-#include "mainwindow.h"
+#include "editorwindow.h"
 #include "ruravor.pb.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
@@ -59,7 +59,7 @@ QStringList registrySnapshot()
 void checkPacks()
 {
     Tables &t = tables();
-    MainWindow *w = TriggerSources::window();
+    EditorWindow *w = TriggerSources::window();
     ContentPack *pack = w ? w->getContentPack() : nullptr;
     if (pack != t.watched.data()) {
         for (const QMetaObject::Connection &c : std::as_const(t.connections))
@@ -85,14 +85,14 @@ void checkPacks()
 
 } // namespace
 
-MainWindow *TriggerSources::window()
+EditorWindow *TriggerSources::window()
 {
     return SceneWindow::window();
 }
 
 QString TriggerSources::styleSheet()
 {
-    const QFont font = window() ? window()->font() : QApplication::font();
+    const QFont font = window() ? window()->asWidget()->font() : QApplication::font();
     return QStringLiteral("#IdiotCSS{color:red;} * {background:rgb(255, 255, 255); "
                           "alternate-background-color: rgb(255,255,255); font: %1pt \"%2\"; }")
         .arg(font.pointSize())
@@ -118,7 +118,7 @@ void TriggerSources::refreshTables()
 {
     checkPacks();
     Tables &t = tables();
-    MainWindow *w = window();
+    EditorWindow *w = window();
 
     const QMultiMap<QString, ruravor::ItemDef *> items =
         w ? w->getItemsByCategory() : QMultiMap<QString, ruravor::ItemDef *>();

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-class MainWindow;
+class EditorWindow;
 
 namespace ruravor {
 class StoryDef;
@@ -19,7 +19,7 @@ class TriggerSources
 {
 public:
     // The main window, or null when the editor runs without one.
-    static MainWindow *window();
+    static EditorWindow *window();
     // The trigger widgets' style sheet: white backgrounds and the window's font.
     static QString styleSheet();
     static QString activeProjectName();

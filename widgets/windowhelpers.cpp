@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QSettings>
 #include <QWidget>
@@ -29,7 +30,19 @@ QRect availableArea(int screenNumber, const QWidget *window)
     return screen ? screen->availableGeometry() : QRect();
 }
 
+QPointer<QWidget> g_dialogParent;
+
 } // namespace
+
+void SetDialogParent(QWidget *window)
+{
+    g_dialogParent = window;
+}
+
+QWidget *DialogParent()
+{
+    return g_dialogParent;
+}
 
 void SaveWindowGeometry(const QString &group, QWidget *window)
 {

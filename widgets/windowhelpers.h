@@ -8,6 +8,11 @@ namespace google::protobuf {
 class FatalException;
 }
 
+// The main window, which dialogs and boxes opened from the docks and editors belong to; the
+// window registers itself and unregisters as it goes. Null without one (command line, tests).
+void SetDialogParent(QWidget *window);
+QWidget *DialogParent();
+
 // Window geometry of a top-level editor window in the platform's native settings store
 // (not the editor's settings file), one group per window.
 void SaveWindowGeometry(const QString &group, QWidget *window);

@@ -1,6 +1,6 @@
 #include "activefileinfowidget.h"
 
-#include "mainwindow.h"
+#include "editorcontext.h"
 #include "ui_activefileinfowidget.h"
 
 namespace {
@@ -8,7 +8,7 @@ namespace {
 // Data of another pack is only ever saved as a copy into the active one.
 bool isOtherPack(const QString &packId)
 {
-    return !packId.isEmpty() && packId != MainWindow::instance()->getActiveProjectId();
+    return !packId.isEmpty() && packId != EditorContext::instance()->activeProjectId();
 }
 
 } // namespace

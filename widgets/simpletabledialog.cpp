@@ -1,7 +1,7 @@
 #include "simpletabledialog.h"
 
-#include "mainwindow.h"
 #include "ui_simpletabledialog.h"
+#include "windowhelpers.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -99,8 +99,7 @@ QList<QTableWidgetItem *> SimpleTableDialog::showTable(const QString &caption, b
 {
     if (items.isEmpty())
         items.append(new QTableWidgetItem(tr("There's nothing here")));
-    auto *dialog =
-        new SimpleTableDialog(MainWindow::instance(), caption, showCancel, items, headers);
+    auto *dialog = new SimpleTableDialog(DialogParent(), caption, showCancel, items, headers);
     dialog->exec();
     QList<QTableWidgetItem *> copies;
     copies.reserve(dialog->rowItems.size());

@@ -1,7 +1,7 @@
 #include "stringinputdialog.h"
 
-#include "mainwindow.h"
 #include "ui_stringinputdialog.h"
+#include "windowhelpers.h"
 
 StringInputDialog::StringInputDialog(bool singleLine, bool showFinalPath, const QString &prompt,
                                      const QString &defaultText, const QString &pathCaption,
@@ -35,9 +35,8 @@ QMap<int, QString> StringInputDialog::getString(bool singleLine, bool showFinalP
                                                 QString defaultText, QString pathCaption,
                                                 QString pathPrefix, QString pathSuffix)
 {
-    auto *dialog =
-        new StringInputDialog(singleLine, showFinalPath, prompt, defaultText, pathCaption,
-                              pathPrefix, pathSuffix, MainWindow::instance());
+    auto *dialog = new StringInputDialog(singleLine, showFinalPath, prompt, defaultText,
+                                         pathCaption, pathPrefix, pathSuffix, DialogParent());
     const int result = dialog->exec();
     QMap<int, QString> answer;
     if (result == QDialog::Accepted)

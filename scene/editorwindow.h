@@ -1,0 +1,137 @@
+#pragma once
+
+#include "propertybrowser/qvector3.h"
+
+#include <memory>
+
+#include <QList>
+#include <QMap>
+#include <QMultiMap>
+#include <QObject>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+
+class MapView;
+class PatrolRoute;
+class PropInstance;
+class QGraphicsItem;
+class QSpinBox;
+class QStandardItem;
+class QStatusBar;
+class QUndoCommand;
+class QWidget;
+class SceneAnalysisView;
+class SceneDocument;
+class SceneRegion;
+class TriggerModel;
+class UnZip;
+class ContentPack;
+
+namespace ruravor {
+class CharacterVariant;
+class ItemDef;
+class ProjectDef;
+class StoryDef;
+} // namespace ruravor
+
+// The window's signals that scenes, maps and editors listen to. The window forwards its own.
+class EditorWindowEvents : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void mapPropDefsRefreshed();
+    void mapViewClosed();
+};
+
+// What scenes, maps, triggers, docks and editors may ask of the main window, without linking
+// it. The window registers itself; without one (command line, tests) instance() is null and
+// callers skip the window's part.
+class EditorWindow
+{
+public:
+    virtual ~EditorWindow();
+
+    static EditorWindow *instance();
+    // Registers the window; null unregisters it. Not owned.
+    static void setInstance(EditorWindow *window);
+    // The window as the parent of dialogs and boxes; null without one.
+    static QWidget *dialogParent();
+    static EditorWindowEvents *events();
+
+    virtual QWidget *asWidget() = 0;
+    virtual QStatusBar *getStatusBar() const = 0;
+
+    // The active pack, its story and the open scene and map.
+    virtual QString getActiveProjectPath() const = 0;
+    virtual QString getActiveProjectName() const = 0;
+    virtual QString getActiveProjectId() const = 0;
+    virtual QString getActiveSceneName() const = 0;
+    virtual QString getActiveMapName() const = 0;
+    virtual ruravor::ProjectDef *getActiveProjectDef() const = 0;
+    virtual UnZip *getActiveProjectArchive() const = 0;
+    virtual ruravor::StoryDef *getActiveStory() const = 0;
+    virtual QString getHirezArtDir() const = 0;
+    virtual QString getResizeCommand() const = 0;
+    virtual ContentPack *getContentPack() const = 0;
+    virtual SceneDocument *getActiveScene() const = 0;
+    virtual bool maybeSaveScene() = 0;
+    virtual void setModified() = 0;
+    virtual void clearModified() = 0;
+    virtual void setActiveScene(QString name, QString packId) = 0;
+    virtual void setActiveMap(QString name, QString packId) = 0;
+    virtual bool isActiveSceneLocked() const = 0;
+    virtual bool isActiveMapLocked() const = 0;
+    virtual void sceneDataItemModelChanged(QStandardItem *item) = 0;
+    virtual void refreshStoryDataView() = 0;
+    virtual void rebuildStoryRoster() = 0;
+
+    // The map window and its undo steps.
+    virtual MapView *getMapView() const = 0;
+    virtual SceneAnalysisView *getSceneAnalysisView() const = 0;
+    virtual bool openMapWindow(QString mapPath, QString packId, bool askToSave = true) = 0;
+    virtual void closeMapWindow() = 0;
+    virtual void setSceneMapView(MapView *view) = 0;
+    virtual void beginUndoMacro(QString text) = 0;
+    virtual void pushUndoCommand(QUndoCommand *command) = 0;
+    virtual void endUndoMacro() = 0;
+    virtual void clearUndoStack() = 0;
+    virtual void updateLayerIcons(int layer, QString suffix) = 0;
+    virtual void centerMapViewOn(QPointF gridPosition) = 0;
+    virtual QSpinBox *getZoomSpinBox() const = 0;
+    virtual QMap<int, int> getLayerVisibility() const = 0;
+    virtual bool isShowMapBoundingBox() const = 0;
+    virtual bool isShowMapCompass() const = 0;
+    virtual bool isShowProjectInfo() const = 0;
+    virtual bool isShowCountsOnHover() const = 0;
+    virtual QList<QGraphicsItem *> *getPropClipboard() = 0;
+    virtual QVector3 getClipboardOrigin() const = 0;
+    virtual void setClipboardOrigin(const QVector3 &origin) = 0;
+    virtual void refreshClipboardPropDefs() = 0;
+    virtual QList<TriggerModel *> *getTriggerClipboard() = 0;
+
+    // The property and scene-data docks.
+    virtual void clearPropertyBrowser() = 0;
+    virtual void showSceneDataTrigger(TriggerModel *trigger) = 0;
+    virtual void showPropInstanceProperties(PropInstance *prop) = 0;
+    virtual void showRegionProperties(SceneRegion *region) = 0;
+    virtual void showPatrolRouteProperties(PatrolRoute *route) = 0;
+    virtual void showItemProperties(QGraphicsItem *item) = 0;
+    virtual void forgetShownObject(const void *object) = 0;
+
+    // The editor data lists of the packs in use.
+    virtual void loadItemDefs() = 0;
+    virtual QMultiMap<QString, ruravor::ItemDef *> getItemsByCategory() const = 0;
+    virtual QList<ruravor::ItemDef *> getDisguiseItems() const = 0;
+    virtual ruravor::ItemDef *findDisguiseItem(const QString &id) const = 0;
+    virtual QStringList getCredentialValues() const = 0;
+    virtual QStringList getAiArchetypeNames() const = 0;
+    virtual QStringList getAttitudeNames() const = 0;
+    virtual QStringList getAttackStyleNames() const = 0;
+    virtual QMap<QString, uint> getAiPerceptionValues() const = 0;
+    virtual QMultiMap<QString, ruravor::CharacterVariant *> getCharacterVariantsByCrew() const = 0;
+    virtual std::shared_ptr<const void> keepDataLists() const = 0;
+    virtual QMap<int, int> getHiringCosts() const = 0;
+    virtual QStringList getHiringSetIds() = 0;
+};
