@@ -448,8 +448,7 @@ int main(int argc, char **argv)
     // for each menu.
     const auto editorParts = [&] {
         QList<QWidget *> parts;
-        if (auto *editor =
-                qobject_cast<TriggerListItemWidget *>(tree->indexWidget(conditionRow))) {
+        if (auto *editor = qobject_cast<TriggerListItemWidget *>(tree->indexWidget(conditionRow))) {
             parts = editor->functionWidget->findChildren<QWidget *>();
             parts.prepend(editor->functionWidget);
         }

@@ -70,8 +70,8 @@ void TriggerFunctionWidget::makeFunctionEntries()
         slot = action;
     };
     const QString functionsGroup = QStringLiteral("Functions");
-    const int libraryCount = offeredEvents.isEmpty() ? int(functionList.size())
-                                                     : offeredEvents.first().first;
+    const int libraryCount =
+        offeredEvents.isEmpty() ? int(functionList.size()) : offeredEvents.first().first;
     for (int i = 0; i < libraryCount; ++i) {
         const ruravor::TsFunction *fn = functionList.at(i);
         if (!fn)
