@@ -415,7 +415,8 @@ int main(int argc, char **argv)
     }
 
     // 2. Opening the live editor on a condition row, against making the same menu entries
-    // (texts, properties, sorted by text) and measuring and painting the row's words.
+    // (texts, properties, sorted by text) and measuring and painting the row's words. The
+    // editor makes each menu's entries on its first right-click, outside this timing.
     SceneDataTrigger widget(model, false);
     widget.resize(900, 640);
     widget.show();
