@@ -26,6 +26,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDirIterator>
 #include <QFontMetrics>
 #include <QHash>
@@ -36,6 +37,7 @@
 #include <QScrollBar>
 #include <QStandardItem>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -413,7 +415,8 @@ int main(int argc, char **argv)
     }
 
     // 2. Opening the live editor on a condition row, against making the same menu entries
-    // (texts, properties, sorted by text) and measuring and painting the row's words.
+    // (texts, properties, sorted by text) and measuring and painting the row's words. The
+    // editor makes each menu's entries on its first right-click, outside this timing.
     SceneDataTrigger widget(model, false);
     widget.resize(900, 640);
     widget.show();
@@ -427,33 +430,60 @@ int main(int argc, char **argv)
     };
     const char *const properties[] = { "selectionIdx", "paramListIdx", "functionParamIdx",
                                        "actionGroup", "subFolder" };
-    QList<Entry> entries;
-    const auto openEditor = [&] {
+    const auto closeEditor = [&] {
         tree->setCurrentIndex(QModelIndex());
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const auto openEditor = [&] {
+        closeEditor();
         QElapsedTimer clock;
         clock.start();
         tree->setCurrentIndex(conditionRow);
-        const qint64 took = clock.nsecsElapsed();
-        auto *editor = qobject_cast<TriggerListItemWidget *>(tree->indexWidget(conditionRow));
-        entries.clear();
-        if (editor) {
-            QList<QWidget *> parts = editor->functionWidget->findChildren<QWidget *>();
-            parts.prepend(editor->functionWidget);
-            for (const QWidget *part : std::as_const(parts)) {
-                for (const QAction *action : part->actions()) {
-                    Entry entry { action->text(), {} };
-                    for (const char *name : properties)
-                        entry.properties.append(action->property(name));
-                    entries.append(entry);
-                }
-            }
-        }
-        return took;
+        return clock.nsecsElapsed();
     };
     qint64 opened = std::numeric_limits<qint64>::max();
     for (int i = 0; i < 5; ++i)
         opened = std::min(opened, openEditor());
+    // The entries of every menu of the editor, each made as a right-click makes it, read while
+    // its menu is open. Closing an argument's menu ends the edit, so the editor is opened anew
+    // for each menu.
+    const auto editorParts = [&] {
+        QList<QWidget *> parts;
+        if (auto *editor = qobject_cast<TriggerListItemWidget *>(tree->indexWidget(conditionRow))) {
+            parts = editor->functionWidget->findChildren<QWidget *>();
+            parts.prepend(editor->functionWidget);
+        }
+        return parts;
+    };
+    QList<Entry> entries;
+    openEditor();
+    const qsizetype partCount = editorParts().size();
+    for (qsizetype p = 0; p < partCount; ++p) {
+        openEditor();
+        QWidget *part = editorParts().value(p);
+        if (!part || part->contextMenuPolicy() != Qt::CustomContextMenu)
+            continue;
+        QTimer reader;
+        reader.setInterval(0);
+        QObject::connect(&reader, &QTimer::timeout, [&] {
+            QWidget *popup = QApplication::activePopupWidget();
+            if (!popup)
+                return;
+            reader.stop();
+            for (const QAction *action : part->actions()) {
+                Entry entry { action->text(), {} };
+                for (const char *name : properties)
+                    entry.properties.append(action->property(name));
+                entries.append(entry);
+            }
+            popup->close();
+        });
+        reader.start();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2),
+                                part->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(part, &click);
+    }
+    closeEditor();
     Row editorRow;
     editorRow.height = tree->visualRect(conditionRow).height();
     editorRow.words =

@@ -192,6 +192,9 @@ void TriggerFunctionWidget::clearFunctionWidget()
         delete part;
     }
     subWidgets.clear();
+    pendingArgumentMenus.clear();
+    pendingFunctionEntries = false;
+    offeredEvents.clear();
     const QList<QAction *> ownActions = actions();
     for (int j = ownActions.size() - 1; j >= 0; --j)
         delete ownActions.at(j);

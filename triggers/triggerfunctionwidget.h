@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMap>
 #include <QMultiMap>
+#include <QPair>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -179,7 +180,25 @@ private slots:
     void on_manualFloat_valueChanged(double newValue);
 
 private:
+    // What an argument's menu entries are made from: its kept candidate list and the value its
+    // manual entry starts with. The entries are made when the menu is first asked for.
+    struct ArgumentMenu
+    {
+        int listIndex = -1;
+        int category = NoCategory;
+        int paramListIdx = 0;
+        int functionParamIdx = 0;
+        QList<int> sections;
+        int currentInt = 0;
+        float currentFloat = 0;
+        QString currentString;
+    };
+
     void buildFunctionChoices();
+    // The function choices and the argument entries, made on the first right-click of the
+    // widget or argument that shows them; a large library makes opening a row slow otherwise.
+    void makeFunctionEntries();
+    void makeArgumentEntries(QWidget *argument);
     void layOutUnknownFunction();
     // After a model call that changed the row's trigger: recount, mark modified, refresh.
     void reportTriggerEdit();
@@ -190,6 +209,12 @@ private:
     // a default, filling that argument would start over.
     bool needsFillOf(const ruravor::TsVariant &value, const QStringList &types) const;
 
+    // The argument widgets whose entries are still to be made.
+    QHash<QWidget *, ArgumentMenu> pendingArgumentMenus;
+    // The scene events offered among the function choices: their texts and their indexes in
+    // functionList. The function entries are still to be made while pendingFunctionEntries.
+    QList<QPair<int, QString>> offeredEvents;
+    bool pendingFunctionEntries = false;
     // A nested widget's function, made for it; a root never owns its row's.
     std::unique_ptr<ruravor::TsFunction> ownedFunction;
     bool unknownFunction = false;

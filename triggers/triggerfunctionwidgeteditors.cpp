@@ -415,7 +415,7 @@ QWidget *TriggerFunctionWidget::createArgumentWidget(ruravor::TsParam *param, in
     const int argumentCategory = categoryTable().value(typeName, NoCategory);
     QList<ruravor::TsParam *> candidates;
     QList<int> sections;
-    QList<QAction *> entries;
+    ArgumentMenu menu;
 
     if (interactive) {
         const ruravor::TsVariant current =
@@ -428,35 +428,14 @@ QWidget *TriggerFunctionWidget::createArgumentWidget(ruravor::TsParam *param, in
             sections.append(0);
             return candidate;
         };
-        const QString manualGroup = sectionTitles.value(0);
         if (argumentCategory == 3 || argumentCategory == 4) {
-            const bool isInt = argumentCategory == 3;
             ruravor::TsParam *candidate = manualCandidate();
-            auto *entry = new VariableWidgetAction(nullptr);
-            entry->createEditor(isInt ? 1 : 2);
-            entry->setToolTip(tr("Specify a value"));
-            entry->setEditorProperty("selectionIdx", 0);
-            entry->setEditorProperty("paramListIdx", paramListIdx);
-            entry->setEditorProperty("functionParamIdx", functionParamIdx);
-            entry->setEditorProperty("actionGroup", manualGroup);
-            entry->setEditorProperty("subFolder", QString());
-            if (isInt) {
-                candidate->mutable_defaultvalue()->set_int_value(current.int_value());
-                entry->setProperty("variableType", QStringLiteral("int"));
-                entry->setProperty("enteredValue", QVariant(current.int_value()));
-                entry->spinBox->setValue(current.int_value());
-                connect(entry->spinBox, &QSpinBox::valueChanged, this,
-                        &TriggerFunctionWidget::on_manualInt_valueChanged);
-            } else {
-                candidate->mutable_defaultvalue()->set_float_value(current.float_value());
-                entry->setProperty("variableType", QStringLiteral("float"));
-                entry->setProperty("enteredValue", QVariant::fromValue(current.float_value()));
-                entry->doubleSpinBox->setValue(double(current.float_value()));
-                connect(entry->doubleSpinBox, &QDoubleSpinBox::valueChanged, this,
-                        &TriggerFunctionWidget::on_manualFloat_valueChanged);
-            }
-            connect(entry, &QAction::triggered, this, &TriggerFunctionWidget::parseArgumentValue);
-            entries.append(entry);
+            menu.currentInt = current.int_value();
+            menu.currentFloat = current.float_value();
+            if (argumentCategory == 3)
+                candidate->mutable_defaultvalue()->set_int_value(menu.currentInt);
+            else
+                candidate->mutable_defaultvalue()->set_float_value(menu.currentFloat);
         } else if (argumentCategory == 5 || argumentCategory == 29) {
             QString currentString;
             if (current.has_call_value()) {
@@ -475,17 +454,7 @@ QWidget *TriggerFunctionWidget::createArgumentWidget(ruravor::TsParam *param, in
                 candidate->mutable_defaultvalue()->set_string_value(ToStdString(currentString));
             else
                 candidate->mutable_defaultvalue();
-            auto *entry = new QAction(QStringLiteral("1Click to Edit"), nullptr);
-            setChoiceProperties(entry, 0, paramListIdx, functionParamIdx, manualGroup, QString());
-            const bool isImage = argumentCategory == 29;
-            entry->setProperty("variableType",
-                               isImage ? QStringLiteral("ImageFileName")
-                                       : QStringLiteral("string"));
-            entry->setProperty("enteredValue", currentString);
-            connect(entry, &QAction::triggered, this,
-                    isImage ? &TriggerFunctionWidget::displayClickToEditImage
-                            : &TriggerFunctionWidget::displayClickToEditString);
-            entries.append(entry);
+            menu.currentString = currentString;
         }
 
         if (sceneDocument) {
@@ -576,45 +545,102 @@ QWidget *TriggerFunctionWidget::createArgumentWidget(ruravor::TsParam *param, in
     }
 
     if (keepChoices) {
+        menu.listIndex = int(paramLists.size());
         paramLists.append(candidates);
         if (interactive) {
-            for (int i = 0; i < candidates.size(); ++i) {
-                const ruravor::TsParam *candidate = candidates.at(i);
-                if (candidate->name() == ManualValueName)
-                    continue;
-                auto *entry = new QAction(FromStdString(candidate->name()), nullptr);
-                setChoiceProperties(entry, i, paramListIdx, functionParamIdx,
-                                    sectionTitles.value(sections.value(i)),
-                                    FromStdString(candidate->hint()));
-                connect(entry, &QAction::triggered, this,
-                        &TriggerFunctionWidget::parseArgumentValue);
-                entries.append(entry);
-            }
-            QList<QAction *> ordered;
-            if (argumentCategory == 6) {
-                ordered = entries;
-            } else {
-                QMap<QString, QAction *> byText;
-                for (QAction *entry : std::as_const(entries)) {
-                    QAction *&slot = byText[entry->text()];
-                    delete slot;
-                    slot = entry;
-                }
-                ordered = byText.values();
-            }
-            for (QAction *entry : std::as_const(ordered)) {
-                entry->setParent(widget);
-                widget->addAction(entry);
-            }
+            menu.category = argumentCategory;
+            menu.paramListIdx = paramListIdx;
+            menu.functionParamIdx = functionParamIdx;
+            menu.sections = sections;
+            pendingArgumentMenus.insert(widget, menu);
             widget->setContextMenuPolicy(Qt::CustomContextMenu);
             connect(widget, &QWidget::customContextMenuRequested, this,
                     &TriggerFunctionWidget::displayPopupMenu);
         }
     } else {
         qDeleteAll(candidates);
-        qDeleteAll(entries);
     }
     return widget;
+}
+
+void TriggerFunctionWidget::makeArgumentEntries(QWidget *argument)
+{
+    const auto pending = pendingArgumentMenus.constFind(argument);
+    if (pending == pendingArgumentMenus.constEnd())
+        return;
+    const ArgumentMenu menu = *pending;
+    pendingArgumentMenus.erase(pending);
+    const QList<ruravor::TsParam *> candidates = paramLists.value(menu.listIndex);
+    const int paramListIdx = menu.paramListIdx;
+    const int functionParamIdx = menu.functionParamIdx;
+    QList<QAction *> entries;
+
+    const QString manualGroup = sectionTitles.value(0);
+    if (menu.category == 3 || menu.category == 4) {
+        const bool isInt = menu.category == 3;
+        auto *entry = new VariableWidgetAction(nullptr);
+        entry->createEditor(isInt ? 1 : 2);
+        entry->setToolTip(tr("Specify a value"));
+        entry->setEditorProperty("selectionIdx", 0);
+        entry->setEditorProperty("paramListIdx", paramListIdx);
+        entry->setEditorProperty("functionParamIdx", functionParamIdx);
+        entry->setEditorProperty("actionGroup", manualGroup);
+        entry->setEditorProperty("subFolder", QString());
+        if (isInt) {
+            entry->setProperty("variableType", QStringLiteral("int"));
+            entry->setProperty("enteredValue", QVariant(menu.currentInt));
+            entry->spinBox->setValue(menu.currentInt);
+            connect(entry->spinBox, &QSpinBox::valueChanged, this,
+                    &TriggerFunctionWidget::on_manualInt_valueChanged);
+        } else {
+            entry->setProperty("variableType", QStringLiteral("float"));
+            entry->setProperty("enteredValue", QVariant::fromValue(menu.currentFloat));
+            entry->doubleSpinBox->setValue(double(menu.currentFloat));
+            connect(entry->doubleSpinBox, &QDoubleSpinBox::valueChanged, this,
+                    &TriggerFunctionWidget::on_manualFloat_valueChanged);
+        }
+        connect(entry, &QAction::triggered, this, &TriggerFunctionWidget::parseArgumentValue);
+        entries.append(entry);
+    } else if (menu.category == 5 || menu.category == 29) {
+        auto *entry = new QAction(QStringLiteral("1Click to Edit"), nullptr);
+        setChoiceProperties(entry, 0, paramListIdx, functionParamIdx, manualGroup, QString());
+        const bool isImage = menu.category == 29;
+        entry->setProperty("variableType",
+                           isImage ? QStringLiteral("ImageFileName") : QStringLiteral("string"));
+        entry->setProperty("enteredValue", menu.currentString);
+        connect(entry, &QAction::triggered, this,
+                isImage ? &TriggerFunctionWidget::displayClickToEditImage
+                        : &TriggerFunctionWidget::displayClickToEditString);
+        entries.append(entry);
+    }
+
+    for (int i = 0; i < candidates.size(); ++i) {
+        const ruravor::TsParam *candidate = candidates.at(i);
+        if (candidate->name() == ManualValueName)
+            continue;
+        auto *entry = new QAction(FromStdString(candidate->name()), nullptr);
+        setChoiceProperties(entry, i, paramListIdx, functionParamIdx,
+                            sectionTitles.value(menu.sections.value(i)),
+                            FromStdString(candidate->hint()));
+        connect(entry, &QAction::triggered, this, &TriggerFunctionWidget::parseArgumentValue);
+        entries.append(entry);
+    }
+    QList<QAction *> ordered;
+    if (menu.category == 6) {
+        ordered = entries;
+    } else {
+        QMap<QString, QAction *> byText;
+        for (QAction *entry : std::as_const(entries)) {
+            QAction *&slot = byText[entry->text()];
+            delete slot;
+            slot = entry;
+        }
+        ordered = byText.values();
+    }
+    for (QAction *entry : std::as_const(ordered)) {
+        entry->setParent(argument);
+        argument->addAction(entry);
+    }
 }
 
 // ---- Argument choice sources ----

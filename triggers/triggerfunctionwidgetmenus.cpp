@@ -36,22 +36,7 @@ using namespace TriggerFunctionParts;
 
 void TriggerFunctionWidget::buildFunctionChoices()
 {
-    QMap<QString, QAction *> byText;
-    const auto enter = [&byText](QAction *action) {
-        QAction *&slot = byText[action->text()];
-        delete slot; // a later entry of the same text is the one offered
-        slot = action;
-    };
-    const QString functionsGroup = QStringLiteral("Functions");
-    for (int i = 0; i < functionList.size(); ++i) {
-        const ruravor::TsFunction *fn = functionList.at(i);
-        if (!fn)
-            continue;
-        auto *action = new QAction(FromStdString(fn->name()), this);
-        setChoiceProperties(action, i, -1, -1, functionsGroup, QString());
-        action->setToolTip(FromStdString(fn->tooltiptext()));
-        enter(action);
-    }
+    // The scene's events join the function list with the layout; their entries come later.
     if (category == 0 && sceneDocument && sceneDocument->eventsGroup) {
         const ruravor::TsFunction *eventGetter =
             sceneDocument->libraryFunctions.value(QStringLiteral("Get Map Item (Event)"), nullptr);
@@ -63,21 +48,49 @@ void TriggerFunctionWidget::buildFunctionChoices()
                     ToStdString(event));
                 functionList.append(copy);
                 eventFunctions.append(copy);
-                auto *action = new QAction(event, this);
-                setChoiceProperties(action, int(functionList.size()) - 1, -1, -1, functionsGroup,
-                                    QString());
-                action->setToolTip(QStringLiteral("User-specified Event: ") + event);
-                enter(action);
+                offeredEvents.append({ int(functionList.size()) - 1, event });
             }
         }
+    }
+    pendingFunctionEntries = true;
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            &TriggerFunctionWidget::displayRootPopupMenu, Qt::UniqueConnection);
+}
+
+void TriggerFunctionWidget::makeFunctionEntries()
+{
+    if (!pendingFunctionEntries)
+        return;
+    pendingFunctionEntries = false;
+    QMap<QString, QAction *> byText;
+    const auto enter = [&byText](QAction *action) {
+        QAction *&slot = byText[action->text()];
+        delete slot; // a later entry of the same text is the one offered
+        slot = action;
+    };
+    const QString functionsGroup = QStringLiteral("Functions");
+    const int libraryCount =
+        offeredEvents.isEmpty() ? int(functionList.size()) : offeredEvents.first().first;
+    for (int i = 0; i < libraryCount; ++i) {
+        const ruravor::TsFunction *fn = functionList.at(i);
+        if (!fn)
+            continue;
+        auto *action = new QAction(FromStdString(fn->name()), this);
+        setChoiceProperties(action, i, -1, -1, functionsGroup, QString());
+        action->setToolTip(FromStdString(fn->tooltiptext()));
+        enter(action);
+    }
+    for (const QPair<int, QString> &event : std::as_const(offeredEvents)) {
+        auto *action = new QAction(event.second, this);
+        setChoiceProperties(action, event.first, -1, -1, functionsGroup, QString());
+        action->setToolTip(QStringLiteral("User-specified Event: ") + event.second);
+        enter(action);
     }
     for (QAction *action : std::as_const(byText)) {
         addAction(action);
         connect(action, &QAction::triggered, this, &TriggerFunctionWidget::parseArgumentValue);
     }
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this,
-            &TriggerFunctionWidget::displayRootPopupMenu, Qt::UniqueConnection);
 }
 
 void TriggerFunctionWidget::displayRootPopupMenu(QPoint pos)
@@ -89,6 +102,8 @@ void TriggerFunctionWidget::displayRootPopupMenu(QPoint pos)
         qDebug() << "ERROR! TriggerFunctionWidget::displayRootPopupMenu caller is null!" << pos;
         return;
     }
+    if (source == this)
+        makeFunctionEntries();
     QPointer<QMenu> menu = new QMenu;
     menu->addAction(cutAction);
     menu->addAction(copyAction);
@@ -149,6 +164,7 @@ void TriggerFunctionWidget::displayPopupMenu(QPoint pos)
     auto *source = qobject_cast<QWidget *>(sender());
     if (!source)
         return;
+    makeArgumentEntries(source);
     QPointer<TriggerFunctionWidget> self(this);
     QPointer<QMenu> menu = new QMenu;
     menu->addAction(cutAction);

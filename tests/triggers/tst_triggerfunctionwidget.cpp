@@ -50,6 +50,15 @@ void rightClick(QWidget *widget, QPoint pos = QPoint(2, 2))
     QApplication::sendEvent(widget, &event);
 }
 
+// A right-click on the widget and its menu closed unused: the menu's entries are made the first
+// time it is asked for.
+void openMenuOnce(QWidget *widget)
+{
+    PopupDriver driver([](QMenu *) {});
+    rightClick(widget);
+    QVERIFY(driver.ran());
+}
+
 QStringList entryTexts(const QMenu *menu)
 {
     QStringList texts;
@@ -528,8 +537,9 @@ void TestTriggerFunctionWidget::argumentLabels()
     if (shown)
         QVERIFY(shown->font().underline());
     QCOMPARE(textFormat(param->defaultvalue()), stored);
-    // Without kept choices nothing is added to the widget's lists.
+    // Without kept choices nothing is added to the widget's lists and it has no menu.
     QVERIFY(argument->actions().isEmpty());
+    QCOMPARE(argument->contextMenuPolicy(), Qt::DefaultContextMenu);
 }
 
 void TestTriggerFunctionWidget::candidates_data()
@@ -806,7 +816,11 @@ void TestTriggerFunctionWidget::argumentEntries()
     TriggerFunctionWidget *widget = sentence(&score, true, 2);
     QWidget *argument = widget->subWidgets.at(1);
     QCOMPARE(widget->paramLists.size(), 1);
+    openMenuOnce(argument);
     const QList<QAction *> entries = argument->actions();
+    // Asked for again, the menu offers the same entries.
+    openMenuOnce(argument);
+    QCOMPARE(argument->actions(), entries);
     auto *manual = qobject_cast<VariableWidgetAction *>(entries.first());
     QVERIFY(manual);
     QCOMPARE(manual->spinBox->value(), 5);
@@ -832,7 +846,9 @@ void TestTriggerFunctionWidget::argumentEntries()
     // A painted sentence has no entries and no menus.
     TriggerFunctionWidget *painted = sentence(&score, false, 2);
     QVERIFY(painted->subWidgets.at(1)->actions().isEmpty());
+    QCOMPARE(painted->subWidgets.at(1)->contextMenuPolicy(), Qt::DefaultContextMenu);
     QVERIFY(painted->actions().isEmpty());
+    QCOMPARE(painted->contextMenuPolicy(), Qt::DefaultContextMenu);
     QCOMPARE(painted->paramLists.size(), 1);
     QVERIFY(painted->paramLists.at(0).isEmpty());
 
@@ -848,6 +864,7 @@ void TestTriggerFunctionWidget::functionChoices()
     SceneDocument *scene = m_fixture->scene();
     ruravor::TsFunction round(*scene->libraryFunctions.value("On New Round"));
     TriggerFunctionWidget *events = sentence(&round, true, 0);
+    openMenuOnce(events);
     QStringList texts;
     for (const QAction *action : events->actions())
         texts.append(action->text());
@@ -866,10 +883,12 @@ void TestTriggerFunctionWidget::functionChoices()
     // A condition row offers no events; without the event getter, events are left out.
     ruravor::TsFunction always(*scene->libraryFunctions.value("No Condition"));
     TriggerFunctionWidget *conditions = sentence(&always, true, 1);
+    openMenuOnce(conditions);
     QCOMPARE(conditions->actions().size(), scene->functionLists.at(1).size());
     ruravor::TsFunction *getter = scene->libraryFunctions.take("Get Map Item (Event)");
     TriggerFunctionWidget *noEvents = sentence(&round, true, 0);
     scene->libraryFunctions.insert("Get Map Item (Event)", getter);
+    openMenuOnce(noEvents);
     QCOMPARE(noEvents->actions().size(), 3);
     QVERIFY(noEvents->eventFunctions.isEmpty());
 }
