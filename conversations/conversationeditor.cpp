@@ -364,7 +364,7 @@ bool sameEncoding(const ruravor::Conversation &a, const ruravor::Conversation &b
         google::protobuf::io::StringOutputStream stream(out);
         google::protobuf::io::CodedOutputStream coded(&stream);
         coded.SetSerializationDeterministic(true);
-        return message.SerializeToCodedStream(&coded);
+        return message.SerializePartialToCodedStream(&coded);
     };
     std::string first;
     std::string second;
@@ -1422,6 +1422,7 @@ bool ConversationEditor::clipboardHoldsOnTree() const
 
 bool ConversationEditor::saveConversation()
 {
+    savedAsBuilt = false;
     if (!conversation || !model)
         return false;
     MainWindow *window = MainWindow::instance();
@@ -1524,7 +1525,6 @@ bool ConversationEditor::saveConversation()
             return false;
     }
 
-    savedAsBuilt = false;
     ruravor::Conversation rebuilt = withoutTree(conversation.get());
     writeTree(rootNode, &rebuilt);
     if (!SaveProtobufFile(rebuilt, target, !binary))
