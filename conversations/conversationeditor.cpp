@@ -25,6 +25,9 @@
 #include "windowhelpers.h"
 
 #include <algorithm>
+#include <utility>
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <google/protobuf/text_format.h>
 #include <google/protobuf/util/message_differencer.h>
 #include <vector>
@@ -75,6 +78,16 @@ ConversationNodeItem *asNode(ConversationItem *item)
 ConversationLinkItem *asLink(ConversationItem *item)
 {
     return item && item->isLink() ? static_cast<ConversationLinkItem *>(item) : nullptr;
+}
+
+const ConversationNodeItem *asNode(const ConversationItem *item)
+{
+    return item && item->isNode() ? static_cast<const ConversationNodeItem *>(item) : nullptr;
+}
+
+const ConversationLinkItem *asLink(const ConversationItem *item)
+{
+    return item && item->isLink() ? static_cast<const ConversationLinkItem *>(item) : nullptr;
 }
 
 bool hasRows(const QStandardItem *category)
@@ -344,6 +357,22 @@ ruravor::Conversation withoutTree(ruravor::Conversation *conversation)
     return ruravor::Conversation(*conversation);
 }
 
+// Whether both encode to the same bytes, and so hold the same.
+bool sameEncoding(const ruravor::Conversation &a, const ruravor::Conversation &b)
+{
+    const auto encode = [](const ruravor::Conversation &message, std::string *out) {
+        google::protobuf::io::StringOutputStream stream(out);
+        google::protobuf::io::CodedOutputStream coded(&stream);
+        coded.SetSerializationDeterministic(true);
+        return message.SerializePartialToCodedStream(&coded);
+    };
+    std::string first;
+    std::string second;
+    if (!encode(a, &first) || !encode(b, &second))
+        return false;
+    return first == second;
+}
+
 // The conversation item of the pack read from that file, or null.
 ContentPackItem *packItemOfFile(ContentPack *pack, const QString &path)
 {
@@ -442,9 +471,7 @@ void ConversationEditor::loadConversation()
     tree->setModel(model);
     tree->setIconSize(QSize(48, 16));
 
-    ui->idLineEdit->setText(FromStdString(conversation->idref().id()));
-    loadedName = FromStdString(conversation->ui_name());
-    ui->nameLineEdit->setText(loadedName);
+    showHeader();
 
     auto rootLink = std::make_shared<ConversationLinkItem>(nullptr);
     auto root = std::make_shared<ConversationNodeItem>(nullptr);
@@ -462,29 +489,9 @@ void ConversationEditor::loadConversation()
     }
     model->setRootItem(rootLink);
 
-    ui->splitter->setStretchFactor(0, 2);
-    ui->splitter->setStretchFactor(1, 1);
-    RestoreWindowGeometry(QString::fromLatin1(GeometryGroup), this);
+    restoreLayout();
     expandAllNodes();
-    fillSpeakerChoices();
-
-    placeholderTrigger =
-        std::make_unique<TriggerModel>(nullptr, QString(), tr("Prerequisites to choose this Link:"),
-                                       tr("Actions to perform:"), QString());
-    triggerWidget = new SceneDataTrigger(placeholderTrigger.get(), true, this);
-    ui->triggerPane->addWidget(triggerWidget);
-    fitTriggerPane();
-    // Nothing to edit until an item is chosen.
-    triggerWidget->setEnabled(false);
-    connect(triggerWidget, &SceneDataTrigger::triggerChanged, this, [this] {
-        if (triggerItem) {
-            modified = true;
-            repaintCurrentRow();
-        }
-    });
-
-    setStructureButtonsEnabled(false);
-    setItemEditorsEnabled(false);
+    loadItemEditors();
 
     connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &ConversationEditor::currentNodeChanged);
@@ -520,6 +527,43 @@ void ConversationEditor::loadConversation()
     }
 }
 
+void ConversationEditor::showHeader()
+{
+    ui->idLineEdit->setText(FromStdString(conversation->idref().id()));
+    loadedName = FromStdString(conversation->ui_name());
+    ui->nameLineEdit->setText(loadedName);
+}
+
+void ConversationEditor::restoreLayout()
+{
+    ui->splitter->setStretchFactor(0, 2);
+    ui->splitter->setStretchFactor(1, 1);
+    RestoreWindowGeometry(QString::fromLatin1(GeometryGroup), this);
+}
+
+void ConversationEditor::loadItemEditors()
+{
+    fillSpeakerChoices();
+
+    placeholderTrigger =
+        std::make_unique<TriggerModel>(nullptr, QString(), tr("Prerequisites to choose this Link:"),
+                                       tr("Actions to perform:"), QString());
+    triggerWidget = new SceneDataTrigger(placeholderTrigger.get(), true, this);
+    ui->triggerPane->addWidget(triggerWidget);
+    fitTriggerPane();
+    // Nothing to edit until an item is chosen.
+    triggerWidget->setEnabled(false);
+    connect(triggerWidget, &SceneDataTrigger::triggerChanged, this, [this] {
+        if (triggerItem) {
+            modified = true;
+            repaintCurrentRow();
+        }
+    });
+
+    setStructureButtonsEnabled(false);
+    setItemEditorsEnabled(false);
+}
+
 void ConversationEditor::fitTriggerPane()
 {
     // The trigger editor shows the captions of links and nodes whole: the pane is at least as
@@ -547,12 +591,7 @@ void ConversationEditor::unloadConversation()
 {
     if (!model)
         return;
-    clearItemEditors();
-    // The trigger editor lets go of the scripts it shows before they go.
-    delete triggerWidget;
-    triggerWidget = nullptr;
-    triggerItem.reset();
-    placeholderTrigger.reset();
+    unloadItemEditors();
     ConversationDisplayTree *tree = ui->nodesTreeView;
     QItemSelectionModel *selection = tree->selectionModel();
     tree->setModel(nullptr);
@@ -560,6 +599,16 @@ void ConversationEditor::unloadConversation()
     delete model;
     model = nullptr;
     rootNode = nullptr;
+}
+
+void ConversationEditor::unloadItemEditors()
+{
+    clearItemEditors();
+    // The trigger editor lets go of the scripts it shows before they go.
+    delete triggerWidget;
+    triggerWidget = nullptr;
+    triggerItem.reset();
+    placeholderTrigger.reset();
     sceneActors.clear();
     sceneTags.clear();
     speakerNames.clear();
@@ -1321,14 +1370,60 @@ void ConversationEditor::on_saveButton_clicked()
 
 void ConversationEditor::reloadConversation()
 {
-    const ConversationTreeState state = ui->nodesTreeView->saveViewState();
+    ConversationDisplayTree *tree = ui->nodesTreeView;
+    if (std::exchange(savedAsBuilt, false) && model) {
+        // The tree was built from just what was written and not edited since: building it
+        // again would give the same rows. The rest is loaded anew as a reload does.
+        const int horizontal = tree->horizontalScrollBar()->value();
+        const int vertical = tree->verticalScrollBar()->value();
+        const QModelIndex current = tree->currentIndex();
+        unloadItemEditors();
+        model->clearCopyMap(false);
+        model->clearCopyMap(true);
+        model->clipboardFromCut = false;
+        showHeader();
+        restoreLayout();
+        loadItemEditors();
+        modified = false;
+        tree->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect
+                                                    | QItemSelectionModel::Rows);
+        tree->horizontalScrollBar()->setValue(horizontal);
+        tree->verticalScrollBar()->setValue(vertical);
+        return;
+    }
+    const ConversationTreeState state = tree->saveViewState();
     unloadConversation();
     loadConversation();
-    ui->nodesTreeView->restoreViewState(state);
+    tree->restoreViewState(state);
+}
+
+bool ConversationEditor::clipboardHoldsOnTree() const
+{
+    if (!clipboard)
+        return false;
+    // A copy's handles on the nodes of a tree that a reload replaces would lapse.
+    std::vector<const ConversationItem *> stack { clipboard.get() };
+    while (!stack.empty()) {
+        const ConversationItem *item = stack.back();
+        stack.pop_back();
+        if (const ConversationNodeItem *node = asNode(item)) {
+            const std::shared_ptr<ConversationNodeItem> real = node->referencedItem();
+            const std::shared_ptr<ConversationNodeItem> original = node->copiedFrom.lock();
+            if ((real && model->isInTree(real.get()))
+                || (original && model->isInTree(original.get())))
+                return true;
+            for (const std::shared_ptr<ConversationLinkItem> &link : node->links)
+                stack.push_back(link.get());
+        } else if (const ConversationLinkItem *link = asLink(item); link && link->target) {
+            stack.push_back(link->target.get());
+        }
+    }
+    return false;
 }
 
 bool ConversationEditor::saveConversation()
 {
+    savedAsBuilt = false;
     if (!conversation || !model)
         return false;
     EditorWindow *window = EditorWindow::instance();
@@ -1435,6 +1530,9 @@ bool ConversationEditor::saveConversation()
     writeTree(rootNode, &rebuilt);
     if (!SaveProtobufFile(rebuilt, target, !binary))
         return failed();
+    // The tree was built from conversation: unedited and written back unchanged, it is what
+    // a build from the written copy gives.
+    savedAsBuilt = !modified && !clipboardHoldsOnTree() && sameEncoding(rebuilt, *conversation);
     conversation->Swap(&rebuilt);
     savedFile = target;
     fileId = id;

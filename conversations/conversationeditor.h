@@ -92,6 +92,14 @@ private slots:
 private:
     void loadConversation();
     void unloadConversation();
+    // The parts of a load and an unload besides the tree: the id and name fields, the window's
+    // layout, the speaker lists, the trigger editor and the item editors.
+    void showHeader();
+    void restoreLayout();
+    void loadItemEditors();
+    void unloadItemEditors();
+    // Whether the clipboard holds a handle on a node of this editor's tree.
+    bool clipboardHoldsOnTree() const;
     // Reads the open scene's actors and tags into the speaker lists.
     void fillSpeakerChoices();
     // Rebuilds the speaker lists after the open scene's actors or tags changed.
@@ -155,4 +163,6 @@ private:
     QStringList sceneTags;
     bool speakerRefreshPending = false;
     bool modified = false;
+    // The last save wrote just what the tree was built from: the reload keeps the tree.
+    bool savedAsBuilt = false;
 };

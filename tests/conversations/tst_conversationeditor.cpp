@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -176,6 +177,9 @@ private slots:
     void olderCopyNeverOverwritesSilently();
     void scriptsOfItemsWithoutCalls_data();
     void scriptsOfItemsWithoutCalls();
+    void saveKeepsWhatTheViewShows_data();
+    void saveKeepsWhatTheViewShows();
+    void copyOfTheSavedTreeIsNoLongerLinkable();
 
 private:
     QString story() const { return m_work->path() + "/packs/story"; }
@@ -1137,6 +1141,74 @@ void TestConversationEditor::returnInAFieldOnlyCommitsIt()
     const ruravor::Conversation saved = readConversation(convos() + "three.convo.txt");
     QCOMPARE(saved.ui_name(), std::string("Three named"));
     QCOMPARE(saved.nodes(0).inputmaxlength(), 5);
+    editor->close();
+}
+
+void TestConversationEditor::saveKeepsWhatTheViewShows_data()
+{
+    QTest::addColumn<bool>("edited");
+    QTest::newRow("unchanged") << false;
+    QTest::newRow("edited") << true;
+}
+
+// After a save the tree shows the same rows, expanded and current as before, scrolled as it
+// was, with the current item in the editors; what is edited next is saved too.
+void TestConversationEditor::saveKeepsWhatTheViewShows()
+{
+    QFETCH(bool, edited);
+    ConversationEditor *editor = open("numbered");
+    QTreeView *view = tree(editor);
+    view->setFixedHeight(80);
+    view->collapse(row(editor, "to B"));
+    select(editor, "C");
+    auto *dialogue = child<QTextEdit>(editor, "dialogueTextEdit");
+    if (edited)
+        typeAtEnd(dialogue, "!");
+    const QString text = edited ? "C!" : "C";
+    QScrollBar *bar = view->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    const int scrolled = bar->value();
+    QCOMPARE(editor->isModified(), edited);
+    save(editor);
+
+    QVERIFY(!editor->isModified());
+    QCOMPARE(view->currentIndex().data().toString(), text);
+    QVERIFY(!view->isExpanded(row(editor, "to B")));
+    QVERIFY(view->isExpanded(row(editor, "to C")));
+    QVERIFY(view->isExpanded(row(editor, text)));
+    QCOMPARE(bar->value(), scrolled);
+    QCOMPARE(dialogue->toPlainText(), text);
+    QVERIFY(dialogue->isEnabled());
+    auto *trigger = editor->findChild<SceneDataTrigger *>();
+    QVERIFY(trigger && trigger->isEnabled());
+    QCOMPARE(trigger->treeView()->model()->index(0, 0).data().toString(),
+             QStringLiteral("When this node is displayed:"));
+
+    typeAtEnd(dialogue, "?");
+    QVERIFY(editor->isModified());
+    save(editor);
+    const ruravor::Conversation saved = readConversation(convos() + "numbered.convo.txt");
+    QCOMPARE(nodeTexts(saved), QStringList({ "A 0", "B 1", text + "? 2", "D 3" }));
+    QCOMPARE(linksOf(saved.nodes(2)), QStringList({ "back to A>0*", "bye>-1" }));
+    QVERIFY(!editor->isModified());
+    editor->close();
+}
+
+// A node copied before a save stands for a node of the tree the save replaced: it is pasted,
+// but no longer as a link, also when nothing was edited.
+void TestConversationEditor::copyOfTheSavedTreeIsNoLongerLinkable()
+{
+    ConversationEditor *editor = open("three");
+    select(editor, "N");
+    press(editor, "copyButton");
+    save(editor);
+    select(editor, "A [END DIALOGUE]");
+    QVERIFY(!child<QToolButton>(editor, "pasteAsLinkButton")->isEnabled());
+    press(editor, "pasteButton");
+    save(editor);
+    const ruravor::Conversation saved = readConversation(convos() + "three.convo.txt");
+    QCOMPARE(nodeTexts(saved), QStringList({ "N 0", "N 1" }));
     editor->close();
 }
 
