@@ -18,6 +18,7 @@
 #include <zlib.h>
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
@@ -237,6 +238,50 @@ QByteArray oversizedPng()
     return bytes;
 }
 
+// The two images of the mesher's benchmark, made the same way: one large island with a
+// ragged edge, and 2,000 small blobs on a 45 x 45 grid.
+QImage raggedIsland()
+{
+    const int side = 4096;
+    QImage image = transparentImage(side, side);
+    QRandomGenerator random(7);
+    const QRgb opaque = qRgba(140, 110, 70, 255);
+    for (int y = 64; y < side - 64; ++y) {
+        const int left = 64 + random.bounded(24);
+        const int right = side - 64 - random.bounded(24);
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = left; x < right; ++x)
+            line[x] = opaque;
+    }
+    for (int x = 100; x < side - 100; x += 3) {
+        const int depth = random.bounded(12);
+        for (int y = 64; y < 64 + depth; ++y)
+            image.setPixel(x, y, 0);
+        for (int y = side - 65; y > side - 65 - depth; --y)
+            image.setPixel(x, y, 0);
+    }
+    return image;
+}
+
+QImage manyIslands()
+{
+    const int side = 4096;
+    QImage image = transparentImage(side, side);
+    QRandomGenerator random(11);
+    const QRgb opaque = qRgba(90, 140, 70, 255);
+    const int cell = side / 45;
+    for (int i = 0; i < 2000; ++i) {
+        const int cx = (i % 45) * cell + cell / 2, cy = (i / 45) * cell + cell / 2;
+        const int radius = 10 + random.bounded(20);
+        for (int y = -radius; y <= radius; ++y) {
+            const int reach = radius - std::abs(y) / 2 - random.bounded(3);
+            for (int x = -reach; x <= reach; ++x)
+                image.setPixel(cx + x, cy + y, opaque);
+        }
+    }
+    return image;
+}
+
 QString goldenPath(const QString &name)
 {
     return QStringLiteral(DUSKWIREL_TEST_DATA "/imagemesher/") + name;
@@ -286,6 +331,8 @@ private slots:
     void outOfRange_data();
     void outOfRange();
     void runsAreRepeatable();
+    void largeImagesKeepTheirMeshes_data();
+    void largeImagesKeepTheirMeshes();
     void entryReportsImagesItCannotLoad();
 };
 
@@ -1229,6 +1276,40 @@ void TestImageMesher::runsAreRepeatable()
     mesh(2.0f);
     mesh(0.5f);
     QVERIFY(mesh(1.2f) == first);
+}
+
+void TestImageMesher::largeImagesKeepTheirMeshes_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<float>("side"); // of the render bounds
+    QTest::addColumn<ruravor::NormalsPreset>("preset");
+    QTest::addColumn<QByteArray>("digest"); // of the view's mesh as written
+    const QImage islands = manyIslands();
+    // A box whose silhouette covers the image, and one whose silhouette cuts through islands.
+    QTest::newRow("ragged island") << raggedIsland() << 120.0f << ruravor::NORMALS_PRESET_FLOOR
+                                   << QByteArray("fe3c0aaa5e38578f");
+    QTest::newRow("2,000 islands")
+        << islands << 120.0f << ruravor::NORMALS_PRESET_FLOOR << QByteArray("e1ab4b93b55842ca");
+    QTest::newRow("2,000 islands, cut") << islands << 40.0f << ruravor::NORMALS_PRESET_BOX_DISJOINT
+                                        << QByteArray("7e81121a71baa298");
+}
+
+void TestImageMesher::largeImagesKeepTheirMeshes()
+{
+    // Meshes of large images, pinned by digest: faster forms of the outline steps must give
+    // the same meshes, point for point.
+    QFETCH(QImage, image);
+    QFETCH(float, side);
+    QFETCH(ruravor::NormalsPreset, preset);
+    QFETCH(QByteArray, digest);
+    ruravor::PropView view = viewWithBounds(side, side, side);
+    view.set_normals_preset(preset);
+    view.mutable_texture()->mutable_uv_rect()->set_width(1);
+    view.mutable_texture()->mutable_uv_rect()->set_height(1);
+    const ImageMeshResult result = meshViewImage(&view, image, "large.png", 15);
+    QCOMPARE(result.status, ImageMeshResult::Meshed);
+    const QByteArray mesh = QByteArray::fromStdString(view.mesh().SerializeAsString());
+    QCOMPARE(QCryptographicHash::hash(mesh, QCryptographicHash::Sha1).toHex().left(16), digest);
 }
 
 void TestImageMesher::entryReportsImagesItCannotLoad()
