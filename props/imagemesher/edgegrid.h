@@ -2,6 +2,7 @@
 
 #include "pointarena.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace imagemesher {
@@ -24,7 +25,8 @@ public:
     template<typename Test> bool anyCandidate(const p2t::Point &a, const p2t::Point &b, Test test)
     {
         const unsigned stamp = nextStamp();
-        const CellRange range = cellsOf(a, b);
+        const Box box = boxOf(a, b);
+        const CellRange range = cellsOf(box);
         for (int y = range.y0; y <= range.y1; ++y) {
             for (int x = range.x0; x <= range.x1; ++x) {
                 for (int at = m_heads[std::size_t(y) * m_columns + x]; at >= 0;
@@ -33,6 +35,11 @@ public:
                     if (m_seen[std::size_t(id)] == stamp)
                         continue;
                     m_seen[std::size_t(id)] = stamp;
+                    // Sharing a cell is not enough: the padded boxes must meet.
+                    const Box &other = m_boxes[std::size_t(id)];
+                    if (other.x0 > box.x1 || other.x1 < box.x0 || other.y0 > box.y1
+                        || other.y1 < box.y0)
+                        continue;
                     if (test(id))
                         return true;
                 }
@@ -42,11 +49,37 @@ public:
     }
 
 private:
+    // A segment's box, padded by the margin on every side.
+    struct Box
+    {
+        double x0, y0, x1, y1;
+    };
     struct CellRange
     {
         int x0, y0, x1, y1;
     };
-    CellRange cellsOf(const p2t::Point &a, const p2t::Point &b) const;
+    Box boxOf(const p2t::Point &a, const p2t::Point &b) const
+    {
+        return { std::min(a.x, b.x) - m_margin, std::min(a.y, b.y) - m_margin,
+                 std::max(a.x, b.x) + m_margin, std::max(a.y, b.y) + m_margin };
+    }
+    // Floor and clamp in one: truncation is the floor for positive values, and the rest are
+    // clamped anyway. Monotone, as the grid needs.
+    static int cell(double position, int count)
+    {
+        if (!(position > 0.0))
+            return 0;
+        if (!(position < double(count)))
+            return count - 1;
+        return int(position);
+    }
+    CellRange cellsOf(const Box &box) const
+    {
+        return { cell((box.x0 - m_minX) * m_inverseCellSize, m_columns),
+                 cell((box.y0 - m_minY) * m_inverseCellSize, m_rows),
+                 cell((box.x1 - m_minX) * m_inverseCellSize, m_columns),
+                 cell((box.y1 - m_minY) * m_inverseCellSize, m_rows) };
+    }
     unsigned nextStamp();
 
     double m_minX = 0, m_minY = 0, m_cellSize = 1, m_inverseCellSize = 1, m_margin = 0;
@@ -61,6 +94,7 @@ private:
     std::vector<int> m_heads;
     std::vector<Entry> m_entries;
     std::vector<unsigned> m_seen;
+    std::vector<Box> m_boxes; // by id
     unsigned m_stamp = 0;
     std::vector<int> m_result;
 };
