@@ -38,7 +38,6 @@ EdgeGrid::EdgeGrid(const PointList &extent, std::size_t expectedSegments)
     m_heads.assign(std::size_t(m_columns) * m_rows, -1);
     m_entries.reserve(std::max<std::size_t>(expectedSegments, 1) * 2);
     m_seen.reserve(expectedSegments + 1);
-    m_boxes.reserve(expectedSegments + 1);
 }
 
 void EdgeGrid::insert(int id, const p2t::Point &a, const p2t::Point &b)
@@ -48,15 +47,11 @@ void EdgeGrid::insert(int id, const p2t::Point &a, const p2t::Point &b)
     for (int y = range.y0; y <= range.y1; ++y)
         for (int x = range.x0; x <= range.x1; ++x) {
             int &head = m_heads[std::size_t(y) * m_columns + x];
-            m_entries.push_back({ id, head });
+            m_entries.push_back({ id, head, box });
             head = int(m_entries.size()) - 1;
         }
-    if (id >= int(m_seen.size())) {
-        const std::size_t size = std::max(std::size_t(id) + 1, m_seen.size() * 2);
-        m_seen.resize(size, 0);
-        m_boxes.resize(size);
-    }
-    m_boxes[std::size_t(id)] = box;
+    if (id >= int(m_seen.size()))
+        m_seen.resize(std::max(std::size_t(id) + 1, m_seen.size() * 2), 0);
 }
 
 unsigned EdgeGrid::nextStamp()

@@ -31,16 +31,15 @@ public:
             for (int x = range.x0; x <= range.x1; ++x) {
                 for (int at = m_heads[std::size_t(y) * m_columns + x]; at >= 0;
                      at = m_entries[std::size_t(at)].next) {
-                    const int id = m_entries[std::size_t(at)].id;
-                    if (m_seen[std::size_t(id)] == stamp)
-                        continue;
-                    m_seen[std::size_t(id)] = stamp;
+                    const Entry &entry = m_entries[std::size_t(at)];
                     // Sharing a cell is not enough: the padded boxes must meet.
-                    const Box &other = m_boxes[std::size_t(id)];
-                    if (other.x0 > box.x1 || other.x1 < box.x0 || other.y0 > box.y1
-                        || other.y1 < box.y0)
+                    if (entry.box.x0 > box.x1 || entry.box.x1 < box.x0 || entry.box.y0 > box.y1
+                        || entry.box.y1 < box.y0)
                         continue;
-                    if (test(id))
+                    if (m_seen[std::size_t(entry.id)] == stamp)
+                        continue;
+                    m_seen[std::size_t(entry.id)] = stamp;
+                    if (test(entry.id))
                         return true;
                 }
             }
@@ -90,11 +89,11 @@ private:
     {
         int id;
         int next;
+        Box box; // the segment's, kept here so that a query need not look further
     };
     std::vector<int> m_heads;
     std::vector<Entry> m_entries;
     std::vector<unsigned> m_seen;
-    std::vector<Box> m_boxes; // by id
     unsigned m_stamp = 0;
     std::vector<int> m_result;
 };
