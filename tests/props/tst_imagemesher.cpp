@@ -331,6 +331,8 @@ private slots:
     void outOfRange_data();
     void outOfRange();
     void runsAreRepeatable();
+    void opacityFollowsThePixelValues_data();
+    void opacityFollowsThePixelValues();
     void largeImagesKeepTheirMeshes_data();
     void largeImagesKeepTheirMeshes();
     void entryReportsImagesItCannotLoad();
@@ -1276,6 +1278,48 @@ void TestImageMesher::runsAreRepeatable()
     mesh(2.0f);
     mesh(0.5f);
     QVERIFY(mesh(1.2f) == first);
+}
+
+void TestImageMesher::opacityFollowsThePixelValues_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("threshold");
+    for (const QImage::Format format : { QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied,
+                                         QImage::Format_RGB32, QImage::Format_Indexed8 })
+        for (const int threshold : { -1, 0, 15, 16, 254, 255 })
+            QTest::addRow("format %d, threshold %d", int(format), threshold)
+                << int(format) << threshold;
+}
+
+void TestImageMesher::opacityFollowsThePixelValues()
+{
+    // Pixels of many alphas at the ends of lines and on either side of every eighth column:
+    // the mesh must be that of the image whose opaque pixels are exactly those whose
+    // QImage::pixel alpha is above the threshold.
+    QFETCH(int, format);
+    QFETCH(int, threshold);
+    QImage source = transparentImage(37, 15);
+    const int alphas[] = { 0, 1, 15, 16, 128, 254, 255 };
+    const int columns[] = { 0, 7, 9, 16, 23, 31, 36 };
+    for (int row = 0; row < 5; ++row)
+        for (int k = 0; k < 7; ++k)
+            source.setPixel(columns[k], 1 + 2 * row, qRgba(0, 0, 0, alphas[(k + row) % 7]));
+    paint(source, QRect(10, 11, 16, 1), 255);
+    paint(source, QRect(3, 13, 10, 1), 200);
+    const QImage image = source.convertToFormat(QImage::Format(format));
+    QImage reference = transparentImage(image.width(), image.height());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > threshold)
+                reference.setPixel(x, y, qRgba(0, 0, 0, 255));
+
+    const auto mesh = [](const QImage &picture, int limit) {
+        ruravor::PropView view;
+        view.mutable_texture()->set_filename("art/ts/alpha.png");
+        meshViewImage(&view, picture, "alpha.png", limit);
+        return view.SerializeAsString();
+    };
+    QVERIFY(mesh(image, threshold) == mesh(reference, 15));
 }
 
 void TestImageMesher::largeImagesKeepTheirMeshes_data()
