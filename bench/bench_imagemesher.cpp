@@ -6,8 +6,9 @@
 //
 //   bench_imagemesher [runs, 3 by default]
 //
-// Prints the medians, the ratios and each mesher run's peak resident growth. Targets: ratio at
-// most 4; growth at most 2 bytes per pixel plus 32 MB (the loaded image excluded). The
+// Prints the medians, the ratios, each mesher run's peak resident growth and a digest of the
+// mesh written, so that a change to the mesher can be checked to give the same meshes. Targets:
+// ratio at most 4; growth at most 2 bytes per pixel plus 32 MB (the loaded image excluded). The
 // allocator is told to hand large blocks back to the system and trimmed before each mesher
 // run, so memory kept from the baseline's run cannot hide the mesher's own. Reads and writes
 // no files.
@@ -21,6 +22,7 @@
 #include <malloc.h>
 #include <vector>
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -203,6 +205,7 @@ int main(int argc, char **argv)
         long long growthKb = 0;
         ImageMeshResult result;
         BareResult outlines;
+        QByteArray digest;
         for (int run = 0; run < runs; ++run) {
             bare.push_back(elapsedMs([&] { outlines = bareOutlines(image, threshold); }));
             ruravor::PropView view = coveringView();
@@ -212,15 +215,21 @@ int main(int argc, char **argv)
             mesher.push_back(
                 elapsedMs([&] { result = meshViewImage(&view, image, "bench.png", threshold); }));
             growthKb = std::max(growthKb, residentKb("VmHWM:") - before);
+            digest =
+                QCryptographicHash::hash(QByteArray::fromStdString(view.mesh().SerializeAsString()),
+                                         QCryptographicHash::Sha1)
+                    .toHex()
+                    .left(16);
         }
         const double ratio = median(mesher) / median(bare);
         const double allowedMb = 2.0 * Side * Side / (1024.0 * 1024.0) + 32.0;
         const double growthMb = growthKb / 1024.0;
         std::printf("%-20s mesher %8.1f ms  bare %8.1f ms  ratio %5.2f (target 4)  "
                     "%d vertices, %d triangles  peak growth %.1f MB (target %.0f)  "
-                    "%d islands traced, %lld boundary steps\n",
+                    "%d islands traced, %lld boundary steps  mesh %s\n",
                     entry.name, median(mesher), median(bare), ratio, result.vertexCount,
-                    result.triangleCount, growthMb, allowedMb, outlines.islands, outlines.boundary);
+                    result.triangleCount, growthMb, allowedMb, outlines.islands, outlines.boundary,
+                    digest.constData());
         if (outlines.islands != entry.islands)
             std::printf("the baseline traced %d islands, not %d: its figures do not hold\n",
                         outlines.islands, entry.islands);

@@ -23,6 +23,8 @@ AlphaReader::AlphaReader(const QImage &image, int threshold)
         break;
     }
     m_bytesPerLine = image.bytesPerLine();
+    if (threshold >= 0)
+        m_opaqueFrom = (quint64(qMin(threshold, 255)) + 1) << 24;
 }
 
 } // namespace imagemesher

@@ -30,6 +30,20 @@ public:
     }
     // The same answer as opaque() for a pixel of a line().
     bool opaqueValue(QRgb value) const { return int((value | m_alphaOr) >> 24) > m_threshold; }
+    // The first x of [from, end) on a line() whose pixel may be opaque, or end. Passes over
+    // runs of eight at a time: no value exceeds the bitwise or of its run, so a run whose or
+    // is below the opaque values holds none.
+    int skipTransparent(const QRgb *line, int from, int end) const
+    {
+        int x = from;
+        for (; x + 8 <= end; x += 8) {
+            const QRgb any = line[x] | line[x + 1] | line[x + 2] | line[x + 3] | line[x + 4]
+                | line[x + 5] | line[x + 6] | line[x + 7];
+            if (quint64(any | m_alphaOr) >= m_opaqueFrom)
+                break;
+        }
+        return x;
+    }
 
 private:
     const QImage &m_image;
@@ -39,6 +53,9 @@ private:
     const uchar *m_bits = nullptr;
     qsizetype m_bytesPerLine = 0;
     QRgb m_alphaOr = 0;
+    // The smallest pixel value whose alpha is above the threshold (beyond every value when
+    // none is).
+    quint64 m_opaqueFrom = 0;
 };
 
 } // namespace imagemesher

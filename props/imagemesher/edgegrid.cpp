@@ -40,30 +40,14 @@ EdgeGrid::EdgeGrid(const PointList &extent, std::size_t expectedSegments)
     m_seen.reserve(expectedSegments + 1);
 }
 
-EdgeGrid::CellRange EdgeGrid::cellsOf(const p2t::Point &a, const p2t::Point &b) const
-{
-    // Floor and clamp in one: truncation is the floor for positive values, and the rest
-    // are clamped anyway. Monotone, as the grid needs.
-    const auto cell = [](double position, int count) {
-        if (!(position > 0.0))
-            return 0;
-        if (!(position < double(count)))
-            return count - 1;
-        return int(position);
-    };
-    const auto column = [&](double x) { return cell((x - m_minX) * m_inverseCellSize, m_columns); };
-    const auto row = [&](double y) { return cell((y - m_minY) * m_inverseCellSize, m_rows); };
-    return { column(std::min(a.x, b.x) - m_margin), row(std::min(a.y, b.y) - m_margin),
-             column(std::max(a.x, b.x) + m_margin), row(std::max(a.y, b.y) + m_margin) };
-}
-
 void EdgeGrid::insert(int id, const p2t::Point &a, const p2t::Point &b)
 {
-    const CellRange range = cellsOf(a, b);
+    const Box box = boxOf(a, b);
+    const CellRange range = cellsOf(box);
     for (int y = range.y0; y <= range.y1; ++y)
         for (int x = range.x0; x <= range.x1; ++x) {
             int &head = m_heads[std::size_t(y) * m_columns + x];
-            m_entries.push_back({ id, head });
+            m_entries.push_back({ id, head, box });
             head = int(m_entries.size()) - 1;
         }
     if (id >= int(m_seen.size()))

@@ -2,6 +2,7 @@
 
 #include "pointarena.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace imagemesher {
@@ -24,16 +25,21 @@ public:
     template<typename Test> bool anyCandidate(const p2t::Point &a, const p2t::Point &b, Test test)
     {
         const unsigned stamp = nextStamp();
-        const CellRange range = cellsOf(a, b);
+        const Box box = boxOf(a, b);
+        const CellRange range = cellsOf(box);
         for (int y = range.y0; y <= range.y1; ++y) {
             for (int x = range.x0; x <= range.x1; ++x) {
                 for (int at = m_heads[std::size_t(y) * m_columns + x]; at >= 0;
                      at = m_entries[std::size_t(at)].next) {
-                    const int id = m_entries[std::size_t(at)].id;
-                    if (m_seen[std::size_t(id)] == stamp)
+                    const Entry &entry = m_entries[std::size_t(at)];
+                    // Sharing a cell is not enough: the padded boxes must meet.
+                    if (entry.box.x0 > box.x1 || entry.box.x1 < box.x0 || entry.box.y0 > box.y1
+                        || entry.box.y1 < box.y0)
                         continue;
-                    m_seen[std::size_t(id)] = stamp;
-                    if (test(id))
+                    if (m_seen[std::size_t(entry.id)] == stamp)
+                        continue;
+                    m_seen[std::size_t(entry.id)] = stamp;
+                    if (test(entry.id))
                         return true;
                 }
             }
@@ -42,11 +48,37 @@ public:
     }
 
 private:
+    // A segment's box, padded by the margin on every side.
+    struct Box
+    {
+        double x0, y0, x1, y1;
+    };
     struct CellRange
     {
         int x0, y0, x1, y1;
     };
-    CellRange cellsOf(const p2t::Point &a, const p2t::Point &b) const;
+    Box boxOf(const p2t::Point &a, const p2t::Point &b) const
+    {
+        return { std::min(a.x, b.x) - m_margin, std::min(a.y, b.y) - m_margin,
+                 std::max(a.x, b.x) + m_margin, std::max(a.y, b.y) + m_margin };
+    }
+    // Floor and clamp in one: truncation is the floor for positive values, and the rest are
+    // clamped anyway. Monotone, as the grid needs.
+    static int cell(double position, int count)
+    {
+        if (!(position > 0.0))
+            return 0;
+        if (!(position < double(count)))
+            return count - 1;
+        return int(position);
+    }
+    CellRange cellsOf(const Box &box) const
+    {
+        return { cell((box.x0 - m_minX) * m_inverseCellSize, m_columns),
+                 cell((box.y0 - m_minY) * m_inverseCellSize, m_rows),
+                 cell((box.x1 - m_minX) * m_inverseCellSize, m_columns),
+                 cell((box.y1 - m_minY) * m_inverseCellSize, m_rows) };
+    }
     unsigned nextStamp();
 
     double m_minX = 0, m_minY = 0, m_cellSize = 1, m_inverseCellSize = 1, m_margin = 0;
@@ -57,6 +89,7 @@ private:
     {
         int id;
         int next;
+        Box box; // the segment's, kept here so that a query need not look further
     };
     std::vector<int> m_heads;
     std::vector<Entry> m_entries;

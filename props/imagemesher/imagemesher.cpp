@@ -119,9 +119,14 @@ ImageMeshResult meshViewImage(ruravor::PropView *view, const QImage &image, cons
     const auto nextStart = [&](int x, int y) {
         const std::uint8_t *maskRow = mask.data() + std::size_t(y) * width;
         if (const QRgb *line = alpha.line(y)) {
-            for (; x < width; ++x)
-                if (alpha.opaqueValue(line[x]) && maskRow[x] == MaskFree)
-                    return x;
+            for (x = alpha.skipTransparent(line, x, width); x < width; ++x) {
+                if (alpha.opaqueValue(line[x])) {
+                    if (maskRow[x] == MaskFree)
+                        return x;
+                } else if (x + 8 < width) {
+                    x = alpha.skipTransparent(line, x + 1, width) - 1;
+                }
+            }
             return width;
         }
         for (; x < width; ++x)

@@ -194,10 +194,10 @@ bool simplifyOutline(PointList &points, unsigned window, EdgeSearch search)
         double bestTurn = InitialBestTurn;
         for (std::size_t j = i + 1; j < end; ++j) {
             const p2t::Point &cand = *input[j];
-            const double turn = turnDegrees(prev, cur, cand);
             const double dx = cur.x - cand.x, dy = cur.y - cand.y;
             if (dx * dx + dy * dy > reach)
                 break;
+            const double turn = turnDegrees(prev, cur, cand);
             const bool eligible = turn < bestTurn || qFuzzyCompare(turn + 1.0, bestTurn + 1.0);
             if (!eligible)
                 continue;
@@ -220,9 +220,10 @@ bool simplifyOutline(PointList &points, unsigned window, EdgeSearch search)
         return giveBack();
 
     // The flattening: drop a middle point lying almost on the line between its neighbours,
-    // when that line crosses no other edge of the walk's chain.
+    // when that line crosses no other edge of the walk's chain. The walk's set holds exactly
+    // those edges by now.
     const std::size_t m = chain.size();
-    EdgeSet flatEdges(chain, input, m, search);
+    EdgeSet &flatEdges = chainEdges;
     points.push_back(chain[0]);
     std::size_t a = 0;
     for (std::size_t k = 2; k < m; ++k) {

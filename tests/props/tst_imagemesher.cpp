@@ -18,6 +18,7 @@
 #include <zlib.h>
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
@@ -237,6 +238,50 @@ QByteArray oversizedPng()
     return bytes;
 }
 
+// The two images of the mesher's benchmark, made the same way: one large island with a
+// ragged edge, and 2,000 small blobs on a 45 x 45 grid.
+QImage raggedIsland()
+{
+    const int side = 4096;
+    QImage image = transparentImage(side, side);
+    QRandomGenerator random(7);
+    const QRgb opaque = qRgba(140, 110, 70, 255);
+    for (int y = 64; y < side - 64; ++y) {
+        const int left = 64 + random.bounded(24);
+        const int right = side - 64 - random.bounded(24);
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = left; x < right; ++x)
+            line[x] = opaque;
+    }
+    for (int x = 100; x < side - 100; x += 3) {
+        const int depth = random.bounded(12);
+        for (int y = 64; y < 64 + depth; ++y)
+            image.setPixel(x, y, 0);
+        for (int y = side - 65; y > side - 65 - depth; --y)
+            image.setPixel(x, y, 0);
+    }
+    return image;
+}
+
+QImage manyIslands()
+{
+    const int side = 4096;
+    QImage image = transparentImage(side, side);
+    QRandomGenerator random(11);
+    const QRgb opaque = qRgba(90, 140, 70, 255);
+    const int cell = side / 45;
+    for (int i = 0; i < 2000; ++i) {
+        const int cx = (i % 45) * cell + cell / 2, cy = (i / 45) * cell + cell / 2;
+        const int radius = 10 + random.bounded(20);
+        for (int y = -radius; y <= radius; ++y) {
+            const int reach = radius - std::abs(y) / 2 - random.bounded(3);
+            for (int x = -reach; x <= reach; ++x)
+                image.setPixel(cx + x, cy + y, opaque);
+        }
+    }
+    return image;
+}
+
 QString goldenPath(const QString &name)
 {
     return QStringLiteral(DUSKWIREL_TEST_DATA "/imagemesher/") + name;
@@ -286,6 +331,10 @@ private slots:
     void outOfRange_data();
     void outOfRange();
     void runsAreRepeatable();
+    void opacityFollowsThePixelValues_data();
+    void opacityFollowsThePixelValues();
+    void largeImagesKeepTheirMeshes_data();
+    void largeImagesKeepTheirMeshes();
     void entryReportsImagesItCannotLoad();
 };
 
@@ -1229,6 +1278,82 @@ void TestImageMesher::runsAreRepeatable()
     mesh(2.0f);
     mesh(0.5f);
     QVERIFY(mesh(1.2f) == first);
+}
+
+void TestImageMesher::opacityFollowsThePixelValues_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("threshold");
+    for (const QImage::Format format : { QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied,
+                                         QImage::Format_RGB32, QImage::Format_Indexed8 })
+        for (const int threshold : { -1, 0, 15, 16, 254, 255 })
+            QTest::addRow("format %d, threshold %d", int(format), threshold)
+                << int(format) << threshold;
+}
+
+void TestImageMesher::opacityFollowsThePixelValues()
+{
+    // Pixels of many alphas at the ends of lines and on either side of every eighth column:
+    // the mesh must be that of the image whose opaque pixels are exactly those whose
+    // QImage::pixel alpha is above the threshold.
+    QFETCH(int, format);
+    QFETCH(int, threshold);
+    QImage source = transparentImage(37, 15);
+    const int alphas[] = { 0, 1, 15, 16, 128, 254, 255 };
+    const int columns[] = { 0, 7, 9, 16, 23, 31, 36 };
+    for (int row = 0; row < 5; ++row)
+        for (int k = 0; k < 7; ++k)
+            source.setPixel(columns[k], 1 + 2 * row, qRgba(0, 0, 0, alphas[(k + row) % 7]));
+    paint(source, QRect(10, 11, 16, 1), 255);
+    paint(source, QRect(3, 13, 10, 1), 200);
+    const QImage image = source.convertToFormat(QImage::Format(format));
+    QImage reference = transparentImage(image.width(), image.height());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > threshold)
+                reference.setPixel(x, y, qRgba(0, 0, 0, 255));
+
+    const auto mesh = [](const QImage &picture, int limit) {
+        ruravor::PropView view;
+        view.mutable_texture()->set_filename("art/ts/alpha.png");
+        meshViewImage(&view, picture, "alpha.png", limit);
+        return view.SerializeAsString();
+    };
+    QVERIFY(mesh(image, threshold) == mesh(reference, 15));
+}
+
+void TestImageMesher::largeImagesKeepTheirMeshes_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<float>("side"); // of the render bounds
+    QTest::addColumn<ruravor::NormalsPreset>("preset");
+    QTest::addColumn<QByteArray>("digest"); // of the view's mesh as written
+    const QImage islands = manyIslands();
+    // A box whose silhouette covers the image, and one whose silhouette cuts through islands.
+    QTest::newRow("ragged island") << raggedIsland() << 120.0f << ruravor::NORMALS_PRESET_FLOOR
+                                   << QByteArray("fe3c0aaa5e38578f");
+    QTest::newRow("2,000 islands")
+        << islands << 120.0f << ruravor::NORMALS_PRESET_FLOOR << QByteArray("e1ab4b93b55842ca");
+    QTest::newRow("2,000 islands, cut") << islands << 40.0f << ruravor::NORMALS_PRESET_BOX_DISJOINT
+                                        << QByteArray("7e81121a71baa298");
+}
+
+void TestImageMesher::largeImagesKeepTheirMeshes()
+{
+    // Meshes of large images, pinned by digest: faster forms of the outline steps must give
+    // the same meshes, point for point.
+    QFETCH(QImage, image);
+    QFETCH(float, side);
+    QFETCH(ruravor::NormalsPreset, preset);
+    QFETCH(QByteArray, digest);
+    ruravor::PropView view = viewWithBounds(side, side, side);
+    view.set_normals_preset(preset);
+    view.mutable_texture()->mutable_uv_rect()->set_width(1);
+    view.mutable_texture()->mutable_uv_rect()->set_height(1);
+    const ImageMeshResult result = meshViewImage(&view, image, "large.png", 15);
+    QCOMPARE(result.status, ImageMeshResult::Meshed);
+    const QByteArray mesh = QByteArray::fromStdString(view.mesh().SerializeAsString());
+    QCOMPARE(QCryptographicHash::hash(mesh, QCryptographicHash::Sha1).toHex().left(16), digest);
 }
 
 void TestImageMesher::entryReportsImagesItCannotLoad()
