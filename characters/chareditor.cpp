@@ -169,10 +169,9 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
             .remove(QLatin1String(".bytes"));
     };
     // Both kinds of sheet share the folder: one walk lists them.
-    const QList<QMap<QString, ProjectFile>> sheetLists =
-        GetContentPackFileLists(QStringLiteral("/data/chars"),
-                                { QStringLiteral("*.ch_sht.*"), QStringLiteral("*.eq_sht.*") },
-                                false);
+    const QList<QMap<QString, ProjectFile>> sheetLists = GetContentPackFileLists(
+        QStringLiteral("/data/chars"),
+        { QStringLiteral("*.ch_sht.*"), QStringLiteral("*.eq_sht.*") }, false);
     const QMap<QString, ProjectFile> &sheetFiles = sheetLists.at(0);
     characterSheetFiles.reserve(sheetFiles.size());
     for (auto listed = sheetFiles.cbegin(); listed != sheetFiles.cend(); ++listed) {

@@ -112,8 +112,7 @@ void collectMatches(const QString &folder, const QList<PathMatcher> &matchers,
     QList<FolderEntry> entries;
     if (!ListFolder(folder, &entries))
         return;
-    const QString prefix =
-        folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     for (const FolderEntry &entry : std::as_const(entries)) {
         if (!entry.isFileOrDir())
             continue;
@@ -231,11 +230,10 @@ void listArchivePack(const ContentPackLocation &location, UnZip *archive, const 
             if (!matchers.at(i).matches(name))
                 continue;
             noteMatchingPack(&(*packs)[i], location.id);
-            const ProjectFile file = fileRecord(location, location.id,
-                                                location.rootPath + QLatin1Char('/') + name, name,
-                                                folderOf(name));
-            const QString key =
-                keyByPath ? name : name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+            const ProjectFile file =
+                fileRecord(location, location.id, location.rootPath + QLatin1Char('/') + name, name,
+                           folderOf(name));
+            const QString key = keyByPath ? name : name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
             (*results)[i].insert(key, file);
         }
     }
@@ -297,9 +295,8 @@ QMap<QString, ProjectFile> GetContentPackFiles(const QString &folder, const QStr
     return GetContentPackFileLists(folder, QStringList(pattern), keyByPath).first();
 }
 
-QList<QMap<QString, ProjectFile>> GetContentPackFileLists(const QString &folder,
-                                                          const QStringList &patterns,
-                                                          bool keyByPath)
+QList<QMap<QString, ProjectFile>>
+GetContentPackFileLists(const QString &folder, const QStringList &patterns, bool keyByPath)
 {
     QList<QMap<QString, ProjectFile>> results(patterns.size());
     MatchingPacks packs(patterns.size());
@@ -329,8 +326,7 @@ QList<QMap<QString, ProjectFile>> GetContentPackFileLists(const QString &folder,
                            << rootPath;
                 continue;
             }
-            listArchivePack(location, location.zip, folder, matchers, keyByPath, &results,
-                            &packs);
+            listArchivePack(location, location.zip, folder, matchers, keyByPath, &results, &packs);
             continue;
         }
         listFolderPack(rootPath, folder, matchers, keyByPath, registry, &results, &packs);
@@ -345,8 +341,8 @@ QMap<QString, ProjectFile> ListArchiveFiles(const ContentPackLocation &location,
 {
     QList<QMap<QString, ProjectFile>> results(1);
     MatchingPacks packs(1);
-    listArchivePack(location, archive, folder, { PathMatcher(pattern) }, keyByPath,
-                    &results, &packs);
+    listArchivePack(location, archive, folder, { PathMatcher(pattern) }, keyByPath, &results,
+                    &packs);
     addRequiredPacks(packs);
     return results.first();
 }

@@ -24,9 +24,8 @@ QMap<QString, ProjectFile> GetContentPackFiles(const QString &folder, const QStr
 
 // The listings of several patterns from one walk of the folder: one map per pattern, in the
 // patterns' order, each what GetContentPackFiles gives for that pattern alone.
-QList<QMap<QString, ProjectFile>> GetContentPackFileLists(const QString &folder,
-                                                          const QStringList &patterns,
-                                                          bool keyByPath);
+QList<QMap<QString, ProjectFile>>
+GetContentPackFileLists(const QString &folder, const QStringList &patterns, bool keyByPath);
 
 // The matching file entries of one archive pack below its archive prefix and folder.
 QMap<QString, ProjectFile> ListArchiveFiles(const ContentPackLocation &location, UnZip *archive,
