@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <malloc.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -64,8 +65,13 @@ QStandardItem *fixedCell(const QString &text)
     return item;
 }
 
+// Each run starts with the allocator's free memory handed back: runs taken in turns otherwise
+// grow into pages the run before them left mapped, and which side pays for mapping them depends
+// on the order of the turns (the roster table paid about 4 MB of page faults that the bare table
+// after it reused).
 template<typename Run> qint64 nanoseconds(Run run)
 {
+    malloc_trim(0);
     QElapsedTimer clock;
     clock.start();
     run();

@@ -32,6 +32,7 @@
 #include <QFileInfo>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -133,26 +134,50 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
     // model, which read every sheet at its last refresh; a file it does not hold (written
     // since, or one it could not read) is loaded here.
     const ContentPackRegistryTable registry = *ContentPackRegistry();
-    QHash<QString, const ruravor::Character *> modelSheets;
+    // By file name, which the listing keys its files by; a listed file is the model's when the
+    // whole path agrees. No path is put together for thousands of sheets.
+    QMultiHash<QString, const ContentPackItem *> modelSheets;
     if (const ContentPack *pack = window ? window->getContentPack() : nullptr) {
-        for (const ContentPackItem *item : pack->getItems(ruravor::Character::descriptor())) {
+        const QList<ContentPackItem *> items = pack->getItems(ruravor::Character::descriptor());
+        modelSheets.reserve(items.size());
+        for (const ContentPackItem *item : items) {
             if (item->message)
-                modelSheets.insert(item->getFilePath(),
-                                   static_cast<const ruravor::Character *>(item->message));
+                modelSheets.insert(item->fileName, item);
         }
     }
+    const auto modelSheet = [&modelSheets](const QString &fileName,
+                                           const QString &path) -> const ruravor::Character * {
+        for (auto it = modelSheets.constFind(fileName);
+             it != modelSheets.cend() && it.key() == fileName; ++it) {
+            const ContentPackItem *item = it.value();
+            const qsizetype folderStart = item->rootPath.size();
+            const qsizetype nameStart = folderStart + item->folder.size() + 1;
+            const QStringView whole(path);
+            if (whole.size() == nameStart + item->fileName.size()
+                && whole.startsWith(item->rootPath)
+                && whole.mid(folderStart, item->folder.size()) == item->folder
+                && whole.at(nameStart - 1) == QLatin1Char('/')
+                && whole.mid(nameStart) == item->fileName)
+                return static_cast<const ruravor::Character *>(item->message);
+        }
+        return nullptr;
+    };
     const auto displayName = [](const std::string &uniqueId, const char *typeSuffix) {
         return FromStdString(uniqueId)
             .remove(QLatin1String(typeSuffix))
             .remove(QLatin1String(".txt"))
             .remove(QLatin1String(".bytes"));
     };
-    const QMap<QString, ProjectFile> sheetFiles =
-        GetContentPackFiles(QStringLiteral("/data/chars"), QStringLiteral("*.ch_sht.*"), false);
+    // Both kinds of sheet share the folder: one walk lists them.
+    const QList<QMap<QString, ProjectFile>> sheetLists = GetContentPackFileLists(
+        QStringLiteral("/data/chars"),
+        { QStringLiteral("*.ch_sht.*"), QStringLiteral("*.eq_sht.*") }, false);
+    const QMap<QString, ProjectFile> &sheetFiles = sheetLists.at(0);
     characterSheetFiles.reserve(sheetFiles.size());
-    for (const ProjectFile &file : sheetFiles) {
+    for (auto listed = sheetFiles.cbegin(); listed != sheetFiles.cend(); ++listed) {
+        const ProjectFile &file = listed.value();
         std::unique_ptr<ruravor::Character> read;
-        const ruravor::Character *sheet = modelSheets.value(file.path);
+        const ruravor::Character *sheet = modelSheet(listed.key(), file.path);
         if (!sheet) {
             read.reset(LoadCharacter(file.path, registry.value(file.packId)));
             sheet = read.get();
@@ -172,8 +197,7 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
         sheetNames << file.name;
     ui->charSheetComboBox->addItems(sheetNames);
 
-    const QMap<QString, ProjectFile> equipmentFiles =
-        GetContentPackFiles(QStringLiteral("/data/chars"), QStringLiteral("*.eq_sht.*"), false);
+    const QMap<QString, ProjectFile> &equipmentFiles = sheetLists.at(1);
     QStringList equipmentNames;
     for (const ProjectFile &file : equipmentFiles) {
         ruravor::EquipmentSheet *sheet = LoadEquipmentSheet(file.path, registry.value(file.packId));

@@ -20,7 +20,8 @@ using namespace chareditorhelpers;
 
 QString CharEditor::sheetReference(const QString &path, const char *typeSuffix)
 {
-    QString name = QFileInfo(path).fileName();
+    // The text after the last "/", as QFileInfo names it, without a file object per sheet.
+    QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     for (const QLatin1String suffix : { QLatin1String(".txt"), QLatin1String(".bytes") })
         if (name.endsWith(suffix))
             name.chop(suffix.size());

@@ -67,46 +67,79 @@ ProjectFile fileRecord(const ContentPackLocation &location, const QString &packI
     return file;
 }
 
+// A wildcard pattern ready to match. The common "*text*" form (text without wildcards) is a
+// plain search: over the thousands of paths of a listing it costs far less than an expression.
+class PathMatcher
+{
+public:
+    explicit PathMatcher(const QString &pattern)
+    {
+        if (pattern.size() >= 2 && pattern.startsWith(QLatin1Char('*'))
+            && pattern.endsWith(QLatin1Char('*'))) {
+            const QString inner = pattern.mid(1, pattern.size() - 2);
+            const bool plain = std::none_of(inner.cbegin(), inner.cend(), [](QChar c) {
+                return c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('[')
+                    || c == QLatin1Char('\\');
+            });
+            if (plain) {
+                m_contained = inner;
+                m_plain = true;
+                return;
+            }
+        }
+        m_expression = WildcardExpression(pattern);
+    }
+
+    bool matches(const QString &path) const
+    {
+        return m_plain ? path.contains(m_contained, Qt::CaseSensitive)
+                       : m_expression.match(path).hasMatch();
+    }
+
+private:
+    QRegularExpression m_expression;
+    QString m_contained;
+    bool m_plain = false;
+};
+
 // Every file below folder whose full path matches, as a QDirIterator over the folder and
 // its sub-folders lists them: hidden entries, dangling links and special files left out, links
-// to folders not followed. Listings tell the kinds, so no file costs a status call.
-void collectMatches(const QString &folder, const QRegularExpression &expression,
-                    QStringList *matches)
+// to folders not followed. Listings tell the kinds, so no file costs a status call. A path
+// goes to the list of each pattern it matches.
+void collectMatches(const QString &folder, const QList<PathMatcher> &matchers,
+                    QList<QStringList> *matches)
 {
     QList<FolderEntry> entries;
     if (!ListFolder(folder, &entries))
         return;
-    const QString prefix =
-        folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     for (const FolderEntry &entry : std::as_const(entries)) {
         if (!entry.isFileOrDir())
             continue;
         const QString path = prefix + entry.name;
         if (entry.isDir) {
             if (!entry.isSymLink)
-                collectMatches(path, expression, matches);
+                collectMatches(path, matchers, matches);
             continue;
         }
-        if (expression.match(path).hasMatch())
-            matches->append(path);
+        for (qsizetype i = 0; i < matchers.size(); ++i) {
+            if (matchers.at(i).matches(path))
+                (*matches)[i].append(path);
+        }
     }
 }
 
-void listFolderPack(const QString &rootPath, const QString &folder,
-                    const QRegularExpression &expression, bool keyByPath,
-                    const ContentPackRegistryTable &registry, QMap<QString, ProjectFile> *result)
+// One pattern's matches of one folder pack into its result; false when there were none.
+bool addFolderMatches(QStringList matches, const QString &packId,
+                      const ContentPackLocation &location, bool keyByPath,
+                      QMap<QString, ProjectFile> *result)
 {
-    QStringList matches;
-    collectMatches(rootPath + folder, expression, &matches);
     if (matches.isEmpty())
-        return;
+        return false;
     // The walk's order is the file system's; of two same-named files the later one stays,
     // so walk in a fixed order.
     std::sort(matches.begin(), matches.end());
 
-    const QString packId = EditorContext::instance()->packIdForPath(rootPath);
-    AddRequiredContentPackId(packId);
-    const ContentPackLocation location = registry.value(packId);
     const ProjectFileIndex *index = ProjectFileIndex::instance();
     // Thousands of files share a few folders: their records share one folder text.
     QString folderText;
@@ -138,6 +171,89 @@ void listFolderPack(const QString &rootPath, const QString &folder,
         file.type = index->getFileType(WithoutContentFileExtensions(name));
         result->insert(keyByPath ? path : name, file);
     }
+    return true;
+}
+
+// The packs each pattern found files in, in the order they were found.
+using MatchingPacks = QList<QStringList>;
+
+void noteMatchingPack(QStringList *packs, const QString &packId)
+{
+    if (!packs->contains(packId))
+        packs->append(packId);
+}
+
+void listFolderPack(const QString &rootPath, const QString &folder,
+                    const QList<PathMatcher> &matchers, bool keyByPath,
+                    const ContentPackRegistryTable &registry,
+                    QList<QMap<QString, ProjectFile>> *results, MatchingPacks *packs)
+{
+    QList<QStringList> matches(matchers.size());
+    collectMatches(rootPath + folder, matchers, &matches);
+    QString packId;
+    ContentPackLocation location;
+    bool packKnown = false;
+    for (qsizetype i = 0; i < matchers.size(); ++i) {
+        if (matches.at(i).isEmpty())
+            continue;
+        if (!packKnown) {
+            packId = EditorContext::instance()->packIdForPath(rootPath);
+            location = registry.value(packId);
+            packKnown = true;
+        }
+        addFolderMatches(std::move(matches[i]), packId, location, keyByPath, &(*results)[i]);
+        noteMatchingPack(&(*packs)[i], packId);
+    }
+}
+
+void listArchivePack(const ContentPackLocation &location, UnZip *archive, const QString &folder,
+                     const QList<PathMatcher> &matchers, bool keyByPath,
+                     QList<QMap<QString, ProjectFile>> *results, MatchingPacks *packs)
+{
+    if (!archive)
+        return;
+    // Only entries below the pack's folder inside the archive and the data folder, as a
+    // folder pack lists only files below its root and the data folder.
+    QString scope = folder;
+    while (scope.startsWith(QLatin1Char('/')))
+        scope.remove(0, 1);
+    while (scope.endsWith(QLatin1Char('/')))
+        scope.chop(1);
+    scope = location.archivePrefix + (scope.isEmpty() ? QString() : scope + QLatin1Char('/'));
+
+    const QList<UnZip::ZipEntry> entries = archive->entryList();
+    for (const UnZip::ZipEntry &entry : entries) {
+        if (!entry.isFile || !entry.filename.startsWith(scope))
+            continue;
+        const QString &name = entry.filename;
+        for (qsizetype i = 0; i < matchers.size(); ++i) {
+            if (!matchers.at(i).matches(name))
+                continue;
+            noteMatchingPack(&(*packs)[i], location.id);
+            const ProjectFile file =
+                fileRecord(location, location.id, location.rootPath + QLatin1Char('/') + name, name,
+                           folderOf(name));
+            const QString key = keyByPath ? name : name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+            (*results)[i].insert(key, file);
+        }
+    }
+}
+
+QList<PathMatcher> pathMatchers(const QStringList &patterns)
+{
+    QList<PathMatcher> matchers;
+    matchers.reserve(patterns.size());
+    for (const QString &pattern : patterns)
+        matchers.append(PathMatcher(pattern));
+    return matchers;
+}
+
+// Records the packs as one listing per pattern, one after the other, would have.
+void addRequiredPacks(const MatchingPacks &packs)
+{
+    for (const QStringList &ids : packs)
+        for (const QString &id : ids)
+            AddRequiredContentPackId(id);
 }
 
 } // namespace
@@ -176,7 +292,14 @@ QRegularExpression WildcardExpression(const QString &pattern)
 QMap<QString, ProjectFile> GetContentPackFiles(const QString &folder, const QString &pattern,
                                                bool keyByPath)
 {
-    QMap<QString, ProjectFile> result;
+    return GetContentPackFileLists(folder, QStringList(pattern), keyByPath).first();
+}
+
+QList<QMap<QString, ProjectFile>>
+GetContentPackFileLists(const QString &folder, const QStringList &patterns, bool keyByPath)
+{
+    QList<QMap<QString, ProjectFile>> results(patterns.size());
+    MatchingPacks packs(patterns.size());
     const ContentPackRegistryTable registry = *ContentPackRegistry();
 
     EditorContext *context = EditorContext::instance();
@@ -185,7 +308,7 @@ QMap<QString, ProjectFile> GetContentPackFiles(const QString &folder, const QStr
     if (!activePath.isEmpty() && !rootPaths.contains(activePath))
         rootPaths.append(activePath);
 
-    const QRegularExpression expression = WildcardExpression(pattern);
+    const QList<PathMatcher> matchers = pathMatchers(patterns);
     for (const QString &rootPath : std::as_const(rootPaths)) {
         // An unregistered dependency has no root: walking the folder text alone would list
         // whatever lies at that absolute path.
@@ -203,50 +326,25 @@ QMap<QString, ProjectFile> GetContentPackFiles(const QString &folder, const QStr
                            << rootPath;
                 continue;
             }
-            const QMap<QString, ProjectFile> files =
-                ListArchiveFiles(location, location.zip, folder, pattern, keyByPath);
-            for (auto it = files.cbegin(); it != files.cend(); ++it)
-                result.insert(it.key(), it.value());
+            listArchivePack(location, location.zip, folder, matchers, keyByPath, &results, &packs);
             continue;
         }
-        listFolderPack(rootPath, folder, expression, keyByPath, registry, &result);
+        listFolderPack(rootPath, folder, matchers, keyByPath, registry, &results, &packs);
     }
-    return result;
+    addRequiredPacks(packs);
+    return results;
 }
 
 QMap<QString, ProjectFile> ListArchiveFiles(const ContentPackLocation &location, UnZip *archive,
                                             const QString &folder, const QString &pattern,
                                             bool keyByPath)
 {
-    QMap<QString, ProjectFile> result;
-    if (!archive)
-        return result;
-    const QRegularExpression expression = WildcardExpression(pattern);
-
-    // Only entries below the pack's folder inside the archive and the data folder, as a
-    // folder pack lists only files below its root and the data folder.
-    QString scope = folder;
-    while (scope.startsWith(QLatin1Char('/')))
-        scope.remove(0, 1);
-    while (scope.endsWith(QLatin1Char('/')))
-        scope.chop(1);
-    scope = location.archivePrefix + (scope.isEmpty() ? QString() : scope + QLatin1Char('/'));
-
-    const QList<UnZip::ZipEntry> entries = archive->entryList();
-    for (const UnZip::ZipEntry &entry : entries) {
-        if (!entry.isFile || !entry.filename.startsWith(scope))
-            continue;
-        const QString &name = entry.filename;
-        if (!expression.match(name).hasMatch())
-            continue;
-        AddRequiredContentPackId(location.id);
-        const ProjectFile file =
-            fileRecord(location, location.id, location.rootPath + QLatin1Char('/') + name, name,
-                       folderOf(name));
-        const QString key = keyByPath ? name : name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-        result.insert(key, file);
-    }
-    return result;
+    QList<QMap<QString, ProjectFile>> results(1);
+    MatchingPacks packs(1);
+    listArchivePack(location, archive, folder, { PathMatcher(pattern) }, keyByPath, &results,
+                    &packs);
+    addRequiredPacks(packs);
+    return results.first();
 }
 
 QString StripContentPackPrefix(const QString &reference)

@@ -3,9 +3,11 @@
 #include "contentpacklocation.h"
 #include "projectfile.h"
 
+#include <QList>
 #include <QMap>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 class UnZip;
 
@@ -19,6 +21,11 @@ QRegularExpression WildcardExpression(const QString &pattern);
 // wildcard pattern. Keyed by file name (later packs win) or, with keyByPath, by path.
 QMap<QString, ProjectFile> GetContentPackFiles(const QString &folder, const QString &pattern,
                                                bool keyByPath);
+
+// The listings of several patterns from one walk of the folder: one map per pattern, in the
+// patterns' order, each what GetContentPackFiles gives for that pattern alone.
+QList<QMap<QString, ProjectFile>>
+GetContentPackFileLists(const QString &folder, const QStringList &patterns, bool keyByPath);
 
 // The matching file entries of one archive pack below its archive prefix and folder.
 QMap<QString, ProjectFile> ListArchiveFiles(const ContentPackLocation &location, UnZip *archive,

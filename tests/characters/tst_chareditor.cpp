@@ -134,6 +134,7 @@ private slots:
     void returnInAFieldKeepsTheDialog();
     void sheetListedByItsOwnId_data();
     void sheetListedByItsOwnId();
+    void activePackSheetHidesTheDependencys();
     void longDescription();
     void vulnerabilityLabelsReadWhole();
 
@@ -884,6 +885,26 @@ void TestCharEditor::sheetListedByItsOwnId()
     QCOMPARE(child<QSpinBox>(again.get(), "bodySpinBox")->value(), 7);
     QCOMPARE(child<QComboBox>(again.get(), "charSheetComboBox")->currentText(),
              QString("Watch Post"));
+}
+
+void TestCharEditor::activePackSheetHidesTheDependencys()
+{
+    // The story's file of the same name as the base pack's: the list shows the story's sheet,
+    // whether the content pack holds it or not.
+    ruravor::Character local;
+    local.set_unique_id("Local Ganger");
+    local.mutable_stats()->set_body(5);
+    CharFixture::write(m_fixture->story(), "data/chars/ganger.ch_sht.txt", local);
+    for (const bool refreshed : { false, true }) {
+        if (refreshed)
+            m_fixture->window()->refreshStoryDataView();
+        std::unique_ptr<CharEditor> editor(open(instanceFrom("character_sheet_id: 'ganger'")));
+        auto *sheets = child<QComboBox>(editor.get(), "charSheetComboBox");
+        QVERIFY2(sheets->findText("Local Ganger") >= 0, refreshed ? "refreshed" : "on disk");
+        QCOMPARE(sheets->findText("ganger"), -1);
+        QCOMPARE(sheets->currentText(), QString("Local Ganger"));
+        QCOMPARE(child<QSpinBox>(editor.get(), "bodySpinBox")->value(), 5);
+    }
 }
 
 void TestCharEditor::longDescription()

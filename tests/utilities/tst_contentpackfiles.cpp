@@ -57,6 +57,8 @@ private slots:
 
     void listByFileName();
     void listByPath();
+    void severalPatternsInOneWalk_data();
+    void severalPatternsInOneWalk();
     void archiveListsItsFolderOnly();
     void activeAlreadyInList();
     void upperCaseZipIsAFolder();
@@ -272,6 +274,48 @@ void TestContentPackFiles::listByPath()
              (QStringList { m_dir.filePath("mine/data/misc/anims/animtypes.mf.txt"),
                             "Zipped/data/misc/animtypes.mf.bytes" }));
     QCOMPARE(anims.first().folder, QStringLiteral("/data/misc/anims"));
+}
+
+void TestContentPackFiles::severalPatternsInOneWalk_data()
+{
+    QTest::addColumn<bool>("keyByPath");
+    QTest::newRow("by file name") << false;
+    QTest::newRow("by path") << true;
+}
+
+void TestContentPackFiles::severalPatternsInOneWalk()
+{
+    QFETCH(bool, keyByPath);
+    // A plain pattern, one whose text spans folders and one that needs an expression; the
+    // packs as separate listings one after the other record them.
+    const QStringList patterns { "*.eq_sht.*", "*/animtypes.mf.*", "*/[dz]*.item.*" };
+    QList<QMap<QString, ProjectFile>> alone;
+    for (const QString &pattern : patterns) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("without a root path skipped"));
+        alone.append(GetContentPackFiles("/data", pattern, keyByPath));
+    }
+    const QStringList required = *RequiredContentPackIds();
+    ClearRequiredContentPackIds();
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("without a root path skipped"));
+    const QList<QMap<QString, ProjectFile>> together =
+        GetContentPackFileLists("/data", patterns, keyByPath);
+    QCOMPARE(together.size(), patterns.size());
+    for (int i = 0; i < patterns.size(); ++i) {
+        QCOMPARE(together.at(i).keys(), alone.at(i).keys());
+        for (auto it = alone.at(i).cbegin(); it != alone.at(i).cend(); ++it) {
+            const ProjectFile file = together.at(i).value(it.key());
+            QCOMPARE(file.path, it.value().path);
+            QCOMPARE(file.packId, it.value().packId);
+            QCOMPARE(file.folder, it.value().folder);
+            QCOMPARE(file.type, it.value().type);
+            QCOMPARE(file.zipped, it.value().zipped);
+        }
+    }
+    QVERIFY(!together.at(0).isEmpty() && !together.at(1).isEmpty() && !together.at(2).isEmpty());
+    QCOMPARE(*RequiredContentPackIds(), required);
+    // The dependencies hold items only: they come after the packs with sheets.
+    QCOMPARE(required, (QStringList { "zipped", "mine", "dep1", "dep2" }));
 }
 
 void TestContentPackFiles::archiveListsItsFolderOnly()
