@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <QProgressBar>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -94,6 +95,7 @@ private slots:
     void tinyCostShowsBelowOneThousandth();
     void refillMatchesAFreshTree_data();
     void refillMatchesAFreshTree();
+    void columnsFitTheirTexts();
 };
 
 void TestSceneAnalysisView::startsWithFourEmptyCategories()
@@ -395,6 +397,55 @@ void TestSceneAnalysisView::refillMatchesAFreshTree()
     QCOMPARE(refilled.categoryTotals[SceneActors], fresh.categoryTotals[SceneActors]);
     QCOMPARE(rowTexts(refilled.detailModel->invisibleRootItem(), refilled.sceneActorsItem->row()),
              rowTexts(fresh.detailModel->invisibleRootItem(), fresh.sceneActorsItem->row()));
+}
+
+void TestSceneAnalysisView::columnsFitTheirTexts()
+{
+    SceneAnalysisView view;
+    view.show();
+    auto *tree = view.findChild<QTreeView *>(QStringLiteral("detailTree"));
+    auto widths = [&] {
+        QList<int> columns;
+        for (int column = 0; column < 6; ++column)
+            columns.append(tree->columnWidth(column));
+        return columns;
+    };
+    // The widths the plain delegate of a tree view gives the same cells.
+    auto plainWidths = [&] {
+        QAbstractItemDelegate *fitted = tree->itemDelegate();
+        QStyledItemDelegate plain;
+        tree->setItemDelegate(&plain);
+        view.fitDetailTree(tree);
+        const QList<int> columns = widths();
+        tree->setItemDelegate(fitted);
+        view.fitDetailTree(tree);
+        return columns;
+    };
+    auto fill = [&](const QString &suffix) {
+        view.sceneActorEntries->clear();
+        view.categoryTotals[SceneActors] = { 0.0f, 0.0f };
+        addEntries(view, { "short|a|0.01|0|t", "a much longer group name" + suffix + "|b|0.02|0|t",
+                           "grouped|c|0.03|0|t", "grouped|a rather long entry name|4|0|t" });
+        view.fillCategoryTree(view.sceneActorsItem, view.sceneActorEntries);
+        view.updateSummary();
+    };
+
+    fill(QString());
+    const QList<int> first = widths();
+    QCOMPARE(first, plainWidths());
+    // Longer texts widen the columns; the same texts again give the same widths.
+    fill(QStringLiteral(" that goes on and on"));
+    QVERIFY(widths().at(0) > first.at(0));
+    QCOMPARE(widths(), plainWidths());
+    fill(QString());
+    QCOMPARE(widths(), first);
+    // A larger font measures every text afresh.
+    QFont font = tree->font();
+    font.setPointSizeF(font.pointSizeF() * 2);
+    tree->setFont(font);
+    view.updateSummary();
+    QVERIFY(widths().at(0) > first.at(0));
+    QCOMPARE(widths(), plainWidths());
 }
 
 QTEST_MAIN(TestSceneAnalysisView)
