@@ -72,8 +72,7 @@ struct SceneAnalysisView::TriggerTexts
     QString movePropPathing = tr("Can potentially move Props while other movement is occurring");
     QString movement = tr("Movement Event");
     QString movementText = tr("Trigger orders Actor movement");
-    QString moveActorsPathing =
-        tr("Can potentially move Actors while other movement is occurring");
+    QString moveActorsPathing = tr("Can potentially move Actors while other movement is occurring");
     QString ordersPathing = tr("Can potentially issue AI orders while other movement is occurring");
     QString timer = tr("Timer Event");
     QString timerText = tr("Trigger invokes Timer-based event call");

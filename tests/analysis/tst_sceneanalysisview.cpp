@@ -5,9 +5,9 @@
 #include <limits>
 
 #include <QHeaderView>
-#include <QStyledItemDelegate>
 #include <QProgressBar>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QtTest>
 
@@ -62,8 +62,7 @@ void addEntries(SceneAnalysisView &view, const QStringList &entries)
     for (const QString &entry : entries) {
         const QStringList parts = entry.split('|');
         view.addCostEntry(parts.at(0), parts.at(1), parts.at(2).toFloat(), parts.at(3).toFloat(),
-                          SceneActors, "about " + parts.at(1), parts.at(4),
-                          view.sceneActorEntries);
+                          SceneActors, "about " + parts.at(1), parts.at(4), view.sceneActorEntries);
     }
 }
 
@@ -328,8 +327,7 @@ void TestSceneAnalysisView::refillMatchesAFreshTree_data()
     QTest::newRow("a group goes, another comes")
         << three << QStringList { "a|a1|0.01|0|ta", "c|c1|0.03|0|tc", "d|d1|0.04|0|td" } << false;
     QTest::newRow("new costs reorder the groups")
-        << three << QStringList { "a|a1|0.05|0|ta", "b|b1|0.02|0|tb2", "c|c1|0.01|0|tc" }
-        << false;
+        << three << QStringList { "a|a1|0.05|0|ta", "b|b1|0.02|0|tb2", "c|c1|0.01|0|tc" } << false;
     QTest::newRow("groups gain and lose children")
         << QStringList { "a|a1|0.01|0|ta", "b|b1|0.01|0|tb", "b|b2|0|0.02|tb", "b|b3|0.03|0|tb" }
         << QStringList { "a|a1|0.01|0|ta", "a|a2|0.02|0|ta", "b|b2|0|0.02|tb" } << false;
@@ -349,7 +347,8 @@ void TestSceneAnalysisView::refillMatchesAFreshTree_data()
     // Many rows gone from both ends, and one group moving to the top past the rest.
     QStringList middle;
     for (int i = 10; i < 30; ++i)
-        middle.append(QStringLiteral("g%1|e%1|%2|0|t%1").arg(i).arg(i == 20 ? 0.5 : 0.01 * (i + 1)));
+        middle.append(
+            QStringLiteral("g%1|e%1|%2|0|t%1").arg(i).arg(i == 20 ? 0.5 : 0.01 * (i + 1)));
     QTest::newRow("both ends go, one group moves")
         << singleGroups(40, [](int i) { return 0.01 * (i + 1); }) << middle << false;
     QTest::newRow("all go") << three << QStringList() << false;
@@ -424,8 +423,9 @@ void TestSceneAnalysisView::columnsFitTheirTexts()
     auto fill = [&](const QString &suffix) {
         view.sceneActorEntries->clear();
         view.categoryTotals[SceneActors] = { 0.0f, 0.0f };
-        addEntries(view, { "short|a|0.01|0|t", "a much longer group name" + suffix + "|b|0.02|0|t",
-                           "grouped|c|0.03|0|t", "grouped|a rather long entry name|4|0|t" });
+        addEntries(view,
+                   { "short|a|0.01|0|t", "a much longer group name" + suffix + "|b|0.02|0|t",
+                     "grouped|c|0.03|0|t", "grouped|a rather long entry name|4|0|t" });
         view.fillCategoryTree(view.sceneActorsItem, view.sceneActorEntries);
         view.updateSummary();
     };
