@@ -7,10 +7,13 @@
 
 #include <cmath>
 
+#include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QIcon>
 #include <QProgressBar>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
 namespace {
@@ -34,6 +37,58 @@ int barNumber(float value)
         return 2147483520;
     return int(value);
 }
+
+// Fitting the columns measures a few hundred cells at every summary, most of them showing the
+// texts they showed last time; laying a text out costs far more than finding its size again.
+// Sizes are kept by text for as long as nothing else they depend on changes. A cell whose
+// size depends on more than its text (wrapped, with an icon or a check box, or under a style
+// sheet) is measured every time.
+class CellSizeDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!index.isValid() || index.data(Qt::SizeHintRole).isValid())
+            return QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        constexpr auto Uncached = QStyleOptionViewItem::WrapText
+            | QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator;
+        const QWidget *widget = cell.widget;
+        const QStyle *style = widget ? widget->style() : QApplication::style();
+        if ((cell.features & Uncached) || style->inherits("QStyleSheetStyle"))
+            return QStyledItemDelegate::sizeHint(option, index);
+
+        const qreal dpi = cell.fontMetrics.fontDpi();
+        if (style != m_style || cell.features != m_features || cell.state != m_state
+            || cell.font != m_font || dpi != m_dpi || widget != m_widget
+            || m_sizes.size() > MaxSizes) {
+            m_sizes.clear();
+            m_style = style;
+            m_features = cell.features;
+            m_state = cell.state;
+            m_font = cell.font;
+            m_dpi = dpi;
+            m_widget = widget;
+        }
+        auto found = m_sizes.constFind(cell.text);
+        if (found == m_sizes.cend())
+            found = m_sizes.insert(cell.text, QStyledItemDelegate::sizeHint(option, index));
+        return found.value();
+    }
+
+private:
+    static constexpr qsizetype MaxSizes = 8192;
+    mutable QHash<QString, QSize> m_sizes;
+    mutable const QStyle *m_style = nullptr;
+    mutable QStyleOptionViewItem::ViewItemFeatures m_features;
+    mutable QStyle::State m_state;
+    mutable QFont m_font;
+    mutable qreal m_dpi = 0.0;
+    mutable const QWidget *m_widget = nullptr;
+};
 
 } // namespace
 
@@ -66,6 +121,7 @@ SceneAnalysisView::SceneAnalysisView(QWidget *parent)
     ui->detailTree->header()->setSortIndicator(3, Qt::DescendingOrder);
     // Columns fit the rows in view and a few hundred more, not every row of a large scene.
     ui->detailTree->header()->setResizeContentsPrecision(200);
+    ui->detailTree->setItemDelegate(new CellSizeDelegate(ui->detailTree));
     ui->detailTree->setModel(detailModel);
     connect(ui->detailTree, &QTreeView::doubleClicked, this, &SceneAnalysisView::handleTreeClick);
     connect(detailModel, &QAbstractItemModel::rowsInserted, this,

@@ -121,6 +121,9 @@ private:
     // Rates one bound function of a trigger's call row.
     void analyzeTrigger(const ruravor::TsFunction *function, const QString &triggerName,
                         const QString &triggerId);
+    // The texts of the trigger entries, set while analyzeTriggers runs.
+    struct TriggerTexts;
+    const TriggerTexts *triggerTexts = nullptr;
     // Whether the item file named by an identifier holds an outfit; each file is read once
     // per run.
     bool isOutfitItem(const QString &itemId);

@@ -137,9 +137,10 @@ void SceneAnalysisView::analyzeActors(bool deferSummary)
                 addCostEntry(label, spawning, 0.00020903639f, 0.065915160f, SceneActors,
                              spawningText, target, sceneActorEntries);
 
-            const QString prefab = QString::fromStdString(character.prefab_name());
-            if (!prefab.contains(QLatin1String("Core/"))) {
-                standardPrefabActors.insert(prefab, target);
+            // Tested in the stored UTF-8: only the ASCII bytes decode to ASCII characters.
+            const std::string &prefab = character.prefab_name();
+            if (prefab.find("Core/") == std::string::npos) {
+                standardPrefabActors.insert(QString::fromStdString(prefab), target);
                 continue;
             }
 

@@ -3,21 +3,28 @@
 #include "scenedocument.h"
 #include "triggermodel.h"
 
+#include <string>
+
 #include <QDebug>
 #include <QStandardItem>
 
 namespace {
 
-const QString EventFunction = QStringLiteral("EventFunction");
-const QString EffectFunction = QStringLiteral("EffectFunction");
-
-bool isOneOf(const QString &name, std::initializer_list<const char *> names)
+// Function names and groups are compared in the UTF-8 they are stored in: decoding turns
+// only ASCII bytes into ASCII characters, so an ASCII name matches the bytes exactly when it
+// matches the decoded text.
+bool isOneOf(const std::string &name, std::initializer_list<const char *> names)
 {
     for (const char *candidate : names) {
-        if (name == QLatin1String(candidate))
+        if (name == candidate)
             return true;
     }
     return false;
+}
+
+bool contains(const std::string &text, const char *part)
+{
+    return text.find(part) != std::string::npos;
 }
 
 // The nested call given as a function's first argument; null when the function has no
@@ -33,17 +40,43 @@ const ruravor::TsCall *firstArgumentCall(const ruravor::TsFunction &function)
     return &param.defaultvalue().call_value();
 }
 
-QString functionNameOf(const ruravor::TsCall &call)
-{
-    return QString::fromStdString(call.functionname());
-}
-
 int rowCountOf(const QStandardItem *item)
 {
     return item ? item->rowCount() : 0;
 }
 
 } // namespace
+
+// The translated texts of the trigger entries, looked up once per run rather than once per
+// call row.
+struct SceneAnalysisView::TriggerTexts
+{
+    QString actionCount = tr("Action Count");
+    QString actionCountText = tr("Trigger has %1 actions");
+    QString simultaneous = tr("Simultaneous Movement Event");
+    QString simultaneousText = tr("Can potentially issue multiple simultaneous movement orders");
+    QString pathing = tr("Possible Pathing Recalculation");
+    QString stitching = tr("Possible Texture Stitching");
+    QString stitchingText =
+        tr("Trigger modifies Actor outfit, possibly requiring texture stitching");
+    QString somewhatFrequent = tr("Event could evaluate somewhat frequently");
+    QString frequent = tr("Event could evaluate frequently");
+    QString spawning = tr("Actor Spawning");
+    QString spawningText = tr("Trigger spawns Actors");
+    QString spawnPathing = tr("Can potentially spawn Actors while other movement is occurring");
+    QString killPathing = tr("Can potentially kill Actors while other movement is occurring");
+    QString teleportPathing =
+        tr("Can potentially teleport Actors while other movement is occurring");
+    QString createPathing = tr("Can potentially create Props while other movement is occurring");
+    QString deletePathing = tr("Can potentially delete Props while other movement is occurring");
+    QString movePropPathing = tr("Can potentially move Props while other movement is occurring");
+    QString movement = tr("Movement Event");
+    QString movementText = tr("Trigger orders Actor movement");
+    QString moveActorsPathing = tr("Can potentially move Actors while other movement is occurring");
+    QString ordersPathing = tr("Can potentially issue AI orders while other movement is occurring");
+    QString timer = tr("Timer Event");
+    QString timerText = tr("Trigger invokes Timer-based event call");
+};
 
 void SceneAnalysisView::analyzeTriggers(bool deferSummary)
 {
@@ -63,6 +96,8 @@ void SceneAnalysisView::analyzeTriggers(bool deferSummary)
                      GeneralTriggers, tr("%1 triggers").arg(count), QString(),
                      generalTriggerEntries);
 
+    const TriggerTexts texts;
+    triggerTexts = &texts;
     for (int row = 0; row < count; ++row) {
         TriggerModel *trigger = scene->getTriggerAt(row);
         if (!trigger)
@@ -76,8 +111,8 @@ void SceneAnalysisView::analyzeTriggers(bool deferSummary)
         const int actions = rowCountOf(trigger->actionsItem) + rowCountOf(trigger->elseActionsItem);
         totalActionCount += actions;
         if (actions >= 1)
-            addCostEntry(name, tr("Action Count"), float(actions) * 1.0538153e-07f, 0.0f,
-                         GeneralTriggers, tr("Trigger has %1 actions").arg(actions), id,
+            addCostEntry(name, texts.actionCount, float(actions) * 1.0538153e-07f, 0.0f,
+                         GeneralTriggers, texts.actionCountText.arg(actions), id,
                          generalTriggerEntries);
 
         // In the order the call rows were made, over all four categories.
@@ -87,10 +122,8 @@ void SceneAnalysisView::analyzeTriggers(bool deferSummary)
         }
 
         if (movementOrderCount > 1)
-            addCostEntry(name, tr("Simultaneous Movement Event"), 0.0707396f, 0.0f,
-                         MovementTriggers,
-                         tr("Can potentially issue multiple simultaneous movement orders"), id,
-                         movementTriggerEntries);
+            addCostEntry(name, texts.simultaneous, 0.0707396f, 0.0f, MovementTriggers,
+                         texts.simultaneousText, id, movementTriggerEntries);
 
         // Pathing costs count only for a trigger that the game evaluates often. Inserted newest
         // first, they land oldest first ahead of the group's earlier rows.
@@ -101,6 +134,7 @@ void SceneAnalysisView::analyzeTriggers(bool deferSummary)
         }
         pendingMovementEntries->clear();
     }
+    triggerTexts = nullptr;
 
     if (totalActionCount >= 1)
         addCostEntry(QStringLiteral("Total Trigger Action Count"), tr("Total Trigger Action Count"),
@@ -117,8 +151,9 @@ void SceneAnalysisView::analyzeTriggers(bool deferSummary)
 void SceneAnalysisView::analyzeTrigger(const ruravor::TsFunction *function,
                                        const QString &triggerName, const QString &triggerId)
 {
-    const QString group = QString::fromStdString(function->group());
-    const QString name = QString::fromStdString(function->name());
+    const TriggerTexts &texts = *triggerTexts;
+    const std::string &group = function->group();
+    const std::string &name = function->name();
 
     auto general = [&](const QString &entryName, float cpu, float memory,
                        const QString &description) {
@@ -126,32 +161,31 @@ void SceneAnalysisView::analyzeTrigger(const ruravor::TsFunction *function,
                      generalTriggerEntries);
     };
     auto pathing = [&](const QString &description) {
-        addCostEntry(triggerName, tr("Possible Pathing Recalculation"), 0.00016951129f, 0.0f,
-                     MovementTriggers, description, triggerId, pendingMovementEntries);
+        addCostEntry(triggerName, texts.pathing, 0.00016951129f, 0.0f, MovementTriggers,
+                     description, triggerId, pendingMovementEntries);
     };
     auto textureStitching = [&] {
-        general(tr("Possible Texture Stitching"), 0.2f, 0.6472125f,
-                tr("Trigger modifies Actor outfit, possibly requiring texture stitching"));
+        general(texts.stitching, 0.2f, 0.6472125f, texts.stitchingText);
         qDebug() << "POSSIBLE TEXTURE STITCHING";
     };
 
-    if (group == EventFunction) {
-        if (name == QLatin1String("On Actor Start Turn")) {
+    if (group == "EventFunction") {
+        if (name == "On Actor Start Turn") {
             frequentEvent = true;
-            general(name, 0.35560343f, 0.0f, tr("Event could evaluate somewhat frequently"));
-        } else if (name == QLatin1String("On Actor Movement Finished")) {
+            general(QString::fromStdString(name), 0.35560343f, 0.0f, texts.somewhatFrequent);
+        } else if (name == "On Actor Movement Finished") {
             frequentEvent = true;
-            general(name, 0.2f, 0.0f, tr("Event could evaluate frequently"));
+            general(QString::fromStdString(name), 0.2f, 0.0f, texts.frequent);
         } else if (isOneOf(name,
                            { "On Actor Damage", "On Actor Teleport",
                              "On Actor Awareness of Another Actor", "On Actor Clicked" })) {
             frequentEvent = true;
-        } else if (name.contains(QLatin1String("On Region"))) {
+        } else if (contains(name, "On Region")) {
             frequentEvent = true;
-            general(name, 1.9612924e-07f, 0.0f, tr("Event could evaluate somewhat frequently"));
-        } else if (name.contains(QLatin1String("Open Hiring"))) {
+            general(QString::fromStdString(name), 1.9612924e-07f, 0.0f, texts.somewhatFrequent);
+        } else if (contains(name, "Open Hiring")) {
             // Rare enough to cost nothing.
-        } else if (name.contains(QLatin1String("On AI"))) {
+        } else if (contains(name, "On AI")) {
             frequentEvent = true;
         } else if (isOneOf(name,
                            { "On Goal Update", "On Dimension Heat Threshold",
@@ -160,49 +194,49 @@ void SceneAnalysisView::analyzeTrigger(const ruravor::TsFunction *function,
         }
         return;
     }
-    if (!group.contains(EffectFunction))
+    if (!contains(group, "EffectFunction"))
         return;
 
     const ruravor::TsCall *argument = firstArgumentCall(*function);
     if (isOneOf(name,
                 { "Add Item to Actor", "Add Item to Team", "Remove Item from Actor",
                   "Remove Item from Team" })) {
-        if (argument && functionNameOf(*argument) == QLatin1String("Get Map Item (Item)")
+        if (argument && argument->functionname() == "Get Map Item (Item)"
             && argument->args_size() >= 1
             && isOutfitItem(QString::fromStdString(argument->args(0).string_value())))
             textureStitching();
-    } else if (name == QLatin1String("Remove Item from Actor by Item Type")) {
-        if (argument && functionNameOf(*argument) == QLatin1String("Get Preset Value (int)")
+    } else if (name == "Remove Item from Actor by Item Type") {
+        if (argument && argument->functionname() == "Get Preset Value (int)"
             && argument->args_size() >= 2
             && argument->args(1).int_value() == ruravor::ItemType_Outfit)
             textureStitching();
     } else if (isOneOf(name,
                        { "Activate Actor Spawner", "Spawn Actor", "Clone Actor",
                          "Activate Actor Spawner By Tag" })) {
-        general(tr("Actor Spawning"), 0.00020903639f, 0.06591516f, tr("Trigger spawns Actors"));
-        pathing(tr("Can potentially spawn Actors while other movement is occurring"));
-    } else if (name == QLatin1String("Kill Actor")) {
-        pathing(tr("Can potentially kill Actors while other movement is occurring"));
-    } else if (name.contains(QLatin1String("Teleport Actor"))) {
-        pathing(tr("Can potentially teleport Actors while other movement is occurring"));
+        general(texts.spawning, 0.00020903639f, 0.06591516f, texts.spawningText);
+        pathing(texts.spawnPathing);
+    } else if (name == "Kill Actor") {
+        pathing(texts.killPathing);
+    } else if (contains(name, "Teleport Actor")) {
+        pathing(texts.teleportPathing);
     } else if (isOneOf(name, { "Spawn Prop", "Clone Prop" })) {
-        pathing(tr("Can potentially create Props while other movement is occurring"));
-    } else if (name.contains(QLatin1String("Delete Prop"))) {
-        pathing(tr("Can potentially delete Props while other movement is occurring"));
-    } else if (name == QLatin1String("Move Prop")) {
-        pathing(tr("Can potentially move Props while other movement is occurring"));
-    } else if (name.contains(QLatin1String("Order Actor to Move"))) {
+        pathing(texts.createPathing);
+    } else if (contains(name, "Delete Prop")) {
+        pathing(texts.deletePathing);
+    } else if (name == "Move Prop") {
+        pathing(texts.movePropPathing);
+    } else if (contains(name, "Order Actor to Move")) {
         ++movementOrderCount;
-        addCostEntry(triggerName, tr("Movement Event"), 0.0172499f, 0.0f, MovementTriggers,
-                     tr("Trigger orders Actor movement"), triggerId, movementTriggerEntries);
+        addCostEntry(triggerName, texts.movement, 0.0172499f, 0.0f, MovementTriggers,
+                     texts.movementText, triggerId, movementTriggerEntries);
         // A group of actors, rather than one named actor, may move at once.
-        if (argument && functionNameOf(*argument) != QLatin1String("Specific Actor")) {
+        if (argument && argument->functionname() != "Specific Actor") {
             ++movementOrderCount;
-            pathing(tr("Can potentially move Actors while other movement is occurring"));
+            pathing(texts.moveActorsPathing);
         }
-    } else if (name.contains(QLatin1String("Order Actor"))) {
-        pathing(tr("Can potentially issue AI orders while other movement is occurring"));
-    } else if (name == QLatin1String("Send Event After Delay")) {
-        general(tr("Timer Event"), 0.18f, 0.0f, tr("Trigger invokes Timer-based event call"));
+    } else if (contains(name, "Order Actor")) {
+        pathing(texts.ordersPathing);
+    } else if (name == "Send Event After Delay") {
+        general(texts.timer, 0.18f, 0.0f, texts.timerText);
     }
 }

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QtTest>
 
@@ -61,8 +62,7 @@ void addEntries(SceneAnalysisView &view, const QStringList &entries)
     for (const QString &entry : entries) {
         const QStringList parts = entry.split('|');
         view.addCostEntry(parts.at(0), parts.at(1), parts.at(2).toFloat(), parts.at(3).toFloat(),
-                          SceneActors, "about " + parts.at(1), parts.at(4),
-                          view.sceneActorEntries);
+                          SceneActors, "about " + parts.at(1), parts.at(4), view.sceneActorEntries);
     }
 }
 
@@ -94,6 +94,7 @@ private slots:
     void tinyCostShowsBelowOneThousandth();
     void refillMatchesAFreshTree_data();
     void refillMatchesAFreshTree();
+    void columnsFitTheirTexts();
 };
 
 void TestSceneAnalysisView::startsWithFourEmptyCategories()
@@ -326,8 +327,7 @@ void TestSceneAnalysisView::refillMatchesAFreshTree_data()
     QTest::newRow("a group goes, another comes")
         << three << QStringList { "a|a1|0.01|0|ta", "c|c1|0.03|0|tc", "d|d1|0.04|0|td" } << false;
     QTest::newRow("new costs reorder the groups")
-        << three << QStringList { "a|a1|0.05|0|ta", "b|b1|0.02|0|tb2", "c|c1|0.01|0|tc" }
-        << false;
+        << three << QStringList { "a|a1|0.05|0|ta", "b|b1|0.02|0|tb2", "c|c1|0.01|0|tc" } << false;
     QTest::newRow("groups gain and lose children")
         << QStringList { "a|a1|0.01|0|ta", "b|b1|0.01|0|tb", "b|b2|0|0.02|tb", "b|b3|0.03|0|tb" }
         << QStringList { "a|a1|0.01|0|ta", "a|a2|0.02|0|ta", "b|b2|0|0.02|tb" } << false;
@@ -347,7 +347,8 @@ void TestSceneAnalysisView::refillMatchesAFreshTree_data()
     // Many rows gone from both ends, and one group moving to the top past the rest.
     QStringList middle;
     for (int i = 10; i < 30; ++i)
-        middle.append(QStringLiteral("g%1|e%1|%2|0|t%1").arg(i).arg(i == 20 ? 0.5 : 0.01 * (i + 1)));
+        middle.append(
+            QStringLiteral("g%1|e%1|%2|0|t%1").arg(i).arg(i == 20 ? 0.5 : 0.01 * (i + 1)));
     QTest::newRow("both ends go, one group moves")
         << singleGroups(40, [](int i) { return 0.01 * (i + 1); }) << middle << false;
     QTest::newRow("all go") << three << QStringList() << false;
@@ -395,6 +396,56 @@ void TestSceneAnalysisView::refillMatchesAFreshTree()
     QCOMPARE(refilled.categoryTotals[SceneActors], fresh.categoryTotals[SceneActors]);
     QCOMPARE(rowTexts(refilled.detailModel->invisibleRootItem(), refilled.sceneActorsItem->row()),
              rowTexts(fresh.detailModel->invisibleRootItem(), fresh.sceneActorsItem->row()));
+}
+
+void TestSceneAnalysisView::columnsFitTheirTexts()
+{
+    SceneAnalysisView view;
+    view.show();
+    auto *tree = view.findChild<QTreeView *>(QStringLiteral("detailTree"));
+    auto widths = [&] {
+        QList<int> columns;
+        for (int column = 0; column < 6; ++column)
+            columns.append(tree->columnWidth(column));
+        return columns;
+    };
+    // The widths the plain delegate of a tree view gives the same cells.
+    auto plainWidths = [&] {
+        QAbstractItemDelegate *fitted = tree->itemDelegate();
+        QStyledItemDelegate plain;
+        tree->setItemDelegate(&plain);
+        view.fitDetailTree(tree);
+        const QList<int> columns = widths();
+        tree->setItemDelegate(fitted);
+        view.fitDetailTree(tree);
+        return columns;
+    };
+    auto fill = [&](const QString &suffix) {
+        view.sceneActorEntries->clear();
+        view.categoryTotals[SceneActors] = { 0.0f, 0.0f };
+        addEntries(view,
+                   { "short|a|0.01|0|t", "a much longer group name" + suffix + "|b|0.02|0|t",
+                     "grouped|c|0.03|0|t", "grouped|a rather long entry name|4|0|t" });
+        view.fillCategoryTree(view.sceneActorsItem, view.sceneActorEntries);
+        view.updateSummary();
+    };
+
+    fill(QString());
+    const QList<int> first = widths();
+    QCOMPARE(first, plainWidths());
+    // Longer texts widen the columns; the same texts again give the same widths.
+    fill(QStringLiteral(" that goes on and on"));
+    QVERIFY(widths().at(0) > first.at(0));
+    QCOMPARE(widths(), plainWidths());
+    fill(QString());
+    QCOMPARE(widths(), first);
+    // A larger font measures every text afresh.
+    QFont font = tree->font();
+    font.setPointSizeF(font.pointSizeF() * 2);
+    tree->setFont(font);
+    view.updateSummary();
+    QVERIFY(widths().at(0) > first.at(0));
+    QCOMPARE(widths(), plainWidths());
 }
 
 QTEST_MAIN(TestSceneAnalysisView)
