@@ -1328,14 +1328,12 @@ void TestImageMesher::largeImagesKeepTheirMeshes_data()
     QTest::addColumn<float>("side"); // of the render bounds
     QTest::addColumn<ruravor::NormalsPreset>("preset");
     QTest::addColumn<QByteArray>("digest"); // of the view's mesh as written
-    const QImage islands = manyIslands();
-    // A box whose silhouette covers the image, and one whose silhouette cuts through islands.
+    // Boxes whose silhouette covers the image. (A box that cuts through islands gives normals
+    // whose last bits follow the compiler's optimisation, so its digest cannot be pinned.)
     QTest::newRow("ragged island") << raggedIsland() << 120.0f << ruravor::NORMALS_PRESET_FLOOR
                                    << QByteArray("fe3c0aaa5e38578f");
-    QTest::newRow("2,000 islands")
-        << islands << 120.0f << ruravor::NORMALS_PRESET_FLOOR << QByteArray("e1ab4b93b55842ca");
-    QTest::newRow("2,000 islands, cut") << islands << 40.0f << ruravor::NORMALS_PRESET_BOX_DISJOINT
-                                        << QByteArray("7e81121a71baa298");
+    QTest::newRow("2,000 islands") << manyIslands() << 120.0f << ruravor::NORMALS_PRESET_FLOOR
+                                   << QByteArray("e1ab4b93b55842ca");
 }
 
 void TestImageMesher::largeImagesKeepTheirMeshes()
