@@ -25,11 +25,11 @@
 #include "windowhelpers.h"
 
 #include <algorithm>
-#include <utility>
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <google/protobuf/text_format.h>
 #include <google/protobuf/util/message_differencer.h>
+#include <utility>
 #include <vector>
 
 #include <QCloseEvent>
@@ -1385,8 +1385,8 @@ void ConversationEditor::reloadConversation()
         restoreLayout();
         loadItemEditors();
         modified = false;
-        tree->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect
-                                                    | QItemSelectionModel::Rows);
+        tree->selectionModel()->setCurrentIndex(
+            current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         tree->horizontalScrollBar()->setValue(horizontal);
         tree->verticalScrollBar()->setValue(vertical);
         return;

@@ -2,10 +2,10 @@
 
 #include "commandcontext.h"
 #include "imagecache.h"
-#include "uniqueids.h"
 #include "mapitemindex.h"
 #include "patrolroute.h"
 #include "ruravor.pb.h"
+#include "uniqueids.h"
 
 #include <cmath>
 
@@ -26,7 +26,8 @@ PatrolRouteNode::PatrolRouteNode(const ruravor::PathNode *stored, PatrolRoute *o
     if (route)
         routeIdRef = route->idRef;
     const QVariant self = QVariant::fromValue(static_cast<void *>(this));
-    iconItem = new QGraphicsPixmapItem(ResourcePixmap(QStringLiteral(":images/resources/ed_region_path.png")));
+    iconItem = new QGraphicsPixmapItem(
+        ResourcePixmap(QStringLiteral(":images/resources/ed_region_path.png")));
     iconItem->setOffset(-16, -16);
     linkLine = new QGraphicsLineItem;
     linkLine->setPen(QPen(QBrush(LinkColor), 2.5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));

@@ -3,12 +3,12 @@
 #include "charactersheetlookup.h"
 #include "commandcontext.h"
 #include "imagegeometry.h"
-#include "uniqueids.h"
 #include "maphighlight.h"
 #include "mapview.h"
 #include "objectid.h"
 #include "scenedocument.h"
 #include "tile.h"
+#include "uniqueids.h"
 
 #include <cmath>
 #include <limits>
@@ -58,9 +58,8 @@ PropInstance::PropInstance(PropDefPtr def, const QString &packId, ruravor::PropI
     init(std::move(def), packId, stored, stored, keepIdRef, actor, nullptr);
 }
 
-void PropInstance::init(PropDefPtr def, const QString &packId,
-                        const ruravor::PropInstance *stored, ruravor::PropInstance *taken,
-                        bool keepIdRef, bool actor,
+void PropInstance::init(PropDefPtr def, const QString &packId, const ruravor::PropInstance *stored,
+                        ruravor::PropInstance *taken, bool keepIdRef, bool actor,
                         const ruravor::CharacterInstance *characterInstance)
 {
     if (!isPlaceable(def.get())) {

@@ -2,10 +2,10 @@
 
 #include "commandcontext.h"
 #include "imagecache.h"
-#include "uniqueids.h"
 #include "mapitemindex.h"
 #include "objectid.h"
 #include "ruravor.pb.h"
+#include "uniqueids.h"
 
 #include <cmath>
 
@@ -65,11 +65,9 @@ SceneRegion::SceneRegion(SceneDocument *owner, const ruravor::RegionDef *stored,
     : scene(owner)
 {
     const QVariant self = QVariant::fromValue(static_cast<void *>(this));
-    anchorItem =
-        new QGraphicsPixmapItem(resourcePixmap(QStringLiteral("playerIcon.png")));
+    anchorItem = new QGraphicsPixmapItem(resourcePixmap(QStringLiteral("playerIcon.png")));
     anchorItem->setOffset(-15, -73);
-    iconItem =
-        new QGraphicsPixmapItem(resourcePixmap(QStringLiteral("ed_region_interactive.png")));
+    iconItem = new QGraphicsPixmapItem(resourcePixmap(QStringLiteral("ed_region_interactive.png")));
     iconItem->setOffset(-16, -36);
     outlineItem = new QGraphicsPolygonItem;
     outlineItem->setPen(outlinePen(Qt::magenta));

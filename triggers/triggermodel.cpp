@@ -1,11 +1,11 @@
 #include "triggermodel.h"
 
-#include "uniqueids.h"
 #include "objectid.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "sceneitemmodel.h"
 #include "stringconversion.h"
+#include "uniqueids.h"
 
 int TriggerModel::nextRowId = 0;
 

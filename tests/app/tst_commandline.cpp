@@ -347,8 +347,7 @@ QString TestCommandLine::executablePath() const
 #endif
 }
 
-TestCommandLine::Run TestCommandLine::run(const QStringList &args,
-                                          const QProcessEnvironment &extra)
+TestCommandLine::Run TestCommandLine::run(const QStringList &args, const QProcessEnvironment &extra)
 {
     Run result;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -730,9 +729,9 @@ void TestCommandLine::loadsNoWindowLibraries_data()
     QTest::newRow("validate") << QStringList { "--cp-validate", "--srcdir=@P/good" } << 0 << false;
     QTest::newRow("build") << QStringList { "--cp-build", "--srcdir=@P/good", "--outdir=@T/ld-out" }
                            << 0 << false;
-    QTest::newRow("downsample")
-        << QStringList { "--downsample=@T/hirez/Door_A.png", "--outdir=@T/ld-downsampled" } << 0
-        << true;
+    QTest::newRow("downsample") << QStringList { "--downsample=@T/hirez/Door_A.png",
+                                                 "--outdir=@T/ld-downsampled" }
+                                << 0 << true;
 }
 
 void TestCommandLine::loadsNoWindowLibraries()
@@ -764,8 +763,8 @@ void TestCommandLine::loadsNoWindowLibraries()
     QVERIFY2(loaded.contains(QStringLiteral("libQt6Core.so.6")), qPrintable(loaded.join(' ')));
 
     QStringList forbidden { QStringLiteral("libQt6Widgets"), QStringLiteral("libQt6Network"),
-                            QStringLiteral("libqxcb"), QStringLiteral("libQt6XcbQpa"),
-                            QStringLiteral("libQt6OpenGL"), QStringLiteral("libhunspell") };
+                            QStringLiteral("libqxcb"),       QStringLiteral("libQt6XcbQpa"),
+                            QStringLiteral("libQt6OpenGL"),  QStringLiteral("libhunspell") };
     if (!scalesImages) {
         // Qt Gui needs these: without it, none of them.
         forbidden << QStringLiteral("libQt6Gui") << QStringLiteral("libQt6DBus")
