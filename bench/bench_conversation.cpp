@@ -12,6 +12,7 @@
 #include "projectfileindex.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "storypackframe.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -35,20 +36,6 @@ namespace {
 constexpr int Nodes = 5000;
 constexpr int Runs = 5;
 constexpr int MemorySaves = 20;
-
-void addFunction(ruravor::TsLibrary *library, const char *name, const char *group, int params)
-{
-    ruravor::TsFunction *fn = library->add_functions();
-    fn->set_name(name);
-    fn->set_group(group);
-    fn->set_grammartext(std::string(name) + " with its words");
-    fn->set_tooltiptext("A function of the bench library.");
-    for (int i = 0; i < params; ++i) {
-        ruravor::TsParam *param = fn->add_params();
-        param->set_name("p" + std::to_string(i));
-        param->set_typename_(i == 0 ? "string" : "int");
-    }
-}
 
 void addCall(ruravor::TsBlock *block, const char *name, int n)
 {
@@ -107,35 +94,13 @@ ruravor::Conversation largeConversation()
 void writePack(const QString &root)
 {
     const QString data = root + "/data";
-    ruravor::ProjectDef project;
-    project.set_project_id("benchpack");
-    project.set_project_name("Bench");
-    project.set_project_version("1.0.0");
-    project.set_has_story(true);
-    writeText(root + "/project.cpack.txt", project);
-
-    ruravor::TsLibrary library;
-    addFunction(&library, "On New Round", "EventFunction", 0);
-    addFunction(&library, "No Condition", "ConditionFunction", 0);
-    addFunction(&library, "No Effect", "EffectFunction", 0);
-    addFunction(&library, "Compare Variable (int)", "ConditionFunction", 2);
-    addFunction(&library, "Set Variable (int)", "EffectFunction", 2);
-    writeText(data + "/misc/bench.tlib.txt", library);
-
-    ruravor::PropDef player;
-    player.set_ui_name("Player");
-    ruravor::PropView *view = player.add_views();
-    view->set_orientation(ruravor::ORIENTATION_S);
-    view->mutable_texture()->set_filename("player.png");
-    QImage image(8, 8, QImage::Format_ARGB32);
-    image.fill(Qt::darkGray);
-    QDir().mkpath(root + "/art");
-    image.save(root + "/art/player.png");
-    writeText(data + "/props/chars_icon_playerIcon.pb.txt", player);
-    writeText(data + "/props/system_spawner_playerSpawner.pb.txt", player);
-    ruravor::MapDef map;
-    map.set_name("bench");
-    writeText(data + "/maps/bench.qvm.txt", map);
+    writeStoryPackFrame(root,
+                        { { "On New Round", "EventFunction", 0 },
+                          { "No Condition", "ConditionFunction", 0 },
+                          { "No Effect", "EffectFunction", 0 },
+                          { "Compare Variable (int)", "ConditionFunction", 2 },
+                          { "Set Variable (int)", "EffectFunction", 2 } },
+                        "int");
     ruravor::SceneDef scene;
     scene.set_mapname("bench");
     for (int a = 0; a < 20; ++a) {

@@ -12,6 +12,7 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scratchpad.h"
+#include "storypackframe.h"
 #include "triggermodel.h"
 
 #include <algorithm>
@@ -38,20 +39,6 @@ constexpr int SceneVariables = 1000;
 constexpr int StoryVariables = 500;
 constexpr int Instances = 2000;
 constexpr int ScratchFiles = 200;
-
-void addFunction(ruravor::TsLibrary *library, const char *name, const char *group, int params)
-{
-    ruravor::TsFunction *fn = library->add_functions();
-    fn->set_name(name);
-    fn->set_group(group);
-    fn->set_grammartext(std::string(name) + " with its words");
-    fn->set_tooltiptext("A function of the bench library.");
-    for (int i = 0; i < params; ++i) {
-        ruravor::TsParam *param = fn->add_params();
-        param->set_name("p" + std::to_string(i));
-        param->set_typename_("string");
-    }
-}
 
 ruravor::TsCall getter(const char *name, const std::string &first, const std::string &second = {})
 {
@@ -89,40 +76,18 @@ void addNestedCall(ruravor::TsBlock *block, const ruravor::TsCall &inner)
 void writePack(const QString &root)
 {
     const QString data = root + "/data";
-    ruravor::ProjectDef project;
-    project.set_project_id("benchpack");
-    project.set_project_name("Bench");
-    project.set_project_version("1.0.0");
-    project.set_has_story(true);
-    writeText(root + "/project.cpack.txt", project);
-
-    ruravor::TsLibrary library;
-    addFunction(&library, "On New Round", "EventFunction", 0);
-    addFunction(&library, "No Condition", "ConditionFunction", 0);
-    addFunction(&library, "No Effect", "EffectFunction", 0);
-    addFunction(&library, "Compare Int", "ConditionFunction", 2);
-    addFunction(&library, "Add Int", "DataFunction", 2);
-    addFunction(&library, "Get Variable (int)", "DataFunction", 1);
-    addFunction(&library, "Get Story Variable (int)", "DataFunction", 2);
-    addFunction(&library, "Get Map Item (Conversation)", "DataFunction", 1);
-    addFunction(&library, "Set Story Variable (int)", "EffectFunction", 3);
-    addFunction(&library, "Start Conversation", "EffectFunction", 1);
-    writeText(data + "/misc/bench.tlib.txt", library);
-
-    ruravor::PropDef player;
-    player.set_ui_name("Player");
-    ruravor::PropView *view = player.add_views();
-    view->set_orientation(ruravor::ORIENTATION_S);
-    view->mutable_texture()->set_filename("player.png");
-    QImage image(8, 8, QImage::Format_ARGB32);
-    image.fill(Qt::darkGray);
-    QDir().mkpath(root + "/art");
-    image.save(root + "/art/player.png");
-    writeText(data + "/props/chars_icon_playerIcon.pb.txt", player);
-    writeText(data + "/props/system_spawner_playerSpawner.pb.txt", player);
-    ruravor::MapDef map;
-    map.set_name("bench");
-    writeText(data + "/maps/bench.qvm.txt", map);
+    writeStoryPackFrame(root,
+                        { { "On New Round", "EventFunction", 0 },
+                          { "No Condition", "ConditionFunction", 0 },
+                          { "No Effect", "EffectFunction", 0 },
+                          { "Compare Int", "ConditionFunction", 2 },
+                          { "Add Int", "DataFunction", 2 },
+                          { "Get Variable (int)", "DataFunction", 1 },
+                          { "Get Story Variable (int)", "DataFunction", 2 },
+                          { "Get Map Item (Conversation)", "DataFunction", 1 },
+                          { "Set Story Variable (int)", "EffectFunction", 3 },
+                          { "Start Conversation", "EffectFunction", 1 } },
+                        "string");
 
     ruravor::StoryDef story;
     story.set_id("Bench story");

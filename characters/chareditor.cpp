@@ -11,7 +11,7 @@
 #include "contentpackregistry.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
-#include "fieldreturnkey.h"
+#include "fieldkeys.h"
 #include "imagecache.h"
 #include "imagedropdowndialog.h"
 #include "projectfileindex.h"
@@ -404,8 +404,10 @@ void CharEditor::reject()
 
 void CharEditor::keyPressEvent(QKeyEvent *event)
 {
-    if (fieldReturnKey(this, event))
+    if (IsReturnInField(event, this, false)) {
+        event->accept();
         return;
+    }
     QDialog::keyPressEvent(event);
 }
 

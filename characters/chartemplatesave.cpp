@@ -6,7 +6,7 @@
 #include "contentpackregistry.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
-#include "fieldreturnkey.h"
+#include "fieldkeys.h"
 #include "ruravor.pb.h"
 #include "standardfolders.h"
 #include "stringconversion.h"
@@ -172,8 +172,10 @@ CharTemplateSave::~CharTemplateSave()
 
 void CharTemplateSave::keyPressEvent(QKeyEvent *event)
 {
-    if (fieldReturnKey(this, event))
+    if (IsReturnInField(event, this, false)) {
+        event->accept();
         return;
+    }
     QDialog::keyPressEvent(event);
 }
 

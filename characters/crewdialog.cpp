@@ -4,7 +4,7 @@
 #include "contentpackdialoghooks.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
-#include "fieldreturnkey.h"
+#include "fieldkeys.h"
 #include "propertybrowser/qttreepropertybrowser.h"
 #include "propertybrowser/qtvarianteditorfactory.h"
 #include "propertybrowser/qtvariantproperty.h"
@@ -288,8 +288,10 @@ void crewdialog::reject()
 
 void crewdialog::keyPressEvent(QKeyEvent *event)
 {
-    if (fieldReturnKey(this, event))
+    if (IsReturnInField(event, this, false)) {
+        event->accept();
         return;
+    }
     QDialog::keyPressEvent(event);
 }
 

@@ -9,16 +9,17 @@
 #include <QTextEdit>
 #include <QWidget>
 
-bool IsReturnInField(const QKeyEvent *event, const QWidget *dialog)
+bool IsReturnInField(const QKeyEvent *event, const QWidget *dialog, bool itemViewsAreFields)
 {
     if (!event || !dialog || (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter))
         return false;
     for (const QWidget *widget = dialog->focusWidget(); widget && widget != dialog;
          widget = widget->parentWidget()) {
-        if (qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
+        if (qobject_cast<const QLineEdit *>(widget)
+            || qobject_cast<const QAbstractSpinBox *>(widget)
             || qobject_cast<const QComboBox *>(widget) || qobject_cast<const QTextEdit *>(widget)
             || qobject_cast<const QPlainTextEdit *>(widget)
-            || qobject_cast<const QAbstractItemView *>(widget))
+            || (itemViewsAreFields && qobject_cast<const QAbstractItemView *>(widget)))
             return true;
     }
     return false;
