@@ -55,6 +55,86 @@ double turnDegrees(const p2t::Point &prev, const p2t::Point &cur, const p2t::Poi
     return turn * 180.0 / Pi;
 }
 
+// A candidate's turn with the arc cosine put off. Turns of one side order as their cosines
+// do, and the arc cosine changes at least as fast as its argument: cosines more than
+// CosineMargin apart give turns over ten times the fuzzy tolerance apart, and a cosine
+// at least EndMargin inside the range keeps the sides' turns well apart. So most comparisons
+// need only the cosine; close ones, and cosines at or beyond the ends, take the exact turns.
+class Turn
+{
+public:
+    // The starting best turn, InitialBestTurn.
+    Turn() = default;
+    Turn(const p2t::Point &prev, const p2t::Point &cur, const p2t::Point &cand,
+         double previousLength)
+        : m_prev(&prev)
+        , m_cur(&cur)
+        , m_cand(&cand)
+    {
+        const double d1x = cur.x - prev.x, d1y = cur.y - prev.y;
+        const double d2x = cand.x - cur.x, d2y = cand.y - cur.y;
+        const double c = d1x * d2y - d1y * d2x;
+        if (!(std::fabs(c) > CollinearTolerance)) {
+            m_side = Straight;
+            m_exact = 0.0;
+            m_known = true;
+            return;
+        }
+        m_side = c < 0 ? Right : Left;
+        m_known = false;
+        const double cosine =
+            (d1x * d2x + d1y * d2y) / (previousLength * std::sqrt(d2x * d2x + d2y * d2y));
+        // At the ends of the range the sides meet (and rounding may pass them): exact only.
+        m_regular = std::fabs(cosine) <= 1.0 - EndMargin;
+        m_cosine = cosine;
+    }
+
+    // turn < best, or the two fuzzily equal, as the exact turns in degrees compare.
+    bool eligibleAgainst(Turn &best)
+    {
+        if (m_regular && best.m_regular) {
+            if (best.m_side == Initial)
+                return true;
+            if (m_side != best.m_side)
+                return m_side < best.m_side;
+            if (m_side == Straight)
+                return true;
+            // Right turns grow with the cosine, left turns shrink.
+            const double ahead =
+                m_side == Right ? best.m_cosine - m_cosine : m_cosine - best.m_cosine;
+            if (ahead > CosineMargin)
+                return true;
+            if (ahead < -CosineMargin)
+                return false;
+        }
+        const double turn = exact();
+        const double bestTurn = best.exact();
+        return turn < bestTurn || qFuzzyCompare(turn + 1.0, bestTurn + 1.0);
+    }
+
+private:
+    // In the order of their turns.
+    enum Side { Straight, Right, Left, Initial };
+    static constexpr double CosineMargin = 1e-10;
+    static constexpr double EndMargin = 1e-12;
+
+    double exact()
+    {
+        if (!m_known) {
+            m_exact = turnDegrees(*m_prev, *m_cur, *m_cand);
+            m_known = true;
+        }
+        return m_exact;
+    }
+
+    const p2t::Point *m_prev = nullptr, *m_cur = nullptr, *m_cand = nullptr;
+    Side m_side = Initial;
+    bool m_regular = true;
+    bool m_known = true;
+    double m_cosine = 0.0;
+    double m_exact = InitialBestTurn;
+};
+
 // The edges (list[q - 1], list[q]) for q in [first, last], tested against segment (a, b).
 class EdgeSet
 {
@@ -191,15 +271,16 @@ bool simplifyOutline(PointList &points, unsigned window, EdgeSearch search)
         const std::size_t end = qMin<std::size_t>(i + window, n);
         std::size_t best = 0;
         bool found = false;
-        double bestTurn = InitialBestTurn;
+        Turn bestTurn;
+        const double previousLength =
+            std::sqrt((cur.x - prev.x) * (cur.x - prev.x) + (cur.y - prev.y) * (cur.y - prev.y));
         for (std::size_t j = i + 1; j < end; ++j) {
             const p2t::Point &cand = *input[j];
             const double dx = cur.x - cand.x, dy = cur.y - cand.y;
             if (dx * dx + dy * dy > reach)
                 break;
-            const double turn = turnDegrees(prev, cur, cand);
-            const bool eligible = turn < bestTurn || qFuzzyCompare(turn + 1.0, bestTurn + 1.0);
-            if (!eligible)
+            Turn turn(prev, cur, cand, previousLength);
+            if (!turn.eligibleAgainst(bestTurn))
                 continue;
             if (chainEdges.hit(cur, cand, 1, (long long)chain.size() - 1))
                 continue;
