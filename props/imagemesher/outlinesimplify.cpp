@@ -39,66 +39,45 @@ double cross(const p2t::Point &a, const p2t::Point &m, const p2t::Point &p)
 }
 
 // The turn at cur from prev towards cand, in degrees: 0 when in line, below 180 for c < 0,
-// above for c > 0; NaN when rounding pushes the cosine beyond one.
-double turnDegrees(const p2t::Point &prev, const p2t::Point &cur, const p2t::Point &cand)
-{
-    const double d1x = cur.x - prev.x, d1y = cur.y - prev.y;
-    const double d2x = cand.x - cur.x, d2y = cand.y - cur.y;
-    const double c = d1x * d2y - d1y * d2x;
-    double turn = 0.0;
-    if (std::fabs(c) > CollinearTolerance) {
-        const double theta =
-            std::acos((d1x * d2x + d1y * d2y)
-                      / (std::sqrt(d1x * d1x + d1y * d1y) * std::sqrt(d2x * d2x + d2y * d2y)));
-        turn = c < 0 ? Pi - theta : Pi + theta;
-    }
-    return turn * 180.0 / Pi;
-}
-
-// A candidate's turn with the arc cosine put off. Turns of one side order as their cosines
-// do, and the arc cosine changes at least as fast as its argument: cosines more than
-// CosineMargin apart give turns over ten times the fuzzy tolerance apart, and a cosine
-// at least EndMargin inside the range keeps the sides' turns well apart. So most comparisons
-// need only the cosine; close ones, and cosines at or beyond the ends, take the exact turns.
+// above for c > 0; NaN when rounding pushes the cosine beyond one. The arc cosine is put off:
+// turns of one side order as their cosines do, equal cosines give equal turns, and the arc
+// cosine changes at least as fast as its argument, so cosines more than CosineMargin apart
+// give turns over ten times the fuzzy tolerance apart, and a cosine at least EndMargin
+// inside the range keeps the sides' turns well apart. Most comparisons need only the cosine;
+// close ones, and cosines at or beyond the ends, take the turns in degrees.
 class Turn
 {
 public:
     // The starting best turn, InitialBestTurn.
     Turn() = default;
-    Turn(const p2t::Point &prev, const p2t::Point &cur, const p2t::Point &cand,
-         double previousLength)
-        : m_prev(&prev)
-        , m_cur(&cur)
-        , m_cand(&cand)
+    Turn(const p2t::Point &prev, const p2t::Point &cur, const p2t::Point &cand)
     {
         const double d1x = cur.x - prev.x, d1y = cur.y - prev.y;
         const double d2x = cand.x - cur.x, d2y = cand.y - cur.y;
         const double c = d1x * d2y - d1y * d2x;
         if (!(std::fabs(c) > CollinearTolerance)) {
             m_side = Straight;
-            m_exact = 0.0;
-            m_known = true;
+            m_degrees = 0.0;
             return;
         }
         m_side = c < 0 ? Right : Left;
+        m_cosine = (d1x * d2x + d1y * d2y)
+            / (std::sqrt(d1x * d1x + d1y * d1y) * std::sqrt(d2x * d2x + d2y * d2y));
+        // At the ends of the range the sides meet (and rounding may pass them).
+        m_regular = std::fabs(m_cosine) <= 1.0 - EndMargin;
         m_known = false;
-        const double cosine =
-            (d1x * d2x + d1y * d2y) / (previousLength * std::sqrt(d2x * d2x + d2y * d2y));
-        // At the ends of the range the sides meet (and rounding may pass them): exact only.
-        m_regular = std::fabs(cosine) <= 1.0 - EndMargin;
-        m_cosine = cosine;
     }
 
-    // turn < best, or the two fuzzily equal, as the exact turns in degrees compare.
+    // turn < best, or the two fuzzily equal, as the turns in degrees compare.
     bool eligibleAgainst(Turn &best)
     {
+        if (m_side == best.m_side && m_side != Initial && m_cosine == best.m_cosine)
+            return true;
         if (m_regular && best.m_regular) {
             if (best.m_side == Initial)
                 return true;
             if (m_side != best.m_side)
                 return m_side < best.m_side;
-            if (m_side == Straight)
-                return true;
             // Right turns grow with the cosine, left turns shrink.
             const double ahead =
                 m_side == Right ? best.m_cosine - m_cosine : m_cosine - best.m_cosine;
@@ -107,8 +86,8 @@ public:
             if (ahead < -CosineMargin)
                 return false;
         }
-        const double turn = exact();
-        const double bestTurn = best.exact();
+        const double turn = degrees();
+        const double bestTurn = best.degrees();
         return turn < bestTurn || qFuzzyCompare(turn + 1.0, bestTurn + 1.0);
     }
 
@@ -118,21 +97,22 @@ private:
     static constexpr double CosineMargin = 1e-10;
     static constexpr double EndMargin = 1e-12;
 
-    double exact()
+    double degrees()
     {
         if (!m_known) {
-            m_exact = turnDegrees(*m_prev, *m_cur, *m_cand);
+            const double theta = std::acos(m_cosine);
+            const double turn = m_side == Right ? Pi - theta : Pi + theta;
+            m_degrees = turn * 180.0 / Pi;
             m_known = true;
         }
-        return m_exact;
+        return m_degrees;
     }
 
-    const p2t::Point *m_prev = nullptr, *m_cur = nullptr, *m_cand = nullptr;
     Side m_side = Initial;
     bool m_regular = true;
     bool m_known = true;
     double m_cosine = 0.0;
-    double m_exact = InitialBestTurn;
+    double m_degrees = InitialBestTurn;
 };
 
 // The edges (list[q - 1], list[q]) for q in [first, last], tested against segment (a, b).
@@ -272,14 +252,12 @@ bool simplifyOutline(PointList &points, unsigned window, EdgeSearch search)
         std::size_t best = 0;
         bool found = false;
         Turn bestTurn;
-        const double previousLength =
-            std::sqrt((cur.x - prev.x) * (cur.x - prev.x) + (cur.y - prev.y) * (cur.y - prev.y));
         for (std::size_t j = i + 1; j < end; ++j) {
             const p2t::Point &cand = *input[j];
             const double dx = cur.x - cand.x, dy = cur.y - cand.y;
             if (dx * dx + dy * dy > reach)
                 break;
-            Turn turn(prev, cur, cand, previousLength);
+            Turn turn(prev, cur, cand);
             if (!turn.eligibleAgainst(bestTurn))
                 continue;
             if (chainEdges.hit(cur, cand, 1, (long long)chain.size() - 1))
