@@ -3,6 +3,7 @@
 #include "edgegrid.h"
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include <QtGlobal>
@@ -147,7 +148,9 @@ public:
                     return true;
             return false;
         }
-        return m_grid->anyCandidate(a, b, [&](int q) {
+        if (first > std::numeric_limits<int>::max())
+            return false;
+        return m_grid->anyCandidateFrom(a, b, int(first), [&](int q) {
             return q >= first && q <= last && segmentsIntersect(a, b, *m_list[q - 1], *m_list[q]);
         });
     }
