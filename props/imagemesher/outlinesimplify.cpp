@@ -39,6 +39,47 @@ double cross(const p2t::Point &a, const p2t::Point &m, const p2t::Point &p)
     return (m.x - a.x) * (p.y - m.y) - (m.y - a.y) * (p.x - m.x);
 }
 
+// The bodies of pointsFuzzyEqual and segmentsIntersect, local so that the edge tests inline.
+inline bool fuzzyEqualPoints(const p2t::Point &p, const p2t::Point &q)
+{
+    return qFuzzyCompare(p.x + 1.0, q.x + 1.0) && qFuzzyCompare(p.y + 1.0, q.y + 1.0);
+}
+
+inline bool crosses(const p2t::Point &a1, const p2t::Point &a2, const p2t::Point &b1,
+                    const p2t::Point &b2)
+{
+    const double d = (b2.y - b1.y) * (a2.x - a1.x) - (b2.x - b1.x) * (a2.y - a1.y);
+    const double na = (b2.x - b1.x) * (a1.y - b1.y) - (b2.y - b1.y) * (a1.x - b1.x);
+    const double nb = (a2.x - a1.x) * (a1.y - b1.y) - (a2.y - a1.y) * (a1.x - b1.x);
+
+    if (d != 0.0) {
+        const double ua = na / d;
+        const double ub = nb / d;
+        if (ua < 0.0 || ua > 1.0 || ub < 0.0 || ub > 1.0)
+            return false;
+        if (nearZero(ua) && nearOne(ub))
+            return false;
+        if (!nearOne(ua))
+            return true;
+        return !nearZero(ub);
+    }
+    if (na != 0.0 && nb != 0.0)
+        return false;
+
+    // Collinear.
+    if (!inBox(b1, a1, a2) && !inBox(b2, a1, a2) && !inBox(a1, b1, b2) && !inBox(a2, b1, b2))
+        return false;
+    if (fuzzyEqualPoints(a1, b2) && !fuzzyEqualPoints(a2, b1))
+        return false;
+    if (fuzzyEqualPoints(a1, b1) && !fuzzyEqualPoints(a2, b2))
+        return false;
+    if (fuzzyEqualPoints(a2, b1) && !fuzzyEqualPoints(a1, b2))
+        return false;
+    if (fuzzyEqualPoints(a2, b2))
+        return fuzzyEqualPoints(a1, b1);
+    return true;
+}
+
 // The turn at cur from prev towards cand, in degrees: 0 when in line, below 180 for c < 0,
 // above for c > 0; NaN when rounding pushes the cosine beyond one. The arc cosine is put off:
 // turns of one side order as their cosines do, equal cosines give equal turns, and the arc
@@ -144,14 +185,14 @@ public:
             return false;
         if (!m_grid) {
             for (long long q = first; q <= last; ++q)
-                if (segmentsIntersect(a, b, *m_list[q - 1], *m_list[q]))
+                if (crosses(a, b, *m_list[q - 1], *m_list[q]))
                     return true;
             return false;
         }
         if (first > std::numeric_limits<int>::max())
             return false;
         return m_grid->anyCandidateFrom(a, b, int(first), [&](int q) {
-            return q >= first && q <= last && segmentsIntersect(a, b, *m_list[q - 1], *m_list[q]);
+            return q >= first && q <= last && crosses(a, b, *m_list[q - 1], *m_list[q]);
         });
     }
 
@@ -164,42 +205,13 @@ private:
 
 bool pointsFuzzyEqual(const p2t::Point &p, const p2t::Point &q)
 {
-    return qFuzzyCompare(p.x + 1.0, q.x + 1.0) && qFuzzyCompare(p.y + 1.0, q.y + 1.0);
+    return fuzzyEqualPoints(p, q);
 }
 
 bool segmentsIntersect(const p2t::Point &a1, const p2t::Point &a2, const p2t::Point &b1,
                        const p2t::Point &b2)
 {
-    const double d = (b2.y - b1.y) * (a2.x - a1.x) - (b2.x - b1.x) * (a2.y - a1.y);
-    const double na = (b2.x - b1.x) * (a1.y - b1.y) - (b2.y - b1.y) * (a1.x - b1.x);
-    const double nb = (a2.x - a1.x) * (a1.y - b1.y) - (a2.y - a1.y) * (a1.x - b1.x);
-
-    if (d != 0.0) {
-        const double ua = na / d;
-        const double ub = nb / d;
-        if (ua < 0.0 || ua > 1.0 || ub < 0.0 || ub > 1.0)
-            return false;
-        if (nearZero(ua) && nearOne(ub))
-            return false;
-        if (!nearOne(ua))
-            return true;
-        return !nearZero(ub);
-    }
-    if (na != 0.0 && nb != 0.0)
-        return false;
-
-    // Collinear.
-    if (!inBox(b1, a1, a2) && !inBox(b2, a1, a2) && !inBox(a1, b1, b2) && !inBox(a2, b1, b2))
-        return false;
-    if (pointsFuzzyEqual(a1, b2) && !pointsFuzzyEqual(a2, b1))
-        return false;
-    if (pointsFuzzyEqual(a1, b1) && !pointsFuzzyEqual(a2, b2))
-        return false;
-    if (pointsFuzzyEqual(a2, b1) && !pointsFuzzyEqual(a1, b2))
-        return false;
-    if (pointsFuzzyEqual(a2, b2))
-        return pointsFuzzyEqual(a1, b1);
-    return true;
+    return crosses(a1, a2, b1, b2);
 }
 
 bool outlineSelfIntersects(const PointList &points, EdgeSearch search)
@@ -211,7 +223,7 @@ bool outlineSelfIntersects(const PointList &points, EdgeSearch search)
     if (search == EdgeSearch::Plain) {
         for (std::size_t i = 0; i < n; ++i)
             for (std::size_t j = 0; j < n; ++j)
-                if (j != i && segmentsIntersect(*points[i], *edgeEnd(i), *points[j], *edgeEnd(j)))
+                if (j != i && crosses(*points[i], *edgeEnd(i), *points[j], *edgeEnd(j)))
                     return true;
         return false;
     }
@@ -220,8 +232,7 @@ bool outlineSelfIntersects(const PointList &points, EdgeSearch search)
         grid.insert(int(i), *points[i], *edgeEnd(i));
     for (std::size_t i = 0; i < n; ++i) {
         const bool crossed = grid.anyCandidate(*points[i], *edgeEnd(i), [&](int j) {
-            return std::size_t(j) != i
-                && segmentsIntersect(*points[i], *edgeEnd(i), *points[j], *edgeEnd(j));
+            return std::size_t(j) != i && crosses(*points[i], *edgeEnd(i), *points[j], *edgeEnd(j));
         });
         if (crossed)
             return true;
