@@ -1,6 +1,7 @@
 // The image mesher against a bare outline extraction of the same image: a scan that reads the
 // alpha in place from the scan lines and walks each island's outer boundary with a plain
-// 8-neighbour tracer. Two 4096 x 4096 images made here, with render bounds that cover them:
+// 8-neighbour tracer. The two 4096 x 4096 images of meshimages.h, with render bounds that
+// cover them:
 //  - one island with a ragged edge;
 //  - 2,000 small islands.
 //
@@ -15,6 +16,7 @@
 
 #include "benchsupport.h"
 #include "imagemesher.h"
+#include "meshimages.h"
 #include "ruravor.pb.h"
 
 #include <algorithm>
@@ -26,55 +28,10 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QRandomGenerator>
 
 namespace {
 
-constexpr int Side = 4096;
-
-QImage raggedIsland()
-{
-    QImage image(Side, Side, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QRandomGenerator random(7);
-    const QRgb opaque = qRgba(140, 110, 70, 255);
-    for (int y = 64; y < Side - 64; ++y) {
-        const int left = 64 + random.bounded(24);
-        const int right = Side - 64 - random.bounded(24);
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = left; x < right; ++x)
-            line[x] = opaque;
-    }
-    // Notches along the top and bottom rows.
-    for (int x = 100; x < Side - 100; x += 3) {
-        const int depth = random.bounded(12);
-        for (int y = 64; y < 64 + depth; ++y)
-            image.setPixel(x, y, 0);
-        for (int y = Side - 65; y > Side - 65 - depth; --y)
-            image.setPixel(x, y, 0);
-    }
-    return image;
-}
-
-QImage manyIslands()
-{
-    QImage image(Side, Side, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QRandomGenerator random(11);
-    const QRgb opaque = qRgba(90, 140, 70, 255);
-    // A 45 x 45 grid of 91-pixel cells; 2,000 of them hold a blob.
-    const int cell = Side / 45;
-    for (int i = 0; i < 2000; ++i) {
-        const int cx = (i % 45) * cell + cell / 2, cy = (i / 45) * cell + cell / 2;
-        const int radius = 10 + random.bounded(20);
-        for (int y = -radius; y <= radius; ++y) {
-            const int reach = radius - std::abs(y) / 2 - random.bounded(3);
-            for (int x = -reach; x <= reach; ++x)
-                image.setPixel(cx + x, cy + y, opaque);
-        }
-    }
-    return image;
-}
+using meshimages::Side;
 
 // The baseline does what the mesher's pixel work does, in the plainest fast form: alpha read
 // in place from the scan lines, and per island a Moore trace of its outer boundary (stopped
@@ -196,8 +153,8 @@ int main(int argc, char **argv)
         const char *name;
         QImage (*make)();
         int islands;
-    } images[] = { { "one ragged island", raggedIsland, 1 },
-                   { "2,000 islands", manyIslands, 2000 } };
+    } images[] = { { "one ragged island", meshimages::raggedIsland, 1 },
+                   { "2,000 islands", meshimages::manyIslands, 2000 } };
     const int threshold = 15;
     for (const auto &entry : images) {
         const QImage image = entry.make();

@@ -42,6 +42,9 @@ EdgeGrid::EdgeGrid(const PointList &extent, std::size_t expectedSegments)
 
 void EdgeGrid::insert(int id, const p2t::Point &a, const p2t::Point &b)
 {
+    if (id < m_lastId)
+        m_ascending = false;
+    m_lastId = id;
     const Box box = boxOf(a, b);
     const CellRange range = cellsOf(box);
     for (int y = range.y0; y <= range.y1; ++y)

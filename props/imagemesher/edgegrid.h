@@ -24,6 +24,16 @@ public:
     // Whether test(id) holds for one of those ids; stops at the first that it holds for.
     template<typename Test> bool anyCandidate(const p2t::Point &a, const p2t::Point &b, Test test)
     {
+        return anyCandidateFrom(a, b, 0, test);
+    }
+    // The same for the ids from first on only. A cell lists its segments newest first, so
+    // while ids have been inserted in ascending order, a cell's list ends where they drop
+    // below first.
+    template<typename Test>
+    bool anyCandidateFrom(const p2t::Point &a, const p2t::Point &b, int first, Test test)
+    {
+        if (!m_ascending)
+            first = 0;
         const unsigned stamp = nextStamp();
         const Box box = boxOf(a, b);
         const CellRange range = cellsOf(box);
@@ -32,6 +42,8 @@ public:
                 for (int at = m_heads[std::size_t(y) * m_columns + x]; at >= 0;
                      at = m_entries[std::size_t(at)].next) {
                     const Entry &entry = m_entries[std::size_t(at)];
+                    if (entry.id < first)
+                        break;
                     // Sharing a cell is not enough: the padded boxes must meet.
                     if (entry.box.x0 > box.x1 || entry.box.x1 < box.x0 || entry.box.y0 > box.y1
                         || entry.box.y1 < box.y0)
@@ -95,6 +107,9 @@ private:
     std::vector<Entry> m_entries;
     std::vector<unsigned> m_seen;
     unsigned m_stamp = 0;
+    // Whether every insert so far had an id no smaller than the one before.
+    bool m_ascending = true;
+    int m_lastId = 0;
     std::vector<int> m_result;
 };
 

@@ -15,6 +15,7 @@
 #include "triangulation/cdt.h"
 
 #include <cmath>
+#include <cstring>
 
 #include <QDebug>
 #include <QFileInfo>
@@ -116,16 +117,22 @@ ImageMeshResult meshViewImage(ruravor::PropView *view, const QImage &image, cons
     };
 
     // The next opaque pixel of the row from x on that no finished island holds, or width.
+    // Runs that finished islands hold are passed over on the mask, without reading pixels.
     const auto nextStart = [&](int x, int y) {
         const std::uint8_t *maskRow = mask.data() + std::size_t(y) * width;
         if (const QRgb *line = alpha.line(y)) {
-            for (x = alpha.skipTransparent(line, x, width); x < width; ++x) {
-                if (alpha.opaqueValue(line[x])) {
-                    if (maskRow[x] == MaskFree)
-                        return x;
-                } else if (x + 8 < width) {
-                    x = alpha.skipTransparent(line, x + 1, width) - 1;
+            for (x = alpha.skipTransparent(line, x, width); x < width;) {
+                if (maskRow[x] != MaskFree) {
+                    const void *free = std::memchr(maskRow + x, MaskFree, std::size_t(width - x));
+                    if (!free)
+                        return width;
+                    x = int(static_cast<const std::uint8_t *>(free) - maskRow);
+                    x = alpha.skipTransparent(line, x, width);
+                    continue;
                 }
+                if (alpha.opaqueValue(line[x]))
+                    return x;
+                x = alpha.skipTransparent(line, x + 1, width);
             }
             return width;
         }

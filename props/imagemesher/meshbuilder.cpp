@@ -2,6 +2,7 @@
 
 #include "ruravor.pb.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <QIODevice>
@@ -60,6 +61,29 @@ QVector3D faceNormal(const QVector3D &b, const QVector3D &a)
     return normal.normalized();
 }
 
+void PointIndexMap::insert(const p2t::Point *point, int index)
+{
+    // At most half full, so that probe runs stay short.
+    if (2 * (m_count + 1) > m_slots.size()) {
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        const std::size_t size = std::max<std::size_t>(64, old.size() * 2);
+        m_slots.assign(size, Slot());
+        m_shift = 64;
+        for (std::size_t bits = size; bits > 1; bits >>= 1)
+            --m_shift;
+        m_count = 0;
+        for (const Slot &slot : old)
+            if (slot.point)
+                insert(slot.point, slot.index);
+    }
+    std::size_t at = slotOf(point);
+    while (m_slots[at].point)
+        at = (at + 1) & (m_slots.size() - 1);
+    m_slots[at] = { point, index };
+    ++m_count;
+}
+
 MeshBuilder::MeshBuilder(PointArena &arena, PointList &outlinePoints, const p2t::Point *centrePoint,
                          double anchorX, double anchorY, int width, int height, int normalsPreset)
     : m_arena(arena)
@@ -94,13 +118,10 @@ bool MeshBuilder::emitMeshTriangle(const p2t::Triangle &triangle)
     MeshTriangle stored;
     for (int corner = 0; corner < 3; ++corner) {
         const p2t::Point *point = points[2 - corner];
-        int index;
-        const auto found = m_vertexIndexByPoint.find(point);
-        if (found != m_vertexIndexByPoint.end()) {
-            index = found->second;
-        } else {
+        int index = m_vertexIndexByPoint.find(point);
+        if (index < 0) {
             index = int(m_vertices.size());
-            m_vertexIndexByPoint.emplace(point, index);
+            m_vertexIndexByPoint.insert(point, index);
             MeshVertex vertex;
             vertex.position_x = float(point->x);
             vertex.position_y = float(point->y);
@@ -118,7 +139,7 @@ bool MeshBuilder::emitMeshTriangle(const p2t::Triangle &triangle)
 
 void MeshBuilder::releasePointMap()
 {
-    m_vertexIndexByPoint = {};
+    m_vertexIndexByPoint.release();
 }
 
 void MeshBuilder::liftMeshVertices(const Mat4d &viewToBox, double hx, double hy, double hz)

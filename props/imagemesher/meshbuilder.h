@@ -5,7 +5,6 @@
 #include "triangulation/triangle.h"
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include <QByteArray>
@@ -43,6 +42,46 @@ void normalizeVector(float &x, float &y, float &z);
 // are a and b; zero only when b x a is zero, however small the triangle.
 QVector3D faceNormal(const QVector3D &b, const QVector3D &a);
 
+// Vertex indices by point object: open addressing on the address, linear probing. No
+// allocation per entry, as a run looks up three points per triangle.
+class PointIndexMap
+{
+public:
+    // The index stored for the point, or -1.
+    int find(const p2t::Point *point) const
+    {
+        if (m_slots.empty())
+            return -1;
+        for (std::size_t at = slotOf(point);; at = (at + 1) & (m_slots.size() - 1)) {
+            const Slot &slot = m_slots[at];
+            if (slot.point == point)
+                return slot.index;
+            if (!slot.point)
+                return -1;
+        }
+    }
+    // For a point not stored yet (never null).
+    void insert(const p2t::Point *point, int index);
+    void release() { *this = PointIndexMap(); }
+
+private:
+    struct Slot
+    {
+        const p2t::Point *point = nullptr;
+        int index = -1;
+    };
+    std::size_t slotOf(const p2t::Point *point) const
+    {
+        return std::size_t(
+            (std::uint64_t(reinterpret_cast<std::uintptr_t>(point)) * 0x9E3779B97F4A7C15ull)
+            >> m_shift);
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_count = 0;
+    int m_shift = 64;
+};
+
 // The vertex and triangle lists of one run: a vertex per point object in the order of first
 // use, triangles stored with their points reversed, then lifted onto the box, given normals
 // by preset and packed into the two buffers.
@@ -78,7 +117,7 @@ private:
     int m_preset;
     std::vector<MeshVertex> m_vertices;
     std::vector<MeshTriangle> m_triangles;
-    std::unordered_map<const p2t::Point *, int> m_vertexIndexByPoint;
+    PointIndexMap m_vertexIndexByPoint;
 };
 
 } // namespace imagemesher

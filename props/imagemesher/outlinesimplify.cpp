@@ -3,6 +3,7 @@
 #include "edgegrid.h"
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include <QtGlobal>
@@ -38,22 +39,123 @@ double cross(const p2t::Point &a, const p2t::Point &m, const p2t::Point &p)
     return (m.x - a.x) * (p.y - m.y) - (m.y - a.y) * (p.x - m.x);
 }
 
-// The turn at cur from prev towards cand, in degrees: 0 when in line, below 180 for c < 0,
-// above for c > 0; NaN when rounding pushes the cosine beyond one.
-double turnDegrees(const p2t::Point &prev, const p2t::Point &cur, const p2t::Point &cand)
+// The bodies of pointsFuzzyEqual and segmentsIntersect, local so that the edge tests inline.
+inline bool fuzzyEqualPoints(const p2t::Point &p, const p2t::Point &q)
 {
-    const double d1x = cur.x - prev.x, d1y = cur.y - prev.y;
-    const double d2x = cand.x - cur.x, d2y = cand.y - cur.y;
-    const double c = d1x * d2y - d1y * d2x;
-    double turn = 0.0;
-    if (std::fabs(c) > CollinearTolerance) {
-        const double theta =
-            std::acos((d1x * d2x + d1y * d2y)
-                      / (std::sqrt(d1x * d1x + d1y * d1y) * std::sqrt(d2x * d2x + d2y * d2y)));
-        turn = c < 0 ? Pi - theta : Pi + theta;
-    }
-    return turn * 180.0 / Pi;
+    return qFuzzyCompare(p.x + 1.0, q.x + 1.0) && qFuzzyCompare(p.y + 1.0, q.y + 1.0);
 }
+
+inline bool crosses(const p2t::Point &a1, const p2t::Point &a2, const p2t::Point &b1,
+                    const p2t::Point &b2)
+{
+    const double d = (b2.y - b1.y) * (a2.x - a1.x) - (b2.x - b1.x) * (a2.y - a1.y);
+    const double na = (b2.x - b1.x) * (a1.y - b1.y) - (b2.y - b1.y) * (a1.x - b1.x);
+    const double nb = (a2.x - a1.x) * (a1.y - b1.y) - (a2.y - a1.y) * (a1.x - b1.x);
+
+    if (d != 0.0) {
+        const double ua = na / d;
+        const double ub = nb / d;
+        if (ua < 0.0 || ua > 1.0 || ub < 0.0 || ub > 1.0)
+            return false;
+        if (nearZero(ua) && nearOne(ub))
+            return false;
+        if (!nearOne(ua))
+            return true;
+        return !nearZero(ub);
+    }
+    if (na != 0.0 && nb != 0.0)
+        return false;
+
+    // Collinear.
+    if (!inBox(b1, a1, a2) && !inBox(b2, a1, a2) && !inBox(a1, b1, b2) && !inBox(a2, b1, b2))
+        return false;
+    if (fuzzyEqualPoints(a1, b2) && !fuzzyEqualPoints(a2, b1))
+        return false;
+    if (fuzzyEqualPoints(a1, b1) && !fuzzyEqualPoints(a2, b2))
+        return false;
+    if (fuzzyEqualPoints(a2, b1) && !fuzzyEqualPoints(a1, b2))
+        return false;
+    if (fuzzyEqualPoints(a2, b2))
+        return fuzzyEqualPoints(a1, b1);
+    return true;
+}
+
+// The turn at cur from prev towards cand, in degrees: 0 when in line, below 180 for c < 0,
+// above for c > 0; NaN when rounding pushes the cosine beyond one. The arc cosine is put off:
+// turns of one side order as their cosines do, equal cosines give equal turns, and the arc
+// cosine changes at least as fast as its argument, so cosines more than CosineMargin apart
+// give turns over ten times the fuzzy tolerance apart, and a cosine at least EndMargin
+// inside the range keeps the sides' turns well apart. Most comparisons need only the cosine;
+// close ones, and cosines at or beyond the ends, take the turns in degrees.
+class Turn
+{
+public:
+    // The starting best turn, InitialBestTurn.
+    Turn() = default;
+    Turn(const p2t::Point &prev, const p2t::Point &cur, const p2t::Point &cand)
+    {
+        const double d1x = cur.x - prev.x, d1y = cur.y - prev.y;
+        const double d2x = cand.x - cur.x, d2y = cand.y - cur.y;
+        const double c = d1x * d2y - d1y * d2x;
+        if (!(std::fabs(c) > CollinearTolerance)) {
+            m_side = Straight;
+            m_degrees = 0.0;
+            return;
+        }
+        m_side = c < 0 ? Right : Left;
+        m_cosine = (d1x * d2x + d1y * d2y)
+            / (std::sqrt(d1x * d1x + d1y * d1y) * std::sqrt(d2x * d2x + d2y * d2y));
+        // At the ends of the range the sides meet (and rounding may pass them).
+        m_regular = std::fabs(m_cosine) <= 1.0 - EndMargin;
+        m_known = false;
+    }
+
+    // turn < best, or the two fuzzily equal, as the turns in degrees compare.
+    bool eligibleAgainst(Turn &best)
+    {
+        if (m_side == best.m_side && m_side != Initial && m_cosine == best.m_cosine)
+            return true;
+        if (m_regular && best.m_regular) {
+            if (best.m_side == Initial)
+                return true;
+            if (m_side != best.m_side)
+                return m_side < best.m_side;
+            // Right turns grow with the cosine, left turns shrink.
+            const double ahead =
+                m_side == Right ? best.m_cosine - m_cosine : m_cosine - best.m_cosine;
+            if (ahead > CosineMargin)
+                return true;
+            if (ahead < -CosineMargin)
+                return false;
+        }
+        const double turn = degrees();
+        const double bestTurn = best.degrees();
+        return turn < bestTurn || qFuzzyCompare(turn + 1.0, bestTurn + 1.0);
+    }
+
+private:
+    // In the order of their turns.
+    enum Side { Straight, Right, Left, Initial };
+    static constexpr double CosineMargin = 1e-10;
+    static constexpr double EndMargin = 1e-12;
+
+    double degrees()
+    {
+        if (!m_known) {
+            const double theta = std::acos(m_cosine);
+            const double turn = m_side == Right ? Pi - theta : Pi + theta;
+            m_degrees = turn * 180.0 / Pi;
+            m_known = true;
+        }
+        return m_degrees;
+    }
+
+    Side m_side = Initial;
+    bool m_regular = true;
+    bool m_known = true;
+    double m_cosine = 0.0;
+    double m_degrees = InitialBestTurn;
+};
 
 // The edges (list[q - 1], list[q]) for q in [first, last], tested against segment (a, b).
 class EdgeSet
@@ -83,12 +185,14 @@ public:
             return false;
         if (!m_grid) {
             for (long long q = first; q <= last; ++q)
-                if (segmentsIntersect(a, b, *m_list[q - 1], *m_list[q]))
+                if (crosses(a, b, *m_list[q - 1], *m_list[q]))
                     return true;
             return false;
         }
-        return m_grid->anyCandidate(a, b, [&](int q) {
-            return q >= first && q <= last && segmentsIntersect(a, b, *m_list[q - 1], *m_list[q]);
+        if (first > std::numeric_limits<int>::max())
+            return false;
+        return m_grid->anyCandidateFrom(a, b, int(first), [&](int q) {
+            return q >= first && q <= last && crosses(a, b, *m_list[q - 1], *m_list[q]);
         });
     }
 
@@ -101,42 +205,13 @@ private:
 
 bool pointsFuzzyEqual(const p2t::Point &p, const p2t::Point &q)
 {
-    return qFuzzyCompare(p.x + 1.0, q.x + 1.0) && qFuzzyCompare(p.y + 1.0, q.y + 1.0);
+    return fuzzyEqualPoints(p, q);
 }
 
 bool segmentsIntersect(const p2t::Point &a1, const p2t::Point &a2, const p2t::Point &b1,
                        const p2t::Point &b2)
 {
-    const double d = (b2.y - b1.y) * (a2.x - a1.x) - (b2.x - b1.x) * (a2.y - a1.y);
-    const double na = (b2.x - b1.x) * (a1.y - b1.y) - (b2.y - b1.y) * (a1.x - b1.x);
-    const double nb = (a2.x - a1.x) * (a1.y - b1.y) - (a2.y - a1.y) * (a1.x - b1.x);
-
-    if (d != 0.0) {
-        const double ua = na / d;
-        const double ub = nb / d;
-        if (ua < 0.0 || ua > 1.0 || ub < 0.0 || ub > 1.0)
-            return false;
-        if (nearZero(ua) && nearOne(ub))
-            return false;
-        if (!nearOne(ua))
-            return true;
-        return !nearZero(ub);
-    }
-    if (na != 0.0 && nb != 0.0)
-        return false;
-
-    // Collinear.
-    if (!inBox(b1, a1, a2) && !inBox(b2, a1, a2) && !inBox(a1, b1, b2) && !inBox(a2, b1, b2))
-        return false;
-    if (pointsFuzzyEqual(a1, b2) && !pointsFuzzyEqual(a2, b1))
-        return false;
-    if (pointsFuzzyEqual(a1, b1) && !pointsFuzzyEqual(a2, b2))
-        return false;
-    if (pointsFuzzyEqual(a2, b1) && !pointsFuzzyEqual(a1, b2))
-        return false;
-    if (pointsFuzzyEqual(a2, b2))
-        return pointsFuzzyEqual(a1, b1);
-    return true;
+    return crosses(a1, a2, b1, b2);
 }
 
 bool outlineSelfIntersects(const PointList &points, EdgeSearch search)
@@ -148,7 +223,7 @@ bool outlineSelfIntersects(const PointList &points, EdgeSearch search)
     if (search == EdgeSearch::Plain) {
         for (std::size_t i = 0; i < n; ++i)
             for (std::size_t j = 0; j < n; ++j)
-                if (j != i && segmentsIntersect(*points[i], *edgeEnd(i), *points[j], *edgeEnd(j)))
+                if (j != i && crosses(*points[i], *edgeEnd(i), *points[j], *edgeEnd(j)))
                     return true;
         return false;
     }
@@ -157,8 +232,7 @@ bool outlineSelfIntersects(const PointList &points, EdgeSearch search)
         grid.insert(int(i), *points[i], *edgeEnd(i));
     for (std::size_t i = 0; i < n; ++i) {
         const bool crossed = grid.anyCandidate(*points[i], *edgeEnd(i), [&](int j) {
-            return std::size_t(j) != i
-                && segmentsIntersect(*points[i], *edgeEnd(i), *points[j], *edgeEnd(j));
+            return std::size_t(j) != i && crosses(*points[i], *edgeEnd(i), *points[j], *edgeEnd(j));
         });
         if (crossed)
             return true;
@@ -191,15 +265,14 @@ bool simplifyOutline(PointList &points, unsigned window, EdgeSearch search)
         const std::size_t end = qMin<std::size_t>(i + window, n);
         std::size_t best = 0;
         bool found = false;
-        double bestTurn = InitialBestTurn;
+        Turn bestTurn;
         for (std::size_t j = i + 1; j < end; ++j) {
             const p2t::Point &cand = *input[j];
             const double dx = cur.x - cand.x, dy = cur.y - cand.y;
             if (dx * dx + dy * dy > reach)
                 break;
-            const double turn = turnDegrees(prev, cur, cand);
-            const bool eligible = turn < bestTurn || qFuzzyCompare(turn + 1.0, bestTurn + 1.0);
-            if (!eligible)
+            Turn turn(prev, cur, cand);
+            if (!turn.eligibleAgainst(bestTurn))
                 continue;
             if (chainEdges.hit(cur, cand, 1, (long long)chain.size() - 1))
                 continue;

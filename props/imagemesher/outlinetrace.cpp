@@ -107,6 +107,15 @@ bool traceOutline(const AlphaReader &alpha, std::vector<std::uint8_t> &mask, con
         }
         base = RestartDirection[direction];
         current = QPoint(nx, ny);
+        // The trace goes on to rows the scan has not reached: each is a cache miss in a large
+        // image, so ask for the ones two rows on early.
+        for (const int row : { ny - 2, ny + 2 }) {
+            if (row >= 0 && row < height) {
+                if (const QRgb *line = alpha.line(row))
+                    __builtin_prefetch(line + nx);
+                __builtin_prefetch(mask.data() + std::size_t(row) * width + nx);
+            }
+        }
         direction = base;
         skips = 0;
     }

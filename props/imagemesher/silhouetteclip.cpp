@@ -26,12 +26,18 @@ ClipperLib::Path toIntegerPath(const PointList &points)
     return path;
 }
 
+// Strictly inside, so that the truncated value is representable and accepted. Local, so
+// that the per-point check inlines.
+inline bool inClipRange(double coordinate)
+{
+    return std::isfinite(coordinate) && std::fabs(coordinate * IntegerScale) < ClipperRange;
+}
+
 } // namespace
 
 bool withinClipRange(double coordinate)
 {
-    // Strictly inside, so that the truncated value is representable and accepted.
-    return std::isfinite(coordinate) && std::fabs(coordinate * IntegerScale) < ClipperRange;
+    return inClipRange(coordinate);
 }
 
 void buildSilhouette(PointArena &arena, double hx, double hy, double hz, const Mat4d &boxToView,
@@ -73,7 +79,7 @@ ClipOutcome clipOutline(PointArena &arena, PointList &outline, const PointList &
         return ClipOutcome::Unclipped;
     for (const PointList *points : { static_cast<const PointList *>(&outline), &silhouette }) {
         for (const p2t::Point *point : *points) {
-            if (!withinClipRange(point->x) || !withinClipRange(point->y)) {
+            if (!inClipRange(point->x) || !inClipRange(point->y)) {
                 qWarning("clipping polygon out of range, outline left unclipped");
                 return ClipOutcome::OutOfRange;
             }

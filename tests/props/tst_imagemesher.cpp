@@ -1,3 +1,4 @@
+#include "bench/meshimages.h"
 #include "imagecache.h"
 #include "imagemesher.h"
 #include "mat4d.h"
@@ -236,50 +237,6 @@ QByteArray oversizedPng()
     for (int i = 0; i < 4; ++i)
         bytes[29 + i] = char((crc >> (24 - 8 * i)) & 0xff);
     return bytes;
-}
-
-// The two images of the mesher's benchmark, made the same way: one large island with a
-// ragged edge, and 2,000 small blobs on a 45 x 45 grid.
-QImage raggedIsland()
-{
-    const int side = 4096;
-    QImage image = transparentImage(side, side);
-    QRandomGenerator random(7);
-    const QRgb opaque = qRgba(140, 110, 70, 255);
-    for (int y = 64; y < side - 64; ++y) {
-        const int left = 64 + random.bounded(24);
-        const int right = side - 64 - random.bounded(24);
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = left; x < right; ++x)
-            line[x] = opaque;
-    }
-    for (int x = 100; x < side - 100; x += 3) {
-        const int depth = random.bounded(12);
-        for (int y = 64; y < 64 + depth; ++y)
-            image.setPixel(x, y, 0);
-        for (int y = side - 65; y > side - 65 - depth; --y)
-            image.setPixel(x, y, 0);
-    }
-    return image;
-}
-
-QImage manyIslands()
-{
-    const int side = 4096;
-    QImage image = transparentImage(side, side);
-    QRandomGenerator random(11);
-    const QRgb opaque = qRgba(90, 140, 70, 255);
-    const int cell = side / 45;
-    for (int i = 0; i < 2000; ++i) {
-        const int cx = (i % 45) * cell + cell / 2, cy = (i / 45) * cell + cell / 2;
-        const int radius = 10 + random.bounded(20);
-        for (int y = -radius; y <= radius; ++y) {
-            const int reach = radius - std::abs(y) / 2 - random.bounded(3);
-            for (int x = -reach; x <= reach; ++x)
-                image.setPixel(cx + x, cy + y, opaque);
-        }
-    }
-    return image;
 }
 
 QString goldenPath(const QString &name)
@@ -1330,10 +1287,12 @@ void TestImageMesher::largeImagesKeepTheirMeshes_data()
     QTest::addColumn<QByteArray>("digest"); // of the view's mesh as written
     // Boxes whose silhouette covers the image. (A box that cuts through islands gives normals
     // whose last bits follow the compiler's optimisation, so its digest cannot be pinned.)
-    QTest::newRow("ragged island") << raggedIsland() << 120.0f << ruravor::NORMALS_PRESET_FLOOR
-                                   << QByteArray("fe3c0aaa5e38578f");
-    QTest::newRow("2,000 islands") << manyIslands() << 120.0f << ruravor::NORMALS_PRESET_FLOOR
-                                   << QByteArray("e1ab4b93b55842ca");
+    QTest::newRow("ragged island")
+        << meshimages::raggedIsland() << 120.0f << ruravor::NORMALS_PRESET_FLOOR
+        << QByteArray("fe3c0aaa5e38578f");
+    QTest::newRow("2,000 islands")
+        << meshimages::manyIslands() << 120.0f << ruravor::NORMALS_PRESET_FLOOR
+        << QByteArray("e1ab4b93b55842ca");
 }
 
 void TestImageMesher::largeImagesKeepTheirMeshes()
