@@ -56,6 +56,8 @@ public:
 
     // --- Cost entries and the detail tree (sceneanalysisviewtree.cpp) ---
     static QString formatCostValue(float points);
+    // The model of the detail tree, made empty.
+    static QStandardItemModel *newDetailModel();
     static CostRow makeCostRow(const QString &name, float cpuPoints, float memoryPoints,
                                int category, const QString &description, const QString &target);
     void addCostEntry(const QString &group, const QString &name, float cpuCost, float memoryCost,
@@ -104,7 +106,6 @@ public:
     CostEntryMap *movementTriggerEntries = nullptr;
     CostEntryMap *mapDataEntries = nullptr;
     CostEntryMap *pendingMovementEntries = nullptr;
-    QMultiMap<QString, QString> standardPrefabActors;
 
     // Room for the dock's bars, pie and a few rows of the tree.
     QSize sizeHint() const override { return QSize(270, 204); }

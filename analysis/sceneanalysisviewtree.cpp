@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include <QStandardItem>
 #include <QHash>
 #include <QSet>
+#include <QStandardItem>
 #include <QStandardItemModel>
 
 namespace {
@@ -40,6 +40,8 @@ public:
     // The text of a cell that shows no points, without going through a variant.
     const QString &plainText() const { return m_text; }
     bool showsPoints() const { return m_showsPoints; }
+    // Whether the cell was given flags of its own; without, it has QStandardItem's defaults.
+    bool hasOwnFlags() const { return m_ownFlags; }
 
     // Takes the contents a new text cell would have; tells the model only of a change, so
     // that an analysis that finds what it found before leaves the tree as it is.
@@ -98,6 +100,11 @@ public:
         case CostValueRole:
             m_value = value;
             break;
+        case FlagsRole:
+            // setFlags() stores the flags under this role; an invalid value takes them away.
+            m_ownFlags = value.isValid();
+            QStandardItem::setData(value, role);
+            return;
         default:
             QStandardItem::setData(value, role);
             return;
@@ -120,10 +127,44 @@ public:
 private:
     CostItem(const CostItem &other) = default;
 
+    // The role under which QStandardItem keeps its flags.
+    static constexpr int FlagsRole = Qt::UserRole - 1;
+
     QString m_text;
     QVariant m_value;
     int m_category = -1;
     bool m_showsPoints = false;
+    bool m_ownFlags = false;
+};
+
+// The detail tree's model. The view asks every row's flags at every layout of the tree, and a
+// large scene's tree has tens of thousands of rows; a cost cell without flags of its own
+// answers with the defaults instead of looking them up among its roles.
+class DetailModel : public QStandardItemModel
+{
+public:
+    using QStandardItemModel::QStandardItemModel;
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        if (index.isValid() && index.model() == this) {
+            // A standard item model's index points at the parent item of its cell.
+            const auto *parent = static_cast<const QStandardItem *>(index.internalPointer());
+            const QStandardItem *cell =
+                parent ? parent->child(index.row(), index.column()) : nullptr;
+            if (cell && cell->type() == CostItem::Type
+                && !static_cast<const CostItem *>(cell)->hasOwnFlags())
+                return defaultFlags();
+        }
+        return QStandardItemModel::flags(index);
+    }
+
+private:
+    static Qt::ItemFlags defaultFlags()
+    {
+        static const Qt::ItemFlags flags = QStandardItem().flags();
+        return flags;
+    }
 };
 
 // Rows in the order the summary's sort gives them: by total, highest first, ties as they
@@ -381,6 +422,11 @@ QColor costCategoryColor(int category)
     default:
         return QColor();
     }
+}
+
+QStandardItemModel *SceneAnalysisView::newDetailModel()
+{
+    return new DetailModel;
 }
 
 QString SceneAnalysisView::formatCostValue(float points)
