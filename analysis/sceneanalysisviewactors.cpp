@@ -38,6 +38,16 @@ ruravor::ItemDef *loadItemDefFile(const QString &path, ContentPackLocation locat
         LoadProtobufFile(path, ruravor::ItemDef::descriptor(), location, false));
 }
 
+const QString &SceneAnalysisView::HeldText::textOf(const std::string &stored)
+{
+    if (!made || bytes != stored) {
+        bytes = stored;
+        text = QString::fromStdString(stored);
+        made = true;
+    }
+    return text;
+}
+
 void SceneAnalysisView::beginFileRun()
 {
     // Files are read at most once per run; a later run sees any change made since.
@@ -111,6 +121,7 @@ void SceneAnalysisView::analyzeActors(bool deferSummary)
         return;
     beginCategory(SceneActors);
     beginFileRun();
+    ++actorRun;
 
     SceneDocument *scene = activeScene();
     const int count = scene && scene->actorsGroup ? scene->actorsGroup->rowCount() : 0;
@@ -145,10 +156,14 @@ void SceneAnalysisView::analyzeActors(bool deferSummary)
             const ruravor::PropInstance &message = *actor->instanceData;
             // Read only: an actor without a character instance is rated with its defaults.
             const ruravor::CharacterInstance &character = message.character_instance();
+            // The texts of the last run, while their bytes stay the same: the entries share
+            // them instead of making and freeing thousands of texts at every run.
+            ActorTexts &texts = actorTexts[actor];
+            texts.run = actorRun;
             const QString target =
-                message.has_idref() ? QString::fromStdString(message.idref().id()) : QString();
+                message.has_idref() ? texts.id.textOf(message.idref().id()) : QString();
             const QString label = character.has_char_name()
-                ? QString::fromStdString(character.char_name())
+                ? texts.name.textOf(character.char_name())
                 : actor->displayName;
 
             if (character.has_is_prop_character() && character.is_prop_character())
@@ -220,6 +235,12 @@ void SceneAnalysisView::analyzeActors(bool deferSummary)
                          float(ambient) * 1e-07f, float(ambient) * 9.0357516e-06f, SceneActors,
                          tr("%1 Actors in Scene are Ambient").arg(ambient), QString(),
                          sceneActorEntries);
+    }
+
+    // The texts of actors gone are let go once they are as many as the actors left.
+    if (actorTexts.size() > size_t(2 * count + 64)) {
+        for (auto it = actorTexts.begin(); it != actorTexts.end();)
+            it = it->second.run == actorRun ? std::next(it) : actorTexts.erase(it);
     }
 
     fillCategoryTree(sceneActorsItem, sceneActorEntries);

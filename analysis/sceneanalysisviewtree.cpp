@@ -42,6 +42,10 @@ public:
     bool showsPoints() const { return m_showsPoints; }
     // Whether the cell was given flags of its own; without, it has QStandardItem's defaults.
     bool hasOwnFlags() const { return m_ownFlags; }
+    // Whether the cell is known to have no children: set on the Name cells of rows the fills
+    // make without children, cleared as soon as rows are put below the cell in a model.
+    bool isLeaf() const { return m_leaf; }
+    void setLeaf(bool leaf) { m_leaf = leaf; }
 
     // Takes the contents a new text cell would have; tells the model only of a change, so
     // that an analysis that finds what it found before leaves the tree as it is.
@@ -135,28 +139,43 @@ private:
     int m_category = -1;
     bool m_showsPoints = false;
     bool m_ownFlags = false;
+    bool m_leaf = false;
 };
 
 // The detail tree's model. The view asks every row's flags at every layout of the tree, and a
 // large scene's tree has tens of thousands of rows; a cost cell without flags of its own
-// answers with the defaults instead of looking them up among its roles.
+// answers with the defaults instead of looking them up among its roles, and a row known to
+// have no children says so, which spares the view looking for children and expansion.
 class DetailModel : public QStandardItemModel
 {
 public:
-    using QStandardItemModel::QStandardItemModel;
+    DetailModel()
+    {
+        // Before the rows go in, so that no view ever hears of children below a leaf.
+        connect(this, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                [this](const QModelIndex &parent) {
+                    if (CostItem *cell = costCell(parent))
+                        cell->setLeaf(false);
+                });
+    }
 
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {
-        if (index.isValid() && index.model() == this) {
-            // A standard item model's index points at the parent item of its cell.
-            const auto *parent = static_cast<const QStandardItem *>(index.internalPointer());
-            const QStandardItem *cell =
-                parent ? parent->child(index.row(), index.column()) : nullptr;
-            if (cell && cell->type() == CostItem::Type
-                && !static_cast<const CostItem *>(cell)->hasOwnFlags())
-                return defaultFlags();
-        }
+        if (const CostItem *cell = costCell(index); cell && !cell->hasOwnFlags())
+            return cell->isLeaf() ? defaultFlags() | Qt::ItemNeverHasChildren : defaultFlags();
         return QStandardItemModel::flags(index);
+    }
+
+private:
+    // The cost cell at an index; null for another cell, an empty one or the root.
+    CostItem *costCell(const QModelIndex &index) const
+    {
+        if (!index.isValid() || index.model() != this)
+            return nullptr;
+        // A standard item model's index points at the parent item of its cell.
+        const auto *parent = static_cast<const QStandardItem *>(index.internalPointer());
+        QStandardItem *cell = parent ? parent->child(index.row(), index.column()) : nullptr;
+        return cell && cell->type() == CostItem::Type ? static_cast<CostItem *>(cell) : nullptr;
     }
 
 private:
@@ -240,17 +259,23 @@ void assignRow(QStandardItem *parent, int row, const CostEntry &entry, const Typ
     cell(5)->assignText(entry.description, QVariant(), entry.category);
 }
 
+// A row for an entry, without children.
 CostRow rowFor(const CostEntry &entry)
 {
-    return SceneAnalysisView::makeCostRow(entry.name, entry.cpuPoints, entry.memoryPoints,
-                                          entry.category, entry.description, entry.target);
+    const CostRow row =
+        SceneAnalysisView::makeCostRow(entry.name, entry.cpuPoints, entry.memoryPoints,
+                                       entry.category, entry.description, entry.target);
+    static_cast<CostItem *>(row.first())->setLeaf(true);
+    return row;
 }
 
 CostRow groupRowFor(const GroupRow &group)
 {
     const CostRow row = rowFor(group.row);
     // Children go under their group row before it joins the model, so the view hears of each
-    // group once.
+    // group once; no model hears of them either, so the row is no leaf from here on.
+    if (!group.children.isEmpty())
+        static_cast<CostItem *>(row.first())->setLeaf(false);
     for (const CostEntry *child : group.children)
         row.first()->appendRow(rowFor(*child));
     return row;

@@ -471,6 +471,11 @@ void TestSceneAnalysisView::cellFlags()
     QCOMPARE(view.detailModel->flags(index), Qt::ItemFlags(Qt::ItemIsEnabled));
     cell->setData(QVariant(), Qt::UserRole - 1);
     QCOMPARE(view.detailModel->flags(index), defaults);
+    // A row the fill made without children says it has none, until rows go below it.
+    const QModelIndex name = view.sceneActorsItem->child(0, 0)->index();
+    QCOMPARE(view.detailModel->flags(name), defaults | Qt::ItemNeverHasChildren);
+    view.sceneActorsItem->child(0, 0)->appendRow(new QStandardItem("below"));
+    QCOMPARE(view.detailModel->flags(name), defaults);
     // A cell the fill did not make answers for itself.
     auto *plain = new QStandardItem("plain");
     plain->setFlags(Qt::ItemIsSelectable);
