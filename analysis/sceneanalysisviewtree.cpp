@@ -178,7 +178,6 @@ private:
         return cell && cell->type() == CostItem::Type ? static_cast<CostItem *>(cell) : nullptr;
     }
 
-private:
     static Qt::ItemFlags defaultFlags()
     {
         static const Qt::ItemFlags flags = QStandardItem().flags();
