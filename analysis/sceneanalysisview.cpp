@@ -98,7 +98,7 @@ SceneAnalysisView::SceneAnalysisView(QWidget *parent)
 {
     analysisEnabled = false;
     ui->setupUi(this);
-    detailModel = new QStandardItemModel;
+    detailModel = newDetailModel();
     // The number cells sort by the points they hold, not by their text.
     detailModel->setSortRole(CostValueRole);
 
@@ -258,24 +258,29 @@ void SceneAnalysisView::fitDetailTree(QTreeView *tree)
     if (header->sortIndicatorSection() != 3 || header->sortIndicatorOrder() != Qt::DescendingOrder
         || !topLevelInOrder())
         tree->sortByColumn(3, Qt::DescendingOrder);
-    // Everything shows expanded. The fills keep the rows they find again, and those stay
-    // expanded; laying out the whole tree again for the few new ones costs more than finding
-    // them.
+    // Every row with children shows expanded. The fills keep the rows they find again, and
+    // those stay expanded; laying out the whole tree again for the few new ones costs more than
+    // finding them. Rows without children are left alone: the view keeps a tracked index for
+    // every expanded row, and each such index slows every later insert, removal and layout.
     QModelIndexList collapsed;
-    constexpr qsizetype MaxSingleExpands = 32;
     auto noteCollapsed = [&](const QModelIndex &index) {
         if (detailModel->hasChildren(index) && !tree->isExpanded(index)
             && !collapsed.contains(index))
             collapsed.append(index);
     };
     if (expandCheckAll || tree != ui->detailTree) {
-        for (int row = 0; row < detailModel->rowCount() && collapsed.size() <= MaxSingleExpands;
-             ++row) {
-            const QModelIndex category = detailModel->index(row, 0);
-            noteCollapsed(category);
-            const int groups = detailModel->rowCount(category);
-            for (int group = 0; group < groups && collapsed.size() <= MaxSingleExpands; ++group)
-                noteCollapsed(detailModel->index(group, 0, category));
+        QModelIndexList parents { QModelIndex() };
+        while (!parents.isEmpty()) {
+            const QModelIndex parent = parents.takeLast();
+            const int rows = detailModel->rowCount(parent);
+            for (int row = 0; row < rows; ++row) {
+                const QModelIndex index = detailModel->index(row, 0, parent);
+                if (!detailModel->hasChildren(index))
+                    continue;
+                if (!tree->isExpanded(index))
+                    collapsed.append(index);
+                parents.append(index);
+            }
         }
     } else {
         // Only rows put in since the last summary, and the rows above them, can be collapsed.
@@ -286,11 +291,14 @@ void SceneAnalysisView::fitDetailTree(QTreeView *tree)
     }
     insertedRows.clear();
     expandCheckAll = false;
-    if (collapsed.size() > MaxSingleExpands) {
-        tree->expandAll();
-    } else {
-        for (const QModelIndex &index : std::as_const(collapsed))
-            tree->expand(index);
+    // Expanding a row lays out the rows below it at once, unless a layout of the whole tree is
+    // pending; for many rows, the first is expanded with a layout put off, the rest only noted.
+    constexpr qsizetype MaxSingleExpands = 32;
+    for (qsizetype i = 0; i < collapsed.size(); ++i) {
+        if (i == 0 && collapsed.size() > MaxSingleExpands)
+            tree->expandRecursively(collapsed.at(i), 0);
+        else
+            tree->expand(collapsed.at(i));
     }
     for (int column = 0; column < 6; ++column)
         tree->resizeColumnToContents(column);

@@ -4,6 +4,9 @@
 #include "costentry.h"
 #include "propusage.h"
 
+#include <string>
+#include <unordered_map>
+
 #include <QHash>
 #include <QMap>
 #include <QModelIndex>
@@ -56,6 +59,8 @@ public:
 
     // --- Cost entries and the detail tree (sceneanalysisviewtree.cpp) ---
     static QString formatCostValue(float points);
+    // The model of the detail tree, made empty.
+    static QStandardItemModel *newDetailModel();
     static CostRow makeCostRow(const QString &name, float cpuPoints, float memoryPoints,
                                int category, const QString &description, const QString &target);
     void addCostEntry(const QString &group, const QString &name, float cpuCost, float memoryCost,
@@ -104,7 +109,6 @@ public:
     CostEntryMap *movementTriggerEntries = nullptr;
     CostEntryMap *mapDataEntries = nullptr;
     CostEntryMap *pendingMovementEntries = nullptr;
-    QMultiMap<QString, QString> standardPrefabActors;
 
     // Room for the dock's bars, pie and a few rows of the tree.
     QSize sizeHint() const override { return QSize(270, 204); }
@@ -133,6 +137,26 @@ private:
     // The item type of an identifier (-1 when its file is not found or does not load).
     QHash<QString, int> runItemTypes;
     QHash<QString, bool> runSheetOutfits;
+
+    // A text made from stored UTF-8, kept with the bytes it was made from.
+    struct HeldText
+    {
+        std::string bytes;
+        QString text;
+        bool made = false;
+        // The text of the stored bytes, made again only when they differ from the last.
+        const QString &textOf(const std::string &stored);
+    };
+    // Each actor's identifier and name texts as the last run of the actors made them, and the
+    // run that last found the actor.
+    struct ActorTexts
+    {
+        HeldText id;
+        HeldText name;
+        quint64 run = 0;
+    };
+    std::unordered_map<const PropInstance *, ActorTexts> actorTexts;
+    quint64 actorRun = 0;
 
     // Empties a category's entries and totals for an analysis; its rows stay until the fill
     // brings them up to date.

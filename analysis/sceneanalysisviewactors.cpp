@@ -8,7 +8,11 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
+#include <QSet>
 #include <QStandardItem>
 
 namespace {
@@ -32,6 +36,16 @@ ruravor::ItemDef *loadItemDefFile(const QString &path, ContentPackLocation locat
 {
     return static_cast<ruravor::ItemDef *>(
         LoadProtobufFile(path, ruravor::ItemDef::descriptor(), location, false));
+}
+
+const QString &SceneAnalysisView::HeldText::textOf(const std::string &stored)
+{
+    if (!made || bytes != stored) {
+        bytes = stored;
+        text = QString::fromStdString(stored);
+        made = true;
+    }
+    return text;
 }
 
 void SceneAnalysisView::beginFileRun()
@@ -106,8 +120,8 @@ void SceneAnalysisView::analyzeActors(bool deferSummary)
     if (!analysisEnabled)
         return;
     beginCategory(SceneActors);
-    standardPrefabActors.clear();
     beginFileRun();
+    ++actorRun;
 
     SceneDocument *scene = activeScene();
     const int count = scene && scene->actorsGroup ? scene->actorsGroup->rowCount() : 0;
@@ -118,6 +132,23 @@ void SceneAnalysisView::analyzeActors(bool deferSummary)
         const QString stitching = tr("Required Texture Stitching");
         QHash<qint64, QString> stitchingTexts;
         int ambient = 0;
+        // Thousands of actors name the same few items, sheets and prefabs: each is looked up
+        // once per run by its stored bytes, before any text is made of it.
+        std::unordered_map<std::string, bool> outfitItems;
+        std::unordered_map<std::string, bool> outfitSheets;
+        std::unordered_set<std::string> standardPrefabs;
+        auto itemIsOutfit = [&](const std::string &id) {
+            auto found = outfitItems.find(id);
+            if (found == outfitItems.end())
+                found = outfitItems.emplace(id, isOutfitItem(QString::fromStdString(id))).first;
+            return found->second;
+        };
+        auto sheetIsOutfit = [&](const std::string &id) {
+            auto found = outfitSheets.find(id);
+            if (found == outfitSheets.end())
+                found = outfitSheets.emplace(id, sheetHasOutfit(QString::fromStdString(id))).first;
+            return found->second;
+        };
         for (int row = 0; row < count; ++row) {
             PropInstance *actor = scene->getActorAt(row);
             if (!actor || !actor->isActor || !actor->instanceData)
@@ -125,10 +156,14 @@ void SceneAnalysisView::analyzeActors(bool deferSummary)
             const ruravor::PropInstance &message = *actor->instanceData;
             // Read only: an actor without a character instance is rated with its defaults.
             const ruravor::CharacterInstance &character = message.character_instance();
+            // The texts of the last run, while their bytes stay the same: the entries share
+            // them instead of making and freeing thousands of texts at every run.
+            ActorTexts &texts = actorTexts[actor];
+            texts.run = actorRun;
             const QString target =
-                message.has_idref() ? QString::fromStdString(message.idref().id()) : QString();
+                message.has_idref() ? texts.id.textOf(message.idref().id()) : QString();
             const QString label = character.has_char_name()
-                ? QString::fromStdString(character.char_name())
+                ? texts.name.textOf(character.char_name())
                 : actor->displayName;
 
             if (character.has_is_prop_character() && character.is_prop_character())
@@ -140,20 +175,20 @@ void SceneAnalysisView::analyzeActors(bool deferSummary)
             // Tested in the stored UTF-8: only the ASCII bytes decode to ASCII characters.
             const std::string &prefab = character.prefab_name();
             if (prefab.find("Core/") == std::string::npos) {
-                standardPrefabActors.insert(QString::fromStdString(prefab), target);
+                standardPrefabs.insert(prefab);
                 continue;
             }
 
             // A core-body actor's outfit texture is stitched at run time.
             bool outfit = false;
             for (const ruravor::Equipment &equipment : character.equipment()) {
-                if (isOutfitItem(QString::fromStdString(equipment.prefab_name()))) {
+                if (itemIsOutfit(equipment.prefab_name())) {
                     outfit = true;
                     break;
                 }
             }
             for (int i = 0; !outfit && i < character.equipment_sheet_id_size(); ++i)
-                outfit = sheetHasOutfit(QString::fromStdString(character.equipment_sheet_id(i)));
+                outfit = sheetIsOutfit(character.equipment_sheet_id(i));
 
             qint64 width = outfit ? 1024 : 512;
             qint64 height = 512;
@@ -182,7 +217,11 @@ void SceneAnalysisView::analyzeActors(bool deferSummary)
                      float(count) * 0.040408518f, SceneActors, tr("%1 Actors in Scene").arg(count),
                      QString(), sceneActorEntries);
 
-        const qint64 prefabs = standardPrefabActors.uniqueKeys().size();
+        // Counted as texts: byte strings that are not valid UTF-8 may read as one text.
+        QSet<QString> prefabNames;
+        for (const std::string &prefab : standardPrefabs)
+            prefabNames.insert(QString::fromStdString(prefab));
+        const qint64 prefabs = prefabNames.size();
         const qint64 bytes = qint64(1048576.0 * double(prefabs));
         addCostEntry(QStringLiteral("Prefab Textures"), tr("Prefab Texture Usage"), 0.0f,
                      logScaledPoints(double(bytes), double(0.019637780f)), SceneActors,
@@ -196,6 +235,12 @@ void SceneAnalysisView::analyzeActors(bool deferSummary)
                          float(ambient) * 1e-07f, float(ambient) * 9.0357516e-06f, SceneActors,
                          tr("%1 Actors in Scene are Ambient").arg(ambient), QString(),
                          sceneActorEntries);
+    }
+
+    // The texts of actors gone are let go once they are as many as the actors left.
+    if (actorTexts.size() > size_t(2 * count + 64)) {
+        for (auto it = actorTexts.begin(); it != actorTexts.end();)
+            it = it->second.run == actorRun ? std::next(it) : actorTexts.erase(it);
     }
 
     fillCategoryTree(sceneActorsItem, sceneActorEntries);

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include <QStandardItem>
 #include <QHash>
 #include <QSet>
+#include <QStandardItem>
 #include <QStandardItemModel>
 
 namespace {
@@ -40,6 +40,12 @@ public:
     // The text of a cell that shows no points, without going through a variant.
     const QString &plainText() const { return m_text; }
     bool showsPoints() const { return m_showsPoints; }
+    // Whether the cell was given flags of its own; without, it has QStandardItem's defaults.
+    bool hasOwnFlags() const { return m_ownFlags; }
+    // Whether the cell is known to have no children: set on the Name cells of rows the fills
+    // make without children, cleared as soon as rows are put below the cell in a model.
+    bool isLeaf() const { return m_leaf; }
+    void setLeaf(bool leaf) { m_leaf = leaf; }
 
     // Takes the contents a new text cell would have; tells the model only of a change, so
     // that an analysis that finds what it found before leaves the tree as it is.
@@ -98,6 +104,11 @@ public:
         case CostValueRole:
             m_value = value;
             break;
+        case FlagsRole:
+            // setFlags() stores the flags under this role; an invalid value takes them away.
+            m_ownFlags = value.isValid();
+            QStandardItem::setData(value, role);
+            return;
         default:
             QStandardItem::setData(value, role);
             return;
@@ -120,10 +131,58 @@ public:
 private:
     CostItem(const CostItem &other) = default;
 
+    // The role under which QStandardItem keeps its flags.
+    static constexpr int FlagsRole = Qt::UserRole - 1;
+
     QString m_text;
     QVariant m_value;
     int m_category = -1;
     bool m_showsPoints = false;
+    bool m_ownFlags = false;
+    bool m_leaf = false;
+};
+
+// The detail tree's model. The view asks every row's flags at every layout of the tree, and a
+// large scene's tree has tens of thousands of rows; a cost cell without flags of its own
+// answers with the defaults instead of looking them up among its roles, and a row known to
+// have no children says so, which spares the view looking for children and expansion.
+class DetailModel : public QStandardItemModel
+{
+public:
+    DetailModel()
+    {
+        // Before the rows go in, so that no view ever hears of children below a leaf.
+        connect(this, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                [this](const QModelIndex &parent) {
+                    if (CostItem *cell = costCell(parent))
+                        cell->setLeaf(false);
+                });
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        if (const CostItem *cell = costCell(index); cell && !cell->hasOwnFlags())
+            return cell->isLeaf() ? defaultFlags() | Qt::ItemNeverHasChildren : defaultFlags();
+        return QStandardItemModel::flags(index);
+    }
+
+private:
+    // The cost cell at an index; null for another cell, an empty one or the root.
+    CostItem *costCell(const QModelIndex &index) const
+    {
+        if (!index.isValid() || index.model() != this)
+            return nullptr;
+        // A standard item model's index points at the parent item of its cell.
+        const auto *parent = static_cast<const QStandardItem *>(index.internalPointer());
+        QStandardItem *cell = parent ? parent->child(index.row(), index.column()) : nullptr;
+        return cell && cell->type() == CostItem::Type ? static_cast<CostItem *>(cell) : nullptr;
+    }
+
+    static Qt::ItemFlags defaultFlags()
+    {
+        static const Qt::ItemFlags flags = QStandardItem().flags();
+        return flags;
+    }
 };
 
 // Rows in the order the summary's sort gives them: by total, highest first, ties as they
@@ -199,17 +258,23 @@ void assignRow(QStandardItem *parent, int row, const CostEntry &entry, const Typ
     cell(5)->assignText(entry.description, QVariant(), entry.category);
 }
 
+// A row for an entry, without children.
 CostRow rowFor(const CostEntry &entry)
 {
-    return SceneAnalysisView::makeCostRow(entry.name, entry.cpuPoints, entry.memoryPoints,
-                                          entry.category, entry.description, entry.target);
+    const CostRow row =
+        SceneAnalysisView::makeCostRow(entry.name, entry.cpuPoints, entry.memoryPoints,
+                                       entry.category, entry.description, entry.target);
+    static_cast<CostItem *>(row.first())->setLeaf(true);
+    return row;
 }
 
 CostRow groupRowFor(const GroupRow &group)
 {
     const CostRow row = rowFor(group.row);
     // Children go under their group row before it joins the model, so the view hears of each
-    // group once.
+    // group once; no model hears of them either, so the row is no leaf from here on.
+    if (!group.children.isEmpty())
+        static_cast<CostItem *>(row.first())->setLeaf(false);
     for (const CostEntry *child : group.children)
         row.first()->appendRow(rowFor(*child));
     return row;
@@ -381,6 +446,11 @@ QColor costCategoryColor(int category)
     default:
         return QColor();
     }
+}
+
+QStandardItemModel *SceneAnalysisView::newDetailModel()
+{
+    return new DetailModel;
 }
 
 QString SceneAnalysisView::formatCostValue(float points)

@@ -95,6 +95,7 @@ private slots:
     void refillMatchesAFreshTree_data();
     void refillMatchesAFreshTree();
     void columnsFitTheirTexts();
+    void cellFlags();
 };
 
 void TestSceneAnalysisView::startsWithFourEmptyCategories()
@@ -352,6 +353,14 @@ void TestSceneAnalysisView::refillMatchesAFreshTree_data()
     QTest::newRow("both ends go, one group moves")
         << singleGroups(40, [](int i) { return 0.01 * (i + 1); }) << middle << false;
     QTest::newRow("all go") << three << QStringList() << false;
+    // More groups than are expanded one by one gain their children at once.
+    QStringList gathered;
+    for (int i = 0; i < 40; ++i) {
+        gathered.append(QStringLiteral("g%1|e%1|%2|0|t%1").arg(i).arg(0.01 * (i + 1)));
+        gathered.append(QStringLiteral("g%1|f%1|0|%2|t%1").arg(i).arg(0.02 * (i + 1)));
+    }
+    QTest::newRow("many groups gain children")
+        << singleGroups(40, [](int i) { return 0.01 * (i + 1); }) << gathered << false;
 }
 
 void TestSceneAnalysisView::refillMatchesAFreshTree()
@@ -449,4 +458,29 @@ void TestSceneAnalysisView::columnsFitTheirTexts()
 }
 
 QTEST_MAIN(TestSceneAnalysisView)
+void TestSceneAnalysisView::cellFlags()
+{
+    SceneAnalysisView view;
+    view.addCostEntry("a", "a", 0.01f, 0.0f, SceneActors, "", "", view.sceneActorEntries);
+    view.fillCategoryTree(view.sceneActorsItem, view.sceneActorEntries);
+    QStandardItem *cell = view.sceneActorsItem->child(0, 2);
+    const QModelIndex index = cell->index();
+    const Qt::ItemFlags defaults = QStandardItem().flags();
+    QCOMPARE(view.detailModel->flags(index), defaults);
+    cell->setFlags(Qt::ItemIsEnabled);
+    QCOMPARE(view.detailModel->flags(index), Qt::ItemFlags(Qt::ItemIsEnabled));
+    cell->setData(QVariant(), Qt::UserRole - 1);
+    QCOMPARE(view.detailModel->flags(index), defaults);
+    // A row the fill made without children says it has none, until rows go below it.
+    const QModelIndex name = view.sceneActorsItem->child(0, 0)->index();
+    QCOMPARE(view.detailModel->flags(name), defaults | Qt::ItemNeverHasChildren);
+    view.sceneActorsItem->child(0, 0)->appendRow(new QStandardItem("below"));
+    QCOMPARE(view.detailModel->flags(name), defaults);
+    // A cell the fill did not make answers for itself.
+    auto *plain = new QStandardItem("plain");
+    plain->setFlags(Qt::ItemIsSelectable);
+    view.sceneActorsItem->appendRow(plain);
+    QCOMPARE(view.detailModel->flags(plain->index()), Qt::ItemFlags(Qt::ItemIsSelectable));
+}
+
 #include "tst_sceneanalysisview.moc"

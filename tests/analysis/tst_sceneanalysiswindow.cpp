@@ -177,6 +177,7 @@ private slots:
     void closingTheMapDropsItsData();
     void selectingFromTheTree();
     void actorRowSelectsTheActor();
+    void actorUndoKeepsTreeState();
     void positionAndCategoryRows();
     void triggerRatings_data();
     void triggerRatings();
@@ -578,6 +579,53 @@ void TestSceneAnalysisWindow::actorRowSelectsTheActor()
     doubleClick(runnerGroup->child(0, 0));
     QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ runner->tile }));
     QCOMPARE(m_stack->count(), steps + 2);
+}
+
+void TestSceneAnalysisWindow::actorUndoKeepsTreeState()
+{
+    SceneAnalysisView *dock = analysis();
+    QTreeView *detail = tree();
+    // Every row with children shows them.
+    auto collapsedRows = [&] {
+        QStringList names;
+        QList<QStandardItem *> parents { dock->detailModel->invisibleRootItem() };
+        while (!parents.isEmpty()) {
+            QStandardItem *parent = parents.takeLast();
+            for (int row = 0; row < parent->rowCount(); ++row) {
+                QStandardItem *child = parent->child(row);
+                if (child->rowCount() > 0 && !detail->isExpanded(child->index()))
+                    names.append(child->text());
+                parents.append(child);
+            }
+        }
+        return names;
+    };
+    QCOMPARE(collapsedRows(), QStringList());
+    QStandardItem *runner = rowNamed(dock->sceneActorsItem, "Runner");
+    QVERIFY(runner && runner->rowCount() == 2);
+    const QModelIndex selected = runner->child(1, 0)->index();
+    const QString selectedText = selected.data().toString();
+    detail->setCurrentIndex(selected);
+
+    // The new actor's group, with two entries below it, comes and goes around the rows the
+    // user is looking at.
+    const auto newcomer = parsed<ruravor::CharacterInstance>(
+        "char_name: \"Newcomer\" prefab_name: \"Core/Female\" equipment_sheet_id: \"outfits\"");
+    m_window->pushUndoCommand(
+        new CommandPropInstanceAdd(&m_actor, PackId, QVector3(4, 0, 9), true, &newcomer));
+    for (int step = 0; step < 3; ++step) {
+        if (step == 1)
+            m_stack->undo();
+        else if (step == 2)
+            m_stack->redo();
+        QStandardItem *added = rowNamed(dock->sceneActorsItem, "Newcomer");
+        QCOMPARE(added ? added->rowCount() : 0, step == 1 ? 0 : 2);
+        QCOMPARE(collapsedRows(), QStringList());
+        QCOMPARE(detail->currentIndex().data().toString(), selectedText);
+        QCOMPARE(detail->currentIndex().parent().data().toString(), QStringLiteral("Runner"));
+        QVERIFY(detail->selectionModel()->isRowSelected(detail->currentIndex().row(),
+                                                        detail->currentIndex().parent()));
+    }
 }
 
 void TestSceneAnalysisWindow::positionAndCategoryRows()
