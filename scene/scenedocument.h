@@ -401,6 +401,8 @@ public:
     QList<ruravor::DimensionInformation *> dimensions;
 
 private:
+    // Places the actors on the view; with onlyChanged, only changed and those not yet on it.
+    void placeActorsOnMapView(MapView *view, const PropInstance *changed, bool onlyChanged);
     // Takes the rows off the group, each once (any order).
     static void removeRowsOf(QStandardItem *group, QList<int> rows);
     friend class SceneReferenceCounter;

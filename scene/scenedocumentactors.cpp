@@ -218,7 +218,7 @@ PropInstance *SceneDocument::placeActor(const QVector3 &position, ruravor::PropD
     // The row is new and holds no tag yet: there is nothing to remove first.
     updateTagRefs({}, generalTags(actor), actor->instanceData, actor->contentsRow, QString());
     actorsGroup->appendRow(actor->contentsRow);
-    addActorsToMapView(mapView);
+    placeActorsOnMapView(mapView, actor, true);
     if (EditorWindow *window = SceneWindow::window()) {
         MapView *view = window->getMapView();
         if (view && actor->tile)
@@ -238,7 +238,7 @@ PropInstance *SceneDocument::cloneActor(PropInstance *source, bool keepIdentifie
     const QStringList tags = generalTags(copy);
     updateTagRefs(tags, tags, copy->instanceData, copy->contentsRow, QString());
     actorsGroup->appendRow(copy->contentsRow);
-    addActorsToMapView(mapView);
+    placeActorsOnMapView(mapView, copy, true);
     return copy;
 }
 
@@ -264,17 +264,28 @@ void SceneDocument::removeActor(PropInstance *actor)
         actor->contentsRow = nullptr;
     }
     delete actor;
-    addActorsToMapView(mapView);
+    placeActorsOnMapView(mapView, nullptr, true);
     SceneWindow::setModified();
 }
 
 void SceneDocument::addActorsToMapView(MapView *view)
+{
+    placeActorsOnMapView(view, nullptr, false);
+}
+
+void SceneDocument::placeActorsOnMapView(MapView *view, const PropInstance *changed,
+                                         bool onlyChanged)
 {
     if (!view)
         return;
     for (int row = 0; row < actorsGroup->rowCount(); ++row) {
         PropInstance *actor = getActorAt(row);
         if (!actor)
+            continue;
+        // Placing an actor that already stands on this view draws it again in the same place:
+        // adding or removing one actor leaves the others as they are.
+        if (onlyChanged && actor != changed && actor->mapView == view && view->mapScene
+            && actor->tile && actor->tile->scene() == view->mapScene)
             continue;
         actor->setMapView(view);
         if (actor->tile && view->mapScene && actor->tile->scene() != view->mapScene)
