@@ -79,7 +79,7 @@ Tile::Tile(PropInstance *owner, bool renderEnabled, QGraphicsItem *parent)
 {
     MapItemKeys::setOwner(this, owner);
     badge = new QGraphicsPixmapItem(
-        ResourcePixmap(QStringLiteral(":/images/resources/exclamation.png")), this);
+        ResourcePixmap(QStringLiteral(":/images/resources/exclamation.png")));
     MapItemKeys::setOwner(badge, owner);
     badge->hide();
     if (owner) {
@@ -100,7 +100,7 @@ Tile::Tile(const QString &hoverText, QGraphicsItem *parent)
     : QGraphicsPixmapItem(parent)
 {
     badge = new QGraphicsPixmapItem(
-        ResourcePixmap(QStringLiteral(":/images/resources/exclamation.png")), this);
+        ResourcePixmap(QStringLiteral(":/images/resources/exclamation.png")));
     badge->hide();
     MapItemKeys::setLayer(this, 4);
     MapItemKeys::setLayer(badge, 4);
@@ -111,6 +111,26 @@ Tile::Tile(const QString &hoverText, QGraphicsItem *parent)
 Tile::~Tile()
 {
     MapItemIndex::itemGone(this);
+    if (badge->parentItem() != this)
+        delete badge;
+}
+
+QGraphicsPixmapItem *Tile::getBadge()
+{
+    joinBadge();
+    return badge;
+}
+
+void Tile::joinBadge()
+{
+    if (badge->parentItem() == this)
+        return;
+    // Stacked under the tile's other children, as if it had been the first of them.
+    const QList<QGraphicsItem *> children = childItems();
+    badge->setParentItem(this);
+    if (!children.isEmpty())
+        badge->stackBefore(children.first());
+    MapItemIndex::itemChanged(this);
 }
 
 QVariant Tile::itemChange(GraphicsItemChange change, const QVariant &value)
@@ -296,6 +316,8 @@ void Tile::setOverdrawMode(bool on)
 
 void Tile::setWarningBadgeVisible(bool visible)
 {
+    if (visible)
+        joinBadge();
     badge->setVisible(visible);
 }
 

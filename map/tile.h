@@ -18,7 +18,8 @@ class PropView;
 } // namespace ruravor
 
 // The graphics item that draws one placed prop or actor: the view of its definition that
-// matches its orientation, placed on the isometric grid, with its depth and a hidden badge.
+// matches its orientation, placed on the isometric grid, with its depth and a warning badge
+// (hidden at first).
 class Tile : public QGraphicsPixmapItem
 {
 public:
@@ -43,7 +44,11 @@ public:
     // The hover text of its owner: name, pack suffix, and an actor's character and team.
     QString buildHoverText() const;
 
-    QGraphicsPixmapItem *getBadge() const { return badge; }
+    // The badge, joined to the tile first if it is not yet.
+    QGraphicsPixmapItem *getBadge();
+    // The badge for its looks (dimming, highlight), joined or not: a badge that was never
+    // shown or asked for stays out of the scene, which then holds one item per prop.
+    QGraphicsPixmapItem *badgeItem() const { return badge; }
     QString getImageFileName() const { return imageFileName; }
     // The image file with its flips: one key per distinct image drawn.
     QString getPixmapKey() const { return pixmapKey; }
@@ -67,6 +72,7 @@ protected:
 
 private:
     void placeImage(const ruravor::PropView &view);
+    void joinBadge();
 
     QVector3 position;
     QPoint cellOrigin;

@@ -191,8 +191,8 @@ void setHoverText(PropInstance *prop, const QString &text)
     if (!prop->tile)
         return;
     prop->tile->setData(38, text);
-    if (prop->tile->getBadge())
-        prop->tile->getBadge()->setData(38, text);
+    if (prop->tile->badgeItem())
+        prop->tile->badgeItem()->setData(38, text);
 }
 
 // The entry an enum row shows at an index, or null text outside the list.

@@ -537,7 +537,7 @@ QString SceneDocument::followNameChanges(const NameChanges &teams, const NameCha
                 if (actor->tile) {
                     const QString hover = actor->tile->buildHoverText();
                     MapItemKeys::setHoverText(actor->tile, hover);
-                    MapItemKeys::setHoverText(actor->tile->getBadge(), hover);
+                    MapItemKeys::setHoverText(actor->tile->badgeItem(), hover);
                 }
             } else if (teams.gone.contains(team)) {
                 teamUsers[team].append(label);

@@ -6,6 +6,7 @@
 #include "commandpropinstanceselectsingle.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"
+#include "maphighlight.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
 #include "patrolroute.h"
@@ -20,6 +21,7 @@
 #include <memory>
 
 #include <QAction>
+#include <QGraphicsColorizeEffect>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QMouseEvent>
@@ -206,6 +208,7 @@ void TestMapHover::comparePicks(const char *stage)
     // text are the scene's pick.
     map->centerOn(area.center());
     QWidget *viewport = map->viewport();
+    QGraphicsItem *previous = map->hoverItem;
     for (int i = 0; i < 150; ++i) {
         const QPoint position(m_random.bounded(viewport->width()),
                               m_random.bounded(viewport->height()));
@@ -221,6 +224,17 @@ void TestMapHover::comparePicks(const char *stage)
             if (expected->type() == MapView::TileType)
                 QVERIFY(expected->graphicsEffect());
         }
+        // The tile left behind loses its hover colour (unless the pointer is on its own
+        // badge): none, or the selection's.
+        if (previous && previous->type() == MapView::TileType
+            && MapItemKeys::owner(previous) != MapItemKeys::owner(expected)) {
+            auto *effect = qobject_cast<QGraphicsColorizeEffect *>(previous->graphicsEffect());
+            if (map->selectedItems.contains(previous))
+                QCOMPARE(effect->color(), GetHighlightColor(QColor(), 2));
+            else
+                QVERIFY(!effect);
+        }
+        previous = expected;
     }
 }
 

@@ -117,6 +117,7 @@ private slots:
     void saveKeepsFieldsAndStaysInPack();
     void loadPlacesPropsAndSavesThem();
     void pickFollowsTheImageShape();
+    void badgeShownLateTakesThePropsLook();
     void closingLetsTheSceneGoOfItsProps();
 
 private:
@@ -646,6 +647,58 @@ void TestMapView::pickFollowsTheImageShape()
         }
     }
     QVERIFY(hits > 0);
+}
+
+void TestMapView::badgeShownLateTakesThePropsLook()
+{
+    // A prop with cover markers, dimmed, hovered and selected, before its badge first shows.
+    ruravor::PropDef def = propDef("cover", ruravor::MAPLAYER_PROPS);
+    def.set_coveramount(ruravor::COVERAMOUNT_LIGHT);
+    writeImage(packPath("art/props/cover.png"), QColor(0, 0, 255));
+    writeFile(packPath("data/props/cover.pb.txt"), textOf(def));
+    ruravor::MapDef map;
+    ruravor::PropInstance *stored = map.add_props();
+    stored->set_name("cover");
+    stored->set_orientation(ruravor::ORIENTATION_S);
+    stored->mutable_gridpoint()->set_x(2);
+    stored->mutable_gridpoint()->set_z(3);
+    writeFile(packPath("data/maps/cover.qvm.txt"), textOf(map));
+    m_window->refreshContentPack();
+    MapView view;
+    QVERIFY(view.loadMap(packPath("data/maps/cover.qvm.txt"), PackId));
+    PropInstance *prop = view.propInstances.first();
+    Tile *tile = prop->tile;
+    prop->updateCoverIndicators(true);
+    QVERIFY(!tile->childItems().isEmpty());
+    prop->setDimState(1);
+    prop->setHighlightState(3);
+    MapItemKeys::setHoverText(tile->badgeItem(), QStringLiteral("Crate [renamed]"));
+
+    tile->setWarningBadgeVisible(true);
+    QGraphicsPixmapItem *badge = tile->badgeItem();
+    QCOMPARE(badge->parentItem(), tile);
+    QCOMPARE(badge->scene(), view.mapScene);
+    QVERIFY(badge->isVisible());
+    QCOMPARE(badge->opacity(), 0.15);
+    auto *effect = qobject_cast<QGraphicsColorizeEffect *>(badge->graphicsEffect());
+    QVERIFY(effect);
+    QCOMPARE(effect->color(), GetHighlightColor(QColor(), 3));
+    QCOMPARE(badge->zValue(), 999999.0);
+    QCOMPARE(MapItemKeys::owner(badge), static_cast<void *>(prop));
+    QCOMPARE(MapItemKeys::hoverText(badge), QStringLiteral("Crate [renamed]"));
+    // Stacked under the markers of the same depth, as when it was made with the tile.
+    QCOMPARE(tile->childItems().first(), badge);
+
+    // Picked where it shows, above the tile.
+    const QPointF onBadge = badge->sceneBoundingRect().center();
+    QCOMPARE(view.itemAtScenePoint(onBadge), view.sceneItemAt(onBadge));
+    QVERIFY(view.itemAtScenePoint(onBadge) != tile);
+
+    prop->setHighlightState(0);
+    QVERIFY(!badge->graphicsEffect());
+    tile->setWarningBadgeVisible(false);
+    QCOMPARE(badge->parentItem(), tile);
+    QVERIFY(!badge->isVisible());
 }
 
 void TestMapView::closingLetsTheSceneGoOfItsProps()
