@@ -108,7 +108,7 @@ void CommandPropInstanceLocalPropertyModify::apply(const QVariant &value, bool u
         if (prop->tile) {
             const QString hover = prop->tile->buildHoverText();
             MapItemKeys::setHoverText(prop->tile, hover);
-            MapItemKeys::setHoverText(prop->tile->badgeItem(), hover);
+            prop->tile->setBadgeHoverText(hover);
         }
     } else if (propertyName == Tags) {
         QStringList newTags;

@@ -322,7 +322,7 @@ void PropInstance::setDimState(int state)
     if (!tile)
         return;
     SetGraphicsItemOpacity(tile, state);
-    SetGraphicsItemOpacity(tile->badgeItem(), state);
+    tile->setBadgeDimState(state);
 }
 
 void PropInstance::setHighlightState(int state)
@@ -330,7 +330,7 @@ void PropInstance::setHighlightState(int state)
     if (!tile)
         return;
     ApplyHighlightEffect(tile, state);
-    ApplyHighlightEffect(tile->badgeItem(), state);
+    tile->setBadgeHighlightState(state);
 }
 
 void PropInstance::updateCoverIndicators(bool show)

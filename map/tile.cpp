@@ -5,6 +5,7 @@
 #include "editorcontext.h"
 #include "imagecache.h"
 #include "imagegeometry.h"
+#include "maphighlight.h"
 #include "mapitemindex.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
@@ -78,20 +79,16 @@ Tile::Tile(PropInstance *owner, bool renderEnabled, QGraphicsItem *parent)
     , owner(owner)
 {
     MapItemKeys::setOwner(this, owner);
-    badge = new QGraphicsPixmapItem(
-        ResourcePixmap(QStringLiteral(":/images/resources/exclamation.png")));
-    MapItemKeys::setOwner(badge, owner);
-    badge->hide();
+    badgeHasOwner = true;
     if (owner) {
         propDef = owner->propDef.get();
         mapLayer = owner->mapLayer;
         orientation = owner->orientation;
         mapView = owner->mapView;
     }
-    const QString text = buildHoverText();
-    MapItemKeys::setHoverText(this, text);
-    MapItemKeys::setHoverText(badge, text);
-    MapItemKeys::setLayer(badge, mapLayer);
+    badgeHoverText = buildHoverText();
+    MapItemKeys::setHoverText(this, badgeHoverText);
+    badgeLayer = mapLayer;
     MapItemKeys::setLayer(this, mapLayer);
     refresh();
 }
@@ -99,19 +96,16 @@ Tile::Tile(PropInstance *owner, bool renderEnabled, QGraphicsItem *parent)
 Tile::Tile(const QString &hoverText, QGraphicsItem *parent)
     : QGraphicsPixmapItem(parent)
 {
-    badge = new QGraphicsPixmapItem(
-        ResourcePixmap(QStringLiteral(":/images/resources/exclamation.png")));
-    badge->hide();
+    badgeLayer = 4;
+    badgeHoverText = hoverText;
     MapItemKeys::setLayer(this, 4);
-    MapItemKeys::setLayer(badge, 4);
     MapItemKeys::setHoverText(this, hoverText);
-    MapItemKeys::setHoverText(badge, hoverText);
 }
 
 Tile::~Tile()
 {
     MapItemIndex::itemGone(this);
-    if (badge->parentItem() != this)
+    if (badge && badge->parentItem() != this)
         delete badge;
 }
 
@@ -121,8 +115,49 @@ QGraphicsPixmapItem *Tile::getBadge()
     return badge;
 }
 
+void Tile::makeBadge()
+{
+    if (badge)
+        return;
+    badge = new QGraphicsPixmapItem(
+        ResourcePixmap(QStringLiteral(":/images/resources/exclamation.png")));
+    if (badgeHasOwner)
+        MapItemKeys::setOwner(badge, owner);
+    badge->hide();
+    MapItemKeys::setHoverText(badge, badgeHoverText);
+    MapItemKeys::setLayer(badge, badgeLayer);
+    badge->setOffset(0, badgeOffsetY);
+    if (badgeOnTop)
+        badge->setZValue(999999);
+    badge->setOpacity(badgeOpacity);
+    if (badgeHighlight >= 0)
+        ApplyHighlightEffect(badge, badgeHighlight);
+}
+
+void Tile::setBadgeDimState(int state)
+{
+    if (state == 0)
+        badgeOpacity = 1.0;
+    else if (state == 1)
+        badgeOpacity = 0.15;
+    SetGraphicsItemOpacity(badge, state);
+}
+
+void Tile::setBadgeHighlightState(int state)
+{
+    badgeHighlight = state;
+    ApplyHighlightEffect(badge, state);
+}
+
+void Tile::setBadgeHoverText(const QString &text)
+{
+    badgeHoverText = text;
+    MapItemKeys::setHoverText(badge, text);
+}
+
 void Tile::joinBadge()
 {
+    makeBadge();
     if (badge->parentItem() == this)
         return;
     // Stacked under the tile's other children, as if it had been the first of them.
@@ -221,7 +256,9 @@ void Tile::refresh()
 
     placeImage(view);
     const double height = view.render().bounds().height();
-    badge->setOffset(0, (height + subCellPosition.y) * (-kCellEdge) * 0.894427191 - 16);
+    badgeOffsetY = (height + subCellPosition.y) * (-kCellEdge) * 0.894427191 - 16;
+    if (badge)
+        badge->setOffset(0, badgeOffsetY);
     updateDepth(view);
     MapItemIndex::itemChanged(this);
 }
@@ -276,7 +313,9 @@ void Tile::updateDepth(const ruravor::PropView &view)
     if (std::isfinite(depth))
         z = int(qBound(-2147483647.0, std::trunc(depth), 2147483647.0));
     setZValue(z);
-    badge->setZValue(999999);
+    badgeOnTop = true;
+    if (badge)
+        badge->setZValue(999999);
 }
 
 void Tile::setPosition(double x, double y, double z, bool deferRefresh)
@@ -318,7 +357,8 @@ void Tile::setWarningBadgeVisible(bool visible)
 {
     if (visible)
         joinBadge();
-    badge->setVisible(visible);
+    if (badge)
+        badge->setVisible(visible);
 }
 
 QSize Tile::getOpaqueImageSize() const

@@ -44,11 +44,15 @@ public:
     // The hover text of its owner: name, pack suffix, and an actor's character and team.
     QString buildHoverText() const;
 
-    // The badge, joined to the tile first if it is not yet.
+    // The badge, made and joined to the tile first if it is not yet.
     QGraphicsPixmapItem *getBadge();
-    // The badge for its looks (dimming, highlight), joined or not: a badge that was never
-    // shown or asked for stays out of the scene, which then holds one item per prop.
+    // The badge if it was ever made, else null: most are never shown, so a badge is made only
+    // when first shown or asked for, and takes the looks set on it until then.
     QGraphicsPixmapItem *badgeItem() const { return badge; }
+    // The badge's looks, kept for a badge not yet made.
+    void setBadgeDimState(int state);
+    void setBadgeHighlightState(int state);
+    void setBadgeHoverText(const QString &text);
     QString getImageFileName() const { return imageFileName; }
     // The image file with its flips: one key per distinct image drawn.
     QString getPixmapKey() const { return pixmapKey; }
@@ -73,6 +77,7 @@ protected:
 private:
     void placeImage(const ruravor::PropView &view);
     void joinBadge();
+    void makeBadge();
 
     QVector3 position;
     QPoint cellOrigin;
@@ -82,6 +87,14 @@ private:
     QString pixmapKey;
     QPointF imageOffset;
     QGraphicsPixmapItem *badge = nullptr;
+    // What the badge takes when it is made.
+    QString badgeHoverText;
+    double badgeOpacity = 1.0;
+    double badgeOffsetY = 0;
+    int badgeHighlight = -1;
+    int badgeLayer = 0;
+    bool badgeHasOwner = false;
+    bool badgeOnTop = false;
     bool overdrawMode = false;
     bool overdrawTintApplied = false;
 };

@@ -191,8 +191,7 @@ void setHoverText(PropInstance *prop, const QString &text)
     if (!prop->tile)
         return;
     prop->tile->setData(38, text);
-    if (prop->tile->badgeItem())
-        prop->tile->badgeItem()->setData(38, text);
+    prop->tile->setBadgeHoverText(text);
 }
 
 // The entry an enum row shows at an index, or null text outside the list.

@@ -537,7 +537,7 @@ QString SceneDocument::followNameChanges(const NameChanges &teams, const NameCha
                 if (actor->tile) {
                     const QString hover = actor->tile->buildHoverText();
                     MapItemKeys::setHoverText(actor->tile, hover);
-                    MapItemKeys::setHoverText(actor->tile->badgeItem(), hover);
+                    actor->tile->setBadgeHoverText(hover);
                 }
             } else if (teams.gone.contains(team)) {
                 teamUsers[team].append(label);

@@ -118,6 +118,8 @@ private slots:
     void loadPlacesPropsAndSavesThem();
     void pickFollowsTheImageShape();
     void badgeShownLateTakesThePropsLook();
+    void badgeMadeLateMatchesOneMadeEarly_data();
+    void badgeMadeLateMatchesOneMadeEarly();
     void closingLetsTheSceneGoOfItsProps();
 
 private:
@@ -672,7 +674,7 @@ void TestMapView::badgeShownLateTakesThePropsLook()
     QVERIFY(!tile->childItems().isEmpty());
     prop->setDimState(1);
     prop->setHighlightState(3);
-    MapItemKeys::setHoverText(tile->badgeItem(), QStringLiteral("Crate [renamed]"));
+    tile->setBadgeHoverText(QStringLiteral("Crate [renamed]"));
 
     tile->setWarningBadgeVisible(true);
     QGraphicsPixmapItem *badge = tile->badgeItem();
@@ -699,6 +701,63 @@ void TestMapView::badgeShownLateTakesThePropsLook()
     tile->setWarningBadgeVisible(false);
     QCOMPARE(badge->parentItem(), tile);
     QVERIFY(!badge->isVisible());
+}
+
+void TestMapView::badgeMadeLateMatchesOneMadeEarly_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<int>("dim");
+    QTest::addColumn<QList<int>>("highlights");
+    QTest::newRow("untouched") << QString() << -1 << QList<int>();
+    QTest::newRow("dimmed and highlighted") << QString() << 1 << QList<int> { 3 };
+    QTest::newRow("undimmed, highlight cleared") << QString() << 0 << QList<int> { 4, 0 };
+    QTest::newRow("ignored dim state") << QString() << 7 << QList<int> { 2 };
+    QTest::newRow("light") << QStringLiteral("Lights") << 1 << QList<int> { 1 };
+}
+
+void TestMapView::badgeMadeLateMatchesOneMadeEarly()
+{
+    QFETCH(QString, group);
+    QFETCH(int, dim);
+    QFETCH(QList<int>, highlights);
+    MapView view;
+    PropInstance earlyOwner(static_cast<const ruravor::PropDef *>(nullptr), PackId, nullptr, true,
+                            false, nullptr);
+    PropInstance lateOwner(static_cast<const ruravor::PropDef *>(nullptr), PackId, nullptr, true,
+                           false, nullptr);
+    ruravor::PropDef def = m_red;
+    def.set_ui_group(group.toStdString());
+    std::unique_ptr<Tile> early(makeTile(earlyOwner, def, &view));
+    std::unique_ptr<Tile> late(makeTile(lateOwner, def, &view));
+    early->getBadge();
+    QVERIFY(!late->badgeItem());
+    for (Tile *tile : { early.get(), late.get() }) {
+        tile->setPosition(3.25, 1.5, 2.75, false);
+        if (dim >= 0)
+            tile->setBadgeDimState(dim);
+        for (const int state : highlights)
+            tile->setBadgeHighlightState(state);
+        if (!highlights.isEmpty())
+            tile->setBadgeHoverText(QStringLiteral("Crate [renamed]"));
+    }
+    QVERIFY(!late->badgeItem());
+
+    const QGraphicsPixmapItem *a = early->getBadge();
+    const QGraphicsPixmapItem *b = late->getBadge();
+    QCOMPARE(b->parentItem(), late.get());
+    QCOMPARE(b->offset(), a->offset());
+    QCOMPARE(b->zValue(), a->zValue());
+    QCOMPARE(b->opacity(), a->opacity());
+    QCOMPARE(b->isVisible(), a->isVisible());
+    QCOMPARE(b->pixmap().size(), a->pixmap().size());
+    QCOMPARE(MapItemKeys::hoverText(b), MapItemKeys::hoverText(a));
+    QCOMPARE(MapItemKeys::layer(b), MapItemKeys::layer(a));
+    QCOMPARE(MapItemKeys::owner(b), static_cast<void *>(&lateOwner));
+    const auto *effectA = qobject_cast<QGraphicsColorizeEffect *>(a->graphicsEffect());
+    const auto *effectB = qobject_cast<QGraphicsColorizeEffect *>(b->graphicsEffect());
+    QCOMPARE(!effectB, !effectA);
+    if (effectA)
+        QCOMPARE(effectB->color(), effectA->color());
 }
 
 void TestMapView::closingLetsTheSceneGoOfItsProps()
