@@ -92,9 +92,11 @@ class Turn
 public:
     // The starting best turn, InitialBestTurn.
     Turn() = default;
-    Turn(const p2t::Point &prev, const p2t::Point &cur, const p2t::Point &cand)
+    // The incoming direction (d1x, d1y) with its length, which stays for a point's candidates;
+    // the outgoing one from cur to cand with its squared length.
+    Turn(double d1x, double d1y, double length1, const p2t::Point &cur, const p2t::Point &cand,
+         double squared2)
     {
-        const double d1x = cur.x - prev.x, d1y = cur.y - prev.y;
         const double d2x = cand.x - cur.x, d2y = cand.y - cur.y;
         const double c = d1x * d2y - d1y * d2x;
         if (!(std::fabs(c) > CollinearTolerance)) {
@@ -103,8 +105,7 @@ public:
             return;
         }
         m_side = c < 0 ? Right : Left;
-        m_cosine = (d1x * d2x + d1y * d2y)
-            / (std::sqrt(d1x * d1x + d1y * d1y) * std::sqrt(d2x * d2x + d2y * d2y));
+        m_cosine = (d1x * d2x + d1y * d2y) / (length1 * std::sqrt(squared2));
         // At the ends of the range the sides meet (and rounding may pass them).
         m_regular = std::fabs(m_cosine) <= 1.0 - EndMargin;
         m_known = false;
@@ -157,16 +158,23 @@ private:
     double m_degrees = InitialBestTurn;
 };
 
+// Above this many points an outline's buffers are given back: they would hold a large share
+// of the run's memory, and such outlines are too few for the reuse to count.
+const std::size_t KeptBuffersLimit = 4096;
+
 // The edges (list[q - 1], list[q]) for q in [first, last], tested against segment (a, b).
 class EdgeSet
 {
 public:
     // extent holds every point the list will hold; expected is about how many edges it gets.
-    EdgeSet(const PointList &list, const PointList &extent, std::size_t expected, EdgeSearch search)
+    // grid is laid out anew for the list.
+    EdgeSet(const PointList &list, const PointList &extent, std::size_t expected, EdgeSearch search,
+            EdgeGrid &grid)
         : m_list(list)
     {
         if (search == EdgeSearch::Indexed) {
-            m_grid = std::make_unique<EdgeGrid>(extent, expected);
+            m_grid = &grid;
+            m_grid->reset(extent, expected);
             for (std::size_t q = 1; q < list.size(); ++q)
                 m_grid->insert(int(q), *list[q - 1], *list[q]);
         }
@@ -198,10 +206,32 @@ public:
 
 private:
     const PointList &m_list;
-    std::unique_ptr<EdgeGrid> m_grid;
+    EdgeGrid *m_grid = nullptr;
 };
 
 } // namespace
+
+struct OutlineBuffers::Store
+{
+    PointList input;
+    PointList chain;
+    EdgeGrid inputGrid;
+    EdgeGrid chainGrid;
+
+    // Gives the storage back after a large outline.
+    void trim(std::size_t points)
+    {
+        if (points > KeptBuffersLimit)
+            *this = Store();
+    }
+};
+
+OutlineBuffers::OutlineBuffers()
+    : store(std::make_unique<Store>())
+{
+}
+
+OutlineBuffers::~OutlineBuffers() = default;
 
 bool pointsFuzzyEqual(const p2t::Point &p, const p2t::Point &q)
 {
@@ -216,44 +246,47 @@ bool segmentsIntersect(const p2t::Point &a1, const p2t::Point &a2, const p2t::Po
 
 bool outlineSelfIntersects(const PointList &points, EdgeSearch search)
 {
-    const std::size_t n = points.size();
-    if (n < 2)
-        return false;
-    const auto edgeEnd = [&](std::size_t i) { return points[(i + 1) % n]; };
     if (search == EdgeSearch::Plain) {
+        const std::size_t n = points.size();
+        const auto edgeEnd = [&](std::size_t i) { return points[(i + 1) % n]; };
         for (std::size_t i = 0; i < n; ++i)
             for (std::size_t j = 0; j < n; ++j)
                 if (j != i && crosses(*points[i], *edgeEnd(i), *points[j], *edgeEnd(j)))
                     return true;
         return false;
     }
-    EdgeGrid grid(points, n);
-    for (std::size_t i = 0; i < n; ++i)
-        grid.insert(int(i), *points[i], *edgeEnd(i));
-    for (std::size_t i = 0; i < n; ++i) {
-        const bool crossed = grid.anyCandidate(*points[i], *edgeEnd(i), [&](int j) {
-            return std::size_t(j) != i && crosses(*points[i], *edgeEnd(i), *points[j], *edgeEnd(j));
-        });
-        if (crossed)
-            return true;
-    }
-    return false;
+    OutlineBuffers buffers;
+    return outlineSelfIntersects(points, buffers);
 }
 
-bool simplifyOutline(PointList &points, unsigned window, EdgeSearch search)
+bool outlineSelfIntersects(const PointList &points, OutlineBuffers &buffers)
 {
     const std::size_t n = points.size();
-    if (n < 4 || window == 0)
+    if (n < 2)
         return false;
-    const PointList input = points;
-    points.clear();
-    PointList chain;
-    chain.reserve(n);
-    const double reach = double(window) * double(window);
+    const auto edgeEnd = [&](std::size_t i) { return points[(i + 1) % n]; };
+    EdgeGrid &grid = buffers.store->inputGrid;
+    grid.reset(points, n);
+    for (std::size_t i = 0; i < n; ++i)
+        grid.insert(int(i), *points[i], *edgeEnd(i));
+    bool crossed = false;
+    for (std::size_t i = 0; i < n && !crossed; ++i) {
+        crossed = grid.anyCandidate(*points[i], *edgeEnd(i), [&](int j) {
+            return std::size_t(j) != i && crosses(*points[i], *edgeEnd(i), *points[j], *edgeEnd(j));
+        });
+    }
+    buffers.store->trim(n);
+    return crossed;
+}
 
-    EdgeSet inputEdges(input, input, n, search);
-    EdgeSet chainEdges(chain, input, n, search);
+namespace {
 
+// The walk and the flattening over input, whose edges inputEdges holds; chain starts empty
+// and chainEdges indexes it as it grows.
+bool walkAndFlatten(PointList &points, unsigned window, double reach, const PointList &input,
+                    PointList &chain, EdgeSet &inputEdges, EdgeSet &chainEdges)
+{
+    const std::size_t n = input.size();
     // The walk: from each kept point, the shortcut that turns least within the window.
     std::size_t i = 0;
     while (i < n) {
@@ -263,15 +296,19 @@ bool simplifyOutline(PointList &points, unsigned window, EdgeSearch search)
         const p2t::Point &cur = *input[i];
         const p2t::Point &prev = i == 0 ? *input[n - 1] : *chain[chain.size() - 2];
         const std::size_t end = qMin<std::size_t>(i + window, n);
+        const double d1x = cur.x - prev.x, d1y = cur.y - prev.y;
+        const double length1 = std::sqrt(d1x * d1x + d1y * d1y);
         std::size_t best = 0;
         bool found = false;
         Turn bestTurn;
         for (std::size_t j = i + 1; j < end; ++j) {
             const p2t::Point &cand = *input[j];
             const double dx = cur.x - cand.x, dy = cur.y - cand.y;
-            if (dx * dx + dy * dy > reach)
+            // The same as the outgoing direction's squared length: the signs do not count.
+            const double squared = dx * dx + dy * dy;
+            if (squared > reach)
                 break;
-            Turn turn(prev, cur, cand);
+            Turn turn(d1x, d1y, length1, cur, cand, squared);
             if (!turn.eligibleAgainst(bestTurn))
                 continue;
             if (chainEdges.hit(cur, cand, 1, (long long)chain.size() - 1))
@@ -323,16 +360,54 @@ bool simplifyOutline(PointList &points, unsigned window, EdgeSearch search)
     return true;
 }
 
+} // namespace
+
+bool simplifyOutline(PointList &points, unsigned window, EdgeSearch search)
+{
+    OutlineBuffers buffers;
+    return simplifyOutline(points, window, search, buffers);
+}
+
+bool simplifyOutline(PointList &points, unsigned window, EdgeSearch search, OutlineBuffers &buffers)
+{
+    const std::size_t n = points.size();
+    if (n < 4 || window == 0)
+        return false;
+    OutlineBuffers::Store &store = *buffers.store;
+    PointList &input = store.input;
+    input.assign(points.begin(), points.end());
+    points.clear();
+    PointList &chain = store.chain;
+    chain.clear();
+    chain.reserve(n);
+    const double reach = double(window) * double(window);
+
+    EdgeSet inputEdges(input, input, n, search, store.inputGrid);
+    EdgeSet chainEdges(chain, input, n, search, store.chainGrid);
+    const bool simplified =
+        walkAndFlatten(points, window, reach, input, chain, inputEdges, chainEdges);
+    store.trim(n);
+    return simplified;
+}
+
 bool acceptOutline(PointList &points, EdgeSearch search)
+{
+    OutlineBuffers buffers;
+    return acceptOutline(points, search, buffers);
+}
+
+bool acceptOutline(PointList &points, EdgeSearch search, OutlineBuffers &buffers)
 {
     const std::size_t n = points.size();
     if (n > 4)
-        return simplifyOutline(points, 8, search);
+        return simplifyOutline(points, 8, search, buffers);
     if (n < 3)
         return false;
     if (std::fabs(cross(*points[0], *points[1], *points[2])) <= CollinearTolerance)
         return false;
-    return !outlineSelfIntersects(points, search);
+    if (search == EdgeSearch::Plain)
+        return !outlineSelfIntersects(points, search);
+    return !outlineSelfIntersects(points, buffers);
 }
 
 } // namespace imagemesher
