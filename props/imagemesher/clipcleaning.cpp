@@ -1,14 +1,20 @@
 #include "clipcleaning.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace imagemesher {
 
 namespace {
 
-// Beyond this the proof's products leave exact integer range; the library decides.
-const ClipperLib::cInt ProofRange = ClipperLib::cInt(1) << 40;
+// Within this the differences take 30 bits and the cross products stay exact in 64; beyond
+// it the library decides.
+const ClipperLib::cInt ProofRange = ClipperLib::cInt(1) << 29;
+
+bool inProofRange(const ClipperLib::IntPoint &point)
+{
+    return point.X <= ProofRange && point.X >= -ProofRange && point.Y <= ProofRange
+        && point.Y >= -ProofRange;
+}
 
 double squaredLength(const ClipperLib::IntPoint &a, const ClipperLib::IntPoint &b)
 {
@@ -26,25 +32,26 @@ bool cleaningKeepsEveryPoint(const ClipperLib::Path &path, double distance)
     const std::size_t n = path.size();
     if (n < 3)
         return false;
-    for (const ClipperLib::IntPoint &point : path)
-        if (std::llabs(point.X) > ProofRange || std::llabs(point.Y) > ProofRange)
-            return false;
     const double safe = 4.0 * distance * distance;
+    // The edge into the current point, carried over from the step before.
+    if (!inProofRange(path[0]) || !inProofRange(path[n - 1]))
+        return false;
+    double ab = squaredLength(path[n - 1], path[0]);
     for (std::size_t i = 0; i < n; ++i) {
         const ClipperLib::IntPoint &a = path[i == 0 ? n - 1 : i - 1];
         const ClipperLib::IntPoint &b = path[i];
         const ClipperLib::IntPoint &c = path[i + 1 == n ? 0 : i + 1];
-        const double ab = squaredLength(a, b);
+        if (!inProofRange(c))
+            return false;
+        const double bc = squaredLength(b, c);
         const double ac = squaredLength(a, c);
         if (!(ab > safe) || !(ac > safe))
             return false;
-        // Exact: the differences take 41 bits, their products 82.
-        const __int128 cross =
-            __int128(b.X - a.X) * (c.Y - b.Y) - __int128(b.Y - a.Y) * (c.X - b.X);
+        const ClipperLib::cInt cross = (b.X - a.X) * (c.Y - b.Y) - (b.Y - a.Y) * (c.X - b.X);
         const double area = double(cross);
-        const double longest = std::max({ ab, ac, squaredLength(b, c) });
-        if (!(area * area > safe * longest))
+        if (!(area * area > safe * std::max({ ab, ac, bc })))
             return false;
+        ab = bc;
     }
     return true;
 }
