@@ -7,17 +7,6 @@ namespace imagemesher {
 
 EdgeGrid::EdgeGrid(const PointList &extent, std::size_t expectedSegments)
 {
-    reset(extent, expectedSegments);
-}
-
-void EdgeGrid::reset(const PointList &extent, std::size_t expectedSegments)
-{
-    m_minX = m_minY = 0;
-    m_entries.clear();
-    m_seen.clear();
-    m_stamp = 0;
-    m_ascending = true;
-    m_lastId = 0;
     double maxX = 0, maxY = 0, largest = 0;
     bool first = true;
     for (const p2t::Point *point : extent) {

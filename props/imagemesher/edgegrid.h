@@ -16,10 +16,6 @@ class EdgeGrid
 public:
     // The grid covers every given point; about one cell per expected segment.
     EdgeGrid(const PointList &extent, std::size_t expectedSegments);
-    EdgeGrid() = default;
-
-    // Empties the grid and lays it out as the constructor would, keeping its storage.
-    void reset(const PointList &extent, std::size_t expectedSegments);
 
     void insert(int id, const p2t::Point &a, const p2t::Point &b);
     // Ids of the segments whose padded boxes meet the padded box of (a, b), each once, in

@@ -158,23 +158,16 @@ private:
     double m_degrees = InitialBestTurn;
 };
 
-// Above this many points an outline's buffers are given back: they would hold a large share
-// of the run's memory, and such outlines are too few for the reuse to count.
-const std::size_t KeptBuffersLimit = 4096;
-
 // The edges (list[q - 1], list[q]) for q in [first, last], tested against segment (a, b).
 class EdgeSet
 {
 public:
     // extent holds every point the list will hold; expected is about how many edges it gets.
-    // grid is laid out anew for the list.
-    EdgeSet(const PointList &list, const PointList &extent, std::size_t expected, EdgeSearch search,
-            EdgeGrid &grid)
+    EdgeSet(const PointList &list, const PointList &extent, std::size_t expected, EdgeSearch search)
         : m_list(list)
     {
         if (search == EdgeSearch::Indexed) {
-            m_grid = &grid;
-            m_grid->reset(extent, expected);
+            m_grid = std::make_unique<EdgeGrid>(extent, expected);
             for (std::size_t q = 1; q < list.size(); ++q)
                 m_grid->insert(int(q), *list[q - 1], *list[q]);
         }
@@ -206,32 +199,10 @@ public:
 
 private:
     const PointList &m_list;
-    EdgeGrid *m_grid = nullptr;
+    std::unique_ptr<EdgeGrid> m_grid;
 };
 
 } // namespace
-
-struct OutlineBuffers::Store
-{
-    PointList input;
-    PointList chain;
-    EdgeGrid inputGrid;
-    EdgeGrid chainGrid;
-
-    // Gives the storage back after a large outline.
-    void trim(std::size_t points)
-    {
-        if (points > KeptBuffersLimit)
-            *this = Store();
-    }
-};
-
-OutlineBuffers::OutlineBuffers()
-    : store(std::make_unique<Store>())
-{
-}
-
-OutlineBuffers::~OutlineBuffers() = default;
 
 bool pointsFuzzyEqual(const p2t::Point &p, const p2t::Point &q)
 {
@@ -246,47 +217,44 @@ bool segmentsIntersect(const p2t::Point &a1, const p2t::Point &a2, const p2t::Po
 
 bool outlineSelfIntersects(const PointList &points, EdgeSearch search)
 {
+    const std::size_t n = points.size();
+    if (n < 2)
+        return false;
+    const auto edgeEnd = [&](std::size_t i) { return points[(i + 1) % n]; };
     if (search == EdgeSearch::Plain) {
-        const std::size_t n = points.size();
-        const auto edgeEnd = [&](std::size_t i) { return points[(i + 1) % n]; };
         for (std::size_t i = 0; i < n; ++i)
             for (std::size_t j = 0; j < n; ++j)
                 if (j != i && crosses(*points[i], *edgeEnd(i), *points[j], *edgeEnd(j)))
                     return true;
         return false;
     }
-    OutlineBuffers buffers;
-    return outlineSelfIntersects(points, buffers);
-}
-
-bool outlineSelfIntersects(const PointList &points, OutlineBuffers &buffers)
-{
-    const std::size_t n = points.size();
-    if (n < 2)
-        return false;
-    const auto edgeEnd = [&](std::size_t i) { return points[(i + 1) % n]; };
-    EdgeGrid &grid = buffers.store->inputGrid;
-    grid.reset(points, n);
+    EdgeGrid grid(points, n);
     for (std::size_t i = 0; i < n; ++i)
         grid.insert(int(i), *points[i], *edgeEnd(i));
-    bool crossed = false;
-    for (std::size_t i = 0; i < n && !crossed; ++i) {
-        crossed = grid.anyCandidate(*points[i], *edgeEnd(i), [&](int j) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool crossed = grid.anyCandidate(*points[i], *edgeEnd(i), [&](int j) {
             return std::size_t(j) != i && crosses(*points[i], *edgeEnd(i), *points[j], *edgeEnd(j));
         });
+        if (crossed)
+            return true;
     }
-    buffers.store->trim(n);
-    return crossed;
+    return false;
 }
 
-namespace {
-
-// The walk and the flattening over input, whose edges inputEdges holds; chain starts empty
-// and chainEdges indexes it as it grows.
-bool walkAndFlatten(PointList &points, unsigned window, double reach, const PointList &input,
-                    PointList &chain, EdgeSet &inputEdges, EdgeSet &chainEdges)
+bool simplifyOutline(PointList &points, unsigned window, EdgeSearch search)
 {
-    const std::size_t n = input.size();
+    const std::size_t n = points.size();
+    if (n < 4 || window == 0)
+        return false;
+    const PointList input = points;
+    points.clear();
+    PointList chain;
+    chain.reserve(n);
+    const double reach = double(window) * double(window);
+
+    EdgeSet inputEdges(input, input, n, search);
+    EdgeSet chainEdges(chain, input, n, search);
+
     // The walk: from each kept point, the shortcut that turns least within the window.
     std::size_t i = 0;
     while (i < n) {
@@ -360,54 +328,16 @@ bool walkAndFlatten(PointList &points, unsigned window, double reach, const Poin
     return true;
 }
 
-} // namespace
-
-bool simplifyOutline(PointList &points, unsigned window, EdgeSearch search)
-{
-    OutlineBuffers buffers;
-    return simplifyOutline(points, window, search, buffers);
-}
-
-bool simplifyOutline(PointList &points, unsigned window, EdgeSearch search, OutlineBuffers &buffers)
-{
-    const std::size_t n = points.size();
-    if (n < 4 || window == 0)
-        return false;
-    OutlineBuffers::Store &store = *buffers.store;
-    PointList &input = store.input;
-    input.assign(points.begin(), points.end());
-    points.clear();
-    PointList &chain = store.chain;
-    chain.clear();
-    chain.reserve(n);
-    const double reach = double(window) * double(window);
-
-    EdgeSet inputEdges(input, input, n, search, store.inputGrid);
-    EdgeSet chainEdges(chain, input, n, search, store.chainGrid);
-    const bool simplified =
-        walkAndFlatten(points, window, reach, input, chain, inputEdges, chainEdges);
-    store.trim(n);
-    return simplified;
-}
-
 bool acceptOutline(PointList &points, EdgeSearch search)
-{
-    OutlineBuffers buffers;
-    return acceptOutline(points, search, buffers);
-}
-
-bool acceptOutline(PointList &points, EdgeSearch search, OutlineBuffers &buffers)
 {
     const std::size_t n = points.size();
     if (n > 4)
-        return simplifyOutline(points, 8, search, buffers);
+        return simplifyOutline(points, 8, search);
     if (n < 3)
         return false;
     if (std::fabs(cross(*points[0], *points[1], *points[2])) <= CollinearTolerance)
         return false;
-    if (search == EdgeSearch::Plain)
-        return !outlineSelfIntersects(points, search);
-    return !outlineSelfIntersects(points, buffers);
+    return !outlineSelfIntersects(points, search);
 }
 
 } // namespace imagemesher

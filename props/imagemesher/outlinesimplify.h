@@ -2,28 +2,12 @@
 
 #include "pointarena.h"
 
-#include <memory>
-
 namespace imagemesher {
 
 // How the edge tests find their candidates: through an EdgeGrid (the mesher's way), or by
 // testing every edge (the plain form, which gives the same answers on outlines of any size
 // but costs the square of the outline's length).
 enum class EdgeSearch { Indexed, Plain };
-
-// What the edge tests and the simplifier build for an outline, kept for the next one so that a
-// run of many small outlines does not allocate it each time. Large outlines give theirs back.
-class OutlineBuffers
-{
-public:
-    OutlineBuffers();
-    ~OutlineBuffers();
-    OutlineBuffers(const OutlineBuffers &) = delete;
-    OutlineBuffers &operator=(const OutlineBuffers &) = delete;
-
-    struct Store;
-    std::unique_ptr<Store> store;
-};
 
 // Both coordinates equal under qFuzzyCompare after adding 1.
 bool pointsFuzzyEqual(const p2t::Point &p, const p2t::Point &q);
@@ -36,20 +20,16 @@ bool segmentsIntersect(const p2t::Point &a1, const p2t::Point &a2, const p2t::Po
 
 // Whether two distinct edges of the closed outline meet.
 bool outlineSelfIntersects(const PointList &points, EdgeSearch search = EdgeSearch::Indexed);
-bool outlineSelfIntersects(const PointList &points, OutlineBuffers &buffers);
 
 // Replaces runs of points by shortcuts of at most window units that turn least and cross
 // nothing, then removes points that lie almost on the line between their neighbours. True
 // with the simplified outline (a subsequence from the first point on); false with exactly
 // the points it was given, in their order.
 bool simplifyOutline(PointList &points, unsigned window, EdgeSearch search = EdgeSearch::Indexed);
-bool simplifyOutline(PointList &points, unsigned window, EdgeSearch search,
-                     OutlineBuffers &buffers);
 
 // The mesher's verdict on a clipped outline in the image plane: five or more points are
 // simplified, three or four kept unless they start collinear or cross, fewer dropped. False
 // when the outline is to be dropped (the list is then as it came).
 bool acceptOutline(PointList &points, EdgeSearch search = EdgeSearch::Indexed);
-bool acceptOutline(PointList &points, EdgeSearch search, OutlineBuffers &buffers);
 
 } // namespace imagemesher
