@@ -106,6 +106,7 @@ ImageMeshResult meshViewImage(ruravor::PropView *view, const QImage &image, cons
 
     PointList outline;
     outline.reserve(OutlineReserve);
+    ClipBuffers clipBuffers;
     MeshBuilder builder(arena, outline, centre, anchorX, anchorY, width, height, preset);
     std::vector<std::uint8_t> mask(std::size_t(width) * std::size_t(height), MaskFree);
     const AlphaReader alpha(image, alphaThreshold);
@@ -152,7 +153,7 @@ ImageMeshResult meshViewImage(ruravor::PropView *view, const QImage &image, cons
             }
             // Nothing outside the island's box, grown by a pixel, can be enclosed by it.
             fillFromBorder(mask, width, height, visited.adjusted(-1, -1, 1, 1));
-            clipOutline(arena, outline, silhouette);
+            clipOutline(arena, outline, silhouette, clipBuffers);
             if (!acceptOutline(outline)) {
                 clearPoints(outline);
                 continue;

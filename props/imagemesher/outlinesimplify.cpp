@@ -92,9 +92,11 @@ class Turn
 public:
     // The starting best turn, InitialBestTurn.
     Turn() = default;
-    Turn(const p2t::Point &prev, const p2t::Point &cur, const p2t::Point &cand)
+    // The incoming direction (d1x, d1y) with its length, which stays for a point's candidates;
+    // the outgoing one from cur to cand with its squared length.
+    Turn(double d1x, double d1y, double length1, const p2t::Point &cur, const p2t::Point &cand,
+         double squared2)
     {
-        const double d1x = cur.x - prev.x, d1y = cur.y - prev.y;
         const double d2x = cand.x - cur.x, d2y = cand.y - cur.y;
         const double c = d1x * d2y - d1y * d2x;
         if (!(std::fabs(c) > CollinearTolerance)) {
@@ -103,8 +105,7 @@ public:
             return;
         }
         m_side = c < 0 ? Right : Left;
-        m_cosine = (d1x * d2x + d1y * d2y)
-            / (std::sqrt(d1x * d1x + d1y * d1y) * std::sqrt(d2x * d2x + d2y * d2y));
+        m_cosine = (d1x * d2x + d1y * d2y) / (length1 * std::sqrt(squared2));
         // At the ends of the range the sides meet (and rounding may pass them).
         m_regular = std::fabs(m_cosine) <= 1.0 - EndMargin;
         m_known = false;
@@ -263,15 +264,19 @@ bool simplifyOutline(PointList &points, unsigned window, EdgeSearch search)
         const p2t::Point &cur = *input[i];
         const p2t::Point &prev = i == 0 ? *input[n - 1] : *chain[chain.size() - 2];
         const std::size_t end = qMin<std::size_t>(i + window, n);
+        const double d1x = cur.x - prev.x, d1y = cur.y - prev.y;
+        const double length1 = std::sqrt(d1x * d1x + d1y * d1y);
         std::size_t best = 0;
         bool found = false;
         Turn bestTurn;
         for (std::size_t j = i + 1; j < end; ++j) {
             const p2t::Point &cand = *input[j];
             const double dx = cur.x - cand.x, dy = cur.y - cand.y;
-            if (dx * dx + dy * dy > reach)
+            // The same as the outgoing direction's squared length: the signs do not count.
+            const double squared = dx * dx + dy * dy;
+            if (squared > reach)
                 break;
-            Turn turn(prev, cur, cand);
+            Turn turn(d1x, d1y, length1, cur, cand, squared);
             if (!turn.eligibleAgainst(bestTurn))
                 continue;
             if (chainEdges.hit(cur, cand, 1, (long long)chain.size() - 1))

@@ -1,5 +1,7 @@
 #include "silhouetteclip.h"
 
+#include "clipcleaning.h"
+
 #include <clipper.hpp>
 #include <cmath>
 
@@ -16,14 +18,13 @@ const double CleaningDistance = 1.415;
 // The largest coordinate the library accepts in its full range.
 const double ClipperRange = 4611686018427387903.0;
 
-ClipperLib::Path toIntegerPath(const PointList &points)
+void toIntegerPath(const PointList &points, ClipperLib::Path &path)
 {
-    ClipperLib::Path path;
+    path.clear();
     path.reserve(points.size());
     for (const p2t::Point *point : points)
         path.emplace_back(ClipperLib::cInt(point->x * IntegerScale),
                           ClipperLib::cInt(point->y * IntegerScale));
-    return path;
 }
 
 // Strictly inside, so that the truncated value is representable and accepted. Local, so
@@ -34,6 +35,20 @@ inline bool inClipRange(double coordinate)
 }
 
 } // namespace
+
+struct ClipBuffers::Paths
+{
+    ClipperLib::Path subject;
+    ClipperLib::Path clip;
+    ClipperLib::Paths solution;
+};
+
+ClipBuffers::ClipBuffers()
+    : paths(std::make_unique<Paths>())
+{
+}
+
+ClipBuffers::~ClipBuffers() = default;
 
 bool withinClipRange(double coordinate)
 {
@@ -75,6 +90,13 @@ void moveToViewPlane(PointList &points, double anchorX, double anchorY)
 
 ClipOutcome clipOutline(PointArena &arena, PointList &outline, const PointList &silhouette)
 {
+    ClipBuffers buffers;
+    return clipOutline(arena, outline, silhouette, buffers);
+}
+
+ClipOutcome clipOutline(PointArena &arena, PointList &outline, const PointList &silhouette,
+                        ClipBuffers &buffers)
+{
     if (silhouette.size() < 3)
         return ClipOutcome::Unclipped;
     for (const PointList *points : { static_cast<const PointList *>(&outline), &silhouette }) {
@@ -86,11 +108,15 @@ ClipOutcome clipOutline(PointArena &arena, PointList &outline, const PointList &
         }
     }
 
-    ClipperLib::Paths solution;
+    ClipperLib::Paths &solution = buffers.paths->solution;
+    // The library leaves the solution as it was when its sweep fails.
+    solution.clear();
     try {
         ClipperLib::Clipper clipper;
-        clipper.AddPath(toIntegerPath(outline), ClipperLib::ptSubject, true);
-        clipper.AddPath(toIntegerPath(silhouette), ClipperLib::ptClip, true);
+        toIntegerPath(outline, buffers.paths->subject);
+        toIntegerPath(silhouette, buffers.paths->clip);
+        clipper.AddPath(buffers.paths->subject, ClipperLib::ptSubject, true);
+        clipper.AddPath(buffers.paths->clip, ClipperLib::ptClip, true);
         clipper.Execute(ClipperLib::ctIntersection, solution, ClipperLib::pftEvenOdd,
                         ClipperLib::pftEvenOdd);
     } catch (const ClipperLib::clipperException &) {
@@ -106,7 +132,7 @@ ClipOutcome clipOutline(PointArena &arena, PointList &outline, const PointList &
     if (solution.empty())
         return ClipOutcome::Emptied;
     ClipperLib::Path &result = solution.front();
-    ClipperLib::CleanPolygon(result, CleaningDistance);
+    cleanClippedPolygon(result, CleaningDistance);
     for (const ClipperLib::IntPoint &point : result)
         outline.push_back(
             arena.make(double(point.X) * InverseScale, double(point.Y) * InverseScale));

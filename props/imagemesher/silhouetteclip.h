@@ -3,6 +3,8 @@
 #include "mat4d.h"
 #include "pointarena.h"
 
+#include <memory>
+
 namespace imagemesher {
 
 // Whether an image-plane coordinate can go to the clip library: finite, and within its range
@@ -27,8 +29,24 @@ enum class ClipOutcome {
     OutOfRange, // coordinates the library cannot take: the outline stays, with a warning
 };
 
+// The integer paths that clipOutline fills, kept from one outline to the next so that a run
+// of many small outlines does not allocate them each time.
+class ClipBuffers
+{
+public:
+    ClipBuffers();
+    ~ClipBuffers();
+    ClipBuffers(const ClipBuffers &) = delete;
+    ClipBuffers &operator=(const ClipBuffers &) = delete;
+
+    struct Paths;
+    std::unique_ptr<Paths> paths;
+};
+
 // Intersects the outline (image plane) with the silhouette (image plane) on integer
 // coordinates (pixels times 10000, truncated toward zero), even-odd fill for both.
 ClipOutcome clipOutline(PointArena &arena, PointList &outline, const PointList &silhouette);
+ClipOutcome clipOutline(PointArena &arena, PointList &outline, const PointList &silhouette,
+                        ClipBuffers &buffers);
 
 } // namespace imagemesher

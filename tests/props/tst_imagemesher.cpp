@@ -1,4 +1,5 @@
 #include "bench/meshimages.h"
+#include "clipcleaning.h"
 #include "imagecache.h"
 #include "imagemesher.h"
 #include "mat4d.h"
@@ -266,6 +267,9 @@ private slots:
     void clip_data();
     void clip();
     void clipMultipleSolutionsKeepsOutline();
+    void cleaningMatchesTheLibrary_data();
+    void cleaningMatchesTheLibrary();
+    void cleaningMatchesTheLibraryOnRandomPolygons();
     void split_data();
     void split();
     void splitMisses();
@@ -612,6 +616,64 @@ void TestImageMesher::clipMultipleSolutionsKeepsOutline()
         clipOutline(arena, points, listOf(arena, { { -1, -1 }, { 5, -1 }, { 5, 3 }, { -1, 3 } })),
         ClipOutcome::MultipleSolutions);
     QVERIFY(points == given);
+}
+
+using IntPath = ClipperLib::Path;
+Q_DECLARE_METATYPE(IntPath)
+
+void TestImageMesher::cleaningMatchesTheLibrary_data()
+{
+    QTest::addColumn<IntPath>("path");
+    const ClipperLib::cInt far = ClipperLib::cInt(1) << 45;
+    QTest::newRow("pixel square") << IntPath {
+        { 0, 0 }, { 10000, 0 }, { 10000, 10000 }, { 0, 10000 }
+    };
+    QTest::newRow("nudged corners")
+        << IntPath { { 0, 0 }, { 10000, 10 }, { 20000, 0 }, { 20000, 10000 }, { 10, 10000 } };
+    QTest::newRow("point almost on the line")
+        << IntPath { { 0, 0 }, { 5000, 1 }, { 10000, 0 }, { 10000, 10000 }, { 0, 10000 } };
+    QTest::newRow("point off the line by less than twice the distance")
+        << IntPath { { 0, 0 }, { 5000, 2 }, { 10000, 0 }, { 10000, 10000 }, { 0, 10000 } };
+    QTest::newRow("end beyond the middle")
+        << IntPath { { 0, 0 }, { 10000, 0 }, { 5000, 1 }, { 5000, 10000 } };
+    QTest::newRow("spike back along the edge")
+        << IntPath { { 0, 0 }, { 10000, 0 }, { 5000, 0 }, { 5000, 10000 } };
+    QTest::newRow("neighbour close")
+        << IntPath { { 0, 0 }, { 1, 1 }, { 10000, 0 }, { 10000, 10000 } };
+    QTest::newRow("last point close to the first")
+        << IntPath { { 0, 0 }, { 10000, 0 }, { 10000, 10000 }, { 1, 0 } };
+    QTest::newRow("neighbours close to each other")
+        << IntPath { { 0, 0 }, { 5000, 5000 }, { 1, 2 }, { 0, 10000 }, { -10000, 0 } };
+    QTest::newRow("triangle") << IntPath { { 0, 0 }, { 3, 0 }, { 0, 3 } };
+    QTest::newRow("beyond the exact range") << IntPath { { 0, 0 }, { far, 0 }, { far, far } };
+    QTest::newRow("two points") << IntPath { { 0, 0 }, { 10000, 0 } };
+    QTest::newRow("empty") << IntPath {};
+}
+
+void TestImageMesher::cleaningMatchesTheLibrary()
+{
+    QFETCH(IntPath, path);
+    IntPath expected = path;
+    ClipperLib::CleanPolygon(expected, 1.415);
+    cleanClippedPolygon(path, 1.415);
+    QVERIFY(path == expected);
+}
+
+void TestImageMesher::cleaningMatchesTheLibraryOnRandomPolygons()
+{
+    // Small coordinates make close and almost collinear points common.
+    QRandomGenerator random(7);
+    for (int round = 0; round < 3000; ++round) {
+        IntPath path(3 + random.bounded(6));
+        const int span = round % 2 ? 12 : 400;
+        for (ClipperLib::IntPoint &point : path)
+            point = { random.bounded(span), random.bounded(span) };
+        IntPath expected = path;
+        ClipperLib::CleanPolygon(expected, 1.415);
+        IntPath cleaned = path;
+        cleanClippedPolygon(cleaned, 1.415);
+        QVERIFY2(cleaned == expected, qPrintable(QString::number(round)));
+    }
 }
 
 void TestImageMesher::split_data()
