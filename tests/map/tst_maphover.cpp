@@ -110,7 +110,8 @@ void TestMapHover::initTestCase()
             const bool turned = orientation % 2 == 1;
             const int w = turned ? family.depth : family.width;
             const int d = turned ? family.width : family.depth;
-            const QString image = QStringLiteral("props/%1_%2.png").arg(family.name).arg(orientation);
+            const QString image =
+                QStringLiteral("props/%1_%2.png").arg(family.name).arg(orientation);
             ruravor::PropView *view = def.add_views();
             view->set_orientation(ruravor::Orientation(orientation));
             view->mutable_texture()->set_filename(image.toStdString());
@@ -192,12 +193,12 @@ void TestMapHover::comparePicks(const char *stage)
         QGraphicsItem *expected = map->sceneItemAt(point);
         QGraphicsItem *actual = map->itemAtScenePoint(point);
         if (actual != expected)
-            QFAIL(qPrintable(QStringLiteral("%1: at (%2, %3) the hover picks %4, the scene %5")
-                                 .arg(QLatin1String(stage))
-                                 .arg(point.x(), 0, 'f', 4)
-                                 .arg(point.y(), 0, 'f', 4)
-                                 .arg(MapItemKeys::hoverText(actual),
-                                      MapItemKeys::hoverText(expected))));
+            QFAIL(qPrintable(
+                QStringLiteral("%1: at (%2, %3) the hover picks %4, the scene %5")
+                    .arg(QLatin1String(stage))
+                    .arg(point.x(), 0, 'f', 4)
+                    .arg(point.y(), 0, 'f', 4)
+                    .arg(MapItemKeys::hoverText(actual), MapItemKeys::hoverText(expected))));
         picked += actual ? 1 : 0;
     }
     // The crowd is there to be picked: most points lie on something.
@@ -212,8 +213,8 @@ void TestMapHover::comparePicks(const char *stage)
     for (int i = 0; i < 150; ++i) {
         const QPoint position(m_random.bounded(viewport->width()),
                               m_random.bounded(viewport->height()));
-        QMouseEvent move(QEvent::MouseMove, position, viewport->mapToGlobal(position),
-                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, position, viewport->mapToGlobal(position), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &move);
         QGraphicsItem *expected = map->sceneItemAt(map->mapToScene(position));
         QCOMPARE(map->hoverItem, expected);
