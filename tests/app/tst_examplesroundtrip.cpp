@@ -66,11 +66,15 @@ private:
     void poll()
     {
         QWidget *modal = QApplication::activeModalWidget();
-        // Progress dialogs come and go by themselves.
-        if (!modal || modal == m_answering || !modal->isVisible()
-            || qobject_cast<QProgressDialog *>(modal))
+        // Progress dialogs come and go by themselves. A dialog already answered may show as
+        // the modal one again for a moment while it closes itself (after a nested box), and
+        // must not be answered twice.
+        if (!modal || !modal->isVisible() || qobject_cast<QProgressDialog *>(modal))
             return;
-        m_answering = modal;
+        m_answered.removeAll(QPointer<QWidget>());
+        if (m_answered.contains(modal))
+            return;
+        m_answered.append(modal);
         QTimer::singleShot(0, modal, [this, modal] { answer(modal); });
     }
 
@@ -99,7 +103,7 @@ private:
 
     QList<std::function<void(QWidget *)>> m_dialogs;
     QTimer m_timer;
-    QPointer<QWidget> m_answering;
+    QList<QPointer<QWidget>> m_answered;
 };
 
 // The row of a tree that shows the text in any column, double-clicked as a user opens it.
