@@ -93,6 +93,14 @@ bool PropInstance::isPlaceable(const ruravor::PropDef *def)
     return def && def->views_size() > 0;
 }
 
+int PropInstance::editorLayer(const ruravor::PropDef &def)
+{
+    const int layer = def.maplayer();
+    if (layer == ruravor::MAPLAYER_REGIONS || layer == ruravor::MAPLAYER_PATHS)
+        return ruravor::MAPLAYER_PROPS;
+    return layer;
+}
+
 PropInstance::PropDefPtr PropInstance::sharedPropDef(const ruravor::PropDef *def)
 {
     return def ? std::make_shared<const ruravor::PropDef>(*def) : nullptr;
@@ -104,7 +112,7 @@ void PropInstance::construct(const ruravor::PropInstance *stored, ruravor::PropI
     const ruravor::PropDef *spawner = playerSpawnerDefinition();
     isPlayerSpawner = spawner && spawner->ui_name() == propDef->ui_name();
     orientation = ruravor::ORIENTATION_S;
-    mapLayer = propDef->maplayer();
+    mapLayer = editorLayer(*propDef);
 
     if (!stored) {
         instanceData = new ruravor::PropInstance;
@@ -292,8 +300,8 @@ bool PropInstance::setPropDef(PropDefPtr def)
     tile->propDef = propDef.get();
     familyName = GetPropFamilyName(propDef.get());
     propView = keptOrientationView();
-    mapLayer = propDef->maplayer();
-    tile->mapLayer = mapLayer;
+    mapLayer = editorLayer(*propDef);
+    tile->setMapLayer(mapLayer);
     instanceData->set_name(familyName.toStdString());
     tile->mapView = mapView;
     setOrientation(orientation);

@@ -109,6 +109,15 @@ Tile::~Tile()
         delete badge;
 }
 
+void Tile::setMapLayer(int layer)
+{
+    mapLayer = layer;
+    badgeLayer = layer;
+    MapItemKeys::setLayer(this, layer);
+    if (badge)
+        MapItemKeys::setLayer(badge, layer);
+}
+
 QGraphicsPixmapItem *Tile::getBadge()
 {
     joinBadge();

@@ -61,6 +61,9 @@ public:
     QVector3 getSubCellPosition() const { return subCellPosition; }
     QVector3 getPosition() const { return position; }
 
+    // The layer and the layer key of the tile and its badge.
+    void setMapLayer(int layer);
+
     MapView *mapView = nullptr;
     bool renderEnabled = true;
     int mapLayer = -1;

@@ -1,4 +1,6 @@
 #include "mainwindow.h"
+#include "maphighlight.h"
+#include "mapitemkeys.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -7,6 +9,8 @@
 
 #include <memory>
 
+#include <QGraphicsColorizeEffect>
+#include <QGraphicsPixmapItem>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -53,6 +57,8 @@ private slots:
     void fxScriptAnyPosition();
     void cloneKeepsContentsWithNewNumber();
     void setPropDefRefusesViewless();
+    void propsOnRegionAndRouteLayersStayProps_data();
+    void propsOnRegionAndRouteLayersStayProps();
     void gridPointLeavesTile();
 
 private:
@@ -360,6 +366,44 @@ void TestPropInstance::setPropDefRefusesViewless()
     QCOMPARE(prop.orientation, 2);
     QCOMPARE(prop.tile->orientation, 1);
     QCOMPARE(prop.tile->propDef, prop.propDef.get());
+}
+
+void TestPropInstance::propsOnRegionAndRouteLayersStayProps_data()
+{
+    QTest::addColumn<int>("layer");
+    QTest::newRow("regions") << int(ruravor::MAPLAYER_REGIONS);
+    QTest::newRow("paths") << int(ruravor::MAPLAYER_PATHS);
+}
+
+// The map reads a region or a route node from an item on those layers: a prop defined there
+// must not pass for one.
+void TestPropInstance::propsOnRegionAndRouteLayersStayProps()
+{
+    QFETCH(int, layer);
+    ruravor::PropDef def = definition({ 2 });
+    def.set_maplayer(ruravor::MapLayer(layer));
+    PropInstance prop(&def, QStringLiteral("pack"), nullptr, true, false, nullptr);
+    QCOMPARE(prop.mapLayer, int(ruravor::MAPLAYER_PROPS));
+    QCOMPARE(MapItemKeys::layer(prop.tile), int(ruravor::MAPLAYER_PROPS));
+    QCOMPARE(int(prop.propDef->maplayer()), layer);
+    // Hovering it recolours its own tile.
+    HighlightMapItem(prop.tile, 1);
+    QVERIFY(qobject_cast<QGraphicsColorizeEffect *>(prop.tile->graphicsEffect()));
+    HighlightMapItem(prop.tile, 0);
+    QVERIFY(!prop.tile->graphicsEffect());
+
+    // A definition moved there later moves the tile's and the badge's keys too.
+    ruravor::PropDef walls = definition({ 2 });
+    walls.set_maplayer(ruravor::MAPLAYER_WALLS);
+    PropInstance other(&walls, QStringLiteral("pack"), nullptr, true, false, nullptr);
+    QGraphicsPixmapItem *badge = other.tile->getBadge();
+    QCOMPARE(MapItemKeys::layer(badge), int(ruravor::MAPLAYER_WALLS));
+    QVERIFY(other.setPropDef(PropInstance::sharedPropDef(&def)));
+    QCOMPARE(other.mapLayer, int(ruravor::MAPLAYER_PROPS));
+    QCOMPARE(MapItemKeys::layer(other.tile), int(ruravor::MAPLAYER_PROPS));
+    QCOMPARE(MapItemKeys::layer(badge), int(ruravor::MAPLAYER_PROPS));
+    HighlightMapItem(badge, 1);
+    QVERIFY(qobject_cast<QGraphicsColorizeEffect *>(other.tile->graphicsEffect()));
 }
 
 void TestPropInstance::gridPointLeavesTile()
