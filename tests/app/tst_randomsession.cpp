@@ -452,11 +452,28 @@ private:
         auto *dialog = qobject_cast<QDialog *>(modal);
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             const QList<QAbstractButton *> buttons = box->buttons();
-            trace(QStringLiteral("  answer: box '%1'").arg(box->text().left(60)));
-            if (!buttons.isEmpty())
-                QTest::mouseClick(pickFrom(m_random, buttons), Qt::LeftButton);
-            else
+            if (buttons.isEmpty()) {
+                trace(QStringLiteral("  answer: box '%1'").arg(box->text().left(60)));
                 box->close();
+                return;
+            }
+            // A box asked while a dialog is refused lets the dialog go, as a user who
+            // means to leave it answers; any other box gets any of its buttons.
+            QAbstractButton *button = nullptr;
+            if (m_refusing) {
+                for (const QMessageBox::ButtonRole role :
+                     { QMessageBox::DestructiveRole, QMessageBox::YesRole }) {
+                    for (QAbstractButton *candidate : buttons) {
+                        if (!button && box->buttonRole(candidate) == role)
+                            button = candidate;
+                    }
+                }
+            }
+            if (!button)
+                button = pickFrom(m_random, buttons);
+            trace(QStringLiteral("  answer: box '%1': %2")
+                      .arg(box->text().left(60), button->text()));
+            QTest::mouseClick(button, Qt::LeftButton);
             return;
         }
         if (qobject_cast<ErrorMessageBox *>(modal)) {
@@ -520,7 +537,9 @@ private:
             return;
         }
         if (attempt > 8) {
+            m_refusing = true;
             dialog->reject();
+            m_refusing = false;
             return;
         }
         const int how = int(m_random.bounded(100));
@@ -570,6 +589,7 @@ private:
     QRandomGenerator m_random;
     QTimer m_timer;
     QString m_firstClick;
+    bool m_refusing = false;
 };
 
 // Every file of a folder with its size and time, to tell the files a session wrote.
