@@ -93,10 +93,13 @@ bool PropInstance::isPlaceable(const ruravor::PropDef *def)
     return def && def->views_size() > 0;
 }
 
-int PropInstance::editorLayer(const ruravor::PropDef &def)
+int PropInstance::editorLayer(const ruravor::PropDef &def, bool actor)
 {
+    if (actor)
+        return ruravor::MAPLAYER_CHARACTERS;
     const int layer = def.maplayer();
-    if (layer == ruravor::MAPLAYER_REGIONS || layer == ruravor::MAPLAYER_PATHS)
+    if (layer == ruravor::MAPLAYER_CHARACTERS || layer == ruravor::MAPLAYER_REGIONS
+        || layer == ruravor::MAPLAYER_PATHS)
         return ruravor::MAPLAYER_PROPS;
     return layer;
 }
@@ -112,7 +115,7 @@ void PropInstance::construct(const ruravor::PropInstance *stored, ruravor::PropI
     const ruravor::PropDef *spawner = playerSpawnerDefinition();
     isPlayerSpawner = spawner && spawner->ui_name() == propDef->ui_name();
     orientation = ruravor::ORIENTATION_S;
-    mapLayer = editorLayer(*propDef);
+    mapLayer = editorLayer(*propDef, isActor);
 
     if (!stored) {
         instanceData = new ruravor::PropInstance;
@@ -300,7 +303,7 @@ bool PropInstance::setPropDef(PropDefPtr def)
     tile->propDef = propDef.get();
     familyName = GetPropFamilyName(propDef.get());
     propView = keptOrientationView();
-    mapLayer = editorLayer(*propDef);
+    mapLayer = editorLayer(*propDef, isActor);
     tile->setMapLayer(mapLayer);
     instanceData->set_name(familyName.toStdString());
     tile->mapView = mapView;

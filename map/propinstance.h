@@ -44,10 +44,11 @@ public:
 
     // A definition can be placed only when it has at least one view.
     static bool isPlaceable(const ruravor::PropDef *propDef);
-    // The layer the editor shows a definition's props on: its own, except the region and
-    // route layers, whose map items stand for regions and route nodes; a prop defined on
-    // one of them is shown with the props. The definition keeps its layer.
-    static int editorLayer(const ruravor::PropDef &propDef);
+    // The layer the editor shows a prop on. The map tells actors, regions and route nodes
+    // from props by their items' layers: an actor is on the character layer, and a prop
+    // whose definition names the character, region or route layer is shown with the props.
+    // The definition keeps its layer.
+    static int editorLayer(const ruravor::PropDef &propDef, bool actor);
     static PropDefPtr sharedPropDef(const ruravor::PropDef *propDef);
 
     // A copy of what is stored: an unnamed actor stays unnamed.

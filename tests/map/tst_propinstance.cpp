@@ -57,8 +57,8 @@ private slots:
     void fxScriptAnyPosition();
     void cloneKeepsContentsWithNewNumber();
     void setPropDefRefusesViewless();
-    void propsOnRegionAndRouteLayersStayProps_data();
-    void propsOnRegionAndRouteLayersStayProps();
+    void itemLayerTellsWhatItIs_data();
+    void itemLayerTellsWhatItIs();
     void gridPointLeavesTile();
 
 private:
@@ -368,42 +368,54 @@ void TestPropInstance::setPropDefRefusesViewless()
     QCOMPARE(prop.tile->propDef, prop.propDef.get());
 }
 
-void TestPropInstance::propsOnRegionAndRouteLayersStayProps_data()
+void TestPropInstance::itemLayerTellsWhatItIs_data()
 {
-    QTest::addColumn<int>("layer");
-    QTest::newRow("regions") << int(ruravor::MAPLAYER_REGIONS);
-    QTest::newRow("paths") << int(ruravor::MAPLAYER_PATHS);
+    QTest::addColumn<int>("defined");
+    QTest::addColumn<bool>("actor");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("prop on the region layer")
+        << int(ruravor::MAPLAYER_REGIONS) << false << int(ruravor::MAPLAYER_PROPS);
+    QTest::newRow("prop on the route layer")
+        << int(ruravor::MAPLAYER_PATHS) << false << int(ruravor::MAPLAYER_PROPS);
+    QTest::newRow("prop on the character layer")
+        << int(ruravor::MAPLAYER_CHARACTERS) << false << int(ruravor::MAPLAYER_PROPS);
+    QTest::newRow("prop on the wall layer")
+        << int(ruravor::MAPLAYER_WALLS) << false << int(ruravor::MAPLAYER_WALLS);
+    QTest::newRow("actor on the prop layer")
+        << int(ruravor::MAPLAYER_PROPS) << true << int(ruravor::MAPLAYER_CHARACTERS);
 }
 
-// The map reads a region or a route node from an item on those layers: a prop defined there
-// must not pass for one.
-void TestPropInstance::propsOnRegionAndRouteLayersStayProps()
+// The map takes an item on the region or route layer for a region or a route node, one on
+// the character layer for an actor, and acts on its owner as one: a prop must not pass for
+// any of them, nor an actor for a prop.
+void TestPropInstance::itemLayerTellsWhatItIs()
 {
-    QFETCH(int, layer);
+    QFETCH(int, defined);
+    QFETCH(bool, actor);
+    QFETCH(int, shown);
     ruravor::PropDef def = definition({ 2 });
-    def.set_maplayer(ruravor::MapLayer(layer));
-    PropInstance prop(&def, QStringLiteral("pack"), nullptr, true, false, nullptr);
-    QCOMPARE(prop.mapLayer, int(ruravor::MAPLAYER_PROPS));
-    QCOMPARE(MapItemKeys::layer(prop.tile), int(ruravor::MAPLAYER_PROPS));
-    QCOMPARE(int(prop.propDef->maplayer()), layer);
+    def.set_maplayer(ruravor::MapLayer(defined));
+    PropInstance prop(&def, QStringLiteral("pack"), nullptr, true, actor, nullptr);
+    QCOMPARE(prop.mapLayer, shown);
+    QCOMPARE(MapItemKeys::layer(prop.tile), shown);
+    QCOMPARE(int(prop.propDef->maplayer()), defined);
     // Hovering it recolours its own tile.
     HighlightMapItem(prop.tile, 1);
     QVERIFY(qobject_cast<QGraphicsColorizeEffect *>(prop.tile->graphicsEffect()));
     HighlightMapItem(prop.tile, 0);
     QVERIFY(!prop.tile->graphicsEffect());
 
-    // A definition moved there later moves the tile's and the badge's keys too.
-    ruravor::PropDef walls = definition({ 2 });
-    walls.set_maplayer(ruravor::MAPLAYER_WALLS);
-    PropInstance other(&walls, QStringLiteral("pack"), nullptr, true, false, nullptr);
-    QGraphicsPixmapItem *badge = other.tile->getBadge();
-    QCOMPARE(MapItemKeys::layer(badge), int(ruravor::MAPLAYER_WALLS));
-    QVERIFY(other.setPropDef(PropInstance::sharedPropDef(&def)));
-    QCOMPARE(other.mapLayer, int(ruravor::MAPLAYER_PROPS));
-    QCOMPARE(MapItemKeys::layer(other.tile), int(ruravor::MAPLAYER_PROPS));
-    QCOMPARE(MapItemKeys::layer(badge), int(ruravor::MAPLAYER_PROPS));
+    // A definition changed later moves the tile's and the badge's keys too.
+    ruravor::PropDef other = definition({ 2 });
+    other.set_maplayer(ruravor::MAPLAYER_UNDERFLOOR);
+    PropInstance changed(&other, QStringLiteral("pack"), nullptr, true, actor, nullptr);
+    QGraphicsPixmapItem *badge = changed.tile->getBadge();
+    QVERIFY(changed.setPropDef(PropInstance::sharedPropDef(&def)));
+    QCOMPARE(changed.mapLayer, shown);
+    QCOMPARE(MapItemKeys::layer(changed.tile), shown);
+    QCOMPARE(MapItemKeys::layer(badge), shown);
     HighlightMapItem(badge, 1);
-    QVERIFY(qobject_cast<QGraphicsColorizeEffect *>(other.tile->graphicsEffect()));
+    QVERIFY(qobject_cast<QGraphicsColorizeEffect *>(changed.tile->graphicsEffect()));
 }
 
 void TestPropInstance::gridPointLeavesTile()

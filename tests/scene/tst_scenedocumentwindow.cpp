@@ -70,6 +70,7 @@ private slots:
     void failedMapSaveKeepsBothFiles();
     void missingMapAsksForANameOnSave();
     void mapItemsMoveCopyAndRemove();
+    void propOnTheCharacterLayerIsRemovedAsAProp();
     void deletedPathNodeComesBackInPlace();
 
 private:
@@ -417,6 +418,28 @@ void TestSceneDocumentWindow::mapItemsMoveCopyAndRemove()
     QCOMPARE(m_scene->actorsGroup->rowCount(), 1);
     QVERIFY(!m_scene->findActorById("65f2a1c0643431a51c000131"));
     QVERIFY(m_window->isWindowModified());
+}
+
+// A definition may name any layer; a prop made from one on the character layer is still a
+// prop, and removing it takes it off the map instead of leaving the map a freed prop.
+void TestSceneDocumentWindow::propOnTheCharacterLayerIsRemovedAsAProp()
+{
+    QVERIFY(openDockside());
+    MapView *view = m_scene->mapView;
+    QVERIFY(view && !view->propInstances.isEmpty());
+    const PropInstance *placed = view->propInstances.first();
+    ruravor::PropDef def(*placed->propDef);
+    def.set_maplayer(ruravor::MAPLAYER_CHARACTERS);
+    auto *prop = new PropInstance(&def, placed->contentPackId, nullptr, true, false, nullptr);
+    view->addPropInstance(prop, QVector3(2, 0, 2), 2);
+    const int actors = m_scene->actorsGroup->rowCount();
+    const auto props = view->propInstances.size();
+    QVERIFY(view->propInstances.values().contains(prop));
+
+    QVERIFY(m_scene->removeMapItem(prop->tile));
+    QCOMPARE(view->propInstances.size(), props - 1);
+    QVERIFY(!view->propInstances.values().contains(prop));
+    QCOMPARE(m_scene->actorsGroup->rowCount(), actors);
 }
 
 void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
