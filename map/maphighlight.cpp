@@ -43,14 +43,19 @@ void ApplyHighlightEffect(QGraphicsItem *item, int state)
     item->setGraphicsEffect(effect);
 }
 
+double DimmedOpacity(int state, double opacity)
+{
+    if (state == 0)
+        return 1.0;
+    if (state == 1)
+        return 0.15;
+    return opacity;
+}
+
 void SetGraphicsItemOpacity(QGraphicsItem *item, int state)
 {
-    if (!item)
-        return;
-    if (state == 0)
-        item->setOpacity(1.0);
-    else if (state == 1)
-        item->setOpacity(0.15);
+    if (item)
+        item->setOpacity(DimmedOpacity(state, item->opacity()));
 }
 
 void HighlightMapItem(QGraphicsItem *item, int state)

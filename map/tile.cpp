@@ -145,11 +145,9 @@ void Tile::makeBadge()
 
 void Tile::setBadgeDimState(int state)
 {
-    if (state == 0)
-        badgeOpacity = 1.0;
-    else if (state == 1)
-        badgeOpacity = 0.15;
-    SetGraphicsItemOpacity(badge, state);
+    badgeOpacity = DimmedOpacity(state, badgeOpacity);
+    if (badge)
+        badge->setOpacity(badgeOpacity);
 }
 
 void Tile::setBadgeHighlightState(int state)

@@ -471,8 +471,8 @@ private:
             }
             if (!button)
                 button = pickFrom(m_random, buttons);
-            trace(QStringLiteral("  answer: box '%1': %2")
-                      .arg(box->text().left(60), button->text()));
+            trace(
+                QStringLiteral("  answer: box '%1': %2").arg(box->text().left(60), button->text()));
             QTest::mouseClick(button, Qt::LeftButton);
             return;
         }

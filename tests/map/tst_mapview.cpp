@@ -47,6 +47,18 @@ ruravor::PropDef propDef(const QString &image, int layer, const QList<int> &orie
     return def;
 }
 
+// A map holding one prop of the named definition, facing south at (x, z).
+ruravor::MapDef onePropMap(const char *name, float x, float z)
+{
+    ruravor::MapDef map;
+    ruravor::PropInstance *prop = map.add_props();
+    prop->set_name(name);
+    prop->set_orientation(ruravor::ORIENTATION_S);
+    prop->mutable_gridpoint()->set_x(x);
+    prop->mutable_gridpoint()->set_z(z);
+    return map;
+}
+
 void writeImage(const QString &path, const QColor &colour, const QSize &size = QSize(40, 40))
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -624,13 +636,7 @@ void TestMapView::pickFollowsTheImageShape()
     QDir().mkpath(packPath("art/props"));
     QVERIFY(image.save(packPath("art/props/comb.png")));
     writeFile(packPath("data/props/comb.pb.txt"), textOf(propDef("comb", ruravor::MAPLAYER_PROPS)));
-    ruravor::MapDef map;
-    ruravor::PropInstance *prop = map.add_props();
-    prop->set_name("comb");
-    prop->set_orientation(ruravor::ORIENTATION_S);
-    prop->mutable_gridpoint()->set_x(0.3f);
-    prop->mutable_gridpoint()->set_z(0.6f);
-    writeFile(packPath("data/maps/comb.qvm.txt"), textOf(map));
+    writeFile(packPath("data/maps/comb.qvm.txt"), textOf(onePropMap("comb", 0.3f, 0.6f)));
     m_window->refreshContentPack();
     MapView view;
     QVERIFY(view.loadMap(packPath("data/maps/comb.qvm.txt"), PackId));
@@ -658,13 +664,7 @@ void TestMapView::badgeShownLateTakesThePropsLook()
     def.set_coveramount(ruravor::COVERAMOUNT_LIGHT);
     writeImage(packPath("art/props/cover.png"), QColor(0, 0, 255));
     writeFile(packPath("data/props/cover.pb.txt"), textOf(def));
-    ruravor::MapDef map;
-    ruravor::PropInstance *stored = map.add_props();
-    stored->set_name("cover");
-    stored->set_orientation(ruravor::ORIENTATION_S);
-    stored->mutable_gridpoint()->set_x(2);
-    stored->mutable_gridpoint()->set_z(3);
-    writeFile(packPath("data/maps/cover.qvm.txt"), textOf(map));
+    writeFile(packPath("data/maps/cover.qvm.txt"), textOf(onePropMap("cover", 2, 3)));
     m_window->refreshContentPack();
     MapView view;
     QVERIFY(view.loadMap(packPath("data/maps/cover.qvm.txt"), PackId));
