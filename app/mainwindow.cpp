@@ -442,17 +442,22 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
+QList<QDockWidget *> MainWindow::ownDockWidgets() const
+{
+    return {
+        ui->storyDataDockWidget,     ui->assetLibraryDockWidget,    ui->sceneDataDockWidget,
+        ui->sceneContentsDockWidget, ui->propertyBrowserDockWidget, ui->sceneAnalysisDockWidget
+    };
+}
+
 bool MainWindow::closeEditorWindows()
 {
-    const QList<QWidget *> ownDocks = {
-        ui->storyDataDockWidget,     ui->assetLibraryDockWidget,    ui->sceneDataDockWidget,
-        ui->sceneContentsDockWidget, ui->propertyBrowserDockWidget, ui->sceneAnalysisDockWidget,
-    };
+    const QList<QDockWidget *> ownDocks = ownDockWidgets();
     // The windows this one opened, and editor docks such as the conversation editor's, also
     // when one is no longer floating.
     const auto isEditorWindow = [&](QWidget *widget) {
-        if (!widget->isVisible() || ownDocks.contains(widget) || qobject_cast<QToolBar *>(widget)
-            || qobject_cast<ProtobufDirDialog *>(widget))
+        if (!widget->isVisible() || ownDocks.contains(qobject_cast<QDockWidget *>(widget))
+            || qobject_cast<QToolBar *>(widget) || qobject_cast<ProtobufDirDialog *>(widget))
             return false;
         if (qobject_cast<QDockWidget *>(widget))
             return true;

@@ -360,6 +360,13 @@ private:
     void updateModifiedMark();
     // Asks every open editor window, as its own close does; false when one stays open.
     bool closeEditorWindows();
+    // The docks the window itself holds, as against editors shown as docks.
+    QList<QDockWidget *> ownDockWidgets() const;
+    // Whether the window's edit keys (cut, copy, paste, undo, redo) act on the scene: not
+    // while the user is in an editor of its own.
+    bool editKeysReachScene() const;
+    // Shows the Properties dock's object anew, as the last undo step left it.
+    void refreshShownProperties();
 
     // --- Content packs ---
     void readSettings();
