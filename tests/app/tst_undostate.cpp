@@ -21,12 +21,15 @@
 #include "tile.h"
 
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStandardItem>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QUndoCommand>
 #include <QUndoStack>
+#include <QUndoView>
 #include <QtTest>
 
 namespace {
@@ -74,6 +77,7 @@ private slots:
     void editKeysInAFloatingEditorLeaveTheMap_data();
     void editKeysInAFloatingEditorLeaveTheMap();
     void pasteOfNothingChangesNothing();
+    void undoHistoryShowsTheSteps();
 
 private:
     void openExamples();
@@ -369,6 +373,31 @@ void TestUndoState::pasteOfNothingChangesNothing()
     QTest::keyClick(m_window.data(), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(m_window->findChild<QUndoStack *>()->index(), steps);
     QVERIFY(!m_window->isWindowModified());
+}
+
+void TestUndoState::undoHistoryShowsTheSteps()
+{
+    openExamples();
+    QAction *show = m_window->findChild<QAction *>("actionUndo_History");
+    QVERIFY(show);
+    QVERIFY(m_window->menuBar()->findChild<QMenu *>("menuView")->actions().contains(show));
+    show->trigger();
+    auto *history = m_window->findChild<QUndoView *>("undoHistoryView");
+    QVERIFY(history);
+    QTRY_VERIFY(history->isVisible());
+
+    PropInstance *prop = crate();
+    QVERIFY(prop);
+    const QPoint at = view()->mapFromScene(prop->tile->sceneBoundingRect().center());
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    view()->setFocus();
+    QTest::keyClick(view(), Qt::Key_Right);
+    QUndoStack *stack = m_window->findChild<QUndoStack *>();
+    // The list holds the opened state and every step, the last one current.
+    QCOMPARE(history->model()->rowCount(), stack->count() + 1);
+    QCOMPARE(history->selectionModel()->currentIndex().row(), stack->index());
+    QTest::keyClick(m_window.data(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(history->selectionModel()->currentIndex().row(), stack->index());
 }
 
 QTEST_MAIN(TestUndoState)
