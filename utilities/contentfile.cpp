@@ -23,21 +23,23 @@ using google::protobuf::TextFormat;
 
 namespace {
 
+// Each thread has its own: a build's worker threads each log the file they work on, and
+// their texts are merged in file order.
 QString &errorLog()
 {
-    static QString text;
+    thread_local QString text;
     return text;
 }
 
 QString &currentFile()
 {
-    static QString path;
+    thread_local QString path;
     return path;
 }
 
 QString &parseError()
 {
-    static QString reason;
+    thread_local QString reason;
     return reason;
 }
 
