@@ -85,7 +85,22 @@ bool compileContentFile(const ContentPackBuildOptions &options, const ProjectFil
 
 QString BuildOutputName(const QString &relativePath, bool contentFile)
 {
-    QString name = relativePath.toLower();
+    // Asked once per file, also on a rebuild with nothing to do: plain ASCII names are
+    // lower-cased here, into room for the longer suffix; others as QString does it.
+    const qsizetype size = relativePath.size();
+    QString name;
+    name.reserve(size + 2);
+    name.resize(size);
+    const char16_t *in = reinterpret_cast<const char16_t *>(relativePath.constData());
+    char16_t *out = reinterpret_cast<char16_t *>(name.data());
+    bool ascii = true;
+    for (qsizetype i = 0; i < size && ascii; ++i) {
+        const char16_t u = in[i];
+        ascii = u < 0x80;
+        out[i] = u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
+    }
+    if (!ascii)
+        name = relativePath.toLower();
     if (name.endsWith(QLatin1String(".txt"))) {
         name.chop(4);
         name += QLatin1String(".bytes");
@@ -179,6 +194,8 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
     // order of the files, however many are compiled at once.
     QVector<PlannedFile> plan(files.size());
     QHash<QString, QVector<int>> outputOwners; // output path: the records that build it
+    outputOwners.reserve(files.size());
+    state.outputSizes.reserve(files.size());
     for (int i = 0; i < files.size(); ++i) {
         const ProjectFile &file = files.at(i);
         PlannedFile &planned = plan[i];
