@@ -71,7 +71,9 @@ void holdingMessageHandler(QtMsgType type, const QMessageLogContext &context, co
 void holdingLogHandler(google::protobuf::LogLevel level, const char *filename, int line,
                        const std::string &message)
 {
-    if (!t_heldMessages || level == google::protobuf::LOGLEVEL_FATAL) {
+    // A fatal one too: the library throws after it, which the job catches, and the window's
+    // handler must not open its box on a worker thread.
+    if (!t_heldMessages) {
         if (g_previousLogHandler)
             g_previousLogHandler(level, filename, line, message);
         return;
