@@ -236,12 +236,16 @@ void SceneDataView::displayPopupMenu(const QPoint &pos)
     const bool item = index.isValid() && index.data(SceneDocument::ObjectRowRole).toInt() > 0;
     QMenu menu(sceneDataTree);
     switch (SceneDataKind(kind)) {
-    case SceneDataKind::Trigger:
+    case SceneDataKind::Trigger: {
         menu.addAction(ui->actionCreate_Trigger);
         menu.addAction(ui->actionCopy_Trigger);
         menu.addAction(ui->actionPaste_Trigger);
         menu.addAction(ui->actionDuplicate_Trigger);
+        EditorWindow *window = SceneWindow::window();
+        ui->actionPaste_Trigger->setEnabled(window && window->getTriggerClipboard()
+                                            && !window->getTriggerClipboard()->isEmpty());
         break;
+    }
     case SceneDataKind::Variable:
         menu.addAction(ui->actionCreate_Variable);
         break;
