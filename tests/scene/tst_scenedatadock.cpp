@@ -16,6 +16,8 @@
 #include "triggermodel.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -47,6 +49,7 @@ private slots:
     void renamingATagRenamesItWhereItIsCarried();
     void refreshCountsTheUsesAgain();
     void listTakesTheSpaceNoPanelUses();
+    void listFollowsTheRowOfAContextMenu();
     void pasteNeedsCopiedTriggers();
     void emptiedNameGoesBack_data();
     void emptiedNameGoesBack();
@@ -547,6 +550,39 @@ void TestSceneDataDock::listTakesTheSpaceNoPanelUses()
     QVERIFY(!view->editorWidget);
     QVERIFY(area->isHidden());
     QCOMPARE(view->sceneDataTree->width(), view->width());
+}
+
+void TestSceneDataDock::listFollowsTheRowOfAContextMenu()
+{
+    SceneDocument *scene = m_fixture->scene();
+    SceneDataView *view = m_fixture->dataView();
+    auto *area = view->findChild<QWidget *>(QStringLiteral("sceneDataContents"));
+    clickRow(view, scene->triggersGroup->child(0));
+    settle();
+    QVERIFY(area->isVisible());
+
+    // A right-click on the Triggers group: the press makes the group current, and the menu
+    // takes the release.
+    QWidget *viewport = view->sceneDataTree->viewport();
+    const QPoint at =
+        view->sceneDataTree->visualRect(viewIndex(view, scene->triggersGroup)).center();
+    QTest::mousePress(viewport, Qt::RightButton, {}, at);
+    const QStringList entries = menuEntries([&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &event);
+    });
+    QVERIFY(entries.contains(QStringLiteral("Create Trigger")));
+    settle();
+    QVERIFY(!view->editorWidget);
+    QVERIFY(area->isHidden());
+    QCOMPARE(view->sceneDataTree->width(), view->width());
+
+    // The menu's Create Trigger: the new trigger is shown beside the list.
+    action("actionCreate_Trigger")->trigger();
+    settle();
+    QVERIFY(qobject_cast<SceneDataTrigger *>(view->editorWidget));
+    QVERIFY(area->isVisible());
+    QVERIFY(view->sceneDataTree->width() <= 350);
 }
 
 void TestSceneDataDock::pasteNeedsCopiedTriggers()
