@@ -9,6 +9,10 @@
 #include "stringconversion.h"
 #include "triggermodel.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <QIcon>
 #include <QMessageBox>
 
@@ -357,8 +361,8 @@ namespace {
 
 QStandardItem *triggerRow(const TriggerModel *model)
 {
-    auto *row =
-        objectRow(model->name, ":/images/resources/function.png", SceneDataKind::Trigger, true, true);
+    auto *row = objectRow(model->name, ":/images/resources/function.png", SceneDataKind::Trigger,
+                          true, true);
     row->setDropEnabled(false);
     return row;
 }
@@ -524,6 +528,74 @@ ruravor::TsCall *SceneDocument::copyFunctionCall(const ruravor::TsFunction *func
     return call;
 }
 
+namespace {
+
+// A parameter the call gives beyond its library function's: kept as an unknown function's
+// arguments are, so that writing the call back gives what was stored.
+void addExtraArgument(ruravor::TsFunction *fn, int index, ruravor::TsVariant *value)
+{
+    ruravor::TsParam *param = fn->add_params();
+    param->set_name("arg" + std::to_string(index + 1));
+    param->set_typename_("");
+    param->set_allocated_defaultvalue(value);
+}
+
+// Walks a default value as the editor fills it: stored arguments as they are, unset ones from
+// the library's defaults. The names along a path are distinct, so its depth is bounded by the
+// library; a budget bounds the work on a library whose defaults branch widely, past which a
+// default counts as nesting.
+struct DefaultWalk
+{
+    const SceneDocument *scene;
+    std::vector<std::string> path;
+    int budget = 10000;
+
+    bool nests(const ruravor::TsVariant &value)
+    {
+        if (!value.has_call_value())
+            return false;
+        if (--budget < 0)
+            return true;
+        const ruravor::TsCall &call = value.call_value();
+        const std::string &name = call.functionname();
+        if (std::find(path.begin(), path.end(), name) != path.end())
+            return true;
+        const ruravor::TsFunction *library = scene->findLibraryFunction(FromStdString(name));
+        path.push_back(name);
+        bool found = false;
+        for (int i = 0; !found && i < call.args_size(); ++i)
+            found = nests(call.args(i));
+        for (int i = call.args_size(); library && !found && i < library->params_size(); ++i) {
+            if (library->params(i).has_defaultvalue())
+                found = nests(library->params(i).defaultvalue());
+        }
+        path.pop_back();
+        return found;
+    }
+};
+
+} // namespace
+
+bool SceneDocument::defaultNestsFilledCall(const std::string &function,
+                                           const ruravor::TsVariant &value) const
+{
+    if (!value.has_call_value())
+        return false;
+    DefaultWalk walk { this, { function } };
+    return walk.nests(value);
+}
+
+void SceneDocument::unsetNestingDefaults(ruravor::TsFunction *fn, int from) const
+{
+    if (!fn)
+        return;
+    for (int i = qMax(0, from); i < fn->params_size(); ++i) {
+        ruravor::TsParam *param = fn->mutable_params(i);
+        if (param->has_defaultvalue() && defaultNestsFilledCall(fn->name(), param->defaultvalue()))
+            param->clear_defaultvalue();
+    }
+}
+
 ruravor::TsFunction *SceneDocument::makeLibraryFunction(const ruravor::TsCall *call) const
 {
     const ruravor::TsFunction *library =
@@ -531,8 +603,12 @@ ruravor::TsFunction *SceneDocument::makeLibraryFunction(const ruravor::TsCall *c
     if (!library)
         return nullptr;
     auto *fn = new ruravor::TsFunction(*library);
-    for (int i = 0; i < call->args_size() && i < fn->params_size(); ++i)
+    const int params = fn->params_size();
+    for (int i = 0; i < call->args_size() && i < params; ++i)
         *fn->mutable_params(i)->mutable_defaultvalue() = call->args(i);
+    for (int i = params; i < call->args_size(); ++i)
+        addExtraArgument(fn, i, new ruravor::TsVariant(call->args(i)));
+    unsetNestingDefaults(fn, call->args_size());
     return fn;
 }
 
@@ -543,12 +619,18 @@ ruravor::TsFunction *SceneDocument::takeLibraryFunction(ruravor::TsCall *call) c
     if (!library)
         return nullptr;
     auto *fn = new ruravor::TsFunction(*library);
+    const int given = call->args_size();
+    const int params = fn->params_size();
     // The arguments move over from the last one down, without a copy.
     auto *args = call->mutable_args();
-    while (args->size() > fn->params_size())
-        args->RemoveLast();
+    std::vector<ruravor::TsVariant *> extra;
+    while (args->size() > params)
+        extra.push_back(args->ReleaseLast());
+    for (int i = params; i < given; ++i)
+        addExtraArgument(fn, i, extra[size_t(given - 1 - i)]);
     for (int i = args->size() - 1; i >= 0; --i)
         fn->mutable_params(i)->set_allocated_defaultvalue(args->ReleaseLast());
+    unsetNestingDefaults(fn, given);
     return fn;
 }
 

@@ -242,6 +242,9 @@ public:
     void remapConversationFactions(const QString &conversationId, const QMap<int, int> &indexMap);
     void remapBlockFactions(ruravor::TsBlock *block, const QMap<int, int> &indexMap);
     void remapFunctionFactions(ruravor::TsFunction *function, const QMap<int, int> &indexMap);
+    // For each of the team indexes, the scripts that name that team: trigger names and
+    // "Conversation- " with a conversation's name, each once.
+    QMap<int, QStringList> scriptsNamingTeams(const QSet<int> &teams) const;
     QStringList getTeamNames() const { return teamRelations.teamNames; }
     QList<ruravor::DimensionInformation *> getFactionList() const { return dimensions; }
 
@@ -269,9 +272,17 @@ public:
     // renamed: the names are the same or the new one is empty.
     bool renameTag(const QString &oldName, const QString &newName, QStandardItem *editedRow);
     ruravor::TsCall *copyFunctionCall(const ruravor::TsFunction *function) const;
+    // The call's library function with its arguments as parameter values; arguments beyond
+    // the parameters are kept as further parameters. Null when the library lacks the function.
     ruravor::TsFunction *makeLibraryFunction(const ruravor::TsCall *call) const;
     // As makeLibraryFunction, but the function takes the call's arguments, which leave the call.
     ruravor::TsFunction *takeLibraryFunction(ruravor::TsCall *call) const;
+    // Whether value, a library default of function, nests through the library's defaults a
+    // call already being filled (function itself among them): filling it would never end.
+    bool defaultNestsFilledCall(const std::string &function, const ruravor::TsVariant &value) const;
+    // Unsets fn's parameters from index from on whose default nests a call already being
+    // filled; the editor shows them as unset arguments.
+    void unsetNestingDefaults(ruravor::TsFunction *fn, int from) const;
 
     // Script reference counting.
     void recountReferences(bool refreshAnalysis);
@@ -295,7 +306,10 @@ public:
     QMap<QString, QStringList> scriptsNaming(int category, const QSet<QString> &names) const;
     // Objects and scripts follow renamed teams and dimensions; what still names a removed one
     // is described in the text returned, empty when nothing does.
-    QString followNameChanges(const NameChanges &teams, const NameChanges &dimensions);
+    // teamScripts: the scripts that named each removed team, found before the references
+    // were remapped.
+    QString followNameChanges(const NameChanges &teams, const NameChanges &dimensions,
+                              const QMap<QString, QStringList> &teamScripts = {});
 
     // Regions and patrol routes.
     SceneRegion *addRegion(const QVector3 &anchor, const ruravor::RegionDef *region,

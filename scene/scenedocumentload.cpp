@@ -203,17 +203,19 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
 
     // Only this scene's own calls are named: other editors load scripts of their own.
     QStringList unknown;
-    QSet<QString> named;
+    QStringList extra;
+    const auto addNames = [](QStringList *to, const QStringList &names) {
+        for (const QString &name : names) {
+            if (!to->contains(name))
+                to->append(name);
+        }
+    };
     guardedBlock(filePath, [&] {
         for (ruravor::TsTriggerDef &trigger : *scene->mutable_triggers()) {
             const TriggerModel *model =
                 takeContent ? addTakenTrigger(&trigger) : addTrigger(&trigger);
-            for (const QString &name : model->unknownFunctionNames()) {
-                if (!named.contains(name)) {
-                    named.insert(name);
-                    unknown.append(name);
-                }
-            }
+            addNames(&unknown, model->unknownFunctionNames());
+            addNames(&extra, model->extraArgumentFunctionNames());
             step(1);
         }
     });
@@ -222,6 +224,13 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
                              tr("The trigger library has no function named:\n%1\n\nThese calls "
                                 "are kept as stored.")
                                  .arg(unknown.join(QLatin1Char('\n'))));
+    }
+    if (!extra.isEmpty()) {
+        reporter->warningBox(tr("Scene Editor"),
+                             tr("Calls of these functions have more arguments than the trigger "
+                                "library's function takes:\n%1\n\nThe further arguments are "
+                                "kept as stored.")
+                                 .arg(extra.join(QLatin1Char('\n'))));
     }
     guardedBlock(filePath, [&] {
         for (const ruravor::RegionDef &region : scene->regions()) {

@@ -158,9 +158,24 @@ public:
             qWarning("ERROR: TRYING TO ADD NULL ITEM TO REFLIST!!!");
         for (int i = 0; i < bound.params_size(); ++i) {
             const ruravor::TsParam &param = bound.params(i);
-            countValue(row, sourceId, code,
-                       i < call.args_size() ? call.args(i) : param.defaultvalue(), param.name());
+            if (i < call.args_size())
+                countValue(row, sourceId, code, call.args(i), param.name());
+            else if (!defaultNests(bound, param))
+                countValue(row, sourceId, code, param.defaultvalue(), param.name());
         }
+    }
+
+    // A library default that nests a call being filled stays unset, as the editor leaves it.
+    bool defaultNests(const ruravor::TsFunction &bound, const ruravor::TsParam &param)
+    {
+        if (!param.defaultvalue().has_call_value())
+            return false;
+        const auto found = nestingDefaults.find(&param);
+        if (found != nestingDefaults.end())
+            return found->second;
+        const bool nests = scene->defaultNestsFilledCall(bound.name(), param.defaultvalue());
+        nestingDefaults.emplace(&param, nests);
+        return nests;
     }
 
     void countValue(QStandardItem *row, const QString &sourceId, int code,
@@ -280,6 +295,7 @@ private:
     Names goals;
     Names variables;
     QSet<QString> walking;
+    std::unordered_map<const ruravor::TsParam *, bool> nestingDefaults;
 };
 
 QStringList SceneDocument::conversationOwners() const
@@ -516,7 +532,8 @@ void SceneDocument::parseConversationForRename(const QString &conversationId, in
         parseTsBlockForRename(block, category, oldName, newName);
 }
 
-QString SceneDocument::followNameChanges(const NameChanges &teams, const NameChanges &dimensions)
+QString SceneDocument::followNameChanges(const NameChanges &teams, const NameChanges &dimensions,
+                                         const QMap<QString, QStringList> &teamScripts)
 {
     // Actors name their team and their dimension; they follow a rename.
     QMap<QString, QStringList> teamUsers;
@@ -569,11 +586,12 @@ QString SceneDocument::followNameChanges(const NameChanges &teams, const NameCha
         return parts;
     };
     for (const QString &team : teams.gone) {
-        if (teamUsers.contains(team))
-            lines.append(QObject::tr("Team \"%1\": %2")
-                             .arg(team,
-                                  quoted(teamUsers.value(team), QObject::tr("actor \"%1\""))
-                                      .join(QStringLiteral(", "))));
+        const QStringList users = quoted(teamUsers.value(team), QObject::tr("actor \"%1\""))
+            // A script's team is a place in the list: with the team gone it names none.
+            + quoted(teamScripts.value(team), QObject::tr("script of \"%1\" (now no team)"));
+        if (!users.isEmpty())
+            lines.append(
+                QObject::tr("Team \"%1\": %2").arg(team, users.join(QStringLiteral(", "))));
     }
     for (const QString &dimension : dimensions.gone) {
         const QStringList users =
@@ -671,6 +689,74 @@ void SceneDocument::remapFunctionFactions(ruravor::TsFunction *function,
         std::unique_ptr<ruravor::TsCall> rebuilt(copyFunctionCall(nested.get()));
         value->mutable_call_value()->Swap(rebuilt.get());
     }
+}
+
+namespace {
+
+// The team indexes of the faction presets a call and the calls inside it name.
+void collectTeamIndexes(const SceneDocument *scene, const ruravor::TsFunction *function,
+                        const QSet<int> &teams, QSet<int> *found)
+{
+    if (!function)
+        return;
+    const int code =
+        TriggerFunctionWidget::typeCategories().value(FromStdString(function->name()), -1);
+    if (code == PresetCategory && function->params_size() == 2
+        && function->params(0).defaultvalue().string_value() == "FactionList") {
+        const int index = function->params(1).defaultvalue().int_value();
+        if (teams.contains(index))
+            found->insert(index);
+        return;
+    }
+    for (const ruravor::TsParam &param : function->params()) {
+        if (!param.defaultvalue().has_call_value())
+            continue;
+        const std::unique_ptr<ruravor::TsFunction> nested(
+            scene->makeLibraryFunction(&param.defaultvalue().call_value()));
+        collectTeamIndexes(scene, nested.get(), teams, found);
+    }
+}
+
+} // namespace
+
+QMap<int, QStringList> SceneDocument::scriptsNamingTeams(const QSet<int> &teams) const
+{
+    QMap<int, QStringList> users;
+    if (teams.isEmpty())
+        return users;
+    const auto note = [&users](const QSet<int> &found, const QString &owner) {
+        for (int team : found) {
+            if (!users[team].contains(owner))
+                users[team].append(owner);
+        }
+    };
+    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
+        const TriggerModel *model = getTriggerAt(row);
+        if (!model)
+            continue;
+        QSet<int> found;
+        for (const ruravor::TsFunction *fn : std::as_const(model->functions))
+            collectTeamIndexes(this, fn, teams, &found);
+        note(found, triggersGroup->child(row)->text());
+    }
+    QSet<QString> done;
+    for (const QString &id : conversationOwners()) {
+        if (done.contains(id))
+            continue;
+        done.insert(id);
+        ruravor::Conversation *conversation = findConversation(id);
+        if (!conversation)
+            continue;
+        QSet<int> found;
+        for (const ruravor::TsBlock *block : conversationBlocks(conversation)) {
+            for (const ruravor::TsCall &call : block->ops()) {
+                const std::unique_ptr<ruravor::TsFunction> bound(makeLibraryFunction(&call));
+                collectTeamIndexes(this, bound.get(), teams, &found);
+            }
+        }
+        note(found, QLatin1String("Conversation- ") + FromStdString(conversation->ui_name()));
+    }
+    return users;
 }
 
 bool SceneDocument::renameTag(const QString &oldName, const QString &newName,

@@ -234,14 +234,24 @@ void SceneDataView::displayPopupMenu(const QPoint &pos)
     const QModelIndex index = sceneDataTree->indexAt(pos);
     const int kind = index.isValid() ? index.data(SceneDocument::KindRole).toInt() : 0;
     const bool item = index.isValid() && index.data(SceneDocument::ObjectRowRole).toInt() > 0;
+    // The button press that asked for the menu has its release taken by the menu: the list
+    // takes the width the current row wants now, not after a release that never comes.
+    if (m_pointerDown) {
+        m_pointerDown = false;
+        QMetaObject::invokeMethod(this, &SceneDataView::applyEditorArea, Qt::QueuedConnection);
+    }
     QMenu menu(sceneDataTree);
     switch (SceneDataKind(kind)) {
-    case SceneDataKind::Trigger:
+    case SceneDataKind::Trigger: {
         menu.addAction(ui->actionCreate_Trigger);
         menu.addAction(ui->actionCopy_Trigger);
         menu.addAction(ui->actionPaste_Trigger);
         menu.addAction(ui->actionDuplicate_Trigger);
+        EditorWindow *window = SceneWindow::window();
+        ui->actionPaste_Trigger->setEnabled(window && window->getTriggerClipboard()
+                                            && !window->getTriggerClipboard()->isEmpty());
         break;
+    }
     case SceneDataKind::Variable:
         menu.addAction(ui->actionCreate_Variable);
         break;

@@ -13,6 +13,7 @@
 
 #include <QMessageBox>
 #include <QMetaType>
+#include <QSet>
 #include <QStandardItemModel>
 
 // The dock's item operations: create, copy, paste, duplicate, in-place renames and deletion.
@@ -64,8 +65,23 @@ QList<TriggerModel *> SceneDataView::selectedTriggers() const
 
 void SceneDataView::on_actionCreate_Trigger_triggered()
 {
-    if (SceneDocument *document = scene())
-        document->addTrigger(nullptr);
+    SceneDocument *document = scene();
+    if (!document)
+        return;
+    // The first of "NewTrigger 1", "NewTrigger 2", ... that no trigger is called.
+    QSet<QString> taken;
+    for (int row = 0; row < document->triggersGroup->rowCount(); ++row)
+        taken.insert(document->triggersGroup->child(row)->text());
+    QString name;
+    for (int number = 1; name.isEmpty() || taken.contains(name); ++number)
+        name = QStringLiteral("NewTrigger %1").arg(number);
+    TriggerModel *model = document->addTrigger(nullptr);
+    QStandardItem *row = document->dataModel->itemFromIndex(model->sceneDataItem);
+    if (!row)
+        return;
+    model->name = name;
+    row->setText(name);
+    selectItem(row);
 }
 
 void SceneDataView::on_actionCreate_Trigger_Event_triggered()
@@ -192,6 +208,12 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
             return;
         itemChangeGuard = true;
         const QString name = row->text();
+        // A variable needs a name: an emptied row goes back to the name it had.
+        if (name.trimmed().isEmpty()) {
+            row->setText(rememberedName);
+            itemChangeGuard = false;
+            return;
+        }
         auto *variable = rowObject<ruravor::TsVariant>(row);
         if (variable) {
             variable->mutable_variableref_value()->set_name(ToStdString(name));
@@ -210,7 +232,16 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
         break;
     }
     case SceneDataKind::Event: {
+        if (itemChangeGuard)
+            return;
         const QString name = row->text();
+        // An event needs a name: an emptied row goes back to the name it had.
+        if (name.trimmed().isEmpty()) {
+            itemChangeGuard = true;
+            row->setText(rememberedName);
+            itemChangeGuard = false;
+            return;
+        }
         document->rebuildReferenceCounts(EventCategory, rememberedName, name);
         rememberedName = name;
         SceneWindow::setModified();

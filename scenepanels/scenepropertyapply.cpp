@@ -6,6 +6,7 @@
 
 #include <QDebug>
 #include <QMessageBox>
+#include <QSet>
 
 // The scene document takes over an accepted dialog's results. It lives with the dialog, the
 // layer that knows it; the scene document itself never reaches up to its panels.
@@ -49,12 +50,27 @@ void SceneDocument::applySceneProperties(ScenePropertyDialog *dialog)
     const NameChanges teamChanges = dialog->teamNameChanges();
     const NameChanges dimensionChanges = dialog->dimensionNameChanges();
     const TeamRelations teams = dialog->teamRelations();
-    remapFactionReferences(dialog->teamIndexMap());
+    const QMap<int, int> teamIndexes = dialog->teamIndexMap();
+    // The scripts that name a removed team are found while its index still names it; the
+    // remap leaves them naming no team.
+    QMap<QString, QStringList> teamScripts;
+    if (!teamChanges.gone.isEmpty()) {
+        QSet<int> goneIndexes;
+        for (auto entry = teamIndexes.cbegin(); entry != teamIndexes.cend(); ++entry) {
+            if (entry.value() < 0
+                && teamChanges.gone.contains(teamRelations.teamNames.value(entry.key())))
+                goneIndexes.insert(entry.key());
+        }
+        const QMap<int, QStringList> users = scriptsNamingTeams(goneIndexes);
+        for (auto user = users.cbegin(); user != users.cend(); ++user)
+            teamScripts.insert(teamRelations.teamNames.value(user.key()), user.value());
+    }
+    remapFactionReferences(teamIndexes);
     teamRelations = teams;
     rebuildFactionListType();
     qDeleteAll(dimensions);
     dimensions = dialog->takeSceneDimensions();
-    const QString unresolved = followNameChanges(teamChanges, dimensionChanges);
+    const QString unresolved = followNameChanges(teamChanges, dimensionChanges, teamScripts);
     if (dialog->modified)
         SceneWindow::setModified();
     if (!unresolved.isEmpty()) {

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QSignalMapper>
 #include <QStandardItemModel>
@@ -610,6 +611,9 @@ ScenePropertyDialog::runConditionsPopup(const ruravor::TsBlock &block)
 
 void ScenePropertyDialog::setHiringPrerequisites(const ruravor::TsBlock &block)
 {
+    // The popup accepted without an edit gives the block back as it was.
+    if (block.SerializeAsString() == hiringPrereqConditions.SerializeAsString())
+        return;
     hiringPrereqConditions = block;
     modified = true;
 }
@@ -754,8 +758,29 @@ void ScenePropertyDialog::on_hiringOverridesButton_clicked()
             overridePrerequisites.insert(entry.key(), new ruravor::TsBlock(entry.value()));
         return;
     }
-    rosterOverrideIds = table.getCheckedIds();
-    if (table.modified) {
+    // The checked rows in row order, then the overrides the table could not list (their
+    // characters not loaded), which were not the user's to uncheck. With the same rows checked
+    // as before, nothing changes, not even the order.
+    const QStringList checked = table.getCheckedIds();
+    QSet<QString> listed;
+    for (int row = 0; row < table.model->rowCount(); ++row) {
+        if (const QStandardItem *item = table.model->item(row, 0))
+            listed.insert(item->data(Qt::WhatsThisRole).toString());
+    }
+    QSet<QString> checkedBefore;
+    QStringList unlisted;
+    for (const QString &id : std::as_const(rosterOverrideIds)) {
+        if (listed.contains(id))
+            checkedBefore.insert(id);
+        else
+            unlisted.append(id);
+    }
+    if (QSet<QString>(checked.cbegin(), checked.cend()) != checkedBefore) {
+        rosterOverrideIds = checked + unlisted;
+        modified = true;
+    }
+    if (table.modified
+        && table.getRoster()->SerializeAsString() != overrideRoster.SerializeAsString()) {
         overrideRoster = *table.getRoster();
         modified = true;
     }
@@ -766,8 +791,9 @@ void ScenePropertyDialog::on_hiringOverridesButton_clicked()
     for (const QString &id : std::as_const(ids)) {
         const ruravor::TsBlock *now = overridePrerequisites.value(id, nullptr);
         const auto old = before.constFind(id);
-        const bool same = now && old != before.cend()
-            && now->SerializeAsString() == old.value().SerializeAsString();
+        // No block and an empty one store the same.
+        const bool same = (now ? now->SerializeAsString() : std::string())
+            == (old != before.cend() ? old.value().SerializeAsString() : std::string());
         if (!same) {
             m_editedPrerequisites.insert(id);
             modified = true;
@@ -905,6 +931,7 @@ void ScenePropertyDialog::removeDuplicateForcedHires()
 void ScenePropertyDialog::updateForcedHireCount()
 {
     forcedHireCount = forcedHires.usedCount();
+    ui->addForcedHiringButton->setEnabled(forcedHires.firstFree() >= 0);
     if (forcedHireCount == 0) {
         ui->forcedCountLabel->hide();
         return;
@@ -947,10 +974,9 @@ void ScenePropertyDialog::on_forcedHiringComboBox_4_currentIndexChanged(int inde
 void ScenePropertyDialog::on_addForcedHiringButton_clicked()
 {
     const int slot = forcedHires.firstFree();
-    if (slot < 0) {
-        on_hiringSlotsSpinBox_valueChanged(hiringSlots + 1);
+    // Every slot holds a forced hire already: there is nothing to add.
+    if (slot < 0)
         return;
-    }
     forcedHires.setUsed(slot, true);
     forcedHireSlotWidgets[slot]->setEnabled(true);
     refreshForcedHires();
@@ -1144,14 +1170,24 @@ void ScenePropertyDialog::dimensionDataChanged(QStandardItem *item)
     case HeatColumn:
         dimension->set_initial_alarm_state(value.toFloat());
         break;
-    case NameColumn:
+    case NameColumn: {
         // The edited row's own name decides, whichever row is selected.
-        if (FromStdString(dimension->dimension_name()) == defaultDimensionName()) {
+        const QString stored = FromStdString(dimension->dimension_name());
+        if (stored == defaultDimensionName()) {
             item->setText(defaultDimensionName());
             return;
         }
+        // "Default" is the one dimension that cannot be renamed or removed: another row
+        // taking its name would be locked too.
+        if (item->text() == defaultDimensionName()) {
+            item->setText(stored);
+            return;
+        }
+        if (item->text() == stored)
+            return;
         dimension->set_dimension_name(ToStdString(item->text()));
         break;
+    }
     default:
         return;
     }

@@ -325,6 +325,8 @@ void TriggerFunctionWidget::applySelection(int selectionIdx, int paramListIdx, i
         }
         const ruravor::TsFunction *previous = function;
         auto *chosen = new ruravor::TsFunction(*functionList.at(selectionIdx));
+        if (sceneDocument)
+            sceneDocument->unsetNestingDefaults(chosen, 0);
         if (category != 0) {
             QList<bool> used(previous->params_size(), false);
             for (int i = 0; i < chosen->params_size(); ++i) {

@@ -76,6 +76,8 @@ void TriggerListHeaderWidget::on_ItemAddBtn_clicked()
 
 void TriggerListHeaderWidget::displayPopupMenu(QPoint pos)
 {
+    const SceneDocument *scene = SceneDocument::active();
+    pasteAction->setEnabled(scene && scene->clipboardFunction);
     QPointer<QMenu> menu = new QMenu;
     menu->addAction(pasteAction);
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -162,9 +162,10 @@ void TriggerModel::addFunction(QStandardItem *category, ruravor::TsFunction *fn)
             scene ? scene->libraryFunctions.value(QString::fromLatin1(defaultName)) : nullptr;
         // A library without the default still gets a bound row: the default's bare name.
         fn = new ruravor::TsFunction;
-        if (library)
+        if (library) {
             *fn = *library;
-        else
+            scene->unsetNestingDefaults(fn, 0);
+        } else
             fn->set_name(defaultName);
     }
     const int rowId = nextRowId++;
@@ -216,6 +217,13 @@ void TriggerModel::loadCalls(QStandardItem *category, const ruravor::TsBlock *bl
     SceneDocument *scene = SceneDocument::active();
     for (int i = 0; i < block->ops_size(); ++i) {
         const ruravor::TsCall &call = block->ops(i);
+        const ruravor::TsFunction *library =
+            scene ? scene->findLibraryFunction(FromStdString(call.functionname())) : nullptr;
+        if (library && call.args_size() > library->params_size()) {
+            const QString name = FromStdString(call.functionname());
+            if (!extraArgumentNames.contains(name))
+                extraArgumentNames.append(name);
+        }
         ruravor::TsFunction *fn = !scene ? nullptr
             : taken                      ? scene->takeLibraryFunction(taken->mutable_ops(i))
                                          : scene->makeLibraryFunction(&call);

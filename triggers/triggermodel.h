@@ -64,6 +64,9 @@ public:
     // Names of the functions the library lacks that this model's loads met, each once, in the
     // order met: for whoever loaded it to report.
     const QStringList &unknownFunctionNames() const { return unknownNames; }
+    // Names of the functions whose calls this model's loads met with more arguments than the
+    // library's parameters, each once: the further arguments are kept as stored.
+    const QStringList &extraArgumentFunctionNames() const { return extraArgumentNames; }
 
     QString name;
     QString comment;
@@ -96,6 +99,7 @@ private:
 
     QSet<int> unknownRows;
     QStringList unknownNames;
+    QStringList extraArgumentNames;
     // Fields the editor does not show (local variables, the run-time instance), kept so that a
     // save writes them back.
     std::unique_ptr<ruravor::TsTriggerDef> keptFields;

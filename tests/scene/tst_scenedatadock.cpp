@@ -16,6 +16,8 @@
 #include "triggermodel.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -47,6 +49,10 @@ private slots:
     void renamingATagRenamesItWhereItIsCarried();
     void refreshCountsTheUsesAgain();
     void listTakesTheSpaceNoPanelUses();
+    void listFollowsTheRowOfAContextMenu();
+    void pasteNeedsCopiedTriggers();
+    void emptiedNameGoesBack_data();
+    void emptiedNameGoesBack();
 
 private:
     QAction *action(const char *name) const
@@ -101,8 +107,8 @@ void TestSceneDataDock::createsEachKind()
         QString text;
     };
     const QList<Step> steps = {
-        { "actionCreate_Trigger", scene->triggersGroup, QStringLiteral("NewTrigger") },
-        { "actionCreate_Trigger", scene->triggersGroup, QStringLiteral("NewTrigger") },
+        { "actionCreate_Trigger", scene->triggersGroup, QStringLiteral("NewTrigger 1") },
+        { "actionCreate_Trigger", scene->triggersGroup, QStringLiteral("NewTrigger 2") },
         { "actionCreate_Trigger_Event", scene->eventsGroup, QStringLiteral("New Event") },
         { "actionCreate_Tag", scene->tagsGroup, QStringLiteral("New Tag") },
         { "actionCreate_Scene_Goal", scene->goalsGroup, QStringLiteral("New Scene Goal") },
@@ -114,6 +120,12 @@ void TestSceneDataDock::createsEachKind()
         QCOMPARE(step.group->rowCount(), rows + 1);
         QCOMPARE(step.group->child(rows)->text(), step.text);
         QVERIFY2(m_fixture->window()->isWindowModified(), step.action);
+        // A new trigger is the current row, its editor beside the list.
+        if (step.group == scene->triggersGroup) {
+            SceneDataView *view = m_fixture->dataView();
+            QCOMPARE(view->sceneDataTree->currentIndex(), viewIndex(view, step.group->child(rows)));
+            QVERIFY(qobject_cast<SceneDataTrigger *>(view->editorWidget));
+        }
     }
     const QStringList triggerIds = {
         scene->triggersGroup->child(3)->data(SceneDocument::ObjectRole).toString(),
@@ -128,9 +140,15 @@ void TestSceneDataDock::createsEachKind()
     QCOMPARE(scene->tagsGroup->rowCount(), tags);
     QCOMPARE(scene->tagRefCounts.count(QStringLiteral("New Tag")), 2);
 
+    // A number a trigger was renamed away from is free again.
+    scene->triggersGroup->child(3)->setText(QStringLiteral("Patrol"));
+    action("actionCreate_Trigger")->trigger();
+    QCOMPARE(scene->triggersGroup->child(5)->text(), QStringLiteral("NewTrigger 1"));
+
     QVERIFY(scene->save());
     const ruravor::SceneDef saved = m_fixture->savedScene();
-    QCOMPARE(saved.triggers_size(), 5);
+    QCOMPARE(saved.triggers_size(), 6);
+    QCOMPARE(saved.triggers(4).name(), std::string("NewTrigger 2"));
     QCOMPARE(saved.mapevents(saved.mapevents_size() - 1), std::string("New Event"));
     QCOMPARE(saved.goals(saved.goals_size() - 1).name(), std::string("New Scene Goal"));
 }
@@ -532,6 +550,96 @@ void TestSceneDataDock::listTakesTheSpaceNoPanelUses()
     QVERIFY(!view->editorWidget);
     QVERIFY(area->isHidden());
     QCOMPARE(view->sceneDataTree->width(), view->width());
+}
+
+void TestSceneDataDock::listFollowsTheRowOfAContextMenu()
+{
+    SceneDocument *scene = m_fixture->scene();
+    SceneDataView *view = m_fixture->dataView();
+    auto *area = view->findChild<QWidget *>(QStringLiteral("sceneDataContents"));
+    clickRow(view, scene->triggersGroup->child(0));
+    settle();
+    QVERIFY(area->isVisible());
+
+    // A right-click on the Triggers group: the press makes the group current, and the menu
+    // takes the release.
+    QWidget *viewport = view->sceneDataTree->viewport();
+    const QPoint at =
+        view->sceneDataTree->visualRect(viewIndex(view, scene->triggersGroup)).center();
+    QTest::mousePress(viewport, Qt::RightButton, {}, at);
+    const QStringList entries = menuEntries([&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &event);
+    });
+    QVERIFY(entries.contains(QStringLiteral("Create Trigger")));
+    settle();
+    QVERIFY(!view->editorWidget);
+    QVERIFY(area->isHidden());
+    QCOMPARE(view->sceneDataTree->width(), view->width());
+
+    // The menu's Create Trigger: the new trigger is shown beside the list.
+    action("actionCreate_Trigger")->trigger();
+    settle();
+    QVERIFY(qobject_cast<SceneDataTrigger *>(view->editorWidget));
+    QVERIFY(area->isVisible());
+    QVERIFY(view->sceneDataTree->width() <= 350);
+}
+
+void TestSceneDataDock::pasteNeedsCopiedTriggers()
+{
+    SceneDocument *scene = m_fixture->scene();
+    SceneDataView *view = m_fixture->dataView();
+    QStandardItem *gate = scene->triggersGroup->child(0);
+    const auto openMenu = [&] {
+        view->displayPopupMenu(view->sceneDataTree->visualRect(viewIndex(view, gate)).center());
+    };
+    QVERIFY(menuEntries(openMenu).contains(QStringLiteral("Paste Trigger(s)")));
+    QVERIFY(!action("actionPaste_Trigger")->isEnabled());
+
+    clickRow(view, gate);
+    action("actionCopy_Trigger")->trigger();
+    QVERIFY(menuEntries(openMenu).contains(QStringLiteral("Paste Trigger(s)")));
+    QVERIFY(action("actionPaste_Trigger")->isEnabled());
+    const int rows = scene->triggersGroup->rowCount();
+    action("actionPaste_Trigger")->trigger();
+    QCOMPARE(scene->triggersGroup->rowCount(), rows + 1);
+}
+
+void TestSceneDataDock::emptiedNameGoesBack_data()
+{
+    QTest::addColumn<int>("group"); // 0 variables, 1 events
+    QTest::addColumn<QString>("name");
+    QTest::newRow("variable") << 0 << "alarm";
+    QTest::newRow("event") << 1 << "Siren";
+}
+
+void TestSceneDataDock::emptiedNameGoesBack()
+{
+    QFETCH(int, group);
+    QFETCH(QString, name);
+    SceneDocument *scene = m_fixture->scene();
+    SceneDataView *view = m_fixture->dataView();
+    QStandardItem *item = row(group == 0 ? scene->variablesGroup : scene->eventsGroup, name);
+    QVERIFY(item);
+    clickRow(view, item);
+    m_fixture->window()->clearModified();
+
+    QTest::keyClick(view->sceneDataTree, Qt::Key_F2);
+    auto *editor = view->sceneDataTree->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("  "));
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+
+    QCOMPARE(item->text(), name);
+    QVERIFY(!m_fixture->window()->isWindowModified());
+    QVERIFY(scene->save());
+    const ruravor::SceneDef saved = m_fixture->savedScene();
+    if (group == 0)
+        QCOMPARE(saved.variables(0).variableref_value().name(), name.toStdString());
+    else
+        QCOMPARE(saved.mapevents(0), name.toStdString());
 }
 
 QTEST_MAIN(TestSceneDataDock)

@@ -470,7 +470,9 @@ void TestSceneDocumentData::triggerKeepsWhatItCannotShow()
     QCOMPARE(back->comment(), std::string("why"));
     QCOMPARE(back->localvariables_size(), 1);
     QVERIFY(back->has_currentinstance());
-    QCOMPARE(back->actions().ops(0).args_size(), 2);
+    // The argument beyond the library's parameters is kept, and its function named.
+    QCOMPARE(back->actions().ops(0).SerializeAsString(), known->SerializeAsString());
+    QCOMPARE(model.extraArgumentFunctionNames(), QStringList({ "Known" }));
     QCOMPARE(back->actions().ops(1).SerializeAsString(), unknown->SerializeAsString());
 
     std::unique_ptr<TriggerModel> copy(TriggerModel::duplicate(&model));

@@ -49,6 +49,7 @@ private slots:
     void sceneTagMadeByAnActorIsSaved();
     void zippedSceneOpensFromTheDialogRecord();
     void openedCallsMatchCopiedCalls();
+    void libraryDefaultsNestingTheirCallStayUnset();
 
 private:
     QString root() const { return m_work->path() + QLatin1String("/Pack"); }
@@ -328,7 +329,6 @@ void TestSceneDocumentFile::zippedSceneOpensFromTheDialogRecord()
     QVERIFY(script.texts().first().startsWith("Scene Editor: Cannot read file"));
 }
 
-
 // Opening a file moves each call's arguments into its row and each actor's message into the
 // actor; loading a message the caller keeps copies them. Both give the same rows and actors,
 // and the kept message is left as it was.
@@ -435,7 +435,10 @@ void TestSceneDocumentFile::openedCallsMatchCopiedCalls()
     QVERIFY(opened.at(1).contains("bool_value: true"));
     QVERIFY(!opened.at(1).contains("library default"));
     QVERIFY(opened.at(2).contains("door"));
-    QVERIFY(!opened.at(2).contains("one too many"));
+    // An argument beyond the library's parameters is kept, and named when opened.
+    QVERIFY(opened.at(2).contains("one too many"));
+    QVERIFY(m_reporter.boxes.last().contains("more arguments"));
+    QVERIFY(m_reporter.boxes.last().contains("Do"));
     QVERIFY(opened.at(3).contains("only one"));
     QVERIFY(opened.at(3).contains("library default"));
     std::unique_ptr<ruravor::SceneDef> copiedDef(m_scene->toSceneDef());
@@ -448,6 +451,85 @@ void TestSceneDocumentFile::openedCallsMatchCopiedCalls()
     QVERIFY(!copiedDef->characters(1).character_instance().has_char_name());
     QVERIFY(copiedDef->characters(2).character_instance().has_char_name());
     QCOMPARE(copiedDef->characters(2).character_instance().char_name(), std::string());
+}
+
+void TestSceneDocumentFile::libraryDefaultsNestingTheirCallStayUnset()
+{
+    // AND's first parameter defaults to AND, Ping's to Pong and Pong's to Ping; Watch's
+    // default reads a variable and nests nothing being filled.
+    const auto library = [this](const char *name, const char *paramType,
+                                const ruravor::TsVariant *defaultValue) {
+        auto *fn = new ruravor::TsFunction;
+        fn->set_name(name);
+        fn->set_returntypename("bool");
+        ruravor::TsParam *param = fn->add_params();
+        param->set_name("first");
+        param->set_typename_(paramType);
+        if (defaultValue)
+            *param->mutable_defaultvalue() = *defaultValue;
+        m_scene->libraryFunctions.insert(QString::fromLatin1(name), fn);
+        return fn;
+    };
+    const auto callOf = [](const char *name, const char *argument = nullptr) {
+        ruravor::TsVariant value;
+        value.mutable_call_value()->set_functionname(name);
+        if (argument)
+            value.mutable_call_value()->add_args()->set_string_value(argument);
+        return value;
+    };
+    const ruravor::TsVariant andCall = callOf("AND");
+    const ruravor::TsVariant pingCall = callOf("Ping");
+    const ruravor::TsVariant pongCall = callOf("Pong");
+    const ruravor::TsVariant readsAlarm = callOf("Get Variable (int)", "alarm");
+    ruravor::TsParam *second = library("AND", "bool", &andCall)->add_params();
+    second->set_name("second");
+    second->set_typename_("bool");
+    library("Ping", "bool", &pongCall);
+    library("Pong", "bool", &pingCall);
+    library("Watch", "int", &readsAlarm);
+    library("Get Variable (int)", "string", nullptr);
+
+    ruravor::SceneDef source = richScene();
+    ruravor::TsTriggerDef *trigger = source.add_triggers();
+    trigger->set_name("Loop");
+    trigger->mutable_idref()->set_id("aabbccddeeff001122334466");
+    for (const char *name : { "AND", "Ping", "Watch" })
+        trigger->mutable_conditions()->add_ops()->set_functionname(name);
+    // Stored arguments are taken as they stand, a nesting AND among them.
+    ruravor::TsCall *stored = trigger->mutable_conditions()->add_ops();
+    stored->set_functionname("Pong");
+    *stored->add_args() = andCall;
+    writeScene(source);
+    QVERIFY(open());
+
+    const TriggerModel *loop = m_scene->getTriggerAt(1);
+    QVERIFY(loop);
+    QCOMPARE(loop->conditionsItem->rowCount(), 4);
+    const auto argument = [loop](int row) {
+        const int id = loop->conditionsItem->child(row)->data(TriggerModel::RowIdRole).toInt();
+        return loop->functions.value(id)->params(0);
+    };
+    QVERIFY(!argument(0).has_defaultvalue());
+    QVERIFY(!argument(1).has_defaultvalue());
+    QCOMPARE(argument(2).defaultvalue().call_value().functionname(),
+             std::string("Get Variable (int)"));
+    QCOMPARE(argument(3).defaultvalue().call_value().functionname(), std::string("AND"));
+    // The uses counted as before: the variable read by a library default, once per call.
+    QCOMPARE(m_scene->variableRefCounts.values("alarm"),
+             QList<QStandardItem *>({ m_scene->triggersGroup->child(1) }));
+
+    // A nested call binds the same way, and the count walks it to its end.
+    std::unique_ptr<ruravor::TsFunction> nested(
+        m_scene->makeLibraryFunction(&argument(3).defaultvalue().call_value()));
+    QVERIFY(nested);
+    QVERIFY(!nested->params(0).has_defaultvalue());
+    m_scene->recountReferences(false);
+    QCOMPARE(int(m_scene->variableRefCounts.count("alarm")), 1);
+
+    std::unique_ptr<ruravor::SceneDef> saved(m_scene->toSceneDef());
+    const ruravor::TsBlock &conditions = saved->triggers(1).conditions();
+    QVERIFY(!conditions.ops(0).args(0).has_call_value());
+    QCOMPARE(conditions.ops(3).args(0).call_value().functionname(), std::string("AND"));
 }
 
 QTEST_MAIN(TestSceneDocumentFile)

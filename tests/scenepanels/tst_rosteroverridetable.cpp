@@ -1,5 +1,5 @@
-#include "modaldriver.h"
 #include "contentpackregistry.h"
+#include "modaldriver.h"
 #include "rosteritemdelegate.h"
 #include "rosteroverridetable.h"
 #include "ruravor.pb.h"
@@ -71,6 +71,8 @@ private slots:
     void prerequisitesCellOpensNoEditor();
     void dialogTakesTheTableBack_data();
     void dialogTakesTheTableBack();
+    void okWithoutAChangeChangesNothing_data();
+    void okWithoutAChangeChangesNothing();
 
 private:
     std::unique_ptr<RosterOverrideTable> openTable();
@@ -281,15 +283,54 @@ void TestRosterOverrideTable::dialogTakesTheTableBack()
     QTest::mouseClick(m_dialog->findChild<QToolButton *>("hiringOverridesButton"), Qt::LeftButton);
 
     QCOMPARE(m_dialog->modified, accept);
+    // "gone" has no row (its character is not loaded): it stays an override.
     QCOMPARE(m_dialog->rosterOverrideIds,
-             (accept ? QStringList { "merc" } : QStringList { "boss", "gone" }));
+             (accept ? QStringList { "merc", "gone" } : QStringList { "boss", "gone" }));
     // A rejected table leaves the blocks as they were before it opened.
     QCOMPARE(m_dialog->overridePrerequisites.value("merc")->ops_size(), accept ? 2 : 0);
     QCOMPARE(m_dialog->overridePrerequisites.value("boss")->ops_size(), 1);
     const std::unique_ptr<ruravor::CharacterRoster> back(m_dialog->rosterOverrides());
-    QCOMPARE(back->roster_entries_size(), accept ? 1 : 2);
+    QCOMPARE(back->roster_entries_size(), 2);
     QCOMPARE(back->roster_entries(0).hiring_conditions().ops_size(), accept ? 2 : 1);
     QCOMPARE(back->roster_entries(0).hiring_cost(), -1);
+    QCOMPARE(back->roster_entries(1).reference_id(), std::string("gone"));
+}
+
+void TestRosterOverrideTable::okWithoutAChangeChangesNothing_data()
+{
+    QTest::addColumn<int>("edit");
+    QTest::newRow("no edit") << 0;
+    QTest::newRow("a check taken back") << 1;
+    QTest::newRow("prerequisites put back") << 2;
+}
+
+void TestRosterOverrideTable::okWithoutAChangeChangesNothing()
+{
+    QFETCH(int, edit);
+    m_dialog->show();
+    ModalDriver driver([&](QWidget *modal) {
+        auto *table = qobject_cast<RosterOverrideTable *>(modal);
+        QVERIFY(table);
+        if (edit == 1) {
+            auto *view = table->findChild<QTableView *>("tableView");
+            view->setCurrentIndex(table->model->index(2, 0));
+            QTest::keyClick(view, Qt::Key_Space);
+            QTest::keyClick(view, Qt::Key_Space);
+        } else if (edit == 2) {
+            auto *delegate = table->findChild<RosterItemDelegate *>();
+            delegate->applyPrerequisites(table->model->index(1, 3), conditions(3));
+            delegate->applyPrerequisites(table->model->index(1, 3), conditions(1));
+        }
+        auto *buttons = table->findChild<QDialogButtonBox *>();
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QTest::mouseClick(m_dialog->findChild<QToolButton *>("hiringOverridesButton"), Qt::LeftButton);
+
+    QVERIFY(!m_dialog->modified);
+    QCOMPARE(m_dialog->rosterOverrideIds, (QStringList { "boss", "gone" }));
+    const std::unique_ptr<ruravor::CharacterRoster> back(m_dialog->rosterOverrides());
+    QCOMPARE(back->roster_entries_size(), 2);
+    QCOMPARE(back->roster_entries(1).reference_id(), std::string("gone"));
 }
 
 QTEST_MAIN(TestRosterOverrideTable)

@@ -596,12 +596,18 @@ void TestScenePropertyDialog::teams_data()
     QTest::addColumn<bool>("removeFirst");
     QTest::addColumn<QStringList>("teams");
     QTest::addColumn<QList<int>>("references");
+    QTest::addColumn<QStringList>("boxes"); // shown after OK
     // The renamed team keeps its references, also when a team before it goes.
     QTest::newRow("rename team 2, remove team 1")
-        << true << QStringList { "Syndicate", "DeraZuro", "Civilians" } << QList<int> { 0, 1 };
+        << true << QStringList { "Syndicate", "DeraZuro", "Civilians" } << QList<int> { 0, 1 }
+        << QStringList();
+    // The script that named the removed team is named.
     QTest::newRow("remove from the cell of row 2, column 4")
-        << false << QStringList { "Duskwirelners", "DeraZuro", "Civilians" }
-        << QList<int> { -1, 1 };
+        << false << QStringList { "Duskwirelners", "DeraZuro", "Civilians" } << QList<int> { -1, 1 }
+        << QStringList { "Names No Longer in the Scene: These teams or dimensions are no longer "
+                         "in the scene, but the objects below still name them. They were left "
+                         "as they are: choose a team or dimension for each.\n\nTeam "
+                         "\"Gangers\": script of \"Call team 1\" (now no team)" };
 }
 
 void TestScenePropertyDialog::teams()
@@ -609,7 +615,9 @@ void TestScenePropertyDialog::teams()
     QFETCH(bool, removeFirst);
     QFETCH(QStringList, teams);
     QFETCH(QList<int>, references);
+    QFETCH(QStringList, boxes);
     QStringList added;
+    BoxLog shown;
     runDialog([&](ScenePropertyDialog *dialog) {
         QTableView *table = teamTable(dialog);
         chooseRelation(table, 1, 3, 1);
@@ -628,6 +636,7 @@ void TestScenePropertyDialog::teams()
         press(dialog, "removeButton");
         QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     });
+    QCOMPARE(shown.boxes, boxes);
     QVERIFY(m_window->isWindowModified());
     QCOMPARE(scene()->teamRelations.teamNames, teams + added);
     // Enemy from 1 to 3 only; the diagonal values stay; new teams are neutral.
@@ -682,6 +691,11 @@ void TestScenePropertyDialog::dimensions()
         settle();
         QCOMPARE(table->model()->index(0, 0).data().toString(), QStringLiteral("Default"));
         QVERIFY(!child<QWidget>(dialog, "DimensionRemoveButton")->isEnabled());
+        // No other row takes the name "Default", which would lock it as well.
+        typeIntoCell(table, 3, 0, "Default");
+        QCOMPARE(table->model()->index(3, 0).data().toString(), QStringLiteral("New Dimension 4"));
+        clickCell(table, 3, 1);
+        QVERIFY(child<QWidget>(dialog, "DimensionRemoveButton")->isEnabled());
         // The heat of Alpha, unset so far, and a new name for Beta.
         // The heat is a number: its editor takes no text.
         clickCell(table, 2, 2);
@@ -768,8 +782,13 @@ void TestScenePropertyDialog::forcedHires()
         QTest::keyClick(spin, Qt::Key_Down);
         QCOMPARE(spin->value(), 3);
         QCOMPARE(dialog->hiringSlotCount(), 3);
-        click(dialog, "addForcedHiringButton");
+        // With every slot in use there is nothing to add, and nothing changes.
+        QVERIFY(!child<QWidget>(dialog, "addForcedHiringButton")->isEnabled());
+        dialog->modified = false;
+        QMetaObject::invokeMethod(dialog, "on_addForcedHiringButton_clicked");
+        QVERIFY(!dialog->modified);
         QCOMPARE(spin->value(), 3);
+        dialog->modified = true;
 
         // A runner chosen in a slot leaves the other used slots' lists.
         auto *second = child<QComboBox>(dialog, combos[1]);
@@ -930,7 +949,7 @@ void TestScenePropertyDialog::prerequisitesAreACopy()
             });
             click(dialog, "hiringPrerequisitesButton");
         }
-        QVERIFY(dialog->modified);
+        QVERIFY(!dialog->modified);
         QCOMPARE(dialog->hiringPrereqConditions.ops_size(), 1);
         QCOMPARE(dialog->hiringPrereqConditions.ops(0).functionname(),
                  std::string("Team Is Strong"));
@@ -970,10 +989,12 @@ void TestScenePropertyDialog::objectsFollowTeamsAndDimensions_data()
         << QStringList { "Names No Longer in the Scene: ",
                          "Dimension \"Beta\": actor \"Dock Guard : Dock Guard\", script of "
                          "\"Move guard\"" };
+    // A script names a team by its place in the list: with the team gone it names none.
     QTest::newRow("team removed") << NameEdit::TeamRemoved << "Gangers"
                                   << "Beta" << QStringList { "Beta", "Alpha" }
                                   << QStringList {
-                                         "Team \"Gangers\": actor \"Dock Guard : Dock Guard\""
+                                         "Team \"Gangers\": actor \"Dock Guard : Dock Guard\", "
+                                         "script of \"Move crew\" (now no team)"
                                      };
 }
 
@@ -992,6 +1013,11 @@ void TestScenePropertyDialog::objectsFollowTeamsAndDimensions()
         trigger->set_name(target == std::string("Beta") ? "Move guard" : "Move crew");
         *trigger->mutable_actions()->add_ops() = dimensionCall(target);
     }
+    // "Move crew" also reads Gangers' place among the teams.
+    ruravor::TsCall *gangers = def.mutable_triggers(1)->mutable_conditions()->add_ops();
+    gangers->set_functionname("Get Preset Value (int)");
+    gangers->add_args()->set_string_value("FactionList");
+    gangers->add_args()->set_int_value(1);
     ruravor::CharacterInstance *guard = def.mutable_characters(1)->mutable_character_instance();
     guard->set_team_id("Gangers");
     guard->set_dimension_name("Beta");

@@ -443,16 +443,20 @@ void TestTriggerEditor::headerPaste()
         qobject_cast<TriggerListHeaderWidget *>(shown.hover(watch->elseActionsItem->index()));
     QVERIFY(header);
 
-    // An empty clipboard pastes nothing.
+    // With an empty clipboard there is nothing to paste: the entry is off.
     QStringList entries;
-    PopupDriver empty([&](QMenu *menu) {
+    const auto readEntries = [&entries](QMenu *menu) {
+        entries.clear();
         for (QAction *action : menu->actions())
-            entries.append(action->text());
-        chooseEntry(menu, { "Paste Trigger Function" });
+            entries.append(action->text() + (action->isEnabled() ? "" : " (off)"));
+    };
+    PopupDriver empty([&](QMenu *menu) {
+        readEntries(menu);
+        menu->close();
     });
     rightClick(header);
     QVERIFY(empty.ran());
-    QCOMPARE(entries, QStringList({ "Paste Trigger Function" }));
+    QCOMPARE(entries, QStringList({ "Paste Trigger Function (off)" }));
     QCOMPARE(watch->elseActionsItem->rowCount(), 1);
     QCOMPARE(changed.count(), 0);
     QVERIFY(!m_fixture->window()->isWindowModified());
@@ -461,9 +465,13 @@ void TestTriggerEditor::headerPaste()
     scene->clipboardFunction = new ruravor::TsFunction(*scene->libraryFunctions.value("Wait"));
     scene->clipboardCategory = 2;
     header = qobject_cast<TriggerListHeaderWidget *>(shown.hover(watch->elseActionsItem->index()));
-    PopupDriver full([](QMenu *menu) { chooseEntry(menu, { "Paste Trigger Function" }); });
+    PopupDriver full([&](QMenu *menu) {
+        readEntries(menu);
+        chooseEntry(menu, { "Paste Trigger Function" });
+    });
     rightClick(header);
     QVERIFY(full.ran());
+    QCOMPARE(entries, QStringList({ "Paste Trigger Function" }));
     QCOMPARE(callNames(watch, watch->elseActionsItem), QStringList({ "No Effect", "Wait" }));
     QCOMPARE(changed.count(), 1);
     QVERIFY(m_fixture->window()->isWindowModified());

@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardItem>
@@ -138,6 +139,7 @@ private slots:
     void clickToEditTextAndImage();
     void unknownCallsSurvive();
     void defaultFillingEnds();
+    void libraryDefaultNestingItsCallEnds();
 
 private:
     TriggerFunctionWidget *sentence(ruravor::TsFunction *function, bool interactive, int category,
@@ -1235,6 +1237,41 @@ void TestTriggerFunctionWidget::defaultFillingEnds()
     QVERIFY2(stored.startsWith("functionName: \"Set Mood\""), qPrintable(stored));
     QCOMPARE(stored.count("Blend Moods"), 1);
     QVERIFY(!stored.contains("Weather Of Mood"));
+}
+
+void TestTriggerFunctionWidget::libraryDefaultNestingItsCallEnds()
+{
+    // A library whose AND defaults its first part to AND: an AND stored without that part, and
+    // one chosen from the menu, fill it as an unset part, never with AND in AND without end.
+    SceneDocument *scene = m_fixture->scene();
+    ruravor::TsFunction *andFunction = scene->libraryFunctions.value("AND");
+    QVERIFY(andFunction);
+    const auto restore =
+        qScopeGuard([andFunction] { andFunction->mutable_params(0)->clear_defaultvalue(); });
+    andFunction->mutable_params(0)->mutable_defaultvalue()->mutable_call_value()->set_functionname(
+        "AND");
+
+    TriggerModel *watch = m_fixture->trigger("Watch");
+    const ruravor::TsCall bare = makeCall("AND");
+    watch->addFunction(watch->conditionsItem, scene->makeLibraryFunction(&bare));
+    const int added = watch->conditionsItem->rowCount() - 1;
+    {
+        ShownTrigger shown(watch);
+        shown.widget.grab();
+        QVERIFY(shown.open(watch->conditionsItem->child(added)));
+        TriggerListItemWidget *row = shown.open(watch->conditionsItem->child(0));
+        QVERIFY(row);
+        PopupDriver choose([](QMenu *menu) { chooseEntry(menu, { "Logic", "AND" }); });
+        rightClick(row->functionWidget);
+        QVERIFY(choose.ran());
+        shown.widget.grab();
+    }
+    const std::unique_ptr<ruravor::TsBlock> block(watch->toBlock(watch->conditionsItem));
+    for (int row : { 0, added }) {
+        const QString stored = textFormat(block->ops(row));
+        QVERIFY2(stored.startsWith("functionName: \"AND\""), qPrintable(stored));
+        QVERIFY2(stored.count("\"AND\"") == 1, qPrintable(stored));
+    }
 }
 
 QTEST_MAIN(TestTriggerFunctionWidget)
