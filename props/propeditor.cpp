@@ -623,8 +623,15 @@ QGraphicsItemGroup *PropEditor::createTilesItem(const ViewPanel &panel, ruravor:
         return nullptr;
     const int width = view->grid_data().width();
     const int depth = view->grid_data().depth();
-    if (width > MaxFootprintSide || depth > MaxFootprintSide)
+    if (width > MaxFootprintSide || depth > MaxFootprintSide) {
+        panel.view->setNote(
+            tr("The grid of %1 x %2 tiles is larger than the %3 x %3 tiles the editor shows: its "
+               "flags are kept as stored and cannot be edited cell by cell.")
+                .arg(width)
+                .arg(depth)
+                .arg(MaxFootprintSide));
         return nullptr;
+    }
 
     QGraphicsScene *scene = panel.view->getScene();
     const QPixmap &tile = blankTile();
