@@ -16,6 +16,11 @@
 #include <google/protobuf/message.h>
 #include <memory>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+#include <QFile>
 #include <QFileInfo>
 #include <QObject>
 
@@ -26,7 +31,7 @@ using google::protobuf::Reflection;
 
 namespace {
 
-// The data folder below which the build flattens sub-folders; the output keeps the first one.
+// The file's path below its pack's root, as the build names its output from it.
 QString relativePathOf(const ProjectFile &file, const QString &fileName)
 {
     QString relative = file.folder + QLatin1Char('/') + fileName;
@@ -56,6 +61,24 @@ QString withoutPack(const QString &written, QString *packId = nullptr)
     if (packId)
         *packId = written.left(bars);
     return written.mid(bars + 2);
+}
+
+// Whether two paths name one existing file, as two spellings of a name do on a file system that
+// ignores letter case, or two links to it.
+bool sameFile(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+#ifdef Q_OS_UNIX
+    struct stat first;
+    struct stat second;
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0
+        && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+        && first.st_ino == second.st_ino;
+#else
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+#endif
 }
 
 } // namespace
@@ -358,6 +381,14 @@ QList<ContentIndexEntry> ContentIndex::conflictsForWrite(const QString &path,
                                                          const Descriptor *type,
                                                          const QString &identifier)
 {
+    return conflictsForWrite(path, type, identifier, path);
+}
+
+QList<ContentIndexEntry> ContentIndex::conflictsForWrite(const QString &path,
+                                                         const Descriptor *type,
+                                                         const QString &identifier,
+                                                         const QString &ownPath)
+{
     QList<ContentIndexEntry> result;
     QString relative;
     const QString packId = packOfPath(path, &relative);
@@ -382,7 +413,7 @@ QList<ContentIndexEntry> ContentIndex::conflictsForWrite(const QString &path,
     QSet<QString> seen;
     QStringList gone;
     for (const QString &candidate : std::as_const(candidates)) {
-        if (candidate == path || seen.contains(candidate))
+        if (candidate == ownPath || seen.contains(candidate) || sameFile(candidate, ownPath))
             continue;
         seen.insert(candidate);
         const ContentIndexEntry entry = entryForPath(candidate);

@@ -111,6 +111,12 @@ public:
     QList<ContentIndexEntry> conflictsForWrite(const QString &path,
                                                const google::protobuf::Descriptor *type,
                                                const QString &identifier);
+    // As above for a write by an editor whose own file is ownPath (empty for a new thing): the
+    // file at path is listed when it is not the editor's own; ownPath, under any spelling of
+    // the same file, never is.
+    QList<ContentIndexEntry> conflictsForWrite(const QString &path,
+                                               const google::protobuf::Descriptor *type,
+                                               const QString &identifier, const QString &ownPath);
 
     // What the file at path builds to below the output folder, as entries' outputName; empty
     // for a path outside the open packs.

@@ -156,13 +156,8 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
     const QString oldIdentifier = entry.identifier;
 
     // Never merged: anything else that has the name, or builds to the same output, refuses it.
-    QList<ContentIndexEntry> conflicts =
-        index->conflictsForWrite(newPath, entry.type, newIdentifier);
-    conflicts.erase(std::remove_if(conflicts.begin(), conflicts.end(),
-                                   [&path](const ContentIndexEntry &other) {
-                                       return other.path == path || sameFile(other.path, path);
-                                   }),
-                    conflicts.end());
+    const QList<ContentIndexEntry> conflicts =
+        index->conflictsForWrite(newPath, entry.type, newIdentifier, path);
     if (!conflicts.isEmpty()) {
         QStringList names;
         for (const ContentIndexEntry &other : std::as_const(conflicts))

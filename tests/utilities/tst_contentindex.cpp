@@ -221,29 +221,36 @@ void TestContentIndex::conflictsForWrite_data()
     QTest::addColumn<QString>("file"); // written in Mine
     QTest::addColumn<const Descriptor *>("type");
     QTest::addColumn<QStringList>("conflicts");
+    QTest::addColumn<bool>("newThing"); // written by nothing that owns a file yet
 
     const Descriptor *item = ruravor::ItemDef::descriptor();
     const Descriptor *prop = ruravor::PropDef::descriptor();
     const Descriptor *instance = ruravor::CharacterInstance::descriptor();
-    QTest::newRow("a new name") << "data/items/door.item.txt" << item << QStringList();
-    QTest::newRow("the file itself") << "data/props/Barrel.pb.txt" << prop << QStringList();
+    QTest::newRow("a new name") << "data/items/door.item.txt" << item << QStringList() << false;
+    QTest::newRow("the file itself")
+        << "data/props/Barrel.pb.txt" << prop << QStringList() << false;
     QTest::newRow("an identifier another pack owns")
         << "data/items/pistol.item.txt" << item
-        << QStringList({ "Core/data/items/pistol.item.txt" });
+        << QStringList({ "Core/data/items/pistol.item.txt" }) << false;
     QTest::newRow("a dotted name") << "data/items/door.key.item.txt" << item
-                                   << QStringList({ "Core/data/items/Door.Key.item.txt" });
-    QTest::newRow("a case variant")
-        << "data/props/BARREL.pb.txt" << prop << QStringList({ "Mine/data/props/Barrel.pb.txt" });
+                                   << QStringList({ "Core/data/items/Door.Key.item.txt" }) << false;
+    QTest::newRow("a case variant") << "data/props/BARREL.pb.txt" << prop
+                                    << QStringList({ "Mine/data/props/Barrel.pb.txt" }) << false;
     QTest::newRow("another folder, same output")
         << "data/props/old/barrel.pb.txt" << prop
-        << QStringList({ "Mine/data/props/Barrel.pb.txt" });
+        << QStringList({ "Mine/data/props/Barrel.pb.txt" }) << false;
     QTest::newRow("a template beside an instance")
         << "data/chars/templates/hero.ch_inst.txt" << instance
-        << QStringList({ "Mine/data/chars/hero.ch_inst.txt" });
+        << QStringList({ "Mine/data/chars/hero.ch_inst.txt" }) << false;
     QTest::newRow("the binary form of a text file")
-        << "data/props/barrel.pb.bytes" << prop << QStringList({ "Mine/data/props/Barrel.pb.txt" });
+        << "data/props/barrel.pb.bytes" << prop << QStringList({ "Mine/data/props/Barrel.pb.txt" })
+        << false;
     QTest::newRow("a sheet beside an instance of that name")
-        << "data/chars/hero.ch_sht.txt" << ruravor::Character::descriptor() << QStringList();
+        << "data/chars/hero.ch_sht.txt" << ruravor::Character::descriptor() << QStringList()
+        << false;
+    QTest::newRow("a new thing onto an existing file")
+        << "data/props/Barrel.pb.txt" << prop << QStringList({ "Mine/data/props/Barrel.pb.txt" })
+        << true;
 }
 
 void TestContentIndex::conflictsForWrite()
@@ -251,10 +258,13 @@ void TestContentIndex::conflictsForWrite()
     QFETCH(QString, file);
     QFETCH(const Descriptor *, type);
     QFETCH(QStringList, conflicts);
+    QFETCH(bool, newThing);
 
-    QCOMPARE(
-        paths(ContentIndex::instance()->conflictsForWrite(mine(file), type, QString()), m_packs),
-        conflicts);
+    ContentIndex *index = ContentIndex::instance();
+    QCOMPARE(paths(newThing ? index->conflictsForWrite(mine(file), type, QString(), QString())
+                            : index->conflictsForWrite(mine(file), type, QString()),
+                   m_packs),
+             conflicts);
 }
 
 void TestContentIndex::conflictsSeeDiskChanges()
@@ -444,6 +454,7 @@ void TestContentIndex::renameRefusesUsedNames_data()
     QTest::addColumn<QString>("newName");
     QTest::newRow("another pack's identifier") << "TS_CRATE_SMALL";
     QTest::newRow("a file beside it in another case") << "crate";
+    QTest::newRow("the path of a file beside it") << "Crate";
     QTest::newRow("not a name") << "a/b";
     QTest::newRow("empty") << "";
 }
