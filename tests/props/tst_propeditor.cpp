@@ -126,6 +126,7 @@ private slots:
     void removeViewUnbindsItsRows();
     void viewControlsFollowTheViews();
     void meshOutlineSkipsBadIndices();
+    void previewShowsThePicture();
     void missingImageReportedOnce();
     void bounds();
     void importRefusesBadNames_data();
@@ -862,6 +863,33 @@ void TestPropEditor::meshOutlineSkipsBadIndices()
     };
     QCOMPARE(polygons("northView"), 1);
     QCOMPARE(polygons("eastView"), 1);
+}
+
+void TestPropEditor::previewShowsThePicture()
+{
+    ruravor::PropDef def;
+    addView(&def, 0, "art/tb/tb_box_one_n.png");
+    const std::unique_ptr<PropEditor> editor = open(&def);
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    // Measured as a user does: the view gets its box and its mesh, both drawn over the picture.
+    editor->findChild<QToolButton *>("calcBoundsButton")->click();
+    auto *canvas = editor->findChild<PropMapView *>("northView");
+    QVERIFY(canvas->imageItem && canvas->boxItem);
+    QVERIFY(!editor->findView(0)->mesh().meshdata().ibuf16_triangles().empty());
+    // What the canvas shows inside the box's front faces is the picture's own colour.
+    const QImage shown = canvas->viewport()->grab().toImage();
+    const QPointF centre = canvas->imageItem->sceneBoundingRect().center();
+    int likePicture = 0, sampled = 0;
+    for (const QPointF &step : { QPointF(-12, 8), QPointF(12, 8), QPointF(-12, 18), QPointF(12, 18),
+                                 QPointF(-20, 0), QPointF(20, 0) }) {
+        const QPoint at = canvas->mapFromScene(centre + step);
+        const QColor colour = shown.pixelColor(at);
+        ++sampled;
+        likePicture += qAbs(colour.red() - 150) < 25 && qAbs(colour.green() - 120) < 25
+            && qAbs(colour.blue() - 90) < 25;
+    }
+    QVERIFY2(likePicture >= sampled - 1, qPrintable(QString::number(likePicture)));
 }
 
 void TestPropEditor::missingImageReportedOnce()
