@@ -152,10 +152,11 @@ public:
     void forgetShownObject(const void *object) override;
     // Forgets every undo step: the objects they worked on are gone.
     void clearUndoStack() override;
-    static inline const char *const WikiUrl = "https://wiki.duskwirel.example/editor";
-    static inline const char *const ForumsUrl = "https://forums.duskwirel.example/editor";
-    static inline const char *const ContentPolicyUrl =
-        "https://www.duskwirel.example/content-policy";
+    // The settings (group "options") that hold the Help menu's addresses; a command whose
+    // address is empty is off.
+    static inline const char *const WikiUrlKey = "wikiUrl";
+    static inline const char *const ForumsUrlKey = "forumsUrl";
+    static inline const char *const ContentPolicyUrlKey = "contentPolicyUrl";
 
     // --- Content packs: discovery, the active pack, its story and the editor data lists ---
     ContentPack *getContentPack() const override { return m_contentPack; }
@@ -373,6 +374,8 @@ private:
     // --- Content packs ---
     void readSettings();
     void writeSettings();
+    // Enables each Help command whose address is set, and says where to set the others.
+    void updateHelpLinks();
     void importFirstStartupDirectory();
     void registerArchive(const QString &archivePath);
     void registerFolderProjectFiles(const QString &folder);
@@ -402,6 +405,9 @@ private:
     QString m_activeMapName;
     QString m_activeMapPackId;
     QString m_hirezArtDir;
+    QString m_wikiUrl;
+    QString m_forumsUrl;
+    QString m_contentPolicyUrl;
     QString m_resizeCommand;
     QStringList m_workingContentDirectories;
     ruravor::ProjectDef *m_activeProject = nullptr;

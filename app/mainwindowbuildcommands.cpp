@@ -27,6 +27,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScopedPointer>
 
 namespace {
@@ -164,19 +165,31 @@ void MainWindow::on_actionValidate_Project_Dependencies_triggered()
         return;
     }
     if (ValidateContentPack(path, true))
-        QMessageBox::warning(this, tr("Content Pack Validation"),
-                             tr("Content Pack dependency validation successful!"));
+        QMessageBox::information(this, tr("Content Pack Validation"),
+                                 tr("Content Pack dependency validation successful!"));
 }
 
 void MainWindow::on_actionClear_Temp_Data_triggered()
 {
+    const QString temp = EditorDataTestPath();
+    QMessageBox question(QMessageBox::Question, tr("Clear Temporary Data"),
+                         tr("Delete the editor's temporary data in \"%1\"?\nIt holds the content "
+                            "packs the editor builds to test scenes and to publish; they are "
+                            "built again when needed.")
+                             .arg(QDir::toNativeSeparators(temp)),
+                         QMessageBox::Cancel, this);
+    QPushButton *clear = question.addButton(tr("Clear"), QMessageBox::AcceptRole);
+    question.setDefaultButton(QMessageBox::Cancel);
+    question.exec();
+    if (question.clickedButton() != clear)
+        return;
+
     auto *progress =
         new ProgressDialog(tr("Clearing Data"), tr("Clearing Temp Data..."), 0, 0, 0, this);
     progress->setWindowModality(Qt::NonModal);
     progress->show();
     QCoreApplication::processEvents();
 
-    const QString temp = EditorDataTestPath();
     const bool removed = RemoveFolder(temp);
     progress->finish();
     delete progress;
@@ -184,8 +197,8 @@ void MainWindow::on_actionClear_Temp_Data_triggered()
     // Nothing there to clear counts as cleared.
     const QFileInfo left(temp);
     if (removed || !left.isDir() || left.canonicalFilePath().isEmpty()) {
-        QMessageBox::warning(this, tr("Clearing Temporary Editor Data"),
-                             tr("Editor temporary data cleared!"));
+        QMessageBox::information(this, tr("Clearing Temporary Editor Data"),
+                                 tr("Editor temporary data cleared!"));
     } else {
         QMessageBox::warning(this, tr("Clearing Temporary Editor Data Failed!"),
                              tr("There was an error in attempting to clear your temporary data. "

@@ -32,6 +32,7 @@
 #include <QSettings>
 #include <QTextStream>
 #include <QUndoStack>
+#include <QUrl>
 
 namespace {
 
@@ -111,7 +112,37 @@ void MainWindow::readSettings()
     setActiveScene(settings.value(QStringLiteral("activeScene")).toString(),
                    m_activeProject ? m_activeProjectId : QString());
     m_hirezArtDir = settings.value(QStringLiteral("hirezArtDir")).toString();
+    m_wikiUrl = settings.value(QLatin1String(WikiUrlKey)).toString().trimmed();
+    m_forumsUrl = settings.value(QLatin1String(ForumsUrlKey)).toString().trimmed();
+    m_contentPolicyUrl = settings.value(QLatin1String(ContentPolicyUrlKey)).toString().trimmed();
     settings.endGroup();
+    updateHelpLinks();
+}
+
+void MainWindow::updateHelpLinks()
+{
+    const struct
+    {
+        QAction *action;
+        const QString &url;
+        const char *key;
+        QString toolTip;
+    } links[] = {
+        { ui->actionHelp_Menu_Wiki, m_wikiUrl, WikiUrlKey, tr("Open the Duskwirel Editor Wiki") },
+        { ui->actionHelp_Menu_Forums, m_forumsUrl, ForumsUrlKey,
+          tr("Open the Official Duskwirel Editor Help Forums") },
+        { ui->actionHelp_Menu_EULA, m_contentPolicyUrl, ContentPolicyUrlKey,
+          tr("Open the Duskwirel Editor Content Policy") },
+    };
+    for (const auto &link : links) {
+        const bool set = QUrl(link.url, QUrl::StrictMode).isValid() && !link.url.isEmpty();
+        link.action->setEnabled(set);
+        link.action->setToolTip(set ? link.toolTip
+                                    : tr("%1: no address is set. Set \"%2\" in the [options] "
+                                         "group of %3.")
+                                          .arg(link.toolTip, QLatin1String(link.key),
+                                               QDir::toNativeSeparators(settingsFilePath())));
+    }
 }
 
 void MainWindow::importFirstStartupDirectory()
@@ -166,6 +197,10 @@ void MainWindow::writeSettings()
 
     settings.setValue(QStringLiteral("recentFileList"), m_recentFileList);
     settings.setValue(QStringLiteral("hirezArtDir"), m_hirezArtDir);
+    // Written back as read, also when empty, so that the keys are there to be filled in.
+    settings.setValue(QLatin1String(WikiUrlKey), m_wikiUrl);
+    settings.setValue(QLatin1String(ForumsUrlKey), m_forumsUrl);
+    settings.setValue(QLatin1String(ContentPolicyUrlKey), m_contentPolicyUrl);
     settings.endGroup();
 
     settings.sync();

@@ -926,19 +926,24 @@ void MainWindow::sceneDataItemModelChanged(QStandardItem *item)
 
 // --- Help ---
 
+// The addresses are settings; a command without one is disabled (updateHelpLinks).
+
 void MainWindow::on_actionHelp_Menu_Wiki_triggered()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(WikiUrl)));
+    if (!m_wikiUrl.isEmpty())
+        QDesktopServices::openUrl(QUrl(m_wikiUrl));
 }
 
 void MainWindow::on_actionHelp_Menu_Forums_triggered()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(ForumsUrl)));
+    if (!m_forumsUrl.isEmpty())
+        QDesktopServices::openUrl(QUrl(m_forumsUrl));
 }
 
 void MainWindow::on_actionHelp_Menu_EULA_triggered()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(ContentPolicyUrl)));
+    if (!m_contentPolicyUrl.isEmpty())
+        QDesktopServices::openUrl(QUrl(m_contentPolicyUrl));
 }
 
 void MainWindow::connectBrowserHooks()

@@ -643,12 +643,20 @@ void CharEditor::on_CharEditor_finished(int)
 
 void CharEditor::on_saveAsTemplateButton_clicked()
 {
-    const int result = saveAsTemplate ? saveAsTemplate(characterInstance, instanceId) : 0;
+    // The template dialog writes its hiring fields into what it is given. Over an actor it is
+    // given a copy: the template file takes the form's values, while the actor takes nothing
+    // until Save, and the editor stays open with its edits.
+    ruravor::CharacterInstance copy(*characterInstance);
+    const int result = saveAsTemplate
+        ? saveAsTemplate(isContentPackInstance ? characterInstance : &copy, instanceId)
+        : 0;
     // A cancelled template dialog leaves the editor open with its edits.
     if (result != 1)
         return;
     contentRefreshNeeded = true;
-    accept();
+    // A character file's editor saves by writing the template, and is done.
+    if (isContentPackInstance)
+        accept();
 }
 
 // --- Display ---
@@ -790,7 +798,7 @@ void CharEditor::populateFromInstance()
         showRowValue(it->spinBox, clampedSum(base, (modifier.stats().*it->getter)()));
     }
     if (modifier.has_archetypename() && !modifier.archetypename().empty())
-        selectText(ui->archetypeComboBox, FromStdString(modifier.archetypename()));
+        showArchetype(FromStdString(modifier.archetypename()));
     if (modifier.has_attitude() && modifier.attitude() != ruravor::AttitudeNone)
         selectText(ui->attitudeComboBox,
                    enumText(ruravor::Attitude_descriptor(), modifier.attitude(),
@@ -834,13 +842,8 @@ void CharEditor::populateFromInstance()
     const ruravor::TextureRef *portrait = instance.has_portrait() ? &instance.portrait()
         : sheet.has_portrait()                                    ? &sheet.portrait()
                                                                   : nullptr;
-    if (portrait) {
-        const QString name = FromStdString(portrait->filename());
-        ProjectFile file;
-        if (ProjectFileIndex::instance()->find(name + QLatin1String(".png"), &file))
-            showPortrait(file.path, name);
-        updatePortraitModified();
-    }
+    showPortraitNamed(portrait ? FromStdString(portrait->filename()) : QString());
+    updatePortraitModified();
 
     if (instance.has_char_name()) {
         initialName = FromStdString(instance.char_name());
@@ -904,7 +907,7 @@ void CharEditor::refreshFromSheet()
     for (auto it = attributeRows.cbegin(); it != attributeRows.cend(); ++it)
         showRowValue(it->spinBox,
                      it.key() == QLatin1String("HP") ? defaultHP() : (sheet.stats().*it->getter)());
-    selectText(ui->archetypeComboBox, FromStdString(sheet.archetypename()));
+    showArchetype(FromStdString(sheet.archetypename()));
     selectText(
         ui->attitudeComboBox,
         enumText(ruravor::Attitude_descriptor(), sheet.attitude(), QStringLiteral("Attitude")));
@@ -930,13 +933,12 @@ void CharEditor::refreshFromSheet()
         showPrefab(sheetPrefabReference(), false);
     }
     updatePortraitCodeVisibility();
-    if (sheet.has_portrait()) {
-        const QString name = FromStdString(sheet.portrait().filename());
-        ProjectFile file;
-        if (ProjectFileIndex::instance()->find(name + QLatin1String(".png"), &file))
-            showPortrait(file.path, name);
-        updatePortraitModified();
-    }
+    // A sheet without a portrait leaves the instance's own, if it has one, on show.
+    if (sheet.has_portrait())
+        showPortraitNamed(FromStdString(sheet.portrait().filename()));
+    else if (!characterInstance || !characterInstance->has_portrait())
+        showPortraitNamed(QString());
+    updatePortraitModified();
     calculateKarma();
     setRevertEnabled(false, nullptr);
 }
@@ -998,6 +1000,14 @@ void CharEditor::updateModifiedState()
         return false;
     };
     setSheetModified(differs());
+}
+
+void CharEditor::showArchetype(const QString &name)
+{
+    QComboBox *box = ui->archetypeComboBox;
+    if (!name.isEmpty() && box->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+        box->addItem(name);
+    selectText(box, name);
 }
 
 void CharEditor::updateAppearanceEnabled()
@@ -1587,6 +1597,20 @@ void CharEditor::showPortrait(const QString &path, const QString &name)
         characterInstance->mutable_portrait()->set_filename(ToStdString(name));
 }
 
+void CharEditor::showPortraitNamed(const QString &name)
+{
+    ProjectFile file;
+    const bool found =
+        !name.isEmpty() && ProjectFileIndex::instance()->find(name + QLatin1String(".png"), &file);
+    showPortrait(found ? file.path : QString(), name);
+    ui->PortraitLineEdit->setToolTip(
+        found || name.isEmpty()
+            ? QString()
+            : tr("No loaded content pack holds the portrait image \"%1.png\"; the name is kept as "
+                 "it is stored.")
+                  .arg(name));
+}
+
 void CharEditor::setPortraitModified(bool modified)
 {
     ui->portraitModified->setVisible(modified);
@@ -1638,13 +1662,10 @@ void CharEditor::on_portraitRevert_clicked()
 {
     if (!characterInstance || !characterSheet)
         return;
-    const QString name = FromStdString(characterSheet->portrait().filename());
-    ProjectFile file;
-    if (!ProjectFileIndex::instance()->find(name + QLatin1String(".png"), &file))
-        return;
-    showPortrait(file.path, name);
+    showPortraitNamed(FromStdString(characterSheet->portrait().filename()));
     characterInstance->clear_portrait();
     setPortraitModified(false);
+    updateModifiedState();
 }
 
 void CharEditor::on_PortraitCodeLineEdit_textChanged(const QString &text)

@@ -235,6 +235,9 @@ private:
     void refreshFromSheet();
     void updateModifiedState();
     void updateAppearanceEnabled();
+    // Selects an archetype, listing first one that no loaded pack holds, so that it is shown
+    // and kept as it is stored.
+    void showArchetype(const QString &name);
     // Shows a value in a statistic spin box, widening its range where the value lies outside.
     static void showRowValue(QSpinBox *spinBox, int value);
     template<class Message>
@@ -255,6 +258,9 @@ private:
     void setPrefabModified(bool modified);
     void updatePortraitCodeVisibility();
     void showPortrait(const QString &path, const QString &name);
+    // Shows a portrait by its name: its picture when a loaded pack holds it, else the name
+    // alone, which is kept as it is stored.
+    void showPortraitNamed(const QString &name);
     void setPortraitModified(bool modified);
     void updatePortraitModified();
     void generatePortraitCode();

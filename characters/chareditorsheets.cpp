@@ -283,7 +283,12 @@ void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
         clampedSum(sheet->stats().perception(), modifier.stats().perception()));
     folded.mutable_stats()->set_is_fearless(ui->fearlessCheckBox->isChecked() ? 1 : 0);
     folded.mutable_stats()->set_is_strict(ui->strictCheckBox->isChecked() ? 1 : 0);
-    folded.set_archetypename(ToStdString(ui->archetypeComboBox->currentText()));
+    // What the lists cannot show is kept as the sheet and the instance store it.
+    const QString archetype = ui->archetypeComboBox->currentText();
+    if (!archetype.isEmpty())
+        folded.set_archetypename(ToStdString(archetype));
+    else if (modifier.has_archetypename() && !modifier.archetypename().empty())
+        folded.set_archetypename(modifier.archetypename());
     const int attitude = enumNumber(ruravor::Attitude_descriptor(), QStringLiteral("Attitude"),
                                     ui->attitudeComboBox->currentText());
     if (attitude >= 0)
@@ -307,7 +312,13 @@ void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
         (folded.mutable_vulnerabilities()->*row.setter)(level);
     }
     folded.set_prefab_name(ToStdString(shownPrefabReference));
-    folded.mutable_portrait()->set_filename(ToStdString(ui->PortraitLineEdit->text()));
+    // The instance's portrait over the sheet's; a cleared one leaves the sheet without any.
+    if (characterInstance->has_portrait()) {
+        if (characterInstance->portrait().filename().empty())
+            folded.clear_portrait();
+        else
+            *folded.mutable_portrait() = characterInstance->portrait();
+    }
 
     if (!SaveProtobufFile(folded, path, !binary)) {
         QMessageBox::warning(this, tr("Save Character Sheet"),

@@ -1,6 +1,7 @@
 #include "chartemplatesave.h"
 
 #include "contentfile.h"
+#include "contentindex.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
@@ -64,6 +65,15 @@ bool hiringTypeValue(const QComboBox *box, int index, int *number)
 }
 
 } // namespace
+
+QString CharTemplateSave::templateIdentifier(const QString &name)
+{
+    // Identifiers are lower case and name files: the blanks of a typed name become "_", as in
+    // the packs' own identifiers ("dock_guard" for "Dock Guard").
+    QString identifier = name.simplified();
+    identifier.replace(QLatin1Char(' '), QLatin1Char('_'));
+    return ContentIndex::identifierOf(identifier + QStringLiteral(".ch_inst"));
+}
 
 int CharTemplateSave::saveAsTemplate(ruravor::CharacterInstance *instance, const QString &name)
 {
@@ -223,7 +233,7 @@ bool CharTemplateSave::saveTemplate()
     QString name;
     if (isNew) {
         folder = templatesFolder;
-        name = ui->nameLineEdit->text();
+        name = templateIdentifier(ui->nameLineEdit->text());
         if (name.isEmpty()) {
             QMessageBox::warning(this, tr("No Template Name"),
                                  tr("Type a name for the new Character Template."));
@@ -329,6 +339,7 @@ bool CharTemplateSave::saveTemplate()
                               tr("There was an error saving the template. :("), QMessageBox::Ok);
         return false;
     }
+    ContentIndex::instance()->updateFile(path);
     characterInstance->CopyFrom(edited);
     return true;
 }

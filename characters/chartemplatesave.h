@@ -25,6 +25,9 @@ public:
     // Runs the dialog on the instance; 1 when a template was written, 0 otherwise. The
     // instance receives the template's fields only once the file is written.
     static int saveAsTemplate(ruravor::CharacterInstance *instance, const QString &name);
+    // The identifier a typed template name is saved under, and its file named after:
+    // "Harbor Guard" gives "harbor_guard". Empty for a name of blanks only.
+    static QString templateIdentifier(const QString &name);
 
     CharTemplateSave(ruravor::CharacterInstance *instance, const QString &name,
                      QWidget *parent = nullptr);

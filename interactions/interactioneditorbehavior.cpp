@@ -1,6 +1,7 @@
 #include "interactioneditor.h"
 
 #include "matrixnodehackableobjectentry.h"
+#include "objectid.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
@@ -171,6 +172,12 @@ void InteractionEditor::buildInteractionBehavior()
         behavior->Clear();
         return;
     }
+    // A label names its own prop: a prop without an id is given one here, before the label
+    // is written, and the scene keeps that id rather than making another.
+    if (interactionType == 6 && prop && prop->instanceData
+        && prop->instanceData->idref().id().empty())
+        prop->instanceData->mutable_idref()->set_id(
+            ToStdString(ObjectIdGenerator::instance()->newHexId()));
     ruravor::InteractionBehaviorRoot current;
     writeState(&current);
     // Another type replaces the interaction: the stored type's part goes, and a warp, which no

@@ -577,9 +577,10 @@ QGraphicsItemGroup *PropEditor::createBoxItem(const ViewPanel &panel, ruravor::P
     if (view->mesh().has_meshdata()) {
         const ruravor::MeshData &data = view->mesh().meshdata();
         const QPen pen(QColor(50, 200, 255, 120));
-        const QBrush brush(QColor(50, 200, 255, 85));
+        // Outlines only: the triangles of a mesh overlap on screen, and filled ones would stack
+        // up over the prop's picture until it no longer shows.
         const auto triangle = [&](const QPointF &a, const QPointF &b, const QPointF &c) {
-            items << scene->addPolygon(QPolygonF({ a, b, c }), pen, brush);
+            items << scene->addPolygon(QPolygonF({ a, b, c }), pen);
         };
         // Indices come from a file: a triangle naming a vertex that is not there is skipped.
         if (data.has_vbuf_pt0n()) {
@@ -623,8 +624,15 @@ QGraphicsItemGroup *PropEditor::createTilesItem(const ViewPanel &panel, ruravor:
         return nullptr;
     const int width = view->grid_data().width();
     const int depth = view->grid_data().depth();
-    if (width > MaxFootprintSide || depth > MaxFootprintSide)
+    if (width > MaxFootprintSide || depth > MaxFootprintSide) {
+        panel.view->setNote(
+            tr("The grid of %1 x %2 tiles is larger than the %3 x %3 tiles the editor shows: its "
+               "flags are kept as stored and cannot be edited cell by cell.")
+                .arg(width)
+                .arg(depth)
+                .arg(MaxFootprintSide));
         return nullptr;
+    }
 
     QGraphicsScene *scene = panel.view->getScene();
     const QPixmap &tile = blankTile();

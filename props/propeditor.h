@@ -61,6 +61,8 @@ public:
 
     // The footprint sides the handlers take; a larger stored footprint is kept, without tiles.
     static constexpr int MaxFootprintSide = 100;
+    // The most footprint cells a typed size makes, and that the canvas shows to edit one by one.
+    static constexpr qint64 MaxFootprintCells = qint64(MaxFootprintSide) * MaxFootprintSide;
     // The largest render box side and render offset, in tiles, that the view rows take.
     static constexpr double MaxRenderSide = MaxFootprintSide;
     // The dialog's result after a completed delete: the definition is gone, nothing to take.

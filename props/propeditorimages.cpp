@@ -113,8 +113,9 @@ void PropEditor::on_textureBrowseButton_clicked()
     if (start.isEmpty())
         start =
             QFileInfo(root + QStringLiteral("/art")).isDir() ? root + QStringLiteral("/art") : root;
+    // The import takes PNG images only: the game's views are PNG files.
     const QString path =
-        QFileDialog::getOpenFileName(this, tr("Open File"), start, tr("Images (*.png *.jpg)"));
+        QFileDialog::getOpenFileName(this, tr("Open File"), start, tr("PNG Images (*.png)"));
     qDebug() << "texbrowse file:" << path;
     if (!path.isEmpty())
         importImage(path);
@@ -261,6 +262,24 @@ void PropEditor::importViewImages(const QString &path)
     const QString tileset = parts.value(0);
     // The tileset names an art folder: "." and ".." name none.
     if (parts.size() < 4 || tileset == QLatin1String(".") || tileset == QLatin1String("..")) {
+        Reporter::instance()->warningBox(QString(), invalidImageNameText(fileName));
+        return;
+    }
+    // The views are found by their ".png" names: any other file would be copied into the pack
+    // and then never used, so nothing is copied for it.
+    if (!fileName.endsWith(QLatin1String(".png"), Qt::CaseSensitive)) {
+        Reporter::instance()->warningBox(
+            QString(),
+            tr("Warning: The image \"%1\" was not imported, and nothing was copied into the "
+               "content pack. Prop images are PNG files whose names end in \".png\" (in lower "
+               "case). Save the image as a PNG file with such a name and import it again.")
+                .arg(fileName));
+        return;
+    }
+    QString letter = parts.at(3);
+    if (parts.size() == 4)
+        letter.chop(4);
+    if (letter.size() != 1 || !QStringLiteral("nesw").contains(letter)) {
         Reporter::instance()->warningBox(QString(), invalidImageNameText(fileName));
         return;
     }

@@ -658,6 +658,8 @@ QList<int> PropEditor::resizedFlagmap(const QList<int> &flags, int w0, int d0, i
 {
     w0 = qMax(0, w0), d0 = qMax(0, d0), w1 = qMax(0, w1), d1 = qMax(0, d1);
     QList<int> resized;
+    if (w1 == 0 || d1 == 0)
+        return resized;
     resized.reserve(qsizetype(w1) * d1);
     for (int w = 0; w < w1; ++w) {
         for (int d = 0; d < d1; ++d) {
@@ -690,7 +692,10 @@ void PropEditor::resizeGrid(QtProperty *property, int size, bool width)
     if (size == current)
         return;
     const QString label = width ? tr("Grid Tiles Width") : tr("Grid Tiles Depth");
-    if (size < 0 || size > MaxFootprintSide) {
+    // The flag map holds a cell for every tile: what is made is bounded by the product, so
+    // that a side typed beside a larger stored one allocates no more than the editor draws.
+    const qint64 cells = qint64(size) * (width ? qMax(0, d0) : qMax(0, w0));
+    if (size < 0 || size > MaxFootprintSide || cells > MaxFootprintCells) {
         // Refused: the row goes back to the stored size.
         if (QtVariantProperty *row = findProperty(panel.variantManager, label))
             row->setValue(current);

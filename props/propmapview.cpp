@@ -11,6 +11,7 @@
 #include <QGraphicsItemGroup>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPolygonF>
@@ -119,6 +120,15 @@ PropMapView::PropMapView(QWidget *parent)
     setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     setSceneRect(-250, -250, 500, 500);
     setAcceptDrops(true);
+
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("canvasNote"));
+    m_note->setWordWrap(true);
+    m_note->setMargin(4);
+    m_note->setStyleSheet(QStringLiteral("background-color: rgba(40, 40, 40, 200); color: white;"));
+    // The canvas keeps its pointer: painting and panning go on under the note.
+    m_note->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_note->hide();
 }
 
 PropMapView::~PropMapView()
@@ -137,6 +147,27 @@ void PropMapView::clear()
     hoverItem = nullptr;
     hoverIndex = -1;
     m_scene->clear();
+    setNote(QString());
+}
+
+void PropMapView::setNote(const QString &text)
+{
+    m_note->setText(text);
+    m_note->setVisible(!text.isEmpty());
+    if (!text.isEmpty())
+        placeNote();
+}
+
+QString PropMapView::note() const
+{
+    return m_note->isVisibleTo(this) ? m_note->text() : QString();
+}
+
+void PropMapView::placeNote()
+{
+    const int width = qMax(0, this->width() - 8);
+    m_note->setGeometry(4, 4, width, m_note->heightForWidth(width));
+    m_note->raise();
 }
 
 int PropMapView::applyFlagMode(int value, int mode)
@@ -325,6 +356,8 @@ void PropMapView::resizeEvent(QResizeEvent *event)
 {
     setCenter(currentCenter);
     QGraphicsView::resizeEvent(event);
+    if (m_note->isVisibleTo(this))
+        placeNote();
 }
 
 void PropMapView::showEvent(QShowEvent *event)

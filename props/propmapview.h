@@ -7,6 +7,7 @@
 
 class PropEditor;
 class QGraphicsScene;
+class QLabel;
 
 namespace ruravor {
 class GridData;
@@ -26,8 +27,11 @@ public:
     ~PropMapView() override;
 
     QGraphicsScene *getScene() const { return m_scene; }
-    // Forgets the owner's items, the grid and the hovered cell, and empties the scene.
+    // Forgets the owner's items, the grid, the hovered cell and the note, and empties the scene.
     void clear();
+    // A line over the canvas saying what it cannot show; an empty text hides it.
+    void setNote(const QString &text);
+    QString note() const;
     // Every cell's passability tint and flag icons from its flag value.
     void refreshFlagIcons();
     // Keeps the point in the middle of the view, held inside the scene rectangle.
@@ -73,6 +77,8 @@ private:
     void drawCell(QGraphicsItem *cell, int value);
     void paintHoveredCell();
     void panTo(const QPoint &position);
+    void placeNote();
 
     QGraphicsScene *m_scene = nullptr;
+    QLabel *m_note = nullptr;
 };

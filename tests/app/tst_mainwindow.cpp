@@ -322,8 +322,10 @@ void TestMainWindow::formActions()
                                  "actionEdit_Project_Properties",
                                  "actionEdit_Scene_Properties",
                                  "actionEdit_Scene_Scratchpad" };
-    // Undo and Redo have no step to offer yet.
-    const QStringList offAtStart = needPack + QStringList { "actionUndo", "actionRedo" };
+    // Undo and Redo have no step to offer yet; the Help links have no address set.
+    const QStringList offAtStart = needPack
+        + QStringList { "actionUndo", "actionRedo", "actionHelp_Menu_Wiki",
+                        "actionHelp_Menu_Forums", "actionHelp_Menu_EULA" };
     QStringList checkable;
     for (QAction *action : actions) {
         QVERIFY2(action->isEnabled() != offAtStart.contains(action->objectName()),

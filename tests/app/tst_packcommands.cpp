@@ -1,6 +1,7 @@
 #include "appfixtures.h"
 #include "contentfile.h"
 #include "contentpackregistry.h"
+#include "dialogscript.h"
 #include "mainwindow.h"
 #include "modalwatcher.h"
 #include "qspelltextedit.h"
@@ -219,22 +220,25 @@ void TestPackCommands::validate_data()
 {
     QTest::addColumn<QString>("layout");
     QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("icon");
 
     const QString missing =
-        QStringLiteral("No active Content Pack | You must have a Content Pack selected in order "
+        QStringLiteral("No active Content Pack: You must have a Content Pack selected in order "
                        "to validate it!");
     const QString success =
-        QStringLiteral("Content Pack Validation | Content Pack dependency validation successful!");
-    QTest::newRow("no pack") << "none" << missing;
-    QTest::newRow("folder gone since opening") << "vanished" << missing;
-    QTest::newRow("folder pack") << "folder" << success;
-    QTest::newRow("archive pack") << "archive" << success;
+        QStringLiteral("Content Pack Validation: Content Pack dependency validation successful!");
+    const int warning = QMessageBox::Warning, information = QMessageBox::Information;
+    QTest::newRow("no pack") << "none" << missing << warning;
+    QTest::newRow("folder gone since opening") << "vanished" << missing << warning;
+    QTest::newRow("folder pack") << "folder" << success << information;
+    QTest::newRow("archive pack") << "archive" << success << information;
 }
 
 void TestPackCommands::validate()
 {
     QFETCH(QString, layout);
     QFETCH(QString, box);
+    QFETCH(int, icon);
 
     const ruravor::ProjectDef project = projectDef("abc", "Pack");
     MainWindow window { QString() };
@@ -249,24 +253,38 @@ void TestPackCommands::validate()
         QVERIFY(window.getActiveProjectArchive());
     }
 
-    ModalWatcher watcher;
+    int shown = -1;
+    DialogScript script({ [&shown](QWidget *dialog) {
+        if (auto *message = qobject_cast<QMessageBox *>(dialog))
+            shown = message->icon();
+        DialogScript::press("OK")(dialog);
+    } });
     windowAction(window, "actionValidate_Project_Dependencies")->trigger();
-    QTRY_COMPARE(watcher.boxes, QStringList { box });
+    QVERIFY(script.done());
+    QCOMPARE(script.texts(), QStringList { box });
+    QCOMPARE(shown, icon);
 }
 
 void TestPackCommands::clearTemporaryData_data()
 {
     QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("cleared");
 
-    QTest::newRow("builds to clear") << "files" << true;
-    QTest::newRow("nothing to clear") << "none" << true;
-    QTest::newRow("an entry that cannot be deleted") << "stuck" << false;
+    QTest::newRow("builds to clear") << "files"
+                                     << "Clear" << true;
+    QTest::newRow("nothing to clear") << "none"
+                                      << "Clear" << true;
+    QTest::newRow("an entry that cannot be deleted") << "stuck"
+                                                     << "Clear" << false;
+    QTest::newRow("cancelled") << "files"
+                               << "Cancel" << false;
 }
 
 void TestPackCommands::clearTemporaryData()
 {
     QFETCH(QString, layout);
+    QFETCH(QString, answer);
     QFETCH(bool, cleared);
 
     const QString temp = EditorDataTestPath();
@@ -286,15 +304,41 @@ void TestPackCommands::clearTemporaryData()
     }
 
     MainWindow window { QString() };
-    ModalWatcher watcher;
+    QList<QMessageBox::Icon> icons;
+    const auto seen = [&icons](const DialogScript::Step &then) {
+        return [&icons, then](QWidget *dialog) {
+            if (auto *box = qobject_cast<QMessageBox *>(dialog))
+                icons << box->icon();
+            then(dialog);
+        };
+    };
+    const bool asked = answer == QLatin1String("Clear");
+    QList<DialogScript::Step> steps { seen(DialogScript::press(answer)) };
+    if (asked)
+        steps << seen(DialogScript::press("OK"));
+    DialogScript script(steps);
     windowAction(window, "actionClear_Temp_Data")->trigger();
-    const QString box = cleared
-        ? QStringLiteral("Clearing Temporary Editor Data | Editor temporary data cleared!")
-        : QStringLiteral("Clearing Temporary Editor Data Failed! | There was an error in "
-                         "attempting to clear your temporary data. Please navigate to \"%1\" to "
-                         "view the temporary contents.")
-              .arg(temp);
-    QTRY_COMPARE(watcher.boxes, QStringList { box });
+    QVERIFY(script.done());
+    // Asked first; a success is told as information, a failure as a warning.
+    QStringList expected { QStringLiteral("Clear Temporary Data: Delete the editor's temporary "
+                                          "data in \"%1\"?\nIt holds the content packs the "
+                                          "editor builds to test scenes and to publish; they are "
+                                          "built again when needed.")
+                               .arg(temp) };
+    QList<QMessageBox::Icon> expectedIcons { QMessageBox::Question };
+    if (asked && cleared) {
+        expected << QStringLiteral(
+            "Clearing Temporary Editor Data: Editor temporary data cleared!");
+        expectedIcons << QMessageBox::Information;
+    } else if (asked) {
+        expected << QStringLiteral("Clearing Temporary Editor Data Failed!: There was an error in "
+                                   "attempting to clear your temporary data. Please navigate to "
+                                   "\"%1\" to view the temporary contents.")
+                        .arg(temp);
+        expectedIcons << QMessageBox::Warning;
+    }
+    QCOMPARE(script.texts(), expected);
+    QCOMPARE(icons, expectedIcons);
     QCOMPARE(QFileInfo(temp).isDir(), !cleared);
     if (!stuck.isEmpty())
         ::unlink(stuck.constData());

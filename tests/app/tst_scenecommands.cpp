@@ -328,17 +328,43 @@ void TestSceneCommands::renamedTriggerRowRenamesTrigger()
 
 void TestSceneCommands::helpLinks()
 {
+    const char *const actions[] = { "actionHelp_Menu_Wiki", "actionHelp_Menu_Forums",
+                                    "actionHelp_Menu_EULA" };
+    const char *const keys[] = { "wikiUrl", "forumsUrl", "contentPolicyUrl" };
+    const QStringList toolTips = { "Open the Duskwirel Editor Wiki",
+                                   "Open the Official Duskwirel Editor Help Forums",
+                                   "Open the Duskwirel Editor Content Policy" };
+    const QList<QUrl> addresses = { QUrl("https://wiki.example.org/editor"),
+                                    QUrl("https://forums.example.org/editor"),
+                                    QUrl("https://www.example.org/content-policy") };
+    {
+        // No address set: each command is off and says which setting to fill in.
+        MainWindow window { QString() };
+        for (int i = 0; i < 3; ++i) {
+            QAction *action = windowAction(window, actions[i]);
+            QVERIFY(!action->isEnabled());
+            QVERIFY2(action->toolTip().startsWith(toolTips.at(i))
+                         && action->toolTip().contains(QLatin1String(keys[i])),
+                     qPrintable(action->toolTip()));
+        }
+    }
+    // The window writes the keys back for the user to fill in.
+    QCOMPARE(readSetting("options/wikiUrl"), QVariant(QString()));
+
+    writeSettings({ { keys[0], addresses.at(0).toString() },
+                    { keys[1], addresses.at(1).toString() },
+                    { keys[2], addresses.at(2).toString() } });
     MainWindow window { QString() };
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
-    for (const char *name :
-         { "actionHelp_Menu_Wiki", "actionHelp_Menu_Forums", "actionHelp_Menu_EULA" })
-        windowAction(window, name)->trigger();
+    for (int i = 0; i < 3; ++i) {
+        QAction *action = windowAction(window, actions[i]);
+        QVERIFY(action->isEnabled());
+        QCOMPARE(action->toolTip(), toolTips.at(i));
+        action->trigger();
+    }
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    QCOMPARE(catcher.urls,
-             (QList<QUrl> { QUrl(MainWindow::WikiUrl), QUrl(MainWindow::ForumsUrl),
-                            QUrl(MainWindow::ContentPolicyUrl) }));
-    QCOMPARE(QSet<QUrl>(catcher.urls.cbegin(), catcher.urls.cend()).size(), 3);
+    QCOMPARE(catcher.urls, addresses);
 }
 
 void TestSceneCommands::testCommandsNeedAStory()

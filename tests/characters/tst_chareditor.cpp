@@ -1,6 +1,7 @@
 #include "assetlibraryview.h"
 #include "chareditor.h"
 #include "charfixtures.h"
+#include "chartemplatesave.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "dialogscript.h"
@@ -37,6 +38,10 @@
 #include <QtTest>
 
 namespace {
+
+// The template the actor test writes under the name "Harbor Guard".
+const QString TemplateId = QStringLiteral("harbor_guard");
+const QString TemplateFileName = TemplateId + QStringLiteral(".ch_inst.txt");
 
 ruravor::CharacterInstance instanceFrom(const QString &text)
 {
@@ -119,6 +124,7 @@ private slots:
     void openAndSaveUnchanged();
     void editActivePropOpensTheEditor();
     void assetLibraryOffersOnlyTemplate();
+    void templateOfAnActorLeavesTheActor();
     void notAnInstance();
     void karma_data();
     void karma();
@@ -440,6 +446,55 @@ void TestCharEditor::assetLibraryOffersOnlyTemplate()
     QCOMPARE(log.count("Character Editor requesting content refresh"), 1);
     const int request = log.lines().indexOf("Character Editor requesting content refresh");
     QVERIFY(log.lines().indexOf(">>>>>CONTENT PACK REFRESH<<<<<", request) > request);
+}
+
+void TestCharEditor::templateOfAnActorLeavesTheActor()
+{
+    CharEditor::saveAsTemplate = CharTemplateSave::saveAsTemplate;
+    m_fixture->selectActor();
+    m_fixture->window()->clearModified();
+    const auto before = textOf(normalised(*m_fixture->actorInstance()));
+    bool written = false;
+    m_fixture->editActor([&](CharEditor *editor) {
+        QSpinBox *body = child<QSpinBox>(editor, "bodySpinBox");
+        body->setValue(5);
+        ModalDriver save([&](QWidget *modal) {
+            auto *dialog = qobject_cast<CharTemplateSave *>(modal);
+            QVERIFY2(dialog, "the template dialog did not open");
+            auto *names = child<QComboBox>(dialog, "nameComboBox");
+            names->setCurrentIndex(names->findText("New"));
+            child<QLineEdit>(dialog, "nameLineEdit")->setText("Harbor Guard");
+            auto *types = child<QComboBox>(dialog, "hiringTypeComboBox");
+            types->setCurrentIndex(types->findText("Hireable"));
+            click(child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok));
+            written = !dialog->isVisible();
+        });
+        click(child<QPushButton>(editor, "saveAsTemplateButton"));
+        QVERIFY(written);
+        // The editor stays open with its edit, which nothing has saved yet.
+        QVERIFY(editor->isVisible());
+        QCOMPARE(body->value(), 5);
+        QVERIFY(editor->hasChanges());
+        QCOMPARE(editor->getCharacterInstance()->hiring_type(), ruravor::HiringType_None);
+        ModalSteps ask({ ModalSteps::press(QMessageBox::Discard) });
+        click(child<QDialogButtonBox>(editor, "buttonBox")->button(QDialogButtonBox::Cancel));
+        QCOMPARE(ask.titles(), QStringList("Confirm Discard"));
+        QVERIFY(!editor->isVisible());
+    });
+    // The actor is as it was: nothing applied, nothing to undo.
+    QCOMPARE(textOf(*m_fixture->actorInstance()), before);
+    QCOMPARE(m_fixture->undoStack()->count(), 0);
+    QVERIFY(!m_fixture->window()->isWindowModified());
+
+    // The template holds the form's values under an identifier, not the name's blanks.
+    const QString templates = m_fixture->story() + "/data/chars/templates/";
+    QCOMPARE(QDir(templates).entryList(QDir::Files), QStringList(TemplateFileName));
+    ruravor::CharacterInstance saved;
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(
+        readFile(templates + TemplateFileName).toStdString(), &saved));
+    QCOMPARE(saved.character_mod().stats().body(), 2);
+    QCOMPARE(saved.hiring_type(), ruravor::HiringType_Hireable);
+    QCOMPARE(QString::fromStdString(saved.id()), TemplateId);
 }
 
 void TestCharEditor::notAnInstance()

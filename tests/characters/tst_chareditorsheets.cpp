@@ -120,6 +120,9 @@ private slots:
     void equipmentSheetRefused_data();
     void equipmentSheetRefused();
     void perceptionWithoutATable();
+    void namesNoPackHolds_data();
+    void namesNoPackHolds();
+    void portraitRevertWithoutItsImage();
     void cyberwareEssence_data();
     void cyberwareEssence();
     void cyberwareChoices();
@@ -137,6 +140,8 @@ private:
     CharEditor *open(const QString &instance);
     // Opens another pack as the active one: read-only, zipped or binary.
     void openPack(const QString &kind);
+    // Opens the window afresh with the story pack holding the sheet "stranger" of that text.
+    void openWithStranger(const QString &sheet);
 
     QTemporaryDir m_home;
     std::unique_ptr<CharFixture> m_fixture;
@@ -556,6 +561,77 @@ void TestCharEditorSheets::perceptionWithoutATable()
     QCOMPARE(saved.stats().perception(), 50);
     QCOMPARE(saved.stats().body(), 5);
     QVERIFY(!modified->isVisible());
+}
+
+void TestCharEditorSheets::openWithStranger(const QString &sheet)
+{
+    m_fixture.reset(new CharFixture);
+    ruravor::Character stranger;
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(
+        ("unique_id: 'stranger' stats { body: 2 } " + sheet).toStdString(), &stranger));
+    CharFixture::write(m_fixture->story(), "data/chars/stranger.ch_sht.txt", stranger);
+    m_fixture->openWindow();
+}
+
+void TestCharEditorSheets::namesNoPackHolds_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QString>("archetype"); // shown and saved; empty: none
+    QTest::addColumn<QString>("portrait");
+
+    QTest::newRow("archetype and portrait of no loaded pack")
+        << "archetypeName: 'Lost Cause' portrait { filename: 'Missing_Face' }"
+        << "Lost Cause"
+        << "Missing_Face";
+    QTest::newRow("neither named") << ""
+                                   << ""
+                                   << "";
+}
+
+void TestCharEditorSheets::namesNoPackHolds()
+{
+    QFETCH(QString, sheet);
+    QFETCH(QString, archetype);
+    QFETCH(QString, portrait);
+    openWithStranger(sheet);
+    std::unique_ptr<CharEditor> editor(open("character_sheet_id: 'stranger'"));
+    // Shown as stored, and nothing counts as changed.
+    QCOMPARE(child<QComboBox>(editor.get(), "archetypeComboBox")->currentText(), archetype);
+    QCOMPARE(child<QLineEdit>(editor.get(), "PortraitLineEdit")->text(), portrait);
+    QVERIFY(!child<QLabel>(editor.get(), "portraitModified")->isVisible());
+    QVERIFY(!child<QToolButton>(editor.get(), "portraitRevert")->isEnabled());
+    QVERIFY(!child<QLabel>(editor.get(), "charSheetModified")->isVisible());
+
+    // Saved over itself, the sheet keeps both names, and gains no empty ones.
+    child<QSpinBox>(editor.get(), "bodySpinBox")->setValue(3);
+    ModalSteps steps({ ModalSteps::type("stranger"), ModalSteps::press(QMessageBox::Save) });
+    click(child<QToolButton>(editor.get(), "charSheetSave"));
+    QCOMPARE(steps.left(), 0);
+    const auto saved =
+        readText<ruravor::Character>(m_fixture->story() + "/data/chars/stranger.ch_sht.txt");
+    QCOMPARE(saved.stats().body(), 3);
+    QCOMPARE(saved.has_archetypename(), !archetype.isEmpty());
+    QCOMPARE(QString::fromStdString(saved.archetypename()), archetype);
+    QCOMPARE(saved.has_portrait(), !portrait.isEmpty());
+    QCOMPARE(QString::fromStdString(saved.portrait().filename()), portrait);
+}
+
+void TestCharEditorSheets::portraitRevertWithoutItsImage()
+{
+    openWithStranger("portrait { filename: 'Missing_Face' }");
+    std::unique_ptr<CharEditor> editor(
+        open("character_sheet_id: 'stranger' portrait { filename: 'Rogue' }"));
+    auto *name = child<QLineEdit>(editor.get(), "PortraitLineEdit");
+    auto *modified = child<QLabel>(editor.get(), "portraitModified");
+    auto *revert = child<QToolButton>(editor.get(), "portraitRevert");
+    QCOMPARE(name->text(), QString("Rogue"));
+    QVERIFY(modified->isVisible() && revert->isEnabled());
+    // Back to the sheet's portrait, whose picture no pack holds: its name shows.
+    click(revert);
+    QCOMPARE(name->text(), QString("Missing_Face"));
+    QVERIFY(!modified->isVisible() && !revert->isEnabled());
+    QVERIFY(!editor->getCharacterInstance()->has_portrait());
+    QCOMPARE(child<QGraphicsView>(editor.get(), "PortraitView")->scene()->items().size(), 0);
 }
 
 void TestCharEditorSheets::cyberwareEssence_data()

@@ -198,14 +198,16 @@ private slots:
     void cancelLeavesThePropUntouched();
     void returnInAFieldKeepsTheDialogOpen();
     void objectsThatShareANameKeepTheirIdentifiers();
+    void matrixLabelOnAPropWithoutId();
     void jackPointWithoutLans();
     void conversationMenu();
 
 private:
     QString story() const { return m_work->path() + "/examples/story"; }
     // Writes the packs with the edited prop holding the root (none for ""), opens the window on
-    // the scene and selects that prop on the map.
-    void openOn(const QString &storedRoot, bool withLans = true);
+    // the scene and selects that prop on the map; without targetId the prop is stored without
+    // an identifier.
+    void openOn(const QString &storedRoot, bool withLans = true, bool targetId = true);
     SceneDocument *scene() const { return m_window->getActiveScene(); }
     PropInstance *target() const;
     QUndoStack *undoStack() const { return m_window->findChild<QUndoStack *>(); }
@@ -232,7 +234,7 @@ void TestInteractionEditor::cleanup()
     m_work.reset();
 }
 
-void TestInteractionEditor::openOn(const QString &storedRoot, bool withLans)
+void TestInteractionEditor::openOn(const QString &storedRoot, bool withLans, bool targetId)
 {
     m_work.reset(new QTemporaryDir);
     QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/base", m_work->path() + "/examples/base"));
@@ -251,13 +253,14 @@ void TestInteractionEditor::openOn(const QString &storedRoot, bool withLans)
         prop->mutable_gridpoint()->set_z(z);
         prop->set_orientation(ruravor::ORIENTATION_S);
         prop->set_uniqueid(uniqueId);
-        prop->mutable_idref()->set_id(id);
+        if (id)
+            prop->mutable_idref()->set_id(id);
         prop->set_displayname(name);
         if (!root.isEmpty())
             *prop->mutable_interactionroot() = parsedRoot(root);
     };
     // The edited prop stands apart from the others, so a click on it hits nothing else.
-    addProp("crate", 1, 10, 1, TargetId, "Target", storedRoot);
+    addProp("crate", 1, 10, 1, targetId ? TargetId : nullptr, "Target", storedRoot);
     addProp("crate", 6, 2, 2, SwitchAId, "Switch", "isEnabled: true");
     addProp("barrel", 9, 2, 3, SwitchBId, "Switch", "isEnabled: true");
     const QString lan = withLans ? "isEnabled: true matrixSpawnPoint { dimension: \"\" }" : "";
@@ -304,9 +307,11 @@ void TestInteractionEditor::openOn(const QString &storedRoot, bool withLans)
 
 PropInstance *TestInteractionEditor::target() const
 {
-    // Unique ids are given out afresh at loading: the stored identifier finds the prop.
+    // Unique ids are given out afresh at loading: the stored identifier finds the prop, or its
+    // name when it was stored without one.
     for (PropInstance *prop : std::as_const(m_window->getMapView()->propInstances)) {
-        if (prop && prop->instanceData && prop->instanceData->idref().id() == TargetId)
+        if (prop && prop->instanceData
+            && (prop->instanceData->idref().id() == TargetId || prop->displayName == "Target"))
             return prop;
     }
     return nullptr;
@@ -725,6 +730,25 @@ void TestInteractionEditor::objectsThatShareANameKeepTheirIdentifiers()
         QCOMPARE(rowTexts(editor), QStringList("Switch (0a0002)"));
         cancel(editor);
     });
+}
+
+void TestInteractionEditor::matrixLabelOnAPropWithoutId()
+{
+    openOn(QString(), true, false);
+    if (QTest::currentTestFailed())
+        return;
+    PropInstance *prop = target();
+    QVERIFY(!prop->instanceData->has_idref());
+    editInteractions([](InteractionEditor *editor) {
+        chooseType(editor, 6);
+        typeInto(child<QLineEdit>(editor, "matrixLabelTextBox"), "Gate");
+        apply(editor);
+    });
+    // The prop has an identifier now, and the label names exactly that one.
+    const std::string id = prop->instanceData->idref().id();
+    QVERIFY(!id.empty());
+    QCOMPARE(prop->instanceData->interactionroot().matrixlabel().hackingobjectid(), id);
+    QVERIFY(scene()->getInteractableProps().contains(prop));
 }
 
 void TestInteractionEditor::jackPointWithoutLans()

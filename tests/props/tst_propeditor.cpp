@@ -117,6 +117,8 @@ private slots:
     void resizedFlagmap();
     void footprintFollowsTheImage();
     void footprintLimits();
+    void storedFootprintBeyondTheBound_data();
+    void storedFootprintBeyondTheBound();
     void typedSizesAreBounded_data();
     void typedSizesAreBounded();
     void viewRowsWithoutView();
@@ -124,6 +126,7 @@ private slots:
     void removeViewUnbindsItsRows();
     void viewControlsFollowTheViews();
     void meshOutlineSkipsBadIndices();
+    void previewShowsThePicture();
     void missingImageReportedOnce();
     void bounds();
     void importRefusesBadNames_data();
@@ -630,6 +633,66 @@ void TestPropEditor::footprintLimits()
     QVERIFY(!editor->findChild<PropMapView *>("eastView")->tilesItem);
 }
 
+void TestPropEditor::storedFootprintBeyondTheBound_data()
+{
+    QTest::addColumn<QList<int>>("stored"); // width, depth
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<int>("typed");
+    QTest::addColumn<QList<int>>("expected"); // width, depth after the edit
+
+    // A side typed beside a larger stored one would make width x depth cells.
+    QTest::newRow("depth beside a width of 100,000,000")
+        << QList<int> { 100000000, 0 } << "Grid Tiles Depth" << 1 << QList<int> { 100000000, 0 };
+    QTest::newRow("depth beyond the cells beside a width of 500")
+        << QList<int> { 500, 2 } << "Grid Tiles Depth" << 30 << QList<int> { 500, 2 };
+    QTest::newRow("depth within the cells beside a width of 500")
+        << QList<int> { 500, 2 } << "Grid Tiles Depth" << 3 << QList<int> { 500, 3 };
+    QTest::newRow("width typed back into the editor's sizes")
+        << QList<int> { 100000000, 1 } << "Grid Tiles Width" << 5 << QList<int> { 5, 1 };
+}
+
+void TestPropEditor::storedFootprintBeyondTheBound()
+{
+    QFETCH(QList<int>, stored);
+    QFETCH(QString, row);
+    QFETCH(int, typed);
+    QFETCH(QList<int>, expected);
+    ruravor::PropDef def;
+    ruravor::PropView *view = addView(&def, 0, "art/tb/tb_box_one_n.png");
+    view->mutable_grid_data()->set_width(stored[0]);
+    view->mutable_grid_data()->set_depth(stored[1]);
+    for (int flag : { 1, 2, 3 })
+        view->mutable_grid_data()->add_flagmap(flag);
+    const std::unique_ptr<PropEditor> editor = open(&def);
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    auto *canvas = editor->findChild<PropMapView *>("northView");
+    // Shown as stored, without cells to paint, and the canvas says why.
+    QVERIFY(!canvas->tilesItem);
+    const QString note = canvas->note();
+    QVERIFY2(note.contains(QStringLiteral("%1 x %2 tiles").arg(stored[0]).arg(stored[1]))
+                 && note.contains("cannot be edited cell by cell"),
+             qPrintable(note));
+    QVERIFY(canvas->isVisible());
+    QVERIFY(canvas->findChild<QLabel *>("canvasNote")->isVisible());
+
+    auto *north = editor->findChild<QtTreePropertyBrowser *>("northPropertyBrowser");
+    typeInto(north, rowOf(north, row), QString::number(typed));
+    QCOMPARE(QList<int>({ view->grid_data().width(), view->grid_data().depth() }), expected);
+    QCOMPARE(rowOf(north, "Grid Tiles Width")->value().toInt(), expected[0]);
+    QCOMPARE(rowOf(north, "Grid Tiles Depth")->value().toInt(), expected[1]);
+    QVERIFY(qint64(view->grid_data().flagmap_size()) <= PropEditor::MaxFootprintCells);
+    if (expected == stored) {
+        // Refused: the flags stay as stored, for the save to write back.
+        QCOMPARE(flagsOf(*view), QList<int>({ 1, 2, 3 }));
+    } else if (expected[0] <= PropEditor::MaxFootprintSide) {
+        // Within the editor's sizes the cells are back, and the note is gone.
+        QVERIFY(canvas->tilesItem);
+        QCOMPARE(canvas->tilesItem->childItems().size(), expected[0] * expected[1]);
+        QVERIFY(canvas->note().isEmpty());
+    }
+}
+
 void TestPropEditor::typedSizesAreBounded_data()
 {
     QTest::addColumn<QString>("row");
@@ -800,6 +863,33 @@ void TestPropEditor::meshOutlineSkipsBadIndices()
     };
     QCOMPARE(polygons("northView"), 1);
     QCOMPARE(polygons("eastView"), 1);
+}
+
+void TestPropEditor::previewShowsThePicture()
+{
+    ruravor::PropDef def;
+    addView(&def, 0, "art/tb/tb_box_one_n.png");
+    const std::unique_ptr<PropEditor> editor = open(&def);
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    // Measured as a user does: the view gets its box and its mesh, both drawn over the picture.
+    editor->findChild<QToolButton *>("calcBoundsButton")->click();
+    auto *canvas = editor->findChild<PropMapView *>("northView");
+    QVERIFY(canvas->imageItem && canvas->boxItem);
+    QVERIFY(!editor->findView(0)->mesh().meshdata().ibuf16_triangles().empty());
+    // What the canvas shows inside the box's front faces is the picture's own colour.
+    const QImage shown = canvas->viewport()->grab().toImage();
+    const QPointF centre = canvas->imageItem->sceneBoundingRect().center();
+    int likePicture = 0, sampled = 0;
+    for (const QPointF &step : { QPointF(-12, 8), QPointF(12, 8), QPointF(-12, 18), QPointF(12, 18),
+                                 QPointF(-20, 0), QPointF(20, 0) }) {
+        const QPoint at = canvas->mapFromScene(centre + step);
+        const QColor colour = shown.pixelColor(at);
+        ++sampled;
+        likePicture += qAbs(colour.red() - 150) < 25 && qAbs(colour.green() - 120) < 25
+            && qAbs(colour.blue() - 90) < 25;
+    }
+    QVERIFY2(likePicture >= sampled - 1, qPrintable(QString::number(likePicture)));
 }
 
 void TestPropEditor::missingImageReportedOnce()

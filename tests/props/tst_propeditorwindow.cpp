@@ -153,6 +153,8 @@ private slots:
     void importAsksBeforeChangingTheIdentifier();
     void packImageNotYetIndexedIsShown();
     void browseStartsInTheArtFolder();
+    void importRefusesWhatItCannotUse_data();
+    void importRefusesWhatItCannotUse();
     void failedSaveKeepsEverything();
     void deleteRemovesInstances();
     void deleteAsksForTheModifiedMap();
@@ -646,10 +648,13 @@ void TestPropEditorWindow::browseStartsInTheArtFolder()
 {
     m_window = m_packs->openWindow();
     QString folder;
+    QStringList filters;
     ModalSteps steps({ [&](QWidget *dialog) {
         ModalSteps browse({ [&](QWidget *modal) {
-            if (auto *files = qobject_cast<QFileDialog *>(modal))
+            if (auto *files = qobject_cast<QFileDialog *>(modal)) {
                 folder = files->directory().absolutePath();
+                filters = files->nameFilters();
+            }
             modal->close();
         } });
         dialog->findChild<QPushButton *>("textureBrowseButton")->click();
@@ -660,8 +665,40 @@ void TestPropEditorWindow::browseStartsInTheArtFolder()
     } });
     QCOMPARE(PropEditor::editPropDef(item("ts_crate_big")), 0);
     QVERIFY(steps.done());
-    // Where the crate's image lies.
+    // Where the crate's image lies; only what an import can use is offered.
     QCOMPARE(folder, QFileInfo(activeFile("art/ts")).absoluteFilePath());
+    QCOMPARE(filters, QStringList("PNG Images (*.png)"));
+}
+
+void TestPropEditorWindow::importRefusesWhatItCannotUse_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("said");
+    const QString format = "was not imported, and nothing was copied into the content pack";
+    QTest::newRow("a JPEG image") << "ts_shed_tin_n.jpg" << format;
+    QTest::newRow("an upper-case suffix") << "ts_shed_tin_n.PNG" << format;
+    QTest::newRow("no orientation letter") << "ts_shed_tin_x.png"
+                                           << "is not valid";
+}
+
+void TestPropEditorWindow::importRefusesWhatItCannotUse()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, said);
+    m_window = m_packs->openWindow();
+    PropPacks::writeImage(m_outside.path() + '/' + name, boxSprite(Qt::darkCyan));
+    ruravor::PropDef definition;
+    PropEditor editor(&definition, QString(), PropPacks::ActiveId, nullptr);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QString text;
+    ModalSteps steps({ answerBox(&text) });
+    dropImage(&editor, m_outside.path() + '/' + name);
+    QVERIFY(steps.done());
+    QVERIFY2(text.contains(said) && text.contains('"' + name + '"'), qPrintable(text));
+    // Nothing lands in the pack, and the prop has no view made from it.
+    QVERIFY(QDir(activeFile("art/ts")).entryList({ "ts_shed*" }, QDir::Files).isEmpty());
+    QCOMPARE(definition.views_size(), 0);
 }
 
 void TestPropEditorWindow::failedSaveKeepsEverything()
