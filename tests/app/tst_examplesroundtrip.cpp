@@ -23,6 +23,7 @@
 #include "scenedocument.h"
 #include "standardfolders.h"
 #include "testfiles.h"
+#include "tile.h"
 #include "triggerdisplaytree.h"
 #include "triggerlistheaderwidget.h"
 #include "triggermodel.h"
@@ -464,7 +465,7 @@ void TestExamplesRoundTrip::newActorsNameTheirDefinition()
     QCOMPARE(names, QStringList(3, PropInstance::PlayerIconPropDefId));
     // The actor the dock made is selected, and stands on no other actor.
     PropInstance *made = scene->getActorAt(before + 2);
-    QVERIFY(view->selectedItems.contains(made->tile));
+    QVERIFY(view->selectedItems.contains(static_cast<QGraphicsItem *>(made->tile)));
     for (int row = 0; row < before + 2; ++row)
         QVERIFY(scene->getActorAt(row)->position != made->position);
 
