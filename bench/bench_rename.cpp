@@ -32,7 +32,7 @@ struct BenchContext : HeadlessEditorContext
     QString activeProjectId() const override { return QStringLiteral("benchpack"); }
 };
 
-bool writeText(const QString &path, const google::protobuf::Message &message)
+bool saveMapText(const QString &path, const google::protobuf::Message &message)
 {
     std::string text;
     google::protobuf::TextFormat::PrintToString(message, &text);
@@ -53,7 +53,7 @@ bool floorLoop(const QStringList &maps)
         if (!google::protobuf::TextFormat::ParseFromString(in.readAll().toStdString(), &map))
             return false;
         in.close();
-        if (!writeText(path, map))
+        if (!saveMapText(path, map))
             return false;
     }
     return true;
@@ -85,11 +85,11 @@ int main(int argc, char **argv)
     project.set_project_id("benchpack");
     project.set_project_name("Bench");
     project.set_project_version("1");
-    writeText(root + "/project.cpack.txt", project);
+    saveMapText(root + "/project.cpack.txt", project);
     ruravor::PropDef definition;
     definition.set_ui_name("Crate");
-    writeText(root + "/data/props/crate.pb.txt", definition);
-    writeText(root + "/data/props/barrel.pb.txt", definition);
+    saveMapText(root + "/data/props/crate.pb.txt", definition);
+    saveMapText(root + "/data/props/barrel.pb.txt", definition);
     QStringList maps;
     for (int m = 0; m < mapCount; ++m) {
         ruravor::MapDef map;
@@ -104,7 +104,7 @@ int main(int argc, char **argv)
         }
         const QString path =
             root + QStringLiteral("/data/maps/act%1/map%2.qvm.txt").arg(m % 4).arg(m);
-        writeText(path, map);
+        saveMapText(path, map);
         maps << path;
     }
     RegisterContentPack(ContentPackRegistry(), "benchpack", "Bench", root + "/project.cpack.txt",
