@@ -683,6 +683,7 @@ void ContentIndex::readReferences(Record *record)
             uses->remove(path);
     }
     record->references.clear();
+    record->sceneNames.clear();
     record->referencesRead = true;
     if (!record->entry.zipped)
         record->stamp = FileStamp::of(path);
@@ -700,6 +701,7 @@ void ContentIndex::readReferences(Record *record)
     if (!message)
         return;
     record->references = referencesIn(*message, path);
+    record->sceneNames = SceneNameWalk::references(*message);
     for (const ContentReference &reference : std::as_const(record->references))
         m_usesByKey[reference.identifier + '.' + reference.suffix].insert(path);
 }
@@ -768,4 +770,36 @@ QList<ContentReference> ContentIndex::referencesOf(const QString &path)
     if (!it->referencesRead || (!it->entry.zipped && FileStamp::of(path) != it->stamp))
         readReferences(&*it);
     return it->references;
+}
+
+QList<ContentIndex::SceneNameUse> ContentIndex::sceneNameUses(SceneNameKind kind,
+                                                              const QString &name, int teamIndex)
+{
+    refreshChanged();
+    QStringList paths;
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        if (!it->sceneNames.isEmpty())
+            paths << it.key();
+    }
+    std::sort(paths.begin(), paths.end());
+    QList<SceneNameUse> result;
+    for (const QString &path : std::as_const(paths)) {
+        for (const SceneNameRef &reference : std::as_const(m_entries[path].sceneNames)) {
+            if (reference.kind != kind)
+                continue;
+            const bool match = kind == SceneNameKind::Team && teamIndex >= 0
+                ? reference.index == teamIndex
+                : reference.name == name;
+            if (match)
+                result.append({ path, reference });
+        }
+    }
+    return result;
+}
+
+QList<SceneNameRef> ContentIndex::sceneNamesOf(const QString &path)
+{
+    referencesOf(path);
+    const auto it = m_entries.constFind(path);
+    return it == m_entries.cend() ? QList<SceneNameRef>() : it->sceneNames;
 }
