@@ -487,6 +487,14 @@ void TestContentIndex::renameRewritesEveryForm()
     QCOMPARE(yard->props(0).name(), std::string("Cask"));
     QVERIFY(QFile::exists(mine("data/props/Cask.pb.txt")));
     QVERIFY(!QFile::exists(mine("data/props/Barrel.pb.txt")));
+
+    // In letter case only: the file and every use take the new spelling.
+    const ContentRenameResult respelt =
+        ContentRename::renameFile(mine("data/props/Cask.pb.txt"), "CASK");
+    QVERIFY2(respelt.ok, qPrintable(respelt.error));
+    QCOMPARE(QDir(mine("data/props")).entryList({ "*ask*" }), QStringList({ "CASK.pb.txt" }));
+    yard.reset(LoadMapDef(mine("data/maps/yard.qvm.txt")));
+    QCOMPARE(yard->props(0).name(), std::string("CASK"));
 }
 
 void TestContentIndex::renameRefusesUsedNames_data()
