@@ -1,5 +1,7 @@
 #pragma once
 
+#include "contentindex.h"
+
 #include <string>
 
 #include <QDialog>
@@ -259,6 +261,11 @@ private:
     // naming oldId naming newId. The maps not updated.
     QStringList renamePropDefInMaps(const QString &packRoot, const QString &oldId,
                                     const QString &newId, const QStringList &skipped);
+    // Renames the opened file to identifier with the editor's definition through the one rename
+    // of file identifiers, after removing the replaced files (brought back on a failure). False
+    // when nothing was renamed: the dialog stays open.
+    bool renameWithReferences(const QString &opened, const QString &identifier,
+                              const QStringList &replaced);
     // The files of the open map (its text and binary forms); none without a window or map.
     static QStringList openMapFiles();
     // Points the open map's props and scene's actors of oldId at newId, as an undoable edit.
@@ -266,8 +273,8 @@ private:
 
     QSet<QString> m_reportedImages;
     // The opened file as it was when the dialog opened: a save asks when it has changed since.
-    QString m_openedFileState;
-    bool m_openedFileStateTaken = false;
+    FileStamp m_openedStamp;
+    bool m_openedStampTaken = false;
     // The definition and the identifier rows as the dialog opened them.
     std::string m_openedState;
     QStringList m_openedIdentifierRows;

@@ -6,9 +6,12 @@
 #include "commandpropinstancedeselect.h"
 #include "commandpropinstanceselectsingle.h"
 #include "contentfile.h"
+#include "contentindex.h"
 #include "contentpack.h"
 #include "contentpackbuild.h"
 #include "contentpackregistry.h"
+#include "contentrename.h"
+#include "contentwritequestion.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "fileoperations.h"
@@ -19,10 +22,12 @@
 #include "propertybrowser/qtvariantproperty.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
+#include "scenedocument.h"
 #include "stringconversion.h"
 #include "ui_propeditor.h"
 
 #include <algorithm>
+#include <functional>
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 #include <memory>
@@ -160,27 +165,11 @@ bool isSkipped(const QString &path, const QStringList &skipped)
 
 } // namespace
 
-namespace {
-
-// What tells one state of a file from another: a rename, a replacement or a delete changes it.
-QString fileState(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return QString();
-    return QStringLiteral("%1|%2|%3")
-        .arg(info.size())
-        .arg(info.lastModified().toMSecsSinceEpoch())
-        .arg(info.metadataChangeTime().toMSecsSinceEpoch());
-}
-
-} // namespace
-
 void PropEditor::noteOpenedFile(const QString &path)
 {
     propDefPath = path;
-    m_openedFileState = fileState(path);
-    m_openedFileStateTaken = true;
+    m_openedStamp = FileStamp::of(path);
+    m_openedStampTaken = true;
 }
 
 bool PropEditor::activePackRefuses(const QString &text)
@@ -238,19 +227,9 @@ void PropEditor::savePropDef()
     }
 
     // Another editor, or the user, may have renamed, replaced or deleted the file meanwhile.
-    if (m_openedFileStateTaken && !propDefPath.isEmpty()
-        && fileState(propDefPath) != m_openedFileState) {
-        QMessageBox question(
-            QMessageBox::Warning, tr("Prop Definition Changed"),
-            tr("The file of this prop definition, \"%1\", was renamed, replaced or deleted "
-               "since this editor opened it. Saving writes this editor's definition over "
-               "whatever is there now. Are you sure?")
-                .arg(QDir::toNativeSeparators(propDefPath)),
-            QMessageBox::Save | QMessageBox::Cancel, this);
-        question.setDefaultButton(QMessageBox::Cancel);
-        if (question.exec() != QMessageBox::Save)
-            return;
-    }
+    if (m_openedStampTaken && !propDefPath.isEmpty()
+        && !ContentWriteQuestion::askChangedOnDisk(propDefPath, m_openedStamp, this))
+        return;
 
     const QString identifier = savedIdentifier();
     if (identifier.isEmpty()) {
@@ -360,46 +339,135 @@ void PropEditor::savePropDef()
             return;
     }
 
-    if (!PathLiesInside(path, QDir::cleanPath(root)) || !QDir().mkpath(folder)
-        || !SaveProtobufFile(*propDef, path, !binary)) {
-        QMessageBox::critical(this, tr("Prop Editor"),
-                              tr("The PropDef could not be saved to:\n%1").arg(path));
-        return;
+    const bool renaming = !propDefId.isEmpty() && propDefId != identifier;
+    const bool renameFile = renaming && ownFile && !IsSameFile(opened, path);
+    if (renameFile) {
+        // The one rename of a file identifier: every reference in every writable pack, the
+        // open map and scene in memory, and the old file only once all that succeeded.
+        if (!renameWithReferences(opened, identifier, others))
+            return;
+    } else {
+        if (!PathLiesInside(path, QDir::cleanPath(root)) || !QDir().mkpath(folder)
+            || !SaveProtobufFile(*propDef, path, !binary)) {
+            QMessageBox::critical(this, tr("Prop Editor"),
+                                  tr("The PropDef could not be saved to:\n%1").arg(path));
+            return;
+        }
+        ContentIndex::instance()->updateFile(path);
+        // The definitions it replaces go, so that one file holds the identifier.
+        for (const QString &other : std::as_const(others))
+            if (!IsSameFile(other, path) && RemoveFile(other))
+                ContentIndex::instance()->removeFile(other);
     }
-    // The definitions it replaces go, so that one file holds the identifier.
-    for (const QString &other : std::as_const(others))
-        if (!IsSameFile(other, path))
-            RemoveFile(other);
-
-    if (!propDefId.isEmpty() && propDefId != identifier) {
-        // The maps on disk first; the open map and scene change in memory instead, as an edit
-        // Ctrl+S writes and undo takes back.
-        const QStringList open = openMapFiles();
-        const QString activeRoot = EditorContext::instance()->activeProjectPath();
-        QStringList failed = renamePropDefInMaps(activeRoot, propDefId, identifier, open);
-        if (QDir::cleanPath(root) != QDir::cleanPath(activeRoot))
-            failed += renamePropDefInMaps(root, propDefId, identifier, open);
-        // Only the file the dialog was opened from goes, never a namesake in another pack, nor
-        // the file just written (a change of letter case on a file system that ignores it);
-        // and only once every map names the new identifier.
-        const bool removeOpened =
-            !opened.isEmpty() && QFileInfo(opened).isFile() && !IsSameFile(opened, path);
-        if (failed.isEmpty() && removeOpened)
-            RemoveFile(opened);
-        renameOpenInstances(propDefId, identifier);
-        if (!failed.isEmpty())
-            QMessageBox::warning(
-                this, tr("Prop Editor"),
-                tr("These maps still refer to \"%1\": they could not be "
-                   "updated.\n%2%3")
-                    .arg(propDefId, listOf(failed),
-                         removeOpened
-                             ? tr("\n\nIts file is kept:\n%1").arg(QDir::toNativeSeparators(opened))
-                             : QString()));
+    if (renaming) {
+        // Without its own file (a local copy, or a file gone meanwhile) there is no file to
+        // rename: the maps on disk, then the open map and scene in memory.
+        if (!renameFile) {
+            const QStringList open = openMapFiles();
+            const QString activeRoot = EditorContext::instance()->activeProjectPath();
+            QStringList failed = renamePropDefInMaps(activeRoot, propDefId, identifier, open);
+            if (QDir::cleanPath(root) != QDir::cleanPath(activeRoot))
+                failed += renamePropDefInMaps(root, propDefId, identifier, open);
+            if (failed.isEmpty() && !opened.isEmpty() && QFileInfo(opened).isFile()
+                && !IsSameFile(opened, path) && RemoveFile(opened))
+                ContentIndex::instance()->removeFile(opened);
+            renameOpenInstances(propDefId, identifier);
+            if (!failed.isEmpty())
+                QMessageBox::warning(this, tr("Prop Editor"),
+                                     tr("These maps still refer to \"%1\": they could not be "
+                                        "updated.\n%2")
+                                         .arg(propDefId, listOf(failed)));
+        }
         propDefId = identifier;
     }
     refreshPlacedProps();
     accept();
+}
+
+namespace {
+
+// The open map and scene, for the one rename: they take the new identifier in memory, as an
+// edit, instead of on disk behind them.
+class OpenSceneRenameListener : public ContentRenameListener
+{
+public:
+    OpenSceneRenameListener(QStringList files, std::function<void()> rename)
+        : m_files(std::move(files))
+        , m_rename(std::move(rename))
+    {
+        ContentRename::addListener(this);
+    }
+    ~OpenSceneRenameListener() override { ContentRename::removeListener(this); }
+
+    bool holdsFile(const QString &path) const override { return isSkipped(path, m_files); }
+    bool renameReferences(const QString &, const QString &suffix, const QString &, const QString &,
+                          const QList<ContentReference> &) override
+    {
+        if (suffix != QLatin1String("pb"))
+            return false;
+        // One edit renames the map's props and the scene's actors together.
+        if (!m_renamed)
+            m_rename();
+        m_renamed = true;
+        return true;
+    }
+    QString openDocumentName(const QString &path) const override
+    {
+        return QStringLiteral("\"%1\"").arg(QFileInfo(path).fileName());
+    }
+
+private:
+    QStringList m_files;
+    std::function<void()> m_rename;
+    bool m_renamed = false;
+};
+
+} // namespace
+
+bool PropEditor::renameWithReferences(const QString &opened, const QString &identifier,
+                                      const QStringList &replaced)
+{
+    // The files the user chose to replace make room for the new name; they come back when the
+    // rename does not go through.
+    QList<QPair<QString, QByteArray>> kept;
+    for (const QString &other : replaced) {
+        if (IsSameFile(other, opened))
+            continue;
+        QFile file(other);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        kept.append({ other, file.readAll() });
+        file.close();
+        if (RemoveFile(other))
+            ContentIndex::instance()->removeFile(other);
+    }
+    QStringList open = openMapFiles();
+    if (EditorContext::instance()->hasWindow()) {
+        if (SceneDocument *scene = EditorWindow::instance()->getActiveScene()) {
+            const ContentIndexEntry entry = ContentIndex::instance()->entryFor(
+                ruravor::SceneDef::descriptor(), scene->sceneName);
+            if (entry.isValid())
+                open << entry.path;
+        }
+    }
+    const QString oldId = propDefId;
+    OpenSceneRenameListener listener(open, [&] { renameOpenInstances(oldId, identifier); });
+    const ContentRenameResult result = ContentRename::renameFile(opened, identifier, propDef);
+    if (result.ok)
+        return true;
+    if (result.changedFiles.isEmpty()) {
+        for (const auto &[path, bytes] : std::as_const(kept)) {
+            QSaveFile file(path);
+            if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()
+                && file.commit())
+                ContentIndex::instance()->updateFile(path);
+        }
+    }
+    QMessageBox::critical(this, tr("Prop Editor"),
+                          tr("The prop definition could not be renamed to \"%1\".\n%2")
+                              .arg(identifier, ContentRename::describe(result)));
+    // A rename that wrote its files but kept the old one is done all the same.
+    return !result.changedFiles.isEmpty();
 }
 
 QStringList PropEditor::openMapFiles()

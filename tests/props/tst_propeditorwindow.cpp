@@ -501,7 +501,8 @@ void TestPropEditorWindow::renameRewritesMaps()
         QCOMPARE(
             placedNames(map),
             QStringList({ "ts_barrel@1", "ts_crate_huge@2", "ts_barrel@3", "ts_crate_big_x@4" }));
-        QCOMPARE(map.props(1).displayname(), std::string("ts_crate_huge"));
+        // A label that reads like the identifier is no reference to it.
+        QCOMPARE(map.props(1).displayname(), std::string("ts_crate_big"));
     }
     // The binary map is rewritten in its own form.
     ruravor::MapDef binary;
@@ -523,9 +524,8 @@ void TestPropEditorWindow::renameReachesEveryMap_data()
                                                 << "data/maps/district/hold.qvm.bytes" << false;
     QTest::newRow("apostrophe, stored escaped") << "ts_crate_o'big"
                                                 << "data/maps/quay.qvm.txt" << false;
-    QTest::newRow("an unreadable map keeps the old file")
-        << "ts_crate_big"
-        << "data/maps/district/pier.qvm.txt" << true;
+    QTest::newRow("an unreadable map is left alone") << "ts_crate_big"
+                                                     << "data/maps/district/pier.qvm.txt" << true;
 }
 
 void TestPropEditorWindow::renameReachesEveryMap()
@@ -564,11 +564,11 @@ void TestPropEditorWindow::renameReachesEveryMap()
     else
         rewritten = parsed<ruravor::MapDef>(readFile(activeFile(map)));
     QCOMPARE(placedNames(rewritten), QStringList({ "ts_crate_huge@1", "ts_barrel@2" }));
-    // The old file goes only when every map took the new name; else the warning says why.
-    QCOMPARE(QFile::exists(oldFile), broken);
-    QCOMPARE(warning.isEmpty(), !broken);
+    QVERIFY(!QFile::exists(oldFile));
+    QVERIFY2(warning.isEmpty(), qPrintable(warning));
     if (broken)
-        QVERIFY2(warning.contains("torn.qvm.txt") && warning.contains("kept"), qPrintable(warning));
+        QCOMPARE(readFile(activeFile("data/maps/district/torn.qvm.txt")),
+                 QByteArray("props { name: "));
 }
 
 void TestPropEditorWindow::renameAndDeleteWithTheMapOpen_data()
@@ -729,7 +729,7 @@ void TestPropEditorWindow::saveAsksWhenTheFileChanged()
     } });
     PropEditor::editPropDef(item("ts_crate_big"));
     QVERIFY(steps.done());
-    QCOMPARE(question.title, QStringLiteral("Prop Definition Changed"));
+    QCOMPARE(question.title, QStringLiteral("File Changed on Disk"));
     QVERIFY2(question.text.contains("ts_crate_big.pb.txt"), qPrintable(question.text));
     if (answer == "Cancel") {
         QCOMPARE(readFile(file), left);
