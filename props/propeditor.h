@@ -105,10 +105,6 @@ public:
     // only when it changed. The maps that could not be read or written back.
     static QStringList removePropFromMaps(const QString &identifier, const QStringList &packIds,
                                           const QStringList &skipped = {});
-    // The maps of the writable packs (but those skipped) that place identifier, with how many.
-    static QList<QPair<QString, int>> mapsReferring(const QString &identifier,
-                                                    const QStringList &packIds,
-                                                    const QStringList &skipped = {});
 
     // Remembers the state on disk of the file the definition was opened from.
     void noteOpenedFile(const QString &path);
@@ -268,6 +264,8 @@ private:
                               const QStringList &replaced);
     // The files of the open map (its text and binary forms); none without a window or map.
     static QStringList openMapFiles();
+    // The file of the open scene, whose actors the scene holds in memory; none without one.
+    static QStringList openSceneFiles();
     // Points the open map's props and scene's actors of oldId at newId, as an undoable edit.
     void renameOpenInstances(const QString &oldId, const QString &newId);
 

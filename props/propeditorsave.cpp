@@ -36,6 +36,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
@@ -441,15 +442,7 @@ bool PropEditor::renameWithReferences(const QString &opened, const QString &iden
         if (RemoveFile(other))
             ContentIndex::instance()->removeFile(other);
     }
-    QStringList open = openMapFiles();
-    if (EditorContext::instance()->hasWindow()) {
-        if (SceneDocument *scene = EditorWindow::instance()->getActiveScene()) {
-            const ContentIndexEntry entry = ContentIndex::instance()->entryFor(
-                ruravor::SceneDef::descriptor(), scene->sceneName);
-            if (entry.isValid())
-                open << entry.path;
-        }
-    }
+    const QStringList open = openMapFiles() + openSceneFiles();
     const QString oldId = propDefId;
     OpenSceneRenameListener listener(open, [&] { renameOpenInstances(oldId, identifier); });
     const ContentRenameResult result = ContentRename::renameFile(opened, identifier, propDef);
@@ -468,6 +461,20 @@ bool PropEditor::renameWithReferences(const QString &opened, const QString &iden
                               .arg(identifier, ContentRename::describe(result)));
     // A rename that wrote its files but kept the old one is done all the same.
     return !result.changedFiles.isEmpty();
+}
+
+QStringList PropEditor::openSceneFiles()
+{
+    QStringList files;
+    if (!EditorContext::instance()->hasWindow())
+        return files;
+    if (SceneDocument *scene = EditorWindow::instance()->getActiveScene()) {
+        const ContentIndexEntry entry =
+            ContentIndex::instance()->entryFor(ruravor::SceneDef::descriptor(), scene->sceneName);
+        if (entry.isValid())
+            files << entry.path;
+    }
+    return files;
 }
 
 QStringList PropEditor::openMapFiles()
@@ -550,12 +557,37 @@ void PropEditor::on_deletePropButton_clicked()
     if (window && window->getContentPack())
         packIds = window->getContentPack()->packIds();
 
-    // What still refers to the definition, so that the question can name it.
+    QString root = ContentPackRegistry()->value(contentPackId).rootPath;
+    bool binary = false;
+    if (!ownUsable) {
+        root = EditorContext::instance()->activeProjectPath();
+        binary = activePack().binary;
+    }
+    // The file the definition was opened from, wherever in its pack it lies.
+    QString file = root + QStringLiteral("/data/props/") + propDefId + QStringLiteral(".pb")
+        + DataFileExtension(binary);
+    if (ownUsable && !propDefPath.isEmpty() && QFileInfo(propDefPath).isFile()
+        && PathLiesInside(ResolvedPath(propDefPath), ResolvedPath(root)))
+        file = propDefPath;
+
+    // What still refers to the definition, so that the question can name it: the files on disk
+    // (the open map and scene are counted from memory below).
     const QStringList open = openMapFiles();
+    const QStringList openDocuments = open + openSceneFiles();
     QStringList uses;
     if (!propDefId.isEmpty()) {
-        for (const auto &[path, count] : mapsReferring(propDefId, packIds, open))
-            uses << tr("%1 (%n placed)", nullptr, count).arg(QDir::toNativeSeparators(path));
+        QStringList order;
+        QHash<QString, int> counts;
+        for (const ContentReference &use : ContentRename::usesBeforeDelete(file)) {
+            if (isSkipped(use.path, openDocuments))
+                continue;
+            if (!counts.contains(use.path))
+                order << use.path;
+            ++counts[use.path];
+        }
+        for (const QString &path : std::as_const(order))
+            uses << tr("%1 (%n placed)", nullptr, counts.value(path))
+                        .arg(QDir::toNativeSeparators(path));
     }
     QList<int> openProps;
     int openActors = 0;
@@ -596,23 +628,11 @@ void PropEditor::on_deletePropButton_clicked()
             window->endUndoMacro();
             window->setModified();
         }
-        QString root = ContentPackRegistry()->value(contentPackId).rootPath;
-        bool binary = false;
-        if (!ownUsable) {
-            root = EditorContext::instance()->activeProjectPath();
-            binary = activePack().binary;
-        }
-        // The file the definition was opened from, wherever in its pack it lies.
-        QString file = root + QStringLiteral("/data/props/") + propDefId + QStringLiteral(".pb")
-            + DataFileExtension(binary);
-        if (ownUsable && !propDefPath.isEmpty() && QFileInfo(propDefPath).isFile()
-            && PathLiesInside(ResolvedPath(propDefPath), ResolvedPath(root)))
-            file = propDefPath;
         const QStringList failed = removePropFromMaps(propDefId, packIds, open);
         // Kept while a map still places it, so that map still opens.
         const bool removable = !root.isEmpty() && QFileInfo(file).isFile();
-        if (failed.isEmpty() && removable)
-            RemoveFile(file);
+        if (failed.isEmpty() && removable && RemoveFile(file))
+            ContentIndex::instance()->removeFile(file);
         if (!failed.isEmpty())
             QMessageBox::warning(
                 this, tr("Prop Editor"),
@@ -625,38 +645,6 @@ void PropEditor::on_deletePropButton_clicked()
     }
     // Not a cancel: the caller's lists follow the delete.
     done(Deleted);
-}
-
-QList<QPair<QString, int>> PropEditor::mapsReferring(const QString &identifier,
-                                                     const QStringList &packIds,
-                                                     const QStringList &skipped)
-{
-    QList<QPair<QString, int>> maps;
-    const std::string name = ToStdString(identifier);
-    for (const QString &packId : packIds) {
-        if (!IsContentPackWritable(packId, false))
-            continue;
-        const ContentPackLocation pack = ContentPackRegistry()->value(packId);
-        if (pack.rootPath.isEmpty() || pack.zipped)
-            continue;
-        for (const QString &path : mapFilesOf(pack.rootPath)) {
-            if (isSkipped(path, skipped))
-                continue;
-            ContentPackLocation location = pack;
-            location.binary = path.endsWith(QLatin1String(".bytes"));
-            const std::unique_ptr<google::protobuf::Message> message(
-                LoadProtobufFile(path, ruravor::MapDef::descriptor(), location));
-            if (!message)
-                continue;
-            const auto *map = static_cast<const ruravor::MapDef *>(message.get());
-            const int count = int(std::count_if(
-                map->props().begin(), map->props().end(),
-                [&](const ruravor::PropInstance &prop) { return prop.name() == name; }));
-            if (count)
-                maps.append({ path, count });
-        }
-    }
-    return maps;
 }
 
 QStringList PropEditor::removePropFromMaps(const QString &identifier, const QStringList &packIds,
