@@ -746,12 +746,11 @@ void MainWindow::on_actionEdit_Active_Prop_triggered()
                     ui->propertyBrowser->on_editChar_clicked();
                     return;
                 }
-                // The family's definition item; without one there is nothing to edit.
-                const QString family = GetPropFamilyName(prop->propDef.get());
+                // The definition the prop names; without one there is nothing to edit.
                 ContentPackItem *definition = m_contentPack->itemFromIndex(
-                    m_contentPack->getItem(family, ruravor::PropDef::descriptor()));
+                    m_contentPack->getItem(prop->propDefId, ruravor::PropDef::descriptor()));
                 if (!definition || !definition->ensureLoaded()) {
-                    const QString name = family.isEmpty() ? prop->familyName : family;
+                    const QString name = prop->propDefId;
                     QMessageBox::warning(
                         this, tr("Edit Active Prop"),
                         definition

@@ -192,14 +192,14 @@ PropInstance *CommandContext::findPropInstance(int uniqueId)
     }
 }
 
-std::shared_ptr<const ruravor::PropDef> CommandContext::findPropDef(const QString &familyName)
+std::shared_ptr<const ruravor::PropDef> CommandContext::findPropDef(const QString &identifier)
 {
     EditorWindow *w = window();
     ContentPack *model = w ? w->getContentPack() : nullptr;
-    if (!model || familyName.isEmpty())
+    if (!model || identifier.isEmpty())
         return nullptr;
     ContentPackItem *item =
-        model->itemFromIndex(model->getItem(familyName, ruravor::PropDef::descriptor()));
+        model->itemFromIndex(model->getItem(identifier, ruravor::PropDef::descriptor()));
     if (!item || !item->ensureLoaded())
         return nullptr;
     const auto *def = dynamic_cast<const ruravor::PropDef *>(item->message);
@@ -357,10 +357,10 @@ void CommandContext::beginPropDefRefresh()
     ++g_refreshDepth;
 }
 
-void CommandContext::notePropDefMissing(const QString &familyName)
+void CommandContext::notePropDefMissing(const QString &identifier)
 {
-    if (!g_missingFamilies.contains(familyName))
-        g_missingFamilies.append(familyName);
+    if (!g_missingFamilies.contains(identifier))
+        g_missingFamilies.append(identifier);
 }
 
 void CommandContext::endPropDefRefresh()
@@ -381,10 +381,10 @@ void CommandContext::refreshPropDefs(const QList<QGraphicsItem *> &items)
         PropInstance *prop = propOf(item);
         if (!prop)
             continue;
-        if (auto def = findPropDef(prop->familyName))
+        if (auto def = findPropDef(prop->propDefId))
             prop->setPropDef(def);
         else
-            notePropDefMissing(prop->familyName);
+            notePropDefMissing(prop->propDefId);
     }
     endPropDefRefresh();
 }

@@ -66,9 +66,9 @@ public:
     // The prop or actor with a unique number, with or without an open map.
     static PropInstance *findPropInstance(int uniqueId);
 
-    // A definition of the content-pack model by family name, as a copy the caller shares;
+    // A definition of the content-pack model by identifier, as a copy the caller shares;
     // null when the model has none (or it has no views, so it cannot be placed).
-    static std::shared_ptr<const ruravor::PropDef> findPropDef(const QString &familyName);
+    static std::shared_ptr<const ruravor::PropDef> findPropDef(const QString &identifier);
 
     // The map view of a scene document (null without one), its graphics scene, and the
     // scene point of a grid cell's centre.
@@ -103,7 +103,7 @@ public:
     // A refresh of every holder of definitions (view, clipboard, commands) between these two
     // calls reports its lost families in one warning at the end.
     static void beginPropDefRefresh();
-    static void notePropDefMissing(const QString &familyName);
+    static void notePropDefMissing(const QString &identifier);
     static void endPropDefRefresh();
 
     // Frees a detached copy: its object and, with it, every item of the object.

@@ -42,6 +42,11 @@ void CommandPropInstanceAdd::setInitialLight(const ruravor::Light &light)
     m_initialLight = std::make_unique<ruravor::Light>(light);
 }
 
+void CommandPropInstanceAdd::setDefinitionId(const QString &identifier)
+{
+    propDefId = identifier;
+}
+
 void CommandPropInstanceAdd::redo()
 {
     MapView *view = CommandContext::mapViewFor(m_viewSerial);
@@ -58,8 +63,11 @@ void CommandPropInstanceAdd::redo()
         auto *def = const_cast<ruravor::PropDef *>(propDef.get());
         created = m_created ? scene->addActor(position, def, m_created.get(), nullptr)
                             : scene->addActor(position, def, nullptr, m_characterInstance.get());
+        if (created && !m_created && !propDefId.isEmpty())
+            created->setPropDefId(propDefId);
     } else {
-        created = new PropInstance(propDef, contentPackId, m_created.get(), true, false, nullptr);
+        created = new PropInstance(propDef, contentPackId, m_created.get(), true, false, nullptr,
+                                   propDefId);
     }
     if (!created || !created->instanceData) {
         qWarning() << "Cannot place" << propFamilyName;
@@ -68,6 +76,8 @@ void CommandPropInstanceAdd::redo()
         return;
     }
     // A redo brings back the object of the first one, so later steps still find it.
+    if (propDefId.isEmpty())
+        propDefId = created->propDefId;
     if (createdId)
         created->setUniqueId(createdId);
     else
@@ -115,10 +125,11 @@ void CommandPropInstanceAdd::refreshAnalysis()
 void CommandPropInstanceAdd::handlePropDefRefresh()
 {
     qWarning("CommandPropInstanceAdd handlePropDefRefresh");
-    if (auto refreshed = CommandContext::findPropDef(propFamilyName))
+    const QString identifier = propDefId.isEmpty() ? propFamilyName : propDefId;
+    if (auto refreshed = CommandContext::findPropDef(identifier))
         propDef = refreshed;
     else
-        CommandContext::notePropDefMissing(propFamilyName);
+        CommandContext::notePropDefMissing(identifier);
 }
 
 void CommandPropInstanceAdd::handleMapViewClosed()

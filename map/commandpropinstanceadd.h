@@ -23,6 +23,9 @@ public:
 
     // A light that every redo gives the new object (a dropped light prop).
     void setInitialLight(const ruravor::Light &light);
+    // The identifier of the definition the new object refers to. Without one a prop refers to
+    // its image's family and an actor to the actor definition it is drawn with.
+    void setDefinitionId(const QString &identifier);
 
     void undo() override;
     void redo() override;
@@ -30,6 +33,7 @@ public:
     bool isActor = false;
     std::shared_ptr<const ruravor::PropDef> propDef;
     QString propFamilyName;
+    QString propDefId;
     QString contentPackId;
     QVector3 position;
     // The unique number and object id reference of the object, fixed at the first redo so

@@ -565,7 +565,7 @@ void MapView::refreshMapProps(QProgressDialog *progress)
     for (PropInstance *instance : std::as_const(propInstances)) {
         if (pack) {
             ContentPackItem *item = pack->itemFromIndex(
-                pack->getItem(instance->familyName, ruravor::PropDef::descriptor()));
+                pack->getItem(instance->propDefId, ruravor::PropDef::descriptor()));
             const auto *definition = item && item->ensureLoaded()
                 ? static_cast<const ruravor::PropDef *>(item->message)
                 : nullptr;
@@ -575,7 +575,7 @@ void MapView::refreshMapProps(QProgressDialog *progress)
                     copy = PropInstance::sharedPropDef(definition);
                 instance->setPropDef(copy);
             } else {
-                CommandContext::notePropDefMissing(instance->familyName);
+                CommandContext::notePropDefMissing(instance->propDefId);
             }
         }
         if (++count % 150 == 0 && progress) {

@@ -123,6 +123,8 @@ public:
     QList<QGraphicsItem *> selectedItems;
     ActiveFileInfoWidget *fileInfoWidget = nullptr;
     QString mapsFolder;
+    // The file the map was placed from; empty before a map is placed.
+    QString mapPath;
     bool mapReady = false;
     bool leftButtonDown = false;
     bool panning = false;

@@ -417,11 +417,14 @@ void MapView::dropEvent(QDropEvent *event)
     const ruravor::PropDef *definition = nullptr;
     const ruravor::CharacterInstance *character = nullptr;
     QString packId;
+    // The identifier the new object refers to its definition by.
+    QString definitionId;
     bool actor = false;
     ContentPackItem *characterItem =
         pack->itemFromIndex(pack->getItem(id, ruravor::CharacterInstance::descriptor()));
     if (characterItem && characterItem->ensureLoaded() && !player) {
         definition = document ? document->playerIconPropDef : nullptr;
+        definitionId = QLatin1String(PropInstance::PlayerIconPropDefId);
         packId = characterItem->packId;
         actor = true;
         character = static_cast<const ruravor::CharacterInstance *>(characterItem->message);
@@ -437,6 +440,7 @@ void MapView::dropEvent(QDropEvent *event)
         if (propItem->ensureLoaded())
             definition = static_cast<const ruravor::PropDef *>(propItem->message);
         packId = propItem->packId;
+        definitionId = propItem->id;
         actor = player;
     }
     // A definition without a view cannot be drawn or placed.
@@ -448,6 +452,7 @@ void MapView::dropEvent(QDropEvent *event)
     w->pushUndoCommand(new CommandPropInstanceDeselect);
     auto *add = new CommandPropInstanceAdd(definition, packId, cursorCell, actor,
                                            actor ? character : nullptr);
+    add->setDefinitionId(definitionId);
     if (definition->maplayer() == ruravor::MAPLAYER_LIGHTS) {
         // Part of the command, so that undo and redo keep the light.
         ruravor::Light light;

@@ -96,6 +96,7 @@ bool MapView::placeMap(const QString &path, std::unique_ptr<ruravor::MapDef> map
     if (!map)
         return false;
     mapsFolder = QFileInfo(path).path();
+    mapPath = path;
 
     QProgressDialog progress(tr("Loading Map Data..."), QString(), 0, map->props_size(), this);
     progress.setWindowFlags(progress.windowFlags() & ~Qt::WindowContextHelpButtonHint);

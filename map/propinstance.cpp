@@ -47,20 +47,23 @@ const ruravor::PropDef *playerSpawnerDefinition()
 
 PropInstance::PropInstance(PropDefPtr def, const QString &packId,
                            const ruravor::PropInstance *stored, bool keepIdRef, bool actor,
-                           const ruravor::CharacterInstance *characterInstance)
+                           const ruravor::CharacterInstance *characterInstance,
+                           const QString &definitionId)
 {
-    init(std::move(def), packId, stored, nullptr, keepIdRef, actor, characterInstance);
+    init(std::move(def), packId, stored, nullptr, keepIdRef, actor, characterInstance,
+         definitionId);
 }
 
 PropInstance::PropInstance(PropDefPtr def, const QString &packId, ruravor::PropInstance *stored,
                            TakeStored, bool keepIdRef, bool actor)
 {
-    init(std::move(def), packId, stored, stored, keepIdRef, actor, nullptr);
+    init(std::move(def), packId, stored, stored, keepIdRef, actor, nullptr, QString());
 }
 
 void PropInstance::init(PropDefPtr def, const QString &packId, const ruravor::PropInstance *stored,
                         ruravor::PropInstance *taken, bool keepIdRef, bool actor,
-                        const ruravor::CharacterInstance *characterInstance)
+                        const ruravor::CharacterInstance *characterInstance,
+                        const QString &definitionId)
 {
     if (!isPlaceable(def.get())) {
         // A definition without views cannot be drawn or saved sensibly: treat it as missing.
@@ -72,13 +75,15 @@ void PropInstance::init(PropDefPtr def, const QString &packId, const ruravor::Pr
     familyName = GetPropFamilyName(propDef.get());
     displayName = familyName;
     isActor = actor;
-    construct(stored, taken, keepIdRef, characterInstance);
+    construct(stored, taken, keepIdRef, characterInstance, definitionId);
 }
 
 PropInstance::PropInstance(const ruravor::PropDef *def, const QString &packId,
                            const ruravor::PropInstance *stored, bool keepIdRef, bool actor,
-                           const ruravor::CharacterInstance *characterInstance)
-    : PropInstance(sharedPropDef(def), packId, stored, keepIdRef, actor, characterInstance)
+                           const ruravor::CharacterInstance *characterInstance,
+                           const QString &definitionId)
+    : PropInstance(sharedPropDef(def), packId, stored, keepIdRef, actor, characterInstance,
+                   definitionId)
 {
 }
 
@@ -110,7 +115,8 @@ PropInstance::PropDefPtr PropInstance::sharedPropDef(const ruravor::PropDef *def
 }
 
 void PropInstance::construct(const ruravor::PropInstance *stored, ruravor::PropInstance *taken,
-                             bool keepIdRef, const ruravor::CharacterInstance *characterInstance)
+                             bool keepIdRef, const ruravor::CharacterInstance *characterInstance,
+                             const QString &definitionId)
 {
     const ruravor::PropDef *spawner = playerSpawnerDefinition();
     isPlayerSpawner = spawner && spawner->ui_name() == propDef->ui_name();
@@ -118,8 +124,15 @@ void PropInstance::construct(const ruravor::PropInstance *stored, ruravor::PropI
     mapLayer = editorLayer(*propDef, isActor);
 
     if (!stored) {
+        // A new instance names its definition by identifier, never by its image's family.
+        propDefId = definitionId;
+        if (propDefId.isEmpty() && isActor)
+            propDefId =
+                QLatin1String(isPlayerSpawner ? PlayerSpawnerPropDefId : PlayerIconPropDefId);
+        if (propDefId.isEmpty())
+            propDefId = familyName;
         instanceData = new ruravor::PropInstance;
-        instanceData->set_name(familyName.toStdString());
+        instanceData->set_name(propDefId.toStdString());
         instanceData->set_orientation(ruravor::ORIENTATION_S);
         setLOD(0, true);
         if (isActor) {
@@ -152,6 +165,7 @@ void PropInstance::construct(const ruravor::PropInstance *stored, ruravor::PropI
         } else {
             instanceData = new ruravor::PropInstance(*stored);
         }
+        propDefId = QString::fromStdString(instanceData->name());
         const ruravor::Vector &point = instanceData->gridpoint();
         position = QVector3(point.x(), point.y(), point.z());
         orientation = instanceData->orientation();
@@ -305,10 +319,17 @@ bool PropInstance::setPropDef(PropDefPtr def)
     propView = keptOrientationView();
     mapLayer = editorLayer(*propDef, isActor);
     tile->setMapLayer(mapLayer);
-    instanceData->set_name(familyName.toStdString());
     tile->mapView = mapView;
     setOrientation(orientation);
     return true;
+}
+
+void PropInstance::setPropDefId(const QString &identifier)
+{
+    if (!instanceData)
+        return;
+    propDefId = identifier;
+    instanceData->set_name(identifier.toStdString());
 }
 
 void PropInstance::setLOD(int level, bool skipDisplayUpdate)

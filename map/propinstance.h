@@ -24,13 +24,21 @@ class PropInstance
 public:
     using PropDefPtr = std::shared_ptr<const ruravor::PropDef>;
 
+    // The identifiers of the two definitions the scene draws its actors with.
+    static constexpr const char *PlayerIconPropDefId = "chars_icon_playerIcon";
+    static constexpr const char *PlayerSpawnerPropDefId = "system_spawner_playerSpawner";
+
+    // definitionId names the definition a new instance refers to; a stored instance keeps the
+    // name it has. A new actor without one refers to the actor definition it is drawn with.
     PropInstance(PropDefPtr propDef, const QString &contentPackId,
                  const ruravor::PropInstance *stored, bool keepIdRef, bool isActor,
-                 const ruravor::CharacterInstance *characterInstance);
+                 const ruravor::CharacterInstance *characterInstance,
+                 const QString &definitionId = QString());
     // Takes a copy of the definition.
     PropInstance(const ruravor::PropDef *propDef, const QString &contentPackId,
                  const ruravor::PropInstance *stored, bool keepIdRef, bool isActor,
-                 const ruravor::CharacterInstance *characterInstance);
+                 const ruravor::CharacterInstance *characterInstance,
+                 const QString &definitionId = QString());
     // As the first, but the instance takes stored's content instead of a copy of it: stored is
     // left empty (unless the definition cannot be placed).
     struct TakeStored
@@ -64,8 +72,11 @@ public:
     void setOrientation(int orientation);
     // Gives back an orientation the instance had, kept even without a view of its own.
     void restoreOrientation(int orientation);
-    // A null or viewless definition is refused and the old one kept; false then.
+    // A null or viewless definition is refused and the old one kept; false then. The instance
+    // keeps the identifier it refers to: only setPropDefId changes that.
     bool setPropDef(PropDefPtr propDef);
+    // Points the instance at another definition identifier (a renamed definition).
+    void setPropDefId(const QString &identifier);
     void setLOD(int level, bool skipDisplayUpdate);
     void setDimState(int state);
     void setHighlightState(int state);
@@ -83,6 +94,10 @@ public:
     QString contentPackId;
     int mapLayer = 0;
     int uniqueId = 0;
+    // The identifier of the definition, as the stored name holds it: what every lookup of the
+    // definition uses.
+    QString propDefId;
+    // The family of the definition's image: for display and grouping only.
     QString familyName;
     QString displayName;
     int orientation = ruravor::ORIENTATION_S;
@@ -98,9 +113,10 @@ public:
 private:
     void init(PropDefPtr def, const QString &packId, const ruravor::PropInstance *stored,
               ruravor::PropInstance *taken, bool keepIdRef, bool actor,
-              const ruravor::CharacterInstance *characterInstance);
+              const ruravor::CharacterInstance *characterInstance, const QString &definitionId);
     void construct(const ruravor::PropInstance *stored, ruravor::PropInstance *taken,
-                   bool keepIdRef, const ruravor::CharacterInstance *characterInstance);
+                   bool keepIdRef, const ruravor::CharacterInstance *characterInstance,
+                   const QString &definitionId);
     void applyActorNaming(const QString &nameToCheck);
     void writeOrientation(int value);
     // The view drawn for an orientation: its own, the opposite one, or the first.

@@ -1,5 +1,7 @@
 #include "propeditor.h"
 
+#include "commandcontext.h"
+#include "commandpropdefrename.h"
 #include "contentpackitem.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
@@ -197,7 +199,7 @@ int PropEditor::editPropDef(ContentPackItem *item)
     {
         PropEditor dialog(working.get(), item->id, item->packId, parent);
         if (!item->zipped)
-            dialog.propDefPath = item->getFilePath();
+            dialog.noteOpenedFile(item->getFilePath());
         result = dialog.exec();
     }
     if (result == QDialog::Accepted) {
@@ -236,17 +238,13 @@ void PropEditor::refreshPlacedProps()
 {
     if (!propDef || !EditorContext::instance()->hasWindow())
         return;
-    MapView *mapView = EditorWindow::instance()->getMapView();
-    if (!mapView)
+    if (propDefId.isEmpty())
         return;
-    const QString family = GetPropFamilyName(propDef);
     // One copy for all of them: the placed props never refer to the dialog's definition.
     const PropInstance::PropDefPtr shared = PropInstance::sharedPropDef(propDef);
-    const QMap<int, PropInstance *> instances = mapView->propInstances;
-    for (PropInstance *instance : instances) {
-        if (instance && GetPropFamilyName(instance->propDef.get()) == family)
+    for (int id : CommandPropDefRename::instancesOf(propDefId))
+        if (PropInstance *instance = CommandContext::findPropInstance(id))
             instance->setPropDef(shared);
-    }
 }
 
 bool PropEditor::isModified() const

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "contentindex.h"
+
 #include <string>
 
 #include <QDialog>
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -82,7 +86,8 @@ public:
     // The last view of the orientation, or null; the index of the first one, or -1.
     ruravor::PropView *findView(int orientation) const;
     int findViewIndex(int orientation) const;
-    // Points the open map's placed props of this definition's family at a copy of it.
+    // Points the open map's props and the scene's actors that name this definition's
+    // identifier at a copy of it; a new definition has none.
     void refreshPlacedProps();
     void refreshViews();
     // Imports a chosen or dropped image into the views.
@@ -97,11 +102,14 @@ public:
     // A W0 x D0 flag map (cell (w, d) at w * D0 + d; missing entries read 0) laid out again
     // for W1 x D1, each cell keeping its place.
     static QList<int> resizedFlagmap(const QList<int> &flags, int w0, int d0, int w1, int d1);
-    // Removes every placed prop named identifier from the maps directly in each pack's
-    // "/data/maps", each map in its own form and written only when it changed. The maps that
-    // could not be read or written back.
-    static QStringList removePropFromMaps(const QString &identifier, const QStringList &packIds);
+    // Removes every placed prop named identifier from the maps in each writable pack's
+    // "/data/maps" and its sub-folders (but those skipped), each map in its own form and written
+    // only when it changed. The maps that could not be read or written back.
+    static QStringList removePropFromMaps(const QString &identifier, const QStringList &packIds,
+                                          const QStringList &skipped = {});
 
+    // Remembers the state on disk of the file the definition was opened from.
+    void noteOpenedFile(const QString &path);
     // Whether the definition or its identifier rows differ from what the dialog opened with.
     bool isModified() const;
     // The identifier a save writes under: the one the dialog was opened with while the
@@ -247,11 +255,26 @@ private:
     void savePropDef();
     bool activePackRefuses(const QString &text);
     bool ownPackUsable() const;
-    // The maps not updated.
+    // Every map of the pack but those skipped, in every sub-folder and form, with each string
+    // naming oldId naming newId. The maps not updated.
     QStringList renamePropDefInMaps(const QString &packRoot, const QString &oldId,
-                                    const QString &newId);
+                                    const QString &newId, const QStringList &skipped);
+    // Renames the opened file to identifier with the editor's definition through the one rename
+    // of file identifiers, after removing the replaced files (brought back on a failure). False
+    // when nothing was renamed: the dialog stays open.
+    bool renameWithReferences(const QString &opened, const QString &identifier,
+                              const QStringList &replaced);
+    // The files of the open map (its text and binary forms); none without a window or map.
+    static QStringList openMapFiles();
+    // The file of the open scene, whose actors the scene holds in memory; none without one.
+    static QStringList openSceneFiles();
+    // Points the open map's props and scene's actors of oldId at newId, as an undoable edit.
+    void renameOpenInstances(const QString &oldId, const QString &newId);
 
     QSet<QString> m_reportedImages;
+    // The opened file as it was when the dialog opened: a save asks when it has changed since.
+    FileStamp m_openedStamp;
+    bool m_openedStampTaken = false;
     // The definition and the identifier rows as the dialog opened them.
     std::string m_openedState;
     QStringList m_openedIdentifierRows;

@@ -1,26 +1,42 @@
 // Saving and deleting the prop editor's definition.
 
+#include "commandcontext.h"
+#include "commandpropdefrename.h"
+#include "commandpropinstancedeleteactive.h"
+#include "commandpropinstancedeselect.h"
+#include "commandpropinstanceselectsingle.h"
 #include "contentfile.h"
+#include "contentindex.h"
 #include "contentpack.h"
+#include "contentpackbuild.h"
 #include "contentpackregistry.h"
+#include "contentrename.h"
+#include "contentwritequestion.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "fileoperations.h"
+#include "mapview.h"
 #include "plainfilename.h"
 #include "projectfileindex.h"
 #include "propeditor.h"
 #include "propertybrowser/qtvariantproperty.h"
+#include "propinstance.h"
 #include "ruravor.pb.h"
+#include "scenedocument.h"
 #include "stringconversion.h"
 #include "ui_propeditor.h"
 
+#include <algorithm>
+#include <functional>
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 #include <memory>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
@@ -92,7 +108,70 @@ QString definitionLabel(const QString &path, const ContentPackLocation &location
     return QStringLiteral("\"%1\" (%2)").arg(FromStdString(definition->ui_name()), file);
 }
 
+// The path below the pack's root, with a leading "/".
+QString relativeTo(const QString &root, const QString &path)
+{
+    const QString cleanRoot = QDir::cleanPath(root);
+    const QString clean = QDir::cleanPath(path);
+    if (clean.startsWith(cleanRoot + QLatin1Char('/')))
+        return clean.mid(cleanRoot.size());
+    return QLatin1Char('/') + QFileInfo(clean).fileName();
+}
+
+// What the build writes for a file of the pack: the names two files must not share.
+QString outputNameIn(const QString &root, const QString &path)
+{
+    return BuildOutputName(relativeTo(root, path), true);
+}
+
+// Every file below the pack's data folder.
+QStringList filesOfPack(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root + QStringLiteral("/data"), QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+bool isPropDefFile(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name.endsWith(QLatin1String(".pb.txt")) || name.endsWith(QLatin1String(".pb.bytes"));
+}
+
+// Every map of the pack, text and binary, in "/data/maps" and its sub-folders, in name order.
+QStringList mapFilesOf(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root + QStringLiteral("/data/maps"),
+                    { QStringLiteral("*.qvm.txt"), QStringLiteral("*.qvm.bytes") }, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    std::sort(files.begin(), files.end(), [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    return files;
+}
+
+bool isSkipped(const QString &path, const QStringList &skipped)
+{
+    for (const QString &other : skipped)
+        if (IsSameFile(path, other))
+            return true;
+    return false;
+}
+
 } // namespace
+
+void PropEditor::noteOpenedFile(const QString &path)
+{
+    propDefPath = path;
+    m_openedStamp = FileStamp::of(path);
+    m_openedStampTaken = true;
+}
 
 bool PropEditor::activePackRefuses(const QString &text)
 {
@@ -147,6 +226,11 @@ void PropEditor::savePropDef()
         if (answer != QMessageBox::Save)
             return;
     }
+
+    // Another editor, or the user, may have renamed, replaced or deleted the file meanwhile.
+    if (m_openedStampTaken && !propDefPath.isEmpty()
+        && !ContentWriteQuestion::askChangedOnDisk(propDefPath, m_openedStamp, this))
+        return;
 
     const QString identifier = savedIdentifier();
     if (identifier.isEmpty()) {
@@ -216,20 +300,39 @@ void PropEditor::savePropDef()
     };
     consider(path);
     consider(folder + identifier + QStringLiteral(".pb") + DataFileExtension(!binary));
+    // The build folds letter case and sub-folders: any file of the pack that builds to the
+    // same output is replaced too, whatever its letter case, folder or type.
+    const QString output = outputNameIn(root, path);
     for (const ProjectFile &record : ProjectFileIndex::instance()->getAllFiles()) {
-        if (record.packId == targetId && record.type == ruravor::PropDef::descriptor()
-            && WithoutContentFileExtensions(QFileInfo(record.path).fileName())
-                == identifier + QStringLiteral(".pb"))
+        if (record.packId != targetId || record.zipped)
+            continue;
+        if ((record.type == ruravor::PropDef::descriptor()
+             && WithoutContentFileExtensions(QFileInfo(record.path).fileName())
+                 == identifier + QStringLiteral(".pb"))
+            || outputNameIn(root, record.path) == output)
             consider(record.path);
     }
+    for (const QString &file : filesOfPack(root))
+        if (outputNameIn(root, file) == output)
+            consider(file);
     if (!others.isEmpty()) {
         QStringList labels;
-        for (const QString &other : std::as_const(others))
-            labels << definitionLabel(other, target);
-        QMessageBox question(QMessageBox::Question, tr("Replace Prop Definition"),
-                             tr("The prop definition %1 already uses the identifier \"%2\". "
-                                "Saving replaces it with this prop definition. Are you sure?")
-                                 .arg(labels.join(tr(", ")), identifier),
+        QStringList otherFiles;
+        for (const QString &other : std::as_const(others)) {
+            if (isPropDefFile(other))
+                labels << definitionLabel(other, target);
+            else
+                otherFiles << QStringLiteral("\"%1\"").arg(relativeTo(root, other));
+        }
+        QString text;
+        if (!labels.isEmpty())
+            text = tr("The prop definition %1 already uses the identifier \"%2\". ")
+                       .arg(labels.join(tr(", ")), identifier);
+        if (!otherFiles.isEmpty())
+            text += tr("The file %1 builds to the same game file as \"%2\". ")
+                        .arg(otherFiles.join(tr(", ")), identifier);
+        text += tr("Saving replaces it with this prop definition. Are you sure?");
+        QMessageBox question(QMessageBox::Question, tr("Replace Prop Definition"), text,
                              QMessageBox::Yes | QMessageBox::Cancel, this);
         question.button(QMessageBox::Yes)->setText(tr("Replace"));
         question.setDefaultButton(QMessageBox::Cancel);
@@ -237,80 +340,198 @@ void PropEditor::savePropDef()
             return;
     }
 
-    if (!PathLiesInside(path, QDir::cleanPath(root)) || !QDir().mkpath(folder)
-        || !SaveProtobufFile(*propDef, path, !binary)) {
-        QMessageBox::critical(this, tr("Prop Editor"),
-                              tr("The PropDef could not be saved to:\n%1").arg(path));
-        return;
-    }
-    // The definitions it replaces go, so that one file holds the identifier.
-    for (const QString &other : std::as_const(others))
-        if (!IsSameFile(other, path))
-            RemoveFile(other);
-
-    if (!propDefId.isEmpty() && propDefId != identifier) {
-        // Only the file the dialog was opened from goes, never a namesake in another pack, nor
-        // the file just written (a change of letter case on a file system that ignores it).
-        if (!opened.isEmpty() && QFileInfo(opened).isFile() && !IsSameFile(opened, path))
-            RemoveFile(opened);
-        refreshPlacedProps();
-        const QString activeRoot = EditorContext::instance()->activeProjectPath();
-        QStringList failed = renamePropDefInMaps(activeRoot, propDefId, identifier);
-        if (QDir::cleanPath(root) != QDir::cleanPath(activeRoot))
-            failed += renamePropDefInMaps(root, propDefId, identifier);
-        if (!failed.isEmpty())
-            QMessageBox::warning(this, tr("Prop Editor"),
-                                 tr("These maps still refer to \"%1\": they could not be "
-                                    "updated.\n%2")
-                                     .arg(propDefId, listOf(failed)));
+    const bool renaming = !propDefId.isEmpty() && propDefId != identifier;
+    const bool renameFile = renaming && ownFile && !IsSameFile(opened, path);
+    if (renameFile) {
+        // The one rename of a file identifier: every reference in every writable pack, the
+        // open map and scene in memory, and the old file only once all that succeeded.
+        if (!renameWithReferences(opened, identifier, others))
+            return;
     } else {
-        refreshPlacedProps();
+        if (!PathLiesInside(path, QDir::cleanPath(root)) || !QDir().mkpath(folder)
+            || !SaveProtobufFile(*propDef, path, !binary)) {
+            QMessageBox::critical(this, tr("Prop Editor"),
+                                  tr("The PropDef could not be saved to:\n%1").arg(path));
+            return;
+        }
+        ContentIndex::instance()->updateFile(path);
+        // The definitions it replaces go, so that one file holds the identifier.
+        for (const QString &other : std::as_const(others))
+            if (!IsSameFile(other, path) && RemoveFile(other))
+                ContentIndex::instance()->removeFile(other);
     }
+    if (renaming) {
+        // Without its own file (a local copy, or a file gone meanwhile) there is no file to
+        // rename: the maps on disk, then the open map and scene in memory.
+        if (!renameFile) {
+            const QStringList open = openMapFiles();
+            const QString activeRoot = EditorContext::instance()->activeProjectPath();
+            QStringList failed = renamePropDefInMaps(activeRoot, propDefId, identifier, open);
+            if (QDir::cleanPath(root) != QDir::cleanPath(activeRoot))
+                failed += renamePropDefInMaps(root, propDefId, identifier, open);
+            if (failed.isEmpty() && !opened.isEmpty() && QFileInfo(opened).isFile()
+                && !IsSameFile(opened, path) && RemoveFile(opened))
+                ContentIndex::instance()->removeFile(opened);
+            renameOpenInstances(propDefId, identifier);
+            if (!failed.isEmpty())
+                QMessageBox::warning(this, tr("Prop Editor"),
+                                     tr("These maps still refer to \"%1\": they could not be "
+                                        "updated.\n%2")
+                                         .arg(propDefId, listOf(failed)));
+        }
+        propDefId = identifier;
+    }
+    refreshPlacedProps();
     accept();
 }
 
+namespace {
+
+// The open map and scene, for the one rename: they take the new identifier in memory, as an
+// edit, instead of on disk behind them.
+class OpenSceneRenameListener : public ContentRenameListener
+{
+public:
+    OpenSceneRenameListener(QStringList files, std::function<void()> rename)
+        : m_files(std::move(files))
+        , m_rename(std::move(rename))
+    {
+        ContentRename::addListener(this);
+    }
+    ~OpenSceneRenameListener() override { ContentRename::removeListener(this); }
+
+    bool holdsFile(const QString &path) const override { return isSkipped(path, m_files); }
+    bool renameReferences(const QString &, const QString &suffix, const QString &, const QString &,
+                          const QList<ContentReference> &) override
+    {
+        if (suffix != QLatin1String("pb"))
+            return false;
+        // One edit renames the map's props and the scene's actors together.
+        if (!m_renamed)
+            m_rename();
+        m_renamed = true;
+        return true;
+    }
+    QString openDocumentName(const QString &path) const override
+    {
+        return QStringLiteral("\"%1\"").arg(QFileInfo(path).fileName());
+    }
+
+private:
+    QStringList m_files;
+    std::function<void()> m_rename;
+    bool m_renamed = false;
+};
+
+} // namespace
+
+bool PropEditor::renameWithReferences(const QString &opened, const QString &identifier,
+                                      const QStringList &replaced)
+{
+    // The files the user chose to replace make room for the new name; they come back when the
+    // rename does not go through.
+    QList<QPair<QString, QByteArray>> kept;
+    for (const QString &other : replaced) {
+        if (IsSameFile(other, opened))
+            continue;
+        QFile file(other);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        kept.append({ other, file.readAll() });
+        file.close();
+        if (RemoveFile(other))
+            ContentIndex::instance()->removeFile(other);
+    }
+    const QStringList open = openMapFiles() + openSceneFiles();
+    const QString oldId = propDefId;
+    OpenSceneRenameListener listener(open, [&] { renameOpenInstances(oldId, identifier); });
+    const ContentRenameResult result = ContentRename::renameFile(opened, identifier, propDef);
+    if (result.ok)
+        return true;
+    if (result.changedFiles.isEmpty()) {
+        for (const auto &[path, bytes] : std::as_const(kept)) {
+            QSaveFile file(path);
+            if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()
+                && file.commit())
+                ContentIndex::instance()->updateFile(path);
+        }
+    }
+    QMessageBox::critical(this, tr("Prop Editor"),
+                          tr("The prop definition could not be renamed to \"%1\".\n%2")
+                              .arg(identifier, ContentRename::describe(result)));
+    // A rename that wrote its files but kept the old one is done all the same.
+    return !result.changedFiles.isEmpty();
+}
+
+QStringList PropEditor::openSceneFiles()
+{
+    QStringList files;
+    if (!EditorContext::instance()->hasWindow())
+        return files;
+    if (SceneDocument *scene = EditorWindow::instance()->getActiveScene()) {
+        const ContentIndexEntry entry =
+            ContentIndex::instance()->entryFor(ruravor::SceneDef::descriptor(), scene->sceneName);
+        if (entry.isValid())
+            files << entry.path;
+    }
+    return files;
+}
+
+QStringList PropEditor::openMapFiles()
+{
+    QStringList files;
+    if (!EditorContext::instance()->hasWindow())
+        return files;
+    EditorWindow *window = EditorWindow::instance();
+    const MapView *view = window->getMapView();
+    if (!view)
+        return files;
+    // The file it came from, and the files a save writes.
+    if (!view->mapPath.isEmpty())
+        files << QDir::cleanPath(view->mapPath);
+    const QString name = window->getActiveMapName();
+    if (!name.isEmpty())
+        for (const char *suffix : { ".qvm.txt", ".qvm.bytes" })
+            files << QDir::cleanPath(view->mapsFolder + QLatin1Char('/') + name
+                                     + QLatin1String(suffix));
+    return files;
+}
+
+void PropEditor::renameOpenInstances(const QString &oldId, const QString &newId)
+{
+    if (!EditorContext::instance()->hasWindow())
+        return;
+    EditorWindow *window = EditorWindow::instance();
+    if (CommandPropDefRename::instancesOf(oldId).isEmpty())
+        return;
+    window->pushUndoCommand(
+        new CommandPropDefRename(oldId, newId, PropInstance::sharedPropDef(propDef)));
+    window->setModified();
+}
+
 QStringList PropEditor::renamePropDefInMaps(const QString &packRoot, const QString &oldId,
-                                            const QString &newId)
+                                            const QString &newId, const QStringList &skipped)
 {
     QStringList failed;
     if (packRoot.isEmpty())
         return failed;
-    const QDir folder(packRoot + QStringLiteral("/data/maps"));
-    const QStringList files =
-        folder.entryList({ QStringLiteral("*.qvm.txt"), QStringLiteral("*.qvm.bytes") },
-                         QDir::Files, QDir::Name | QDir::IgnoreCase);
-    const QByteArray key = '"' + oldId.toUtf8() + '"';
-    const QByteArray replacement = '"' + newId.toUtf8() + '"';
-    for (const QString &name : files) {
-        const QString path = folder.filePath(name);
-        if (name.endsWith(QLatin1String(".bytes"))) {
-            // A binary map is rewritten in its own form: every string that names the old
-            // identifier, as in a text map.
-            ContentPackLocation location;
-            location.binary = true;
-            const std::unique_ptr<google::protobuf::Message> map(
-                LoadProtobufFile(path, ruravor::MapDef::descriptor(), location));
-            if (!map) {
-                failed << path;
-                continue;
-            }
-            if (replaceStrings(map.get(), ToStdString(oldId), ToStdString(newId)) > 0
-                && !SaveProtobufFile(*map, path, false))
-                failed << path;
+    // Every map of the pack, in any sub-folder, read and written in its own form: a parsed map
+    // finds the identifier however its text escapes it.
+    const std::string from = ToStdString(oldId);
+    const std::string to = ToStdString(newId);
+    for (const QString &path : mapFilesOf(packRoot)) {
+        if (isSkipped(path, skipped))
             continue;
-        }
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly)) {
+        ContentPackLocation location;
+        location.binary = path.endsWith(QLatin1String(".bytes"));
+        const std::unique_ptr<google::protobuf::Message> map(
+            LoadProtobufFile(path, ruravor::MapDef::descriptor(), location));
+        if (!map) {
             failed << path;
             continue;
         }
-        QByteArray bytes = in.readAll();
-        in.close();
-        if (!bytes.contains(key))
-            continue;
-        bytes.replace(key, replacement);
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        if (replaceStrings(map.get(), from, to) > 0
+            && !SaveProtobufFile(*map, path, !location.binary))
             failed << path;
     }
     return failed;
@@ -330,53 +551,104 @@ void PropEditor::on_deletePropButton_clicked()
                              QMessageBox::Ok);
         return;
     }
-    QMessageBox confirm(QMessageBox::NoIcon, QString(),
-                        tr("Do you want to permanently delete this Prop Def? This will also "
-                           "delete all instances of this prop in the maps."),
-                        QMessageBox::Yes | QMessageBox::No);
-    confirm.setDefaultButton(QMessageBox::No);
+    QStringList packIds { EditorContext::instance()->activeProjectId() };
+    EditorWindow *window =
+        EditorContext::instance()->hasWindow() ? EditorWindow::instance() : nullptr;
+    if (window && window->getContentPack())
+        packIds = window->getContentPack()->packIds();
+
+    QString root = ContentPackRegistry()->value(contentPackId).rootPath;
+    bool binary = false;
+    if (!ownUsable) {
+        root = EditorContext::instance()->activeProjectPath();
+        binary = activePack().binary;
+    }
+    // The file the definition was opened from, wherever in its pack it lies.
+    QString file = root + QStringLiteral("/data/props/") + propDefId + QStringLiteral(".pb")
+        + DataFileExtension(binary);
+    if (ownUsable && !propDefPath.isEmpty() && QFileInfo(propDefPath).isFile()
+        && PathLiesInside(ResolvedPath(propDefPath), ResolvedPath(root)))
+        file = propDefPath;
+
+    // What still refers to the definition, so that the question can name it: the files on disk
+    // (the open map and scene are counted from memory below).
+    const QStringList open = openMapFiles();
+    const QStringList openDocuments = open + openSceneFiles();
+    QStringList uses;
+    if (!propDefId.isEmpty()) {
+        QStringList order;
+        QHash<QString, int> counts;
+        for (const ContentReference &use : ContentRename::usesBeforeDelete(file)) {
+            if (isSkipped(use.path, openDocuments))
+                continue;
+            if (!counts.contains(use.path))
+                order << use.path;
+            ++counts[use.path];
+        }
+        for (const QString &path : std::as_const(order))
+            uses << tr("%1 (%n placed)", nullptr, counts.value(path))
+                        .arg(QDir::toNativeSeparators(path));
+    }
+    QList<int> openProps;
+    int openActors = 0;
+    if (!propDefId.isEmpty()) {
+        for (int id : CommandPropDefRename::instancesOf(propDefId)) {
+            const PropInstance *instance = CommandContext::findPropInstance(id);
+            if (instance && instance->isActor)
+                ++openActors;
+            else if (instance && instance->tile)
+                openProps << id;
+        }
+    }
+    if (!openProps.isEmpty())
+        uses << tr("the open map (%n placed, removed as an edit you can undo)", nullptr,
+                   int(openProps.size()));
+    if (openActors)
+        uses << tr("the open scene's actors (%n, kept)", nullptr, openActors);
+    QString text = tr("Do you want to permanently delete this Prop Def? This will also delete all "
+                      "instances of this prop in the maps.");
+    if (!uses.isEmpty())
+        text += tr("\n\n\"%1\" is still used by:\n%2").arg(propDefId, listOf(uses));
+    QMessageBox confirm(QMessageBox::NoIcon, QString(), text,
+                        QMessageBox::Yes | QMessageBox::Cancel);
+    confirm.setDefaultButton(QMessageBox::Cancel);
     if (confirm.exec() != QMessageBox::Yes)
         return;
 
-    QStringList packIds { EditorContext::instance()->activeProjectId() };
-    if (EditorContext::instance()->hasWindow()) {
-        EditorWindow *window = EditorWindow::instance();
-        // The open map is closed before its file changes; its unsaved edits are asked for.
-        if (!window->maybeSaveScene())
-            return;
-        window->closeMapWindow();
-        if (window->getContentPack())
-            packIds = window->getContentPack()->packIds();
-    }
-
     // A definition that was never saved has no file and no placed instances.
     if (!propDefId.isEmpty()) {
-        QString root = ContentPackRegistry()->value(contentPackId).rootPath;
-        bool binary = false;
-        if (!ownUsable) {
-            root = EditorContext::instance()->activeProjectPath();
-            binary = activePack().binary;
+        // The open map loses its props as an edit: marked modified, undoable, written by Ctrl+S.
+        if (window && !openProps.isEmpty()) {
+            window->beginUndoMacro(tr("Delete Prop Definition"));
+            window->pushUndoCommand(new CommandPropInstanceDeselect);
+            for (int id : std::as_const(openProps))
+                if (QGraphicsItem *item = CommandContext::findItem(id))
+                    window->pushUndoCommand(new CommandPropInstanceSelectSingle(item));
+            window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+            window->endUndoMacro();
+            window->setModified();
         }
-        // The file the definition was opened from, wherever in its pack it lies.
-        QString file = root + QStringLiteral("/data/props/") + propDefId + QStringLiteral(".pb")
-            + DataFileExtension(binary);
-        if (ownUsable && !propDefPath.isEmpty() && QFileInfo(propDefPath).isFile()
-            && PathLiesInside(ResolvedPath(propDefPath), ResolvedPath(root)))
-            file = propDefPath;
-        if (!root.isEmpty() && QFileInfo(file).isFile())
-            RemoveFile(file);
-        const QStringList failed = removePropFromMaps(propDefId, packIds);
+        const QStringList failed = removePropFromMaps(propDefId, packIds, open);
+        // Kept while a map still places it, so that map still opens.
+        const bool removable = !root.isEmpty() && QFileInfo(file).isFile();
+        if (failed.isEmpty() && removable && RemoveFile(file))
+            ContentIndex::instance()->removeFile(file);
         if (!failed.isEmpty())
-            QMessageBox::warning(this, tr("Prop Editor"),
-                                 tr("These maps could not be updated and may still hold "
-                                    "instances of \"%1\":\n%2")
-                                     .arg(propDefId, listOf(failed)));
+            QMessageBox::warning(
+                this, tr("Prop Editor"),
+                tr("These maps could not be updated and may still hold "
+                   "instances of \"%1\":\n%2%3")
+                    .arg(propDefId, listOf(failed),
+                         removable
+                             ? tr("\n\nIts file is kept:\n%1").arg(QDir::toNativeSeparators(file))
+                             : QString()));
     }
     // Not a cancel: the caller's lists follow the delete.
     done(Deleted);
 }
 
-QStringList PropEditor::removePropFromMaps(const QString &identifier, const QStringList &packIds)
+QStringList PropEditor::removePropFromMaps(const QString &identifier, const QStringList &packIds,
+                                           const QStringList &skipped)
 {
     QStringList failed;
     const std::string name = ToStdString(identifier);
@@ -387,13 +659,11 @@ QStringList PropEditor::removePropFromMaps(const QString &identifier, const QStr
         const ContentPackLocation pack = ContentPackRegistry()->value(packId);
         if (pack.rootPath.isEmpty() || pack.zipped)
             continue;
-        const QDir folder(pack.rootPath + QStringLiteral("/data/maps"));
-        const QStringList files = folder.entryList({ QStringLiteral("*.qvm*") }, QDir::Files,
-                                                   QDir::Name | QDir::IgnoreCase);
-        for (const QString &file : files) {
-            const QString path = folder.filePath(file);
+        for (const QString &path : mapFilesOf(pack.rootPath)) {
+            if (isSkipped(path, skipped))
+                continue;
             // Each map in its own form, whatever the pack's.
-            const bool binary = file.endsWith(QLatin1String(".bytes"));
+            const bool binary = path.endsWith(QLatin1String(".bytes"));
             ContentPackLocation location = pack;
             location.binary = binary;
             const std::unique_ptr<google::protobuf::Message> message(

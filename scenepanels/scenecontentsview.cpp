@@ -53,6 +53,51 @@ SceneDocument *scene()
     return window ? window->getActiveScene() : SceneDocument::active();
 }
 
+// The cells the scene's actors stand on and the map's walls and props cover (the ground and
+// what lies on it, lights and the invisible helpers hide nobody).
+QSet<QPair<int, int>> occupiedCells(SceneDocument *document, const MapView *view)
+{
+    QSet<QPair<int, int>> cells;
+    for (int row = 0; PropInstance *actor = document->getActorAt(row); ++row)
+        cells.insert({ CommandContext::toCell(actor->position.x),
+                       CommandContext::toCell(actor->position.z) });
+    for (PropInstance *prop : view->propInstances) {
+        if (prop->mapLayer != ruravor::MAPLAYER_WALLS
+            && prop->mapLayer != ruravor::MAPLAYER_WALLDECO
+            && prop->mapLayer != ruravor::MAPLAYER_PROPS)
+            continue;
+        const int x = CommandContext::toCell(prop->position.x);
+        const int z = CommandContext::toCell(prop->position.z);
+        const QPair<int, int> footprint = prop->getFootprintSize();
+        // A footprint comes from a file: a huge one only marks its anchor.
+        const int width = qBound(1, footprint.first, 16);
+        const int depth = qBound(1, footprint.second, 16);
+        for (int i = 0; i < width; ++i)
+            for (int j = 0; j < depth; ++j)
+                cells.insert({ x + i, z + j });
+    }
+    return cells;
+}
+
+// The nearest cell to the centre, ring by ring, where nothing stands; the centre itself when
+// every cell near it is taken.
+QVector3 freeCellNear(const QVector3 &centre, SceneDocument *document, const MapView *view)
+{
+    const QSet<QPair<int, int>> taken = occupiedCells(document, view);
+    const int cx = CommandContext::toCell(centre.x);
+    const int cz = CommandContext::toCell(centre.z);
+    for (int ring = 0; ring <= 32; ++ring) {
+        for (int dx = -ring; dx <= ring; ++dx) {
+            for (int dz = -ring; dz <= ring; ++dz) {
+                if (qMax(qAbs(dx), qAbs(dz)) != ring || taken.contains({ cx + dx, cz + dz }))
+                    continue;
+                return QVector3(cx + dx, centre.y, cz + dz);
+            }
+        }
+    }
+    return centre;
+}
+
 } // namespace
 
 SceneContentsView::SceneContentsView(QWidget *parent)
@@ -284,8 +329,21 @@ void SceneContentsView::createActor(bool spawner)
                 .arg(file));
         return;
     }
-    if (document->addActor(view->getViewCenterGridPosition(), definition, nullptr, nullptr))
-        window->setModified();
+    // At the view's centre, or the nearest cell where it does not hide under someone else.
+    const QVector3 cell = freeCellNear(view->getViewCenterGridPosition(), document, view);
+    PropInstance *actor = document->addActor(cell, definition, nullptr, nullptr);
+    if (!actor)
+        return;
+    actor->setPropDefId(QLatin1String(spawner ? PropInstance::PlayerSpawnerPropDefId
+                                              : PropInstance::PlayerIconPropDefId));
+    window->setModified();
+    // Selected, as a click on its row selects it.
+    window->beginUndoMacro(tr("Add Selected"));
+    window->pushUndoCommand(new CommandPropInstanceDeselect);
+    if (actor->tile)
+        window->pushUndoCommand(new CommandPropInstanceSelectSingle(actor->tile));
+    window->endUndoMacro();
+    window->showPropInstanceProperties(actor);
 }
 
 void SceneContentsView::on_actionCreate_Actor_triggered()

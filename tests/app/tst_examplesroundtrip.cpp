@@ -14,13 +14,16 @@
 #include "propertybrowser/qttreepropertybrowser.h"
 #include "propertybrowser/qtvariantproperty.h"
 #include "propertyrows.h"
+#include "propinstance.h"
 #include "questitemeditor.h"
 #include "ruravor.pb.h"
+#include "scenecontentsview.h"
 #include "scenedatatrigger.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
 #include "standardfolders.h"
 #include "testfiles.h"
+#include "tile.h"
 #include "triggerdisplaytree.h"
 #include "triggerlistheaderwidget.h"
 #include "triggermodel.h"
@@ -171,6 +174,7 @@ private slots:
     void editCharacter();
     void editQuestItem();
     void savedMapHoldsTheActors();
+    void newActorsNameTheirDefinition();
     void validateAndPublish();
     void noEditLost();
 
@@ -431,6 +435,49 @@ void TestExamplesRoundTrip::savedMapHoldsTheActors()
     QCOMPARE(map.minz(), shipped.minz());
     QCOMPARE(map.numx(), shipped.numx());
     QCOMPARE(map.numz(), shipped.numz());
+}
+
+void TestExamplesRoundTrip::newActorsNameTheirDefinition()
+{
+    // The actor marker and a character dropped from the asset library, and an actor made by
+    // the contents dock: each names the definition it is drawn with, so the pack still
+    // validates below.
+    MapView *view = m_window->getMapView();
+    SceneDocument *scene = m_window->getActiveScene();
+    QVERIFY(view && scene);
+    const int before = scene->actorsGroup->rowCount();
+    const auto cell = [&](int x, int z) {
+        return view->mapFromScene(QPointF(MapView::gridToScene(x, z)));
+    };
+    {
+        Answerer answers;
+        dropAsset(view->viewport(), "65f2a1c0643431a51c000101||chars_icon_playerIcon", cell(1, 1));
+        dropAsset(view->viewport(), "65f2a1c0643431a51c000102||dock_guard", cell(1, 2));
+        m_window->findChild<SceneContentsView *>()
+            ->findChild<QAction *>("actionCreate_Actor")
+            ->trigger();
+        QVERIFY2(answers.boxes.isEmpty(), qPrintable(answers.boxes.join('\n')));
+    }
+    QCOMPARE(scene->actorsGroup->rowCount(), before + 3);
+    QStringList names;
+    for (int row = before; row < before + 3; ++row)
+        names << scene->getActorAt(row)->propDefId;
+    QCOMPARE(names, QStringList(3, PropInstance::PlayerIconPropDefId));
+    // The actor the dock made is selected, and stands on no other actor.
+    PropInstance *made = scene->getActorAt(before + 2);
+    QVERIFY(view->selectedItems.contains(static_cast<QGraphicsItem *>(made->tile)));
+    for (int row = 0; row < before + 2; ++row)
+        QVERIFY(scene->getActorAt(row)->position != made->position);
+
+    Answerer answers;
+    windowAction(*m_window, "actionSave")->trigger();
+    QVERIFY(!m_window->isWindowModified());
+    ruravor::SceneDef saved;
+    QVERIFY(parseFile(story() + "/data/scenes/dockside.qvt.txt", &saved));
+    int markers = 0;
+    for (const ruravor::PropInstance &actor : saved.characters())
+        markers += actor.name() == "chars_icon_playerIcon";
+    QCOMPARE(markers, 4);
 }
 
 void TestExamplesRoundTrip::validateAndPublish()

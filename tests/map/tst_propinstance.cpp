@@ -57,6 +57,8 @@ private slots:
     void fxScriptAnyPosition();
     void cloneKeepsContentsWithNewNumber();
     void setPropDefRefusesViewless();
+    void definitionIsNamedByIdentifier_data();
+    void definitionIsNamedByIdentifier();
     void itemLayerTellsWhatItIs_data();
     void itemLayerTellsWhatItIs();
     void gridPointLeavesTile();
@@ -346,6 +348,42 @@ void TestPropInstance::cloneKeepsContentsWithNewNumber()
         QCOMPARE(copy->instanceData->idref().id() == prop.instanceData->idref().id(), keep);
         QVERIFY(!copy->tile->scene());
     }
+}
+
+void TestPropInstance::definitionIsNamedByIdentifier_data()
+{
+    QTest::addColumn<bool>("actor");
+    QTest::addColumn<QString>("given"); // the identifier the creator names
+    QTest::addColumn<QString>("named"); // what the new message names
+    QTest::newRow("prop") << false << "tiles_crate_big_v2"
+                          << "tiles_crate_big_v2";
+    QTest::newRow("actor, named") << true << "marker"
+                                  << "marker";
+    QTest::newRow("actor, unnamed") << true << ""
+                                    << "chars_icon_playerIcon";
+}
+
+void TestPropInstance::definitionIsNamedByIdentifier()
+{
+    QFETCH(bool, actor);
+    QFETCH(QString, given);
+    QFETCH(QString, named);
+    // The image's family is "tiles_crate_big", whatever the identifier.
+    ruravor::PropDef def = definition({ 2 });
+    PropInstance prop(&def, QStringLiteral("pack"), nullptr, true, actor, nullptr, given);
+    QCOMPARE(prop.familyName, QStringLiteral("tiles_crate_big"));
+    QCOMPARE(prop.propDefId, named);
+    QCOMPARE(QString::fromStdString(prop.instanceData->name()), named);
+    // Another definition, even one without an image folder, changes what is drawn, not the name.
+    ruravor::PropDef other = definition({ 2 }, "Other");
+    other.mutable_views(0)->mutable_texture()->set_filename("bare.png");
+    QVERIFY(prop.setPropDef(PropInstance::sharedPropDef(&other)));
+    QCOMPARE(QString::fromStdString(prop.instanceData->name()), named);
+    // A rename names the new identifier; a copy keeps it.
+    prop.setPropDefId(QStringLiteral("renamed"));
+    QCOMPARE(prop.instanceData->name(), std::string("renamed"));
+    std::unique_ptr<PropInstance> copy(prop.clone(true, actor));
+    QCOMPARE(copy->propDefId, QStringLiteral("renamed"));
 }
 
 void TestPropInstance::setPropDefRefusesViewless()

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUndoStack>
 #include <QtTest>
 
 namespace {
@@ -145,6 +146,14 @@ private slots:
     void saveAsksBeforeReplacing_data();
     void saveAsksBeforeReplacing();
     void renameRewritesMaps();
+    void renameReachesEveryMap_data();
+    void renameReachesEveryMap();
+    void renameAndDeleteWithTheMapOpen_data();
+    void renameAndDeleteWithTheMapOpen();
+    void savingOneDefinitionLeavesItsFamilyAlone_data();
+    void savingOneDefinitionLeavesItsFamilyAlone();
+    void saveAsksWhenTheFileChanged_data();
+    void saveAsksWhenTheFileChanged();
     void subFolderDefinitionSavesInPlace();
     void reimportAsksToReplaceTheImage_data();
     void reimportAsksToReplaceTheImage();
@@ -157,7 +166,6 @@ private slots:
     void importRefusesWhatItCannotUse();
     void failedSaveKeepsEverything();
     void deleteRemovesInstances();
-    void deleteAsksForTheModifiedMap();
     void editActiveProp();
 
 private:
@@ -395,22 +403,33 @@ void TestPropEditorWindow::saveAsksBeforeReplacing_data()
 {
     QTest::addColumn<bool>("rename"); // else a new prop made from the other's image
     QTest::addColumn<QString>("answer");
-    QTest::newRow("rename, cancel") << true << "Cancel";
-    QTest::newRow("rename, replace") << true << "Replace";
-    QTest::newRow("new, cancel") << false << "Cancel";
+    // The file of the other definition: the build folds letter case and sub-folders, so each
+    // of these builds to the same game file as "ts_crate_small".
+    QTest::addColumn<QString>("other");
+    const QString plain = "data/props/ts_crate_small.pb.txt";
+    QTest::newRow("rename, cancel") << true << "Cancel" << plain;
+    QTest::newRow("rename, replace") << true << "Replace" << plain;
+    QTest::newRow("new, cancel") << false << "Cancel" << plain;
+    QTest::newRow("case variant, cancel") << true << "Cancel"
+                                          << "data/props/ts_crate_SMALL.pb.txt";
+    QTest::newRow("case variant, replace") << true << "Replace"
+                                           << "data/props/ts_crate_SMALL.pb.txt";
+    QTest::newRow("sub-folder, cancel") << true << "Cancel"
+                                        << "data/props/old/ts_crate_small.pb.txt";
 }
 
 void TestPropEditorWindow::saveAsksBeforeReplacing()
 {
     QFETCH(bool, rename);
     QFETCH(QString, answer);
+    QFETCH(QString, other);
     // The definition that would be replaced, with a property of its own.
     ruravor::PropDef small = propWithViews("Small Crate", { "ts/ts_crate_big_n.png" });
     ruravor::CustomProperty *own = small.add_properties();
     own->set_property_id("lid");
     own->set_int_value(1);
-    m_packs->writeActive("data/props/ts_crate_small.pb.txt", small);
-    const QByteArray smallFile = readFile(activeFile("data/props/ts_crate_small.pb.txt"));
+    m_packs->writeActive(other, small);
+    const QByteArray smallFile = readFile(activeFile(other));
     const QByteArray bigFile = readFile(activeFile("data/props/ts_crate_big.pb.txt"));
     // The big crate's image, dropped from outside: the same picture as the pack's.
     QFile::copy(activeFile("art/ts/ts_crate_big_n.png"), m_outside.path() + "/ts_crate_big_n.png");
@@ -446,18 +465,23 @@ void TestPropEditorWindow::saveAsksBeforeReplacing()
     // The question names the definition that would go.
     QCOMPARE(question.title, QStringLiteral("Replace Prop Definition"));
     QVERIFY2(question.text.contains(rename ? "Small Crate" : "Crate"), qPrintable(question.text));
-    QVERIFY2(question.text.contains(rename ? "ts_crate_small" : "ts_crate_big"),
+    QVERIFY2(question.text.contains(rename ? QFileInfo(other).fileName() : "ts_crate_big"),
              qPrintable(question.text));
     if (answer == "Cancel") {
         QVERIFY(openAfterCancel);
-        QCOMPARE(readFile(activeFile("data/props/ts_crate_small.pb.txt")), smallFile);
+        QCOMPARE(readFile(activeFile(other)), smallFile);
         QCOMPARE(readFile(activeFile("data/props/ts_crate_big.pb.txt")), bigFile);
+        QCOMPARE(QDir(activeFile("data/props")).entryList(QDir::Files).size(),
+                 other.count('/') == 2 ? 2 : 1);
         return;
     }
     const auto saved =
         parsed<ruravor::PropDef>(readFile(activeFile("data/props/ts_crate_small.pb.txt")));
     QCOMPARE(saved.ui_name(), std::string("Crate"));
     QVERIFY(!QFile::exists(activeFile("data/props/ts_crate_big.pb.txt")));
+    // One file holds the identifier: the one replaced is gone.
+    QCOMPARE(QDir(activeFile("data/props")).entryList(QDir::Files),
+             QStringList { "ts_crate_small.pb.txt" });
 }
 
 void TestPropEditorWindow::renameRewritesMaps()
@@ -479,7 +503,8 @@ void TestPropEditorWindow::renameRewritesMaps()
         QCOMPARE(
             placedNames(map),
             QStringList({ "ts_barrel@1", "ts_crate_huge@2", "ts_barrel@3", "ts_crate_big_x@4" }));
-        QCOMPARE(map.props(1).displayname(), std::string("ts_crate_huge"));
+        // A label that reads like the identifier is no reference to it.
+        QCOMPARE(map.props(1).displayname(), std::string("ts_crate_big"));
     }
     // The binary map is rewritten in its own form.
     ruravor::MapDef binary;
@@ -488,6 +513,232 @@ void TestPropEditorWindow::renameRewritesMaps()
     QCOMPARE(placedNames(binary), QStringList({ "ts_crate_huge@5", "ts_barrel@6" }));
     QVERIFY(readFile(activeFile("data/maps/cellar.qvm.bytes")) != cellar);
     QCOMPARE(readFile(m_packs->readOnlyRoot() + "/data/maps/stock.qvm.txt"), stock);
+}
+
+void TestPropEditorWindow::renameReachesEveryMap_data()
+{
+    QTest::addColumn<QString>("identifier");
+    QTest::addColumn<QString>("map"); // below the active pack
+    QTest::addColumn<bool>("broken"); // another map of the pack cannot be read
+    QTest::newRow("text map in a sub-folder") << "ts_crate_big"
+                                              << "data/maps/district/pier.qvm.txt" << false;
+    QTest::newRow("binary map in a sub-folder") << "ts_crate_big"
+                                                << "data/maps/district/hold.qvm.bytes" << false;
+    QTest::newRow("apostrophe, stored escaped") << "ts_crate_o'big"
+                                                << "data/maps/quay.qvm.txt" << false;
+    QTest::newRow("an unreadable map is left alone") << "ts_crate_big"
+                                                     << "data/maps/district/pier.qvm.txt" << true;
+}
+
+void TestPropEditorWindow::renameReachesEveryMap()
+{
+    QFETCH(QString, identifier);
+    QFETCH(QString, map);
+    QFETCH(bool, broken);
+    const QString oldFile = activeFile("data/props/" + identifier + ".pb.txt");
+    if (identifier != "ts_crate_big") {
+        QVERIFY(QFile::rename(activeFile("data/props/ts_crate_big.pb.txt"), oldFile));
+    }
+    ruravor::MapDef referring;
+    placed(&referring, qPrintable(identifier), 1);
+    placed(&referring, "ts_barrel", 2);
+    if (map.endsWith(".bytes"))
+        QVERIFY(writeFile(activeFile(map), binaryOf(referring)));
+    else
+        m_packs->writeActive(map, referring);
+    if (identifier.contains('\''))
+        QVERIFY(readFile(activeFile(map)).contains("o\\'big"));
+    if (broken)
+        QVERIFY(writeFile(activeFile("data/maps/district/torn.qvm.txt"), "props { name: "));
+    m_window = m_packs->openWindow();
+    QString warning;
+    ModalSteps steps({ [&](QWidget *dialog) {
+        ModalSteps box({ answerBox(&warning, "OK") });
+        rowOf(dialog, "propertyBrowser", "Internal Name")->setValue(QStringLiteral("huge"));
+        clickOk(dialog);
+    } });
+    QCOMPARE(PropEditor::editPropDef(item(identifier)), 1);
+    QVERIFY(steps.done());
+    QVERIFY(QFile::exists(activeFile("data/props/ts_crate_huge.pb.txt")));
+    ruravor::MapDef rewritten;
+    if (map.endsWith(".bytes"))
+        QVERIFY(rewritten.ParseFromString(readFile(activeFile(map)).toStdString()));
+    else
+        rewritten = parsed<ruravor::MapDef>(readFile(activeFile(map)));
+    QCOMPARE(placedNames(rewritten), QStringList({ "ts_crate_huge@1", "ts_barrel@2" }));
+    QVERIFY(!QFile::exists(oldFile));
+    QVERIFY2(warning.isEmpty(), qPrintable(warning));
+    if (broken)
+        QCOMPARE(readFile(activeFile("data/maps/district/torn.qvm.txt")),
+                 QByteArray("props { name: "));
+}
+
+void TestPropEditorWindow::renameAndDeleteWithTheMapOpen_data()
+{
+    QTest::addColumn<bool>("remove"); // else rename
+    QTest::addColumn<QString>("answer"); // to the delete's question
+    QTest::newRow("rename") << false << "";
+    QTest::newRow("delete") << true << "Yes";
+    QTest::newRow("delete, cancelled") << true << "Cancel";
+}
+
+void TestPropEditorWindow::renameAndDeleteWithTheMapOpen()
+{
+    QFETCH(bool, remove);
+    QFETCH(QString, answer);
+    m_window = m_packs->openWindow();
+    const QString dock = activeFile("data/maps/dock.qvm.txt");
+    QVERIFY(m_window->openMapWindow(dock, PropPacks::ActiveId));
+    MapView *view = m_window->getMapView();
+    QCOMPARE(view->propInstances.size(), 1);
+    PropInstance *crate = view->propInstances.first();
+    const int crateId = crate->uniqueId;
+    const QByteArray onDisk = readFile(dock);
+    QUndoStack *undo = m_window->findChild<QUndoStack *>();
+    QVERIFY(undo);
+    undo->clear();
+
+    QString question;
+    ModalSteps steps({ [&](QWidget *dialog) {
+        if (remove) {
+            ModalSteps box({ answerBox(&question, answer) });
+            dialog->findChild<QToolButton *>("deletePropButton")->click();
+            QVERIFY(box.done());
+            if (dialog->isVisible())
+                dialog->findChild<QDialogButtonBox *>("buttonBox")
+                    ->button(QDialogButtonBox::Cancel)
+                    ->click();
+        } else {
+            rowOf(dialog, "propertyBrowser", "Internal Name")->setValue(QStringLiteral("huge"));
+            clickOk(dialog);
+        }
+    } });
+    PropEditor::editPropDef(item("ts_crate_big"));
+    QVERIFY(steps.done());
+    // The open map changes in memory, not behind it on disk.
+    QCOMPARE(readFile(dock), onDisk);
+    if (remove) {
+        // The question names what still places the definition, the open map with it.
+        QVERIFY2(question.contains("harbour.qvm.txt") && question.contains("cellar.qvm.bytes")
+                     && question.contains("open map"),
+                 qPrintable(question));
+        QVERIFY(!question.contains("dock.qvm.txt"));
+    }
+    if (answer == "Cancel") {
+        QVERIFY(QFile::exists(activeFile("data/props/ts_crate_big.pb.txt")));
+        QCOMPARE(view->propInstances.value(crateId), crate);
+        QVERIFY(!m_window->isWindowModified());
+        return;
+    }
+    QVERIFY(m_window->isWindowModified());
+    if (remove) {
+        QVERIFY(!view->propInstances.contains(crateId));
+        QVERIFY(!QFile::exists(activeFile("data/props/ts_crate_big.pb.txt")));
+    } else {
+        QCOMPARE(view->propInstances.value(crateId), crate);
+        QCOMPARE(crate->propDefId, QStringLiteral("ts_crate_huge"));
+    }
+    // Undo gives the map back as it was; redo does the edit again, and saving writes it.
+    while (undo->canUndo())
+        undo->undo();
+    QVERIFY(view->propInstances.contains(crateId));
+    QCOMPARE(view->propInstances.value(crateId)->instanceData->name(), std::string("ts_crate_big"));
+    while (undo->canRedo())
+        undo->redo();
+    QVERIFY(view->saveMap("dock", true));
+    QCOMPARE(placedNames(parsed<ruravor::MapDef>(readFile(dock))),
+             remove ? QStringList() : QStringList { "ts_crate_huge@7" });
+}
+
+void TestPropEditorWindow::savingOneDefinitionLeavesItsFamilyAlone_data()
+{
+    QTest::addColumn<QString>("texture"); // of both definitions
+    QTest::newRow("one image family") << "ts/ts_crate_big_n.png";
+    QTest::newRow("an image without a folder") << "ts_crate_big_n.png";
+}
+
+void TestPropEditorWindow::savingOneDefinitionLeavesItsFamilyAlone()
+{
+    QFETCH(QString, texture);
+    m_packs->writeActive("data/props/ts_crate_big.pb.txt", propWithViews("Crate", { texture }));
+    m_packs->writeActive("data/props/ts_crate_twin.pb.txt", propWithViews("Twin", { texture }));
+    ruravor::MapDef dock;
+    placed(&dock, "ts_crate_big", 1);
+    placed(&dock, "ts_crate_twin", 2);
+    m_packs->writeActive("data/maps/dock.qvm.txt", dock);
+    m_window = m_packs->openWindow();
+    QVERIFY(m_window->openMapWindow(activeFile("data/maps/dock.qvm.txt"), PropPacks::ActiveId));
+    MapView *view = m_window->getMapView();
+    ModalSteps steps({ [&](QWidget *dialog) {
+        rowOf(dialog, "propertyBrowser", "Name")->setValue(QStringLiteral("Twin Crate"));
+        clickOk(dialog);
+    } });
+    QCOMPARE(PropEditor::editPropDef(item("ts_crate_twin")), 1);
+    QVERIFY(steps.done());
+    QMap<QString, QString> shown; // identifier to the definition's name
+    for (PropInstance *prop : std::as_const(view->propInstances))
+        shown.insert(QString::fromStdString(prop->instanceData->name()),
+                     QString::fromStdString(prop->propDef->ui_name()));
+    QCOMPARE(shown,
+             (QMap<QString, QString> { { "ts_crate_big", "Crate" },
+                                       { "ts_crate_twin", "Twin Crate" } }));
+    QVERIFY(!m_window->isWindowModified());
+}
+
+void TestPropEditorWindow::saveAsksWhenTheFileChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("deleted, cancel") << "delete"
+                                     << "Cancel";
+    QTest::newRow("replaced, cancel") << "replace"
+                                      << "Cancel";
+    QTest::newRow("renamed, cancel") << "rename"
+                                     << "Cancel";
+    QTest::newRow("replaced, save") << "replace"
+                                    << "Save";
+}
+
+void TestPropEditorWindow::saveAsksWhenTheFileChanged()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, answer);
+    m_window = m_packs->openWindow();
+    const QString file = activeFile("data/props/ts_crate_big.pb.txt");
+    const QString renamed = activeFile("data/props/ts_crate_moved.pb.txt");
+    QByteArray left;
+    SeenBox question;
+    ModalSteps steps({ [&](QWidget *dialog) {
+        // Another editor changes the file while this one is open.
+        if (change == "delete")
+            QFile::remove(file);
+        else if (change == "rename")
+            QFile::rename(file, renamed);
+        else
+            m_packs->writeActive("data/props/ts_crate_big.pb.txt",
+                                 propWithViews("Someone Else's", { "ts/ts_crate_big_n.png" }));
+        left = readFile(file);
+        rowOf(dialog, "propertyBrowser", "Name")->setValue(QStringLiteral("Mine"));
+        ModalSteps box({ [&](QWidget *modal) { answerBox(&question, answer)(modal); } });
+        clickOk(dialog);
+        QVERIFY(box.done());
+        if (dialog->isVisible()) {
+            ModalSteps discard({ answerBox(static_cast<QString *>(nullptr), "Discard") });
+            dialog->findChild<QDialogButtonBox *>("buttonBox")
+                ->button(QDialogButtonBox::Cancel)
+                ->click();
+        }
+    } });
+    PropEditor::editPropDef(item("ts_crate_big"));
+    QVERIFY(steps.done());
+    QCOMPARE(question.title, QStringLiteral("File Changed on Disk"));
+    QVERIFY2(question.text.contains("ts_crate_big.pb.txt"), qPrintable(question.text));
+    if (answer == "Cancel") {
+        QCOMPARE(readFile(file), left);
+        QCOMPARE(QFile::exists(file), change == "replace");
+        return;
+    }
+    QCOMPARE(parsed<ruravor::PropDef>(readFile(file)).ui_name(), std::string("Mine"));
 }
 
 void TestPropEditorWindow::subFolderDefinitionSavesInPlace()
@@ -765,31 +1016,6 @@ void TestPropEditorWindow::deleteRemovesInstances()
         cellar.ParseFromString(readFile(activeFile("data/maps/cellar.qvm.bytes")).toStdString()));
     QCOMPARE(placedNames(cellar), QStringList({ "ts_barrel@6" }));
     QCOMPARE(readFile(m_packs->readOnlyRoot() + "/data/maps/stock.qvm.txt"), stock);
-}
-
-void TestPropEditorWindow::deleteAsksForTheModifiedMap()
-{
-    m_window = m_packs->openWindow();
-    QVERIFY(m_window->openMapWindow(activeFile("data/maps/dock.qvm.txt"), PropPacks::ActiveId));
-    m_window->setModified();
-    const QByteArray harbour = readFile(activeFile("data/maps/dock.qvm.txt"));
-    QString question;
-    ModalSteps steps({ [&](QWidget *dialog) {
-        ModalSteps answers(
-            { answerBox(static_cast<QString *>(nullptr), "Yes"), answerBox(&question, "Cancel") });
-        dialog->findChild<QToolButton *>("deletePropButton")->click();
-        QVERIFY(answers.done());
-        QVERIFY(dialog->isVisible());
-        dialog->findChild<QDialogButtonBox *>("buttonBox")
-            ->button(QDialogButtonBox::Cancel)
-            ->click();
-    } });
-    QCOMPARE(PropEditor::editPropDef(item("ts_crate_big")), 0);
-    QVERIFY(steps.done());
-    QVERIFY2(question.contains("modified"), qPrintable(question));
-    QVERIFY(m_window->getMapView());
-    QVERIFY(QFile::exists(activeFile("data/props/ts_crate_big.pb.txt")));
-    QCOMPARE(readFile(activeFile("data/maps/dock.qvm.txt")), harbour);
 }
 
 void TestPropEditorWindow::editActiveProp()

@@ -10,6 +10,7 @@
 #include "scenedocksfixture.h"
 #include "scenedocument.h"
 #include "sceneregion.h"
+#include "tile.h"
 
 #include <QAction>
 #include <QStandardItem>
@@ -28,6 +29,7 @@ private slots:
     void cleanup();
     void createsAtTheViewCentre_data();
     void createsAtTheViewCentre();
+    void newActorStandsBesideAnotherAndIsSelected();
     void withoutPlayerDefinitionsNothingIsCreated_data();
     void withoutPlayerDefinitionsNothingIsCreated();
     void selectingAndDeletingUndoCleanly();
@@ -132,6 +134,29 @@ void TestSceneContentsDock::createsAtTheViewCentre()
     while (undo->canUndo())
         undo->undo();
     QCOMPARE(rows->rowCount(), before + 1);
+}
+
+void TestSceneContentsDock::newActorStandsBesideAnotherAndIsSelected()
+{
+    QVERIFY(open());
+    SceneDocument *scene = m_fixture->scene();
+    PropInstance *standing = scene->getActorAt(0);
+    QVERIFY(standing);
+    m_fixture->window()->centerMapViewOn(QPointF(standing->position.x, standing->position.z));
+    const QVector3 centre = map()->getViewCenterGridPosition();
+    QCOMPARE(centre.x, standing->position.x);
+    QCOMPARE(centre.z, standing->position.z);
+    const int before = scene->actorsGroup->rowCount();
+    action("actionCreate_Actor")->trigger();
+    settle();
+    QCOMPARE(scene->actorsGroup->rowCount(), before + 1);
+    PropInstance *made = scene->getActorAt(before);
+    // The nearest free cell, not under the actor at the centre.
+    for (int row = 0; row < before; ++row)
+        QVERIFY(scene->getActorAt(row)->position != made->position);
+    QVERIFY(qMax(qAbs(made->position.x - centre.x), qAbs(made->position.z - centre.z)) <= 1);
+    QCOMPARE(made->instanceData->name(), std::string("chars_icon_playerIcon"));
+    QCOMPARE(map()->selectedItems, QList<QGraphicsItem *> { made->tile });
 }
 
 void TestSceneContentsDock::withoutPlayerDefinitionsNothingIsCreated_data()

@@ -1,0 +1,68 @@
+#include "commandpropdefrename.h"
+
+#include "commandcontext.h"
+#include "mapview.h"
+#include "propinstance.h"
+#include "scenedocument.h"
+
+CommandPropDefRename::CommandPropDefRename(const QString &oldId, const QString &newId,
+                                           PropDefPtr definition, QUndoCommand *parent)
+    : QUndoCommand(parent)
+    , m_oldId(oldId)
+    , m_newId(newId)
+    , m_definition(std::move(definition))
+    , m_viewSerial(CommandContext::viewSerial())
+{
+    setText(QObject::tr("Rename Prop Definition"));
+}
+
+QList<int> CommandPropDefRename::instancesOf(const QString &identifier)
+{
+    QList<int> ids;
+    if (MapView *view = CommandContext::mapView()) {
+        for (PropInstance *prop : std::as_const(view->propInstances))
+            if (prop && prop->instanceData && prop->propDefId == identifier)
+                ids.append(prop->uniqueId);
+    }
+    if (SceneDocument *scene = CommandContext::scene()) {
+        for (int row = 0; PropInstance *actor = scene->getActorAt(row); ++row)
+            if (actor->instanceData && actor->propDefId == identifier)
+                ids.append(actor->uniqueId);
+    }
+    return ids;
+}
+
+void CommandPropDefRename::redo()
+{
+    if (!CommandContext::mapViewFor(m_viewSerial) && !CommandContext::scene())
+        return;
+    if (!m_recorded) {
+        m_ids = instancesOf(m_oldId);
+        m_recorded = true;
+    }
+    for (int id : std::as_const(m_ids)) {
+        PropInstance *prop = CommandContext::findPropInstance(id);
+        if (!prop || prop->propDefId != m_oldId)
+            continue;
+        m_oldDefinitions.insert(id, prop->propDef);
+        prop->setPropDefId(m_newId);
+        if (m_definition)
+            prop->setPropDef(m_definition);
+    }
+    if (!m_ids.isEmpty())
+        CommandContext::setModified();
+}
+
+void CommandPropDefRename::undo()
+{
+    for (int id : std::as_const(m_ids)) {
+        PropInstance *prop = CommandContext::findPropInstance(id);
+        if (!prop || prop->propDefId != m_newId)
+            continue;
+        prop->setPropDefId(m_oldId);
+        if (const PropDefPtr old = m_oldDefinitions.value(id))
+            prop->setPropDef(old);
+    }
+    if (!m_ids.isEmpty())
+        CommandContext::setModified();
+}
