@@ -685,13 +685,12 @@ void ContentIndex::readReferences(Record *record)
     record->references.clear();
     record->sceneNames.clear();
     record->referencesRead = true;
+    // Only types that can hold a reference are parsed at all.
+    if (!record->entry.type || !ReferenceWalk::instance().reaches(record->entry.type))
+        return;
+    // Taken before the read: a change made while it reads shows at the next comparison.
     if (!record->entry.zipped)
         record->stamp = FileStamp::of(path);
-    if (!record->entry.type)
-        return;
-    // Only types that can hold a reference are parsed at all.
-    if (!ReferenceWalk::instance().reaches(record->entry.type))
-        return;
     ContentPackLocation readAs;
     if (record->entry.zipped)
         readAs = ContentPackRegistry()->value(record->entry.packId);
@@ -708,26 +707,26 @@ void ContentIndex::readReferences(Record *record)
 
 void ContentIndex::refreshChanged()
 {
-    for (auto it = m_entries.begin(); it != m_entries.end();) {
+    QStringList gone;
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
         Record &record = *it;
-        if (!record.entry.type || record.entry.zipped) {
+        // A file that cannot refer to anything costs no look at the disk.
+        if (!record.entry.type || record.entry.zipped
+            || !ReferenceWalk::instance().reaches(record.entry.type)) {
             if (!record.referencesRead)
                 readReferences(&record);
-            ++it;
             continue;
         }
         const FileStamp now = FileStamp::of(record.entry.path);
-        if (!now.exists) {
-            // Deleted behind the index: it neither owns nor refers to anything now.
-            const QString path = it.key();
-            ++it;
-            erase(path);
-            continue;
-        }
-        if (!record.referencesRead || now != record.stamp)
+        if (!now.exists)
+            gone << it.key();
+        else if (!record.referencesRead || now != record.stamp)
             readReferences(&record);
-        ++it;
     }
+    // Deleted behind the index: they neither own nor refer to anything now. Erased after the
+    // walk, which an erase would upset.
+    for (const QString &path : std::as_const(gone))
+        erase(path);
     m_allReferencesRead = true;
 }
 
@@ -747,7 +746,10 @@ QList<ContentReference> ContentIndex::usesOf(const Descriptor *type, const QStri
         QStringList paths = m_usesByKey.value(key).values();
         std::sort(paths.begin(), paths.end());
         for (const QString &path : std::as_const(paths)) {
-            for (const ContentReference &reference : std::as_const(m_entries[path].references)) {
+            const auto record = m_entries.constFind(path);
+            if (record == m_entries.cend())
+                continue;
+            for (const ContentReference &reference : std::as_const(record->references)) {
                 if (reference.suffix != suffix || reference.identifier != name)
                     continue;
                 // A reference qualified with another pack names another file.
@@ -784,7 +786,7 @@ QList<ContentIndex::SceneNameUse> ContentIndex::sceneNameUses(SceneNameKind kind
     std::sort(paths.begin(), paths.end());
     QList<SceneNameUse> result;
     for (const QString &path : std::as_const(paths)) {
-        for (const SceneNameRef &reference : std::as_const(m_entries[path].sceneNames)) {
+        for (const SceneNameRef &reference : std::as_const(m_entries.constFind(path)->sceneNames)) {
             if (reference.kind != kind)
                 continue;
             const bool match = kind == SceneNameKind::Team && teamIndex >= 0
