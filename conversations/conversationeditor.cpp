@@ -12,6 +12,7 @@
 #include "conversationresources.h"
 #include "editorwindow.h"
 #include "fileoperations.h"
+#include "longtextfield.h"
 #include "objectid.h"
 #include "plainfilename.h"
 #include "propinstance.h"
@@ -406,6 +407,7 @@ ConversationEditor::ConversationEditor(ruravor::Conversation *message, const QSt
     InitConversationResources();
     openEditors.append(this);
     ui->setupUi(this);
+    dialogueText = std::make_unique<LongTextField>(ui->dialogueTextEdit);
     // A closed editor is never shown again: it goes with everything it holds.
     setAttribute(Qt::WA_DeleteOnClose);
     setFocus(Qt::OtherFocusReason);
@@ -883,7 +885,7 @@ void ConversationEditor::showItem(const QModelIndex &index)
                 ui->addItemButton->setEnabled(false);
                 ui->insertContinueButton->setEnabled(false);
             }
-            ui->dialogueTextEdit->clear();
+            dialogueText->show(QString());
             ui->dialogueTextEdit->setEnabled(false);
             ui->commentEdit->clear();
             ui->commentEdit->setEnabled(false);
@@ -898,7 +900,7 @@ void ConversationEditor::showItem(const QModelIndex &index)
             return;
         }
         const ruravor::ConversationNode &message = *node->node;
-        ui->dialogueTextEdit->setPlainText(FromStdString(message.text()));
+        dialogueText->show(FromStdString(message.text()));
         ui->commentEdit->setText(message.has_comment() ? FromStdString(message.comment())
                                                        : QString());
         ui->speakerSceneComboBox->setCurrentIndex(speakerRow(message));
@@ -942,7 +944,7 @@ void ConversationEditor::showItem(const QModelIndex &index)
     if (!link)
         return;
     if (!link->link) {
-        ui->dialogueTextEdit->clear();
+        dialogueText->show(QString());
         ui->dialogueTextEdit->setEnabled(false);
         ui->commentEdit->clear();
         ui->commentEdit->setEnabled(false);
@@ -950,7 +952,7 @@ void ConversationEditor::showItem(const QModelIndex &index)
         const ruravor::ConversationLink &message = *link->link;
         if (link->target)
             ui->addItemButton->setEnabled(false);
-        ui->dialogueTextEdit->setPlainText(FromStdString(message.responsetext()));
+        dialogueText->show(FromStdString(message.responsetext()));
         ui->commentEdit->setText(message.has_comment() ? FromStdString(message.comment())
                                                        : QString());
         ui->hideUnavailableCheckBox->setChecked(message.hideifunavailable());
@@ -977,7 +979,7 @@ void ConversationEditor::clearItemEditors()
         return;
     ui->nodesTreeView->setCurrentIndex(QModelIndex());
     setStructureButtonsEnabled(false);
-    ui->dialogueTextEdit->clear();
+    dialogueText->show(QString());
     ui->dialogueTextEdit->setEnabled(false);
     ui->commentEdit->clear();
     ui->commentEdit->setEnabled(false);
@@ -1008,7 +1010,7 @@ void ConversationEditor::on_idLineEdit_textEdited(const QString &text)
 void ConversationEditor::on_dialogueTextEdit_textChanged()
 {
     ConversationItem *item = currentItem();
-    const std::string text = ToStdString(ui->dialogueTextEdit->toPlainText());
+    const std::string text = ToStdString(dialogueText->text());
     if (ConversationNodeItem *node = asNode(item); node && node->node) {
         node->node->set_text(text);
         modified = true;
@@ -1421,6 +1423,21 @@ bool ConversationEditor::clipboardHoldsOnTree() const
     return false;
 }
 
+QString ConversationEditor::conversationFileBase(const QString &path)
+{
+    // Everything before the type's ending names the conversation's file: "act1.intro" is not
+    // "act1", and "act2.draft" keeps its own file.
+    QString name = QFileInfo(path).fileName();
+    for (const QLatin1String ending :
+         { QLatin1String(".convo.txt"), QLatin1String(".convo.bytes") }) {
+        if (name.endsWith(ending, Qt::CaseInsensitive)) {
+            name.chop(ending.size());
+            return name;
+        }
+    }
+    return QFileInfo(path).completeBaseName();
+}
+
 bool ConversationEditor::saveConversation()
 {
     savedAsBuilt = false;
@@ -1472,7 +1489,7 @@ bool ConversationEditor::saveConversation()
     // rename goes where the file lies. A new conversation, or a local copy of another pack's,
     // goes into the conversation folder; a copy keeps the name of the file it copies, so that
     // it stands in for that file. The active pack's form gives the ending.
-    const QString ownBase = QFileInfo(ownFile).fileName().section(QLatin1Char('.'), 0, 0);
+    const QString ownBase = conversationFileBase(ownFile);
     const QString folder = ownFileInPack
         ? QFileInfo(ownFile).absolutePath() + QLatin1Char('/')
         : window->getActiveProjectPath() + QStringLiteral("/data/convos/");

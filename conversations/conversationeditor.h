@@ -13,6 +13,7 @@ class ContentPackItem;
 class ConversationItem;
 class ConversationModel;
 class ConversationNodeItem;
+class LongTextField;
 class SceneDataTrigger;
 class TriggerModel;
 
@@ -52,6 +53,10 @@ public:
     // Whether the conversation differs from what was opened or last saved: an edit that was
     // taken back leaves it unmodified.
     bool isModified() const;
+
+    // The name of a conversation file before its type's ending: "act2.draft" for
+    // "act2.draft.convo.txt".
+    static QString conversationFileBase(const QString &path);
 
 public slots:
     void expandAllNodes();
@@ -151,6 +156,8 @@ private:
     ConversationModel *model = nullptr;
     ConversationNodeItem *rootNode = nullptr;
     std::unique_ptr<TriggerModel> placeholderTrigger;
+    // The text of the shown node or link.
+    std::unique_ptr<LongTextField> dialogueText;
     SceneDataTrigger *triggerWidget = nullptr;
     // The item whose scripts the trigger editor shows, kept alive while shown.
     std::shared_ptr<ConversationItem> triggerItem;

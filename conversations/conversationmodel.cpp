@@ -776,9 +776,13 @@ bool ConversationModel::pasteAsLink(const QModelIndex &parent,
     if (real) {
         item->reference = real;
     } else {
-        // A node of its own joins the tree: its id must not be another node's.
+        // A node of its own joins the tree: its id must not be another node's, and its scripts
+        // are the clipboard's as edited, which its message holds only from the last save.
         IdScope scope(this);
         ensureUniqueId(item.get());
+        item->triggers.reset(clipboardItem->triggers
+                                 ? TriggerModel::duplicate(clipboardItem->triggers.get())
+                                 : nullptr);
     }
     beginInsertRows(parent, 0, 0);
     item->parentLink = link;

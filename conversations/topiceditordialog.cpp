@@ -7,7 +7,9 @@
 #include "contentpackregistry.h"
 #include "conversationresources.h"
 #include "editorwindow.h"
+#include "fieldkeys.h"
 #include "fileoperations.h"
+#include "longtextfield.h"
 #include "plainfilename.h"
 #include "propertybrowser.h"
 #include "ruravor.pb.h"
@@ -24,7 +26,6 @@
 #include <QGraphicsScene>
 #include <QHash>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -38,6 +39,7 @@ TopicEditorDialog::TopicEditorDialog(ruravor::Topic *topic, const QString &initi
 {
     InitConversationResources();
     ui->setupUi(this);
+    description = std::make_unique<LongTextField>(ui->descriptionTextEdit);
     ui->selectedPropertyBrowser->setFilterFrameVisible(false);
     for (QWidget *widget : std::initializer_list<QWidget *> {
              ui->scopedVariablesLabel, ui->addTopicVariableBtn, ui->removeTopicVariableBtn,
@@ -96,7 +98,7 @@ void TopicEditorDialog::loadTopic()
             keywords.append(FromStdString(keyword));
         ui->keywordsLineEdit->setText(keywords.join(QStringLiteral(", ")));
         // Plain text: a description that looks like markup is shown, and kept, as written.
-        ui->descriptionTextEdit->setPlainText(FromStdString(topic->description()));
+        description->show(FromStdString(topic->description()));
     }
 
     if (ContentPack *pack = EditorWindow::instance()->getContentPack()) {
@@ -136,8 +138,7 @@ void TopicEditorDialog::keyPressEvent(QKeyEvent *event)
 {
     // Return in a field only ends the typing there; the dialog closes on its buttons, or on
     // Return where no field has the focus.
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && qobject_cast<QLineEdit *>(focusWidget())) {
+    if (IsReturnInField(event, this)) {
         event->accept();
         return;
     }
@@ -148,7 +149,11 @@ void TopicEditorDialog::showImage(int index)
 {
     imageScene->clear();
     ui->currentImageLabel->clear();
-    if (!topic || index < 0 || index >= topic->images_size()) {
+    const int count = topic ? topic->images_size() : 0;
+    // Previous and Next only where there is an image to go to.
+    ui->prevImageButton->setEnabled(index > 0 && index < count);
+    ui->nextImageButton->setEnabled(index >= 0 && index + 1 < count);
+    if (!topic || index < 0 || index >= count) {
         ui->removeImageButton->setEnabled(false);
         return;
     }
@@ -208,7 +213,7 @@ void TopicEditorDialog::on_descriptionTextEdit_textChanged()
 {
     if (!topic)
         return;
-    topic->set_description(ToStdString(ui->descriptionTextEdit->toPlainText()));
+    topic->set_description(ToStdString(description->text()));
 }
 
 void TopicEditorDialog::on_addImageButton_clicked()
@@ -352,6 +357,29 @@ void TopicEditorDialog::trySave()
     saveTopic();
 }
 
+namespace {
+
+// The topic files beside the target that build to its output: its name in either form and any
+// letter case.
+QStringList sameOutput(const QString &target)
+{
+    const QString base = TopicEditorDialog::topicFileBase(target);
+    QStringList found;
+    const QStringList names =
+        QDir(QFileInfo(target).absolutePath())
+            .entryList({ QStringLiteral("*.topic.*") }, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const bool topicFile = name.endsWith(QLatin1String(".topic.txt"), Qt::CaseInsensitive)
+            || name.endsWith(QLatin1String(".topic.bytes"), Qt::CaseInsensitive);
+        if (topicFile
+            && TopicEditorDialog::topicFileBase(name).compare(base, Qt::CaseInsensitive) == 0)
+            found.append(name);
+    }
+    return found;
+}
+
+} // namespace
+
 void TopicEditorDialog::saveTopic()
 {
     if (!topic)
@@ -381,29 +409,72 @@ void TopicEditorDialog::saveTopic()
                                  .arg(id));
         return;
     }
-    const QString folder = window->getActiveProjectPath() + QStringLiteral("/data/topics/");
-    const QString target =
-        folder + id + QStringLiteral(".topic") + DataFileExtension(location.binary);
-    if (!QDir().mkpath(folder) || !SaveProtobufFile(*topic, target, !location.binary)) {
+    // A topic goes back into its own file, whatever that file is named and wherever it lies in
+    // the pack, in the pack's form. A topic of another pack is copied under the name of its
+    // file, so that the copy stands in for it; a new one is named by its id.
+    const QString packPath = window->getActiveProjectPath();
+    const QString packRoot = ResolvedPath(packPath);
+    const bool ownFileInPack = !openedFile.isEmpty() && !packRoot.isEmpty()
+        && PathLiesInside(ResolvedPath(QFileInfo(openedFile).absolutePath()), packRoot);
+    const QString ending = QStringLiteral(".topic") + DataFileExtension(location.binary);
+    QString target;
+    if (ownFileInPack)
+        target = QFileInfo(openedFile).absolutePath() + QLatin1Char('/') + topicFileBase(openedFile)
+            + ending;
+    else
+        target = packPath + QStringLiteral("/data/topics/")
+            + (openedFile.isEmpty() ? id : topicFileBase(openedFile)) + ending;
+    const bool binary = target.endsWith(QLatin1String(".bytes"), Qt::CaseInsensitive);
+    const auto failed = [&] {
         QMessageBox::warning(this, tr("Topic Save Error"),
                              tr("The topic could not be saved to \"%1\".").arg(target));
+    };
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!QDir().mkpath(folder) || QFileInfo(target).isDir()) {
+        failed();
         return;
     }
-    // The id changed: the file the topic was opened from goes, unless it is the file just
-    // written (a change of letter case only) or lies outside the active pack.
-    if (!initialId.isEmpty() && initialId != id && !openedFile.isEmpty()
-        && QFileInfo(openedFile).isFile() && !IsSameFile(openedFile, target)
-        && PathLiesInside(ResolvedPath(QFileInfo(openedFile).path()),
-                          ResolvedPath(window->getActiveProjectPath()))) {
-        RemoveFile(openedFile);
-        QMessageBox box;
-        box.setText(tr("Warning: This topic reference id has changed. Please go back and update "
-                       "anything that uses this topic."));
-        box.exec();
+    // Another topic's file under this name, in either form or letter case, builds to the same
+    // output: it is replaced only when the user says so.
+    if (!ownFileInPack) {
+        for (const QString &name : sameOutput(target)) {
+            const QString other = folder + QLatin1Char('/') + name;
+            QString what = QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(other));
+            ContentPackLocation form;
+            form.binary = name.endsWith(QLatin1String(".bytes"), Qt::CaseInsensitive);
+            std::unique_ptr<ruravor::Topic> read(LoadTopic(other, form));
+            if (read && !read->title().empty())
+                what = tr("%1 (%2)").arg(FromStdString(read->title()), what);
+            if (QMessageBox::question(
+                    EditorWindow::dialogParent(), tr("Replace Topic"),
+                    tr("The topic %1 already uses the name \"%2\". Saving replaces it with this "
+                       "topic. Are you sure?")
+                        .arg(what, topicFileBase(target)),
+                    QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
+                != QMessageBox::Yes)
+                return;
+        }
     }
+    if (!SaveProtobufFile(*topic, target, !binary)) {
+        failed();
+        return;
+    }
+    // The other form's or letter case's file would build over the one just written: the own
+    // file in the form the pack no longer keeps, or the files the user agreed to replace.
+    if (ownFileInPack) {
+        if (QFileInfo(openedFile).isFile() && !IsSameFile(openedFile, target))
+            RemoveFile(openedFile);
+    } else {
+        for (const QString &name : sameOutput(target)) {
+            const QString other = folder + QLatin1Char('/') + name;
+            if (!IsSameFile(other, target))
+                RemoveFile(other);
+        }
+    }
+    const bool newFile = openedFile.isEmpty() || !IsSameFile(openedFile, target);
+    openedFile = target;
     // The Story Data dock lists the topic by its file and its title.
-    if (openedFile.isEmpty() || !IsSameFile(openedFile, target)
-        || (saved && saved->title() != topic->title()))
+    if (newFile || (saved && saved->title() != topic->title()))
         window->refreshStoryDataView();
     accept();
 }
@@ -419,6 +490,19 @@ void TopicEditorDialog::done(int result)
             return;
     }
     QDialog::done(result);
+}
+
+QString TopicEditorDialog::topicFileBase(const QString &path)
+{
+    QString name = QFileInfo(path).fileName();
+    for (const QLatin1String ending :
+         { QLatin1String(".topic.txt"), QLatin1String(".topic.bytes") }) {
+        if (name.endsWith(ending, Qt::CaseInsensitive)) {
+            name.chop(ending.size());
+            return name;
+        }
+    }
+    return QFileInfo(path).completeBaseName();
 }
 
 int TopicEditorDialog::openTopic(ContentPackItem *item)

@@ -6,6 +6,7 @@
 #include <QString>
 
 class ContentPackItem;
+class LongTextField;
 class QGraphicsScene;
 class QKeyEvent;
 class QListWidgetItem;
@@ -39,6 +40,10 @@ public:
 
     // The topic differs from what was opened.
     bool isModified() const;
+
+    // The name of a topic file before its type's ending: "pier.night" for
+    // "pier.night.topic.txt".
+    static QString topicFileBase(const QString &path);
 
 protected:
     void done(int result) override;
@@ -75,4 +80,5 @@ private:
     int currentImage = 0;
     // The topic as opened, to tell whether Cancel discards anything.
     std::unique_ptr<ruravor::Topic> saved;
+    std::unique_ptr<LongTextField> description;
 };

@@ -4,13 +4,13 @@
 #include "contentpackregistry.h"
 #include "imagedropdowndialog.h"
 #include "interactionfixtures.h"
+#include "longtextfield.h"
 #include "mainwindow.h"
 #include "questitemeditor.h"
 #include "ruravor.pb.h"
 #include "storydataview.h"
 
 #include <google/protobuf/text_format.h>
-
 #include <unistd.h>
 
 #include <QAction>
@@ -156,7 +156,8 @@ bool TestQuestItemEditor::openPacks(PackForm form, bool withCredentials)
     } else {
         writeFile(activeRoot() + "/project.cpack.txt", textOf(active));
         writeFile(questFile(activeRoot(), "old_key"), textOf(local));
-        writeFile(questFile(activeRoot(), "spare_key"), textOf(questItem("spare_key", "Spare Key")));
+        writeFile(questFile(activeRoot(), "spare_key"),
+                  textOf(questItem("spare_key", "Spare Key")));
         writeFile(activeRoot() + "/data/items/harbor_pass.item.txt",
                   textOf(questItem("harbor_pass", "Harbor Pass")));
     }
@@ -665,8 +666,8 @@ void TestQuestItemEditor::localCopyIsListedAndSavedInPlace()
     QVERIFY(proxy);
     QStringList shown;
     for (int row = 0; row < proxy->rowCount(); ++row) {
-        const ContentPackItem *item = m_window->getContentPack()->itemFromIndex(
-            proxy->mapToSource(proxy->index(row, 0)));
+        const ContentPackItem *item =
+            m_window->getContentPack()->itemFromIndex(proxy->mapToSource(proxy->index(row, 0)));
         if (item)
             shown << item->getFullId();
     }
@@ -705,8 +706,7 @@ void TestQuestItemEditor::valuesTheFormDoesNotListAreKept_data()
     QTest::addColumn<int>("stored");
     QTest::addColumn<bool>("withCredentials");
     QTest::addColumn<QStringList>("entries");
-    QTest::newRow("listed value")
-        << 25 << true << QStringList({ "0", "25", "50", "75", "100" });
+    QTest::newRow("listed value") << 25 << true << QStringList({ "0", "25", "50", "75", "100" });
     QTest::newRow("value between the listed ones")
         << 30 << true << QStringList({ "0", "25", "30", "50", "75", "100" });
     QTest::newRow("value above the listed ones")
@@ -736,7 +736,9 @@ void TestQuestItemEditor::valuesTheFormDoesNotListAreKept()
     // Nothing changed: Cancel closes without asking.
     {
         DialogScript none({});
-        editor->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Cancel)->click();
+        editor->findChild<QDialogButtonBox *>("buttonBox")
+            ->button(QDialogButtonBox::Cancel)
+            ->click();
         QCOMPARE(none.shown(), 0);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -759,7 +761,7 @@ void TestQuestItemEditor::longTextsAreShownInPartAndKept_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<int>("shown");
     // One paragraph, no break, with a character beyond the basic plane at the cut.
-    const int limit = QuestItemEditor::MaxShownDescription;
+    const int limit = int(LongTextField::shownLength(nullptr));
     QTest::newRow("description") << "descriptionEdit"
                                  << QString(limit - 1, 'w') + QString::fromUtf8("\xF0\x9F\x97\x9D")
             + QString(200000, 'x')
@@ -796,7 +798,9 @@ void TestQuestItemEditor::longTextsAreShownInPartAndKept()
     QPointer<QuestItemEditor> editor = openChanged("old_key", change);
     QVERIFY(editor);
     QCOMPARE(fieldText(editor), stored.left(shown));
-    auto *note = editor->findChild<QLabel *>("longTextNoteLabel");
+    // The description's note is the one every long text field gives.
+    auto *note = editor->findChild<QLabel *>(field == "descriptionEdit" ? "longTextNote"
+                                                                        : "longTextNoteLabel");
     QVERIFY(note && note->isVisible());
     QVERIFY2(note->text().contains(QLocale().toString(stored.size()))
                  && note->text().contains(QLocale().toString(shown)),
@@ -805,7 +809,9 @@ void TestQuestItemEditor::longTextsAreShownInPartAndKept()
     // Nothing edited: Cancel closes at once, and a save keeps the text whole.
     {
         DialogScript none({});
-        editor->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Cancel)->click();
+        editor->findChild<QDialogButtonBox *>("buttonBox")
+            ->button(QDialogButtonBox::Cancel)
+            ->click();
         QCOMPARE(none.shown(), 0);
     }
     editor = openChanged("old_key", change);
