@@ -3,22 +3,29 @@
 //  - refresh of two packs, the second shadowing every file of the first, against twice the
 //    one-pack refresh (replacing rows must stay linear);
 //  - getItem (plain, "pack||id", mixed case) against a bare hash lookup of the same texts,
-//    the pack part dropped and the identifier lower-cased as the lookup goes.
+//    the pack part dropped and the identifier lower-cased as the lookup goes;
+//  - the index of names and references built for one pack open (its files listed, each
+//    file's references read) against listing the pack's folders and parsing every content
+//    file.
 //
 //   bench_contentpack [content files, 5000 by default] [runs, 5 by default]
 //
-// Prints the medians and the three ratios. Targets: 1.3, 1.2 and 5. Works in a temporary folder
+// Prints the medians and the four ratios. Targets: 1.3, 1.2, 5 and 1.3. Works in a temporary folder
 // (TMPDIR, on disk by default) with a temporary home; nothing else is touched.
 
 #include "benchsupport.h"
+#include "contentindex.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "folderlisting.h"
 #include "packgenerator.h"
+#include "projectfileindex.h"
 #include "ruravor.pb.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <google/protobuf/message.h>
 #include <google/protobuf/text_format.h>
 #include <memory>
@@ -62,6 +69,35 @@ bool floorLoop(const GeneratedPack &pack)
             return false;
     }
     return true;
+}
+
+// What an index of a pack cannot do without: list its folders and parse every content file.
+int listAndParse(const QString &folder, const GeneratedPack &pack)
+{
+    int entries = 0;
+    QList<FolderEntry> listing;
+    const std::function<void(const QString &)> list = [&](const QString &path) {
+        listing.clear();
+        ListFolder(path, &listing);
+        const QList<FolderEntry> here = listing;
+        for (const FolderEntry &entry : here) {
+            ++entries;
+            if (entry.isDir)
+                list(path + '/' + entry.name);
+        }
+    };
+    list(folder);
+    for (const GeneratedFile &file : pack.contentFiles) {
+        QFile in(file.path);
+        if (!in.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray text = in.readAll();
+        std::unique_ptr<google::protobuf::Message> message(
+            google::protobuf::MessageFactory::generated_factory()->GetPrototype(file.type)->New());
+        if (!google::protobuf::TextFormat::ParseFromString(text.toStdString(), message.get()))
+            return -1;
+    }
+    return entries;
 }
 
 double median(QList<double> values)
@@ -213,6 +249,26 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // The index of one pack, as a pack open fills it and its first query reads the references.
+    auto buildIndex = [&] {
+        ProjectFileIndex::instance()->clearFiles();
+        IndexContentPackFiles(baseRoot, baseRoot, baseOptions.packId, false, false);
+        ContentIndex::instance()->readAllReferences();
+    };
+    listAndParse(baseRoot, base);
+    buildIndex();
+    QList<double> indexTimes, listParseTimes;
+    for (int run = 0; run < runs; ++run) {
+        if (run % 2 == 0) {
+            indexTimes << timed(buildIndex);
+            listParseTimes << timed([&] { listAndParse(baseRoot, base); });
+        } else {
+            listParseTimes << timed([&] { listAndParse(baseRoot, base); });
+            indexTimes << timed(buildIndex);
+        }
+    }
+    std::printf("index: %d files\n", ContentIndex::instance()->size());
+
     const double floor = median(floorTimes), one = median(oneTimes), two = median(twoTimes);
     const double getItem = median(getItemTimes), hash = median(hashTimes);
     std::printf("medians of %d runs:\n", runs);
@@ -223,6 +279,10 @@ int main(int argc, char **argv)
     std::printf("  %d bare hash lookups            %8.3f ms\n", lookups, hash * 1e3);
     std::printf("refresh / floor            %.2f (target <= 1.3)\n", one / floor);
     std::printf("two packs / 2 x one pack   %.2f (target <= 1.2)\n", two / (2 * one));
+    std::printf("  index of one pack                 %8.3f s\n", median(indexTimes));
+    std::printf("  list and parse every file         %8.3f s\n", median(listParseTimes));
     std::printf("getItem / bare hash        %.2f (target <= 5)\n", getItem / hash);
+    std::printf("index / list and parse     %.2f (target <= 1.3)\n",
+                median(indexTimes) / median(listParseTimes));
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
+#include "fileoperations.h"
 #include "imagecache.h"
 #include "imagegeometry.h"
 #include "projectfileindex.h"
@@ -363,7 +364,10 @@ void ContentPack::addFile(const ContentPackLocation &record, const QString &path
     if (!type)
         return;
 
-    const QString id = fileName.left(fileName.indexOf(QLatin1Char('.')));
+    // The whole name before the type's suffix, as the build and the game name the file:
+    // "door.key" for "door.key.item.txt", never the text up to its first dot.
+    const QString stripped = WithoutContentFileExtensions(fileName);
+    const QString id = stripped.left(stripped.lastIndexOf(QLatin1Char('.')));
     auto *item = new ContentPackItem(this, record.id, record.name, record.rootPath, folder, id,
                                      fileName, type, record.binary, record.zipped);
     item->icon = fixedIcon(type);

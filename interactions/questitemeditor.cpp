@@ -4,6 +4,8 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "contentrename.h"
+#include "contentwritequestion.h"
 #include "editorwindow.h"
 #include "fieldkeys.h"
 #include "fileoperations.h"
@@ -12,6 +14,8 @@
 #include "ruravor.pb.h"
 #include "stringconversion.h"
 #include "ui_questitemeditor.h"
+
+#include <algorithm>
 
 #include <QComboBox>
 #include <QDebug>
@@ -116,7 +120,7 @@ QuestItemEditor::QuestItemEditor(ruravor::ItemDef *item, const QString &id,
             const QString candidate = QDir::cleanPath(
                 root + QuestFolder + id + QStringLiteral(".item") + DataFileExtension(binary));
             if (QFileInfo(candidate).isFile()) {
-                sourcePath = candidate;
+                setSourcePath(candidate);
                 break;
             }
         }
@@ -137,8 +141,14 @@ void QuestItemEditor::editQuestItem(ContentPackItem *item)
     copy->CopyFrom(*item->message);
     auto *editor = new QuestItemEditor(copy, item->id, item->packId, EditorWindow::dialogParent());
     if (!item->zipped)
-        editor->sourcePath = QDir::cleanPath(item->getFilePath());
+        editor->setSourcePath(QDir::cleanPath(item->getFilePath()));
     editor->show();
+}
+
+void QuestItemEditor::setSourcePath(const QString &path)
+{
+    sourcePath = path;
+    sourceStamp = FileStamp::of(path);
 }
 
 void QuestItemEditor::updateWidgets()
@@ -372,8 +382,17 @@ bool QuestItemEditor::saveQuestItem()
                                          "separators."));
         return false;
     }
-    QString replaced;
-    if (!confirmReplace(values.id, path, packId, &replaced))
+    // Another editor may have renamed, replaced or deleted the file since this one read it:
+    // writing would bring the old item back.
+    const bool sourceKnown = !source.isEmpty();
+    if (sourceKnown && !ContentWriteQuestion::askChangedOnDisk(source, sourceStamp))
+        return false;
+    // A rename of the item's own file goes through the one rename of identifiers, which also
+    // points every pickup and map-item call at the new name.
+    const bool renameSource = sourceKnown && path != source && QFileInfo(source).isFile()
+        && ContentIndex::instance()->entryForPath(source).isValid();
+    QStringList replaced;
+    if (!confirmReplace(values.id, path, packId, renameSource, &replaced))
         return false;
 
     // The message takes the form's values only once they are on disk.
@@ -402,28 +421,48 @@ bool QuestItemEditor::saveQuestItem()
     else
         saved.set_closeupcaption(ToStdString(values.closeupCaption));
 
-    // Where names differ only in letter case, the new name may be the old file itself: then
-    // there is nothing to remove once it is written.
-    const bool renamed = !source.isEmpty() && path != source && !sameFile(path, source);
-    if (!QDir().mkpath(folder) || !SaveProtobufFile(saved, path, !binary)) {
-        qDebug() << QStringLiteral("%1 failed to save!").arg(values.id);
-        QMessageBox::warning(this, tr("Save Failed"),
-                             tr("The Quest Item could not be saved to:\n%1").arg(path));
-        return false;
+    ContentIndex *index = ContentIndex::instance();
+    if (renameSource) {
+        const ContentRenameResult result = ContentRename::renameFile(source, values.id, &saved);
+        if (!result.ok) {
+            QMessageBox::warning(this, tr("Save Failed"),
+                                 tr("The Quest Item could not be saved to:\n%1").arg(path)
+                                     + QStringLiteral("\n\n") + result.error);
+            // What a failed step may already have written is known to the index.
+            return false;
+        }
+        // Other files that followed the new name are listed, so that nothing changes unseen.
+        QStringList others;
+        for (const QString &file : result.changedFiles) {
+            if (file != path && file != source)
+                others << QDir::toNativeSeparators(file);
+        }
+        others << result.changedInOpen;
+        if (!others.isEmpty())
+            QMessageBox::information(
+                EditorWindow::dialogParent(), tr("Quest Item Renamed"),
+                tr("These now name \"%1\":\n%2").arg(values.id, others.join(QLatin1Char('\n'))));
+    } else {
+        if (!QDir().mkpath(folder) || !SaveProtobufFile(saved, path, !binary)) {
+            qDebug() << QStringLiteral("%1 failed to save!").arg(values.id);
+            QMessageBox::warning(this, tr("Save Failed"),
+                                 tr("The Quest Item could not be saved to:\n%1").arg(path));
+            return false;
+        }
+        index->updateFile(path);
     }
-    // A rename takes the item's own file away once the new one is written; a copy from another
-    // pack never touches the file it was copied from.
-    if (renamed && PathLiesInside(source, basePath))
-        RemoveFile(source);
-    if (!replaced.isEmpty() && replaced != path && !sameFile(replaced, path)
-        && PathLiesInside(replaced, basePath))
-        RemoveFile(replaced);
+    // Replace removes exactly what the new file replaces in the build: nothing of another pack.
+    for (const QString &file : std::as_const(replaced)) {
+        if (file != path && !sameFile(file, path) && PathLiesInside(file, basePath)
+            && RemoveFile(file))
+            index->removeFile(file);
+    }
 
     item->CopyFrom(saved);
     commitValues(values);
     fileId = values.id;
     const bool newFile = path != sourcePath;
-    sourcePath = path;
+    setSourcePath(path);
     contentPackId = packId;
 
     // A file the story browser does not know yet (a new item, a rename, a local copy) is
@@ -442,53 +481,41 @@ bool QuestItemEditor::saveQuestItem()
 }
 
 bool QuestItemEditor::confirmReplace(const QString &id, const QString &path, const QString &packId,
-                                     QString *replaced)
+                                     bool rename, QStringList *replaced)
 {
     replaced->clear();
-    // Another item is any file but this item's own that the save would overwrite, or that the
-    // pack lists under the identifier (the pack's index ignores letter case).
-    QString otherName;
-    if (QFileInfo(path).isFile() && !sameFile(path, sourcePath))
-        *replaced = path;
-    EditorWindow *window = EditorWindow::instance();
-    if (ContentPack *model = window->getContentPack()) {
-        for (ContentPackItem *listed : model->getItems(ruravor::ItemDef::descriptor())) {
-            if (!listed || listed->packId != packId || listed->zipped)
-                continue;
-            const QString file = QDir::cleanPath(listed->getFilePath());
-            if (file == sourcePath || sameFile(file, sourcePath))
-                continue;
-            bool same = listed->id.compare(id, Qt::CaseInsensitive) == 0;
-            if (!same && listed->message && listed->type == ruravor::ItemDef::descriptor()) {
-                const auto *other = static_cast<const ruravor::ItemDef *>(listed->message);
-                same = FromStdString(other->id()).compare(id, Qt::CaseInsensitive) == 0;
-            }
-            if (!same)
-                continue;
-            if (replaced->isEmpty() || file == *replaced) {
-                *replaced = file;
-                if (listed->ensureLoaded())
-                    otherName = FromStdString(
-                        static_cast<const ruravor::ItemDef *>(listed->message)->uirep().name());
-            }
-        }
-    }
-    if (replaced->isEmpty())
+    // Anything but the item's own file (also under another spelling) that has the identifier
+    // or builds to the same output, in any pack, any folder, any letter case.
+    QList<ContentIndexEntry> conflicts = ContentIndex::instance()->conflictsForWrite(
+        path, ruravor::ItemDef::descriptor(), id, sourcePath);
+    // Saved back to its own file, an item that overrides another pack's was made so before:
+    // only a collision inside its own pack is new.
+    if (path == sourcePath)
+        conflicts.erase(std::remove_if(conflicts.begin(), conflicts.end(),
+                                       [&packId](const ContentIndexEntry &other) {
+                                           return other.packId != packId;
+                                       }),
+                        conflicts.end());
+    if (conflicts.isEmpty())
         return true;
 
-    const QString root = ContentPackRegistry()->value(packId).rootPath;
-    QString shownPath = *replaced;
-    if (!root.isEmpty() && PathLiesInside(shownPath, QDir::cleanPath(root)))
-        shownPath = QDir(root).relativeFilePath(shownPath);
-    const QString other = otherName.isEmpty()
-        ? tr("Another Quest Item (%1)").arg(shownPath)
-        : tr("The Quest Item \"%1\" (%2)").arg(otherName, shownPath);
-    QMessageBox box(
-        QMessageBox::Warning, tr("Replace Quest Item"),
-        tr("%1 already has the identification \"%2\".\nReplace it with this one?").arg(other, id),
-        QMessageBox::Cancel, EditorWindow::dialogParent());
-    QPushButton *replace = box.addButton(tr("Replace"), QMessageBox::AcceptRole);
-    box.setDefaultButton(QMessageBox::Cancel);
-    box.exec();
-    return box.clickedButton() == replace;
+    if (rename) {
+        QStringList names;
+        for (const ContentIndexEntry &other : std::as_const(conflicts))
+            names << ContentWriteQuestion::describe(other);
+        QMessageBox::warning(EditorWindow::dialogParent(), tr("Identification In Use"),
+                             tr("The identification \"%1\" is already used by:\n%2\n\nA rename "
+                                "never replaces another thing: choose another identification.")
+                                 .arg(id, names.join(QLatin1Char('\n'))));
+        return false;
+    }
+    if (!ContentWriteQuestion::askReplace(tr("the Quest Item \"%1\"").arg(id), conflicts,
+                                          tr("Replace Quest Item")))
+        return false;
+    const QString output = ContentIndex::outputNameOf(path);
+    for (const ContentIndexEntry &other : std::as_const(conflicts)) {
+        if (other.packId == packId && other.outputName == output && other.writable())
+            replaced->append(other.path);
+    }
+    return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "contentindex.h"
+
 #include <memory>
 
 #include <QDialog>
@@ -65,10 +67,13 @@ private:
     bool saveQuestItem();
     // The stored values take the saved ones.
     void commitValues(const Values &values);
-    // Asks before the save replaces another item of the pack that has the identifier; the
-    // other item's file comes back in replaced (empty for none). False when the user declines.
-    bool confirmReplace(const QString &id, const QString &path, const QString &packId,
-                        QString *replaced);
+    // Asks before the save replaces anything that has the identifier or builds to the same
+    // output; the files the write replaces (same pack, same output) come back in replaced.
+    // A rename onto a used name is refused. False when the user declines or it is refused.
+    bool confirmReplace(const QString &id, const QString &path, const QString &packId, bool rename,
+                        QStringList *replaced);
+    // The file the editor saves back to, and its state on disk as the editor read it.
+    void setSourcePath(const QString &path);
 
     Ui::QuestItemEditor *ui = nullptr;
     QString contentPackId;
@@ -83,6 +88,7 @@ private:
     QString fileId;
     // The file the item was read from, and is saved back to; empty for a new item.
     QString sourcePath;
+    FileStamp sourceStamp;
     // The texts as their fields show them: the stored ones, or their start when too long.
     QString shownName;
     QString shownDescription;

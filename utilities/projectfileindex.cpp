@@ -1,5 +1,6 @@
 #include "projectfileindex.h"
 
+#include "contentindex.h"
 #include "fileoperations.h"
 #include "folderlisting.h"
 #include "ruravor.pb.h"
@@ -29,8 +30,9 @@ void indexFolder(const QString &folder, const QString &absoluteFolder, const QSt
 
     const QString &rootPrefix = rootPath;
     const QString childPrefix = folder + QLatin1Char('/');
-    const QString absolutePrefix =
-        absoluteFolder.endsWith(QLatin1Char('/')) ? absoluteFolder : absoluteFolder + QLatin1Char('/');
+    const QString absolutePrefix = absoluteFolder.endsWith(QLatin1Char('/'))
+        ? absoluteFolder
+        : absoluteFolder + QLatin1Char('/');
     // The folder relative to the pack root: the root stripped off the front, the file name off
     // the end. The same for every file here unless the root reaches into the file names.
     auto relativeFolderOf = [&](const QString &entryPath) {
@@ -166,12 +168,14 @@ void ProjectFileIndex::addFile(const QString &key, const QString &packId, const 
     file.type = type;
     m_files[key].append(file);
     ++m_fileCount;
+    ContentIndex::instance()->addRecord(file);
 }
 
 void ProjectFileIndex::clearFiles()
 {
     m_files.clear();
     m_fileCount = 0;
+    ContentIndex::instance()->clear();
 }
 
 bool ProjectFileIndex::find(const QString &name, ProjectFile *file) const

@@ -1,4 +1,5 @@
 #include "browserhooks.h"
+#include "contentindex.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
@@ -79,6 +80,11 @@ private slots:
     void cancelAsksOnlyAfterChanges();
     void saveOntoAnotherItemAsksFirst_data();
     void saveOntoAnotherItemAsksFirst();
+    void renameOntoAUsedNameIsRefused_data();
+    void renameOntoAUsedNameIsRefused();
+    void dottedNamesAreWholeIdentifiers();
+    void secondEditorAsksAfterARenameInTheFirst();
+    void renameRewritesPickupsAndMapItemCalls();
     void itemOutsideTheQuestFolderSavesBackToItsFile();
     void localCopyIsListedAndSavedInPlace();
     void caseOnlyRenameKeepsTheFileItWrote();
@@ -581,31 +587,51 @@ void TestQuestItemEditor::cancelAsksOnlyAfterChanges()
 
 void TestQuestItemEditor::saveOntoAnotherItemAsksFirst_data()
 {
-    QTest::addColumn<bool>("newItem");
+    QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("answer");
-    QTest::newRow("new item, Cancel") << true << "Cancel";
-    QTest::newRow("new item, Replace") << true << "Replace";
-    QTest::newRow("rename, Cancel") << false << "Cancel";
-    QTest::newRow("rename, Replace") << false << "Replace";
+    QTest::addColumn<QString>("named"); // the file the box names
+    QTest::addColumn<QString>("replacedFile"); // gone after Replace, below the active pack
+    QTest::newRow("quest item, Cancel") << "spare_key"
+                                        << "Cancel"
+                                        << "data/items/Quest/spare_key.item.txt" << QString();
+    QTest::newRow("quest item, Replace") << "spare_key"
+                                         << "Replace"
+                                         << "data/items/Quest/spare_key.item.txt" << QString();
+    // A weapon outside the quest folder builds to the same output.
+    QTest::newRow("weapon, Cancel") << "Pistol"
+                                    << "Cancel"
+                                    << "data/items/pistol.item.txt" << QString();
+    QTest::newRow("weapon, Replace") << "Pistol"
+                                     << "Replace"
+                                     << "data/items/pistol.item.txt"
+                                     << "data/items/pistol.item.txt";
+    // Another pack's item keeps its file: only the build's own collisions are removed.
+    QTest::newRow("dependency's item, Replace") << "DEP_KEY"
+                                                << "Replace"
+                                                << "data/items/Quest/dep_key.item.txt" << QString();
 }
 
 void TestQuestItemEditor::saveOntoAnotherItemAsksFirst()
 {
-    QFETCH(bool, newItem);
+    QFETCH(QString, id);
     QFETCH(QString, answer);
+    QFETCH(QString, named);
+    QFETCH(QString, replacedFile);
     QVERIFY(openPacks(TextPack));
+    writeFile(activeRoot() + "/data/items/pistol.item.txt",
+              "id: \"pistol\"\ntype: ItemType_Pistol\n");
+    ContentIndex::instance()->updateFile(activeRoot() + "/data/items/pistol.item.txt");
     const QStringList files = fileTree(path("packs"));
     const QByteArray spare = readFile(questFile(activeRoot(), "spare_key"));
-    QPointer<QuestItemEditor> editor = newItem ? openNew() : openListed(ActiveId, "old_key");
+    QPointer<QuestItemEditor> editor = openNew();
     QVERIFY(editor);
-    type(editor, "idEdit", "spare_key");
+    type(editor, "idEdit", id);
     type(editor, "nameEdit", "Mine");
     SeenBox changed;
     SeenBox replace;
     pressOk(editor, { answerBox(&changed, "OK"), answerBox(&replace, answer) });
     QCOMPARE(replace.title, QString("Replace Quest Item"));
-    QVERIFY2(replace.text.contains("\"Spare Key\"")
-                 && replace.text.contains("data/items/Quest/spare_key.item.txt"),
+    QVERIFY2(replace.text.contains("\"" + id + "\"") && replace.text.contains(named),
              qPrintable(replace.text));
 
     if (answer == "Cancel") {
@@ -615,10 +641,145 @@ void TestQuestItemEditor::saveOntoAnotherItemAsksFirst()
         return;
     }
     QVERIFY(!editor);
-    QCOMPARE(readItem(questFile(activeRoot(), "spare_key")).uirep().name(), std::string("Mine"));
-    // A renamed item leaves its old file; the replaced one is gone with its content.
-    QCOMPARE(QFileInfo::exists(questFile(activeRoot(), "old_key")), newItem);
-    QVERIFY(listed(ActiveId, "spare_key"));
+    QCOMPARE(readItem(questFile(activeRoot(), id)).uirep().name(), std::string("Mine"));
+    if (!replacedFile.isEmpty())
+        QVERIFY(!QFileInfo::exists(activeRoot() + "/" + replacedFile));
+    // Nothing else went: the old item, the other items, the dependency's files.
+    QStringList expected = files;
+    expected.removeAll("Active/" + replacedFile);
+    if (!expected.contains("Active/data/items/Quest/" + id + ".item.txt"))
+        expected.append("Active/data/items/Quest/" + id + ".item.txt");
+    expected.sort();
+    QCOMPARE(fileTree(path("packs")), expected);
+}
+
+void TestQuestItemEditor::renameOntoAUsedNameIsRefused_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::newRow("another quest item") << "spare_key";
+    QTest::newRow("another letter case") << "SPARE_KEY";
+    QTest::newRow("another folder") << "harbor_pass";
+}
+
+void TestQuestItemEditor::renameOntoAUsedNameIsRefused()
+{
+    QFETCH(QString, id);
+    QVERIFY(openPacks(TextPack));
+    const QStringList files = fileTree(path("packs"));
+    const QByteArray before = readFile(questFile(activeRoot(), "old_key"));
+    QPointer<QuestItemEditor> editor = openListed(ActiveId, "old_key");
+    QVERIFY(editor);
+    type(editor, "idEdit", id);
+    SeenBox changed;
+    SeenBox refused;
+    pressOk(editor, { answerBox(&changed, "OK"), answerBox(&refused, "OK") });
+    QCOMPARE(refused.title, QString("Identification In Use"));
+    QVERIFY2(refused.text.contains(id.toLower() + ".item.txt"), qPrintable(refused.text));
+    QVERIFY(editor && editor->isVisible());
+    QCOMPARE(fileTree(path("packs")), files);
+    QCOMPARE(readFile(questFile(activeRoot(), "old_key")), before);
+}
+
+void TestQuestItemEditor::dottedNamesAreWholeIdentifiers()
+{
+    QVERIFY(openPacks(TextPack));
+    writeFile(activeRoot() + "/data/items/door.key.item.txt",
+              textOf(questItem("door.key", "Door Key")));
+    m_window->getContentPack()->refresh();
+    // Listed under its whole name, not the text before its first dot.
+    QVERIFY(listed(ActiveId, "door.key"));
+    QVERIFY(!listed(ActiveId, "door"));
+
+    QPointer<QuestItemEditor> editor = openNew();
+    QVERIFY(editor);
+    type(editor, "idEdit", "door");
+    SeenBox changed;
+    pressOk(editor, { answerBox(&changed, "OK") });
+    QVERIFY(!editor);
+    QVERIFY(QFileInfo::exists(questFile(activeRoot(), "door")));
+    QCOMPARE(readItem(activeRoot() + "/data/items/door.key.item.txt").uirep().name(),
+             std::string("Door Key"));
+}
+
+void TestQuestItemEditor::secondEditorAsksAfterARenameInTheFirst()
+{
+    QVERIFY(openPacks(TextPack));
+    QPointer<QuestItemEditor> first = openListed(ActiveId, "old_key");
+    QPointer<QuestItemEditor> second = openListed(ActiveId, "old_key");
+    QVERIFY(first && second && first != second);
+    type(first, "idEdit", "new_key");
+    SeenBox changed;
+    pressOk(first, { answerBox(&changed, "OK") });
+    QVERIFY(!first);
+    QVERIFY(!QFileInfo::exists(questFile(activeRoot(), "old_key")));
+
+    type(second, "nameEdit", "Stale");
+    SeenBox asked;
+    pressOk(second, { answerBox(&asked, "Cancel") });
+    QCOMPARE(asked.title, QString("File Changed on Disk"));
+    QVERIFY2(asked.text.contains("renamed or deleted"), qPrintable(asked.text));
+    QVERIFY(second && second->isVisible());
+    QVERIFY(!QFileInfo::exists(questFile(activeRoot(), "old_key")));
+    QCOMPARE(readItem(questFile(activeRoot(), "new_key")).uirep().name(), std::string("Local Key"));
+
+    // Changed in place (another save of the same file) asks too.
+    QPointer<QuestItemEditor> third = openListed(ActiveId, "new_key");
+    QVERIFY(third);
+    writeFile(questFile(activeRoot(), "new_key"), textOf(questItem("new_key", "Saved elsewhere")));
+    type(third, "nameEdit", "Mine");
+    pressOk(third, { answerBox(&asked, "Save") });
+    QCOMPARE(asked.title, QString("File Changed on Disk"));
+    QVERIFY(!third);
+    QCOMPARE(readItem(questFile(activeRoot(), "new_key")).uirep().name(), std::string("Mine"));
+}
+
+void TestQuestItemEditor::renameRewritesPickupsAndMapItemCalls()
+{
+    QVERIFY(openPacks(TextPack));
+    // A pickup in a binary map in a sub-folder, and a conversation that fetches the item.
+    ruravor::MapDef map;
+    map.set_name("yard");
+    ruravor::PropInstance *crate = map.add_props();
+    crate->set_name("crate");
+    crate->mutable_gridpoint()->set_x(1);
+    crate->set_orientation(ruravor::ORIENTATION_N);
+    ruravor::InteractionBehaviorRoot *root = crate->mutable_interactionroot();
+    root->set_isenabled(true);
+    root->mutable_pickupitem()->set_itemname("old_key");
+    root->mutable_pickupitem()->set_destroyonpickup(false);
+    const QString mapFile = activeRoot() + "/data/maps/act1/yard.qvm.bytes";
+    writeFile(mapFile, binaryOf(map));
+    ruravor::Conversation talk;
+    talk.mutable_idref()->set_id("talk");
+    ruravor::TsCall *call = talk.add_roots()->mutable_conditions()->add_ops();
+    call->set_functionname("Has Item: Get Map Item (Item)");
+    call->add_args()->set_string_value("Old_Key");
+    const QString talkFile = activeRoot() + "/data/convos/talk.convo.txt";
+    writeFile(talkFile, textOf(talk));
+    m_window->getContentPack()->refresh();
+
+    QPointer<QuestItemEditor> editor = openListed(ActiveId, "old_key");
+    QVERIFY(editor);
+    type(editor, "idEdit", "brass_key");
+    SeenBox changed;
+    SeenBox report;
+    pressOk(editor, { answerBox(&changed, "OK"), answerBox(&report, "OK") });
+    QVERIFY(!editor);
+    QCOMPARE(report.title, QString("Quest Item Renamed"));
+    QVERIFY2(report.text.contains("yard.qvm.bytes") && report.text.contains("talk.convo.txt"),
+             qPrintable(report.text));
+
+    ruravor::MapDef savedMap;
+    const QByteArray bytes = readFile(mapFile);
+    QVERIFY(savedMap.ParseFromArray(bytes.constData(), int(bytes.size())));
+    QCOMPARE(savedMap.props(0).interactionroot().pickupitem().itemname(), std::string("brass_key"));
+    ruravor::Conversation savedTalk;
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(readFile(talkFile).toStdString(),
+                                                          &savedTalk));
+    QCOMPARE(savedTalk.roots(0).conditions().ops(0).args(0).string_value(),
+             std::string("brass_key"));
+    QVERIFY(!QFileInfo::exists(questFile(activeRoot(), "old_key")));
+    QCOMPARE(readItem(questFile(activeRoot(), "brass_key")).id(), std::string("brass_key"));
 }
 
 void TestQuestItemEditor::itemOutsideTheQuestFolderSavesBackToItsFile()

@@ -1,0 +1,567 @@
+#include "contentfile.h"
+#include "contentindex.h"
+#include "contentpackdiscovery.h"
+#include "contentpackregistry.h"
+#include "contentrename.h"
+#include "editorcontext.h"
+#include "projectfileindex.h"
+#include "ruravor.pb.h"
+#include "testfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using google::protobuf::Descriptor;
+
+Q_DECLARE_METATYPE(const Descriptor *)
+
+namespace {
+
+QByteArray projectText(const QByteArray &id, const QList<QByteArray> &dependencies = {},
+                       bool readOnly = false)
+{
+    QByteArray text =
+        "project_id: \"" + id + "\"\nproject_name: \"" + id + "\"\nproject_version: \"1\"\n";
+    if (readOnly)
+        text += "read_only: true\n";
+    for (const QByteArray &dependency : dependencies)
+        text += "content_pack_dependencies { package_id: \"" + dependency
+            + "\" package_version: \"1\" }\n";
+    return text;
+}
+
+QByteArray itemText(const QByteArray &id, bool quest = false)
+{
+    return "id: \"" + id + "\"\n" + (quest ? "type: ItemType_QuestItem\n" : "");
+}
+
+ruravor::MapDef mapPlacing(const QStringList &props)
+{
+    ruravor::MapDef map;
+    map.set_name("map");
+    for (const QString &prop : props) {
+        ruravor::PropInstance *instance = map.add_props();
+        instance->set_name(prop.toStdString());
+        instance->mutable_gridpoint()->set_x(1);
+        instance->set_orientation(ruravor::ORIENTATION_N);
+    }
+    return map;
+}
+
+QStringList wheres(const QList<ContentReference> &references, const QString &root)
+{
+    QStringList result;
+    for (const ContentReference &reference : references)
+        result << QString(reference.path).remove(root + '/') + ':' + reference.where;
+    return result;
+}
+
+QStringList paths(const QList<ContentIndexEntry> &entries, const QString &root)
+{
+    QStringList result;
+    for (const ContentIndexEntry &entry : entries)
+        result << QString(entry.path).remove(root + '/');
+    result.sort();
+    return result;
+}
+
+struct ActivePack : HeadlessEditorContext
+{
+    QString activeProjectId() const override { return id; }
+    QString id;
+};
+
+} // namespace
+
+// Two packs: "core" (read-only) and "mine", which depends on it and is the active pack.
+class TestContentIndex : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void identifiers_data();
+    void identifiers();
+    void lookups();
+    void conflictsForWrite_data();
+    void conflictsForWrite();
+    void conflictsSeeDiskChanges();
+    void updateAndRemove();
+    void fileStamp();
+
+    void usesOf_data();
+    void usesOf();
+    void usesFollowDiskChanges();
+
+    void renameRewritesEveryForm();
+    void renameRefusesUsedNames_data();
+    void renameRefusesUsedNames();
+    void renameFailureKeepsOldFile();
+    void renameLeavesOpenDocumentsToTheirListener();
+    void usesBeforeDelete();
+
+private:
+    // A binary map in a sub-folder, a text map with a pickup and a conversation fetching the
+    // note, then the packs opened again.
+    void writeReferringFiles();
+    QString mine(const QString &relative) const { return m_packs + "/Mine/" + relative; }
+    QString core(const QString &relative) const { return m_packs + "/Core/" + relative; }
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_work;
+    QString m_packs;
+    ActivePack m_context;
+};
+
+void TestContentIndex::initTestCase()
+{
+    QVERIFY(m_home.isValid() && m_work.isValid());
+    useTemporaryHome(m_home.path());
+    m_context.id = "mine";
+    EditorContext::setInstance(&m_context);
+}
+
+void TestContentIndex::cleanupTestCase()
+{
+    ProjectFileIndex::instance()->clearFiles();
+    ClearContentPackRegistry(ContentPackRegistry());
+    EditorContext::setInstance(nullptr);
+}
+
+void TestContentIndex::init()
+{
+    // A fresh pair of packs for each test, so that a test that writes leaves nothing behind.
+    m_packs = m_work.path() + "/" + QTest::currentTestFunction()
+        + (QTest::currentDataTag() ? QString("-") + QTest::currentDataTag() : QString());
+    m_packs.replace(' ', '_');
+    writeFile(core("project.cpack.txt"), projectText("core", {}, true));
+    writeFile(core("data/items/pistol.item.txt"), itemText("pistol"));
+    writeFile(core("data/items/Door.Key.item.txt"), itemText("Door.Key", true));
+    writeFile(core("data/props/ts_crate_small.pb.txt"), "ui_name: \"Crate\"\n");
+
+    writeFile(mine("project.cpack.txt"), projectText("mine", { "core" }));
+    writeFile(mine("data/items/quests/O'Brien's Note.item.txt"), itemText("O'Brien's Note", true));
+    writeFile(mine("data/props/Barrel.pb.txt"), "ui_name: \"Barrel\"\n");
+    writeFile(mine("data/chars/hero.ch_inst.txt"), "character_sheet_id: \"guard\"\n");
+    writeFile(mine("data/chars/guard.ch_sht.txt"), "");
+    QVERIFY(DiscoverContentPacks(mine("")));
+}
+
+void TestContentIndex::identifiers_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("identifier");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("output");
+
+    // Paths below the packs' folder.
+    QTest::newRow("dotted, mixed case") << "Core/data/items/Door.Key.item.txt"
+                                        << "door.key"
+                                        << "item"
+                                        << "/data/items/door.key.item.bytes";
+    QTest::newRow("apostrophes and blanks in a sub-folder")
+        << "Mine/data/items/quests/O'Brien's Note.item.txt"
+        << "o'brien's note"
+        << "item"
+        << "/data/items/o'brien's note.item.bytes";
+    QTest::newRow("mixed case") << "Mine/data/props/Barrel.pb.txt"
+                                << "barrel"
+                                << "pb"
+                                << "/data/props/barrel.pb.bytes";
+    QTest::newRow("project file") << "Mine/project.cpack.txt"
+                                  << "project"
+                                  << "cpack"
+                                  << "/project.cpack.bytes";
+}
+
+void TestContentIndex::identifiers()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, identifier);
+    QFETCH(QString, suffix);
+    QFETCH(QString, output);
+
+    const ContentIndexEntry entry = ContentIndex::instance()->entryForPath(m_packs + '/' + file);
+    QVERIFY(entry.isValid());
+    QCOMPARE(entry.identifier, identifier);
+    QCOMPARE(entry.suffix, suffix);
+    QCOMPARE(entry.outputName, output);
+    QCOMPARE(ContentIndex::identifierOf(QFileInfo(file).fileName()), identifier);
+    QCOMPARE(entry.type, ContentIndex::typeOfSuffix(suffix));
+}
+
+void TestContentIndex::lookups()
+{
+    ContentIndex *index = ContentIndex::instance();
+    const Descriptor *item = ruravor::ItemDef::descriptor();
+
+    QCOMPARE(index->entryFor(item, "DOOR.KEY").path, core("data/items/Door.Key.item.txt"));
+    QCOMPARE(index->entryFor(item, "core||door.key").packId, QString("core"));
+    QVERIFY(!index->entryFor(item, "mine||door.key").isValid());
+    QVERIFY(!index->entryFor(item, "door").isValid());
+    QVERIFY(!index->entryFor(ruravor::PropDef::descriptor(), "pistol").isValid());
+    QCOMPARE(index->entryForOutput("mine", "/data/items/O'Brien's Note.item.bytes").name,
+             QString("O'Brien's Note"));
+    QCOMPARE(paths(index->entriesOfType(item), m_packs),
+             QStringList({ "Core/data/items/Door.Key.item.txt", "Core/data/items/pistol.item.txt",
+                           "Mine/data/items/quests/O'Brien's Note.item.txt" }));
+
+    QVERIFY(!index->entryFor(item, "pistol").writable());
+    QVERIFY(index->entryFor(item, "o'brien's note").writable());
+}
+
+void TestContentIndex::conflictsForWrite_data()
+{
+    QTest::addColumn<QString>("file"); // written in Mine
+    QTest::addColumn<const Descriptor *>("type");
+    QTest::addColumn<QStringList>("conflicts");
+    QTest::addColumn<bool>("newThing"); // written by nothing that owns a file yet
+
+    const Descriptor *item = ruravor::ItemDef::descriptor();
+    const Descriptor *prop = ruravor::PropDef::descriptor();
+    const Descriptor *instance = ruravor::CharacterInstance::descriptor();
+    QTest::newRow("a new name") << "data/items/door.item.txt" << item << QStringList() << false;
+    QTest::newRow("the file itself")
+        << "data/props/Barrel.pb.txt" << prop << QStringList() << false;
+    QTest::newRow("an identifier another pack owns")
+        << "data/items/pistol.item.txt" << item
+        << QStringList({ "Core/data/items/pistol.item.txt" }) << false;
+    QTest::newRow("a dotted name") << "data/items/door.key.item.txt" << item
+                                   << QStringList({ "Core/data/items/Door.Key.item.txt" }) << false;
+    QTest::newRow("a case variant") << "data/props/BARREL.pb.txt" << prop
+                                    << QStringList({ "Mine/data/props/Barrel.pb.txt" }) << false;
+    QTest::newRow("another folder, same output")
+        << "data/props/old/barrel.pb.txt" << prop
+        << QStringList({ "Mine/data/props/Barrel.pb.txt" }) << false;
+    QTest::newRow("a template beside an instance")
+        << "data/chars/templates/hero.ch_inst.txt" << instance
+        << QStringList({ "Mine/data/chars/hero.ch_inst.txt" }) << false;
+    QTest::newRow("the binary form of a text file")
+        << "data/props/barrel.pb.bytes" << prop << QStringList({ "Mine/data/props/Barrel.pb.txt" })
+        << false;
+    QTest::newRow("a sheet beside an instance of that name")
+        << "data/chars/hero.ch_sht.txt" << ruravor::Character::descriptor() << QStringList()
+        << false;
+    QTest::newRow("a new thing onto an existing file")
+        << "data/props/Barrel.pb.txt" << prop << QStringList({ "Mine/data/props/Barrel.pb.txt" })
+        << true;
+}
+
+void TestContentIndex::conflictsForWrite()
+{
+    QFETCH(QString, file);
+    QFETCH(const Descriptor *, type);
+    QFETCH(QStringList, conflicts);
+    QFETCH(bool, newThing);
+
+    ContentIndex *index = ContentIndex::instance();
+    QCOMPARE(paths(newThing ? index->conflictsForWrite(mine(file), type, QString(), QString())
+                            : index->conflictsForWrite(mine(file), type, QString()),
+                   m_packs),
+             conflicts);
+}
+
+void TestContentIndex::conflictsSeeDiskChanges()
+{
+    ContentIndex *index = ContentIndex::instance();
+    const Descriptor *prop = ruravor::PropDef::descriptor();
+
+    // Made on disk after the packs were opened, in the folder written to.
+    writeFile(mine("data/props/Ts_Crate_SMALL.pb.txt"), "ui_name: \"Crate\"\n");
+    QCOMPARE(paths(index->conflictsForWrite(mine("data/props/ts_crate_small.pb.txt"), prop, {}),
+                   m_packs),
+             QStringList({ "Core/data/props/ts_crate_small.pb.txt",
+                           "Mine/data/props/Ts_Crate_SMALL.pb.txt" }));
+
+    // Deleted behind the index: it owns nothing any more.
+    QVERIFY(QFile::remove(mine("data/props/Barrel.pb.txt")));
+    QCOMPARE(index->conflictsForWrite(mine("data/props/barrel.pb.txt"), prop, {}).size(), 0);
+    QVERIFY(!index->entryFor(prop, "barrel").isValid());
+}
+
+void TestContentIndex::updateAndRemove()
+{
+    ContentIndex *index = ContentIndex::instance();
+    const Descriptor *item = ruravor::ItemDef::descriptor();
+
+    const QString note = mine("data/items/quests/O'Brien's Note.item.txt");
+    const QString renamed = mine("data/items/quests/letter.item.txt");
+    QVERIFY(QFile::rename(note, renamed));
+    index->renameFile(note, renamed);
+    QVERIFY(!index->entryFor(item, "o'brien's note").isValid());
+    QCOMPARE(index->entryFor(item, "letter").folder, QString("/data/items/quests"));
+    QCOMPARE(index->entryFor(item, "letter").packId, QString("mine"));
+
+    // A save of a new file, and one outside every pack.
+    writeFile(mine("data/items/rope.item.txt"), itemText("rope"));
+    index->updateFile(mine("data/items/rope.item.txt"));
+    QCOMPARE(index->entryFor(item, "rope").outputName, QString("/data/items/rope.item.bytes"));
+    writeFile(m_work.path() + "/elsewhere.item.txt", itemText("elsewhere"));
+    index->updateFile(m_work.path() + "/elsewhere.item.txt");
+    QVERIFY(!index->entryFor(item, "elsewhere").isValid());
+
+    // updateFile of a file that is gone removes it.
+    QVERIFY(QFile::remove(renamed));
+    index->updateFile(renamed);
+    QVERIFY(!index->entryForPath(renamed).isValid());
+    QVERIFY(!index->entryFor(item, "letter").isValid());
+}
+
+void TestContentIndex::fileStamp()
+{
+    const QString path = mine("data/props/Barrel.pb.txt");
+    const FileStamp opened = FileStamp::of(path);
+    QVERIFY(opened.exists);
+    QVERIFY(!opened.changedOnDisk(path));
+
+    // Rewritten with another size: changed.
+    writeFile(path, "ui_name: \"A barrel\"\n");
+    QVERIFY(opened.changedOnDisk(path));
+
+    // Renamed away, or replaced by another file of the same size and an older time.
+    const FileStamp now = FileStamp::of(path);
+    QVERIFY(QFile::rename(path, path + ".old"));
+    QVERIFY(now.changedOnDisk(path));
+    QVERIFY(!FileStamp::of(path).exists);
+}
+
+void TestContentIndex::usesOf_data()
+{
+    QTest::addColumn<const Descriptor *>("type");
+    QTest::addColumn<QString>("identifier");
+    QTest::addColumn<QStringList>("uses");
+
+    QTest::newRow("prop in a binary map in a sub-folder")
+        << ruravor::PropDef::descriptor() << "BARREL"
+        << QStringList({ "Mine/data/maps/act1/town.qvm.bytes:props[1].name",
+                         "Mine/data/maps/yard.qvm.txt:props[0].name" });
+    QTest::newRow("item in a conversation and a pickup")
+        << ruravor::ItemDef::descriptor() << "o'brien's note"
+        << QStringList(
+               { "Mine/data/convos/talk.convo.txt:nodes[0].branches[0].actions.ops[0]."
+                 "args[0].string_value",
+                 "Mine/data/maps/yard.qvm.txt:props[1].interactionRoot.pickupItem.itemName" });
+    QTest::newRow("sheet from an instance") << ruravor::Character::descriptor() << "guard"
+                                            << QStringList({ "Mine/data/chars/hero.ch_inst.txt:"
+                                                             "character_sheet_id" });
+    QTest::newRow("pack-qualified reference")
+        << ruravor::PropDef::descriptor() << "core||ts_crate_small"
+        << QStringList({ "Mine/data/maps/act1/town.qvm.bytes:props[0].name" });
+    QTest::newRow("nothing refers") << ruravor::ItemDef::descriptor() << "pistol" << QStringList();
+}
+
+void TestContentIndex::usesOf()
+{
+    QFETCH(const Descriptor *, type);
+    QFETCH(QString, identifier);
+    QFETCH(QStringList, uses);
+
+    writeReferringFiles();
+    QCOMPARE(wheres(ContentIndex::instance()->usesOf(type, identifier), m_packs), uses);
+}
+
+void TestContentIndex::usesFollowDiskChanges()
+{
+    ContentIndex *index = ContentIndex::instance();
+    const Descriptor *prop = ruravor::PropDef::descriptor();
+    const QString map = mine("data/maps/yard.qvm.txt");
+    writeFile(map, textOf(mapPlacing({ "barrel" })));
+    index->updateFile(map);
+    QCOMPARE(index->usesOf(prop, "barrel").size(), 1);
+
+    // Rewritten behind the index with a different size: read again on the next query.
+    writeFile(map, textOf(mapPlacing({ "ts_crate_small", "ts_crate_small" })));
+    QCOMPARE(index->usesOf(prop, "barrel").size(), 0);
+    QCOMPARE(index->usesOf(prop, "ts_crate_small").size(), 2);
+
+    QVERIFY(QFile::remove(map));
+    QCOMPARE(index->usesOf(prop, "ts_crate_small").size(), 0);
+    QVERIFY(!index->entryForPath(map).isValid());
+}
+
+void TestContentIndex::writeReferringFiles()
+{
+    writeFile(mine("data/maps/act1/town.qvm.bytes"),
+              binaryOf(mapPlacing({ "core||ts_crate_small", "Barrel" })));
+    ruravor::MapDef yard = mapPlacing({ "barrel", "note" });
+    ruravor::InteractionBehaviorRoot *root = yard.mutable_props(1)->mutable_interactionroot();
+    root->set_isenabled(true);
+    root->mutable_pickupitem()->set_itemname("O'Brien's Note");
+    root->mutable_pickupitem()->set_destroyonpickup(true);
+    writeFile(mine("data/maps/yard.qvm.txt"), textOf(yard));
+    ruravor::Conversation talk;
+    talk.mutable_idref()->set_id("talk");
+    ruravor::ConversationNode *node = talk.add_nodes();
+    node->mutable_idref()->set_id("n0");
+    node->set_index(0);
+    ruravor::TsCall *call = node->add_branches()->mutable_actions()->add_ops();
+    call->set_functionname("Give Item: Get Map Item (Item)");
+    call->add_args()->set_string_value("o'brien's note");
+    writeFile(mine("data/convos/talk.convo.txt"), textOf(talk));
+    QVERIFY(DiscoverContentPacks(mine("")));
+}
+
+void TestContentIndex::renameRewritesEveryForm()
+{
+    writeReferringFiles();
+    ContentIndex *index = ContentIndex::instance();
+    const Descriptor *item = ruravor::ItemDef::descriptor();
+    const QString note = mine("data/items/quests/O'Brien's Note.item.txt");
+
+    // Into another name with an apostrophe: stored escaped in text, as it is in binary.
+    const ContentRenameResult result = ContentRename::renameFile(note, "Rosie's Key");
+    QVERIFY2(result.ok, qPrintable(result.error));
+    const QString renamed = mine("data/items/quests/Rosie's Key.item.txt");
+    QCOMPARE(result.newPath, renamed);
+    QVERIFY(!QFile::exists(note));
+    QVERIFY(QFile::exists(renamed));
+    QCOMPARE(result.changedFiles,
+             QStringList({ renamed, mine("data/convos/talk.convo.txt"),
+                           mine("data/maps/yard.qvm.txt"), note }));
+    // The item's own id follows its file.
+    std::unique_ptr<ruravor::ItemDef> saved(LoadItemDef(renamed));
+    QVERIFY(saved);
+    QCOMPARE(saved->id(), std::string("Rosie's Key"));
+    QVERIFY(readFile(mine("data/maps/yard.qvm.txt")).contains("itemName: \"Rosie\\'s Key\""));
+    QCOMPARE(wheres(index->usesOf(item, "rosie's key"), m_packs).size(), 2);
+    QVERIFY(index->usesOf(item, "o'brien's note").isEmpty());
+
+    // A definition used in a binary map in a sub-folder and a text map.
+    const ContentRenameResult prop =
+        ContentRename::rename(ruravor::PropDef::descriptor(), "barrel", "Cask");
+    QVERIFY2(prop.ok, qPrintable(prop.error));
+    ContentPackLocation binary;
+    binary.binary = true;
+    std::unique_ptr<ruravor::MapDef> town(
+        LoadMapDef(mine("data/maps/act1/town.qvm.bytes"), binary));
+    QVERIFY(town);
+    QCOMPARE(town->props(0).name(), std::string("core||ts_crate_small"));
+    QCOMPARE(town->props(1).name(), std::string("Cask"));
+    std::unique_ptr<ruravor::MapDef> yard(LoadMapDef(mine("data/maps/yard.qvm.txt")));
+    QCOMPARE(yard->props(0).name(), std::string("Cask"));
+    QVERIFY(QFile::exists(mine("data/props/Cask.pb.txt")));
+    QVERIFY(!QFile::exists(mine("data/props/Barrel.pb.txt")));
+}
+
+void TestContentIndex::renameRefusesUsedNames_data()
+{
+    QTest::addColumn<QString>("newName");
+    QTest::newRow("another pack's identifier") << "TS_CRATE_SMALL";
+    QTest::newRow("a file beside it in another case") << "crate";
+    QTest::newRow("the path of a file beside it") << "Crate";
+    QTest::newRow("not a name") << "a/b";
+    QTest::newRow("empty") << "";
+}
+
+void TestContentIndex::renameRefusesUsedNames()
+{
+    QFETCH(QString, newName);
+    writeReferringFiles();
+    writeFile(mine("data/props/Crate.pb.txt"), "ui_name: \"Crate\"\n");
+    const QStringList before = fileTree(m_packs, QDir::Files);
+    const QByteArray yard = readFile(mine("data/maps/yard.qvm.txt"));
+
+    const ContentRenameResult result =
+        ContentRename::renameFile(mine("data/props/Barrel.pb.txt"), newName);
+    QVERIFY(!result.ok);
+    QVERIFY(!result.error.isEmpty());
+    QVERIFY(result.changedFiles.isEmpty());
+    QCOMPARE(fileTree(m_packs, QDir::Files), before);
+    QCOMPARE(readFile(mine("data/maps/yard.qvm.txt")), yard);
+}
+
+void TestContentIndex::renameFailureKeepsOldFile()
+{
+    writeReferringFiles();
+    ContentIndex *index = ContentIndex::instance();
+    index->readAllReferences();
+    // The text map is spoiled behind the index's back, its stamp kept: the rename finds it
+    // among the uses and fails to read it.
+    const QString map = mine("data/maps/yard.qvm.txt");
+    const QDateTime modified = QFileInfo(map).lastModified();
+    const QByteArray spoiled(readFile(map).size(), '{');
+    writeFile(map, spoiled);
+    QFile file(map);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    file.close();
+    const QByteArray town = readFile(mine("data/maps/act1/town.qvm.bytes"));
+
+    const ContentRenameResult result =
+        ContentRename::renameFile(mine("data/props/Barrel.pb.txt"), "cask");
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.contains("yard.qvm.txt"), qPrintable(result.error));
+    QVERIFY(QFile::exists(mine("data/props/Barrel.pb.txt")));
+    QVERIFY(!QFile::exists(mine("data/props/cask.pb.txt")));
+    QCOMPARE(readFile(mine("data/maps/act1/town.qvm.bytes")), town);
+    QCOMPARE(readFile(map), spoiled);
+    QVERIFY(index->entryFor(ruravor::PropDef::descriptor(), "barrel").isValid());
+}
+
+namespace {
+
+struct OpenMap : ContentRenameListener
+{
+    bool holdsFile(const QString &path) const override { return path == file; }
+    bool renameReferences(const QString &path, const QString &suffix, const QString &from,
+                          const QString &to, const QList<ContentReference> &references) override
+    {
+        ContentIndex::replaceReferences(&map, suffix, from, to);
+        calls << path + ":" + suffix + ":" + from + ">" + to + ":"
+                + QString::number(references.size());
+        return true;
+    }
+    QString openDocumentName(const QString &) const override { return "map \"yard\""; }
+    void fileRenamed(const QString &from, const QString &to) override { moves << from + ">" + to; }
+
+    QString file;
+    ruravor::MapDef map;
+    QStringList calls;
+    QStringList moves;
+};
+
+} // namespace
+
+void TestContentIndex::renameLeavesOpenDocumentsToTheirListener()
+{
+    writeReferringFiles();
+    const QString yard = mine("data/maps/yard.qvm.txt");
+    const QByteArray onDisk = readFile(yard);
+    OpenMap open;
+    open.file = yard;
+    open.map = mapPlacing({ "Barrel", "barrel" });
+    ContentRename::addListener(&open);
+
+    const ContentRenameResult result =
+        ContentRename::renameFile(mine("data/props/Barrel.pb.txt"), "Cask");
+    ContentRename::removeListener(&open);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.changedInOpen, QStringList({ "changed in the open map \"yard\"" }));
+    QCOMPARE(open.calls, QStringList({ yard + ":pb:barrel>Cask:1" }));
+    QCOMPARE(
+        open.moves,
+        QStringList({ mine("data/props/Barrel.pb.txt") + ">" + mine("data/props/Cask.pb.txt") }));
+    QCOMPARE(open.map.props(0).name(), std::string("Cask"));
+    QCOMPARE(open.map.props(1).name(), std::string("Cask"));
+    QCOMPARE(readFile(yard), onDisk);
+    QVERIFY(!result.changedFiles.contains(yard));
+    QVERIFY(result.changedFiles.contains(mine("data/maps/act1/town.qvm.bytes")));
+}
+
+void TestContentIndex::usesBeforeDelete()
+{
+    writeReferringFiles();
+    QCOMPARE(wheres(ContentRename::usesBeforeDelete(mine("data/props/Barrel.pb.txt")), m_packs),
+             QStringList({ "Mine/data/maps/act1/town.qvm.bytes:props[1].name",
+                           "Mine/data/maps/yard.qvm.txt:props[0].name" }));
+    QVERIFY(ContentRename::usesBeforeDelete(mine("data/chars/hero.ch_inst.txt")).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestContentIndex)
+#include "tst_contentindex.moc"

@@ -1,0 +1,755 @@
+#include "contentindex.h"
+
+#include "contentfile.h"
+#include "contentpackbuild.h"
+#include "contentpackregistry.h"
+#include "contentpackselection.h"
+#include "fileoperations.h"
+#include "folderlisting.h"
+#include "projectfileindex.h"
+#include "reflection.h"
+#include "ruravor.pb.h"
+#include "stringconversion.h"
+
+#include <algorithm>
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+#include <QFile>
+#include <QFileInfo>
+#include <QObject>
+
+using google::protobuf::Descriptor;
+using google::protobuf::FieldDescriptor;
+using google::protobuf::Message;
+using google::protobuf::Reflection;
+
+namespace {
+
+// The file's path below its pack's root, as the build names its output from it.
+QString relativePathOf(const ProjectFile &file, const QString &fileName)
+{
+    QString relative = file.folder + QLatin1Char('/') + fileName;
+    if (file.zipped) {
+        const ContentPackLocation location = ContentPackRegistry()->value(file.packId);
+        if (!location.archivePrefix.isEmpty()
+            && relative.startsWith(QLatin1Char('/') + location.archivePrefix))
+            relative = relative.mid(location.archivePrefix.size());
+    }
+    return relative;
+}
+
+QString outputKey(const QString &packId, const QString &outputName)
+{
+    return packId + QLatin1Char('\n') + outputName;
+}
+
+// A reference as written: "pack||name" or "name".
+QString withoutPack(const QString &written, QString *packId = nullptr)
+{
+    const int bars = written.indexOf(QLatin1String("||"));
+    if (bars < 0) {
+        if (packId)
+            packId->clear();
+        return written;
+    }
+    if (packId)
+        *packId = written.left(bars);
+    return written.mid(bars + 2);
+}
+
+// Whether two paths name one existing file, as two spellings of a name do on a file system that
+// ignores letter case, or two links to it.
+bool sameFile(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+#ifdef Q_OS_UNIX
+    struct stat first;
+    struct stat second;
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0
+        && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+        && first.st_ino == second.st_ino;
+#else
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+#endif
+}
+
+} // namespace
+
+// --- FileStamp --------------------------------------------------------------------------
+
+FileStamp FileStamp::of(const QString &path)
+{
+    FileStamp stamp;
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return stamp;
+    stamp.exists = true;
+    stamp.modified = info.lastModified().toMSecsSinceEpoch();
+    stamp.size = info.size();
+    return stamp;
+}
+
+// --- entries ----------------------------------------------------------------------------
+
+bool ContentIndexEntry::writable() const
+{
+    return !zipped && IsContentPackWritable(packId, false);
+}
+
+ContentIndex *ContentIndex::instance()
+{
+    static ContentIndex index;
+    return &index;
+}
+
+void ContentIndex::clear()
+{
+    m_entries.clear();
+    m_byKey.clear();
+    m_byOutput.clear();
+    m_usesByKey.clear();
+    m_allReferencesRead = false;
+}
+
+QString ContentIndex::identifierOf(const QString &fileName, QString *suffix)
+{
+    const QString stripped = WithoutContentFileExtensions(fileName);
+    const Descriptor *type = ProjectFileIndex::instance()->getFileType(stripped);
+    if (!type) {
+        if (suffix)
+            suffix->clear();
+        return stripped.toLower();
+    }
+    const int dot = stripped.lastIndexOf(QLatin1Char('.'));
+    if (suffix)
+        *suffix = stripped.mid(dot + 1);
+    return stripped.left(dot).toLower();
+}
+
+QStringList ContentIndex::suffixesOf(const Descriptor *type)
+{
+    QStringList suffixes;
+    for (const ProjectFileIndex::FileType &row : ProjectFileIndex::instance()->fileTypeTable()) {
+        if (row.type == type)
+            suffixes.append(row.suffix);
+    }
+    return suffixes;
+}
+
+const Descriptor *ContentIndex::typeOfSuffix(const QString &suffix)
+{
+    for (const ProjectFileIndex::FileType &row : ProjectFileIndex::instance()->fileTypeTable()) {
+        if (row.suffix == suffix)
+            return row.type;
+    }
+    return nullptr;
+}
+
+QString ContentIndex::kindName(const Descriptor *type)
+{
+    static const QHash<QString, const char *> names = {
+        { QStringLiteral("ruravor.PropDef"), QT_TR_NOOP("Prop Definition") },
+        { QStringLiteral("ruravor.Character"), QT_TR_NOOP("Character Sheet") },
+        { QStringLiteral("ruravor.CharacterInstance"), QT_TR_NOOP("Character") },
+        { QStringLiteral("ruravor.EquipmentSheet"), QT_TR_NOOP("Equipment Sheet") },
+        { QStringLiteral("ruravor.MapDef"), QT_TR_NOOP("Map") },
+        { QStringLiteral("ruravor.SceneDef"), QT_TR_NOOP("Scene") },
+        { QStringLiteral("ruravor.ItemDef"), QT_TR_NOOP("Item") },
+        { QStringLiteral("ruravor.Topic"), QT_TR_NOOP("Topic") },
+        { QStringLiteral("ruravor.Conversation"), QT_TR_NOOP("Conversation") },
+        { QStringLiteral("ruravor.StoryDef"), QT_TR_NOOP("Story") },
+        { QStringLiteral("ruravor.ProjectDef"), QT_TR_NOOP("Content Pack Project") },
+        { QStringLiteral("ruravor.TsLibrary"), QT_TR_NOOP("Trigger Library") },
+    };
+    if (!type)
+        return QString();
+    const auto found = names.constFind(QString::fromStdString(type->full_name()));
+    if (found != names.cend())
+        return QObject::tr(*found);
+    return QString::fromStdString(type->name());
+}
+
+QString ContentIndex::packOfPath(const QString &path, QString *relativePath)
+{
+    QString bestId;
+    QString bestRelative;
+    int bestRoot = -1;
+    const ContentPackRegistryTable &registry = *ContentPackRegistry();
+    for (auto it = registry.cbegin(); it != registry.cend(); ++it) {
+        if (it->rootPath.size() <= bestRoot)
+            continue;
+        const QString relative = ContentPackSelection(it->rootPath).relativePath(path);
+        if (relative.isEmpty())
+            continue;
+        bestId = it.key();
+        bestRelative = relative;
+        bestRoot = int(it->rootPath.size());
+    }
+    if (relativePath)
+        *relativePath = bestRelative;
+    return bestId;
+}
+
+QString ContentIndex::outputNameOf(const QString &path)
+{
+    QString relative;
+    if (packOfPath(path, &relative).isEmpty())
+        return QString();
+    const QString fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const bool content =
+        ProjectFileIndex::instance()->getFileType(WithoutContentFileExtensions(fileName))
+        != nullptr;
+    return BuildOutputName(relative, content);
+}
+
+void ContentIndex::addRecord(const ProjectFile &file)
+{
+    ContentIndexEntry entry;
+    entry.path = file.path;
+    entry.packId = file.packId;
+    entry.folder = file.folder;
+    entry.fileName = file.path.mid(file.path.lastIndexOf(QLatin1Char('/')) + 1);
+    entry.type = file.type;
+    entry.binary = file.binary;
+    entry.zipped = file.zipped;
+    const QString stripped = WithoutContentFileExtensions(entry.fileName);
+    if (file.type) {
+        const int dot = stripped.lastIndexOf(QLatin1Char('.'));
+        entry.suffix = stripped.mid(dot + 1);
+        entry.name = stripped.left(dot);
+    } else {
+        entry.name = stripped;
+    }
+    entry.identifier = entry.name.toLower();
+    entry.outputName = BuildOutputName(relativePathOf(file, entry.fileName), file.type != nullptr);
+    insert(entry);
+}
+
+void ContentIndex::insert(const ContentIndexEntry &entry)
+{
+    if (m_entries.contains(entry.path))
+        erase(entry.path);
+    Record &record = m_entries[entry.path];
+    record.entry = entry;
+    m_byKey[entry.key()].append(entry.path);
+    m_byOutput[outputKey(entry.packId, entry.outputName)].append(entry.path);
+    // A new file's references are read on the next query that needs them.
+    if (entry.type)
+        m_allReferencesRead = false;
+}
+
+void ContentIndex::erase(const QString &path)
+{
+    const auto it = m_entries.find(path);
+    if (it == m_entries.end())
+        return;
+    const ContentIndexEntry &entry = it->entry;
+    auto dropFrom = [&path](QHash<QString, QStringList> *table, const QString &key) {
+        const auto found = table->find(key);
+        if (found == table->end())
+            return;
+        found->removeAll(path);
+        if (found->isEmpty())
+            table->erase(found);
+    };
+    dropFrom(&m_byKey, entry.key());
+    dropFrom(&m_byOutput, outputKey(entry.packId, entry.outputName));
+    for (const ContentReference &reference : std::as_const(it->references)) {
+        const auto uses = m_usesByKey.find(reference.identifier + '.' + reference.suffix);
+        if (uses != m_usesByKey.end()) {
+            uses->remove(path);
+            if (uses->isEmpty())
+                m_usesByKey.erase(uses);
+        }
+    }
+    m_entries.erase(it);
+}
+
+void ContentIndex::updateFile(const QString &path)
+{
+    if (!QFileInfo(path).isFile()) {
+        removeFile(path);
+        return;
+    }
+    ProjectFile file;
+    QString relative;
+    const auto known = m_entries.constFind(path);
+    if (known != m_entries.cend()) {
+        file.packId = known->entry.packId;
+        file.folder = known->entry.folder;
+        file.binary = known->entry.binary;
+    } else {
+        file.packId = packOfPath(path, &relative);
+        if (file.packId.isEmpty())
+            return;
+        file.folder = relative.left(relative.lastIndexOf(QLatin1Char('/')));
+        file.binary = ContentPackRegistry()->value(file.packId).binary;
+    }
+    file.path = path;
+    file.type = ProjectFileIndex::instance()->getFileType(
+        WithoutContentFileExtensions(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)));
+    file.image = path.endsWith(QLatin1String(".png"));
+    addRecord(file);
+}
+
+void ContentIndex::removeFile(const QString &path)
+{
+    erase(path);
+}
+
+void ContentIndex::renameFile(const QString &from, const QString &to)
+{
+    removeFile(from);
+    updateFile(to);
+}
+
+// --- lookups ----------------------------------------------------------------------------
+
+ContentIndexEntry ContentIndex::entryForPath(const QString &path) const
+{
+    const auto it = m_entries.constFind(path);
+    return it == m_entries.cend() ? ContentIndexEntry() : it->entry;
+}
+
+ContentIndexEntry ContentIndex::entryForOutput(const QString &packId,
+                                               const QString &outputName) const
+{
+    const QStringList paths = m_byOutput.value(outputKey(packId, outputName.toLower()));
+    return paths.isEmpty() ? ContentIndexEntry() : entryForPath(paths.last());
+}
+
+QList<ContentIndexEntry> ContentIndex::entriesFor(const Descriptor *type,
+                                                  const QString &identifier) const
+{
+    QList<ContentIndexEntry> result;
+    QString packId;
+    const QString name = withoutPack(identifier, &packId).toLower();
+    for (const QString &suffix : suffixesOf(type)) {
+        for (const QString &path : m_byKey.value(name + '.' + suffix)) {
+            const ContentIndexEntry entry = entryForPath(path);
+            if (entry.suffix == suffix && (packId.isEmpty() || entry.packId == packId))
+                result.append(entry);
+        }
+    }
+    return result;
+}
+
+ContentIndexEntry ContentIndex::entryFor(const Descriptor *type, const QString &identifier) const
+{
+    const QList<ContentIndexEntry> entries = entriesFor(type, identifier);
+    return entries.isEmpty() ? ContentIndexEntry() : entries.last();
+}
+
+QList<ContentIndexEntry> ContentIndex::entriesOfType(const Descriptor *type) const
+{
+    QList<ContentIndexEntry> result;
+    for (const Record &record : m_entries) {
+        if (type ? record.entry.type == type : record.entry.type != nullptr)
+            result.append(record.entry);
+    }
+    std::sort(result.begin(), result.end(),
+              [](const ContentIndexEntry &a, const ContentIndexEntry &b) {
+                  return a.key() != b.key() ? a.key() < b.key() : a.path < b.path;
+              });
+    return result;
+}
+
+void ContentIndex::indexFolderOf(const QString &path)
+{
+    const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')));
+    if (folder.isEmpty() || LiesInsideArchive(path))
+        return;
+    QList<FolderEntry> listing;
+    if (!ListFolder(folder, &listing))
+        return;
+    for (const FolderEntry &entry : std::as_const(listing)) {
+        const QString entryPath = folder + QLatin1Char('/') + entry.name;
+        if (entry.isFile && !m_entries.contains(entryPath))
+            updateFile(entryPath);
+    }
+}
+
+QList<ContentIndexEntry> ContentIndex::conflictsForWrite(const QString &path,
+                                                         const Descriptor *type,
+                                                         const QString &identifier)
+{
+    return conflictsForWrite(path, type, identifier, path);
+}
+
+QList<ContentIndexEntry> ContentIndex::conflictsForWrite(const QString &path,
+                                                         const Descriptor *type,
+                                                         const QString &identifier,
+                                                         const QString &ownPath)
+{
+    QList<ContentIndexEntry> result;
+    QString relative;
+    const QString packId = packOfPath(path, &relative);
+    const QString fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    QString suffix;
+    const QString pathIdentifier = identifierOf(fileName, &suffix);
+    if (!type)
+        type = typeOfSuffix(suffix);
+    if (suffix.isEmpty() || typeOfSuffix(suffix) != type) {
+        const QStringList suffixes = suffixesOf(type);
+        suffix = suffixes.isEmpty() ? QString() : suffixes.first();
+    }
+    const QString name = withoutPack(identifier.isEmpty() ? pathIdentifier : identifier).toLower();
+
+    indexFolderOf(path);
+
+    QStringList candidates;
+    if (!packId.isEmpty())
+        candidates += m_byOutput.value(outputKey(packId, outputNameOf(path)));
+    if (!suffix.isEmpty())
+        candidates += m_byKey.value(name + '.' + suffix);
+    QSet<QString> seen;
+    QStringList gone;
+    for (const QString &candidate : std::as_const(candidates)) {
+        if (candidate == ownPath || seen.contains(candidate) || sameFile(candidate, ownPath))
+            continue;
+        seen.insert(candidate);
+        const ContentIndexEntry entry = entryForPath(candidate);
+        // A file deleted behind the index no longer owns anything.
+        if (!entry.zipped && !QFileInfo::exists(candidate)) {
+            gone.append(candidate);
+            continue;
+        }
+        result.append(entry);
+    }
+    for (const QString &candidate : std::as_const(gone))
+        removeFile(candidate);
+    return result;
+}
+
+// --- references -------------------------------------------------------------------------
+
+namespace {
+
+// Which string fields name a file, and the suffix of the file they name.
+struct ReferenceField
+{
+    const char *message;
+    const char *field;
+    const char *suffix;
+};
+
+const ReferenceField referenceFields[] = {
+    { "ruravor.SceneDef", "mapName", "qvm" },
+    { "ruravor.StoryDef", "startScene", "qvt" },
+    { "ruravor.ItemDef", "abilityModes", "mode" },
+    { "ruravor.ItemDef", "modelessAbilities", "ab" },
+    { "ruravor.ItemDef", "character_sheet_id", "ch_sht" },
+    { "ruravor.ItemDef", "decking_default_weapon", "item" },
+    { "ruravor.ModeDef", "abilities", "ab" },
+    { "ruravor.Character", "archetypeName", "ai" },
+    { "ruravor.CharacterMod", "archetypeName", "ai" },
+    { "ruravor.CharacterInstance", "character_sheet_id", "ch_sht" },
+    { "ruravor.CharacterInstance", "equipment_sheet_id", "eq_sht" },
+    { "ruravor.CharacterInstance", "cyberware_body", "item" },
+    { "ruravor.CharacterInstance", "cyberware_eyes", "item" },
+    { "ruravor.CharacterInstance", "cyberware_jack", "item" },
+    { "ruravor.CharacterInstance", "cyberware_left_arm", "item" },
+    { "ruravor.CharacterInstance", "cyberware_left_leg", "item" },
+    { "ruravor.CharacterInstance", "cyberware_right_arm", "item" },
+    { "ruravor.CharacterInstance", "cyberware_right_leg", "item" },
+    { "ruravor.Equipment", "prefab_name", "item" },
+    { "ruravor.PropInstance", "name", "pb" },
+    { "ruravor.CharacterRosterEntry", "reference_id", "ch_inst" },
+    { "ruravor.InteractionBehaviorPickup", "itemName", "item" },
+    { "ruravor.InteractionBehaviorConversation", "conversationID", "convo" },
+};
+
+// Trigger calls that fetch a file by the name in their first argument.
+const struct
+{
+    const char *function;
+    const char *suffix;
+} mapItemCalls[] = {
+    { "Get Map Item (Scene)", "qvt" },
+    { "Get Map Item (Conversation)", "convo" },
+    { "Get Map Item (Item)", "item" },
+};
+
+class ReferenceWalk
+{
+public:
+    static const ReferenceWalk &instance()
+    {
+        static const ReferenceWalk walk;
+        return walk;
+    }
+
+    // Calls visit(message, field, index, suffix, where) for every reference field set in the
+    // message, at any depth; index is -1 for a field that is not repeated.
+    template<class Visit> void walk(Message *message, const QString &where, Visit &visit) const
+    {
+        const Descriptor *type = message->GetDescriptor();
+        if (!reaches(type))
+            return;
+        const Reflection *reflection = message->GetReflection();
+        std::vector<const FieldDescriptor *> fields;
+        reflection->ListFields(*message, &fields);
+        const QString prefix = where.isEmpty() ? where : where + QLatin1Char('.');
+        if (type == m_call)
+            walkCall(message, prefix, visit);
+        for (const FieldDescriptor *field : fields) {
+            if (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
+                if (!reaches(field->message_type()))
+                    continue;
+                const QString fieldName = prefix + QString::fromStdString(field->name());
+                if (field->is_repeated()) {
+                    const int count = reflection->FieldSize(*message, field);
+                    for (int i = 0; i < count; ++i)
+                        walk(reflection->MutableRepeatedMessage(message, field, i),
+                             fieldName + QLatin1Char('[') + QString::number(i) + QLatin1Char(']'),
+                             visit);
+                } else {
+                    walk(reflection->MutableMessage(message, field), fieldName, visit);
+                }
+                continue;
+            }
+            const auto suffix = m_fields.constFind(field);
+            if (suffix == m_fields.cend())
+                continue;
+            const QString fieldName = prefix + QString::fromStdString(field->name());
+            if (field->is_repeated()) {
+                const int count = reflection->FieldSize(*message, field);
+                for (int i = 0; i < count; ++i)
+                    visit(message, field, i, *suffix,
+                          fieldName + QLatin1Char('[') + QString::number(i) + QLatin1Char(']'));
+            } else {
+                visit(message, field, -1, *suffix, fieldName);
+            }
+        }
+    }
+
+private:
+    ReferenceWalk()
+    {
+        for (const ReferenceField &row : referenceFields) {
+            const Descriptor *type = FindMessageType(QString::fromLatin1(row.message));
+            const FieldDescriptor *field = type ? type->FindFieldByName(row.field) : nullptr;
+            Q_ASSERT(field);
+            if (field)
+                m_fields.insert(field, QString::fromLatin1(row.suffix));
+        }
+        m_call = ruravor::TsCall::descriptor();
+        m_args = m_call->FindFieldByName("args");
+        m_functionName = m_call->FindFieldByName("functionName");
+        m_stringValue = ruravor::TsVariant::descriptor()->FindFieldByName("string_value");
+    }
+
+public:
+    // Whether a message of the type can hold a reference, at any depth; worked out once per
+    // type, so that a walk skips whole sub-trees that cannot (a map's tiles, say).
+    bool reaches(const Descriptor *type) const
+    {
+        const auto known = m_reaches.constFind(type);
+        if (known != m_reaches.cend())
+            return *known;
+        m_reaches.insert(type, false); // a cycle adds nothing on its own
+        bool result = type == m_call;
+        for (int i = 0; i < type->field_count() && !result; ++i) {
+            const FieldDescriptor *field = type->field(i);
+            if (m_fields.contains(field))
+                result = true;
+            else if (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE)
+                result = reaches(field->message_type());
+        }
+        m_reaches.insert(type, result);
+        return result;
+    }
+
+private:
+    template<class Visit> void walkCall(Message *call, const QString &prefix, Visit &visit) const
+    {
+        const Reflection *reflection = call->GetReflection();
+        const std::string function = reflection->GetString(*call, m_functionName);
+        for (const auto &kind : mapItemCalls) {
+            if (function.find(kind.function) == std::string::npos)
+                continue;
+            if (reflection->FieldSize(*call, m_args) == 0)
+                return;
+            Message *argument = reflection->MutableRepeatedMessage(call, m_args, 0);
+            if (argument->GetReflection()->HasField(*argument, m_stringValue))
+                visit(argument, m_stringValue, -1, QString::fromLatin1(kind.suffix),
+                      prefix + QLatin1String("args[0].string_value"));
+            return;
+        }
+    }
+
+    QHash<const FieldDescriptor *, QString> m_fields;
+    mutable QHash<const Descriptor *, bool> m_reaches;
+    const Descriptor *m_call = nullptr;
+    const FieldDescriptor *m_args = nullptr;
+    const FieldDescriptor *m_functionName = nullptr;
+    const FieldDescriptor *m_stringValue = nullptr;
+};
+
+} // namespace
+
+namespace {
+
+std::string referenceValue(const Message *message, const FieldDescriptor *field, int index)
+{
+    const Reflection *reflection = message->GetReflection();
+    return index < 0 ? reflection->GetString(*message, field)
+                     : reflection->GetRepeatedString(*message, field, index);
+}
+
+} // namespace
+
+QList<ContentReference> ContentIndex::referencesIn(const Message &message, const QString &path)
+{
+    QList<ContentReference> references;
+    auto collect = [&](Message *holder, const FieldDescriptor *field, int index,
+                       const QString &suffix, const QString &where) {
+        const std::string value = referenceValue(holder, field, index);
+        if (value.empty())
+            return;
+        ContentReference reference;
+        reference.path = path;
+        reference.where = where;
+        reference.suffix = suffix;
+        reference.written = FromStdString(value);
+        reference.identifier = withoutPack(reference.written).toLower();
+        references.append(reference);
+    };
+    // The walk only reads through the mutable accessors it shares with replaceReferences.
+    ReferenceWalk::instance().walk(const_cast<Message *>(&message), QString(), collect);
+    return references;
+}
+
+int ContentIndex::replaceReferences(Message *message, const QString &suffix,
+                                    const QString &oldIdentifier, const QString &newIdentifier,
+                                    const QString &packId)
+{
+    int count = 0;
+    const QString oldName = oldIdentifier.toLower();
+    auto replace = [&](Message *holder, const FieldDescriptor *field, int index,
+                       const QString &fieldSuffix, const QString &) {
+        if (fieldSuffix != suffix)
+            return;
+        QString qualifier;
+        const QString written = FromStdString(referenceValue(holder, field, index));
+        if (withoutPack(written, &qualifier).toLower() != oldName)
+            return;
+        // A reference qualified with another pack names another file.
+        if (!qualifier.isEmpty() && !packId.isEmpty() && qualifier != packId)
+            return;
+        const QString renamed =
+            qualifier.isEmpty() ? newIdentifier : qualifier + QLatin1String("||") + newIdentifier;
+        const Reflection *reflection = holder->GetReflection();
+        if (index < 0)
+            reflection->SetString(holder, field, ToStdString(renamed));
+        else
+            reflection->SetRepeatedString(holder, field, index, ToStdString(renamed));
+        ++count;
+    };
+    ReferenceWalk::instance().walk(message, QString(), replace);
+    return count;
+}
+
+void ContentIndex::readReferences(Record *record)
+{
+    const QString &path = record->entry.path;
+    for (const ContentReference &reference : std::as_const(record->references)) {
+        const auto uses = m_usesByKey.find(reference.identifier + '.' + reference.suffix);
+        if (uses != m_usesByKey.end())
+            uses->remove(path);
+    }
+    record->references.clear();
+    record->referencesRead = true;
+    if (!record->entry.zipped)
+        record->stamp = FileStamp::of(path);
+    if (!record->entry.type)
+        return;
+    // Only types that can hold a reference are parsed at all.
+    if (!ReferenceWalk::instance().reaches(record->entry.type))
+        return;
+    ContentPackLocation readAs;
+    if (record->entry.zipped)
+        readAs = ContentPackRegistry()->value(record->entry.packId);
+    else
+        readAs.binary = path.endsWith(QLatin1String(".bytes"));
+    std::unique_ptr<Message> message(LoadProtobufFile(path, record->entry.type, readAs));
+    if (!message)
+        return;
+    record->references = referencesIn(*message, path);
+    for (const ContentReference &reference : std::as_const(record->references))
+        m_usesByKey[reference.identifier + '.' + reference.suffix].insert(path);
+}
+
+void ContentIndex::refreshChanged()
+{
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        Record &record = *it;
+        if (!record.entry.type || record.entry.zipped) {
+            if (!record.referencesRead)
+                readReferences(&record);
+            ++it;
+            continue;
+        }
+        const FileStamp now = FileStamp::of(record.entry.path);
+        if (!now.exists) {
+            // Deleted behind the index: it neither owns nor refers to anything now.
+            const QString path = it.key();
+            ++it;
+            erase(path);
+            continue;
+        }
+        if (!record.referencesRead || now != record.stamp)
+            readReferences(&record);
+        ++it;
+    }
+    m_allReferencesRead = true;
+}
+
+void ContentIndex::readAllReferences()
+{
+    refreshChanged();
+}
+
+QList<ContentReference> ContentIndex::usesOf(const Descriptor *type, const QString &identifier)
+{
+    refreshChanged();
+    QList<ContentReference> result;
+    QString packId;
+    const QString name = withoutPack(identifier, &packId).toLower();
+    for (const QString &suffix : suffixesOf(type)) {
+        const QString key = name + '.' + suffix;
+        QStringList paths = m_usesByKey.value(key).values();
+        std::sort(paths.begin(), paths.end());
+        for (const QString &path : std::as_const(paths)) {
+            for (const ContentReference &reference : std::as_const(m_entries[path].references)) {
+                if (reference.suffix != suffix || reference.identifier != name)
+                    continue;
+                // A reference qualified with another pack names another file.
+                QString referencePack;
+                withoutPack(reference.written, &referencePack);
+                if (!packId.isEmpty() && !referencePack.isEmpty() && packId != referencePack)
+                    continue;
+                result.append(reference);
+            }
+        }
+    }
+    return result;
+}
+
+QList<ContentReference> ContentIndex::referencesOf(const QString &path)
+{
+    const auto it = m_entries.find(path);
+    if (it == m_entries.end())
+        return {};
+    if (!it->referencesRead || (!it->entry.zipped && FileStamp::of(path) != it->stamp))
+        readReferences(&*it);
+    return it->references;
+}

@@ -1,0 +1,180 @@
+#pragma once
+
+#include "projectfile.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace google::protobuf {
+class Descriptor;
+class Message;
+} // namespace google::protobuf
+
+// A file's state on disk, taken when an editor opens it and compared before it writes: a file
+// changed, renamed or deleted since then reads as a different stamp.
+struct FileStamp
+{
+    bool exists = false;
+    qint64 modified = 0; // milliseconds since the epoch
+    qint64 size = -1;
+
+    static FileStamp of(const QString &path);
+    // True when the file at path is no longer the one this stamp was taken of.
+    bool changedOnDisk(const QString &path) const { return !(of(path) == *this); }
+    bool operator==(const FileStamp &other) const
+    {
+        return exists == other.exists && modified == other.modified && size == other.size;
+    }
+    bool operator!=(const FileStamp &other) const { return !(*this == other); }
+};
+
+// One file of the open packs, as the build and the game see it.
+struct ContentIndexEntry
+{
+    QString path; // full path (inside an archive: archive path, folder, file name)
+    QString packId;
+    QString folder; // relative to the pack's root, leading "/", no trailing "/"
+    QString fileName; // as on disk
+    QString suffix; // the type's suffix ("item", "pb"); empty for a file of no message type
+    const google::protobuf::Descriptor *type = nullptr;
+    // The whole file name before ".<suffix>", lower-cased as the game looks it up:
+    // "door.key" for "Door.Key.item.txt". For a file of no type, its name without ".txt" and
+    // ".bytes", lower-cased.
+    QString identifier;
+    QString name; // the identifier as the file name spells it, for the user
+    QString
+        outputName; // what the build writes below the output folder ("/data/items/x.item.bytes")
+    bool binary = false;
+    bool zipped = false;
+
+    bool isValid() const { return !path.isEmpty(); }
+    // The game's lookup key: identifier, ".", suffix.
+    QString key() const { return suffix.isEmpty() ? identifier : identifier + '.' + suffix; }
+    // Whether an editor may write the file: its pack is neither read-only nor an archive.
+    bool writable() const;
+};
+
+// One place where a content file names another file by identifier.
+struct ContentReference
+{
+    QString path; // the referring file
+    QString where; // the field path inside it, e.g. "props[3].name" or "nodes[2].actions.ops[0]"
+    QString suffix; // the type of the file referred to ("item", "pb", "qvm")
+    QString identifier; // lower-cased, without a pack qualifier
+    QString written; // the value as the file holds it (may carry "pack||")
+};
+
+// The index of every file of the open packs: each content file's type, identifier, output
+// name, file and pack, and the identifiers it refers to. Filled beside ProjectFileIndex (every
+// record added there is added here), kept current by the editors through updateFile and
+// removeFile after every save, rename and delete, and by a comparison of each file's stamp on
+// the queries that read references.
+class ContentIndex
+{
+public:
+    static ContentIndex *instance();
+
+    // Empties the index (ProjectFileIndex::clearFiles calls it).
+    void clear();
+    // Records one file of the project file index (ProjectFileIndex::addFile calls it).
+    void addRecord(const ProjectFile &file);
+    // Reads the file at path again after a save, or adds it when it is new; a path outside the
+    // open packs is ignored. A path whose file is gone is removed.
+    void updateFile(const QString &path);
+    void removeFile(const QString &path);
+    // removeFile(from) then updateFile(to).
+    void renameFile(const QString &from, const QString &to);
+
+    // The entry of that path, or an invalid entry.
+    ContentIndexEntry entryForPath(const QString &path) const;
+    // The entry that builds to outputName in the pack, or an invalid entry.
+    ContentIndexEntry entryForOutput(const QString &packId, const QString &outputName) const;
+    // The entry the game finds for a (type, identifier), the last pack's as for a lookup, or an
+    // invalid entry. Identifier in any letter case; a "pack||" qualifier picks the pack.
+    ContentIndexEntry entryFor(const google::protobuf::Descriptor *type,
+                               const QString &identifier) const;
+    // Every entry of that (type, identifier), in all packs.
+    QList<ContentIndexEntry> entriesFor(const google::protobuf::Descriptor *type,
+                                        const QString &identifier) const;
+    // Every entry of a type (null: every content file), in identifier order.
+    QList<ContentIndexEntry> entriesOfType(const google::protobuf::Descriptor *type) const;
+    int size() const { return int(m_entries.size()); }
+
+    // Every OTHER file that a write of (type, identifier) at path would collide with: a file of
+    // the same pack that builds to the same output (any folder, any letter case, another type
+    // or form whose output is the same), or a file of any open pack that owns the identifier.
+    // The file at path itself is never listed. Type may be null: it is taken from the path.
+    // Files made on disk beside path since the packs opened are indexed first.
+    QList<ContentIndexEntry> conflictsForWrite(const QString &path,
+                                               const google::protobuf::Descriptor *type,
+                                               const QString &identifier);
+    // As above for a write by an editor whose own file is ownPath (empty for a new thing): the
+    // file at path is listed when it is not the editor's own; ownPath, under any spelling of
+    // the same file, never is.
+    QList<ContentIndexEntry> conflictsForWrite(const QString &path,
+                                               const google::protobuf::Descriptor *type,
+                                               const QString &identifier, const QString &ownPath);
+
+    // What the file at path builds to below the output folder, as entries' outputName; empty
+    // for a path outside the open packs.
+    static QString outputNameOf(const QString &path);
+    // The pack whose root holds path (the longest root), or an empty text.
+    static QString packOfPath(const QString &path, QString *relativePath = nullptr);
+    // Identifier and suffix of a file name ("Door.Key.item.txt" gives "door.key", "item");
+    // an empty suffix for a name of no content type.
+    static QString identifierOf(const QString &fileName, QString *suffix = nullptr);
+    // The suffixes of a message type ("pb" for PropDef; "mlib", "slib" for SoundLibrary).
+    static QStringList suffixesOf(const google::protobuf::Descriptor *type);
+    // The suffix's message type, or null.
+    static const google::protobuf::Descriptor *typeOfSuffix(const QString &suffix);
+    // What the user calls a thing of the type ("Prop Definition", "Item"); empty for null.
+    static QString kindName(const google::protobuf::Descriptor *type);
+
+    // --- references ------------------------------------------------------------------------
+    // Every place that refers to the (type, identifier): each referring file and where. Files
+    // changed on disk since they were read are read again first.
+    QList<ContentReference> usesOf(const google::protobuf::Descriptor *type,
+                                   const QString &identifier);
+    // The references one file holds (read again when changed on disk).
+    QList<ContentReference> referencesOf(const QString &path);
+    // Reads every content file's references now (a query does it on first use).
+    void readAllReferences();
+    // The references a message holds, from the walk of every reference field; path only fills
+    // ContentReference::path.
+    static QList<ContentReference> referencesIn(const google::protobuf::Message &message,
+                                                const QString &path);
+    // Points every reference of the message to (suffix, oldIdentifier), in any letter case, at
+    // newIdentifier instead, keeping a "pack||" qualifier; one qualified with another pack than
+    // packId (when given) is left alone. Returns how many it changed.
+    static int replaceReferences(google::protobuf::Message *message, const QString &suffix,
+                                 const QString &oldIdentifier, const QString &newIdentifier,
+                                 const QString &packId = QString());
+
+private:
+    ContentIndex() = default;
+
+    struct Record
+    {
+        ContentIndexEntry entry;
+        FileStamp stamp; // when the references were read
+        bool referencesRead = false;
+        QList<ContentReference> references;
+    };
+
+    void insert(const ContentIndexEntry &entry);
+    void erase(const QString &path);
+    void readReferences(Record *record);
+    void refreshChanged();
+    // Adds files of the folder of path not yet indexed (made on disk since the packs opened).
+    void indexFolderOf(const QString &path);
+
+    QHash<QString, Record> m_entries; // by path
+    QHash<QString, QStringList> m_byKey; // lookup key to paths, in the order added
+    QHash<QString, QStringList> m_byOutput; // packId + output name to paths
+    bool m_allReferencesRead = false;
+    // Key named (identifier "." suffix) to the paths of the files that name it, for usesOf.
+    QHash<QString, QSet<QString>> m_usesByKey;
+};

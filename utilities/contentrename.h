@@ -1,0 +1,75 @@
+#pragma once
+
+#include "contentindex.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace google::protobuf {
+class Descriptor;
+class Message;
+} // namespace google::protobuf
+
+// An open document that holds content files in memory (a map, a scene, a conversation, an
+// editor on one file). A rename changes such a document as an ordinary edit, marked modified
+// and undoable where the document has undo, and leaves its file on disk alone.
+class ContentRenameListener
+{
+public:
+    virtual ~ContentRenameListener();
+
+    // Whether the document holds the file at path open.
+    virtual bool holdsFile(const QString &path) const = 0;
+    // Points the document's references of (suffix, oldIdentifier) at newIdentifier, in memory.
+    // references lists the places the index found in the file on disk. True when the document
+    // took the change; false leaves the file to be rewritten on disk.
+    virtual bool renameReferences(const QString &path, const QString &suffix,
+                                  const QString &oldIdentifier, const QString &newIdentifier,
+                                  const QList<ContentReference> &references) = 0;
+    // How the report names the open document ("map \"town\"").
+    virtual QString openDocumentName(const QString &path) const = 0;
+    // The renamed file itself moved from one path to the other.
+    virtual void fileRenamed(const QString &from, const QString &to);
+};
+
+struct ContentRenameResult
+{
+    bool ok = false;
+    QString error; // why nothing was renamed
+    QString newPath; // the renamed file
+    QStringList changedFiles; // every file written or removed on disk, the renamed file first
+    QStringList changedInOpen; // "changed in the open ..." for each document that took it
+    QStringList notChanged; // referring files left alone: read-only packs, archives
+};
+
+// The one rename of a file identifier: every reference to it in every writable pack (text and
+// binary files, every sub-folder; messages parsed and written again, never searched as bytes)
+// and the file itself. The old file goes only once every rewrite succeeded; a new name that
+// anything already uses is refused. The index is kept current.
+class ContentRename
+{
+public:
+    static void addListener(ContentRenameListener *listener);
+    static void removeListener(ContentRenameListener *listener);
+
+    // Renames the content file at path to newIdentifier (same folder, suffix and form). With
+    // newContent, the renamed file is written with it (an editor's edited message); else the
+    // file's message is carried over, with an "id" field that held the old identifier renamed.
+    static ContentRenameResult renameFile(const QString &path, const QString &newIdentifier,
+                                          const google::protobuf::Message *newContent = nullptr);
+    // As renameFile, for the file the game finds for (type, identifier).
+    static ContentRenameResult rename(const google::protobuf::Descriptor *type,
+                                      const QString &identifier, const QString &newIdentifier);
+
+    // Whether the name can be a file identifier: not empty, no path separator or control
+    // character, not "." or "..".
+    static bool isUsableIdentifier(const QString &identifier);
+
+    // What still refers to the file at path, which a delete would leave dangling: the uses of
+    // its identifier in other files.
+    static QList<ContentReference> usesBeforeDelete(const QString &path);
+
+    // A list of changes as the user reads it, one line each.
+    static QString describe(const ContentRenameResult &result);
+};

@@ -1,0 +1,79 @@
+#include "contentwritequestion.h"
+
+#include "contentpackregistry.h"
+#include "fileoperations.h"
+#include "windowhelpers.h"
+
+#include <QDir>
+#include <QMessageBox>
+#include <QObject>
+#include <QPushButton>
+
+namespace {
+
+QWidget *parentOr(QWidget *parent)
+{
+    return parent ? parent : DialogParent();
+}
+
+// A path below its pack's root is shown relative to it.
+QString shownPath(const ContentIndexEntry &entry)
+{
+    const QString root = QDir::cleanPath(ContentPackRegistry()->value(entry.packId).rootPath);
+    if (!root.isEmpty() && PathLiesInside(entry.path, root) && !entry.zipped)
+        return QDir(root).relativeFilePath(entry.path);
+    return entry.path;
+}
+
+} // namespace
+
+QString ContentWriteQuestion::describe(const ContentIndexEntry &entry)
+{
+    const QString kind = ContentIndex::kindName(entry.type);
+    const QString thing = kind.isEmpty() ? QObject::tr("the file \"%1\"").arg(entry.fileName)
+                                         : QObject::tr("the %1 \"%2\"").arg(kind, entry.name);
+    return QObject::tr("%1 (%2, in the content pack \"%3\")")
+        .arg(thing, shownPath(entry), entry.packId);
+}
+
+bool ContentWriteQuestion::askReplace(const QString &what,
+                                      const QList<ContentIndexEntry> &conflicts,
+                                      const QString &title, QWidget *parent)
+{
+    if (conflicts.isEmpty())
+        return true;
+    QStringList lines;
+    for (const ContentIndexEntry &entry : conflicts)
+        lines << QStringLiteral("- ") + describe(entry);
+    QMessageBox box(QMessageBox::Warning,
+                    title.isEmpty() ? QObject::tr("Replace Existing Content") : title,
+                    QObject::tr("Saving %1 would replace what builds to the same file or has "
+                                "the same identifier:\n\n%2\n\nReplace it?")
+                        .arg(what, lines.join(QLatin1Char('\n'))),
+                    QMessageBox::Cancel, parentOr(parent));
+    QPushButton *replace = box.addButton(QObject::tr("Replace"), QMessageBox::AcceptRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == replace;
+}
+
+bool ContentWriteQuestion::askChangedOnDisk(const QString &path, const FileStamp &opened,
+                                            QWidget *parent)
+{
+    const FileStamp now = FileStamp::of(path);
+    if (now == opened)
+        return true;
+    QString change;
+    if (!now.exists)
+        change = QObject::tr("was renamed or deleted");
+    else if (!opened.exists)
+        change = QObject::tr("was made by something else");
+    else
+        change = QObject::tr("was changed");
+    QMessageBox box(QMessageBox::Warning, QObject::tr("File Changed on Disk"),
+                    QObject::tr("The file %1 %2 since it was opened.\nSave over it anyway?")
+                        .arg(QDir::toNativeSeparators(path), change),
+                    QMessageBox::Save | QMessageBox::Cancel, parentOr(parent));
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Save;
+}

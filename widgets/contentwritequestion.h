@@ -1,0 +1,29 @@
+#pragma once
+
+#include "contentindex.h"
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+// The questions every editor asks before it writes a content file: whether to replace the
+// other things a write collides with, and whether to write over a file that changed on disk
+// since the editor opened it. Parented to DialogParent() when parent is null.
+class ContentWriteQuestion
+{
+public:
+    // True when there is nothing to ask or the user chose Replace; Cancel gives false. what
+    // names the thing being saved ("the Quest Item \"door\""). Each conflict is named with its
+    // kind, identifier, file and pack.
+    // title defaults to "Replace Existing Content".
+    static bool askReplace(const QString &what, const QList<ContentIndexEntry> &conflicts,
+                           const QString &title = QString(), QWidget *parent = nullptr);
+    // True when the file is still the one opened (opened still matches it) or the user chose to
+    // save anyway; Cancel gives false.
+    static bool askChangedOnDisk(const QString &path, const FileStamp &opened,
+                                 QWidget *parent = nullptr);
+
+    // One line naming a conflicting thing, as the question lists it.
+    static QString describe(const ContentIndexEntry &entry);
+};
