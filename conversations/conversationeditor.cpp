@@ -2,9 +2,11 @@
 
 #include "charactersheetlookup.h"
 #include "contentfile.h"
+#include "contentindex.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "contentwritequestion.h"
 #include "conversationdisplaytree.h"
 #include "conversationlinkitem.h"
 #include "conversationmodel.h"
@@ -460,8 +462,10 @@ bool ConversationEditor::openConversation(ContentPackItem *item)
     copy->CopyFrom(*item->message);
     auto *editor =
         new ConversationEditor(copy, item->id, item->packId, EditorWindow::dialogParent());
-    if (!item->zipped)
+    if (!item->zipped) {
         editor->openedFile = item->getFilePath();
+        editor->ownStamp = FileStamp::of(editor->openedFile);
+    }
     editor->show();
     return false;
 }
@@ -1542,6 +1546,26 @@ bool ConversationEditor::saveConversation()
             != QMessageBox::Save)
             return false;
     }
+    // The own file renamed or deleted since this editor read it: writing brings the old
+    // conversation back.
+    if (!ownFile.isEmpty() && ownStamp.exists && !FileStamp::of(ownFile).exists
+        && !ContentWriteQuestion::askChangedOnDisk(ownFile, ownStamp))
+        return false;
+    // Anything else that builds to the same output (another letter case, form or type) or
+    // owns the name in another pack is replaced only when the user says so; the target file
+    // itself was asked about above.
+    QList<ContentIndexEntry> conflicts = ContentIndex::instance()->conflictsForWrite(
+        target, ruravor::Conversation::descriptor(), base, ownFile);
+    const bool backToOwnFile = isOwnTarget && ownFileInPack;
+    conflicts.erase(std::remove_if(conflicts.begin(), conflicts.end(),
+                                   [&](const ContentIndexEntry &other) {
+                                       return IsSameFile(other.path, target)
+                                           || (backToOwnFile && other.packId != activeId);
+                                   }),
+                    conflicts.end());
+    if (!ContentWriteQuestion::askReplace(tr("the Conversation \"%1\"").arg(base), conflicts,
+                                          tr("Replace Conversation")))
+        return false;
 
     ruravor::Conversation rebuilt = withoutTree(conversation.get());
     writeTree(rootNode, &rebuilt);
@@ -1552,7 +1576,17 @@ bool ConversationEditor::saveConversation()
     savedAsBuilt = !modified && !clipboardHoldsOnTree() && sameEncoding(rebuilt, *conversation);
     conversation->Swap(&rebuilt);
     savedFile = target;
+    ownStamp = FileStamp::of(target);
     fileId = id;
+    // What would build over the file just written goes, where the user agreed to replace it.
+    ContentIndex *index = ContentIndex::instance();
+    const QString output = ContentIndex::outputNameOf(target);
+    for (const ContentIndexEntry &other : std::as_const(conflicts)) {
+        if (other.packId == activeId && other.outputName == output && other.writable()
+            && RemoveFile(other.path))
+            index->removeFile(other.path);
+    }
+    index->updateFile(target);
     // From now on the editor edits the copy in the active pack.
     packId = activeId;
     onDisk = std::make_unique<ruravor::Conversation>(*conversation);
@@ -1564,6 +1598,8 @@ bool ConversationEditor::saveConversation()
     if (idChanged && !ownFile.isEmpty()) {
         if (ownFileInPack && QFileInfo(ownFile).isFile() && !IsSameFile(ownFile, target))
             removedOld = RemoveFile(ownFile);
+        if (removedOld)
+            index->removeFile(ownFile);
         QMessageBox::information(nullptr, QString(),
                                  tr("Warning: This conversation reference id has changed. Please "
                                     "go back and update anything that uses this conversation."),

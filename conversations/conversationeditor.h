@@ -1,5 +1,7 @@
 #pragma once
 
+#include "contentindex.h"
+
 #include <memory>
 #include <string>
 
@@ -145,6 +147,8 @@ private:
     QString openedFile;
     // The file the last save wrote.
     QString savedFile;
+    // The state of the file this copy lives in, when it was read or last written.
+    FileStamp ownStamp;
     // The id the conversation had when it was opened or last saved: another id is a rename.
     QString fileId;
     // The conversation as opened or last saved, to tell whether its file changed since.

@@ -2,9 +2,11 @@
 
 #include "addproperty.h"
 #include "contentfile.h"
+#include "contentindex.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "contentwritequestion.h"
 #include "conversationresources.h"
 #include "editorwindow.h"
 #include "fieldkeys.h"
@@ -16,6 +18,7 @@
 #include "stringconversion.h"
 #include "ui_topiceditordialog.h"
 
+#include <algorithm>
 #include <google/protobuf/util/message_differencer.h>
 #include <memory>
 
@@ -357,29 +360,6 @@ void TopicEditorDialog::trySave()
     saveTopic();
 }
 
-namespace {
-
-// The topic files beside the target that build to its output: its name in either form and any
-// letter case.
-QStringList sameOutput(const QString &target)
-{
-    const QString base = TopicEditorDialog::topicFileBase(target);
-    QStringList found;
-    const QStringList names =
-        QDir(QFileInfo(target).absolutePath())
-            .entryList({ QStringLiteral("*.topic.*") }, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        const bool topicFile = name.endsWith(QLatin1String(".topic.txt"), Qt::CaseInsensitive)
-            || name.endsWith(QLatin1String(".topic.bytes"), Qt::CaseInsensitive);
-        if (topicFile
-            && TopicEditorDialog::topicFileBase(name).compare(base, Qt::CaseInsensitive) == 0)
-            found.append(name);
-    }
-    return found;
-}
-
-} // namespace
-
 void TopicEditorDialog::saveTopic()
 {
     if (!topic)
@@ -434,49 +414,51 @@ void TopicEditorDialog::saveTopic()
         failed();
         return;
     }
-    // Another topic's file under this name, in either form or letter case, builds to the same
-    // output: it is replaced only when the user says so.
-    if (!ownFileInPack) {
-        for (const QString &name : sameOutput(target)) {
-            const QString other = folder + QLatin1Char('/') + name;
-            QString what = QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(other));
-            ContentPackLocation form;
-            form.binary = name.endsWith(QLatin1String(".bytes"), Qt::CaseInsensitive);
-            std::unique_ptr<ruravor::Topic> read(LoadTopic(other, form));
-            if (read && !read->title().empty())
-                what = tr("%1 (%2)").arg(FromStdString(read->title()), what);
-            if (QMessageBox::question(
-                    EditorWindow::dialogParent(), tr("Replace Topic"),
-                    tr("The topic %1 already uses the name \"%2\". Saving replaces it with this "
-                       "topic. Are you sure?")
-                        .arg(what, topicFileBase(target)),
-                    QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
-                != QMessageBox::Yes)
-                return;
-        }
-    }
+    // Another editor or program may have renamed, replaced or deleted the file since it was
+    // opened: writing would bring the old topic back over it.
+    if (!openedFile.isEmpty() && !ContentWriteQuestion::askChangedOnDisk(openedFile, openedStamp))
+        return;
+    // Anything but the topic's own file that builds to the same output (another form, letter
+    // case or type) or owns the name in another pack is replaced only when the user says so.
+    const QString packId = window->getActiveProjectId();
+    QList<ContentIndexEntry> conflicts = ContentIndex::instance()->conflictsForWrite(
+        target, ruravor::Topic::descriptor(), topicFileBase(target), openedFile);
+    // Saved back to its own file, a topic that overrides another pack's was made so before.
+    if (ownFileInPack)
+        conflicts.erase(std::remove_if(conflicts.begin(), conflicts.end(),
+                                       [&packId](const ContentIndexEntry &other) {
+                                           return other.packId != packId;
+                                       }),
+                        conflicts.end());
+    if (!ContentWriteQuestion::askReplace(tr("the Topic \"%1\"").arg(topicFileBase(target)),
+                                          conflicts, tr("Replace Topic"), this))
+        return;
     if (!SaveProtobufFile(*topic, target, !binary)) {
         failed();
         return;
     }
-    // The other form's or letter case's file would build over the one just written: the own
-    // file in the form the pack no longer keeps, or the files the user agreed to replace.
-    if (ownFileInPack) {
-        if (QFileInfo(openedFile).isFile() && !IsSameFile(openedFile, target))
-            RemoveFile(openedFile);
-    } else {
-        for (const QString &name : sameOutput(target)) {
-            const QString other = folder + QLatin1Char('/') + name;
-            if (!IsSameFile(other, target))
-                RemoveFile(other);
-        }
+    // What would build over the file just written goes: the own file in the form the pack no
+    // longer keeps, and the files of this pack the user agreed to replace.
+    ContentIndex *index = ContentIndex::instance();
+    if (ownFileInPack && QFileInfo(openedFile).isFile() && !IsSameFile(openedFile, target)
+        && RemoveFile(openedFile))
+        index->removeFile(openedFile);
+    const QString output = ContentIndex::outputNameOf(target);
+    for (const ContentIndexEntry &other : std::as_const(conflicts)) {
+        if (other.packId == packId && other.outputName == output && other.writable()
+            && !IsSameFile(other.path, target) && RemoveFile(other.path))
+            index->removeFile(other.path);
     }
+    index->updateFile(target);
+    openedStamp = FileStamp::of(target);
     const bool newFile = openedFile.isEmpty() || !IsSameFile(openedFile, target);
     openedFile = target;
-    // The Story Data dock lists the topic by its file and its title.
-    if (newFile || (saved && saved->title() != topic->title()))
-        window->refreshStoryDataView();
+    // The Story Data dock lists the topic by its file and its title; it is read again once the
+    // dialog has closed, as the reading lets events through.
+    const bool refresh = newFile || (saved && saved->title() != topic->title());
     accept();
+    if (refresh)
+        window->refreshStoryDataView();
 }
 
 void TopicEditorDialog::done(int result)
@@ -515,8 +497,10 @@ int TopicEditorDialog::openTopic(ContentPackItem *item)
     int result = 0;
     {
         TopicEditorDialog dialog(&copy, id, EditorWindow::dialogParent());
-        if (!item->zipped)
+        if (!item->zipped) {
             dialog.openedFile = item->getFilePath();
+            dialog.openedStamp = FileStamp::of(dialog.openedFile);
+        }
         result = dialog.exec();
     }
     if (result != QDialog::Accepted)

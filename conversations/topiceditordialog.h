@@ -1,5 +1,7 @@
 #pragma once
 
+#include "contentindex.h"
+
 #include <memory>
 
 #include <QDialog>
@@ -76,6 +78,8 @@ private:
     QString initialId;
     // The file the topic was opened from; empty for a new topic.
     QString openedFile;
+    // The opened file's state then, to tell whether something else changed it since.
+    FileStamp openedStamp;
     QGraphicsScene *imageScene = nullptr;
     int currentImage = 0;
     // The topic as opened, to tell whether Cancel discards anything.

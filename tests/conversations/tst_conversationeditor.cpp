@@ -167,6 +167,8 @@ private slots:
     void idChangeRemovesOpenedFile();
     void idOfAnotherConversationAsks();
     void dottedIdKeepsItsOwnFile();
+    void saveAsksBeforeItCollides_data();
+    void saveAsksBeforeItCollides();
     void insertContinueAfterShowingALink();
     void speakersFollowTheScene();
     void scriptCaptionsReadWhole();
@@ -925,6 +927,46 @@ void TestConversationEditor::dottedIdKeepsItsOwnFile()
              std::string("Intro again"));
     QCOMPARE(fileTree(convos()).filter("act1"),
              QStringList({ "act1.convo.txt", "act1.intro.convo.txt" }));
+    editor->close();
+}
+
+void TestConversationEditor::saveAsksBeforeItCollides_data()
+{
+    QTest::addColumn<QString>("change"); // made on disk while the editor is open
+    QTest::addColumn<QString>("question");
+    QTest::newRow("another file builds to the same output")
+        << "sub/THREE.convo.txt"
+        << "Replace Conversation | Saving the Conversation \"three\"";
+    QTest::newRow("own file deleted") << ""
+                                      << "File Changed on Disk | ";
+}
+
+// A save that would build over another file, or bring back a file deleted meanwhile, asks
+// first; Cancel writes nothing.
+void TestConversationEditor::saveAsksBeforeItCollides()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, question);
+    ConversationEditor *editor = open("three");
+    if (change.isEmpty()) {
+        QVERIFY(QFile::remove(convos() + "three.convo.txt"));
+    } else {
+        writeFile(convos() + change, textOf(parsed<ruravor::Conversation>(Numbered)));
+        m_window->refreshStoryDataView();
+    }
+    QTest::keyClicks(child<QLineEdit>(editor, "nameLineEdit"), " changed");
+    const QStringList before = fileTree(convos());
+    const QByteArray other = change.isEmpty() ? QByteArray() : readFile(convos() + change);
+    const QStringList seen = save(editor, { "Cancel" });
+    QCOMPARE(seen.size(), 2);
+    QVERIFY2(seen.at(1).startsWith(question), qPrintable(seen.at(1)));
+    if (!change.isEmpty())
+        QVERIFY2(seen.at(1).contains("data/convos/" + change), qPrintable(seen.at(1)));
+    QCOMPARE(fileTree(convos()), before);
+    if (!change.isEmpty())
+        QCOMPARE(readFile(convos() + change), other);
+    QVERIFY(editor->isModified());
+    BoxAnswers discard({ "Discard" });
     editor->close();
 }
 

@@ -96,6 +96,7 @@ private slots:
     void savesToItsOwnFile();
     void newTopicOntoAnotherAsks_data();
     void newTopicOntoAnotherAsks();
+    void fileGoneSinceOpeningAsks();
     void refusals_data();
     void refusals();
     void keywords_data();
@@ -322,12 +323,12 @@ void TestTopicEditor::newTopicOntoAnotherAsks_data()
     QTest::addColumn<QString>("answer");
     QTest::newRow("same name, Cancel") << "pier.topic.txt"
                                        << "Cancel";
-    QTest::newRow("same name, Yes") << "pier.topic.txt"
-                                    << "Yes";
+    QTest::newRow("same name, Replace") << "pier.topic.txt"
+                                        << "Replace";
     QTest::newRow("other letter case") << "Pier.topic.txt"
                                        << "Cancel";
     QTest::newRow("other form") << "pier.topic.bytes"
-                                << "Yes";
+                                << "Replace";
 }
 
 // A new topic whose name builds to the output of another topic's file asks first, naming that
@@ -352,8 +353,8 @@ void TestTopicEditor::newTopicOntoAnotherAsks()
     BoxAnswers answers({ answer });
     pressOk(&dialog);
     QCOMPARE(answers.seen.size(), 1);
-    QVERIFY2(answers.seen.first().startsWith("Replace Topic | The topic Old Pier")
-                 && answers.seen.first().contains(QDir::toNativeSeparators(topics() + other)),
+    QVERIFY2(answers.seen.first().startsWith("Replace Topic | Saving the Topic \"pier\"")
+                 && answers.seen.first().contains("data/topics/" + other),
              qPrintable(answers.seen.first()));
     if (answer == "Cancel") {
         QVERIFY(dialog.isVisible());
@@ -369,6 +370,36 @@ void TestTopicEditor::newTopicOntoAnotherAsks()
                  QRegularExpression("^pier\\.", QRegularExpression::CaseInsensitiveOption)),
              QStringList({ "pier.topic.txt" }));
     QCOMPARE(readTopic(topics() + "pier.topic.txt").title(), std::string("New Pier"));
+}
+
+// The topic's file renamed away while the editor was open: OK asks before it writes the old
+// topic back, and Cancel writes nothing.
+void TestTopicEditor::fileGoneSinceOpeningAsks()
+{
+    ContentPackItem *item = topicItem("dockside");
+    QVERIFY(item);
+    const QString file = item->getFilePath();
+    const QString moved = topics() + "renamed.topic.txt";
+    QStringList seen;
+    ModalDriver driver([&](QWidget *modal) {
+        QVERIFY(QFile::rename(file, moved));
+        QTest::keyClicks(child<QLineEdit>(modal, "titleLineEdit"), " again");
+        {
+            BoxAnswers answers({ "Cancel" });
+            pressOk(modal);
+            seen = answers.seen;
+        }
+        QVERIFY(modal->isVisible());
+        BoxAnswers discard({ "Yes" });
+        static_cast<QDialog *>(modal)->reject();
+    });
+    QCOMPARE(TopicEditorDialog::openTopic(item), int(QDialog::Rejected));
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen.first().startsWith("File Changed on Disk | ")
+                 && seen.first().contains("renamed or deleted"),
+             qPrintable(seen.first()));
+    QVERIFY(!QFileInfo::exists(file));
+    QCOMPARE(readTopic(moved).title(), std::string("The Docks"));
 }
 
 void TestTopicEditor::refusals_data()
