@@ -39,6 +39,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QUndoStack>
+#include <QUndoView>
 
 namespace {
 
@@ -146,6 +147,7 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     createZoomBox();
     // In no menu: the window carries the action so that its shortcut works.
     addAction(ui->actionRaw_Data_Editor);
+    createUndoHistory();
 
     m_contentPack = new ContentPack(this);
 
@@ -442,17 +444,47 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
+QList<QDockWidget *> MainWindow::ownDockWidgets() const
+{
+    return { ui->storyDataDockWidget,
+             ui->assetLibraryDockWidget,
+             ui->sceneDataDockWidget,
+             ui->sceneContentsDockWidget,
+             ui->propertyBrowserDockWidget,
+             ui->sceneAnalysisDockWidget,
+             m_undoHistoryDock };
+}
+
+void MainWindow::createUndoHistory()
+{
+    m_undoHistoryDock = new QDockWidget(tr("Undo History"), this);
+    m_undoHistoryDock->setObjectName(QStringLiteral("undoHistoryDockWidget"));
+    auto *view = new QUndoView(m_undoStack, m_undoHistoryDock);
+    view->setObjectName(QStringLiteral("undoHistoryView"));
+    view->setEmptyLabel(tr("<opened>"));
+    // A list to read: a click would jump past the window's own undo bookkeeping.
+    view->setFocusPolicy(Qt::NoFocus);
+    view->viewport()->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_undoHistoryDock->setWidget(view);
+    addDockWidget(Qt::RightDockWidgetArea, m_undoHistoryDock);
+    m_undoHistoryDock->hide();
+    QAction *toggle = m_undoHistoryDock->toggleViewAction();
+    toggle->setObjectName(QStringLiteral("actionUndo_History"));
+    // After Scene Analysis, the last of the docks.
+    const QList<QAction *> actions = ui->menuView->actions();
+    const int after = int(actions.indexOf(ui->actionScene_Analysis));
+    ui->menuView->insertAction(after + 1 < actions.size() ? actions.at(after + 1) : nullptr,
+                               toggle);
+}
+
 bool MainWindow::closeEditorWindows()
 {
-    const QList<QWidget *> ownDocks = {
-        ui->storyDataDockWidget,     ui->assetLibraryDockWidget,    ui->sceneDataDockWidget,
-        ui->sceneContentsDockWidget, ui->propertyBrowserDockWidget, ui->sceneAnalysisDockWidget,
-    };
+    const QList<QDockWidget *> ownDocks = ownDockWidgets();
     // The windows this one opened, and editor docks such as the conversation editor's, also
     // when one is no longer floating.
     const auto isEditorWindow = [&](QWidget *widget) {
-        if (!widget->isVisible() || ownDocks.contains(widget) || qobject_cast<QToolBar *>(widget)
-            || qobject_cast<ProtobufDirDialog *>(widget))
+        if (!widget->isVisible() || ownDocks.contains(qobject_cast<QDockWidget *>(widget))
+            || qobject_cast<QToolBar *>(widget) || qobject_cast<ProtobufDirDialog *>(widget))
             return false;
         if (qobject_cast<QDockWidget *>(widget))
             return true;

@@ -360,6 +360,15 @@ private:
     void updateModifiedMark();
     // Asks every open editor window, as its own close does; false when one stays open.
     bool closeEditorWindows();
+    // The docks the window itself holds, as against editors shown as docks.
+    QList<QDockWidget *> ownDockWidgets() const;
+    // The Undo History dock of the View menu: the scene's steps, the current one marked.
+    void createUndoHistory();
+    // Whether the window's edit keys (cut, copy, paste, undo, redo) act on the scene: not
+    // while the user is in an editor of its own.
+    bool editKeysReachScene() const;
+    // Shows the Properties dock's object anew, as the last undo step left it.
+    void refreshShownProperties();
 
     // --- Content packs ---
     void readSettings();
@@ -403,6 +412,7 @@ private:
     QVector3 m_clipboardOrigin;
     int m_assetLibraryIconSize = 0;
     QUndoStack *m_undoStack = nullptr;
+    QDockWidget *m_undoHistoryDock = nullptr;
     // One entry per step of the undo stack: whether it changed the scene.
     QVector<bool> m_stepChangesScene;
     // The stack index of the saved state; -1 once no undo or redo reaches it.

@@ -298,8 +298,10 @@ void MainWindow::publishContentPack(QString packPath)
                                 "temporary data."));
         return;
     }
-    QMessageBox::warning(this, tr("Content Pack Publish Complete"),
-                         tr("Content Pack Publish was successful!"));
+    QMessageBox::information(this, tr("Content Pack Publish Complete"),
+                             tr("Content Pack Publish was successful!\n\nThe Content Pack was "
+                                "saved to:\n%1")
+                                 .arg(QDir::toNativeSeparators(packPath)));
 }
 
 float MainWindow::computeRequiredGameVersion()

@@ -443,6 +443,17 @@ void MainWindow::endUndoStep()
     }
     m_pendingStepChanges = false;
     updateModifiedMark();
+    // A step made on the map (a drag, a key) shows in the Properties dock; one made in the
+    // dock already shows there, and its rows are still in use while it pushes.
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !ui->propertyBrowser->isAncestorOf(focus))
+        QMetaObject::invokeMethod(this, &MainWindow::refreshShownProperties, Qt::QueuedConnection);
+}
+
+void MainWindow::refreshShownProperties()
+{
+    if (ui && ui->propertyBrowser)
+        ui->propertyBrowser->refreshSelectedItem();
 }
 
 void MainWindow::forgetRedoSteps(int from)
@@ -482,6 +493,8 @@ void MainWindow::runUndoStep(bool undo)
     m_busyStep = -1;
     --m_stackBusy;
     updateModifiedMark();
+    // The dock shows what the step left, so that the next value typed there starts from it.
+    refreshShownProperties();
 }
 
 void MainWindow::beginUndoMacro(QString text)
@@ -600,30 +613,51 @@ void MainWindow::on_actionCenter_Map_View_triggered()
 
 void MainWindow::on_actionCut_triggered()
 {
-    if (m_mapView)
+    if (m_mapView && editKeysReachScene())
         m_mapView->cutTiles();
 }
 
 void MainWindow::on_actionCopy_triggered()
 {
-    if (m_mapView)
+    if (m_mapView && editKeysReachScene())
         m_mapView->copyTiles();
 }
 
 void MainWindow::on_actionPaste_triggered()
 {
-    if (m_mapView)
+    if (m_mapView && editKeysReachScene())
         m_mapView->pasteTiles();
 }
 
 void MainWindow::on_actionUndo_triggered()
 {
-    runUndoStep(true);
+    if (editKeysReachScene())
+        runUndoStep(true);
 }
 
 void MainWindow::on_actionRedo_triggered()
 {
-    runUndoStep(false);
+    if (editKeysReachScene())
+        runUndoStep(false);
+}
+
+bool MainWindow::editKeysReachScene() const
+{
+    // A floating editor is a window of its own to the user, but the window's shortcuts still
+    // reach it: its keys must not cut, paste or undo on the map behind it.
+    QWidget *from = QApplication::focusWidget();
+    if (!from)
+        from = QApplication::activeWindow();
+    const QList<QDockWidget *> own = ownDockWidgets();
+    for (QWidget *widget = from; widget; widget = widget->parentWidget()) {
+        if (auto *dock = qobject_cast<QDockWidget *>(widget))
+            return own.contains(dock);
+        if (widget == this)
+            return true;
+        if (widget->isWindow())
+            return false;
+    }
+    return true;
 }
 
 void MainWindow::on_actionOverdraw_Mode_triggered()

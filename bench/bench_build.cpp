@@ -1,80 +1,31 @@
-// The content-pack build against a bare parse-serialize-write loop over the same text files,
-// and a rebuild with nothing changed against the full build.
+// The command line's content-pack build as whole processes, timed in pairs against a bare
+// program that does the least a build must (bench/bare/filesbare.cpp: read, parse, serialise
+// and write each file on one thread, then one flush).
 //
 //   bench_build [content files, 5000 by default] [runs, 5 by default]
 //
-// Prints the median times and the two ratios. Targets: build / floor <= 1.3, rebuild / build
-// <= 0.08. Runs in a temporary folder (TMPDIR: give it a folder on disk, not tmpfs, or the
-// disk drops out of the figures) with a temporary home; nothing else is touched.
+// Prints each ratio with its goal:
+//   build on every core / bare loop          <= 0.3 (on 8 cores)
+//   build with --jobs 1 / bare loop          <= 1.15
+//   no-change --fast rebuild / full build    <= 0.05 (the full build on one core, as the
+//                                               rebuild's own work is mostly one thread's)
+// and the machine's load. Runs in a temporary folder (TMPDIR: give it a folder on disk, not
+// tmpfs, or the disk drops out of the figures) with a temporary home; nothing else is touched.
 
 #include "benchsupport.h"
 #include "contentpackbuild.h"
-#include "fileoperations.h"
 #include "packgenerator.h"
+#include "processpairs.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <google/protobuf/message.h>
-#include <google/protobuf/text_format.h>
-#include <memory>
+#include <google/protobuf/descriptor.h>
+#include <thread>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QSet>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-
-namespace {
-
-// What a build cannot do without: read each text file, parse it, serialize it and write the
-// binary twin under the name and in the folder the build gives it (a temporary file and a
-// rename, no flush of each), then flush the output's file system once, so that it is as
-// durable as a finished build.
-bool floorLoop(const GeneratedPack &pack, const QString &output)
-{
-    QSet<QString> folders;
-    for (const GeneratedFile &file : pack.contentFiles) {
-        QFile in(file.path);
-        if (!in.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray text = in.readAll();
-        std::unique_ptr<google::protobuf::Message> message(
-            google::protobuf::MessageFactory::generated_factory()->GetPrototype(file.type)->New());
-        if (!google::protobuf::TextFormat::ParseFromString(text.toStdString(), message.get()))
-            return false;
-        std::string bytes;
-        if (!message->SerializeToString(&bytes))
-            return false;
-        const QString target = output + BuildOutputName(file.path.mid(pack.root.size()), true);
-        const QString folder = QFileInfo(target).path();
-        if (!folders.contains(folder)) {
-            QDir().mkpath(folder);
-            folders.insert(folder);
-        }
-        const QString temporary = target + ".part";
-        QFile out(temporary);
-        if (!out.open(QIODevice::WriteOnly)
-            || out.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
-            return false;
-        out.close();
-        if (::rename(QFile::encodeName(temporary).constData(),
-                     QFile::encodeName(target).constData())
-            != 0)
-            return false;
-    }
-    return SyncFileSystem(output);
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -96,56 +47,67 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot generate the pack\n");
         return 1;
     }
-    std::printf("pack: %lld content files (%.1f MB of text), %lld images\n",
+    std::printf("pack: %lld content files (%.1f MB of text), %lld images; %u cores; load %s\n",
                 qint64(pack.contentFiles.size()), double(pack.textBytes) / 1e6,
-                qint64(pack.images.size()));
+                qint64(pack.images.size()), std::thread::hardware_concurrency(),
+                qPrintable(machineLoad()));
 
-    qInstallMessageHandler(quietMessages);
-
-    // As the command line's cp-build runs it; "validated" adds cp-validate.
-    ContentPackBuildOptions options;
-    options.validate = false;
-    options.fast = true;
-    options.deleteStale = true;
-    options.verbosity = 0;
-    ContentPackBuildOptions validated = options;
-    validated.validate = true;
-
-    QList<double> floorTimes, buildTimes, validatedTimes, rebuildTimes;
-    // Each phase starts with nothing left to write back from the one before, and the floor
-    // and the build take turns at going first.
-    auto timed = [](auto phase, QList<double> *times) {
-        ::sync();
-        QElapsedTimer timer;
-        timer.start();
-        const bool ok = phase();
-        *times << timer.nsecsElapsed() / 1e9;
-        return ok;
-    };
-    for (int run = 0; run < runs; ++run) {
-        const QString round = work.path() + QStringLiteral("/run%1").arg(run);
-        auto floorPhase = [&] { return floorLoop(pack, round + "/floor"); };
-        auto buildPhase = [&] { return BuildContentPack(source, round + "/build", options); };
-        const bool ok = run % 2 == 0
-            ? timed(floorPhase, &floorTimes) && timed(buildPhase, &buildTimes)
-            : timed(buildPhase, &buildTimes) && timed(floorPhase, &floorTimes);
-        if (!ok || !timed(buildPhase, &rebuildTimes)
-            || !timed([&] { return BuildContentPack(source, round + "/validated", validated); },
-                      &validatedTimes))
+    // The bare program's list: type, source, output below the output folder.
+    const QString list = work.path() + "/files.list";
+    {
+        QFile file(list);
+        if (!file.open(QIODevice::WriteOnly))
             return 1;
+        for (const GeneratedFile &generated : pack.contentFiles) {
+            file.write(QByteArray::fromStdString(generated.type->full_name()) + '\t'
+                       + generated.path.toUtf8() + '\t'
+                       + BuildOutputName(generated.path.mid(pack.root.size()), true).toUtf8()
+                       + '\n');
+        }
     }
 
-    const double floor = median(floorTimes);
-    const double build = median(buildTimes);
-    const double rebuild = median(rebuildTimes);
-    const double withValidation = median(validatedTimes);
-    std::printf("medians of %d runs:\n", runs);
-    std::printf("  floor (parse, serialize, write)   %8.3f s\n", floor);
-    std::printf("  full build                        %8.3f s\n", build);
-    std::printf("  no-change rebuild (fast)          %8.3f s\n", rebuild);
-    std::printf("  full build with validation        %8.3f s\n", withValidation);
-    std::printf("build / floor          %.2f  (target <= 1.3)\n", build / floor);
-    std::printf("rebuild / build        %.3f (target <= 0.08)\n", rebuild / build);
-    std::printf("validated build / floor %.2f (for information)\n", withValidation / floor);
-    return 0;
+    const QString editor = QStringLiteral(DUSKWIREL_EDITOR_BINARY);
+    const QString bare = QStringLiteral(DUSKWIREL_FILES_BARE);
+    const QString floorOut = work.path() + "/floor";
+    const QString fullOut = work.path() + "/full";
+    const QString readyOut = work.path() + "/ready";
+    auto build = [&](const QString &out, const QStringList &extra) {
+        return QStringList { editor, "--cp-build", "--fast", "--srcdir=" + source,
+                             "--outdir=" + out }
+        + extra;
+    };
+    // Every run starts from empty output folders with nothing left to write back.
+    auto fresh = [&] {
+        QDir(floorOut).removeRecursively();
+        QDir(fullOut).removeRecursively();
+        ::sync();
+    };
+
+    const PairedTimes parallel = pairProcesses([&] { return build(fullOut, {}); },
+                                               [&] {
+                                                   return QStringList { bare, list, floorOut };
+                                               },
+                                               runs, fresh);
+    const PairedTimes oneJob = pairProcesses([&] { return build(fullOut, { "--jobs=1" }); },
+                                             [&] {
+                                                 return QStringList { bare, list, floorOut };
+                                             },
+                                             runs, fresh);
+    if (runProcess(build(readyOut, {})).exitCode != 0)
+        return 1;
+    const PairedTimes rebuild =
+        pairProcesses([&] { return build(readyOut, {}); },
+                      [&] { return build(fullOut, { "--jobs=1" }); }, runs, fresh);
+    const PairedTimes rebuildParallel = pairProcesses(
+        [&] { return build(readyOut, {}); }, [&] { return build(fullOut, {}); }, runs, fresh);
+
+    std::printf("whole processes, medians of %d pairs (A / B):\n", runs);
+    printPair("build, every core / bare loop", parallel, 0.3);
+    printPair("build, --jobs 1 / bare loop", oneJob, 1.15);
+    printPair("no-change --fast rebuild / build --jobs 1", rebuild, 0.05);
+    std::printf("%-44s %.3f  (A %.3f s, B %.3f s; for information)\n",
+                "no-change --fast rebuild / build, every core", rebuildParallel.ratio(),
+                medianOf(rebuildParallel.a), medianOf(rebuildParallel.b));
+    std::printf("load after: %s\n", qPrintable(machineLoad()));
+    return parallel.ok && oneJob.ok && rebuild.ok && rebuildParallel.ok ? 0 : 1;
 }

@@ -1,66 +1,24 @@
-// Validation of a generated content pack against the floor of its work: a bare loop that reads
-// and parses the same text files. Usage: bench_validate [content files, default 5000] [runs] [mixed]
+// The command line's validation as whole processes, timed in pairs against a bare program
+// that reads and parses the same text files on one thread (bench/bare/filesbare.cpp).
+// Usage: bench_validate [content files, default 5000] [runs, default 5] [mixed]
 //
 // The pack is props only, each naming an image of its own that the pack holds, so that every
 // prop's references are looked up; "mixed" validates the generator's pack of all types instead.
-//
-// The ratio (validation time / parse time, best run of each) is what this reports; absolute
-// times on shared machines are noisy.
+// Prints each ratio with its goal (validation on every core / bare parse <= 0.3 on 8 cores,
+// with --jobs 1 <= 1.15) and the machine's load.
 
 #include "benchsupport.h"
-#include "contentfile.h"
-#include "contentpackvalidation.h"
 #include "packgenerator.h"
+#include "processpairs.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <google/protobuf/descriptor.h>
-#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
-#include <google/protobuf/message.h>
-#include <google/protobuf/text_format.h>
-#include <limits>
-#include <memory>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTextStream>
-
-namespace {
-
-void dropMessages(QtMsgType, const QMessageLogContext &, const QString &) { }
-
-// The floor: read every content file and parse it as its message type, nothing more.
-bool parseAll(const QList<GeneratedFile> &files)
-{
-    google::protobuf::MessageFactory *factory =
-        google::protobuf::MessageFactory::generated_factory();
-    for (const GeneratedFile &file : files) {
-        QFile in(file.path);
-        if (!in.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray text = in.readAll();
-        std::unique_ptr<google::protobuf::Message> message(factory->GetPrototype(file.type)->New());
-        google::protobuf::io::ArrayInputStream input(text.constData(), int(text.size()));
-        if (!google::protobuf::TextFormat::Parser().Parse(&input, message.get()))
-            return false;
-    }
-    return true;
-}
-
-double elapsedMs(const std::function<bool()> &run, bool *ok)
-{
-    QElapsedTimer timer;
-    timer.start();
-    *ok = run() && *ok;
-    return timer.nsecsElapsed() / 1e6;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -73,7 +31,7 @@ int main(int argc, char *argv[])
     PackGeneratorOptions options;
     if (args.size() > 1)
         options.contentFiles = args.at(1).toInt();
-    const int runs = args.size() > 2 ? std::max(1, args.at(2).toInt()) : 9;
+    const int runs = args.size() > 2 ? std::max(1, args.at(2).toInt()) : 5;
     options.propsWithOwnArt = !(args.size() > 3 && args.at(3) == QLatin1String("mixed"));
 
     QTemporaryDir work;
@@ -84,34 +42,39 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "could not generate the pack\n");
         return 1;
     }
-
-    qInstallMessageHandler(dropMessages);
-    bool parsed = true;
-    bool validated = true;
-    parseAll(pack.contentFiles); // warm the file cache for both
-    // Interleaved, best of each: a burst of load from elsewhere on the machine then spoils
-    // one run of each side rather than every run of one side.
-    double parseMs = std::numeric_limits<double>::max();
-    double validateMs = std::numeric_limits<double>::max();
-    const std::function<bool()> parse = [&] { return parseAll(pack.contentFiles); };
-    const std::function<bool()> validate = [&] { return ValidateContentPack(root, false); };
-    for (int i = 0; i < runs; ++i) {
-        parseMs = std::min(parseMs, elapsedMs(parse, &parsed));
-        validateMs = std::min(validateMs, elapsedMs(validate, &validated));
+    const QString list = work.path() + "/files.list";
+    {
+        QFile file(list);
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+        for (const GeneratedFile &generated : pack.contentFiles)
+            file.write(QByteArray::fromStdString(generated.type->full_name()) + '\t'
+                       + generated.path.toUtf8() + '\n');
     }
-    const QString log = GetErrorLog();
-    qInstallMessageHandler(nullptr);
+    std::printf("%s; content files: %lld (%lld bytes of text); %u cores; load %s\n",
+                options.propsWithOwnArt ? "props, each with its own image" : "mixed content",
+                qint64(pack.contentFiles.size()), pack.textBytes,
+                std::thread::hardware_concurrency(), qPrintable(machineLoad()));
 
-    QTextStream out(stdout);
-    out << (options.propsWithOwnArt ? "props, each with its own image" : "mixed content")
-        << "; content files: " << pack.contentFiles.size() << " (" << pack.textBytes
-        << " bytes of text), best of " << runs << " runs\n";
-    out << "bare parse loop: " << QString::number(parseMs, 'f', 1) << " ms\n";
-    out << "validation:      " << QString::number(validateMs, 'f', 1) << " ms"
-        << (validated ? "" : " (FAILED)") << "\n";
-    out << "ratio validation / parse: " << QString::number(validateMs / parseMs, 'f', 2)
-        << " (goal <= 1.5)\n";
-    if (!validated)
-        out << log.left(2000) << "\n";
-    return parsed && validated ? 0 : 1;
+    const QString editor = QStringLiteral(DUSKWIREL_EDITOR_BINARY);
+    const QString bare = QStringLiteral(DUSKWIREL_FILES_BARE);
+    auto validate = [&](const QStringList &extra) {
+        return QStringList { editor, "--cp-validate", "--srcdir=" + root } + extra;
+    };
+    const PairedTimes parallel = pairProcesses([&] { return validate({}); },
+                                               [&] {
+                                                   return QStringList { bare, list };
+                                               },
+                                               runs);
+    const PairedTimes oneJob = pairProcesses([&] { return validate({ "--jobs=1" }); },
+                                             [&] {
+                                                 return QStringList { bare, list };
+                                             },
+                                             runs);
+
+    std::printf("whole processes, medians of %d pairs (A / B):\n", runs);
+    printPair("validation, every core / bare parse", parallel, 0.3);
+    printPair("validation, --jobs 1 / bare parse", oneJob, 1.15);
+    std::printf("load after: %s\n", qPrintable(machineLoad()));
+    return parallel.ok && oneJob.ok ? 0 : 1;
 }

@@ -48,9 +48,9 @@ void CommandLine::registerOptions(const QString &executableName, const QString &
     printer.setProgramDescription(programDescription);
     printer.setExecutableName(executableName);
 
-    for (QtArg *arg :
-         { &m_cpBuild, &m_cpValidate, &m_downsample, &m_fast, &m_delete, &m_verbosity, &m_noHirez,
-           &m_noPropart, &m_srcdir, &m_outdir, &m_hirezdir, &m_resizecmd, &m_packPathsArg })
+    for (QtArg *arg : { &m_cpBuild, &m_cpValidate, &m_downsample, &m_fast, &m_delete, &m_verbosity,
+                        &m_noHirez, &m_noPropart, &m_srcdir, &m_outdir, &m_hirezdir, &m_resizecmd,
+                        &m_packPathsArg, &m_jobs })
         m_cmdLine.addArg(*arg);
     m_cmdLine.addArg(m_help);
 }
@@ -114,12 +114,27 @@ void CommandLine::checkBuild()
     m_options.noHiRes = m_noHirez.isDefined();
     m_options.noPropArt = m_noPropart.isDefined();
     m_options.verbosity = verbosity;
+    m_options.jobs = jobCount();
 }
 
 void CommandLine::checkValidate()
 {
     if (!m_srcdir.isDefined() || m_srcdir.value().isEmpty())
         throw QtArgBaseException(QStringLiteral("srcdir must be specified for cp-validate action"));
+    m_options = ContentPackBuildOptions();
+    m_options.jobs = jobCount();
+}
+
+int CommandLine::jobCount() const
+{
+    if (!m_jobs.isDefined())
+        return 0;
+    bool number = false;
+    const int jobs = m_jobs.value().toInt(&number);
+    if (!number || jobs < 1)
+        throw QtArgBaseException(QStringLiteral("jobs must be a whole number of at least 1: ")
+                                 + m_jobs.value());
+    return jobs;
 }
 
 void CommandLine::printFullHelp() const

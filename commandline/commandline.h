@@ -18,7 +18,7 @@ QString MakeBuildText(const QString &branch, const QString &commitId, const QStr
 // "Duskwirel Editor [Build: <build text>]" and a second line.
 QString MakeProgramDescription(const QString &buildText);
 
-// The editor's command line: its fourteen options, the choice of the one action to run and
+// The editor's command line: its fifteen options, the choice of the one action to run and
 // the checks that come before it. Every failure raises QtArgBaseException (after help:
 // QtArgHelpHasPrintedEx), which main turns into exit code 2.
 class CommandLine
@@ -55,6 +55,7 @@ private:
     void registerOptions(const QString &executableName, const QString &programDescription);
     void checkBuild();
     void checkValidate();
+    int jobCount() const;
 
     QtArgCmdLine m_cmdLine;
     QtArgHelp m_help;
@@ -85,6 +86,10 @@ private:
     QtArg m_packPathsArg { QStringLiteral("packPaths"),
                            QStringLiteral("Additional filepaths for external content packs"),
                            true };
+    QtArg m_jobs { QStringLiteral("jobs"),
+                   QStringLiteral("Number of files to build or validate at once (default: one "
+                                  "per processor core)"),
+                   true };
 
     Action m_action = Action::None;
     QString m_packPaths;

@@ -55,7 +55,8 @@ int RunCommandLine(int argc, char *argv[], RunWindowFunction runWindow)
         return built ? 0 : 1;
     }
     case CommandLine::Action::Validate: {
-        const bool valid = ValidateContentPack(commandLine.srcDir(), false);
+        const bool valid =
+            ValidateContentPack(commandLine.srcDir(), false, commandLine.buildOptions().jobs);
         commandLine.printLog(GetErrorLog());
         return valid ? 0 : 1;
     }

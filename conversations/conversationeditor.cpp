@@ -49,6 +49,7 @@
 #include <QSignalBlocker>
 #include <QStandardItem>
 #include <QStyle>
+#include <QToolButton>
 
 std::shared_ptr<ConversationItem> ConversationEditor::clipboard;
 QList<ConversationEditor *> ConversationEditor::openEditors;
@@ -784,12 +785,27 @@ bool ConversationEditor::event(QEvent *event)
     // A floating dock shares the main window's shortcuts, whose Ctrl+S saves the scene: the
     // editor claims its own Save shortcut while it has the focus.
     if (ui && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
-        const auto *key = static_cast<QKeyEvent *>(event);
+        auto *key = static_cast<QKeyEvent *>(event);
         if (!ui->saveButton->shortcut().isEmpty()
             && QKeySequence(key->keyCombination()) == ui->saveButton->shortcut()) {
             event->accept();
             if (event->type() == QEvent::KeyPress && ui->saveButton->isEnabled())
                 on_saveButton_clicked();
+            return true;
+        }
+        // Cut, Copy and Paste act on the tree here, never on the map behind; a text field
+        // with the focus takes them first.
+        const std::pair<QKeySequence::StandardKey, QToolButton *> keys[] = {
+            { QKeySequence::Cut, ui->cutButton },
+            { QKeySequence::Copy, ui->copyButton },
+            { QKeySequence::Paste, ui->pasteButton },
+        };
+        for (const auto &[standard, button] : keys) {
+            if (!key->matches(standard))
+                continue;
+            event->accept();
+            if (event->type() == QEvent::KeyPress && button->isEnabled())
+                button->click();
             return true;
         }
     }

@@ -54,6 +54,10 @@ void MapView::cutTiles()
 
 void MapView::pasteTiles()
 {
+    // A paste that adds nothing is no edit: no step, no modified mark.
+    const QList<QGraphicsItem *> *clipboard = CommandContext::clipboard();
+    if (!clipboard || clipboard->isEmpty())
+        return;
     CommandContext::beginMacro(tr("Paste Tiles"));
     CommandContext::push(new CommandPropInstanceDeselect);
     CommandContext::push(new CommandPropInstancePaste);

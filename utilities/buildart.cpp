@@ -40,7 +40,7 @@ void generateFromHiRes(ContentPackBuildState *state, const QString &hiResSource,
 
     qint64 outputSize = 0;
     if (options.fast && IsBuildOutputUpToDate(*state, hiResSource, outputFile, &outputSize)) {
-        if (options.verbosity >= 2)
+        if (options.verbosity >= 3)
             qDebug() << "up to date:" << outputFile;
         state->outputSizes.insert(outputFile, outputSize);
         KeepBuildOutput(options.deleteStale, &state->staleSet, outputFile);
@@ -137,7 +137,8 @@ bool IsBuildOutputUpToDate(const ContentPackBuildState &state, const QString &in
 void MarkBuildOutputUpToDate(ContentPackBuildState *state, const QString &output, qint64 size)
 {
     state->outputSizes.insert(output, size);
-    if (state->options.verbosity >= 2)
+    // A rebuild with little to do would spend most of its time on these lines.
+    if (state->options.verbosity >= 3)
         qDebug() << "up to date:" << output;
     KeepBuildOutput(state->options.deleteStale, &state->staleSet, output);
     ++state->upToDateCount;

@@ -4,12 +4,16 @@
 #include "parsedsizeestimate.h"
 #include "ruravor.pb.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/io/tokenizer.h>
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <google/protobuf/message.h>
 #include <google/protobuf/stubs/common.h>
 #include <google/protobuf/text_format.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDebug>
 #include <QFile>
@@ -23,21 +27,23 @@ using google::protobuf::TextFormat;
 
 namespace {
 
+// Each thread has its own: a build's worker threads each log the file they work on, and
+// their texts are merged in file order.
 QString &errorLog()
 {
-    static QString text;
+    thread_local QString text;
     return text;
 }
 
 QString &currentFile()
 {
-    static QString path;
+    thread_local QString path;
     return path;
 }
 
 QString &parseError()
 {
-    static QString reason;
+    thread_local QString reason;
     return reason;
 }
 
@@ -123,25 +129,53 @@ bool parseText(Message *message, const QByteArray &bytes)
 }
 
 // Reads at most the size limit of a file; false (with a warning) when the file is larger.
-bool readLimited(QFile &file, const QString &path, QByteArray *bytes)
+// Reads a whole content file within the size limit, with as few calls as a file allows: one
+// look at its size and, for a regular file, one read. False when it cannot be opened (openFailed
+// set) or read, or is too large.
+bool readContentFile(const QString &path, QByteArray *bytes, bool *openFailed)
 {
-    if (tooLarge(file.size(), path))
+    *openFailed = false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *openFailed = true;
         return false;
-    // In pieces: a device that reports no size (a pipe, a character device) must not be
-    // read without bound, and a small file must not cost a buffer of the whole limit.
-    bytes->clear();
-    bytes->reserve(qsizetype(file.size()));
-    char buffer[64 * 1024];
-    for (;;) {
-        const qint64 count = file.read(buffer, sizeof buffer);
-        if (count < 0)
-            return false;
-        if (count == 0)
-            return true;
-        bytes->append(buffer, qsizetype(count));
-        if (tooLarge(bytes->size(), path))
-            return false;
     }
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        *openFailed = true;
+        return false;
+    }
+    const qint64 size = S_ISREG(status.st_mode) ? qint64(status.st_size) : 0;
+    bool read = !tooLarge(size, path);
+    bytes->clear();
+    if (read) {
+        // A byte more than the size, so that a short read tells the end of a regular file;
+        // a file of no known size (a pipe, a device) is read in pieces up to the limit.
+        const qint64 piece = size > 0 ? size + 1 : 64 * 1024;
+        for (;;) {
+            const qsizetype start = bytes->size();
+            bytes->resize(start + qsizetype(piece));
+            const ssize_t count = ::read(fd, bytes->data() + start, size_t(piece));
+            if (count < 0 && errno == EINTR) {
+                bytes->resize(start);
+                continue;
+            }
+            bytes->resize(start + qsizetype(qMax<ssize_t>(count, 0)));
+            if (count < 0) {
+                read = false;
+                break;
+            }
+            if (count == 0 || (size > 0 && count < piece))
+                break;
+            if (tooLarge(bytes->size(), path)) {
+                read = false;
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return read;
 }
 
 Message *parseGuarded(const QByteArray &bytes, const Descriptor *type, bool binary, bool rethrow)
@@ -188,22 +222,14 @@ Message *LoadProtobufFile(const QString &path, const Descriptor *type, ContentPa
         return ParseProtobufBytes(bytes, path, type, rethrow);
     }
 
-    QFile file(path);
-    if (location.binary) {
-        QByteArray bytes;
-        if (!file.open(QIODevice::ReadOnly) || !readLimited(file, path, &bytes))
-            return nullptr;
-        return parseGuarded(bytes, type, true, rethrow);
-    }
-
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug() << "error loading: " << path << " (file not found?)";
-        return nullptr;
-    }
     QByteArray bytes;
-    if (!readLimited(file, path, &bytes))
+    bool openFailed = false;
+    if (!readContentFile(path, &bytes, &openFailed)) {
+        if (openFailed && !location.binary)
+            qDebug() << "error loading: " << path << " (file not found?)";
         return nullptr;
-    return parseGuarded(bytes, type, false, rethrow);
+    }
+    return parseGuarded(bytes, type, location.binary, rethrow);
 }
 
 Message *ParseProtobufBytes(const QByteArray &bytes, const QString &path, const Descriptor *type,

@@ -545,28 +545,44 @@ private:
         m_args = m_call->FindFieldByName("args");
         m_functionName = m_call->FindFieldByName("functionName");
         m_stringValue = ruravor::TsVariant::descriptor()->FindFieldByName("string_value");
+
+        // Every message type of the schema, nested ones included; then what reaches a
+        // reference, to a fixed point (the schema's types refer to each other in cycles).
+        QList<const Descriptor *> types;
+        const google::protobuf::FileDescriptor *schema = m_call->file();
+        for (int i = 0; i < schema->message_type_count(); ++i)
+            types.append(schema->message_type(i));
+        for (int i = 0; i < types.size(); ++i) {
+            const Descriptor *type = types.at(i);
+            for (int n = 0; n < type->nested_type_count(); ++n)
+                types.append(type->nested_type(n));
+            bool direct = type == m_call;
+            for (int f = 0; f < type->field_count() && !direct; ++f)
+                direct = m_fields.contains(type->field(f));
+            m_reaches.insert(type, direct);
+        }
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (const Descriptor *type : std::as_const(types)) {
+                if (m_reaches.value(type))
+                    continue;
+                for (int f = 0; f < type->field_count(); ++f) {
+                    const FieldDescriptor *field = type->field(f);
+                    if (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE
+                        && m_reaches.value(field->message_type(), true)) {
+                        m_reaches.insert(type, true);
+                        changed = true;
+                        break;
+                    }
+                }
+            }
+        }
     }
 
 public:
-    // Whether a message of the type can hold a reference, at any depth; worked out once per
-    // type, so that a walk skips whole sub-trees that cannot (a map's tiles, say).
-    bool reaches(const Descriptor *type) const
-    {
-        const auto known = m_reaches.constFind(type);
-        if (known != m_reaches.cend())
-            return *known;
-        m_reaches.insert(type, false); // a cycle adds nothing on its own
-        bool result = type == m_call;
-        for (int i = 0; i < type->field_count() && !result; ++i) {
-            const FieldDescriptor *field = type->field(i);
-            if (m_fields.contains(field))
-                result = true;
-            else if (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE)
-                result = reaches(field->message_type());
-        }
-        m_reaches.insert(type, result);
-        return result;
-    }
+    // Whether a message of the type can hold a reference, at any depth, so that a walk skips
+    // whole sub-trees that cannot (a map's tiles, say). A type of another schema is walked.
+    bool reaches(const Descriptor *type) const { return m_reaches.value(type, true); }
 
 private:
     template<class Visit> void walkCall(Message *call, const QString &prefix, Visit &visit) const
@@ -587,7 +603,7 @@ private:
     }
 
     QHash<const FieldDescriptor *, QString> m_fields;
-    mutable QHash<const Descriptor *, bool> m_reaches;
+    QHash<const Descriptor *, bool> m_reaches;
     const Descriptor *m_call = nullptr;
     const FieldDescriptor *m_args = nullptr;
     const FieldDescriptor *m_functionName = nullptr;
@@ -667,14 +683,14 @@ void ContentIndex::readReferences(Record *record)
             uses->remove(path);
     }
     record->references.clear();
+    record->sceneNames.clear();
     record->referencesRead = true;
+    // Only types that can hold a reference are parsed at all.
+    if (!record->entry.type || !ReferenceWalk::instance().reaches(record->entry.type))
+        return;
+    // Taken before the read: a change made while it reads shows at the next comparison.
     if (!record->entry.zipped)
         record->stamp = FileStamp::of(path);
-    if (!record->entry.type)
-        return;
-    // Only types that can hold a reference are parsed at all.
-    if (!ReferenceWalk::instance().reaches(record->entry.type))
-        return;
     ContentPackLocation readAs;
     if (record->entry.zipped)
         readAs = ContentPackRegistry()->value(record->entry.packId);
@@ -684,32 +700,33 @@ void ContentIndex::readReferences(Record *record)
     if (!message)
         return;
     record->references = referencesIn(*message, path);
+    record->sceneNames = SceneNameWalk::references(*message);
     for (const ContentReference &reference : std::as_const(record->references))
         m_usesByKey[reference.identifier + '.' + reference.suffix].insert(path);
 }
 
 void ContentIndex::refreshChanged()
 {
-    for (auto it = m_entries.begin(); it != m_entries.end();) {
+    QStringList gone;
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
         Record &record = *it;
-        if (!record.entry.type || record.entry.zipped) {
+        // A file that cannot refer to anything costs no look at the disk.
+        if (!record.entry.type || record.entry.zipped
+            || !ReferenceWalk::instance().reaches(record.entry.type)) {
             if (!record.referencesRead)
                 readReferences(&record);
-            ++it;
             continue;
         }
         const FileStamp now = FileStamp::of(record.entry.path);
-        if (!now.exists) {
-            // Deleted behind the index: it neither owns nor refers to anything now.
-            const QString path = it.key();
-            ++it;
-            erase(path);
-            continue;
-        }
-        if (!record.referencesRead || now != record.stamp)
+        if (!now.exists)
+            gone << it.key();
+        else if (!record.referencesRead || now != record.stamp)
             readReferences(&record);
-        ++it;
     }
+    // Deleted behind the index: they neither own nor refer to anything now. Erased after the
+    // walk, which an erase would upset.
+    for (const QString &path : std::as_const(gone))
+        erase(path);
     m_allReferencesRead = true;
 }
 
@@ -729,7 +746,10 @@ QList<ContentReference> ContentIndex::usesOf(const Descriptor *type, const QStri
         QStringList paths = m_usesByKey.value(key).values();
         std::sort(paths.begin(), paths.end());
         for (const QString &path : std::as_const(paths)) {
-            for (const ContentReference &reference : std::as_const(m_entries[path].references)) {
+            const auto record = m_entries.constFind(path);
+            if (record == m_entries.cend())
+                continue;
+            for (const ContentReference &reference : std::as_const(record->references)) {
                 if (reference.suffix != suffix || reference.identifier != name)
                     continue;
                 // A reference qualified with another pack names another file.
@@ -752,4 +772,36 @@ QList<ContentReference> ContentIndex::referencesOf(const QString &path)
     if (!it->referencesRead || (!it->entry.zipped && FileStamp::of(path) != it->stamp))
         readReferences(&*it);
     return it->references;
+}
+
+QList<ContentIndex::SceneNameUse> ContentIndex::sceneNameUses(SceneNameKind kind,
+                                                              const QString &name, int teamIndex)
+{
+    refreshChanged();
+    QStringList paths;
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        if (!it->sceneNames.isEmpty())
+            paths << it.key();
+    }
+    std::sort(paths.begin(), paths.end());
+    QList<SceneNameUse> result;
+    for (const QString &path : std::as_const(paths)) {
+        for (const SceneNameRef &reference : std::as_const(m_entries.constFind(path)->sceneNames)) {
+            if (reference.kind != kind)
+                continue;
+            const bool match = kind == SceneNameKind::Team && teamIndex >= 0
+                ? reference.index == teamIndex
+                : reference.name == name;
+            if (match)
+                result.append({ path, reference });
+        }
+    }
+    return result;
+}
+
+QList<SceneNameRef> ContentIndex::sceneNamesOf(const QString &path)
+{
+    referencesOf(path);
+    const auto it = m_entries.constFind(path);
+    return it == m_entries.cend() ? QList<SceneNameRef>() : it->sceneNames;
 }

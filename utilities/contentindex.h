@@ -1,6 +1,7 @@
 #pragma once
 
 #include "projectfile.h"
+#include "scenenamewalk.h"
 
 #include <QHash>
 #include <QList>
@@ -153,6 +154,21 @@ public:
                                  const QString &oldIdentifier, const QString &newIdentifier,
                                  const QString &packId = QString());
 
+    // --- scene-scoped names --------------------------------------------------------------
+    // Where files name a scene's own things (variables, events, goals, tags, team indices,
+    // dimensions), from the scene-name walk over the same reading of each file. Scene-scoped
+    // names mean nothing across scenes: callers keep the files of the scene they ask for.
+    struct SceneNameUse
+    {
+        QString path;
+        SceneNameRef reference;
+    };
+    // Every place of that kind and name (for a team: of that index, name ignored), declarations
+    // included, by file path then field order. Files changed on disk are read again first.
+    QList<SceneNameUse> sceneNameUses(SceneNameKind kind, const QString &name, int teamIndex = -1);
+    // The scene-scoped names one file holds (read again when changed on disk).
+    QList<SceneNameRef> sceneNamesOf(const QString &path);
+
 private:
     ContentIndex() = default;
 
@@ -162,6 +178,7 @@ private:
         FileStamp stamp; // when the references were read
         bool referencesRead = false;
         QList<ContentReference> references;
+        QList<SceneNameRef> sceneNames;
     };
 
     void insert(const ContentIndexEntry &entry);

@@ -5,7 +5,9 @@
 #include "contentpackdiscovery.h"
 #include "contentpackregistry.h"
 #include "contentpackselection.h"
+#include "contenttypetable.h"
 #include "conversiondispatch.h"
+#include "filejobs.h"
 #include "fileoperations.h"
 #include "manifest.h"
 #include "projectfileindex.h"
@@ -19,7 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
-#include <QRegularExpression>
+#include <QVector>
 
 namespace {
 
@@ -44,49 +46,78 @@ bool staysInsideOutput(QHash<QString, bool> *checked, const QString &outputFile,
     return inside;
 }
 
-void compileContentFile(ContentPackBuildState *state, const ProjectFile &file,
+// What the loop decided for one record of the index before anything is built.
+struct PlannedFile
+{
+    const ProjectFile *file = nullptr;
+    QString relativePath; // empty: not a file of the pack, or a folder
+    QString outputFile;
+    bool badPath = false;
+    bool metaName = false;
+    bool outside = false;
+    QStringList otherSources; // other files of the pack that build the same output
+    bool upToDate = false;
+    qint64 outputSize = 0;
+    qint64 sourceTime = -1; // the loop's look at the source; -1: none
+    int job = -1; // its compile in the pool; -1: done on the loop's own thread
+};
+
+// Converts one content file, on whichever thread; true when its output was written.
+bool compileContentFile(const ContentPackBuildOptions &options, const ProjectFile &file,
                         const QString &outputFile, const ContentPackLocation &location)
 {
-    const ContentPackBuildOptions &options = state->options;
-    qint64 outputSize = 0;
-    if (options.fast && IsBuildOutputUpToDate(*state, file.path, outputFile, &outputSize)) {
-        MarkBuildOutputUpToDate(state, outputFile, outputSize);
-        return;
-    }
-    ForgetBuildOutputSize(state, outputFile);
     if (options.verbosity >= 2)
         qDebug() << "compiling:" << file.path;
     try {
-        if (SaveProtobufAsBinary(file.path, outputFile, options.validate, file.type, location)) {
-            KeepBuildOutput(options.deleteStale, &state->staleSet, outputFile);
-        } else {
-            if (options.verbosity >= 0)
-                qWarning() << "ERROR: couldn't compile:" << file.path;
-            ++state->errorCount;
-        }
+        if (SaveProtobufAsBinary(file.path, outputFile, options.validate, file.type, location))
+            return true;
+        if (options.verbosity >= 0)
+            qWarning() << "ERROR: couldn't compile:" << file.path;
     } catch (const google::protobuf::FatalException &exception) {
         if (options.verbosity >= 0)
             qWarning() << "ERROR: couldn't' compile:" << file.path
                        << FromStdString(exception.message());
-        ++state->errorCount;
     }
+    return false;
 }
 
 } // namespace
 
 QString BuildOutputName(const QString &relativePath, bool contentFile)
 {
-    static const QRegularExpression flattening(QStringLiteral("(/data/[^/]+/)((?:[^/]+/)*)(.+)$"));
-    QString name = relativePath.toLower();
+    // Asked once per file, also on a rebuild with nothing to do: plain ASCII names are
+    // lower-cased here, into room for the longer suffix; others as QString does it.
+    const qsizetype size = relativePath.size();
+    QString name;
+    name.reserve(size + 2);
+    name.resize(size);
+    const char16_t *in = reinterpret_cast<const char16_t *>(relativePath.constData());
+    char16_t *out = reinterpret_cast<char16_t *>(name.data());
+    bool ascii = true;
+    for (qsizetype i = 0; i < size && ascii; ++i) {
+        const char16_t u = in[i];
+        ascii = u < 0x80;
+        out[i] = u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
+    }
+    if (!ascii)
+        name = relativePath.toLower();
     if (name.endsWith(QLatin1String(".txt"))) {
         name.chop(4);
         name += QLatin1String(".bytes");
     }
-    // Only a name with a sub-folder below its data folder changes: a match needs two more "/"
-    // after the first "/data/", or it replaces its text with itself.
+    // A content file below a sub-folder of its data folder goes into the data folder itself:
+    // "/data/<type folder>/" and the file name, the folders between them dropped.
+    if (!contentFile)
+        return name;
     const int data = name.indexOf(QLatin1String("/data/"));
-    if (contentFile && data >= 0 && QStringView(name).mid(data + 6).count(QLatin1Char('/')) >= 2)
-        name.replace(flattening, QStringLiteral("\\1\\3"));
+    if (data < 0)
+        return name;
+    const int typeFolderEnd = name.indexOf(QLatin1Char('/'), data + 6);
+    const int fileStart = name.lastIndexOf(QLatin1Char('/')) + 1;
+    // A type folder needs a name, and the file one of its own.
+    if (typeFolderEnd <= data + 6 || fileStart <= typeFolderEnd + 1 || fileStart >= name.size())
+        return name;
+    name.remove(typeFolderEnd + 1, fileStart - typeFolderEnd - 1);
     return name;
 }
 
@@ -156,12 +187,19 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
     const ContentPackRegistryTable registry = *ContentPackRegistry();
     const QList<ProjectFile> files = IndexedFilesByPath();
     QHash<QString, bool> checkedFolders;
-    int progress = 0;
     int selectedCount = 0;
-    for (const ProjectFile &file : files) {
-        if (reporter)
-            reporter->setProgress(++progress);
 
+    // First a silent look at every record: what it is, where its output goes and whether that
+    // is up to date. Nothing is written or said yet, so that what is said below comes in the
+    // order of the files, however many are compiled at once.
+    QVector<PlannedFile> plan(files.size());
+    QHash<QString, QVector<int>> outputOwners; // output path: the records that build it
+    outputOwners.reserve(files.size());
+    state.outputSizes.reserve(files.size());
+    for (int i = 0; i < files.size(); ++i) {
+        const ProjectFile &file = files.at(i);
+        PlannedFile &planned = plan[i];
+        planned.file = &file;
         QString relativePath = selection.relativePath(file.path);
         if (relativePath.isEmpty())
             continue;
@@ -174,9 +212,8 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
             relativePath = relativePath.mid(location.archivePrefix.size());
         // Index paths are clean; one that is not could lead out of the output folder.
         if (!isCleanRelativePath(relativePath)) {
-            if (options.verbosity >= 0)
-                qWarning() << "error: not a path inside the content pack:" << file.path;
-            ++state.errorCount;
+            planned.relativePath = relativePath;
+            planned.badPath = true;
             continue;
         }
         state.sourcePath.clear();
@@ -192,33 +229,128 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
                 state.sourceTime = modified;
             }
         }
+        planned.relativePath = relativePath;
+        const int nameStart = file.path.lastIndexOf(QLatin1Char('/')) + 1;
+        const int baseEnd = file.path.lastIndexOf(QLatin1Char('.'));
+        planned.metaName = QStringView(file.path)
+                               .mid(nameStart, baseEnd > nameStart ? baseEnd - nameStart : -1)
+                               .contains(QLatin1String("meta"), Qt::CaseInsensitive);
+        if (file.zipped)
+            NoteArchiveEntryTimes(&state, location);
+        planned.outputFile = outputPath + BuildOutputName(relativePath, file.type != nullptr);
+        // A linked folder in the output must not carry a write out of it.
+        if (!staysInsideOutput(&checkedFolders, planned.outputFile, outputPath)) {
+            planned.outside = true;
+            continue;
+        }
+        outputOwners[planned.outputFile] << i;
+        planned.sourceTime = state.sourcePath.isEmpty() ? -1 : state.sourceTime;
+    }
 
-        if (QFileInfo(file.path).completeBaseName().contains(QLatin1String("meta"),
-                                                             Qt::CaseInsensitive)) {
+    // Output names ignore letter case and a content file's sub-folders: two sources of one
+    // output would each overwrite the other, so neither is built.
+    for (const QVector<int> &owners : std::as_const(outputOwners)) {
+        if (owners.size() < 2)
+            continue;
+        for (const int owner : owners) {
+            for (const int other : owners) {
+                if (other != owner)
+                    plan[owner].otherSources << files.at(other).path;
+            }
+        }
+    }
+
+    if (options.fast) {
+        for (PlannedFile &planned : plan) {
+            if (!planned.file->type || planned.outputFile.isEmpty() || planned.outside
+                || !planned.otherSources.isEmpty())
+                continue;
+            state.sourcePath = planned.sourceTime >= 0 ? planned.file->path : QString();
+            state.sourceTime = planned.sourceTime;
+            planned.upToDate = IsBuildOutputUpToDate(state, planned.file->path, planned.outputFile,
+                                                     &planned.outputSize);
+        }
+        state.sourcePath.clear();
+    }
+
+    // The compiles that may run on other threads: files on disk of a known type. An archive's
+    // entries are read through one handle, so they are compiled here, in turn.
+    QVector<int> jobFiles;
+    for (int i = 0; i < plan.size(); ++i) {
+        PlannedFile &planned = plan[i];
+        if (planned.file->type && !planned.relativePath.isEmpty() && !planned.badPath
+            && !planned.outside && planned.otherSources.isEmpty() && !planned.upToDate
+            && !planned.file->zipped && FindContentType(planned.file->type)) {
+            planned.job = int(jobFiles.size());
+            jobFiles << i;
+        }
+    }
+    FileJobs jobs(int(jobFiles.size()), options.jobs, [&](int job) {
+        const PlannedFile &planned = plan.at(jobFiles.at(job));
+        return compileContentFile(options, *planned.file, planned.outputFile,
+                                  registry.value(planned.file->packId))
+            ? 1
+            : 0;
+    });
+
+    int progress = 0;
+    for (const PlannedFile &planned : std::as_const(plan)) {
+        const ProjectFile &file = *planned.file;
+        if (reporter)
+            reporter->setProgress(++progress);
+        if (planned.relativePath.isEmpty())
+            continue;
+        if (planned.badPath) {
+            if (options.verbosity >= 0)
+                qWarning() << "error: not a path inside the content pack:" << file.path;
+            ++state.errorCount;
+            continue;
+        }
+        if (planned.metaName) {
             if (options.verbosity >= 0)
                 qWarning() << "ERROR: File cannot contain the word \"meta\":" << file.path;
             ++state.errorCount;
         }
-
-        if (file.zipped)
-            NoteArchiveEntryTimes(&state, location);
-        const QString outputFile = outputPath + BuildOutputName(relativePath, file.type != nullptr);
-        // A linked folder in the output must not carry a write out of it.
-        if (!staysInsideOutput(&checkedFolders, outputFile, outputPath)) {
+        if (planned.outside) {
             if (options.verbosity >= 0)
-                qWarning() << "error: refused to write outside the output folder:" << outputFile;
-            AppendErrorLog(QObject::tr("Refused to write outside the output folder: ") + outputFile
+                qWarning() << "error: refused to write outside the output folder:"
+                           << planned.outputFile;
+            AppendErrorLog(QObject::tr("Refused to write outside the output folder: ")
+                           + planned.outputFile + "\n\n");
+            ++state.errorCount;
+            continue;
+        }
+        if (!planned.otherSources.isEmpty()) {
+            const QString others = planned.otherSources.join(QLatin1String(", "));
+            if (options.verbosity >= 0)
+                qWarning().noquote() << "ERROR: two sources of one output:" << file.path << "and"
+                                     << others << "both build" << planned.outputFile;
+            AppendErrorLog(QObject::tr("Two sources of one output: %1 and %2 both build %3; "
+                                       "neither was built.")
+                               .arg(file.path, others, planned.outputFile)
                            + "\n\n");
             ++state.errorCount;
             continue;
         }
         if (file.type) {
-            compileContentFile(&state, file, outputFile, location);
+            if (planned.upToDate) {
+                MarkBuildOutputUpToDate(&state, planned.outputFile, planned.outputSize);
+                continue;
+            }
+            ForgetBuildOutputSize(&state, planned.outputFile);
+            const bool built = planned.job >= 0
+                ? jobs.take(planned.job) == 1
+                : compileContentFile(options, file, planned.outputFile,
+                                     registry.value(file.packId));
+            if (built)
+                KeepBuildOutput(options.deleteStale, &state.staleSet, planned.outputFile);
+            else
+                ++state.errorCount;
         } else if (file.image) {
-            BuildArtFile(&state, file.path, relativePath, outputFile, file.zipped);
+            BuildArtFile(&state, file.path, planned.relativePath, planned.outputFile, file.zipped);
         } else if (file.path.endsWith(QLatin1String(".txt"))
                    || file.path.endsWith(QLatin1String(".mo"))) {
-            CopyBuildFile(&state, file.path, outputFile);
+            CopyBuildFile(&state, file.path, planned.outputFile);
         }
     }
 

@@ -13,5 +13,8 @@ struct ContentPackBuildOptions
     bool deleteStale = false; // remove outputs the build did not produce
     bool noHiRes = false; // leave "@2x.png" images out
     bool noPropArt = false; // leave all prop art out
-    int verbosity = 2; // 0: failure lines, 2: a line per file; below 0: only the few fixed lines
+    // 0: failure lines, 2: a line per file built, 3: also a line per file found up to date;
+    // below 0: only the few fixed lines
+    int verbosity = 2;
+    int jobs = 0; // files done at once; 0: one per core
 };

@@ -56,7 +56,8 @@ QStringList GetDependencies(QStringList packIds, QStringList visited)
 
 QStringList *RequiredContentPackIds()
 {
-    static QStringList ids;
+    // A validation's worker threads note their own; the ids are merged in file order.
+    thread_local QStringList ids;
     return &ids;
 }
 

@@ -1,20 +1,24 @@
 #include "contentpackvalidation.h"
 
 #include "contentfile.h"
+#include "contentpackbuild.h"
 #include "contentpackdependencies.h"
 #include "contentpackdiscovery.h"
 #include "contentpackregistry.h"
 #include "contentpackselection.h"
 #include "editorcontext.h"
+#include "filejobs.h"
 #include "filevalidation.h"
 #include "projectfileindex.h"
 #include "reporter.h"
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QHash>
 #include <QObject>
+#include <QVector>
 
-bool ValidateContentPack(const QString &packPath, bool showDialogs)
+bool ValidateContentPack(const QString &packPath, bool showDialogs, int jobCount)
 {
     qDebug() << "Validating Content Pack..." << packPath;
     SetErrorLog(QString());
@@ -41,17 +45,59 @@ bool ValidateContentPack(const QString &packPath, bool showDialogs)
     int selectedCount = 0;
     // The progress counts every record; without it the untyped ones need not be listed.
     const QList<ProjectFile> files = IndexedFiles(!showDialogs);
-    for (const ProjectFile &file : files) {
+
+    // Only the pack's own data files: those of its dependencies are indexed so that
+    // references into them resolve, not to be validated themselves. The index lists files
+    // only, so no record needs a look at the disk to tell it from a folder.
+    QVector<int> selected;
+    QHash<QString, QStringList> outputSources;
+    for (int i = 0; i < files.size(); ++i) {
+        const ProjectFile &file = files.at(i);
+        if (!file.type)
+            continue;
+        QString relativePath = pack.relativePath(file.path);
+        if (relativePath.isEmpty())
+            continue;
+        selected << i;
+        const ContentPackLocation &location = registry.value(file.packId);
+        if (file.zipped && !location.archivePrefix.isEmpty()
+            && relativePath.startsWith(QLatin1Char('/') + location.archivePrefix))
+            relativePath = relativePath.mid(location.archivePrefix.size());
+        outputSources[BuildOutputName(relativePath, true)] << file.path;
+    }
+    selectedCount = int(selected.size());
+
+    // Files of an archive are read through its one handle: they are validated here, in turn.
+    QVector<int> jobFiles;
+    QHash<int, int> jobOfFile;
+    for (const int i : std::as_const(selected)) {
+        if (!files.at(i).zipped) {
+            jobOfFile.insert(i, int(jobFiles.size()));
+            jobFiles << i;
+        }
+    }
+    FileJobs jobs(int(jobFiles.size()), jobCount, [&](int job) {
+        const ProjectFile &file = files.at(jobFiles.at(job));
+        return ValidateProtobufFile(file.path, file.type, registry.value(file.packId)) ? 1 : 0;
+    });
+
+    // Each source of an output built from several, with the output's name.
+    QHash<QString, QString> sharedOutputs;
+    for (auto it = outputSources.cbegin(); it != outputSources.cend(); ++it) {
+        if (it->size() > 1) {
+            for (const QString &path : *it)
+                sharedOutputs.insert(path, it.key());
+        }
+    }
+
+    int next = 0;
+    for (int i = 0; i < files.size(); ++i) {
         if (showDialogs)
             reporter->setProgress(++progress);
-        // Only the pack's own data files: those of its dependencies are indexed so that
-        // references into them resolve, not to be validated themselves. The index lists files
-        // only, so no record needs a look at the disk to tell it from a folder.
-        if (!file.type || pack.relativePath(file.path).isEmpty())
+        if (next >= selected.size() || selected.at(next) != i)
             continue;
-        ++selectedCount;
-
-        const ContentPackLocation location = registry.value(file.packId);
+        ++next;
+        const ProjectFile &file = files.at(i);
 
         if (QFileInfo(file.path).completeBaseName().contains(QLatin1String("meta"),
                                                              Qt::CaseInsensitive)) {
@@ -62,7 +108,24 @@ bool ValidateContentPack(const QString &packPath, bool showDialogs)
             ++errorCount;
         }
 
-        if (!ValidateProtobufFile(file.path, file.type, location)) {
+        const auto shared = sharedOutputs.constFind(file.path);
+        if (shared != sharedOutputs.cend()) {
+            QStringList others = outputSources.value(*shared);
+            others.removeOne(file.path);
+            const QString otherText = others.join(QLatin1String(", "));
+            qWarning().noquote() << "ERROR: two sources of one output:" << file.path << "and"
+                                 << otherText << "both build" << *shared;
+            AppendErrorLog(QObject::tr("Two sources of one output: %1 and %2 both build %3.")
+                               .arg(file.path, otherText, *shared)
+                           + "\n\n");
+            ++errorCount;
+        }
+
+        const auto job = jobOfFile.constFind(i);
+        const bool valid = job != jobOfFile.cend()
+            ? jobs.take(*job) == 1
+            : ValidateProtobufFile(file.path, file.type, registry.value(file.packId));
+        if (!valid) {
             qWarning() << "ERROR: validation failed for:" << file.path;
             ++errorCount;
         }

@@ -7,8 +7,11 @@
 // their references into the packs it depends on) and returns true when no error was counted.
 // The failure texts collect in the error log. Without showDialogs (command line) the packs
 // are first discovered on disk; with it the registry and index are taken as the main window
-// left them, and progress and the failure box go through the reporter.
-bool ValidateContentPack(const QString &packPath, bool showDialogs);
+// left them, and progress and the failure box go through the reporter. Two files that would build
+// one output (names that differ only in letter case or in a data folder's sub-folders) are an
+// error each. jobCount files are checked at once (0: one per core); what they say comes in the
+// order of the files all the same.
+bool ValidateContentPack(const QString &packPath, bool showDialogs, int jobCount = 0);
 
 // The ids of the packs that the active pack's files really use. When the list is empty (or
 // refresh clears it) it is filled by validating the active pack; a failed validation gives

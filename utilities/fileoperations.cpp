@@ -178,7 +178,11 @@ QString WithoutContentFileExtensions(const QString &name)
 bool WriteOutputFile(const QString &path, const QByteArray &bytes)
 {
     QByteArray temporaryName;
-    const int fd = createTemporarySibling(path, &temporaryName);
+    int fd = createTemporarySibling(path, &temporaryName);
+    // The folder is made only when it is missing: a look at it before every output would
+    // cost a call per file.
+    if (fd < 0 && errno == ENOENT && MakeFileFolder(path))
+        fd = createTemporarySibling(path, &temporaryName);
     if (fd < 0)
         return false;
     const bool written = writeAll(fd, bytes.constData(), bytes.size());

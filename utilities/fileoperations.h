@@ -52,8 +52,9 @@ bool RemoveFile(const QString &path);
 bool RemoveFolder(const QString &path);
 
 // Writes a regenerable output (of a build or an unpacking): through a temporary file beside it
-// and a rename, without a flush of its own (SyncFileSystem makes a finished run durable). A
-// link at the path is replaced, never written through; the old file stays on any failure.
+// and a rename, without a flush of its own (SyncFileSystem makes a finished run durable),
+// making its folder when that is missing. A link at the path is replaced, never written
+// through; the old file stays on any failure.
 bool WriteOutputFile(const QString &path, const QByteArray &bytes);
 
 // Copies a file (the source may lie inside an archive) over the destination the same way:

@@ -10,9 +10,9 @@
 
 namespace {
 
-// The file being checked and the objects inside it, outermost first.
-QString g_referringFile;
-QStringList g_referringObjects;
+// The file being checked and the objects inside it, outermost first; each thread checks its own.
+thread_local QString g_referringFile;
+thread_local QStringList g_referringObjects;
 
 // ", referred to by <object> in <file>" for the failure texts: the reader learns which file
 // and which thing in it to mend. Empty when nothing is being checked.
@@ -121,7 +121,7 @@ bool ValidateFileNameReference(const QString &name, const QString &folder, const
 
     const QString &packId = pieces.first();
     AddRequiredContentPackId(packId);
-    for (const ProjectFile &pack : *ContentPacksInUse()) {
+    for (const ProjectFile &pack : std::as_const(*ContentPacksInUse())) {
         if (pack.packId == packId)
             return true;
     }

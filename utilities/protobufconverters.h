@@ -45,7 +45,7 @@ bool ProtobufTextToBin(const QString &srcPath, const QString &dstPath, bool vali
         return false;
     }
 
-    MakeFileFolder(dstPath);
+    // The output's folder is made by the write when it is missing.
     if (!SaveProtobufOutput(*message, dstPath, false)) {
         // Name the file, so that the failure box of the build says which one it was.
         qWarning() << "text to binary write failed:" << dstPath;

@@ -3,6 +3,8 @@
 #include "fileoperations.h"
 #include "folderlisting.h"
 
+#include <algorithm>
+
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
@@ -16,8 +18,8 @@ const QString MetaSuffix = QStringLiteral(".meta");
 // or ".." part and no trailing "/".
 bool isCleanAbsolutePath(const QString &path)
 {
-    return path.startsWith(QLatin1Char('/')) && path.size() >= 2
-        && !path.endsWith(QLatin1Char('/')) && PathPartsAreNames(QStringView(path).mid(1));
+    return path.startsWith(QLatin1Char('/')) && path.size() >= 2 && !path.endsWith(QLatin1Char('/'))
+        && PathPartsAreNames(QStringView(path).mid(1));
 }
 
 QString parentOf(const QString &path)
@@ -25,11 +27,36 @@ QString parentOf(const QString &path)
     return path.left(path.lastIndexOf(QLatin1Char('/')));
 }
 
+// The name of the temporary file an output is written to before it takes the output's place
+// (".<name>-<8 hex digits>.part"): one left behind by a build that was stopped is stale.
+bool isOutputTemporary(const QString &name)
+{
+    static const QLatin1String suffix(".part");
+    const qsizetype dash = name.size() - suffix.size() - 9;
+    if (!name.startsWith(QLatin1Char('.')) || !name.endsWith(suffix) || dash < 2
+        || name.at(dash) != QLatin1Char('-'))
+        return false;
+    for (qsizetype i = dash + 1; i < dash + 9; ++i) {
+        const QChar c = name.at(i);
+        if (!c.isDigit() && (c < QLatin1Char('a') || c > QLatin1Char('f')))
+            return false;
+    }
+    return true;
+}
+
 void collectFolder(const QString &folder, StaleOutputSet *staleSet, FolderEntryCounts *entryCounts)
 {
-    // Everything but hidden entries, as QDir::AllEntries | QDir::System lists it.
+    // Everything but hidden entries, as QDir::AllEntries | QDir::System lists it, and the
+    // temporary files of outputs never finished.
     QList<FolderEntry> entries;
-    ListFolder(folder, &entries);
+    ListFolder(folder, &entries, true);
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [](const FolderEntry &entry) {
+                                     return entry.name.startsWith(QLatin1Char('.'))
+                                         && (!entry.isFile || entry.isSymLink
+                                             || !isOutputTemporary(entry.name));
+                                 }),
+                  entries.end());
     if (entryCounts)
         entryCounts->insert(folder, int(entries.size()));
     for (const FolderEntry &entry : std::as_const(entries)) {

@@ -12,7 +12,8 @@ using StaleOutputSet = QHash<QString, bool>;
 using FolderEntryCounts = QHash<QString, int>;
 
 // Notes every file below the output path (a folder's ".meta" companion excepted: it goes with
-// its folder). Hidden entries are neither listed nor entered; links to folders are not followed.
+// its folder). Hidden entries are neither listed nor entered, but for the temporary files of
+// outputs that a stopped build never finished; links to folders are not followed.
 // entryCounts, when given, receives the entries of every folder entered, the output's included.
 void CollectStaleOutputs(const QString &outputPath, StaleOutputSet *staleSet,
                          FolderEntryCounts *entryCounts = nullptr);

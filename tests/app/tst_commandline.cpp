@@ -319,12 +319,12 @@ void TestCommandLine::fullHelp()
         "Title\nSecond line\n\nUSAGE: editor [--cp-build] [--cp-validate] [--downsample <arg>] "
         "[--fast] [--delete] [--verbosity <arg>] [--no-hirez] [--no-propart] [--srcdir <arg>] "
         "[--outdir <arg>] [--hirezdir <arg>] [--resizecmd <arg>] [--packPaths <arg>] "
-        "[-h|--help]\n\n");
+        "[--jobs <arg>] [-h|--help]\n\n");
     QVERIFY2(printed.startsWith(usage), qPrintable(printed));
 
     // One line per option, its description in one column.
     const QStringList lines = printed.mid(usage.size()).split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 14);
+    QCOMPARE(lines.size(), 15);
     QCOMPARE(lines.first(), QStringLiteral("  --cp-build     Build/Prepare Content Pack bundle"));
     QCOMPARE(lines.last(), QStringLiteral("  -h, --help     Print this help."));
     const QRegularExpression entry(QStringLiteral("^  (-h, )?--[a-zA-Z-]+ +(\\S.*)$"));
@@ -411,6 +411,15 @@ void TestCommandLine::executable_data()
         << "USAGE: @X --packPaths <arg>\n\nDESCRIPTION: Additional filepaths for external "
            "content packs\n"
         << ""
+        << "";
+    QTest::newRow("jobs of none") << QStringList { "--cp-build", "--srcdir=@P/good",
+                                                   "--outdir=@T/jobs-out", "--jobs=0" }
+                                  << 2 << errorUsage
+                                  << "jobs must be a whole number of at least 1: 0"
+                                  << "@T/jobs-out";
+    QTest::newRow("jobs that are no number")
+        << QStringList { "--cp-validate", "--srcdir=@P/good", "--jobs", "all" } << 2 << errorUsage
+        << "jobs must be a whole number of at least 1: all"
         << "";
     QTest::newRow("help of an unknown option")
         << QStringList { "--help", "nosuch" } << 2 << errorUsage << "Unknown argument: --nosuch"

@@ -442,16 +442,19 @@ void TestExamplesRoundTrip::validateAndPublish()
                  QStringList { "Content Pack Validation | Content Pack dependency validation "
                                "successful!" });
     }
+    QStringList publishBoxes;
     {
         Answerer answers;
         windowAction(*m_window, "actionPublish_Locally")->trigger();
-        QCOMPARE(answers.boxes,
-                 QStringList { "Content Pack Publish Complete | Content Pack Publish was "
-                               "successful!" });
+        publishBoxes = answers.boxes;
     }
     const QStringList archives =
         QDir(UserDataContentPackPath()).entryList({ QStringLiteral("*.zip") }, QDir::Files);
     QCOMPARE(archives.size(), 1);
+    QCOMPARE(publishBoxes,
+             QStringList { "Content Pack Publish Complete | Content Pack Publish was successful!"
+                           "\n\nThe Content Pack was saved to:\n"
+                           + UserDataContentPackPath() + '/' + archives.first() });
 }
 
 void TestExamplesRoundTrip::noEditLost()

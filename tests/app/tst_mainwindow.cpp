@@ -159,6 +159,7 @@ void TestMainWindow::menusAndToolbars_data()
                                            "actionScene_Contents",
                                            "actionProperties_Browser",
                                            "actionScene_Analysis",
+                                           "actionUndo_History",
                                            sep,
                                            "actionCenter_Map_View",
                                            sep,

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -393,11 +394,14 @@ void TestPackCommands::publishLocally()
                                                      libraryFunction("NewAction", 1.5f));
     ModalWatcher watcher;
     windowAction(window, "actionPublish_Locally")->trigger();
+    const QString archive = UserDataContentPackPath() + QStringLiteral("/a1b2-Heist.zip");
+    // Good news, with where the pack went.
     QTRY_COMPARE(watcher.boxes,
                  QStringList { "Content Pack Publish Complete | Content Pack Publish was "
-                               "successful!" });
+                               "successful!\n\nThe Content Pack was saved to:\n"
+                               + archive });
+    QCOMPARE(watcher.icons, QList<int> { int(QMessageBox::Information) });
 
-    const QString archive = UserDataContentPackPath() + QStringLiteral("/a1b2-Heist.zip");
     const ArchiveContents contents =
         readArchive(archive, QStringLiteral("a1b2-Heist/project.cpack.bytes"));
     QVERIFY(!contents.names.isEmpty());
@@ -508,7 +512,10 @@ void TestPackCommands::publishToChosenFile()
     };
     windowAction(window, "actionPublish_To")->trigger();
     QTRY_COMPARE(watcher.boxes.size(), 1);
-    QVERIFY(watcher.boxes.at(0).startsWith(QLatin1String("Content Pack Publish Complete")));
+    QCOMPARE(watcher.boxes.at(0),
+             "Content Pack Publish Complete | Content Pack Publish was successful!\n\nThe "
+             "Content Pack was saved to:\n"
+                 + chosen);
     const ArchiveContents contents = readArchive(chosen, "abc-Pack/project.cpack.bytes");
     QVERIFY(contents.project.read_only());
     // A read-only pack stays read-only.

@@ -6,21 +6,30 @@
 #include "browserhooks.h"
 #include "contentpackdialoghooks.h"
 #include "contentpackregistry.h"
+#include "conversationeditor.h"
 #include "mainwindow.h"
 #include "mapview.h"
+#include "propertybrowser.h"
+#include "propertybrowser/qttreepropertybrowser.h"
+#include "propertybrowser/qtvariantproperty.h"
+#include "propertyrows.h"
 #include "propinstance.h"
+#include "ruravor.pb.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
 #include "testfiles.h"
 #include "tile.h"
 
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStandardItem>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QUndoCommand>
 #include <QUndoStack>
+#include <QUndoView>
 #include <QtTest>
 
 namespace {
@@ -64,6 +73,11 @@ private slots:
     void modifiedMarkFollowsTheSteps();
     void undoingAMoveClearsTheMark();
     void editOutsideTheStackKeepsTheMark();
+    void propertiesFollowUndoAndRedo();
+    void editKeysInAFloatingEditorLeaveTheMap_data();
+    void editKeysInAFloatingEditorLeaveTheMap();
+    void pasteOfNothingChangesNothing();
+    void undoHistoryShowsTheSteps();
 
 private:
     void openExamples();
@@ -265,6 +279,125 @@ void TestUndoState::editOutsideTheStackKeepsTheMark()
     QTest::keyClick(m_window.data(), Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(m_window->isWindowModified());
     QCOMPARE(overlayMark(), QStringLiteral("*MODIFIED"));
+}
+
+void TestUndoState::propertiesFollowUndoAndRedo()
+{
+    openExamples();
+    PropInstance *prop = crate();
+    QVERIFY(prop);
+    const QVector3 start = prop->position;
+    const QPoint at = view()->mapFromScene(prop->tile->sceneBoundingRect().center());
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    view()->setFocus();
+    QTest::keyClick(view(), Qt::Key_Right);
+    const QVector3 moved = prop->position;
+    QVERIFY(moved != start);
+
+    auto *browser = m_window->findChild<PropertyBrowser *>()->findChild<QtTreePropertyBrowser *>();
+    QVERIFY(browser);
+    const auto shown = [&] {
+        return QVector3(propertyRow(browser, "X")->value().toDouble(),
+                        propertyRow(browser, "Y")->value().toDouble(),
+                        propertyRow(browser, "Z")->value().toDouble());
+    };
+    QTRY_COMPARE(shown(), moved);
+    QTest::keyClick(m_window.data(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(prop->position, start);
+    QTRY_COMPARE(shown(), start);
+    QTest::keyClick(m_window.data(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(prop->position, moved);
+    QTRY_COMPARE(shown(), moved);
+
+    // A value typed after the redo keeps the other coordinates the prop has now.
+    QtVariantProperty *y = propertyRow(browser, "Y");
+    QVERIFY(y);
+    typeIntoRow(browser, y, QString::number(int(moved.y) + 1));
+    QCOMPARE(prop->position.x, moved.x);
+    QCOMPARE(prop->position.y, moved.y + 1);
+    QCOMPARE(prop->position.z, moved.z);
+}
+
+void TestUndoState::editKeysInAFloatingEditorLeaveTheMap_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("cut") << int(Qt::Key_X);
+    QTest::newRow("copy") << int(Qt::Key_C);
+    QTest::newRow("paste") << int(Qt::Key_V);
+    QTest::newRow("undo") << int(Qt::Key_Z);
+}
+
+void TestUndoState::editKeysInAFloatingEditorLeaveTheMap()
+{
+    QFETCH(int, key);
+    openExamples();
+    PropInstance *prop = crate();
+    QVERIFY(prop);
+    const QVector3 start = prop->position;
+    // A selected crate, copied and moved, so that each key would change the map.
+    const QPoint at = view()->mapFromScene(prop->tile->sceneBoundingRect().center());
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    view()->setFocus();
+    QTest::keyClick(m_window.data(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(view(), Qt::Key_Right);
+    QTest::keyClick(m_window.data(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!m_window->isWindowModified());
+    const int props = view()->propInstances.size();
+    const int steps = m_window->findChild<QUndoStack *>()->index();
+
+    auto *editor = new ConversationEditor(new ruravor::Conversation, QString(),
+                                          QStringLiteral("story"), m_window.data());
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->show();
+    QVERIFY(editor->isFloating());
+    // The user clicks into the editor: it is the active window, its tree has the focus.
+    QApplication::setActiveWindow(editor);
+    QWidget *tree = editor->findChild<QTreeView *>("nodesTreeView");
+    QVERIFY(tree);
+    tree->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), tree);
+    QTest::keyClick(tree, Qt::Key(key), Qt::ControlModifier);
+
+    QCOMPARE(view()->propInstances.size(), props);
+    QVERIFY(prop->position != start);
+    QCOMPARE(m_window->findChild<QUndoStack *>()->index(), steps);
+    QVERIFY(!m_window->isWindowModified());
+    editor->close();
+}
+
+void TestUndoState::pasteOfNothingChangesNothing()
+{
+    openExamples();
+    const int steps = m_window->findChild<QUndoStack *>()->index();
+    view()->setFocus();
+    QTest::keyClick(m_window.data(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(m_window->findChild<QUndoStack *>()->index(), steps);
+    QVERIFY(!m_window->isWindowModified());
+}
+
+void TestUndoState::undoHistoryShowsTheSteps()
+{
+    openExamples();
+    QAction *show = m_window->findChild<QAction *>("actionUndo_History");
+    QVERIFY(show);
+    QVERIFY(m_window->menuBar()->findChild<QMenu *>("menuView")->actions().contains(show));
+    show->trigger();
+    auto *history = m_window->findChild<QUndoView *>("undoHistoryView");
+    QVERIFY(history);
+    QTRY_VERIFY(history->isVisible());
+
+    PropInstance *prop = crate();
+    QVERIFY(prop);
+    const QPoint at = view()->mapFromScene(prop->tile->sceneBoundingRect().center());
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    view()->setFocus();
+    QTest::keyClick(view(), Qt::Key_Right);
+    QUndoStack *stack = m_window->findChild<QUndoStack *>();
+    // The list holds the opened state and every step, the last one current.
+    QCOMPARE(history->model()->rowCount(), stack->count() + 1);
+    QCOMPARE(history->selectionModel()->currentIndex().row(), stack->index());
+    QTest::keyClick(m_window.data(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(history->selectionModel()->currentIndex().row(), stack->index());
 }
 
 QTEST_MAIN(TestUndoState)

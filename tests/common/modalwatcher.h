@@ -24,6 +24,8 @@ public:
     // One line per box in the order they came: "title | text"; an error box adds
     // " | detail" with its detail text.
     QStringList boxes;
+    // The icon of each message box, in the same order (QMessageBox::Icon).
+    QList<int> icons;
     std::function<void(QFileDialog *)> fileAnswer;
 
 private:

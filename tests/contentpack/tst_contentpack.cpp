@@ -70,7 +70,7 @@ private slots:
     void folderScanOrderAndProgress();
     void progressAdvancesEvery250Files();
     void activePackShadowsDependency();
-    void sameIdentifierDifferentNames();
+    void dottedNamesAreTheirOwnIdentifiers();
     void questItemsAndIndexOnlyFiles();
     void archivePack();
     void hiddenEntries();
@@ -265,10 +265,10 @@ void TestContentPack::activePackShadowsDependency()
     QCOMPARE(recordsOf("chair.pb").size(), 2);
 }
 
-void TestContentPack::sameIdentifierDifferentNames()
+void TestContentPack::dottedNamesAreTheirOwnIdentifiers()
 {
-    // foo.pb.txt and foo.x.pb.txt share the identifier foo but are different files: the
-    // active pack's foo.x replaces only foo.x.
+    // foo.pb.txt and foo.x.pb.txt are the identifiers foo and foo.x, as the build and the
+    // game name them: the active pack's foo.x replaces only foo.x.
     writeMessage(packFolder("Dep") + "/data/props/foo.pb.txt", prop("plain foo"));
     writeMessage(packFolder("Dep") + "/data/props/foo.x.pb.txt", prop("old foo x"));
     writeMessage(packFolder("Act") + "/data/props/foo.x.pb.txt", prop("new foo x"));
@@ -284,7 +284,9 @@ void TestContentPack::sameIdentifierDifferentNames()
     const QModelIndex found = model.getItem("FOO", ruravor::PropDef::descriptor());
     QCOMPARE(found.row(), 0);
     QCOMPARE(model.itemFromIndex(found)->fileName, QStringLiteral("foo.pb.txt"));
-    QCOMPARE(model.indexOfFullId("act||FOO", ruravor::PropDef::descriptor()).row(), 1);
+    QCOMPARE(model.getItem("Foo.X", ruravor::PropDef::descriptor()).row(), 1);
+    QCOMPARE(model.indexOfFullId("act||FOO.x", ruravor::PropDef::descriptor()).row(), 1);
+    QVERIFY(!model.indexOfFullId("act||FOO", ruravor::PropDef::descriptor()).isValid());
     QCOMPARE(model.indexOfMessage(model.itemFromIndex(model.index(1, 0))->message).row(), 1);
     QVERIFY(!model.indexOfMessage(nullptr).isValid());
     QCOMPARE(model.getItems(ruravor::PropDef::descriptor()).size(), 2);
@@ -336,7 +338,7 @@ void TestContentPack::archivePack()
     model.refresh();
     // Every entry counts towards the progress, folders included.
     QCOMPARE(m_reporter->maximum, 6);
-    QCOMPARE(column(model, 1), QStringList({ "x", "" }));
+    QCOMPARE(column(model, 1), QStringList({ "x", ".secret" }));
     QCOMPARE(column(model, 2), QStringList({ "Ex", "A clue" }));
     QCOMPARE(column(model, 4).last(), QStringLiteral("Clue"));
     const ContentPackItem *x = model.itemFromIndex(model.index(0, 0));

@@ -8,6 +8,8 @@
 #include "ruravor.pb.h"
 #include "testfiles.h"
 
+#include <google/protobuf/text_format.h>
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -98,6 +100,7 @@ private slots:
     void usesOf_data();
     void usesOf();
     void usesFollowDiskChanges();
+    void sceneNameUses();
 
     void renameRewritesEveryForm();
     void renameRefusesUsedNames_data();
@@ -385,6 +388,43 @@ void TestContentIndex::usesFollowDiskChanges()
     QVERIFY(!index->entryForPath(map).isValid());
 }
 
+void TestContentIndex::sceneNameUses()
+{
+    const char *condition = R"pb(ops { functionName: "Is True"
+        args { call_value { functionName: "Get Variable (bool)" args { string_value: "door_open" } } } })pb";
+    ruravor::TsBlock block;
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(condition, &block));
+    // A response link's condition, an interaction's prerequisite in a binary map below a
+    // sub-folder; a scene variable of another name.
+    ruravor::Conversation talk;
+    talk.mutable_idref()->set_id("talk");
+    *talk.add_roots()->mutable_conditions() = block;
+    writeFile(mine("data/convos/talk.convo.txt"), textOf(talk));
+    ruravor::MapDef map = mapPlacing({ "barrel" });
+    ruravor::InteractionBehaviorRoot *root = map.mutable_props(0)->mutable_interactionroot();
+    root->set_isenabled(true);
+    *root->mutable_prerequisites() = block;
+    writeFile(mine("data/maps/act1/town.qvm.bytes"), binaryOf(map));
+    *block.mutable_ops(0)->mutable_args(0)->mutable_call_value()->mutable_args(0) =
+        ruravor::TsVariant();
+    block.mutable_ops(0)->mutable_args(0)->mutable_call_value()->mutable_args(0)->set_string_value(
+        "door_closed");
+    *root->mutable_prerequisites() = block;
+    writeFile(mine("data/maps/yard.qvm.txt"), textOf(map));
+    QVERIFY(DiscoverContentPacks(mine("")));
+
+    QStringList found;
+    for (const ContentIndex::SceneNameUse &use :
+         ContentIndex::instance()->sceneNameUses(SceneNameKind::Variable, "door_open"))
+        found << QString(use.path).remove(m_packs + '/') + ':' + use.reference.where;
+    QCOMPARE(found,
+             QStringList({ "Mine/data/convos/talk.convo.txt:roots[0].conditions.ops[0].args[0]."
+                           "call_value.args[0]",
+                           "Mine/data/maps/act1/town.qvm.bytes:props[0].interactionRoot."
+                           "prerequisites.ops[0].args[0].call_value.args[0]" }));
+    QVERIFY(ContentIndex::instance()->sceneNameUses(SceneNameKind::Event, "door_open").isEmpty());
+}
+
 void TestContentIndex::writeReferringFiles()
 {
     writeFile(mine("data/maps/act1/town.qvm.bytes"),
@@ -447,6 +487,14 @@ void TestContentIndex::renameRewritesEveryForm()
     QCOMPARE(yard->props(0).name(), std::string("Cask"));
     QVERIFY(QFile::exists(mine("data/props/Cask.pb.txt")));
     QVERIFY(!QFile::exists(mine("data/props/Barrel.pb.txt")));
+
+    // In letter case only: the file and every use take the new spelling.
+    const ContentRenameResult respelt =
+        ContentRename::renameFile(mine("data/props/Cask.pb.txt"), "CASK");
+    QVERIFY2(respelt.ok, qPrintable(respelt.error));
+    QCOMPARE(QDir(mine("data/props")).entryList({ "*ask*" }), QStringList({ "CASK.pb.txt" }));
+    yard.reset(LoadMapDef(mine("data/maps/yard.qvm.txt")));
+    QCOMPARE(yard->props(0).name(), std::string("CASK"));
 }
 
 void TestContentIndex::renameRefusesUsedNames_data()

@@ -339,6 +339,10 @@ void TestContentPackBuild::outputNames_data()
         << "/data/items/Pistol.item.txt" << true << "/data/items/pistol.item.bytes";
     QTest::newRow("data folder below another folder")
         << "/extra/data/props/a/Door.pb.txt" << true << "/extra/data/props/door.pb.bytes";
+    QTest::newRow("content file directly in the data folder")
+        << "/data/Strings.pb.txt" << true << "/data/strings.pb.bytes";
+    QTest::newRow("second data folder below the first")
+        << "/data/props/data/x/Y.pb.txt" << true << "/data/props/y.pb.bytes";
     QTest::newRow("project file") << "/project.cpack.txt" << true << "/project.cpack.bytes";
     QTest::newRow("image keeps its folders")
         << "/Art/Props/Door.png" << false << "/art/props/door.png";
@@ -521,12 +525,10 @@ void TestContentPackBuild::onlyABuildThatWroteFlushes()
 
 void TestContentPackBuild::manifestSizesAfterARebuild()
 {
-    // Two sources build to one output: the first finds it up to date, the second, newer and
-    // larger, then writes it again.
+    // An output rewritten larger by a rebuild is listed with its new size.
     const QString source = workPath("packs/Mine");
     const QString output = workPath("out");
     writeFile(source + "/project.cpack.txt", projectText("mine"));
-    writeFile(source + "/data/props/a/door.pb.txt", "ui_name: \"A\"\n");
     writeFile(source + "/data/props/b/door.pb.txt", "ui_name: \"B\"\n");
     writeImage(source + "/art/props/door.png", 4, 4, Qt::red);
     QVERIFY(BuildContentPack(source, output, commandLineOptions()));
@@ -961,6 +963,7 @@ void TestContentPackBuild::folderAtAnOutputPathIsNotUpToDate()
 
     ContentPackBuildOptions options = commandLineOptions();
     options.fast = true;
+    options.verbosity = 3;
     MessageCapture capture;
     QVERIFY(!BuildContentPack(source, output, options));
     QVERIFY(capture.contains("text to binary write failed:"));

@@ -1,0 +1,86 @@
+// The yardstick of bench_build and bench_validate: the least a build or a validation of a pack
+// must do, as a program of its own on one thread.
+//
+//   bench_files_bare LIST [OUTDIR]
+//
+// LIST holds one file a line: the message type's full name, a tab, the text file's path and,
+// for a build, a tab and the output's path below OUTDIR. Each file is read and parsed; with an
+// OUTDIR it is also serialised and written through a temporary file and a rename (no flush of
+// each), and the output's file system is flushed once at the end, as a finished build is.
+
+#include "ruravor.pb.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
+#include <google/protobuf/message.h>
+#include <google/protobuf/text_format.h>
+#include <memory>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
+int main(int argc, char **argv)
+{
+    if (argc < 2)
+        return 2;
+    QFile listFile(QString::fromLocal8Bit(argv[1]));
+    if (!listFile.open(QIODevice::ReadOnly))
+        return 2;
+    const QList<QByteArray> lines = listFile.readAll().split('\n');
+    const QString output = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+
+    // The schema's descriptors are registered when its code is linked in.
+    const google::protobuf::DescriptorPool *pool =
+        ruravor::ProjectDef::descriptor()->file()->pool();
+    google::protobuf::MessageFactory *factory =
+        google::protobuf::MessageFactory::generated_factory();
+    QSet<QString> folders;
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() < 2)
+            continue;
+        const google::protobuf::Descriptor *type =
+            pool->FindMessageTypeByName(fields.at(0).toStdString());
+        if (!type)
+            return 1;
+        QFile in(QString::fromUtf8(fields.at(1)));
+        if (!in.open(QIODevice::ReadOnly))
+            return 1;
+        const QByteArray text = in.readAll();
+        std::unique_ptr<google::protobuf::Message> message(factory->GetPrototype(type)->New());
+        google::protobuf::io::ArrayInputStream input(text.constData(), int(text.size()));
+        if (!google::protobuf::TextFormat::Parser().Parse(&input, message.get()))
+            return 1;
+        if (output.isEmpty() || fields.size() < 3)
+            continue;
+
+        std::string bytes;
+        if (!message->SerializeToString(&bytes))
+            return 1;
+        const QString target = output + QString::fromUtf8(fields.at(2));
+        const QString folder = target.left(target.lastIndexOf(QLatin1Char('/')));
+        if (!folders.contains(folder)) {
+            QDir().mkpath(folder);
+            folders.insert(folder);
+        }
+        const QByteArray temporary = QFile::encodeName(target + QStringLiteral(".part"));
+        const int fd =
+            ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())
+            || ::close(fd) != 0
+            || ::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0)
+            return 1;
+    }
+    if (!output.isEmpty()) {
+        const int fd = ::open(QFile::encodeName(output).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::syncfs(fd) != 0)
+            return 1;
+        ::close(fd);
+    }
+    return 0;
+}

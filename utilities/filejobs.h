@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+// Runs a pipeline's per-file work on several threads while the caller takes the results in
+// file order. What a job says (debug and warning messages, error-log text, required content
+// pack ids) is held back and handed over when the job is taken, so that the output reads
+// as if one file had been done after another. With one thread nothing runs in the
+// background: take() does the job there and then, as a plain loop would.
+//
+// The work must not touch process-wide state other than what is held back: no reporter, no
+// widgets, no archive handles (a zipped pack's files are done on the caller's thread).
+class FileJobs
+{
+public:
+    // work(job) for job 0 to jobCount - 1; its result is what take() returns.
+    FileJobs(int jobCount, int threads, std::function<int(int)> work);
+    // Jobs not yet begun are dropped; running ones are waited for.
+    ~FileJobs();
+    FileJobs(const FileJobs &) = delete;
+    FileJobs &operator=(const FileJobs &) = delete;
+
+    // Waits for the job, passes on what it said and returns its result. Jobs are taken in
+    // increasing order, each once.
+    int take(int job);
+
+    // The number of threads to use for a requested count: 0 or less means one per core.
+    static int threadCount(int requested);
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
+};
