@@ -14,6 +14,7 @@
 #include "fieldkeys.h"
 #include "imagecache.h"
 #include "imagedropdowndialog.h"
+#include "longtextfield.h"
 #include "projectfileindex.h"
 #include "propertybrowser/qtpropertybrowser.h"
 #include "scenedocument.h"
@@ -122,6 +123,7 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
     , sheetContentPackId(contentPackId)
 {
     ui->setupUi(this);
+    descriptionField = std::make_unique<LongTextField>(ui->characterDescriptionTextEdit);
     if (!prop) {
         QMessageBox::warning(this, tr("Char Editor"), tr("Bad Prop Instance"));
         return;
@@ -404,7 +406,7 @@ void CharEditor::reject()
 
 void CharEditor::keyPressEvent(QKeyEvent *event)
 {
-    if (IsReturnInField(event, this, false)) {
+    if (IsReturnInField(event, this)) {
         event->accept();
         return;
     }
@@ -853,24 +855,7 @@ void CharEditor::populateFromInstance()
     if (instance.has_description_bio()) {
         initialDescription = FromStdString(instance.description_bio());
         initialDescriptionSet = true;
-        shownDescription = initialDescription;
-        if (initialDescription.size() > DescriptionShownLength) {
-            // Laying out a very long text would hold the window for minutes: its beginning is
-            // shown, and the stored text stays as it is until the user edits the box.
-            qsizetype length = DescriptionShownLength;
-            if (initialDescription.at(length - 1).isHighSurrogate())
-                --length;
-            shownDescription = initialDescription.left(length);
-            const QString note =
-                tr("This description has %1 characters; only the first %2 are shown. It is "
-                   "kept as stored unless you edit it, and an edit keeps only the text shown.")
-                    .arg(initialDescription.size())
-                    .arg(length);
-            ui->characterDescriptionLabel->setText(tr("Character Description (shortened):"));
-            ui->characterDescriptionLabel->setToolTip(note);
-            ui->characterDescriptionTextEdit->setToolTip(note);
-        }
-        ui->characterDescriptionTextEdit->setPlainText(shownDescription);
+        descriptionField->show(initialDescription);
     }
     const auto cyberware = [](bool present, const std::string &id, QString &member) {
         if (present)
@@ -1423,8 +1408,8 @@ void CharEditor::on_characterDescriptionTextEdit_textChanged()
 {
     if (!characterInstance)
         return;
-    const QString text = ui->characterDescriptionTextEdit->toPlainText();
-    if (text == shownDescription) {
+    const QString text = descriptionField->text();
+    if (text == initialDescription) {
         if (initialDescriptionSet)
             characterInstance->set_description_bio(ToStdString(initialDescription));
         else
@@ -1437,7 +1422,7 @@ void CharEditor::on_characterDescriptionTextEdit_textChanged()
 
 void CharEditor::on_characterDescriptionRevert_clicked()
 {
-    ui->characterDescriptionTextEdit->setPlainText(shownDescription);
+    descriptionField->show(initialDescription);
     setRevertEnabled(false, ui->characterDescriptionRevert);
 }
 

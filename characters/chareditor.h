@@ -4,6 +4,7 @@
 #include "vulnerabilityrow.h"
 
 #include <functional>
+#include <memory>
 
 #include <QDialog>
 #include <QHash>
@@ -16,6 +17,7 @@
 #include <QVariant>
 
 class ContentPackItem;
+class LongTextField;
 class QComboBox;
 class QGraphicsPixmapItem;
 class QGraphicsScene;
@@ -86,10 +88,6 @@ public:
     // Whether the instance differs from what the dialog opened with (values equal to their
     // defaults count as unset).
     bool hasChanges() const;
-
-    // The most characters of a description the text box shows: a longer one is shown in part
-    // and kept as it is stored until the user edits it.
-    static constexpr int DescriptionShownLength = 10000;
 
     // The base of the "HP" row: the sheet's hp when it is 1 or more, else 10 x effective body.
     int defaultHP() const;
@@ -313,8 +311,8 @@ private:
     QList<ruravor::Equipment *> equipmentItems;
     QString initialName;
     QString initialDescription;
-    // What the description box shows for initialDescription: all of it, or its beginning.
-    QString shownDescription;
+    // The description box: a long description is shown in part and kept until edited.
+    std::unique_ptr<LongTextField> descriptionField;
     bool initialNameSet = false;
     bool initialDescriptionSet = false;
     // The entries of charSheetComboBox and equipSheetComboBox, in their order.

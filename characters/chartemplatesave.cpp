@@ -182,7 +182,7 @@ CharTemplateSave::~CharTemplateSave()
 
 void CharTemplateSave::keyPressEvent(QKeyEvent *event)
 {
-    if (IsReturnInField(event, this, false)) {
+    if (IsReturnInField(event, this)) {
         event->accept();
         return;
     }

@@ -288,7 +288,7 @@ void crewdialog::reject()
 
 void crewdialog::keyPressEvent(QKeyEvent *event)
 {
-    if (IsReturnInField(event, this, false)) {
+    if (IsReturnInField(event, this)) {
         event->accept();
         return;
     }

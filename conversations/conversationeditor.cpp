@@ -2,9 +2,11 @@
 
 #include "charactersheetlookup.h"
 #include "contentfile.h"
+#include "contentindex.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "contentwritequestion.h"
 #include "conversationdisplaytree.h"
 #include "conversationlinkitem.h"
 #include "conversationmodel.h"
@@ -12,6 +14,7 @@
 #include "conversationresources.h"
 #include "editorwindow.h"
 #include "fileoperations.h"
+#include "longtextfield.h"
 #include "objectid.h"
 #include "plainfilename.h"
 #include "propinstance.h"
@@ -407,6 +410,7 @@ ConversationEditor::ConversationEditor(ruravor::Conversation *message, const QSt
     InitConversationResources();
     openEditors.append(this);
     ui->setupUi(this);
+    dialogueText = std::make_unique<LongTextField>(ui->dialogueTextEdit);
     // A closed editor is never shown again: it goes with everything it holds.
     setAttribute(Qt::WA_DeleteOnClose);
     setFocus(Qt::OtherFocusReason);
@@ -459,8 +463,10 @@ bool ConversationEditor::openConversation(ContentPackItem *item)
     copy->CopyFrom(*item->message);
     auto *editor =
         new ConversationEditor(copy, item->id, item->packId, EditorWindow::dialogParent());
-    if (!item->zipped)
+    if (!item->zipped) {
         editor->openedFile = item->getFilePath();
+        editor->ownStamp = FileStamp::of(editor->openedFile);
+    }
     editor->show();
     return false;
 }
@@ -899,7 +905,7 @@ void ConversationEditor::showItem(const QModelIndex &index)
                 ui->addItemButton->setEnabled(false);
                 ui->insertContinueButton->setEnabled(false);
             }
-            ui->dialogueTextEdit->clear();
+            dialogueText->show(QString());
             ui->dialogueTextEdit->setEnabled(false);
             ui->commentEdit->clear();
             ui->commentEdit->setEnabled(false);
@@ -914,7 +920,7 @@ void ConversationEditor::showItem(const QModelIndex &index)
             return;
         }
         const ruravor::ConversationNode &message = *node->node;
-        ui->dialogueTextEdit->setPlainText(FromStdString(message.text()));
+        dialogueText->show(FromStdString(message.text()));
         ui->commentEdit->setText(message.has_comment() ? FromStdString(message.comment())
                                                        : QString());
         ui->speakerSceneComboBox->setCurrentIndex(speakerRow(message));
@@ -958,7 +964,7 @@ void ConversationEditor::showItem(const QModelIndex &index)
     if (!link)
         return;
     if (!link->link) {
-        ui->dialogueTextEdit->clear();
+        dialogueText->show(QString());
         ui->dialogueTextEdit->setEnabled(false);
         ui->commentEdit->clear();
         ui->commentEdit->setEnabled(false);
@@ -966,7 +972,7 @@ void ConversationEditor::showItem(const QModelIndex &index)
         const ruravor::ConversationLink &message = *link->link;
         if (link->target)
             ui->addItemButton->setEnabled(false);
-        ui->dialogueTextEdit->setPlainText(FromStdString(message.responsetext()));
+        dialogueText->show(FromStdString(message.responsetext()));
         ui->commentEdit->setText(message.has_comment() ? FromStdString(message.comment())
                                                        : QString());
         ui->hideUnavailableCheckBox->setChecked(message.hideifunavailable());
@@ -993,7 +999,7 @@ void ConversationEditor::clearItemEditors()
         return;
     ui->nodesTreeView->setCurrentIndex(QModelIndex());
     setStructureButtonsEnabled(false);
-    ui->dialogueTextEdit->clear();
+    dialogueText->show(QString());
     ui->dialogueTextEdit->setEnabled(false);
     ui->commentEdit->clear();
     ui->commentEdit->setEnabled(false);
@@ -1024,7 +1030,7 @@ void ConversationEditor::on_idLineEdit_textEdited(const QString &text)
 void ConversationEditor::on_dialogueTextEdit_textChanged()
 {
     ConversationItem *item = currentItem();
-    const std::string text = ToStdString(ui->dialogueTextEdit->toPlainText());
+    const std::string text = ToStdString(dialogueText->text());
     if (ConversationNodeItem *node = asNode(item); node && node->node) {
         node->node->set_text(text);
         modified = true;
@@ -1437,6 +1443,21 @@ bool ConversationEditor::clipboardHoldsOnTree() const
     return false;
 }
 
+QString ConversationEditor::conversationFileBase(const QString &path)
+{
+    // Everything before the type's ending names the conversation's file: "act1.intro" is not
+    // "act1", and "act2.draft" keeps its own file.
+    QString name = QFileInfo(path).fileName();
+    for (const QLatin1String ending :
+         { QLatin1String(".convo.txt"), QLatin1String(".convo.bytes") }) {
+        if (name.endsWith(ending, Qt::CaseInsensitive)) {
+            name.chop(ending.size());
+            return name;
+        }
+    }
+    return QFileInfo(path).completeBaseName();
+}
+
 bool ConversationEditor::saveConversation()
 {
     savedAsBuilt = false;
@@ -1488,7 +1509,7 @@ bool ConversationEditor::saveConversation()
     // rename goes where the file lies. A new conversation, or a local copy of another pack's,
     // goes into the conversation folder; a copy keeps the name of the file it copies, so that
     // it stands in for that file. The active pack's form gives the ending.
-    const QString ownBase = QFileInfo(ownFile).fileName().section(QLatin1Char('.'), 0, 0);
+    const QString ownBase = conversationFileBase(ownFile);
     const QString folder = ownFileInPack
         ? QFileInfo(ownFile).absolutePath() + QLatin1Char('/')
         : window->getActiveProjectPath() + QStringLiteral("/data/convos/");
@@ -1541,6 +1562,26 @@ bool ConversationEditor::saveConversation()
             != QMessageBox::Save)
             return false;
     }
+    // The own file renamed or deleted since this editor read it: writing brings the old
+    // conversation back.
+    if (!ownFile.isEmpty() && ownStamp.exists && !FileStamp::of(ownFile).exists
+        && !ContentWriteQuestion::askChangedOnDisk(ownFile, ownStamp))
+        return false;
+    // Anything else that builds to the same output (another letter case, form or type) or
+    // owns the name in another pack is replaced only when the user says so; the target file
+    // itself was asked about above.
+    QList<ContentIndexEntry> conflicts = ContentIndex::instance()->conflictsForWrite(
+        target, ruravor::Conversation::descriptor(), base, ownFile);
+    const bool backToOwnFile = isOwnTarget && ownFileInPack;
+    conflicts.erase(std::remove_if(conflicts.begin(), conflicts.end(),
+                                   [&](const ContentIndexEntry &other) {
+                                       return IsSameFile(other.path, target)
+                                           || (backToOwnFile && other.packId != activeId);
+                                   }),
+                    conflicts.end());
+    if (!ContentWriteQuestion::askReplace(tr("the Conversation \"%1\"").arg(base), conflicts,
+                                          tr("Replace Conversation")))
+        return false;
 
     ruravor::Conversation rebuilt = withoutTree(conversation.get());
     writeTree(rootNode, &rebuilt);
@@ -1551,7 +1592,17 @@ bool ConversationEditor::saveConversation()
     savedAsBuilt = !modified && !clipboardHoldsOnTree() && sameEncoding(rebuilt, *conversation);
     conversation->Swap(&rebuilt);
     savedFile = target;
+    ownStamp = FileStamp::of(target);
     fileId = id;
+    // What would build over the file just written goes, where the user agreed to replace it.
+    ContentIndex *index = ContentIndex::instance();
+    const QString output = ContentIndex::outputNameOf(target);
+    for (const ContentIndexEntry &other : std::as_const(conflicts)) {
+        if (other.packId == activeId && other.outputName == output && other.writable()
+            && RemoveFile(other.path))
+            index->removeFile(other.path);
+    }
+    index->updateFile(target);
     // From now on the editor edits the copy in the active pack.
     packId = activeId;
     onDisk = std::make_unique<ruravor::Conversation>(*conversation);
@@ -1563,6 +1614,8 @@ bool ConversationEditor::saveConversation()
     if (idChanged && !ownFile.isEmpty()) {
         if (ownFileInPack && QFileInfo(ownFile).isFile() && !IsSameFile(ownFile, target))
             removedOld = RemoveFile(ownFile);
+        if (removedOld)
+            index->removeFile(ownFile);
         QMessageBox::information(nullptr, QString(),
                                  tr("Warning: This conversation reference id has changed. Please "
                                     "go back and update anything that uses this conversation."),

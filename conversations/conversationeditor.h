@@ -1,5 +1,7 @@
 #pragma once
 
+#include "contentindex.h"
+
 #include <memory>
 #include <string>
 
@@ -13,6 +15,7 @@ class ContentPackItem;
 class ConversationItem;
 class ConversationModel;
 class ConversationNodeItem;
+class LongTextField;
 class SceneDataTrigger;
 class TriggerModel;
 
@@ -52,6 +55,10 @@ public:
     // Whether the conversation differs from what was opened or last saved: an edit that was
     // taken back leaves it unmodified.
     bool isModified() const;
+
+    // The name of a conversation file before its type's ending: "act2.draft" for
+    // "act2.draft.convo.txt".
+    static QString conversationFileBase(const QString &path);
 
 public slots:
     void expandAllNodes();
@@ -140,6 +147,8 @@ private:
     QString openedFile;
     // The file the last save wrote.
     QString savedFile;
+    // The state of the file this copy lives in, when it was read or last written.
+    FileStamp ownStamp;
     // The id the conversation had when it was opened or last saved: another id is a rename.
     QString fileId;
     // The conversation as opened or last saved, to tell whether its file changed since.
@@ -151,6 +160,8 @@ private:
     ConversationModel *model = nullptr;
     ConversationNodeItem *rootNode = nullptr;
     std::unique_ptr<TriggerModel> placeholderTrigger;
+    // The text of the shown node or link.
+    std::unique_ptr<LongTextField> dialogueText;
     SceneDataTrigger *triggerWidget = nullptr;
     // The item whose scripts the trigger editor shows, kept alive while shown.
     std::shared_ptr<ConversationItem> triggerItem;

@@ -8,6 +8,7 @@
 #include "stringconversion.h"
 #include "triggermodel.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <QColor>
@@ -265,6 +266,28 @@ QVariant ConversationModel::data(const QModelIndex &index, int role) const
     }
 }
 
+namespace {
+
+// A row shows one line: a text longer than any screen is cut there, as laying all of it out
+// would hold the window.
+constexpr qsizetype RowTextLength = 1000;
+
+QString rowText(const std::string &text)
+{
+    // Each character takes at most four bytes: the cut's characters are all read whole.
+    const size_t read = std::min(text.size(), size_t(RowTextLength) * 4);
+    QString shown = QString::fromUtf8(text.data(), qsizetype(read));
+    if (shown.size() <= RowTextLength && read == text.size())
+        return shown;
+    qsizetype length = std::min(shown.size(), RowTextLength);
+    if (shown.at(length - 1).isHighSurrogate())
+        --length;
+    shown.truncate(length);
+    return shown + QChar(0x2026);
+}
+
+} // namespace
+
 QString ConversationModel::displayText(const ConversationItem *item) const
 {
     if (const ConversationLinkItem *link = asLink(item)) {
@@ -272,7 +295,7 @@ QString ConversationModel::displayText(const ConversationItem *item) const
         if (link->link) {
             if (link->link->has_comment())
                 text += commentPart(link->link->comment());
-            text += FromStdString(link->link->responsetext());
+            text += rowText(link->link->responsetext());
         }
         if (!link->target)
             text += QStringLiteral(" [END DIALOGUE]");
@@ -286,7 +309,7 @@ QString ConversationModel::displayText(const ConversationItem *item) const
     const ruravor::ConversationNode &message = *node->node;
     if (!message.has_text())
         return QString();
-    QString text = FromStdString(message.text());
+    QString text = rowText(message.text());
     if (!text.isEmpty() && message.has_sourceinsceneref()) {
         const int position =
             m_actorPositions.value(QByteArray::fromStdString(message.sourceinsceneref().id()), -1);
@@ -776,9 +799,13 @@ bool ConversationModel::pasteAsLink(const QModelIndex &parent,
     if (real) {
         item->reference = real;
     } else {
-        // A node of its own joins the tree: its id must not be another node's.
+        // A node of its own joins the tree: its id must not be another node's, and its scripts
+        // are the clipboard's as edited, which its message holds only from the last save.
         IdScope scope(this);
         ensureUniqueId(item.get());
+        item->triggers.reset(clipboardItem->triggers
+                                 ? TriggerModel::duplicate(clipboardItem->triggers.get())
+                                 : nullptr);
     }
     beginInsertRows(parent, 0, 0);
     item->parentLink = link;

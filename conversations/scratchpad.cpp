@@ -444,6 +444,18 @@ void Scratchpad::fillCharacterOverrides()
             entries.append(item->id);
         }
     }
+    // A character a loaded file brought, which no pack holds, stays the choice: it is what Go
+    // sends until the user picks another.
+    if (!entries.contains(choice) && activeScratchpad->has_main_character_override()) {
+        const ruravor::CharacterInstance &loaded = activeScratchpad->main_character_override();
+        if (choice == fromFileEntry(loaded)) {
+            ruravor::CharacterInstance *&copy = characterOverrides[choice];
+            if (!copy)
+                copy = new ruravor::CharacterInstance;
+            copy->CopyFrom(loaded);
+            entries.append(choice);
+        }
+    }
     {
         const QSignalBlocker blocker(list);
         list->clear();
@@ -452,6 +464,14 @@ void Scratchpad::fillCharacterOverrides()
         list->setCurrentIndex(std::max(0, int(entries.indexOf(choice))));
     }
     applyCharacterChoice(list->currentText());
+}
+
+QString Scratchpad::fromFileEntry(const ruravor::CharacterInstance &loaded)
+{
+    QString name = FromStdString(loaded.char_name());
+    if (name.isEmpty())
+        name = FromStdString(loaded.character_sheet_id());
+    return tr("%1 (from file)").arg(name);
 }
 
 void Scratchpad::applyCharacterChoice(const QString &choice)
@@ -556,10 +576,7 @@ void Scratchpad::showLoadedSettings()
         }
         // A character the packs do not hold as saved: listed under its own name.
         if (choice.isEmpty()) {
-            QString name = FromStdString(loaded.char_name());
-            if (name.isEmpty())
-                name = FromStdString(loaded.character_sheet_id());
-            choice = tr("%1 (from file)").arg(name);
+            choice = fromFileEntry(loaded);
             if (list->findText(choice) < 0)
                 list->addItem(choice);
             ruravor::CharacterInstance *&copy = characterOverrides[choice];

@@ -81,6 +81,8 @@ private:
     void pruneAndSort();
     void fillCharacterOverrides();
     void applyCharacterChoice(const QString &choice);
+    // The list's entry of a main character that a scratchpad file holds and no pack lists.
+    static QString fromFileEntry(const ruravor::CharacterInstance &loaded);
     // Shows the money and the main character of a file just loaded.
     void showLoadedSettings();
     // The active pack's registry record, read as text; a default record when unregistered.

@@ -2,18 +2,23 @@
 
 #include "addproperty.h"
 #include "contentfile.h"
+#include "contentindex.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "contentwritequestion.h"
 #include "conversationresources.h"
 #include "editorwindow.h"
+#include "fieldkeys.h"
 #include "fileoperations.h"
+#include "longtextfield.h"
 #include "plainfilename.h"
 #include "propertybrowser.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
 #include "ui_topiceditordialog.h"
 
+#include <algorithm>
 #include <google/protobuf/util/message_differencer.h>
 #include <memory>
 
@@ -24,7 +29,6 @@
 #include <QGraphicsScene>
 #include <QHash>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -38,6 +42,7 @@ TopicEditorDialog::TopicEditorDialog(ruravor::Topic *topic, const QString &initi
 {
     InitConversationResources();
     ui->setupUi(this);
+    description = std::make_unique<LongTextField>(ui->descriptionTextEdit);
     ui->selectedPropertyBrowser->setFilterFrameVisible(false);
     for (QWidget *widget : std::initializer_list<QWidget *> {
              ui->scopedVariablesLabel, ui->addTopicVariableBtn, ui->removeTopicVariableBtn,
@@ -96,7 +101,7 @@ void TopicEditorDialog::loadTopic()
             keywords.append(FromStdString(keyword));
         ui->keywordsLineEdit->setText(keywords.join(QStringLiteral(", ")));
         // Plain text: a description that looks like markup is shown, and kept, as written.
-        ui->descriptionTextEdit->setPlainText(FromStdString(topic->description()));
+        description->show(FromStdString(topic->description()));
     }
 
     if (ContentPack *pack = EditorWindow::instance()->getContentPack()) {
@@ -136,8 +141,7 @@ void TopicEditorDialog::keyPressEvent(QKeyEvent *event)
 {
     // Return in a field only ends the typing there; the dialog closes on its buttons, or on
     // Return where no field has the focus.
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && qobject_cast<QLineEdit *>(focusWidget())) {
+    if (IsReturnInField(event, this)) {
         event->accept();
         return;
     }
@@ -148,7 +152,11 @@ void TopicEditorDialog::showImage(int index)
 {
     imageScene->clear();
     ui->currentImageLabel->clear();
-    if (!topic || index < 0 || index >= topic->images_size()) {
+    const int count = topic ? topic->images_size() : 0;
+    // Previous and Next only where there is an image to go to.
+    ui->prevImageButton->setEnabled(index > 0 && index < count);
+    ui->nextImageButton->setEnabled(index >= 0 && index + 1 < count);
+    if (!topic || index < 0 || index >= count) {
         ui->removeImageButton->setEnabled(false);
         return;
     }
@@ -208,7 +216,7 @@ void TopicEditorDialog::on_descriptionTextEdit_textChanged()
 {
     if (!topic)
         return;
-    topic->set_description(ToStdString(ui->descriptionTextEdit->toPlainText()));
+    topic->set_description(ToStdString(description->text()));
 }
 
 void TopicEditorDialog::on_addImageButton_clicked()
@@ -381,31 +389,76 @@ void TopicEditorDialog::saveTopic()
                                  .arg(id));
         return;
     }
-    const QString folder = window->getActiveProjectPath() + QStringLiteral("/data/topics/");
-    const QString target =
-        folder + id + QStringLiteral(".topic") + DataFileExtension(location.binary);
-    if (!QDir().mkpath(folder) || !SaveProtobufFile(*topic, target, !location.binary)) {
+    // A topic goes back into its own file, whatever that file is named and wherever it lies in
+    // the pack, in the pack's form. A topic of another pack is copied under the name of its
+    // file, so that the copy stands in for it; a new one is named by its id.
+    const QString packPath = window->getActiveProjectPath();
+    const QString packRoot = ResolvedPath(packPath);
+    const bool ownFileInPack = !openedFile.isEmpty() && !packRoot.isEmpty()
+        && PathLiesInside(ResolvedPath(QFileInfo(openedFile).absolutePath()), packRoot);
+    const QString ending = QStringLiteral(".topic") + DataFileExtension(location.binary);
+    QString target;
+    if (ownFileInPack)
+        target = QFileInfo(openedFile).absolutePath() + QLatin1Char('/') + topicFileBase(openedFile)
+            + ending;
+    else
+        target = packPath + QStringLiteral("/data/topics/")
+            + (openedFile.isEmpty() ? id : topicFileBase(openedFile)) + ending;
+    const bool binary = target.endsWith(QLatin1String(".bytes"), Qt::CaseInsensitive);
+    const auto failed = [&] {
         QMessageBox::warning(this, tr("Topic Save Error"),
                              tr("The topic could not be saved to \"%1\".").arg(target));
+    };
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!QDir().mkpath(folder) || QFileInfo(target).isDir()) {
+        failed();
         return;
     }
-    // The id changed: the file the topic was opened from goes, unless it is the file just
-    // written (a change of letter case only) or lies outside the active pack.
-    if (!initialId.isEmpty() && initialId != id && !openedFile.isEmpty()
-        && QFileInfo(openedFile).isFile() && !IsSameFile(openedFile, target)
-        && PathLiesInside(ResolvedPath(QFileInfo(openedFile).path()),
-                          ResolvedPath(window->getActiveProjectPath()))) {
-        RemoveFile(openedFile);
-        QMessageBox box;
-        box.setText(tr("Warning: This topic reference id has changed. Please go back and update "
-                       "anything that uses this topic."));
-        box.exec();
+    // Another editor or program may have renamed, replaced or deleted the file since it was
+    // opened: writing would bring the old topic back over it.
+    if (!openedFile.isEmpty() && !ContentWriteQuestion::askChangedOnDisk(openedFile, openedStamp))
+        return;
+    // Anything but the topic's own file that builds to the same output (another form, letter
+    // case or type) or owns the name in another pack is replaced only when the user says so.
+    const QString packId = window->getActiveProjectId();
+    QList<ContentIndexEntry> conflicts = ContentIndex::instance()->conflictsForWrite(
+        target, ruravor::Topic::descriptor(), topicFileBase(target), openedFile);
+    // Saved back to its own file, a topic that overrides another pack's was made so before.
+    if (ownFileInPack)
+        conflicts.erase(std::remove_if(conflicts.begin(), conflicts.end(),
+                                       [&packId](const ContentIndexEntry &other) {
+                                           return other.packId != packId;
+                                       }),
+                        conflicts.end());
+    if (!ContentWriteQuestion::askReplace(tr("the Topic \"%1\"").arg(topicFileBase(target)),
+                                          conflicts, tr("Replace Topic"), this))
+        return;
+    if (!SaveProtobufFile(*topic, target, !binary)) {
+        failed();
+        return;
     }
-    // The Story Data dock lists the topic by its file and its title.
-    if (openedFile.isEmpty() || !IsSameFile(openedFile, target)
-        || (saved && saved->title() != topic->title()))
-        window->refreshStoryDataView();
+    // What would build over the file just written goes: the own file in the form the pack no
+    // longer keeps, and the files of this pack the user agreed to replace.
+    ContentIndex *index = ContentIndex::instance();
+    if (ownFileInPack && QFileInfo(openedFile).isFile() && !IsSameFile(openedFile, target)
+        && RemoveFile(openedFile))
+        index->removeFile(openedFile);
+    const QString output = ContentIndex::outputNameOf(target);
+    for (const ContentIndexEntry &other : std::as_const(conflicts)) {
+        if (other.packId == packId && other.outputName == output && other.writable()
+            && !IsSameFile(other.path, target) && RemoveFile(other.path))
+            index->removeFile(other.path);
+    }
+    index->updateFile(target);
+    openedStamp = FileStamp::of(target);
+    const bool newFile = openedFile.isEmpty() || !IsSameFile(openedFile, target);
+    openedFile = target;
+    // The Story Data dock lists the topic by its file and its title; it is read again once the
+    // dialog has closed, as the reading lets events through.
+    const bool refresh = newFile || (saved && saved->title() != topic->title());
     accept();
+    if (refresh)
+        window->refreshStoryDataView();
 }
 
 void TopicEditorDialog::done(int result)
@@ -421,6 +474,19 @@ void TopicEditorDialog::done(int result)
     QDialog::done(result);
 }
 
+QString TopicEditorDialog::topicFileBase(const QString &path)
+{
+    QString name = QFileInfo(path).fileName();
+    for (const QLatin1String ending :
+         { QLatin1String(".topic.txt"), QLatin1String(".topic.bytes") }) {
+        if (name.endsWith(ending, Qt::CaseInsensitive)) {
+            name.chop(ending.size());
+            return name;
+        }
+    }
+    return QFileInfo(path).completeBaseName();
+}
+
 int TopicEditorDialog::openTopic(ContentPackItem *item)
 {
     if (!item || item->type != ruravor::Topic::descriptor() || !item->ensureLoaded())
@@ -431,8 +497,10 @@ int TopicEditorDialog::openTopic(ContentPackItem *item)
     int result = 0;
     {
         TopicEditorDialog dialog(&copy, id, EditorWindow::dialogParent());
-        if (!item->zipped)
+        if (!item->zipped) {
             dialog.openedFile = item->getFilePath();
+            dialog.openedStamp = FileStamp::of(dialog.openedFile);
+        }
         result = dialog.exec();
     }
     if (result != QDialog::Accepted)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "contentindex.h"
+
 #include <memory>
 
 #include <QDialog>
 #include <QString>
 
 class ContentPackItem;
+class LongTextField;
 class QGraphicsScene;
 class QKeyEvent;
 class QListWidgetItem;
@@ -40,6 +43,10 @@ public:
     // The topic differs from what was opened.
     bool isModified() const;
 
+    // The name of a topic file before its type's ending: "pier.night" for
+    // "pier.night.topic.txt".
+    static QString topicFileBase(const QString &path);
+
 protected:
     void done(int result) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -71,8 +78,11 @@ private:
     QString initialId;
     // The file the topic was opened from; empty for a new topic.
     QString openedFile;
+    // The opened file's state then, to tell whether something else changed it since.
+    FileStamp openedStamp;
     QGraphicsScene *imageScene = nullptr;
     int currentImage = 0;
     // The topic as opened, to tell whether Cancel discards anything.
     std::unique_ptr<ruravor::Topic> saved;
+    std::unique_ptr<LongTextField> description;
 };

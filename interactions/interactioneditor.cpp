@@ -1,6 +1,7 @@
 #include "interactioneditor.h"
 
 #include "fieldkeys.h"
+#include "longtextfield.h"
 #include "matrixnodehackableobjectentry.h"
 #include "propertybrowser.h"
 #include "propinstance.h"
@@ -33,6 +34,8 @@ InteractionEditor::InteractionEditor(PropInstance *prop, QWidget *parent)
     , ui(new Ui::InteractionEditor)
 {
     ui->setupUi(this);
+    inspectField = std::make_unique<LongTextField>(ui->inspectText);
+    transitionField = std::make_unique<LongTextField>(ui->transitionTextEdit);
     ui->buttonBox->button(QDialogButtonBox::Ok)->setText(tr("Apply"));
 
     prerequisitesModel = std::make_unique<TriggerModel>(
@@ -63,10 +66,9 @@ InteractionEditor::InteractionEditor(PropInstance *prop, QWidget *parent)
 void InteractionEditor::done(int result)
 {
     if (result == QDialog::Rejected && hasChanges()) {
-        const QMessageBox::StandardButton answer =
-            QMessageBox::warning(this, tr("Confirm Discard"),
-                                 tr("Are you sure you want to discard changes?"),
-                                 QMessageBox::Yes | QMessageBox::Cancel);
+        const QMessageBox::StandardButton answer = QMessageBox::warning(
+            this, tr("Confirm Discard"), tr("Are you sure you want to discard changes?"),
+            QMessageBox::Yes | QMessageBox::Cancel);
         if (answer != QMessageBox::Yes)
             return;
     }
@@ -95,8 +97,7 @@ void InteractionEditor::showInteractionTabs()
 {
     for (int index = ui->typeTabs->count() - 1; index >= 0; --index)
         ui->typeTabs->removeTab(index);
-    if (interactionType < 0 || interactionType > 13 || interactionType == 0
-        || interactionType == 2)
+    if (interactionType < 0 || interactionType > 13 || interactionType == 0 || interactionType == 2)
         return;
 
     const struct
@@ -180,12 +181,12 @@ void InteractionEditor::showInteractionTabs()
         break;
     case 12:
         selectByText(ui->sceneNameBox, transitionScene);
-        ui->transitionTextEdit->setPlainText(transitionText);
+        transitionField->show(transitionText);
         break;
     case 13:
         ui->fadeTimeBox->setValue(double(inspectFadeTime));
         ui->displayTimeBox->setValue(double(inspectDisplayTime));
-        ui->inspectText->setPlainText(inspectText);
+        inspectField->show(inspectText);
         ui->disableAfterInteractingCheckbox->setChecked(disableAfterInteracting);
         break;
     default:
@@ -422,7 +423,7 @@ void InteractionEditor::on_fadeTimeBox_valueChanged(double value)
 
 void InteractionEditor::on_inspectText_textChanged()
 {
-    inspectText = ui->inspectText->toPlainText();
+    inspectText = inspectField->text();
 }
 
 void InteractionEditor::on_disableAfterInteractingCheckbox_clicked(bool checked)
@@ -438,7 +439,7 @@ void InteractionEditor::on_sceneNameBox_currentIndexChanged(int index)
 
 void InteractionEditor::on_transitionTextEdit_textChanged()
 {
-    transitionText = ui->transitionTextEdit->toPlainText();
+    transitionText = transitionField->text();
 }
 
 void InteractionEditor::on_usePreqreqForNodeCheckbox_clicked(bool checked)

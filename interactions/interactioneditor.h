@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+class LongTextField;
 class PropInstance;
 class QKeyEvent;
 class QListWidgetItem;
@@ -156,6 +157,9 @@ private:
     bool disableAfterInteracting = false;
     int interactionIcon = 0;
     QString transitionText;
+    // The inspection and confirmation texts' fields.
+    std::unique_ptr<LongTextField> inspectField;
+    std::unique_ptr<LongTextField> transitionField;
     QMap<QString, QString> objectIdsByName;
     QString constantFx = QStringLiteral("matrixcontrolnode");
     QString offlineFx;

@@ -10,6 +10,7 @@
 #include "fieldkeys.h"
 #include "fileoperations.h"
 #include "imagedropdowndialog.h"
+#include "longtextfield.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
 #include "ui_questitemeditor.h"
@@ -98,6 +99,7 @@ QuestItemEditor::QuestItemEditor(ruravor::ItemDef *item, const QString &id,
     , item(item ? item : new ruravor::ItemDef)
 {
     ui->setupUi(this);
+    descriptionField = std::make_unique<LongTextField>(ui->descriptionEdit);
     setAttribute(Qt::WA_DeleteOnClose);
     setFocus(Qt::OtherFocusReason);
     setFocusPolicy(Qt::StrongFocus);
@@ -164,16 +166,7 @@ void QuestItemEditor::updateWidgets()
     if (itemName.size() > ui->nameEdit->maxLength())
         noteCut(tr("The UI name has %1 characters; only the first %2 are shown."), itemName.size(),
                 ui->nameEdit->maxLength());
-    QString description = itemDescription;
-    if (itemDescription.size() > MaxShownDescription) {
-        int length = MaxShownDescription;
-        if (itemDescription.at(length - 1).isHighSurrogate())
-            --length;
-        description.truncate(length);
-        noteCut(tr("The description has %1 characters; only the first %2 are shown."),
-                itemDescription.size(), length);
-    }
-    ui->descriptionEdit->setPlainText(description);
+    descriptionField->show(itemDescription);
     shownDescription = ui->descriptionEdit->toPlainText();
     ui->imageLineEdit->setText(closeupImagePath);
     ui->captionLineEdit->setText(closeupCaption);

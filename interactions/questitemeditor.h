@@ -8,6 +8,7 @@
 #include <QString>
 
 class ContentPackItem;
+class LongTextField;
 class QKeyEvent;
 
 namespace Ui {
@@ -37,10 +38,6 @@ public:
     void done(int result) override;
 
     const ruravor::ItemDef *itemDef() const { return item.get(); }
-
-    // The most of a description the form shows; a longer one is kept as stored until edited,
-    // as are a name and a caption longer than their fields hold.
-    static constexpr int MaxShownDescription = 20000;
 
 protected:
     // Return in a field keeps the dialog open.
@@ -97,4 +94,7 @@ private:
     QString shownDescription;
     QString shownCaption;
     std::unique_ptr<ruravor::ItemDef> item;
+    // A long description is shown in part, and kept as stored until edited, as are a name and
+    // a caption longer than their fields hold.
+    std::unique_ptr<LongTextField> descriptionField;
 };

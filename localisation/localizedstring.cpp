@@ -249,12 +249,21 @@ bool writeLocalizationTemplate(const QString &packRoot)
         return false;
     try {
         const QString folder = packRoot + QLatin1String("/resources/locale");
-        QDir().mkpath(folder);
+        const QString path = folder + QLatin1String("/Strings.pot");
+        // The failure box gives the file system's own reason.
+        const auto fail = [&path](const QString &reason) {
+            appendLocalizationError(QObject::tr("%1 could not be written: %2\n")
+                                        .arg(QDir::toNativeSeparators(path), reason));
+            return false;
+        };
+        if (!QDir().mkpath(folder))
+            return fail(QObject::tr("the folder %1 could not be created")
+                            .arg(QDir::toNativeSeparators(folder)));
         // Written beside the old template and renamed over it: a full disk or a crash never
         // leaves a truncated file.
-        QSaveFile file(folder + QLatin1String("/Strings.pot"));
+        QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))
-            return false;
+            return fail(file.errorString());
         const QString created = QLocale::c().toString(QDateTime::currentDateTimeUtc(),
                                                       QStringLiteral("ddd MMM d hh:mm:ss yyyy"));
         QString text;
@@ -292,12 +301,16 @@ bool writeLocalizationTemplate(const QString &packRoot)
         // UTF-8 without a byte-order mark, line feeds as they are.
         const QByteArray bytes = text.toUtf8();
         if (file.write(bytes) != bytes.size()) {
+            const QString reason = file.errorString();
             file.cancelWriting();
-            return false;
+            return fail(reason);
         }
-        return file.commit();
+        if (!file.commit())
+            return fail(file.errorString());
+        return true;
     } catch (...) {
         // Out of memory: the old template stays.
+        appendLocalizationError(QObject::tr("The template could not be made: out of memory.\n"));
         return false;
     }
 }

@@ -5,6 +5,7 @@
 #include "contentpackitem.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
+#include "fieldkeys.h"
 #include "imagecache.h"
 #include "imagegeometry.h"
 #include "imagemesher.h"
@@ -277,15 +278,8 @@ void PropEditor::reject()
 
 bool PropEditor::fieldHasFocus() const
 {
-    QWidget *focus = QApplication::focusWidget();
-    if (!focus || focus == this || !isAncestorOf(focus))
-        return false;
-    for (QWidget *widget = focus; widget && widget != this; widget = widget->parentWidget()) {
-        if (qobject_cast<QtTreePropertyBrowser *>(widget) || qobject_cast<QLineEdit *>(widget)
-            || qobject_cast<QAbstractSpinBox *>(widget) || qobject_cast<QComboBox *>(widget))
-            return true;
-    }
-    return false;
+    // The property sheet is a tree: its rows are fields too.
+    return IsFieldFocused(this);
 }
 
 void PropEditor::keyPressEvent(QKeyEvent *event)

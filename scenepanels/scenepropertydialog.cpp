@@ -4,6 +4,7 @@
 #include "contentpackitem.h"
 #include "contentpackvalidation.h"
 #include "editorwindow.h"
+#include "fieldkeys.h"
 #include "hiringlog.h"
 #include "imagedropdowndialog.h"
 #include "overridereadback.h"
@@ -323,13 +324,7 @@ void ScenePropertyDialog::done(int result)
 
 void ScenePropertyDialog::keyPressEvent(QKeyEvent *event)
 {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    QWidget *focus = focusWidget();
-    // A spin box's own line edit has the focus: its parent is the field.
-    const bool field = focus
-        && (qobject_cast<QLineEdit *>(focus) || qobject_cast<QAbstractSpinBox *>(focus)
-            || qobject_cast<QAbstractSpinBox *>(focus->parentWidget()));
-    if (enter && field && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (IsReturnInField(event, this)) {
         event->accept();
         return;
     }

@@ -5,6 +5,7 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "dialogscript.h"
+#include "longtextfield.h"
 #include "mainwindow.h"
 #include "mapview.h"
 #include "projectfileindex.h"
@@ -970,11 +971,11 @@ void TestCharEditor::longDescription()
     input.set_description_bio(bio.toStdString());
     std::unique_ptr<CharEditor> editor(open(input));
     auto *description = child<QTextEdit>(editor.get(), "characterDescriptionTextEdit");
-    QCOMPARE(description->toPlainText().size(), CharEditor::DescriptionShownLength);
+    const qsizetype shown = LongTextField::shownLength(description);
+    QCOMPARE(description->toPlainText().size(), shown);
     // The dialog says so.
-    auto *label = child<QLabel>(editor.get(), "characterDescriptionLabel");
-    QCOMPARE(label->text(), QString("Character Description (shortened):"));
-    QVERIFY(description->toolTip().contains("1000003"));
+    auto *note = child<QLabel>(editor.get(), "longTextNote");
+    QVERIFY2(note->text().contains(QLocale().toString(1000003)), qPrintable(note->text()));
     QVERIFY(!editor->hasChanges());
 
     // Unedited, the whole text is handed back.
@@ -982,8 +983,7 @@ void TestCharEditor::longDescription()
     // An edit keeps the text shown; the revert brings back the stored one.
     description->moveCursor(QTextCursor::End);
     QTest::keyClicks(description, "!");
-    QCOMPARE(editor->getCharacterInstance()->description_bio().size(),
-             size_t(CharEditor::DescriptionShownLength + 1));
+    QCOMPARE(editor->getCharacterInstance()->description_bio().size(), size_t(shown + 1));
     click(child<QToolButton>(editor.get(), "characterDescriptionRevert"));
     QCOMPARE(QString::fromStdString(editor->getCharacterInstance()->description_bio()), bio);
     QVERIFY(!editor->hasChanges());

@@ -153,6 +153,7 @@ private slots:
     void cutAndPasteReferencesFollow();
     void brokenLinkFollowsStructureEdits();
     void copyAndPasteAsLink();
+    void pasteAsLinkAfterCutKeepsEditedScripts();
     void pasteOnlyWhereItAdds_data();
     void pasteOnlyWhereItAdds();
     void availableOnlyOnce();
@@ -165,6 +166,9 @@ private slots:
     void unsafeIdRefused();
     void idChangeRemovesOpenedFile();
     void idOfAnotherConversationAsks();
+    void dottedIdKeepsItsOwnFile();
+    void saveAsksBeforeItCollides_data();
+    void saveAsksBeforeItCollides();
     void insertContinueAfterShowingALink();
     void speakersFollowTheScene();
     void scriptCaptionsReadWhole();
@@ -187,6 +191,7 @@ private:
     // A new editor on the conversation item of the active pack with that file id.
     ConversationEditor *open(const QString &id);
     ContentPackItem *packItem(const QString &id) const;
+    ContentPackItem *packItemOfFile(const QString &path) const;
     QTreeView *tree(ConversationEditor *editor) const
     {
         return child<QTreeView>(editor, "nodesTreeView");
@@ -248,6 +253,18 @@ ContentPackItem *TestConversationEditor::packItem(const QString &id) const
         if (item->id == id)
             return item;
     }
+    return nullptr;
+}
+
+ContentPackItem *TestConversationEditor::packItemOfFile(const QString &path) const
+{
+    for (ContentPackItem *item :
+         m_window->getContentPack()->getItems(ruravor::Conversation::descriptor())) {
+        if (QFileInfo(item->getFilePath()).canonicalFilePath()
+            == QFileInfo(path).canonicalFilePath())
+            return item;
+    }
+    qFatal("no conversation item of %s", qPrintable(path));
     return nullptr;
 }
 
@@ -581,6 +598,29 @@ void TestConversationEditor::copyAndPasteAsLink()
     checkAskedOnClose(editor);
 }
 
+// A cut node keeps the scripts edited before the Cut when it comes back as a link's node.
+void TestConversationEditor::pasteAsLinkAfterCutKeepsEditedScripts()
+{
+    ConversationEditor *editor = open("three");
+    select(editor, "N");
+    auto *trigger = editor->findChild<SceneDataTrigger *>();
+    QVERIFY(trigger);
+    TriggerModel *scripts = trigger->trigger();
+    scripts->addFunction(scripts->actionsItem, nullptr);
+    SceneDataTrigger::reportChange(scripts);
+    press(editor, "cutButton");
+    ConversationModel *model = editor->conversationModel();
+    const QModelIndex rootLink = model->index(0, 0, model->index(0, 0));
+    QVERIFY(rootLink.isValid());
+    tree(editor)->setCurrentIndex(rootLink);
+    press(editor, "pasteAsLinkButton");
+    save(editor);
+    const ruravor::Conversation saved = readConversation(convos() + "three.convo.txt");
+    QCOMPARE(nodeTexts(saved), QStringList({ "N 0" }));
+    QVERIFY(saved.nodes(0).has_actions());
+    editor->close();
+}
+
 void TestConversationEditor::pasteOnlyWhereItAdds_data()
 {
     QTest::addColumn<QString>("source"); // what is copied or cut, and where
@@ -862,6 +902,74 @@ void TestConversationEditor::idOfAnotherConversationAsks()
     editor->close();
 }
 
+void TestConversationEditor::dottedIdKeepsItsOwnFile()
+{
+    // A conversation "act1" beside a new one "act1.intro": each save of the new one goes to
+    // its own file, and "act1" is never replaced.
+    writeFile(convos() + "act1.convo.txt", textOf(parsed<ruravor::Conversation>(Three)));
+    m_window->refreshStoryDataView();
+    const QByteArray act1 = readFile(convos() + "act1.convo.txt");
+    windowAction(*m_window, "actionNew_Conversation")->trigger();
+    auto *editor = m_window->findChild<ConversationEditor *>();
+    QVERIFY(editor);
+    auto *id = child<QLineEdit>(editor, "idLineEdit");
+    id->selectAll();
+    QTest::keyClicks(id, "act1.intro");
+    auto *name = child<QLineEdit>(editor, "nameLineEdit");
+    QTest::keyClicks(name, "Intro");
+    QCOMPARE(save(editor).size(), 1);
+    QTest::keyClicks(name, " again");
+    const QStringList seen = save(editor);
+    QVERIFY2(seen.size() == 1 && seen.first().startsWith("Confirm Overwrite"),
+             qPrintable(seen.join('\n')));
+    QCOMPARE(readFile(convos() + "act1.convo.txt"), act1);
+    QCOMPARE(readConversation(convos() + "act1.intro.convo.txt").ui_name(),
+             std::string("Intro again"));
+    QCOMPARE(fileTree(convos()).filter("act1"),
+             QStringList({ "act1.convo.txt", "act1.intro.convo.txt" }));
+    editor->close();
+}
+
+void TestConversationEditor::saveAsksBeforeItCollides_data()
+{
+    QTest::addColumn<QString>("change"); // made on disk while the editor is open
+    QTest::addColumn<QString>("question");
+    QTest::newRow("another file builds to the same output")
+        << "sub/THREE.convo.txt"
+        << "Replace Conversation | Saving the Conversation \"three\"";
+    QTest::newRow("own file deleted") << ""
+                                      << "File Changed on Disk | ";
+}
+
+// A save that would build over another file, or bring back a file deleted meanwhile, asks
+// first; Cancel writes nothing.
+void TestConversationEditor::saveAsksBeforeItCollides()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, question);
+    ConversationEditor *editor = open("three");
+    if (change.isEmpty()) {
+        QVERIFY(QFile::remove(convos() + "three.convo.txt"));
+    } else {
+        writeFile(convos() + change, textOf(parsed<ruravor::Conversation>(Numbered)));
+        m_window->refreshStoryDataView();
+    }
+    QTest::keyClicks(child<QLineEdit>(editor, "nameLineEdit"), " changed");
+    const QStringList before = fileTree(convos());
+    const QByteArray other = change.isEmpty() ? QByteArray() : readFile(convos() + change);
+    const QStringList seen = save(editor, { "Cancel" });
+    QCOMPARE(seen.size(), 2);
+    QVERIFY2(seen.at(1).startsWith(question), qPrintable(seen.at(1)));
+    if (!change.isEmpty())
+        QVERIFY2(seen.at(1).contains("data/convos/" + change), qPrintable(seen.at(1)));
+    QCOMPARE(fileTree(convos()), before);
+    if (!change.isEmpty())
+        QCOMPARE(readFile(convos() + change), other);
+    QVERIFY(editor->isModified());
+    BoxAnswers discard({ "Discard" });
+    editor->close();
+}
+
 // The scripts shown belong to an item that Insert Continue takes out of the tree and lets go:
 // the trigger editor lets go of them first, and edits the new link's scripts afterwards.
 void TestConversationEditor::insertContinueAfterShowingALink()
@@ -943,20 +1051,25 @@ void TestConversationEditor::savesBackWhereItLives_data()
                                           << "Pier's";
     QTest::newRow("sub-folder") << "sub/deep.convo.txt"
                                 << "Deep";
+    // The whole name before the type's ending is the file's: no second file beside it.
+    QTest::newRow("dots in the name") << "act2.draft.convo.txt"
+                                      << "Deep";
+    QTest::newRow("blanks, apostrophe, mixed case") << "sub/Harbor Master's Talk.convo.txt"
+                                                    << "Deep";
 }
 
 void TestConversationEditor::savesBackWhereItLives()
 {
     QFETCH(QString, file);
     QFETCH(QString, node);
-    const QString id = QFileInfo(file).fileName().section('.', 0, 0);
-    if (file.startsWith("sub/")) {
+    if (node == "Deep") {
         writeFile(convos() + file, R"pb(idRef { id: "deep_id" }
             nodes { idRef { id: "node_D" } index: 0 text: "Deep" } roots { nextNodeIndex: 0 })pb");
         m_window->refreshStoryDataView();
     }
     const QStringList filesBefore = fileTree(convos());
     const ruravor::Conversation stored = readConversation(convos() + file);
+    const QString id = packItemOfFile(convos() + file)->id;
 
     // A plain save writes the same conversation into the same file, and says nothing more.
     ConversationEditor *editor = open(id);

@@ -888,8 +888,9 @@ void TestScratchpad::loadShowsWhatGoSends()
     Scratchpad again;
     QCOMPARE(child<QSpinBox>(again, "nuyenBox")->value(), Scratchpad::activeScratchpad->nuyen());
     QCOMPARE(Scratchpad::activeScratchpad->nuyen(), nuyen == 0 && hire ? 10000 : nuyen);
-    if (!shown.endsWith(QLatin1String("(from file)")))
-        QCOMPARE(child<QComboBox>(again, "characterOverrideComboBox")->currentText(), shown);
+    QCOMPARE(child<QComboBox>(again, "characterOverrideComboBox")->currentText(), shown);
+    QVERIFY(same(Scratchpad::activeScratchpad->main_character_override(),
+                 file.main_character_override()));
 }
 
 void TestScratchpad::returnInAFieldStaysOpen()

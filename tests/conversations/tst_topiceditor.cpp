@@ -92,6 +92,11 @@ private slots:
     void topicsFromTheWindow();
     void openTopicSavesIntoItem_data();
     void openTopicSavesIntoItem();
+    void savesToItsOwnFile_data();
+    void savesToItsOwnFile();
+    void newTopicOntoAnotherAsks_data();
+    void newTopicOntoAnotherAsks();
+    void fileGoneSinceOpeningAsks();
     void refusals_data();
     void refusals();
     void keywords_data();
@@ -250,23 +255,151 @@ void TestTopicEditor::openTopicSavesIntoItem()
         after = std::make_unique<BoxAnswers>();
         pressOk(modal);
     });
+    QStringList filesBefore = fileTree(story());
     QCOMPARE(TopicEditorDialog::openTopic(item), int(QDialog::Accepted));
-    // The example's file is named apart from its id: the file is written under the id and the
-    // old one goes, with the warning.
-    const QString written =
-        topics() + QString::fromStdString(id) + ".topic" + (binary ? ".bytes" : ".txt");
-    QVERIFY2(QFileInfo::exists(written), qPrintable(written));
+    // The example's file is named apart from its id: the topic goes back into that file, in
+    // the pack's form, and nothing is renamed or asked.
+    const QString written = binary ? oldFile.chopped(4) + ".bytes" : oldFile;
+    if (binary)
+        filesBefore.replaceInStrings(".topic.txt", ".topic.bytes");
+    QCOMPARE(fileTree(story()), filesBefore);
     QCOMPARE(readTopic(written).title(), std::string("Night Docks"));
-    QVERIFY(!QFileInfo::exists(oldFile));
+    QCOMPARE(readTopic(written).idref().id(), id);
     QVERIFY(after);
-    QCOMPARE(after->seen.size(), 1);
-    QVERIFY(after->seen.first().contains("topic reference id has changed"));
-    // The model follows the pack: the topic stands under its new file only.
-    QVERIFY(!topicItem("dockside"));
-    item = topicItem(QString::fromStdString(id));
+    QVERIFY2(after->seen.isEmpty(), qPrintable(after->seen.join('\n')));
+    item = topicItem("dockside");
     QVERIFY(item && item->ensureLoaded());
     QCOMPARE(static_cast<const ruravor::Topic *>(item->message)->title(),
              std::string("Night Docks"));
+}
+
+void TestTopicEditor::savesToItsOwnFile_data()
+{
+    QTest::addColumn<QString>("file"); // below the topics folder
+    QTest::newRow("sub-folder") << "sub/pier.topic.txt";
+    QTest::newRow("dots in the name") << "pier.night.topic.txt";
+    QTest::newRow("blanks, apostrophe, mixed case") << "Harbor Master's Pier.topic.txt";
+    QTest::newRow("binary pack") << "sub/pier.topic.bytes";
+}
+
+// A topic is written once, into the file it came from, however that file is named.
+void TestTopicEditor::savesToItsOwnFile()
+{
+    QFETCH(QString, file);
+    ruravor::Topic stored;
+    stored.mutable_idref()->set_id("65f2a1c0643431a51c0001ff");
+    stored.set_title("Pier");
+    stored.set_topictype(ruravor::TopicType_Place);
+    const bool binary = file.endsWith(".bytes");
+    (*ContentPackRegistry())[m_window->getActiveProjectId()].binary = binary;
+    if (binary)
+        writeFile(topics() + file, QByteArray::fromStdString(stored.SerializeAsString()));
+    else
+        writeFile(topics() + file, textOf(stored));
+    m_window->refreshStoryDataView();
+    ContentPackItem *item = nullptr;
+    for (ContentPackItem *candidate :
+         m_window->getContentPack()->getItems(ruravor::Topic::descriptor()))
+        if (candidate->getFilePath().endsWith(file))
+            item = candidate;
+    QVERIFY(item);
+    const QStringList filesBefore = fileTree(story());
+    std::unique_ptr<BoxAnswers> after;
+    ModalDriver driver([&](QWidget *modal) {
+        auto *title = child<QLineEdit>(modal, "titleLineEdit");
+        QTest::keyClicks(title, " at night");
+        after = std::make_unique<BoxAnswers>();
+        pressOk(modal);
+    });
+    QCOMPARE(TopicEditorDialog::openTopic(item), int(QDialog::Accepted));
+    QVERIFY(after && after->seen.isEmpty());
+    QCOMPARE(fileTree(story()), filesBefore);
+    QCOMPARE(readTopic(topics() + file).title(), std::string("Pier at night"));
+}
+
+void TestTopicEditor::newTopicOntoAnotherAsks_data()
+{
+    QTest::addColumn<QString>("other"); // the file already in the topics folder
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("same name, Cancel") << "pier.topic.txt"
+                                       << "Cancel";
+    QTest::newRow("same name, Replace") << "pier.topic.txt"
+                                        << "Replace";
+    QTest::newRow("other letter case") << "Pier.topic.txt"
+                                       << "Cancel";
+    QTest::newRow("other form") << "pier.topic.bytes"
+                                << "Replace";
+}
+
+// A new topic whose name builds to the output of another topic's file asks first, naming that
+// topic and its file; Cancel writes nothing.
+void TestTopicEditor::newTopicOntoAnotherAsks()
+{
+    QFETCH(QString, other);
+    QFETCH(QString, answer);
+    ruravor::Topic existing;
+    existing.mutable_idref()->set_id("pier");
+    existing.set_title("Old Pier");
+    writeFile(topics() + other,
+              other.endsWith(".bytes") ? QByteArray::fromStdString(existing.SerializeAsString())
+                                       : textOf(existing));
+    const QStringList filesBefore = fileTree(story());
+    const QByteArray before = readFile(topics() + other);
+    ruravor::Topic topic;
+    topic.mutable_idref()->set_id("pier");
+    topic.set_title("New Pier");
+    TopicEditorDialog dialog(&topic, QString(), m_window.data());
+    dialog.show();
+    BoxAnswers answers({ answer });
+    pressOk(&dialog);
+    QCOMPARE(answers.seen.size(), 1);
+    QVERIFY2(answers.seen.first().startsWith("Replace Topic | Saving the Topic \"pier\"")
+                 && answers.seen.first().contains("data/topics/" + other),
+             qPrintable(answers.seen.first()));
+    if (answer == "Cancel") {
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(fileTree(story()), filesBefore);
+        QCOMPARE(readFile(topics() + other), before);
+        BoxAnswers discard({ "Yes" });
+        dialog.reject();
+        return;
+    }
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    // One file of that name is left: the new topic's.
+    QCOMPARE(fileTree(topics()).filter(
+                 QRegularExpression("^pier\\.", QRegularExpression::CaseInsensitiveOption)),
+             QStringList({ "pier.topic.txt" }));
+    QCOMPARE(readTopic(topics() + "pier.topic.txt").title(), std::string("New Pier"));
+}
+
+// The topic's file renamed away while the editor was open: OK asks before it writes the old
+// topic back, and Cancel writes nothing.
+void TestTopicEditor::fileGoneSinceOpeningAsks()
+{
+    ContentPackItem *item = topicItem("dockside");
+    QVERIFY(item);
+    const QString file = item->getFilePath();
+    const QString moved = topics() + "renamed.topic.txt";
+    QStringList seen;
+    ModalDriver driver([&](QWidget *modal) {
+        QVERIFY(QFile::rename(file, moved));
+        QTest::keyClicks(child<QLineEdit>(modal, "titleLineEdit"), " again");
+        {
+            BoxAnswers answers({ "Cancel" });
+            pressOk(modal);
+            seen = answers.seen;
+        }
+        QVERIFY(modal->isVisible());
+        BoxAnswers discard({ "Yes" });
+        static_cast<QDialog *>(modal)->reject();
+    });
+    QCOMPARE(TopicEditorDialog::openTopic(item), int(QDialog::Rejected));
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen.first().startsWith("File Changed on Disk | ")
+                 && seen.first().contains("renamed or deleted"),
+             qPrintable(seen.first()));
+    QVERIFY(!QFileInfo::exists(file));
+    QCOMPARE(readTopic(moved).title(), std::string("The Docks"));
 }
 
 void TestTopicEditor::refusals_data()
@@ -370,6 +503,19 @@ void TestTopicEditor::imageRemoval()
     dialog.show();
     auto *label = child<QLabel>(&dialog, "currentImageLabel");
     QCOMPARE(label->text(), QStringLiteral("1/3"));
+    // Previous and Next are enabled only where there is an image to go to.
+    auto *prev = child<QAbstractButton>(&dialog, "prevImageButton");
+    auto *next = child<QAbstractButton>(&dialog, "nextImageButton");
+    const auto enabled = [&] {
+        return QStringLiteral("%1 %2").arg(prev->isEnabled()).arg(next->isEnabled());
+    };
+    QCOMPARE(enabled(), QStringLiteral("0 1"));
+    QTest::mouseClick(next, Qt::LeftButton);
+    QCOMPARE(enabled(), QStringLiteral("1 1"));
+    QTest::mouseClick(next, Qt::LeftButton);
+    QCOMPARE(enabled(), QStringLiteral("1 0"));
+    for (int i = 0; i < 2; ++i)
+        QTest::mouseClick(prev, Qt::LeftButton);
     // Previous on the first image stays there; Next goes on to the wanted one.
     QTest::mouseClick(child<QAbstractButton>(&dialog, "prevImageButton"), Qt::LeftButton);
     for (int i = 0; i < nexts + 1; ++i)
@@ -385,11 +531,12 @@ void TestTopicEditor::imageRemoval()
     QCOMPARE(listOf(topic.images()), left);
     QCOMPARE(label->text(), counter);
 
-    // Without images the counter is empty and nothing can be removed.
+    // Without images the counter is empty and there is nothing to remove or go to.
     ruravor::Topic bare;
     TopicEditorDialog empty(&bare, QString(), m_window.data());
     QVERIFY(child<QLabel>(&empty, "currentImageLabel")->text().isEmpty());
-    QVERIFY(!child<QAbstractButton>(&empty, "removeImageButton")->isEnabled());
+    for (const char *name : { "removeImageButton", "prevImageButton", "nextImageButton" })
+        QVERIFY2(!child<QAbstractButton>(&empty, name)->isEnabled(), name);
     BoxAnswers discard({ "Yes" });
     dialog.reject();
 }
@@ -543,6 +690,12 @@ void TestTopicEditor::returnInAFieldKeepsTheDialogOpen()
         QTest::keyClick(field, Qt::Key_Return);
         QVERIFY2(dialog.isVisible(), name);
     }
+    // The Type list is a field too: Return there only ends the choice.
+    auto *type = child<QComboBox>(&dialog, "typeComboBox");
+    type->setFocus();
+    QTest::keyClick(type, Qt::Key_Down);
+    QTest::keyClick(type, Qt::Key_Return);
+    QVERIFY(dialog.isVisible());
     QCOMPARE(topic.title(), std::string("pier"));
     QCOMPARE(topic.subtitle(), std::string("pier"));
     QCOMPARE(listOf(topic.keywords()), QStringList({ "pier" }));

@@ -5,6 +5,7 @@
 #include "contentpackregistry.h"
 #include "imagedropdowndialog.h"
 #include "interactionfixtures.h"
+#include "longtextfield.h"
 #include "mainwindow.h"
 #include "questitemeditor.h"
 #include "ruravor.pb.h"
@@ -921,7 +922,7 @@ void TestQuestItemEditor::longTextsAreShownInPartAndKept_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<int>("shown");
     // One paragraph, no break, with a character beyond the basic plane at the cut.
-    const int limit = QuestItemEditor::MaxShownDescription;
+    const int limit = int(LongTextField::shownLength(nullptr));
     QTest::newRow("description") << "descriptionEdit"
                                  << QString(limit - 1, 'w') + QString::fromUtf8("\xF0\x9F\x97\x9D")
             + QString(200000, 'x')
@@ -958,7 +959,9 @@ void TestQuestItemEditor::longTextsAreShownInPartAndKept()
     QPointer<QuestItemEditor> editor = openChanged("old_key", change);
     QVERIFY(editor);
     QCOMPARE(fieldText(editor), stored.left(shown));
-    auto *note = editor->findChild<QLabel *>("longTextNoteLabel");
+    // The description's note is the one every long text field gives.
+    auto *note = editor->findChild<QLabel *>(field == "descriptionEdit" ? "longTextNote"
+                                                                        : "longTextNoteLabel");
     QVERIFY(note && note->isVisible());
     QVERIFY2(note->text().contains(QLocale().toString(stored.size()))
                  && note->text().contains(QLocale().toString(shown)),

@@ -123,6 +123,7 @@ private slots:
     void templateMatchesGolden_data();
     void templateMatchesGolden();
     void failedFileKeepsOldTemplate();
+    void unwritableTemplateIsReported_data();
     void unwritableTemplateIsReported();
     void fileNameWithLineBreakIsLeftOut();
 
@@ -260,23 +261,42 @@ void TestLocalizeContentPack::failedFileKeepsOldTemplate()
     QCOMPARE(readFile(templatePath()), QByteArray("old template\r\n"));
 }
 
+void TestLocalizeContentPack::unwritableTemplateIsReported_data()
+{
+    // What stands where the template goes; no permission stops a root user, these do.
+    QTest::addColumn<QString>("inTheWay");
+    QTest::addColumn<QStringList>("tree");
+    QTest::newRow("folder named like the template")
+        << "resources/locale/Strings.pot/" << QStringList({ "locale", "locale/Strings.pot" });
+    QTest::newRow("file named like its folder") << "resources/locale" << QStringList({ "locale" });
+}
+
 void TestLocalizeContentPack::unwritableTemplateIsReported()
 {
+    QFETCH(QString, inTheWay);
+    QFETCH(QStringList, tree);
     writeLocalisationPacks(path(QStringLiteral("packs")), false);
-    // A folder where the file belongs: no permission stops a root user, this does.
-    QVERIFY(QDir().mkpath(templatePath()));
+    const QString blocker = foo() + QLatin1Char('/') + inTheWay;
+    if (inTheWay.endsWith(QLatin1Char('/')))
+        QVERIFY(QDir().mkpath(blocker));
+    else
+        writeFile(blocker, "not a folder");
     MainWindow window { foo() };
     window.openContentPack(foo(), false);
 
     ModalWatcher recorder;
     QVERIFY(localizeContentPack(window.getActiveProjectPath()));
-    QCOMPARE(recorder.boxes,
-             QStringList { QStringLiteral("Content Pack Localization Failed | Failed to create "
-                                          ".pot file for %1. | ")
-                               .arg(foo()) });
-    QVERIFY(QFileInfo(templatePath()).isDir());
-    QCOMPARE(fileTree(foo() + QStringLiteral("/resources")),
-             QStringList({ QStringLiteral("locale"), QStringLiteral("locale/Strings.pot") }));
+    QCOMPARE(recorder.boxes.size(), 1);
+    const QStringList parts = recorder.boxes.first().split(QStringLiteral(" | "));
+    QCOMPARE(parts.size(), 3);
+    QCOMPARE(parts.at(0), QStringLiteral("Content Pack Localization Failed"));
+    QCOMPARE(parts.at(1), QStringLiteral("Failed to create .pot file for %1.").arg(foo()));
+    // The detail names the file and gives the file system's reason.
+    const QString prefix =
+        QDir::toNativeSeparators(templatePath()) + QStringLiteral(" could not be written: ");
+    QVERIFY2(parts.at(2).startsWith(prefix), qPrintable(parts.at(2)));
+    QVERIFY2(parts.at(2).trimmed().size() > prefix.size(), qPrintable(parts.at(2)));
+    QCOMPARE(fileTree(foo() + QStringLiteral("/resources")), tree);
 }
 
 void TestLocalizeContentPack::fileNameWithLineBreakIsLeftOut()
