@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,10 @@ class ConversationModel;
 class ConversationNodeItem;
 class SceneDataTrigger;
 class TriggerModel;
+
+namespace google::protobuf {
+class Message;
+}
 
 namespace ruravor {
 class Conversation;
@@ -52,6 +57,11 @@ public:
     // Whether the conversation differs from what was opened or last saved: an edit that was
     // taken back leaves it unmodified.
     bool isModified() const;
+
+    // Applies edit to the scripts and speakers of every editor open on that conversation id, as
+    // an edit of the editor's own (marked modified): the places changed, -1 when none is open.
+    static int editOpenConversation(const QString &id,
+                                    const std::function<int(google::protobuf::Message *)> &edit);
 
 public slots:
     void expandAllNodes();
@@ -129,6 +139,7 @@ private:
     bool saveConversation();
     void reloadConversation();
     bool confirmDiscard();
+    int applyNameEdit(const std::function<int(google::protobuf::Message *)> &edit);
     void closeEditor();
     QString conversationName() const;
 
