@@ -98,6 +98,8 @@ private:
     // Whether another row of the row's group has that name.
     bool nameTaken(const QStandardItem *row, const QString &name) const;
     void refuseRename(const QString &kind, const QString &name);
+    // A message box with that QMessageBox::Icon, shown from the event loop.
+    void showNotice(int icon, const QString &title, const QString &text);
     // What a rename changed, and what it could not, in one box; nothing when it changed nothing.
     void reportRename(const QString &oldName, const QString &newName, const QStringList &changed,
                       const QStringList &failures);

@@ -309,13 +309,23 @@ bool SceneDataView::nameTaken(const QStandardItem *row, const QString &name) con
 
 void SceneDataView::refuseRename(const QString &kind, const QString &name)
 {
-    QMessageBox box(QMessageBox::Warning, tr("Rename Refused"),
-                    tr("The scene has a %1 named \"%2\" already. A rename onto it would make "
-                       "the two one: choose another name.")
-                        .arg(kind, name),
-                    QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    showNotice(QMessageBox::Warning, tr("Rename Refused"),
+               tr("The scene has a %1 named \"%2\" already. A rename onto it would make the "
+                  "two one: choose another name.")
+                   .arg(kind, name));
+}
+
+void SceneDataView::showNotice(int icon, const QString &title, const QString &text)
+{
+    // Shown once the row's edit is done: the tree is still inside it when the rename runs.
+    QMetaObject::invokeMethod(
+        this,
+        [this, icon, title, text] {
+            QMessageBox box(QMessageBox::Icon(icon), title, text, QMessageBox::Ok, this);
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
+        },
+        Qt::QueuedConnection);
 }
 
 void SceneDataView::reportRename(const QString &oldName, const QString &newName,
@@ -333,10 +343,8 @@ void SceneDataView::reportRename(const QString &oldName, const QString &newName,
         text += tr("These still name \"%1\":").arg(oldName) + QStringLiteral("\n")
             + failures.join(QLatin1Char('\n'));
     }
-    QMessageBox box(failures.isEmpty() ? QMessageBox::Information : QMessageBox::Warning,
-                    tr("Renamed"), text, QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    showNotice(failures.isEmpty() ? QMessageBox::Information : QMessageBox::Warning, tr("Renamed"),
+               text);
 }
 
 void SceneDataView::renameTag(const QString &oldName, const QString &newName,

@@ -183,7 +183,8 @@ void TestSceneDataDock::renamingAVariableRenamesItsReads()
     QTest::keyClick(editor, Qt::Key_Return);
     settle();
 
-    // The rename ends with what it changed.
+    // The rename ends with what it changed, once the row's edit is done.
+    QTRY_COMPARE(log.boxes.size(), 1);
     QCOMPARE(log.boxes,
              QStringList { "Renamed: \"alarm\" is now \"alert\" in:\nTrigger \"Open Gate\"\n"
                            "Trigger \"Sound Alarm\"" });

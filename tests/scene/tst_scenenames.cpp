@@ -359,7 +359,7 @@ void TestSceneNames::renameReachesEveryUse()
     rename(kind, from, to);
 
     // The list of what changed names each referring object.
-    QCOMPARE(box.seen.size(), 1);
+    QTRY_COMPARE(box.seen.size(), 1);
     const QString report = box.seen.first();
     QVERIFY2(report.startsWith(QStringLiteral("Renamed: ")), qPrintable(report));
     QVERIFY2(report.contains(QStringLiteral("Conversation- Dock Guard Greeting")),
@@ -419,7 +419,7 @@ void TestSceneNames::renameOntoAUsedNameIsRefused()
     NextBox box(QMessageBox::Ok);
     rename(kind, from, to);
 
-    QCOMPARE(box.seen.size(), 1);
+    QTRY_COMPARE(box.seen.size(), 1);
     QVERIFY2(box.seen.first().startsWith(QStringLiteral("Rename Refused: ")),
              qPrintable(box.seen.first()));
     QCOMPARE(groupTexts(group(kind)), rows);
