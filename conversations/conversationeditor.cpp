@@ -409,6 +409,8 @@ ConversationEditor::ConversationEditor(ruravor::Conversation *message, const QSt
 {
     InitConversationResources();
     openEditors.append(this);
+    // A rename of the open scene's names reaches the conversations open here.
+    SceneDocument::editOpenConversation = &ConversationEditor::editOpenConversation;
     ui->setupUi(this);
     dialogueText = std::make_unique<LongTextField>(ui->dialogueTextEdit);
     // A closed editor is never shown again: it goes with everything it holds.
@@ -438,6 +440,63 @@ ConversationEditor::~ConversationEditor()
     openEditors.removeOne(this);
     unloadConversation();
     delete ui;
+}
+
+int ConversationEditor::editOpenConversation(
+    const QString &id, const std::function<int(google::protobuf::Message *)> &edit)
+{
+    int changed = -1;
+    for (ConversationEditor *editor : std::as_const(openEditors)) {
+        if (!editor->conversation || !editor->rootNode)
+            continue;
+        if (FromStdString(editor->conversation->idref().id()) != id && editor->fileId != id)
+            continue;
+        changed = std::max(changed, 0) + editor->applyNameEdit(edit);
+    }
+    return changed;
+}
+
+int ConversationEditor::applyNameEdit(const std::function<int(google::protobuf::Message *)> &edit)
+{
+    // Every item of the tree once: a reference shares its node's message and has no scripts.
+    int changed = 0;
+    std::vector<ConversationLinkItem *> pending;
+    for (const std::shared_ptr<ConversationLinkItem> &link : rootNode->links)
+        pending.push_back(link.get());
+    while (!pending.empty()) {
+        ConversationLinkItem *link = pending.back();
+        pending.pop_back();
+        if (link->triggers) {
+            for (ruravor::TsFunction *function : std::as_const(link->triggers->functions))
+                changed += function ? edit(function) : 0;
+        }
+        ConversationNodeItem *node = link->target.get();
+        if (!node || node->isReference())
+            continue;
+        if (node->triggers) {
+            for (ruravor::TsFunction *function : std::as_const(node->triggers->functions))
+                changed += function ? edit(function) : 0;
+        }
+        if (node->node && node->node->has_sourcewithtaginscene()) {
+            // The speaker alone: the node's stored actions are the trigger model's.
+            ruravor::ConversationNode speaker;
+            speaker.set_sourcewithtaginscene(node->node->sourcewithtaginscene());
+            if (const int renamed = edit(&speaker)) {
+                node->node->set_sourcewithtaginscene(speaker.sourcewithtaginscene());
+                changed += renamed;
+            }
+        }
+        for (const std::shared_ptr<ConversationLinkItem> &next : node->links)
+            pending.push_back(next.get());
+    }
+    if (changed > 0) {
+        modified = true;
+        // The shown scripts and rows show the new names.
+        if (triggerItem)
+            showTrigger(triggerItem.get());
+        refreshSpeakers();
+    }
+    return changed;
 }
 
 void ConversationEditor::setClipboard(std::shared_ptr<ConversationItem> item)

@@ -2,6 +2,7 @@
 
 #include "contentindex.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,10 @@ class ConversationNodeItem;
 class LongTextField;
 class SceneDataTrigger;
 class TriggerModel;
+
+namespace google::protobuf {
+class Message;
+}
 
 namespace ruravor {
 class Conversation;
@@ -59,6 +64,10 @@ public:
     // The name of a conversation file before its type's ending: "act2.draft" for
     // "act2.draft.convo.txt".
     static QString conversationFileBase(const QString &path);
+    // Applies edit to the scripts and speakers of every editor open on that conversation id, as
+    // an edit of the editor's own (marked modified): the places changed, -1 when none is open.
+    static int editOpenConversation(const QString &id,
+                                    const std::function<int(google::protobuf::Message *)> &edit);
 
 public slots:
     void expandAllNodes();
@@ -136,6 +145,7 @@ private:
     bool saveConversation();
     void reloadConversation();
     bool confirmDiscard();
+    int applyNameEdit(const std::function<int(google::protobuf::Message *)> &edit);
     void closeEditor();
     QString conversationName() const;
 

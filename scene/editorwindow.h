@@ -43,6 +43,8 @@ class EditorWindowEvents : public QObject
 signals:
     void mapPropDefsRefreshed();
     void mapViewClosed();
+    // The open scene counted the uses of its names again.
+    void sceneReferencesCounted();
 };
 
 // What scenes, maps, triggers, docks and editors may ask of the main window, without linking

@@ -2,6 +2,7 @@
 
 #include "namechanges.h"
 #include "projectfile.h"
+#include "scenenamewalk.h"
 #include "teamrelations.h"
 
 #include <functional>
@@ -16,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+class ContentPackItem;
 class MapView;
 class PatrolRoute;
 class PatrolRouteNode;
@@ -30,6 +32,10 @@ class SceneLighting;
 class SceneRegion;
 class ScenePropertyDialog;
 class TriggerModel;
+
+namespace google::protobuf {
+class Message;
+}
 
 namespace ruravor {
 class AnimationModifierList;
@@ -68,6 +74,16 @@ enum class SceneDataKind {
     Tag = 7,
     Goal = 8,
     MapProp = 9, // a map-prop row in no group
+};
+
+// One object of the scene or of its conversations that uses a scene-scoped name.
+struct SceneNameUse
+{
+    enum Kind { Trigger, Scene, Object, Conversation };
+    Kind kind = Trigger;
+    QString label; // as the lists show it
+    QString file; // the file that holds it, below its pack's folder
+    QString key; // a trigger's object id, an object's unique id, a conversation's id
 };
 
 // The open scene with its data and the editor libraries. The window owns one for its whole
@@ -266,11 +282,15 @@ public:
                        const QString &rowText);
     bool removeTagRefs(const QString &tag, QStandardItem *owner, const QString &rowText);
     bool addTagRef(const QString &tag, QStandardItem *owner);
+    // Takes the tag off every object that carries it and off the scene, with its row; scripts
+    // and conversations keep naming it. Whether anything changed.
+    bool removeCarriedTag(const QString &tag);
     // Renames a tag wherever it is: in the objects that carry it, in the scene's own tags, in
     // the scripts, and on its row in the Tags group (editedRow, which may already show the new
     // name). A new name that is a tag already takes the renamed tag in. False when nothing is
     // renamed: the names are the same or the new one is empty.
-    bool renameTag(const QString &oldName, const QString &newName, QStandardItem *editedRow);
+    bool renameTag(const QString &oldName, const QString &newName, QStandardItem *editedRow,
+                   QStringList *changes = nullptr);
     ruravor::TsCall *copyFunctionCall(const ruravor::TsFunction *function) const;
     // The call's library function with its arguments as parameter values; arguments beyond
     // the parameters are kept as further parameters. Null when the library lacks the function.
@@ -310,6 +330,33 @@ public:
     // were remapped.
     QString followNameChanges(const NameChanges &teams, const NameChanges &dimensions,
                               const QMap<QString, QStringList> &teamScripts = {});
+
+    // Scene-scoped names (variables, events, goals, tags, teams, dimensions) where the scene
+    // uses them: its triggers, its hiring conditions, its actors' and props' data (interaction
+    // prerequisites, teams, dimensions, tags) and every conversation it uses, read and written
+    // through SceneNameWalk. A team is found by its name and, when teamIndex is given, by index.
+    QList<SceneNameUse> findSceneNameUses(SceneNameKind kind, const QString &name,
+                                          int teamIndex = -1) const;
+    // Renames the uses (not the scene's own rows) all at once. An open conversation changes in
+    // its editor as an edit; any other is rewritten on its file. What changed, one line each;
+    // failures lists what could not be rewritten.
+    QStringList renameSceneNames(SceneNameKind kind, const QHash<QString, QString> &renames,
+                                 QStringList *failures = nullptr);
+    // Renumbers team indices (old to new, -1 for a removed team) in the same places.
+    QStringList remapSceneTeams(const QMap<int, int> &indexMap, QStringList *failures = nullptr);
+    // The conversations the scene's props, actors and triggers start, and those they start.
+    QStringList sceneConversationIds() const;
+    // The actors and interactable props, each once.
+    QList<PropInstance *> nameCarryingObjects() const;
+    // The active pack's conversation of that id, loaded; null when there is none.
+    ContentPackItem *findConversationItem(const QString &id) const;
+    // The scene's file below its pack's folder, without the text or binary suffix.
+    QString sceneFileLabel() const;
+    // Set by the conversation editors: applies edit to the editor open on that conversation id
+    // as an edit of its own, giving the places changed, or -1 when none is open on it.
+    static std::function<int(const QString &conversationId,
+                             const std::function<int(google::protobuf::Message *)> &edit)>
+        editOpenConversation;
 
     // Regions and patrol routes.
     SceneRegion *addRegion(const QVector3 &anchor, const ruravor::RegionDef *region,
@@ -433,6 +480,12 @@ private:
     void forgetRouteNodes(const PatrolRoute *route);
     // Ids of the conversations the scene's props and actors open, in counting order.
     QStringList conversationOwners() const;
+    // The conversation ids named by calls in a bound function or a conversation.
+    static void collectConversationCalls(const google::protobuf::Message &message,
+                                         QStringList *ids);
+    QStringList editSceneNames(const std::function<int(google::protobuf::Message *)> &edit,
+                               QStringList *failures);
+    QString objectRowText(const PropInstance *prop) const;
     // The stand-in rows of conversations in the reference tables, until the next recount.
     std::vector<std::unique_ptr<QStandardItem>> conversationLabels;
     QHash<QString, QString> sheetNames; // character name by sheet id, read once per scene

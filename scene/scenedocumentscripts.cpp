@@ -6,6 +6,7 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenenamewalk.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
 #include "tile.h"
@@ -234,9 +235,33 @@ public:
         auto *label = new QStandardItem(QLatin1String("Conversation- ")
                                         + FromStdString(conversation->ui_name()));
         scene->conversationLabels.emplace_back(label);
-        for (const ruravor::TsBlock *block : conversationBlocks(conversation))
-            countBlock(label, id, *block);
+        // Every block of the conversation, response links included.
+        countNames(label, *conversation);
+        countCalledConversations(id, *conversation);
         walking.remove(id);
+    }
+
+    // The uses of events, goals and variables in any message, through the one walk of names.
+    void countNames(QStandardItem *row, const google::protobuf::Message &message)
+    {
+        countedRow = row;
+        SceneNameWalk::visit(message, countName);
+    }
+
+    void countObject(const PropInstance *object)
+    {
+        pendingObject = object;
+        countNames(nullptr, *object->instanceData);
+    }
+
+    void countCalledConversations(const QString &sourceId, const google::protobuf::Message &message)
+    {
+        QStringList ids;
+        SceneDocument::collectConversationCalls(message, &ids);
+        for (const QString &id : std::as_const(ids)) {
+            if (id != sourceId)
+                countConversation(id);
+        }
     }
 
 private:
@@ -296,6 +321,35 @@ private:
     Names variables;
     QSet<QString> walking;
     std::unordered_map<const ruravor::TsParam *, bool> nestingDefaults;
+    QStandardItem *countedRow = nullptr;
+    // An object's stand-in row is made at its first use: most objects use no name.
+    const PropInstance *pendingObject = nullptr;
+    const SceneNameWalk::Visitor countName = [this](SceneNameKind kind, const std::string &text,
+                                                    int, bool declaration) {
+        Names *names = nullptr;
+        if (declaration)
+            return;
+        switch (kind) {
+        case SceneNameKind::Event:
+            names = &events;
+            break;
+        case SceneNameKind::Goal:
+            names = &goals;
+            break;
+        case SceneNameKind::Variable:
+            names = &variables;
+            break;
+        default:
+            return;
+        }
+        if (!countedRow) {
+            if (names->find(text) == names->end())
+                return;
+            countedRow = new QStandardItem(scene->objectRowText(pendingObject));
+            scene->conversationLabels.emplace_back(countedRow);
+        }
+        add(names, text, countedRow);
+    };
 };
 
 QStringList SceneDocument::conversationOwners() const
@@ -325,19 +379,29 @@ void SceneDocument::recountReferences(bool refreshAnalysis)
     variableRefCounts.clear();
     goalRefCounts.clear();
     conversationLabels.clear();
-    SceneReferenceCounter counter(this);
-    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-        TriggerModel *model = getTriggerAt(row);
-        if (!model)
-            continue;
-        QStandardItem *item = triggersGroup->child(row);
-        for (const ruravor::TsFunction *fn : std::as_const(model->functions)) {
-            if (fn)
-                counter.countFunction(item, model->objectId, *fn);
+    {
+        SceneReferenceCounter counter(this);
+        for (int row = 0; row < triggersGroup->rowCount(); ++row) {
+            TriggerModel *model = getTriggerAt(row);
+            if (!model)
+                continue;
+            QStandardItem *item = triggersGroup->child(row);
+            for (const ruravor::TsFunction *fn : std::as_const(model->functions)) {
+                if (fn) {
+                    counter.countNames(item, *fn);
+                    counter.countCalledConversations(model->objectId, *fn);
+                }
+            }
         }
+        // Interaction prerequisites and the other scripts objects carry count under the
+        // object's name.
+        for (const PropInstance *object : nameCarryingObjects())
+            counter.countObject(object);
+        for (const QString &id : conversationOwners())
+            counter.countConversation(id);
     }
-    for (const QString &id : conversationOwners())
-        counter.countConversation(id);
+    // Whatever lists the uses shows them again.
+    emit EditorWindow::events()->sceneReferencesCounted();
     if (refreshAnalysis)
         SceneWindow::analyzeSceneTriggers();
 }
@@ -364,6 +428,21 @@ void SceneDocument::parseConversationForRefCounts(const QString &conversationId)
 void SceneDocument::rebuildReferenceCounts(int category, const QString &oldName,
                                            const QString &newName)
 {
+    // The scene's own names go through the one walk, which reaches every place they are used.
+    const QHash<int, SceneNameKind> sceneKinds = {
+        { SceneVariableCategory, SceneNameKind::Variable },
+        { EventCategory, SceneNameKind::Event },
+        { GoalCategory, SceneNameKind::Goal },
+        { TagCategory, SceneNameKind::Tag },
+        { DimensionCategory, SceneNameKind::Dimension },
+    };
+    if (sceneKinds.contains(category)) {
+        if (oldName != newName)
+            renameSceneNames(sceneKinds.value(category), { { oldName, newName } });
+        else
+            recountReferences(false);
+        return;
+    }
     for (int row = 0; row < triggersGroup->rowCount(); ++row) {
         if (TriggerModel *model = getTriggerAt(row)) {
             for (ruravor::TsFunction *fn : std::as_const(model->functions))
@@ -573,11 +652,18 @@ QString SceneDocument::followNameChanges(const NameChanges &teams, const NameCha
     // The property dock may show an actor as it was.
     if (actorsChanged)
         EditorContext::instance()->clearPropertyBrowser();
-    if (renameScriptNames(DimensionCategory, dimensions.renamed))
-        SceneWindow::analyzeSceneTriggers();
+    renameSceneNames(SceneNameKind::Dimension, dimensions.renamed);
 
-    const QSet<QString> goneDimensions(dimensions.gone.cbegin(), dimensions.gone.cend());
-    const QMap<QString, QStringList> scriptUsers = scriptsNaming(DimensionCategory, goneDimensions);
+    // Scripts, prerequisites and conversations that still name a removed dimension; actors are
+    // listed above.
+    QMap<QString, QStringList> scriptUsers;
+    for (const QString &dimension : dimensions.gone) {
+        for (const SceneNameUse &use : findSceneNameUses(SceneNameKind::Dimension, dimension)) {
+            if (use.kind != SceneNameUse::Object
+                || !dimensionUsers.value(dimension).contains(use.label))
+                scriptUsers[dimension].append(use.label);
+        }
+    }
     QStringList lines;
     auto quoted = [](const QStringList &names, const QString &kind) {
         QStringList parts;
@@ -620,25 +706,9 @@ void SceneDocument::remapFactionReferences(const TeamRelations &oldRelations,
 
 void SceneDocument::remapFactionReferences(const QMap<int, int> &indexMap)
 {
-    // Nothing moved: the scripts stay exactly as they are.
-    bool identity = true;
-    for (auto entry = indexMap.cbegin(); entry != indexMap.cend(); ++entry)
-        identity = identity && entry.key() == entry.value();
-    if (identity)
-        return;
-    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-        if (TriggerModel *model = getTriggerAt(row)) {
-            for (ruravor::TsFunction *fn : std::as_const(model->functions))
-                remapFunctionFactions(fn, indexMap);
-        }
-    }
-    QSet<QString> done;
-    for (const QString &id : conversationOwners()) {
-        if (!done.contains(id)) {
-            done.insert(id);
-            remapConversationFactions(id, indexMap);
-        }
-    }
+    // Triggers, objects' prerequisites and the scene's conversations, open or on disk; nothing
+    // moved leaves them exactly as they are.
+    remapSceneTeams(indexMap);
 }
 
 void SceneDocument::remapConversationFactions(const QString &conversationId,
@@ -760,7 +830,7 @@ QMap<int, QStringList> SceneDocument::scriptsNamingTeams(const QSet<int> &teams)
 }
 
 bool SceneDocument::renameTag(const QString &oldName, const QString &newName,
-                              QStandardItem *editedRow)
+                              QStandardItem *editedRow, QStringList *changes)
 {
     if (oldName == newName || newName.isEmpty())
         return false;
@@ -821,8 +891,10 @@ bool SceneDocument::renameTag(const QString &oldName, const QString &newName,
         row->setData(sceneOwned, SceneTagRole);
     }
 
-    if (renameScriptNames(TagCategory, { { oldName, newName } }))
-        SceneWindow::analyzeSceneTriggers();
+    // Scripts, prerequisites, actors' own tags and conversations' speakers.
+    const QStringList changed = renameSceneNames(SceneNameKind::Tag, { { oldName, newName } });
+    if (changes)
+        *changes = changed;
     // The property dock may show an object with its old tags.
     if (objectsChanged)
         EditorContext::instance()->clearPropertyBrowser();

@@ -1,5 +1,6 @@
 #include "scenedatavariable.h"
 
+#include "editorwindow.h"
 #include "propertybrowser.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -46,6 +47,13 @@ SceneDataVariable::SceneDataVariable(QStandardItem *row, QWidget *parent)
         break;
     }
     fillUsedInList();
+    // The list follows every count of the uses, as edits make them.
+    if (row && row->model())
+        shownRow = QPersistentModelIndex(row->index());
+    connect(EditorWindow::events(), &EditorWindowEvents::sceneReferencesCounted, this, [this] {
+        if (shownRow.isValid())
+            fillUsedInList();
+    });
     ui->propertyBrowser->setFilterFrameVisible(false);
     connect(ui->propertyBrowser, &PropertyBrowser::selectedItemChanged, this,
             &SceneDataVariable::itemPropertyChanged);

@@ -2,6 +2,8 @@
 
 #include "scenedatawidget.h"
 
+#include <QPersistentModelIndex>
+
 class QStandardItem;
 
 namespace ruravor {
@@ -32,6 +34,7 @@ private:
 
     Ui::SceneDataVariable *ui = nullptr;
     QStandardItem *row = nullptr; // the data model's, not owned
+    QPersistentModelIndex shownRow; // invalid once the row is gone
     int kind = 0;
     ruravor::TsVariant *variable = nullptr;
     ruravor::SceneGoal *goal = nullptr;

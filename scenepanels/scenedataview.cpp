@@ -6,6 +6,7 @@
 #include "scenedatatrigger.h"
 #include "scenedatavariable.h"
 #include "scenedocument.h"
+#include "scenenameusesdialog.h"
 #include "scenetreeview.h"
 #include "scenewindow.h"
 #include "ui_scenedataview.h"
@@ -48,6 +49,13 @@ SceneDataView::SceneDataView(QWidget *parent)
     ui->filterToolButton->setMenu(filterMenu);
     sceneDataTree->viewport()->installEventFilter(this);
     showEditorArea(editorWidget != nullptr);
+}
+
+SceneNameUsesDialog *SceneDataView::showNameUses(SceneNameKind kind, const QString &name)
+{
+    auto *dialog = new SceneNameUsesDialog(kind, name, this);
+    dialog->show();
+    return dialog;
 }
 
 SceneDataView::~SceneDataView()
@@ -266,6 +274,20 @@ void SceneDataView::displayPopupMenu(const QPoint &pos)
         break;
     default:
         break;
+    }
+    const SceneDataKind rowKind = SceneDataKind(kind);
+    if (item
+        && (rowKind == SceneDataKind::Variable || rowKind == SceneDataKind::Event
+            || rowKind == SceneDataKind::Tag || rowKind == SceneDataKind::Goal)) {
+        const QString name = index.data(Qt::DisplayRole).toString();
+        const SceneNameKind nameKind = rowKind == SceneDataKind::Variable ? SceneNameKind::Variable
+            : rowKind == SceneDataKind::Event                             ? SceneNameKind::Event
+            : rowKind == SceneDataKind::Tag                               ? SceneNameKind::Tag
+                                                                          : SceneNameKind::Goal;
+        QAction *findUses = menu.addAction(tr("Find Uses"));
+        findUses->setObjectName(QStringLiteral("actionFind_Uses"));
+        connect(findUses, &QAction::triggered, this,
+                [this, nameKind, name] { showNameUses(nameKind, name); });
     }
     if (item)
         menu.addAction(ui->actionDelete_Item);

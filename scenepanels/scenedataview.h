@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenenamewalk.h"
+
 #include <QPersistentModelIndex>
 #include <QString>
 #include <QWidget>
@@ -11,6 +13,7 @@ class QStandardItem;
 class QStandardItemModel;
 class SceneDataSortFilterProxyModel;
 class SceneDataTree;
+class SceneNameUsesDialog;
 class SceneDataWidget;
 class SceneDocument;
 class TriggerModel;
@@ -46,6 +49,8 @@ public:
     void setDataModel(QStandardItemModel *model);
     void fillPrefixComboBox();
     void updateFilter();
+    // "Find Uses" of a variable, event, tag or goal: a list that does not block the window.
+    SceneNameUsesDialog *showNameUses(SceneNameKind kind, const QString &name);
 
     SceneDataTree *sceneDataTree = nullptr;
     QMenu *filterMenu = nullptr;
@@ -90,6 +95,14 @@ private:
     // The list's width while an editor panel stands beside it.
     static constexpr int ListWidthBesidePanel = 350;
     // A tag row was renamed in place; runs after the row's change signal has returned.
+    // Whether another row of the row's group has that name.
+    bool nameTaken(const QStandardItem *row, const QString &name) const;
+    void refuseRename(const QString &kind, const QString &name);
+    // A message box with that QMessageBox::Icon, shown from the event loop.
+    void showNotice(int icon, const QString &title, const QString &text);
+    // What a rename changed, and what it could not, in one box; nothing when it changed nothing.
+    void reportRename(const QString &oldName, const QString &newName, const QStringList &changed,
+                      const QStringList &failures);
     void renameTag(const QString &oldName, const QString &newName,
                    const QPersistentModelIndex &row);
 

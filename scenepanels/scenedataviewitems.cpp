@@ -11,6 +11,7 @@
 #include "stringconversion.h"
 #include "triggermodel.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QMetaType>
 #include <QSet>
@@ -19,10 +20,6 @@
 // The dock's item operations: create, copy, paste, duplicate, in-place renames and deletion.
 
 namespace {
-
-constexpr int EventCategory = 21;
-constexpr int GoalCategory = 23;
-constexpr int SceneVariableCategory = 30;
 
 template<typename T> T *rowObject(const QStandardItem *row)
 {
@@ -215,9 +212,21 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
             return;
         }
         auto *variable = rowObject<ruravor::TsVariant>(row);
+        if (variable && name != rememberedName && nameTaken(row, name)) {
+            // Two variables of one name would become one: the row keeps its name.
+            row->setText(rememberedName);
+            variable->mutable_variableref_value()->set_name(ToStdString(rememberedName));
+            itemChangeGuard = false;
+            refuseRename(tr("variable"), name);
+            break;
+        }
         if (variable) {
             variable->mutable_variableref_value()->set_name(ToStdString(name));
-            document->rebuildReferenceCounts(SceneVariableCategory, rememberedName, name);
+            QStringList failures;
+            const QStringList changed = name == rememberedName
+                ? QStringList()
+                : document->renameSceneNames(SceneNameKind::Variable, { { rememberedName, name } },
+                                             &failures);
             if (ruravor::ScratchpadDef *scratchpad = Scratchpad::activeScratchpad) {
                 for (ruravor::TsVariant &entry : *scratchpad->mutable_scene_variables()) {
                     if (entry.has_variableref_value()
@@ -225,6 +234,12 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
                         copyValue(*variable, &entry);
                 }
             }
+            const QString oldName = rememberedName;
+            rememberedName = name;
+            SceneWindow::setModified();
+            itemChangeGuard = false;
+            reportRename(oldName, name, changed, failures);
+            break;
         }
         rememberedName = name;
         SceneWindow::setModified();
@@ -242,9 +257,23 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
             itemChangeGuard = false;
             return;
         }
-        document->rebuildReferenceCounts(EventCategory, rememberedName, name);
+        if (name == rememberedName)
+            break;
+        if (nameTaken(row, name)) {
+            itemChangeGuard = true;
+            row->setText(rememberedName);
+            row->setData(rememberedName, SceneDocument::ObjectRole);
+            itemChangeGuard = false;
+            refuseRename(tr("event"), name);
+            break;
+        }
+        QStringList failures;
+        const QStringList changed = document->renameSceneNames(
+            SceneNameKind::Event, { { rememberedName, name } }, &failures);
+        const QString oldName = rememberedName;
         rememberedName = name;
         SceneWindow::setModified();
+        reportRename(oldName, name, changed, failures);
         break;
     }
     case SceneDataKind::Tag: {
@@ -269,18 +298,82 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
         if (itemChangeGuard)
             return;
         itemChangeGuard = true;
-        const auto *goal = rowObject<ruravor::SceneGoal>(row);
+        auto *goal = rowObject<ruravor::SceneGoal>(row);
         const QString name = goal ? FromStdString(goal->name()) : row->text();
+        if (name != rememberedName && nameTaken(row, name)) {
+            if (goal)
+                goal->set_name(ToStdString(rememberedName));
+            row->setText(rememberedName);
+            itemChangeGuard = false;
+            refuseRename(tr("goal"), name);
+            break;
+        }
         row->setText(name);
-        document->rebuildReferenceCounts(GoalCategory, rememberedName, name);
+        QStringList failures;
+        const QStringList changed = name == rememberedName
+            ? QStringList()
+            : document->renameSceneNames(SceneNameKind::Goal, { { rememberedName, name } },
+                                         &failures);
+        const QString oldName = rememberedName;
         rememberedName = name;
         SceneWindow::setModified();
         itemChangeGuard = false;
+        reportRename(oldName, name, changed, failures);
         break;
     }
     default:
         break;
     }
+}
+
+bool SceneDataView::nameTaken(const QStandardItem *row, const QString &name) const
+{
+    const QStandardItem *group = row ? row->parent() : nullptr;
+    for (int i = 0; group && i < group->rowCount(); ++i) {
+        if (group->child(i) != row && group->child(i)->text() == name)
+            return true;
+    }
+    return false;
+}
+
+void SceneDataView::refuseRename(const QString &kind, const QString &name)
+{
+    showNotice(QMessageBox::Warning, tr("Rename Refused"),
+               tr("The scene has a %1 named \"%2\" already. A rename onto it would make the "
+                  "two one: choose another name.")
+                   .arg(kind, name));
+}
+
+void SceneDataView::showNotice(int icon, const QString &title, const QString &text)
+{
+    // Shown once the row's edit is done: the tree is still inside it when the rename runs.
+    QMetaObject::invokeMethod(
+        this,
+        [this, icon, title, text] {
+            QMessageBox box(QMessageBox::Icon(icon), title, text, QMessageBox::Ok, this);
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
+        },
+        Qt::QueuedConnection);
+}
+
+void SceneDataView::reportRename(const QString &oldName, const QString &newName,
+                                 const QStringList &changed, const QStringList &failures)
+{
+    if (changed.isEmpty() && failures.isEmpty())
+        return;
+    QString text;
+    if (!changed.isEmpty())
+        text = tr("\"%1\" is now \"%2\" in:").arg(oldName, newName) + QStringLiteral("\n")
+            + changed.join(QLatin1Char('\n'));
+    if (!failures.isEmpty()) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\n\n");
+        text += tr("These still name \"%1\":").arg(oldName) + QStringLiteral("\n")
+            + failures.join(QLatin1Char('\n'));
+    }
+    showNotice(failures.isEmpty() ? QMessageBox::Information : QMessageBox::Warning, tr("Renamed"),
+               text);
 }
 
 void SceneDataView::renameTag(const QString &oldName, const QString &newName,
@@ -299,11 +392,26 @@ void SceneDataView::renameTag(const QString &oldName, const QString &newName,
         itemChangeGuard = false;
         return;
     }
+    // Two tags of one name would become one: the row goes back to its name.
+    for (int i = 0; i < document->tagsGroup->rowCount(); ++i) {
+        QStandardItem *other = document->tagsGroup->child(i);
+        if (other != item && other->text() == newName) {
+            if (item)
+                item->setText(oldName);
+            rememberedName = oldName;
+            itemChangeGuard = false;
+            refuseRename(tr("tag"), newName);
+            return;
+        }
+    }
     // The objects that carry the tag carry the new name; no second tag is made.
-    const bool renamed = document->renameTag(oldName, newName, item);
+    QStringList changed;
+    const bool renamed = document->renameTag(oldName, newName, item, &changed);
     itemChangeGuard = false;
-    if (renamed)
+    if (renamed) {
         SceneWindow::setModified();
+        reportRename(oldName, newName, changed, QStringList());
+    }
 }
 
 void SceneDataView::on_actionDelete_Item_triggered()
@@ -324,9 +432,26 @@ void SceneDataView::on_actionDelete_Item_triggered()
     m_deleting = true;
     m_currentMoved = false;
     bool recountPending = false;
-    const auto refuse = [this](const QString &title, const QString &text, const QString &name,
-                               int count) {
-        QMessageBox::warning(this, title, text.arg(name).arg(count), QMessageBox::Ok);
+    // What still uses a name is listed, and the delete goes ahead only when asked to.
+    const auto deleteInUse = [this, document](const QString &title, const QString &kind,
+                                              SceneNameKind nameKind, const QString &name,
+                                              QStringList users) {
+        for (const SceneNameUse &use : document->findSceneNameUses(nameKind, name)) {
+            const QString line = QStringLiteral("%1 (%2)").arg(use.label, use.file);
+            if (!users.contains(line))
+                users.append(line);
+        }
+        QMessageBox box(QMessageBox::Warning, title,
+                        tr("The %1 \"%2\" is still used by:").arg(kind, name) + QStringLiteral("\n")
+                            + users.join(QLatin1Char('\n')) + QStringLiteral("\n\n")
+                            + tr("Delete it anyway? They will keep naming a %1 the scene no "
+                                 "longer has.")
+                                  .arg(kind),
+                        QMessageBox::Yes | QMessageBox::Cancel, this);
+        box.setTextFormat(Qt::PlainText);
+        box.button(QMessageBox::Yes)->setText(tr("Delete"));
+        box.setDefaultButton(QMessageBox::Cancel);
+        return box.exec() == QMessageBox::Yes;
     };
     const auto uses = [&](const QMultiMap<QString, QStandardItem *> &table, const QString &name) {
         // Triggers removed so far must not count.
@@ -335,6 +460,15 @@ void SceneDataView::on_actionDelete_Item_triggered()
             recountPending = false;
         }
         return int(table.count(name));
+    };
+    // The uses the counts hold that the walk of names lists no better, by their rows.
+    const auto ownerTexts = [](const QList<QStandardItem *> &owners, const QStandardItem *skip) {
+        QStringList texts;
+        for (const QStandardItem *owner : owners) {
+            if (owner && owner != skip && !texts.contains(owner->text()))
+                texts.append(owner->text());
+        }
+        return texts;
     };
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
         if (!it->isValid())
@@ -360,43 +494,31 @@ void SceneDataView::on_actionDelete_Item_triggered()
         }
         case SceneDataKind::Variable: {
             const int count = uses(document->variableRefCounts, name);
-            if (count == 0) {
+            if (count == 0
+                || deleteInUse(tr("Delete Variable"), tr("variable"), SceneNameKind::Variable, name,
+                               QStringList())) {
                 document->removeVariableRow(row);
                 SceneWindow::setModified();
-            } else {
-                refuse(tr("Cannot remove Variable"),
-                       tr("The variable \"%1\" exists on %2 objects in the scene. Please remove "
-                          "the variable from those objects if you want to delete the variable "
-                          "from the scene's list."),
-                       name, count);
             }
             break;
         }
         case SceneDataKind::Event: {
             const int count = uses(document->eventRefCounts, name);
-            if (count == 0) {
+            if (count == 0
+                || deleteInUse(tr("Delete Event"), tr("event"), SceneNameKind::Event, name,
+                               QStringList())) {
                 document->removeEventRow(row);
                 SceneWindow::setModified();
-            } else {
-                refuse(tr("Cannot remove Event"),
-                       tr("The event \"%1\" exists on %2 objects in the scene. Please remove the "
-                          "event from those objects if you want to delete the event from the "
-                          "scene's list."),
-                       name, count);
             }
             break;
         }
         case SceneDataKind::Goal: {
             const int count = uses(document->goalRefCounts, name);
-            if (count == 0) {
+            if (count == 0
+                || deleteInUse(tr("Delete Goal"), tr("goal"), SceneNameKind::Goal, name,
+                               QStringList())) {
                 document->removeGoalRow(row);
                 SceneWindow::setModified();
-            } else {
-                refuse(tr("Cannot remove Goal"),
-                       tr("The goal \"%1\" exists on %2 objects in the scene. Please remove the "
-                          "goal from those objects if you want to delete the goal from the "
-                          "scene's list."),
-                       name, count);
             }
             break;
         }
@@ -404,14 +526,19 @@ void SceneDataView::on_actionDelete_Item_triggered()
             const QList<QStandardItem *> owners = document->tagRefCounts.values(name);
             const bool ownOnly =
                 owners.isEmpty() || (owners.size() == 1 && owners.first() == document->sceneItem);
-            if (ownOnly && document->removeTagRefs(name, document->sceneItem, QString())) {
-                SceneWindow::setModified();
+            const bool scriptUses =
+                !document->findSceneNameUses(SceneNameKind::Tag, name).isEmpty();
+            if (ownOnly && !scriptUses) {
+                if (document->removeTagRefs(name, document->sceneItem, QString()))
+                    SceneWindow::setModified();
                 break;
             }
-            refuse(tr("Cannot remove Tag"),
-                   tr("The tag \"%1\" exists on %2 objects in the scene. Please remove the tag "
-                      "from those objects if you want to delete the tag from the scene's list."),
-                   name, int(document->tagRefCounts.count(name)));
+            if (!deleteInUse(tr("Delete Tag"), tr("tag"), SceneNameKind::Tag, name,
+                             ownerTexts(owners, document->sceneItem)))
+                break;
+            // The objects no longer carry it, and the row goes with the last of them.
+            if (document->removeCarriedTag(name))
+                SceneWindow::setModified();
             break;
         }
         default:

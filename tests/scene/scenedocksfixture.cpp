@@ -239,6 +239,8 @@ bool SceneDocksFixture::open(bool withPlayerDefinitions)
     if (!m_root.isValid())
         return false;
     writePacks(withPlayerDefinitions);
+    if (prepare)
+        prepare();
     m_window.reset(new MainWindow(storyPack()));
     m_window->openContentPack(storyPack(), false);
     m_window->resize(1400, 900);

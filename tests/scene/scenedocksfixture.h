@@ -46,6 +46,8 @@ public:
     ruravor::SceneDef savedScene() const;
 
     static const char *const GuardId;
+    // Runs after the packs are written and before the window opens them, to add to them.
+    std::function<void()> prepare;
 
 private:
     void writePacks(bool withPlayerDefinitions);

@@ -21,6 +21,7 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStandardItem>
 #include <QToolButton>
@@ -39,8 +40,8 @@ private slots:
     void newVariableNameTakesOnlyAllowedCharacters();
     void renamingAVariableRenamesItsReads();
     void valueEditedInThePanelReachesTheScratchpad();
-    void deleteRefusesWhatIsInUse_data();
-    void deleteRefusesWhatIsInUse();
+    void deleteAsksAboutWhatIsInUse_data();
+    void deleteAsksAboutWhatIsInUse();
     void mixedSelectionDeletesTriggersFirst();
     void deletingTheShownTriggerClearsTheEditor();
     void reorderedTriggersAreSavedInOrder();
@@ -195,10 +196,16 @@ void TestSceneDataDock::renamingAVariableRenamesItsReads()
     auto *editor = view->sceneDataTree->viewport()->findChild<QLineEdit *>();
     QVERIFY(editor);
     editor->selectAll();
+    MessageLog log;
     QTest::keyClicks(editor, QStringLiteral("alert"));
     QTest::keyClick(editor, Qt::Key_Return);
     settle();
 
+    // The rename ends with what it changed, once the row's edit is done.
+    QTRY_COMPARE(log.boxes.size(), 1);
+    QCOMPARE(log.boxes,
+             QStringList { "Renamed: \"alarm\" is now \"alert\" in:\nTrigger \"Open Gate\"\n"
+                           "Trigger \"Sound Alarm\"" });
     QCOMPARE(alarm->text(), QStringLiteral("alert"));
     QCOMPARE(stringArguments(scene, QStringLiteral("Get Variable (int)")),
              QStringList({ "alert", "alert" }));
@@ -246,7 +253,7 @@ void TestSceneDataDock::valueEditedInThePanelReachesTheScratchpad()
     QCOMPARE(m_fixture->savedScene().variables(0).int_value(), 7);
 }
 
-void TestSceneDataDock::deleteRefusesWhatIsInUse_data()
+void TestSceneDataDock::deleteAsksAboutWhatIsInUse_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("name");
@@ -254,16 +261,19 @@ void TestSceneDataDock::deleteRefusesWhatIsInUse_data()
 
     QTest::newRow("variable read twice")
         << int(SceneDataKind::Variable) << "alarm"
-        << "Cannot remove Variable: The variable \"alarm\" exists on 2 objects in the scene.";
+        << "Delete Variable: The variable \"alarm\" is still used by:\nOpen Gate "
+           "(data/scenes/docks.qvt)\nSound Alarm (data/scenes/docks.qvt)\n\n";
     QTest::newRow("event named once")
         << int(SceneDataKind::Event) << "Siren"
-        << "Cannot remove Event: The event \"Siren\" exists on 1 objects in the scene.";
+        << "Delete Event: The event \"Siren\" is still used by:\nOpen Gate "
+           "(data/scenes/docks.qvt)\n\n";
     QTest::newRow("goal named once")
         << int(SceneDataKind::Goal) << "Escape"
-        << "Cannot remove Goal: The goal \"Escape\" exists on 1 objects in the scene.";
+        << "Delete Goal: The goal \"Escape\" is still used by:\nSound Alarm "
+           "(data/scenes/docks.qvt)\n\n";
     QTest::newRow("tag of the scene and an actor")
         << int(SceneDataKind::Tag) << "guard_tag"
-        << "Cannot remove Tag: The tag \"guard_tag\" exists on 2 objects in the scene.";
+        << "Delete Tag: The tag \"guard_tag\" is still used by:\n";
     QTest::newRow("unused variable") << int(SceneDataKind::Variable) << "spare"
                                      << "";
     QTest::newRow("unused event") << int(SceneDataKind::Event) << "Quiet"
@@ -274,7 +284,7 @@ void TestSceneDataDock::deleteRefusesWhatIsInUse_data()
                                     << "";
 }
 
-void TestSceneDataDock::deleteRefusesWhatIsInUse()
+void TestSceneDataDock::deleteAsksAboutWhatIsInUse()
 {
     QFETCH(int, kind);
     QFETCH(QString, name);
@@ -299,7 +309,8 @@ void TestSceneDataDock::deleteRefusesWhatIsInUse()
     QVERIFY(item);
     select({ item });
     m_fixture->window()->clearModified();
-    MessageLog log;
+    // Cancel keeps what is in use.
+    MessageLog log(QMessageBox::Cancel);
     action("actionDelete_Item")->trigger();
     settle();
     QCOMPARE(log.boxes.size(), message.isEmpty() ? 1 : 2);
@@ -335,13 +346,14 @@ void TestSceneDataDock::mixedSelectionDeletesTriggersFirst()
     QVERIFY(!row(scene->variablesGroup, QStringLiteral("spare")));
     QVERIFY(!row(scene->eventsGroup, QStringLiteral("Siren")));
 
-    // With the event named by a trigger that stays, it is refused between the two removals.
+    // With the goal named by a trigger that stays, its delete is asked about between the two
+    // removals, and Cancel keeps it.
     QStandardItem *alarm = row(scene->triggersGroup, QStringLiteral("Sound Alarm"));
     QStandardItem *escape = row(scene->goalsGroup, QStringLiteral("Escape"));
     QStandardItem *lookout = row(scene->tagsGroup, QStringLiteral("lookout"));
     QStandardItem *door = row(scene->triggersGroup, QStringLiteral("Door Watch"));
     select({ lookout, escape, door });
-    MessageLog second;
+    MessageLog second(QMessageBox::Cancel);
     action("actionDelete_Item")->trigger();
     settle();
     QVERIFY(!row(scene->triggersGroup, QStringLiteral("Door Watch")));
@@ -349,7 +361,7 @@ void TestSceneDataDock::mixedSelectionDeletesTriggersFirst()
     QVERIFY(row(scene->goalsGroup, QStringLiteral("Escape")));
     QVERIFY(!row(scene->tagsGroup, QStringLiteral("lookout")));
     QCOMPARE(second.boxes.size(), 2);
-    QVERIFY(second.boxes.at(1).startsWith(QStringLiteral("Cannot remove Goal")));
+    QVERIFY(second.boxes.at(1).startsWith(QStringLiteral("Delete Goal")));
 }
 
 void TestSceneDataDock::deletingTheShownTriggerClearsTheEditor()
@@ -435,10 +447,6 @@ void TestSceneDataDock::renamingATagRenamesItWhereItIsCarried_data()
     QTest::newRow("carried by an actor only") << "patrol"
                                               << "sentry" << QStringList { "guard_tag", "sentry" }
                                               << QStringList { "guard_tag", "lookout" } << 1;
-    // The name of another tag: the two become one.
-    QTest::newRow("onto a tag that exists") << "patrol"
-                                            << "lookout" << QStringList { "guard_tag", "lookout" }
-                                            << QStringList { "guard_tag", "lookout" } << 2;
 }
 
 void TestSceneDataDock::renamingATagRenamesItWhereItIsCarried()
@@ -461,6 +469,8 @@ void TestSceneDataDock::renamingATagRenamesItWhereItIsCarried()
 
     clickRow(view, tag);
     m_fixture->window()->clearModified();
+    // Whatever list of changes the rename ends with is answered.
+    MessageLog log;
     QTest::keyClick(view->sceneDataTree, Qt::Key_F2);
     auto *editor = view->sceneDataTree->viewport()->findChild<QLineEdit *>();
     QVERIFY(editor);

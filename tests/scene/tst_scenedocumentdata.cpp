@@ -607,7 +607,7 @@ void TestSceneDocumentData::referenceCounts()
           getter("Get Map Item (Goal)", "escape"), nested, getter("Get Variable (int)", "alarm"),
           getter("Get Story Variable (int)", "alarm"), missing });
     s.addTrigger(&def);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("found a null function! \"p0\""));
+    // The names are read from the calls as stored: a call the library lacks is no obstacle.
     s.recountReferences(false);
     QCOMPARE(s.eventRefCounts.count("Siren"), 2); // one use, two rows of that name
     QCOMPARE(s.goalRefCounts.count("Escape"), 1);
@@ -616,7 +616,6 @@ void TestSceneDocumentData::referenceCounts()
     QCOMPARE(s.variableRefCounts.value("alarm"), s.triggersGroup->child(0));
 
     // Counting again starts from nothing.
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("found a null function!"));
     s.recountReferences(false);
     QCOMPARE(s.variableRefCounts.count("alarm"), 2);
 }

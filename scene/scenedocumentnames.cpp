@@ -1,0 +1,413 @@
+#include "contentfile.h"
+#include "contentpack.h"
+#include "contentpackitem.h"
+#include "contentpacklocation.h"
+#include "editorcontext.h"
+#include "editorwindow.h"
+#include "propinstance.h"
+#include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "scenewindow.h"
+#include "stringconversion.h"
+#include "triggermodel.h"
+
+#include <memory>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QStandardItem>
+
+// The scene-scoped names as one walk sees them: uses, renames and team renumbering across the
+// scene's triggers, its objects' data and the conversations it uses, open or on disk.
+
+std::function<int(const QString &, const std::function<int(google::protobuf::Message *)> &)>
+    SceneDocument::editOpenConversation;
+
+namespace {
+
+bool callsConversation(const std::string &function)
+{
+    return function == "Conversation" || function == "Get Map Item (Conversation)";
+}
+
+void conversationCalls(const ruravor::TsCall &call, QStringList *ids)
+{
+    const bool names = callsConversation(call.functionname());
+    for (const ruravor::TsVariant &argument : call.args()) {
+        if (argument.has_call_value())
+            conversationCalls(argument.call_value(), ids);
+        else if (names && argument.has_string_value())
+            ids->append(FromStdString(argument.string_value()));
+    }
+}
+
+void conversationCalls(const ruravor::TsFunction &function, QStringList *ids)
+{
+    const bool names = callsConversation(function.name());
+    for (const ruravor::TsParam &param : function.params()) {
+        const ruravor::TsVariant &argument = param.defaultvalue();
+        if (argument.has_call_value())
+            conversationCalls(argument.call_value(), ids);
+        else if (names && argument.has_string_value())
+            ids->append(FromStdString(argument.string_value()));
+    }
+}
+
+void conversationCalls(const ruravor::TsBlock &block, QStringList *ids)
+{
+    for (const ruravor::TsCall &call : block.ops())
+        conversationCalls(call, ids);
+}
+
+void conversationCalls(const ruravor::Conversation &conversation, QStringList *ids)
+{
+    for (const ruravor::ConversationNode &node : conversation.nodes()) {
+        conversationCalls(node.actions(), ids);
+        for (const ruravor::ConversationLink &link : node.branches()) {
+            conversationCalls(link.conditions(), ids);
+            conversationCalls(link.actions(), ids);
+        }
+    }
+    for (const ruravor::ConversationLink &link : conversation.roots()) {
+        conversationCalls(link.conditions(), ids);
+        conversationCalls(link.actions(), ids);
+    }
+}
+
+} // namespace
+
+void SceneDocument::collectConversationCalls(const google::protobuf::Message &message,
+                                             QStringList *ids)
+{
+    if (const auto *function = dynamic_cast<const ruravor::TsFunction *>(&message))
+        conversationCalls(*function, ids);
+    else if (const auto *conversation = dynamic_cast<const ruravor::Conversation *>(&message))
+        conversationCalls(*conversation, ids);
+}
+
+namespace {
+
+ContentPackItem *conversationItem(const QString &id)
+{
+    EditorWindow *window = SceneWindow::window();
+    ContentPack *pack = window ? window->getContentPack() : nullptr;
+    if (!pack || id.isEmpty())
+        return nullptr;
+    for (ContentPackItem *item : pack->getItems(ruravor::Conversation::descriptor())) {
+        if (!item || !item->ensureLoaded() || !item->message)
+            continue;
+        auto *conversation = static_cast<ruravor::Conversation *>(item->message);
+        if (FromStdString(conversation->idref().id()) == id)
+            return item;
+    }
+    return nullptr;
+}
+
+// A file as the lists show it: below its pack's folder.
+QString packRelative(const QString &path)
+{
+    const QString root = EditorContext::instance()->activeProjectPath();
+    if (!root.isEmpty() && path.startsWith(root + QLatin1Char('/')))
+        return path.mid(root.size() + 1);
+    return QDir::toNativeSeparators(path);
+}
+
+QString conversationLabel(const ruravor::Conversation &conversation)
+{
+    const QString name = FromStdString(conversation.ui_name());
+    return QStringLiteral("Conversation- %1")
+        .arg(name.isEmpty() ? FromStdString(conversation.idref().id()) : name);
+}
+
+bool matches(SceneNameKind wanted, const QString &name, int teamIndex, SceneNameKind kind,
+             const std::string &found, int index, bool declaration)
+{
+    if (declaration || kind != wanted)
+        return false;
+    if (!found.empty())
+        return FromStdString(found) == name;
+    return teamIndex >= 0 && index == teamIndex;
+}
+
+} // namespace
+
+ContentPackItem *SceneDocument::findConversationItem(const QString &id) const
+{
+    return conversationItem(id);
+}
+
+QString SceneDocument::sceneFileLabel() const
+{
+    return packRelative(scenesFolder + QLatin1Char('/') + sceneName + QLatin1String(".qvt"));
+}
+
+QString SceneDocument::objectRowText(const PropInstance *prop) const
+{
+    for (QStandardItem *group : { actorsGroup, interactablePropsGroup }) {
+        if (!group)
+            continue;
+        for (int row = 0; row < group->rowCount(); ++row) {
+            const QVariant object = group->child(row)->data(ObjectRole);
+            if (object.metaType().id() == QMetaType::VoidStar
+                && object.value<void *>() == static_cast<const void *>(prop))
+                return group->child(row)->text();
+        }
+    }
+    return prop && prop->instanceData ? FromStdString(prop->instanceData->name()) : QString();
+}
+
+QList<PropInstance *> SceneDocument::nameCarryingObjects() const
+{
+    QList<PropInstance *> objects;
+    QSet<const PropInstance *> seen;
+    for (int row = 0; actorsGroup && row < actorsGroup->rowCount(); ++row) {
+        PropInstance *actor = getActorAt(row);
+        if (actor && actor->instanceData && !seen.contains(actor)) {
+            seen.insert(actor);
+            objects.append(actor);
+        }
+    }
+    for (PropInstance *prop : interactableProps) {
+        if (prop && prop->instanceData && !seen.contains(prop)) {
+            seen.insert(prop);
+            objects.append(prop);
+        }
+    }
+    return objects;
+}
+
+QStringList SceneDocument::sceneConversationIds() const
+{
+    QStringList pending = conversationOwners();
+    for (int row = 0; triggersGroup && row < triggersGroup->rowCount(); ++row) {
+        if (const TriggerModel *model = getTriggerAt(row)) {
+            for (const ruravor::TsFunction *function : std::as_const(model->functions)) {
+                if (function)
+                    conversationCalls(*function, &pending);
+            }
+        }
+    }
+    // Conversations that start others are followed, each once.
+    QStringList ids;
+    QSet<QString> seen;
+    while (!pending.isEmpty()) {
+        const QString id = pending.takeFirst();
+        if (id.isEmpty() || seen.contains(id))
+            continue;
+        seen.insert(id);
+        ids.append(id);
+        if (ContentPackItem *item = conversationItem(id))
+            conversationCalls(*static_cast<const ruravor::Conversation *>(item->message), &pending);
+    }
+    return ids;
+}
+
+QList<SceneNameUse> SceneDocument::findSceneNameUses(SceneNameKind kind, const QString &name,
+                                                     int teamIndex) const
+{
+    QList<SceneNameUse> uses;
+    bool found = false;
+    const SceneNameWalk::Visitor match = [&](SceneNameKind seen, const std::string &text, int index,
+                                             bool declaration) {
+        found = found || matches(kind, name, teamIndex, seen, text, index, declaration);
+    };
+    for (int row = 0; triggersGroup && row < triggersGroup->rowCount(); ++row) {
+        const TriggerModel *model = getTriggerAt(row);
+        if (!model)
+            continue;
+        found = false;
+        for (const ruravor::TsFunction *function : std::as_const(model->functions)) {
+            if (function)
+                SceneNameWalk::visit(*function, match);
+        }
+        if (found)
+            uses.append({ SceneNameUse::Trigger, triggersGroup->child(row)->text(),
+                          sceneFileLabel(), model->objectId });
+    }
+    found = false;
+    if (hiringPrereqConditions)
+        SceneNameWalk::visit(*hiringPrereqConditions, match);
+    if (characterRoster)
+        SceneNameWalk::visit(*characterRoster, match);
+    if (rosterOverrides)
+        SceneNameWalk::visit(*rosterOverrides, match);
+    if (found)
+        uses.append(
+            { SceneNameUse::Scene, QObject::tr("Scene Properties"), sceneFileLabel(), QString() });
+    for (const PropInstance *object : nameCarryingObjects()) {
+        found = false;
+        SceneNameWalk::visit(*object->instanceData, match);
+        if (found) {
+            const bool actor = object->isActor || object->isPlayerSpawner;
+            uses.append(
+                { SceneNameUse::Object, objectRowText(object),
+                  actor ? sceneFileLabel()
+                        : packRelative(
+                            QStringLiteral("%1/data/maps/%2.qvm")
+                                .arg(EditorContext::instance()->activeProjectPath(), mapName)),
+                  QString::number(object->uniqueId) });
+        }
+    }
+    for (const QString &id : sceneConversationIds()) {
+        ContentPackItem *item = conversationItem(id);
+        if (!item)
+            continue;
+        found = false;
+        SceneNameWalk::visit(*item->message, match);
+        if (found)
+            uses.append({ SceneNameUse::Conversation,
+                          conversationLabel(*static_cast<ruravor::Conversation *>(item->message)),
+                          packRelative(item->getFilePath()), id });
+    }
+    return uses;
+}
+
+QStringList
+SceneDocument::editSceneNames(const std::function<int(google::protobuf::Message *)> &edit,
+                              QStringList *failures)
+{
+    QStringList changed;
+    bool scriptsChanged = false;
+    for (int row = 0; triggersGroup && row < triggersGroup->rowCount(); ++row) {
+        TriggerModel *model = getTriggerAt(row);
+        if (!model)
+            continue;
+        int count = 0;
+        for (ruravor::TsFunction *function : std::as_const(model->functions)) {
+            if (function)
+                count += edit(function);
+        }
+        if (count > 0) {
+            scriptsChanged = true;
+            changed.append(QObject::tr("Trigger \"%1\"").arg(triggersGroup->child(row)->text()));
+        }
+    }
+    int own = 0;
+    for (google::protobuf::Message *message : std::initializer_list<google::protobuf::Message *> {
+             hiringPrereqConditions, characterRoster, rosterOverrides }) {
+        if (message)
+            own += edit(message);
+    }
+    if (own > 0)
+        changed.append(QObject::tr("Scene Properties"));
+    bool objectsChanged = false;
+    for (PropInstance *object : nameCarryingObjects()) {
+        if (edit(object->instanceData) > 0) {
+            objectsChanged = true;
+            changed.append(QObject::tr("\"%1\"").arg(objectRowText(object)));
+        }
+    }
+    for (const QString &id : sceneConversationIds()) {
+        // An open conversation changes in its editor, as an edit of its own.
+        const int open = editOpenConversation ? editOpenConversation(id, edit) : -1;
+        ContentPackItem *item = conversationItem(id);
+        const QString label = item
+            ? conversationLabel(*static_cast<ruravor::Conversation *>(item->message))
+            : QStringLiteral("Conversation- %1").arg(id);
+        if (open > 0) {
+            changed.append(QObject::tr("%1 (open in its editor, not yet saved)").arg(label));
+            continue;
+        }
+        if (open == 0 || !item)
+            continue;
+        // Any other is rewritten on its file, as the file now holds it.
+        ContentPackLocation form;
+        form.binary = item->binary;
+        form.zipped = item->zipped;
+        const QString path = item->getFilePath();
+        std::unique_ptr<google::protobuf::Message> onDisk(
+            item->zipped ? nullptr
+                         : LoadProtobufFile(path, ruravor::Conversation::descriptor(), form));
+        if (!onDisk) {
+            // A conversation in an archive, or a file that no longer reads, stays as it is:
+            // say so when it names what changed.
+            std::unique_ptr<google::protobuf::Message> copy(item->message->New());
+            copy->CopyFrom(*item->message);
+            if (edit(copy.get()) > 0 && failures)
+                failures->append(QObject::tr("%1 (%2): the file could not be read or written")
+                                     .arg(label, packRelative(path)));
+            continue;
+        }
+        if (edit(onDisk.get()) == 0)
+            continue;
+        if (!SaveProtobufFile(*onDisk, path, !item->binary)) {
+            if (failures)
+                failures->append(QObject::tr("%1 (%2): the file could not be written")
+                                     .arg(label, packRelative(path)));
+            continue;
+        }
+        item->message->CopyFrom(*onDisk);
+        changed.append(QObject::tr("%1 (%2)").arg(label, packRelative(path)));
+    }
+    if (objectsChanged)
+        EditorContext::instance()->clearPropertyBrowser();
+    if (scriptsChanged || !changed.isEmpty())
+        SceneWindow::analyzeSceneTriggers();
+    return changed;
+}
+
+QStringList SceneDocument::renameSceneNames(SceneNameKind kind,
+                                            const QHash<QString, QString> &renames,
+                                            QStringList *failures)
+{
+    if (renames.isEmpty())
+        return QStringList();
+    const QStringList changed = editSceneNames(
+        [&](google::protobuf::Message *message) {
+            return SceneNameWalk::rename(message, kind, renames);
+        },
+        failures);
+    recountReferences(false);
+    return changed;
+}
+
+QStringList SceneDocument::remapSceneTeams(const QMap<int, int> &indexMap, QStringList *failures)
+{
+    bool identity = true;
+    for (auto entry = indexMap.cbegin(); entry != indexMap.cend(); ++entry)
+        identity = identity && entry.key() == entry.value();
+    if (identity)
+        return QStringList();
+    return editSceneNames(
+        [&](google::protobuf::Message *message) {
+            return SceneNameWalk::remapTeams(message, indexMap);
+        },
+        failures);
+}
+
+bool SceneDocument::removeCarriedTag(const QString &tag)
+{
+    const std::string name = ToStdString(tag);
+    bool objectsChanged = false;
+    for (QStandardItem *owner : tagRefCounts.values(tag)) {
+        if (!owner || owner == sceneItem)
+            continue;
+        const QVariant object = owner->data(ObjectRole);
+        auto *prop = object.metaType().id() == QMetaType::VoidStar
+            ? static_cast<PropInstance *>(object.value<void *>())
+            : nullptr;
+        if (!prop || !prop->instanceData)
+            continue;
+        google::protobuf::RepeatedPtrField<std::string> *tags =
+            prop->instanceData->mutable_generaltags();
+        for (int i = tags->size() - 1; i >= 0; --i) {
+            if (tags->Get(i) == name) {
+                tags->DeleteSubrange(i, 1);
+                objectsChanged = true;
+            }
+        }
+    }
+    tagRefCounts.remove(tag);
+    bool removed = false;
+    for (int row = tagsGroup->rowCount() - 1; row >= 0; --row) {
+        if (getTagAt(row) == tag) {
+            tagsGroup->removeRow(row);
+            removed = true;
+        }
+    }
+    // The property dock may show an object with the tag.
+    if (objectsChanged)
+        EditorContext::instance()->clearPropertyBrowser();
+    return removed || objectsChanged;
+}

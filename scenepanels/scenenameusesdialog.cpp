@@ -1,0 +1,90 @@
+#include "scenenameusesdialog.h"
+
+#include "browserhooks.h"
+#include "contentpack.h"
+#include "contentpackitem.h"
+#include "editorwindow.h"
+#include "propinstance.h"
+#include "ruravor.pb.h"
+#include "scenewindow.h"
+#include "stringconversion.h"
+#include "triggermodel.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+SceneNameUsesDialog::SceneNameUsesDialog(SceneNameKind kind, const QString &name, QWidget *parent)
+    : QDialog(parent)
+    , kind(kind)
+    , name(name)
+{
+    setObjectName(QStringLiteral("SceneNameUsesDialog"));
+    setWindowTitle(tr("Uses of \"%1\"").arg(name));
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(this);
+    auto *caption = new QLabel(tr("Double-click an entry to open it."), this);
+    layout->addWidget(caption);
+    list = new QListWidget(this);
+    list->setObjectName(QStringLiteral("usesList"));
+    layout->addWidget(list);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(list, &QListWidget::itemDoubleClicked, this, &SceneNameUsesDialog::openUse);
+    connect(EditorWindow::events(), &EditorWindowEvents::sceneReferencesCounted, this,
+            &SceneNameUsesDialog::refresh);
+    refresh();
+    resize(420, 260);
+}
+
+void SceneNameUsesDialog::refresh()
+{
+    list->clear();
+    const SceneDocument *scene = SceneDocument::active();
+    const int teamIndex =
+        scene && kind == SceneNameKind::Team ? int(scene->getTeamNames().indexOf(name)) : -1;
+    found = scene ? scene->findSceneNameUses(kind, name, teamIndex) : QList<SceneNameUse>();
+    for (int i = 0; i < found.size(); ++i) {
+        auto *item =
+            new QListWidgetItem(QStringLiteral("%1 \u2014 %2").arg(found[i].label, found[i].file));
+        item->setData(Qt::UserRole, i);
+        list->addItem(item);
+    }
+    if (found.isEmpty())
+        list->addItem(tr("Nothing uses this %1.").arg(SceneNameWalk::kindName(kind)));
+}
+
+void SceneNameUsesDialog::openUse(QListWidgetItem *item)
+{
+    const QVariant index = item ? item->data(Qt::UserRole) : QVariant();
+    SceneDocument *scene = SceneDocument::active();
+    if (!index.isValid() || !scene || index.toInt() >= found.size())
+        return;
+    const SceneNameUse use = found.at(index.toInt());
+    EditorWindow *window = SceneWindow::window();
+    switch (use.kind) {
+    case SceneNameUse::Trigger:
+        if (TriggerModel *trigger = scene->triggers.value(use.key, nullptr); trigger && window)
+            window->showSceneDataTrigger(trigger);
+        break;
+    case SceneNameUse::Object:
+        for (PropInstance *object : scene->nameCarryingObjects()) {
+            if (QString::number(object->uniqueId) == use.key && window) {
+                window->showPropInstanceProperties(object);
+                break;
+            }
+        }
+        break;
+    case SceneNameUse::Conversation: {
+        ContentPackItem *conversation = scene->findConversationItem(use.key);
+        const auto &open = BrowserHooks::instance().openConversation;
+        if (conversation && open)
+            open(conversation);
+        break;
+    }
+    case SceneNameUse::Scene:
+        break;
+    }
+}

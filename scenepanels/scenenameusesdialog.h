@@ -1,0 +1,33 @@
+#pragma once
+
+#include "scenedocument.h"
+
+#include <QDialog>
+#include <QList>
+
+class QListWidget;
+class QListWidgetItem;
+
+// "Find Uses" of a scene-scoped name: each object of the scene and of its conversations that
+// uses it, with its file. A double-click opens the object in its editor. It does not block the
+// window, and reads the uses again whenever the scene counts them.
+class SceneNameUsesDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    SceneNameUsesDialog(SceneNameKind kind, const QString &name, QWidget *parent = nullptr);
+
+    QListWidget *usesList() const { return list; }
+    const QList<SceneNameUse> &uses() const { return found; }
+
+private slots:
+    void refresh();
+    void openUse(QListWidgetItem *item);
+
+private:
+    SceneNameKind kind;
+    QString name;
+    QListWidget *list = nullptr;
+    QList<SceneNameUse> found;
+};

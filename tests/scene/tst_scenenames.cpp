@@ -1,0 +1,588 @@
+#include "contentpackitem.h"
+#include "conversationeditor.h"
+#include "mainwindow.h"
+#include "propertybrowser.h"
+#include "propertybrowser/qtproperty.h"
+#include "propertybrowser/qtvariantpropertymanager.h"
+#include "propinstance.h"
+#include "ruravor.pb.h"
+#include "scenedatatree.h"
+#include "scenedatatrigger.h"
+#include "scenedatavariable.h"
+#include "scenedataview.h"
+#include "scenedocksfixture.h"
+#include "scenedocument.h"
+#include "scenenameusesdialog.h"
+#include "testfiles.h"
+#include "triggermodel.h"
+
+#include <google/protobuf/text_format.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardItem>
+#include <QTimer>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(SceneNameKind)
+
+// Renames, deletes and "Find Uses" of the scene's own names as a user works them in the Scene
+// Data dock, with the names used by a trigger, by an interactable prop's prerequisites and by a
+// response link of the conversation that prop starts, open in its editor or only on disk.
+class TestSceneNames : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void renameReachesEveryUse_data();
+    void renameReachesEveryUse();
+    void renameOntoAUsedNameIsRefused_data();
+    void renameOntoAUsedNameIsRefused();
+    void deleteListsTheUsesAndCancelKeepsAll_data();
+    void deleteListsTheUsesAndCancelKeepsAll();
+    void findUsesListsAndOpens();
+    void usedInFollowsEdits();
+    void teamsAndDimensionsReachConversationsOnDisk();
+
+private:
+    QString conversationPath() const
+    {
+        return m_fixture->storyPack()
+            + QStringLiteral("/data/convos/dock_guard_greeting.convo.txt");
+    }
+    ruravor::Conversation conversationOnDisk() const;
+    PropInstance *barrel() const;
+    QStandardItem *group(SceneNameKind kind) const;
+    ConversationEditor *openConversation();
+    void rename(SceneNameKind kind, const QString &from, const QString &to);
+
+    QScopedPointer<SceneDocksFixture> m_fixture;
+};
+
+namespace {
+
+const char *const ConversationId = "65f2a1c0643431a51c000150";
+
+// clang-format off
+// The uses each kind gets: a response link's conditions and actions, and the barrel's
+// prerequisites; a node that a scene tag speaks is set apart.
+const char *const LinkScripts = R"pb(
+conditions { ops { functionName: "Compare Int"
+  args { call_value { functionName: "Get Variable (int)" args { string_value: "alarm" } } }
+  args { int_value: 1 } } }
+actions {
+  ops { functionName: "Fire Event"
+    args { call_value { functionName: "Get Map Item (Event)" args { string_value: "Siren" } } } }
+  ops { functionName: "Set Goal"
+    args { call_value { functionName: "Get Map Item (Goal)" args { string_value: "Escape" } } } }
+  ops { functionName: "Set Team"
+    args { call_value { functionName: "Get Preset Value (int)"
+      args { string_value: "FactionList" } args { int_value: 2 } } }
+    args { call_value { functionName: "Get Map Item (SceneDimension)"
+      args { string_value: "Matrix" } } } }
+}
+)pb";
+
+const char *const Prerequisites = R"pb(
+ops { functionName: "Compare Int"
+  args { call_value { functionName: "Get Variable (int)" args { string_value: "alarm" } } }
+  args { int_value: 2 } }
+ops { functionName: "Fire Event"
+  args { call_value { functionName: "Get Map Item (Event)" args { string_value: "Siren" } } } }
+ops { functionName: "Set Goal"
+  args { call_value { functionName: "Get Map Item (Goal)" args { string_value: "Escape" } } } }
+ops { functionName: "Has Tag"
+  args { call_value { functionName: "Get Map Item (SenseTagList)"
+    args { string_value: "guard_tag" } } } }
+ops { functionName: "Set Team"
+  args { call_value { functionName: "Get Preset Value (int)"
+    args { string_value: "FactionList" } args { int_value: 2 } } } }
+)pb";
+
+const char *const ExtraFunctions = R"pb(
+functions { name: "Has Tag" returnTypeName: "bool" group: "ConditionFunction-System"
+  grammarText: "someone has {{tag}}" params { name: "tag" typeName: "SenseTagList" } }
+functions { name: "Set Team" group: "EffectFunction-System" grammarText: "{{team}} in {{dimension}}"
+  params { name: "team" typeName: "int" } params { name: "dimension" typeName: "SceneDimension" } }
+functions { name: "Get Map Item (SenseTagList)" returnTypeName: "SenseTagList"
+  group: "ValueGetterFunction" grammarText: "{{tag}}" params { name: "tag" typeName: "string" } }
+functions { name: "Get Map Item (SceneDimension)" returnTypeName: "SceneDimension"
+  group: "ValueGetterFunction" grammarText: "{{dimension}}"
+  params { name: "dimension" typeName: "string" } }
+functions { name: "Get Preset Value (int)" returnTypeName: "int" group: "ValueGetterFunction"
+  grammarText: "{{preset}} {{value}}" params { name: "preset" typeName: "string" }
+  params { name: "value" typeName: "int" } }
+)pb";
+// clang-format on
+
+template<typename T> T parsed(const QByteArray &text)
+{
+    T message;
+    google::protobuf::TextFormat::ParseFromString(text.toStdString(), &message);
+    return message;
+}
+
+// Every text the walk finds of that kind in the message, uses only.
+QStringList namesIn(const google::protobuf::Message &message, SceneNameKind kind)
+{
+    QStringList names;
+    for (const SceneNameRef &reference : SceneNameWalk::references(message)) {
+        if (reference.kind == kind && !reference.declaration)
+            names.append(reference.name.isEmpty() ? QString::number(reference.index)
+                                                  : reference.name);
+    }
+    return names;
+}
+
+// Answers the next box with the button and returns "Title: text"; the box must come.
+class NextBox
+{
+public:
+    explicit NextBox(QMessageBox::StandardButton answer)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this, answer] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            seen.append(box->windowTitle() + QStringLiteral(": ") + box->text());
+            QAbstractButton *button = box->button(answer);
+            if (!button)
+                button = box->button(QMessageBox::Yes);
+            if (!button)
+                button = box->button(QMessageBox::Ok);
+            button->click();
+        });
+        timer.start(10);
+    }
+    QStringList seen;
+
+private:
+    QTimer timer;
+};
+
+// Triggers the entry of the context menu the dock opens on the row.
+void triggerMenuEntry(SceneDataView *view, const QStandardItem *item, const QString &entry)
+{
+    QTimer poll;
+    bool done = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || done)
+            return;
+        done = true;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == entry)
+                action->trigger();
+        }
+        menu->close();
+    });
+    poll.start(10);
+    const QModelIndex index = viewIndex(view, item);
+    view->displayPopupMenu(view->sceneDataTree->visualRect(index).center());
+    QVERIFY(done);
+}
+
+} // namespace
+
+void TestSceneNames::init()
+{
+    m_fixture.reset(new SceneDocksFixture);
+    // The barrel starts the example conversation and asks for the scene's names; the
+    // conversation names them in a response link.
+    m_fixture->prepare = [this] {
+        // The library knows every call the uses make, so an open editor binds them all.
+        const QString libraryPath =
+            m_fixture->storyPack() + QStringLiteral("/data/misc/docks.tlib.txt");
+        auto library = parsed<ruravor::TsLibrary>(readFile(libraryPath));
+        library.MergeFrom(parsed<ruravor::TsLibrary>(ExtraFunctions));
+        QVERIFY(writeFile(libraryPath, textOf(library)));
+        const QString mapPath =
+            m_fixture->storyPack() + QStringLiteral("/data/maps/dockside.qvm.txt");
+        auto map = parsed<ruravor::MapDef>(readFile(mapPath));
+        for (ruravor::PropInstance &prop : *map.mutable_props()) {
+            if (prop.name() != "barrel")
+                continue;
+            ruravor::InteractionBehaviorRoot *root = prop.mutable_interactionroot();
+            root->set_isenabled(true);
+            *root->mutable_prerequisites() = parsed<ruravor::TsBlock>(Prerequisites);
+            root->mutable_conversationpoint()->set_conversationid(ConversationId);
+        }
+        QVERIFY(writeFile(mapPath, textOf(map)));
+        auto conversation = parsed<ruravor::Conversation>(readFile(conversationPath()));
+        ruravor::ConversationLink *link = conversation.mutable_nodes(0)->mutable_branches(0);
+        link->MergeFrom(parsed<ruravor::ConversationLink>(LinkScripts));
+        conversation.mutable_nodes(1)->set_sourcewithtaginscene("guard_tag");
+        QVERIFY(writeFile(conversationPath(), textOf(conversation)));
+    };
+    QVERIFY(m_fixture->open());
+    QVERIFY(barrel());
+}
+
+void TestSceneNames::cleanup()
+{
+    // The editors and lists belong to the window and go with it.
+    m_fixture.reset();
+}
+
+ruravor::Conversation TestSceneNames::conversationOnDisk() const
+{
+    return parsed<ruravor::Conversation>(readFile(conversationPath()));
+}
+
+PropInstance *TestSceneNames::barrel() const
+{
+    for (PropInstance *prop : m_fixture->scene()->getInteractableProps()) {
+        if (prop && prop->instanceData && prop->instanceData->name() == "barrel")
+            return prop;
+    }
+    return nullptr;
+}
+
+QStandardItem *TestSceneNames::group(SceneNameKind kind) const
+{
+    SceneDocument *scene = m_fixture->scene();
+    switch (kind) {
+    case SceneNameKind::Variable:
+        return scene->variablesGroup;
+    case SceneNameKind::Event:
+        return scene->eventsGroup;
+    case SceneNameKind::Goal:
+        return scene->goalsGroup;
+    default:
+        return scene->tagsGroup;
+    }
+}
+
+static QStandardItem *row(const QStandardItem *group, const QString &text)
+{
+    for (int i = 0; i < group->rowCount(); ++i) {
+        if (group->child(i)->text() == text)
+            return group->child(i);
+    }
+    return nullptr;
+}
+
+ConversationEditor *TestSceneNames::openConversation()
+{
+    ContentPackItem *item = m_fixture->scene()->findConversationItem(ConversationId);
+    if (!item)
+        return nullptr;
+    ConversationEditor::openConversation(item);
+    settle();
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *editor = qobject_cast<ConversationEditor *>(widget))
+            return editor;
+    }
+    return m_fixture->window()->findChild<ConversationEditor *>();
+}
+
+// As a user renames: in place for variables, events and tags, in the panel for goals.
+void TestSceneNames::rename(SceneNameKind kind, const QString &from, const QString &to)
+{
+    SceneDataView *view = m_fixture->dataView();
+    QStandardItem *item = row(group(kind), from);
+    QVERIFY(item);
+    clickRow(view, item);
+    if (kind == SceneNameKind::Goal) {
+        auto *panel = qobject_cast<SceneDataVariable *>(view->editorWidget);
+        QVERIFY(panel);
+        auto *sheet = panel->findChild<PropertyBrowser *>();
+        QtProperty *name = nullptr;
+        for (QtProperty *property : sheet->variantManager()->properties()) {
+            if (property->propertyName() == QLatin1String("Goal Name"))
+                name = property;
+        }
+        QVERIFY(name);
+        sheet->variantManager()->setValue(name, to);
+        settle();
+        return;
+    }
+    QTest::keyClick(view->sceneDataTree, Qt::Key_F2);
+    auto *editor = view->sceneDataTree->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, to);
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+    settle();
+}
+
+void TestSceneNames::renameReachesEveryUse_data()
+{
+    QTest::addColumn<SceneNameKind>("kind");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<bool>("inTrigger");
+
+    const struct
+    {
+        const char *name;
+        SceneNameKind kind;
+        const char *from;
+        const char *to;
+        bool inTrigger;
+    } kinds[] = {
+        { "variable", SceneNameKind::Variable, "alarm", "alert", true },
+        { "event", SceneNameKind::Event, "Siren", "Horn", true },
+        { "goal", SceneNameKind::Goal, "Escape", "Flee", true },
+        { "tag", SceneNameKind::Tag, "guard_tag", "watch_tag", false },
+    };
+    for (const auto &kind : kinds) {
+        for (const bool open : { false, true }) {
+            QTest::addRow("%s, conversation %s", kind.name, open ? "open" : "on disk")
+                << kind.kind << kind.from << kind.to << open << kind.inTrigger;
+        }
+    }
+}
+
+void TestSceneNames::renameReachesEveryUse()
+{
+    QFETCH(SceneNameKind, kind);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, open);
+    QFETCH(bool, inTrigger);
+    SceneDocument *scene = m_fixture->scene();
+    const ruravor::Conversation before = conversationOnDisk();
+    QVERIFY(namesIn(before, kind).contains(from));
+    ConversationEditor *editor = open ? openConversation() : nullptr;
+    QCOMPARE(editor != nullptr, open);
+
+    NextBox box(QMessageBox::Ok);
+    rename(kind, from, to);
+
+    // The list of what changed names each referring object.
+    QTRY_COMPARE(box.seen.size(), 1);
+    const QString report = box.seen.first();
+    QVERIFY2(report.startsWith(QStringLiteral("Renamed: ")), qPrintable(report));
+    QVERIFY2(report.contains(QStringLiteral("Conversation- Dock Guard Greeting")),
+             qPrintable(report));
+    QVERIFY2(report.contains(QStringLiteral("\"Barrel\"")), qPrintable(report));
+    QCOMPARE(report.contains(QStringLiteral("Trigger \"")), inTrigger);
+    QVERIFY(row(group(kind), to));
+    QVERIFY(!row(group(kind), from));
+
+    // The prop's prerequisites changed in the open scene.
+    QVERIFY(namesIn(*barrel()->instanceData, kind).contains(to));
+    QVERIFY(!namesIn(*barrel()->instanceData, kind).contains(from));
+    if (open) {
+        // The open conversation changed as an edit; its file waits for its save.
+        QVERIFY(editor->isModified());
+        QCOMPARE(conversationOnDisk().SerializeAsString(), before.SerializeAsString());
+        NextBox saved(QMessageBox::Yes);
+        QTest::mouseClick(editor->findChild<QAbstractButton *>(QStringLiteral("saveButton")),
+                          Qt::LeftButton);
+        settle();
+        QVERIFY(!editor->isModified());
+    }
+    const ruravor::Conversation after = conversationOnDisk();
+    QVERIFY(namesIn(after, kind).contains(to));
+    QVERIFY(!namesIn(after, kind).contains(from));
+    QVERIFY(m_fixture->window()->isWindowModified());
+    QVERIFY(scene->save());
+    const QString saved = QString::fromStdString(m_fixture->savedScene().DebugString());
+    QCOMPARE(saved.contains(QLatin1Char('"') + to + QLatin1Char('"')), true);
+}
+
+void TestSceneNames::renameOntoAUsedNameIsRefused_data()
+{
+    QTest::addColumn<SceneNameKind>("kind");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+
+    QTest::newRow("variable") << SceneNameKind::Variable << "alarm"
+                              << "spare";
+    QTest::newRow("event") << SceneNameKind::Event << "Siren"
+                           << "Quiet";
+    QTest::newRow("goal") << SceneNameKind::Goal << "Escape"
+                          << "Spare Goal";
+    QTest::newRow("tag") << SceneNameKind::Tag << "guard_tag"
+                         << "lookout";
+}
+
+void TestSceneNames::renameOntoAUsedNameIsRefused()
+{
+    QFETCH(SceneNameKind, kind);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    const QByteArray conversation = readFile(conversationPath());
+    const QStringList rows = groupTexts(group(kind));
+    const QStringList prerequisites = namesIn(*barrel()->instanceData, kind);
+
+    NextBox box(QMessageBox::Ok);
+    rename(kind, from, to);
+
+    QTRY_COMPARE(box.seen.size(), 1);
+    QVERIFY2(box.seen.first().startsWith(QStringLiteral("Rename Refused: ")),
+             qPrintable(box.seen.first()));
+    QCOMPARE(groupTexts(group(kind)), rows);
+    QCOMPARE(namesIn(*barrel()->instanceData, kind), prerequisites);
+    QCOMPARE(readFile(conversationPath()), conversation);
+}
+
+void TestSceneNames::deleteListsTheUsesAndCancelKeepsAll_data()
+{
+    QTest::addColumn<SceneNameKind>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("variable") << SceneNameKind::Variable << "alarm"
+                              << "Delete Variable";
+    QTest::newRow("event") << SceneNameKind::Event << "Siren"
+                           << "Delete Event";
+    QTest::newRow("goal") << SceneNameKind::Goal << "Escape"
+                          << "Delete Goal";
+    QTest::newRow("tag") << SceneNameKind::Tag << "guard_tag"
+                         << "Delete Tag";
+}
+
+void TestSceneNames::deleteListsTheUsesAndCancelKeepsAll()
+{
+    QFETCH(SceneNameKind, kind);
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    SceneDataView *view = m_fixture->dataView();
+    const QByteArray conversation = readFile(conversationPath());
+
+    QStandardItem *item = row(group(kind), name);
+    QVERIFY(item);
+    view->sceneDataTree->selectionModel()->clearSelection();
+    clickRow(view, item);
+    m_fixture->window()->clearModified();
+    {
+        MessageLog log(QMessageBox::Cancel);
+        view->findChild<QAction *>(QStringLiteral("actionDelete_Item"))->trigger();
+        settle();
+        QCOMPARE(log.boxes.size(), 2);
+        const QString asked = log.boxes.at(1);
+        QVERIFY2(asked.startsWith(title + QStringLiteral(": ")), qPrintable(asked));
+        QVERIFY2(
+            asked.contains(QStringLiteral(
+                "Conversation- Dock Guard Greeting (data/convos/dock_guard_greeting.convo.txt)")),
+            qPrintable(asked));
+        QVERIFY2(asked.contains(QStringLiteral("Barrel (data/maps/dockside.qvm)")),
+                 qPrintable(asked));
+    }
+    QVERIFY(row(group(kind), name));
+    QVERIFY(!m_fixture->window()->isWindowModified());
+    QCOMPARE(readFile(conversationPath()), conversation);
+
+    // Delete goes ahead when asked to, and only the scene's row goes.
+    MessageLog log(QMessageBox::Yes);
+    clickRow(view, row(group(kind), name));
+    view->findChild<QAction *>(QStringLiteral("actionDelete_Item"))->trigger();
+    settle();
+    QVERIFY(!row(group(kind), name));
+    QVERIFY(m_fixture->window()->isWindowModified());
+    QCOMPARE(readFile(conversationPath()), conversation);
+}
+
+void TestSceneNames::findUsesListsAndOpens()
+{
+    SceneDocument *scene = m_fixture->scene();
+    SceneDataView *view = m_fixture->dataView();
+    triggerMenuEntry(view, row(scene->variablesGroup, QStringLiteral("alarm")),
+                     QStringLiteral("Find Uses"));
+    auto *dialog = view->findChild<SceneNameUsesDialog *>();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QStringList entries;
+    for (int i = 0; i < dialog->usesList()->count(); ++i)
+        entries.append(dialog->usesList()->item(i)->text());
+    const QString dash = QStringLiteral(" \u2014 ");
+    QCOMPARE(entries,
+             QStringList({ "Open Gate" + dash + "data/scenes/docks.qvt",
+                           "Sound Alarm" + dash + "data/scenes/docks.qvt",
+                           "Barrel" + dash + "data/maps/dockside.qvm",
+                           "Conversation- Dock Guard Greeting" + dash
+                               + "data/convos/dock_guard_greeting.convo.txt" }));
+
+    // A trigger opens in the dock's editor, a conversation in its own editor.
+    QListWidget *list = dialog->usesList();
+    const auto doubleClick = [list](int row) {
+        QListWidgetItem *item = list->item(row);
+        list->scrollToItem(item);
+        const QPoint point = list->visualItemRect(item).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, point);
+        settle();
+    };
+    doubleClick(1);
+    auto *trigger = qobject_cast<SceneDataTrigger *>(view->editorWidget);
+    QVERIFY(trigger);
+    QCOMPARE(trigger->trigger()->name, QStringLiteral("Sound Alarm"));
+    doubleClick(3);
+    ConversationEditor *editor = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        editor = editor ? editor : qobject_cast<ConversationEditor *>(widget);
+    if (!editor)
+        editor = m_fixture->window()->findChild<ConversationEditor *>();
+    QVERIFY(editor);
+    QCOMPARE(editor->conversationMessage()->idref().id(), std::string(ConversationId));
+
+    // The list reads the uses again as they change.
+    scene->removeTrigger(scene->triggers.value(QStringLiteral("aaaaaaaaaaaaaaaaaaaa0001")));
+    settle();
+    QCOMPARE(list->count(), 3);
+}
+
+void TestSceneNames::usedInFollowsEdits()
+{
+    SceneDocument *scene = m_fixture->scene();
+    SceneDataView *view = m_fixture->dataView();
+    clickRow(view, row(scene->variablesGroup, QStringLiteral("alarm")));
+    auto *panel = qobject_cast<SceneDataVariable *>(view->editorWidget);
+    QVERIFY(panel);
+    auto *usedIn = panel->findChild<QListWidget *>(QStringLiteral("usedInList"));
+    QVERIFY(usedIn);
+    QStringList shown;
+    for (int i = 0; i < usedIn->count(); ++i)
+        shown.append(usedIn->item(i)->text());
+    // The prerequisites and the response link count too.
+    QVERIFY2(shown.contains(QStringLiteral("Barrel")), qPrintable(shown.join(", ")));
+    QVERIFY2(shown.contains(QStringLiteral("Conversation- Dock Guard Greeting")),
+             qPrintable(shown.join(", ")));
+    QVERIFY(shown.contains(QStringLiteral("Open Gate")));
+
+    scene->removeTrigger(scene->triggers.value(QStringLiteral("aaaaaaaaaaaaaaaaaaaa0001")));
+    settle();
+    QCOMPARE(view->editorWidget, panel);
+    shown.clear();
+    for (int i = 0; i < usedIn->count(); ++i)
+        shown.append(usedIn->item(i)->text());
+    QVERIFY(!shown.contains(QStringLiteral("Open Gate")));
+    QVERIFY(shown.contains(QStringLiteral("Sound Alarm")));
+}
+
+void TestSceneNames::teamsAndDimensionsReachConversationsOnDisk()
+{
+    SceneDocument *scene = m_fixture->scene();
+    // The third team goes: the second takes its place; a removed team's index points nowhere.
+    QStringList changed = scene->remapSceneTeams({ { 0, 0 }, { 1, -1 }, { 2, 1 } });
+    QVERIFY2(changed.contains(QStringLiteral(
+                 "Conversation- Dock Guard Greeting (data/convos/dock_guard_greeting.convo.txt)")),
+             qPrintable(changed.join(", ")));
+    QCOMPARE(namesIn(conversationOnDisk(), SceneNameKind::Team), QStringList { "1" });
+    QCOMPARE(namesIn(*barrel()->instanceData, SceneNameKind::Team), QStringList { "1" });
+
+    // With the conversation open, it changes there and its file waits.
+    ConversationEditor *editor = openConversation();
+    QVERIFY(editor);
+    const QByteArray before = readFile(conversationPath());
+    changed = scene->renameSceneNames(SceneNameKind::Dimension, { { "Matrix", "Grid" } });
+    QVERIFY2(changed.contains(QStringLiteral(
+                 "Conversation- Dock Guard Greeting (open in its editor, not yet saved)")),
+             qPrintable(changed.join(", ")));
+    QVERIFY(editor->isModified());
+    QCOMPARE(readFile(conversationPath()), before);
+}
+
+QTEST_MAIN(TestSceneNames)
+#include "tst_scenenames.moc"
