@@ -399,7 +399,11 @@ void TestFileOperations::writeOutputFile_replacesLinks()
     QCOMPARE(::readFile(path("out/a.bytes")), QByteArray("compiled"));
     QCOMPARE(::readFile(path("outside/target.bytes")), QByteArray("target"));
     QVERIFY(!QFileInfo::exists(path("nowhere")));
-    QVERIFY(!WriteOutputFile(path("missing/a.bytes"), "x"));
+    // A missing folder is made; a file where the folder should be is not replaced.
+    QVERIFY(WriteOutputFile(path("missing/deeper/a.bytes"), "x"));
+    QCOMPARE(::readFile(path("missing/deeper/a.bytes")), QByteArray("x"));
+    QVERIFY(!WriteOutputFile(path("out/a.bytes/b.bytes"), "x"));
+    QCOMPARE(::readFile(path("out/a.bytes")), QByteArray("compiled"));
     QVERIFY(SyncFileSystem(path("out")));
 }
 

@@ -46,14 +46,21 @@ void TestStaleOutputs::init()
 
 void TestStaleOutputs::collectsFilesButNotFolderCompanions()
 {
+    // A temporary file of an output a stopped build never finished is stale; other hidden
+    // files, and names merely like it, are not listed.
+    writeFile(out() + "/data/props/.y.pb.bytes-0123abcd.part", "half");
+    writeFile(out() + "/data/props/.y.pb.bytes-0123ABCD.part", "x");
+    writeFile(out() + "/data/props/.y.pb.bytes-0123abc.part", "x");
     StaleOutputSet stale;
     CollectStaleOutputs(out(), &stale);
     QStringList paths = stale.keys();
     paths.sort();
-    QCOMPARE(
-        paths,
-        (QStringList { out() + "/data/props/old.pb.bytes", out() + "/data/props/old.pb.bytes.meta",
-                       out() + "/data/props/x.pb.bytes", out() + "/data/props/x.pb.bytes.meta" }));
+    QCOMPARE(paths,
+             (QStringList { out() + "/data/props/.y.pb.bytes-0123abcd.part",
+                            out() + "/data/props/old.pb.bytes",
+                            out() + "/data/props/old.pb.bytes.meta",
+                            out() + "/data/props/x.pb.bytes",
+                            out() + "/data/props/x.pb.bytes.meta" }));
 }
 
 void TestStaleOutputs::keptOutputsAndCompanionsAreSpared()
