@@ -10,6 +10,7 @@
 #include "fileoperations.h"
 #include "plainfilename.h"
 #include "propertybrowser.h"
+#include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
 #include "ui_topiceditordialog.h"
@@ -50,6 +51,39 @@ TopicEditorDialog::TopicEditorDialog(ruravor::Topic *topic, const QString &initi
         return;
     }
     loadTopic();
+    // Unsaved edits outlive a crash as a recovery copy.
+    recovery = new RecoverySource(
+        tr("Topic"),
+        [this] {
+            recovery->setTitle(FromStdString(this->topic->title()));
+            if (const EditorWindow *window = EditorWindow::instance())
+                recovery->setPack(window->getActiveProjectId(), window->getActiveProjectPath());
+            return QList<RecoveryPart> { RecoverySource::part(
+                QStringLiteral("ruravor.Topic"), openedFile,
+                QByteArray::fromStdString(this->topic->SerializePartialAsString())) };
+        },
+        this);
+    recovery->setModifiedCheck([this] { return isModified(); });
+}
+
+int TopicEditorDialog::openRecovered(ruravor::Topic *recovered, const QString &file,
+                                     const QString &packId, const std::function<void()> &opened)
+{
+    const bool exists = !file.isEmpty() && QFileInfo(file).isFile();
+    std::unique_ptr<ruravor::Topic> original(
+        exists ? LoadTopic(file, ContentPackRegistry()->value(packId)) : nullptr);
+    const QString id = original ? QFileInfo(file).fileName().section(QLatin1String(".topic"), 0, 0)
+                                : QString();
+    TopicEditorDialog dialog(recovered, id, EditorWindow::dialogParent());
+    if (original)
+        dialog.openedFile = file;
+    // Compared with the file, or with nothing for a topic never saved: the dialog starts modified.
+    dialog.saved = original ? std::move(original) : std::make_unique<ruravor::Topic>();
+    dialog.recovery->setPack(packId, ContentPackRegistry()->value(packId).rootPath);
+    dialog.recovery->writeNow();
+    if (opened)
+        opened();
+    return dialog.exec();
 }
 
 TopicEditorDialog::~TopicEditorDialog()
@@ -386,7 +420,10 @@ void TopicEditorDialog::saveTopic()
         folder + id + QStringLiteral(".topic") + DataFileExtension(location.binary);
     if (!QDir().mkpath(folder) || !SaveProtobufFile(*topic, target, !location.binary)) {
         QMessageBox::warning(this, tr("Topic Save Error"),
-                             tr("The topic could not be saved to \"%1\".").arg(target));
+                             tr("The topic could not be saved to \"%1\".\n%2")
+                                 .arg(target, QFileInfo(folder).isDir()
+                                          ? LastSaveError()
+                                          : tr("Its folder could not be made.")));
         return;
     }
     // The id changed: the file the topic was opened from goes, unless it is the file just

@@ -6,6 +6,7 @@
 #include <QString>
 
 class ContentPackItem;
+class RecoverySource;
 class QKeyEvent;
 
 namespace Ui {
@@ -31,6 +32,10 @@ public:
 
     // Opens a non-modal editor on a copy of a listed item definition; nothing for anything else.
     static void editQuestItem(ContentPackItem *item);
+    // Opens a non-modal editor on file (empty for an item never saved) of the pack whose form
+    // shows the recovered values, so that it starts modified.
+    static QuestItemEditor *openRecovered(const ruravor::ItemDef &recovered, const QString &file,
+                                          const QString &packId);
 
     void done(int result) override;
 
@@ -63,6 +68,8 @@ private:
     void updateWidgets();
     Values readWidgets() const;
     bool hasChanges() const;
+    // The item as a save would write the form's values.
+    ruravor::ItemDef editedItem(const Values &values) const;
     void setCredentials(int value);
     int getCredentials() const;
     bool saveQuestItem();
@@ -91,4 +98,5 @@ private:
     QString shownDescription;
     QString shownCaption;
     std::unique_ptr<ruravor::ItemDef> item;
+    RecoverySource *recovery = nullptr;
 };

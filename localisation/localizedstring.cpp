@@ -1,5 +1,7 @@
 #include "localizedstring.h"
 
+#include "contentfile.h"
+
 #include <algorithm>
 
 #include <QDateTime>
@@ -242,7 +244,7 @@ QString quotePoString(QString text)
     return result;
 }
 
-bool writeLocalizationTemplate(const QString &packRoot)
+bool writeLocalizationTemplate(const QString &packRoot, QString *reason)
 {
     // An empty root would put the template at the top of the file system.
     if (packRoot.isEmpty())
@@ -253,8 +255,15 @@ bool writeLocalizationTemplate(const QString &packRoot)
         // Written beside the old template and renamed over it: a full disk or a crash never
         // leaves a truncated file.
         QSaveFile file(folder + QLatin1String("/Strings.pot"));
-        if (!file.open(QIODevice::WriteOnly))
+        const auto failed = [&] {
+            if (reason)
+                *reason = QDir::toNativeSeparators(file.fileName()) + QLatin1String(": ")
+                    + SaveFailureReason(file);
+            file.cancelWriting();
             return false;
+        };
+        if (!file.open(QIODevice::WriteOnly))
+            return failed();
         const QString created = QLocale::c().toString(QDateTime::currentDateTimeUtc(),
                                                       QStringLiteral("ddd MMM d hh:mm:ss yyyy"));
         QString text;
@@ -291,11 +300,9 @@ bool writeLocalizationTemplate(const QString &packRoot)
         }
         // UTF-8 without a byte-order mark, line feeds as they are.
         const QByteArray bytes = text.toUtf8();
-        if (file.write(bytes) != bytes.size()) {
-            file.cancelWriting();
-            return false;
-        }
-        return file.commit();
+        if (file.write(bytes) != bytes.size() || !file.commit())
+            return failed();
+        return true;
     } catch (...) {
         // Out of memory: the old template stays.
         return false;

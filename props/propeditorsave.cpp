@@ -240,7 +240,10 @@ void PropEditor::savePropDef()
     if (!PathLiesInside(path, QDir::cleanPath(root)) || !QDir().mkpath(folder)
         || !SaveProtobufFile(*propDef, path, !binary)) {
         QMessageBox::critical(this, tr("Prop Editor"),
-                              tr("The PropDef could not be saved to:\n%1").arg(path));
+                              tr("The PropDef could not be saved to:\n%1\n%2")
+                                  .arg(path, QFileInfo(folder).isDir()
+                                           ? LastSaveError()
+                                           : tr("Its folder could not be made.")));
         return;
     }
     // The definitions it replaces go, so that one file holds the identifier.

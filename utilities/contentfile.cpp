@@ -41,6 +41,12 @@ QString &parseError()
     return reason;
 }
 
+QString &saveError()
+{
+    static QString reason;
+    return reason;
+}
+
 // Keeps the text parser's first complaint for the log instead of letting it go to standard
 // error without the file's name.
 class FirstErrorCollector : public google::protobuf::io::ErrorCollector
@@ -231,6 +237,8 @@ bool encodeMessage(const Message &message, const QString &path, bool asText, boo
 {
     if (!message.IsInitialized()) {
         const std::string missing = message.InitializationErrorString();
+        saveError() = QStringLiteral("required fields are missing: ")
+            + QString::fromStdString(missing);
         qWarning() << "Not saved:" << path
                    << "- message missing required fields:" << QString::fromStdString(missing);
         if (rethrow)
@@ -265,29 +273,51 @@ QString LastParseError()
     return parseError();
 }
 
+QString LastSaveError()
+{
+    return saveError();
+}
+
+QString SaveFailureReason(const QFileDevice &file)
+{
+    const QString reason = file.errorString();
+    return reason.isEmpty() ? QStringLiteral("Unknown error") : reason;
+}
+
+bool CommitSaveFile(QSaveFile *file)
+{
+    if (file->commit())
+        return true;
+    saveError() = SaveFailureReason(*file);
+    return false;
+}
+
 bool SaveProtobufFile(const Message &message, const QString &path, bool asText, bool rethrow)
 {
     QSaveFile file(path);
     if (!WriteProtobufFile(message, &file, asText, rethrow))
         return false;
-    return file.commit();
+    return CommitSaveFile(&file);
 }
 
 bool WriteProtobufFile(const Message &message, QSaveFile *file, bool asText, bool rethrow)
 {
     const QString path = file->fileName();
     SetCurrentFile(path);
+    saveError().clear();
     std::string bytes;
     if (!encodeMessage(message, path, asText, rethrow, &bytes))
         return false;
 
     if (!file->open(QIODevice::WriteOnly)) {
+        saveError() = SaveFailureReason(*file);
         if (asText)
             qDebug() << QString(QStringLiteral("Error opening ") + path
                                 + QStringLiteral(" for write"));
         return false;
     }
     if (file->write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
+        saveError() = SaveFailureReason(*file);
         file->cancelWriting();
         return false;
     }
