@@ -545,10 +545,10 @@ void MainWindow::saveProjectFile(ruravor::ProjectDef *newDef)
     if (location.zipped)
         return;
     if (!SaveProtobufFile(*newDef, location.projectFilePath, !location.binary))
-        QMessageBox::warning(this, tr("Content Pack not saved"),
-                             tr("The project file %1 could not be written:\n%2")
-                                 .arg(QDir::toNativeSeparators(location.projectFilePath),
-                                      LastSaveError()));
+        QMessageBox::warning(
+            this, tr("Content Pack not saved"),
+            tr("The project file %1 could not be written:\n%2")
+                .arg(QDir::toNativeSeparators(location.projectFilePath), LastSaveError()));
     registerProjectFile(newDef, location.rootPath, location.archivePrefix, location.binary,
                         nullptr);
 }
@@ -668,8 +668,7 @@ void MainWindow::rebuildStoryRoster()
         return;
     const QString folder = m_activeProjectPath + QLatin1String("/data/stories/");
     QDir().mkpath(folder);
-    const QString path =
-        folder + QLatin1String("story.story") + DataFileExtension(location.binary);
+    const QString path = folder + QLatin1String("story.story") + DataFileExtension(location.binary);
     if (!SaveProtobufFile(*m_activeStory, path, !location.binary))
         QMessageBox::warning(this, tr("Story not saved"),
                              tr("The story file %1 could not be written:\n%2")

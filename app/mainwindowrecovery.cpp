@@ -64,8 +64,8 @@ void MainWindow::createRecovery()
                                   .arg(QDir::toNativeSeparators(path), reason),
                               10000);
             });
-    m_sceneRecovery =
-        new RecoverySource(tr("Scene"), [this] { return sceneRecoveryParts(); }, this);
+    m_sceneRecovery = new RecoverySource(
+        tr("Scene"), [this] { return sceneRecoveryParts(); }, this);
 
     QMenu *menu = ui->menuTools->addMenu(tr("Recovery Copies"));
     menu->setObjectName(QStringLiteral("menuRecovery_Copies"));
@@ -184,10 +184,9 @@ bool MainWindow::recoverCopy(const RecoveryCopy &copy, QString *why)
     }
     if (auto topic = parsed<ruravor::Topic>(first)) {
         // A modal dialog: the old copy goes once the dialog has written its own.
-        TopicEditorDialog::openRecovered(topic.get(), first.originalPath, copy.packId,
-                                         [this, path = copy.path] {
-                                             m_recoveryStore->discardCopy(path);
-                                         });
+        TopicEditorDialog::openRecovered(
+            topic.get(), first.originalPath, copy.packId,
+            [this, path = copy.path] { m_recoveryStore->discardCopy(path); });
         return true;
     }
     if (auto item = parsed<ruravor::ItemDef>(first)) {

@@ -35,8 +35,8 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileInfo>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QGraphicsItem>
 #include <QMenu>
 #include <QMessageBox>

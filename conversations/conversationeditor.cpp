@@ -14,8 +14,8 @@
 #include "fileoperations.h"
 #include "objectid.h"
 #include "plainfilename.h"
-#include "recoverystore.h"
 #include "propinstance.h"
+#include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
@@ -448,7 +448,9 @@ ConversationEditor *ConversationEditor::openRecovered(ruravor::Conversation *rec
                                                       const QString &file, const QString &packId)
 {
     // The file's id is its name without ".convo" and the form's suffix.
-    const QString id = file.isEmpty() ? QString() : QFileInfo(file).fileName().section(QLatin1String(".convo"), 0, 0);
+    const QString id = file.isEmpty()
+        ? QString()
+        : QFileInfo(file).fileName().section(QLatin1String(".convo"), 0, 0);
     auto *editor = new ConversationEditor(recovered, id, packId, EditorWindow::dialogParent());
     editor->openedFile = file;
     // The editor compares against what a save would replace; without it, it stays modified.

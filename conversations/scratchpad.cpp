@@ -607,9 +607,9 @@ void Scratchpad::on_saveButton_clicked()
 
     const QString target = folder + QLatin1Char('/') + name + ScratchpadSuffix;
     const auto failed = [&](const QString &reason) {
-        QMessageBox::warning(EditorWindow::dialogParent(), tr("Scratchpad Save Error"),
-                             tr("The scratchpad could not be saved to \"%1\".\n%2")
-                                 .arg(target, reason));
+        QMessageBox::warning(
+            EditorWindow::dialogParent(), tr("Scratchpad Save Error"),
+            tr("The scratchpad could not be saved to \"%1\".\n%2").arg(target, reason));
     };
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         failed(tr("Its folder could not be made."));

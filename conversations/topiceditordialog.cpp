@@ -72,8 +72,8 @@ int TopicEditorDialog::openRecovered(ruravor::Topic *recovered, const QString &f
     const bool exists = !file.isEmpty() && QFileInfo(file).isFile();
     std::unique_ptr<ruravor::Topic> original(
         exists ? LoadTopic(file, ContentPackRegistry()->value(packId)) : nullptr);
-    const QString id = original ? QFileInfo(file).fileName().section(QLatin1String(".topic"), 0, 0)
-                                : QString();
+    const QString id =
+        original ? QFileInfo(file).fileName().section(QLatin1String(".topic"), 0, 0) : QString();
     TopicEditorDialog dialog(recovered, id, EditorWindow::dialogParent());
     if (original)
         dialog.openedFile = file;
@@ -421,7 +421,8 @@ void TopicEditorDialog::saveTopic()
     if (!QDir().mkpath(folder) || !SaveProtobufFile(*topic, target, !location.binary)) {
         QMessageBox::warning(this, tr("Topic Save Error"),
                              tr("The topic could not be saved to \"%1\".\n%2")
-                                 .arg(target, QFileInfo(folder).isDir()
+                                 .arg(target,
+                                      QFileInfo(folder).isDir()
                                           ? LastSaveError()
                                           : tr("Its folder could not be made.")));
         return;

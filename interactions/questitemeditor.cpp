@@ -464,8 +464,8 @@ bool QuestItemEditor::saveQuestItem()
     const bool renamed = !source.isEmpty() && path != source && !sameFile(path, source);
     if (!QDir().mkpath(folder) || !SaveProtobufFile(saved, path, !binary)) {
         qDebug() << QStringLiteral("%1 failed to save!").arg(values.id);
-        const QString reason = QFileInfo(folder).isDir() ? LastSaveError()
-                                                         : tr("Its folder could not be made.");
+        const QString reason =
+            QFileInfo(folder).isDir() ? LastSaveError() : tr("Its folder could not be made.");
         QMessageBox::warning(this, tr("Save Failed"),
                              tr("The Quest Item could not be saved to:\n%1\n%2").arg(path, reason));
         return false;

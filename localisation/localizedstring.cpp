@@ -1,6 +1,7 @@
 #include "localizedstring.h"
 
 #include "contentfile.h"
+#include "savefilewrite.h"
 
 #include <algorithm>
 
@@ -262,7 +263,8 @@ bool writeLocalizationTemplate(const QString &packRoot, QString *reason)
             file.cancelWriting();
             return false;
         };
-        if (!file.open(QIODevice::WriteOnly))
+        // Unbuffered: a write cut short by a full disk fails here instead of being committed.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return failed();
         const QString created = QLocale::c().toString(QDateTime::currentDateTimeUtc(),
                                                       QStringLiteral("ddd MMM d hh:mm:ss yyyy"));
@@ -300,7 +302,7 @@ bool writeLocalizationTemplate(const QString &packRoot, QString *reason)
         }
         // UTF-8 without a byte-order mark, line feeds as they are.
         const QByteArray bytes = text.toUtf8();
-        if (file.write(bytes) != bytes.size() || !file.commit())
+        if (!WriteAllBytes(&file, bytes.constData(), bytes.size()) || !file.commit())
             return failed();
         return true;
     } catch (...) {

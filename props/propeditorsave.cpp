@@ -11,6 +11,7 @@
 #include "propeditor.h"
 #include "propertybrowser/qtvariantproperty.h"
 #include "ruravor.pb.h"
+#include "savefilewrite.h"
 #include "stringconversion.h"
 #include "ui_propeditor.h"
 
@@ -241,7 +242,8 @@ void PropEditor::savePropDef()
         || !SaveProtobufFile(*propDef, path, !binary)) {
         QMessageBox::critical(this, tr("Prop Editor"),
                               tr("The PropDef could not be saved to:\n%1\n%2")
-                                  .arg(path, QFileInfo(folder).isDir()
+                                  .arg(path,
+                                       QFileInfo(folder).isDir()
                                            ? LastSaveError()
                                            : tr("Its folder could not be made.")));
         return;
@@ -313,7 +315,9 @@ QStringList PropEditor::renamePropDefInMaps(const QString &packRoot, const QStri
             continue;
         bytes.replace(key, replacement);
         QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        // Unbuffered: a write cut short by a full disk fails instead of being committed.
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+            || !WriteAllBytes(&out, bytes.constData(), bytes.size()) || !out.commit())
             failed << path;
     }
     return failed;

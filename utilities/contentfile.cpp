@@ -3,6 +3,7 @@
 #include "fileoperations.h"
 #include "parsedsizeestimate.h"
 #include "ruravor.pb.h"
+#include "savefilewrite.h"
 
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/io/tokenizer.h>
@@ -237,8 +238,8 @@ bool encodeMessage(const Message &message, const QString &path, bool asText, boo
 {
     if (!message.IsInitialized()) {
         const std::string missing = message.InitializationErrorString();
-        saveError() = QStringLiteral("required fields are missing: ")
-            + QString::fromStdString(missing);
+        saveError() =
+            QStringLiteral("required fields are missing: ") + QString::fromStdString(missing);
         qWarning() << "Not saved:" << path
                    << "- message missing required fields:" << QString::fromStdString(missing);
         if (rethrow)
@@ -284,6 +285,21 @@ QString SaveFailureReason(const QFileDevice &file)
     return reason.isEmpty() ? QStringLiteral("Unknown error") : reason;
 }
 
+bool WriteAllBytes(QFileDevice *file, const char *data, qint64 size)
+{
+    // A full disk shows as a short write first; the write after it gives the reason.
+    qint64 written = 0;
+    while (written < size) {
+        const qint64 step = file->write(data + written, size - written);
+        if (step <= 0) {
+            saveError() = SaveFailureReason(*file);
+            return false;
+        }
+        written += step;
+    }
+    return true;
+}
+
 bool CommitSaveFile(QSaveFile *file)
 {
     if (file->commit())
@@ -309,15 +325,16 @@ bool WriteProtobufFile(const Message &message, QSaveFile *file, bool asText, boo
     if (!encodeMessage(message, path, asText, rethrow, &bytes))
         return false;
 
-    if (!file->open(QIODevice::WriteOnly)) {
+    // Unbuffered: a write that does not all reach the disk is seen here, not lost in a flush
+    // whose failure the commit would not notice.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         saveError() = SaveFailureReason(*file);
         if (asText)
             qDebug() << QString(QStringLiteral("Error opening ") + path
                                 + QStringLiteral(" for write"));
         return false;
     }
-    if (file->write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
-        saveError() = SaveFailureReason(*file);
+    if (!WriteAllBytes(file, bytes.data(), qint64(bytes.size()))) {
         file->cancelWriting();
         return false;
     }

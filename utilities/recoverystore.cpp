@@ -42,7 +42,8 @@ QString partDamage(const RecoveryPart &part)
     if (!type)
         return QCoreApplication::translate("RecoveryStore", "unknown content type \"%1\"")
             .arg(part.typeName);
-    std::unique_ptr<Message> message(MessageFactory::generated_factory()->GetPrototype(type)->New());
+    std::unique_ptr<Message> message(
+        MessageFactory::generated_factory()->GetPrototype(type)->New());
     if (!message->ParsePartialFromArray(part.bytes.constData(), int(part.bytes.size())))
         return QCoreApplication::translate("RecoveryStore", "the saved %1 does not parse")
             .arg(QFileInfo(part.originalPath).fileName());
@@ -316,7 +317,8 @@ RecoveryCopy RecoveryStore::readCopy(const QString &path)
     }
     in >> magic;
     if (in.status() != QDataStream::Ok || magic != kMagic || count <= 0 || !in.atEnd()) {
-        copy.damage = QCoreApplication::translate("RecoveryStore", "the copy is cut off or damaged");
+        copy.damage =
+            QCoreApplication::translate("RecoveryStore", "the copy is cut off or damaged");
         return copy;
     }
     for (const RecoveryPart &part : std::as_const(copy.parts)) {
@@ -338,7 +340,8 @@ QList<RecoveryCopy> RecoveryStore::orphanedCopies()
         if (folder == m_session)
             continue;
         if (!m_orphanFolders.contains(folder)) {
-            auto lock = std::make_shared<QLockFile>(m_root + QLatin1Char('/') + folder + kLockSuffix);
+            auto lock =
+                std::make_shared<QLockFile>(m_root + QLatin1Char('/') + folder + kLockSuffix);
             lock->setStaleLockTime(0);
             // Held: that editor is still running, and its copies are its own.
             if (!lock->tryLock(0))
@@ -392,8 +395,8 @@ void RecoveryStore::writeParts(RecoverySource *source, QList<RecoveryPart> parts
         return;
     source->m_written = true;
     if (source->m_copyPath.isEmpty())
-        source->m_copyPath = sessionFolder() + QLatin1Char('/') + QString::number(m_nextKey++)
-            + kSuffix;
+        source->m_copyPath =
+            sessionFolder() + QLatin1Char('/') + QString::number(m_nextKey++) + kSuffix;
     const QString path = source->m_copyPath;
     const QString kind = source->kind(), title = source->title();
     const QString packId = source->packId(), packPath = source->packPath();
@@ -402,16 +405,23 @@ void RecoveryStore::writeParts(RecoverySource *source, QList<RecoveryPart> parts
     m_pool->start([=, parts = std::move(parts)] {
         QSaveFile file(path);
         QString reason;
-        if (file.open(QIODevice::WriteOnly)) {
+        // Unbuffered, and every byte checked: a full disk never leaves a cut-off copy.
+        if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
             const QByteArray bytes = encodeCopy(kind, title, packId, packPath, lastEdit, parts);
-            if (file.write(bytes) == bytes.size() && file.commit())
+            qint64 written = 0;
+            while (written < bytes.size()) {
+                const qint64 step = file.write(bytes.constData() + written, bytes.size() - written);
+                if (step <= 0)
+                    break;
+                written += step;
+            }
+            if (written == bytes.size() && file.commit())
                 return;
         }
         reason = file.errorString();
         file.cancelWriting();
         QMetaObject::invokeMethod(
-            this, [this, path, reason] { emit writeFailed(path, reason); },
-            Qt::QueuedConnection);
+            this, [this, path, reason] { emit writeFailed(path, reason); }, Qt::QueuedConnection);
     });
 }
 

@@ -47,7 +47,10 @@ struct RecoveryCopy
     bool damaged() const { return !damage.isEmpty(); }
     bool originalChanged() const;
     // The first part's original, the file the dialog names.
-    QString originalPath() const { return parts.isEmpty() ? QString() : parts.first().originalPath; }
+    QString originalPath() const
+    {
+        return parts.isEmpty() ? QString() : parts.first().originalPath;
+    }
 };
 
 // What an open document tells the store: who it is, how to take a snapshot of its unsaved

@@ -46,8 +46,8 @@ RecoveryDialog::RecoveryDialog(const QList<RecoveryCopy> &copies, QWidget *paren
 
     m_table = new QTableWidget(int(copies.size()), 6, this);
     m_table->setObjectName(QStringLiteral("copiesTable"));
-    m_table->setHorizontalHeaderLabels({ tr("Document"), tr("Pack"), tr("File"), tr("Last Edit"),
-                                         tr("Original"), tr("Action") });
+    m_table->setHorizontalHeaderLabels(
+        { tr("Document"), tr("Pack"), tr("File"), tr("Last Edit"), tr("Original"), tr("Action") });
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->verticalHeader()->hide();
@@ -65,10 +65,9 @@ RecoveryDialog::RecoveryDialog(const QList<RecoveryCopy> &copies, QWidget *paren
         m_table->setItem(row, 1, new QTableWidgetItem(copy.packId));
         m_table->setItem(row, 2, new QTableWidgetItem(fileColumn(copy)));
         m_table->setItem(row, 3,
-                         new QTableWidgetItem(copy.lastEdit.isValid()
-                                                  ? locale.toString(copy.lastEdit.toLocalTime(),
-                                                                    QLocale::ShortFormat)
-                                                  : tr("unknown")));
+                         new QTableWidgetItem(copy.lastEdit.isValid() ? locale.toString(
+                                                  copy.lastEdit.toLocalTime(), QLocale::ShortFormat)
+                                                                      : tr("unknown")));
         QString original;
         if (copy.damaged())
             original = tr("unknown");

@@ -39,10 +39,10 @@ Zip::ErrorCode Zip::createArchive(const QString &path)
     const QFileInfo info(path);
     const QFileInfo folder(info.path());
     if (path.isEmpty() || info.isDir() || !folder.isDir() || !folder.isWritable()) {
-        m_reason = info.isDir()          ? QString::fromLocal8Bit(std::strerror(EISDIR))
-            : !folder.isDir()            ? QString::fromLocal8Bit(std::strerror(ENOENT))
-            : !path.isEmpty()            ? QString::fromLocal8Bit(std::strerror(EACCES))
-                                         : QString();
+        m_reason = info.isDir() ? QString::fromLocal8Bit(std::strerror(EISDIR))
+            : !folder.isDir()   ? QString::fromLocal8Bit(std::strerror(ENOENT))
+            : !path.isEmpty()   ? QString::fromLocal8Bit(std::strerror(EACCES))
+                                : QString();
         return OpenFailed;
     }
 

@@ -13,6 +13,7 @@
 #include "testfiles.h"
 
 #include <functional>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -21,13 +22,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QStorageInfo>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
-
-#include <unistd.h>
 
 namespace {
 
@@ -88,18 +89,21 @@ QStringList copiesBelow(const QString &root, qint64 pid = 0)
     return copies;
 }
 
-bool doubleClickRow(QTreeView *view, const QString &text)
+// The row that shows one of the texts in any column.
+bool doubleClickRow(QTreeView *view, const QStringList &texts)
 {
     QAbstractItemModel *model = view ? view->model() : nullptr;
     if (!model)
         return false;
     QModelIndex found;
-    for (int column = 0; column < model->columnCount() && !found.isValid(); ++column) {
-        const QModelIndexList matches = model->match(model->index(0, column), Qt::DisplayRole,
-                                                     text, 1,
-                                                     Qt::MatchFixedString | Qt::MatchRecursive);
-        if (!matches.isEmpty())
-            found = matches.first();
+    for (const QString &text : texts) {
+        for (int column = 0; column < model->columnCount() && !found.isValid(); ++column) {
+            const QModelIndexList matches =
+                model->match(model->index(0, column), Qt::DisplayRole, text, 1,
+                             Qt::MatchFixedString | Qt::MatchRecursive);
+            if (!matches.isEmpty())
+                found = matches.first();
+        }
     }
     if (!found.isValid())
         return false;
@@ -160,7 +164,9 @@ public:
     {
         connect(&m_timer, &QTimer::timeout, this, [this] {
             QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible() || modal == m_last)
+            // Progress dialogs come and go by themselves.
+            if (!modal || !modal->isVisible() || modal == m_last
+                || qobject_cast<QProgressDialog *>(modal))
                 return;
             m_last = modal;
             QTimer::singleShot(0, modal, [this, modal] { answer(modal); });
@@ -266,9 +272,9 @@ void RecoveryChild::chooseAll(RecoveryDialog::Choice choice)
             QComboBox *box = dialog->choiceBox(row);
             box->setCurrentIndex(box->findData(int(choice)));
         }
-        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>("buttonBox")
-                              ->button(QDialogButtonBox::Ok),
-                          Qt::LeftButton);
+        QTest::mouseClick(
+            dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok),
+            Qt::LeftButton);
     } });
     openWindow();
     QTRY_VERIFY_WITH_TIMEOUT(shown, 30000);
@@ -284,14 +290,16 @@ void RecoveryChild::edit()
     QVERIFY(dropCrate(*m_window));
     QVERIFY(m_window->isSceneModified());
 
-    QVERIFY(doubleClickRow(dockTree(*m_window, "storyDataDockWidget"), "Dock Guard Greeting"));
+    QVERIFY(doubleClickRow(dockTree(*m_window, "storyDataDockWidget"),
+                           QStringList { "Dock Guard Greeting", "dock_guard_greeting" }));
     ConversationEditor *conversation = nullptr;
     QTRY_VERIFY((conversation = m_window->findChild<ConversationEditor *>())
                 && conversation->isVisible());
     retype(conversation->findChild<QLineEdit *>("nameLineEdit"), QStringLiteral("Night Greeting"));
     QVERIFY(conversation->isModified());
 
-    QVERIFY(doubleClickRow(dockTree(*m_window, "storyDataDockWidget"), "Harbor Pass"));
+    QVERIFY(doubleClickRow(dockTree(*m_window, "storyDataDockWidget"),
+                           QStringList { "Harbor Pass", "harbor_pass" }));
     QuestItemEditor *item = nullptr;
     QTRY_VERIFY((item = m_window->findChild<QuestItemEditor *>()) && item->isVisible());
     retype(item->findChild<QLineEdit *>("nameEdit"), QStringLiteral("Night Pass"));
@@ -510,12 +518,22 @@ void TestRecovery::failedSave_data()
     QTest::addColumn<QString>("document");
     QTest::addColumn<QString>("reason");
     QTest::newRow("read-only pack folder, scene")
-        << "read-only" << "scene" << "(Read-only file system|Permission denied)";
+        << "read-only"
+        << "scene"
+        << "(Read-only file system|Permission denied|not writable)";
     QTest::newRow("read-only pack folder, quest item")
-        << "read-only" << "quest item" << "(Read-only file system|Permission denied)";
-    QTest::newRow("folder where the map should be") << "folder" << "scene" << "directory";
-    QTest::newRow("file system full") << "full" << "scene" << "No space left on device";
-    QTest::newRow("conversation id too long") << "long" << "conversation" << "File name too long";
+        << "read-only"
+        << "quest item"
+        << "(Read-only file system|Permission denied|not writable)";
+    QTest::newRow("folder where the map should be") << "folder"
+                                                    << "scene"
+                                                    << "directory";
+    QTest::newRow("file system full") << "full"
+                                      << "scene"
+                                      << "No space left on device";
+    QTest::newRow("conversation id too long") << "long"
+                                              << "conversation"
+                                              << "File name too long";
 }
 
 void TestRecovery::failedSave()
@@ -531,9 +549,8 @@ void TestRecovery::failedSave()
     const auto unchanged = [&] {
         QList<QByteArray> files;
         for (const QString &file : kOriginals)
-            files.append(QFileInfo(story + '/' + file).isFile()
-                             ? readFile(story + '/' + file)
-                             : QByteArray("(folder)"));
+            files.append(QFileInfo(story + '/' + file).isFile() ? readFile(story + '/' + file)
+                                                                : QByteArray("(folder)"));
         return files;
     };
 
@@ -553,27 +570,33 @@ void TestRecovery::failedSave()
         QFile filler(data + QStringLiteral("/filler"));
         QVERIFY(filler.open(QIODevice::WriteOnly));
         const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
+        while (filler.write(block) == block.size() && filler.flush()) { }
         filler.close();
+        QVERIFY2(QStorageInfo(data).bytesAvailable() < 4096,
+                 qPrintable(QString::number(QStorageInfo(data).bytesAvailable())));
     }
 
     const QList<QByteArray> before = unchanged();
-    Modals startModals;
-    QScopedPointer<MainWindow> window(new MainWindow(QString()));
-    window->resize(1300, 900);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
-    QVERIFY2(startModals.unexpected.isEmpty(), qPrintable(startModals.unexpected.join('\n')));
+    QScopedPointer<MainWindow> window;
+    {
+        Modals startModals;
+        window.reset(new MainWindow(QString()));
+        window->resize(1300, 900);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        QVERIFY2(startModals.unexpected.isEmpty(), qPrintable(startModals.unexpected.join('\n')));
+    }
 
     if (failure == QLatin1String("read-only")) {
         if (geteuid() != 0) {
-            for (const QString &folder : { "", "/data", "/data/scenes", "/data/maps",
-                                           "/data/items", "/data/convos" }) {
-                QFile::setPermissions(story + folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            for (const QString &folder :
+                 { "", "/data", "/data/scenes", "/data/maps", "/data/items", "/data/convos" }) {
+                QFile::setPermissions(story + folder,
+                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner);
                 undo.steps.append([=] {
-                    QFile::setPermissions(story + folder, QFileDevice::ReadOwner
-                                              | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+                    QFile::setPermissions(story + folder,
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ExeOwner);
                 });
             }
         } else if (run(QStringLiteral("mount"), { "--bind", story, story })) {
@@ -594,10 +617,11 @@ void TestRecovery::failedSave()
     if (document == QLatin1String("scene")) {
         QVERIFY(dropCrate(*window));
         windowAction(*window, "actionSave")->trigger();
-        QVERIFY(window->isSceneModified());
+        QVERIFY2(window->isSceneModified(), qPrintable(modals.boxes.join('\n')));
         QCOMPARE(window->getMapView()->propInstances.size(), 5);
     } else if (document == QLatin1String("conversation")) {
-        QVERIFY(doubleClickRow(dockTree(*window, "storyDataDockWidget"), "Dock Guard Greeting"));
+        QVERIFY(doubleClickRow(dockTree(*window, "storyDataDockWidget"),
+                               QStringList { "Dock Guard Greeting", "dock_guard_greeting" }));
         ConversationEditor *editor = nullptr;
         QTRY_VERIFY((editor = window->findChild<ConversationEditor *>()) && editor->isVisible());
         auto *id = editor->findChild<QLineEdit *>("idLineEdit");
@@ -607,7 +631,8 @@ void TestRecovery::failedSave()
         QTest::mouseClick(editor->findChild<QAbstractButton *>("saveButton"), Qt::LeftButton);
         QVERIFY(editor->isModified());
     } else {
-        QVERIFY(doubleClickRow(dockTree(*window, "storyDataDockWidget"), "Harbor Pass"));
+        QVERIFY(doubleClickRow(dockTree(*window, "storyDataDockWidget"),
+                               QStringList { "Harbor Pass", "harbor_pass" }));
         QuestItemEditor *editor = nullptr;
         QTRY_VERIFY((editor = window->findChild<QuestItemEditor *>()) && editor->isVisible());
         retype(editor->findChild<QLineEdit *>("nameEdit"), QStringLiteral("Night Pass"));
@@ -635,8 +660,8 @@ int main(int argc, char *argv[])
         useTemporaryHome(qEnvironmentVariable("HOME"));
         QApplication app(argc, argv);
         RecoveryChild child(QString::fromLocal8Bit(argv[2]));
-        return QTest::qExec(&child, { QString::fromLocal8Bit(argv[0]),
-                                      QString::fromLocal8Bit(argv[3]) });
+        return QTest::qExec(&child,
+                            { QString::fromLocal8Bit(argv[0]), QString::fromLocal8Bit(argv[3]) });
     }
     QApplication app(argc, argv);
     TestRecovery test;

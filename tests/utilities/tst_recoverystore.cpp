@@ -32,10 +32,11 @@ QString typeName()
 struct Document
 {
     explicit Document(const QString &file)
-        : source(QStringLiteral("Manifest"), [this] {
-            return QList<RecoveryPart> { RecoverySource::part(typeName(), path,
-                                                              bytesOf(content)) };
-        })
+        : source(QStringLiteral("Manifest"),
+                 [this] {
+                     return QList<RecoveryPart> { RecoverySource::part(typeName(), path,
+                                                                       bytesOf(content)) };
+                 })
         , path(file)
     {
         source.setTitle(QStringLiteral("entries"));
@@ -176,10 +177,11 @@ void TestRecoveryStore::pollingFollowsModifiedState()
     QTRY_VERIFY_WITH_TIMEOUT(!copiesIn(m_store->sessionFolder()).isEmpty(), 5000);
     // A later edit is written over the same copy.
     document.content = manifest("edited again");
-    QTRY_VERIFY_WITH_TIMEOUT((m_store->flush(),
-                              RecoveryStore::readCopy(document.source.copyPath()).parts.value(0).bytes
-                                  == bytesOf(manifest("edited again"))),
-                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (m_store->flush(),
+         RecoveryStore::readCopy(document.source.copyPath()).parts.value(0).bytes
+             == bytesOf(manifest("edited again"))),
+        5000);
     QCOMPARE(copiesIn(m_store->sessionFolder()).size(), 1);
     // Saved or taken back: the copy goes.
     modified = false;
@@ -243,8 +245,8 @@ void TestRecoveryStore::endedEditorsCopiesOffered()
 void TestRecoveryStore::damagedCopies_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    const RecoveryPart good = RecoverySource::part(typeName(), QStringLiteral("/p/a.mf.bytes"),
-                                                   bytesOf(manifest("x")));
+    const RecoveryPart good =
+        RecoverySource::part(typeName(), QStringLiteral("/p/a.mf.bytes"), bytesOf(manifest("x")));
     const QByteArray whole = RecoveryStore::encodeCopy(QStringLiteral("Manifest"), QString(),
                                                        QString(), QString(), QDateTime(), { good });
     QTest::newRow("not a copy") << QByteArray("name: \"x\"\n");
@@ -253,16 +255,14 @@ void TestRecoveryStore::damagedCopies_data()
     QTest::newRow("trailing bytes") << whole + "x";
     RecoveryPart garbage = good;
     garbage.bytes = QByteArray("\xff\xff\xff\xff", 4);
-    QTest::newRow("part does not parse")
-        << RecoveryStore::encodeCopy(QStringLiteral("Manifest"), QString(), QString(), QString(),
-                                     QDateTime(), { garbage });
+    QTest::newRow("part does not parse") << RecoveryStore::encodeCopy(
+        QStringLiteral("Manifest"), QString(), QString(), QString(), QDateTime(), { garbage });
     RecoveryPart unknown = good;
     unknown.typeName = QStringLiteral("ruravor.NoSuchType");
-    QTest::newRow("unknown type")
-        << RecoveryStore::encodeCopy(QStringLiteral("Manifest"), QString(), QString(), QString(),
-                                     QDateTime(), { unknown });
+    QTest::newRow("unknown type") << RecoveryStore::encodeCopy(
+        QStringLiteral("Manifest"), QString(), QString(), QString(), QDateTime(), { unknown });
     QTest::newRow("no parts") << RecoveryStore::encodeCopy(QStringLiteral("Manifest"), QString(),
-                                                          QString(), QString(), QDateTime(), {});
+                                                           QString(), QString(), QDateTime(), {});
 }
 
 void TestRecoveryStore::damagedCopies()
