@@ -272,8 +272,9 @@ void TestLocalizeContentPack::unwritableTemplateIsReported()
     QVERIFY(localizeContentPack(window.getActiveProjectPath()));
     QCOMPARE(recorder.boxes,
              QStringList { QStringLiteral("Content Pack Localization Failed | Failed to create "
-                                          ".pot file for %1. | ")
-                               .arg(foo()) });
+                                          ".pot file for %1.\n%2: Filename refers to a "
+                                          "directory | ")
+                               .arg(foo(), QDir::toNativeSeparators(templatePath())) });
     QVERIFY(QFileInfo(templatePath()).isDir());
     QCOMPARE(fileTree(foo() + QStringLiteral("/resources")),
              QStringList({ QStringLiteral("locale"), QStringLiteral("locale/Strings.pot") }));
