@@ -12,6 +12,7 @@
 #include "protobufdirdialog.h"
 #include "qspelltextedit.h"
 #include "qspelltextsyntaxhighlighter.h"
+#include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "spellchecker.h"
@@ -37,6 +38,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QUndoStack>
 #include <QUndoView>
@@ -161,6 +163,7 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     addPackPaths(packPaths);
 
     createRecentFileActions();
+    createRecovery();
     readSettings();
 
     // Opened once and never deleted: every spell-checked field shares it until the process ends.
@@ -180,6 +183,8 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     for (int layer = 0; layer <= 10; ++layer)
         m_layerStates.insert(layer, 0);
     ui->centralWidget->installEventFilter(this);
+    // Once the window is up: the dialog belongs over it.
+    QTimer::singleShot(0, this, &MainWindow::offerRecovery);
 }
 
 MainWindow::~MainWindow()
@@ -203,6 +208,13 @@ MainWindow::~MainWindow()
     m_contentPack = nullptr;
     delete m_sceneDocument;
     m_sceneDocument = nullptr;
+    // A clean end: the scene's copy and this window's folder of copies go.
+    delete m_sceneRecovery;
+    m_sceneRecovery = nullptr;
+    if (RecoveryStore::instance() == m_recoveryStore)
+        RecoveryStore::setInstance(nullptr);
+    delete m_recoveryStore;
+    m_recoveryStore = nullptr;
     delete m_undoStack;
     m_undoStack = nullptr;
     delete m_activeStory;

@@ -32,6 +32,10 @@ class TriggerModel;
 class QProgressDialog;
 class QSpinBox;
 class QUndoStack;
+class RecoverySource;
+class RecoveryStore;
+struct RecoveryCopy;
+struct RecoveryPart;
 class SceneAnalysisView;
 class SceneDocument;
 class UnZip;
@@ -48,6 +52,7 @@ namespace ruravor {
 class CharacterVariant;
 class ItemDef;
 class MapDef;
+class SceneDef;
 class ProjectDef;
 class StoryDef;
 class TsBlock;
@@ -371,6 +376,17 @@ private:
     // Shows the Properties dock's object anew, as the last undo step left it.
     void refreshShownProperties();
 
+    // --- Recovery copies ---
+    // The store of this window's copies, the scene's registration and the interval menu.
+    void createRecovery();
+    // At start-up: offers the copies an editor that did not end cleanly left behind.
+    void offerRecovery();
+    // Opens the copy's document with its edits; false with the reason when it cannot.
+    bool recoverCopy(const RecoveryCopy &copy, QString *why);
+    bool recoverScene(const RecoveryCopy &copy, QString *why);
+    QList<RecoveryPart> sceneRecoveryParts();
+    void setRecoveryInterval(int seconds);
+
     // --- Content packs ---
     void readSettings();
     void writeSettings();
@@ -393,6 +409,12 @@ private:
     bool m_showProjectInfo = true;
     bool m_showCover = false;
     bool m_modified = false;
+    RecoveryStore *m_recoveryStore = nullptr;
+    RecoverySource *m_sceneRecovery = nullptr;
+    int m_recoveryInterval = 30;
+    // A recovered map, taken by the next openMapWindow of its file.
+    std::unique_ptr<ruravor::MapDef> m_recoveredMap;
+    QString m_recoveredMapPath;
     QSpinBox *m_zoomBox = nullptr;
     QMap<int, int> m_layerStates;
     QString m_activeProjectPath;

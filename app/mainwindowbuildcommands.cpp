@@ -296,10 +296,19 @@ void MainWindow::publishContentPack(QString packPath)
         return;
     }
 
-    if (!markBuildReadOnly(buildFolder) || !ZipFolder(buildFolder, packPath)) {
+    QString reason;
+    if (!markBuildReadOnly(buildFolder)) {
+        reason = LastSaveError();
+    } else if (ZipFolder(buildFolder, packPath, &reason)) {
+        reason.clear();
+    } else if (reason.isEmpty()) {
+        reason = tr("Unknown error");
+    }
+    if (!reason.isEmpty()) {
         QMessageBox::warning(this, tr("Content Pack Archive Failed!"),
                              tr("The Content Pack build process encountered an error while trying "
-                                "to save the zip file."));
+                                "to save the zip file %1:\n%2")
+                                 .arg(QDir::toNativeSeparators(packPath), reason));
         return;
     }
 

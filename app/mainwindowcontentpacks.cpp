@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMessageBox>
 #include <QSet>
 #include <QSettings>
 #include <QTextStream>
@@ -97,6 +98,7 @@ void MainWindow::readSettings()
     m_showMapCompass = settings.value(QStringLiteral("showMapCompass"), true).toBool();
     m_showMapTextureUsage = settings.value(QStringLiteral("showMapTextureUsage"), true).toBool();
     m_showProjectInfo = settings.value(QStringLiteral("showProjectInfo"), true).toBool();
+    setRecoveryInterval(settings.value(QStringLiteral("recoveryInterval"), 30).toInt());
     if (m_firstStartup)
         importFirstStartupDirectory();
 
@@ -577,7 +579,11 @@ void MainWindow::saveProjectFile(ruravor::ProjectDef *newDef)
     const ContentPackLocation location = entry.value();
     if (location.zipped)
         return;
-    SaveProtobufFile(*newDef, location.projectFilePath, !location.binary);
+    if (!SaveProtobufFile(*newDef, location.projectFilePath, !location.binary))
+        QMessageBox::warning(
+            this, tr("Content Pack not saved"),
+            tr("The project file %1 could not be written:\n%2")
+                .arg(QDir::toNativeSeparators(location.projectFilePath), LastSaveError()));
     registerProjectFile(newDef, location.rootPath, location.archivePrefix, location.binary,
                         nullptr);
 }
@@ -697,9 +703,11 @@ void MainWindow::rebuildStoryRoster()
         return;
     const QString folder = m_activeProjectPath + QLatin1String("/data/stories/");
     QDir().mkpath(folder);
-    SaveProtobufFile(*m_activeStory,
-                     folder + QLatin1String("story.story") + DataFileExtension(location.binary),
-                     !location.binary);
+    const QString path = folder + QLatin1String("story.story") + DataFileExtension(location.binary);
+    if (!SaveProtobufFile(*m_activeStory, path, !location.binary))
+        QMessageBox::warning(this, tr("Story not saved"),
+                             tr("The story file %1 could not be written:\n%2")
+                                 .arg(QDir::toNativeSeparators(path), LastSaveError()));
 }
 
 // --- Editor data lists ---

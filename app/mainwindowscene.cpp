@@ -18,6 +18,7 @@
 #include "propeditor.h"
 #include "propinstance.h"
 #include "questitemeditor.h"
+#include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
@@ -35,6 +36,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QGraphicsItem>
 #include <QMenu>
 #include <QMessageBox>
@@ -118,6 +120,12 @@ void MainWindow::updateModifiedMark()
         || stepsChangeScene(qMin(index, m_savedIndex), qMax(index, m_savedIndex));
     m_modified = modified;
     setWindowModified(modified);
+    if (m_sceneRecovery) {
+        if (modified)
+            m_sceneRecovery->noteEdit();
+        else
+            m_sceneRecovery->noteClean();
+    }
     if (m_mapView && m_mapView->fileInfoWidget)
         m_mapView->fileInfoWidget->setModified(modified);
 }
@@ -197,8 +205,13 @@ bool MainWindow::openMapWindow(QString mapPath, QString packId, bool askToSave)
 {
     if (askToSave && !maybeSaveScene())
         return false;
-    // Read before the open map closes: one that cannot be opened leaves that map as it was.
-    std::unique_ptr<ruravor::MapDef> map = MapView::readMap(mapPath, packId);
+    // Read before the open map closes: one that cannot be opened leaves that map as it was. A
+    // recovered scene brings the map's unsaved state along.
+    std::unique_ptr<ruravor::MapDef> map;
+    if (m_recoveredMap && QFileInfo(mapPath) == QFileInfo(m_recoveredMapPath))
+        map = MapView::checkMap(mapPath, std::move(m_recoveredMap));
+    else
+        map = MapView::readMap(mapPath, packId);
     if (!map)
         return false;
     newMapView();

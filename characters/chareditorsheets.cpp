@@ -321,8 +321,9 @@ void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
     }
 
     if (!SaveProtobufFile(folded, path, !binary)) {
-        QMessageBox::warning(this, tr("Save Character Sheet"),
-                             tr("The character sheet could not be written to %1.").arg(path));
+        QMessageBox::warning(
+            this, tr("Save Character Sheet"),
+            tr("The character sheet could not be written to %1.\n%2").arg(path, LastSaveError()));
         return;
     }
     // Listed by the file's base name, as typed; an entry of that file or name takes the new file.
@@ -407,8 +408,9 @@ void CharEditor::saveEquipmentSheet(ruravor::EquipmentSheet &sheet)
         return;
     sheet.set_unique_id(ToStdString(sheetId(name, ".eq_sht")));
     if (!SaveProtobufFile(sheet, path, !binary)) {
-        QMessageBox::warning(this, tr("Save Equipment Sheet"),
-                             tr("The equipment sheet could not be written to %1.").arg(path));
+        QMessageBox::warning(
+            this, tr("Save Equipment Sheet"),
+            tr("The equipment sheet could not be written to %1.\n%2").arg(path, LastSaveError()));
         return;
     }
     // Listed by the file's base name as typed; the entry loads the file just written, and the

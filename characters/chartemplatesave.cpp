@@ -336,7 +336,9 @@ bool CharTemplateSave::saveTemplate()
 
     if (!SaveProtobufFile(edited, path, !active.binary, false)) {
         QMessageBox::critical(boxParent(), tr("Error saving Character Template"),
-                              tr("There was an error saving the template. :("), QMessageBox::Ok);
+                              tr("The template could not be saved to %1.\n%2")
+                                  .arg(QDir::toNativeSeparators(path), LastSaveError()),
+                              QMessageBox::Ok);
         return false;
     }
     ContentIndex::instance()->updateFile(path);

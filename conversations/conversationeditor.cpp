@@ -18,6 +18,7 @@
 #include "objectid.h"
 #include "plainfilename.h"
 #include "propinstance.h"
+#include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
@@ -433,6 +434,40 @@ ConversationEditor::ConversationEditor(ruravor::Conversation *message, const QSt
     tree->setDropIndicatorShown(true);
     loadConversation();
     watchScene();
+    // Unsaved edits outlive a crash as a recovery copy.
+    recovery = new RecoverySource(
+        tr("Conversation"),
+        [this] {
+            ruravor::Conversation now = withoutTree(conversation.get());
+            writeTree(rootNode, &now);
+            recovery->setTitle(conversationName());
+            recovery->setPack(this->packId, ContentPackRegistry()->value(this->packId).rootPath);
+            return QList<RecoveryPart> { RecoverySource::part(
+                QString::fromStdString(now.GetTypeName()),
+                savedFile.isEmpty() ? openedFile : savedFile,
+                QByteArray::fromStdString(now.SerializePartialAsString())) };
+        },
+        this);
+    recovery->setModifiedCheck([this] { return isModified(); });
+}
+
+ConversationEditor *ConversationEditor::openRecovered(ruravor::Conversation *recovered,
+                                                      const QString &file, const QString &packId)
+{
+    // The file's id is its name without ".convo" and the form's suffix.
+    const QString id = file.isEmpty()
+        ? QString()
+        : QFileInfo(file).fileName().section(QLatin1String(".convo"), 0, 0);
+    auto *editor = new ConversationEditor(recovered, id, packId, EditorWindow::dialogParent());
+    editor->openedFile = file;
+    // The editor compares against what a save would replace; without it, it stays modified.
+    editor->onDisk.reset(file.isEmpty() || !QFileInfo(file).isFile()
+                             ? nullptr
+                             : LoadConversation(file, ContentPackRegistry()->value(packId)));
+    editor->onDiskEncoding.clear();
+    editor->modified = true;
+    editor->show();
+    return editor;
 }
 
 ConversationEditor::~ConversationEditor()
@@ -1580,13 +1615,15 @@ bool ConversationEditor::saveConversation()
     const QString target =
         folder + base + QStringLiteral(".convo") + DataFileExtension(location.binary);
     const bool binary = target.endsWith(QLatin1String(".bytes"));
-    const auto failed = [&] {
-        QMessageBox::warning(this, tr("Conversation Save Error"),
-                             tr("The conversation could not be saved to \"%1\".").arg(target));
+    const auto failed = [&](const QString &reason) {
+        QString text = tr("The conversation could not be saved to \"%1\".").arg(target);
+        if (!reason.isEmpty())
+            text += QLatin1Char('\n') + reason;
+        QMessageBox::warning(this, tr("Conversation Save Error"), text);
         return false;
     };
     if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-        return failed();
+        return failed(tr("Its folder could not be made."));
     const QFileInfo targetInfo(target);
     const bool targetExisted = targetInfo.exists() || targetInfo.isSymLink();
     // The own file, or its twin in the other form.
@@ -1645,7 +1682,7 @@ bool ConversationEditor::saveConversation()
     ruravor::Conversation rebuilt = withoutTree(conversation.get());
     writeTree(rootNode, &rebuilt);
     if (!SaveProtobufFile(rebuilt, target, !binary))
-        return failed();
+        return failed(LastSaveError());
     // The tree was built from conversation: unedited and written back unchanged, it is what
     // a build from the written copy gives.
     savedAsBuilt = !modified && !clipboardHoldsOnTree() && sameEncoding(rebuilt, *conversation);

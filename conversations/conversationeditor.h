@@ -17,6 +17,7 @@ class ConversationItem;
 class ConversationModel;
 class ConversationNodeItem;
 class LongTextField;
+class RecoverySource;
 class SceneDataTrigger;
 class TriggerModel;
 
@@ -49,6 +50,10 @@ public:
 
     // Shows a new editor on a copy of a loaded conversation item. Always false.
     static bool openConversation(ContentPackItem *item);
+    // Shows a new editor on a recovered conversation (taken over), modified, standing for
+    // file (empty for one never saved) of the pack.
+    static ConversationEditor *openRecovered(ruravor::Conversation *recovered, const QString &file,
+                                             const QString &packId);
 
     // The clipboard every conversation editor of the process shares: a detached copy of one
     // node or link branch.
@@ -184,6 +189,7 @@ private:
     QStringList sceneTags;
     bool speakerRefreshPending = false;
     bool modified = false;
+    RecoverySource *recovery = nullptr;
     // The last save wrote just what the tree was built from: the reload keeps the tree.
     bool savedAsBuilt = false;
 };

@@ -623,12 +623,17 @@ void Scratchpad::on_saveButton_clicked()
     }
 
     const QString target = folder + QLatin1Char('/') + name + ScratchpadSuffix;
-    const auto failed = [&] {
-        QMessageBox::warning(EditorWindow::dialogParent(), tr("Scratchpad Save Error"),
-                             tr("The scratchpad could not be saved to \"%1\".").arg(target));
+    const auto failed = [&](const QString &reason) {
+        QMessageBox::warning(
+            EditorWindow::dialogParent(), tr("Scratchpad Save Error"),
+            tr("The scratchpad could not be saved to \"%1\".\n%2").arg(target, reason));
     };
-    if (folder.isEmpty() || !QDir().mkpath(folder) || QFileInfo(target).isDir()) {
-        failed();
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        failed(tr("Its folder could not be made."));
+        return;
+    }
+    if (QFileInfo(target).isDir()) {
+        failed(tr("A folder of that name is in the way."));
         return;
     }
     if (QFileInfo::exists(target)
@@ -648,7 +653,7 @@ void Scratchpad::on_saveButton_clicked()
     if (!file.has_nuyen())
         file.set_nuyen(currentNuyen);
     if (!SaveProtobufFile(file, target, true)) {
-        failed();
+        failed(LastSaveError());
         return;
     }
     scratchpadFolder = name;

@@ -14,6 +14,7 @@
 #include "longtextfield.h"
 #include "plainfilename.h"
 #include "propertybrowser.h"
+#include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
 #include "ui_topiceditordialog.h"
@@ -55,6 +56,39 @@ TopicEditorDialog::TopicEditorDialog(ruravor::Topic *topic, const QString &initi
         return;
     }
     loadTopic();
+    // Unsaved edits outlive a crash as a recovery copy.
+    recovery = new RecoverySource(
+        tr("Topic"),
+        [this] {
+            recovery->setTitle(FromStdString(this->topic->title()));
+            if (const EditorWindow *window = EditorWindow::instance())
+                recovery->setPack(window->getActiveProjectId(), window->getActiveProjectPath());
+            return QList<RecoveryPart> { RecoverySource::part(
+                QStringLiteral("ruravor.Topic"), openedFile,
+                QByteArray::fromStdString(this->topic->SerializePartialAsString())) };
+        },
+        this);
+    recovery->setModifiedCheck([this] { return isModified(); });
+}
+
+int TopicEditorDialog::openRecovered(ruravor::Topic *recovered, const QString &file,
+                                     const QString &packId, const std::function<void()> &opened)
+{
+    const bool exists = !file.isEmpty() && QFileInfo(file).isFile();
+    std::unique_ptr<ruravor::Topic> original(
+        exists ? LoadTopic(file, ContentPackRegistry()->value(packId)) : nullptr);
+    const QString id =
+        original ? QFileInfo(file).fileName().section(QLatin1String(".topic"), 0, 0) : QString();
+    TopicEditorDialog dialog(recovered, id, EditorWindow::dialogParent());
+    if (original)
+        dialog.openedFile = file;
+    // Compared with the file, or with nothing for a topic never saved: the dialog starts modified.
+    dialog.saved = original ? std::move(original) : std::make_unique<ruravor::Topic>();
+    dialog.recovery->setPack(packId, ContentPackRegistry()->value(packId).rootPath);
+    dialog.recovery->writeNow();
+    if (opened)
+        opened();
+    return dialog.exec();
 }
 
 TopicEditorDialog::~TopicEditorDialog()
@@ -407,7 +441,14 @@ void TopicEditorDialog::saveTopic()
     const bool binary = target.endsWith(QLatin1String(".bytes"), Qt::CaseInsensitive);
     const auto failed = [&] {
         QMessageBox::warning(this, tr("Topic Save Error"),
-                             tr("The topic could not be saved to \"%1\".").arg(target));
+                             tr("The topic could not be saved to \"%1\".\n%2")
+                                 .arg(target,
+                                      QFileInfo(QFileInfo(target).absolutePath()).isDir()
+                                              && !QFileInfo(target).isDir()
+                                          ? LastSaveError()
+                                          : QFileInfo(target).isDir()
+                                          ? tr("A folder of that name is in the way.")
+                                          : tr("Its folder could not be made.")));
     };
     const QString folder = QFileInfo(target).absolutePath();
     if (!QDir().mkpath(folder) || QFileInfo(target).isDir()) {

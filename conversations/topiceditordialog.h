@@ -2,6 +2,7 @@
 
 #include "contentindex.h"
 
+#include <functional>
 #include <memory>
 
 #include <QDialog>
@@ -12,6 +13,7 @@ class LongTextField;
 class QGraphicsScene;
 class QKeyEvent;
 class QListWidgetItem;
+class RecoverySource;
 
 namespace ruravor {
 class Topic;
@@ -36,6 +38,11 @@ public:
     // Runs the dialog on a copy of a topic item; a save copies the result into the item.
     // The dialog's result, 0 without a loaded topic item.
     static int openTopic(ContentPackItem *item);
+    // Runs the dialog on a recovered topic (the caller keeps it) standing for file (empty for
+    // one never saved) of the pack, modified; opened runs once the dialog has a recovery copy
+    // of its own.
+    static int openRecovered(ruravor::Topic *recovered, const QString &file, const QString &packId,
+                             const std::function<void()> &opened);
 
     // Item data of a variable's list entry: its index in the topic's variables.
     static constexpr int VariableIndexRole = Qt::UserRole + 1;
@@ -85,4 +92,5 @@ private:
     // The topic as opened, to tell whether Cancel discards anything.
     std::unique_ptr<ruravor::Topic> saved;
     std::unique_ptr<LongTextField> description;
+    RecoverySource *recovery = nullptr;
 };

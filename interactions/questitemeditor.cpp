@@ -11,6 +11,7 @@
 #include "fileoperations.h"
 #include "imagedropdowndialog.h"
 #include "longtextfield.h"
+#include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
 #include "ui_questitemeditor.h"
@@ -126,6 +127,78 @@ QuestItemEditor::QuestItemEditor(ruravor::ItemDef *item, const QString &id,
         }
     }
     updateWidgets();
+    // Unsaved edits outlive a crash as a recovery copy.
+    recovery = new RecoverySource(
+        tr("Quest Item"),
+        [this] {
+            const Values values = readWidgets();
+            recovery->setTitle(values.name.isEmpty() ? values.id : values.name);
+            recovery->setPack(this->contentPackId,
+                              ContentPackRegistry()->value(this->contentPackId).rootPath);
+            return QList<RecoveryPart> { RecoverySource::part(
+                QStringLiteral("ruravor.ItemDef"), sourcePath,
+                QByteArray::fromStdString(editedItem(values).SerializePartialAsString())) };
+        },
+        this);
+    recovery->setModifiedCheck([this] { return hasChanges(); });
+}
+
+ruravor::ItemDef QuestItemEditor::editedItem(const Values &values) const
+{
+    ruravor::ItemDef saved(*item);
+    saved.set_id(ToStdString(values.id));
+    // A quest note stays a note; a new item becomes a quest item.
+    if (!saved.has_type())
+        saved.set_type(ruravor::ItemType_QuestItem);
+    saved.set_sorting_group("Quest");
+    ruravor::UIRep *uirep = saved.mutable_uirep();
+    if (values.name.isEmpty())
+        uirep->clear_name();
+    else
+        uirep->set_name(ToStdString(values.name));
+    if (values.description.isEmpty())
+        uirep->clear_description();
+    else
+        uirep->set_description(ToStdString(values.description));
+    saved.set_credentials(values.credentials);
+    if (values.closeupImagePath.isEmpty())
+        saved.clear_closeupimage();
+    else
+        saved.mutable_closeupimage()->set_filename(ToStdString(values.closeupImagePath));
+    if (values.closeupCaption.isEmpty())
+        saved.clear_closeupcaption();
+    else
+        saved.set_closeupcaption(ToStdString(values.closeupCaption));
+    return saved;
+}
+
+QuestItemEditor *QuestItemEditor::openRecovered(const ruravor::ItemDef &recovered,
+                                                const QString &file, const QString &packId)
+{
+    // The editor starts from the original, so that the recovered values show as edits.
+    ruravor::ItemDef *original = file.isEmpty() || !QFileInfo(file).isFile()
+        ? nullptr
+        : LoadItemDef(file, ContentPackRegistry()->value(packId));
+    const QString id =
+        original ? QFileInfo(file).fileName().section(QLatin1String(".item"), 0, 0) : QString();
+    auto *editor = new QuestItemEditor(original, id, packId, EditorWindow::dialogParent());
+    if (original)
+        editor->sourcePath = QDir::cleanPath(file);
+    Ui::QuestItemEditor *ui = editor->ui;
+    ui->idEdit->setText(FromStdString(recovered.id()));
+    ui->nameEdit->setText(FromStdString(recovered.uirep().name()));
+    ui->descriptionEdit->setPlainText(FromStdString(recovered.uirep().description()));
+    QComboBox *box = ui->credentialsComboBox;
+    const QString credits = QString::number(recovered.credentials());
+    if (box->findText(credits, Qt::MatchExactly) < 0)
+        box->addItem(credits);
+    box->setCurrentIndex(box->findText(credits, Qt::MatchExactly));
+    ui->imageLineEdit->setText(recovered.has_closeupimage()
+                                   ? FromStdString(recovered.closeupimage().filename())
+                                   : QString());
+    ui->captionLineEdit->setText(FromStdString(recovered.closeupcaption()));
+    editor->show();
+    return editor;
 }
 
 QuestItemEditor::~QuestItemEditor()
@@ -396,30 +469,7 @@ bool QuestItemEditor::saveQuestItem()
         return false;
 
     // The message takes the form's values only once they are on disk.
-    ruravor::ItemDef saved(*item);
-    saved.set_id(ToStdString(values.id));
-    // A quest note stays a note; a new item becomes a quest item.
-    if (!saved.has_type())
-        saved.set_type(ruravor::ItemType_QuestItem);
-    saved.set_sorting_group("Quest");
-    ruravor::UIRep *uirep = saved.mutable_uirep();
-    if (values.name.isEmpty())
-        uirep->clear_name();
-    else
-        uirep->set_name(ToStdString(values.name));
-    if (values.description.isEmpty())
-        uirep->clear_description();
-    else
-        uirep->set_description(ToStdString(values.description));
-    saved.set_credentials(values.credentials);
-    if (values.closeupImagePath.isEmpty())
-        saved.clear_closeupimage();
-    else
-        saved.mutable_closeupimage()->set_filename(ToStdString(values.closeupImagePath));
-    if (values.closeupCaption.isEmpty())
-        saved.clear_closeupcaption();
-    else
-        saved.set_closeupcaption(ToStdString(values.closeupCaption));
+    const ruravor::ItemDef saved = editedItem(values);
 
     ContentIndex *index = ContentIndex::instance();
     if (renameSource) {
@@ -445,8 +495,11 @@ bool QuestItemEditor::saveQuestItem()
     } else {
         if (!QDir().mkpath(folder) || !SaveProtobufFile(saved, path, !binary)) {
             qDebug() << QStringLiteral("%1 failed to save!").arg(values.id);
-            QMessageBox::warning(this, tr("Save Failed"),
-                                 tr("The Quest Item could not be saved to:\n%1").arg(path));
+            const QString reason =
+                QFileInfo(folder).isDir() ? LastSaveError() : tr("Its folder could not be made.");
+            QMessageBox::warning(
+                this, tr("Save Failed"),
+                tr("The Quest Item could not be saved to:\n%1\n%2").arg(path, reason));
             return false;
         }
         index->updateFile(path);

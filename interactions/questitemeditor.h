@@ -9,6 +9,7 @@
 
 class ContentPackItem;
 class LongTextField;
+class RecoverySource;
 class QKeyEvent;
 
 namespace Ui {
@@ -34,6 +35,10 @@ public:
 
     // Opens a non-modal editor on a copy of a listed item definition; nothing for anything else.
     static void editQuestItem(ContentPackItem *item);
+    // Opens a non-modal editor on file (empty for an item never saved) of the pack whose form
+    // shows the recovered values, so that it starts modified.
+    static QuestItemEditor *openRecovered(const ruravor::ItemDef &recovered, const QString &file,
+                                          const QString &packId);
 
     void done(int result) override;
 
@@ -62,6 +67,8 @@ private:
     void updateWidgets();
     Values readWidgets() const;
     bool hasChanges() const;
+    // The item as a save would write the form's values.
+    ruravor::ItemDef editedItem(const Values &values) const;
     void setCredentials(int value);
     int getCredentials() const;
     bool saveQuestItem();
@@ -97,4 +104,5 @@ private:
     // A long description is shown in part, and kept as stored until edited, as are a name and
     // a caption longer than their fields hold.
     std::unique_ptr<LongTextField> descriptionField;
+    RecoverySource *recovery = nullptr;
 };

@@ -134,8 +134,10 @@ bool localizeContentPack(const QString &packPath)
                                .arg(errors),
                            detail);
         qWarning() << errors << "error(s)";
-    } else if (!writeLocalizationTemplate(packPath)) {
-        reporter->errorBox(title, QObject::tr("Failed to create .pot file for %1.").arg(packPath),
+    } else if (QString reason; !writeLocalizationTemplate(packPath, &reason)) {
+        reporter->errorBox(title,
+                           QObject::tr("Failed to create .pot file for %1.").arg(packPath)
+                               + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason),
                            localizationErrors());
     } else if (!leftOut.isEmpty()) {
         reporter->warningBox(QObject::tr("Content Pack Localization"),

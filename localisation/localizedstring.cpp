@@ -1,5 +1,8 @@
 #include "localizedstring.h"
 
+#include "contentfile.h"
+#include "savefilewrite.h"
+
 #include <algorithm>
 
 #include <QDateTime>
@@ -242,7 +245,7 @@ QString quotePoString(QString text)
     return result;
 }
 
-bool writeLocalizationTemplate(const QString &packRoot)
+bool writeLocalizationTemplate(const QString &packRoot, QString *reason)
 {
     // An empty root would put the template at the top of the file system.
     if (packRoot.isEmpty())
@@ -262,8 +265,9 @@ bool writeLocalizationTemplate(const QString &packRoot)
         // Written beside the old template and renamed over it: a full disk or a crash never
         // leaves a truncated file.
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return fail(file.errorString());
+        // Unbuffered: a write cut short by a full disk fails here instead of being committed.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return fail(SaveFailureReason(file));
         const QString created = QLocale::c().toString(QDateTime::currentDateTimeUtc(),
                                                       QStringLiteral("ddd MMM d hh:mm:ss yyyy"));
         QString text;
@@ -300,13 +304,13 @@ bool writeLocalizationTemplate(const QString &packRoot)
         }
         // UTF-8 without a byte-order mark, line feeds as they are.
         const QByteArray bytes = text.toUtf8();
-        if (file.write(bytes) != bytes.size()) {
-            const QString reason = file.errorString();
+        if (!WriteAllBytes(&file, bytes.constData(), bytes.size())) {
+            const QString reason = SaveFailureReason(file);
             file.cancelWriting();
             return fail(reason);
         }
         if (!file.commit())
-            return fail(file.errorString());
+            return fail(SaveFailureReason(file));
         return true;
     } catch (...) {
         // Out of memory: the old template stays.

@@ -42,4 +42,4 @@ QString quotePoString(QString text);
 // Writes "<packRoot>/resources/locale/Strings.pot" from the catalogue, a reference holding
 // blanks enclosed in U+2068 and U+2069 as the gettext tools write such file names. False when
 // the file cannot be written; an existing template then stays as it was.
-bool writeLocalizationTemplate(const QString &packRoot);
+bool writeLocalizationTemplate(const QString &packRoot, QString *reason = nullptr);

@@ -83,6 +83,11 @@ public:
     // placed. Null, after telling the user why, when not; nothing is shown or changed.
     static std::unique_ptr<ruravor::MapDef> readMap(const QString &path,
                                                     const QString &contentPackId);
+    // readMap's check of a map message read elsewhere (a recovery copy).
+    static std::unique_ptr<ruravor::MapDef> checkMap(const QString &path,
+                                                     std::unique_ptr<ruravor::MapDef> map);
+    // The map as saveMap writes it: the props placed now, an extent that holds the actors too.
+    void writeMapDef(ruravor::MapDef *message);
     // Puts a map that readMap gave on this view.
     bool placeMap(const QString &path, std::unique_ptr<ruravor::MapDef> map);
     bool saveMap(const QString &mapName, bool asText);

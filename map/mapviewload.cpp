@@ -55,7 +55,14 @@ std::unique_ptr<ruravor::MapDef> MapView::readMap(const QString &path, const QSt
         qWarning().noquote() << "LoadMap " + path + "FAILED!!!";
         return nullptr;
     }
+    return checkMap(path, std::move(map));
+}
 
+std::unique_ptr<ruravor::MapDef> MapView::checkMap(const QString &path,
+                                                   std::unique_ptr<ruravor::MapDef> map)
+{
+    if (!map)
+        return nullptr;
     // A prop whose definition cannot be placed would be lost at the next save, so such a map
     // is not opened at all. Each family is looked up once, not once per prop.
     EditorWindow *w = mainWindow();
@@ -194,6 +201,27 @@ static bool insideMapsRoot(const QString &folder, const QString &root)
     return canonical == canonicalRoot || canonical.startsWith(canonicalRoot + QLatin1Char('/'));
 }
 
+void MapView::writeMapDef(ruravor::MapDef *message)
+{
+    recalculateMapBounds();
+    // The props give the extent; the scene's actors and spawners stand on the same map, so it
+    // is widened to hold them too.
+    int lowX = minX, highX = maxX, lowZ = minZ, highZ = maxZ;
+    for (PropInstance *actor : SceneLink::actors())
+        widenToHold(actor, lowX, highX, lowZ, highZ);
+    if (loadedMap)
+        message->CopyFrom(*loadedMap);
+    message->clear_props();
+    message->set_minx(lowX);
+    message->set_minz(lowZ);
+    message->set_numx(int(quint32(highX) + 1u - quint32(lowX)));
+    message->set_numz(int(quint32(highZ) + 1u - quint32(lowZ)));
+    message->mutable_props()->Reserve(int(propInstances.size()));
+    for (PropInstance *instance : std::as_const(propInstances))
+        if (instance->instanceData)
+            message->add_props()->CopyFrom(*instance->instanceData);
+}
+
 bool MapView::saveMap(const QString &mapName, bool asText)
 {
     EditorWindow *w = mainWindow();
@@ -220,31 +248,18 @@ bool MapView::saveMap(const QString &mapName, bool asText)
     bool written = false;
     if (plainName && w && !w->getActiveProjectPath().isEmpty()
         && insideMapsRoot(mapsFolder, root)) {
-        recalculateMapBounds();
-        // The props give the extent; the scene's actors and spawners stand on the same map,
-        // so it is widened to hold them too.
-        int lowX = minX, highX = maxX, lowZ = minZ, highZ = maxZ;
-        for (PropInstance *actor : SceneLink::actors())
-            widenToHold(actor, lowX, highX, lowZ, highZ);
         ruravor::MapDef message;
-        if (loadedMap)
-            message.CopyFrom(*loadedMap);
-        message.clear_props();
-        message.set_minx(lowX);
-        message.set_minz(lowZ);
-        message.set_numx(int(quint32(highX) + 1u - quint32(lowX)));
-        message.set_numz(int(quint32(highZ) + 1u - quint32(lowZ)));
-        for (PropInstance *instance : std::as_const(propInstances))
-            if (instance->instanceData)
-                message.add_props()->CopyFrom(*instance->instanceData);
+        writeMapDef(&message);
         QDir().mkpath(mapsFolder);
         const QString file =
             basePath + (asText ? QStringLiteral(".qvm.txt") : QStringLiteral(".qvm.bytes"));
         written = SaveProtobufFile(message, file, asText);
     }
     if (!written) {
-        QMessageBox box(QMessageBox::Critical, tr("Duskwirel Editor Error"),
-                        QStringLiteral("Error saving map! \n") + basePath);
+        QString text = QStringLiteral("Error saving map! \n") + basePath;
+        if (!LastSaveError().isEmpty())
+            text += QLatin1Char('\n') + LastSaveError();
+        QMessageBox box(QMessageBox::Critical, tr("Duskwirel Editor Error"), text);
         box.exec();
     }
     qDebug() << "save done";

@@ -23,6 +23,7 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "savefilewrite.h"
 #include "stringconversion.h"
 #include "ui_propeditor.h"
 
@@ -351,7 +352,11 @@ void PropEditor::savePropDef()
         if (!PathLiesInside(path, QDir::cleanPath(root)) || !QDir().mkpath(folder)
             || !SaveProtobufFile(*propDef, path, !binary)) {
             QMessageBox::critical(this, tr("Prop Editor"),
-                                  tr("The PropDef could not be saved to:\n%1").arg(path));
+                                  tr("The PropDef could not be saved to:\n%1\n%2")
+                                      .arg(path,
+                                           QFileInfo(folder).isDir()
+                                               ? LastSaveError()
+                                               : tr("Its folder could not be made.")));
             return;
         }
         ContentIndex::instance()->updateFile(path);

@@ -315,15 +315,15 @@ bool SceneDocument::writeSceneFile(QString name, bool asText, bool refreshConten
     QSaveFile file(path + DataFileExtension(!asText));
     if (!WriteProtobufFile(*scene, &file, asText)) {
         file.cancelWriting();
-        showSaveError(errorText);
+        showSaveError(errorText + QLatin1Char('\n') + LastSaveError());
         return false;
     }
     if (!saveLinkedMap(asText)) {
         file.cancelWriting();
         return false;
     }
-    if (!file.commit()) {
-        showSaveError(errorText);
+    if (!CommitSaveFile(&file)) {
+        showSaveError(errorText + QLatin1Char('\n') + LastSaveError());
         return false;
     }
 

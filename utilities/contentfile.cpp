@@ -3,6 +3,7 @@
 #include "fileoperations.h"
 #include "parsedsizeestimate.h"
 #include "ruravor.pb.h"
+#include "savefilewrite.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -44,6 +45,12 @@ QString &currentFile()
 QString &parseError()
 {
     thread_local QString reason;
+    return reason;
+}
+
+QString &saveError()
+{
+    static QString reason;
     return reason;
 }
 
@@ -257,6 +264,8 @@ bool encodeMessage(const Message &message, const QString &path, bool asText, boo
 {
     if (!message.IsInitialized()) {
         const std::string missing = message.InitializationErrorString();
+        saveError() =
+            QStringLiteral("required fields are missing: ") + QString::fromStdString(missing);
         qWarning() << "Not saved:" << path
                    << "- message missing required fields:" << QString::fromStdString(missing);
         if (rethrow)
@@ -291,29 +300,67 @@ QString LastParseError()
     return parseError();
 }
 
+QString LastSaveError()
+{
+    return saveError();
+}
+
+QString SaveFailureReason(const QFileDevice &file)
+{
+    const QString reason = file.errorString();
+    return reason.isEmpty() ? QStringLiteral("Unknown error") : reason;
+}
+
+bool WriteAllBytes(QFileDevice *file, const char *data, qint64 size)
+{
+    // A full disk shows as a short write first; the write after it gives the reason.
+    qint64 written = 0;
+    while (written < size) {
+        const qint64 step = file->write(data + written, size - written);
+        if (step <= 0) {
+            saveError() = SaveFailureReason(*file);
+            return false;
+        }
+        written += step;
+    }
+    return true;
+}
+
+bool CommitSaveFile(QSaveFile *file)
+{
+    if (file->commit())
+        return true;
+    saveError() = SaveFailureReason(*file);
+    return false;
+}
+
 bool SaveProtobufFile(const Message &message, const QString &path, bool asText, bool rethrow)
 {
     QSaveFile file(path);
     if (!WriteProtobufFile(message, &file, asText, rethrow))
         return false;
-    return file.commit();
+    return CommitSaveFile(&file);
 }
 
 bool WriteProtobufFile(const Message &message, QSaveFile *file, bool asText, bool rethrow)
 {
     const QString path = file->fileName();
     SetCurrentFile(path);
+    saveError().clear();
     std::string bytes;
     if (!encodeMessage(message, path, asText, rethrow, &bytes))
         return false;
 
-    if (!file->open(QIODevice::WriteOnly)) {
+    // Unbuffered: a write that does not all reach the disk is seen here, not lost in a flush
+    // whose failure the commit would not notice.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        saveError() = SaveFailureReason(*file);
         if (asText)
             qDebug() << QString(QStringLiteral("Error opening ") + path
                                 + QStringLiteral(" for write"));
         return false;
     }
-    if (file->write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
+    if (!WriteAllBytes(file, bytes.data(), qint64(bytes.size()))) {
         file->cancelWriting();
         return false;
     }

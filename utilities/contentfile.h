@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+class QFileDevice;
 class QSaveFile;
 
 namespace google::protobuf {
@@ -77,6 +78,15 @@ bool SaveProtobufFile(const google::protobuf::Message &message, const QString &p
 // drops it to keep the old file, once related files were written too.
 bool WriteProtobufFile(const google::protobuf::Message &message, QSaveFile *file, bool asText,
                        bool rethrow = false);
+
+// Why the most recent SaveProtobufFile, WriteProtobufFile or CommitSaveFile failed: the
+// operating system's reason (disk full, permission, a folder in the way, a name too long), or
+// the fields a message lacks. Empty after a success.
+QString LastSaveError();
+// The operating system's reason for a failed write of the file, never empty.
+QString SaveFailureReason(const QFileDevice &file);
+// Commits the save file; on failure LastSaveError says why and the old file stays.
+bool CommitSaveFile(QSaveFile *file);
 
 // As SaveProtobufFile, for the regenerable outputs of a build or an unpacking: written with
 // WriteOutputFile, so without a flush of its own, and a link at the path is replaced.

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -357,8 +358,12 @@ QByteArray ReadFile(UnZip *archive, const QString &entryPath)
     return buffer.data();
 }
 
-bool ZipFolder(const QString &folder, const QString &archivePath)
+bool ZipFolder(const QString &folder, const QString &archivePath, QString *reason)
 {
+    const auto why = [reason](const QString &text) {
+        if (reason)
+            *reason = text;
+    };
     qDebug() << "zipping:" << folder << "to:" << archivePath;
     MakeFileFolder(archivePath);
 
@@ -369,6 +374,7 @@ bool ZipFolder(const QString &folder, const QString &archivePath)
     if (code != Zip::Ok) {
         qWarning() << "Unable to create archive: " << qUtf8Printable(writer.formatError(code))
                    << "\n\n";
+        why(writer.systemReason().isEmpty() ? writer.formatError(code) : writer.systemReason());
         return false;
     }
     code = writer.addDirectory(folder, Zip::AutoFull);
@@ -376,12 +382,14 @@ bool ZipFolder(const QString &folder, const QString &archivePath)
         qWarning() << "Unable to add directory: " << qUtf8Printable(writer.formatError(code))
                    << "\n\n";
         writer.discardArchive();
+        why(writer.formatError(code));
         return false;
     }
     code = writer.closeArchive();
     if (code != Zip::Ok) {
         qWarning() << "Unable to close the archive: " << qUtf8Printable(writer.formatError(code))
                    << "\n\n";
+        why(writer.systemReason().isEmpty() ? writer.formatError(code) : writer.systemReason());
         QFile::remove(partPath);
         return false;
     }
@@ -389,6 +397,7 @@ bool ZipFolder(const QString &folder, const QString &archivePath)
     if (std::rename(QFile::encodeName(partPath).constData(),
                     QFile::encodeName(archivePath).constData())
         != 0) {
+        why(QString::fromLocal8Bit(std::strerror(errno)));
         qWarning() << "Unable to close the archive: "
                    << qUtf8Printable(writer.formatError(Zip::WriteFailed)) << "\n\n";
         QFile::remove(partPath);

@@ -82,7 +82,7 @@ QByteArray ReadFile(UnZip *archive, const QString &entryPath);
 // Zips a folder into an archive whose entries all lie below the folder's own name. The
 // archive is written beside the target under a temporary name and replaces the target only
 // once it is complete. False, with a warning and no archive written, on any failure.
-bool ZipFolder(const QString &folder, const QString &archivePath);
+bool ZipFolder(const QString &folder, const QString &archivePath, QString *reason = nullptr);
 
 // Makes the folder that holds the file, with all missing parents. True when it exists.
 bool MakeFileFolder(const QString &filePath);

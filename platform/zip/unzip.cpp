@@ -275,7 +275,8 @@ UnZip::ErrorCode UnZip::extractToFile(const Entry &entry, const QString &filePat
         return WriteFailed;
 
     QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a write cut short by a full disk fails here instead of being committed.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return WriteFailed;
     const ErrorCode code = extractFile(entry.info.filename, &file);
     if (code != Ok) {

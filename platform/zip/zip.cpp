@@ -1,5 +1,6 @@
 #include "zip/zip.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <zip.h>
@@ -34,16 +35,27 @@ Zip::~Zip()
 Zip::ErrorCode Zip::createArchive(const QString &path)
 {
     discardArchive();
+    m_reason.clear();
     const QFileInfo info(path);
     const QFileInfo folder(info.path());
-    if (path.isEmpty() || info.isDir() || !folder.isDir() || !folder.isWritable())
+    if (path.isEmpty() || info.isDir() || !folder.isDir() || !folder.isWritable()) {
+        m_reason = info.isDir() ? QString::fromLocal8Bit(std::strerror(EISDIR))
+            : !folder.isDir()   ? QString::fromLocal8Bit(std::strerror(ENOENT))
+            : !path.isEmpty()   ? QString::fromLocal8Bit(std::strerror(EACCES))
+                                : QString();
         return OpenFailed;
+    }
 
     int error = ZIP_ER_OK;
     zip_t *archive =
         zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!archive)
+    if (!archive) {
+        zip_error_t failure;
+        zip_error_init_with_code(&failure, error);
+        m_reason = QString::fromLocal8Bit(zip_error_strerror(&failure));
+        zip_error_fini(&failure);
         return OpenFailed;
+    }
     m_archive = archive;
     m_path = path;
     return Ok;
@@ -192,6 +204,7 @@ Zip::ErrorCode Zip::closeArchive()
     // The kit writes a temporary file beside the archive and renames it at the end.
     const int result = zip_close(m_archive);
     if (result != 0) {
+        m_reason = QString::fromLocal8Bit(zip_strerror(m_archive));
         zip_discard(m_archive);
         m_archive = nullptr;
         m_path.clear();

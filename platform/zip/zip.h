@@ -63,6 +63,8 @@ public:
     void discardArchive();
 
     QString formatError(ErrorCode code) const;
+    // The operating system's reason for the last failed create or close; empty when unknown.
+    QString systemReason() const { return m_reason; }
     static QString errorText(ErrorCode code);
 
 private:
@@ -72,4 +74,5 @@ private:
 
     zip *m_archive = nullptr;
     QString m_path;
+    QString m_reason;
 };

@@ -167,12 +167,12 @@ void TestMainWindow::menusAndToolbars_data()
                                            "actionOverdraw_Mode" };
     QTest::newRow("Tools")
         << "menuTools"
-        << QStringList { "actionEdit_Active_Prop",      sep,
-                         "actionEdit_Scene_Scratchpad", "actionClear_Scene_Data",
-                         "actionLink_Map_to_Scene",     sep,
-                         "actionRebuild_Content_Pack",  "actionValidate_Project_Dependencies",
-                         "actionClear_Temp_Data",       "actionExtract_Content_Pack_Localization",
-                         "actionSave_Project_As_Source" };
+        << QStringList { "actionEdit_Active_Prop",       sep,
+                         "actionEdit_Scene_Scratchpad",  "actionClear_Scene_Data",
+                         "actionLink_Map_to_Scene",      sep,
+                         "actionRebuild_Content_Pack",   "actionValidate_Project_Dependencies",
+                         "actionClear_Temp_Data",        "actionExtract_Content_Pack_Localization",
+                         "actionSave_Project_As_Source", "menuRecovery_Copies" };
     QTest::newRow("Help") << "menuHelp"
                           << QStringList { "actionHelp_Menu_Wiki", "actionHelp_Menu_Forums",
                                            "actionHelp_Menu_EULA" };

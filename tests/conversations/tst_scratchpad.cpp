@@ -1005,7 +1005,8 @@ void TestScratchpad::directoryAtTarget()
     saveAs(dialog, QStringLiteral("boss"), nullptr, answerBox(&seen));
     QCOMPARE(seen,
              QStringList({ "Scratchpad Save Error | The scratchpad could not be saved to \""
-                           + scratchFolder() + "/boss.scratch.txt\"." }));
+                           + scratchFolder()
+                           + "/boss.scratch.txt\".\nA folder of that name is in the way." }));
     QVERIFY(QFileInfo(scratchFolder() + "/boss.scratch.txt").isDir());
     // The proposal stays until a file is written.
     QString proposal;

@@ -599,6 +599,8 @@ void TestContentFile::saveIntoMissingFolder()
     QTest::ignoreMessage(
         QtDebugMsg, qPrintable(QStringLiteral("\"Error opening %1 for write\"").arg(textPath)));
     QVERIFY(!SaveProtobufFile(sampleManifest(), textPath, true));
+    // The operating system's reason, for the box that tells the user.
+    QVERIFY2(LastSaveError().contains(QLatin1String("No such file")), qPrintable(LastSaveError()));
 
     QTest::failOnWarning(QRegularExpression(".*"));
     QVERIFY(!SaveProtobufFile(sampleManifest(), m_dir.filePath("nowhere/a.mf.bytes"), false));

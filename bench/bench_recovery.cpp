@@ -1,0 +1,187 @@
+// Recovery copies of a large scene:
+//  - serialise: the scene with its map as messages, encoded (what the main thread does);
+//  - write: the whole copy, from the snapshot to the committed file on the store's thread;
+//  - typing: keys that move a selected prop in the map, one after another with the event loop
+//    running between them, with copies written every second and with copies off: the longest
+//    step of each.
+//
+//   bench_recovery [props, 20000 by default]
+//
+// Prints the times, the ratio write / serialise (goal at most 1.2) and the longest typing
+// steps (goal: none over 16 ms). Works in a temporary home.
+
+#include "benchsupport.h"
+#include "contentpackregistry.h"
+#include "mainwindow.h"
+#include "mapview.h"
+#include "propinstance.h"
+#include "recoverystore.h"
+#include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "tile.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <QApplication>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+namespace {
+
+const QString PackId = QStringLiteral("recoverybench");
+constexpr int Families = 50;
+constexpr int Cells = 300;
+
+// A pack with one scene whose map holds the props; the scene's path, or empty.
+QString writePack(const QString &root, int props)
+{
+    ruravor::ProjectDef project;
+    project.set_project_id(PackId.toStdString());
+    project.set_project_name("Recovery Bench");
+    project.set_project_version("1.0");
+    if (!writeText(root + QStringLiteral("/project.cpack.txt"), project))
+        return QString();
+    QDir().mkpath(root + QStringLiteral("/art/props"));
+    for (int f = 0; f < Families; ++f) {
+        const QString name = QStringLiteral("family%1").arg(f);
+        ruravor::PropDef def;
+        def.set_ui_name(name.toStdString());
+        def.set_maplayer(ruravor::MapLayer(f % 5));
+        for (int orientation = 0; orientation < 4; ++orientation) {
+            ruravor::PropView *view = def.add_views();
+            view->set_orientation(ruravor::Orientation(orientation));
+            const QString image = QStringLiteral("props/%1_%2.png").arg(name).arg(orientation);
+            view->mutable_texture()->set_filename(image.toStdString());
+            view->mutable_grid_data()->set_width(1);
+            view->mutable_grid_data()->set_depth(1);
+            QImage pixels(80, 80, QImage::Format_ARGB32);
+            pixels.fill(QColor::fromHsv((f * 7) % 360, 200, 200, 230));
+            if (!pixels.save(root + QStringLiteral("/art/") + image))
+                return QString();
+        }
+        if (!writeText(root + QStringLiteral("/data/props/%1.pb.txt").arg(name), def))
+            return QString();
+    }
+    ruravor::MapDef map;
+    QRandomGenerator random(11);
+    for (int i = 0; i < props; ++i) {
+        ruravor::PropInstance *prop = map.add_props();
+        prop->set_name(QStringLiteral("family%1").arg(random.bounded(Families)).toStdString());
+        prop->set_orientation(ruravor::Orientation(random.bounded(4)));
+        prop->mutable_gridpoint()->set_x(float(random.bounded(Cells)));
+        prop->mutable_gridpoint()->set_z(float(random.bounded(Cells)));
+    }
+    if (!writeText(root + QStringLiteral("/data/maps/bench.qvm.txt"), map))
+        return QString();
+    ruravor::SceneDef scene;
+    scene.set_mapname("bench");
+    const QString path = root + QStringLiteral("/data/scenes/bench.qvt.txt");
+    return writeText(path, scene) ? path : QString();
+}
+
+template<typename Run> double bestOf(int runs, Run run)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i)
+        best = std::min(best, elapsedMs(run));
+    return best;
+}
+
+// The longest step of keys that move the selection back and forth, the event loop running
+// between them as it does between a user's key presses.
+double longestTypingStep(MapView *view, int keys)
+{
+    double longest = 0;
+    QElapsedTimer clock;
+    for (int i = 0; i < keys; ++i) {
+        clock.start();
+        QTest::keyClick(view, i % 2 ? Qt::Key_Left : Qt::Key_Right);
+        QCoreApplication::processEvents();
+        longest = std::max(longest, clock.nsecsElapsed() / 1e6);
+        // A typist's pace: the timers of the copies come due in these gaps.
+        clock.start();
+        while (clock.elapsed() < 30) {
+            QElapsedTimer step;
+            step.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            longest = std::max(longest, step.nsecsElapsed() / 1e6);
+        }
+    }
+    return longest;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qInstallMessageHandler(quietMessages);
+    const int props = argc > 1 ? qMax(100, atoi(argv[1])) : 20000;
+
+    QTemporaryDir home;
+    useBenchHome(home.path());
+    const QString root = home.path() + QStringLiteral("/packs/RecoveryBench");
+    const QString scenePath = writePack(root, props);
+    if (scenePath.isEmpty()) {
+        std::fprintf(stderr, "could not write the pack\n");
+        return 1;
+    }
+    MainWindow window { QString() };
+    window.openContentPack(root, false);
+    SceneDocument *scene = window.getActiveScene();
+    ProjectFile record;
+    record.path = scenePath;
+    record.packId = PackId;
+    if (!scene->openScene(record) || !window.getMapView()) {
+        std::fprintf(stderr, "could not open the scene\n");
+        return 1;
+    }
+    MapView *view = window.getMapView();
+    RecoveryStore *store = RecoveryStore::instance();
+    RecoverySource *source = window.findChild<RecoverySource *>();
+    if (!store || !source) {
+        std::fprintf(stderr, "no recovery store\n");
+        return 1;
+    }
+    QApplication::processEvents();
+
+    constexpr int Runs = 7;
+    qint64 bytes = 0;
+    const double serialiseMs = bestOf(Runs, [&] {
+        const QList<RecoveryPart> parts = source->takeSnapshot();
+        bytes = 0;
+        for (const RecoveryPart &part : parts)
+            bytes += part.bytes.size();
+    });
+    double mainThreadMs = 1e300;
+    const double writeMs = bestOf(Runs, [&] {
+        mainThreadMs = std::min(mainThreadMs, elapsedMs([&] { source->writeNow(); }));
+        store->flush();
+    });
+    std::printf("%d props, copy of %.1f MiB: serialise %.1f ms, write %.1f ms (main thread "
+                "%.1f ms), ratio %.2f (goal <= 1.2)\n",
+                props, bytes / 1048576.0, serialiseMs, writeMs, mainThreadMs,
+                serialiseMs > 0 ? writeMs / serialiseMs : 0.0);
+
+    // One prop selected, as a click leaves it.
+    PropInstance *prop = view->propInstances.first();
+    view->selectedItems = { static_cast<QGraphicsItem *>(prop->tile) };
+    view->setFocus();
+    constexpr int Keys = 150;
+    store->setInterval(0);
+    const double withoutCopies = longestTypingStep(view, Keys);
+    store->setInterval(1);
+    source->noteEdit();
+    const double withCopies = longestTypingStep(view, Keys);
+    store->flush();
+    std::printf("typing %d keys: longest step %.1f ms without copies, %.1f ms with a copy every "
+                "second (goal: no step over 16 ms)\n",
+                Keys, withoutCopies, withCopies);
+    window.closeMapWindow();
+    ClearContentPackRegistry(ContentPackRegistry());
+    return 0;
+}

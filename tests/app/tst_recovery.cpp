@@ -1,0 +1,672 @@
+// Unsaved work outlives a killed editor, and a save that fails says why and keeps the edits.
+// The crash test runs the window in processes of its own: this program started again with
+// "--recovery-child <step>", which opens the window on the same home and drives it as a user
+// does; the test kills it with SIGKILL where a crash would come.
+#include "appfixtures.h"
+#include "conversationeditor.h"
+#include "mainwindow.h"
+#include "mapview.h"
+#include "projectfileindex.h"
+#include "questitemeditor.h"
+#include "recoverydialog.h"
+#include "recoverystore.h"
+#include "testfiles.h"
+
+#include <functional>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStorageInfo>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+
+namespace {
+
+QString examplesIn(const QString &work)
+{
+    return work + QStringLiteral("/examples");
+}
+
+QString storyIn(const QString &work)
+{
+    return examplesIn(work) + QStringLiteral("/story");
+}
+
+const QStringList kOriginals = {
+    QStringLiteral("data/scenes/dockside.qvt.txt"),
+    QStringLiteral("data/maps/dockside.qvm.txt"),
+    QStringLiteral("data/convos/dock_guard_greeting.convo.txt"),
+    QStringLiteral("data/items/harbor_pass.item.txt"),
+};
+
+// The example packs below work, and settings that open the dockside scene with copies written
+// every 10 seconds.
+bool prepareExamples(const QString &work)
+{
+    if (!copyTree(DUSKWIREL_SOURCE_DIR "/examples/base", examplesIn(work) + "/base")
+        || !copyTree(DUSKWIREL_SOURCE_DIR "/examples/story", storyIn(work)))
+        return false;
+    writeSettings({ { "duskwirelDir", storyIn(work) },
+                    { "activeScene", "dockside" },
+                    { "firstStartup", false },
+                    { "recoveryInterval", 10 } },
+                  { examplesIn(work) });
+    return true;
+}
+
+QList<QByteArray> originals(const QString &work)
+{
+    QList<QByteArray> files;
+    for (const QString &file : kOriginals)
+        files.append(readFile(storyIn(work) + QLatin1Char('/') + file));
+    return files;
+}
+
+// Every copy below the recovery folder, or those of one process.
+QStringList copiesBelow(const QString &root, qint64 pid = 0)
+{
+    QStringList copies;
+    const QString prefix = pid ? QString::number(pid) + QLatin1Char('-') : QString();
+    const QStringList folders = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &folder : folders) {
+        if (!folder.startsWith(prefix))
+            continue;
+        const QStringList files =
+            QDir(root + QLatin1Char('/') + folder).entryList({ "*.recovery" }, QDir::Files);
+        for (const QString &file : files)
+            copies.append(folder + QLatin1Char('/') + file);
+    }
+    return copies;
+}
+
+// The row that shows one of the texts in any column.
+bool doubleClickRow(QTreeView *view, const QStringList &texts)
+{
+    QAbstractItemModel *model = view ? view->model() : nullptr;
+    if (!model)
+        return false;
+    QModelIndex found;
+    for (const QString &text : texts) {
+        for (int column = 0; column < model->columnCount() && !found.isValid(); ++column) {
+            const QModelIndexList matches =
+                model->match(model->index(0, column), Qt::DisplayRole, text, 1,
+                             Qt::MatchFixedString | Qt::MatchRecursive);
+            if (!matches.isEmpty())
+                found = matches.first();
+        }
+    }
+    if (!found.isValid())
+        return false;
+    for (int column = 0; column < model->columnCount(found.parent()); ++column) {
+        if (!view->isColumnHidden(column)) {
+            found = found.siblingAtColumn(column);
+            break;
+        }
+    }
+    for (QModelIndex parent = found.parent(); parent.isValid(); parent = parent.parent())
+        view->expand(parent);
+    view->scrollTo(found);
+    const QRect rect = view->visualRect(found);
+    if (rect.isEmpty())
+        return false;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    return true;
+}
+
+void retype(QLineEdit *field, const QString &text)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+}
+
+QTreeView *dockTree(MainWindow &window, const char *dock)
+{
+    auto *frame = window.findChild<QDockWidget *>(QLatin1String(dock));
+    if (!frame)
+        return nullptr;
+    frame->show();
+    frame->raise();
+    return frame->findChild<QTreeView *>();
+}
+
+// Drops a crate from the asset library onto an empty cell of the map.
+bool dropCrate(MainWindow &window)
+{
+    MapView *view = window.getMapView();
+    if (!view)
+        return false;
+    const QString id =
+        ProjectFileIndex::instance()->getProjectFile("crate.pb").packId + QStringLiteral("||crate");
+    const qsizetype before = view->propInstances.size();
+    dropAsset(view->viewport(), id, view->mapFromScene(QPointF(MapView::gridToScene(1, 7))));
+    return view->propInstances.size() == before + 1;
+}
+
+// Answers each modal dialog as it shows with the next action; one for which there is none is
+// rejected and recorded.
+class Modals : public QObject
+{
+public:
+    explicit Modals(QList<std::function<void(QWidget *)>> actions = {})
+        : m_actions(std::move(actions))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            // Progress dialogs come and go by themselves.
+            if (!modal || !modal->isVisible() || modal == m_last
+                || qobject_cast<QProgressDialog *>(modal))
+                return;
+            m_last = modal;
+            QTimer::singleShot(0, modal, [this, modal] { answer(modal); });
+        });
+        m_timer.start(10);
+    }
+    QStringList unexpected;
+    QStringList boxes;
+
+private:
+    void answer(QWidget *modal)
+    {
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            boxes.append(box->text());
+        if (!m_actions.isEmpty()) {
+            m_actions.takeFirst()(modal);
+            return;
+        }
+        unexpected.append(modal->windowTitle());
+        if (auto *box = qobject_cast<QMessageBox *>(modal); box && box->button(QMessageBox::Ok))
+            box->button(QMessageBox::Ok)->click();
+        else if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+    }
+
+    QList<std::function<void(QWidget *)>> m_actions;
+    QTimer m_timer;
+    QPointer<QWidget> m_last;
+};
+
+void say(const char *line)
+{
+    fprintf(stdout, "%s\n", line);
+    fflush(stdout);
+}
+
+} // namespace
+
+// --- The window's process: one step of the crash test each. ---
+class RecoveryChild : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit RecoveryChild(const QString &work)
+        : m_work(work)
+    {
+    }
+
+private slots:
+    void init();
+    void cleanup();
+    // Edits the map, a conversation and a quest item, then waits to be killed.
+    void edit();
+    // Started while another window runs: no copy of that window is offered.
+    void quiet();
+    // Recovers every copy, checks the edits are back, then waits to be killed.
+    void recover();
+    // Discards every copy: the documents are as on disk, and no copy is left.
+    void discard();
+
+private:
+    void openWindow();
+    void chooseAll(RecoveryDialog::Choice choice);
+
+    QString m_work;
+    QScopedPointer<MainWindow> m_window;
+    QStringList m_dialogRows;
+};
+
+void RecoveryChild::init()
+{
+    Q_INIT_RESOURCE(editor);
+}
+
+void RecoveryChild::cleanup()
+{
+    m_window.reset();
+}
+
+void RecoveryChild::openWindow()
+{
+    m_window.reset(new MainWindow(QString()));
+    m_window->resize(1300, 900);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
+}
+
+void RecoveryChild::chooseAll(RecoveryDialog::Choice choice)
+{
+    bool shown = false;
+    Modals modals({ [&](QWidget *modal) {
+        auto *dialog = qobject_cast<RecoveryDialog *>(modal);
+        QVERIFY(dialog);
+        shown = true;
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Recover Unsaved Work"));
+        QTableWidget *table = dialog->table();
+        for (int row = 0; row < table->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < 5; ++column)
+                cells.append(table->item(row, column)->text());
+            m_dialogRows.append(cells.join(QLatin1String(" | ")));
+            QComboBox *box = dialog->choiceBox(row);
+            box->setCurrentIndex(box->findData(int(choice)));
+        }
+        QTest::mouseClick(
+            dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok),
+            Qt::LeftButton);
+    } });
+    openWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(shown, 30000);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    m_dialogRows.sort();
+}
+
+void RecoveryChild::edit()
+{
+    Modals modals;
+    openWindow();
+    QCOMPARE(m_window->getMapView()->propInstances.size(), 4);
+    QVERIFY(dropCrate(*m_window));
+    QVERIFY(m_window->isSceneModified());
+
+    QVERIFY(doubleClickRow(dockTree(*m_window, "storyDataDockWidget"),
+                           QStringList { "Dock Guard Greeting", "dock_guard_greeting" }));
+    ConversationEditor *conversation = nullptr;
+    QTRY_VERIFY((conversation = m_window->findChild<ConversationEditor *>())
+                && conversation->isVisible());
+    retype(conversation->findChild<QLineEdit *>("nameLineEdit"), QStringLiteral("Night Greeting"));
+    QVERIFY(conversation->isModified());
+
+    QVERIFY(doubleClickRow(dockTree(*m_window, "storyDataDockWidget"),
+                           QStringList { "Harbor Pass", "harbor_pass" }));
+    QuestItemEditor *item = nullptr;
+    QTRY_VERIFY((item = m_window->findChild<QuestItemEditor *>()) && item->isVisible());
+    retype(item->findChild<QLineEdit *>("nameEdit"), QStringLiteral("Night Pass"));
+    QVERIFY2(modals.unexpected.isEmpty(), qPrintable(modals.unexpected.join('\n')));
+    say("EDITED");
+    // The test kills this process once the copies are written.
+    QTest::qWait(120000);
+    QFAIL("not killed");
+}
+
+void RecoveryChild::quiet()
+{
+    Modals modals;
+    openWindow();
+    QTest::qWait(1000);
+    QVERIFY2(modals.unexpected.isEmpty(), qPrintable(modals.unexpected.join('\n')));
+    QVERIFY(RecoveryStore::instance()->orphanedCopies().isEmpty());
+    QVERIFY(!m_window->isSceneModified());
+}
+
+void RecoveryChild::recover()
+{
+    chooseAll(RecoveryDialog::Recover);
+    QCOMPARE(m_dialogRows.size(), 3);
+    for (const QString &row : std::as_const(m_dialogRows))
+        QVERIFY2(row.endsWith(QLatin1String("| unchanged")), qPrintable(row));
+    QVERIFY2(m_dialogRows.at(0).startsWith(QLatin1String("Conversation: Night Greeting | ")),
+             qPrintable(m_dialogRows.at(0)));
+    QVERIFY2(m_dialogRows.at(1).startsWith(QLatin1String("Quest Item: Night Pass | ")),
+             qPrintable(m_dialogRows.at(1)));
+    QVERIFY2(m_dialogRows.at(2).startsWith(QLatin1String("Scene: dockside | ")),
+             qPrintable(m_dialogRows.at(2)));
+    QVERIFY(m_dialogRows.at(2).contains(QLatin1String("data/scenes/dockside.qvt.txt")));
+
+    // Every edit is back, unsaved.
+    QVERIFY(m_window->getMapView());
+    QCOMPARE(m_window->getMapView()->propInstances.size(), 5);
+    QVERIFY(m_window->isSceneModified());
+    ConversationEditor *conversation = nullptr;
+    QTRY_VERIFY((conversation = m_window->findChild<ConversationEditor *>())
+                && conversation->isVisible());
+    QCOMPARE(conversation->findChild<QLineEdit *>("nameLineEdit")->text(),
+             QStringLiteral("Night Greeting"));
+    QVERIFY(conversation->isModified());
+    QuestItemEditor *item = nullptr;
+    QTRY_VERIFY((item = m_window->findChild<QuestItemEditor *>()) && item->isVisible());
+    QCOMPARE(item->findChild<QLineEdit *>("nameEdit")->text(), QStringLiteral("Night Pass"));
+
+    // The recovered documents have copies of their own at once; the old ones are gone.
+    RecoveryStore *store = RecoveryStore::instance();
+    store->flush();
+    QCOMPARE(QDir(store->sessionFolder()).entryList({ "*.recovery" }, QDir::Files).size(), 3);
+    QCOMPARE(copiesBelow(store->root()).size(), 3);
+    say("RECOVERED");
+    QTest::qWait(120000);
+    QFAIL("not killed");
+}
+
+void RecoveryChild::discard()
+{
+    chooseAll(RecoveryDialog::Discard);
+    QCOMPARE(m_dialogRows.size(), 3);
+    QVERIFY(!m_window->isSceneModified());
+    QCOMPARE(m_window->getMapView()->propInstances.size(), 4);
+    QVERIFY(!m_window->findChild<ConversationEditor *>());
+    QVERIFY(!m_window->findChild<QuestItemEditor *>());
+    RecoveryStore *store = RecoveryStore::instance();
+    store->flush();
+    QCOMPARE(copiesBelow(store->root()), QStringList());
+}
+
+// --- The tests ---
+class TestRecovery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void crashAndRecover();
+    void failedSave_data();
+    void failedSave();
+    void damagedCopyKept();
+
+private:
+    // Starts this program as the window's process for one step.
+    void startChild(QProcess *process, const QString &step);
+    void waitForLine(QProcess *process, const QByteArray &line, int timeout);
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_work;
+};
+
+void TestRecovery::initTestCase()
+{
+    QVERIFY(m_home.isValid() && m_work.isValid());
+    useTemporaryHome(m_home.path());
+    Q_INIT_RESOURCE(editor);
+}
+
+void TestRecovery::startChild(QProcess *process, const QString &step)
+{
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    process->start(QCoreApplication::applicationFilePath(),
+                   { QStringLiteral("--recovery-child"), m_work.path(), step });
+    QVERIFY(process->waitForStarted());
+}
+
+void TestRecovery::waitForLine(QProcess *process, const QByteArray &line, int timeout)
+{
+    QByteArray output;
+    QElapsedTimer clock;
+    clock.start();
+    while (!output.contains(line + '\n') && clock.elapsed() < timeout
+           && process->state() == QProcess::Running) {
+        process->waitForReadyRead(200);
+        output += process->readAllStandardOutput();
+    }
+    QVERIFY2(output.contains(line + '\n'),
+             qPrintable(QString::fromLocal8Bit(output + process->readAllStandardError())));
+}
+
+void TestRecovery::crashAndRecover()
+{
+    QVERIFY(prepareExamples(m_work.path()));
+    const QList<QByteArray> before = originals(m_work.path());
+    const QString root = RecoveryStore::defaultRoot();
+    const auto finishedCleanly = [](QProcess &process) {
+        QVERIFY(process.waitForFinished(60000));
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 qPrintable(QString::fromLocal8Bit(process.readAllStandardOutput()
+                                                   + process.readAllStandardError())));
+    };
+
+    QProcess first;
+    startChild(&first, QStringLiteral("edit"));
+    waitForLine(&first, "EDITED", 60000);
+    // Within the interval of 10 seconds, and some for a loaded machine.
+    QTRY_COMPARE_WITH_TIMEOUT(copiesBelow(root, first.processId()).size(), 3, 40000);
+
+    // A second window while the first runs offers nothing and takes nothing.
+    QProcess second;
+    startChild(&second, QStringLiteral("quiet"));
+    finishedCleanly(second);
+    QCOMPARE(copiesBelow(root, first.processId()).size(), 3);
+
+    first.kill(); // SIGKILL
+    QVERIFY(first.waitForFinished(10000));
+    QCOMPARE(originals(m_work.path()), before);
+
+    QProcess recovering;
+    startChild(&recovering, QStringLiteral("recover"));
+    waitForLine(&recovering, "RECOVERED", 60000);
+    recovering.kill();
+    QVERIFY(recovering.waitForFinished(10000));
+    QCOMPARE(originals(m_work.path()), before);
+
+    QProcess discarding;
+    startChild(&discarding, QStringLiteral("discard"));
+    finishedCleanly(discarding);
+    QCOMPARE(copiesBelow(root), QStringList());
+    QCOMPARE(originals(m_work.path()), before);
+}
+
+void TestRecovery::damagedCopyKept()
+{
+    // A copy an editor that ended left, cut off: listed as damaged, kept whatever is chosen
+    // but Discard.
+    const QString root = RecoveryStore::defaultRoot();
+    const QString folder = root + QStringLiteral("/1-damaged");
+    QVERIFY(writeFile(folder + QStringLiteral("/0.recovery"), QByteArray("DWRC", 4)));
+    RecoveryStore store(root);
+    const QList<RecoveryCopy> copies = store.orphanedCopies();
+    QCOMPARE(copies.size(), 1);
+    RecoveryDialog dialog(copies);
+    QComboBox *box = dialog.choiceBox(0);
+    QVERIFY(box);
+    // Never opened: only Later and Discard, Later first.
+    QCOMPARE(box->count(), 2);
+    QCOMPARE(box->currentData().toInt(), int(RecoveryDialog::Later));
+    QVERIFY(dialog.table()->item(0, 0)->text().contains(QLatin1String("damaged")));
+    // Closed without Continue: everything is kept for later.
+    box->setCurrentIndex(box->findData(int(RecoveryDialog::Discard)));
+    dialog.reject();
+    QCOMPARE(dialog.choices(), QList<RecoveryDialog::Choice> { RecoveryDialog::Later });
+    store.releaseOrphans();
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("/0.recovery")));
+    QVERIFY(QDir(folder).removeRecursively());
+}
+
+namespace {
+
+bool run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+// Undoes what a failure's set-up did to the file system when the test ends.
+struct Undo
+{
+    QList<std::function<void()>> steps;
+    ~Undo()
+    {
+        for (auto it = steps.crbegin(); it != steps.crend(); ++it)
+            (*it)();
+    }
+};
+
+} // namespace
+
+void TestRecovery::failedSave_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("read-only pack folder, scene")
+        << "read-only"
+        << "scene"
+        << "(Read-only file system|Permission denied|not writable)";
+    QTest::newRow("read-only pack folder, quest item")
+        << "read-only"
+        << "quest item"
+        << "(Read-only file system|Permission denied|not writable)";
+    QTest::newRow("folder where the map should be") << "folder"
+                                                    << "scene"
+                                                    << "directory";
+    QTest::newRow("file system full") << "full"
+                                      << "scene"
+                                      << "No space left on device";
+    QTest::newRow("conversation id too long") << "long"
+                                              << "conversation"
+                                              << "File name too long";
+}
+
+void TestRecovery::failedSave()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, document);
+    QFETCH(QString, reason);
+    QTemporaryDir work;
+    QVERIFY(prepareExamples(work.path()));
+    const QString story = storyIn(work.path());
+    Undo undo;
+    // The files the save must leave as they were.
+    const auto unchanged = [&] {
+        QList<QByteArray> files;
+        for (const QString &file : kOriginals)
+            files.append(QFileInfo(story + '/' + file).isFile() ? readFile(story + '/' + file)
+                                                                : QByteArray("(folder)"));
+        return files;
+    };
+
+    if (failure == QLatin1String("full")) {
+        // A small file system holds the pack's data, filled up.
+        const QString data = story + QStringLiteral("/data");
+        const QString aside = work.filePath(QStringLiteral("data-aside"));
+        QVERIFY(QDir().rename(data, aside));
+        QDir().mkpath(data);
+        if (!run(QStringLiteral("mount"), { "-t", "tmpfs", "-o", "size=512k", "tmpfs", data })) {
+            QDir().rmdir(data);
+            QDir().rename(aside, data);
+            QSKIP("cannot mount a small file system here (mount needs root)");
+        }
+        undo.steps.append([data] { run(QStringLiteral("umount"), { data }); });
+        QVERIFY(copyTree(aside, data));
+        QFile filler(data + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) { }
+        filler.close();
+        QVERIFY2(QStorageInfo(data).bytesAvailable() < 4096,
+                 qPrintable(QString::number(QStorageInfo(data).bytesAvailable())));
+    }
+
+    const QList<QByteArray> before = unchanged();
+    QScopedPointer<MainWindow> window;
+    {
+        Modals startModals;
+        window.reset(new MainWindow(QString()));
+        window->resize(1300, 900);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        QVERIFY2(startModals.unexpected.isEmpty(), qPrintable(startModals.unexpected.join('\n')));
+    }
+
+    if (failure == QLatin1String("read-only")) {
+        if (geteuid() != 0) {
+            for (const QString &folder :
+                 { "", "/data", "/data/scenes", "/data/maps", "/data/items", "/data/convos" }) {
+                QFile::setPermissions(story + folder,
+                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+                undo.steps.append([=] {
+                    QFile::setPermissions(story + folder,
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ExeOwner);
+                });
+            }
+        } else if (run(QStringLiteral("mount"), { "--bind", story, story })) {
+            undo.steps.append([story] { run(QStringLiteral("umount"), { story }); });
+            QVERIFY(run(QStringLiteral("mount"), { "-o", "remount,bind,ro", story }));
+        } else {
+            QSKIP("cannot make a folder read-only for root here (mount needs root)");
+        }
+    } else if (failure == QLatin1String("folder")) {
+        const QString map = story + QStringLiteral("/data/maps/dockside.qvm.txt");
+        QVERIFY(QFile::remove(map));
+        QVERIFY(QDir().mkpath(map + QStringLiteral("/inside")));
+    }
+    const QList<QByteArray> kept = unchanged();
+
+    // The box that tells why is answered with OK, and its text kept.
+    Modals modals;
+    if (document == QLatin1String("scene")) {
+        QVERIFY(dropCrate(*window));
+        windowAction(*window, "actionSave")->trigger();
+        QVERIFY2(window->isSceneModified(), qPrintable(modals.boxes.join('\n')));
+        QCOMPARE(window->getMapView()->propInstances.size(), 5);
+    } else if (document == QLatin1String("conversation")) {
+        QVERIFY(doubleClickRow(dockTree(*window, "storyDataDockWidget"),
+                               QStringList { "Dock Guard Greeting", "dock_guard_greeting" }));
+        ConversationEditor *editor = nullptr;
+        QTRY_VERIFY((editor = window->findChild<ConversationEditor *>()) && editor->isVisible());
+        auto *id = editor->findChild<QLineEdit *>("idLineEdit");
+        id->setFocus();
+        id->selectAll();
+        QTest::keyClicks(id, QString(300, QLatin1Char('g')));
+        QTest::mouseClick(editor->findChild<QAbstractButton *>("saveButton"), Qt::LeftButton);
+        QVERIFY(editor->isModified());
+    } else {
+        QVERIFY(doubleClickRow(dockTree(*window, "storyDataDockWidget"),
+                               QStringList { "Harbor Pass", "harbor_pass" }));
+        QuestItemEditor *editor = nullptr;
+        QTRY_VERIFY((editor = window->findChild<QuestItemEditor *>()) && editor->isVisible());
+        retype(editor->findChild<QLineEdit *>("nameEdit"), QStringLiteral("Night Pass"));
+        auto *buttons = editor->findChild<QDialogButtonBox *>("buttonBox");
+        QAbstractButton *save = buttons->button(QDialogButtonBox::Save);
+        QTest::mouseClick(save ? save : buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        // Still open with the edit.
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->findChild<QLineEdit *>("nameEdit")->text(), QStringLiteral("Night Pass"));
+    }
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY2(modals.boxes.size() >= 1, "no box told of the failed save");
+    const QString box = modals.boxes.last();
+    QVERIFY2(box.contains(QRegularExpression(reason)), qPrintable(box));
+    QVERIFY2(box.contains(story), qPrintable(box));
+    QCOMPARE(unchanged(), kept);
+    QCOMPARE(kept.first(), before.first());
+    window.reset();
+}
+
+// This program is also the window's process of the crash test.
+int main(int argc, char *argv[])
+{
+    if (argc >= 4 && qstrcmp(argv[1], "--recovery-child") == 0) {
+        useTemporaryHome(qEnvironmentVariable("HOME"));
+        QApplication app(argc, argv);
+        RecoveryChild child(QString::fromLocal8Bit(argv[2]));
+        return QTest::qExec(&child,
+                            { QString::fromLocal8Bit(argv[0]), QString::fromLocal8Bit(argv[3]) });
+    }
+    QApplication app(argc, argv);
+    TestRecovery test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_recovery.moc"

@@ -1,0 +1,294 @@
+#include "recoverystore.h"
+#include "ruravor.pb.h"
+#include "testfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+ruravor::Manifest manifest(const char *name)
+{
+    ruravor::Manifest message;
+    message.add_entries()->set_name(name);
+    return message;
+}
+
+QByteArray bytesOf(const ruravor::Manifest &message)
+{
+    return QByteArray::fromStdString(message.SerializeAsString());
+}
+
+QString typeName()
+{
+    return QString::fromStdString(ruravor::Manifest::descriptor()->full_name());
+}
+
+// A document of one manifest file, as an editor registers it.
+struct Document
+{
+    explicit Document(const QString &file)
+        : source(QStringLiteral("Manifest"),
+                 [this] {
+                     return QList<RecoveryPart> { RecoverySource::part(typeName(), path,
+                                                                       bytesOf(content)) };
+                 })
+        , path(file)
+    {
+        source.setTitle(QStringLiteral("entries"));
+        source.setPack(QStringLiteral("pack"), QStringLiteral("/packs/pack"));
+    }
+    RecoverySource source;
+    QString path;
+    ruravor::Manifest content = manifest("edited");
+};
+
+QStringList copiesIn(const QString &folder)
+{
+    return QDir(folder).entryList({ QStringLiteral("*.recovery") }, QDir::Files);
+}
+
+// The folder and lock an editor that was killed leaves: the lock names a process that is gone.
+QString deadSession(const QString &root, const QString &name)
+{
+    const QString folder = root + QLatin1Char('/') + name;
+    QDir().mkpath(folder);
+    // A lock as this machine writes it, with the process id of none that runs.
+    const QString lockPath = folder + QStringLiteral(".lock");
+    {
+        QLockFile lock(lockPath);
+        lock.lock();
+        QByteArray contents = readFile(lockPath);
+        lock.unlock();
+        contents = "2147483646" + contents.mid(contents.indexOf('\n'));
+        writeFile(lockPath, contents);
+    }
+    return folder;
+}
+
+} // namespace
+
+class TestRecoveryStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void copyRoundTrip();
+    void editWritesWithinInterval();
+    void intervalOffWritesNothing();
+    void pollingFollowsModifiedState();
+    void runningEditorKeepsItsCopies();
+    void endedEditorsCopiesOffered();
+    void damagedCopies_data();
+    void damagedCopies();
+    void cleanEndRemovesEverything();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_root;
+    std::unique_ptr<RecoveryStore> m_store;
+};
+
+void TestRecoveryStore::init()
+{
+    QVERIFY(m_dir.isValid());
+    m_root = m_dir.filePath(QStringLiteral("recovery-%1").arg(QTest::currentTestFunction()));
+    m_store = std::make_unique<RecoveryStore>(m_root);
+    RecoveryStore::setInstance(m_store.get());
+    QVERIFY(m_store->isActive());
+}
+
+void TestRecoveryStore::cleanup()
+{
+    RecoveryStore::setInstance(nullptr);
+    m_store.reset();
+}
+
+void TestRecoveryStore::copyRoundTrip()
+{
+    const QString original = m_dir.filePath(QStringLiteral("entries.mf.bytes"));
+    QVERIFY(writeFile(original, bytesOf(manifest("saved"))));
+    Document document(original);
+    document.source.noteEdit();
+    document.source.writeNow();
+    m_store->flush();
+    QCOMPARE(copiesIn(m_store->sessionFolder()).size(), 1);
+
+    const RecoveryCopy copy = RecoveryStore::readCopy(document.source.copyPath());
+    QVERIFY2(!copy.damaged(), qPrintable(copy.damage));
+    QCOMPARE(copy.kind, QStringLiteral("Manifest"));
+    QCOMPARE(copy.title, QStringLiteral("entries"));
+    QCOMPARE(copy.packId, QStringLiteral("pack"));
+    QCOMPARE(copy.packPath, QStringLiteral("/packs/pack"));
+    QVERIFY(qAbs(copy.lastEdit.secsTo(QDateTime::currentDateTime())) < 60);
+    QCOMPARE(copy.parts.size(), 1);
+    QCOMPARE(copy.parts.first().typeName, typeName());
+    QCOMPARE(copy.parts.first().originalPath, original);
+    QCOMPARE(copy.parts.first().bytes, bytesOf(manifest("edited")));
+    QVERIFY(!copy.originalChanged());
+    // The original was replaced since the document was opened: the copy says so.
+    QVERIFY(writeFile(original, bytesOf(manifest("changed elsewhere, longer"))));
+    QVERIFY(RecoveryStore::readCopy(copy.path).originalChanged());
+
+    // A save makes the document clean: its copy goes.
+    document.source.noteClean();
+    m_store->flush();
+    QVERIFY(copiesIn(m_store->sessionFolder()).isEmpty());
+}
+
+void TestRecoveryStore::editWritesWithinInterval()
+{
+    m_store->setInterval(1);
+    Document document(m_dir.filePath(QStringLiteral("typed.mf.bytes")));
+    QElapsedTimer clock;
+    clock.start();
+    // Edits keep coming: the copy is still written within the interval of the first one.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (document.source.noteEdit(), !copiesIn(m_store->sessionFolder()).isEmpty()), 5000);
+    QVERIFY(clock.elapsed() < 4000);
+    m_store->flush();
+    QCOMPARE(RecoveryStore::readCopy(document.source.copyPath()).parts.first().bytes,
+             bytesOf(manifest("edited")));
+}
+
+void TestRecoveryStore::intervalOffWritesNothing()
+{
+    m_store->setInterval(0);
+    Document document(m_dir.filePath(QStringLiteral("off.mf.bytes")));
+    document.source.noteEdit();
+    QTest::qWait(1200);
+    m_store->flush();
+    QVERIFY(copiesIn(m_store->sessionFolder()).isEmpty());
+}
+
+void TestRecoveryStore::pollingFollowsModifiedState()
+{
+    m_store->setInterval(1);
+    bool modified = false;
+    Document document(m_dir.filePath(QStringLiteral("polled.mf.bytes")));
+    document.source.setModifiedCheck([&] { return modified; });
+    modified = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!copiesIn(m_store->sessionFolder()).isEmpty(), 5000);
+    // A later edit is written over the same copy.
+    document.content = manifest("edited again");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (m_store->flush(),
+         RecoveryStore::readCopy(document.source.copyPath()).parts.value(0).bytes
+             == bytesOf(manifest("edited again"))),
+        5000);
+    QCOMPARE(copiesIn(m_store->sessionFolder()).size(), 1);
+    // Saved or taken back: the copy goes.
+    modified = false;
+    QTRY_VERIFY_WITH_TIMEOUT((m_store->flush(), copiesIn(m_store->sessionFolder()).isEmpty()),
+                             5000);
+}
+
+void TestRecoveryStore::runningEditorKeepsItsCopies()
+{
+    Document document(m_dir.filePath(QStringLiteral("mine.mf.bytes")));
+    document.source.writeNow();
+    m_store->flush();
+    // A second window started meanwhile: the first one's lock is held.
+    RecoveryStore second(m_root);
+    QVERIFY(second.isActive());
+    QVERIFY(second.sessionFolder() != m_store->sessionFolder());
+    QVERIFY(second.orphanedCopies().isEmpty());
+    second.releaseOrphans();
+    QCOMPARE(copiesIn(m_store->sessionFolder()).size(), 1);
+}
+
+void TestRecoveryStore::endedEditorsCopiesOffered()
+{
+    const QString folder = deadSession(m_root, QStringLiteral("4242-dead"));
+    RecoveryPart part = RecoverySource::part(typeName(), QStringLiteral("/nowhere/a.mf.bytes"),
+                                             bytesOf(manifest("lost")));
+    QVERIFY(writeFile(folder + QStringLiteral("/0.recovery"),
+                      RecoveryStore::encodeCopy(QStringLiteral("Manifest"), QStringLiteral("a"),
+                                                QStringLiteral("pack"), QString(),
+                                                QDateTime::currentDateTime(), { part })));
+    QVERIFY(writeFile(folder + QStringLiteral("/1.recovery"),
+                      RecoveryStore::encodeCopy(QStringLiteral("Manifest"), QStringLiteral("b"),
+                                                QStringLiteral("pack"), QString(),
+                                                QDateTime::currentDateTime(), { part })));
+    // A crash before any copy was written leaves an empty folder.
+    const QString empty = deadSession(m_root, QStringLiteral("4343-dead"));
+
+    const QList<RecoveryCopy> copies = m_store->orphanedCopies();
+    QCOMPARE(copies.size(), 2);
+    QCOMPARE(copies.at(0).title, QStringLiteral("a"));
+    QVERIFY(!copies.at(0).damaged());
+    QCOMPARE(copies.at(0).parts.first().bytes, bytesOf(manifest("lost")));
+    // Nothing stood at the original: it did not change.
+    QVERIFY(!copies.at(0).originalChanged());
+
+    // Another editor starting now does not get them while this one holds them.
+    {
+        RecoveryStore other(m_root);
+        QVERIFY(other.orphanedCopies().isEmpty());
+    }
+    m_store->discardCopy(copies.at(0).path);
+    m_store->releaseOrphans();
+    // The copy kept for later keeps its folder; the emptied folder went.
+    QCOMPARE(copiesIn(folder), QStringList { QStringLiteral("1.recovery") });
+    QVERIFY(!QFileInfo::exists(empty));
+    // At the next start it is offered again.
+    RecoveryStore next(m_root);
+    QCOMPARE(next.orphanedCopies().size(), 1);
+}
+
+void TestRecoveryStore::damagedCopies_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const RecoveryPart good =
+        RecoverySource::part(typeName(), QStringLiteral("/p/a.mf.bytes"), bytesOf(manifest("x")));
+    const QByteArray whole = RecoveryStore::encodeCopy(QStringLiteral("Manifest"), QString(),
+                                                       QString(), QString(), QDateTime(), { good });
+    QTest::newRow("not a copy") << QByteArray("name: \"x\"\n");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("cut off") << whole.left(whole.size() - 9);
+    QTest::newRow("trailing bytes") << whole + "x";
+    RecoveryPart garbage = good;
+    garbage.bytes = QByteArray("\xff\xff\xff\xff", 4);
+    QTest::newRow("part does not parse") << RecoveryStore::encodeCopy(
+        QStringLiteral("Manifest"), QString(), QString(), QString(), QDateTime(), { garbage });
+    RecoveryPart unknown = good;
+    unknown.typeName = QStringLiteral("ruravor.NoSuchType");
+    QTest::newRow("unknown type") << RecoveryStore::encodeCopy(
+        QStringLiteral("Manifest"), QString(), QString(), QString(), QDateTime(), { unknown });
+    QTest::newRow("no parts") << RecoveryStore::encodeCopy(QStringLiteral("Manifest"), QString(),
+                                                           QString(), QString(), QDateTime(), {});
+}
+
+void TestRecoveryStore::damagedCopies()
+{
+    QFETCH(QByteArray, bytes);
+    const QString folder = deadSession(m_root, QStringLiteral("5151-dead"));
+    const QString path = folder + QStringLiteral("/0.recovery");
+    QVERIFY(writeFile(path, bytes));
+    const QList<RecoveryCopy> copies = m_store->orphanedCopies();
+    QCOMPARE(copies.size(), 1);
+    QVERIFY(copies.first().damaged());
+    // Listed, never removed by itself.
+    m_store->releaseOrphans();
+    QCOMPARE(readFile(path), bytes);
+}
+
+void TestRecoveryStore::cleanEndRemovesEverything()
+{
+    Document document(m_dir.filePath(QStringLiteral("open.mf.bytes")));
+    document.source.writeNow();
+    const QString folder = m_store->sessionFolder();
+    cleanup();
+    QVERIFY(!QFileInfo::exists(folder));
+    QCOMPARE(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestRecoveryStore)
+#include "tst_recoverystore.moc"

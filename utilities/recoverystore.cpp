@@ -1,0 +1,432 @@
+#include "recoverystore.h"
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QThreadPool>
+
+namespace {
+
+RecoveryStore *g_store = nullptr;
+
+// "DWRC": a copy starts and ends with it, so a cut-off file never reads as a whole one.
+constexpr quint32 kMagic = 0x44575243;
+constexpr quint32 kVersion = 1;
+const QLatin1String kSuffix(".recovery");
+const QLatin1String kLockSuffix(".lock");
+
+qint64 msecs(const QDateTime &time)
+{
+    return time.isValid() ? time.toMSecsSinceEpoch() : -1;
+}
+
+QDateTime fromMsecs(qint64 value)
+{
+    return value < 0 ? QDateTime() : QDateTime::fromMSecsSinceEpoch(value);
+}
+
+// Whether the bytes are a message of that type; a snapshot may lack required fields.
+QString partDamage(const RecoveryPart &part)
+{
+    using namespace google::protobuf;
+    const Descriptor *type =
+        DescriptorPool::generated_pool()->FindMessageTypeByName(part.typeName.toStdString());
+    if (!type)
+        return QCoreApplication::translate("RecoveryStore", "unknown content type \"%1\"")
+            .arg(part.typeName);
+    std::unique_ptr<Message> message(
+        MessageFactory::generated_factory()->GetPrototype(type)->New());
+    if (!message->ParsePartialFromArray(part.bytes.constData(), int(part.bytes.size())))
+        return QCoreApplication::translate("RecoveryStore", "the saved %1 does not parse")
+            .arg(QFileInfo(part.originalPath).fileName());
+    return QString();
+}
+
+} // namespace
+
+bool RecoveryPart::originalChanged() const
+{
+    const QFileInfo info(originalPath);
+    if (!info.exists())
+        return originalSize >= 0;
+    return originalSize < 0 || info.size() != originalSize
+        || msecs(info.lastModified()) != msecs(originalModified);
+}
+
+bool RecoveryCopy::originalChanged() const
+{
+    for (const RecoveryPart &part : parts) {
+        if (part.originalChanged())
+            return true;
+    }
+    return false;
+}
+
+RecoverySource::RecoverySource(const QString &kind, std::function<QList<RecoveryPart>()> snapshot,
+                               QObject *parent)
+    : QObject(parent)
+    , m_kind(kind)
+    , m_snapshot(std::move(snapshot))
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &RecoverySource::timerFired);
+}
+
+RecoverySource::~RecoverySource()
+{
+    noteClean();
+}
+
+void RecoverySource::setPack(const QString &packId, const QString &packPath)
+{
+    m_packId = packId;
+    m_packPath = packPath;
+}
+
+RecoveryPart RecoverySource::part(const QString &typeName, const QString &originalPath,
+                                  QByteArray bytes)
+{
+    RecoveryPart part;
+    part.typeName = typeName;
+    part.originalPath = originalPath;
+    part.bytes = std::move(bytes);
+    return part;
+}
+
+void RecoverySource::describeOriginals(QList<RecoveryPart> *parts)
+{
+    for (RecoveryPart &part : *parts) {
+        auto found = m_originals.constFind(part.originalPath);
+        if (found == m_originals.constEnd()) {
+            RecoveryPart original;
+            const QFileInfo info(part.originalPath);
+            if (!part.originalPath.isEmpty() && info.isFile()) {
+                original.originalSize = info.size();
+                original.originalModified = info.lastModified();
+            }
+            found = m_originals.insert(part.originalPath, original);
+        }
+        part.originalSize = found->originalSize;
+        part.originalModified = found->originalModified;
+    }
+}
+
+QList<RecoveryPart> RecoverySource::takeSnapshot()
+{
+    QList<RecoveryPart> parts = m_snapshot ? m_snapshot() : QList<RecoveryPart>();
+    describeOriginals(&parts);
+    return parts;
+}
+
+void RecoverySource::setModifiedCheck(std::function<bool()> check)
+{
+    m_modifiedCheck = std::move(check);
+    connect(&m_poll, &QTimer::timeout, this, &RecoverySource::poll, Qt::UniqueConnection);
+    restartPolling();
+}
+
+void RecoverySource::restartPolling()
+{
+    RecoveryStore *store = RecoveryStore::instance();
+    const int seconds = store && store->interval() > 0 ? store->interval() : 5;
+    m_poll.start(seconds * 1000);
+}
+
+void RecoverySource::poll()
+{
+    restartPolling();
+    RecoveryStore *store = RecoveryStore::instance();
+    if (!store || !store->isActive() || !m_modifiedCheck)
+        return;
+    if (!m_modifiedCheck()) {
+        if (m_written)
+            noteClean();
+        m_originals.clear();
+        m_lastWritten.clear();
+        return;
+    }
+    if (store->interval() <= 0)
+        return;
+    // Written again only when the document changed since its last copy.
+    QList<RecoveryPart> parts = takeSnapshot();
+    QByteArray state;
+    for (const RecoveryPart &part : std::as_const(parts))
+        state += part.originalPath.toUtf8() + '\0' + part.bytes;
+    if (m_written && state == m_lastWritten)
+        return;
+    m_lastWritten = state;
+    // Seen now, so made within the last interval.
+    m_lastEdit = QDateTime::currentDateTime();
+    store->writeParts(this, std::move(parts));
+}
+
+void RecoverySource::noteEdit()
+{
+    m_lastEdit = QDateTime::currentDateTime();
+    RecoveryStore *store = RecoveryStore::instance();
+    if (!store || !store->isActive() || store->interval() <= 0)
+        return;
+    m_dirty = true;
+    // Counted from the first edit since the last copy: typing on never puts it off.
+    if (!m_timer.isActive())
+        m_timer.start(store->interval() * 1000);
+}
+
+void RecoverySource::noteClean()
+{
+    m_timer.stop();
+    m_dirty = false;
+    m_originals.clear();
+    m_lastWritten.clear();
+    RecoveryStore *store = RecoveryStore::instance();
+    if (store && m_written)
+        store->remove(this);
+    m_written = false;
+}
+
+void RecoverySource::writeNow()
+{
+    m_timer.stop();
+    m_dirty = false;
+    if (!m_lastEdit.isValid())
+        m_lastEdit = QDateTime::currentDateTime();
+    if (RecoveryStore *store = RecoveryStore::instance())
+        store->write(this);
+}
+
+void RecoverySource::timerFired()
+{
+    RecoveryStore *store = RecoveryStore::instance();
+    if (!m_dirty || !store || store->interval() <= 0)
+        return;
+    m_dirty = false;
+    store->write(this);
+}
+
+RecoveryStore::RecoveryStore(const QString &root, QObject *parent)
+    : QObject(parent)
+    , m_root(root.isEmpty() ? defaultRoot() : root)
+{
+    m_pool = new QThreadPool(this);
+    // One writer: the copies of one document land in the order they were taken.
+    m_pool->setMaxThreadCount(1);
+    m_session = QStringLiteral("%1-%2")
+                    .arg(QCoreApplication::applicationPid())
+                    .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    if (!QDir().mkpath(m_root))
+        return;
+    m_lock = std::make_unique<QLockFile>(m_root + QLatin1Char('/') + m_session + kLockSuffix);
+    // Stale only when its editor is gone, however long that one has been running.
+    m_lock->setStaleLockTime(0);
+    m_locked = m_lock->tryLock(0) && QDir().mkpath(sessionFolder());
+}
+
+RecoveryStore::~RecoveryStore()
+{
+    m_pool->waitForDone();
+    releaseOrphans();
+    if (m_locked) {
+        QDir(sessionFolder()).removeRecursively();
+        m_lock->unlock();
+    }
+    if (g_store == this)
+        g_store = nullptr;
+}
+
+RecoveryStore *RecoveryStore::instance()
+{
+    return g_store;
+}
+
+void RecoveryStore::setInstance(RecoveryStore *store)
+{
+    g_store = store;
+}
+
+QString RecoveryStore::defaultRoot()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+        + QLatin1String("/recovery");
+}
+
+void RecoveryStore::setInterval(int seconds)
+{
+    m_interval = qMax(0, seconds);
+}
+
+QString RecoveryStore::sessionFolder() const
+{
+    return m_root + QLatin1Char('/') + m_session;
+}
+
+QByteArray RecoveryStore::encodeCopy(const QString &kind, const QString &title,
+                                     const QString &packId, const QString &packPath,
+                                     const QDateTime &lastEdit, const QList<RecoveryPart> &parts)
+{
+    qint64 size = 256;
+    for (const RecoveryPart &part : parts)
+        size += part.bytes.size() + 2 * (part.typeName.size() + part.originalPath.size()) + 32;
+    QByteArray bytes;
+    bytes.reserve(size);
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << kMagic << kVersion << kind << title << packId << packPath << msecs(lastEdit)
+        << qint32(parts.size());
+    for (const RecoveryPart &part : parts)
+        out << part.typeName << part.originalPath << part.originalSize
+            << msecs(part.originalModified) << part.bytes;
+    out << kMagic;
+    return bytes;
+}
+
+RecoveryCopy RecoveryStore::readCopy(const QString &path)
+{
+    RecoveryCopy copy;
+    copy.path = path;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        copy.damage = file.errorString();
+        return copy;
+    }
+    QDataStream in(&file);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 magic = 0, version = 0;
+    qint64 lastEdit = -1;
+    qint32 count = 0;
+    in >> magic >> version;
+    if (magic != kMagic || version != kVersion) {
+        copy.damage = QCoreApplication::translate("RecoveryStore", "not a recovery copy");
+        return copy;
+    }
+    in >> copy.kind >> copy.title >> copy.packId >> copy.packPath >> lastEdit >> count;
+    copy.lastEdit = fromMsecs(lastEdit);
+    for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        RecoveryPart part;
+        qint64 modified = -1;
+        in >> part.typeName >> part.originalPath >> part.originalSize >> modified >> part.bytes;
+        part.originalModified = fromMsecs(modified);
+        copy.parts.append(part);
+    }
+    in >> magic;
+    if (in.status() != QDataStream::Ok || magic != kMagic || count <= 0 || !in.atEnd()) {
+        copy.damage =
+            QCoreApplication::translate("RecoveryStore", "the copy is cut off or damaged");
+        return copy;
+    }
+    for (const RecoveryPart &part : std::as_const(copy.parts)) {
+        copy.damage = partDamage(part);
+        if (copy.damaged())
+            break;
+    }
+    return copy;
+}
+
+QList<RecoveryCopy> RecoveryStore::orphanedCopies()
+{
+    QList<RecoveryCopy> copies;
+    if (!m_locked)
+        return copies;
+    const QStringList folders =
+        QDir(m_root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    for (const QString &folder : folders) {
+        if (folder == m_session)
+            continue;
+        if (!m_orphanFolders.contains(folder)) {
+            auto lock =
+                std::make_shared<QLockFile>(m_root + QLatin1Char('/') + folder + kLockSuffix);
+            lock->setStaleLockTime(0);
+            // Held: that editor is still running, and its copies are its own.
+            if (!lock->tryLock(0))
+                continue;
+            m_orphanLocks.append(lock);
+            m_orphanFolders.append(folder);
+        }
+        const QDir dir(m_root + QLatin1Char('/') + folder);
+        const QFileInfoList files =
+            dir.entryInfoList({ QLatin1Char('*') + kSuffix }, QDir::Files, QDir::Name);
+        for (const QFileInfo &file : files)
+            copies.append(readCopy(file.filePath()));
+    }
+    return copies;
+}
+
+void RecoveryStore::discardCopy(const QString &path)
+{
+    m_pool->start([path] { QFile::remove(path); });
+}
+
+void RecoveryStore::releaseOrphans()
+{
+    m_pool->waitForDone();
+    for (const QString &folder : std::as_const(m_orphanFolders)) {
+        QDir dir(m_root + QLatin1Char('/') + folder);
+        // Copies kept for later keep their folder; an empty one goes.
+        if (dir.entryList(QDir::Files | QDir::Hidden).isEmpty())
+            dir.removeRecursively();
+    }
+    for (const auto &lock : std::as_const(m_orphanLocks))
+        lock->unlock();
+    m_orphanLocks.clear();
+    m_orphanFolders.clear();
+}
+
+void RecoveryStore::flush()
+{
+    m_pool->waitForDone();
+}
+
+void RecoveryStore::write(RecoverySource *source)
+{
+    if (m_locked)
+        writeParts(source, source->takeSnapshot());
+}
+
+void RecoveryStore::writeParts(RecoverySource *source, QList<RecoveryPart> parts)
+{
+    if (!m_locked || parts.isEmpty())
+        return;
+    source->m_written = true;
+    if (source->m_copyPath.isEmpty())
+        source->m_copyPath =
+            sessionFolder() + QLatin1Char('/') + QString::number(m_nextKey++) + kSuffix;
+    const QString path = source->m_copyPath;
+    const QString kind = source->kind(), title = source->title();
+    const QString packId = source->packId(), packPath = source->packPath();
+    const QDateTime lastEdit = source->lastEdit();
+    // The store waits for its writer before it goes, so this outlives the task.
+    m_pool->start([=, parts = std::move(parts)] {
+        QSaveFile file(path);
+        QString reason;
+        // Unbuffered, and every byte checked: a full disk never leaves a cut-off copy.
+        if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            const QByteArray bytes = encodeCopy(kind, title, packId, packPath, lastEdit, parts);
+            qint64 written = 0;
+            while (written < bytes.size()) {
+                const qint64 step = file.write(bytes.constData() + written, bytes.size() - written);
+                if (step <= 0)
+                    break;
+                written += step;
+            }
+            if (written == bytes.size() && file.commit())
+                return;
+        }
+        reason = file.errorString();
+        file.cancelWriting();
+        QMetaObject::invokeMethod(
+            this, [this, path, reason] { emit writeFailed(path, reason); }, Qt::QueuedConnection);
+    });
+}
+
+void RecoveryStore::remove(RecoverySource *source)
+{
+    const QString path = source->m_copyPath;
+    m_pool->start([path] { QFile::remove(path); });
+}

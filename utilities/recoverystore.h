@@ -1,0 +1,187 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+class QThreadPool;
+class RecoveryStore;
+
+// One file of a document as a recovery copy holds it: the message's full type name, the
+// binary encoding of its unsaved state, and the original it stands in for as it was when the
+// document was opened or last saved (a size of -1: there was no file).
+struct RecoveryPart
+{
+    QString typeName;
+    QString originalPath;
+    qint64 originalSize = -1;
+    QDateTime originalModified;
+    QByteArray bytes;
+
+    // Whether the original file is no longer the one the document was opened from.
+    bool originalChanged() const;
+};
+
+// A recovery copy on disk as the store reads it back.
+struct RecoveryCopy
+{
+    QString path; // the copy's own file
+    QString kind; // "Scene", "Conversation", "Quest Item", ...
+    QString title;
+    QString packId;
+    QString packPath;
+    QDateTime lastEdit;
+    QList<RecoveryPart> parts;
+    // Why the copy cannot be used; empty when it reads and every part parses.
+    QString damage;
+
+    bool damaged() const { return !damage.isEmpty(); }
+    bool originalChanged() const;
+    // The first part's original, the file the dialog names.
+    QString originalPath() const
+    {
+        return parts.isEmpty() ? QString() : parts.first().originalPath;
+    }
+};
+
+// What an open document tells the store: who it is, how to take a snapshot of its unsaved
+// state, and when it was edited or became clean again. The document owns it; the store
+// writes a copy at most the store's interval after the first edit since the last copy, and
+// removes it when the document is saved, discarded or closed. Without a store it does nothing.
+class RecoverySource : public QObject
+{
+    Q_OBJECT
+
+public:
+    // snapshot: called on the main thread when a copy is due; the parts' originals name the
+    // files a save would write.
+    RecoverySource(const QString &kind, std::function<QList<RecoveryPart>()> snapshot,
+                   QObject *parent = nullptr);
+    ~RecoverySource() override;
+
+    void setTitle(const QString &title) { m_title = title; }
+    void setPack(const QString &packId, const QString &packPath);
+    QString kind() const { return m_kind; }
+    QString title() const { return m_title; }
+    QString packId() const { return m_packId; }
+    QString packPath() const { return m_packPath; }
+    QDateTime lastEdit() const { return m_lastEdit; }
+    QString copyPath() const { return m_copyPath; }
+    QList<RecoveryPart> takeSnapshot();
+
+    // For a document that keeps no edit signal of its own: asked every interval, true while
+    // it has unsaved edits. A copy is written when the snapshot changed since the last one,
+    // and removed once the document is clean again.
+    void setModifiedCheck(std::function<bool()> check);
+
+    // A part of a snapshot: the message's type name and encoding, and the file it stands in
+    // for, whose size and time are taken when the document was last clean.
+    static RecoveryPart part(const QString &typeName, const QString &originalPath,
+                             QByteArray bytes);
+
+public slots:
+    // The document changed: a copy is due within the store's interval.
+    void noteEdit();
+    // The document is saved, discarded or reloaded: its copy goes.
+    void noteClean();
+    // Writes the copy now (a recovered document, so that its edits are never without one).
+    void writeNow();
+
+private:
+    friend class RecoveryStore;
+    void timerFired();
+    void poll();
+    void restartPolling();
+    // Fills in each part's original as it was when the document was last clean.
+    void describeOriginals(QList<RecoveryPart> *parts);
+
+    QString m_kind;
+    QString m_title;
+    QString m_packId;
+    QString m_packPath;
+    QDateTime m_lastEdit;
+    QString m_copyPath;
+    bool m_dirty = false;
+    bool m_written = false;
+    std::function<QList<RecoveryPart>()> m_snapshot;
+    std::function<bool()> m_modifiedCheck;
+    QByteArray m_lastWritten;
+    QHash<QString, RecoveryPart> m_originals;
+    QTimer m_timer;
+    QTimer m_poll;
+};
+
+// The recovery copies of every editor running on this machine, below the user's data folder:
+// a folder of copies per running editor, held by a lock file, so that two windows never take
+// each other's copies. Copies are written through QSaveFile on a thread of the store's own,
+// in the order they were asked for; no widget is used. The window makes one and registers it.
+class RecoveryStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    // root: the folder that holds every editor's copies (empty: the user's data folder's
+    // "recovery"). The store takes the lock of a folder of its own there.
+    explicit RecoveryStore(const QString &root = QString(), QObject *parent = nullptr);
+    // A clean end: this editor's copies and its lock go.
+    ~RecoveryStore() override;
+
+    static RecoveryStore *instance();
+    static void setInstance(RecoveryStore *store);
+    static QString defaultRoot();
+
+    // Seconds after an edit within which its copy is written; 0 turns copies off.
+    static constexpr int DefaultInterval = 30;
+    void setInterval(int seconds);
+    int interval() const { return m_interval; }
+    bool isActive() const { return m_locked; }
+    QString root() const { return m_root; }
+    QString sessionFolder() const;
+
+    // The copies left by editors that are no longer running; a damaged one is listed with
+    // its damage. Their folders stay locked by this store until released.
+    QList<RecoveryCopy> orphanedCopies();
+    // Reads a copy back; damage says why when it does not read or a part does not parse.
+    static RecoveryCopy readCopy(const QString &path);
+    // Removes a copy (asked by the user); done in order after any pending write.
+    void discardCopy(const QString &path);
+    // Lets go of the folders of ended editors, removing those that hold no copy any more.
+    void releaseOrphans();
+
+    // Waits until every write and removal asked for so far is done.
+    void flush();
+
+    // The bytes of a copy as written to disk (exposed for the benchmark).
+    static QByteArray encodeCopy(const QString &kind, const QString &title, const QString &packId,
+                                 const QString &packPath, const QDateTime &lastEdit,
+                                 const QList<RecoveryPart> &parts);
+
+signals:
+    // A copy could not be written; reason is the operating system's.
+    void writeFailed(const QString &path, const QString &reason);
+
+private:
+    friend class RecoverySource;
+    void write(RecoverySource *source);
+    void writeParts(RecoverySource *source, QList<RecoveryPart> parts);
+    void remove(RecoverySource *source);
+
+    QString m_root;
+    QString m_session;
+    std::unique_ptr<QLockFile> m_lock;
+    bool m_locked = false;
+    int m_interval = DefaultInterval;
+    int m_nextKey = 0;
+    QList<std::shared_ptr<QLockFile>> m_orphanLocks;
+    QStringList m_orphanFolders;
+    QThreadPool *m_pool = nullptr;
+};
