@@ -27,7 +27,7 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QtTest/QTest>
+#include <QKeyEvent>
 
 namespace {
 
@@ -98,7 +98,11 @@ double longestTypingStep(MapView *view, int keys)
     QElapsedTimer clock;
     for (int i = 0; i < keys; ++i) {
         clock.start();
-        QTest::keyClick(view, i % 2 ? Qt::Key_Left : Qt::Key_Right);
+        const int key = i % 2 ? Qt::Key_Left : Qt::Key_Right;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &release);
         QCoreApplication::processEvents();
         longest = std::max(longest, clock.nsecsElapsed() / 1e6);
         // A typist's pace: the timers of the copies come due in these gaps.
