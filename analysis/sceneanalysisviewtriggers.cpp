@@ -35,7 +35,9 @@ const ruravor::TsCall *firstArgumentCall(const ruravor::TsFunction &function)
     if (function.params_size() < 1)
         return nullptr;
     const ruravor::TsParam &param = function.params(0);
-    if (!param.has_defaultvalue() || !param.defaultvalue().has_call_value())
+    // An argument kept beyond the library's parameters is not one the game's function takes.
+    if (SceneDocument::isExtraArgument(param) || !param.has_defaultvalue()
+        || !param.defaultvalue().has_call_value())
         return nullptr;
     return &param.defaultvalue().call_value();
 }

@@ -540,6 +540,16 @@ void addExtraArgument(ruravor::TsFunction *fn, int index, ruravor::TsVariant *va
     param->set_allocated_defaultvalue(value);
 }
 
+} // namespace
+
+bool SceneDocument::isExtraArgument(const ruravor::TsParam &param)
+{
+    return param.has_typename_() && param.typename_().empty()
+        && param.name().compare(0, 3, "arg") == 0;
+}
+
+namespace {
+
 // Walks a default value as the editor fills it: stored arguments as they are, unset ones from
 // the library's defaults. The names along a path are distinct, so its depth is bounded by the
 // library; a budget bounds the work on a library whose defaults branch widely, past which a

@@ -57,6 +57,7 @@ class TsBlock;
 class TsCall;
 class TsFunction;
 class TsLibrary;
+class TsParam;
 class TsTriggerDef;
 class TsType;
 class TsVariant;
@@ -297,6 +298,9 @@ public:
     ruravor::TsFunction *makeLibraryFunction(const ruravor::TsCall *call) const;
     // As makeLibraryFunction, but the function takes the call's arguments, which leave the call.
     ruravor::TsFunction *takeLibraryFunction(ruravor::TsCall *call) const;
+    // Whether a parameter of such a function only keeps a stored argument beyond the library
+    // function's own parameters, which the game's function does not take.
+    static bool isExtraArgument(const ruravor::TsParam &param);
     // Whether value, a library default of function, nests through the library's defaults a
     // call already being filled (function itself among them): filling it would never end.
     bool defaultNestsFilledCall(const std::string &function, const ruravor::TsVariant &value) const;
