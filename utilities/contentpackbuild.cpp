@@ -75,7 +75,7 @@ bool compileContentFile(const ContentPackBuildOptions &options, const ProjectFil
             qWarning() << "ERROR: couldn't compile:" << file.path;
     } catch (const google::protobuf::FatalException &exception) {
         if (options.verbosity >= 0)
-            qWarning() << "ERROR: couldn't' compile:" << file.path
+            qWarning() << "ERROR: couldn't compile:" << file.path
                        << FromStdString(exception.message());
     }
     return false;
