@@ -15,6 +15,7 @@
 #include "mainwindow.h"
 #include "mapview.h"
 #include "propinstance.h"
+#include "propmappack.h"
 #include "ruravor.pb.h"
 
 #include <cstdio>
@@ -42,44 +43,7 @@ constexpr int Cells = 300;
 
 QString writePack(const QString &root, int props)
 {
-    ruravor::ProjectDef project;
-    project.set_project_id(PackId.toStdString());
-    project.set_project_name("Edit Bench");
-    project.set_project_version("1.0");
-    if (!writeText(root + QStringLiteral("/project.cpack.txt"), project))
-        return QString();
-    QDir().mkpath(root + QStringLiteral("/art/props"));
-    for (int f = 0; f < Families; ++f) {
-        const QString name = QStringLiteral("family%1").arg(f);
-        ruravor::PropDef def;
-        def.set_ui_name(name.toStdString());
-        def.set_maplayer(ruravor::MapLayer(f % 5));
-        for (int orientation = 0; orientation < 4; ++orientation) {
-            ruravor::PropView *view = def.add_views();
-            view->set_orientation(ruravor::Orientation(orientation));
-            const QString image = QStringLiteral("props/%1_%2.png").arg(name).arg(orientation);
-            view->mutable_texture()->set_filename(image.toStdString());
-            view->mutable_grid_data()->set_width(1);
-            view->mutable_grid_data()->set_depth(1);
-            QImage pixels(80, 80, QImage::Format_ARGB32);
-            pixels.fill(QColor::fromHsv((f * 7) % 360, 200, 200, 230));
-            if (!pixels.save(root + QStringLiteral("/art/") + image))
-                return QString();
-        }
-        if (!writeText(root + QStringLiteral("/data/props/%1.pb.txt").arg(name), def))
-            return QString();
-    }
-    ruravor::MapDef map;
-    QRandomGenerator random(11);
-    for (int i = 0; i < props; ++i) {
-        ruravor::PropInstance *prop = map.add_props();
-        prop->set_name(QStringLiteral("family%1").arg(random.bounded(Families)).toStdString());
-        prop->set_orientation(ruravor::Orientation(random.bounded(4)));
-        prop->mutable_gridpoint()->set_x(float(random.bounded(Cells)));
-        prop->mutable_gridpoint()->set_z(float(random.bounded(Cells)));
-    }
-    const QString path = root + QStringLiteral("/data/maps/bench.qvm.txt");
-    return writeText(path, map) ? path : QString();
+    return writePropMapPack(root, PackId, "Edit Bench", props, Families, Cells);
 }
 
 } // namespace

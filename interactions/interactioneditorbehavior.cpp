@@ -1,5 +1,4 @@
 #include "interactioneditor.h"
-
 #include "matrixnodehackableobjectentry.h"
 #include "objectid.h"
 #include "propinstance.h"
@@ -9,11 +8,10 @@
 #include "ui_interactioneditor.h"
 
 #include <google/protobuf/util/message_differencer.h>
+#include <vector>
 
 #include <QListWidget>
 #include <QStandardItem>
-
-#include <vector>
 
 namespace {
 
@@ -33,7 +31,8 @@ void takeChanges(Message *target, const Message &before, const Message &after)
         if (!field->is_repeated() && field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE
             && reflection->HasField(before, field) && reflection->HasField(after, field)) {
             takeChanges(reflection->MutableMessage(target, field),
-                        reflection->GetMessage(before, field), reflection->GetMessage(after, field));
+                        reflection->GetMessage(before, field),
+                        reflection->GetMessage(after, field));
             continue;
         }
         // The differencer compares the values of named fields only, so presence is compared
@@ -296,8 +295,7 @@ void InteractionEditor::writeState(ruravor::InteractionBehaviorRoot *out)
         break;
     }
     case 10: {
-        ruravor::InteractionBehaviorConversation *conversation =
-            out->mutable_conversationpoint();
+        ruravor::InteractionBehaviorConversation *conversation = out->mutable_conversationpoint();
         conversation->set_conversationid(ToStdString(conversationId));
         conversation->set_turntoface(turnToFace);
         break;

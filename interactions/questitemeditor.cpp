@@ -28,10 +28,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
-
 namespace {
 
 const QString QuestFolder = QStringLiteral("/data/items/Quest/");
@@ -46,27 +42,6 @@ bool isUsableFileId(const QString &id)
             return false;
     }
     return true;
-}
-
-// Whether two existing paths name one file, as two spellings of a name do on a file system
-// that ignores letter case.
-bool sameFile(const QString &a, const QString &b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    if (a == b)
-        return QFileInfo::exists(a);
-#ifdef Q_OS_UNIX
-    struct stat first;
-    struct stat second;
-    return ::stat(QFile::encodeName(a).constData(), &first) == 0
-        && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
-        && first.st_ino == second.st_ino;
-#else
-    const QString canonicalA = QFileInfo(a).canonicalFilePath();
-    return !canonicalA.isEmpty()
-        && canonicalA.compare(QFileInfo(b).canonicalFilePath(), Qt::CaseInsensitive) == 0;
-#endif
 }
 
 // The image's key below the pack's "/art" folder, without the ".png" suffix.
@@ -506,7 +481,7 @@ bool QuestItemEditor::saveQuestItem()
     }
     // Replace removes exactly what the new file replaces in the build: nothing of another pack.
     for (const QString &file : std::as_const(replaced)) {
-        if (file != path && !sameFile(file, path) && PathLiesInside(file, basePath)
+        if (file != path && !IsSameFile(file, path) && PathLiesInside(file, basePath)
             && RemoveFile(file))
             index->removeFile(file);
     }

@@ -22,8 +22,8 @@
 #include "propertybrowser/qtvariantproperty.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
-#include "scenedocument.h"
 #include "savefilewrite.h"
+#include "scenedocument.h"
 #include "stringconversion.h"
 #include "ui_propeditor.h"
 

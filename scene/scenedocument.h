@@ -42,6 +42,7 @@ class AnimationModifierList;
 class CharacterInstance;
 class CharacterPrefabLibrary;
 class CharacterRoster;
+class Conversation;
 class DimensionInformation;
 class ItemDef;
 class Manifest;
@@ -353,7 +354,7 @@ public:
     // The actors and interactable props, each once.
     QList<PropInstance *> nameCarryingObjects() const;
     // The active pack's conversation of that id, loaded; null when there is none.
-    ContentPackItem *findConversationItem(const QString &id) const;
+    static ContentPackItem *findConversationItem(const QString &id);
     // The scene's file below its pack's folder, without the text or binary suffix.
     QString sceneFileLabel() const;
     // Set by the conversation editors: applies edit to the editor open on that conversation id
@@ -484,6 +485,8 @@ private:
     void forgetRouteNodes(const PatrolRoute *route);
     // Ids of the conversations the scene's props and actors open, in counting order.
     QStringList conversationOwners() const;
+    // The conversations of conversationOwners(), each once, in that order.
+    QList<ruravor::Conversation *> sceneConversations() const;
     // The conversation ids named by calls in a bound function or a conversation.
     static void collectConversationCalls(const google::protobuf::Message &message,
                                          QStringList *ids);

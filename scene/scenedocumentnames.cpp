@@ -132,7 +132,7 @@ bool matches(SceneNameKind wanted, const QString &name, int teamIndex, SceneName
 
 } // namespace
 
-ContentPackItem *SceneDocument::findConversationItem(const QString &id) const
+ContentPackItem *SceneDocument::findConversationItem(const QString &id)
 {
     return conversationItem(id);
 }

@@ -47,18 +47,8 @@ bool renamesCategory(int category)
 
 ruravor::Conversation *findConversation(const QString &id)
 {
-    EditorWindow *window = SceneWindow::window();
-    ContentPack *pack = window ? window->getContentPack() : nullptr;
-    if (!pack)
-        return nullptr;
-    for (ContentPackItem *item : pack->getItems(ruravor::Conversation::descriptor())) {
-        if (!item || !item->ensureLoaded() || !item->message)
-            continue;
-        auto *conversation = static_cast<ruravor::Conversation *>(item->message);
-        if (FromStdString(conversation->idref().id()) == id)
-            return conversation;
-    }
-    return nullptr;
+    ContentPackItem *item = SceneDocument::findConversationItem(id);
+    return item ? static_cast<ruravor::Conversation *>(item->message) : nullptr;
 }
 
 // The blocks of a conversation that scripts live in, in walking order.
@@ -352,6 +342,20 @@ private:
     };
 };
 
+QList<ruravor::Conversation *> SceneDocument::sceneConversations() const
+{
+    QList<ruravor::Conversation *> conversations;
+    QSet<QString> done;
+    for (const QString &id : conversationOwners()) {
+        if (done.contains(id))
+            continue;
+        done.insert(id);
+        if (ruravor::Conversation *conversation = findConversation(id))
+            conversations.append(conversation);
+    }
+    return conversations;
+}
+
 QStringList SceneDocument::conversationOwners() const
 {
     QStringList ids;
@@ -531,14 +535,7 @@ QMap<QString, QStringList> SceneDocument::scriptsNaming(int category,
         for (const ruravor::TsFunction *fn : std::as_const(model->functions))
             collectScriptNames(fn, category, names, owner, &users);
     }
-    QSet<QString> done;
-    for (const QString &id : conversationOwners()) {
-        if (done.contains(id))
-            continue;
-        done.insert(id);
-        ruravor::Conversation *conversation = findConversation(id);
-        if (!conversation)
-            continue;
+    for (ruravor::Conversation *conversation : sceneConversations()) {
         const QString owner =
             QLatin1String("Conversation- ") + FromStdString(conversation->ui_name());
         for (const ruravor::TsBlock *block : conversationBlocks(conversation)) {
@@ -562,17 +559,11 @@ bool SceneDocument::renameScriptNames(int category, const QHash<QString, QString
                 renamed = renameFunctionNames(fn, category, renames) || renamed;
         }
     }
-    QSet<QString> done;
-    for (const QString &id : conversationOwners()) {
-        if (done.contains(id))
-            continue;
-        done.insert(id);
-        if (ruravor::Conversation *conversation = findConversation(id)) {
-            for (ruravor::TsBlock *block : conversationBlocks(conversation)) {
-                rewriteBlockCalls(block, [&](ruravor::TsFunction *function) {
-                    renamed = renameFunctionNames(function, category, renames) || renamed;
-                });
-            }
+    for (ruravor::Conversation *conversation : sceneConversations()) {
+        for (ruravor::TsBlock *block : conversationBlocks(conversation)) {
+            rewriteBlockCalls(block, [&](ruravor::TsFunction *function) {
+                renamed = renameFunctionNames(function, category, renames) || renamed;
+            });
         }
     }
     return renamed;
@@ -809,14 +800,7 @@ QMap<int, QStringList> SceneDocument::scriptsNamingTeams(const QSet<int> &teams)
             collectTeamIndexes(this, fn, teams, &found);
         note(found, triggersGroup->child(row)->text());
     }
-    QSet<QString> done;
-    for (const QString &id : conversationOwners()) {
-        if (done.contains(id))
-            continue;
-        done.insert(id);
-        ruravor::Conversation *conversation = findConversation(id);
-        if (!conversation)
-            continue;
+    for (ruravor::Conversation *conversation : sceneConversations()) {
         QSet<int> found;
         for (const ruravor::TsBlock *block : conversationBlocks(conversation)) {
             for (const ruravor::TsCall &call : block->ops()) {

@@ -16,10 +16,6 @@
 #include <google/protobuf/message.h>
 #include <memory>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
-
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
@@ -61,24 +57,6 @@ QString withoutPack(const QString &written, QString *packId = nullptr)
     if (packId)
         *packId = written.left(bars);
     return written.mid(bars + 2);
-}
-
-// Whether two paths name one existing file, as two spellings of a name do on a file system that
-// ignores letter case, or two links to it.
-bool sameFile(const QString &a, const QString &b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-#ifdef Q_OS_UNIX
-    struct stat first;
-    struct stat second;
-    return ::stat(QFile::encodeName(a).constData(), &first) == 0
-        && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
-        && first.st_ino == second.st_ino;
-#else
-    const QString canonical = QFileInfo(a).canonicalFilePath();
-    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
-#endif
 }
 
 } // namespace
@@ -413,7 +391,7 @@ QList<ContentIndexEntry> ContentIndex::conflictsForWrite(const QString &path,
     QSet<QString> seen;
     QStringList gone;
     for (const QString &candidate : std::as_const(candidates)) {
-        if (candidate == ownPath || seen.contains(candidate) || sameFile(candidate, ownPath))
+        if (candidate == ownPath || seen.contains(candidate) || IsSameFile(candidate, ownPath))
             continue;
         seen.insert(candidate);
         const ContentIndexEntry entry = entryForPath(candidate);

@@ -10,10 +10,6 @@
 #include <google/protobuf/message.h>
 #include <memory>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,22 +53,6 @@ void renameOwnId(Message *message, const QString &oldIdentifier, const QString &
     const auto *reflection = message->GetReflection();
     if (FromStdString(reflection->GetString(*message, id)).toLower() == oldIdentifier)
         reflection->SetString(message, id, ToStdString(newIdentifier));
-}
-
-// Whether two existing paths name one file, as two spellings of a name do on a file system that
-// ignores letter case.
-bool sameFile(const QString &a, const QString &b)
-{
-#ifdef Q_OS_UNIX
-    struct stat first;
-    struct stat second;
-    return ::stat(QFile::encodeName(a).constData(), &first) == 0
-        && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
-        && first.st_ino == second.st_ino;
-#else
-    const QString canonical = QFileInfo(a).canonicalFilePath();
-    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
-#endif
 }
 
 } // namespace
@@ -169,7 +149,7 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
 
     // Two spellings of one file (a file system that ignores letter case): the new file is
     // the old one, which must then stay.
-    const bool oneFile = path != newPath && sameFile(path, newPath);
+    const bool oneFile = path != newPath && IsSameFile(path, newPath);
 
     // The referring files, grouped by file; the renamed file's own references travel with it.
     const QList<ContentReference> uses =

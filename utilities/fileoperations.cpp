@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 #include <QBuffer>
@@ -141,6 +143,15 @@ QString ResolvedPath(const QString &path)
     }
     const QString canonical = QFileInfo(existing).canonicalFilePath();
     return canonical.isEmpty() ? absolute : QDir::cleanPath(canonical + rest);
+}
+
+bool IsSameFile(const QString &a, const QString &b)
+{
+    std::error_code error;
+    const bool same = std::filesystem::equivalent(
+        std::filesystem::path(QFile::encodeName(a).toStdString()),
+        std::filesystem::path(QFile::encodeName(b).toStdString()), error);
+    return !error && same;
 }
 
 bool PathLiesInside(const QString &inner, const QString &outer)

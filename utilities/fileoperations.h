@@ -34,6 +34,10 @@ QString ResolvedPath(const QString &path);
 // True when inner is outer or lies below it; both are compared as given (clean, absolute).
 bool PathLiesInside(const QString &inner, const QString &outer);
 
+// Whether two paths name one file (a link, or a name differing only in letter case where the
+// file system ignores it). False when either does not exist.
+bool IsSameFile(const QString &a, const QString &b);
+
 // Whether every part of a path between its slashes is a name: none is empty, "." or "..". Give
 // the path without its leading slash.
 bool PathPartsAreNames(QStringView parts);

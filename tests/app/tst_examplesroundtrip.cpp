@@ -24,6 +24,7 @@
 #include "standardfolders.h"
 #include "testfiles.h"
 #include "tile.h"
+#include "treeclicks.h"
 #include "triggerdisplaytree.h"
 #include "triggerlistheaderwidget.h"
 #include "triggermodel.h"
@@ -108,43 +109,6 @@ private:
     QTimer m_timer;
     QList<QPointer<QWidget>> m_answered;
 };
-
-// The row of a tree that shows the text in any column, double-clicked as a user opens it.
-bool doubleClickRow(QTreeView *view, const QStringList &texts)
-{
-    QAbstractItemModel *model = view ? view->model() : nullptr;
-    if (!model)
-        return false;
-    QModelIndex found;
-    for (const QString &text : texts) {
-        for (int column = 0; column < model->columnCount() && !found.isValid(); ++column) {
-            const QModelIndexList matches =
-                model->match(model->index(0, column), Qt::DisplayRole, text, 1,
-                             Qt::MatchFixedString | Qt::MatchRecursive);
-            if (!matches.isEmpty())
-                found = matches.first();
-        }
-    }
-    if (!found.isValid())
-        return false;
-    // The row is clicked where it shows: the matched column may be hidden.
-    for (int column = 0; column < model->columnCount(found.parent()); ++column) {
-        if (!view->isColumnHidden(column)) {
-            found = found.siblingAtColumn(column);
-            break;
-        }
-    }
-    for (QModelIndex parent = found.parent(); parent.isValid(); parent = parent.parent())
-        view->expand(parent);
-    view->setCurrentIndex(found);
-    view->scrollTo(found);
-    const QRect rect = view->visualRect(found);
-    if (rect.isEmpty())
-        return false;
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-    return true;
-}
 
 template<typename Message> bool parseFile(const QString &path, Message *message)
 {

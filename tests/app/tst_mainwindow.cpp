@@ -153,18 +153,12 @@ void TestMainWindow::menusAndToolbars_data()
                                            "actionEdit_Project_Properties",
                                            "actionEdit_Scene_Properties" };
     QTest::newRow("View") << "menuView"
-                          << QStringList { "actionStory_Data",
-                                           "actionAsset_Library",
-                                           "actionScene_Data",
-                                           "actionScene_Contents",
-                                           "actionProperties_Browser",
-                                           "actionScene_Analysis",
-                                           "actionUndo_History",
-                                           sep,
-                                           "actionCenter_Map_View",
-                                           sep,
-                                           "actionShow_Counts_on_Hover",
-                                           "actionOverdraw_Mode" };
+                          << QStringList { "actionStory_Data",           "actionAsset_Library",
+                                           "actionScene_Data",           "actionScene_Contents",
+                                           "actionProperties_Browser",   "actionScene_Analysis",
+                                           "actionUndo_History",         sep,
+                                           "actionCenter_Map_View",      sep,
+                                           "actionShow_Counts_on_Hover", "actionOverdraw_Mode" };
     QTest::newRow("Tools")
         << "menuTools"
         << QStringList { "actionEdit_Active_Prop",       sep,

@@ -11,6 +11,7 @@
 #include "recoverydialog.h"
 #include "recoverystore.h"
 #include "testfiles.h"
+#include "treeclicks.h"
 
 #include <functional>
 #include <unistd.h>
@@ -87,41 +88,6 @@ QStringList copiesBelow(const QString &root, qint64 pid = 0)
             copies.append(folder + QLatin1Char('/') + file);
     }
     return copies;
-}
-
-// The row that shows one of the texts in any column.
-bool doubleClickRow(QTreeView *view, const QStringList &texts)
-{
-    QAbstractItemModel *model = view ? view->model() : nullptr;
-    if (!model)
-        return false;
-    QModelIndex found;
-    for (const QString &text : texts) {
-        for (int column = 0; column < model->columnCount() && !found.isValid(); ++column) {
-            const QModelIndexList matches =
-                model->match(model->index(0, column), Qt::DisplayRole, text, 1,
-                             Qt::MatchFixedString | Qt::MatchRecursive);
-            if (!matches.isEmpty())
-                found = matches.first();
-        }
-    }
-    if (!found.isValid())
-        return false;
-    for (int column = 0; column < model->columnCount(found.parent()); ++column) {
-        if (!view->isColumnHidden(column)) {
-            found = found.siblingAtColumn(column);
-            break;
-        }
-    }
-    for (QModelIndex parent = found.parent(); parent.isValid(); parent = parent.parent())
-        view->expand(parent);
-    view->scrollTo(found);
-    const QRect rect = view->visualRect(found);
-    if (rect.isEmpty())
-        return false;
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
-    return true;
 }
 
 void retype(QLineEdit *field, const QString &text)

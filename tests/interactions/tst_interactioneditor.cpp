@@ -6,15 +6,14 @@
 #include "modaldriver.h"
 #include "projectfileindex.h"
 #include "propertybrowser.h"
-#include "propinstance.h"
 #include "propertybrowser/qttreepropertybrowser.h"
+#include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "testfiles.h"
 #include "tile.h"
 
 #include <functional>
-
 #include <google/protobuf/text_format.h>
 
 #include <QAbstractButton>
@@ -351,15 +350,13 @@ void TestInteractionEditor::applyFromTheDock_data()
 
     const Steps none = [](InteractionEditor *) {};
 
-    QTest::newRow("no interaction stays none")
-        << QString() << Steps([](InteractionEditor *editor) {
-               QCOMPARE(child<QComboBox>(editor, "InteractionTypeBox")->currentIndex(), 0);
-               QVERIFY(tabTitles(editor).isEmpty());
-               QVERIFY(child<QCheckBox>(editor, "EnableAtStartBox")->isChecked());
-               QCOMPARE(child<QSpinBox>(editor, "InteractionDistanceBox")->value(), 1);
-               QCOMPARE(child<QComboBox>(editor, "genericIconComboBox")->currentIndex(), 0);
-           })
-        << QString();
+    QTest::newRow("no interaction stays none") << QString() << Steps([](InteractionEditor *editor) {
+        QCOMPARE(child<QComboBox>(editor, "InteractionTypeBox")->currentIndex(), 0);
+        QVERIFY(tabTitles(editor).isEmpty());
+        QVERIFY(child<QCheckBox>(editor, "EnableAtStartBox")->isChecked());
+        QCOMPARE(child<QSpinBox>(editor, "InteractionDistanceBox")->value(), 1);
+        QCOMPARE(child<QComboBox>(editor, "genericIconComboBox")->currentIndex(), 0);
+    }) << QString();
     QTest::newRow("type None removes the interaction")
         << "isEnabled: true doorPoint { doorState: true }"
         << Steps([](InteractionEditor *editor) { chooseType(editor, 0); }) << QString();
@@ -384,8 +381,7 @@ void TestInteractionEditor::applyFromTheDock_data()
                                 .arg(SwitchAId);
     QTest::newRow("untouched matrix node volumes")
         << volumes << Steps([](InteractionEditor *editor) {
-               QCOMPARE(child<QDoubleSpinBox>(editor, "matrixNodeOfflineVolumeBox")->value(),
-                        0.33);
+               QCOMPARE(child<QDoubleSpinBox>(editor, "matrixNodeOfflineVolumeBox")->value(), 0.33);
            })
         << volumes;
     const QString times = "isEnabled: true inspectInteraction { dispalyTime: 2.125 fadeTime: "
@@ -411,12 +407,10 @@ void TestInteractionEditor::applyFromTheDock_data()
         << nodeAndSpawn;
     const QString large = "isEnabled: true interactionRadius: 150 alarmPoint { isActive: true "
                           "soundRadius: 150 }";
-    QTest::newRow("untouched large values")
-        << large << Steps([](InteractionEditor *editor) {
-               QCOMPARE(child<QSpinBox>(editor, "InteractionDistanceBox")->value(), 150);
-               QCOMPARE(child<QSpinBox>(editor, "AlarmRadiusBox")->value(), 150);
-           })
-        << large;
+    QTest::newRow("untouched large values") << large << Steps([](InteractionEditor *editor) {
+        QCOMPARE(child<QSpinBox>(editor, "InteractionDistanceBox")->value(), 150);
+        QCOMPARE(child<QSpinBox>(editor, "AlarmRadiusBox")->value(), 150);
+    }) << large;
 
     // An edit writes its own field and leaves the rest as stored.
     QTest::newRow("jack point: equipment changed, door beside it kept")
@@ -541,8 +535,7 @@ void TestInteractionEditor::applyFromTheDock_data()
                           "\"%2\" }")
                .arg(SwitchAId, SwitchBId)
         << Steps([](InteractionEditor *editor) {
-               QCOMPARE(rowTexts(editor),
-                        QStringList({ "Switch (0a0002)", "Switch (b00003)" }));
+               QCOMPARE(rowTexts(editor), QStringList({ "Switch (0a0002)", "Switch (b00003)" }));
                // The first row goes; a new row starts on the first object and is set to the
                // target itself; another new row is left as it comes.
                QListWidget *list = matrixRows(editor);
@@ -608,9 +601,9 @@ void TestInteractionEditor::cancelLeavesThePropUntouched()
         for (QTreeWidgetItem *item : std::as_const(items)) {
             tree->scrollToItem(item);
             const QRect rect = tree->visualItemRect(item);
-            QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
-                              QPoint(tree->header()->sectionViewportPosition(1) + 5,
-                                     rect.center().y()));
+            QTest::mouseClick(
+                tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                QPoint(tree->header()->sectionViewportPosition(1) + 5, rect.center().y()));
             QVERIFY2(!tree->itemWidget(item, 1), qPrintable(item->text(0)));
             QTest::keyClicks(tree->viewport(), "9");
             QTest::keyClick(tree->viewport(), Qt::Key_Return);
@@ -709,9 +702,10 @@ void TestInteractionEditor::objectsThatShareANameKeepTheirIdentifiers()
         QStringList entries;
         for (int i = 0; i < box->count(); ++i)
             entries << box->itemText(i) + '=' + box->itemData(i).toString();
-        QCOMPARE(entries, QStringList({ QString("Switch (0a0002)=") + SwitchAId,
-                                        QString("Switch (b00003)=") + SwitchBId,
-                                        QString("Target=") + TargetId }));
+        QCOMPARE(entries,
+                 QStringList({ QString("Switch (0a0002)=") + SwitchAId,
+                               QString("Switch (b00003)=") + SwitchBId,
+                               QString("Target=") + TargetId }));
         auto *lans = child<QComboBox>(editor, "LANIdentifierBox");
         QCOMPARE(lans->count(), 2);
         QCOMPARE(lans->itemText(0), QString("Front LAN"));
@@ -793,8 +787,9 @@ void TestInteractionEditor::conversationMenu()
         });
         timer.start();
         click(button);
-        QCOMPARE(tree, QString("{-X}|A{A-B|B{A-B-C}|A-C}|Generic Conversations{Dock Guard "
-                               "Greeting|Hello}|Y{Y-}"));
+        QCOMPARE(tree,
+                 QString("{-X}|A{A-B|B{A-B-C}|A-C}|Generic Conversations{Dock Guard "
+                         "Greeting|Hello}|Y{Y-}"));
         QVERIFY(chosen);
         QCOMPARE(button->text(), QString("A-B-C"));
         click(child<QCheckBox>(editor, "conversationTurnCheckBox"));
@@ -806,8 +801,7 @@ void TestInteractionEditor::conversationMenu()
                                "interaction_info_text: \"\"")));
     // Reopened, the button names the chosen conversation.
     editInteractions([](InteractionEditor *editor) {
-        QCOMPARE(child<QToolButton>(editor, "conversationSelectButton")->text(),
-                 QString("A-B-C"));
+        QCOMPARE(child<QToolButton>(editor, "conversationSelectButton")->text(), QString("A-B-C"));
         cancel(editor);
     });
 }

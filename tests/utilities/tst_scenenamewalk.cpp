@@ -10,7 +10,7 @@ Q_DECLARE_METATYPE(SceneNameKind)
 
 namespace {
 
-template <typename T> T parsed(const char *text)
+template<typename T> T parsed(const char *text)
 {
     T message;
     if (!google::protobuf::TextFormat::ParseFromString(text, &message))
@@ -100,8 +100,8 @@ QStringList listed(const QList<SceneNameRef> &references)
 {
     QStringList lines;
     for (const SceneNameRef &reference : references) {
-        const QString name = reference.name.isEmpty() ? QStringLiteral("#%1").arg(reference.index)
-                                                      : reference.name;
+        const QString name =
+            reference.name.isEmpty() ? QStringLiteral("#%1").arg(reference.index) : reference.name;
         QString line = QStringLiteral("%1 %2 %3 ")
                            .arg(SceneNameWalk::kindName(reference.kind), name, reference.where);
         if (reference.declaration)
@@ -140,7 +140,8 @@ void TestSceneNameWalk::references_data()
         << "Conversation" << kConversation
         << QStringList {
                "tag guards nodes[0].sourceWithTagInScene ",
-               "variable has_pass nodes[0].branches[0].conditions.ops[0].args[0].call_value.args[0] ",
+               "variable has_pass "
+               "nodes[0].branches[0].conditions.ops[0].args[0].call_value.args[0] ",
                "event alarm nodes[0].branches[0].actions.ops[0].args[0].call_value.args[0] ",
                "variable door_open nodes[0].actions.ops[0].args[0].call_value.args[0] ",
                "team #2 roots[0].actions.ops[0].args[0].call_value.args[1] ",
@@ -189,7 +190,7 @@ void TestSceneNameWalk::readingLeavesMessageAlone()
 {
     // The reading walks go through the same code as the rewriting ones.
     for (const char *text : { kConversation, kScene, kProp }) {
-        const auto message = parsedOf(text == kScene ? "SceneDef"
+        const auto message = parsedOf(text == kScene      ? "SceneDef"
                                           : text == kProp ? "PropInstance"
                                                           : "Conversation",
                                       text);

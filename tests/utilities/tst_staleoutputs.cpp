@@ -55,12 +55,11 @@ void TestStaleOutputs::collectsFilesButNotFolderCompanions()
     CollectStaleOutputs(out(), &stale);
     QStringList paths = stale.keys();
     paths.sort();
-    QCOMPARE(paths,
-             (QStringList { out() + "/data/props/.y.pb.bytes-0123abcd.part",
-                            out() + "/data/props/old.pb.bytes",
-                            out() + "/data/props/old.pb.bytes.meta",
-                            out() + "/data/props/x.pb.bytes",
-                            out() + "/data/props/x.pb.bytes.meta" }));
+    QCOMPARE(
+        paths,
+        (QStringList { out() + "/data/props/.y.pb.bytes-0123abcd.part",
+                       out() + "/data/props/old.pb.bytes", out() + "/data/props/old.pb.bytes.meta",
+                       out() + "/data/props/x.pb.bytes", out() + "/data/props/x.pb.bytes.meta" }));
 }
 
 void TestStaleOutputs::keptOutputsAndCompanionsAreSpared()
@@ -133,8 +132,8 @@ void TestStaleOutputs::foldersLeftEmpty_data()
 
     const QStringList everything { "data/props/x.pb.bytes", "data/props/old.pb.bytes" };
     QTest::newRow("nothing stale") << everything << QStringList() << false;
-    QTest::newRow("a folder keeps a file") << QStringList { "data/props/x.pb.bytes" }
-                                           << QStringList() << false;
+    QTest::newRow("a folder keeps a file")
+        << QStringList { "data/props/x.pb.bytes" } << QStringList() << false;
     QTest::newRow("a folder loses its last file") << QStringList() << QStringList() << true;
     QTest::newRow("an empty folder") << everything << QStringList { "art/empty" } << true;
     QTest::newRow("a folder that only holds an empty one")
