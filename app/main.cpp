@@ -2,6 +2,7 @@
 #include "commandlinemain.h"
 #include "mainwindow.h"
 #include "protobufloghandler.h"
+#include "windowhelpers.h"
 
 #include <google/protobuf/stubs/logging.h>
 
@@ -16,6 +17,7 @@ static int runWindow(int argc, char *argv[], const QString &packPaths)
     Q_INIT_RESOURCE(editor);
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    FitWindowsToScreen();
     int result = 0;
     {
         // Destroyed, and its settings saved, before the application object goes.

@@ -34,11 +34,13 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsPolygonItem>
 #include <QGraphicsScene>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPen>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QtEndian>
 
 namespace {
@@ -101,6 +103,7 @@ PropEditor::PropEditor(ruravor::PropDef *definition, const QString &identifier,
 {
     registerResources();
     ui->setupUi(this);
+    scrollViewsOnSmallScreens();
     setFocus(Qt::OtherFocusReason);
     setFocusPolicy(Qt::StrongFocus);
     if (!propDef) {
@@ -163,6 +166,29 @@ PropEditor::PropEditor(ruravor::PropDef *definition, const QString &identifier,
     // fields present and regenerated the meshes.
     m_openedState = propDef->SerializeAsString();
     m_openedIdentifierRows = identifierRows();
+}
+
+// The four views and their sheets scroll, so that on a small screen the definition's sheet and
+// the dialog's buttons stay in sight.
+void PropEditor::scrollViewsOnSmallScreens()
+{
+    auto *views = new QWidget;
+    auto *row = new QHBoxLayout(views);
+    row->setContentsMargins(0, 0, 0, 0);
+    ui->gridLayout_15->removeWidget(ui->widget_3);
+    ui->gridLayout_15->removeWidget(ui->widget_12);
+    row->addWidget(ui->widget_3);
+    row->addWidget(ui->widget_12);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("viewsScrollArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(views);
+    scroll->setMinimumSize(320, 240);
+    ui->gridLayout_15->addWidget(scroll, 0, 0, 1, 2);
+    // The views take the room the sheet does not need.
+    ui->gridLayout_15->setColumnStretch(0, 1);
+    ui->gridLayout_15->setColumnStretch(2, 0);
 }
 
 PropEditor::~PropEditor()

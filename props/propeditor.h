@@ -189,6 +189,7 @@ private slots:
 private:
     // The general sheet and custom properties.
     void setupPropDefProperties();
+    void scrollViewsOnSmallScreens();
     QtProperty *dynamicPropertiesGroup(bool create);
     void addCustomPropertyRow(QtProperty *group, ruravor::CustomProperty *custom);
     void dropRowBindings(QtProperty *row);

@@ -2,6 +2,8 @@
 
 #include <google/protobuf/stubs/common.h>
 
+#include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -9,6 +11,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -29,6 +32,59 @@ QRect availableArea(int screenNumber, const QWidget *window)
         screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
 }
+
+// The rectangle moved and shrunk as little as it takes to lie inside the area.
+QRect fittedInto(QRect r, const QRect &a)
+{
+    if (a.isEmpty() || a.contains(r))
+        return r;
+    if (r.width() > a.width())
+        r.setWidth(a.width());
+    if (r.height() > a.height())
+        r.setHeight(a.height());
+    if (r.right() > a.right())
+        r.moveRight(a.right());
+    if (r.bottom() > a.bottom())
+        r.moveBottom(a.bottom());
+    if (r.left() < a.left())
+        r.moveLeft(a.left());
+    if (r.top() < a.top())
+        r.moveTop(a.top());
+    return r;
+}
+
+class WindowFitter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto *window = static_cast<QWidget *>(watched);
+        const Qt::WindowType type = window->windowType();
+        if (!window->isWindow() || type == Qt::Popup || type == Qt::ToolTip
+            || type == Qt::SplashScreen)
+            return false;
+        QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+        if (!screen)
+            return false;
+        // The frame, where the platform already knows it, must fit too.
+        const QMargins frame =
+            window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+        const QRect area = screen->availableGeometry().marginsRemoved(frame);
+        const QRect r = window->geometry();
+        if (r.width() <= area.width() && r.height() <= area.height())
+            return false;
+        // A window that cannot shrink that far keeps its smallest size.
+        QRect fitted = fittedInto(r, area);
+        fitted.setSize(fitted.size().expandedTo(window->minimumSize()));
+        window->setGeometry(fitted);
+        return false;
+    }
+};
 
 QPointer<QWidget> g_dialogParent;
 
@@ -64,22 +120,17 @@ bool RestoreWindowGeometry(const QString &group, QWidget *window)
     const int screenNumber = settings.value(ScreenKey, -1).toInt();
     const QRect a = availableArea(screenNumber, window);
 
-    if (!a.contains(r)) {
-        if (r.width() > a.width())
-            r.setWidth(a.width());
-        if (r.height() > a.height())
-            r.setHeight(a.height());
-        if (r.right() > a.right())
-            r.moveRight(a.right());
-        if (r.bottom() > a.bottom())
-            r.moveBottom(a.bottom());
-        if (r.left() < a.left())
-            r.moveLeft(a.left());
-        if (r.top() < a.top())
-            r.moveTop(a.top());
-    }
-    window->setGeometry(r);
+    window->setGeometry(fittedInto(r, a));
     return true;
+}
+
+void FitWindowsToScreen()
+{
+    static QPointer<WindowFitter> fitter;
+    if (!fitter && qApp) {
+        fitter = new WindowFitter(qApp);
+        qApp->installEventFilter(fitter);
+    }
 }
 
 void ShowProtobufError(const google::protobuf::FatalException &exception, const QString &fileName)

@@ -20,5 +20,10 @@ void SaveWindowGeometry(const QString &group, QWidget *window);
 // False, and the window untouched, when the group holds no geometry.
 bool RestoreWindowGeometry(const QString &group, QWidget *window);
 
+// From now on every window that is about to show larger than its screen's available area is
+// made to fit it, so that no editor opens with its buttons beyond the screen's edge. Windows
+// that fit are left as they are. Call once, after the application object exists.
+void FitWindowsToScreen();
+
 // A modal box for a fatal protocol-buffer error raised while fileName was read.
 void ShowProtobufError(const google::protobuf::FatalException &exception, const QString &fileName);

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 class TestWindowHelpers : public QObject
 {
@@ -23,6 +24,8 @@ private slots:
     void restore_data();
     void restore();
     void saveThenRestore();
+    void fitToScreen_data();
+    void fitToScreen();
     void protobufError_data();
     void protobufError();
 
@@ -109,6 +112,43 @@ void TestWindowHelpers::saveThenRestore()
     QVERIFY(RestoreWindowGeometry(QStringLiteral("ConversationEdit"), &other));
     QCOMPARE(other.geometry(), QRect(40, 50, 320, 240));
     QVERIFY(!RestoreWindowGeometry(QStringLiteral("CharEdit"), &other));
+}
+
+void TestWindowHelpers::fitToScreen_data()
+{
+    QTest::addColumn<QSize>("size"); // in available-area widths and heights, times 100
+    QTest::addColumn<QSize>("minimum");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("fits") << QSize(50, 50) << QSize(0, 0) << QSize(50, 50);
+    QTest::newRow("too wide") << QSize(170, 50) << QSize(0, 0) << QSize(100, 50);
+    QTest::newRow("too wide and tall") << QSize(140, 130) << QSize(0, 0) << QSize(100, 100);
+    QTest::newRow("cannot shrink that far") << QSize(150, 50) << QSize(120, 0) << QSize(120, 50);
+}
+
+// A window opened larger than the screen is brought inside it, as far as it can shrink.
+void TestWindowHelpers::fitToScreen()
+{
+    QFETCH(QSize, size);
+    QFETCH(QSize, minimum);
+    QFETCH(QSize, expected);
+    FitWindowsToScreen();
+    QWidget probe;
+    probe.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&probe));
+    const QMargins frame = probe.windowHandle()->frameMargins();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect inner = area.marginsRemoved(frame);
+    const auto scaled = [&](const QSize &s) {
+        return QSize(inner.width() * s.width() / 100, inner.height() * s.height() / 100);
+    };
+    QWidget window;
+    window.setMinimumSize(scaled(minimum));
+    window.setGeometry(QRect(inner.topLeft() + QPoint(10, 10), scaled(size)));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.size(), scaled(expected));
+    if (expected.width() <= 100 && expected.height() <= 100)
+        QVERIFY(area.contains(window.frameGeometry()));
 }
 
 void TestWindowHelpers::protobufError_data()
