@@ -89,12 +89,12 @@ int main(int argc, char **argv)
         for (const auto &entry : series) {
             for (int i = 0; i < 5; ++i) {
                 entry.reload();
-                QCoreApplication::processEvents();
+                settleEvents();
             }
             const long long before = residentKb();
             for (int i = 0; i < reloads; ++i) {
                 entry.reload();
-                QCoreApplication::processEvents();
+                settleEvents();
             }
             const long long after = residentKb();
             const double growth = 100.0 * double(after - before) / double(before);
