@@ -19,6 +19,7 @@
 #include "propinstance.h"
 #include "propmappack.h"
 #include "ruravor.pb.h"
+#include "tile.h"
 
 #include <cstdio>
 #include <google/protobuf/text_format.h>
@@ -98,7 +99,7 @@ int main(int argc, char **argv)
     bare.setSceneRect(view->scene()->sceneRect());
     std::vector<std::unique_ptr<ruravor::PropInstance>> messages;
     for (PropInstance *prop : std::as_const(view->propInstances)) {
-        QGraphicsPixmapItem *tile = prop->tile;
+        const Tile *tile = prop->tile;
         auto *item = bare.addPixmap(tile->pixmap());
         item->setOffset(tile->offset());
         item->setPos(tile->pos());
