@@ -8,7 +8,7 @@
 //  - close: closing the window's map view of N props against opening it there.
 //
 //   bench_mapview [props, 20000 by default] [runs, 3 by default]
-//   bench_mapview --hover [props] [runs]: the hover figures alone
+//   bench_mapview --hover [props] [runs], --close [props] [runs]: those figures alone
 //   bench_mapview --scale [examples folder, ../../examples from the program by default]
 //                         [runs of each size, 5 by default]
 //
@@ -402,9 +402,10 @@ int main(int argc, char **argv)
                          argc > 3 ? qMax(1, atoi(argv[3])) : 5);
         return scaleOne(examples, argc > 2 ? atoi(argv[2]) : 10000);
     }
-    // --hover: only the hover figures, for profiling.
+    // --hover, --close: only those figures, for profiling.
     const bool hoverOnly = mode == QLatin1String("--hover");
-    const int first = hoverOnly ? 2 : 1;
+    const bool closeOnly = mode == QLatin1String("--close");
+    const int first = hoverOnly || closeOnly ? 2 : 1;
     const int props = argc > first ? qMax(100, atoi(argv[first])) : 20000;
     const int runs = argc > first + 1 ? qMax(1, atoi(argv[first + 1])) : 3;
 
@@ -420,6 +421,11 @@ int main(int argc, char **argv)
     }
     MainWindow window { QString() };
     window.openContentPack(root, false);
+    if (closeOnly) {
+        closeRatio(window, large, props, runs);
+        ClearContentPackRegistry(ContentPackRegistry());
+        return 0;
+    }
 
     if (!hoverOnly) {
         double openMs = 0, parseMs = 0, openQuarterMs = 0, parseQuarterMs = 0;
