@@ -56,26 +56,49 @@ ClipperLib::cInt turn(const ClipperLib::IntPoint &a, const ClipperLib::IntPoint 
 bool whollyInside(const ClipperLib::Path &subject, const ClipperLib::Path &clip)
 {
     const std::size_t n = clip.size();
+    if (n < 3 || n > 8 || subject.empty())
+        return false;
+    ClipperLib::IntPoint from[8], step[8];
     int sign = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const ClipperLib::IntPoint &a = clip[i];
+        const ClipperLib::IntPoint &b = clip[i + 1 == n ? 0 : i + 1];
+        const ClipperLib::IntPoint &c = clip[i + 2 >= n ? i + 2 - n : i + 2];
         if (!inExactRange(a))
             return false;
-        const ClipperLib::cInt t = turn(a, clip[(i + 1) % n], clip[(i + 2) % n]);
+        const ClipperLib::cInt t = turn(a, b, c);
         const int s = t > 0 ? 1 : t < 0 ? -1 : 0;
         if (s == 0 || (sign != 0 && s != sign))
             return false;
         sign = s;
+        from[i] = a;
+        // Pointing so that the inside lies to the left of every edge.
+        step[i] = sign > 0 ? ClipperLib::IntPoint(b.X - a.X, b.Y - a.Y)
+                           : ClipperLib::IntPoint(a.X - b.X, a.Y - b.Y);
     }
-    for (const ClipperLib::IntPoint &point : subject) {
-        if (!inExactRange(point))
-            return false;
-        for (std::size_t i = 0; i < n; ++i) {
-            const ClipperLib::cInt t = turn(clip[i], clip[(i + 1) % n], point);
-            if (sign > 0 ? t <= 0 : t >= 0)
+    const auto inside = [&](ClipperLib::cInt x, ClipperLib::cInt y) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (step[i].X * (y - from[i].Y) - step[i].Y * (x - from[i].X) <= 0)
                 return false;
-        }
+        return true;
+    };
+    ClipperLib::cInt left = subject.front().X, right = left;
+    ClipperLib::cInt top = subject.front().Y, bottom = top;
+    for (const ClipperLib::IntPoint &point : subject) {
+        left = std::min(left, point.X);
+        right = std::max(right, point.X);
+        top = std::min(top, point.Y);
+        bottom = std::max(bottom, point.Y);
     }
+    if (!inExactRange({ left, top }) || !inExactRange({ right, bottom }))
+        return false;
+    // The silhouette is convex: the corners of the outline's bounding box inside it hold the
+    // outline too.
+    if (inside(left, top) && inside(right, top) && inside(right, bottom) && inside(left, bottom))
+        return true;
+    for (const ClipperLib::IntPoint &point : subject)
+        if (!inside(point.X, point.Y))
+            return false;
     return true;
 }
 
