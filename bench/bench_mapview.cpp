@@ -205,29 +205,48 @@ double hoverMs(MapView &view)
     return timer.nsecsElapsed() / 1e6;
 }
 
-// Opening and closing the map in the window, as the user does, against each other.
+double medianOf(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+// The processor time this thread has used so far, in milliseconds: on a loaded machine the
+// elapsed time also counts the time the thread waited for a processor.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Opening and closing the map in the window, as the user does, against each other; the
+// medians of the elapsed and of the processor times.
 void closeRatio(MainWindow &window, const QString &path, int props, int runs)
 {
-    QList<double> opens;
-    QList<double> closes;
+    QList<double> opens, closes, openCpu, closeCpu;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
+        double cpu = threadCpuMs();
         if (!window.openMapWindow(path, PackId, false))
             std::fprintf(stderr, "the map did not open\n");
         QApplication::processEvents();
         opens.append(timer.nsecsElapsed() / 1e6);
+        openCpu.append(threadCpuMs() - cpu);
         timer.restart();
+        cpu = threadCpuMs();
         window.closeMapWindow();
         QApplication::processEvents();
         closes.append(timer.nsecsElapsed() / 1e6);
+        closeCpu.append(threadCpuMs() - cpu);
     }
-    std::sort(opens.begin(), opens.end());
-    std::sort(closes.begin(), closes.end());
-    const double open = opens.at(opens.size() / 2);
-    const double close = closes.at(closes.size() / 2);
-    std::printf("close %d props: %.1f ms, open %.1f ms, ratio %.2f (goal <= 0.45)\n", props, close,
-                open, close / open);
+    const double open = medianOf(opens), close = medianOf(closes);
+    const double openProcessor = medianOf(openCpu), closeProcessor = medianOf(closeCpu);
+    std::printf("close %d props: %.1f ms, open %.1f ms, ratio %.2f; processor %.1f ms against "
+                "%.1f ms, ratio %.2f (goal <= 0.45)\n",
+                props, close, open, close / open, closeProcessor, openProcessor,
+                closeProcessor / openProcessor);
 }
 
 // --- The example map at scale ---
@@ -333,12 +352,6 @@ int scaleOne(const QString &examples, int extra)
     std::fflush(stdout);
     // The process ends here: what the close frees is not part of this figure.
     std::_Exit(0);
-}
-
-double medianOf(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 int scale(const QString &program, const QString &examples, int runs)
