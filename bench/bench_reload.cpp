@@ -2,7 +2,8 @@
 // The packs are copied below a temporary home; the story pack is opened, reloaded a few
 // times so that caches fill, then reloaded 100 times more, first as the dependencies
 // dialog does (MainWindow::reloadProjectData), then by opening the pack again. Prints the
-// resident memory before and after each series and its growth. Target: at most 10% each.
+// resident memory before and after each series and its growth, read after the deferred
+// deletes of each reload have run. Target: at most 10% each.
 //
 //   QT_QPA_PLATFORM=offscreen bench_reload [reloads, 100 by default]
 
