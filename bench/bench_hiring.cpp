@@ -15,7 +15,6 @@
 
 #include <cstdio>
 #include <limits>
-#include <malloc.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -65,13 +64,10 @@ QStandardItem *fixedCell(const QString &text)
     return item;
 }
 
-// Each run starts with the allocator's free memory handed back: runs taken in turns otherwise
-// grow into pages the run before them left mapped, and which side pays for mapping them depends
-// on the order of the turns (the roster table paid about 4 MB of page faults that the bare table
-// after it reused).
+// The allocator keeps what earlier runs freed: trimming it before each run made both sides pay
+// mostly for mapping fresh pages, which hid the work being compared.
 template<typename Run> qint64 nanoseconds(Run run)
 {
-    malloc_trim(0);
     QElapsedTimer clock;
     clock.start();
     run();

@@ -9,7 +9,7 @@
 //
 // Prints the medians, the ratios, each mesher run's peak resident growth and a digest of the
 // mesh written, so that a change to the mesher can be checked to give the same meshes. Targets:
-// ratio at most 4; growth at most 2 bytes per pixel plus 32 MB (the loaded image excluded). The
+// ratio at most 3.5; growth at most 2 bytes per pixel plus 32 MB (the loaded image excluded). The
 // allocator is told to hand large blocks back to the system and trimmed before each mesher
 // run, so memory kept from the baseline's run cannot hide the mesher's own. Reads and writes
 // no files.
@@ -181,7 +181,7 @@ int main(int argc, char **argv)
         const double ratio = median(mesher) / median(bare);
         const double allowedMb = 2.0 * Side * Side / (1024.0 * 1024.0) + 32.0;
         const double growthMb = growthKb / 1024.0;
-        std::printf("%-20s mesher %8.1f ms  bare %8.1f ms  ratio %5.2f (target 4)  "
+        std::printf("%-20s mesher %8.1f ms  bare %8.1f ms  ratio %5.2f (goal 3.5)  "
                     "%d vertices, %d triangles  peak growth %.1f MB (target %.0f)  "
                     "%d islands traced, %lld boundary steps  mesh %s\n",
                     entry.name, median(mesher), median(bare), ratio, result.vertexCount,
@@ -190,7 +190,7 @@ int main(int argc, char **argv)
         if (outlines.islands != entry.islands)
             std::printf("the baseline traced %d islands, not %d: its figures do not hold\n",
                         outlines.islands, entry.islands);
-        met = met && ratio <= 4.0 && growthMb <= allowedMb && outlines.islands == entry.islands
+        met = met && ratio <= 3.5 && growthMb <= allowedMb && outlines.islands == entry.islands
             && result.status == ImageMeshResult::Meshed;
     }
     std::printf(met ? "targets met\n" : "TARGETS MISSED\n");

@@ -1,12 +1,14 @@
 // Map edits through the undo commands against the bare work on the same props:
 //  - edit: select an area of about a quarter of the map, move it a cell, delete it, undo both;
-//  - bare: the same area lookup through the scene, then for the props it finds setPosition
-//    twice, clone, removePropInstance and addPropInstance of the clone, each step over all
-//    props as the commands take them.
+//  - bare: the same work on a plain scene of pixmap items with the map's pictures, offsets,
+//    positions and depths, each item with a copy of its prop's message: the area lookup
+//    through that scene, then for each prop found its cell and item moved, its message and
+//    item copied, the item taken out and deleted, every copy put back and moved back. Nothing
+//    of the editor's own prop code runs on this side.
 //
 //   bench_mapedit [props, 20000 by default]
 //
-// Prints both times and their ratio (target at most 2). Works in a temporary home.
+// Prints both times and their ratio (goal at most 2). Works in a temporary home.
 
 #include "benchsupport.h"
 #include "commandpropinstancedeleteactive.h"
@@ -17,20 +19,23 @@
 #include "propinstance.h"
 #include "propmappack.h"
 #include "ruravor.pb.h"
+#include "tile.h"
 
 #include <cstdio>
 #include <google/protobuf/text_format.h>
+#include <memory>
+#include <vector>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGraphicsItem>
+#include <QGraphicsPixmapItem>
 #include <QGraphicsPolygonItem>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QRandomGenerator>
-#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -88,44 +93,58 @@ int main(int argc, char **argv)
     stack->undo();
     const double editMs = timer.nsecsElapsed() / 1e6;
 
-    // The bare work, timed from the same point: the same area lookup through the scene (one
-    // prop per item found, as the selection keeps it), then every prop moves, is copied and
-    // taken off, every copy goes back, and every prop moves back.
-    view->selectedItems.clear();
-    QGraphicsScene *scene = view->scene();
+    // The bare scene: one plain pixmap item per prop, as the map shows it, and a copy of each
+    // prop's message, made before the timing.
+    QGraphicsScene bare;
+    bare.setSceneRect(view->scene()->sceneRect());
+    std::vector<std::unique_ptr<ruravor::PropInstance>> messages;
+    for (PropInstance *prop : std::as_const(view->propInstances)) {
+        const Tile *tile = prop->tile;
+        auto *item = bare.addPixmap(tile->pixmap());
+        item->setOffset(tile->offset());
+        item->setPos(tile->pos());
+        item->setZValue(tile->zValue());
+        item->setData(0, int(messages.size()));
+        messages.push_back(std::make_unique<ruravor::PropInstance>(*prop->instanceData));
+    }
+    // Its item index is built in the event loop, as the map's was.
+    QApplication::processEvents();
     const QPolygonF area = view->areaPolygon->polygon();
+    // A cell along x is this far in the scene.
+    const QPointF step(-40, 20);
+    const auto moveBy = [&](QGraphicsItem *item, int cells) {
+        ruravor::PropInstance *message = messages[std::size_t(item->data(0).toInt())].get();
+        message->mutable_gridpoint()->set_x(message->gridpoint().x() + float(cells));
+        item->setPos(item->pos() + cells * step);
+    };
     timer.restart();
-    QList<PropInstance *> picked;
-    QSet<PropInstance *> seen;
-    for (QGraphicsItem *item : scene->items(area, Qt::IntersectsItemShape)) {
-        auto *prop = static_cast<PropInstance *>(item->data(34).value<void *>());
-        if (prop && !seen.contains(prop)) {
-            seen.insert(prop);
-            picked.append(prop);
-        }
+    const QList<QGraphicsItem *> picked = bare.items(area, Qt::IntersectsItemShape);
+    for (QGraphicsItem *item : picked)
+        moveBy(item, 1);
+    QList<QGraphicsItem *> copies;
+    for (QGraphicsItem *item : picked) {
+        auto *original = static_cast<QGraphicsPixmapItem *>(item);
+        auto *copy = new QGraphicsPixmapItem(original->pixmap());
+        copy->setOffset(original->offset());
+        copy->setPos(original->pos());
+        copy->setZValue(original->zValue());
+        copy->setData(0, int(messages.size()));
+        messages.push_back(std::make_unique<ruravor::PropInstance>(
+            *messages[std::size_t(original->data(0).toInt())]));
+        copies.append(copy);
+        bare.removeItem(original);
+        delete original;
     }
-    QList<QVector3> places;
-    for (PropInstance *prop : std::as_const(picked)) {
-        const QVector3 at = prop->position;
-        places.append(at);
-        prop->setPosition(QVector3(at.x + 1, at.y, at.z), false);
-    }
-    QList<PropInstance *> copies;
-    for (PropInstance *prop : std::as_const(picked)) {
-        copies.append(prop->clone(true, false));
-        view->removePropInstance(prop);
-        delete prop;
-    }
-    for (PropInstance *copy : std::as_const(copies))
-        view->addPropInstance(copy, copy->position, copy->orientation);
-    for (int i = 0; i < copies.size(); ++i)
-        copies.at(i)->setPosition(places.at(i), false);
+    for (QGraphicsItem *copy : std::as_const(copies))
+        bare.addItem(copy);
+    for (QGraphicsItem *copy : std::as_const(copies))
+        moveBy(copy, -1);
     const double bareMs = timer.nsecsElapsed() / 1e6;
 
     if (picked.size() != selected)
-        std::fprintf(stderr, "the bare lookup found %d props, the selection %d\n",
+        std::fprintf(stderr, "the bare lookup found %d items, the selection %d props\n",
                      int(picked.size()), selected);
-    std::printf("%d props, %d selected: edit %.1f ms, bare %.1f ms, ratio %.2f (target <= 2)\n",
+    std::printf("%d props, %d selected: edit %.1f ms, bare %.1f ms, ratio %.2f (goal <= 2)\n",
                 props, selected, editMs, bareMs, bareMs > 0 ? editMs / bareMs : 0.0);
     window.closeMapWindow();
     ClearContentPackRegistry(ContentPackRegistry());

@@ -8,14 +8,17 @@
 //  - close: closing the window's map view of N props against opening it there.
 //
 //   bench_mapview [props, 20000 by default] [runs, 3 by default]
+//   bench_mapview --hover [props] [runs], --close [props] [runs]: those figures alone
 //   bench_mapview --scale [examples folder, ../../examples from the program by default]
+//                         [runs of each size, 5 by default]
 //
 // Prints the medians and the ratios. Goals: open at most 4 at N and at N / 4 (and within 25 %
-// of each other), repaint at most 1.3, hover at most 1.3, close at most 0.5 times the open.
+// of each other), repaint at most 1.3, hover at most 1.3, close at most 0.45 times the open.
 // With --scale: the example map with 10,000, 30,000 and 100,000 extra props opened in the
 // shown window, each in a process of its own; prints the time and the peak memory growth of
 // each open and how both grow against the props (goal: in proportion, each ratio at most 1.25
-// times the props' ratio), with the processor time of each open beside its elapsed time.
+// times the props' ratio), with the processor time of each open beside its elapsed time; each
+// figure is the median of several opens of its size, taken in turns with the other sizes.
 // Works in a temporary home; nothing else is touched.
 
 #include "benchsupport.h"
@@ -202,29 +205,48 @@ double hoverMs(MapView &view)
     return timer.nsecsElapsed() / 1e6;
 }
 
-// Opening and closing the map in the window, as the user does, against each other.
+double medianOf(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+// The processor time this thread has used so far, in milliseconds: on a loaded machine the
+// elapsed time also counts the time the thread waited for a processor.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Opening and closing the map in the window, as the user does, against each other; the
+// medians of the elapsed and of the processor times.
 void closeRatio(MainWindow &window, const QString &path, int props, int runs)
 {
-    QList<double> opens;
-    QList<double> closes;
+    QList<double> opens, closes, openCpu, closeCpu;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
+        double cpu = threadCpuMs();
         if (!window.openMapWindow(path, PackId, false))
             std::fprintf(stderr, "the map did not open\n");
         QApplication::processEvents();
         opens.append(timer.nsecsElapsed() / 1e6);
+        openCpu.append(threadCpuMs() - cpu);
         timer.restart();
+        cpu = threadCpuMs();
         window.closeMapWindow();
         QApplication::processEvents();
         closes.append(timer.nsecsElapsed() / 1e6);
+        closeCpu.append(threadCpuMs() - cpu);
     }
-    std::sort(opens.begin(), opens.end());
-    std::sort(closes.begin(), closes.end());
-    const double open = opens.at(opens.size() / 2);
-    const double close = closes.at(closes.size() / 2);
-    std::printf("close %d props: %.1f ms, open %.1f ms, ratio %.2f (goal <= 0.5)\n", props, close,
-                open, close / open);
+    const double open = medianOf(opens), close = medianOf(closes);
+    const double openProcessor = medianOf(openCpu), closeProcessor = medianOf(closeCpu);
+    std::printf("close %d props: %.1f ms, open %.1f ms, ratio %.2f; processor %.1f ms against "
+                "%.1f ms, ratio %.2f (goal <= 0.45)\n",
+                props, close, open, close / open, closeProcessor, openProcessor,
+                closeProcessor / openProcessor);
 }
 
 // --- The example map at scale ---
@@ -332,37 +354,45 @@ int scaleOne(const QString &examples, int extra)
     std::_Exit(0);
 }
 
-int scale(const QString &program, const QString &examples)
+int scale(const QString &program, const QString &examples, int runs)
 {
     const int sizes[] = { 10000, 30000, 100000 };
-    double ms[3] = {};
-    double kb[3] = {};
-    double cpu[3] = {};
-    for (int i = 0; i < 3; ++i) {
-        QProcess child;
-        child.start(program,
-                    { QStringLiteral("--scale-one"), QString::number(sizes[i]), examples });
-        child.waitForFinished(-1);
-        const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-        if (child.exitCode() != 0 || fields.size() != 3) {
-            std::fprintf(stderr, "the open of %d extra props failed: %s\n", sizes[i],
-                         child.readAllStandardError().constData());
-            return 1;
+    QList<double> ms[3], kb[3], cpu[3];
+    // The sizes in turns, so that each sees the same spells of load; one open's time varies
+    // from run to run far more than the sizes' ratios may, so each figure is a median.
+    for (int run = 0; run < runs; ++run) {
+        for (int i = 0; i < 3; ++i) {
+            QProcess child;
+            child.start(program,
+                        { QStringLiteral("--scale-one"), QString::number(sizes[i]), examples });
+            child.waitForFinished(-1);
+            const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+            if (child.exitCode() != 0 || fields.size() != 3) {
+                std::fprintf(stderr, "the open of %d extra props failed: %s\n", sizes[i],
+                             child.readAllStandardError().constData());
+                return 1;
+            }
+            ms[i].append(fields.at(0).toDouble());
+            kb[i].append(fields.at(1).toDouble());
+            cpu[i].append(fields.at(2).toDouble());
         }
-        ms[i] = fields.at(0).toDouble();
-        kb[i] = fields.at(1).toDouble();
-        cpu[i] = fields.at(2).toDouble();
-        std::printf("example map with %d extra props: open %.0f ms (processor %.0f ms), peak "
-                    "memory growth %.1f MB\n",
-                    sizes[i], ms[i], cpu[i], kb[i] / 1024);
-        std::fflush(stdout);
+    }
+    double medianMs[3], medianKb[3], medianCpu[3];
+    for (int i = 0; i < 3; ++i) {
+        medianMs[i] = medianOf(ms[i]);
+        medianKb[i] = medianOf(kb[i]);
+        medianCpu[i] = medianOf(cpu[i]);
+        std::printf("example map with %d extra props, medians of %d opens: %.0f ms (processor "
+                    "%.0f ms), peak memory growth %.1f MB\n",
+                    sizes[i], runs, medianMs[i], medianCpu[i], medianKb[i] / 1024);
     }
     for (int i = 1; i < 3; ++i) {
         const double props = double(sizes[i]) / sizes[0];
         std::printf("%d against %d props (x%.0f): time x%.2f (processor x%.2f), memory x%.2f "
                     "(goal: each <= x%.2f)\n",
-                    sizes[i], sizes[0], props, ms[i] / ms[0], cpu[i] / std::max(cpu[0], 1.0),
-                    kb[i] / std::max(kb[0], 1.0), 1.25 * props);
+                    sizes[i], sizes[0], props, medianMs[i] / medianMs[0],
+                    medianCpu[i] / std::max(medianCpu[0], 1.0),
+                    medianKb[i] / std::max(medianKb[0], 1.0), 1.25 * props);
     }
     return 0;
 }
@@ -381,11 +411,16 @@ int main(int argc, char **argv)
             ? QString::fromLocal8Bit(argv[pathArg])
             : QCoreApplication::applicationDirPath() + QStringLiteral("/../../examples");
         if (mode == QLatin1String("--scale"))
-            return scale(QCoreApplication::applicationFilePath(), QDir(examples).absolutePath());
+            return scale(QCoreApplication::applicationFilePath(), QDir(examples).absolutePath(),
+                         argc > 3 ? qMax(1, atoi(argv[3])) : 5);
         return scaleOne(examples, argc > 2 ? atoi(argv[2]) : 10000);
     }
-    const int props = argc > 1 ? qMax(100, atoi(argv[1])) : 20000;
-    const int runs = argc > 2 ? qMax(1, atoi(argv[2])) : 3;
+    // --hover, --close: only those figures, for profiling.
+    const bool hoverOnly = mode == QLatin1String("--hover");
+    const bool closeOnly = mode == QLatin1String("--close");
+    const int first = hoverOnly || closeOnly ? 2 : 1;
+    const int props = argc > first ? qMax(100, atoi(argv[first])) : 20000;
+    const int runs = argc > first + 1 ? qMax(1, atoi(argv[first + 1])) : 3;
 
     QTemporaryDir home;
     useBenchHome(home.path());
@@ -399,42 +434,53 @@ int main(int argc, char **argv)
     }
     MainWindow window { QString() };
     window.openContentPack(root, false);
+    if (closeOnly) {
+        closeRatio(window, large, props, runs);
+        ClearContentPackRegistry(ContentPackRegistry());
+        return 0;
+    }
 
-    double openMs = 0, parseMs = 0, openQuarterMs = 0, parseQuarterMs = 0;
-    const double open = openRatio(large, runs, &openMs, &parseMs);
-    const double openQuarter = openRatio(quarter, runs, &openQuarterMs, &parseQuarterMs);
-    std::printf("open %d props: %.1f ms, parse %.1f ms, ratio %.2f (goal <= 4)\n", props, openMs,
-                parseMs, open);
-    std::printf("open %d props: %.1f ms, parse %.1f ms, ratio %.2f (goal <= 4; within 25 %%: %s)\n",
-                props / 4, openQuarterMs, parseQuarterMs, openQuarter,
-                qAbs(open - openQuarter) <= 0.25 * openQuarter ? "yes" : "no");
+    if (!hoverOnly) {
+        double openMs = 0, parseMs = 0, openQuarterMs = 0, parseQuarterMs = 0;
+        const double open = openRatio(large, runs, &openMs, &parseMs);
+        const double openQuarter = openRatio(quarter, runs, &openQuarterMs, &parseQuarterMs);
+        std::printf("open %d props: %.1f ms, parse %.1f ms, ratio %.2f (goal <= 4)\n", props,
+                    openMs, parseMs, open);
+        std::printf(
+            "open %d props: %.1f ms, parse %.1f ms, ratio %.2f (goal <= 4; within 25 %%: %s)\n",
+            props / 4, openQuarterMs, parseQuarterMs, openQuarter,
+            qAbs(open - openQuarter) <= 0.25 * openQuarter ? "yes" : "no");
 
-    // Before the views below, whose props hold references in the same scene document.
-    closeRatio(window, large, props, runs);
+        // Before the views below, whose props hold references in the same scene document.
+        closeRatio(window, large, props, runs);
+    }
 
     MapView view;
     view.loadMap(large, PackId);
     const QPointF centre = MapView::gridToScene(Cells / 2, Cells / 2);
-    std::unique_ptr<QGraphicsScene> scene = bareScene(view);
-    QGraphicsView bare(scene.get());
-    bare.setRenderHints(view.renderHints());
-    bare.setOptimizationFlags(view.optimizationFlags());
-    bare.setSceneRect(view.sceneRect());
-    // Shown, so that both viewports have their size and really paint.
+    // Shown, so that the viewport has its size and really paints.
     view.resize(1600, 1000);
-    bare.resize(1600, 1000);
     view.show();
-    bare.show();
     QApplication::processEvents();
-    for (const int percent : { 100, 30 }) {
-        view.resize(1600, 1000);
-        view.setZoom(percent);
-        view.centerOn(centre);
-        prepare(bare, percent / 100.0, centre);
-        const double mapMs = repaintMs(view, runs);
-        const double bareMs = repaintMs(bare, runs);
-        std::printf("repaint at %d %%: %.2f ms, bare %.2f ms, ratio %.2f (target <= 1.3)\n",
-                    percent, mapMs, bareMs, mapMs / bareMs);
+    if (!hoverOnly) {
+        std::unique_ptr<QGraphicsScene> scene = bareScene(view);
+        QGraphicsView bare(scene.get());
+        bare.setRenderHints(view.renderHints());
+        bare.setOptimizationFlags(view.optimizationFlags());
+        bare.setSceneRect(view.sceneRect());
+        bare.resize(1600, 1000);
+        bare.show();
+        QApplication::processEvents();
+        for (const int percent : { 100, 30 }) {
+            view.resize(1600, 1000);
+            view.setZoom(percent);
+            view.centerOn(centre);
+            prepare(bare, percent / 100.0, centre);
+            const double mapMs = repaintMs(view, runs);
+            const double bareMs = repaintMs(bare, runs);
+            std::printf("repaint at %d %%: %.2f ms, bare %.2f ms, ratio %.2f (goal <= 1.3)\n",
+                        percent, mapMs, bareMs, mapMs / bareMs);
+        }
     }
 
     if (auto *counts = window.findChild<QAction *>(QStringLiteral("actionShow_Counts_on_Hover")))
@@ -450,10 +496,18 @@ int main(int argc, char **argv)
     small.show();
     // As in the window, the event loop runs between the load and the first move.
     QApplication::processEvents();
-    const double largeHover = hoverMs(view);
-    const double smallHover = hoverMs(small);
-    std::printf("hover %d moves: %d props %.1f ms, %d props %.1f ms, ratio %.2f (goal <= 1.3)\n",
-                HoverMoves, props, largeHover, props / 10, smallHover, largeHover / smallHover);
+    // In turns, so that both see the same spells of load; the medians.
+    QList<double> largeHovers, smallHovers;
+    for (int run = 0; run < runs; ++run) {
+        largeHovers.append(hoverMs(view));
+        smallHovers.append(hoverMs(small));
+    }
+    const double largeHover = medianOf(largeHovers);
+    const double smallHover = medianOf(smallHovers);
+    std::printf("hover %d moves, medians of %d runs: %d props %.1f ms, %d props %.1f ms, ratio "
+                "%.2f (goal <= 1.3)\n",
+                HoverMoves, runs, props, largeHover, props / 10, smallHover,
+                largeHover / smallHover);
 
     ClearContentPackRegistry(ContentPackRegistry());
     return 0;

@@ -2,7 +2,8 @@
 // The packs are copied below a temporary home; the story pack is opened, reloaded a few
 // times so that caches fill, then reloaded 100 times more, first as the dependencies
 // dialog does (MainWindow::reloadProjectData), then by opening the pack again. Prints the
-// resident memory before and after each series and its growth. Target: at most 10% each.
+// resident memory before and after each series and its growth, read after the deferred
+// deletes of each reload have run. Target: at most 10% each.
 //
 //   QT_QPA_PLATFORM=offscreen bench_reload [reloads, 100 by default]
 
@@ -89,12 +90,12 @@ int main(int argc, char **argv)
         for (const auto &entry : series) {
             for (int i = 0; i < 5; ++i) {
                 entry.reload();
-                QCoreApplication::processEvents();
+                settleEvents();
             }
             const long long before = residentKb();
             for (int i = 0; i < reloads; ++i) {
                 entry.reload();
-                QCoreApplication::processEvents();
+                settleEvents();
             }
             const long long after = residentKb();
             const double growth = 100.0 * double(after - before) / double(before);

@@ -6,8 +6,10 @@
 #include <string>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -37,6 +39,14 @@ inline void writeEditorSettings(const QString &workingFolder)
     settings.setArrayIndex(0);
     settings.setValue(QStringLiteral("path"), workingFolder);
     settings.endArray();
+}
+
+// Runs what the event loop holds, deferred deletes included: processEvents() outside a running
+// loop never runs those, so what a step let go of would still count as resident memory.
+inline void settleEvents()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 template<typename Run> double elapsedMs(Run run)

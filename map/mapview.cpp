@@ -701,7 +701,13 @@ bool MapView::gridItemAt(const QPointF &point, QGraphicsItem **picked)
         // Each top-level item of this depth with its items at the point, top first (the
         // walk gives them bottom first). One below what is picked, and without children at
         // the point, cannot win.
-        QVarLengthArray<ItemStack, 4> stacks;
+        struct Stack
+        {
+            ItemStack items;
+            quint64 sequence;
+        };
+        QVarLengthArray<Stack, 4> stacks;
+        bool ordered = true;
         for (qsizetype i = first; i < end; ++i) {
             const Top &top = tops.at(i);
             if (top.z <= best && !top.children)
@@ -710,34 +716,43 @@ bool MapView::gridItemAt(const QPointF &point, QGraphicsItem **picked)
             if (!walkAtPoint(top.item, point, top.children, &walked))
                 return false;
             std::reverse(walked.begin(), walked.end());
-            if (!walked.isEmpty())
-                stacks.append(walked);
+            if (walked.isEmpty())
+                continue;
+            const quint64 sequence =
+                isTile(top.item) ? static_cast<const Tile *>(top.item)->topLevelSequence() : 0;
+            ordered = ordered && sequence != 0;
+            stacks.append({ walked, sequence });
         }
-        if (stacks.size() == 1) {
-            for (QGraphicsItem *item : std::as_const(stacks.first())) {
+        if (stacks.size() > 1) {
+            if (ordered) {
+                // Tiles of one depth lie as they joined the scene, the last on top.
+                std::sort(stacks.begin(), stacks.end(),
+                          [](const Stack &a, const Stack &b) { return a.sequence > b.sequence; });
+            } else {
+                // Only the scene knows the order of these: if more than one of them has an
+                // item that would win, let the scene pick.
+                qsizetype winner = -1;
+                for (qsizetype i = 0; i < stacks.size(); ++i) {
+                    const ItemStack &stack = stacks.at(i).items;
+                    if (std::any_of(stack.cbegin(), stack.cend(), wins)) {
+                        if (winner >= 0)
+                            return false;
+                        winner = i;
+                    }
+                }
+                if (winner < 0)
+                    stacks.clear();
+                else
+                    stacks = { stacks.at(winner) };
+            }
+        }
+        // The items in the scene's order, top first, each taking the pick from those above
+        // it as the scene's walk lets it.
+        for (const Stack &stack : std::as_const(stacks)) {
+            for (QGraphicsItem *item : stack.items) {
                 if (wins(item)) {
                     *picked = item;
                     best = CommandContext::toCell(item->zValue());
-                }
-            }
-        } else if (stacks.size() > 1) {
-            // Only the scene knows the order of these: if more than one of them has an item
-            // that would win, let the scene pick.
-            qsizetype winner = -1;
-            for (qsizetype i = 0; i < stacks.size(); ++i) {
-                const ItemStack &stack = stacks.at(i);
-                if (std::any_of(stack.cbegin(), stack.cend(), wins)) {
-                    if (winner >= 0)
-                        return false;
-                    winner = i;
-                }
-            }
-            if (winner >= 0) {
-                for (QGraphicsItem *item : std::as_const(stacks.at(winner))) {
-                    if (wins(item)) {
-                        *picked = item;
-                        best = CommandContext::toCell(item->zValue());
-                    }
                 }
             }
         }

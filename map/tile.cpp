@@ -177,6 +177,11 @@ void Tile::joinBadge()
 
 QVariant Tile::itemChange(GraphicsItemChange change, const QVariant &value)
 {
+    // The scene has made it top-level (or not) by the time it says so.
+    if (change == ItemSceneHasChanged || change == ItemParentHasChanged) {
+        static quint64 joined = 0;
+        topLevelJoined = scene() && !parentItem() ? ++joined : 0;
+    }
     // Leaving a scene, then joining one: each map's item grid learns of it.
     if (change == ItemSceneChange || change == ItemSceneHasChanged)
         MapItemIndex::itemChanged(this);

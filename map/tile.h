@@ -64,6 +64,11 @@ public:
     // The layer and the layer key of the tile and its badge.
     void setMapLayer(int layer);
 
+    // Rises each time the tile becomes a top-level item of a scene; 0 while it is none. The
+    // scene stacks top-level items of the same depth in the order they became top-level, so
+    // this orders tiles of the same depth as the scene does.
+    quint64 topLevelSequence() const { return topLevelJoined; }
+
     MapView *mapView = nullptr;
     bool renderEnabled = true;
     int mapLayer = -1;
@@ -90,6 +95,7 @@ private:
     QString pixmapKey;
     QPointF imageOffset;
     QGraphicsPixmapItem *badge = nullptr;
+    quint64 topLevelJoined = 0;
     // What the badge takes when it is made.
     QString badgeHoverText;
     double badgeOpacity = 1.0;

@@ -43,10 +43,17 @@ public:
     std::unique_ptr<Paths> paths;
 };
 
+// Whether the library's sweep runs for every outline, or only for those that do not lie
+// wholly inside a convex silhouette, whose result is then worked out directly as the sweep
+// would give it.
+enum class ClipSweep { WhenNeeded, Always };
+
 // Intersects the outline (image plane) with the silhouette (image plane) on integer
 // coordinates (pixels times 10000, truncated toward zero), even-odd fill for both.
 ClipOutcome clipOutline(PointArena &arena, PointList &outline, const PointList &silhouette);
 ClipOutcome clipOutline(PointArena &arena, PointList &outline, const PointList &silhouette,
                         ClipBuffers &buffers);
+ClipOutcome clipOutline(PointArena &arena, PointList &outline, const PointList &silhouette,
+                        ClipBuffers &buffers, ClipSweep sweep);
 
 } // namespace imagemesher

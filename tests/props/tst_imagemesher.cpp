@@ -267,6 +267,8 @@ private slots:
     void clip_data();
     void clip();
     void clipMultipleSolutionsKeepsOutline();
+    void clipWithoutTheSweepGivesTheSweepsOutline_data();
+    void clipWithoutTheSweepGivesTheSweepsOutline();
     void cleaningMatchesTheLibrary_data();
     void cleaningMatchesTheLibrary();
     void cleaningMatchesTheLibraryOnRandomPolygons();
@@ -616,6 +618,80 @@ void TestImageMesher::clipMultipleSolutionsKeepsOutline()
         clipOutline(arena, points, listOf(arena, { { -1, -1 }, { 5, -1 }, { 5, 3 }, { -1, 3 } })),
         ClipOutcome::MultipleSolutions);
     QVERIFY(points == given);
+}
+
+// Many islands of every shape: ellipses, boxes and triangles that overlap, touch at corners
+// and leave holes, on a 300 x 300 image.
+QImage randomShapes(quint32 seed)
+{
+    QImage image = transparentImage(300, 300);
+    QRandomGenerator random(seed);
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(10, 200, 10));
+    for (int i = 0; i < 40; ++i) {
+        const QRect rect(random.bounded(280), random.bounded(280), 2 + random.bounded(40),
+                         2 + random.bounded(40));
+        if (i % 3)
+            painter.drawEllipse(rect);
+        else
+            painter.drawRect(rect);
+        if (i % 5 == 0)
+            painter.drawPolygon(QPolygon({ QPoint(random.bounded(300), random.bounded(300)),
+                                           QPoint(random.bounded(300), random.bounded(300)),
+                                           QPoint(random.bounded(300), random.bounded(300)) }));
+    }
+    return image;
+}
+
+void TestImageMesher::clipWithoutTheSweepGivesTheSweepsOutline_data()
+{
+    QTest::addColumn<QList<QImage>>("images");
+    QTest::addColumn<QList<QPointF>>("silhouette"); // in units of the image's side
+    const QList<QPointF> around = { { -0.1, 0.3 }, { 0.5, -0.1 }, { 1.1, 0.3 },
+                                    { 1.1, 0.7 },  { 0.5, 1.1 },  { -0.1, 0.7 } };
+    QList<QPointF> reversed = around;
+    std::reverse(reversed.begin(), reversed.end());
+    const QList<QPointF> cutting = { { 0.1, 0.35 }, { 0.5, 0.05 }, { 0.9, 0.35 },
+                                     { 0.9, 0.65 }, { 0.5, 0.95 }, { 0.1, 0.65 } };
+    QList<QImage> shapes;
+    for (quint32 seed = 1; seed <= 12; ++seed)
+        shapes << randomShapes(seed);
+    QTest::newRow("2,000 islands inside") << QList<QImage> { meshimages::manyIslands() } << around;
+    QTest::newRow("ragged island inside") << QList<QImage> { meshimages::raggedIsland() } << around;
+    QTest::newRow("random shapes inside") << shapes << around;
+    QTest::newRow("random shapes inside, other winding") << shapes << reversed;
+    QTest::newRow("random shapes, some cut") << shapes << cutting;
+}
+
+void TestImageMesher::clipWithoutTheSweepGivesTheSweepsOutline()
+{
+    // Every outline the mesher traces, clipped with the sweep skipped where it may be and
+    // with the sweep always: the same outcome and the same points in the same order, so the
+    // simplification and the triangulation after it, and the meshes, do not change.
+    QFETCH(QList<QImage>, images);
+    QFETCH(QList<QPointF>, silhouette);
+    int outlines = 0;
+    for (const QImage &image : std::as_const(images)) {
+        QList<QPointF> scaled;
+        for (const QPointF &point : silhouette)
+            scaled << QPointF(point.x() * image.width(), point.y() * image.height());
+        const Scan scan = scanImage(image, true);
+        ClipBuffers shortcutBuffers, sweepBuffers;
+        for (const QList<QPointF> &outline : scan.outlines) {
+            PointArena arena;
+            const PointList clip = listOf(arena, scaled);
+            PointList shortcut = listOf(arena, outline);
+            PointList swept = listOf(arena, outline);
+            const ClipOutcome expected =
+                clipOutline(arena, swept, clip, sweepBuffers, ClipSweep::Always);
+            QCOMPARE(clipOutline(arena, shortcut, clip, shortcutBuffers, ClipSweep::WhenNeeded),
+                     expected);
+            QCOMPARE(pointsOf(shortcut), pointsOf(swept));
+            ++outlines;
+        }
+    }
+    QVERIFY(outlines >= images.size());
 }
 
 using IntPath = ClipperLib::Path;
