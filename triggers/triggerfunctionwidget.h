@@ -168,12 +168,19 @@ public slots:
     void parseArgumentValue();
     void displayClickToEditString();
     void displayClickToEditImage();
+    // The value of an int or float argument typed into a box of its own.
+    void displayEnterValue();
     void displayPopupMenu(QPoint pos);
     void displayRootPopupMenu(QPoint pos);
     void on_hovered(QAction *action);
     void cutTriggerFunction();
     void copyTriggerFunction();
     void pasteTriggerFunction();
+
+protected:
+    // A left click on an argument opens its choice menu, as a right click does; elsewhere the
+    // press goes on to the row, which drags.
+    void mousePressEvent(QMouseEvent *event) override;
 
 private slots:
     void on_manualInt_valueChanged(int newValue);

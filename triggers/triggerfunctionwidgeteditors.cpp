@@ -36,6 +36,12 @@ namespace {
 
 const char *const ManualValueName = "MANUALVALUE";
 
+// The true and false a bool argument offers besides its functions and variables.
+bool isBoolLiteral(const ruravor::TsParam &candidate)
+{
+    return candidate.name() == ManualValueName && candidate.defaultvalue().has_bool_value();
+}
+
 // The value of a getter's argument i, or null when the getter has no such parameter.
 const ruravor::TsVariant *argumentOf(const ruravor::TsFunction *function, int i)
 {
@@ -488,6 +494,12 @@ QWidget *TriggerFunctionWidget::createArgumentWidget(ruravor::TsParam *param, in
                 sections.append(28);
             }
         }
+        // A bool takes true or false as well; last, so that an unset bool's default stays
+        // what the library and the scene offer first.
+        if (argumentCategory == 2) {
+            for (const bool literal : { true, false })
+                manualCandidate()->mutable_defaultvalue()->set_bool_value(literal);
+        }
     }
 
     // Types whose default is being filled here and in the calls around this one.
@@ -496,6 +508,8 @@ QWidget *TriggerFunctionWidget::createArgumentWidget(ruravor::TsParam *param, in
         filling.append(typeName);
         const ruravor::TsParam *chosen = nullptr;
         for (const ruravor::TsParam *candidate : std::as_const(candidates)) {
+            if (isBoolLiteral(*candidate))
+                continue;
             if (!needsFillOf(candidate->defaultvalue(), filling)) {
                 chosen = candidate;
                 break;
@@ -556,6 +570,11 @@ QWidget *TriggerFunctionWidget::createArgumentWidget(ruravor::TsParam *param, in
             widget->setContextMenuPolicy(Qt::CustomContextMenu);
             connect(widget, &QWidget::customContextMenuRequested, this,
                     &TriggerFunctionWidget::displayPopupMenu);
+            // A click opens the menu too (see mousePressEvent); the pointer says so.
+            widget->setCursor(Qt::PointingHandCursor);
+            const QString hint = tr("Click to change this value.");
+            widget->setToolTip(
+                widget->toolTip().isEmpty() ? hint : widget->toolTip() + QLatin1Char('\n') + hint);
         }
     } else {
         qDeleteAll(candidates);
@@ -573,6 +592,8 @@ void TriggerFunctionWidget::makeArgumentEntries(QWidget *argument)
     const QList<ruravor::TsParam *> candidates = paramLists.value(menu.listIndex);
     const int paramListIdx = menu.paramListIdx;
     const int functionParamIdx = menu.functionParamIdx;
+    // The typed values and literals first, in their own order; then the rest by text.
+    QList<QAction *> manualEntries;
     QList<QAction *> entries;
 
     const QString manualGroup = sectionTitles.value(0);
@@ -600,7 +621,13 @@ void TriggerFunctionWidget::makeArgumentEntries(QWidget *argument)
                     &TriggerFunctionWidget::on_manualFloat_valueChanged);
         }
         connect(entry, &QAction::triggered, this, &TriggerFunctionWidget::parseArgumentValue);
-        entries.append(entry);
+        manualEntries.append(entry);
+        // The same value typed into a box of its own, which takes only numbers.
+        auto *typed = new QAction(tr("Enter a Value..."), nullptr);
+        setChoiceProperties(typed, 0, paramListIdx, functionParamIdx, manualGroup, QString());
+        typed->setProperty("variableType", isInt ? QStringLiteral("int") : QStringLiteral("float"));
+        connect(typed, &QAction::triggered, this, &TriggerFunctionWidget::displayEnterValue);
+        manualEntries.append(typed);
     } else if (menu.category == 5 || menu.category == 29) {
         auto *entry = new QAction(QStringLiteral("1Click to Edit"), nullptr);
         setChoiceProperties(entry, 0, paramListIdx, functionParamIdx, manualGroup, QString());
@@ -611,11 +638,21 @@ void TriggerFunctionWidget::makeArgumentEntries(QWidget *argument)
         connect(entry, &QAction::triggered, this,
                 isImage ? &TriggerFunctionWidget::displayClickToEditImage
                         : &TriggerFunctionWidget::displayClickToEditString);
-        entries.append(entry);
+        manualEntries.append(entry);
     }
 
     for (int i = 0; i < candidates.size(); ++i) {
         const ruravor::TsParam *candidate = candidates.at(i);
+        if (isBoolLiteral(*candidate)) {
+            auto *entry =
+                new QAction(candidate->defaultvalue().bool_value() ? QStringLiteral("true")
+                                                                   : QStringLiteral("false"),
+                            nullptr);
+            setChoiceProperties(entry, i, paramListIdx, functionParamIdx, manualGroup, QString());
+            connect(entry, &QAction::triggered, this, &TriggerFunctionWidget::parseArgumentValue);
+            manualEntries.append(entry);
+            continue;
+        }
         if (candidate->name() == ManualValueName)
             continue;
         auto *entry = new QAction(FromStdString(candidate->name()), nullptr);
@@ -625,9 +662,9 @@ void TriggerFunctionWidget::makeArgumentEntries(QWidget *argument)
         connect(entry, &QAction::triggered, this, &TriggerFunctionWidget::parseArgumentValue);
         entries.append(entry);
     }
-    QList<QAction *> ordered;
+    QList<QAction *> ordered = manualEntries;
     if (menu.category == 6) {
-        ordered = entries;
+        ordered += entries;
     } else {
         QMap<QString, QAction *> byText;
         for (QAction *entry : std::as_const(entries)) {
@@ -635,7 +672,7 @@ void TriggerFunctionWidget::makeArgumentEntries(QWidget *argument)
             delete slot;
             slot = entry;
         }
-        ordered = byText.values();
+        ordered += byText.values();
     }
     for (QAction *entry : std::as_const(ordered)) {
         entry->setParent(argument);
