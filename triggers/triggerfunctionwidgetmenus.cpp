@@ -260,8 +260,13 @@ void TriggerFunctionWidget::displayClickToEditString()
         false, false, tr("Please enter a new string:"), entered, QString(), QString(), QString());
     if (!self || destroying)
         return;
-    if (!answer.contains(1) || answer.value(1).isEmpty())
+    if (!answer.contains(1)) {
+        // Cancelled, the edit ends as a menu closed without a choice ends it.
+        if (rowWidget)
+            rowWidget->editingShouldFinish();
         return;
+    }
+    // Any text is a value, an empty one too.
     setManualStringValue(answer.value(1), paramListIdx, selectionIdx);
     applySelection(selectionIdx, paramListIdx, functionParamIdx);
 }

@@ -1132,6 +1132,21 @@ void TestTriggerFunctionWidget::clickToEditTextAndImage()
     QCOMPARE(block->ops(1).args(0).string_value(), std::string("Who goes there?"));
     QCOMPARE(changed.count(), 1);
 
+    // An empty text is a text like any other.
+    row = shown.open(watch->actionsItem->child(1));
+    QVERIFY(row);
+    ModalDriver clearText([](QWidget *modal) {
+        modal->findChild<QPlainTextEdit *>("inputTextEdit")->clear();
+        modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    PopupDriver emptyText([](QMenu *menu) { chooseEntry(menu, { "Click to Enter Text" }); });
+    QTest::mouseClick(row->functionWidget->subWidgets.last(), Qt::LeftButton, {}, QPoint(2, 2));
+    QVERIFY(emptyText.ran());
+    block.reset(watch->toBlock(watch->actionsItem));
+    QVERIFY(block->ops(1).args(0).has_string_value());
+    QCOMPARE(block->ops(1).args(0).string_value(), std::string());
+    QCOMPARE(changed.count(), 2);
+
     // An image from a folder whose name ends in "art" keeps its folder.
     ruravor::TsFunction *portrait =
         new ruravor::TsFunction(*m_fixture->scene()->libraryFunctions.value("Show Portrait"));
@@ -1156,7 +1171,7 @@ void TestTriggerFunctionWidget::clickToEditTextAndImage()
     QVERIFY(menuImage.ran());
     block.reset(watch->toBlock(watch->actionsItem));
     QCOMPARE(block->ops(block->ops_size() - 1).args(0).string_value(), std::string("smart/x"));
-    QCOMPARE(changed.count(), 2);
+    QCOMPARE(changed.count(), 3);
 }
 
 void TestTriggerFunctionWidget::unknownCallsSurvive()
