@@ -199,7 +199,15 @@ private:
         int currentInt = 0;
         float currentFloat = 0;
         QString currentString;
+        // The argument as it was shown, when its candidates are still to be made.
+        std::shared_ptr<const ruravor::TsParam> deferredParam;
     };
+
+    // The candidates an interactive argument offers, with their sections; sets the values the
+    // manual entries start with.
+    void collectCandidates(const ruravor::TsParam &param, int argumentCategory,
+                           QList<ruravor::TsParam *> &candidates, QList<int> &sections,
+                           ArgumentMenu &menu);
 
     void buildFunctionChoices();
     // The function choices and the argument entries, made on the first right-click of the

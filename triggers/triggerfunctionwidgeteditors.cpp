@@ -414,6 +414,88 @@ bool TriggerFunctionWidget::needsFillOf(const ruravor::TsVariant &value,
     return false;
 }
 
+void TriggerFunctionWidget::collectCandidates(const ruravor::TsParam &param, int argumentCategory,
+                                              QList<ruravor::TsParam *> &candidates,
+                                              QList<int> &sections, ArgumentMenu &menu)
+{
+    const QString typeName = FromStdString(param.typename_());
+    const ruravor::TsVariant current =
+        param.has_defaultvalue() ? param.defaultvalue() : ruravor::TsVariant();
+    const auto manualCandidate = [&]() {
+        auto *candidate = new ruravor::TsParam;
+        candidate->set_name(ManualValueName);
+        candidate->set_typename_(param.typename_());
+        candidates.append(candidate);
+        sections.append(0);
+        return candidate;
+    };
+    if (argumentCategory == 3 || argumentCategory == 4) {
+        ruravor::TsParam *candidate = manualCandidate();
+        menu.currentInt = current.int_value();
+        menu.currentFloat = current.float_value();
+        if (argumentCategory == 3)
+            candidate->mutable_defaultvalue()->set_int_value(menu.currentInt);
+        else
+            candidate->mutable_defaultvalue()->set_float_value(menu.currentFloat);
+    } else if (argumentCategory == 5 || argumentCategory == 29) {
+        QString currentString;
+        if (current.has_call_value()) {
+            const ruravor::TsCall &call = current.call_value();
+            for (int i = 0; i < qMin(2, call.args_size()); ++i) {
+                if (call.args(i).has_string_value()) {
+                    currentString = FromStdString(call.args(i).string_value());
+                    break;
+                }
+            }
+        } else {
+            currentString = FromStdString(current.string_value());
+        }
+        ruravor::TsParam *candidate = manualCandidate();
+        if (!currentString.isEmpty())
+            candidate->mutable_defaultvalue()->set_string_value(ToStdString(currentString));
+        else
+            candidate->mutable_defaultvalue();
+        menu.currentString = currentString;
+    }
+
+    if (sceneDocument) {
+        const auto type = sceneDocument->scriptTypes.constFind(typeName);
+        if (type != sceneDocument->scriptTypes.constEnd()) {
+            for (int i = 0; i < type->presets_size(); ++i) {
+                const ruravor::TsPresetValue &preset = type->presets(i);
+                const ruravor::TsVariant &value = preset.value();
+                const QString getter = value.has_int_value()
+                    ? QStringLiteral("Get Preset Value (int)")
+                    : value.has_float_value()  ? QStringLiteral("Get Preset Value (float)")
+                    : value.has_string_value() ? QStringLiteral("Get Preset Value (string)")
+                                               : QString();
+                candidates.append(createCallCandidate(FromStdString(preset.name()), QString(),
+                                                      typeName, getter, typeName, i));
+                sections.append(1);
+            }
+        }
+    }
+    addCategoryCandidates(&param, argumentCategory, candidates, sections);
+    if (sceneDocument) {
+        for (const ruravor::TsFunction *fn : std::as_const(sceneDocument->valueFunctions)) {
+            if (!fn || !fn->has_returntypename() || fn->returntypename() != param.typename_())
+                continue;
+            auto *candidate = new ruravor::TsParam;
+            candidate->set_name(fn->name());
+            candidate->set_typename_(param.typename_());
+            candidate->mutable_defaultvalue()->mutable_call_value()->set_functionname(fn->name());
+            candidates.append(candidate);
+            sections.append(28);
+        }
+    }
+    // A bool takes true or false as well; last, so that an unset bool's default stays
+    // what the library and the scene offer first.
+    if (argumentCategory == 2) {
+        for (const bool literal : { true, false })
+            manualCandidate()->mutable_defaultvalue()->set_bool_value(literal);
+    }
+}
+
 QWidget *TriggerFunctionWidget::createArgumentWidget(ruravor::TsParam *param, int functionParamIdx,
                                                      int paramListIdx, bool keepChoices)
 {
@@ -423,84 +505,11 @@ QWidget *TriggerFunctionWidget::createArgumentWidget(ruravor::TsParam *param, in
     QList<int> sections;
     ArgumentMenu menu;
 
-    if (interactive) {
-        const ruravor::TsVariant current =
-            param->has_defaultvalue() ? param->defaultvalue() : ruravor::TsVariant();
-        const auto manualCandidate = [&]() {
-            auto *candidate = new ruravor::TsParam;
-            candidate->set_name(ManualValueName);
-            candidate->set_typename_(param->typename_());
-            candidates.append(candidate);
-            sections.append(0);
-            return candidate;
-        };
-        if (argumentCategory == 3 || argumentCategory == 4) {
-            ruravor::TsParam *candidate = manualCandidate();
-            menu.currentInt = current.int_value();
-            menu.currentFloat = current.float_value();
-            if (argumentCategory == 3)
-                candidate->mutable_defaultvalue()->set_int_value(menu.currentInt);
-            else
-                candidate->mutable_defaultvalue()->set_float_value(menu.currentFloat);
-        } else if (argumentCategory == 5 || argumentCategory == 29) {
-            QString currentString;
-            if (current.has_call_value()) {
-                const ruravor::TsCall &call = current.call_value();
-                for (int i = 0; i < qMin(2, call.args_size()); ++i) {
-                    if (call.args(i).has_string_value()) {
-                        currentString = FromStdString(call.args(i).string_value());
-                        break;
-                    }
-                }
-            } else {
-                currentString = FromStdString(current.string_value());
-            }
-            ruravor::TsParam *candidate = manualCandidate();
-            if (!currentString.isEmpty())
-                candidate->mutable_defaultvalue()->set_string_value(ToStdString(currentString));
-            else
-                candidate->mutable_defaultvalue();
-            menu.currentString = currentString;
-        }
-
-        if (sceneDocument) {
-            const auto type = sceneDocument->scriptTypes.constFind(typeName);
-            if (type != sceneDocument->scriptTypes.constEnd()) {
-                for (int i = 0; i < type->presets_size(); ++i) {
-                    const ruravor::TsPresetValue &preset = type->presets(i);
-                    const ruravor::TsVariant &value = preset.value();
-                    const QString getter = value.has_int_value()
-                        ? QStringLiteral("Get Preset Value (int)")
-                        : value.has_float_value()  ? QStringLiteral("Get Preset Value (float)")
-                        : value.has_string_value() ? QStringLiteral("Get Preset Value (string)")
-                                                   : QString();
-                    candidates.append(createCallCandidate(FromStdString(preset.name()), QString(),
-                                                          typeName, getter, typeName, i));
-                    sections.append(1);
-                }
-            }
-        }
-        addCategoryCandidates(param, argumentCategory, candidates, sections);
-        if (sceneDocument) {
-            for (const ruravor::TsFunction *fn : std::as_const(sceneDocument->valueFunctions)) {
-                if (!fn || !fn->has_returntypename() || fn->returntypename() != param->typename_())
-                    continue;
-                auto *candidate = new ruravor::TsParam;
-                candidate->set_name(fn->name());
-                candidate->set_typename_(param->typename_());
-                candidate->mutable_defaultvalue()->mutable_call_value()->set_functionname(
-                    fn->name());
-                candidates.append(candidate);
-                sections.append(28);
-            }
-        }
-        // A bool takes true or false as well; last, so that an unset bool's default stays
-        // what the library and the scene offer first.
-        if (argumentCategory == 2) {
-            for (const bool literal : { true, false })
-                manualCandidate()->mutable_defaultvalue()->set_bool_value(literal);
-        }
-    }
+    // Choices for a value already set are made when its menu is first asked for: a large
+    // scene offers thousands, and opening a row would make them all.
+    const bool deferChoices = interactive && keepChoices && param->has_defaultvalue();
+    if (interactive && !deferChoices)
+        collectCandidates(*param, argumentCategory, candidates, sections, menu);
 
     // Types whose default is being filled here and in the calls around this one.
     QStringList filling = fillingTypes;
@@ -566,6 +575,8 @@ QWidget *TriggerFunctionWidget::createArgumentWidget(ruravor::TsParam *param, in
             menu.paramListIdx = paramListIdx;
             menu.functionParamIdx = functionParamIdx;
             menu.sections = sections;
+            if (deferChoices)
+                menu.deferredParam = std::make_shared<const ruravor::TsParam>(*param);
             pendingArgumentMenus.insert(widget, menu);
             widget->setContextMenuPolicy(Qt::CustomContextMenu);
             connect(widget, &QWidget::customContextMenuRequested, this,
@@ -587,8 +598,14 @@ void TriggerFunctionWidget::makeArgumentEntries(QWidget *argument)
     const auto pending = pendingArgumentMenus.constFind(argument);
     if (pending == pendingArgumentMenus.constEnd())
         return;
-    const ArgumentMenu menu = *pending;
+    ArgumentMenu menu = *pending;
     pendingArgumentMenus.erase(pending);
+    if (menu.deferredParam && menu.listIndex >= 0 && menu.listIndex < paramLists.size()) {
+        QList<ruravor::TsParam *> made;
+        menu.sections.clear();
+        collectCandidates(*menu.deferredParam, menu.category, made, menu.sections, menu);
+        paramLists[menu.listIndex] = made;
+    }
     const QList<ruravor::TsParam *> candidates = paramLists.value(menu.listIndex);
     const int paramListIdx = menu.paramListIdx;
     const int functionParamIdx = menu.functionParamIdx;
