@@ -19,6 +19,7 @@
 #include "scenedocument.h"
 #include "standardfolders.h"
 #include "stringconversion.h"
+#include "triggerargumentcheck.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -164,7 +165,20 @@ void MainWindow::on_actionValidate_Project_Dependencies_triggered()
                              tr("You must have a Content Pack selected in order to validate it!"));
         return;
     }
-    if (ValidateContentPack(path, true))
+    const bool valid = ValidateContentPack(path, true);
+    // The open scene's triggers as they are now, saved or not.
+    const QStringList unset =
+        m_sceneDocument ? UnsetTriggerArguments(*m_sceneDocument) : QStringList();
+    if (!unset.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, tr("Trigger Arguments Not Set"),
+                        tr("These arguments of the scene's triggers have no value:"),
+                        QMessageBox::Ok, this);
+        box.setInformativeText(unset.mid(0, 10).join(QLatin1Char('\n')));
+        if (unset.size() > 10)
+            box.setDetailedText(unset.join(QLatin1Char('\n')));
+        box.exec();
+    }
+    if (valid)
         QMessageBox::information(this, tr("Content Pack Validation"),
                                  tr("Content Pack dependency validation successful!"));
 }

@@ -1,5 +1,5 @@
-// Showing, editing and refreshing one large trigger against measuring and painting the same
-// words with QPainter (and, for the editor, making the same menu entries):
+// Showing, editing and refreshing one large trigger against painting the same words with
+// QPainter (and, for the editor, a bare row of the same labels made and shown):
 //  1. showing the trigger and rendering every page of its tree;
 //  2. opening the live editor of a condition row;
 //  3. committing an edit: closing the editor, resetting the tree and rendering every page.
@@ -24,20 +24,15 @@
 #include <limits>
 #include <memory>
 
-#include <QAction>
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QDirIterator>
 #include <QFontMetrics>
-#include <QHash>
 #include <QImage>
 #include <QLabel>
-#include <QMap>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStandardItem>
 #include <QTemporaryDir>
-#include <QTimer>
 
 namespace {
 
@@ -271,7 +266,6 @@ void paintWords(const QList<Row> &rows, int pageHeight, int contentHeight, const
     underlined.setUnderline(true);
     const QFontMetrics metrics(font);
     const int lastTop = qMax(0, contentHeight - pageHeight);
-    qint64 advances = 0;
     for (int top = 0;; top += pageHeight) {
         const int pageTop = qMin(top, lastTop);
         page->fill(Qt::white);
@@ -286,17 +280,15 @@ void paintWords(const QList<Row> &rows, int pageHeight, int contentHeight, const
                     isUnderlined = word.underline;
                     painter.setFont(isUnderlined ? underlined : font);
                 }
-                advances += metrics.horizontalAdvance(word.text);
+                // Word places are taken in the row, the sentence's offset included.
                 painter.drawText(
-                    QPoint(20 + word.pos.x(), row.top - pageTop + word.pos.y() + metrics.ascent()),
+                    QPoint(word.pos.x(), row.top - pageTop + word.pos.y() + metrics.ascent()),
                     word.text);
             }
         }
         if (top >= lastTop)
             break;
     }
-    if (advances < 0)
-        std::printf("%lld\n", static_cast<long long>(advances));
 }
 
 qint64 fastest(int runs, const std::function<void()> &work)
@@ -414,22 +406,15 @@ int main(int argc, char **argv)
         shown = std::min(shown, fastest(1, showAndRender));
     }
 
-    // 2. Opening the live editor on a condition row, against making the same menu entries
-    // (texts, properties, sorted by text) and measuring and painting the row's words. The
-    // editor makes each menu's entries on its first right-click, outside this timing.
+    // 2. Opening the live editor on a condition row, against a bare row of the same labels (its
+    // words, fonts and places, in the rows' style) made and shown in the same place. The
+    // editor makes its menus' entries on the first click, outside this timing.
     SceneDataTrigger widget(model, false);
     widget.resize(900, 640);
     widget.show();
     TriggerDisplayTree *tree = widget.treeView();
     QStandardItem *conditionItem = model->conditionsItem->child(1);
     const QModelIndex conditionRow = conditionItem->index();
-    struct Entry
-    {
-        QString text;
-        QVariantList properties;
-    };
-    const char *const properties[] = { "selectionIdx", "paramListIdx", "functionParamIdx",
-                                       "actionGroup", "subFolder" };
     const auto closeEditor = [&] {
         tree->setCurrentIndex(QModelIndex());
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -444,64 +429,37 @@ int main(int argc, char **argv)
     qint64 opened = std::numeric_limits<qint64>::max();
     for (int i = 0; i < 5; ++i)
         opened = std::min(opened, openEditor());
-    // The entries of every menu of the editor, each made as a right-click makes it, read while
-    // its menu is open. Closing an argument's menu ends the edit, so the editor is opened anew
-    // for each menu.
-    const auto editorParts = [&] {
-        QList<QWidget *> parts;
-        if (auto *editor = qobject_cast<TriggerListItemWidget *>(tree->indexWidget(conditionRow))) {
-            parts = editor->functionWidget->findChildren<QWidget *>();
-            parts.prepend(editor->functionWidget);
-        }
-        return parts;
-    };
-    QList<Entry> entries;
-    openEditor();
-    const qsizetype partCount = editorParts().size();
-    for (qsizetype p = 0; p < partCount; ++p) {
-        openEditor();
-        QWidget *part = editorParts().value(p);
-        if (!part || part->contextMenuPolicy() != Qt::CustomContextMenu)
-            continue;
-        QTimer reader;
-        reader.setInterval(0);
-        QObject::connect(&reader, &QTimer::timeout, [&] {
-            QWidget *popup = QApplication::activePopupWidget();
-            if (!popup)
-                return;
-            reader.stop();
-            for (const QAction *action : part->actions()) {
-                Entry entry { action->text(), {} };
-                for (const char *name : properties)
-                    entry.properties.append(action->property(name));
-                entries.append(entry);
-            }
-            popup->close();
-        });
-        reader.start();
-        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2),
-                                part->mapToGlobal(QPoint(2, 2)));
-        QApplication::sendEvent(part, &click);
-    }
     closeEditor();
-    Row editorRow;
-    editorRow.height = tree->visualRect(conditionRow).height();
-    editorRow.words =
+    const QList<Word> editorWords =
         callWords(model, scene.functionLists.value(1),
                   *model->functions.value(conditionRow.data(TriggerModel::RowIdRole).toInt()), 1);
-    const auto bareEditor = [&] {
-        QWidget owner;
-        QMap<QString, QAction *> sorted;
-        for (const Entry &entry : std::as_const(entries)) {
-            auto *action = new QAction(entry.text, &owner);
-            for (int p = 0; p < entry.properties.size(); ++p)
-                action->setProperty(properties[p], entry.properties.at(p));
-            sorted.insert(entry.text, action);
+    const QPoint rowPlace = tree->visualRect(conditionRow).topLeft();
+    const QString rowStyle = TriggerSources::styleSheet();
+    const auto bareRow = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        auto *row = new QWidget(tree->viewport());
+        row->setStyleSheet(rowStyle);
+        for (const Word &word : editorWords) {
+            auto *label = new QLabel(row);
+            label->setTextFormat(Qt::PlainText);
+            label->setText(word.text);
+            if (word.underline) {
+                QFont font = label->font();
+                font.setUnderline(true);
+                label->setFont(font);
+            }
+            label->move(word.pos);
         }
-        owner.addActions(sorted.values());
-        paintWords({ editorRow }, editorRow.height, editorRow.height, rowFont, &page);
+        row->move(rowPlace);
+        row->show();
+        const qint64 elapsed = clock.nsecsElapsed();
+        delete row;
+        return elapsed;
     };
-    const qint64 bareOpened = fastest(5, bareEditor);
+    qint64 bareOpened = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < 5; ++i)
+        bareOpened = std::min(bareOpened, bareRow());
 
     // 3. A stored edit's commit and close (reset, expand, render every page), against
     // measuring and painting the words of every page again.
@@ -530,12 +488,12 @@ int main(int argc, char **argv)
         repainted = std::min(repainted, repaintRows());
     }
 
-    std::printf("trigger of %lld rows, %d words; %d editor entries\n",
-                static_cast<long long>(rows.size()), wordCount, int(entries.size()));
+    std::printf("trigger of %lld rows, %d words; the opened row has %d labels\n",
+                static_cast<long long>(rows.size()), wordCount, int(editorWords.size()));
     std::printf("1. setTrigger + render every page: %.1f ms, words painted %.1f ms, ratio %.2f "
                 "(goal <= 3)\n",
                 shown / 1e6, painted / 1e6, ratio(shown, painted));
-    std::printf("2. open a condition row's editor: %.1f ms, its entries and words %.1f ms, "
+    std::printf("2. open a condition row's editor: %.1f ms, a bare row of its labels %.1f ms, "
                 "ratio %.2f (goal <= 2)\n",
                 opened / 1e6, bareOpened / 1e6, ratio(opened, bareOpened));
     std::printf("3. commit and close, reset, render every page: %.1f ms, words painted %.1f ms, "

@@ -84,6 +84,8 @@ void SceneDataTrigger::reportChange(TriggerModel *model)
 {
     if (!model)
         return;
+    // Edits made in place (an argument's value) change nothing else the rows can see.
+    ++model->revision;
     // The scene is marked for its own triggers only; the editors of other scripts mark their
     // documents from triggerChanged().
     SceneDocument *scene = SceneDocument::active();

@@ -89,6 +89,13 @@ QString unknownFunctionText(const ruravor::TsFunction &function, bool nested)
     return nested ? QLatin1Char('(') + text + QLatin1Char(')') : text;
 }
 
+// A sentence on one row is as tall as its tallest part (a text of several lines), and at least
+// one line of the row.
+int rowHeightFor(int tallestPart)
+{
+    return qMax(21, tallestPart);
+}
+
 // The size a widget of the sentence ends with: a new child widget's size, given the minimum
 // size and the maximum height (equal to the minimum height), then sized to its children.
 QSize sentenceSize(const QRect &children, int minimumWidth, int height)
@@ -136,7 +143,7 @@ QString argumentValueText(const ruravor::TsParam &param)
     else if (value.has_int_value())
         text = QString::number(value.int_value());
     else if (value.has_bool_value())
-        text = value.bool_value() ? QStringLiteral("1") : QStringLiteral("0");
+        text = value.bool_value() ? QStringLiteral("true") : QStringLiteral("false");
     else if (value.has_string_value())
         text = FromStdString(value.string_value());
     else
@@ -302,9 +309,11 @@ void TriggerFunctionWidget::formatFunctionWidget()
         label->move(0, 0);
         label->show();
         sentenceWidth = textWidth;
+        sentenceHeight = rowHeightFor(label->height());
     } else {
         int x = 0;
         int y = 0;
+        int tallest = 0;
         int argumentOrdinal = 0;
         for (const QString &word : std::as_const(words)) {
             QWidget *part = nullptr;
@@ -325,6 +334,7 @@ void TriggerFunctionWidget::formatFunctionWidget()
             if (!junction) {
                 part->move(x, 0);
                 x += part->width() + 5;
+                tallest = qMax(tallest, part->height());
             } else {
                 auto *label = qobject_cast<QLabel *>(part);
                 const bool joiner = label && isJoinerWord(label->text());
@@ -335,6 +345,7 @@ void TriggerFunctionWidget::formatFunctionWidget()
         }
         if (!junction) {
             sentenceWidth = x;
+            sentenceHeight = rowHeightFor(tallest);
         } else {
             sentenceWidth = 0;
             sentenceHeight = y;
@@ -462,6 +473,7 @@ QSize layOutPainted(PaintedLayout &layout, ruravor::TsFunction *function, bool n
         addPaintedLabel(layout, text, nested, QRect(origin, size));
         children = QRect(QPoint(), size);
         minimumWidth = layout.metrics.advance(text);
+        height = rowHeightFor(size.height());
     } else {
         const bool junction = isJunction(name);
         int x = 0;
@@ -488,10 +500,12 @@ QSize layOutPainted(PaintedLayout &layout, ruravor::TsFunction *function, bool n
             else
                 y += size.height();
         }
-        if (junction)
+        if (junction) {
             height = y;
-        else
+        } else {
             minimumWidth = x;
+            height = rowHeightFor(children.isNull() ? 0 : children.bottom() + 1);
+        }
     }
     const QSize size = sentenceSize(children, minimumWidth, height);
     // A widget shows nothing of its children outside itself.

@@ -168,12 +168,19 @@ public slots:
     void parseArgumentValue();
     void displayClickToEditString();
     void displayClickToEditImage();
+    // The value of an int or float argument typed into a box of its own.
+    void displayEnterValue();
     void displayPopupMenu(QPoint pos);
     void displayRootPopupMenu(QPoint pos);
     void on_hovered(QAction *action);
     void cutTriggerFunction();
     void copyTriggerFunction();
     void pasteTriggerFunction();
+
+protected:
+    // A left click on an argument opens its choice menu, as a right click does; elsewhere the
+    // press goes on to the row, which drags.
+    void mousePressEvent(QMouseEvent *event) override;
 
 private slots:
     void on_manualInt_valueChanged(int newValue);
@@ -192,7 +199,15 @@ private:
         int currentInt = 0;
         float currentFloat = 0;
         QString currentString;
+        // The argument as it was shown, when its candidates are still to be made.
+        std::shared_ptr<const ruravor::TsParam> deferredParam;
     };
+
+    // The candidates an interactive argument offers, with their sections; sets the values the
+    // manual entries start with.
+    void collectCandidates(const ruravor::TsParam &param, int argumentCategory,
+                           QList<ruravor::TsParam *> &candidates, QList<int> &sections,
+                           ArgumentMenu &menu);
 
     void buildFunctionChoices();
     // The function choices and the argument entries, made on the first right-click of the

@@ -36,6 +36,12 @@ namespace {
 
 const char *const ManualValueName = "MANUALVALUE";
 
+// The true and false a bool argument offers besides its functions and variables.
+bool isBoolLiteral(const ruravor::TsParam &candidate)
+{
+    return candidate.name() == ManualValueName && candidate.defaultvalue().has_bool_value();
+}
+
 // The value of a getter's argument i, or null when the getter has no such parameter.
 const ruravor::TsVariant *argumentOf(const ruravor::TsFunction *function, int i)
 {
@@ -408,6 +414,88 @@ bool TriggerFunctionWidget::needsFillOf(const ruravor::TsVariant &value,
     return false;
 }
 
+void TriggerFunctionWidget::collectCandidates(const ruravor::TsParam &param, int argumentCategory,
+                                              QList<ruravor::TsParam *> &candidates,
+                                              QList<int> &sections, ArgumentMenu &menu)
+{
+    const QString typeName = FromStdString(param.typename_());
+    const ruravor::TsVariant current =
+        param.has_defaultvalue() ? param.defaultvalue() : ruravor::TsVariant();
+    const auto manualCandidate = [&]() {
+        auto *candidate = new ruravor::TsParam;
+        candidate->set_name(ManualValueName);
+        candidate->set_typename_(param.typename_());
+        candidates.append(candidate);
+        sections.append(0);
+        return candidate;
+    };
+    if (argumentCategory == 3 || argumentCategory == 4) {
+        ruravor::TsParam *candidate = manualCandidate();
+        menu.currentInt = current.int_value();
+        menu.currentFloat = current.float_value();
+        if (argumentCategory == 3)
+            candidate->mutable_defaultvalue()->set_int_value(menu.currentInt);
+        else
+            candidate->mutable_defaultvalue()->set_float_value(menu.currentFloat);
+    } else if (argumentCategory == 5 || argumentCategory == 29) {
+        QString currentString;
+        if (current.has_call_value()) {
+            const ruravor::TsCall &call = current.call_value();
+            for (int i = 0; i < qMin(2, call.args_size()); ++i) {
+                if (call.args(i).has_string_value()) {
+                    currentString = FromStdString(call.args(i).string_value());
+                    break;
+                }
+            }
+        } else {
+            currentString = FromStdString(current.string_value());
+        }
+        ruravor::TsParam *candidate = manualCandidate();
+        if (!currentString.isEmpty())
+            candidate->mutable_defaultvalue()->set_string_value(ToStdString(currentString));
+        else
+            candidate->mutable_defaultvalue();
+        menu.currentString = currentString;
+    }
+
+    if (sceneDocument) {
+        const auto type = sceneDocument->scriptTypes.constFind(typeName);
+        if (type != sceneDocument->scriptTypes.constEnd()) {
+            for (int i = 0; i < type->presets_size(); ++i) {
+                const ruravor::TsPresetValue &preset = type->presets(i);
+                const ruravor::TsVariant &value = preset.value();
+                const QString getter = value.has_int_value()
+                    ? QStringLiteral("Get Preset Value (int)")
+                    : value.has_float_value()  ? QStringLiteral("Get Preset Value (float)")
+                    : value.has_string_value() ? QStringLiteral("Get Preset Value (string)")
+                                               : QString();
+                candidates.append(createCallCandidate(FromStdString(preset.name()), QString(),
+                                                      typeName, getter, typeName, i));
+                sections.append(1);
+            }
+        }
+    }
+    addCategoryCandidates(&param, argumentCategory, candidates, sections);
+    if (sceneDocument) {
+        for (const ruravor::TsFunction *fn : std::as_const(sceneDocument->valueFunctions)) {
+            if (!fn || !fn->has_returntypename() || fn->returntypename() != param.typename_())
+                continue;
+            auto *candidate = new ruravor::TsParam;
+            candidate->set_name(fn->name());
+            candidate->set_typename_(param.typename_());
+            candidate->mutable_defaultvalue()->mutable_call_value()->set_functionname(fn->name());
+            candidates.append(candidate);
+            sections.append(28);
+        }
+    }
+    // A bool takes true or false as well; last, so that an unset bool's default stays
+    // what the library and the scene offer first.
+    if (argumentCategory == 2) {
+        for (const bool literal : { true, false })
+            manualCandidate()->mutable_defaultvalue()->set_bool_value(literal);
+    }
+}
+
 QWidget *TriggerFunctionWidget::createArgumentWidget(ruravor::TsParam *param, int functionParamIdx,
                                                      int paramListIdx, bool keepChoices)
 {
@@ -417,78 +505,11 @@ QWidget *TriggerFunctionWidget::createArgumentWidget(ruravor::TsParam *param, in
     QList<int> sections;
     ArgumentMenu menu;
 
-    if (interactive) {
-        const ruravor::TsVariant current =
-            param->has_defaultvalue() ? param->defaultvalue() : ruravor::TsVariant();
-        const auto manualCandidate = [&]() {
-            auto *candidate = new ruravor::TsParam;
-            candidate->set_name(ManualValueName);
-            candidate->set_typename_(param->typename_());
-            candidates.append(candidate);
-            sections.append(0);
-            return candidate;
-        };
-        if (argumentCategory == 3 || argumentCategory == 4) {
-            ruravor::TsParam *candidate = manualCandidate();
-            menu.currentInt = current.int_value();
-            menu.currentFloat = current.float_value();
-            if (argumentCategory == 3)
-                candidate->mutable_defaultvalue()->set_int_value(menu.currentInt);
-            else
-                candidate->mutable_defaultvalue()->set_float_value(menu.currentFloat);
-        } else if (argumentCategory == 5 || argumentCategory == 29) {
-            QString currentString;
-            if (current.has_call_value()) {
-                const ruravor::TsCall &call = current.call_value();
-                for (int i = 0; i < qMin(2, call.args_size()); ++i) {
-                    if (call.args(i).has_string_value()) {
-                        currentString = FromStdString(call.args(i).string_value());
-                        break;
-                    }
-                }
-            } else {
-                currentString = FromStdString(current.string_value());
-            }
-            ruravor::TsParam *candidate = manualCandidate();
-            if (!currentString.isEmpty())
-                candidate->mutable_defaultvalue()->set_string_value(ToStdString(currentString));
-            else
-                candidate->mutable_defaultvalue();
-            menu.currentString = currentString;
-        }
-
-        if (sceneDocument) {
-            const auto type = sceneDocument->scriptTypes.constFind(typeName);
-            if (type != sceneDocument->scriptTypes.constEnd()) {
-                for (int i = 0; i < type->presets_size(); ++i) {
-                    const ruravor::TsPresetValue &preset = type->presets(i);
-                    const ruravor::TsVariant &value = preset.value();
-                    const QString getter = value.has_int_value()
-                        ? QStringLiteral("Get Preset Value (int)")
-                        : value.has_float_value()  ? QStringLiteral("Get Preset Value (float)")
-                        : value.has_string_value() ? QStringLiteral("Get Preset Value (string)")
-                                                   : QString();
-                    candidates.append(createCallCandidate(FromStdString(preset.name()), QString(),
-                                                          typeName, getter, typeName, i));
-                    sections.append(1);
-                }
-            }
-        }
-        addCategoryCandidates(param, argumentCategory, candidates, sections);
-        if (sceneDocument) {
-            for (const ruravor::TsFunction *fn : std::as_const(sceneDocument->valueFunctions)) {
-                if (!fn || !fn->has_returntypename() || fn->returntypename() != param->typename_())
-                    continue;
-                auto *candidate = new ruravor::TsParam;
-                candidate->set_name(fn->name());
-                candidate->set_typename_(param->typename_());
-                candidate->mutable_defaultvalue()->mutable_call_value()->set_functionname(
-                    fn->name());
-                candidates.append(candidate);
-                sections.append(28);
-            }
-        }
-    }
+    // Choices for a value already set are made when its menu is first asked for: a large
+    // scene offers thousands, and opening a row would make them all.
+    const bool deferChoices = interactive && keepChoices && param->has_defaultvalue();
+    if (interactive && !deferChoices)
+        collectCandidates(*param, argumentCategory, candidates, sections, menu);
 
     // Types whose default is being filled here and in the calls around this one.
     QStringList filling = fillingTypes;
@@ -496,6 +517,8 @@ QWidget *TriggerFunctionWidget::createArgumentWidget(ruravor::TsParam *param, in
         filling.append(typeName);
         const ruravor::TsParam *chosen = nullptr;
         for (const ruravor::TsParam *candidate : std::as_const(candidates)) {
+            if (isBoolLiteral(*candidate))
+                continue;
             if (!needsFillOf(candidate->defaultvalue(), filling)) {
                 chosen = candidate;
                 break;
@@ -552,10 +575,17 @@ QWidget *TriggerFunctionWidget::createArgumentWidget(ruravor::TsParam *param, in
             menu.paramListIdx = paramListIdx;
             menu.functionParamIdx = functionParamIdx;
             menu.sections = sections;
+            if (deferChoices)
+                menu.deferredParam = std::make_shared<const ruravor::TsParam>(*param);
             pendingArgumentMenus.insert(widget, menu);
             widget->setContextMenuPolicy(Qt::CustomContextMenu);
             connect(widget, &QWidget::customContextMenuRequested, this,
                     &TriggerFunctionWidget::displayPopupMenu);
+            // A click opens the menu too (see mousePressEvent); the pointer says so.
+            widget->setCursor(Qt::PointingHandCursor);
+            const QString hint = tr("Click to change this value.");
+            widget->setToolTip(
+                widget->toolTip().isEmpty() ? hint : widget->toolTip() + QLatin1Char('\n') + hint);
         }
     } else {
         qDeleteAll(candidates);
@@ -568,11 +598,19 @@ void TriggerFunctionWidget::makeArgumentEntries(QWidget *argument)
     const auto pending = pendingArgumentMenus.constFind(argument);
     if (pending == pendingArgumentMenus.constEnd())
         return;
-    const ArgumentMenu menu = *pending;
+    ArgumentMenu menu = *pending;
     pendingArgumentMenus.erase(pending);
+    if (menu.deferredParam && menu.listIndex >= 0 && menu.listIndex < paramLists.size()) {
+        QList<ruravor::TsParam *> made;
+        menu.sections.clear();
+        collectCandidates(*menu.deferredParam, menu.category, made, menu.sections, menu);
+        paramLists[menu.listIndex] = made;
+    }
     const QList<ruravor::TsParam *> candidates = paramLists.value(menu.listIndex);
     const int paramListIdx = menu.paramListIdx;
     const int functionParamIdx = menu.functionParamIdx;
+    // The typed values and literals first, in their own order; then the rest by text.
+    QList<QAction *> manualEntries;
     QList<QAction *> entries;
 
     const QString manualGroup = sectionTitles.value(0);
@@ -600,7 +638,13 @@ void TriggerFunctionWidget::makeArgumentEntries(QWidget *argument)
                     &TriggerFunctionWidget::on_manualFloat_valueChanged);
         }
         connect(entry, &QAction::triggered, this, &TriggerFunctionWidget::parseArgumentValue);
-        entries.append(entry);
+        manualEntries.append(entry);
+        // The same value typed into a box of its own, which takes only numbers.
+        auto *typed = new QAction(tr("Enter a Value..."), nullptr);
+        setChoiceProperties(typed, 0, paramListIdx, functionParamIdx, manualGroup, QString());
+        typed->setProperty("variableType", isInt ? QStringLiteral("int") : QStringLiteral("float"));
+        connect(typed, &QAction::triggered, this, &TriggerFunctionWidget::displayEnterValue);
+        manualEntries.append(typed);
     } else if (menu.category == 5 || menu.category == 29) {
         auto *entry = new QAction(QStringLiteral("1Click to Edit"), nullptr);
         setChoiceProperties(entry, 0, paramListIdx, functionParamIdx, manualGroup, QString());
@@ -611,11 +655,21 @@ void TriggerFunctionWidget::makeArgumentEntries(QWidget *argument)
         connect(entry, &QAction::triggered, this,
                 isImage ? &TriggerFunctionWidget::displayClickToEditImage
                         : &TriggerFunctionWidget::displayClickToEditString);
-        entries.append(entry);
+        manualEntries.append(entry);
     }
 
     for (int i = 0; i < candidates.size(); ++i) {
         const ruravor::TsParam *candidate = candidates.at(i);
+        if (isBoolLiteral(*candidate)) {
+            auto *entry =
+                new QAction(candidate->defaultvalue().bool_value() ? QStringLiteral("true")
+                                                                   : QStringLiteral("false"),
+                            nullptr);
+            setChoiceProperties(entry, i, paramListIdx, functionParamIdx, manualGroup, QString());
+            connect(entry, &QAction::triggered, this, &TriggerFunctionWidget::parseArgumentValue);
+            manualEntries.append(entry);
+            continue;
+        }
         if (candidate->name() == ManualValueName)
             continue;
         auto *entry = new QAction(FromStdString(candidate->name()), nullptr);
@@ -625,9 +679,9 @@ void TriggerFunctionWidget::makeArgumentEntries(QWidget *argument)
         connect(entry, &QAction::triggered, this, &TriggerFunctionWidget::parseArgumentValue);
         entries.append(entry);
     }
-    QList<QAction *> ordered;
+    QList<QAction *> ordered = manualEntries;
     if (menu.category == 6) {
-        ordered = entries;
+        ordered += entries;
     } else {
         QMap<QString, QAction *> byText;
         for (QAction *entry : std::as_const(entries)) {
@@ -635,7 +689,7 @@ void TriggerFunctionWidget::makeArgumentEntries(QWidget *argument)
             delete slot;
             slot = entry;
         }
-        ordered = byText.values();
+        ordered += byText.values();
     }
     for (QAction *entry : std::as_const(ordered)) {
         entry->setParent(argument);

@@ -15,6 +15,7 @@
 #include "triggerlistitemwidget.h"
 #include "triggermodel.h"
 #include "triggersources.h"
+#include "valueinputdialog.h"
 #include "variablewidgetaction.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QSpinBox>
 #include <QStandardItem>
@@ -258,10 +260,69 @@ void TriggerFunctionWidget::displayClickToEditString()
         false, false, tr("Please enter a new string:"), entered, QString(), QString(), QString());
     if (!self || destroying)
         return;
-    if (!answer.contains(1) || answer.value(1).isEmpty())
+    if (!answer.contains(1)) {
+        // Cancelled, the edit ends as a menu closed without a choice ends it.
+        if (rowWidget)
+            rowWidget->editingShouldFinish();
         return;
+    }
+    // Any text is a value, an empty one too.
     setManualStringValue(answer.value(1), paramListIdx, selectionIdx);
     applySelection(selectionIdx, paramListIdx, functionParamIdx);
+}
+
+void TriggerFunctionWidget::displayEnterValue()
+{
+    const QObject *action = sender();
+    if (!action)
+        return;
+    const int selectionIdx = action->property("selectionIdx").toInt();
+    const int paramListIdx = action->property("paramListIdx").toInt();
+    const int functionParamIdx = action->property("functionParamIdx").toInt();
+    const ruravor::TsParam *candidate = candidateAt(paramListIdx, selectionIdx);
+    if (!candidate)
+        return;
+    const ruravor::TsVariant current = candidate->defaultvalue();
+    const bool isInt = action->property("variableType").toString() == QLatin1String("int");
+    QPointer<TriggerFunctionWidget> self(this);
+    int intValue = 0;
+    float floatValue = 0;
+    const bool entered = isInt ? ValueInputDialog::getInt(current.int_value(), &intValue)
+                               : ValueInputDialog::getFloat(current.float_value(), &floatValue);
+    if (!self || destroying)
+        return;
+    // Cancelled, the edit ends as a menu closed without a choice ends it.
+    if (!entered) {
+        if (rowWidget)
+            rowWidget->editingShouldFinish();
+        return;
+    }
+    if (isInt)
+        setManualIntValue(intValue, paramListIdx, selectionIdx);
+    else
+        setManualFloatValue(double(floatValue), paramListIdx, selectionIdx);
+    applySelection(selectionIdx, paramListIdx, functionParamIdx);
+}
+
+void TriggerFunctionWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && !destroying) {
+        const QPoint pos = event->position().toPoint();
+        // The part of this sentence under the pointer; a nested sentence passes on a press
+        // that is not on one of its own arguments, and lands here as a press on itself.
+        QWidget *part = childAt(pos);
+        while (part && part->parentWidget() != this)
+            part = part->parentWidget();
+        // Arguments with choices are the parts with menus of their own.
+        if (part && subWidgets.contains(part)
+            && part->contextMenuPolicy() == Qt::CustomContextMenu) {
+            event->accept();
+            // The choice may close this editor: nothing of it is read afterwards.
+            emit part->customContextMenuRequested(part->mapFrom(this, pos));
+            return;
+        }
+    }
+    QWidget::mousePressEvent(event);
 }
 
 QString TriggerFunctionWidget::imageValueName(const QString &folder, const QString &fileName)

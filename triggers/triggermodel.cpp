@@ -168,6 +168,7 @@ void TriggerModel::addFunction(QStandardItem *category, ruravor::TsFunction *fn)
         } else
             fn->set_name(defaultName);
     }
+    ++revision;
     const int rowId = nextRowId++;
     functions.insert(rowId, fn);
 
@@ -185,6 +186,7 @@ void TriggerModel::removeFunction(QStandardItem *category, QStandardItem *row)
 {
     if (!category || !row)
         return;
+    ++revision;
     const int rowId = rowIdOf(row);
     delete functions.take(rowId);
     unknownRows.remove(rowId);
@@ -195,6 +197,7 @@ void TriggerModel::setFunction(QStandardItem *category, QStandardItem *row, rura
 {
     if (!category || !row)
         return;
+    ++revision;
     const int rowId = rowIdOf(row);
     ruravor::TsFunction *old = functions.take(rowId);
     if (old != fn) {

@@ -87,6 +87,8 @@ public:
     QString actionsCaption;
     QString elseActionsCaption;
     bool commitPending = false;
+    // Counts the changes of the calls; whatever is laid out from them stands while it does.
+    quint64 revision = 0;
 
     static int nextRowId;
 

@@ -1,5 +1,6 @@
 #include "triggertreeitem.h"
 
+#include "editorwindow.h"
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
@@ -62,6 +63,9 @@ TriggerTreeItem::TriggerTreeItem(SceneDataTrigger *owner, QObject *parent)
     probe.ensurePolished();
     metrics = std::make_unique<SentenceMetrics>(probe.font());
     textColor = probe.palette().color(QPalette::Active, QPalette::WindowText);
+    // Renames and removals of the scene's names (and every trigger edit) end in a recount.
+    connect(EditorWindow::events(), &EditorWindowEvents::sceneReferencesCounted, this,
+            &TriggerTreeItem::forgetLayouts);
 }
 
 TriggerTreeItem::~TriggerTreeItem()
@@ -115,6 +119,31 @@ PaintedSentence TriggerTreeItem::layOutRow(const QModelIndex &index, QSize *size
     return sentence;
 }
 
+TriggerTreeItem::LaidOutRow TriggerTreeItem::laidOutRow(const QModelIndex &index) const
+{
+    const int rowId = index.data(TriggerModel::RowIdRole).toInt();
+    const ruravor::TsFunction *function = boundFunction(index);
+    const quint64 revision = trigger ? trigger->revision : 0;
+    const auto found = laidOut.constFind(rowId);
+    if (found != laidOut.constEnd() && found->function == function && found->revision == revision)
+        return *found;
+    LaidOutRow row;
+    row.function = function;
+    row.revision = revision;
+    row.sentence = std::make_shared<const PaintedSentence>(layOutRow(index, &row.size));
+    laidOut.insert(rowId, row);
+    return row;
+}
+
+void TriggerTreeItem::forgetLayouts()
+{
+    if (laidOut.isEmpty())
+        return;
+    laidOut.clear();
+    if (treeView)
+        treeView->viewport()->update();
+}
+
 const QPixmap &TriggerTreeItem::rowStart(int height) const
 {
     const auto found = rowStarts.constFind(height);
@@ -139,9 +168,8 @@ void TriggerTreeItem::paint(QPainter *painter, const QStyleOptionViewItem &optio
             painter->restore();
             return;
         }
-        QSize size;
-        const PaintedSentence sentence = layOutRow(index, &size);
-        paintRow(painter, option.rect.topLeft(), size, sentence);
+        const LaidOutRow row = laidOutRow(index);
+        paintRow(painter, option.rect.topLeft(), row.size, *row.sentence);
         painter->restore();
         return;
     }
@@ -195,8 +223,8 @@ QSize TriggerTreeItem::sizeHint(const QStyleOptionViewItem &option, const QModel
     if (isCallRow(index) && index.parent().isValid() && !index.data(Qt::SizeHintRole).isValid()
         && trigger && trigger->itemModel) {
         const QSignalBlocker quiet(trigger->itemModel);
-        QSize drawn;
-        layOutRow(index, &drawn);
+        laidOut.remove(index.data(TriggerModel::RowIdRole).toInt());
+        laidOutRow(index);
     }
     QSize size = QItemDelegate::sizeHint(option, index);
     if (size.height() < 18)

@@ -54,9 +54,21 @@ private:
     ruravor::TsFunction *boundFunction(const QModelIndex &index) const;
     QList<ruravor::TsFunction *> choiceList(int category) const;
     QStandardItem *itemOf(const QModelIndex &index) const;
+    // A call row's sentence as laid out for painting, and the size the row is drawn at.
+    struct LaidOutRow
+    {
+        const ruravor::TsFunction *function = nullptr;
+        quint64 revision = 0;
+        QSize size;
+        std::shared_ptr<const PaintedSentence> sentence;
+    };
     // Lays a call row's sentence out and, as its row widget does, stores the row's size and
     // its function's name on the row. Sets size to the size the row is drawn at.
     PaintedSentence layOutRow(const QModelIndex &index, QSize *size) const;
+    // The row's layout, made again only when its call has changed since it was made.
+    LaidOutRow laidOutRow(const QModelIndex &index) const;
+    // Forgets every row's layout: the scene's names the sentences show may have changed.
+    void forgetLayouts();
     // The row's remove button and background left of the sentence, rendered once per height.
     const QPixmap &rowStart(int height) const;
     void paintRow(QPainter *painter, QPoint origin, const QSize &size,
@@ -75,6 +87,8 @@ private:
     QBrush rowBackground;
     QColor textColor;
     mutable QHash<int, QPixmap> rowStarts;
+    // By row id. Painting reads these; only a change of a row's call lays it out again.
+    mutable QHash<int, LaidOutRow> laidOut;
     SceneDocument *sceneDocument = nullptr;
     TriggerDisplayTree *treeView = nullptr;
     TriggerModel *trigger = nullptr;

@@ -6,6 +6,7 @@
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
+#include "sceneregion.h"
 #include "triggerdisplaytree.h"
 #include "triggereditorpopup.h"
 #include "triggerfixture.h"
@@ -101,6 +102,19 @@ QImage renderedRow(TriggerListItemWidget *row, const QSize &canvas)
     return image;
 }
 
+// A row as the tree's delegate paints it.
+QImage paintedRow(TriggerDisplayTree *tree, QStandardItem *row)
+{
+    const QRect place = tree->visualRect(row->index());
+    QImage image(place.size() + QSize(200, 0), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    QStyleOptionViewItem option;
+    option.rect = QRect(QPoint(), place.size());
+    tree->itemDelegate()->paint(&painter, option, row->index());
+    return image;
+}
+
 class Shown
 {
 public:
@@ -156,6 +170,8 @@ private slots:
     void hostsMayDeleteTheirModels();
     void itemEditorForm_data();
     void itemEditorForm();
+    void multiLineTextsGrowTheirRow();
+    void rowsAreLaidOutOncePerChange();
 
 private:
     TriggerModel *threeCalls();
@@ -998,6 +1014,62 @@ void TestTriggerEditor::itemEditorForm()
     QCOMPARE(dialog.findChild<QLabel *>("nameLabel")->buddy(),
              dialog.findChild<QWidget *>("nameLineEdit"));
     QVERIFY(dialog.findChild<QFormLayout *>("formLayout_4"));
+}
+
+void TestTriggerEditor::multiLineTextsGrowTheirRow()
+{
+    ruravor::TsTriggerDef def;
+    *def.mutable_actions()->add_ops() = makeCall("Show Message", { stringValue("one\ntwo") });
+    *def.mutable_actions()->add_ops() = makeCall("No Effect");
+    m_model.reset(new TriggerModel(&def, "", "", "Do:", ""));
+    Shown shown(m_model.get(), true);
+    TriggerDisplayTree *tree = shown.widget.treeView();
+    const QRect twoLines = tree->visualRect(m_model->actionsItem->child(0)->index());
+    const QRect oneLine = tree->visualRect(m_model->actionsItem->child(1)->index());
+    // The row holds both lines, and the next row starts below it.
+    auto *row =
+        qobject_cast<TriggerListItemWidget *>(shown.hover(m_model->actionsItem->child(0)->index()));
+    QVERIFY(row);
+    auto *text = qobject_cast<QLabel *>(row->functionWidget->subWidgets.at(1));
+    QVERIFY(text && text->text().contains('\n'));
+    QVERIFY(text->height() >= 2 * text->fontMetrics().lineSpacing());
+    QVERIFY(text->geometry().bottom() < row->functionWidget->height());
+    QVERIFY(twoLines.height() >= text->height());
+    QVERIFY(twoLines.height() > oneLine.height());
+    QVERIFY(oneLine.top() >= twoLines.bottom() + 1);
+    QCOMPARE(row->height(), twoLines.height());
+}
+
+void TestTriggerEditor::rowsAreLaidOutOncePerChange()
+{
+    TriggerModel *watch = m_fixture->trigger("Watch");
+    Shown shown(watch);
+    TriggerDisplayTree *tree = shown.widget.treeView();
+    QStandardItem *message = watch->actionsItem->child(1);
+    const QImage halt = paintedRow(tree, message);
+    // A change nobody reported is not seen: painting again lays nothing out.
+    ruravor::TsFunction *call =
+        watch->functions.value(message->data(TriggerModel::RowIdRole).toInt());
+    call->mutable_params(0)->mutable_defaultvalue()->set_string_value("Who goes there?");
+    QVERIFY(paintedRow(tree, message) == halt);
+    // Reported, the row is laid out again, once.
+    SceneDataTrigger::reportChange(watch);
+    const QImage asked = paintedRow(tree, message);
+    QVERIFY(asked != halt);
+    call->mutable_params(0)->mutable_defaultvalue()->set_string_value("Halt!");
+    QVERIFY(paintedRow(tree, message) == asked);
+
+    // A name the sentence shows, changed in the scene and counted again.
+    QStandardItem *teleport = watch->actionsItem->child(0);
+    const QImage pier = paintedRow(tree, teleport);
+    SceneRegion *region = m_fixture->scene()->findRegion(TriggerFixture::PierRegionId);
+    QVERIFY(region);
+    const QString name = region->name;
+    region->name = QStringLiteral("Outer Breakwater");
+    m_fixture->scene()->recountReferences(false);
+    const QImage renamed = paintedRow(tree, teleport);
+    region->name = name;
+    QVERIFY(renamed != pier);
 }
 
 QTEST_MAIN(TestTriggerEditor)

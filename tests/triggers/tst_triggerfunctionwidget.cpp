@@ -3,19 +3,23 @@
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
+#include "triggerargumentcheck.h"
 #include "triggerdisplaytree.h"
 #include "triggerfixture.h"
 #include "triggerfunctionwidget.h"
 #include "triggerlistitemwidget.h"
 #include "triggermodel.h"
+#include "valueinputdialog.h"
 #include "variablewidgetaction.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -140,6 +144,11 @@ private slots:
     void unknownCallsSurvive();
     void defaultFillingEnds();
     void libraryDefaultNestingItsCallEnds();
+    void leftClickOpensTheArgumentMenu();
+    void boolArgumentsTakeTrueAndFalse();
+    void typedValues_data();
+    void typedValues();
+    void unsetArgumentsAreListed();
 
 private:
     TriggerFunctionWidget *sentence(ruravor::TsFunction *function, bool interactive, int category,
@@ -314,7 +323,7 @@ void TestTriggerFunctionWidget::sentenceLayout()
     both.mutable_params(0)->mutable_defaultvalue()->set_bool_value(true);
     both.mutable_params(1)->mutable_defaultvalue()->set_bool_value(false);
     TriggerFunctionWidget *stacked = sentence(&both, false, 1);
-    QCOMPARE(labelTexts(stacked), QStringList({ "(1)", "and", "(0)" }));
+    QCOMPARE(labelTexts(stacked), QStringList({ "(true)", "and", "(false)" }));
     const int h1 = stacked->subWidgets[0]->height();
     const int h2 = stacked->subWidgets[1]->height();
     QCOMPARE(stacked->subWidgets[0]->pos(), QPoint(20, 0));
@@ -483,14 +492,24 @@ void TestTriggerFunctionWidget::argumentLabels_data()
                                    << "f1234567" << false << "(1.23457e+06)"
                                    << "float_value: 1234567\n";
     QTest::newRow("bool true") << "bool"
-                               << "btrue" << false << "(1)"
+                               << "btrue" << false << "(true)"
                                << "bool_value: true\n";
+    QTest::newRow("bool false") << "bool"
+                                << "bfalse" << false << "(false)"
+                                << "bool_value: false\n";
     QTest::newRow("string") << "string"
                             << "sHalt" << false << "(Halt)"
                             << "string_value: \"Halt\"\n";
     QTest::newRow("int without value, interactive") << "int"
                                                     << "" << true << "(0)"
                                                     << "int_value: 0\n";
+    // True and false are offered, but an unset bool takes what the scene offers first.
+    QTest::newRow("bool without value, interactive")
+        << "bool"
+        << "" << true << "<nested>"
+        << "call_value {\n  functionName: \"Get Variable "
+           "(bool)\"\n  args {\n    string_value: "
+           "\"gateOpen\"\n  }\n}\n";
     QTest::newRow("string without value, interactive") << "string"
                                                        << "" << true << "(arg)"
                                                        << "";
@@ -830,14 +849,17 @@ void TestTriggerFunctionWidget::argumentEntries()
     QCOMPARE(manual->spinBox->property("actionGroup").toString(), QStringLiteral("Manual Value"));
     QCOMPARE(manual->property("variableType").toString(), QStringLiteral("int"));
     QCOMPARE(manual->parent(), argument);
+    // The value typed into a box of its own comes next.
+    QCOMPARE(entries.at(1)->text(), QStringLiteral("Enter a Value..."));
+    QCOMPARE(entries.at(1)->property("actionGroup").toString(), QStringLiteral("Manual Value"));
     QStringList texts;
-    for (QAction *entry : entries.mid(1))
+    for (QAction *entry : entries.mid(2))
         texts.append(entry->text());
     QStringList sorted = texts;
     std::sort(sorted.begin(), sorted.end());
     QCOMPARE(texts, sorted);
     QVERIFY(texts.contains("alarmLevel") && texts.contains("Sum"));
-    QAction *sum = entries.at(texts.indexOf("Sum") + 1);
+    QAction *sum = entries.at(texts.indexOf("Sum") + 2);
     QCOMPARE(sum->property("actionGroup").toString(), QStringLiteral("Functions"));
     QCOMPARE(sum->property("paramListIdx").toInt(), 0);
     QCOMPARE(sum->property("functionParamIdx").toInt(), 0);
@@ -915,7 +937,9 @@ void TestTriggerFunctionWidget::getterOverPlainValue()
     QVERIFY(driver.ran());
     QCOMPARE(topLevel.mid(0, 4), QStringList({ "Cut", "Copy", "Paste", "-" }));
     // Sections come in the order of their first entry, the entries sorted by text.
-    QCOMPARE(topLevel.mid(5), QStringList({ "Functions", "Story Variables", "Scene Variables" }));
+    QCOMPARE(
+        topLevel.mid(5),
+        QStringList({ "Enter a Value...", "Functions", "Story Variables", "Scene Variables" }));
     // The plain 3 goes into the getter's first int parameter, the second gets its default.
     std::unique_ptr<ruravor::TsBlock> block(watch->toBlock(watch->conditionsItem));
     QCOMPARE(textFormat(block->ops(0).args(1)),
@@ -1108,6 +1132,21 @@ void TestTriggerFunctionWidget::clickToEditTextAndImage()
     QCOMPARE(block->ops(1).args(0).string_value(), std::string("Who goes there?"));
     QCOMPARE(changed.count(), 1);
 
+    // An empty text is a text like any other.
+    row = shown.open(watch->actionsItem->child(1));
+    QVERIFY(row);
+    ModalDriver clearText([](QWidget *modal) {
+        modal->findChild<QPlainTextEdit *>("inputTextEdit")->clear();
+        modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    PopupDriver emptyText([](QMenu *menu) { chooseEntry(menu, { "Click to Enter Text" }); });
+    QTest::mouseClick(row->functionWidget->subWidgets.last(), Qt::LeftButton, {}, QPoint(2, 2));
+    QVERIFY(emptyText.ran());
+    block.reset(watch->toBlock(watch->actionsItem));
+    QVERIFY(block->ops(1).args(0).has_string_value());
+    QCOMPARE(block->ops(1).args(0).string_value(), std::string());
+    QCOMPARE(changed.count(), 2);
+
     // An image from a folder whose name ends in "art" keeps its folder.
     ruravor::TsFunction *portrait =
         new ruravor::TsFunction(*m_fixture->scene()->libraryFunctions.value("Show Portrait"));
@@ -1132,7 +1171,7 @@ void TestTriggerFunctionWidget::clickToEditTextAndImage()
     QVERIFY(menuImage.ran());
     block.reset(watch->toBlock(watch->actionsItem));
     QCOMPARE(block->ops(block->ops_size() - 1).args(0).string_value(), std::string("smart/x"));
-    QCOMPARE(changed.count(), 2);
+    QCOMPARE(changed.count(), 3);
 }
 
 void TestTriggerFunctionWidget::unknownCallsSurvive()
@@ -1272,6 +1311,229 @@ void TestTriggerFunctionWidget::libraryDefaultNestingItsCallEnds()
         QVERIFY2(stored.startsWith("functionName: \"AND\""), qPrintable(stored));
         QVERIFY2(stored.count("\"AND\"") == 1, qPrintable(stored));
     }
+}
+
+// ---- Clicks, literals and typed values ----
+
+void TestTriggerFunctionWidget::leftClickOpensTheArgumentMenu()
+{
+    TriggerModel *watch = m_fixture->trigger("Watch");
+    ShownTrigger shown(watch);
+    TriggerListItemWidget *row = shown.open(watch->conditionsItem->child(0));
+    QVERIFY(row);
+    QWidget *right = row->functionWidget->subWidgets.last();
+    // The argument says it can be clicked.
+    QCOMPARE(right->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(right->toolTip().contains("Click"));
+    // A plain word does not.
+    QWidget *word = row->functionWidget->subWidgets.at(1);
+    QCOMPARE(qobject_cast<QLabel *>(word)->text(), QStringLiteral("is"));
+    QVERIFY(word->toolTip().isEmpty());
+
+    QStringList leftEntries;
+    PopupDriver left([&](QMenu *menu) { leftEntries = entryTexts(menu); });
+    QTest::mouseClick(right, Qt::LeftButton, {}, QPoint(2, 2));
+    QVERIFY(left.ran());
+    row = shown.open(watch->conditionsItem->child(0));
+    QVERIFY(row);
+    QStringList rightEntries;
+    PopupDriver rightDriver([&](QMenu *menu) { rightEntries = entryTexts(menu); });
+    rightClick(row->functionWidget->subWidgets.last());
+    QVERIFY(rightDriver.ran());
+    QCOMPARE(leftEntries, rightEntries);
+    QVERIFY(leftEntries.contains("Functions"));
+
+    // A click on a word of a nested call opens the menu of the argument it fills: the
+    // stacked AND's first part, whose menu offers what a bool takes.
+    row = shown.open(watch->conditionsItem->child(2));
+    QVERIFY(row);
+    auto *alive = qobject_cast<TriggerFunctionWidget *>(row->functionWidget->subWidgets.at(0));
+    QVERIFY(alive);
+    QCOMPARE(alive->cursor().shape(), Qt::PointingHandCursor);
+    QWidget *isWord = alive->subWidgets.at(2);
+    QCOMPARE(qobject_cast<QLabel *>(isWord)->text(), QStringLiteral("is"));
+    QStringList nestedEntries;
+    PopupDriver nested([&](QMenu *menu) { nestedEntries = entryTexts(menu); });
+    QTest::mouseClick(isWord, Qt::LeftButton, {}, QPoint(1, 1));
+    QVERIFY(nested.ran());
+    QCOMPARE(nestedEntries.mid(4, 2), QStringList({ "true", "false" }));
+    // Nothing was chosen: nothing changed.
+    QVERIFY(!m_fixture->window()->isWindowModified());
+}
+
+void TestTriggerFunctionWidget::boolArgumentsTakeTrueAndFalse()
+{
+    TriggerModel *watch = m_fixture->trigger("Watch");
+    ShownTrigger shown(watch);
+    QSignalSpy changed(&shown.widget, &SceneDataTrigger::triggerChanged);
+    for (const bool literal : { true, false }) {
+        TriggerListItemWidget *row = shown.open(watch->conditionsItem->child(2));
+        QVERIFY(row);
+        const QString text = literal ? QStringLiteral("true") : QStringLiteral("false");
+        PopupDriver driver([&](QMenu *menu) { chooseEntry(menu, { text }); });
+        QTest::mouseClick(row->functionWidget->subWidgets.at(0), Qt::LeftButton, {}, QPoint(1, 1));
+        QVERIFY(driver.ran());
+        // Stored as the literal the game reads; the second part is untouched.
+        std::unique_ptr<ruravor::TsBlock> block(watch->toBlock(watch->conditionsItem));
+        ruravor::TsVariant expected;
+        expected.set_bool_value(literal);
+        QCOMPARE(textFormat(block->ops(2).args(0)), textFormat(expected));
+        QCOMPARE(block->ops(2).args(1).call_value().functionname(), std::string("Compare Int"));
+        // Shown as a word, not a number.
+        QTRY_VERIFY(
+            !shown.widget.treeView()->indexWidget(watch->conditionsItem->child(2)->index()));
+        row = shown.open(watch->conditionsItem->child(2));
+        QVERIFY(row);
+        QCOMPARE(qobject_cast<QLabel *>(row->functionWidget->subWidgets.at(0))->text(),
+                 "(" + text + ")");
+    }
+    QCOMPARE(changed.count(), 2);
+    QVERIFY(m_fixture->window()->isWindowModified());
+}
+
+void TestTriggerFunctionWidget::typedValues_data()
+{
+    // The row among the actions: 2 waits a float; the int cases add a score row, 3.
+    QTest::addColumn<int>("action");
+    QTest::addColumn<bool>("isInt");
+    QTest::addColumn<QString>("start"); // what the box starts with
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown"); // what the box holds after typing
+    QTest::addColumn<bool>("acceptable");
+    QTest::addColumn<QString>("stored"); // "": unchanged
+
+    QTest::newRow("int") << 3 << true << "5"
+                         << "42"
+                         << "42" << true << "int_value: 42\n";
+    QTest::newRow("negative int") << 3 << true << "5"
+                                  << "-7"
+                                  << "-7" << true << "int_value: -7\n";
+    QTest::newRow("letters are refused") << 3 << true << "5"
+                                         << "4x2"
+                                         << "42" << true << "int_value: 42\n";
+    QTest::newRow("a dot is refused in an int") << 3 << true << "5"
+                                                << "1.5"
+                                                << "15" << true << "int_value: 15\n";
+    QTest::newRow("int out of range") << 3 << true << "5"
+                                      << "99999999999"
+                                      << "99999999999" << false << "";
+    QTest::newRow("float with a dot") << 2 << false << "2.5"
+                                      << "0.125"
+                                      << "0.125" << true << "float_value: 0.125\n";
+    QTest::newRow("float with an exponent") << 2 << false << "2.5"
+                                            << "-1e3"
+                                            << "-1e3" << true << "float_value: -1000\n";
+    QTest::newRow("a comma is no decimal point") << 2 << false << "2.5"
+                                                 << "1,5"
+                                                 << "15" << true << "float_value: 15\n";
+    QTest::newRow("float out of range") << 2 << false << "2.5"
+                                        << "1e39"
+                                        << "1e39" << false << "";
+    QTest::newRow("only a sign") << 2 << false << "2.5"
+                                 << "-"
+                                 << "-" << false << "";
+}
+
+void TestTriggerFunctionWidget::typedValues()
+{
+    QFETCH(int, action);
+    QFETCH(bool, isInt);
+    QFETCH(QString, start);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(bool, acceptable);
+    QFETCH(QString, stored);
+    TriggerModel *watch = m_fixture->trigger("Watch");
+    if (isInt) {
+        auto *score =
+            new ruravor::TsFunction(*m_fixture->scene()->libraryFunctions.value("Add Score"));
+        score->mutable_params(0)->mutable_defaultvalue()->set_int_value(5);
+        watch->addFunction(watch->actionsItem, score);
+    }
+    std::unique_ptr<ruravor::TsBlock> before(watch->toBlock(watch->actionsItem));
+    ShownTrigger view(watch);
+    QSignalSpy changed(&view.widget, &SceneDataTrigger::triggerChanged);
+    QPointer<TriggerListItemWidget> row = view.open(watch->actionsItem->child(action));
+    QVERIFY(row);
+    QString started;
+    QString held;
+    bool okEnabled = !acceptable;
+    ModalDriver typing([&](QWidget *modal) {
+        auto *edit = modal->findChild<QLineEdit *>("valueEdit");
+        QVERIFY(qobject_cast<ValueInputDialog *>(modal) && edit);
+        started = edit->text();
+        edit->clear();
+        QTest::keyClicks(edit, typed);
+        held = edit->text();
+        auto *buttons = modal->findChild<QDialogButtonBox *>();
+        QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
+        okEnabled = ok->isEnabled();
+        if (okEnabled)
+            ok->click();
+        else
+            buttons->button(QDialogButtonBox::Cancel)->click();
+    });
+    PopupDriver menu([](QMenu *popup) { chooseEntry(popup, { "Enter a Value..." }); });
+    QTest::mouseClick(row->functionWidget->subWidgets.at(1), Qt::LeftButton, {}, QPoint(2, 2));
+    QVERIFY(menu.ran());
+    QCOMPARE(started, start);
+    QCOMPARE(held, shown);
+    QCOMPARE(okEnabled, acceptable);
+    std::unique_ptr<ruravor::TsBlock> after(watch->toBlock(watch->actionsItem));
+    if (stored.isEmpty()) {
+        QCOMPARE(textFormat(*after), textFormat(*before));
+        QCOMPARE(changed.count(), 0);
+        // The edit ended as an Escape would end it.
+        QTRY_VERIFY(!row);
+    } else {
+        QCOMPARE(textFormat(after->ops(action).args(0)), stored);
+        QCOMPARE(changed.count(), 1);
+    }
+}
+
+void TestTriggerFunctionWidget::unsetArgumentsAreListed()
+{
+    SceneDocument *scene = m_fixture->scene();
+    // The scene as stored sets everything it calls.
+    QCOMPARE(UnsetTriggerArguments(*scene), QStringList());
+    TriggerModel *watch = m_fixture->trigger("Watch");
+    ruravor::TsBlock block;
+    // An argument never given, an empty one, and "Nothing Selected" nested in a junction.
+    *block.add_ops() = makeCall("Teleport");
+    *block.add_ops() = makeCall("Show Message", { ruravor::TsVariant() });
+    watch->loadBlock(watch->actionsItem, &block);
+    ruravor::TsBlock conditions;
+    *conditions.add_ops() =
+        makeCall("AND",
+                 { callValue(makeCall("No Condition")),
+                   callValue(makeCall("Compare Int",
+                                      { callValue(makeCall("Nothing Selected")), intValue(1) })) });
+    watch->loadBlock(watch->conditionsItem, &conditions);
+    QCOMPARE(UnsetTriggerArguments(*scene),
+             QStringList({ "Trigger \"Watch\": \"Compare Int\" has no value for \"left\".",
+                           "Trigger \"Watch\": \"Teleport\" has no value for \"actor\".",
+                           "Trigger \"Watch\": \"Teleport\" has no value for \"region\".",
+                           "Trigger \"Watch\": \"Show Message\" has no value for \"text\"." }));
+
+    // The window's Validate says so, besides validating the pack.
+    QStringList boxes;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            boxes.append(box->windowTitle() + ": " + box->text() + "\n" + box->informativeText());
+            box->accept();
+        }
+    });
+    answer.start();
+    auto *validate =
+        m_fixture->window()->findChild<QAction *>("actionValidate_Project_Dependencies");
+    QVERIFY(validate);
+    validate->trigger();
+    answer.stop();
+    const QStringList warnings = boxes.filter("Trigger Arguments Not Set");
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY(warnings.first().contains("\"Teleport\" has no value for \"region\""));
 }
 
 QTEST_MAIN(TestTriggerFunctionWidget)

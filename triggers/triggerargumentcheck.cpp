@@ -1,0 +1,72 @@
+#include "triggerargumentcheck.h"
+
+#include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "stringconversion.h"
+#include "triggerfunctionwidgetparts.h"
+#include "triggermodel.h"
+
+#include <memory>
+
+#include <QCoreApplication>
+#include <QStandardItem>
+
+namespace {
+
+// Whether the value leaves its argument without anything the game could read.
+bool isUnset(const ruravor::TsVariant &value)
+{
+    if (value.has_call_value())
+        return value.call_value().functionname() == TriggerFunctionParts::NothingSelectedName;
+    return !value.has_int_value() && !value.has_bool_value() && !value.has_float_value()
+        && !value.has_string_value() && !value.has_variableref_value();
+}
+
+void checkCall(const SceneDocument &scene, const QString &trigger,
+               const ruravor::TsFunction &function, int depth, QStringList *lines)
+{
+    // Stored calls nest only so deep; a budget keeps a malformed file from going on.
+    if (depth > 64)
+        return;
+    for (const ruravor::TsParam &param : function.params()) {
+        if (SceneDocument::isExtraArgument(param))
+            continue;
+        if (!param.has_defaultvalue() || isUnset(param.defaultvalue())) {
+            lines->append(
+                QCoreApplication::translate("TriggerArgumentCheck",
+                                            "Trigger \"%1\": \"%2\" has no value for "
+                                            "\"%3\".")
+                    .arg(trigger, FromStdString(function.name()), FromStdString(param.name())));
+            continue;
+        }
+        if (!param.defaultvalue().has_call_value())
+            continue;
+        const std::unique_ptr<ruravor::TsFunction> nested(
+            scene.makeLibraryFunction(&param.defaultvalue().call_value()));
+        if (nested)
+            checkCall(scene, trigger, *nested, depth + 1, lines);
+    }
+}
+
+} // namespace
+
+QStringList UnsetTriggerArguments(const SceneDocument &scene)
+{
+    QStringList lines;
+    const int count = scene.triggersGroup ? scene.triggersGroup->rowCount() : 0;
+    for (int row = 0; row < count; ++row) {
+        const TriggerModel *model = scene.getTriggerAt(row);
+        if (!model)
+            continue;
+        for (const QStandardItem *category : { model->eventsItem, model->conditionsItem,
+                                               model->actionsItem, model->elseActionsItem }) {
+            for (int i = 0; category && i < category->rowCount(); ++i) {
+                const int rowId = category->child(i)->data(TriggerModel::RowIdRole).toInt();
+                const ruravor::TsFunction *function = model->functions.value(rowId);
+                if (function && !model->isUnknownFunctionRow(rowId))
+                    checkCall(scene, model->name, *function, 0, &lines);
+            }
+        }
+    }
+    return lines;
+}
