@@ -201,7 +201,7 @@ static bool insideMapsRoot(const QString &folder, const QString &root)
     return canonical == canonicalRoot || canonical.startsWith(canonicalRoot + QLatin1Char('/'));
 }
 
-void MapView::writeMapDef(ruravor::MapDef *message)
+void MapView::writeMapDef(ruravor::MapDef *message, bool withProps)
 {
     recalculateMapBounds();
     // The props give the extent; the scene's actors and spawners stand on the same map, so it
@@ -216,6 +216,8 @@ void MapView::writeMapDef(ruravor::MapDef *message)
     message->set_minz(lowZ);
     message->set_numx(int(quint32(highX) + 1u - quint32(lowX)));
     message->set_numz(int(quint32(highZ) + 1u - quint32(lowZ)));
+    if (!withProps)
+        return;
     message->mutable_props()->Reserve(int(propInstances.size()));
     for (PropInstance *instance : std::as_const(propInstances))
         if (instance->instanceData)
