@@ -209,8 +209,14 @@ void MapView::writeMapDef(ruravor::MapDef *message, bool withProps)
     int lowX = minX, highX = maxX, lowZ = minZ, highZ = maxZ;
     for (PropInstance *actor : SceneLink::actors())
         widenToHold(actor, lowX, highX, lowZ, highZ);
-    if (loadedMap)
+    if (loadedMap) {
+        // Everything but the props as loaded, which the placed ones replace: copying tens of
+        // thousands only to clear them cost most of the write.
+        google::protobuf::RepeatedPtrField<ruravor::PropInstance> loadedProps;
+        loadedProps.Swap(loadedMap->mutable_props());
         message->CopyFrom(*loadedMap);
+        loadedProps.Swap(loadedMap->mutable_props());
+    }
     message->clear_props();
     message->set_minx(lowX);
     message->set_minz(lowZ);
