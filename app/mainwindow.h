@@ -52,6 +52,7 @@ namespace ruravor {
 class CharacterVariant;
 class ItemDef;
 class MapDef;
+class PropInstance;
 class SceneDef;
 class ProjectDef;
 class StoryDef;
@@ -384,6 +385,9 @@ private:
     // Opens the copy's document with its edits; false with the reason when it cannot.
     bool recoverCopy(const RecoveryCopy &copy, QString *why);
     bool recoverScene(const RecoveryCopy &copy, QString *why);
+    // The open scene's actor or map prop a recovered character or interaction was made for.
+    PropInstance *recoveredProp(const ruravor::PropInstance &opened, const QString &sceneFile,
+                                QString *why);
     QList<RecoveryPart> sceneRecoveryParts();
     void setRecoveryInterval(int seconds);
 

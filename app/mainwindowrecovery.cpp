@@ -1,18 +1,28 @@
 // Recovery copies: the scene's registration, the interval menu and the start-up offer.
+#include "chareditor.h"
 #include "contentfile.h"
+#include "contentpack.h"
 #include "contentpackregistry.h"
 #include "conversationeditor.h"
 #include "mainwindow.h"
 #include "mapview.h"
+#include "propeditor.h"
+#include "propertybrowser.h"
+#include "propinstance.h"
 #include "questitemeditor.h"
 #include "recoverydialog.h"
 #include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scratchpad.h"
 #include "standardfolders.h"
+#include "stringconversion.h"
 #include "topiceditordialog.h"
 #include "ui_mainwindow.h"
 
+#include <cstring>
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/util/message_differencer.h>
 #include <memory>
 
 #include <QActionGroup>
@@ -45,6 +55,53 @@ template<typename Message> std::unique_ptr<Message> parsed(const RecoveryPart &p
         || !message->ParsePartialFromArray(part.bytes.constData(), int(part.bytes.size())))
         return nullptr;
     return message;
+}
+
+// The map's encoding without a MapDef of its own: the fields but the props, then each placed
+// prop encoded straight from the map's message. Copying twenty thousand props into a MapDef
+// first cost most of the time the main thread spent on a copy.
+QByteArray encodedMap(MapView *view)
+{
+    using google::protobuf::io::CodedOutputStream;
+    ruravor::MapDef fields;
+    view->writeMapDef(&fields, false);
+    const std::string head = fields.SerializePartialAsString();
+    constexpr quint32 propsTag = (ruravor::MapDef::kPropsFieldNumber << 3) | 2;
+    size_t size = head.size();
+    for (const PropInstance *instance : std::as_const(view->propInstances)) {
+        if (instance->instanceData) {
+            const size_t length = instance->instanceData->ByteSizeLong();
+            size += CodedOutputStream::VarintSize32(propsTag)
+                + CodedOutputStream::VarintSize64(length) + length;
+        }
+    }
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    auto *at = reinterpret_cast<uint8_t *>(bytes.data());
+    std::memcpy(at, head.data(), head.size());
+    at += head.size();
+    // The sizes were just taken: each prop is written with them.
+    for (const PropInstance *instance : std::as_const(view->propInstances)) {
+        if (instance->instanceData) {
+            at = CodedOutputStream::WriteVarint32ToArray(propsTag, at);
+            at = CodedOutputStream::WriteVarint64ToArray(instance->instanceData->GetCachedSize(),
+                                                         at);
+            at = instance->instanceData->SerializeWithCachedSizesToArray(at);
+        }
+    }
+    return bytes;
+}
+
+// The scene first, as the editors of its props find them in it; then the editors that open
+// beside the window; the modal ones last, as each waits until it is closed.
+int recoveryRank(const RecoveryCopy &copy)
+{
+    const QString type = copy.parts.isEmpty() ? QString() : copy.parts.first().typeName;
+    if (type == QString::fromStdString(ruravor::SceneDef::descriptor()->full_name()))
+        return 0;
+    if (type == QString::fromStdString(ruravor::Conversation::descriptor()->full_name())
+        || type == QString::fromStdString(ruravor::ItemDef::descriptor()->full_name()))
+        return 1;
+    return 2;
 }
 
 QString settingsFilePath()
@@ -116,13 +173,11 @@ QList<RecoveryPart> MainWindow::sceneRecoveryParts()
                         + QLatin1String(".qvt") + suffix),
         encoded(*scene)) };
     if (m_mapView && document->mapView == m_mapView && !document->mapName.isEmpty()) {
-        ruravor::MapDef map;
-        m_mapView->writeMapDef(&map);
         parts.append(RecoverySource::part(
             QString::fromStdString(ruravor::MapDef::descriptor()->full_name()),
             QDir::cleanPath(m_mapView->mapsFolder + QLatin1Char('/') + document->mapName
                             + QLatin1String(".qvm") + suffix),
-            encoded(map)));
+            encodedMap(m_mapView)));
     }
     return parts;
 }
@@ -140,7 +195,13 @@ void MainWindow::offerRecovery()
     dialog.exec();
     const QList<RecoveryDialog::Choice> choices = dialog.choices();
     QStringList failures;
-    for (int i = 0; i < copies.size(); ++i) {
+    QList<int> order;
+    for (int i = 0; i < copies.size(); ++i)
+        order.append(i);
+    std::stable_sort(order.begin(), order.end(), [&copies](int a, int b) {
+        return recoveryRank(copies.at(a)) < recoveryRank(copies.at(b));
+    });
+    for (const int i : std::as_const(order)) {
         const RecoveryCopy &copy = copies.at(i);
         switch (choices.value(i, RecoveryDialog::Later)) {
         case RecoveryDialog::Discard:
@@ -196,8 +257,88 @@ bool MainWindow::recoverCopy(const RecoveryCopy &copy, QString *why)
             source->writeNow();
         return true;
     }
+    // The modal editors: the old copy goes once the editor has written its own.
+    const auto discardOld = [this, path = copy.path] { m_recoveryStore->discardCopy(path); };
+    if (auto definition = parsed<ruravor::PropDef>(first)) {
+        if (PropEditor::openRecovered(*definition, copy.extra, first.originalPath, copy.packId,
+                                      discardOld)
+            != QDialog::Rejected)
+            m_contentPack->refresh();
+        return true;
+    }
+    if (auto instance = parsed<ruravor::CharacterInstance>(first)) {
+        CharEditor::openRecoveredFile(*instance, first.originalPath, copy.packId, discardOld);
+        return true;
+    }
+    if (auto values = parsed<ruravor::ScratchpadDef>(first)) {
+        // The values are those of a test run of their scene: the dialog drops what the open
+        // scene does not use.
+        const QString scene = FromStdString(values->scene_name());
+        if (m_sceneDocument->sceneName.isEmpty()
+            || (!scene.isEmpty() && scene != m_sceneDocument->sceneName)) {
+            *why = tr("its scene \"%1\" is not open; open it and start again").arg(scene);
+            return false;
+        }
+        Scratchpad::restoreRecovered(*values, first.originalPath);
+        discardOld();
+        Scratchpad dialog(nullptr);
+        dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+        if (dialog.exec() == QDialog::Accepted && canTestScene())
+            m_sceneDocument->testScene(Scratchpad::activeScratchpad, Scratchpad::validationEnabled);
+        return true;
+    }
+    // A prop's character or interaction: the second part is the prop as the editor opened it.
+    std::unique_ptr<ruravor::PropInstance> opened =
+        copy.parts.size() == 2 ? parsed<ruravor::PropInstance>(copy.parts.at(1)) : nullptr;
+    if (opened) {
+        PropInstance *prop = recoveredProp(*opened, first.originalPath, why);
+        if (!prop)
+            return false;
+        showPropInstanceProperties(prop);
+        if (auto actor = parsed<ruravor::PropInstance>(first)) {
+            ui->propertyBrowser->editCharacter(prop, actor.get(), discardOld);
+            return true;
+        }
+        if (auto interaction = parsed<ruravor::InteractionBehaviorRoot>(first)) {
+            ui->propertyBrowser->editInteractions(prop, interaction.get(),
+                                                  copy.extra.value(0).toInt(), discardOld);
+            return true;
+        }
+    }
     *why = tr("this kind of document cannot be recovered");
     return false;
+}
+
+PropInstance *MainWindow::recoveredProp(const ruravor::PropInstance &opened,
+                                        const QString &sceneFile, QString *why)
+{
+    SceneDocument *document = m_sceneDocument;
+    const ContentPackLocation location = ContentPackRegistry()->value(m_activeProjectId);
+    const QString open = document && !document->sceneName.isEmpty()
+        ? QDir::cleanPath(document->scenesFolder + QLatin1Char('/') + document->sceneName
+                          + QLatin1String(".qvt") + DataFileExtension(location.binary))
+        : QString();
+    if (open.isEmpty() || open != QDir::cleanPath(sceneFile)) {
+        *why = tr("its scene \"%1\" is not open; open it and start again")
+                   .arg(QDir::toNativeSeparators(sceneFile));
+        return nullptr;
+    }
+    const auto same = [&opened](const PropInstance *prop) {
+        return prop && prop->instanceData
+            && google::protobuf::util::MessageDifferencer::Equals(*prop->instanceData, opened);
+    };
+    for (int row = 0; PropInstance *actor = document->getActorAt(row); ++row) {
+        if (same(actor))
+            return actor;
+    }
+    if (m_mapView) {
+        for (PropInstance *prop : std::as_const(m_mapView->propInstances)) {
+            if (same(prop))
+                return prop;
+        }
+    }
+    *why = tr("the prop it was made for is no longer in the scene as it was");
+    return nullptr;
 }
 
 bool MainWindow::recoverScene(const RecoveryCopy &copy, QString *why)

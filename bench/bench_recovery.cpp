@@ -1,14 +1,15 @@
 // Recovery copies of a large scene:
-//  - serialise: the scene with its map as messages, encoded (what the main thread does);
-//  - write: the whole copy, from the snapshot to the committed file on the store's thread;
+//  - serialise: the scene with its map made into messages and encoded, as a save does;
+//  - write: the whole copy, from the snapshot on the main thread to the committed file on the
+//    store's thread; also its main thread's share alone;
 //  - typing: keys that move a selected prop in the map, one after another with the event loop
 //    running between them, with copies written every second and with copies off: the longest
 //    step of each.
 //
 //   bench_recovery [props, 20000 by default]
 //
-// Prints the times, the ratio write / serialise (goal at most 1.2) and the longest typing
-// steps (goal: none over 16 ms). Works in a temporary home.
+// Prints the medians of the times, the ratio write / serialise (goal at most 1.2), the longest
+// typing steps (goal: none over 16 ms) and the machine's load. Works in a temporary home.
 
 #include "benchsupport.h"
 #include "contentpackregistry.h"
@@ -23,8 +24,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QRandomGenerator>
@@ -47,12 +51,21 @@ QString writePack(const QString &root, int props)
     return writeText(path, scene) ? path : QString();
 }
 
-template<typename Run> double bestOf(int runs, Run run)
+template<typename Run> double medianOf(int runs, Run run)
 {
-    double best = 1e300;
+    std::vector<double> times;
     for (int i = 0; i < runs; ++i)
-        best = std::min(best, elapsedMs(run));
-    return best;
+        times.push_back(elapsedMs(run));
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
 // The longest step of keys that move the selection back and forth, the event loop running
@@ -118,23 +131,26 @@ int main(int argc, char **argv)
     }
     QApplication::processEvents();
 
-    constexpr int Runs = 7;
+    constexpr int Runs = 9;
     qint64 bytes = 0;
-    const double serialiseMs = bestOf(Runs, [&] {
-        const QList<RecoveryPart> parts = source->takeSnapshot();
-        bytes = 0;
-        for (const RecoveryPart &part : parts)
-            bytes += part.bytes.size();
+    const double serialiseMs = medianOf(Runs, [&] {
+        std::unique_ptr<ruravor::SceneDef> sceneDef(scene->toSceneDef());
+        ruravor::MapDef map;
+        view->writeMapDef(&map);
+        bytes = qint64(sceneDef->SerializePartialAsString().size()
+                       + map.SerializePartialAsString().size());
     });
-    double mainThreadMs = 1e300;
-    const double writeMs = bestOf(Runs, [&] {
-        mainThreadMs = std::min(mainThreadMs, elapsedMs([&] { source->writeNow(); }));
+    std::vector<double> mainThread;
+    const double writeMs = medianOf(Runs, [&] {
+        mainThread.push_back(elapsedMs([&] { source->writeNow(); }));
         store->flush();
     });
+    std::sort(mainThread.begin(), mainThread.end());
+    const double mainThreadMs = mainThread[mainThread.size() / 2];
     std::printf("%d props, copy of %.1f MiB: serialise %.1f ms, write %.1f ms (main thread "
-                "%.1f ms), ratio %.2f (goal <= 1.2)\n",
+                "%.1f ms), ratio %.2f (goal <= 1.2); medians of %d\n",
                 props, bytes / 1048576.0, serialiseMs, writeMs, mainThreadMs,
-                serialiseMs > 0 ? writeMs / serialiseMs : 0.0);
+                serialiseMs > 0 ? writeMs / serialiseMs : 0.0, Runs);
 
     // One prop selected, as a click leaves it.
     PropInstance *prop = view->propInstances.first();
@@ -150,6 +166,7 @@ int main(int argc, char **argv)
     std::printf("typing %d keys: longest step %.1f ms without copies, %.1f ms with a copy every "
                 "second (goal: no step over 16 ms)\n",
                 Keys, withoutCopies, withCopies);
+    std::printf("load average %s\n", qPrintable(loadAverage()));
     window.closeMapWindow();
     ClearContentPackRegistry(ContentPackRegistry());
     return 0;

@@ -352,6 +352,7 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
         if (wanted > width())
             resize(wanted, height());
     }
+    registerRecovery(contentPackId);
 }
 
 CharEditor::~CharEditor()
@@ -430,6 +431,8 @@ int CharEditor::editCharacterInstance(ContentPackItem *item, const QString &cont
     ruravor::PropInstance prop;
     *prop.mutable_character_instance() = *instance;
     CharEditor dialog(&prop, instance, item->id, EditorWindow::dialogParent(), contentPackId);
+    if (!item->zipped)
+        dialog.setRecoveryFile(QDir::cleanPath(item->getFilePath()));
     return dialog.exec();
 }
 

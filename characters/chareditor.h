@@ -26,6 +26,7 @@ class QListWidgetItem;
 class QMenu;
 class QSpinBox;
 class QTreeWidgetItem;
+class RecoverySource;
 class QtBrowserItem;
 class QtProperty;
 class QtVariantEditorFactory;
@@ -64,6 +65,17 @@ public:
     // Runs the dialog on a character-instance item of the content-pack model; the exec()
     // result, 0 for an item without a loadable character instance.
     static int editCharacterInstance(ContentPackItem *item, const QString &contentPackId);
+
+    // Runs the dialog on a character-instance file of the pack (missing for one deleted since)
+    // with a recovery copy's instance, so that it starts modified; opened is called once the
+    // dialog has written a copy of its own. The exec() result.
+    static int openRecoveredFile(const ruravor::CharacterInstance &recovered, const QString &file,
+                                 const QString &packId, const std::function<void()> &opened);
+    // For a dialog opened over an actor with a recovery copy's edits: what it compares with
+    // is the actor as it was (opened), so that it starts modified. Writes its copy.
+    void startRecovered(const ruravor::PropInstance &opened);
+    // The file of a character-instance item being edited; a recovery copy names it.
+    void setRecoveryFile(const QString &path) { recoveryFile = path; }
 
     // The edited instance, owned by the dialog; null when the set-up stopped early.
     ruravor::CharacterInstance *getCharacterInstance() const { return characterInstance; }
@@ -346,4 +358,12 @@ private:
     int sheetRefills = 0;
     // The instance as the dialog opened with it, to tell whether anything was edited.
     ruravor::CharacterInstance *openedInstance = nullptr;
+
+    // --- Recovery copies (chareditorrecovery.cpp) ---
+    void registerRecovery(const QString &contentPackId);
+    RecoverySource *recovery = nullptr;
+    QString recoveryFile;
+    QString recoveryPackId;
+    // The actor as the dialog opened it: a recovered dialog finds its actor by it.
+    std::unique_ptr<ruravor::PropInstance> recoveryActor;
 };

@@ -6,6 +6,7 @@
 #include "contentpackregistry.h"
 #include "editorwindow.h"
 #include "propinstance.h"
+#include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "stringconversion.h"
@@ -114,10 +115,17 @@ Scratchpad::Scratchpad(QWidget *parent)
         if (!activeScratchpad)
             activeScratchpad = new ruravor::ScratchpadDef;
     }
+    // What the opening itself brings in line with the scene is no edit of the user's.
+    const bool clean = !hasUnsavedEdits();
     ui->validationCheckBox->setChecked(validationEnabled);
     refreshScratchpadList();
     refreshVariables();
     fillCharacterOverrides();
+    if (clean) {
+        savedState = activeScratchpad->SerializePartialAsString();
+        savedStateTaken = true;
+    }
+    trackRecovery();
 }
 
 Scratchpad::~Scratchpad()
@@ -128,6 +136,11 @@ Scratchpad::~Scratchpad()
 
 void Scratchpad::resetStatics()
 {
+    delete recovery;
+    recovery = nullptr;
+    savedState.clear();
+    savedStateTaken = false;
+    savedFile.clear();
     delete activeScratchpad;
     activeScratchpad = nullptr;
     validationEnabled = false;
@@ -542,6 +555,7 @@ void Scratchpad::on_scratchpadComboBox_activated(int index)
         if (file) {
             activeScratchpad->CopyFrom(*file);
             showLoadedSettings();
+            noteSaved(path);
         }
     } catch (const google::protobuf::FatalException &exception) {
         ShowProtobufError(exception, path);
@@ -657,5 +671,60 @@ void Scratchpad::on_saveButton_clicked()
         return;
     }
     scratchpadFolder = name;
+    noteSaved(target);
     refreshScratchpadList();
+}
+
+bool Scratchpad::hasUnsavedEdits()
+{
+    return activeScratchpad && savedStateTaken
+        && activeScratchpad->SerializePartialAsString() != savedState;
+}
+
+void Scratchpad::noteSaved(const QString &file)
+{
+    savedState = activeScratchpad->SerializePartialAsString();
+    savedStateTaken = true;
+    savedFile = QDir::cleanPath(file);
+}
+
+// Not owned by a window: the values outlive the dialog, and a window's store writes them.
+void Scratchpad::trackRecovery()
+{
+    if (recovery)
+        return;
+    recovery = new RecoverySource(
+        tr("Scratchpad"),
+        [] {
+            QList<RecoveryPart> parts;
+            EditorWindow *window = EditorWindow::instance();
+            if (!activeScratchpad || !window)
+                return parts;
+            recovery->setTitle(savedFile.isEmpty() ? FromStdString(activeScratchpad->scene_name())
+                                                   : QFileInfo(savedFile).fileName().section(
+                                                       ScratchpadSuffix, 0, 0));
+            recovery->setPack(window->getActiveProjectId(), window->getActiveProjectPath());
+            parts.append(RecoverySource::part(
+                QString::fromStdString(activeScratchpad->GetTypeName()), savedFile,
+                QByteArray::fromStdString(activeScratchpad->SerializePartialAsString())));
+            return parts;
+        },
+        nullptr);
+    recovery->setModifiedCheck([] { return hasUnsavedEdits(); });
+}
+
+void Scratchpad::restoreRecovered(const ruravor::ScratchpadDef &recovered, const QString &file)
+{
+    if (!activeScratchpad)
+        activeScratchpad = new ruravor::ScratchpadDef;
+    staticsInitialized = true;
+    activeScratchpad->CopyFrom(recovered);
+    previousNuyen = currentNuyen;
+    currentNuyen = recovered.nuyen();
+    // Compared with nothing: the values stay unsaved until the user saves them.
+    savedState.clear();
+    savedStateTaken = true;
+    savedFile = file;
+    trackRecovery();
+    recovery->writeNow();
 }

@@ -2,6 +2,7 @@
 
 #include "contentpacklocation.h"
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -12,6 +13,7 @@
 #include <QString>
 
 class ContentPackItem;
+class RecoverySource;
 
 namespace Ui {
 class Scratchpad;
@@ -58,6 +60,13 @@ public:
     static ruravor::ScratchpadDef *loadScratchpadFile(const QString &path,
                                                       ContentPackLocation location);
 
+    // Whether the values differ from the file last saved or loaded (from the values a first
+    // opening found, before any). They are kept as a recovery copy until then.
+    static bool hasUnsavedEdits();
+    // Makes a recovery copy's values the scratchpad's, unsaved (file: the scratchpad file they
+    // were last saved to or loaded from), and writes their copy at once.
+    static void restoreRecovered(const ruravor::ScratchpadDef &recovered, const QString &file);
+
 private slots:
     void on_goButton_clicked();
     void on_resetButton_clicked();
@@ -88,6 +97,15 @@ private:
     // The active pack's registry record, read as text; a default record when unregistered.
     static ContentPackLocation activeLocation();
     static QString folderPath();
+    // The values as saved to or loaded from savedFile are what the scratchpad holds now.
+    static void noteSaved(const QString &file);
+    // Registers the scratchpad's recovery copy once; it lives as long as the values.
+    static void trackRecovery();
+
+    static inline RecoverySource *recovery = nullptr;
+    static inline std::string savedState;
+    static inline bool savedStateTaken = false;
+    static inline QString savedFile;
 
     Ui::Scratchpad *ui;
 

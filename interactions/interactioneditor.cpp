@@ -61,6 +61,7 @@ InteractionEditor::InteractionEditor(PropInstance *prop, QWidget *parent)
     openedType = interactionType;
     openedState = std::make_unique<ruravor::InteractionBehaviorRoot>();
     writeState(openedState.get());
+    registerRecovery();
 }
 
 void InteractionEditor::done(int result)

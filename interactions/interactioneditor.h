@@ -12,6 +12,7 @@
 
 class LongTextField;
 class PropInstance;
+class RecoverySource;
 class QKeyEvent;
 class QListWidgetItem;
 class QMenu;
@@ -24,7 +25,8 @@ class InteractionEditor;
 
 namespace ruravor {
 class InteractionBehaviorRoot;
-}
+class PropInstance;
+} // namespace ruravor
 
 // Edits the interaction of one placed prop or actor as one of fourteen types, with the
 // settings every type shares. The dialog never writes the prop: after an accepted exec() the
@@ -63,6 +65,10 @@ public:
 
     // Cancel, Escape and the close button ask before they drop changes.
     void done(int result) override;
+
+    // Shows a recovery copy's interaction of this prop (of that type), compared with the
+    // stored one, so that the dialog starts modified; writes its own copy.
+    void startRecovered(const ruravor::InteractionBehaviorRoot &edited, int type);
 
 protected:
     // Return in a field keeps the dialog open.
@@ -192,4 +198,10 @@ private:
     // user changed.
     std::unique_ptr<ruravor::InteractionBehaviorRoot> openedState;
     int openedType = 0;
+
+    // Recovery copies (interactioneditorrecovery.cpp): the edited interaction, its type and
+    // the prop as opened, which tells a recovered dialog which prop it edits.
+    void registerRecovery();
+    RecoverySource *recovery = nullptr;
+    std::unique_ptr<ruravor::PropInstance> recoveryProp;
 };

@@ -87,7 +87,8 @@ public:
     static std::unique_ptr<ruravor::MapDef> checkMap(const QString &path,
                                                      std::unique_ptr<ruravor::MapDef> map);
     // The map as saveMap writes it: the props placed now, an extent that holds the actors too.
-    void writeMapDef(ruravor::MapDef *message);
+    // withProps false: all but the props, which a caller encodes itself.
+    void writeMapDef(ruravor::MapDef *message, bool withProps = true);
     // Puts a map that readMap gave on this view.
     bool placeMap(const QString &path, std::unique_ptr<ruravor::MapDef> map);
     bool saveMap(const QString &mapName, bool asText);

@@ -201,7 +201,7 @@ static bool insideMapsRoot(const QString &folder, const QString &root)
     return canonical == canonicalRoot || canonical.startsWith(canonicalRoot + QLatin1Char('/'));
 }
 
-void MapView::writeMapDef(ruravor::MapDef *message)
+void MapView::writeMapDef(ruravor::MapDef *message, bool withProps)
 {
     recalculateMapBounds();
     // The props give the extent; the scene's actors and spawners stand on the same map, so it
@@ -209,13 +209,21 @@ void MapView::writeMapDef(ruravor::MapDef *message)
     int lowX = minX, highX = maxX, lowZ = minZ, highZ = maxZ;
     for (PropInstance *actor : SceneLink::actors())
         widenToHold(actor, lowX, highX, lowZ, highZ);
-    if (loadedMap)
+    if (loadedMap) {
+        // Everything but the props as loaded, which the placed ones replace: copying tens of
+        // thousands only to clear them cost most of the write.
+        google::protobuf::RepeatedPtrField<ruravor::PropInstance> loadedProps;
+        loadedProps.Swap(loadedMap->mutable_props());
         message->CopyFrom(*loadedMap);
+        loadedProps.Swap(loadedMap->mutable_props());
+    }
     message->clear_props();
     message->set_minx(lowX);
     message->set_minz(lowZ);
     message->set_numx(int(quint32(highX) + 1u - quint32(lowX)));
     message->set_numz(int(quint32(highZ) + 1u - quint32(lowZ)));
+    if (!withProps)
+        return;
     message->mutable_props()->Reserve(int(propInstances.size()));
     for (PropInstance *instance : std::as_const(propInstances))
         if (instance->instanceData)

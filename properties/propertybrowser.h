@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QColor>
 #include <QHash>
 #include <QList>
@@ -28,6 +30,8 @@ class Message;
 }
 
 namespace ruravor {
+class InteractionBehaviorRoot;
+class PropInstance;
 class ScratchpadDef;
 class SceneGoal;
 class TsVariant;
@@ -107,6 +111,18 @@ public slots:
     void refreshSelectedItem();
     void on_editChar_clicked();
     void on_editInteractions_clicked();
+
+public:
+    // The character and interaction editors on a prop. With recovered, on a recovery copy's
+    // edits of it (for an interaction, of that type); opened is called once the editor has
+    // written a copy of its own.
+    void editCharacter(PropInstance *prop, const ruravor::PropInstance *recovered = nullptr,
+                       const std::function<void()> &opened = {});
+    void editInteractions(PropInstance *prop,
+                          const ruravor::InteractionBehaviorRoot *recovered = nullptr,
+                          int recoveredType = 0, const std::function<void()> &opened = {});
+
+public slots:
 
     // Value slots, one per page.
     void selectedPropValueChanged(QtProperty *property, const QVariant &value);

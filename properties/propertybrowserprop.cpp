@@ -707,7 +707,12 @@ void PropertyBrowser::on_removeProperty_clicked()
 
 void PropertyBrowser::on_editChar_clicked()
 {
-    PropInstance *prop = m_pageKind == PropPage ? selectedPropInstance : nullptr;
+    editCharacter(m_pageKind == PropPage ? selectedPropInstance : nullptr);
+}
+
+void PropertyBrowser::editCharacter(PropInstance *prop, const ruravor::PropInstance *recovered,
+                                    const std::function<void()> &opened)
+{
     if (!prop || !prop->instanceData)
         return;
     ruravor::CharacterInstance *instance = nullptr;
@@ -716,7 +721,21 @@ void PropertyBrowser::on_editChar_clicked()
         if (instance->has_linked_jackpoint() && instance->linked_jackpoint() != "None")
             return;
     }
-    auto *editor = new CharEditor(prop->instanceData, instance, prop->familyName, this, QString());
+    // A recovered editor shows the copy's character over the actor as it is now.
+    ruravor::PropInstance start;
+    ruravor::CharacterInstance shown;
+    if (recovered) {
+        start = *prop->instanceData;
+        *start.mutable_character_instance() = recovered->character_instance();
+        shown = recovered->character_instance();
+    }
+    auto *editor = new CharEditor(recovered ? &start : prop->instanceData,
+                                  recovered ? &shown : instance, prop->familyName, this, QString());
+    if (recovered) {
+        editor->startRecovered(*prop->instanceData);
+        if (opened)
+            opened();
+    }
     const bool accepted = editor->exec() == QDialog::Accepted;
     const ruravor::CharacterInstance *edited = editor->getCharacterInstance();
     if (accepted && edited) {
@@ -736,10 +755,21 @@ void PropertyBrowser::on_editChar_clicked()
 // The prop's message is written directly, without an undo step.
 void PropertyBrowser::on_editInteractions_clicked()
 {
-    PropInstance *prop = selectedPropInstance;
+    editInteractions(selectedPropInstance);
+}
+
+void PropertyBrowser::editInteractions(PropInstance *prop,
+                                       const ruravor::InteractionBehaviorRoot *recovered,
+                                       int recoveredType, const std::function<void()> &opened)
+{
     if (!prop || !prop->instanceData)
         return;
     InteractionEditor editor(prop, this);
+    if (recovered) {
+        editor.startRecovered(*recovered, recoveredType);
+        if (opened)
+            opened();
+    }
     if (editor.exec() != QDialog::Accepted || selectedPropInstance != prop)
         return;
     prop->instanceData->clear_interactionroot();

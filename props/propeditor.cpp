@@ -2,7 +2,9 @@
 
 #include "commandcontext.h"
 #include "commandpropdefrename.h"
+#include "contentfile.h"
 #include "contentpackitem.h"
+#include "contentpackregistry.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "fieldkeys.h"
@@ -15,6 +17,7 @@
 #include "propertybrowser/qtvariantpropertymanager.h"
 #include "propinstance.h"
 #include "propmapview.h"
+#include "recoverystore.h"
 #include "reporter.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
@@ -28,6 +31,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QGraphicsItemGroup>
 #include <QGraphicsLineItem>
@@ -166,6 +170,49 @@ PropEditor::PropEditor(ruravor::PropDef *definition, const QString &identifier,
     // fields present and regenerated the meshes.
     m_openedState = propDef->SerializeAsString();
     m_openedIdentifierRows = identifierRows();
+
+    m_recovery = new RecoverySource(
+        tr("Prop Definition"),
+        [this] {
+            const QString name = FromStdString(propDef->ui_name());
+            m_recovery->setTitle(name.isEmpty() ? savedIdentifier() : name);
+            m_recovery->setPack(contentPackId,
+                                ContentPackRegistry()->value(contentPackId).rootPath);
+            // The rows make the file name, and the definition does not hold them.
+            m_recovery->setExtra(identifierRows());
+            return QList<RecoveryPart> { RecoverySource::part(
+                QString::fromStdString(propDef->GetTypeName()), propDefPath,
+                QByteArray::fromStdString(propDef->SerializePartialAsString())) };
+        },
+        this);
+    m_recovery->setModifiedCheck([this] { return isModified(); });
+}
+
+int PropEditor::openRecovered(const ruravor::PropDef &recovered, const QStringList &rows,
+                              const QString &file, const QString &packId,
+                              const std::function<void()> &opened)
+{
+    const bool exists = !file.isEmpty() && QFileInfo(file).isFile();
+    std::unique_ptr<ruravor::PropDef> original(
+        exists ? LoadPropDef(file, ContentPackRegistry()->value(packId)) : nullptr);
+    const QString id =
+        original ? QFileInfo(file).fileName().section(QLatin1String(".pb"), 0, 0) : QString();
+    auto working = std::make_unique<ruravor::PropDef>(recovered);
+    PropEditor dialog(working.get(), id, packId, EditorWindow::dialogParent());
+    if (original)
+        dialog.noteOpenedFile(QDir::cleanPath(file));
+    // Compared with the file, or with nothing for a definition never saved: the dialog starts
+    // modified.
+    dialog.m_openedState = original ? original->SerializeAsString() : std::string();
+    if (rows.size() == 3) {
+        dialog.setGeneralValue(tr("Tileset"), rows.at(0));
+        dialog.setGeneralValue(tr("Category"), rows.at(1));
+        dialog.setGeneralValue(tr("Internal Name"), rows.at(2));
+    }
+    dialog.m_recovery->writeNow();
+    if (opened)
+        opened();
+    return dialog.exec();
 }
 
 // The four views and their sheets scroll, so that on a small screen the definition's sheet and

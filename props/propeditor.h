@@ -2,6 +2,7 @@
 
 #include "contentindex.h"
 
+#include <functional>
 #include <string>
 
 #include <QDialog>
@@ -15,6 +16,7 @@
 
 class ContentPackItem;
 class PropMapView;
+class RecoverySource;
 class QCheckBox;
 class QGraphicsItemGroup;
 class QGraphicsPixmapItem;
@@ -82,6 +84,12 @@ public:
     static int editPropDef(ContentPackItem *item);
     // The resources of the editor's form and canvases.
     static void registerResources();
+    // Runs the editor on file (empty or missing for a definition never saved) of the pack with
+    // a recovery copy's definition and identifier rows, so that it starts modified; opened is
+    // called once the editor has written a copy of its own. The dialog's result.
+    static int openRecovered(const ruravor::PropDef &recovered, const QStringList &identifierRows,
+                             const QString &file, const QString &packId,
+                             const std::function<void()> &opened);
 
     // The last view of the orientation, or null; the index of the first one, or -1.
     ruravor::PropView *findView(int orientation) const;
@@ -281,4 +289,6 @@ private:
     QStringList m_openedIdentifierRows;
     // The custom property behind each custom row, whatever its kind.
     QMap<QtProperty *, ruravor::CustomProperty *> m_customRowEntries;
+    // Unsaved edits outlive a crash as a recovery copy.
+    RecoverySource *m_recovery = nullptr;
 };

@@ -18,6 +18,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 using google::protobuf::Descriptor;
@@ -307,6 +308,14 @@ QString LastSaveError()
 
 QString SaveFailureReason(const QFileDevice &file)
 {
+#ifdef Q_OS_UNIX
+    // A save file refuses a read-only original before it asks the system, in words of its own:
+    // the system's reason is what the user can act on.
+    const QString path = file.fileName();
+    if (!file.isOpen() && !path.isEmpty() && QFileInfo(path).isFile()
+        && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
+        return qt_error_string(errno);
+#endif
     const QString reason = file.errorString();
     return reason.isEmpty() ? QStringLiteral("Unknown error") : reason;
 }

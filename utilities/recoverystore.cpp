@@ -3,6 +3,7 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDir>
@@ -19,7 +20,8 @@ RecoveryStore *g_store = nullptr;
 
 // "DWRC": a copy starts and ends with it, so a cut-off file never reads as a whole one.
 constexpr quint32 kMagic = 0x44575243;
-constexpr quint32 kVersion = 1;
+// 2 added the editor's extra texts; a copy of 1 still reads.
+constexpr quint32 kVersion = 2;
 const QLatin1String kSuffix(".recovery");
 const QLatin1String kLockSuffix(".lock");
 
@@ -48,6 +50,36 @@ QString partDamage(const RecoveryPart &part)
         return QCoreApplication::translate("RecoveryStore", "the saved %1 does not parse")
             .arg(QFileInfo(part.originalPath).fileName());
     return QString();
+}
+
+// A copy as the pieces it is written in: the fields around the parts' bytes, and the bytes
+// themselves shared, not copied (a large map's are megabytes).
+QList<QByteArray> copyChunks(const QString &kind, const QString &title, const QString &packId,
+                             const QString &packPath, const QDateTime &lastEdit,
+                             const QList<RecoveryPart> &parts, const QStringList &extra)
+{
+    QList<QByteArray> chunks;
+    QBuffer fields;
+    fields.open(QIODevice::WriteOnly);
+    QDataStream out(&fields);
+    out.setVersion(QDataStream::Qt_6_0);
+    const auto take = [&] {
+        chunks.append(fields.data());
+        fields.buffer().clear();
+        fields.seek(0);
+    };
+    out << kMagic << kVersion << kind << title << packId << packPath << msecs(lastEdit) << extra
+        << qint32(parts.size());
+    for (const RecoveryPart &part : parts) {
+        // A QByteArray as QDataStream writes one: its length, then its bytes.
+        out << part.typeName << part.originalPath << part.originalSize
+            << msecs(part.originalModified) << quint32(part.bytes.size());
+        take();
+        chunks.append(part.bytes);
+    }
+    out << kMagic;
+    take();
+    return chunks;
 }
 
 } // namespace
@@ -269,21 +301,13 @@ QString RecoveryStore::sessionFolder() const
 
 QByteArray RecoveryStore::encodeCopy(const QString &kind, const QString &title,
                                      const QString &packId, const QString &packPath,
-                                     const QDateTime &lastEdit, const QList<RecoveryPart> &parts)
+                                     const QDateTime &lastEdit, const QList<RecoveryPart> &parts,
+                                     const QStringList &extra)
 {
-    qint64 size = 256;
-    for (const RecoveryPart &part : parts)
-        size += part.bytes.size() + 2 * (part.typeName.size() + part.originalPath.size()) + 32;
     QByteArray bytes;
-    bytes.reserve(size);
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_0);
-    out << kMagic << kVersion << kind << title << packId << packPath << msecs(lastEdit)
-        << qint32(parts.size());
-    for (const RecoveryPart &part : parts)
-        out << part.typeName << part.originalPath << part.originalSize
-            << msecs(part.originalModified) << part.bytes;
-    out << kMagic;
+    for (const QByteArray &chunk :
+         copyChunks(kind, title, packId, packPath, lastEdit, parts, extra))
+        bytes += chunk;
     return bytes;
 }
 
@@ -302,11 +326,14 @@ RecoveryCopy RecoveryStore::readCopy(const QString &path)
     qint64 lastEdit = -1;
     qint32 count = 0;
     in >> magic >> version;
-    if (magic != kMagic || version != kVersion) {
+    if (magic != kMagic || version < 1 || version > kVersion) {
         copy.damage = QCoreApplication::translate("RecoveryStore", "not a recovery copy");
         return copy;
     }
-    in >> copy.kind >> copy.title >> copy.packId >> copy.packPath >> lastEdit >> count;
+    in >> copy.kind >> copy.title >> copy.packId >> copy.packPath >> lastEdit;
+    if (version >= 2)
+        in >> copy.extra;
+    in >> count;
     copy.lastEdit = fromMsecs(lastEdit);
     for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
         RecoveryPart part;
@@ -394,28 +421,39 @@ void RecoveryStore::writeParts(RecoverySource *source, QList<RecoveryPart> parts
     if (!m_locked || parts.isEmpty())
         return;
     source->m_written = true;
-    if (source->m_copyPath.isEmpty())
+    // A source that outlives a window (the scratchpad's) writes into the store it has now.
+    if (source->m_copyPath.isEmpty()
+        || !source->m_copyPath.startsWith(sessionFolder() + QLatin1Char('/')))
         source->m_copyPath =
             sessionFolder() + QLatin1Char('/') + QString::number(m_nextKey++) + kSuffix;
     const QString path = source->m_copyPath;
     const QString kind = source->kind(), title = source->title();
     const QString packId = source->packId(), packPath = source->packPath();
     const QDateTime lastEdit = source->lastEdit();
+    const QStringList extra = source->extra();
     // The store waits for its writer before it goes, so this outlives the task.
     m_pool->start([=, parts = std::move(parts)] {
         QSaveFile file(path);
         QString reason;
         // Unbuffered, and every byte checked: a full disk never leaves a cut-off copy.
         if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            const QByteArray bytes = encodeCopy(kind, title, packId, packPath, lastEdit, parts);
-            qint64 written = 0;
-            while (written < bytes.size()) {
-                const qint64 step = file.write(bytes.constData() + written, bytes.size() - written);
-                if (step <= 0)
+            bool whole = true;
+            const QList<QByteArray> chunks =
+                copyChunks(kind, title, packId, packPath, lastEdit, parts, extra);
+            for (const QByteArray &chunk : chunks) {
+                qint64 written = 0;
+                while (written < chunk.size()) {
+                    const qint64 step =
+                        file.write(chunk.constData() + written, chunk.size() - written);
+                    if (step <= 0)
+                        break;
+                    written += step;
+                }
+                whole = whole && written == chunk.size();
+                if (!whole)
                     break;
-                written += step;
             }
-            if (written == bytes.size() && file.commit())
+            if (whole && file.commit())
                 return;
         }
         reason = file.errorString();

@@ -40,6 +40,9 @@ struct RecoveryCopy
     QString packId;
     QString packPath;
     QDateTime lastEdit;
+    // What the editor needs beside the parts to open the document again (a prop definition's
+    // identifier rows, the actor a character belongs to).
+    QStringList extra;
     QList<RecoveryPart> parts;
     // Why the copy cannot be used; empty when it reads and every part parses.
     QString damage;
@@ -70,10 +73,12 @@ public:
 
     void setTitle(const QString &title) { m_title = title; }
     void setPack(const QString &packId, const QString &packPath);
+    void setExtra(const QStringList &extra) { m_extra = extra; }
     QString kind() const { return m_kind; }
     QString title() const { return m_title; }
     QString packId() const { return m_packId; }
     QString packPath() const { return m_packPath; }
+    QStringList extra() const { return m_extra; }
     QDateTime lastEdit() const { return m_lastEdit; }
     QString copyPath() const { return m_copyPath; }
     QList<RecoveryPart> takeSnapshot();
@@ -108,6 +113,7 @@ private:
     QString m_title;
     QString m_packId;
     QString m_packPath;
+    QStringList m_extra;
     QDateTime m_lastEdit;
     QString m_copyPath;
     bool m_dirty = false;
@@ -163,7 +169,7 @@ public:
     // The bytes of a copy as written to disk (exposed for the benchmark).
     static QByteArray encodeCopy(const QString &kind, const QString &title, const QString &packId,
                                  const QString &packPath, const QDateTime &lastEdit,
-                                 const QList<RecoveryPart> &parts);
+                                 const QList<RecoveryPart> &parts, const QStringList &extra = {});
 
 signals:
     // A copy could not be written; reason is the operating system's.

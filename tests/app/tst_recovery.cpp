@@ -3,17 +3,30 @@
 // "--recovery-child <step>", which opens the window on the same home and drives it as a user
 // does; the test kills it with SIGKILL where a crash would come.
 #include "appfixtures.h"
+#include "assetlibraryview.h"
+#include "chareditor.h"
+#include "contentpack.h"
+#include "contentpackitem.h"
 #include "conversationeditor.h"
+#include "interactioneditor.h"
 #include "mainwindow.h"
 #include "mapview.h"
 #include "projectfileindex.h"
+#include "propeditor.h"
+#include "propertybrowser/qttreepropertybrowser.h"
+#include "propertybrowser/qtvariantproperty.h"
+#include "propertyrows.h"
+#include "propinstance.h"
 #include "questitemeditor.h"
 #include "recoverydialog.h"
 #include "recoverystore.h"
+#include "ruravor.pb.h"
+#include "scratchpad.h"
 #include "testfiles.h"
 #include "treeclicks.h"
 
 #include <functional>
+#include <google/protobuf/util/message_differencer.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -25,9 +38,11 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStorageInfo>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
 
@@ -48,7 +63,10 @@ const QStringList kOriginals = {
     QStringLiteral("data/maps/dockside.qvm.txt"),
     QStringLiteral("data/convos/dock_guard_greeting.convo.txt"),
     QStringLiteral("data/items/harbor_pass.item.txt"),
+    QStringLiteral("data/chars/dock_guard.ch_inst.txt"),
 };
+
+const QString kCrateFile = QStringLiteral("base/data/props/crate.pb.txt");
 
 // The example packs below work, and settings that open the dockside scene with copies written
 // every 10 seconds.
@@ -70,6 +88,7 @@ QList<QByteArray> originals(const QString &work)
     QList<QByteArray> files;
     for (const QString &file : kOriginals)
         files.append(readFile(storyIn(work) + QLatin1Char('/') + file));
+    files.append(readFile(examplesIn(work) + QLatin1Char('/') + kCrateFile));
     return files;
 }
 
@@ -118,6 +137,23 @@ bool dropCrate(MainWindow &window)
     const qsizetype before = view->propInstances.size();
     dropAsset(view->viewport(), id, view->mapFromScene(QPointF(MapView::gridToScene(1, 7))));
     return view->propInstances.size() == before + 1;
+}
+
+// Opens an Asset Library item's editor, as Edit Asset does, once the event loop runs: the
+// editors are modal, and the caller goes on inside them.
+void editAssetLater(MainWindow &window, const QString &id, const google::protobuf::Descriptor *type)
+{
+    QTimer::singleShot(0, &window, [&window, id, type] {
+        ContentPack *pack = window.getContentPack();
+        ContentPackItem *item = pack->itemFromIndex(pack->getItem(id, type));
+        QVERIFY(item);
+        window.findChild<AssetLibraryView *>()->editItem(item);
+    });
+}
+
+QString propDefName(PropEditor *editor)
+{
+    return propertyRow(editor, "propertyBrowser", QStringLiteral("Name"))->value().toString();
 }
 
 // Answers each modal dialog as it shows with the next action; one for which there is none is
@@ -196,7 +232,9 @@ private slots:
 
 private:
     void openWindow();
-    void chooseAll(RecoveryDialog::Choice choice);
+    // Answers the offer with one choice for every copy; then the modals that follow.
+    void chooseAll(RecoveryDialog::Choice choice,
+                   const QList<std::function<void(QWidget *)>> &then = {});
 
     QString m_work;
     QScopedPointer<MainWindow> m_window;
@@ -221,37 +259,63 @@ void RecoveryChild::openWindow()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
 }
 
-void RecoveryChild::chooseAll(RecoveryDialog::Choice choice)
+void RecoveryChild::chooseAll(RecoveryDialog::Choice choice,
+                              const QList<std::function<void(QWidget *)>> &then)
 {
     bool shown = false;
-    Modals modals({ [&](QWidget *modal) {
-        auto *dialog = qobject_cast<RecoveryDialog *>(modal);
-        QVERIFY(dialog);
-        shown = true;
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("Recover Unsaved Work"));
-        QTableWidget *table = dialog->table();
-        for (int row = 0; row < table->rowCount(); ++row) {
-            QStringList cells;
-            for (int column = 0; column < 5; ++column)
-                cells.append(table->item(row, column)->text());
-            m_dialogRows.append(cells.join(QLatin1String(" | ")));
-            QComboBox *box = dialog->choiceBox(row);
-            box->setCurrentIndex(box->findData(int(choice)));
-        }
-        QTest::mouseClick(
-            dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok),
-            Qt::LeftButton);
-    } });
+    Modals modals(
+        QList<std::function<void(QWidget *)>> { [&](QWidget *modal) {
+            auto *dialog = qobject_cast<RecoveryDialog *>(modal);
+            QVERIFY(dialog);
+            shown = true;
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Recover Unsaved Work"));
+            QTableWidget *table = dialog->table();
+            for (int row = 0; row < table->rowCount(); ++row) {
+                QStringList cells;
+                for (int column = 0; column < 5; ++column)
+                    cells.append(table->item(row, column)->text());
+                m_dialogRows.append(cells.join(QLatin1String(" | ")));
+                QComboBox *box = dialog->choiceBox(row);
+                box->setCurrentIndex(box->findData(int(choice)));
+            }
+            QTest::mouseClick(
+                dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok),
+                Qt::LeftButton);
+        } }
+        + then);
     openWindow();
     QTRY_VERIFY_WITH_TIMEOUT(shown, 30000);
     QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY2(modals.unexpected.isEmpty(), qPrintable(modals.unexpected.join('\n')));
     m_dialogRows.sort();
 }
 
 void RecoveryChild::edit()
 {
-    Modals modals;
+    // The character and prop editors are modal: each step runs inside the one before, and the
+    // last tells the test that everything is edited.
+    QPointer<MainWindow> window;
+    Modals modals({
+        [&](QWidget *modal) {
+            auto *editor = qobject_cast<CharEditor *>(modal);
+            QVERIFY(editor);
+            retype(editor->findChild<QLineEdit *>("characterNameLineEdit"),
+                   QStringLiteral("Night Guard"));
+            QVERIFY(editor->hasChanges());
+            editAssetLater(*window, QStringLiteral("crate"), ruravor::PropDef::descriptor());
+        },
+        [&](QWidget *modal) {
+            auto *editor = qobject_cast<PropEditor *>(modal);
+            QVERIFY(editor);
+            typeIntoRow(editor->findChild<QtTreePropertyBrowser *>("propertyBrowser"),
+                        propertyRow(editor, "propertyBrowser", QStringLiteral("Name")),
+                        QStringLiteral("Night Crate"));
+            QVERIFY(editor->isModified());
+            say("EDITED");
+        },
+    });
     openWindow();
+    window = m_window.data();
     QCOMPARE(m_window->getMapView()->propInstances.size(), 4);
     QVERIFY(dropCrate(*m_window));
     QVERIFY(m_window->isSceneModified());
@@ -270,7 +334,9 @@ void RecoveryChild::edit()
     QTRY_VERIFY((item = m_window->findChild<QuestItemEditor *>()) && item->isVisible());
     retype(item->findChild<QLineEdit *>("nameEdit"), QStringLiteral("Night Pass"));
     QVERIFY2(modals.unexpected.isEmpty(), qPrintable(modals.unexpected.join('\n')));
-    say("EDITED");
+
+    editAssetLater(*m_window, QStringLiteral("dock_guard"),
+                   ruravor::CharacterInstance::descriptor());
     // The test kills this process once the copies are written.
     QTest::qWait(120000);
     QFAIL("not killed");
@@ -288,17 +354,46 @@ void RecoveryChild::quiet()
 
 void RecoveryChild::recover()
 {
-    chooseAll(RecoveryDialog::Recover);
-    QCOMPARE(m_dialogRows.size(), 3);
+    // The modal editors open one after the other once the rest is recovered: each shows its
+    // edits and has written a copy of its own; then it is closed and its edits dropped.
+    QStringList modalEditors;
+    const auto recoveredEditor = [&](QWidget *modal) {
+        if (auto *character = qobject_cast<CharEditor *>(modal)) {
+            QCOMPARE(character->findChild<QLineEdit *>("characterNameLineEdit")->text(),
+                     QStringLiteral("Night Guard"));
+            QVERIFY(character->hasChanges());
+            modalEditors.append(QStringLiteral("Character"));
+        } else if (auto *definition = qobject_cast<PropEditor *>(modal)) {
+            QCOMPARE(propDefName(definition), QStringLiteral("Night Crate"));
+            QVERIFY(definition->isModified());
+            modalEditors.append(QStringLiteral("Prop Definition"));
+        } else {
+            QFAIL(qPrintable(modal->windowTitle()));
+        }
+        RecoveryStore *store = RecoveryStore::instance();
+        store->flush();
+        // The scene, the conversation, the quest item and this editor.
+        QCOMPARE(QDir(store->sessionFolder()).entryList({ "*.recovery" }, QDir::Files).size(), 4);
+        static_cast<QDialog *>(modal)->reject();
+    };
+    const auto discardEdits = [](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        box->button(QMessageBox::Discard)->click();
+    };
+    chooseAll(RecoveryDialog::Recover,
+              { recoveredEditor, discardEdits, recoveredEditor, discardEdits });
+    modalEditors.sort();
+    QCOMPARE(modalEditors, QStringList({ "Character", "Prop Definition" }));
+    QCOMPARE(m_dialogRows.size(), 5);
     for (const QString &row : std::as_const(m_dialogRows))
         QVERIFY2(row.endsWith(QLatin1String("| unchanged")), qPrintable(row));
-    QVERIFY2(m_dialogRows.at(0).startsWith(QLatin1String("Conversation: Night Greeting | ")),
-             qPrintable(m_dialogRows.at(0)));
-    QVERIFY2(m_dialogRows.at(1).startsWith(QLatin1String("Quest Item: Night Pass | ")),
-             qPrintable(m_dialogRows.at(1)));
-    QVERIFY2(m_dialogRows.at(2).startsWith(QLatin1String("Scene: dockside | ")),
-             qPrintable(m_dialogRows.at(2)));
-    QVERIFY(m_dialogRows.at(2).contains(QLatin1String("data/scenes/dockside.qvt.txt")));
+    const QStringList starts = { "Character: Night Guard | ", "Conversation: Night Greeting | ",
+                                 "Prop Definition: Night Crate | ", "Quest Item: Night Pass | ",
+                                 "Scene: dockside | " };
+    for (int i = 0; i < starts.size(); ++i)
+        QVERIFY2(m_dialogRows.at(i).startsWith(starts.at(i)), qPrintable(m_dialogRows.at(i)));
+    QVERIFY(m_dialogRows.at(4).contains(QLatin1String("data/scenes/dockside.qvt.txt")));
 
     // Every edit is back, unsaved.
     QVERIFY(m_window->getMapView());
@@ -326,6 +421,8 @@ void RecoveryChild::recover()
 
 void RecoveryChild::discard()
 {
+    // The copies the recovering window left: the character and prop definition were closed
+    // there without their edits.
     chooseAll(RecoveryDialog::Discard);
     QCOMPARE(m_dialogRows.size(), 3);
     QVERIFY(!m_window->isSceneModified());
@@ -348,6 +445,9 @@ private slots:
     void failedSave_data();
     void failedSave();
     void damagedCopyKept();
+    void recoverModalEditor_data();
+    void recoverModalEditor();
+    void sceneCopyHoldsTheSavedMap();
 
 private:
     // Starts this program as the window's process for one step.
@@ -403,13 +503,13 @@ void TestRecovery::crashAndRecover()
     startChild(&first, QStringLiteral("edit"));
     waitForLine(&first, "EDITED", 60000);
     // Within the interval of 10 seconds, and some for a loaded machine.
-    QTRY_COMPARE_WITH_TIMEOUT(copiesBelow(root, first.processId()).size(), 3, 40000);
+    QTRY_COMPARE_WITH_TIMEOUT(copiesBelow(root, first.processId()).size(), 5, 40000);
 
     // A second window while the first runs offers nothing and takes nothing.
     QProcess second;
     startChild(&second, QStringLiteral("quiet"));
     finishedCleanly(second);
-    QCOMPARE(copiesBelow(root, first.processId()).size(), 3);
+    QCOMPARE(copiesBelow(root, first.processId()).size(), 5);
 
     first.kill(); // SIGKILL
     QVERIFY(first.waitForFinished(10000));
@@ -491,6 +591,11 @@ void TestRecovery::failedSave_data()
         << "read-only"
         << "quest item"
         << "(Read-only file system|Permission denied|not writable)";
+    // The save file checks the original itself; the box still gives the system's reason.
+    QTest::newRow("read-only existing file, quest item")
+        << "read-only file"
+        << "quest item"
+        << "(Read-only file system|Permission denied)";
     QTest::newRow("folder where the map should be") << "folder"
                                                     << "scene"
                                                     << "directory";
@@ -571,6 +676,19 @@ void TestRecovery::failedSave()
         } else {
             QSKIP("cannot make a folder read-only for root here (mount needs root)");
         }
+    } else if (failure == QLatin1String("read-only file")) {
+        const QString file = story + QStringLiteral("/data/items/harbor_pass.item.txt");
+        if (geteuid() != 0) {
+            QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner));
+            undo.steps.append([file] {
+                QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            });
+        } else if (run(QStringLiteral("mount"), { "--bind", file, file })) {
+            undo.steps.append([file] { run(QStringLiteral("umount"), { file }); });
+            QVERIFY(run(QStringLiteral("mount"), { "-o", "remount,bind,ro", file }));
+        } else {
+            QSKIP("cannot make a file read-only for root here (mount needs root)");
+        }
     } else if (failure == QLatin1String("folder")) {
         const QString map = story + QStringLiteral("/data/maps/dockside.qvm.txt");
         QVERIFY(QFile::remove(map));
@@ -616,6 +734,184 @@ void TestRecovery::failedSave()
     QVERIFY2(box.contains(story), qPrintable(box));
     QCOMPARE(unchanged(), kept);
     QCOMPARE(kept.first(), before.first());
+    window.reset();
+}
+
+void TestRecovery::recoverModalEditor_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("interaction of a map prop") << "Interaction";
+    QTest::newRow("scratchpad") << "Scratchpad";
+}
+
+// In this process: a window's copy, kept as if its editor had been killed, is recovered by
+// the next window into the same modal editor with the edits.
+void TestRecovery::recoverModalEditor()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir work;
+    QVERIFY(prepareExamples(work.path()));
+    const QString root = RecoveryStore::defaultRoot();
+    const QString crashed = root + QStringLiteral("/1-crashed");
+    Undo undo;
+    undo.steps.append([crashed] { QDir(crashed).removeRecursively(); });
+    const auto copiesOfKind = [&kind] {
+        RecoveryStore *store = RecoveryStore::instance();
+        store->flush();
+        QStringList paths;
+        const QDir session(store->sessionFolder());
+        for (const QString &file : session.entryList({ "*.recovery" }, QDir::Files)) {
+            if (RecoveryStore::readCopy(session.filePath(file)).kind == kind)
+                paths.append(session.filePath(file));
+        }
+        return paths;
+    };
+    // The first start offers nothing; the second's offer is answered by the caller's modals.
+    const auto openWindow = [](bool answerStart) {
+        std::unique_ptr<Modals> startModals(answerStart ? new Modals : nullptr);
+        auto *window = new MainWindow(QString());
+        window->resize(1300, 900);
+        window->show();
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(window)); }();
+        return window;
+    };
+    // A map prop: its interaction is edited through the property dock's button.
+    const auto openEditor = [&kind](MainWindow *window) {
+        if (kind == QLatin1String("Scratchpad")) {
+            QTimer::singleShot(0, window, [window] {
+                windowAction(*window, "actionEdit_Scene_Scratchpad")->trigger();
+            });
+            return;
+        }
+        PropInstance *crate = nullptr;
+        for (PropInstance *prop : std::as_const(window->getMapView()->propInstances)) {
+            if (prop->instanceData->name() == "crate")
+                crate = prop;
+        }
+        QVERIFY(crate);
+        window->showPropInstanceProperties(crate);
+        auto *button = window->findChild<QToolButton *>("editInteractions");
+        QVERIFY(button && button->isEnabled());
+        QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+    };
+
+    QScopedPointer<MainWindow> window(openWindow(true));
+    QString copy;
+    {
+        Modals modals({ [&](QWidget *modal) {
+                           if (auto *editor = qobject_cast<InteractionEditor *>(modal)) {
+                               auto *type = editor->findChild<QComboBox *>("InteractionTypeBox");
+                               type->setCurrentIndex(1);
+                               retype(editor->findChild<QLineEdit *>("rollOverText"),
+                                      QStringLiteral("Night Door"));
+                           } else {
+                               QVERIFY(qobject_cast<Scratchpad *>(modal));
+                               auto *nuyen = modal->findChild<QSpinBox *>("nuyenBox");
+                               nuyen->setFocus();
+                               nuyen->selectAll();
+                               QTest::keyClicks(nuyen, QStringLiteral("500"));
+                           }
+                           // Within the interval of 10 seconds, while the editor is open.
+                           QTRY_COMPARE_WITH_TIMEOUT(copiesOfKind().size(), 1, 30000);
+                           copy = copiesOfKind().first();
+                           QVERIFY(QDir().mkpath(crashed));
+                           QVERIFY(QFile::copy(copy, crashed + QStringLiteral("/0.recovery")));
+                           static_cast<QDialog *>(modal)->reject();
+                       },
+                        // An interaction's edits are dropped after a question.
+                        [](QWidget *modal) {
+                            auto *box = qobject_cast<QMessageBox *>(modal);
+                            QVERIFY(box);
+                            box->button(QMessageBox::Yes)->click();
+                        } });
+        openEditor(window.data());
+        QTRY_VERIFY_WITH_TIMEOUT(!copy.isEmpty() && !QApplication::activeModalWidget(), 40000);
+        if (kind == QLatin1String("Interaction")) {
+            // Discarded: its copy is gone.
+            QCOMPARE(copiesOfKind(), QStringList());
+        } else {
+            // The scratchpad's values outlive its dialog, unsaved, and so does their copy,
+            // until a clean close.
+            QCOMPARE(copiesOfKind(), QStringList { copy });
+        }
+    }
+    window.reset();
+    QVERIFY(!QFileInfo::exists(copy));
+    // The next start is a new process: the scratchpad's values are gone with the last.
+    Scratchpad::resetStatics();
+
+    bool recovered = false;
+    Modals modals(
+        { [&](QWidget *modal) {
+             auto *dialog = qobject_cast<RecoveryDialog *>(modal);
+             QVERIFY(dialog);
+             QCOMPARE(dialog->table()->rowCount(), 1);
+             QVERIFY2(dialog->table()->item(0, 0)->text().startsWith(kind),
+                      qPrintable(dialog->table()->item(0, 0)->text()));
+             QComboBox *box = dialog->choiceBox(0);
+             box->setCurrentIndex(box->findData(int(RecoveryDialog::Recover)));
+             QTest::mouseClick(
+                 dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok),
+                 Qt::LeftButton);
+         },
+          [&](QWidget *modal) {
+              if (auto *editor = qobject_cast<InteractionEditor *>(modal)) {
+                  QCOMPARE(editor->findChild<QComboBox *>("InteractionTypeBox")->currentIndex(), 1);
+                  QCOMPARE(editor->findChild<QLineEdit *>("rollOverText")->text(),
+                           QStringLiteral("Night Door"));
+                  QVERIFY(editor->hasChanges());
+              } else {
+                  QVERIFY(qobject_cast<Scratchpad *>(modal));
+                  QCOMPARE(modal->findChild<QSpinBox *>("nuyenBox")->value(), 500);
+                  QVERIFY(Scratchpad::hasUnsavedEdits());
+              }
+              // Its own copy stands in for the old one.
+              QCOMPARE(copiesOfKind().size(), 1);
+              recovered = true;
+              static_cast<QDialog *>(modal)->reject();
+          },
+          [](QWidget *modal) {
+              auto *box = qobject_cast<QMessageBox *>(modal);
+              QVERIFY(box);
+              box->button(QMessageBox::Yes)->click();
+          } });
+    window.reset(openWindow(false));
+    QTRY_VERIFY_WITH_TIMEOUT(recovered && !QApplication::activeModalWidget(), 30000);
+    RecoveryStore::instance()->flush();
+    QVERIFY(!QFileInfo::exists(crashed + QStringLiteral("/0.recovery")));
+    window.reset();
+    Scratchpad::resetStatics();
+}
+
+// The copy encodes the map's props without a map message of its own: it must read back as the
+// map a save writes.
+void TestRecovery::sceneCopyHoldsTheSavedMap()
+{
+    QTemporaryDir work;
+    QVERIFY(prepareExamples(work.path()));
+    QScopedPointer<MainWindow> window;
+    {
+        Modals startModals;
+        window.reset(new MainWindow(QString()));
+        window->resize(1300, 900);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+    }
+    QVERIFY(dropCrate(*window));
+    RecoverySource *scene = nullptr;
+    for (RecoverySource *source : window->findChildren<RecoverySource *>()) {
+        if (source->kind() == QLatin1String("Scene"))
+            scene = source;
+    }
+    QVERIFY(scene);
+    const QList<RecoveryPart> parts = scene->takeSnapshot();
+    QCOMPARE(parts.size(), 2);
+    ruravor::MapDef copied, saved;
+    QVERIFY(
+        copied.ParsePartialFromArray(parts.at(1).bytes.constData(), int(parts.at(1).bytes.size())));
+    window->getMapView()->writeMapDef(&saved);
+    QCOMPARE(copied.props_size(), 5);
+    QVERIFY(google::protobuf::util::MessageDifferencer::Equals(copied, saved));
     window.reset();
 }
 

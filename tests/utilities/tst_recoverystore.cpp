@@ -2,6 +2,7 @@
 #include "ruravor.pb.h"
 #include "testfiles.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -88,6 +89,7 @@ private slots:
     void damagedCopies_data();
     void damagedCopies();
     void cleanEndRemovesEverything();
+    void firstFormatStillReads();
 
 private:
     QTemporaryDir m_dir;
@@ -115,6 +117,8 @@ void TestRecoveryStore::copyRoundTrip()
     const QString original = m_dir.filePath(QStringLiteral("entries.mf.bytes"));
     QVERIFY(writeFile(original, bytesOf(manifest("saved"))));
     Document document(original);
+    // What an editor keeps beside the message, such as a prop definition's identifier rows.
+    document.source.setExtra({ QStringLiteral("ts"), QString(), QStringLiteral("crate") });
     document.source.noteEdit();
     document.source.writeNow();
     m_store->flush();
@@ -126,6 +130,7 @@ void TestRecoveryStore::copyRoundTrip()
     QCOMPARE(copy.title, QStringLiteral("entries"));
     QCOMPARE(copy.packId, QStringLiteral("pack"));
     QCOMPARE(copy.packPath, QStringLiteral("/packs/pack"));
+    QCOMPARE(copy.extra, QStringList({ "ts", "", "crate" }));
     QVERIFY(qAbs(copy.lastEdit.secsTo(QDateTime::currentDateTime())) < 60);
     QCOMPARE(copy.parts.size(), 1);
     QCOMPARE(copy.parts.first().typeName, typeName());
@@ -288,6 +293,27 @@ void TestRecoveryStore::cleanEndRemovesEverything()
     QVERIFY(!QFileInfo::exists(folder));
     QCOMPARE(QDir(m_root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
+}
+
+// A copy an earlier editor wrote, before the extra texts: offered like any other.
+void TestRecoveryStore::firstFormatStillReads()
+{
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << quint32(0x44575243) << quint32(1) << QStringLiteral("Manifest")
+            << QStringLiteral("old") << QStringLiteral("pack") << QStringLiteral("/packs/pack")
+            << qint64(1000) << qint32(1) << typeName() << QStringLiteral("/packs/pack/a.mf.txt")
+            << qint64(-1) << qint64(-1) << bytesOf(manifest("kept")) << quint32(0x44575243);
+    }
+    const QString path = m_dir.filePath(QStringLiteral("old.recovery"));
+    QVERIFY(writeFile(path, bytes));
+    const RecoveryCopy copy = RecoveryStore::readCopy(path);
+    QVERIFY2(!copy.damaged(), qPrintable(copy.damage));
+    QCOMPARE(copy.title, QStringLiteral("old"));
+    QVERIFY(copy.extra.isEmpty());
+    QCOMPARE(copy.parts.value(0).bytes, bytesOf(manifest("kept")));
 }
 
 QTEST_GUILESS_MAIN(TestRecoveryStore)

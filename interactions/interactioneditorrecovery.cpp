@@ -1,0 +1,84 @@
+// The interaction editor's recovery copies.
+#include "contentfile.h"
+#include "contentpackregistry.h"
+#include "editorwindow.h"
+#include "interactioneditor.h"
+#include "propinstance.h"
+#include "recoverystore.h"
+#include "ruravor.pb.h"
+#include "scenedatatrigger.h"
+#include "scenedocument.h"
+#include "stringconversion.h"
+#include "triggermodel.h"
+#include "ui_interactioneditor.h"
+
+#include <QDir>
+
+namespace {
+
+QByteArray encoded(const google::protobuf::Message &message)
+{
+    return QByteArray::fromStdString(message.SerializePartialAsString());
+}
+
+// The open scene's file: a prop's interaction is saved with the scene and its map.
+QString sceneFile()
+{
+    const EditorWindow *window = EditorWindow::instance();
+    const SceneDocument *scene = window ? window->getActiveScene() : nullptr;
+    if (!scene || scene->sceneName.isEmpty())
+        return QString();
+    const bool binary = ContentPackRegistry()->value(window->getActiveProjectId()).binary;
+    return QDir::cleanPath(scene->scenesFolder + QLatin1Char('/') + scene->sceneName
+                           + QLatin1String(".qvt") + DataFileExtension(binary));
+}
+
+} // namespace
+
+void InteractionEditor::registerRecovery()
+{
+    if (prop && prop->instanceData)
+        recoveryProp = std::make_unique<ruravor::PropInstance>(*prop->instanceData);
+    recovery = new RecoverySource(
+        tr("Interaction"),
+        [this] {
+            const QString scene = sceneFile();
+            if (!recoveryProp || scene.isEmpty())
+                return QList<RecoveryPart>();
+            const QString name = FromStdString(recoveryProp->displayname());
+            recovery->setTitle(name.isEmpty() ? FromStdString(recoveryProp->name()) : name);
+            if (const EditorWindow *window = EditorWindow::instance())
+                recovery->setPack(window->getActiveProjectId(), window->getActiveProjectPath());
+            // The type too: "none" writes an empty interaction.
+            recovery->setExtra({ QString::number(interactionType) });
+            ruravor::InteractionBehaviorRoot edited;
+            writeState(&edited);
+            return QList<RecoveryPart> {
+                RecoverySource::part(QString::fromStdString(edited.GetTypeName()), scene,
+                                     encoded(edited)),
+                RecoverySource::part(QString::fromStdString(recoveryProp->GetTypeName()), scene,
+                                     encoded(*recoveryProp)),
+            };
+        },
+        this);
+    recovery->setModifiedCheck([this] { return isVisible() && hasChanges(); });
+}
+
+void InteractionEditor::startRecovered(const ruravor::InteractionBehaviorRoot &edited, int type)
+{
+    // What Apply keeps of the stored interaction (the fields no page shows) stays the stored.
+    const ruravor::InteractionBehaviorRoot stored = *behavior;
+    if (type != 0)
+        loadBehavior(edited);
+    *behavior = stored;
+    interactionType = type;
+    ui->InteractionTypeBox->setCurrentIndex(interactionType);
+    ui->EnableAtStartBox->setChecked(enabledAtStart);
+    ui->InteractionDistanceBox->setValue(interactionDistance);
+    ui->genericIconComboBox->setCurrentIndex(interactionIcon);
+    ui->rollOverText->setText(rolloverText);
+    prerequisitesEditor->setTrigger(prerequisitesModel.get(), true);
+    showInteractionTabs();
+    if (recovery)
+        recovery->writeNow();
+}
