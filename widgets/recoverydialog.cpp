@@ -1,5 +1,7 @@
 #include "recoverydialog.h"
 
+#include "contentpackregistry.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -62,7 +64,11 @@ RecoveryDialog::RecoveryDialog(const QList<RecoveryCopy> &copies, QWidget *paren
         auto *documentItem = new QTableWidgetItem(document);
         documentItem->setToolTip(QDir::toNativeSeparators(copy.path));
         m_table->setItem(row, 0, documentItem);
-        m_table->setItem(row, 1, new QTableWidgetItem(copy.packId));
+        // The pack by the name its creator gave it, where it is one of the open packs.
+        const QString packName = ContentPackRegistry()->value(copy.packId).name;
+        auto *packItem = new QTableWidgetItem(packName.isEmpty() ? copy.packId : packName);
+        packItem->setToolTip(copy.packId);
+        m_table->setItem(row, 1, packItem);
         m_table->setItem(row, 2, new QTableWidgetItem(fileColumn(copy)));
         m_table->setItem(row, 3,
                          new QTableWidgetItem(copy.lastEdit.isValid() ? locale.toString(
