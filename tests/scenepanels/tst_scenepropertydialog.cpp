@@ -1,5 +1,4 @@
 #include "contentpackdependencies.h"
-#include "dialogscript.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
 #include "popupdriver.h"
@@ -121,6 +120,22 @@ void chooseRelation(QTableView *view, int row, int column, int relation)
     combo->setCurrentIndex(relation);
     clickCell(view, 0, 0);
     settle();
+}
+
+// Answers the removal question that the action brings up with the button, recording the box.
+void answerRemoval(const std::function<void()> &action, QMessageBox::StandardButton button,
+                   QString *seen)
+{
+    bool asked = false;
+    ModalDriver answer([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        asked = true;
+        *seen = box->windowTitle() + ": " + box->text();
+        box->button(button)->click();
+    });
+    action();
+    QVERIFY(asked);
 }
 
 QTableView *teamTable(ScenePropertyDialog *dialog)
@@ -488,11 +503,9 @@ void TestScenePropertyDialog::makeChange(ScenePropertyDialog *dialog, Change cha
         return;
     case Change::TeamRemoved: {
         // A script uses the team: its removal is confirmed.
-        SeenBox question;
-        DialogScript confirm({ answerBox(&question, "Yes") });
+        QString question;
         clickCell(teamTable(dialog), 2, 4);
-        press(dialog, "removeButton");
-        QVERIFY(confirm.done());
+        answerRemoval([dialog] { press(dialog, "removeButton"); }, QMessageBox::Yes, &question);
         return;
     }
     case Change::TeamRenamed:
@@ -1141,23 +1154,18 @@ void TestScenePropertyDialog::removalAsksBeforeApply()
         QCOMPARE(usesShown(dialog, dialog->createDimensionMenu(dimensions->model()->index(2, 0))),
                  QStringList({ "Move guard", "Dock Guard : Dock Guard" }));
 
-        SeenBox question;
-        {
-            DialogScript answer({ answerBox(&question, "Cancel") });
-            clickCell(dimensionTable(dialog), 2, 1);
-            click(dialog, "DimensionRemoveButton");
-            QVERIFY(answer.done());
-        }
-        QCOMPARE(question.title, QStringLiteral("Remove Dimension"));
+        QString question;
+        clickCell(dimensionTable(dialog), 2, 1);
+        answerRemoval([dialog] { click(dialog, "DimensionRemoveButton"); }, QMessageBox::Cancel,
+                      &question);
+        QVERIFY2(question.startsWith("Remove Dimension: The dimension \"Beta\" is still used by:"),
+                 qPrintable(question));
         QCOMPARE(dimensionTable(dialog)->model()->rowCount(), 3);
-        {
-            DialogScript answer({ answerBox(&question, "Cancel") });
-            clickCell(teamTable(dialog), 2, 1);
-            press(dialog, "removeButton");
-            QVERIFY(answer.done());
-        }
-        QCOMPARE(question.title, QStringLiteral("Remove Team"));
-        QVERIFY(question.text.contains("Move crew"));
+        clickCell(teamTable(dialog), 2, 1);
+        answerRemoval([dialog] { press(dialog, "removeButton"); }, QMessageBox::Cancel, &question);
+        QVERIFY2(question.startsWith("Remove Team: The team \"Gangers\" is still used by:"),
+                 qPrintable(question));
+        QVERIFY(question.contains("Move crew"));
         QCOMPARE(dialog->teamRelations().teamNames.size(), 4);
         // A team added here is used by nothing: it goes without a question.
         press(dialog, "addButton");
