@@ -95,6 +95,7 @@ void ContentIndex::clear()
     m_byOutput.clear();
     m_usesByKey.clear();
     m_allReferencesRead = false;
+    m_readImages = false;
 }
 
 QString ContentIndex::identifierOf(const QString &fileName, QString *suffix)
@@ -560,33 +561,51 @@ private:
             const Descriptor *type = types.at(i);
             for (int n = 0; n < type->nested_type_count(); ++n)
                 types.append(type->nested_type(n));
+        }
+        m_reaches = reachingTypes(types, false);
+        m_reachesNames = reachingTypes(types, true);
+    }
+
+    // Each type, whether it holds a reference field at any depth (without images: a file
+    // name reference), to a fixed point: the schema's types refer to each other in cycles.
+    QHash<const Descriptor *, bool> reachingTypes(const QList<const Descriptor *> &types,
+                                                  bool namesOnly) const
+    {
+        QHash<const Descriptor *, bool> reaching;
+        for (const Descriptor *type : types) {
             bool direct = type == m_call;
-            for (int f = 0; f < type->field_count() && !direct; ++f)
-                direct = m_fields.contains(type->field(f));
-            m_reaches.insert(type, direct);
+            for (int f = 0; f < type->field_count() && !direct; ++f) {
+                const auto suffix = m_fields.constFind(type->field(f));
+                direct =
+                    suffix != m_fields.cend() && !(namesOnly && *suffix == QLatin1String("png"));
+            }
+            reaching.insert(type, direct);
         }
         for (bool changed = true; changed;) {
             changed = false;
-            for (const Descriptor *type : std::as_const(types)) {
-                if (m_reaches.value(type))
+            for (const Descriptor *type : types) {
+                if (reaching.value(type))
                     continue;
                 for (int f = 0; f < type->field_count(); ++f) {
                     const FieldDescriptor *field = type->field(f);
                     if (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE
-                        && m_reaches.value(field->message_type(), true)) {
-                        m_reaches.insert(type, true);
+                        && reaching.value(field->message_type(), true)) {
+                        reaching.insert(type, true);
                         changed = true;
                         break;
                     }
                 }
             }
         }
+        return reaching;
     }
 
 public:
     // Whether a message of the type can hold a reference, at any depth, so that a walk skips
     // whole sub-trees that cannot (a map's tiles, say). A type of another schema is walked.
     bool reaches(const Descriptor *type) const { return m_reaches.value(type, true); }
+    // The same for references to content files by name, images left out.
+    bool reachesNames(const Descriptor *type) const { return m_reachesNames.value(type, true); }
 
 private:
     template<class Visit>
@@ -615,6 +634,7 @@ private:
 
     QHash<const FieldDescriptor *, QString> m_fields;
     QHash<const Descriptor *, bool> m_reaches;
+    QHash<const Descriptor *, bool> m_reachesNames;
     const Descriptor *m_call = nullptr;
     const FieldDescriptor *m_args = nullptr;
     const FieldDescriptor *m_functionName = nullptr;
@@ -750,6 +770,14 @@ int ContentIndex::replaceReferences(Message *message, const QString &suffix,
     return count;
 }
 
+bool ContentIndex::parsesType(const Descriptor *type) const
+{
+    if (!type)
+        return false;
+    const ReferenceWalk &walk = ReferenceWalk::instance();
+    return m_readImages ? walk.reaches(type) : walk.reachesNames(type);
+}
+
 void ContentIndex::readReferences(Record *record)
 {
     const QString &path = record->entry.path;
@@ -762,7 +790,7 @@ void ContentIndex::readReferences(Record *record)
     record->sceneNames.clear();
     record->referencesRead = true;
     // Only types that can hold a reference are parsed at all.
-    if (!record->entry.type || !ReferenceWalk::instance().reaches(record->entry.type))
+    if (!parsesType(record->entry.type))
         return;
     // Taken before the read: a change made while it reads shows at the next comparison.
     if (!record->entry.zipped)
@@ -787,8 +815,7 @@ void ContentIndex::refreshChanged()
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
         Record &record = *it;
         // A file that cannot refer to anything costs no look at the disk.
-        if (!record.entry.type || record.entry.zipped
-            || !ReferenceWalk::instance().reaches(record.entry.type)) {
+        if (record.entry.zipped || !parsesType(record.entry.type)) {
             if (!record.referencesRead)
                 readReferences(&record);
             continue;
@@ -850,6 +877,15 @@ QList<ContentReference> ContentIndex::usesOfFile(const QString &path)
     if (!entry.fileName.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
         return {};
     // An image is named by its file name alone, from any pack: the game finds it by name.
+    // Files that name nothing but images (prop definitions) are read from the first such
+    // question on, so that a pack open does not parse them.
+    if (!m_readImages) {
+        m_readImages = true;
+        for (Record &record : m_entries) {
+            if (record.entry.type && !ReferenceWalk::instance().reachesNames(record.entry.type))
+                record.referencesRead = false;
+        }
+    }
     refreshChanged();
     const QString name = imageIdentifier(entry.fileName);
     QStringList paths = m_usesByKey.value(name + QLatin1String(".png")).values();

@@ -210,6 +210,9 @@ private:
     void insert(const ContentIndexEntry &entry);
     void erase(const QString &path);
     void readReferences(Record *record);
+    // Whether files of the type are parsed for references: those that name content files,
+    // and those that name only images once images were asked about.
+    bool parsesType(const google::protobuf::Descriptor *type) const;
     void refreshChanged();
     // Adds files of the folder of path not yet indexed (made on disk since the packs opened).
     void indexFolderOf(const QString &path);
@@ -218,6 +221,7 @@ private:
     QHash<QString, QStringList> m_byKey; // lookup key to paths, in the order added
     QHash<QString, QStringList> m_byOutput; // packId + output name to paths
     bool m_allReferencesRead = false;
+    bool m_readImages = false;
     // Key named (identifier "." suffix) to the paths of the files that name it, for usesOf.
     QHash<QString, QSet<QString>> m_usesByKey;
 };
