@@ -153,6 +153,11 @@ void AssetLibraryView::fillPrefixComboBox()
     ui->prefixComboBox->addItems(texts);
 }
 
+void AssetLibraryView::addContextActions(QMenu *menu, ContentPackItem *)
+{
+    menu->addAction(ui->actionEdit_Asset);
+}
+
 void AssetLibraryView::on_actionEdit_Asset_triggered()
 {
     editItem(getCurrentItem());

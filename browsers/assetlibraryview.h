@@ -50,6 +50,7 @@ protected:
     bool packShownByDefault(const QString &packId) const override;
     QString prefixText() const override;
     void fillPrefixComboBox() override;
+    void addContextActions(QMenu *menu, ContentPackItem *item) override;
 
 private:
     void applyIconSize(int size);

@@ -7,7 +7,9 @@
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
+#include "fileusesdialog.h"
 #include "reflection.h"
+#include "windowhelpers.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -33,6 +35,9 @@ void ContentBrowserView::setUpFilters(ContentItemFilterProxyModel *proxy, QTreeV
     prefixComboBox = prefixBox;
     filterLineEdit = filterLine;
     treeView->setModel(proxyModel);
+    treeView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(treeView, &QWidget::customContextMenuRequested, this,
+            &ContentBrowserView::showContextMenu);
 
     typeFilterMapper = new QSignalMapper(this);
     tagFilterMapper = new QSignalMapper(this);
@@ -197,4 +202,44 @@ void ContentBrowserView::refreshKeepingCurrent()
         return;
     const QModelIndex index = proxyModel->mapFromSource(contentPack->getItem(fullId, type));
     treeView->setCurrentIndex(index);
+}
+
+QMenu *ContentBrowserView::createContextMenu(const QModelIndex &proxyIndex)
+{
+    ContentPackItem *item = itemAt(proxyIndex);
+    if (!item)
+        return nullptr;
+    // The entries act on the current item: the row clicked becomes it.
+    treeView->setCurrentIndex(proxyIndex);
+    auto *menu = new QMenu(treeView);
+    addContextActions(menu, item);
+    if (!menu->isEmpty())
+        menu->addSeparator();
+    QAction *findUsesAction = menu->addAction(tr("Find Uses"));
+    findUsesAction->setObjectName(QStringLiteral("actionFind_Uses"));
+    const QString fullId = item->getFullId();
+    const google::protobuf::Descriptor *type = item->type;
+    // The item may be freed by a refresh before the entry is chosen: it is found again.
+    connect(findUsesAction, &QAction::triggered, this, [this, fullId, type] {
+        if (contentPack)
+            findUses(contentPack->itemFromIndex(contentPack->indexOfFullId(fullId, type)));
+    });
+    return menu;
+}
+
+void ContentBrowserView::showContextMenu(const QPoint &pos)
+{
+    QMenu *menu = createContextMenu(treeView->indexAt(pos));
+    if (!menu)
+        return;
+    menu->exec(treeView->viewport()->mapToGlobal(pos));
+    delete menu;
+}
+
+void ContentBrowserView::findUses(ContentPackItem *item)
+{
+    if (!item)
+        return;
+    auto *dialog = new FileUsesDialog(item->getFilePath(), contentPack, DialogParent());
+    dialog->show();
 }

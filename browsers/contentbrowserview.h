@@ -31,6 +31,11 @@ public:
     // every pack's check state.
     void rebuildContentPackFilterMenu(bool reset);
     ContentPack *getContentPackModel() const { return contentPack; }
+    // The context menu of a row: the dock's own entries, then "Find Uses"; null for no item.
+    // The caller owns it.
+    QMenu *createContextMenu(const QModelIndex &proxyIndex);
+    // Opens "Find Uses" for the item's file; the dialog does not block the window.
+    void findUses(ContentPackItem *item);
 
 signals:
     void itemSelectionChanged(ContentPackItem *item);
@@ -51,6 +56,8 @@ protected:
     virtual QString prefixText() const = 0;
     // Fills the prefix box; called with its signals blocked.
     virtual void fillPrefixComboBox() = 0;
+    // The dock's own entries of a row's context menu.
+    virtual void addContextActions(QMenu *menu, ContentPackItem *item) = 0;
     void rebuildPrefixComboBox();
 
     ContentPackItem *getCurrentItem() const;
@@ -78,4 +85,5 @@ protected slots:
 
 private:
     void applyPackFilter();
+    void showContextMenu(const QPoint &pos);
 };

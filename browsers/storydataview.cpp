@@ -1,11 +1,14 @@
 #include "storydataview.h"
 
 #include "browserhooks.h"
+#include "contentindex.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "contentrename.h"
 #include "editorcontext.h"
 #include "fileoperations.h"
+#include "fileusesdialog.h"
 #include "objectid.h"
 #include "reflection.h"
 #include "ruravor.pb.h"
@@ -101,6 +104,12 @@ void StoryDataView::treeViewSelectionModel_selectionChanged(const QModelIndex &c
     if (item)
         ui->actionLink_Map_To_Scene->setEnabled(item->type == ruravor::SceneDef::descriptor());
     emit itemSelectionChanged(item);
+}
+
+void StoryDataView::addContextActions(QMenu *menu, ContentPackItem *)
+{
+    menu->addAction(ui->actionEdit_Asset);
+    menu->addAction(ui->actionDelete_Asset);
 }
 
 void StoryDataView::on_actionEdit_Asset_triggered()
@@ -304,11 +313,21 @@ void StoryDataView::on_actionDelete_Asset_triggered()
     ContentPackItem *item = getCurrentItem();
     if (!item)
         return;
-    const QMessageBox::StandardButton answer = QMessageBox::warning(
-        DialogParent(), tr("Confirm Delete"),
-        tr("WARNING: This will delete the selected file. Are you sure you want continue?"),
-        QMessageBox::Yes | QMessageBox::Cancel);
-    if (answer != QMessageBox::Yes)
+    // What would be left naming a file that is gone: the user sees it before choosing.
+    const QStringList uses = FileUsesDialog::describe(
+        FileUsesDialog::objectsOf(ContentRename::usesBeforeDelete(item->getFilePath())));
+    QString text =
+        tr("WARNING: This will delete the selected file. Are you sure you want to continue?");
+    if (!uses.isEmpty())
+        text +=
+            tr("\n\n\"%1\" is still used by:\n%2").arg(item->name, uses.join(QLatin1Char('\n')));
+    QMessageBox box(QMessageBox::Warning, tr("Confirm Delete"), text,
+                    QMessageBox::Yes | QMessageBox::Cancel, DialogParent());
+    // The names are the content creator's text, not markup.
+    box.setTextFormat(Qt::PlainText);
+    if (!uses.isEmpty())
+        box.setDefaultButton(QMessageBox::Cancel);
+    if (box.exec() != QMessageBox::Yes)
         return;
     deleteItem(item);
     on_actionRefresh_triggered();
@@ -342,6 +361,8 @@ void StoryDataView::deleteItem(ContentPackItem *item)
     if (!problem.isEmpty())
         QMessageBox::warning(DialogParent(), tr("Delete Asset"),
                              tr("'%1' was not deleted.").arg(path) + QLatin1Char('\n') + problem);
+    else
+        ContentIndex::instance()->removeFile(path);
 }
 
 void StoryDataView::on_actionRefresh_triggered()

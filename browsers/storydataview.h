@@ -42,6 +42,7 @@ protected:
     bool packShownByDefault(const QString &packId) const override;
     QString prefixText() const override;
     void fillPrefixComboBox() override;
+    void addContextActions(QMenu *menu, ContentPackItem *item) override;
 
 private:
     void editItem(ContentPackItem *item);

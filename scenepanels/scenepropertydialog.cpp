@@ -10,9 +10,11 @@
 #include "overridereadback.h"
 #include "rosteroverridetable.h"
 #include "scenedocument.h"
+#include "scenenameusesdialog.h"
 #include "scenewindow.h"
 #include "simpletabledialog.h"
 #include "stringconversion.h"
+#include "teamrelationmatrix.h"
 #include "triggereditorpopup.h"
 #include "triggermodel.h"
 #include "ui_scenepropertydialog.h"
@@ -32,6 +34,7 @@
 #include <QStandardItemModel>
 #include <QStringListModel>
 #include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTableWidgetItem>
 
 namespace {
@@ -101,6 +104,26 @@ ScenePropertyDialog::ScenePropertyDialog(QWidget *parent)
     forcedHireSlotWidgets[2] = ui->forcedHiringWidget_4;
     ui->forcedCountLabel->hide();
     contentPackRegistryCopy = *ContentPackRegistry();
+
+    // Teams and dimensions have no rows in the Scene Data dock: their uses are found here.
+    if (auto *teams =
+            ui->teamMatrix->findChild<QTableView *>(QStringLiteral("TeamRelationTable"))) {
+        teams->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(teams, &QWidget::customContextMenuRequested, this,
+                [this, teams](const QPoint &pos) {
+                    std::unique_ptr<QMenu> menu(createTeamMenu(teams->indexAt(pos)));
+                    if (menu)
+                        menu->exec(teams->viewport()->mapToGlobal(pos));
+                });
+    }
+    ui->DimensionTableView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->DimensionTableView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) {
+                std::unique_ptr<QMenu> menu(
+                    createDimensionMenu(ui->DimensionTableView->indexAt(pos)));
+                if (menu)
+                    menu->exec(ui->DimensionTableView->viewport()->mapToGlobal(pos));
+            });
 }
 
 ScenePropertyDialog::~ScenePropertyDialog()
@@ -1207,6 +1230,9 @@ void ScenePropertyDialog::on_DimensionRemoveButton_clicked()
     const int row = selectedDimensionRow;
     if (row < 0 || row >= sceneDimensions.size() || defaultDimensionSelected())
         return;
+    const int origin = m_dimensionOrigins.value(row, -1);
+    if (!confirmNameRemoval(SceneNameKind::Dimension, m_storedDimensionNames.value(origin)))
+        return;
     delete sceneDimensions.takeAt(row);
     m_dimensionOrigins.removeAt(row);
     dimensionModel->removeRow(row);
@@ -1214,4 +1240,75 @@ void ScenePropertyDialog::on_DimensionRemoveButton_clicked()
     updateDimensionRemoveButton();
     --dimensionCount;
     modified = true;
+}
+
+// ---- Uses of teams and dimensions ----
+
+bool ScenePropertyDialog::confirmNameRemoval(SceneNameKind kind, const QString &storedName)
+{
+    const SceneDocument *scene = SceneDocument::active();
+    if (storedName.isEmpty() || !scene)
+        return true;
+    const int teamIndex =
+        kind == SceneNameKind::Team ? int(m_storedTeamNames.indexOf(storedName)) : -1;
+    const QList<SceneNameUse> uses = scene->findSceneNameUses(kind, storedName, teamIndex);
+    if (uses.isEmpty())
+        return true;
+    QStringList lines;
+    for (const SceneNameUse &use : uses)
+        lines << QStringLiteral("%1 \u2014 %2").arg(use.label, use.file);
+    const QString text = (kind == SceneNameKind::Team
+                              ? tr("The team \"%1\" is still used by:\n%2\n\nRemove it anyway?")
+                              : tr("The dimension \"%1\" is still used by:\n%2\n\nRemove it "
+                                   "anyway?"))
+                             .arg(storedName, lines.join(QLatin1Char('\n')));
+    QMessageBox box(QMessageBox::Warning,
+                    kind == SceneNameKind::Team ? tr("Remove Team") : tr("Remove Dimension"), text,
+                    QMessageBox::Yes | QMessageBox::Cancel, this);
+    // The names are the content creator's text, not markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void ScenePropertyDialog::showNameUses(SceneNameKind kind, const QString &storedName)
+{
+    if (storedName.isEmpty())
+        return;
+    auto *dialog = new SceneNameUsesDialog(kind, storedName, this);
+    dialog->show();
+}
+
+QMenu *ScenePropertyDialog::createTeamMenu(const QModelIndex &index)
+{
+    // A team's title: the first column below the corner. Its name in the scene is found by its
+    // place when loaded, so a team renamed here still finds its uses.
+    if (!index.isValid() || index.row() < 1 || index.column() != 0)
+        return nullptr;
+    bool known = false;
+    const int original = index.data(TeamRelationMatrix::OriginalIndexRole).toInt(&known);
+    const QString storedName =
+        known && original >= 0 ? m_storedTeamNames.value(original) : QString();
+    auto *menu = new QMenu(this);
+    QAction *findUses = menu->addAction(tr("Find Uses"));
+    findUses->setObjectName(QStringLiteral("actionFind_Uses"));
+    findUses->setEnabled(!storedName.isEmpty());
+    connect(findUses, &QAction::triggered, this,
+            [this, storedName] { showNameUses(SceneNameKind::Team, storedName); });
+    return menu;
+}
+
+QMenu *ScenePropertyDialog::createDimensionMenu(const QModelIndex &index)
+{
+    if (!index.isValid() || index.row() >= m_dimensionOrigins.size())
+        return nullptr;
+    const QString storedName =
+        m_storedDimensionNames.value(m_dimensionOrigins.at(index.row()), QString());
+    auto *menu = new QMenu(this);
+    QAction *findUses = menu->addAction(tr("Find Uses"));
+    findUses->setObjectName(QStringLiteral("actionFind_Uses"));
+    findUses->setEnabled(!storedName.isEmpty());
+    connect(findUses, &QAction::triggered, this,
+            [this, storedName] { showNameUses(SceneNameKind::Dimension, storedName); });
+    return menu;
 }

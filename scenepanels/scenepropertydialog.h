@@ -5,6 +5,7 @@
 #include "hiringtables.h"
 #include "namechanges.h"
 #include "ruravor.pb.h"
+#include "scenenamewalk.h"
 #include "teamrelations.h"
 
 #include <memory>
@@ -70,6 +71,20 @@ public:
     NameChanges dimensionNameChanges() const;
     // Hands the dimension copies over to the caller, which then owns them.
     QList<ruravor::DimensionInformation *> takeSceneDimensions();
+
+    // --- Uses of teams and dimensions ---
+    // Before a team or dimension of the scene goes from its list: when the scene's scripts,
+    // objects or conversations still use it, says so and asks; false keeps it. storedName is
+    // its name in the scene; an empty name (added in the dialog) is used by nothing.
+    bool confirmNameRemoval(SceneNameKind kind, const QString &storedName);
+    // A team's name in the scene, by its place there.
+    QString storedTeamName(int index) const { return m_storedTeamNames.value(index); }
+    // "Find Uses" of a team or dimension of the scene, by its name in the scene.
+    void showNameUses(SceneNameKind kind, const QString &storedName);
+    // The context menu of a team's title cell or a dimension's row; null elsewhere. The caller
+    // owns it.
+    QMenu *createTeamMenu(const QModelIndex &index);
+    QMenu *createDimensionMenu(const QModelIndex &index);
 
     // --- Lookups and shared hiring operations ---
     QString contentPackIdByName(const QString &name) const;

@@ -113,6 +113,15 @@ void TeamRelationMatrix::on_removeButton_pressed()
         return;
     // The team whose row holds the cell goes, whatever the cell's column.
     const int row = selected.first().row();
+    // A team the scene still uses is removed only when the user says so.
+    if (propertyDialog) {
+        bool known = false;
+        const int original = relationModel->index(row, 0).data(OriginalIndexRole).toInt(&known);
+        if (known && original >= 0 && original < m_loadedTeams
+            && !propertyDialog->confirmNameRemoval(SceneNameKind::Team,
+                                                   propertyDialog->storedTeamName(original)))
+            return;
+    }
     relationModel->removeColumn(row);
     relationModel->removeRow(row);
     markModified();

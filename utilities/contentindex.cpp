@@ -95,6 +95,7 @@ void ContentIndex::clear()
     m_byOutput.clear();
     m_usesByKey.clear();
     m_allReferencesRead = false;
+    m_readImages = false;
 }
 
 QString ContentIndex::identifierOf(const QString &fileName, QString *suffix)
@@ -443,7 +444,21 @@ const ReferenceField referenceFields[] = {
     { "ruravor.CharacterRosterEntry", "reference_id", "ch_inst" },
     { "ruravor.InteractionBehaviorPickup", "itemName", "item" },
     { "ruravor.InteractionBehaviorConversation", "conversationID", "convo" },
+    // Images: textures and portraits by file name, a scene's picture and a hiring set's
+    // portraits by name without ".png".
+    { "ruravor.TextureRef", "filename", "png" },
+    { "ruravor.SceneDef", "scene_image", "png" },
+    { "ruravor.HiringSet", "portrait", "png" },
 };
+
+// The identifier an image reference names: its file name without folders and ".png".
+QString imageIdentifier(const QString &written)
+{
+    QString name = written.mid(written.lastIndexOf(QLatin1Char('/')) + 1).toLower();
+    if (name.endsWith(QLatin1String(".png")))
+        name.chop(4);
+    return name;
+}
 
 // Trigger calls that fetch a file by the name in their first argument.
 const struct
@@ -466,8 +481,11 @@ public:
     }
 
     // Calls visit(message, field, index, suffix, where) for every reference field set in the
-    // message, at any depth; index is -1 for a field that is not repeated.
-    template<class Visit> void walk(Message *message, const QString &where, Visit &visit) const
+    // message, at any depth; index is -1 for a field that is not repeated. With a trail, the
+    // steps down to the holding message are kept there while visit runs.
+    template<class Visit>
+    void walk(Message *message, const QString &where, Visit &visit,
+              std::vector<ContentReferenceStep> *trail = nullptr) const
     {
         const Descriptor *type = message->GetDescriptor();
         if (!reaches(type))
@@ -477,7 +495,7 @@ public:
         reflection->ListFields(*message, &fields);
         const QString prefix = where.isEmpty() ? where : where + QLatin1Char('.');
         if (type == m_call)
-            walkCall(message, prefix, visit);
+            walkCall(message, prefix, visit, trail);
         for (const FieldDescriptor *field : fields) {
             if (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
                 if (!reaches(field->message_type()))
@@ -485,12 +503,21 @@ public:
                 const QString fieldName = prefix + QString::fromStdString(field->name());
                 if (field->is_repeated()) {
                     const int count = reflection->FieldSize(*message, field);
-                    for (int i = 0; i < count; ++i)
+                    for (int i = 0; i < count; ++i) {
+                        if (trail)
+                            trail->push_back({ message, field, i });
                         walk(reflection->MutableRepeatedMessage(message, field, i),
                              fieldName + QLatin1Char('[') + QString::number(i) + QLatin1Char(']'),
-                             visit);
+                             visit, trail);
+                        if (trail)
+                            trail->pop_back();
+                    }
                 } else {
-                    walk(reflection->MutableMessage(message, field), fieldName, visit);
+                    if (trail)
+                        trail->push_back({ message, field, -1 });
+                    walk(reflection->MutableMessage(message, field), fieldName, visit, trail);
+                    if (trail)
+                        trail->pop_back();
                 }
                 continue;
             }
@@ -534,36 +561,56 @@ private:
             const Descriptor *type = types.at(i);
             for (int n = 0; n < type->nested_type_count(); ++n)
                 types.append(type->nested_type(n));
+        }
+        m_reaches = reachingTypes(types, false);
+        m_reachesNames = reachingTypes(types, true);
+    }
+
+    // Each type, whether it holds a reference field at any depth (without images: a file
+    // name reference), to a fixed point: the schema's types refer to each other in cycles.
+    QHash<const Descriptor *, bool> reachingTypes(const QList<const Descriptor *> &types,
+                                                  bool namesOnly) const
+    {
+        QHash<const Descriptor *, bool> reaching;
+        for (const Descriptor *type : types) {
             bool direct = type == m_call;
-            for (int f = 0; f < type->field_count() && !direct; ++f)
-                direct = m_fields.contains(type->field(f));
-            m_reaches.insert(type, direct);
+            for (int f = 0; f < type->field_count() && !direct; ++f) {
+                const auto suffix = m_fields.constFind(type->field(f));
+                direct =
+                    suffix != m_fields.cend() && !(namesOnly && *suffix == QLatin1String("png"));
+            }
+            reaching.insert(type, direct);
         }
         for (bool changed = true; changed;) {
             changed = false;
-            for (const Descriptor *type : std::as_const(types)) {
-                if (m_reaches.value(type))
+            for (const Descriptor *type : types) {
+                if (reaching.value(type))
                     continue;
                 for (int f = 0; f < type->field_count(); ++f) {
                     const FieldDescriptor *field = type->field(f);
                     if (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE
-                        && m_reaches.value(field->message_type(), true)) {
-                        m_reaches.insert(type, true);
+                        && reaching.value(field->message_type(), true)) {
+                        reaching.insert(type, true);
                         changed = true;
                         break;
                     }
                 }
             }
         }
+        return reaching;
     }
 
 public:
     // Whether a message of the type can hold a reference, at any depth, so that a walk skips
     // whole sub-trees that cannot (a map's tiles, say). A type of another schema is walked.
     bool reaches(const Descriptor *type) const { return m_reaches.value(type, true); }
+    // The same for references to content files by name, images left out.
+    bool reachesNames(const Descriptor *type) const { return m_reachesNames.value(type, true); }
 
 private:
-    template<class Visit> void walkCall(Message *call, const QString &prefix, Visit &visit) const
+    template<class Visit>
+    void walkCall(Message *call, const QString &prefix, Visit &visit,
+                  std::vector<ContentReferenceStep> *trail) const
     {
         const Reflection *reflection = call->GetReflection();
         const std::string function = reflection->GetString(*call, m_functionName);
@@ -573,15 +620,21 @@ private:
             if (reflection->FieldSize(*call, m_args) == 0)
                 return;
             Message *argument = reflection->MutableRepeatedMessage(call, m_args, 0);
-            if (argument->GetReflection()->HasField(*argument, m_stringValue))
+            if (argument->GetReflection()->HasField(*argument, m_stringValue)) {
+                if (trail)
+                    trail->push_back({ call, m_args, 0 });
                 visit(argument, m_stringValue, -1, QString::fromLatin1(kind.suffix),
                       prefix + QLatin1String("args[0].string_value"));
+                if (trail)
+                    trail->pop_back();
+            }
             return;
         }
     }
 
     QHash<const FieldDescriptor *, QString> m_fields;
     QHash<const Descriptor *, bool> m_reaches;
+    QHash<const Descriptor *, bool> m_reachesNames;
     const Descriptor *m_call = nullptr;
     const FieldDescriptor *m_args = nullptr;
     const FieldDescriptor *m_functionName = nullptr;
@@ -601,25 +654,90 @@ std::string referenceValue(const Message *message, const FieldDescriptor *field,
 
 } // namespace
 
+namespace {
+
+// The reference a field holds, or false for an empty one.
+bool makeReference(const Message *holder, const FieldDescriptor *field, int index,
+                   const QString &suffix, const QString &where, const QString &path,
+                   ContentReference *reference)
+{
+    const std::string value = referenceValue(holder, field, index);
+    if (value.empty())
+        return false;
+    reference->path = path;
+    reference->where = where;
+    reference->suffix = suffix;
+    reference->written = FromStdString(value);
+    reference->identifier = suffix == QLatin1String("png")
+        ? imageIdentifier(reference->written)
+        : withoutPack(reference->written).toLower();
+    return true;
+}
+
+} // namespace
+
 QList<ContentReference> ContentIndex::referencesIn(const Message &message, const QString &path)
 {
     QList<ContentReference> references;
     auto collect = [&](Message *holder, const FieldDescriptor *field, int index,
                        const QString &suffix, const QString &where) {
-        const std::string value = referenceValue(holder, field, index);
-        if (value.empty())
-            return;
         ContentReference reference;
-        reference.path = path;
-        reference.where = where;
-        reference.suffix = suffix;
-        reference.written = FromStdString(value);
-        reference.identifier = withoutPack(reference.written).toLower();
-        references.append(reference);
+        if (makeReference(holder, field, index, suffix, where, path, &reference))
+            references.append(reference);
     };
     // The walk only reads through the mutable accessors it shares with replaceReferences.
     ReferenceWalk::instance().walk(const_cast<Message *>(&message), QString(), collect);
     return references;
+}
+
+void ContentIndex::visitReferences(const Message &message, const QString &path,
+                                   const ReferenceVisitor &visitor)
+{
+    std::vector<ContentReferenceStep> trail;
+    QList<ContentReferenceStep> steps;
+    auto collect = [&](Message *holder, const FieldDescriptor *field, int index,
+                       const QString &suffix, const QString &where) {
+        ContentReference reference;
+        if (!makeReference(holder, field, index, suffix, where, path, &reference))
+            return;
+        steps.clear();
+        for (const ContentReferenceStep &step : trail)
+            steps.append(step);
+        steps.append({ holder, field, index });
+        visitor(reference, steps);
+    };
+    ReferenceWalk::instance().walk(const_cast<Message *>(&message), QString(), collect, &trail);
+}
+
+QString ContentIndex::referringObject(const QList<ContentReferenceStep> &steps)
+{
+    for (auto step = steps.crbegin(); step != steps.crend(); ++step) {
+        const Message *message = step->message;
+        const Descriptor *type = message->GetDescriptor();
+        if (type == ruravor::PropInstance::descriptor()) {
+            // Named as the map shows it, with the definition it places when the two differ.
+            const auto *object = static_cast<const ruravor::PropInstance *>(message);
+            const QString name = FromStdString(object->name());
+            const QString shown = FromStdString(object->displayname());
+            const bool actor = object->has_character_instance();
+            if (shown.isEmpty() || shown == name)
+                return (actor ? QObject::tr("the actor \"%1\"") : QObject::tr("the prop \"%1\""))
+                    .arg(name);
+            return (actor ? QObject::tr("the actor \"%1\" (%2)")
+                          : QObject::tr("the prop \"%1\" (%2)"))
+                .arg(shown, name);
+        }
+        if (type == ruravor::TsTriggerDef::descriptor()) {
+            const auto *trigger = static_cast<const ruravor::TsTriggerDef *>(message);
+            return trigger->name().empty()
+                ? QObject::tr("a trigger without a name")
+                : QObject::tr("the trigger \"%1\"").arg(FromStdString(trigger->name()));
+        }
+        if (type == ruravor::ConversationNode::descriptor())
+            return QObject::tr("the conversation node %1")
+                .arg(static_cast<const ruravor::ConversationNode *>(message)->index());
+    }
+    return QString();
 }
 
 int ContentIndex::replaceReferences(Message *message, const QString &suffix,
@@ -652,6 +770,14 @@ int ContentIndex::replaceReferences(Message *message, const QString &suffix,
     return count;
 }
 
+bool ContentIndex::parsesType(const Descriptor *type) const
+{
+    if (!type)
+        return false;
+    const ReferenceWalk &walk = ReferenceWalk::instance();
+    return m_readImages ? walk.reaches(type) : walk.reachesNames(type);
+}
+
 void ContentIndex::readReferences(Record *record)
 {
     const QString &path = record->entry.path;
@@ -664,7 +790,7 @@ void ContentIndex::readReferences(Record *record)
     record->sceneNames.clear();
     record->referencesRead = true;
     // Only types that can hold a reference are parsed at all.
-    if (!record->entry.type || !ReferenceWalk::instance().reaches(record->entry.type))
+    if (!parsesType(record->entry.type))
         return;
     // Taken before the read: a change made while it reads shows at the next comparison.
     if (!record->entry.zipped)
@@ -689,8 +815,7 @@ void ContentIndex::refreshChanged()
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
         Record &record = *it;
         // A file that cannot refer to anything costs no look at the disk.
-        if (!record.entry.type || record.entry.zipped
-            || !ReferenceWalk::instance().reaches(record.entry.type)) {
+        if (record.entry.zipped || !parsesType(record.entry.type)) {
             if (!record.referencesRead)
                 readReferences(&record);
             continue;
@@ -737,6 +862,42 @@ QList<ContentReference> ContentIndex::usesOf(const Descriptor *type, const QStri
                     continue;
                 result.append(reference);
             }
+        }
+    }
+    return result;
+}
+
+QList<ContentReference> ContentIndex::usesOfFile(const QString &path)
+{
+    const ContentIndexEntry entry = entryForPath(path);
+    if (!entry.isValid())
+        return {};
+    if (entry.type)
+        return usesOf(entry.type, entry.packId + QLatin1String("||") + entry.identifier);
+    if (!entry.fileName.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+        return {};
+    // An image is named by its file name alone, from any pack: the game finds it by name.
+    // Files that name nothing but images (prop definitions) are read from the first such
+    // question on, so that a pack open does not parse them.
+    if (!m_readImages) {
+        m_readImages = true;
+        for (Record &record : m_entries) {
+            if (record.entry.type && !ReferenceWalk::instance().reachesNames(record.entry.type))
+                record.referencesRead = false;
+        }
+    }
+    refreshChanged();
+    const QString name = imageIdentifier(entry.fileName);
+    QStringList paths = m_usesByKey.value(name + QLatin1String(".png")).values();
+    std::sort(paths.begin(), paths.end());
+    QList<ContentReference> result;
+    for (const QString &file : std::as_const(paths)) {
+        const auto record = m_entries.constFind(file);
+        if (record == m_entries.cend())
+            continue;
+        for (const ContentReference &reference : std::as_const(record->references)) {
+            if (reference.suffix == QLatin1String("png") && reference.identifier == name)
+                result.append(reference);
         }
     }
     return result;

@@ -3,6 +3,8 @@
 #include "projectfile.h"
 #include "scenenamewalk.h"
 
+#include <functional>
+
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -11,6 +13,7 @@
 
 namespace google::protobuf {
 class Descriptor;
+class FieldDescriptor;
 class Message;
 } // namespace google::protobuf
 
@@ -63,9 +66,20 @@ struct ContentReference
 {
     QString path; // the referring file
     QString where; // the field path inside it, e.g. "props[3].name" or "nodes[2].actions.ops[0]"
-    QString suffix; // the type of the file referred to ("item", "pb", "qvm")
+    // The type of the file referred to ("item", "pb", "qvm"); "png" for an image (a texture or
+    // portrait), whose identifier is its file name without folders and ".png".
+    QString suffix;
     QString identifier; // lower-cased, without a pack qualifier
     QString written; // the value as the file holds it (may carry "pack||")
+};
+
+// One step of the walk from a walked message down to a reference: the message, the field taken
+// from it and the element (-1 for a field that is not repeated).
+struct ContentReferenceStep
+{
+    const google::protobuf::Message *message = nullptr;
+    const google::protobuf::FieldDescriptor *field = nullptr;
+    int index = -1;
 };
 
 // The index of every file of the open packs: each content file's type, identifier, output
@@ -143,10 +157,22 @@ public:
     QList<ContentReference> referencesOf(const QString &path);
     // Reads every content file's references now (a query does it on first use).
     void readAllReferences();
+    // Every place that refers to the file at path (a content file or an image), as usesOf.
+    QList<ContentReference> usesOfFile(const QString &path);
     // The references a message holds, from the walk of every reference field; path only fills
     // ContentReference::path.
     static QList<ContentReference> referencesIn(const google::protobuf::Message &message,
                                                 const QString &path);
+    // The same walk, in field order, with the steps from the message down to each reference,
+    // the last one the field that holds it.
+    using ReferenceVisitor = std::function<void(const ContentReference &reference,
+                                                const QList<ContentReferenceStep> &steps)>;
+    static void visitReferences(const google::protobuf::Message &message, const QString &path,
+                                const ReferenceVisitor &visitor);
+    // The object that holds a reference, as the user knows it: the innermost placed prop or
+    // actor, trigger or conversation node of the steps (the prop "crate", the trigger "Start",
+    // the conversation node 3); empty when none holds it.
+    static QString referringObject(const QList<ContentReferenceStep> &steps);
     // Points every reference of the message to (suffix, oldIdentifier), in any letter case, at
     // newIdentifier instead, keeping a "pack||" qualifier; one qualified with another pack than
     // packId (when given) is left alone. Returns how many it changed.
@@ -184,6 +210,9 @@ private:
     void insert(const ContentIndexEntry &entry);
     void erase(const QString &path);
     void readReferences(Record *record);
+    // Whether files of the type are parsed for references: those that name content files,
+    // and those that name only images once images were asked about.
+    bool parsesType(const google::protobuf::Descriptor *type) const;
     void refreshChanged();
     // Adds files of the folder of path not yet indexed (made on disk since the packs opened).
     void indexFolderOf(const QString &path);
@@ -192,6 +221,7 @@ private:
     QHash<QString, QStringList> m_byKey; // lookup key to paths, in the order added
     QHash<QString, QStringList> m_byOutput; // packId + output name to paths
     bool m_allReferencesRead = false;
+    bool m_readImages = false;
     // Key named (identifier "." suffix) to the paths of the files that name it, for usesOf.
     QHash<QString, QSet<QString>> m_usesByKey;
 };

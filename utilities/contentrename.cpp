@@ -276,12 +276,7 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
 
 QList<ContentReference> ContentRename::usesBeforeDelete(const QString &path)
 {
-    ContentIndex *index = ContentIndex::instance();
-    const ContentIndexEntry entry = index->entryForPath(path);
-    if (!entry.isValid() || !entry.type)
-        return {};
-    QList<ContentReference> uses =
-        index->usesOf(entry.type, entry.packId + QLatin1String("||") + entry.identifier);
+    QList<ContentReference> uses = ContentIndex::instance()->usesOfFile(path);
     uses.erase(std::remove_if(uses.begin(), uses.end(),
                               [&path](const ContentReference &use) { return use.path == path; }),
                uses.end());

@@ -66,8 +66,8 @@ public:
     // character, not "." or "..".
     static bool isUsableIdentifier(const QString &identifier);
 
-    // What still refers to the file at path, which a delete would leave dangling: the uses of
-    // its identifier in other files.
+    // What still refers to the file at path (a content file or an image), which a delete would
+    // leave dangling: the uses of its identifier in other files.
     static QList<ContentReference> usesBeforeDelete(const QString &path);
 
     // A list of changes as the user reads it, one line each.

@@ -1,86 +1,159 @@
 #include "referencechecks.h"
 
+#include "contentindex.h"
 #include "filevalidation.h"
 #include "stringconversion.h"
 
+#include <algorithm>
+#include <google/protobuf/descriptor.h>
+#include <optional>
+#include <vector>
+
+#include <QHash>
 #include <QObject>
 #include <QString>
 
+using google::protobuf::Descriptor;
+using google::protobuf::FieldDescriptor;
+using google::protobuf::Message;
+
 namespace {
 
-bool check(const std::string &reference, const char *folder, const char *extension)
+// Where the failure texts say a file of the reference's type lives.
+QString folderOf(const QString &suffix)
 {
-    return ValidateFileNameReference(FromStdString(reference), QLatin1String(folder),
-                                     QLatin1String(extension));
+    static const QHash<QString, QString> folders = {
+        { QStringLiteral("qvm"), QStringLiteral("/data/maps") },
+        { QStringLiteral("qvt"), QStringLiteral("/data/scenes") },
+        { QStringLiteral("convo"), QStringLiteral("/data/convos") },
+        { QStringLiteral("item"), QStringLiteral("/data/items") },
+        { QStringLiteral("mode"), QStringLiteral("/data/modes") },
+        { QStringLiteral("ab"), QStringLiteral("/data/abilities") },
+        { QStringLiteral("ai"), QStringLiteral("/data/ai") },
+        { QStringLiteral("pb"), QStringLiteral("/data/props") },
+        { QStringLiteral("ch_sht"), QStringLiteral("/data/chars") },
+        { QStringLiteral("eq_sht"), QStringLiteral("/data/chars") },
+        { QStringLiteral("ch_inst"), QStringLiteral("/data/chars") },
+    };
+    return folders.value(suffix, QStringLiteral("/data"));
 }
 
-bool checkMap(const std::string &name)
+// The images that validation checks, by the field that names them: portraits of characters
+// and hiring sets, a scene's picture. A prop view's texture is checked with its mesh by the
+// definition's own rule; other images are not checked.
+bool imageFolder(const QList<ContentReferenceStep> &steps, QString *folder)
 {
-    return check(name, "/data/maps", ".qvm");
-}
-bool checkScene(const std::string &name)
-{
-    return check(name, "/data/scenes", ".qvt");
-}
-bool checkConversation(const std::string &name)
-{
-    return check(name, "/data/convos", ".convo");
-}
-bool checkItem(const std::string &name)
-{
-    return check(name, "/data/items", ".item");
-}
-bool checkMode(const std::string &name)
-{
-    return check(name, "/data/modes", ".mode");
-}
-bool checkAbility(const std::string &name)
-{
-    return check(name, "/data/abilities", ".ab");
-}
-bool checkArchetype(const std::string &name)
-{
-    return check(name, "/data/ai", ".ai");
-}
-bool checkProp(const std::string &name)
-{
-    return check(name, "/data/props", ".pb");
-}
-bool checkSheet(const std::string &name)
-{
-    return check(name, "/data/chars", ".ch_sht");
-}
-bool checkEquipmentSheet(const std::string &name)
-{
-    return check(name, "/data/chars", ".eq_sht");
-}
-bool checkInstance(const std::string &name)
-{
-    return check(name, "/data/chars", ".ch_inst");
-}
-bool checkPortrait(const std::string &name)
-{
-    return check(name, "/art/portraits", ".png");
-}
-bool checkSceneImage(const std::string &name)
-{
-    return check(name, "/art", ".png");
-}
-
-// Every element of a repeated field, in order, up to the first that fails.
-template<class Repeated, class Check> bool checkEach(const Repeated &elements, Check checkOne)
-{
-    for (const auto &element : elements) {
-        if (!checkOne(element))
-            return false;
+    const ContentReferenceStep &leaf = steps.last();
+    const Descriptor *holder = leaf.message->GetDescriptor();
+    if (holder == ruravor::SceneDef::descriptor()) {
+        *folder = QStringLiteral("/art");
+        return true;
     }
-    return true;
+    if (holder == ruravor::HiringSet::descriptor()) {
+        *folder = QStringLiteral("/art/portraits");
+        return true;
+    }
+    if (holder != ruravor::TextureRef::descriptor() || steps.size() < 2)
+        return false;
+    const ContentReferenceStep &owner = steps.at(steps.size() - 2);
+    const Descriptor *ownerType = owner.message->GetDescriptor();
+    if ((ownerType == ruravor::Character::descriptor()
+         || ownerType == ruravor::CharacterInstance::descriptor())
+        && owner.field->name() == "portrait") {
+        *folder = QStringLiteral("/art/portraits");
+        return true;
+    }
+    return false;
 }
 
-template<class Repeated> bool checkEachMessage(const Repeated &elements)
+// The order in which a message's references are checked, and so which failure is reported
+// first, where it is not the order of the field numbers: fields listed here come first, in
+// this order, the rest after them by number.
+int fieldRank(const FieldDescriptor *field)
 {
-    for (const auto &element : elements) {
-        if (!ValidateMessageReferences(element))
+    static const QHash<const FieldDescriptor *, int> ranks = [] {
+        const std::pair<const Descriptor *, std::vector<const char *>> orders[] = {
+            { ruravor::SceneDef::descriptor(),
+              { "mapName", "scene_image", "triggers", "characters", "scene_disguises",
+                "scene_hiring_prerequisites", "character_roster" } },
+            { ruravor::CharacterInstance::descriptor(),
+              { "character_sheet_id", "character_mod", "portrait", "equipment_sheet_id",
+                "equipment", "cyberware_body", "cyberware_eyes", "cyberware_jack",
+                "cyberware_left_arm", "cyberware_left_leg", "cyberware_right_arm",
+                "cyberware_right_leg" } },
+            { ruravor::Character::descriptor(), { "archetypeName", "portrait" } },
+            { ruravor::ItemDef::descriptor(),
+              { "abilityModes", "modelessAbilities", "character_sheet_id",
+                "decking_default_weapon" } },
+            { ruravor::Conversation::descriptor(), { "nodes", "roots" } },
+            { ruravor::ConversationNode::descriptor(), { "actions", "branches" } },
+            { ruravor::ConversationLink::descriptor(), { "conditions", "actions" } },
+            { ruravor::TsTriggerDef::descriptor(),
+              { "events", "conditions", "actions", "elseActions" } },
+            { ruravor::PropInstance::descriptor(), { "name", "character_instance" } },
+        };
+        QHash<const FieldDescriptor *, int> table;
+        for (const auto &[type, names] : orders) {
+            for (size_t i = 0; i < names.size(); ++i) {
+                const FieldDescriptor *field = type->FindFieldByName(names[i]);
+                Q_ASSERT(field);
+                if (field)
+                    table.insert(field, int(i));
+            }
+        }
+        return table;
+    }();
+    return ranks.value(field, 1000 + field->number());
+}
+
+// Every reference the walk finds in the message, in the order above, each checked where the
+// failure names it; stops at the first that does not resolve. What holds a reference (a placed
+// prop, a trigger, a conversation node) is named in the failure.
+bool checkReferences(const Message &message)
+{
+    struct Found
+    {
+        ContentReference reference;
+        QString folder;
+        QString extension;
+        std::vector<int> order;
+        QString object;
+    };
+    std::vector<Found> found;
+    ContentIndex::visitReferences(
+        message, QString(),
+        [&found](const ContentReference &reference, const QList<ContentReferenceStep> &steps) {
+            Found entry;
+            if (reference.suffix == QLatin1String("png")) {
+                if (!imageFolder(steps, &entry.folder))
+                    return;
+                entry.extension = QStringLiteral(".png");
+            } else {
+                entry.folder = folderOf(reference.suffix);
+                entry.extension = QLatin1Char('.') + reference.suffix;
+            }
+            entry.reference = reference;
+            entry.order.reserve(size_t(steps.size()) * 2);
+            for (const ContentReferenceStep &step : steps) {
+                entry.order.push_back(fieldRank(step.field));
+                entry.order.push_back(step.index);
+            }
+            entry.object = ContentIndex::referringObject(steps);
+            found.push_back(std::move(entry));
+        });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Found &a, const Found &b) { return a.order < b.order; });
+
+    std::optional<ReferringObject> scope;
+    QString scoped;
+    for (const Found &entry : found) {
+        if (!scope || entry.object != scoped) {
+            scope.reset();
+            scoped = entry.object;
+            if (!scoped.isEmpty())
+                scope.emplace(scoped);
+        }
+        if (!ValidateFileNameReference(entry.reference.written, entry.folder, entry.extension))
             return false;
     }
     return true;
@@ -104,221 +177,105 @@ bool ValidateMessageReferences(const ruravor::PropDef &message)
         if (!view.mesh().has_meshdata())
             return false;
     }
-    return true;
+    return checkReferences(message);
 }
 
 bool ValidateMessageReferences(const ruravor::Conversation &message)
 {
-    return checkEachMessage(message.nodes()) && checkEachMessage(message.roots());
+    return checkReferences(message);
 }
 
 bool ValidateMessageReferences(const ruravor::ItemDef &message)
 {
-    if (!checkEach(message.abilitymodes(), checkMode))
-        return false;
-    if (!checkEach(message.modelessabilities(), checkAbility))
-        return false;
-    if (message.has_character_sheet_id() && !checkSheet(message.character_sheet_id()))
-        return false;
-    if (message.has_decking_default_weapon() && !checkItem(message.decking_default_weapon()))
-        return false;
-    return true;
+    return checkReferences(message);
 }
 
 bool ValidateMessageReferences(const ruravor::Character &message)
 {
-    if (message.has_archetypename() && !checkArchetype(message.archetypename()))
-        return false;
-    if (message.has_portrait() && message.portrait().has_filename()
-        && !checkPortrait(message.portrait().filename()))
-        return false;
-    return true;
+    return checkReferences(message);
 }
 
 bool ValidateMessageReferences(const ruravor::CharacterInstance &message)
 {
-    if (message.has_character_sheet_id() && !checkSheet(message.character_sheet_id()))
-        return false;
-    if (message.has_character_mod() && !ValidateMessageReferences(message.character_mod()))
-        return false;
-    if (message.has_portrait() && message.portrait().has_filename()
-        && !checkPortrait(message.portrait().filename()))
-        return false;
-    if (!checkEach(message.equipment_sheet_id(), checkEquipmentSheet))
-        return false;
-    if (!checkEachMessage(message.equipment()))
-        return false;
-
-    // Not the order of the field numbers.
-    const std::pair<bool, const std::string *> cyberware[] = {
-        { message.has_cyberware_body(), &message.cyberware_body() },
-        { message.has_cyberware_eyes(), &message.cyberware_eyes() },
-        { message.has_cyberware_jack(), &message.cyberware_jack() },
-        { message.has_cyberware_left_arm(), &message.cyberware_left_arm() },
-        { message.has_cyberware_left_leg(), &message.cyberware_left_leg() },
-        { message.has_cyberware_right_arm(), &message.cyberware_right_arm() },
-        { message.has_cyberware_right_leg(), &message.cyberware_right_leg() },
-    };
-    for (const auto &[set, name] : cyberware) {
-        if (set && !checkItem(*name))
-            return false;
-    }
-    return true;
+    return checkReferences(message);
 }
 
 bool ValidateMessageReferences(const ruravor::EquipmentSheet &message)
 {
-    return checkEachMessage(message.equipment());
+    return checkReferences(message);
 }
 
 bool ValidateMessageReferences(const ruravor::MapDef &message)
 {
-    return checkEachMessage(message.props());
+    return checkReferences(message);
 }
 
 bool ValidateMessageReferences(const ruravor::SceneDef &message)
 {
-    if (!checkMap(message.mapname()))
-        return false;
-    if (message.has_scene_image() && !checkSceneImage(message.scene_image()))
-        return false;
-    if (!checkEachMessage(message.triggers()))
-        return false;
-    if (!checkEachMessage(message.characters()))
-        return false;
-    if (!checkEachMessage(message.scene_disguises()))
-        return false;
-    if (message.has_scene_hiring_prerequisites()
-        && message.scene_hiring_prerequisites().has_prereq_conditions()
-        && !ValidateMessageReferences(message.scene_hiring_prerequisites().prereq_conditions()))
-        return false;
-    if (message.has_character_roster()
-        && !checkEachMessage(message.character_roster().roster_entries()))
-        return false;
-    return true;
+    return checkReferences(message);
 }
 
 bool ValidateMessageReferences(const ruravor::ModeDef &message)
 {
-    return checkEach(message.abilities(), checkAbility);
+    return checkReferences(message);
 }
 
 bool ValidateMessageReferences(const ruravor::StoryDef &message)
 {
-    return !message.has_startscene() || checkScene(message.startscene());
+    return checkReferences(message);
 }
 
 bool ValidateMessageReferences(const ruravor::HiringSet &message)
 {
-    return checkEach(message.portrait(), checkPortrait);
+    return checkReferences(message);
 }
 
-bool ValidateMessageReferences(const ruravor::PortraitCodeList &)
+bool ValidateMessageReferences(const ruravor::PortraitCodeList &message)
 {
-    return true;
+    return checkReferences(message);
 }
 
 bool ValidateMessageReferences(const ruravor::Equipment &message)
 {
-    return checkItem(message.prefab_name());
+    return checkReferences(message);
 }
 
 bool ValidateMessageReferences(const ruravor::PropInstance &message)
 {
-    // Named as the map shows it, with the definition it places when the two differ.
-    const QString name = FromStdString(message.name());
-    const QString shown = FromStdString(message.displayname());
-    const bool actor = message.has_character_instance();
-    QString description;
-    if (shown.isEmpty() || shown == name)
-        description =
-            (actor ? QObject::tr("the actor \"%1\"") : QObject::tr("the prop \"%1\"")).arg(name);
-    else
-        description =
-            (actor ? QObject::tr("the actor \"%1\" (%2)") : QObject::tr("the prop \"%1\" (%2)"))
-                .arg(shown, name);
-    const ReferringObject object(description);
-    if (!checkProp(message.name()))
-        return false;
-    return !message.has_character_instance()
-        || ValidateMessageReferences(message.character_instance());
+    return checkReferences(message);
 }
 
 bool ValidateMessageReferences(const ruravor::CharacterMod &message)
 {
-    return !message.has_archetypename() || checkArchetype(message.archetypename());
+    return checkReferences(message);
 }
 
 bool ValidateMessageReferences(const ruravor::CharacterRosterEntry &message)
 {
-    return checkInstance(message.reference_id());
+    return checkReferences(message);
 }
 
 bool ValidateMessageReferences(const ruravor::TsTriggerDef &message)
 {
-    const ReferringObject object(
-        message.name().empty()
-            ? QObject::tr("a trigger without a name")
-            : QObject::tr("the trigger \"%1\"").arg(FromStdString(message.name())));
-    if (message.has_events() && !ValidateMessageReferences(message.events()))
-        return false;
-    if (message.has_conditions() && !ValidateMessageReferences(message.conditions()))
-        return false;
-    if (message.has_actions() && !ValidateMessageReferences(message.actions()))
-        return false;
-    if (message.has_elseactions() && !ValidateMessageReferences(message.elseactions()))
-        return false;
-    return true;
+    return checkReferences(message);
 }
 
 bool ValidateMessageReferences(const ruravor::ConversationNode &message)
 {
-    const ReferringObject object(QObject::tr("the conversation node %1").arg(message.index()));
-    if (message.has_actions() && !ValidateMessageReferences(message.actions()))
-        return false;
-    return checkEachMessage(message.branches());
+    return checkReferences(message);
 }
 
 bool ValidateMessageReferences(const ruravor::ConversationLink &message)
 {
-    if (message.has_conditions() && !ValidateMessageReferences(message.conditions()))
-        return false;
-    if (message.has_actions() && !ValidateMessageReferences(message.actions()))
-        return false;
-    return true;
+    return checkReferences(message);
 }
 
 bool ValidateMessageReferences(const ruravor::TsBlock &message)
 {
-    return checkEachMessage(message.ops());
+    return checkReferences(message);
 }
 
 bool ValidateMessageReferences(const ruravor::TsCall &message)
 {
-    struct MapItemKind
-    {
-        const char *function;
-        bool (*check)(const std::string &);
-    };
-    static const MapItemKind kinds[] = {
-        { "Get Map Item (Scene)", checkScene },
-        { "Get Map Item (Conversation)", checkConversation },
-        { "Get Map Item (Item)", checkItem },
-    };
-
-    const std::string &function = message.functionname();
-    for (const MapItemKind &kind : kinds) {
-        if (function.find(kind.function) == std::string::npos)
-            continue;
-        // A call without arguments names nothing to fetch.
-        if (message.args_size() == 0)
-            return true;
-        return kind.check(message.args(0).string_value());
-    }
-
-    for (const ruravor::TsVariant &argument : message.args()) {
-        if (argument.has_call_value() && !ValidateMessageReferences(argument.call_value()))
-            return false;
-    }
-    return true;
+    return checkReferences(message);
 }

@@ -3,8 +3,12 @@
 #include "ruravor.pb.h"
 
 // Content checks: every file name that a message refers to must resolve among the loaded
-// content packs (ValidateFileNameReference, which writes the failure texts). A check stops at
-// the first reference that does not resolve and answers false; it never changes the message.
+// content packs (ValidateFileNameReference, which writes the failure texts). The references are
+// those the content index's walk finds, in every field at any depth (placed props and their
+// interactions, triggers, conversation nodes and response links), so that validation sees every
+// place a rename or "Find Uses" sees; images: portraits and a scene's picture, and a prop
+// view's texture with its mesh. A check stops at the first reference that does not resolve and
+// answers false; it never changes the message.
 
 // Checks of whole content files.
 bool ValidateMessageReferences(const ruravor::PropDef &message);

@@ -988,6 +988,15 @@ void TestPropEditorWindow::deleteRemovesInstances()
     placed(&map, "ts_barrel", 3);
     placed(&map, "ts_lamp", 4);
     m_packs->writeActive("data/maps/harbour.qvm.txt", map);
+    // A scene on disk whose actor is the definition: named in the question, and kept.
+    ruravor::SceneDef pier;
+    ruravor::PropInstance *actor = pier.add_characters();
+    actor->set_name("ts_crate_big");
+    actor->mutable_gridpoint();
+    actor->set_orientation(ruravor::ORIENTATION_N);
+    actor->mutable_character_instance();
+    m_packs->writeActive("data/scenes/sub/pier.qvt.txt", pier);
+    const QByteArray pierText = readFile(activeFile("data/scenes/sub/pier.qvt.txt"));
     m_window = m_packs->openWindow();
     const QByteArray stock = readFile(m_packs->readOnlyRoot() + "/data/maps/stock.qvm.txt");
     QString confirmation;
@@ -1002,6 +1011,11 @@ void TestPropEditorWindow::deleteRemovesInstances()
     QVERIFY(steps.done());
     QVERIFY2(confirmation.startsWith("Do you want to permanently delete this Prop Def?"),
              qPrintable(confirmation));
+    QVERIFY2(
+        confirmation.contains(QDir::toNativeSeparators(activeFile("data/scenes/sub/pier.qvt.txt"))
+                              + " (1 placed)"),
+        qPrintable(confirmation));
+    QCOMPARE(readFile(activeFile("data/scenes/sub/pier.qvt.txt")), pierText);
     QVERIFY(!QFile::exists(activeFile("data/props/ts_crate_big.pb.txt")));
     // The library follows: the deleted prop is no longer listed.
     QVERIFY(!item("ts_crate_big"));

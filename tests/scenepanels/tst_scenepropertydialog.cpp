@@ -7,6 +7,7 @@
 #include "rosteroverridetable.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenenameusesdialog.h"
 #include "scenepropertydialog.h"
 #include "scenepropsfixture.h"
 #include "stringconversion.h"
@@ -121,6 +122,22 @@ void chooseRelation(QTableView *view, int row, int column, int relation)
     settle();
 }
 
+// Answers the removal question that the action brings up with the button, recording the box.
+void answerRemoval(const std::function<void()> &action, QMessageBox::StandardButton button,
+                   QString *seen)
+{
+    bool asked = false;
+    ModalDriver answer([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        asked = true;
+        *seen = box->windowTitle() + ": " + box->text();
+        box->button(button)->click();
+    });
+    action();
+    QVERIFY(asked);
+}
+
 QTableView *teamTable(ScenePropertyDialog *dialog)
 {
     showTab(dialog, "sceneTeamsTab");
@@ -211,6 +228,8 @@ public:
             boxes.append(box->windowTitle() + ": " + box->text());
             if (QAbstractButton *ok = box->button(QMessageBox::Ok))
                 ok->click();
+            else if (QAbstractButton *yes = box->button(QMessageBox::Yes))
+                yes->click();
             else
                 box->reject();
         });
@@ -271,6 +290,7 @@ private slots:
     void prerequisitesAreACopy();
     void objectsFollowTeamsAndDimensions_data();
     void objectsFollowTeamsAndDimensions();
+    void removalAsksBeforeApply();
     void hiringPackChoiceKeepsWhatItCannotShow();
     void returnCommitsTheField();
 
@@ -281,6 +301,9 @@ private:
     QByteArray savedScene();
     QByteArray sceneState() const;
     void makeChange(ScenePropertyDialog *dialog, Change change);
+    // Triggers "Move guard" (to dimension Beta) and "Move crew" (to Alpha, reading the place of
+    // team Gangers), and the dock guard in team Gangers and dimension Beta.
+    void openSceneNamingTeamsAndDimensions();
 
     QTemporaryDir m_home;
     QString m_story;
@@ -478,10 +501,13 @@ void TestScenePropertyDialog::makeChange(ScenePropertyDialog *dialog, Change cha
         teamTable(dialog);
         press(dialog, "addButton");
         return;
-    case Change::TeamRemoved:
+    case Change::TeamRemoved: {
+        // A script uses the team: its removal is confirmed.
+        QString question;
         clickCell(teamTable(dialog), 2, 4);
-        press(dialog, "removeButton");
+        answerRemoval([dialog] { press(dialog, "removeButton"); }, QMessageBox::Yes, &question);
         return;
+    }
     case Change::TeamRenamed:
         typeIntoCell(teamTable(dialog), 2, 0, "Syndicate");
         return;
@@ -636,7 +662,17 @@ void TestScenePropertyDialog::teams()
         press(dialog, "removeButton");
         QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     });
-    QCOMPARE(shown.boxes, boxes);
+    // Gangers, which a script uses, goes only after a question, answered Yes; the report of
+    // what still names it follows OK.
+    QStringList reports = shown.boxes;
+    const bool asked = !reports.isEmpty() && reports.first().startsWith("Remove Team: ");
+    QCOMPARE(asked, !removeFirst);
+    if (asked) {
+        QVERIFY2(reports.first().contains("The team \"Gangers\" is still used by:\nCall team 1"),
+                 qPrintable(reports.first()));
+        reports.removeFirst();
+    }
+    QCOMPARE(reports, boxes);
     QVERIFY(m_window->isWindowModified());
     QCOMPARE(scene()->teamRelations.teamNames, teams + added);
     // Enemy from 1 to 3 only; the diagonal values stay; new teams are neutral.
@@ -975,23 +1011,31 @@ void TestScenePropertyDialog::objectsFollowTeamsAndDimensions_data()
     QTest::addColumn<QString>("team");
     QTest::addColumn<QString>("dimension");
     QTest::addColumn<QStringList>("scripts"); // the dimension each trigger moves to
+    QTest::addColumn<QStringList>("question"); // parts of the question before a removal
     QTest::addColumn<QStringList>("report"); // parts of the one box shown after OK
 
     QTest::newRow("renamed") << NameEdit::Renamed << "Syndicate"
-                             << "Rooftops" << QStringList { "Rooftops", "Alpha" } << QStringList();
+                             << "Rooftops" << QStringList { "Rooftops", "Alpha" } << QStringList()
+                             << QStringList();
     QTest::newRow("dimension names swapped")
         << NameEdit::Swapped << "Gangers"
-        << "Alpha" << QStringList { "Alpha", "Beta" } << QStringList();
-    // A removed name is not guessed: the guard and the script keep it, and the user is told.
+        << "Alpha" << QStringList { "Alpha", "Beta" } << QStringList() << QStringList();
+    // A removed name is not guessed: the guard and the script keep it, and the user is told,
+    // before the removal (asked) and after OK.
     QTest::newRow("dimension removed")
         << NameEdit::DimensionRemoved << "Gangers"
         << "Beta" << QStringList { "Beta", "Alpha" }
+        << QStringList { "Remove Dimension: The dimension \"Beta\" is still used by:", "Move guard",
+                         "Dock Guard" }
         << QStringList { "Names No Longer in the Scene: ",
                          "Dimension \"Beta\": actor \"Dock Guard : Dock Guard\", script of "
                          "\"Move guard\"" };
     // A script names a team by its place in the list: with the team gone it names none.
     QTest::newRow("team removed") << NameEdit::TeamRemoved << "Gangers"
                                   << "Beta" << QStringList { "Beta", "Alpha" }
+                                  << QStringList { "Remove Team: The team \"Gangers\" is still "
+                                                   "used by:",
+                                                   "Move crew", "Dock Guard" }
                                   << QStringList {
                                          "Team \"Gangers\": actor \"Dock Guard : Dock Guard\", "
                                          "script of \"Move crew\" (now no team)"
@@ -1004,25 +1048,10 @@ void TestScenePropertyDialog::objectsFollowTeamsAndDimensions()
     QFETCH(QString, team);
     QFETCH(QString, dimension);
     QFETCH(QStringList, scripts);
+    QFETCH(QStringList, question);
     QFETCH(QStringList, report);
 
-    ruravor::SceneDef def = ScenePropsFixture::scene();
-    def.clear_triggers();
-    for (const char *target : { "Beta", "Alpha" }) {
-        ruravor::TsTriggerDef *trigger = def.add_triggers();
-        trigger->set_name(target == std::string("Beta") ? "Move guard" : "Move crew");
-        *trigger->mutable_actions()->add_ops() = dimensionCall(target);
-    }
-    // "Move crew" also reads Gangers' place among the teams.
-    ruravor::TsCall *gangers = def.mutable_triggers(1)->mutable_conditions()->add_ops();
-    gangers->set_functionname("Get Preset Value (int)");
-    gangers->add_args()->set_string_value("FactionList");
-    gangers->add_args()->set_int_value(1);
-    ruravor::CharacterInstance *guard = def.mutable_characters(1)->mutable_character_instance();
-    guard->set_team_id("Gangers");
-    guard->set_dimension_name("Beta");
-    ScenePropsFixture::writeScene(m_story, def);
-    QVERIFY(scene()->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")));
+    openSceneNamingTeamsAndDimensions();
 
     BoxLog boxes;
     runDialog([&](ScenePropertyDialog *dialog) {
@@ -1047,6 +1076,12 @@ void TestScenePropertyDialog::objectsFollowTeamsAndDimensions()
         QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     });
 
+    if (!question.isEmpty()) {
+        QVERIFY(!boxes.boxes.isEmpty());
+        for (const QString &part : question)
+            QVERIFY2(boxes.boxes.first().contains(part), qPrintable(boxes.boxes.first()));
+        boxes.boxes.removeFirst();
+    }
     if (report.isEmpty()) {
         QCOMPARE(boxes.boxes, QStringList());
     } else {
@@ -1065,6 +1100,83 @@ void TestScenePropertyDialog::objectsFollowTeamsAndDimensions()
             FromStdString(stored->actions().ops(0).args(0).call_value().args(0).string_value()));
     }
     QCOMPARE(targets, scripts);
+}
+
+void TestScenePropertyDialog::openSceneNamingTeamsAndDimensions()
+{
+    ruravor::SceneDef def = ScenePropsFixture::scene();
+    def.clear_triggers();
+    for (const char *target : { "Beta", "Alpha" }) {
+        ruravor::TsTriggerDef *trigger = def.add_triggers();
+        trigger->set_name(target == std::string("Beta") ? "Move guard" : "Move crew");
+        *trigger->mutable_actions()->add_ops() = dimensionCall(target);
+    }
+    // "Move crew" also reads Gangers' place among the teams.
+    ruravor::TsCall *gangers = def.mutable_triggers(1)->mutable_conditions()->add_ops();
+    gangers->set_functionname("Get Preset Value (int)");
+    gangers->add_args()->set_string_value("FactionList");
+    gangers->add_args()->set_int_value(1);
+    ruravor::CharacterInstance *guard = def.mutable_characters(1)->mutable_character_instance();
+    guard->set_team_id("Gangers");
+    guard->set_dimension_name("Beta");
+    ScenePropsFixture::writeScene(m_story, def);
+    QVERIFY(scene()->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")));
+}
+
+// A used team or dimension is removed only after a question, before OK: Cancel keeps it. Its
+// uses are listed from the lists' context menus.
+void TestScenePropertyDialog::removalAsksBeforeApply()
+{
+    openSceneNamingTeamsAndDimensions();
+    const auto usesShown = [](ScenePropertyDialog *dialog, QMenu *menu) {
+        std::unique_ptr<QMenu> owned(menu);
+        QAction *findUses = menu ? menu->findChild<QAction *>("actionFind_Uses") : nullptr;
+        if (!findUses)
+            return QStringList { "no Find Uses" };
+        findUses->trigger();
+        auto *uses = dialog->findChild<SceneNameUsesDialog *>();
+        if (!uses)
+            return QStringList { "no dialog" };
+        QStringList rows;
+        for (int i = 0; i < uses->usesList()->count(); ++i)
+            rows << uses->usesList()->item(i)->text().section(QChar(0x2014), 0, 0).trimmed();
+        delete uses;
+        return rows;
+    };
+
+    runDialog([&](ScenePropertyDialog *dialog) {
+        QTableView *teams = teamTable(dialog);
+        QCOMPARE(usesShown(dialog, dialog->createTeamMenu(teams->model()->index(2, 0))),
+                 QStringList({ "Move crew", "Dock Guard : Dock Guard" }));
+        // Only a team's title has the entry.
+        QVERIFY(!dialog->createTeamMenu(teams->model()->index(2, 1)));
+        QTableView *dimensions = dimensionTable(dialog);
+        QCOMPARE(usesShown(dialog, dialog->createDimensionMenu(dimensions->model()->index(2, 0))),
+                 QStringList({ "Move guard", "Dock Guard : Dock Guard" }));
+
+        QString question;
+        clickCell(dimensionTable(dialog), 2, 1);
+        answerRemoval([dialog] { click(dialog, "DimensionRemoveButton"); }, QMessageBox::Cancel,
+                      &question);
+        QVERIFY2(question.startsWith("Remove Dimension: The dimension \"Beta\" is still used by:"),
+                 qPrintable(question));
+        QCOMPARE(dimensionTable(dialog)->model()->rowCount(), 3);
+        clickCell(teamTable(dialog), 2, 1);
+        answerRemoval([dialog] { press(dialog, "removeButton"); }, QMessageBox::Cancel, &question);
+        QVERIFY2(question.startsWith("Remove Team: The team \"Gangers\" is still used by:"),
+                 qPrintable(question));
+        QVERIFY(question.contains("Move crew"));
+        QCOMPARE(dialog->teamRelations().teamNames.size(), 4);
+        // A team added here is used by nothing: it goes without a question.
+        press(dialog, "addButton");
+        QCOMPARE(dialog->teamRelations().teamNames.size(), 5);
+        clickCell(teamTable(dialog), 5, 1);
+        press(dialog, "removeButton");
+        QCOMPARE(dialog->teamRelations().teamNames.size(), 4);
+        QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QCOMPARE(scene()->getTeamNames().size(), 4);
+    QCOMPARE(scene()->dimensions.size(), 3);
 }
 
 void TestScenePropertyDialog::hiringPackChoiceKeepsWhatItCannotShow()

@@ -108,6 +108,7 @@ private slots:
     void renameFailureKeepsOldFile();
     void renameLeavesOpenDocumentsToTheirListener();
     void usesBeforeDelete();
+    void imageUses();
 
 private:
     // A binary map in a sub-folder, a text map with a pickup and a conversation fetching the
@@ -609,6 +610,35 @@ void TestContentIndex::usesBeforeDelete()
              QStringList({ "Mine/data/maps/act1/town.qvm.bytes:props[1].name",
                            "Mine/data/maps/yard.qvm.txt:props[0].name" }));
     QVERIFY(ContentRename::usesBeforeDelete(mine("data/chars/hero.ch_inst.txt")).isEmpty());
+}
+
+// Textures and portraits name images by file name, in any folder and letter case: the uses of
+// an image are what a delete of it would leave without a picture.
+void TestContentIndex::imageUses()
+{
+    writeFile(mine("art/props/crate.png"), "png");
+    writeFile(mine("art/portraits/Face.png"), "png");
+    writeFile(mine("data/props/Box.pb.txt"),
+              "views { texture { filename: \"props/Crate.png\" } }\n"
+              "views { texture { filename: \"props/other.png\" } }\n");
+    writeFile(mine("data/chars/sub/ann.ch_inst.txt"), "portrait { filename: \"face\" }\n");
+    writeFile(mine("data/scenes/pier.qvt.txt"), "mapName: \"pier\" scene_image: \"crate\"\n");
+    writeFile(mine("data/hiring/crew.hiring.txt"), "id: \"crew\" portrait: \"Face\"\n");
+    QVERIFY(DiscoverContentPacks(mine("")));
+
+    QCOMPARE(wheres(ContentRename::usesBeforeDelete(mine("art/props/crate.png")), m_packs),
+             QStringList({ "Mine/data/props/Box.pb.txt:views[0].texture.filename",
+                           "Mine/data/scenes/pier.qvt.txt:scene_image" }));
+    QCOMPARE(wheres(ContentIndex::instance()->usesOfFile(mine("art/portraits/Face.png")), m_packs),
+             QStringList({ "Mine/data/chars/sub/ann.ch_inst.txt:portrait.filename",
+                           "Mine/data/hiring/crew.hiring.txt:portrait[0]" }));
+
+    // The index follows an edit on disk; a renamed type's identifier is not an image's.
+    writeFile(mine("data/props/Box.pb.txt"), "views { texture { filename: \"crate.PNG\" } }\n");
+    QCOMPARE(wheres(ContentIndex::instance()->usesOfFile(mine("art/props/crate.png")), m_packs),
+             QStringList({ "Mine/data/props/Box.pb.txt:views[0].texture.filename",
+                           "Mine/data/scenes/pier.qvt.txt:scene_image" }));
+    QVERIFY(ContentIndex::instance()->usesOf(ruravor::SceneDef::descriptor(), "crate").isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestContentIndex)

@@ -77,6 +77,7 @@ private slots:
     void contentRules_data();
     void contentRules();
 
+    void binaryMap();
     void characterSheetLookup();
     void characterSheetLookupForms();
     void characterSheetCache();
@@ -434,12 +435,14 @@ void TestValidation::contentRules_data()
         << QByteArray("triggers { events { ops { functionName: \"Get Map Item (Item)\" "
                       "args { int_value: 3 } } } }")
         << true << "";
-    QTest::newRow("Get Map Item looks at its first argument only")
+    QTest::newRow("Get Map Item's other arguments hold calls too")
         << "data/scenes/town.qvt.txt"
         << QByteArray("triggers { elseActions { ops { functionName: \"x Get Map Item (Scene)\" "
                       "args { } args { call_value { functionName: \"Get Map Item (Item)\" "
                       "args { string_value: \"Missing\" } } } } } }")
-        << true << "";
+        << false
+        << "File not Found: /data/items/Missing.item, referred to by a trigger without a name "
+           "in %1\n";
     QTest::newRow("nested call") << "data/scenes/town.qvt.txt"
                                  << QByteArray("triggers { actions { ops { functionName: \"Say\" "
                                                "args { call_value { functionName: \"Get Map Item "
@@ -454,12 +457,52 @@ void TestValidation::contentRules_data()
                       "{ ops { functionName: \"Get Map Item (Conversation)\" "
                       "args { string_value: \"Chat\" } } } }")
         << false << "File not Found: /data/convos/Chat.convo, referred to in %1\n";
-    QTest::newRow("roster hiring conditions are not examined")
+    QTest::newRow("roster hiring conditions")
         << "data/scenes/town.qvt.txt"
         << QByteArray("character_roster { roster_entries { reference_id: \"\" hiring_conditions "
                       "{ ops { functionName: \"Get Map Item (Item)\" args { string_value: \"M\" } "
                       "} } hiring_cost: 1 } }")
-        << true << "";
+        << false << "File not Found: /data/items/M.item, referred to in %1\n";
+    // Places that renames and "Find Uses" see: interactions of placed props and actors, and
+    // conversations' response links.
+    QTest::newRow("pickup of a placed prop")
+        << "data/maps/town.qvm.txt"
+        << QByteArray("props { name: \"chair\" gridPoint { } orientation: ORIENTATION_N "
+                      "interactionRoot { isEnabled: true pickupItem { itemName: \"Gem\" "
+                      "destroyOnPickup: true } } }")
+        << false
+        << "File not Found: /data/items/Gem.item, referred to by the prop \"chair\" in %1\n";
+    QTest::newRow("interaction prerequisite")
+        << "data/maps/town.qvm.txt"
+        << QByteArray("props { name: \"chair\" displayName: \"Seat\" gridPoint { } orientation: "
+                      "ORIENTATION_N interactionRoot { isEnabled: true prerequisites { ops { "
+                      "functionName: \"Get Map Item (Item)\" args { string_value: \"Badge\" } } "
+                      "} } }")
+        << false
+        << "File not Found: /data/items/Badge.item, referred to by the prop \"Seat\" (chair) in "
+           "%1\n";
+    QTest::newRow("conversation point of a scene's actor")
+        << "data/scenes/town.qvt.txt"
+        << QByteArray("characters { name: \"chair\" gridPoint { } orientation: ORIENTATION_N "
+                      "character_instance { } interactionRoot { isEnabled: true "
+                      "conversationPoint { conversationID: \"Chat\" } } }")
+        << false
+        << "File not Found: /data/convos/Chat.convo, referred to by the actor \"chair\" in %1\n";
+    QTest::newRow("response link conditions")
+        << "data/convos/talk.convo.txt"
+        << QByteArray("idRef { id: \"t\" } nodes { idRef { id: \"n\" } index: 2 branches { "
+                      "conditions { ops { functionName: \"Get Map Item (Item)\" args { "
+                      "string_value: \"pistol\" } } } } branches { conditions { ops { "
+                      "functionName: \"Get Map Item (Scene)\" args { string_value: \"Pier\" } } "
+                      "} } }")
+        << false
+        << "File not Found: /data/scenes/Pier.qvt, referred to by the conversation node 2 in %1\n";
+    QTest::newRow("actor portrait in a map")
+        << "data/maps/town.qvm.txt"
+        << QByteArray("props { name: \"chair\" gridPoint { } orientation: ORIENTATION_N "
+                      "character_instance { portrait { filename: \"Face\" } } }")
+        << false
+        << "File not Found: /art/portraits/Face.png, referred to by the actor \"chair\" in %1\n";
     QTest::newRow("disguise") << "data/scenes/town.qvt.txt"
                               << QByteArray("scene_disguises { id: \"d\" decking_default_weapon: "
                                             "\"Deck\" }")
@@ -512,6 +555,35 @@ void TestValidation::contentRules()
              valid ? QString()
                    : QString(referenceLog).replace(QLatin1String("%1"), path)
                      + "File contents validation failed for: " + path + "\n\n");
+}
+
+// A binary map of a binary pack is read in its own form, every reference of its props checked.
+void TestValidation::binaryMap()
+{
+    ruravor::MapDef map;
+    ruravor::PropInstance *prop = map.add_props();
+    prop->set_name("chair");
+    prop->mutable_gridpoint();
+    prop->set_orientation(ruravor::ORIENTATION_N);
+    prop->mutable_interactionroot()->set_isenabled(true);
+    prop->mutable_interactionroot()->mutable_pickupitem()->set_itemname("Gem");
+    prop->mutable_interactionroot()->mutable_pickupitem()->set_destroyonpickup(true);
+    std::string bytes;
+    QVERIFY(map.SerializeToString(&bytes));
+    packs->write("core", "data/props/chair.pb.bytes", QByteArray());
+    const QString path =
+        packs->write("core", "data/maps/sub/town.qvm.bytes", QByteArray::fromStdString(bytes));
+    packs->load(true);
+    const ContentPackLocation core = ContentPackRegistry()->value("core");
+    QVERIFY(!ValidateProtobufFile(path, ruravor::MapDef::descriptor(), core));
+    QCOMPARE(GetErrorLog(),
+             "File not Found: /data/items/Gem.item, referred to by the prop \"chair\" in " + path
+                 + "\nFile contents validation failed for: " + path + "\n\n");
+
+    packs->write("mine", "data/items/gem.item.txt", "");
+    packs->load(true);
+    QVERIFY(ValidateProtobufFile(path, ruravor::MapDef::descriptor(), core));
+    QCOMPARE(GetErrorLog(), QString());
 }
 
 void TestValidation::characterSheetLookup()

@@ -1,0 +1,207 @@
+#include "fileusesdialog.h"
+
+#include "browserhooks.h"
+#include "contentfile.h"
+#include "contentpack.h"
+#include "contentpackitem.h"
+#include "contentpackregistry.h"
+#include "ruravor.pb.h"
+
+#include <memory>
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QHash>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+namespace {
+
+// Where in the file each reference lies, to the object that holds it.
+QHash<QString, QString> objectsByPlace(const QString &path)
+{
+    QHash<QString, QString> objects;
+    const ContentIndexEntry entry = ContentIndex::instance()->entryForPath(path);
+    if (!entry.isValid() || !entry.type)
+        return objects;
+    ContentPackLocation readAs;
+    if (entry.zipped)
+        readAs = ContentPackRegistry()->value(entry.packId);
+    else
+        readAs.binary = path.endsWith(QLatin1String(".bytes"));
+    const std::unique_ptr<google::protobuf::Message> message(
+        LoadProtobufFile(path, entry.type, readAs));
+    if (!message)
+        return objects;
+    ContentIndex::visitReferences(
+        *message, path,
+        [&objects](const ContentReference &reference, const QList<ContentReferenceStep> &steps) {
+            objects.insert(reference.where, ContentIndex::referringObject(steps));
+        });
+    return objects;
+}
+
+// The file itself as the user knows it: "Scene \"dockside\"".
+QString fileObject(const QString &path)
+{
+    const ContentIndexEntry entry = ContentIndex::instance()->entryForPath(path);
+    if (!entry.isValid())
+        return QDir::toNativeSeparators(path);
+    return QObject::tr("%1 \"%2\"").arg(ContentIndex::kindName(entry.type), entry.name);
+}
+
+// The item of the content-pack model that shows the file, or null.
+ContentPackItem *itemOfFile(ContentPack *pack, const QString &path,
+                            const google::protobuf::Descriptor *type)
+{
+    if (!pack)
+        return nullptr;
+    for (ContentPackItem *item : pack->getItems(type)) {
+        if (item->getFilePath() == path)
+            return item;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+FileUsesDialog::FileUsesDialog(const QString &path, ContentPack *pack, QWidget *parent)
+    : QDialog(parent)
+    , path(path)
+    , contentPack(pack)
+{
+    setObjectName(QStringLiteral("FileUsesDialog"));
+    setWindowTitle(tr("Uses of \"%1\"").arg(ContentIndex::instance()->entryForPath(path).name));
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(tr("Double-click an entry to open it."), this));
+    list = new QListWidget(this);
+    list->setObjectName(QStringLiteral("usesList"));
+    layout->addWidget(list);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(list, &QListWidget::itemDoubleClicked, this, &FileUsesDialog::openItem);
+    refresh();
+    resize(480, 280);
+}
+
+QList<FileUsesDialog::Use> FileUsesDialog::objectsOf(const QList<ContentReference> &references)
+{
+    QList<Use> uses;
+    QString file;
+    QHash<QString, QString> objects;
+    QHash<QString, int> rowOf; // object to its row, within one file
+    for (const ContentReference &reference : references) {
+        if (reference.path != file) {
+            file = reference.path;
+            objects = objectsByPlace(file);
+            rowOf.clear();
+        }
+        QString object = objects.value(reference.where);
+        if (object.isEmpty())
+            object = fileObject(file);
+        auto row = rowOf.constFind(object);
+        if (row == rowOf.cend()) {
+            row = rowOf.insert(object, int(uses.size()));
+            uses.append({ file, object, 0 });
+        }
+        ++uses[*row].places;
+    }
+    return uses;
+}
+
+QStringList FileUsesDialog::describe(const QList<Use> &uses)
+{
+    QStringList lines;
+    for (const Use &use : uses)
+        lines << tr("%1 in %2").arg(use.object, QDir::toNativeSeparators(use.path));
+    return lines;
+}
+
+void FileUsesDialog::refresh()
+{
+    list->clear();
+    found = objectsOf(ContentIndex::instance()->usesOfFile(path));
+    for (int i = 0; i < found.size(); ++i) {
+        QString relative;
+        ContentIndex::packOfPath(found[i].path, &relative);
+        auto *item = new QListWidgetItem(
+            QStringLiteral("%1 \u2014 %2")
+                .arg(found[i].object,
+                     QDir::toNativeSeparators(relative.isEmpty() ? found[i].path : relative)));
+        item->setData(Qt::UserRole, i);
+        item->setToolTip(QDir::toNativeSeparators(found[i].path));
+        list->addItem(item);
+    }
+    if (found.isEmpty())
+        list->addItem(tr("Nothing in the open content packs uses this file."));
+}
+
+void FileUsesDialog::openItem(QListWidgetItem *item)
+{
+    const QVariant row = item ? item->data(Qt::UserRole) : QVariant();
+    if (row.isValid())
+        openUse(row.toInt());
+}
+
+bool FileUsesDialog::openUse(int row)
+{
+    if (row < 0 || row >= found.size())
+        return false;
+    QString file = found.at(row).path;
+    ContentIndexEntry entry = ContentIndex::instance()->entryForPath(file);
+    const BrowserHooks &hooks = BrowserHooks::instance();
+    // A map opens with the scene that links it.
+    if (entry.type == ruravor::MapDef::descriptor()) {
+        const QList<ContentReference> scenes = ContentIndex::instance()->usesOfFile(file);
+        for (const ContentReference &scene : scenes) {
+            if (ContentIndex::instance()->entryForPath(scene.path).type
+                == ruravor::SceneDef::descriptor()) {
+                file = scene.path;
+                entry = ContentIndex::instance()->entryForPath(file);
+                break;
+            }
+        }
+    }
+    const google::protobuf::Descriptor *type = entry.type;
+    ContentPackItem *item = type ? itemOfFile(contentPack, file, type) : nullptr;
+    bool opened = false;
+    if (item && item->ensureLoaded()) {
+        if (type == ruravor::PropDef::descriptor() && hooks.editPropDef) {
+            hooks.editPropDef(item);
+            opened = true;
+        } else if (type == ruravor::CharacterInstance::descriptor()
+                   && hooks.editCharacterInstance) {
+            hooks.editCharacterInstance(item, item->packId);
+            opened = true;
+        } else if (type == ruravor::Conversation::descriptor() && hooks.openConversation) {
+            hooks.openConversation(item);
+            opened = true;
+        } else if (type == ruravor::Topic::descriptor() && hooks.openTopic) {
+            hooks.openTopic(item);
+            opened = true;
+        } else if (type == ruravor::ItemDef::descriptor() && hooks.editQuestItem) {
+            hooks.editQuestItem(item);
+            opened = true;
+        } else if (type == ruravor::SceneDef::descriptor() && hooks.loadScene) {
+            // The open scene's unsaved work is offered for saving first; the save refreshes
+            // the model, so the scene is found again afterwards.
+            if (hooks.maybeSaveScene && !hooks.maybeSaveScene())
+                return true;
+            item = itemOfFile(contentPack, file, type);
+            if (item && item->ensureLoaded())
+                opened = hooks.loadScene(static_cast<const ruravor::SceneDef *>(item->message),
+                                         item->getFilePath());
+            else
+                opened = false;
+        }
+    }
+    if (!opened)
+        QMessageBox::information(
+            this, windowTitle(),
+            tr("%1 cannot be opened from here.").arg(QDir::toNativeSeparators(found.at(row).path)));
+    return opened;
+}
