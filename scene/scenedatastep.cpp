@@ -1,0 +1,83 @@
+#include "scenedatastep.h"
+
+#include "editorwindow.h"
+#include "scenedocument.h"
+#include "scenewindow.h"
+
+#include <QStatusBar>
+
+namespace {
+
+int g_depth = 0;
+
+} // namespace
+
+CommandSceneData::CommandSceneData(const QString &text, SceneDataState before, SceneDataState after)
+    : m_before(std::move(before))
+    , m_after(std::move(after))
+{
+    setText(text);
+}
+
+void CommandSceneData::redo()
+{
+    if (m_done) {
+        // The edit itself: made before the step was pushed.
+        m_done = false;
+        SceneWindow::setModified();
+        return;
+    }
+    if (SceneDocument *document = SceneDocument::active())
+        document->restoreDataState(m_after);
+    SceneWindow::setModified();
+}
+
+void CommandSceneData::undo()
+{
+    if (SceneDocument *document = SceneDocument::active())
+        document->restoreDataState(m_before);
+    SceneWindow::setModified();
+}
+
+SceneDataStep::SceneDataStep(const QString &text, bool withObjects)
+    : m_text(text)
+    , m_outer(g_depth++ == 0)
+    , m_withObjects(withObjects)
+{
+    if (!m_outer)
+        return;
+    SceneDocument *document = SceneDocument::active();
+    if (document) {
+        m_externalEdits = document->externalEdits();
+        if (withObjects)
+            m_objects = document->captureObjects();
+    }
+    // Marks made while the edit runs belong to its step.
+    if (EditorWindow *window = SceneWindow::window())
+        window->beginUndoMacro(text);
+}
+
+SceneDataStep::~SceneDataStep()
+{
+    --g_depth;
+    if (!m_outer)
+        return;
+    SceneDocument *document = SceneDocument::active();
+    const bool external = document && document->externalEdits() != m_externalEdits;
+    if (document)
+        document->recordDataStep(m_text, m_withObjects ? &m_objects : nullptr, !external);
+    EditorWindow *window = SceneWindow::window();
+    if (window)
+        window->endUndoMacro();
+    if (!external || !window)
+        return;
+    // Conversations outside the scene were rewritten as well, on disk or in their editors: an
+    // undo of the scene alone would leave them behind, so the steps before this edit go and
+    // the edit stays.
+    window->clearUndoStack();
+    if (QStatusBar *bar = window->getStatusBar())
+        bar->showMessage(QObject::tr("\"%1\" also changed conversations outside the scene, "
+                                     "which Undo cannot take back: the undo history was cleared.")
+                             .arg(m_text),
+                         15000);
+}
