@@ -467,28 +467,29 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::arrangeDefaultDocks()
 {
-    // The pack's browsers share the left column; the scene's contents and its analysis share
-    // the right one, above the Properties dock; the Scene Data dock, with the trigger editor,
-    // lies below the map.
+    // The browsers and the scene's contents share the left column, the Properties dock and
+    // the analysis the right one, each dock as tall as the map; the Scene Data dock, with the
+    // trigger editor, lies below the map.
+    removeDockWidget(ui->sceneContentsDockWidget);
+    addDockWidget(Qt::LeftDockWidgetArea, ui->sceneContentsDockWidget);
+    ui->sceneContentsDockWidget->show();
     tabifyDockWidget(ui->storyDataDockWidget, ui->assetLibraryDockWidget);
+    tabifyDockWidget(ui->assetLibraryDockWidget, ui->sceneContentsDockWidget);
     ui->storyDataDockWidget->raise();
-    tabifyDockWidget(ui->sceneContentsDockWidget, ui->sceneAnalysisDockWidget);
-    ui->sceneContentsDockWidget->raise();
-    splitDockWidget(ui->sceneContentsDockWidget, ui->propertyBrowserDockWidget, Qt::Vertical);
+    tabifyDockWidget(ui->propertyBrowserDockWidget, ui->sceneAnalysisDockWidget);
+    ui->propertyBrowserDockWidget->raise();
 }
 
 void MainWindow::sizeDefaultDocks()
 {
-    // In rows of the window's font: the trigger editor shows twelve calls below its options,
+    // In rows of the window's font: the trigger editor shows twelve rows below its options,
     // the Properties dock eight rows, and the map keeps the rest, at least half the window
     // each way at 1024 x 768.
     const int row = fontMetrics().height() + 8;
-    const int side = qMax(200, width() / 4);
-    resizeDocks({ ui->storyDataDockWidget, ui->sceneContentsDockWidget }, { side, side },
+    const int side = qMax(200, width() / 4 - 12);
+    resizeDocks({ ui->storyDataDockWidget, ui->propertyBrowserDockWidget }, { side, side },
                 Qt::Horizontal);
-    resizeDocks({ ui->sceneDataDockWidget }, { 15 * row }, Qt::Vertical);
-    resizeDocks({ ui->sceneContentsDockWidget, ui->propertyBrowserDockWidget },
-                { 5 * row, 11 * row }, Qt::Vertical);
+    resizeDocks({ ui->sceneDataDockWidget }, { 13 * row + row / 2 }, Qt::Vertical);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
