@@ -394,9 +394,16 @@ void MainWindow::on_actionEdit_Scene_Properties_triggered()
     auto *dialog = new ScenePropertyDialog(this);
     dialog->initFromScene();
     if (dialog->exec() == QDialog::Accepted) {
-        // One step per OK, with the actors' teams and the scripts a team change renumbers.
-        SceneDataStep step(tr("Edit Scene Properties"), true);
-        m_sceneDocument->applySceneProperties(dialog);
+        if (dialog->modified) {
+            // One step per OK, with the actors' teams and the scripts a team change renumbers.
+            SceneDataStep step(tr("Edit Scene Properties"), true);
+            m_sceneDocument->applySceneProperties(dialog);
+        } else {
+            // Values the dialog only derived (a slot count raised to the forced hires) are
+            // taken without a step or a mark, as before.
+            m_sceneDocument->applySceneProperties(dialog);
+            m_sceneDocument->resetDataBaseline();
+        }
     }
     delete dialog;
 }

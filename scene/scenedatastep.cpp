@@ -9,6 +9,18 @@
 namespace {
 
 int g_depth = 0;
+// Set while a step puts the scene's data back: rows it restores may signal their change.
+bool g_restoring = false;
+
+void restore(const SceneDataState &state)
+{
+    SceneDocument *document = SceneDocument::active();
+    if (!document)
+        return;
+    g_restoring = true;
+    document->restoreDataState(state);
+    g_restoring = false;
+}
 
 } // namespace
 
@@ -27,23 +39,22 @@ void CommandSceneData::redo()
         SceneWindow::setModified();
         return;
     }
-    if (SceneDocument *document = SceneDocument::active())
-        document->restoreDataState(m_after);
+    restore(m_after);
     SceneWindow::setModified();
 }
 
 void CommandSceneData::undo()
 {
-    if (SceneDocument *document = SceneDocument::active())
-        document->restoreDataState(m_before);
+    restore(m_before);
     SceneWindow::setModified();
 }
 
 SceneDataStep::SceneDataStep(const QString &text, bool withObjects)
     : m_text(text)
-    , m_outer(g_depth++ == 0)
     , m_withObjects(withObjects)
 {
+    // What an undo or redo changes is part of it, no step of its own.
+    m_outer = g_depth++ == 0 && !g_restoring;
     if (!m_outer)
         return;
     SceneDocument *document = SceneDocument::active();

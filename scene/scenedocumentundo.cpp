@@ -176,8 +176,11 @@ void SceneDocument::recordTriggerEdit(TriggerModel *model, const QString &text)
         return;
     }
     std::string now = serializedTrigger(model);
-    if (*recorded == now)
+    if (*recorded == now) {
+        // Nothing the scene stores changed; the edit still marks it, as it always has.
+        SceneWindow::setModified();
         return;
+    }
     SceneDataState before;
     SceneDataState after;
     before.hasTriggerOrder = after.hasTriggerOrder = true;
