@@ -35,6 +35,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QSettings>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -123,6 +125,8 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
                                                       const QString &newName) {
         m_sceneDocument->rebuildReferenceCounts(kind, oldName, newName);
         setModified();
+        // No step holds the rename: later steps start from the scripts as renamed.
+        m_sceneDocument->resetDataBaseline();
     };
     ContentPackDialogHooks::dialogParent = [this]() -> QWidget * { return this; };
     ContentPackDialogHooks::maybeSaveScene = [this] { return maybeSaveScene(); };
@@ -143,6 +147,8 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     ui->actionRedo->setEnabled(false);
     connect(m_undoStack, &QUndoStack::canUndoChanged, ui->actionUndo, &QAction::setEnabled);
     connect(m_undoStack, &QUndoStack::canRedoChanged, ui->actionRedo, &QAction::setEnabled);
+    connect(EditorWindow::events(), &EditorWindowEvents::sceneDataRestored, this,
+            &MainWindow::refreshSceneDataViews);
     m_inputWatcher = new InputWatcher([this] { m_lastPushedStep = -1; }, this);
     qApp->installEventFilter(m_inputWatcher);
     ui->propertyBrowser->resetBrowser();
@@ -164,6 +170,13 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
 
     createRecentFileActions();
     createRecovery();
+    // A layout the user made comes back with the settings; without one the docks start from
+    // the default, sized once the window has its size.
+    arrangeDefaultDocks();
+    m_sizeDefaultDocks =
+        !QSettings(DuskwirelDocumentsPath() + QLatin1String("/DuskwirelEditor.ini"),
+                   QSettings::IniFormat)
+             .contains(QStringLiteral("mainWindow/state"));
     readSettings();
 
     // Opened once and never deleted: every spell-checked field shares it until the process ends.
@@ -441,6 +454,42 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 {
     Q_UNUSED(event)
     resizeMapWindow();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_sizeDefaultDocks)
+        return;
+    m_sizeDefaultDocks = false;
+    sizeDefaultDocks();
+}
+
+void MainWindow::arrangeDefaultDocks()
+{
+    // The browsers and the scene's contents share the left column, the Properties dock and
+    // the analysis the right one, each dock as tall as the map; the Scene Data dock, with the
+    // trigger editor, lies below the map.
+    removeDockWidget(ui->sceneContentsDockWidget);
+    addDockWidget(Qt::LeftDockWidgetArea, ui->sceneContentsDockWidget);
+    ui->sceneContentsDockWidget->show();
+    tabifyDockWidget(ui->storyDataDockWidget, ui->assetLibraryDockWidget);
+    tabifyDockWidget(ui->assetLibraryDockWidget, ui->sceneContentsDockWidget);
+    ui->storyDataDockWidget->raise();
+    tabifyDockWidget(ui->propertyBrowserDockWidget, ui->sceneAnalysisDockWidget);
+    ui->propertyBrowserDockWidget->raise();
+}
+
+void MainWindow::sizeDefaultDocks()
+{
+    // In rows of the window's font: the trigger editor shows twelve rows below its options,
+    // the Properties dock eight rows, and the map keeps the rest, at least half the window
+    // each way at 1024 x 768.
+    const int row = fontMetrics().height() + 8;
+    const int side = qMax(200, width() / 4 - 12);
+    resizeDocks({ ui->storyDataDockWidget, ui->propertyBrowserDockWidget }, { side, side },
+                Qt::Horizontal);
+    resizeDocks({ ui->sceneDataDockWidget }, { 13 * row + row / 2 }, Qt::Vertical);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -335,6 +335,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -374,8 +375,14 @@ private:
     // Whether the window's edit keys (cut, copy, paste, undo, redo) act on the scene: not
     // while the user is in an editor of its own.
     bool editKeysReachScene() const;
+    // The docks' places and sizes on a first start, without a layout in the settings.
+    void arrangeDefaultDocks();
+    void sizeDefaultDocks();
+    bool m_sizeDefaultDocks = false;
     // Shows the Properties dock's object anew, as the last undo step left it.
     void refreshShownProperties();
+    // The Scene Data dock after an undo or redo put back the scene's data.
+    void refreshSceneDataViews();
 
     // --- Recovery copies ---
     // The store of this window's copies, the scene's registration and the interval menu.
@@ -452,6 +459,10 @@ private:
     // An edit outside the undo stack since the scene was saved.
     bool m_modifiedOutsideStack = false;
     int m_macroDepth = 0;
+    // A macro is opened on the stack only when its first step comes: one made of selection
+    // and clipboard changes alone leaves no step. Its text until then.
+    QString m_macroText;
+    bool m_macroOnStack = false;
     // While a step is pushed, undone or redone; the step an edit then belongs to (-1: the one
     // being pushed).
     int m_stackBusy = 0;

@@ -5,6 +5,7 @@
 #include "browserhooks.h"
 #include "chareditor.h"
 #include "commandcontext.h"
+#include "commandviewstate.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "conversationeditor.h"
@@ -21,6 +22,9 @@
 #include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "sceneanalysisview.h"
+#include "scenecontentsview.h"
+#include "scenedatastep.h"
+#include "scenedataview.h"
 #include "scenedocument.h"
 #include "scenepropertydialog.h"
 #include "scratchpad.h"
@@ -149,6 +153,7 @@ void MainWindow::clearUndoStack()
     m_stepChangesScene.clear();
     m_savedIndex = 0;
     m_macroDepth = 0;
+    m_macroOnStack = false;
     m_lastPushedStep = -1;
     updateModifiedMark();
 }
@@ -378,6 +383,9 @@ void MainWindow::on_actionClear_Scene_Data_triggered()
         m_sceneDocument->newScene();
         // Regions and routes shown in the dock are gone with the scene data.
         clearPropertyBrowser();
+        // Steps on what went would do nothing, yet Undo would offer them.
+        setModified();
+        clearUndoStack();
     }
 }
 
@@ -386,9 +394,16 @@ void MainWindow::on_actionEdit_Scene_Properties_triggered()
     auto *dialog = new ScenePropertyDialog(this);
     dialog->initFromScene();
     if (dialog->exec() == QDialog::Accepted) {
-        if (dialog->modified)
-            setModified();
-        m_sceneDocument->applySceneProperties(dialog);
+        if (dialog->modified) {
+            // One step per OK, with the actors' teams and the scripts a team change renumbers.
+            SceneDataStep step(tr("Edit Scene Properties"), true);
+            m_sceneDocument->applySceneProperties(dialog);
+        } else {
+            // Values the dialog only derived (a slot count raised to the forced hires) are
+            // taken without a step or a mark, as before.
+            m_sceneDocument->applySceneProperties(dialog);
+            m_sceneDocument->resetDataBaseline();
+        }
     }
     delete dialog;
 }
@@ -437,18 +452,19 @@ void MainWindow::beginUndoStep()
 
 void MainWindow::endUndoStep()
 {
-    // The push (or the macro's start) dropped the steps that Redo offered.
-    forgetRedoSteps(m_stepStartIndex);
-    // Steps pushed past the window are taken to have changed the scene.
-    m_stepChangesScene.resize(m_stepStartIndex, true);
     // At the undo limit the stack drops its oldest step as it takes the new one, and its
     // index stays: a new step is told by the command on top.
     const int index = m_undoStack->index();
     if (index == 0 || m_undoStack->command(index - 1) == m_stepStartTop) {
-        // No step was kept (an obsolete command): what it changed no undo reaches.
+        // No step was kept (an obsolete command, or only the selection changed): the steps
+        // Redo offers stay, and what changed no undo reaches.
         if (m_pendingStepChanges)
             m_modifiedOutsideStack = true;
     } else {
+        // The push (or the macro's start) dropped the steps that Redo offered.
+        forgetRedoSteps(m_stepStartIndex);
+        // Steps pushed past the window are taken to have changed the scene.
+        m_stepChangesScene.resize(m_stepStartIndex, true);
         m_stepChangesScene.append(m_pendingStepChanges);
         // Steps beyond the undo limit go from the bottom of the stack.
         forgetOldestSteps(int(m_stepChangesScene.size()) - m_undoStack->count());
@@ -510,18 +526,40 @@ void MainWindow::runUndoStep(bool undo)
     refreshShownProperties();
 }
 
+void MainWindow::refreshSceneDataViews()
+{
+    if (ui && ui->sceneDataView)
+        ui->sceneDataView->refreshFromDocument();
+    if (ui && ui->sceneContentsView)
+        ui->sceneContentsView->updateFilters();
+}
+
 void MainWindow::beginUndoMacro(QString text)
 {
-    if (m_macroDepth++ == 0)
-        beginUndoStep();
-    m_undoStack->beginMacro(text);
+    // Nested macros are part of the outermost one.
+    if (m_macroDepth++ > 0)
+        return;
+    beginUndoStep();
+    m_macroText = text;
+    m_macroOnStack = false;
 }
 
 void MainWindow::pushUndoCommand(QUndoCommand *command)
 {
+    // The selection and the clipboard are the view's: they change at once, and Undo passes
+    // them by.
+    if (dynamic_cast<CommandViewState *>(command)) {
+        command->redo();
+        delete command;
+        return;
+    }
     if (m_macroDepth == 0)
         beginUndoStep();
     ++m_stackBusy;
+    if (m_macroDepth > 0 && !m_macroOnStack) {
+        m_undoStack->beginMacro(m_macroText);
+        m_macroOnStack = true;
+    }
     m_undoStack->push(command);
     --m_stackBusy;
     if (m_macroDepth == 0)
@@ -530,14 +568,14 @@ void MainWindow::pushUndoCommand(QUndoCommand *command)
 
 void MainWindow::endUndoMacro()
 {
-    // A close without an open macro is the stack's to ignore.
-    if (m_macroDepth == 0) {
-        m_undoStack->endMacro();
+    // A close without an open macro changes nothing.
+    if (m_macroDepth == 0 || --m_macroDepth > 0)
         return;
-    }
-    m_undoStack->endMacro();
-    if (--m_macroDepth == 0)
-        endUndoStep();
+    if (m_macroOnStack)
+        m_undoStack->endMacro();
+    m_macroOnStack = false;
+    m_macroText.clear();
+    endUndoStep();
 }
 
 QAction *MainWindow::layerAction(int layer) const

@@ -11,6 +11,7 @@ CommandCharInstanceAdd::CommandCharInstanceAdd(PropInstance *prop,
     , propId(prop ? prop->uniqueId : -1)
     , characterInstance(instance)
 {
+    setText(QObject::tr("Add Character Instance"));
 }
 
 void CommandCharInstanceAdd::redo()

@@ -11,6 +11,7 @@ CommandCharInstanceModify::CommandCharInstanceModify(PropInstance *prop,
     , propId(prop ? prop->uniqueId : -1)
     , newInstance(edited)
 {
+    setText(QObject::tr("Edit Character Instance"));
     if (prop && prop->instanceData)
         oldInstance = *prop->instanceData->mutable_character_instance();
 }

@@ -6,7 +6,7 @@
 #include <utility>
 
 CommandClipboardBase::CommandClipboardBase(QUndoCommand *parent)
-    : QUndoCommand(parent)
+    : CommandViewState(parent)
 {
 }
 

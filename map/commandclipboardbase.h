@@ -1,10 +1,10 @@
 #pragma once
 
+#include "commandviewstate.h"
 #include "propertybrowser/qvector3.h"
 
 #include <QList>
 #include <QObject>
-#include <QUndoCommand>
 
 class QGraphicsItem;
 
@@ -12,7 +12,7 @@ class QGraphicsItem;
 // destruction, the clipboard origin to give back, and the window's signals they follow while
 // the map view lives. The clipboard only ever receives copies of the copies, so it and every
 // command own disjoint objects and each frees its own.
-class CommandClipboardBase : public QObject, public QUndoCommand
+class CommandClipboardBase : public QObject, public CommandViewState
 {
     Q_OBJECT
 

@@ -22,6 +22,7 @@ CommandPropInstanceAdd::CommandPropInstanceAdd(const ruravor::PropDef *def, cons
     , position(at)
     , m_viewSerial(CommandContext::viewSerial())
 {
+    setText(actor ? QObject::tr("Add Actor") : QObject::tr("Add Prop"));
     if (characterInstance)
         m_characterInstance = std::make_unique<ruravor::CharacterInstance>(*characterInstance);
     if (CommandContext::window()) {

@@ -13,6 +13,7 @@ CommandPropInstanceDeleteActive::CommandPropInstanceDeleteActive(QUndoCommand *p
     : QUndoCommand(parent)
     , m_viewSerial(CommandContext::viewSerial())
 {
+    setText(QObject::tr("Delete"));
     if (CommandContext::window()) {
         connect(EditorWindow::events(), &EditorWindowEvents::mapViewClosed, this,
                 &CommandPropInstanceDeleteActive::handleMapViewClosed);
@@ -38,10 +39,22 @@ void CommandPropInstanceDeleteActive::redo()
         CommandContext::destroyDetachedCopy(copy);
     heldCopies.clear();
     actorRows.clear();
-    // Every object goes once: removing it frees all of its items, so none is read after.
-    const QList<QGraphicsItem *> objects = CommandContext::oneItemPerObject(view->selectedItems);
+    // Every object goes once: removing it frees all of its items, so none is read after. The
+    // first redo takes the selection; later ones the same objects, whatever is selected then.
+    QList<QGraphicsItem *> objects;
+    if (!m_recorded) {
+        objects = CommandContext::oneItemPerObject(view->selectedItems);
+        for (QGraphicsItem *item : std::as_const(objects))
+            m_ids.append(CommandContext::objectId(item));
+        m_recorded = true;
+    } else {
+        for (int id : std::as_const(m_ids)) {
+            if (QGraphicsItem *item = CommandContext::findItem(id))
+                objects.append(item);
+        }
+    }
     view->selectedItems.clear();
-    for (QGraphicsItem *item : objects) {
+    for (QGraphicsItem *item : std::as_const(objects)) {
         if (QGraphicsItem *copy = CommandContext::detachedCopy(item)) {
             heldCopies.append(copy);
             const PropInstance *actor = CommandContext::propOf(item);

@@ -4,7 +4,7 @@
 #include "mapview.h"
 
 CommandPropInstanceDeselect::CommandPropInstanceDeselect(QUndoCommand *parent)
-    : QUndoCommand(parent)
+    : CommandViewState(parent)
     , m_viewSerial(CommandContext::viewSerial())
 {
 }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "commandviewstate.h"
+
 #include <QList>
-#include <QUndoCommand>
 
 // Empties the selection of the map view.
-class CommandPropInstanceDeselect : public QUndoCommand
+class CommandPropInstanceDeselect : public CommandViewState
 {
 public:
     explicit CommandPropInstanceDeselect(QUndoCommand *parent = nullptr);

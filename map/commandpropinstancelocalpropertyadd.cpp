@@ -17,6 +17,7 @@ CommandPropInstanceLocalPropertyAdd::CommandPropInstanceLocalPropertyAdd(PropIns
     , typeId(valueTypeId)
     , initialValue(initial)
 {
+    setText(QObject::tr("Add Property"));
 }
 
 void CommandPropInstanceLocalPropertyAdd::redo()

@@ -44,6 +44,7 @@ CommandPropInstanceLocalPropertyModify::CommandPropInstanceLocalPropertyModify(
     , propertyName(name)
     , newValue(value)
 {
+    setText(QObject::tr("Edit %1").arg(name));
     if (!prop || !prop->instanceData)
         return;
     const ruravor::PropInstance &message = *prop->instanceData;

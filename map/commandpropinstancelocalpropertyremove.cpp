@@ -13,6 +13,7 @@ CommandPropInstanceLocalPropertyRemove::CommandPropInstanceLocalPropertyRemove(P
     , propId(prop ? prop->uniqueId : -1)
     , propertyName(name)
 {
+    setText(QObject::tr("Remove Property"));
     if (prop && prop->instanceData) {
         if (const ruravor::CustomProperty *property =
                 CommandCustomProperties::find(*prop->instanceData, name)) {

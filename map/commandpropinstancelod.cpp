@@ -10,17 +10,24 @@ CommandPropInstanceLOD::CommandPropInstanceLOD(int level, QUndoCommand *parent)
     , levelOfDetail(level)
     , m_viewSerial(CommandContext::viewSerial())
 {
-    if (MapView *view = CommandContext::mapView())
-        record(CommandContext::oneItemPerObject(view->selectedItems));
+    setText(QObject::tr("Set Level of Detail"));
+    // The objects selected now, by unique number: a later selection is no undo step.
+    if (MapView *view = CommandContext::mapView()) {
+        const QList<QGraphicsItem *> objects =
+            CommandContext::oneItemPerObject(view->selectedItems);
+        for (QGraphicsItem *item : objects)
+            m_itemIds.append(CommandContext::objectId(item));
+        record(objects);
+    }
 }
 
 CommandPropInstanceLOD::CommandPropInstanceLOD(int level, const QList<QGraphicsItem *> &items,
                                                QUndoCommand *parent)
     : QUndoCommand(parent)
     , levelOfDetail(level)
-    , m_limited(true)
     , m_viewSerial(CommandContext::viewSerial())
 {
+    setText(QObject::tr("Set Level of Detail"));
     if (!CommandContext::mapView())
         return;
     const QList<QGraphicsItem *> objects = CommandContext::oneItemPerObject(items);
@@ -43,15 +50,11 @@ void CommandPropInstanceLOD::apply(bool useRecorded)
     if (!view)
         return;
     QList<QGraphicsItem *> items;
-    if (m_limited) {
-        for (int id : std::as_const(m_itemIds))
-            items.append(CommandContext::findItem(id));
-    } else {
-        items = CommandContext::oneItemPerObject(view->selectedItems);
-    }
+    for (int id : std::as_const(m_itemIds))
+        items.append(CommandContext::findItem(id));
     SceneAnalysisView *analysis = CommandContext::analysis();
     for (int i = 0; i < items.size() && i < recordedLevels.size(); ++i) {
-        PropInstance *prop = CommandContext::propOf(items.at(i));
+        PropInstance *prop = items.at(i) ? CommandContext::propOf(items.at(i)) : nullptr;
         const int value = useRecorded ? recordedLevels.at(i) : levelOfDetail;
         if (prop && value >= 0) {
             // The analysis counts the map's props (not actors) with their level of detail.

@@ -22,8 +22,8 @@ public:
 private:
     void record(const QList<QGraphicsItem *> &items);
     void apply(bool useRecorded);
-    // With given items the command acts on them, found by unique number, not on the selection.
-    bool m_limited = false;
+    // The objects it acts on, by unique number: the given items, or those selected when it was
+    // made (a later selection is no undo step).
     QList<int> m_itemIds;
     int m_viewSerial = 0;
 };

@@ -5,7 +5,8 @@
 #include <QList>
 #include <QUndoCommand>
 
-// Moves every selected object by an offset, or puts it at a position.
+// Moves every selected object by an offset, or puts it at a position. The objects are those
+// selected at the first redo, kept by their unique numbers: selecting is no undo step.
 class CommandPropInstanceMove : public QUndoCommand
 {
 public:
@@ -22,5 +23,7 @@ public:
     QList<QVector3> recordedPositions;
 
 private:
+    QList<int> m_ids;
+    bool m_recorded = false;
     int m_viewSerial = 0;
 };

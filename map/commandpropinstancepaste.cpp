@@ -13,6 +13,7 @@ CommandPropInstancePaste::CommandPropInstancePaste(QUndoCommand *parent)
     : QUndoCommand(parent)
     , m_viewSerial(CommandContext::viewSerial())
 {
+    setText(QObject::tr("Paste"));
     if (CommandContext::window()) {
         connect(EditorWindow::events(), &EditorWindowEvents::mapViewClosed, this,
                 &CommandPropInstancePaste::handleMapViewClosed);

@@ -25,12 +25,15 @@ CommandPropInstanceRotate::CommandPropInstanceRotate(int newOrientation, QUndoCo
     , orientation(newOrientation)
     , m_viewSerial(CommandContext::viewSerial())
 {
+    setText(QObject::tr("Rotate"));
     MapView *view = CommandContext::mapView();
     if (!view)
         return;
+    // The objects selected now, by unique number: a later selection is no undo step.
     for (QGraphicsItem *item : CommandContext::oneItemPerObject(view->selectedItems)) {
         PropInstance *prop = turnable(item);
         recordedOrientations.append(prop ? prop->orientation : -1);
+        m_ids.append(CommandContext::objectId(item));
     }
 }
 
@@ -39,11 +42,13 @@ void CommandPropInstanceRotate::apply(bool useRecorded)
     MapView *view = CommandContext::mapViewFor(m_viewSerial);
     if (!view)
         return;
-    const QList<QGraphicsItem *> items = CommandContext::oneItemPerObject(view->selectedItems);
+    QList<QGraphicsItem *> items;
+    for (int id : std::as_const(m_ids))
+        items.append(CommandContext::findItem(id));
     SceneAnalysisView *analysis = CommandContext::analysis();
     // Values go by position in the selection, and never beyond those recorded.
     for (int i = 0; i < items.size() && i < recordedOrientations.size(); ++i) {
-        PropInstance *prop = turnable(items.at(i));
+        PropInstance *prop = items.at(i) ? turnable(items.at(i)) : nullptr;
         const int value = useRecorded ? recordedOrientations.at(i) : orientation;
         if (prop && value >= 0 && value <= 3) {
             // A turn may show another texture: the prop is counted again under it.

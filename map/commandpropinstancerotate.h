@@ -3,7 +3,8 @@
 #include <QList>
 #include <QUndoCommand>
 
-// Gives every selected prop and actor one orientation.
+// Gives every selected prop and actor one orientation; undo and redo act on the objects
+// selected when it was made.
 class CommandPropInstanceRotate : public QUndoCommand
 {
 public:
@@ -17,5 +18,6 @@ public:
 
 private:
     void apply(bool useRecorded);
+    QList<int> m_ids;
     int m_viewSerial = 0;
 };

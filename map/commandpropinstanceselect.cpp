@@ -20,7 +20,7 @@ void recordSelection(MapView *view, QList<int> &recordedIds)
 } // namespace
 
 CommandPropInstanceSelect::CommandPropInstanceSelect(bool toggleOn, QUndoCommand *parent)
-    : QUndoCommand(parent)
+    : CommandViewState(parent)
     , toggle(toggleOn)
     , m_viewSerial(CommandContext::viewSerial())
 {

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "commandviewstate.h"
+
 #include <QList>
-#include <QUndoCommand>
 
 // Selects the map items under a click, or inside the area selection, of the map view.
-class CommandPropInstanceSelect : public QUndoCommand
+class CommandPropInstanceSelect : public CommandViewState
 {
 public:
     explicit CommandPropInstanceSelect(bool toggle, QUndoCommand *parent = nullptr);

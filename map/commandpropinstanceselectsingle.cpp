@@ -6,7 +6,7 @@
 
 CommandPropInstanceSelectSingle::CommandPropInstanceSelectSingle(QGraphicsItem *item,
                                                                  QUndoCommand *parent)
-    : QUndoCommand(parent)
+    : CommandViewState(parent)
     , itemId(CommandContext::objectId(item))
     , m_viewSerial(CommandContext::viewSerial())
 {

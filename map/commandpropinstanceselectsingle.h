@@ -1,13 +1,14 @@
 #pragma once
 
+#include "commandviewstate.h"
+
 #include <QList>
-#include <QUndoCommand>
 
 class QGraphicsItem;
 
 // Adds one given map item to the selection. The item is remembered by its unique number,
 // so a later deletion of it cannot leave this command holding a dead pointer.
-class CommandPropInstanceSelectSingle : public QUndoCommand
+class CommandPropInstanceSelectSingle : public CommandViewState
 {
 public:
     explicit CommandPropInstanceSelectSingle(QGraphicsItem *item, QUndoCommand *parent = nullptr);

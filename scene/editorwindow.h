@@ -45,6 +45,9 @@ signals:
     void mapViewClosed();
     // The open scene counted the uses of its names again.
     void sceneReferencesCounted();
+    // An undo or redo put back the scene's triggers, variables, events, goals, tags or
+    // properties: the views that show them build what they show again.
+    void sceneDataRestored();
 };
 
 // What scenes, maps, triggers, docks and editors may ask of the main window, without linking

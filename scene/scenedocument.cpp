@@ -3,6 +3,7 @@
 #include "editorcontext.h"
 #include "objectid.h"
 #include "ruravor.pb.h"
+#include "scenedatastate.h"
 #include "sceneitemmodel.h"
 #include "scenelighting.h"
 #include "scenewindow.h"
@@ -199,6 +200,7 @@ void SceneDocument::newScene()
     hiringPrereqConditions = new ruravor::TsBlock;
     setDefaultFactions();
     clearScene();
+    resetDataBaseline();
 }
 
 void SceneDocument::clearDisguises()

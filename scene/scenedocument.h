@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QHash>
@@ -29,6 +30,7 @@ class QStandardItem;
 class QStandardItemModel;
 class QVector3;
 class SceneLighting;
+struct SceneDataState;
 class SceneRegion;
 class ScenePropertyDialog;
 class TriggerModel;
@@ -363,6 +365,24 @@ public:
                              const std::function<int(google::protobuf::Message *)> &edit)>
         editOpenConversation;
 
+    // Undo of the scene's data (triggers, variables, events, goals, tags, properties): steps are
+    // recorded against the state last recorded, which a load and a new scene set.
+    SceneDataState captureDataState() const;
+    // The actors' and props' messages by unique number.
+    QMap<int, std::string> captureObjects() const;
+    void resetDataBaseline();
+    // Makes what changed since the last recorded state one undo step with that text, with the
+    // objects that changed since objectsBefore. push false: the change is recorded, no step.
+    void recordDataStep(const QString &text, const QMap<int, std::string> *objectsBefore = nullptr,
+                        bool push = true);
+    // As recordDataStep for an edit of one trigger's calls and options.
+    void recordTriggerEdit(TriggerModel *model, const QString &text);
+    // Puts back the parts the state holds.
+    void restoreDataState(const SceneDataState &state);
+    // Counts the conversations a walk of names changed outside the scene: on disk, or in an
+    // editor as an edit of its own.
+    int externalEdits() const { return m_externalEdits; }
+
     // Regions and patrol routes.
     SceneRegion *addRegion(const QVector3 &anchor, const ruravor::RegionDef *region,
                            bool keepIdentifiers);
@@ -515,4 +535,10 @@ private:
     bool saveAsChecked(bool checkExternal);
     // Regions, routes and actors into the scene message.
     void writeMapObjects(ruravor::SceneDef *scene);
+    // The scene's properties into a scene message, and back: every field writeSettings writes.
+    void writeSettings(ruravor::SceneDef *scene) const;
+    void readSettings(const ruravor::SceneDef &scene);
+    std::unique_ptr<SceneDataState> m_recordedData;
+    bool m_restoringData = false;
+    int m_externalEdits = 0;
 };

@@ -406,6 +406,7 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
     context->clearSceneDataEditor();
     mapView = view;
     addItemsToMapView();
+    resetDataBaseline();
     qDebug() << "scenedef Load Done";
     SceneWindow::clearModified();
     return true;

@@ -306,6 +306,7 @@ SceneDocument::editSceneNames(const std::function<int(google::protobuf::Message 
             ? conversationLabel(*static_cast<ruravor::Conversation *>(item->message))
             : QStringLiteral("Conversation- %1").arg(id);
         if (open > 0) {
+            ++m_externalEdits;
             changed.append(QObject::tr("%1 (open in its editor, not yet saved)").arg(label));
             continue;
         }
@@ -338,6 +339,7 @@ SceneDocument::editSceneNames(const std::function<int(google::protobuf::Message 
             continue;
         }
         item->message->CopyFrom(*onDisk);
+        ++m_externalEdits;
         changed.append(QObject::tr("%1 (%2)").arg(label, packRelative(path)));
     }
     if (objectsChanged)

@@ -29,15 +29,6 @@ QString tr(const char *text)
     return QCoreApplication::translate("SceneDocument", text);
 }
 
-void setColor(ruravor::ColorValue *value, const QColor &color)
-{
-    value->set_r(float(color.redF()));
-    value->set_g(float(color.greenF()));
-    value->set_b(float(color.blueF()));
-    if (color.alpha() < 255)
-        value->set_a(float(color.alphaF()));
-}
-
 // A modal box in window mode; a warning line without a window.
 void showSaveError(const QString &text)
 {
@@ -235,65 +226,8 @@ ruravor::SceneDef *SceneDocument::toSceneDef()
             && !goal->name().empty())
             *scene->add_goals() = *goal;
     }
-    ruravor::WorldMapLocation *world = scene->mutable_worldmaplocation();
-    world->set_filename(ToStdString(worldMapFile));
-    world->mutable_location()->set_x(float(worldMapX));
-    world->mutable_location()->set_y(float(worldMapY));
     scene->set_mapname(ToStdString(mapName));
-    scene->set_parentstory(ToStdString(parentStory));
-    scene->set_scene_title(ToStdString(sceneTitle));
-    scene->set_scene_subtitle(ToStdString(sceneSubtitle));
-    scene->set_scene_synopsis(ToStdString(sceneSynopsis));
-    scene->set_scene_image(ToStdString(sceneImage));
-    scene->set_scene_continue_button_skip(continueButtonSkip);
-    scene->set_scene_restore_runner_health(restoreRunnerHealth);
-    ruravor::Vector *direction = scene->mutable_directional_light_dir();
-    direction->set_x(lighting->directionX);
-    direction->set_y(lighting->directionY);
-    direction->set_z(lighting->directionZ);
-    setColor(scene->mutable_directional_light_color(), lighting->lightColor);
-    setColor(scene->mutable_ambient_light_color(), lighting->ambientColor);
-    scene->set_allow_drawn_weapons(allowDrawnWeapons);
-    for (int i = 0; i < teamRelations.teamNames.size(); ++i) {
-        ruravor::TeamAffiliation *team = scene->add_team_affiliations();
-        team->set_team_name(ToStdString(teamRelations.teamNames.at(i)));
-        for (int relation : teamRelations.relationRows.value(i))
-            team->add_affiliation(relation);
-    }
-    for (const ruravor::ItemDef *disguise : std::as_const(sceneDisguises))
-        *scene->add_scene_disguises() = *disguise;
-    for (const ruravor::DimensionInformation *dimension : std::as_const(dimensions))
-        *scene->add_scene_dimensions() = *dimension;
-    if (!ambienceTemplate.isEmpty())
-        scene->set_ambience_template(ToStdString(ambienceTemplate));
-    if (!combatMusic.isEmpty())
-        scene->set_combat_music(ToStdString(combatMusic));
-    if (!matrixMusic.isEmpty())
-        scene->set_matrix_music(ToStdString(matrixMusic));
-    if (characterRoster)
-        *scene->mutable_character_roster() = *characterRoster;
-    scene->set_show_hiring_screen_on_scene_load(showHiringScreenOnSceneLoad);
-    ruravor::RosterConfirmPrereq *prereq = scene->mutable_scene_hiring_prerequisites();
-    prereq->set_prereq_description(ToStdString(hiringPrereqDescription));
-    *prereq->mutable_prereq_conditions() = *hiringPrereqConditions;
-    scene->set_hiring_slot_count(hiringSlotCount);
-    scene->set_hiring_minimum_karma(hiringMinimumKarma);
-    scene->set_hiring_maximum_karma(hiringMaximumKarma);
-    for (const QString &pack : std::as_const(hireFromContentPacks)) {
-        if (!pack.isEmpty())
-            scene->add_hire_from_content_pack(ToStdString(pack));
-    }
-    if (rosterOverrides)
-        *scene->mutable_roster_overrides() = *rosterOverrides;
-    scene->set_use_hiring_cost_warning(useHiringCostWarning);
-    scene->set_hiring_average_cost(hiringAverageCost);
-    scene->set_override_hiring_average_cost(overrideHiringAverageCost);
-    scene->set_show_equip_screen_on_scene_load(showEquipScreenOnSceneLoad);
-    scene->set_is_persistant(isPersistant);
-    scene->set_is_persistant_has_value(isPersistantHasValue);
-    scene->set_can_move_outside_camera_regions(canMoveOutsideCameraRegions);
-    scene->set_can_start_before_triggers(canStartBeforeTriggers);
-    scene->set_can_use_team_advancement(canUseTeamAdvancement);
+    writeSettings(scene);
     return scene;
 }
 

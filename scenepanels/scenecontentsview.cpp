@@ -1,6 +1,7 @@
 #include "scenecontentsview.h"
 
 #include "commandcontext.h"
+#include "commandpropinstanceadd.h"
 #include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancedeselect.h"
 #include "commandpropinstanceselectsingle.h"
@@ -331,18 +332,19 @@ void SceneContentsView::createActor(bool spawner)
     }
     // At the view's centre, or the nearest cell where it does not hide under someone else.
     const QVector3 cell = freeCellNear(view->getViewCenterGridPosition(), document, view);
-    PropInstance *actor = document->addActor(cell, definition, nullptr, nullptr);
+    auto *add = new CommandPropInstanceAdd(definition, QString(), cell, true, nullptr);
+    add->setDefinitionId(QLatin1String(spawner ? PropInstance::PlayerSpawnerPropDefId
+                                               : PropInstance::PlayerIconPropDefId));
+    add->setText(spawner ? tr("Create Player Spawn") : tr("Create Actor"));
+    window->pushUndoCommand(add);
+    // The stack holds the step now; its first redo made the actor.
+    PropInstance *actor = CommandContext::findPropInstance(add->createdId);
     if (!actor)
         return;
-    actor->setPropDefId(QLatin1String(spawner ? PropInstance::PlayerSpawnerPropDefId
-                                              : PropInstance::PlayerIconPropDefId));
-    window->setModified();
     // Selected, as a click on its row selects it.
-    window->beginUndoMacro(tr("Add Selected"));
     window->pushUndoCommand(new CommandPropInstanceDeselect);
     if (actor->tile)
         window->pushUndoCommand(new CommandPropInstanceSelectSingle(actor->tile));
-    window->endUndoMacro();
     window->showPropInstanceProperties(actor);
 }
 
@@ -413,9 +415,20 @@ void SceneContentsView::on_actionDelete_Item_triggered()
         window->endUndoMacro();
         break;
     }
-    case SceneDataKind::Actor:
-        document->removeActor(static_cast<PropInstance *>(row.object));
+    case SceneDataKind::Actor: {
+        auto *actor = static_cast<PropInstance *>(row.object);
+        // On the map it goes as a step, as a delete there does; without a map there is none.
+        if (!window || !actor->tile || !window->getMapView()) {
+            document->removeActor(actor);
+            break;
+        }
+        window->beginUndoMacro(tr("Delete Actor"));
+        window->pushUndoCommand(new CommandPropInstanceDeselect);
+        window->pushUndoCommand(new CommandPropInstanceSelectSingle(actor->tile));
+        window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+        window->endUndoMacro();
         break;
+    }
     case SceneDataKind::Region:
         document->removeRegion(static_cast<SceneRegion *>(row.object));
         break;

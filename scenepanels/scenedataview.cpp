@@ -9,6 +9,7 @@
 #include "scenenameusesdialog.h"
 #include "scenetreeview.h"
 #include "scenewindow.h"
+#include "triggermodel.h"
 #include "ui_scenedataview.h"
 
 #include <QGridLayout>
@@ -199,7 +200,21 @@ void SceneDataView::showPanel(SceneDataWidget *panel)
 void SceneDataView::showTrigger(TriggerModel *trigger)
 {
     clearEditorWidget();
+    m_shownTriggerId = trigger ? trigger->objectId : QString();
     showPanel(new SceneDataTrigger(trigger, false, ui->sceneDataContents));
+}
+
+void SceneDataView::refreshFromDocument()
+{
+    const QString shownTrigger = m_shownTriggerId;
+    proxyModel->invalidateFilter();
+    sceneDataTree->expandAll();
+    sceneDataTree_currentChanged(sceneDataTree->currentIndex(), QModelIndex());
+    SceneDocument *document = scene();
+    if (!editorWidget && !shownTrigger.isEmpty() && document) {
+        if (TriggerModel *trigger = document->triggers.value(shownTrigger))
+            showTrigger(trigger);
+    }
 }
 
 void SceneDataView::selectItem(QStandardItem *item)
@@ -218,10 +233,12 @@ void SceneDataView::sceneDataTree_currentChanged(const QModelIndex &current, con
     if (!row || row->data(SceneDocument::ObjectRowRole).toInt() <= 0)
         return;
     SceneDocument *document = scene();
+    m_shownTriggerId.clear();
     switch (SceneDataKind(row->data(SceneDocument::KindRole).toInt())) {
     case SceneDataKind::Trigger: {
         const QString id = row->data(SceneDocument::ObjectRole).toString();
         TriggerModel *trigger = document ? document->triggers.value(id, nullptr) : nullptr;
+        m_shownTriggerId = trigger ? id : QString();
         showPanel(new SceneDataTrigger(trigger, false, ui->sceneDataContents));
         break;
     }

@@ -44,6 +44,9 @@ public:
     void clearEditorWidget();
     // Opens the trigger in the editor area without changing the tree's current row.
     void showTrigger(TriggerModel *trigger);
+    // After an undo or redo put back the scene's data: the filters meet the rows again, and the
+    // panel shows the current row, or the trigger it showed, as they are now.
+    void refreshFromDocument();
     // Makes the row of that data-model item current (none when the filters hide it).
     void selectItem(QStandardItem *item);
     void setDataModel(QStandardItemModel *model);
@@ -110,6 +113,8 @@ private:
     // Set while Delete Item(s) works: the current row moves with every removed row, and the
     // panel is built once, for the row that is current at the end.
     bool m_deleting = false;
+    // The object id of the trigger the panel showed last; empty when it showed another row.
+    QString m_shownTriggerId;
     bool m_currentMoved = false;
     // Whether the editor area should show, and whether a mouse button is down in the list.
     bool m_editorAreaWanted = false;

@@ -2,6 +2,7 @@
 #include "editorwindow.h"
 #include "ruravor.pb.h"
 #include "scenedatasortfilterproxymodel.h"
+#include "scenedatastep.h"
 #include "scenedatatree.h"
 #include "scenedatatrigger.h"
 #include "scenedataview.h"
@@ -72,6 +73,7 @@ void SceneDataView::on_actionCreate_Trigger_triggered()
     QString name;
     for (int number = 1; name.isEmpty() || taken.contains(name); ++number)
         name = QStringLiteral("NewTrigger %1").arg(number);
+    SceneDataStep step(tr("Create Trigger"));
     TriggerModel *model = document->addTrigger(nullptr);
     QStandardItem *row = document->dataModel->itemFromIndex(model->sceneDataItem);
     if (!row)
@@ -84,6 +86,7 @@ void SceneDataView::on_actionCreate_Trigger_triggered()
 void SceneDataView::on_actionCreate_Trigger_Event_triggered()
 {
     if (SceneDocument *document = scene()) {
+        SceneDataStep step(tr("Create Event"));
         document->addEvent(QStringLiteral("New Event"));
         SceneWindow::setModified();
     }
@@ -92,6 +95,7 @@ void SceneDataView::on_actionCreate_Trigger_Event_triggered()
 void SceneDataView::on_actionCreate_Tag_triggered()
 {
     if (SceneDocument *document = scene()) {
+        SceneDataStep step(tr("Create Tag"));
         document->updateTagRefs({}, { QStringLiteral("New Tag") }, nullptr, document->sceneItem,
                                 QString());
         SceneWindow::setModified();
@@ -103,6 +107,7 @@ void SceneDataView::on_actionCreate_Scene_Goal_triggered()
     SceneDocument *document = scene();
     if (!document)
         return;
+    SceneDataStep step(tr("Create Goal"));
     auto *goal = new ruravor::SceneGoal;
     goal->set_name("New Scene Goal");
     goal->set_type(ruravor::GoalType_Primary);
@@ -119,6 +124,7 @@ void SceneDataView::on_actionCreate_Variable_triggered()
     AddProperty dialog(this, QStringLiteral("^[a-zA-Z0-9_\\-]+$"));
     if (dialog.exec() != QDialog::Accepted)
         return;
+    SceneDataStep step(tr("Create Variable"));
     auto *variable = new ruravor::TsVariant;
     ruravor::TsVariableRef *ref = variable->mutable_variableref_value();
     ref->set_name(ToStdString(dialog.getPropertyName()));
@@ -162,8 +168,10 @@ void SceneDataView::on_actionPaste_Trigger_triggered()
 {
     EditorWindow *window = SceneWindow::window();
     SceneDocument *document = scene();
-    if (!window || !document)
+    if (!window || !document || window->getTriggerClipboard()->isEmpty())
         return;
+    SceneDataStep step(window->getTriggerClipboard()->size() == 1 ? tr("Paste Trigger")
+                                                                  : tr("Paste Triggers"));
     for (const TriggerModel *model : std::as_const(*window->getTriggerClipboard()))
         document->addTriggerCopy(model);
 }
@@ -173,7 +181,11 @@ void SceneDataView::on_actionDuplicate_Trigger_triggered()
     SceneDocument *document = scene();
     if (!document)
         return;
-    for (const TriggerModel *model : selectedTriggers())
+    const QList<TriggerModel *> selected = selectedTriggers();
+    if (selected.isEmpty())
+        return;
+    SceneDataStep step(selected.size() == 1 ? tr("Duplicate Trigger") : tr("Duplicate Triggers"));
+    for (const TriggerModel *model : selected)
         document->addTriggerCopy(model);
 }
 
@@ -184,6 +196,7 @@ void SceneDataView::triggerRowsMoved()
         return;
     // The moved rows are the same items, but the models' links to them did not survive the
     // move, and the scene saves its triggers in row order.
+    SceneDataStep step(tr("Move Trigger"));
     for (int row = 0; row < document->triggersGroup->rowCount(); ++row) {
         if (TriggerModel *model = document->getTriggerAt(row))
             model->setSceneDataItem(document->triggersGroup->child(row));
@@ -197,14 +210,25 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
     if (!row || !document || row->data(SceneDocument::ObjectRowRole).toInt() <= 0)
         return;
     switch (SceneDataKind(row->data(SceneDocument::KindRole).toInt())) {
-    case SceneDataKind::Trigger:
+    case SceneDataKind::Trigger: {
+        // The trigger takes the row's name before the step is recorded.
+        SceneDataStep step(tr("Rename Trigger"));
+        if (TriggerModel *model =
+                document->triggers.value(row->data(SceneDocument::ObjectRole).toString())) {
+            model->setSceneDataItem(row);
+            model->updateNameFromItem();
+        }
         SceneWindow::setModified();
         break;
+    }
     case SceneDataKind::Variable: {
         if (itemChangeGuard)
             return;
-        itemChangeGuard = true;
         const QString name = row->text();
+        // The panel's edits of the value come here too, under the same name.
+        SceneDataStep step(name == rememberedName ? tr("Edit Variable") : tr("Rename Variable"),
+                           true);
+        itemChangeGuard = true;
         // A variable needs a name: an emptied row goes back to the name it had.
         if (name.trimmed().isEmpty()) {
             row->setText(rememberedName);
@@ -259,6 +283,7 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
         }
         if (name == rememberedName)
             break;
+        SceneDataStep step(tr("Rename Event"), true);
         if (nameTaken(row, name)) {
             itemChangeGuard = true;
             row->setText(rememberedName);
@@ -297,9 +322,10 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
     case SceneDataKind::Goal: {
         if (itemChangeGuard)
             return;
-        itemChangeGuard = true;
         auto *goal = rowObject<ruravor::SceneGoal>(row);
         const QString name = goal ? FromStdString(goal->name()) : row->text();
+        SceneDataStep step(name == rememberedName ? tr("Edit Goal") : tr("Rename Goal"), true);
+        itemChangeGuard = true;
         if (name != rememberedName && nameTaken(row, name)) {
             if (goal)
                 goal->set_name(ToStdString(rememberedName));
@@ -383,6 +409,7 @@ void SceneDataView::renameTag(const QString &oldName, const QString &newName,
     if (!document)
         return;
     QStandardItem *item = row.isValid() ? document->dataModel->itemFromIndex(row) : nullptr;
+    SceneDataStep step(tr("Rename Tag"), true);
     itemChangeGuard = true;
     // A tag needs a name: an emptied row goes back to the tag it stands for.
     if (newName.trimmed().isEmpty()) {
@@ -428,6 +455,39 @@ void SceneDataView::on_actionDelete_Item_triggered()
         if (QStandardItem *item = sceneDataTree->itemAt(index))
             rows.append(QPersistentModelIndex(item->index()));
     }
+
+    // One step for the whole delete, named after what it deletes.
+    QSet<int> kinds;
+    int items = 0;
+    for (const QPersistentModelIndex &index : std::as_const(rows)) {
+        if (index.data(SceneDocument::ObjectRowRole).toInt() > 0) {
+            kinds.insert(index.data(SceneDocument::KindRole).toInt());
+            ++items;
+        }
+    }
+    QString text = tr("Delete Items");
+    if (kinds.size() == 1) {
+        switch (SceneDataKind(*kinds.cbegin())) {
+        case SceneDataKind::Trigger:
+            text = items == 1 ? tr("Delete Trigger") : tr("Delete Triggers");
+            break;
+        case SceneDataKind::Variable:
+            text = items == 1 ? tr("Delete Variable") : tr("Delete Variables");
+            break;
+        case SceneDataKind::Event:
+            text = items == 1 ? tr("Delete Event") : tr("Delete Events");
+            break;
+        case SceneDataKind::Tag:
+            text = items == 1 ? tr("Delete Tag") : tr("Delete Tags");
+            break;
+        case SceneDataKind::Goal:
+            text = items == 1 ? tr("Delete Goal") : tr("Delete Goals");
+            break;
+        default:
+            break;
+        }
+    }
+    SceneDataStep step(text, true);
 
     m_deleting = true;
     m_currentMoved = false;

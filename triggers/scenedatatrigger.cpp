@@ -86,11 +86,11 @@ void SceneDataTrigger::reportChange(TriggerModel *model)
         return;
     // Edits made in place (an argument's value) change nothing else the rows can see.
     ++model->revision;
-    // The scene is marked for its own triggers only; the editors of other scripts mark their
-    // documents from triggerChanged().
+    // The scene's own triggers change as undo steps of the scene; the editors of other scripts
+    // mark their documents from triggerChanged().
     SceneDocument *scene = SceneDocument::active();
     if (scene && scene->triggers.value(model->objectId) == model)
-        SceneWindow::setModified();
+        scene->recordTriggerEdit(model, tr("Edit Trigger"));
     if (!model->view)
         return;
     if (auto *owner = qobject_cast<SceneDataTrigger *>(model->view->parentWidget())) {

@@ -1,12 +1,14 @@
 // Undo and Redo follow the undo stack, and the window's modified mark follows the saved state:
 // undoing back to it clears the mark, while an edit the stack does not hold keeps it until the
-// scene is saved.
+// scene is saved. Every change of the scene is one step, the selection and Copy none, and the
+// docks show what an undo or redo left.
 #include "activefileinfowidget.h"
 #include "appfixtures.h"
 #include "browserhooks.h"
 #include "contentpackdialoghooks.h"
 #include "contentpackregistry.h"
 #include "conversationeditor.h"
+#include "dialogscript.h"
 #include "mainwindow.h"
 #include "mapview.h"
 #include "propertybrowser.h"
@@ -15,16 +17,31 @@
 #include "propertyrows.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
+#include "scenecontentsview.h"
+#include "scenedatatrigger.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
 #include "testfiles.h"
 #include "tile.h"
 
+#include <algorithm>
+#include <google/protobuf/text_format.h>
+#include <memory>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStandardItem>
 #include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QUndoCommand>
@@ -78,12 +95,23 @@ private slots:
     void editKeysInAFloatingEditorLeaveTheMap();
     void pasteOfNothingChangesNothing();
     void undoHistoryShowsTheSteps();
+    void selectionAndCopyAreNoSteps();
+    void eachChangeIsOneStep_data();
+    void eachChangeIsOneStep();
+    void sceneDataDockFollowsUndo();
+    void stepsOnTheSelectionKeepTheirObjects();
 
 private:
     void openExamples();
     MapView *view() const { return m_window->getMapView(); }
     PropInstance *crate() const;
     QString overlayMark() const;
+    // The scene as it would be saved, with the map's props: what an undo must give back.
+    QString sceneState() const;
+    QTreeView *dataTree() const;
+    // Makes the Scene Data row of that group and text current, as a click on it does.
+    QStandardItem *pickDataRow(QStandardItem *group, const QString &text) const;
+    void clickCrate();
 
     QTemporaryDir m_home;
     QScopedPointer<QTemporaryDir> m_work;
@@ -214,12 +242,12 @@ void TestUndoState::undoingAMoveClearsTheMark()
     PropInstance *prop = crate();
     QVERIFY(prop);
     const QVector3 start = prop->position;
-    // A click selects the crate: a step to undo, but no change to the scene.
+    // A click selects the crate: no change to the scene, and no step to undo.
     const QPoint at = view()->mapFromScene(prop->tile->sceneBoundingRect().center());
     QTest::mouseMove(view()->viewport(), at);
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QCOMPARE(view()->selectedItems, QList<QGraphicsItem *> { prop->tile });
-    QVERIFY(undo->isEnabled());
+    QVERIFY(!undo->isEnabled());
     QVERIFY(!m_window->isWindowModified());
     QCOMPARE(overlayMark(), QString());
 
@@ -261,14 +289,14 @@ void TestUndoState::editOutsideTheStackKeepsTheMark()
     openExamples();
     PropInstance *prop = crate();
     QVERIFY(prop);
-    auto *dataView = m_window->findChild<SceneDataView *>();
-    QVERIFY(dataView);
-    const int goals = m_window->getActiveScene()->goalsGroup->rowCount();
+    auto *contents = m_window->findChild<SceneContentsView *>();
+    QVERIFY(contents);
+    const int regions = m_window->getActiveScene()->regionsGroup->rowCount();
 
-    // A goal made in the Scene Data dock is no undo step.
-    QTest::mouseClick(dataView->findChild<QTreeView *>()->viewport(), Qt::LeftButton);
-    dataView->findChild<QAction *>("actionCreate_Scene_Goal")->trigger();
-    QCOMPARE(m_window->getActiveScene()->goalsGroup->rowCount(), goals + 1);
+    // A region made in the Scene Contents dock is no undo step.
+    QTest::mouseClick(contents->findChild<QTreeView *>()->viewport(), Qt::LeftButton);
+    contents->findChild<QAction *>("actionCreate_Region")->trigger();
+    QCOMPARE(m_window->getActiveScene()->regionsGroup->rowCount(), regions + 1);
     QVERIFY(m_window->isWindowModified());
 
     const QPoint at = view()->mapFromScene(prop->tile->sceneBoundingRect().center());
@@ -398,6 +426,371 @@ void TestUndoState::undoHistoryShowsTheSteps()
     QCOMPARE(history->selectionModel()->currentIndex().row(), stack->index());
     QTest::keyClick(m_window.data(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(history->selectionModel()->currentIndex().row(), stack->index());
+}
+
+QString TestUndoState::sceneState() const
+{
+    const std::unique_ptr<ruravor::SceneDef> scene(m_window->getActiveScene()->toSceneDef());
+    // The scene's own tags come back as a set; their order is no content.
+    std::sort(scene->mutable_sensetags()->begin(), scene->mutable_sensetags()->end());
+    std::string text;
+    google::protobuf::TextFormat::PrintToString(*scene, &text);
+    QStringList props;
+    for (const PropInstance *prop : std::as_const(view()->propInstances)) {
+        props.append(QStringLiteral("%1 %2 %3,%4,%5 %6 %7")
+                         .arg(prop->uniqueId)
+                         .arg(prop->familyName)
+                         .arg(prop->position.x)
+                         .arg(prop->position.y)
+                         .arg(prop->position.z)
+                         .arg(prop->orientation)
+                         .arg(prop->lod));
+    }
+    props.sort();
+    return QString::fromStdString(text) + props.join(QLatin1Char('\n'));
+}
+
+QTreeView *TestUndoState::dataTree() const
+{
+    return m_window->findChild<SceneDataView *>()->findChild<QTreeView *>("sceneDataTree");
+}
+
+QStandardItem *TestUndoState::pickDataRow(QStandardItem *group, const QString &text) const
+{
+    for (int row = 0; group && row < group->rowCount(); ++row) {
+        QStandardItem *item = group->child(row);
+        if (item->text() != text)
+            continue;
+        auto *dataView = m_window->findChild<SceneDataView *>();
+        dataView->selectItem(item);
+        const QRect rect = dataTree()->visualRect(dataTree()->currentIndex());
+        if (rect.isValid())
+            QTest::mouseClick(dataTree()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              rect.center());
+        return item;
+    }
+    return nullptr;
+}
+
+void TestUndoState::clickCrate()
+{
+    PropInstance *prop = crate();
+    QVERIFY(prop);
+    const QPoint at = view()->mapFromScene(prop->tile->sceneBoundingRect().center());
+    QTest::mouseMove(view()->viewport(), at);
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    view()->setFocus();
+}
+
+void TestUndoState::selectionAndCopyAreNoSteps()
+{
+    openExamples();
+    QUndoStack *stack = m_window->findChild<QUndoStack *>();
+    PropInstance *prop = crate();
+    QVERIFY(prop);
+    const QVector3 start = prop->position;
+    // A move to undo, then clicks and a copy: Undo still takes back the move.
+    clickCrate();
+    QTest::keyClick(view(), Qt::Key_Right);
+    QCOMPARE(stack->count(), 1);
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QVERIFY(view()->selectedItems.isEmpty());
+    clickCrate();
+    QTest::keyClick(m_window.data(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(stack->count(), 1);
+    QCOMPARE(m_window->getPropClipboard()->size(), 1);
+    QTest::keyClick(m_window.data(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(prop->position, start);
+    QVERIFY(!m_window->isWindowModified());
+    // The selection stays as the user left it, and a click does not drop the redo.
+    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *> { prop->tile });
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QVERIFY(stack->canRedo());
+    QTest::keyClick(m_window.data(), Qt::Key_Y, Qt::ControlModifier);
+    QVERIFY(prop->position != start);
+    QVERIFY(m_window->isWindowModified());
+}
+
+namespace {
+
+enum class Change {
+    MoveByKey,
+    LevelOfDetailByKey,
+    DeleteByKey,
+    Cut,
+    Paste,
+    CreateActor,
+    CreateTrigger,
+    CreateEvent,
+    CreateGoal,
+    CreateTag,
+    DuplicateTrigger,
+    DeleteTrigger,
+    RenameTrigger,
+    EditTrigger,
+    RenameVariable,
+    DeleteVariable,
+    SceneProperties,
+    RemoveTeam,
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+void TestUndoState::eachChangeIsOneStep_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("move by key") << Change::MoveByKey << "Move";
+    QTest::newRow("level of detail by key") << Change::LevelOfDetailByKey << "Set Level of Detail";
+    QTest::newRow("delete by key") << Change::DeleteByKey << "Delete";
+    QTest::newRow("cut") << Change::Cut << "Cut Tiles";
+    QTest::newRow("paste") << Change::Paste << "Paste Tiles";
+    QTest::newRow("create actor") << Change::CreateActor << "Create Actor";
+    QTest::newRow("create trigger") << Change::CreateTrigger << "Create Trigger";
+    QTest::newRow("create event") << Change::CreateEvent << "Create Event";
+    QTest::newRow("create goal") << Change::CreateGoal << "Create Goal";
+    QTest::newRow("create tag") << Change::CreateTag << "Create Tag";
+    QTest::newRow("duplicate trigger") << Change::DuplicateTrigger << "Duplicate Trigger";
+    QTest::newRow("delete trigger") << Change::DeleteTrigger << "Delete Trigger";
+    QTest::newRow("rename trigger") << Change::RenameTrigger << "Rename Trigger";
+    QTest::newRow("edit trigger") << Change::EditTrigger << "Edit Trigger";
+    QTest::newRow("rename variable") << Change::RenameVariable << "Rename Variable";
+    QTest::newRow("delete variable") << Change::DeleteVariable << "Delete Variable";
+    QTest::newRow("scene properties") << Change::SceneProperties << "Edit Scene Properties";
+    QTest::newRow("team removed") << Change::RemoveTeam << "Edit Scene Properties";
+}
+
+void TestUndoState::eachChangeIsOneStep()
+{
+    QFETCH(Change, change);
+    QFETCH(QString, text);
+    openExamples();
+    SceneDocument *scene = m_window->getActiveScene();
+    QUndoStack *stack = m_window->findChild<QUndoStack *>();
+    auto *dataView = m_window->findChild<SceneDataView *>();
+    const auto dataAction = [&](const char *name) { return dataView->findChild<QAction *>(name); };
+    // Whatever the change starts from (a selection, a current row) is no step of its own.
+    switch (change) {
+    case Change::MoveByKey:
+    case Change::LevelOfDetailByKey:
+    case Change::DeleteByKey:
+    case Change::Cut:
+    case Change::Paste:
+        clickCrate();
+        QTest::keyClick(m_window.data(), Qt::Key_C, Qt::ControlModifier);
+        break;
+    case Change::DuplicateTrigger:
+    case Change::DeleteTrigger:
+    case Change::RenameTrigger:
+    case Change::EditTrigger:
+        QVERIFY(pickDataRow(scene->triggersGroup, "Guard Warns"));
+        break;
+    case Change::RenameVariable:
+    case Change::DeleteVariable:
+        QVERIFY(pickDataRow(scene->variablesGroup, "guardWarnings"));
+        break;
+    default:
+        break;
+    }
+    QCOMPARE(stack->count(), 0);
+    QVERIFY(!m_window->isWindowModified());
+    const QString before = sceneState();
+
+    switch (change) {
+    case Change::MoveByKey:
+        QTest::keyClick(view(), Qt::Key_Right);
+        break;
+    case Change::LevelOfDetailByKey:
+        // Alt with a digit sets the level of detail.
+        QTest::keyClick(view(), crate()->lod == 2 ? Qt::Key_2 : Qt::Key_3, Qt::AltModifier);
+        break;
+    case Change::DeleteByKey:
+        QTest::keyClick(view(), Qt::Key_Delete);
+        break;
+    case Change::Cut:
+        QTest::keyClick(m_window.data(), Qt::Key_X, Qt::ControlModifier);
+        break;
+    case Change::Paste:
+        QTest::keyClick(m_window.data(), Qt::Key_V, Qt::ControlModifier);
+        break;
+    case Change::CreateActor:
+        m_window->findChild<SceneContentsView *>()
+            ->findChild<QAction *>("actionCreate_Actor")
+            ->trigger();
+        break;
+    case Change::CreateTrigger:
+        dataAction("actionCreate_Trigger")->trigger();
+        break;
+    case Change::CreateEvent:
+        dataAction("actionCreate_Trigger_Event")->trigger();
+        break;
+    case Change::CreateGoal:
+        dataAction("actionCreate_Scene_Goal")->trigger();
+        break;
+    case Change::CreateTag:
+        dataAction("actionCreate_Tag")->trigger();
+        break;
+    case Change::DuplicateTrigger:
+        dataAction("actionDuplicate_Trigger")->trigger();
+        break;
+    case Change::DeleteTrigger:
+    case Change::DeleteVariable: {
+        // The variable is used by a trigger: the second box asks about that.
+        DialogScript script({ DialogScript::press("Yes"), DialogScript::press("Delete") });
+        dataAction("actionDelete_Item")->trigger();
+        QTRY_VERIFY(script.shown() >= 1);
+        break;
+    }
+    case Change::RenameTrigger:
+        // As the tree's editor commits a typed name.
+        pickDataRow(scene->triggersGroup, "Guard Warns")->setText("Guard Shouts");
+        break;
+    case Change::EditTrigger: {
+        QVERIFY(qobject_cast<SceneDataTrigger *>(dataView->editorWidget));
+        auto *box = dataView->editorWidget->findChild<QCheckBox *>("activeAtMapStartBox");
+        QVERIFY(box);
+        QTest::mouseClick(box, Qt::LeftButton);
+        break;
+    }
+    case Change::RenameVariable: {
+        // The box that lists the scripts renamed comes once the edit is done.
+        DialogScript script({ DialogScript::press("OK") });
+        pickDataRow(scene->variablesGroup, "guardWarnings")->setText("warningsGiven");
+        QTRY_COMPARE(script.shown(), 1);
+        break;
+    }
+    case Change::SceneProperties:
+    case Change::RemoveTeam: {
+        const bool removeTeam = change == Change::RemoveTeam;
+        // A box that lists names the scene no longer has is closed after the dialog.
+        DialogScript script({ [removeTeam](QWidget *modal) {
+            auto *dialog = qobject_cast<QDialog *>(modal);
+            if (!dialog)
+                return;
+            if (removeTeam) {
+                auto *tabs = dialog->findChild<QTabWidget *>();
+                QWidget *page = dialog->findChild<QWidget *>("sceneTeamsTab");
+                QVERIFY(tabs && page);
+                tabs->setCurrentWidget(page);
+                auto *table = dialog->findChild<QTableView *>("TeamRelationTable");
+                QVERIFY(table);
+                // The second team, whose removal renumbers the ones after it.
+                table->setCurrentIndex(table->model()->index(2, 4));
+                QTest::mouseClick(dialog->findChild<QAbstractButton *>("removeButton"),
+                                  Qt::LeftButton);
+            } else {
+                QTest::keyClicks(dialog->findChild<QLineEdit *>("TitleBox"), " at night");
+            }
+            dialog->findChild<QDialogButtonBox *>("buttonBox")
+                ->button(QDialogButtonBox::Ok)
+                ->click();
+        } });
+        windowAction(*m_window, "actionEdit_Scene_Properties")->trigger();
+        QVERIFY(script.shown() >= 1);
+        break;
+    }
+    }
+
+    const QString after = sceneState();
+    QVERIFY(after != before);
+    QCOMPARE(stack->count(), 1);
+    QCOMPARE(stack->undoText(), text);
+    QVERIFY(m_window->isWindowModified());
+
+    // Undo gives back everything as it was, and with it the saved state; Redo the change.
+    windowAction(*m_window, "actionUndo")->trigger();
+    QCOMPARE(sceneState(), before);
+    QVERIFY(!m_window->isWindowModified());
+    windowAction(*m_window, "actionRedo")->trigger();
+    QCOMPARE(sceneState(), after);
+    QVERIFY(m_window->isWindowModified());
+    windowAction(*m_window, "actionUndo")->trigger();
+    QCOMPARE(sceneState(), before);
+    // No freed object stays on show.
+    QApplication::processEvents();
+    m_window->findChild<SceneDataView *>()->update();
+}
+
+void TestUndoState::sceneDataDockFollowsUndo()
+{
+    openExamples();
+    SceneDocument *scene = m_window->getActiveScene();
+    auto *dataView = m_window->findChild<SceneDataView *>();
+    QStandardItem *row = pickDataRow(scene->variablesGroup, "guardWarnings");
+    QVERIFY(row);
+    const int uses = int(scene->variableRefCounts.count("guardWarnings"));
+    QVERIFY(uses > 0);
+    DialogScript renamed({ DialogScript::press("OK"), DialogScript::press("OK") });
+    row->setText("warningsGiven");
+    QTRY_COMPARE(renamed.shown(), 1);
+    QCOMPARE(int(scene->variableRefCounts.count("warningsGiven")), uses);
+
+    windowAction(*m_window, "actionUndo")->trigger();
+    // The row, the counts and the panel's "Used In" list show the old name again; a rename
+    // typed now starts from it.
+    QVERIFY(pickDataRow(scene->variablesGroup, "guardWarnings"));
+    QCOMPARE(int(scene->variableRefCounts.count("guardWarnings")), uses);
+    QCOMPARE(int(scene->variableRefCounts.count("warningsGiven")), 0);
+    auto *usedIn = dataView->findChild<QListWidget *>("usedInList");
+    QVERIFY(usedIn);
+    QTRY_COMPARE(usedIn->count(), uses);
+    pickDataRow(scene->variablesGroup, "guardWarnings")->setText("timesWarned");
+    QTRY_COMPARE(renamed.shown(), 2);
+    QCOMPARE(int(scene->variableRefCounts.count("timesWarned")), uses);
+    QCOMPARE(m_window->findChild<QUndoStack *>()->undoText(), QStringLiteral("Rename Variable"));
+
+    // A trigger created and shown, then undone: the panel lets it go, the row goes.
+    const int triggers = scene->triggersGroup->rowCount();
+    dataView->findChild<QAction *>("actionCreate_Trigger")->trigger();
+    QCOMPARE(scene->triggersGroup->rowCount(), triggers + 1);
+    windowAction(*m_window, "actionUndo")->trigger();
+    QCOMPARE(scene->triggersGroup->rowCount(), triggers);
+    QCOMPARE(scene->triggers.size(), triggers);
+    QApplication::processEvents();
+    // The trigger shown in the panel after a redo is the live one.
+    windowAction(*m_window, "actionRedo")->trigger();
+    QCOMPARE(scene->triggersGroup->rowCount(), triggers + 1);
+    QVERIFY(pickDataRow(scene->triggersGroup, "NewTrigger 1"));
+    QVERIFY(qobject_cast<SceneDataTrigger *>(dataView->editorWidget));
+    auto *box = dataView->editorWidget->findChild<QCheckBox *>("activeAtMapStartBox");
+    QVERIFY(box);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QCOMPARE(m_window->findChild<QUndoStack *>()->undoText(), QStringLiteral("Edit Trigger"));
+}
+
+void TestUndoState::stepsOnTheSelectionKeepTheirObjects()
+{
+    openExamples();
+    PropInstance *prop = crate();
+    QVERIFY(prop);
+    const QVector3 start = prop->position;
+    const int props = view()->propInstances.size();
+    clickCrate();
+    QTest::keyClick(view(), Qt::Key_Right);
+    const QVector3 moved = prop->position;
+    // Another selection before the undo: the move still takes back the crate only.
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    windowAction(*m_window, "actionUndo")->trigger();
+    QCOMPARE(prop->position, start);
+    windowAction(*m_window, "actionRedo")->trigger();
+    QCOMPARE(prop->position, moved);
+
+    // A delete redone with nothing selected deletes the crate again, and nothing else.
+    clickCrate();
+    const int uniqueId = prop->uniqueId;
+    QTest::keyClick(view(), Qt::Key_Delete);
+    QCOMPARE(view()->propInstances.size(), props - 1);
+    windowAction(*m_window, "actionUndo")->trigger();
+    QCOMPARE(view()->propInstances.size(), props);
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QVERIFY(view()->selectedItems.isEmpty());
+    windowAction(*m_window, "actionRedo")->trigger();
+    QCOMPARE(view()->propInstances.size(), props - 1);
+    QVERIFY(!view()->propInstances.contains(uniqueId));
+    windowAction(*m_window, "actionUndo")->trigger();
+    QVERIFY(view()->propInstances.contains(uniqueId));
 }
 
 QTEST_MAIN(TestUndoState)

@@ -191,12 +191,9 @@ void TestCommands::cleanupTestCase()
 
 void TestCommands::editSessionUndoesAndRedoes()
 {
+    // The map after each step; selecting and copying are no steps.
     QList<QMap<int, Placement>> states { placements() };
-    QList<QList<int>> selections { selectionIds() };
-    auto step = [&] {
-        states.append(placements());
-        selections.append(selectionIds());
-    };
+    auto step = [&] { states.append(placements()); };
 
     // Drop a crate at (2, 0, 2); it is selected by the drop's macro as the user sees it.
     m_window->beginUndoMacro(QStringLiteral("Drop Tile"));
@@ -209,7 +206,6 @@ void TestCommands::editSessionUndoesAndRedoes()
     QCOMPARE(dropped->position, QVector3(2, 0, 2));
     step();
     select(dropped->tile);
-    step();
 
     m_window->beginUndoMacro(QStringLiteral("Move Props"));
     m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(2, 0, 0), false));
@@ -226,7 +222,6 @@ void TestCommands::editSessionUndoesAndRedoes()
     // Copy and Paste as the Edit menu gives them.
     m_window->findChild<QAction *>(QStringLiteral("actionCopy"))->trigger();
     QCOMPARE(m_window->getPropClipboard()->size(), 1);
-    step();
     // Scroll three cells along x, then paste: the copy lands three cells further along x.
     const QVector3 before = view()->getViewCenterGridPosition();
     view()->centerOn(QPointF(MapView::gridToScene(int(before.x) + 3, int(before.z))));
@@ -244,21 +239,20 @@ void TestCommands::editSessionUndoesAndRedoes()
     QCOMPARE(view()->propInstances.size(), 3);
     step();
 
+    QCOMPARE(m_stack->count(), states.size() - 1);
     QCOMPARE(m_stack->text(0), QStringLiteral("Drop Tile"));
-    QCOMPARE(m_stack->text(2), QStringLiteral("Move Props"));
-    QCOMPARE(m_stack->text(6), QStringLiteral("Paste Tiles"));
+    QCOMPARE(m_stack->text(1), QStringLiteral("Move Props"));
+    QCOMPARE(m_stack->text(4), QStringLiteral("Paste Tiles"));
 
-    // Undo every step: each state and selection comes back.
+    // Undo every step: each state comes back.
     for (int i = states.size() - 2; i >= 0; --i) {
         m_stack->undo();
         QCOMPARE(placements(), states.at(i));
-        QCOMPARE(selectionIds(), selections.at(i));
     }
     // Redo every step: the same objects, numbers and places as the first time.
     for (int i = 1; i < states.size(); ++i) {
         m_stack->redo();
         QCOMPARE(placements(), states.at(i));
-        QCOMPARE(selectionIds(), selections.at(i));
     }
 
     QVERIFY(view()->saveMap(QStringLiteral("session"), true));
@@ -300,10 +294,14 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     QCOMPARE(back->uniqueId, regionUid);
     QCOMPARE(selectionIds(), (QList<int> { uid, regionUid }));
 
-    // The selection step made before the deletion still finds the object.
-    m_stack->undo();
+    // Redone with nothing selected, the same objects go again, and come back.
+    view()->selectedItems.clear();
     m_stack->redo();
-    QCOMPARE(selectionIds(), QList<int> { uid });
+    QVERIFY(!view()->propInstances.contains(uid));
+    QVERIFY(!scene()->findRegion(regionIdRef));
+    m_stack->undo();
+    QVERIFY(view()->propInstances.contains(uid));
+    QVERIFY(scene()->findRegion(regionIdRef));
 
     QVERIFY(view()->saveMap(QStringLiteral("restored"), true));
     std::unique_ptr<ruravor::MapDef> saved(
@@ -365,27 +363,21 @@ void TestCommands::clipboardFreesItsCopies()
     QCOMPARE(clipboard->size(), 1);
     watch(clipboard);
 
-    // Replaced by a second copy, then that copy undone: each time the old entries go, and
-    // the undo brings back a copy of its own, not a freed one.
+    // Replaced by a second copy: the old entries go. A copy is no undo step.
     copy->trigger();
     QVERIFY(watcher.items().isEmpty());
-    watch(clipboard);
-    m_stack->undo();
-    QVERIFY(watcher.items().isEmpty());
+    QVERIFY(!m_stack->canUndo());
     QCOMPARE(clipboard->size(), 1);
     QCOMPARE(scene()->getPropInstanceForItem(clipboard->first())->familyName,
              QStringLiteral("crate"));
 
-    // Emptied by the window while the commands still hold their copies; they free theirs as
-    // the stack goes.
+    // Emptied by the window: its entries go with it.
     watch(clipboard);
     m_window->clearPropClipboard();
     QVERIFY(clipboard->isEmpty());
     QVERIFY(watcher.items().isEmpty());
     QCOMPARE(m_window->getClipboardOrigin(), QVector3());
-    m_stack->redo();
-    QCOMPARE(clipboard->size(), 1);
-    m_stack->clear();
+    copy->trigger();
     QCOMPARE(clipboard->size(), 1);
 }
 

@@ -311,10 +311,11 @@ void TestMapViewInput::mouseGestures_data()
     // How often the property dock is cleared; this view is not the window's, so only the
     // finished areas count.
     QTest::addColumn<int>("dockCleared");
+    // Selecting is no step: a click leaves the stack as it was.
     QTest::newRow("click on empty ground")
-        << false << QStringList { "press @0,-6", "release @0,-6" } << "Deselect,Select" << 1;
+        << false << QStringList { "press @0,-6", "release @0,-6" } << "" << 1;
     QTest::newRow("click on a selected prop")
-        << true << QStringList { "press 0,0", "release 0,0" } << "Move Props[]" << 0;
+        << true << QStringList { "press 0,0", "release 0,0" } << "" << 0;
     QTest::newRow("drag one cell at a time")
         << true << QStringList { "press 0,0", "move 1,0", "move 2,0", "release 2,0" }
         << "Move Props[Move,Move]" << 0;
@@ -324,15 +325,15 @@ void TestMapViewInput::mouseGestures_data()
     QTest::newRow("control drag duplicates first")
         << true
         << QStringList { "press+Control 0,0", "move+Control 1,0", "move 2,0", "release 2,0" }
-        << "Move Props[Duplicate[Clear,Copy,Deselect,Paste],Move,Move]" << 0;
+        << "Move Props[Paste,Move,Move]" << 0;
     QTest::newRow("shift drag selects the area")
         << false
         << QStringList { "press+Shift @0,-6", "move+Shift @-1,-5", "move+Shift @-2,-3",
                          "release+Shift @-2,-3" }
-        << "Select" << 1;
+        << "" << 1;
     QTest::newRow("shift pressed mid-drag closes the macro at release")
         << true << QStringList { "press 0,0", "move 1,0", "move+Shift 2,0", "release+Shift 2,0" }
-        << "Move Props[Move],Select" << 1;
+        << "Move Props[Move]" << 1;
 }
 
 void TestMapViewInput::mouseGestures()
@@ -375,15 +376,12 @@ void TestMapViewInput::mouseGestures()
     QCOMPARE(describe(m_stack), stack);
     QCOMPARE(m_window->cleared - clearedBefore, dockCleared);
     // Every macro is closed again: the whole gesture undoes.
-    QVERIFY(m_stack->canUndo());
+    QCOMPARE(m_stack->canUndo(), !stack.isEmpty());
     QVERIFY(!m_view->leftButtonDown);
-    if (stack == QLatin1String("Select")) {
+    if (QByteArray(QTest::currentDataTag()) == "shift drag selects the area") {
         // The area's corners come ordered, whichever way the drag went.
         QCOMPARE(m_view->areaStart, QVector3(-2, 0, -6));
         QCOMPARE(m_view->areaEnd, QVector3(0, 0, -3));
-        auto *select = dynamic_cast<const CommandPropInstanceSelect *>(m_stack->command(0));
-        QCOMPARE(QList<int>({ select->startX, select->endX, select->startZ, select->endZ }),
-                 QList<int>({ -2, 0, -6, -3 }));
         QVERIFY(!m_view->areaPolygon->isVisible());
     }
 }
@@ -395,7 +393,7 @@ void TestMapViewInput::keys_data()
     QTest::addColumn<bool>("dragging");
     QTest::addColumn<QString>("stack");
     QTest::addColumn<bool>("modified");
-    const QString duplicate = QStringLiteral("Duplicate[Clear,Copy,Deselect,Paste]");
+    const QString duplicate = QStringLiteral("Duplicate[Paste]");
     const int shift = Qt::ShiftModifier, control = Qt::ControlModifier, alt = Qt::AltModifier;
     QTest::newRow("up moves") << int(Qt::Key_Up) << 0 << false << "Move" << true;
     QTest::newRow("page down") << int(Qt::Key_PageDown) << 0 << false << "Move" << true;
@@ -494,8 +492,8 @@ void TestMapViewInput::tabletToggle_data()
                                            << 0 << macro.arg("Property,Property,Property");
     QTest::newRow("setting asks per actor, no skips it")
         << false << QList<int> { 1 } << int(QMessageBox::No) << 1 << macro.arg("Property,Property");
-    QTest::newRow("every answer no still pushes the macro")
-        << false << QList<int> { 0, 1, 2 } << int(QMessageBox::No) << 3 << macro.arg("");
+    QTest::newRow("every answer no pushes no step")
+        << false << QList<int> { 0, 1, 2 } << int(QMessageBox::No) << 3 << "";
     QTest::newRow("yes") << false << QList<int> { 0 } << int(QMessageBox::Yes) << 1
                          << macro.arg("Property,Property,Property");
 }
@@ -530,9 +528,9 @@ void TestMapViewInput::drops_data()
     QTest::addColumn<QString>("stack");
     const QString library = AssetLibraryView::MimeType;
     QTest::newRow("prop") << library << PackId + "||red"
-                          << "Drop Tile[Deselect,Add]";
+                          << "Drop Tile[Add]";
     QTest::newRow("light") << library << PackId + "||lamp"
-                           << "Drop Tile[Deselect,Add]";
+                           << "Drop Tile[Add]";
     QTest::newRow("unknown asset") << library << PackId + "||nothing"
                                    << "";
     QTest::newRow("definition without views") << library << PackId + "||hollow"
@@ -861,15 +859,15 @@ void TestMapViewInput::keySession()
     QStringList texts;
     for (int i = 0; i < m_stack->count(); ++i)
         texts.append(m_stack->text(i));
-    for (const char *text : { "Drop Tile", "Move Props", "Copy Tiles", "Paste Tiles" })
+    for (const char *text : { "Drop Tile", "Move Props", "Paste Tiles" })
         QVERIFY2(texts.contains(QLatin1String(text)), qPrintable(texts.join(',')));
 
-    // Undo to each step and redo to each step: places, turns, levels and selections return.
+    // Undo to each step and redo to each step: places, turns and levels return.
     auto check = [&](const State &expected) {
         m_stack->setIndex(expected.index);
         const State now = state();
+        // The selection is the view's: no step gives it back.
         QCOMPARE(now.props, expected.props);
-        QCOMPARE(now.selection, expected.selection);
     };
     for (int i = int(states.size()) - 1; i >= 0; --i)
         check(states.at(i));

@@ -126,14 +126,16 @@ void TestSceneContentsDock::createsAtTheViewCentre()
     QCOMPARE(at.x, centre.x);
     QCOMPARE(at.z, centre.z);
     QVERIFY(m_fixture->window()->isWindowModified());
-    // The new row can be made current and deleted at once, and undo steps past its creation
-    // leave it.
+    // The new row can be made current at once; an actor's creation is an undo step, which
+    // takes it away again, while regions and routes are made outside the undo history.
     SceneContentsView *view = m_fixture->contentsView();
     clickRow(view, rows->child(before));
     QUndoStack *undo = m_fixture->undoStack();
     while (undo->canUndo())
         undo->undo();
-    QCOMPARE(rows->rowCount(), before + 1);
+    const bool step =
+        action.contains(QLatin1String("Actor")) || action.contains(QLatin1String("Spawn"));
+    QCOMPARE(rows->rowCount(), step ? before : before + 1);
 }
 
 void TestSceneContentsDock::newActorStandsBesideAnotherAndIsSelected()
@@ -194,14 +196,14 @@ void TestSceneContentsDock::selectingAndDeletingUndoCleanly()
     undo->clear();
     QVERIFY(scene->actorsGroup->rowCount() >= 2);
 
-    // Making an actor's row current is one "Add Selected" step that selects it on the map.
+    // Making an actor's row current selects it on the map, and is no undo step.
+    const int actors = scene->actorsGroup->rowCount();
     QStandardItem *actor = scene->actorsGroup->child(0);
     clickRow(view, actor);
-    QCOMPARE(undo->count(), 1);
-    QCOMPARE(undo->undoText(), QStringLiteral("Add Selected"));
+    QCOMPARE(undo->count(), 0);
     QVERIFY(!map()->selectedItems.isEmpty());
 
-    // Deleting it adds no step, and nothing on the map still holds it.
+    // Deleting it is one step, and nothing on the map still holds it.
     {
         MessageLog log;
         action("actionDelete_Item")->trigger();
@@ -209,6 +211,8 @@ void TestSceneContentsDock::selectingAndDeletingUndoCleanly()
         QCOMPARE(log.boxes.size(), 1);
     }
     QCOMPARE(undo->count(), 1);
+    QCOMPARE(undo->undoText(), QStringLiteral("Delete Actor"));
+    QCOMPARE(scene->actorsGroup->rowCount(), actors - 1);
     QVERIFY(map()->selectedItems.isEmpty());
 
     // The same for a region and a route, each selected first.
@@ -221,7 +225,7 @@ void TestSceneContentsDock::selectingAndDeletingUndoCleanly()
         QVERIFY(map()->selectedItems.isEmpty());
         QCOMPARE(map()->hoverItem, nullptr);
     }
-    QVERIFY(undo->count() >= 2);
+    QCOMPARE(undo->count(), 1);
     m_fixture->window()->repaint();
 
     // Every step back and forth finds its objects or skips them; the selection ends empty.
@@ -238,7 +242,10 @@ void TestSceneContentsDock::selectingAndDeletingUndoCleanly()
         undo->undo();
         settle();
     }
-    QVERIFY(map()->selectedItems.isEmpty());
+    // The actor is back, and the selection holds only what the map has.
+    QCOMPARE(scene->actorsGroup->rowCount(), actors);
+    for (QGraphicsItem *item : std::as_const(map()->selectedItems))
+        QVERIFY(map()->scene()->items().contains(item));
 }
 
 void TestSceneContentsDock::regionCentresOnItsMiddle()

@@ -1,0 +1,94 @@
+#include "scenedatastep.h"
+
+#include "editorwindow.h"
+#include "scenedocument.h"
+#include "scenewindow.h"
+
+#include <QStatusBar>
+
+namespace {
+
+int g_depth = 0;
+// Set while a step puts the scene's data back: rows it restores may signal their change.
+bool g_restoring = false;
+
+void restore(const SceneDataState &state)
+{
+    SceneDocument *document = SceneDocument::active();
+    if (!document)
+        return;
+    g_restoring = true;
+    document->restoreDataState(state);
+    g_restoring = false;
+}
+
+} // namespace
+
+CommandSceneData::CommandSceneData(const QString &text, SceneDataState before, SceneDataState after)
+    : m_before(std::move(before))
+    , m_after(std::move(after))
+{
+    setText(text);
+}
+
+void CommandSceneData::redo()
+{
+    if (m_done) {
+        // The edit itself: made before the step was pushed.
+        m_done = false;
+        SceneWindow::setModified();
+        return;
+    }
+    restore(m_after);
+    SceneWindow::setModified();
+}
+
+void CommandSceneData::undo()
+{
+    restore(m_before);
+    SceneWindow::setModified();
+}
+
+SceneDataStep::SceneDataStep(const QString &text, bool withObjects)
+    : m_text(text)
+    , m_withObjects(withObjects)
+{
+    // What an undo or redo changes is part of it, no step of its own.
+    m_outer = g_depth++ == 0 && !g_restoring;
+    if (!m_outer)
+        return;
+    SceneDocument *document = SceneDocument::active();
+    if (document) {
+        m_externalEdits = document->externalEdits();
+        if (withObjects)
+            m_objects = document->captureObjects();
+    }
+    // Marks made while the edit runs belong to its step.
+    if (EditorWindow *window = SceneWindow::window())
+        window->beginUndoMacro(text);
+}
+
+SceneDataStep::~SceneDataStep()
+{
+    --g_depth;
+    if (!m_outer)
+        return;
+    SceneDocument *document = SceneDocument::active();
+    const bool external = document && document->externalEdits() != m_externalEdits;
+    if (document)
+        document->recordDataStep(m_text, m_withObjects ? &m_objects : nullptr, !external);
+    EditorWindow *window = SceneWindow::window();
+    if (window)
+        window->endUndoMacro();
+    if (!external || !window)
+        return;
+    // Conversations outside the scene were rewritten as well, on disk or in their editors: an
+    // undo of the scene alone would leave them behind, so the steps before this edit go and
+    // the edit stays.
+    window->clearUndoStack();
+    if (QStatusBar *bar = window->getStatusBar())
+        bar->showMessage(QObject::tr("\"%1\" also changed conversations outside the scene, "
+                                     "which Undo cannot take back: the undo history was cleared.")
+                             .arg(m_text),
+                         15000);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "scenedatastate.h"
+
+#include <QString>
+#include <QUndoCommand>
+
+// One undo step of the scene's data: the parts it changed, as they were and as they became.
+// Its first redo is the edit that was made already; later ones put the parts back.
+class CommandSceneData : public QUndoCommand
+{
+public:
+    CommandSceneData(const QString &text, SceneDataState before, SceneDataState after);
+
+    void undo() override;
+    void redo() override;
+
+private:
+    SceneDataState m_before;
+    SceneDataState m_after;
+    bool m_done = true;
+};
+
+// Makes what changes the scene's data while it lives one undo step with that text: an edit of
+// the Scene Data dock, a rename, the scene properties. Nested steps are part of the outer one.
+// withObjects: the edit may change the actors' and props' own data (their tags, teams,
+// prerequisites), which the step then keeps as well.
+class SceneDataStep
+{
+public:
+    explicit SceneDataStep(const QString &text, bool withObjects = false);
+    ~SceneDataStep();
+    SceneDataStep(const SceneDataStep &) = delete;
+    SceneDataStep &operator=(const SceneDataStep &) = delete;
+
+private:
+    QString m_text;
+    bool m_outer = false;
+    bool m_withObjects = false;
+    QMap<int, std::string> m_objects;
+    int m_externalEdits = 0;
+};
