@@ -183,7 +183,7 @@ private slots:
     void scriptsOfItemsWithoutCalls();
     void saveKeepsWhatTheViewShows_data();
     void saveKeepsWhatTheViewShows();
-    void copyOfTheSavedTreeIsNoLongerLinkable();
+    void copyOfTheSavedTreeStaysLinkable();
 
 private:
     QString story() const { return m_work->path() + "/packs/story"; }
@@ -200,7 +200,7 @@ private:
     QModelIndex row(ConversationEditor *editor, const QString &text) const;
     void select(ConversationEditor *editor, const QString &text);
     void press(ConversationEditor *editor, const char *button);
-    // Save with the overwrite question answered OK; the boxes seen.
+    // Save, answering the boxes that come with the buttons given; the boxes seen.
     QStringList save(ConversationEditor *editor, const QStringList &more = {});
     // A modified editor asks on close: Cancel keeps it open, Discard closes it.
     void checkAskedOnClose(ConversationEditor *editor);
@@ -292,7 +292,7 @@ void TestConversationEditor::press(ConversationEditor *editor, const char *butto
 
 QStringList TestConversationEditor::save(ConversationEditor *editor, const QStringList &more)
 {
-    BoxAnswers answers(QStringList({ "OK" }) + more);
+    BoxAnswers answers(more);
     QTest::mouseClick(child<QToolButton>(editor, "saveButton"), Qt::LeftButton);
     return answers.seen;
 }
@@ -320,9 +320,8 @@ void TestConversationEditor::unchangedSaveKeepsTheFile()
     const QByteArray before = readFile(convos() + "numbered.convo.txt");
     ConversationEditor *editor = open("numbered");
     QVERIFY(!editor->isModified());
-    QCOMPARE(save(editor),
-             QStringList({ "Confirm Overwrite | Are you sure you want to overwrite "
-                           "this conversation?" }));
+    // Its own unchanged file is written back without a question.
+    QCOMPARE(save(editor), QStringList());
     QCOMPARE(readFile(convos() + "numbered.convo.txt"), before);
     // Depth-first pre-order; references before and after their nodes; an ending link is -1.
     const ruravor::Conversation saved = readConversation(convos() + "numbered.convo.txt");
@@ -431,8 +430,8 @@ void TestConversationEditor::newConversationThroughTheDock()
     QVERIFY(!id.isEmpty());
     QTest::keyClicks(child<QLineEdit>(editor, "nameLineEdit"), "Fresh");
     const QStringList seen = save(editor);
-    // A new conversation shows no id warning.
-    QVERIFY2(seen.size() == 1, qPrintable(seen.join('\n')));
+    // A new conversation is saved without a question.
+    QVERIFY2(seen.isEmpty(), qPrintable(seen.join('\n')));
     const ruravor::Conversation saved = readConversation(convos() + id + ".convo.txt");
     QCOMPARE(saved.ui_name(), std::string("Fresh"));
     QCOMPARE(saved.roots_size(), 1);
@@ -452,11 +451,9 @@ void TestConversationEditor::ctrlSSaves()
     QVERIFY(editor->isModified());
     editor->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(editor));
-    BoxAnswers answers({ "OK" });
+    BoxAnswers answers;
     QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(answers.seen,
-             QStringList({ "Confirm Overwrite | Are you sure you want to overwrite "
-                           "this conversation?" }));
+    QCOMPARE(answers.seen, QStringList());
     QCOMPARE(nodeTexts(readConversation(convos() + "three.convo.txt")),
              QStringList({ "Changed 0" }));
     QVERIFY(!editor->isModified());
@@ -771,7 +768,7 @@ void TestConversationEditor::saveChangesOnReadOnlyPackKeepsEditorOpen()
     select(editor, "N");
     typeAtEnd(child<QTextEdit>(editor, "dialogueTextEdit"), "!");
     const QStringList seen = save(editor, { "OK" });
-    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen.size(), 1);
     QVERIFY(row(editor, "N!").isValid());
     QCOMPARE(readFile(convos() + "three.convo.txt"), before);
     (*ContentPackRegistry())[m_window->getActiveProjectId()].readOnly = false;
@@ -829,8 +826,8 @@ void TestConversationEditor::directoryAtTargetKeepsFileAndEdits()
     select(editor, "N");
     typeAtEnd(child<QTextEdit>(editor, "dialogueTextEdit"), " edited");
     const QStringList seen = save(editor, { "OK" });
-    QCOMPARE(seen.size(), 2);
-    QVERIFY2(seen.at(1).startsWith("Conversation Save Error | "), qPrintable(seen.at(1)));
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen.at(0).startsWith("Conversation Save Error | "), qPrintable(seen.at(0)));
     QCOMPARE(readFile(convos() + "three.convo.txt"), before);
     QVERIFY(QFileInfo(convos() + "taken.convo.txt").isDir());
     QVERIFY(editor->isModified());
@@ -858,8 +855,8 @@ void TestConversationEditor::unsafeIdRefused()
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, id);
     const QStringList seen = save(editor, { "OK" });
-    QCOMPARE(seen.size(), 2);
-    QVERIFY2(seen.at(1).startsWith("Invalid Conversation ID | "), qPrintable(seen.at(1)));
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen.at(0).startsWith("Invalid Conversation ID | "), qPrintable(seen.at(0)));
     QCOMPARE(fileTree(story()), filesBefore);
     checkAskedOnClose(editor);
 }
@@ -871,8 +868,8 @@ void TestConversationEditor::idChangeRemovesOpenedFile()
     id->selectAll();
     QTest::keyClicks(id, "renamed");
     QStringList seen = save(editor, { "OK" });
-    QCOMPARE(seen.size(), 2);
-    QVERIFY2(seen.at(1).contains("reference id has changed"), qPrintable(seen.at(1)));
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen.at(0).contains("reference id has changed"), qPrintable(seen.at(0)));
     QVERIFY(!QFileInfo::exists(convos() + "three.convo.txt"));
     QCOMPARE(nodeTexts(readConversation(convos() + "renamed.convo.txt")), QStringList({ "N 0" }));
     // A case-only change names a file of its own here; the file just written stays.
@@ -892,9 +889,9 @@ void TestConversationEditor::idOfAnotherConversationAsks()
     id->selectAll();
     QTest::keyClicks(id, "numbered");
     QStringList seen = save(editor, { "Cancel" });
-    QCOMPARE(seen.size(), 2);
-    QVERIFY2(seen.at(1).startsWith("Replace Conversation | The conversation Numbered"),
-             qPrintable(seen.at(1)));
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen.at(0).startsWith("Replace Conversation | The conversation Numbered"),
+             qPrintable(seen.at(0)));
     QCOMPARE(readFile(convos() + "numbered.convo.txt"), before);
     QVERIFY(QFileInfo::exists(convos() + "three.convo.txt"));
     seen = save(editor, { "Yes", "OK" });
@@ -917,11 +914,10 @@ void TestConversationEditor::dottedIdKeepsItsOwnFile()
     QTest::keyClicks(id, "act1.intro");
     auto *name = child<QLineEdit>(editor, "nameLineEdit");
     QTest::keyClicks(name, "Intro");
-    QCOMPARE(save(editor).size(), 1);
+    QCOMPARE(save(editor).size(), 0);
     QTest::keyClicks(name, " again");
     const QStringList seen = save(editor);
-    QVERIFY2(seen.size() == 1 && seen.first().startsWith("Confirm Overwrite"),
-             qPrintable(seen.join('\n')));
+    QVERIFY2(seen.isEmpty(), qPrintable(seen.join('\n')));
     QCOMPARE(readFile(convos() + "act1.convo.txt"), act1);
     QCOMPARE(readConversation(convos() + "act1.intro.convo.txt").ui_name(),
              std::string("Intro again"));
@@ -958,10 +954,10 @@ void TestConversationEditor::saveAsksBeforeItCollides()
     const QStringList before = fileTree(convos());
     const QByteArray other = change.isEmpty() ? QByteArray() : readFile(convos() + change);
     const QStringList seen = save(editor, { "Cancel" });
-    QCOMPARE(seen.size(), 2);
-    QVERIFY2(seen.at(1).startsWith(question), qPrintable(seen.at(1)));
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen.at(0).startsWith(question), qPrintable(seen.at(0)));
     if (!change.isEmpty())
-        QVERIFY2(seen.at(1).contains("data/convos/" + change), qPrintable(seen.at(1)));
+        QVERIFY2(seen.at(0).contains("data/convos/" + change), qPrintable(seen.at(0)));
     QCOMPARE(fileTree(convos()), before);
     if (!change.isEmpty())
         QCOMPARE(readFile(convos() + change), other);
@@ -1073,15 +1069,13 @@ void TestConversationEditor::savesBackWhereItLives()
 
     // A plain save writes the same conversation into the same file, and says nothing more.
     ConversationEditor *editor = open(id);
-    QCOMPARE(save(editor),
-             QStringList({ "Confirm Overwrite | Are you sure you want to overwrite "
-                           "this conversation?" }));
+    QCOMPARE(save(editor), QStringList());
     QCOMPARE(fileTree(convos()), filesBefore);
     QCOMPARE(textOf(readConversation(convos() + file)), textOf(stored));
 
     select(editor, node);
     typeAtEnd(child<QTextEdit>(editor, "dialogueTextEdit"), " edited");
-    QCOMPARE(save(editor).size(), 1);
+    QCOMPARE(save(editor).size(), 0);
     QCOMPARE(fileTree(convos()), filesBefore);
     const ruravor::Conversation saved = readConversation(convos() + file);
     QVERIFY(QString::fromStdString(saved.nodes(0).text()).endsWith(" edited"));
@@ -1135,34 +1129,31 @@ void TestConversationEditor::olderCopyNeverOverwritesSilently()
     ConversationEditor *second = open("three");
     select(first, "N");
     typeAtEnd(child<QTextEdit>(first, "dialogueTextEdit"), " first");
-    QCOMPARE(save(first).size(), 1);
+    QCOMPARE(save(first).size(), 0);
     select(second, "N");
     typeAtEnd(child<QTextEdit>(second, "dialogueTextEdit"), " second");
     const QString changed = "Conversation Changed | \"three.convo.txt\" was changed since this "
                             "editor opened or last saved it, by another editor or program. "
                             "Saving replaces those changes with this editor's copy. Save anyway?";
-    QCOMPARE(save(second, { "Cancel" }),
-             QStringList({ "Confirm Overwrite | Are you sure you want to overwrite this "
-                           "conversation?",
-                           changed }));
+    QCOMPARE(save(second, { "Cancel" }), QStringList({ changed }));
     QCOMPARE(nodeTexts(readConversation(convos() + "three.convo.txt")),
              QStringList({ "N first 0" }));
     QVERIFY(second->isModified());
-    QCOMPARE(save(second, { "Save" }).size(), 2);
+    QCOMPARE(save(second, { "Save" }).size(), 1);
     QCOMPARE(nodeTexts(readConversation(convos() + "three.convo.txt")),
              QStringList({ "N second 0" }));
     // What it wrote is now its own: a further save asks no more.
-    QCOMPARE(save(second).size(), 1);
+    QCOMPARE(save(second).size(), 0);
     // Nor does the same content laid out another way.
     const QString path = convos() + "three.convo.txt";
     QVERIFY(writeFile(path, "# laid out by hand\n" + readFile(path).replace("\n", "\n  ")));
-    QCOMPARE(save(second).size(), 1);
+    QCOMPARE(save(second).size(), 0);
     QCOMPARE(nodeTexts(readConversation(path)), QStringList({ "N second 0" }));
     // A change of one byte is still a change.
     QByteArray bytes = readFile(path);
     bytes.replace("second", "secone");
     QVERIFY(writeFile(path, bytes));
-    QCOMPARE(save(second, { "Cancel" }).size(), 2);
+    QCOMPARE(save(second, { "Cancel" }).size(), 1);
     first->close();
     second->close();
 }
@@ -1308,20 +1299,19 @@ void TestConversationEditor::saveKeepsWhatTheViewShows()
     editor->close();
 }
 
-// A node copied before a save stands for a node of the tree the save replaced: it is pasted,
-// but no longer as a link, also when nothing was edited.
-void TestConversationEditor::copyOfTheSavedTreeIsNoLongerLinkable()
+// A save keeps the tree: a node copied before it still stands for that node, as a link.
+void TestConversationEditor::copyOfTheSavedTreeStaysLinkable()
 {
     ConversationEditor *editor = open("three");
     select(editor, "N");
     press(editor, "copyButton");
     save(editor);
     select(editor, "A [END DIALOGUE]");
-    QVERIFY(!child<QToolButton>(editor, "pasteAsLinkButton")->isEnabled());
-    press(editor, "pasteButton");
+    press(editor, "pasteAsLinkButton");
     save(editor);
     const ruravor::Conversation saved = readConversation(convos() + "three.convo.txt");
-    QCOMPARE(nodeTexts(saved), QStringList({ "N 0", "N 1" }));
+    QCOMPARE(nodeTexts(saved), QStringList({ "N 0" }));
+    QCOMPARE(linksOf(saved.nodes(0)), QStringList({ "A>0*", "B>-1", "C>-1" }));
     editor->close();
 }
 
