@@ -21,8 +21,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -32,6 +34,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUndoStack>
 #include <QtTest>
 
 namespace {
@@ -184,6 +187,16 @@ private slots:
     void saveKeepsWhatTheViewShows_data();
     void saveKeepsWhatTheViewShows();
     void copyOfTheSavedTreeStaysLinkable();
+    void titleNamesTheConversation();
+    void undoTakesBackEachEdit_data();
+    void undoTakesBackEachEdit();
+    void undoKeepsExpansionAndSelection();
+    void editKeysActOnTheTree_data();
+    void editKeysActOnTheTree();
+    void treeMenuOffersWhatApplies();
+    void removingABranchAsks_data();
+    void removingABranchAsks();
+    void buttonsActOnlyWhereTheyCan();
 
 private:
     QString story() const { return m_work->path() + "/packs/story"; }
@@ -1312,6 +1325,403 @@ void TestConversationEditor::copyOfTheSavedTreeStaysLinkable()
     const ruravor::Conversation saved = readConversation(convos() + "three.convo.txt");
     QCOMPARE(nodeTexts(saved), QStringList({ "N 0" }));
     QCOMPARE(linksOf(saved.nodes(0)), QStringList({ "A>0*", "B>-1", "C>-1" }));
+    editor->close();
+}
+
+void TestConversationEditor::titleNamesTheConversation()
+{
+    ConversationEditor *editor = open("numbered");
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Conversation Editor - Numbered[*]"));
+    QVERIFY(!editor->isWindowModified());
+    select(editor, "C");
+    typeAtEnd(child<QTextEdit>(editor, "dialogueTextEdit"), "!");
+    QVERIFY(editor->isWindowModified());
+    // Undone back to what was read, it is no longer marked.
+    tree(editor)->setFocus();
+    QTest::keyClick(tree(editor), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!editor->isWindowModified());
+    QCOMPARE(child<QTextEdit>(editor, "dialogueTextEdit")->toPlainText(), QStringLiteral("C"));
+
+    auto *name = child<QLineEdit>(editor, "nameLineEdit");
+    name->selectAll();
+    QTest::keyClicks(name, "Harbour Talk");
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Conversation Editor - Harbour Talk[*]"));
+    QVERIFY(editor->isWindowModified());
+    QCOMPARE(save(editor), QStringList());
+    QVERIFY(!editor->isWindowModified());
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Conversation Editor - Harbour Talk[*]"));
+    editor->close();
+
+    // A new conversation goes by its id until it has a name.
+    QPointer<ConversationEditor> closed(editor);
+    QTRY_VERIFY(!closed);
+    windowAction(*m_window, "actionNew_Conversation")->trigger();
+    auto *fresh = m_window->findChild<ConversationEditor *>();
+    QVERIFY(fresh);
+    const QString id = child<QLineEdit>(fresh, "idLineEdit")->text();
+    QCOMPARE(fresh->windowTitle(), "Conversation Editor - " + id + "[*]");
+    QVERIFY(!fresh->isWindowModified());
+    fresh->close();
+}
+
+void TestConversationEditor::undoTakesBackEachEdit_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("step");
+    QTest::newRow("text") << "text"
+                          << "Edit Text";
+    QTest::newRow("comment") << "comment"
+                             << "Edit Comment";
+    QTest::newRow("node type") << "type"
+                               << "Change Node Type";
+    QTest::newRow("hide if unavailable") << "hide"
+                                         << "Change Hide If Unavailable";
+    QTest::newRow("name") << "name"
+                          << "Rename Conversation";
+    QTest::newRow("id") << "id"
+                        << "Change Conversation ID";
+    QTest::newRow("scripts") << "scripts"
+                             << "Edit Scripts";
+    QTest::newRow("add item") << "add"
+                              << "Add Item";
+    QTest::newRow("remove branch") << "remove"
+                                   << "Remove Item";
+    QTest::newRow("cut") << "cut"
+                         << "Cut";
+    QTest::newRow("paste") << "paste"
+                           << "Paste";
+    QTest::newRow("paste as link") << "link"
+                                   << "Paste As Link";
+    QTest::newRow("insert continue") << "insert"
+                                     << "Insert Continue";
+    QTest::newRow("remove continue") << "continue"
+                                     << "Remove Continue";
+    QTest::newRow("move link") << "move"
+                               << "Move Link";
+}
+
+// Each kind of edit is one step: undone, the saved file is what was read; redone, what the
+// edit saved; the modified mark follows.
+void TestConversationEditor::undoTakesBackEachEdit()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, step);
+    const QString path = convos() + "numbered.convo.txt";
+    const QByteArray original = readFile(path);
+    ConversationEditor *editor = open("numbered");
+    QUndoStack *history = editor->undoStack();
+    // Copying is no step.
+    if (edit == "paste" || edit == "link") {
+        select(editor, "D [END");
+        press(editor, "copyButton");
+        select(editor, "bye");
+    }
+    QCOMPARE(history->count(), 0);
+    if (edit == "text") {
+        select(editor, "C");
+        typeAtEnd(child<QTextEdit>(editor, "dialogueTextEdit"), "!?");
+    } else if (edit == "comment") {
+        select(editor, "to B");
+        QTest::keyClicks(child<QLineEdit>(editor, "commentEdit"), "why");
+    } else if (edit == "type") {
+        select(editor, "A");
+        child<QComboBox>(editor, "nodeTypeComboBox")->setCurrentIndex(4);
+    } else if (edit == "hide") {
+        select(editor, "to B");
+        child<QCheckBox>(editor, "hideUnavailableCheckBox")->click();
+    } else if (edit == "name") {
+        QTest::keyClicks(child<QLineEdit>(editor, "nameLineEdit"), " Two");
+    } else if (edit == "id") {
+        QTest::keyClicks(child<QLineEdit>(editor, "idLineEdit"), "_two");
+    } else if (edit == "scripts") {
+        select(editor, "A");
+        TriggerModel *scripts = editor->findChild<SceneDataTrigger *>()->trigger();
+        scripts->addFunction(scripts->actionsItem, nullptr);
+        SceneDataTrigger::reportChange(scripts);
+    } else if (edit == "add") {
+        select(editor, "bye");
+        press(editor, "addItemButton");
+    } else if (edit == "remove") {
+        select(editor, "to B");
+        BoxAnswers answers({ "Remove" });
+        press(editor, "removeItemButton");
+        QCOMPARE(answers.seen.size(), 1);
+    } else if (edit == "cut") {
+        select(editor, "C");
+        press(editor, "cutButton");
+    } else if (edit == "paste") {
+        press(editor, "pasteButton");
+    } else if (edit == "link") {
+        press(editor, "pasteAsLinkButton");
+    } else if (edit == "insert") {
+        select(editor, "D [END");
+        press(editor, "insertContinueButton");
+    } else if (edit == "continue") {
+        select(editor, "B");
+        BoxAnswers answers({ "Remove" });
+        press(editor, "removeContinueButton");
+        QCOMPARE(answers.seen.size(), 1);
+    } else if (edit == "move") {
+        // What a drag of one link onto its sibling does.
+        QVERIFY(editor->conversationModel()->moveLink(row(editor, "to C"), row(editor, "to B")));
+    }
+    QCOMPARE(history->count(), 1);
+    QCOMPARE(history->undoText(), step);
+    QVERIFY(editor->isWindowModified());
+    // Saving asks nothing (a new id only says so).
+    QCOMPARE(save(editor).size(), edit == "id" ? 1 : 0);
+    const QByteArray edited = readFile(path);
+    QVERIFY(edited != original);
+
+    QTreeView *view = tree(editor);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(editor->isWindowModified());
+    save(editor);
+    QCOMPARE(readFile(path), original);
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    save(editor);
+    QCOMPARE(readFile(path), edited);
+    // Back to the saved state by undo and redo: nothing to ask on close.
+    QTest::mouseClick(child<QToolButton>(editor, "undoButton"), Qt::LeftButton);
+    QVERIFY(editor->isModified());
+    QTest::mouseClick(child<QToolButton>(editor, "redoButton"), Qt::LeftButton);
+    QVERIFY(!editor->isWindowModified());
+    QVERIFY(!editor->isModified());
+    BoxAnswers none;
+    QVERIFY(editor->close());
+    QVERIFY(none.seen.isEmpty());
+}
+
+// An undone removal shows the item again, selected, and rows the user collapsed stay so.
+void TestConversationEditor::undoKeepsExpansionAndSelection()
+{
+    ConversationEditor *editor = open("numbered");
+    QTreeView *view = tree(editor);
+    view->collapse(row(editor, "to B"));
+    select(editor, "bye");
+    press(editor, "removeItemButton");
+    QVERIFY(!row(editor, "bye").isValid());
+    QVERIFY(!view->currentIndex().isValid());
+    QTest::mouseClick(child<QToolButton>(editor, "undoButton"), Qt::LeftButton);
+    QCOMPARE(view->currentIndex(), row(editor, "bye"));
+    QCOMPARE(child<QTextEdit>(editor, "dialogueTextEdit")->toPlainText(), QStringLiteral("bye"));
+    QVERIFY(!view->isExpanded(row(editor, "to B")));
+    QVERIFY(view->isExpanded(row(editor, "to C")));
+    editor->close();
+}
+
+void TestConversationEditor::editKeysActOnTheTree_data()
+{
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QStringList>("rowsAfter");
+    QTest::addColumn<bool>("clipboardFilled");
+    const QStringList all({ "A", "B", "C", "D" });
+    QTest::newRow("cut") << QKeyCombination(Qt::ControlModifier, Qt::Key_X) << "C"
+                         << QStringList({ "A", "B", "D" }) << true;
+    QTest::newRow("copy") << QKeyCombination(Qt::ControlModifier, Qt::Key_C) << "C" << all << true;
+    QTest::newRow("paste of nothing")
+        << QKeyCombination(Qt::ControlModifier, Qt::Key_V) << "bye" << all << false;
+    QTest::newRow("delete") << QKeyCombination(Qt::NoModifier, Qt::Key_Delete) << "D [END"
+                            << QStringList({ "A", "B", "C" }) << false;
+    QTest::newRow("undo of nothing")
+        << QKeyCombination(Qt::ControlModifier, Qt::Key_Z) << "C" << all << false;
+}
+
+// The editor's keys act on its tree, never on the map behind: the scene stays as it was.
+void TestConversationEditor::editKeysActOnTheTree()
+{
+    QFETCH(QKeyCombination, key);
+    QFETCH(QString, selected);
+    QFETCH(QStringList, rowsAfter);
+    QFETCH(bool, clipboardFilled);
+    const auto nodeRows = [this](ConversationEditor *editor) {
+        QStringList texts;
+        for (const QString &text : { "A", "B", "C", "D" }) {
+            const QModelIndex found = row(editor, text);
+            if (found.isValid() && found.data().toString().startsWith(text + " [")
+                || found.data().toString() == text)
+                texts << text;
+        }
+        return texts;
+    };
+    SceneDocument *scene = m_window->getActiveScene();
+    const bool sceneModified = m_window->isWindowModified();
+    ConversationEditor *editor = open("numbered");
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    select(editor, selected);
+    tree(editor)->setFocus();
+    QTest::keyClick(tree(editor), key.key(), key.keyboardModifiers());
+    QCOMPARE(nodeRows(editor), rowsAfter);
+    QCOMPARE(bool(ConversationEditor::clipboard), clipboardFilled);
+    QCOMPARE(m_window->isWindowModified(), sceneModified);
+    QCOMPARE(m_window->getActiveScene(), scene);
+    if (rowsAfter.size() < 4) {
+        // Taken back with the editor's own undo.
+        QTest::keyClick(tree(editor), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(nodeRows(editor), QStringList({ "A", "B", "C", "D" }));
+    }
+    // Delete in a text field deletes a character, not the row.
+    select(editor, "to B");
+    auto *comment = child<QLineEdit>(editor, "commentEdit");
+    comment->setFocus();
+    QTest::keyClicks(comment, "ab");
+    QTest::keyClick(comment, Qt::Key_Left);
+    QTest::keyClick(comment, Qt::Key_Delete);
+    QCOMPARE(comment->text(), QStringLiteral("a"));
+    QVERIFY(row(editor, "(* a *) to B").isValid());
+    BoxAnswers answers({ "Discard" });
+    editor->close();
+}
+
+// The tree's menu offers Cut, Copy, Paste and Delete, enabled where they act.
+void TestConversationEditor::treeMenuOffersWhatApplies()
+{
+    ConversationEditor *editor = open("numbered");
+    QTreeView *view = tree(editor);
+    // Opens the menu on the row, notes which of its entries are enabled and picks one.
+    const auto menuOn = [&](const QString &text, const QString &pick) {
+        QStringList enabled;
+        QTimer::singleShot(0, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            QAction *chosen = nullptr;
+            for (QAction *action : menu->actions()) {
+                if (action->isSeparator())
+                    continue;
+                if (action->isEnabled())
+                    enabled << action->text();
+                if (action->text() == pick)
+                    chosen = action;
+            }
+            menu->close();
+            if (chosen)
+                chosen->trigger();
+        });
+        const QModelIndex index = row(editor, text);
+        const QPoint at = view->visualRect(index).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &event);
+        return enabled;
+    };
+    QCOMPARE(menuOn("[ROOT]", QString()), QStringList());
+    QCOMPARE(menuOn("D [END", "Copy"), QStringList({ "Cut", "Copy", "Delete" }));
+    QCOMPARE(menuOn("bye", "Paste"), QStringList({ "Cut", "Copy", "Paste", "Delete" }));
+    QVERIFY(row(editor, "D [END").isValid());
+    QCOMPARE(editor->conversationModel()->rowCount(row(editor, "bye")), 1);
+    QCOMPARE(menuOn("bye", "Delete"), QStringList({ "Cut", "Copy", "Delete" }));
+    QCOMPARE(editor->undoStack()->undoText(), QStringLiteral("Delete"));
+    QVERIFY(!row(editor, "bye").isValid());
+    BoxAnswers answers({ "Discard" });
+    editor->close();
+}
+
+void TestConversationEditor::removingABranchAsks_data()
+{
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<bool>("removed");
+    const QString branchA = "Remove Branch | \"A\" is removed with everything below it: "
+                            "3 node(s) in all.";
+    QTest::newRow("remove item, cancel") << "A"
+                                         << "removeItemButton"
+                                         << "Cancel" << branchA << false;
+    QTest::newRow("remove item") << "A"
+                                 << "removeItemButton"
+                                 << "Remove" << branchA << true;
+    QTest::newRow("delete key") << "to C"
+                                << "Delete"
+                                << "Remove"
+                                << "Remove Branch | \"to C\" is removed with everything below "
+                                   "it: 1 node(s) in all."
+                                << true;
+    QTest::newRow("remove continue, cancel")
+        << "B"
+        << "removeContinueButton"
+        << "Cancel"
+        << "Remove Branch | Remove Continue removes the node \"B\" (1 node) and the link that "
+           "leads to it; the 1 link(s) below it move up to the node before it."
+        << false;
+    QTest::newRow("a link without branch goes at once") << "bye"
+                                                        << "Delete"
+                                                        << ""
+                                                        << "" << true;
+}
+
+void TestConversationEditor::removingABranchAsks()
+{
+    QFETCH(QString, selected);
+    QFETCH(QString, how);
+    QFETCH(QString, answer);
+    QFETCH(QString, question);
+    QFETCH(bool, removed);
+    ConversationEditor *editor = open("numbered");
+    select(editor, selected);
+    const QModelIndex index = row(editor, selected);
+    const QString shown = index.data().toString();
+    {
+        BoxAnswers answers(answer.isEmpty() ? QStringList() : QStringList({ answer }));
+        if (how == "Delete") {
+            tree(editor)->setFocus();
+            QTest::keyClick(tree(editor), Qt::Key_Delete);
+        } else {
+            press(editor, how.toLatin1().constData());
+        }
+        QCOMPARE(answers.seen, question.isEmpty() ? QStringList() : QStringList({ question }));
+    }
+    QCOMPARE(!row(editor, shown).isValid(), removed);
+    QCOMPARE(editor->undoStack()->count(), removed ? 1 : 0);
+    BoxAnswers answers({ "Discard" });
+    editor->close();
+}
+
+// Buttons are enabled only where they would do something; the scripts' "+" buttons look
+// disabled while there is nothing to add scripts to.
+void TestConversationEditor::buttonsActOnlyWhereTheyCan()
+{
+    ConversationEditor *editor = open("numbered");
+    const auto enabled = [editor] {
+        QStringList names;
+        for (const char *name : { "addItemButton", "removeItemButton", "insertContinueButton",
+                                  "removeContinueButton", "cutButton", "copyButton", "pasteButton",
+                                  "pasteAsLinkButton", "undoButton", "redoButton" }) {
+            if (child<QToolButton>(editor, name)->isEnabled())
+                names << QString::fromLatin1(name);
+        }
+        return names;
+    };
+    auto *scripts = editor->findChild<SceneDataTrigger *>();
+    QVERIFY(scripts);
+    QCOMPARE(enabled(), QStringList());
+    QVERIFY(!scripts->isEnabled());
+    // The category rows and their "+" are painted: disabled, they look it.
+    QWidget *rows = scripts->treeView()->viewport();
+    const QImage disabledLook = rows->grab().toImage();
+    scripts->setEnabled(true);
+    const QImage enabledLook = rows->grab().toImage();
+    scripts->setEnabled(false);
+    QVERIFY(disabledLook != enabledLook);
+
+    select(editor, "[ROOT]");
+    QCOMPARE(enabled(), QStringList({ "addItemButton", "insertContinueButton" }));
+    QVERIFY(!scripts->isEnabled());
+    select(editor, "C");
+    QCOMPARE(enabled(),
+             QStringList({ "addItemButton", "removeItemButton", "insertContinueButton",
+                           "removeContinueButton", "cutButton", "copyButton" }));
+    QVERIFY(scripts->isEnabled());
+    select(editor, "bye");
+    QCOMPARE(enabled(),
+             QStringList({ "addItemButton", "removeItemButton", "cutButton", "copyButton" }));
+    press(editor, "addItemButton");
+    QCOMPARE(enabled(),
+             QStringList({ "removeItemButton", "cutButton", "copyButton", "undoButton" }));
+    BoxAnswers answers({ "Discard" });
     editor->close();
 }
 
