@@ -1612,7 +1612,12 @@ void TestConversationEditor::treeMenuOffersWhatApplies()
     QCOMPARE(menuOn("bye", "Paste"), QStringList({ "Cut", "Copy", "Paste", "Delete" }));
     QVERIFY(row(editor, "D [END").isValid());
     QCOMPARE(editor->conversationModel()->rowCount(row(editor, "bye")), 1);
-    QCOMPARE(menuOn("bye", "Delete"), QStringList({ "Cut", "Copy", "Delete" }));
+    // Delete from the menu asks as the key does, the pasted node going with the link.
+    {
+        BoxAnswers remove({ "Remove" });
+        QCOMPARE(menuOn("bye", "Delete"), QStringList({ "Cut", "Copy", "Delete" }));
+        QCOMPARE(remove.seen.size(), 1);
+    }
     QCOMPARE(editor->undoStack()->undoText(), QStringLiteral("Delete"));
     QVERIFY(!row(editor, "bye").isValid());
     BoxAnswers answers({ "Discard" });
