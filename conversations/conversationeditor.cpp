@@ -2064,7 +2064,14 @@ bool ConversationEditor::saveConversation()
     // From now on the editor edits the copy in the active pack.
     packId = activeId;
     onDisk = std::make_unique<ruravor::Conversation>(*conversation);
+    // The bytes just written are what the next save compares the file with: reading them back
+    // costs far less than encoding the message again.
     onDiskEncoding.clear();
+    if (QFile written(target); written.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = written.readAll();
+        onDiskEncoding.assign(bytes.constData(), size_t(bytes.size()));
+        onDiskEncodingBinary = binary;
+    }
 
     // A new id: the file the copy lived in goes, unless it is the file just written (a change
     // of letter case only) or lies outside the active pack.
