@@ -1,7 +1,8 @@
 // Opening and saving one large conversation in the conversation editor, each against a bare
 // form of the same work. Opening is set against parsing the file into plain structs with every
 // call bound to its library function; saving (which reads nothing) against turning such structs
-// back into a message and writing it. Also the resident memory of repeated saves.
+// back into a message and writing it, both a save after an edit of one node's text and one
+// without. Also the resident memory of repeated edits and saves.
 #include "benchsupport.h"
 #include "contentfile.h"
 #include "contentpack.h"
@@ -27,6 +28,7 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -224,25 +226,6 @@ size_t bareSave(const ruravor::Conversation &header, const std::vector<PlainNode
     return SaveProtobufFile(rebuilt, to, true) ? size_t(rebuilt.nodes_size()) : 0;
 }
 
-// Presses the first button of a message box that opens while the call runs, by its text.
-void answerBoxes(const QString &button)
-{
-    QTimer::singleShot(0, [button] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box) {
-            answerBoxes(button);
-            return;
-        }
-        for (QAbstractButton *candidate : box->buttons()) {
-            if (candidate->text().remove(QLatin1Char('&')) == button) {
-                candidate->click();
-                return;
-            }
-        }
-        box->reject();
-    });
-}
-
 ConversationEditor *openedEditor(MainWindow *window)
 {
     for (ConversationEditor *editor : window->findChildren<ConversationEditor *>()) {
@@ -322,10 +305,18 @@ int main(int argc, char **argv)
         editor->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
+    // A save asks nothing: the file is the editor's own and unchanged on disk.
     const auto save = [&](ConversationEditor *editor) {
-        answerBoxes(QStringLiteral("OK"));
         editor->findChild<QToolButton *>(QStringLiteral("saveButton"))->click();
         editor->findChild<QTreeView *>(QStringLiteral("nodesTreeView"))->viewport()->render(&page);
+    };
+    // One character typed at the end of the current node's or link's text, as the user would.
+    const auto edit = [](ConversationEditor *editor) {
+        auto *text = editor->findChild<QTextEdit *>(QStringLiteral("dialogueTextEdit"));
+        QTextCursor cursor = text->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral("!"));
+        return editor->isModified();
     };
     // A view state worth carrying: scrolled halfway down, a deep row current.
     const auto scrollHalfway = [](ConversationEditor *editor) {
@@ -349,7 +340,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::vector<double> bareOpened, bareSaved, opened, saved;
+    std::vector<double> bareOpened, bareSaved, opened, saved, savedEdited;
     int rows = 0;
     for (int run = 0; run < Runs; ++run) {
         // The previous structs go outside the timing: the editor's opening frees nothing.
@@ -363,6 +354,11 @@ int main(int argc, char **argv)
             return 1;
         const int scrolled = scrollHalfway(editor);
         saved.push_back(elapsedMs([&] { save(editor); }));
+        if (!edit(editor)) {
+            std::fprintf(stderr, "the edit did not take\n");
+            return 1;
+        }
+        savedEdited.push_back(elapsedMs([&] { save(editor); }));
         if (editor->isModified()) {
             std::fprintf(stderr, "the save did not go through\n");
             return 1;
@@ -379,11 +375,19 @@ int main(int argc, char **argv)
         close(editor);
     }
 
+    // Memory: freed objects go with the deferred deletes a running event loop would make.
     ConversationEditor *editor = open();
+    scrollHalfway(editor);
+    edit(editor);
     save(editor);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const long before = residentKb();
-    for (int i = 0; i < MemorySaves; ++i)
+    for (int i = 0; i < MemorySaves; ++i) {
+        edit(editor);
         save(editor);
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     const long after = residentKb();
     close(editor);
 
@@ -399,18 +403,28 @@ int main(int argc, char **argv)
     const double saveFloor = median(bareSaved);
     const double openRatio = median(opened) / openFloor;
     const double saveRatio = median(saved) / saveFloor;
+    const double editedRatio = median(savedEdited) / saveFloor;
     std::printf("conversation of %d nodes, %d links (root rows %d, bare sink %zu)\n", Nodes,
                 2 * Nodes, rows, sink);
     std::printf("bare parse and structs  %8.1f ms\n", openFloor);
     std::printf("bare rebuild and write  %8.1f ms\n", saveFloor);
     std::printf("open until shown        %8.1f ms  ratio %.2f to parse and structs (goal <= 5)\n",
                 median(opened), openRatio);
-    std::printf("save and reload         %8.1f ms  ratio %.2f to rebuild and write (goal <= 5)\n",
+    std::printf("save without an edit    %8.1f ms  ratio %.2f to rebuild and write (goal <= 2)\n",
                 median(saved), saveRatio);
-    std::printf("%d saves: resident %ld kB -> %ld kB, growth %.1f %% (goal under 10 %%)\n",
+    std::printf("save after an edit      %8.1f ms  ratio %.2f to rebuild and write (goal <= 2)\n",
+                median(savedEdited), editedRatio);
+    std::printf("%d edits and saves: resident %ld kB -> %ld kB, growth %.1f %% (goal under 10 %%)\n",
                 MemorySaves, before, after, 100.0 * double(after - before) / double(before));
     delete window;
-    const bool met =
-        openRatio <= 5 && saveRatio <= 5 && double(after - before) < 0.1 * double(before);
+    double load = 0;
+    if (FILE *loadavg = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(loadavg, "%lf", &load) != 1)
+            load = 0;
+        std::fclose(loadavg);
+    }
+    std::printf("load average %.2f\n", load);
+    const bool met = openRatio <= 5 && saveRatio <= 2 && editedRatio <= 2
+        && double(after - before) < 0.1 * double(before);
     return met ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "contentwritequestion.h"
+#include "conversationcommands.h"
 #include "conversationdisplaytree.h"
 #include "conversationlinkitem.h"
 #include "conversationmodel.h"
@@ -36,6 +37,8 @@
 #include <utility>
 #include <vector>
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -44,6 +47,7 @@
 #include <QHash>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -51,6 +55,7 @@
 #include <QStandardItem>
 #include <QStyle>
 #include <QToolButton>
+#include <QUndoStack>
 
 std::shared_ptr<ConversationItem> ConversationEditor::clipboard;
 QList<ConversationEditor *> ConversationEditor::openEditors;
@@ -258,13 +263,21 @@ private:
 
 // Writes the tree into the message's nodes and roots: nodes in depth-first pre-order, each
 // numbered by its position; links lead to those numbers; a link through a reference item is
-// auxiliary. The tree itself is left as it is.
-void writeTree(const ConversationNodeItem *rootNode, ruravor::Conversation *out)
+// auxiliary. The tree itself is left as it is. Links written as ending the dialogue though
+// the tree shows a row below them (a reference to a node the tree lacks) go into ended.
+void writeTree(const ConversationNodeItem *rootNode, ruravor::Conversation *out,
+               std::vector<std::shared_ptr<ConversationLinkItem>> *ended = nullptr)
 {
     out->clear_nodes();
     out->clear_roots();
     QHash<const ConversationNodeItem *, int> written;
     QHash<const ConversationNodeItem *, QList<ruravor::ConversationLink *>> waiting;
+    QHash<const ConversationNodeItem *, QList<const ConversationLinkItem *>> waitingItems;
+    const auto endsHere = [ended](const ConversationLinkItem *item) {
+        if (ended)
+            ended->push_back(std::static_pointer_cast<ConversationLinkItem>(
+                const_cast<ConversationLinkItem *>(item)->shared_from_this()));
+    };
     struct Step
     {
         const ConversationLinkItem *item;
@@ -298,23 +311,33 @@ void writeTree(const ConversationNodeItem *rootNode, ruravor::Conversation *out)
             link->mutable_actions()->Swap(block.get());
         }
         const ConversationNodeItem *target = step.item->target.get();
-        if (!target || target->unresolved)
+        if (!target)
             continue;
+        if (target->unresolved) {
+            endsHere(step.item);
+            continue;
+        }
         if (target->isReference()) {
             const std::shared_ptr<ConversationNodeItem> real = target->referencedItem();
-            if (!real)
+            if (!real) {
+                endsHere(step.item);
                 continue;
+            }
             const auto found = written.constFind(real.get());
             if (found != written.constEnd()) {
                 link->set_nextnodeindex(*found);
                 link->set_auxiliarylink(true);
             } else {
                 waiting[real.get()].append(link);
+                if (ended)
+                    waitingItems[real.get()].append(step.item);
             }
             continue;
         }
-        if (!target->node)
+        if (!target->node) {
+            endsHere(step.item);
             continue;
+        }
         ruravor::ConversationNode *node = out->add_nodes();
         *node = *target->node;
         node->clear_branches();
@@ -332,8 +355,13 @@ void writeTree(const ConversationNodeItem *rootNode, ruravor::Conversation *out)
             pending->set_nextnodeindex(index);
             pending->set_auxiliarylink(true);
         }
+        waitingItems.remove(target);
         for (int i = target->links.size() - 1; i >= 0; --i)
             stack.push_back({ target->links.at(i).get(), node });
+    }
+    for (const QList<const ConversationLinkItem *> &items : std::as_const(waitingItems)) {
+        for (const ConversationLinkItem *item : items)
+            endsHere(item);
     }
 }
 
@@ -360,22 +388,6 @@ ruravor::Conversation withoutTree(ruravor::Conversation *conversation)
         google::protobuf::RepeatedPtrField<ruravor::ConversationLink> roots;
     } lent(conversation);
     return ruravor::Conversation(*conversation);
-}
-
-// Whether both encode to the same bytes, and so hold the same.
-bool sameEncoding(const ruravor::Conversation &a, const ruravor::Conversation &b)
-{
-    const auto encode = [](const ruravor::Conversation &message, std::string *out) {
-        google::protobuf::io::StringOutputStream stream(out);
-        google::protobuf::io::CodedOutputStream coded(&stream);
-        coded.SetSerializationDeterministic(true);
-        return message.SerializePartialToCodedStream(&coded);
-    };
-    std::string first;
-    std::string second;
-    if (!encode(a, &first) || !encode(b, &second))
-        return false;
-    return first == second;
 }
 
 // The conversation item of the pack read from that file, or null.
@@ -413,6 +425,9 @@ ConversationEditor::ConversationEditor(ruravor::Conversation *message, const QSt
     // A rename of the open scene's names reaches the conversations open here.
     SceneDocument::editOpenConversation = &ConversationEditor::editOpenConversation;
     ui->setupUi(this);
+    history = std::make_unique<QUndoStack>();
+    history->setObjectName(QStringLiteral("conversationUndoStack"));
+    createActions();
     dialogueText = std::make_unique<LongTextField>(ui->dialogueTextEdit);
     // A closed editor is never shown again: it goes with everything it holds.
     setAttribute(Qt::WA_DeleteOnClose);
@@ -422,6 +437,7 @@ ConversationEditor::ConversationEditor(ruravor::Conversation *message, const QSt
     if (!conversation) {
         QMessageBox::warning(this, tr("Conversation Editor"), tr("Conversation Topic"),
                              QMessageBox::Ok);
+        updateTitle();
         return;
     }
     fileId = FromStdString(conversation->idref().id());
@@ -432,8 +448,13 @@ ConversationEditor::ConversationEditor(ruravor::Conversation *message, const QSt
     tree->setDragDropMode(QAbstractItemView::InternalMove);
     tree->viewport()->setAcceptDrops(true);
     tree->setDropIndicatorShown(true);
+    tree->installEventFilter(this);
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree, &QWidget::customContextMenuRequested, this, &ConversationEditor::showTreeMenu);
+    connect(history.get(), &QUndoStack::cleanChanged, this, &ConversationEditor::updateTitle);
     loadConversation();
     watchScene();
+    updateTitle();
     // Unsaved edits outlive a crash as a recovery copy.
     recovery = new RecoverySource(
         tr("Conversation"),
@@ -466,6 +487,7 @@ ConversationEditor *ConversationEditor::openRecovered(ruravor::Conversation *rec
                              : LoadConversation(file, ContentPackRegistry()->value(packId)));
     editor->onDiskEncoding.clear();
     editor->modified = true;
+    editor->updateTitle();
     editor->show();
     return editor;
 }
@@ -473,6 +495,8 @@ ConversationEditor *ConversationEditor::openRecovered(ruravor::Conversation *rec
 ConversationEditor::~ConversationEditor()
 {
     openEditors.removeOne(this);
+    // The steps hold items and scripts: they go while the tree they belong to still stands.
+    history->clear();
     unloadConversation();
     delete ui;
 }
@@ -526,6 +550,7 @@ int ConversationEditor::applyNameEdit(const std::function<int(google::protobuf::
     }
     if (changed > 0) {
         modified = true;
+        updateTitle();
         // The shown scripts and rows show the new names.
         if (triggerItem)
             showTrigger(triggerItem.get());
@@ -596,8 +621,26 @@ void ConversationEditor::loadConversation()
 
     connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &ConversationEditor::currentNodeChanged);
-    // A link dragged to another place is a change to save.
-    connect(model, &QAbstractItemModel::rowsMoved, this, [this] { modified = true; });
+    // A link dragged to another place is a step of its own: the shape before the move is kept
+    // for it.
+    connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, [this] {
+        if (shapeDepth == 0)
+            shapeBeforeMove = std::make_unique<ConversationTreeShape>(
+                ConversationTreeShape::capture(model->rootItem));
+    });
+    connect(model, &QAbstractItemModel::rowsMoved, this, [this] {
+        shapeTouched = true;
+        if (!shapeBeforeMove || shapeDepth > 0)
+            return;
+        std::shared_ptr<ConversationItem> selected = sharedCurrent();
+        history->push(new ConversationShapeCommand(
+            this, tr("Move Link"), std::move(*shapeBeforeMove), selected, selected));
+        shapeBeforeMove.reset();
+    });
+    for (const auto signal :
+         { &QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved })
+        connect(model, signal, this, [this] { shapeTouched = true; });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { shapeTouched = true; });
     // Scripts of an item taken out of the tree are not edited where nobody sees them.
     connect(model, &QAbstractItemModel::rowsRemoved, this, [this] {
         if (triggerItem && !model->indexFromItem(triggerItem.get()).isValid())
@@ -655,10 +698,14 @@ void ConversationEditor::loadItemEditors()
     // Nothing to edit until an item is chosen.
     triggerWidget->setEnabled(false);
     connect(triggerWidget, &SceneDataTrigger::triggerChanged, this, [this] {
-        if (triggerItem) {
-            modified = true;
-            repaintCurrentRow();
-        }
+        if (!triggerItem || !triggerItem->triggers || !shownScripts)
+            return;
+        std::unique_ptr<TriggerModel> now(TriggerModel::duplicate(triggerItem->triggers.get()));
+        std::unique_ptr<TriggerModel> before = std::move(shownScripts);
+        shownScripts.reset(TriggerModel::duplicate(now.get()));
+        history->push(
+            new ConversationScriptCommand(this, triggerItem, std::move(before), std::move(now)));
+        repaintCurrentRow();
     });
 
     setStructureButtonsEnabled(false);
@@ -709,6 +756,7 @@ void ConversationEditor::unloadItemEditors()
     delete triggerWidget;
     triggerWidget = nullptr;
     triggerItem.reset();
+    shownScripts.reset();
     placeholderTrigger.reset();
     sceneActors.clear();
     sceneTags.clear();
@@ -871,39 +919,128 @@ bool ConversationEditor::eventFilter(QObject *watched, QEvent *event)
              { ui->addGMButton, ui->addSlashGMButton, ui->addCCButton, ui->addSlashCCButton })
             button->setEnabled(enabled);
     }
+    // The tree would take Copy for the system clipboard: the editor's keys come first there.
+    if (watched == ui->nodesTreeView
+        && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+        && handleEditKey(static_cast<QKeyEvent *>(event), true))
+        return true;
     return QDockWidget::eventFilter(watched, event);
 }
 
 bool ConversationEditor::event(QEvent *event)
 {
-    // A floating dock shares the main window's shortcuts, whose Ctrl+S saves the scene: the
-    // editor claims its own Save shortcut while it has the focus.
-    if (ui && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (!ui->saveButton->shortcut().isEmpty()
-            && QKeySequence(key->keyCombination()) == ui->saveButton->shortcut()) {
-            event->accept();
-            if (event->type() == QEvent::KeyPress && ui->saveButton->isEnabled())
-                on_saveButton_clicked();
-            return true;
-        }
-        // Cut, Copy and Paste act on the tree here, never on the map behind; a text field
-        // with the focus takes them first.
-        const std::pair<QKeySequence::StandardKey, QToolButton *> keys[] = {
-            { QKeySequence::Cut, ui->cutButton },
-            { QKeySequence::Copy, ui->copyButton },
-            { QKeySequence::Paste, ui->pasteButton },
-        };
-        for (const auto &[standard, button] : keys) {
-            if (!key->matches(standard))
-                continue;
-            event->accept();
-            if (event->type() == QEvent::KeyPress && button->isEnabled())
-                button->click();
-            return true;
-        }
-    }
+    // A floating dock shares the main window's shortcuts (Ctrl+S saves the scene, Ctrl+X cuts
+    // from the map): the editor claims its own keys while it has the focus. A text field with
+    // the focus takes its editing keys first.
+    if (ui && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+        && handleEditKey(static_cast<QKeyEvent *>(event), false))
+        return true;
     return QDockWidget::event(event);
+}
+
+void ConversationEditor::createActions()
+{
+    const auto make = [this](const QString &text, const char *name, const QList<QKeySequence> &keys,
+                             auto slot) {
+        auto *action = new QAction(text, this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, slot);
+        addAction(action);
+        return action;
+    };
+    cutAction = make(tr("Cut"), "cutAction", QKeySequence::keyBindings(QKeySequence::Cut),
+                     [this] { on_cutButton_clicked(); });
+    copyAction = make(tr("Copy"), "copyAction", QKeySequence::keyBindings(QKeySequence::Copy),
+                      [this] { on_copyButton_clicked(); });
+    pasteAction = make(tr("Paste"), "pasteAction", QKeySequence::keyBindings(QKeySequence::Paste),
+                       [this] { on_pasteButton_clicked(); });
+    deleteAction = make(tr("Delete"), "deleteAction", { QKeySequence(Qt::Key_Delete) },
+                        [this] { deleteCurrent(); });
+    saveAction = make(tr("Save"), "saveAction", { ui->saveButton->shortcut() }, [this] {
+        if (ui->saveButton->isEnabled())
+            on_saveButton_clicked();
+    });
+    undoAction = make(tr("Undo"), "undoAction", { QKeySequence(Qt::CTRL | Qt::Key_Z) },
+                      [this] { history->undo(); });
+    redoAction =
+        make(tr("Redo"), "redoAction",
+             { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y) },
+             [this] { history->redo(); });
+    undoAction->setIcon(QIcon(QStringLiteral(":/images/resources/iconUndo.png")));
+    redoAction->setIcon(QIcon(QStringLiteral(":/images/resources/iconRedo.png")));
+    undoAction->setEnabled(false);
+    redoAction->setEnabled(false);
+    connect(history.get(), &QUndoStack::canUndoChanged, undoAction, &QAction::setEnabled);
+    connect(history.get(), &QUndoStack::canRedoChanged, redoAction, &QAction::setEnabled);
+    // The step each would take back or do again, in the buttons' tool tips.
+    connect(history.get(), &QUndoStack::undoTextChanged, this, [this](const QString &text) {
+        undoAction->setToolTip(text.isEmpty() ? tr("Undo") : tr("Undo %1").arg(text));
+    });
+    connect(history.get(), &QUndoStack::redoTextChanged, this, [this](const QString &text) {
+        redoAction->setToolTip(text.isEmpty() ? tr("Redo") : tr("Redo %1").arg(text));
+    });
+    // Undo and Redo buttons after Save in the tool row.
+    int at = ui->horizontalLayout_3->indexOf(ui->saveButton) + 1;
+    for (QAction *action : { undoAction, redoAction }) {
+        auto *button = new QToolButton(ui->saveButton->parentWidget());
+        button->setObjectName(action == undoAction ? QStringLiteral("undoButton")
+                                                   : QStringLiteral("redoButton"));
+        button->setAutoRaise(true);
+        button->setDefaultAction(action);
+        ui->horizontalLayout_3->insertWidget(at++, button);
+    }
+}
+
+bool ConversationEditor::handleEditKey(QKeyEvent *key, bool inTree)
+{
+    const QKeySequence pressed(key->keyCombination());
+    QAction *matched = nullptr;
+    for (QAction *action :
+         { cutAction, copyAction, pasteAction, deleteAction, saveAction, undoAction, redoAction }) {
+        if (action && action->shortcuts().contains(pressed))
+            matched = action;
+    }
+    if (!matched)
+        return false;
+    key->accept();
+    // Delete removes nodes only from the tree; a text field with the focus took it before.
+    if (matched == deleteAction && !inTree)
+        return true;
+    if (key->type() == QEvent::KeyPress) {
+        syncActions();
+        if (matched->isEnabled())
+            matched->trigger();
+    }
+    return true;
+}
+
+void ConversationEditor::syncActions()
+{
+    if (!cutAction)
+        return;
+    cutAction->setEnabled(model && ui->cutButton->isEnabled());
+    copyAction->setEnabled(model && ui->copyButton->isEnabled());
+    pasteAction->setEnabled(model && ui->pasteButton->isEnabled());
+    deleteAction->setEnabled(model && ui->removeItemButton->isEnabled());
+}
+
+void ConversationEditor::showTreeMenu(const QPoint &position)
+{
+    if (!model)
+        return;
+    ConversationDisplayTree *tree = ui->nodesTreeView;
+    const QModelIndex index = tree->indexAt(position);
+    if (index.isValid() && index != tree->currentIndex())
+        tree->setCurrentIndex(index);
+    syncActions();
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("conversationTreeMenu"));
+    menu.addActions({ cutAction, copyAction, pasteAction });
+    menu.addSeparator();
+    menu.addAction(deleteAction);
+    menu.exec(tree->viewport()->mapToGlobal(position));
 }
 
 void ConversationEditor::setStructureButtonsEnabled(bool enabled)
@@ -961,6 +1098,8 @@ void ConversationEditor::showTrigger(ConversationItem *item)
     if (!item)
         triggerWidget->setEnabled(false);
     triggerItem.swap(shown);
+    // What a script edit of this item changes from.
+    shownScripts.reset(item ? TriggerModel::duplicate(item->triggers.get()) : nullptr);
 }
 
 void ConversationEditor::currentNodeChanged(const QModelIndex &current, const QModelIndex &)
@@ -1105,20 +1244,25 @@ void ConversationEditor::clearItemEditors()
 
 // --- Item editors ---
 
+namespace {
+
+// Steps that typing into one field of one item merges into one.
+enum MergeId { TextMerge = 1, CommentMerge, InputLengthMerge, NameMerge, IdMerge };
+
+} // namespace
+
 void ConversationEditor::on_nameLineEdit_textEdited(const QString &text)
 {
     if (!conversation)
         return;
-    conversation->set_ui_name(ToStdString(text));
-    modified = true;
+    recordHeaderEdit(tr("Rename Conversation"), NameMerge, text, ui->idLineEdit->text());
 }
 
 void ConversationEditor::on_idLineEdit_textEdited(const QString &text)
 {
     if (!conversation)
         return;
-    conversation->mutable_idref()->set_id(ToStdString(text));
-    modified = true;
+    recordHeaderEdit(tr("Change Conversation ID"), IdMerge, ui->nameLineEdit->text(), text);
 }
 
 void ConversationEditor::on_dialogueTextEdit_textChanged()
@@ -1126,11 +1270,13 @@ void ConversationEditor::on_dialogueTextEdit_textChanged()
     ConversationItem *item = currentItem();
     const std::string text = ToStdString(dialogueText->text());
     if (ConversationNodeItem *node = asNode(item); node && node->node) {
-        node->node->set_text(text);
-        modified = true;
+        recordItemEdit(node, tr("Edit Text"), TextMerge, [&](google::protobuf::Message *message) {
+            static_cast<ruravor::ConversationNode *>(message)->set_text(text);
+        });
     } else if (ConversationLinkItem *link = asLink(item); link && link->link) {
-        link->link->set_responsetext(text);
-        modified = true;
+        recordItemEdit(link, tr("Edit Text"), TextMerge, [&](google::protobuf::Message *message) {
+            static_cast<ruravor::ConversationLink *>(message)->set_responsetext(text);
+        });
     }
     repaintCurrentRow();
 }
@@ -1140,17 +1286,23 @@ void ConversationEditor::on_commentEdit_textChanged(const QString &text)
     ConversationItem *item = currentItem();
     const std::string comment = ToStdString(text);
     if (ConversationNodeItem *node = asNode(item); node && node->node) {
-        if (comment.empty())
-            node->node->clear_comment();
-        else
-            node->node->set_comment(comment);
-        modified = true;
+        recordItemEdit(node, tr("Edit Comment"), CommentMerge,
+                       [&](google::protobuf::Message *message) {
+                           auto *node = static_cast<ruravor::ConversationNode *>(message);
+                           if (comment.empty())
+                               node->clear_comment();
+                           else
+                               node->set_comment(comment);
+                       });
     } else if (ConversationLinkItem *link = asLink(item); link && link->link) {
-        if (comment.empty())
-            link->link->clear_comment();
-        else
-            link->link->set_comment(comment);
-        modified = true;
+        recordItemEdit(link, tr("Edit Comment"), CommentMerge,
+                       [&](google::protobuf::Message *message) {
+                           auto *link = static_cast<ruravor::ConversationLink *>(message);
+                           if (comment.empty())
+                               link->clear_comment();
+                           else
+                               link->set_comment(comment);
+                       });
     }
     repaintCurrentRow();
 }
@@ -1164,14 +1316,24 @@ void ConversationEditor::on_nodeTypeComboBox_currentIndexChanged(int row)
     ui->maxInputLengthSpinBox->setEnabled(false);
     if (!node->node || row < 0 || row > 4)
         return;
-    node->node->set_nodetype(NodeTypes[row]);
-    modified = true;
-    if (row == 3 || row == 4) {
+    const bool input = row == 3 || row == 4;
+    if (node->node->nodetype() == NodeTypes[row]) {
+        ui->maxInputLengthLabel->setEnabled(input);
+        ui->maxInputLengthSpinBox->setEnabled(input);
+        return;
+    }
+    // The type and the input length it clamps are one step.
+    history->beginMacro(tr("Change Node Type"));
+    recordItemEdit(node, tr("Change Node Type"), -1, [&](google::protobuf::Message *message) {
+        static_cast<ruravor::ConversationNode *>(message)->set_nodetype(NodeTypes[row]);
+    });
+    if (input) {
         ui->maxInputLengthLabel->setEnabled(true);
         ui->maxInputLengthSpinBox->setEnabled(true);
         // A lower maximum clamps the value, which the spin box then writes into the node.
         ui->maxInputLengthSpinBox->setMaximum(row == 3 ? 8 : 99);
     }
+    history->endMacro();
 }
 
 void ConversationEditor::on_speakerSceneComboBox_currentIndexChanged(int row)
@@ -1179,21 +1341,22 @@ void ConversationEditor::on_speakerSceneComboBox_currentIndexChanged(int row)
     ConversationNodeItem *node = asNode(currentItem());
     if (!node || !node->node || row < 0)
         return;
-    ruravor::ConversationNode *message = node->node.get();
     const int actors = sceneActors.size();
-    if (row == 0) {
-        message->clear_sourceinsceneref();
-        message->clear_sourcewithtaginscene();
-    } else if (row <= actors) {
-        message->mutable_sourceinsceneref()->set_id(sceneActors.at(row - 1).toStdString());
-        message->clear_sourcewithtaginscene();
-    } else if (row - actors - 1 < sceneTags.size()) {
-        message->set_sourcewithtaginscene(ToStdString(sceneTags.at(row - actors - 1)));
-        message->clear_sourceinsceneref();
-    } else {
+    if (row > actors && row - actors - 1 >= sceneTags.size())
         return;
-    }
-    modified = true;
+    recordItemEdit(node, tr("Change Speaker"), -1, [&](google::protobuf::Message *edited) {
+        auto *message = static_cast<ruravor::ConversationNode *>(edited);
+        if (row == 0) {
+            message->clear_sourceinsceneref();
+            message->clear_sourcewithtaginscene();
+        } else if (row <= actors) {
+            message->mutable_sourceinsceneref()->set_id(sceneActors.at(row - 1).toStdString());
+            message->clear_sourcewithtaginscene();
+        } else {
+            message->set_sourcewithtaginscene(ToStdString(sceneTags.at(row - actors - 1)));
+            message->clear_sourceinsceneref();
+        }
+    });
     repaintCurrentRow();
 }
 
@@ -1202,11 +1365,14 @@ void ConversationEditor::on_hideUnavailableCheckBox_stateChanged(int state)
     ConversationLinkItem *link = asLink(currentItem());
     if (!link || !link->link)
         return;
-    if (state == Qt::Checked)
-        link->link->set_hideifunavailable(true);
-    else if (state == Qt::Unchecked)
-        link->link->clear_hideifunavailable();
-    modified = true;
+    recordItemEdit(link, tr("Change Hide If Unavailable"), -1,
+                   [&](google::protobuf::Message *message) {
+                       auto *edited = static_cast<ruravor::ConversationLink *>(message);
+                       if (state == Qt::Checked)
+                           edited->set_hideifunavailable(true);
+                       else if (state == Qt::Unchecked)
+                           edited->clear_hideifunavailable();
+                   });
 }
 
 void ConversationEditor::on_onlyOnceCheckBox_stateChanged(int state)
@@ -1214,18 +1380,20 @@ void ConversationEditor::on_onlyOnceCheckBox_stateChanged(int state)
     ConversationLinkItem *link = asLink(currentItem());
     if (!link || !link->link)
         return;
-    ruravor::ConversationLink *message = link->link.get();
-    if (state == Qt::Checked) {
-        message->set_onlyonce(true);
-        // The game tracks a link offered once by its id.
-        ruravor::IDRef *ref = message->mutable_idref();
-        if (!ref->has_id() || ref->id().empty())
-            ref->set_id(ToStdString(ObjectIdGenerator::instance()->newHexId()));
-    } else if (state == Qt::Unchecked) {
-        message->clear_onlyonce();
-        message->clear_idref();
-    }
-    modified = true;
+    recordItemEdit(link, tr("Change Available Only Once"), -1,
+                   [&](google::protobuf::Message *edited) {
+                       auto *message = static_cast<ruravor::ConversationLink *>(edited);
+                       if (state == Qt::Checked) {
+                           message->set_onlyonce(true);
+                           // The game tracks a link offered once by its id.
+                           ruravor::IDRef *ref = message->mutable_idref();
+                           if (!ref->has_id() || ref->id().empty())
+                               ref->set_id(ToStdString(ObjectIdGenerator::instance()->newHexId()));
+                       } else if (state == Qt::Unchecked) {
+                           message->clear_onlyonce();
+                           message->clear_idref();
+                       }
+                   });
 }
 
 void ConversationEditor::on_maxInputLengthSpinBox_valueChanged(int value)
@@ -1233,11 +1401,14 @@ void ConversationEditor::on_maxInputLengthSpinBox_valueChanged(int value)
     ConversationNodeItem *node = asNode(currentItem());
     if (!node || !node->node)
         return;
-    if (value >= 1)
-        node->node->set_inputmaxlength(value);
-    else
-        node->node->clear_inputmaxlength();
-    modified = true;
+    recordItemEdit(node, tr("Change Max Input Length"), InputLengthMerge,
+                   [&](google::protobuf::Message *message) {
+                       auto *edited = static_cast<ruravor::ConversationNode *>(message);
+                       if (value >= 1)
+                           edited->set_inputmaxlength(value);
+                       else
+                           edited->clear_inputmaxlength();
+                   });
 }
 
 void ConversationEditor::on_inputBypassCheckBox_stateChanged(int state)
@@ -1245,11 +1416,141 @@ void ConversationEditor::on_inputBypassCheckBox_stateChanged(int state)
     ConversationLinkItem *link = asLink(currentItem());
     if (!link || !link->link)
         return;
-    if (state == Qt::Checked)
-        link->link->set_inputbypass(true);
-    else if (state == Qt::Unchecked)
-        link->link->clear_inputbypass();
-    modified = true;
+    recordItemEdit(link, tr("Change Input Bypass"), -1, [&](google::protobuf::Message *message) {
+        auto *edited = static_cast<ruravor::ConversationLink *>(message);
+        if (state == Qt::Checked)
+            edited->set_inputbypass(true);
+        else if (state == Qt::Unchecked)
+            edited->clear_inputbypass();
+    });
+}
+
+// --- Undo ---
+
+void ConversationEditor::recordItemEdit(
+    ConversationItem *item, const QString &text, int mergeId,
+    const std::function<void(google::protobuf::Message *)> &edit)
+{
+    google::protobuf::Message *message = ConversationItemCommand::messageOf(item);
+    if (!message)
+        return;
+    std::unique_ptr<google::protobuf::Message> before(message->New());
+    before->CopyFrom(*message);
+    edit(message);
+    if (google::protobuf::util::MessageDifferencer::Equals(*before, *message))
+        return;
+    std::unique_ptr<google::protobuf::Message> after(message->New());
+    after->CopyFrom(*message);
+    history->push(new ConversationItemCommand(this, text, mergeId, item->shared_from_this(),
+                                              std::move(before), std::move(after)));
+}
+
+void ConversationEditor::recordHeaderEdit(const QString &text, int mergeId, const QString &name,
+                                          const QString &id)
+{
+    const QString nameBefore = FromStdString(conversation->ui_name());
+    const QString idBefore = FromStdString(conversation->idref().id());
+    if (name == nameBefore && id == idBefore)
+        return;
+    conversation->set_ui_name(ToStdString(name));
+    conversation->mutable_idref()->set_id(ToStdString(id));
+    history->push(
+        new ConversationHeaderCommand(this, text, mergeId, nameBefore, idBefore, name, id));
+    updateTitle();
+}
+
+void ConversationEditor::recordShape(const QString &text, const std::function<void()> &edit)
+{
+    if (!model || shapeDepth > 0) {
+        edit();
+        return;
+    }
+    ConversationTreeShape before = ConversationTreeShape::capture(model->rootItem);
+    const std::shared_ptr<ConversationItem> selectedBefore = sharedCurrent();
+    shapeTouched = false;
+    ++shapeDepth;
+    edit();
+    --shapeDepth;
+    if (!shapeTouched)
+        return;
+    history->push(new ConversationShapeCommand(this, text, std::move(before), selectedBefore,
+                                               sharedCurrent()));
+}
+
+std::shared_ptr<ConversationItem> ConversationEditor::sharedCurrent() const
+{
+    ConversationItem *item = currentItem();
+    if (!item || !model || item == model->rootItem.get())
+        return nullptr;
+    return item->shared_from_this();
+}
+
+void ConversationEditor::selectItem(ConversationItem *item)
+{
+    const QModelIndex index = model ? model->indexFromItem(item) : QModelIndex();
+    if (!index.isValid()) {
+        clearItemEditors();
+        return;
+    }
+    ConversationDisplayTree *tree = ui->nodesTreeView;
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+        tree->expand(up);
+    if (tree->currentIndex() == index)
+        showItem(index);
+    else
+        tree->setCurrentIndex(index);
+}
+
+void ConversationEditor::swapShape(ConversationTreeShape &shape, ConversationItem *select)
+{
+    if (!model)
+        return;
+    ConversationTreeShape now = ConversationTreeShape::capture(model->rootItem);
+    // A cut taken back or done again leaves nothing to carry references along.
+    model->clipboardFromCut = false;
+    model->clearCopyMap(false);
+    ++shapeDepth;
+    model->reshape([&] { shape.apply(model->rootItem); });
+    --shapeDepth;
+    shape = std::move(now);
+    ui->nodesTreeView->applyExpandedFlags();
+    if (triggerItem && !model->indexFromItem(triggerItem.get()).isValid())
+        showTrigger(nullptr);
+    selectItem(select);
+}
+
+void ConversationEditor::showChangedItem(ConversationItem *item)
+{
+    if (!model)
+        return;
+    const QModelIndex index = model->indexFromItem(item);
+    if (index.isValid())
+        emit model->dataChanged(index, index);
+    selectItem(item);
+}
+
+void ConversationEditor::putHeader(const QString &name, const QString &id)
+{
+    if (!conversation)
+        return;
+    conversation->set_ui_name(ToStdString(name));
+    conversation->mutable_idref()->set_id(ToStdString(id));
+    ui->nameLineEdit->setText(name);
+    ui->idLineEdit->setText(id);
+    updateTitle();
+}
+
+void ConversationEditor::putScripts(ConversationItem *item, const TriggerModel *scripts)
+{
+    if (!item || !scripts)
+        return;
+    // The trigger editor lets go of the scripts it shows before they are replaced.
+    if (triggerItem.get() == item && triggerWidget)
+        triggerWidget->setTrigger(placeholderTrigger.get(), true);
+    item->triggers.reset(TriggerModel::duplicate(scripts));
+    if (triggerItem.get() == item)
+        showTrigger(item);
+    showChangedItem(item);
 }
 
 void ConversationEditor::insertTag(const QString &tag)
@@ -1288,27 +1589,92 @@ void ConversationEditor::on_addItemButton_clicked()
     const QModelIndex current = ui->nodesTreeView->currentIndex();
     if (!current.isValid())
         return;
-    const int rowsBefore = model->rowCount(current);
-    if (model->addItem(current))
-        ui->addItemButton->setEnabled(false);
-    ui->nodesTreeView->expand(current);
-    if (model->rowCount(current) == rowsBefore)
-        return;
-    modified = true;
+    recordShape(tr("Add Item"), [&] {
+        if (model->addItem(current))
+            ui->addItemButton->setEnabled(false);
+        ui->nodesTreeView->expand(current);
+    });
     updatePasteButtons(current);
 }
 
-void ConversationEditor::on_removeItemButton_clicked()
+void ConversationEditor::removeCurrent()
 {
-    if (!model)
-        return;
     const QModelIndex current = ui->nodesTreeView->currentIndex();
     ConversationItem *item = model->itemFromIndex(current);
     if (!current.isValid() || !item || item == rootNode)
         return;
     model->removeItem(current);
     clearItemEditors();
-    modified = true;
+}
+
+void ConversationEditor::on_removeItemButton_clicked()
+{
+    if (!model)
+        return;
+    ConversationItem *item = currentItem();
+    if (!item || item == rootNode || !confirmBranchRemoval(item, false))
+        return;
+    recordShape(tr("Remove Item"), [this] { removeCurrent(); });
+}
+
+void ConversationEditor::deleteCurrent()
+{
+    // Delete does what Remove Item does, where Remove Item can.
+    syncActions();
+    if (!model || !deleteAction->isEnabled())
+        return;
+    ConversationItem *item = currentItem();
+    if (!item || item == rootNode || !confirmBranchRemoval(item, false))
+        return;
+    recordShape(tr("Delete"), [this] { removeCurrent(); });
+}
+
+bool ConversationEditor::confirmBranchRemoval(ConversationItem *item, bool continueStep)
+{
+    // The nodes that go with the item: real nodes of its branch, not references to others.
+    int nodes = 0;
+    int below = 0;
+    std::vector<const ConversationItem *> pending { item };
+    while (!pending.empty()) {
+        const ConversationItem *at = pending.back();
+        pending.pop_back();
+        if (at != item)
+            ++below;
+        if (const ConversationNodeItem *node = asNode(at)) {
+            if (node->node && !node->isReference() && !node->unresolved)
+                ++nodes;
+            if (continueStep && at == item)
+                continue;
+            for (const std::shared_ptr<ConversationLinkItem> &link : node->links)
+                pending.push_back(link.get());
+        } else if (const ConversationLinkItem *link = asLink(at); link && link->target) {
+            pending.push_back(link->target.get());
+        }
+    }
+    const ConversationNodeItem *node = asNode(item);
+    // A continue step's node goes alone, its links move up: it asks only for what was written
+    // into that node.
+    const bool written = node && node->node
+        && (!node->node->text().empty() || node->node->has_actions()
+            || (node->triggers && hasRows(node->triggers->actionsItem)));
+    if (continueStep ? !written : below == 0)
+        return true;
+    const QString shown = model->data(model->indexFromItem(item)).toString();
+    QString text;
+    if (continueStep)
+        text = tr("Remove Continue removes the node \"%1\" (1 node) and the link that leads "
+                  "to it; the %n link(s) below it move up to the node before it.",
+                  nullptr, int(node->links.size()))
+                   .arg(shown);
+    else
+        text = tr("\"%1\" is removed with everything below it: %n node(s) in all.", nullptr, nodes)
+                   .arg(shown);
+    QMessageBox box(QMessageBox::Question, tr("Remove Branch"), text, QMessageBox::Cancel,
+                    EditorWindow::dialogParent());
+    QPushButton *remove = box.addButton(tr("Remove"), QMessageBox::AcceptRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == remove;
 }
 
 void ConversationEditor::on_copyButton_clicked()
@@ -1334,16 +1700,17 @@ void ConversationEditor::on_cutButton_clicked()
     ConversationItem *item = model->itemFromIndex(current);
     if (!current.isValid() || item == rootNode)
         return;
-    if (ConversationNodeItem *node = asNode(item); node && node->node)
-        setClipboard(model->copyNodeBranch(nullptr, node, false));
-    else if (ConversationLinkItem *link = asLink(item); link && link->link)
-        setClipboard(model->copyLinkBranch(nullptr, link, false));
-    else
-        return;
-    model->clipboardFromCut = true;
-    model->removeItem(current);
-    clearItemEditors();
-    modified = true;
+    recordShape(tr("Cut"), [&] {
+        if (ConversationNodeItem *node = asNode(item); node && node->node)
+            setClipboard(model->copyNodeBranch(nullptr, node, false));
+        else if (ConversationLinkItem *link = asLink(item); link && link->link)
+            setClipboard(model->copyLinkBranch(nullptr, link, false));
+        else
+            return;
+        model->clipboardFromCut = true;
+        model->removeItem(current);
+        clearItemEditors();
+    });
 }
 
 void ConversationEditor::on_pasteButton_clicked()
@@ -1351,9 +1718,10 @@ void ConversationEditor::on_pasteButton_clicked()
     if (!model)
         return;
     const QModelIndex current = ui->nodesTreeView->currentIndex();
-    if (!model->paste(current, clipboard.get(), true))
+    bool pasted = false;
+    recordShape(tr("Paste"), [&] { pasted = model->paste(current, clipboard.get(), true); });
+    if (!pasted)
         return;
-    modified = true;
     ui->nodesTreeView->applyExpandedFlags();
     model->clipboardFromCut = false;
     showItem(current);
@@ -1364,9 +1732,12 @@ void ConversationEditor::on_pasteAsLinkButton_clicked()
     if (!model || !clipboard || !clipboard->isNode())
         return;
     const QModelIndex current = ui->nodesTreeView->currentIndex();
-    if (!model->pasteAsLink(current, static_cast<ConversationNodeItem *>(clipboard.get())))
+    bool pasted = false;
+    recordShape(tr("Paste As Link"), [&] {
+        pasted = model->pasteAsLink(current, static_cast<ConversationNodeItem *>(clipboard.get()));
+    });
+    if (!pasted)
         return;
-    modified = true;
     ui->nodesTreeView->expand(current);
     showItem(current);
 }
@@ -1375,6 +1746,7 @@ void ConversationEditor::updatePasteButtons(const QModelIndex &current)
 {
     ui->pasteButton->setEnabled(model && model->canPaste(current, clipboard.get()));
     ui->pasteAsLinkButton->setEnabled(model && model->canPasteAsLink(current, clipboard.get()));
+    syncActions();
 }
 
 QList<std::shared_ptr<ConversationItem>> ConversationEditor::takeLinks(ConversationNodeItem *node)
@@ -1405,15 +1777,19 @@ void ConversationEditor::on_insertContinueButton_clicked()
     // Kept alive across the commands below, which replace the current row.
     std::shared_ptr<ConversationItem> held = item ? item->shared_from_this() : nullptr;
     if (node && !node->isReference() && !node->unresolved) {
-        const QList<std::shared_ptr<ConversationItem>> copies = takeLinks(node);
-        on_addItemButton_clicked();
-        const QModelIndex newLink = model->indexFromItem(node->links.value(0).get());
-        ui->nodesTreeView->setCurrentIndex(newLink);
-        on_addItemButton_clicked();
-        const QModelIndex newNode = model->index(0, 0, newLink);
-        for (int i = copies.size() - 1; i >= 0; --i)
-            model->paste(newNode, copies.at(i).get(), false);
-        modified = true;
+        recordShape(tr("Insert Continue"), [&] {
+            const QList<std::shared_ptr<ConversationItem>> copies = takeLinks(node);
+            on_addItemButton_clicked();
+            const QModelIndex newLink = model->indexFromItem(node->links.value(0).get());
+            ui->nodesTreeView->setCurrentIndex(newLink);
+            on_addItemButton_clicked();
+            const QModelIndex newNode = model->index(0, 0, newLink);
+            for (int i = copies.size() - 1; i >= 0; --i)
+                model->paste(newNode, copies.at(i).get(), false);
+            model->clipboardFromCut = wasCut;
+            ui->nodesTreeView->applyExpandedFlags();
+            ui->nodesTreeView->setCurrentIndex(model->indexFromItem(held.get()));
+        });
     }
     model->clipboardFromCut = wasCut;
     ui->nodesTreeView->applyExpandedFlags();
@@ -1426,28 +1802,30 @@ void ConversationEditor::on_removeContinueButton_clicked()
 {
     if (!model)
         return;
-    const bool wasCut = model->clipboardFromCut;
-    model->clipboardFromCut = true;
     ConversationItem *item = currentItem();
     ConversationNodeItem *node = asNode(item);
-    if (node && node != rootNode && node->node && !node->isReference()) {
+    if (!node || node == rootNode || !node->node || node->isReference()
+        || !confirmBranchRemoval(node, true))
+        return;
+    const bool wasCut = model->clipboardFromCut;
+    model->clipboardFromCut = true;
+    recordShape(tr("Remove Continue"), [&] {
         const std::shared_ptr<ConversationItem> held = node->shared_from_this();
         const QList<std::shared_ptr<ConversationItem>> copies = takeLinks(node);
         const QPersistentModelIndex link = model->indexFromItem(node).parent();
         const QPersistentModelIndex parent = link.parent();
-        on_removeItemButton_clicked();
+        removeCurrent();
         if (link.isValid()) {
             ui->nodesTreeView->setCurrentIndex(link);
-            on_removeItemButton_clicked();
+            removeCurrent();
         }
         if (parent.isValid()) {
             for (int i = copies.size() - 1; i >= 0; --i)
                 model->paste(parent, copies.at(i).get(), false);
             ui->nodesTreeView->applyExpandedFlags();
             clearItemEditors();
-            modified = true;
         }
-    }
+    });
     model->clipboardFromCut = wasCut;
 }
 
@@ -1468,73 +1846,59 @@ QString ConversationEditor::conversationName() const
     return conversation ? FromStdString(conversation->ui_name()) : QString();
 }
 
-bool ConversationEditor::confirmOverwrite()
+void ConversationEditor::updateTitle()
 {
-    return QMessageBox::warning(EditorWindow::dialogParent(), tr("Confirm Overwrite"),
-                                tr("Are you sure you want to overwrite this conversation?"),
-                                QMessageBox::Ok | QMessageBox::Cancel)
-        == QMessageBox::Ok;
+    QString name = conversationName();
+    if (name.isEmpty() && conversation)
+        name = FromStdString(conversation->idref().id());
+    if (name.isEmpty())
+        name = tr("New Conversation");
+    // "[*]" is where the modified mark goes; one in the name itself is shown as it is.
+    name.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+    setWindowTitle(tr("Conversation Editor - %1[*]").arg(name));
+    setWindowModified(modified || (history && !history->isClean()));
 }
 
 void ConversationEditor::on_saveButton_clicked()
 {
-    if (!model || !confirmOverwrite())
+    if (!model)
         return;
     if (saveConversation())
-        reloadConversation();
+        afterSave();
 }
 
-void ConversationEditor::reloadConversation()
+void ConversationEditor::afterSave()
 {
+    model->clearCopyMap(false);
+    model->clearCopyMap(true);
+    model->clipboardFromCut = false;
+    // What the save wrote as ending the dialogue ends it here too; the rest of the tree is
+    // what was written.
+    for (const std::shared_ptr<ConversationLinkItem> &link : std::exchange(endedBySave, {})) {
+        if (!link->target)
+            continue;
+        const QModelIndex index = model->indexFromItem(link->target.get());
+        if (index.isValid())
+            model->removeItem(index);
+        else
+            link->target.reset();
+    }
+    loadedName = conversationName();
+    modified = false;
+    history->setClean();
+    updateTitle();
+    // The editors show the current item again; the view stays where the user left it.
     ConversationDisplayTree *tree = ui->nodesTreeView;
-    if (std::exchange(savedAsBuilt, false) && model) {
-        // The tree was built from just what was written and not edited since: building it
-        // again would give the same rows. The rest is loaded anew as a reload does.
-        const int horizontal = tree->horizontalScrollBar()->value();
-        const int vertical = tree->verticalScrollBar()->value();
-        const QModelIndex current = tree->currentIndex();
-        unloadItemEditors();
-        model->clearCopyMap(false);
-        model->clearCopyMap(true);
-        model->clipboardFromCut = false;
-        showHeader();
-        restoreLayout();
-        loadItemEditors();
-        modified = false;
-        tree->selectionModel()->setCurrentIndex(
-            current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        tree->horizontalScrollBar()->setValue(horizontal);
-        tree->verticalScrollBar()->setValue(vertical);
-        return;
-    }
-    const ConversationTreeState state = tree->saveViewState();
-    unloadConversation();
-    loadConversation();
-    tree->restoreViewState(state);
-}
-
-bool ConversationEditor::clipboardHoldsOnTree() const
-{
-    if (!clipboard)
-        return false;
-    // A copy's handles on the nodes of a tree that a reload replaces would lapse.
-    std::vector<const ConversationItem *> stack { clipboard.get() };
-    while (!stack.empty()) {
-        const ConversationItem *item = stack.back();
-        stack.pop_back();
-        if (const ConversationNodeItem *node = asNode(item)) {
-            const std::shared_ptr<ConversationNodeItem> real = node->referencedItem();
-            const std::shared_ptr<ConversationNodeItem> original = node->copiedFrom.lock();
-            if ((real && model->isInTree(real.get()))
-                || (original && model->isInTree(original.get())))
-                return true;
-            for (const std::shared_ptr<ConversationLinkItem> &link : node->links)
-                stack.push_back(link.get());
-        } else if (const ConversationLinkItem *link = asLink(item); link && link->target) {
-            stack.push_back(link->target.get());
-        }
-    }
-    return false;
+    const int horizontal = tree->horizontalScrollBar()->value();
+    const int vertical = tree->verticalScrollBar()->value();
+    const QModelIndex current = tree->currentIndex();
+    if (current.isValid())
+        showItem(current);
+    else
+        clearItemEditors();
+    tree->horizontalScrollBar()->setValue(horizontal);
+    tree->verticalScrollBar()->setValue(vertical);
+    tree->viewport()->update();
 }
 
 QString ConversationEditor::conversationFileBase(const QString &path)
@@ -1554,7 +1918,6 @@ QString ConversationEditor::conversationFileBase(const QString &path)
 
 bool ConversationEditor::saveConversation()
 {
-    savedAsBuilt = false;
     if (!conversation || !model)
         return false;
     EditorWindow *window = EditorWindow::instance();
@@ -1680,12 +2043,11 @@ bool ConversationEditor::saveConversation()
         return false;
 
     ruravor::Conversation rebuilt = withoutTree(conversation.get());
-    writeTree(rootNode, &rebuilt);
+    std::vector<std::shared_ptr<ConversationLinkItem>> ended;
+    writeTree(rootNode, &rebuilt, &ended);
     if (!SaveProtobufFile(rebuilt, target, !binary))
         return failed(LastSaveError());
-    // The tree was built from conversation: unedited and written back unchanged, it is what
-    // a build from the written copy gives.
-    savedAsBuilt = !modified && !clipboardHoldsOnTree() && sameEncoding(rebuilt, *conversation);
+    endedBySave = std::move(ended);
     conversation->Swap(&rebuilt);
     savedFile = target;
     ownStamp = FileStamp::of(target);
@@ -1702,7 +2064,14 @@ bool ConversationEditor::saveConversation()
     // From now on the editor edits the copy in the active pack.
     packId = activeId;
     onDisk = std::make_unique<ruravor::Conversation>(*conversation);
+    // The bytes just written are what the next save compares the file with: reading them back
+    // costs far less than encoding the message again.
     onDiskEncoding.clear();
+    if (QFile written(target); written.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = written.readAll();
+        onDiskEncoding.assign(bytes.constData(), size_t(bytes.size()));
+        onDiskEncodingBinary = binary;
+    }
 
     // A new id: the file the copy lived in goes, unless it is the file just written (a change
     // of letter case only) or lies outside the active pack.
@@ -1765,7 +2134,7 @@ bool ConversationEditor::changedOnDisk(const QString &path, bool binary) const
 
 bool ConversationEditor::isModified() const
 {
-    if (!modified)
+    if (!modified && history->isClean())
         return false;
     if (!conversation || !rootNode || !onDisk)
         return true;

@@ -5,21 +5,29 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QDockWidget>
 #include <QList>
 #include <QModelIndex>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
 class ContentPackItem;
+class ConversationCommand;
 class ConversationItem;
+class ConversationLinkItem;
+class ConversationTreeShape;
 class ConversationModel;
 class ConversationNodeItem;
 class LongTextField;
 class RecoverySource;
 class SceneDataTrigger;
 class TriggerModel;
+class QAction;
+class QKeyEvent;
+class QUndoStack;
 
 namespace google::protobuf {
 class Message;
@@ -61,6 +69,8 @@ public:
     static void setClipboard(std::shared_ptr<ConversationItem> item);
 
     ConversationModel *conversationModel() const { return model; }
+    // The conversation's undo history: one step per edit, clean where it was last saved.
+    QUndoStack *undoStack() const { return history.get(); }
     ruravor::Conversation *conversationMessage() const { return conversation.get(); }
     // Whether the conversation differs from what was opened or last saved: an edit that was
     // taken back leaves it unmodified.
@@ -111,6 +121,8 @@ private slots:
     void currentNodeChanged(const QModelIndex &current, const QModelIndex &previous);
 
 private:
+    friend class ConversationCommand;
+
     void loadConversation();
     void unloadConversation();
     // The parts of a load and an unload besides the tree: the id and name fields, the window's
@@ -119,8 +131,6 @@ private:
     void restoreLayout();
     void loadItemEditors();
     void unloadItemEditors();
-    // Whether the clipboard holds a handle on a node of this editor's tree.
-    bool clipboardHoldsOnTree() const;
     // Reads the open scene's actors and tags into the speaker lists.
     void fillSpeakerChoices();
     // Rebuilds the speaker lists after the open scene's actors or tags changed.
@@ -146,13 +156,42 @@ private:
 
     // Whether the file no longer holds what this editor last read from it or wrote to it.
     bool changedOnDisk(const QString &path, bool binary) const;
-    bool confirmOverwrite();
     bool saveConversation();
-    void reloadConversation();
+    // After a save: the tree stays; only links the save wrote as ending the dialogue lose the
+    // rows they still showed.
+    void afterSave();
     bool confirmDiscard();
     int applyNameEdit(const std::function<int(google::protobuf::Message *)> &edit);
     void closeEditor();
     QString conversationName() const;
+    // "Conversation Editor - <name>[*]", marked while the conversation differs from its file.
+    void updateTitle();
+
+    // Undo: each edit is made, then recorded as one step.
+    void createActions();
+    // Runs a change of the tree's shape and records it, unless it changed nothing; a change
+    // made inside another is part of that one.
+    void recordShape(const QString &text, const std::function<void()> &edit);
+    // Changes the item's message and records the change, unless it changed nothing.
+    void recordItemEdit(ConversationItem *item, const QString &text, int mergeId,
+                        const std::function<void(google::protobuf::Message *)> &edit);
+    void recordHeaderEdit(const QString &text, int mergeId, const QString &name, const QString &id);
+    // The editor's side of the undo steps.
+    void swapShape(ConversationTreeShape &shape, ConversationItem *select);
+    void showChangedItem(ConversationItem *item);
+    void putHeader(const QString &name, const QString &id);
+    void putScripts(ConversationItem *item, const TriggerModel *scripts);
+    void selectItem(ConversationItem *item);
+    std::shared_ptr<ConversationItem> sharedCurrent() const;
+
+    // Keys, the tree's menu and Delete.
+    bool handleEditKey(QKeyEvent *key, bool inTree);
+    void syncActions();
+    void showTreeMenu(const QPoint &position);
+    void deleteCurrent();
+    // Asks before a removal takes nodes below the item with it; true to go on.
+    bool confirmBranchRemoval(ConversationItem *item, bool continueStep);
+    void removeCurrent();
 
     QString loadedName;
     Ui::ConversationEditor *ui = nullptr;
@@ -188,8 +227,26 @@ private:
     QList<QByteArray> sceneActors;
     QStringList sceneTags;
     bool speakerRefreshPending = false;
+    // Changed by something outside the undo history (a recovered copy, a rename of the scene's
+    // names): modified until saved.
     bool modified = false;
     RecoverySource *recovery = nullptr;
-    // The last save wrote just what the tree was built from: the reload keeps the tree.
-    bool savedAsBuilt = false;
+
+    std::unique_ptr<QUndoStack> history;
+    // Set by every change of rows while a recorded shape change runs.
+    bool shapeTouched = false;
+    int shapeDepth = 0;
+    // The shape before a drag moves a link.
+    std::unique_ptr<ConversationTreeShape> shapeBeforeMove;
+    // The shown item's scripts as last recorded: a script edit's state before.
+    std::unique_ptr<TriggerModel> shownScripts;
+    // Links the last save wrote as ending the dialogue though the tree shows a row below them.
+    std::vector<std::shared_ptr<ConversationLinkItem>> endedBySave;
+    QAction *undoAction = nullptr;
+    QAction *redoAction = nullptr;
+    QAction *cutAction = nullptr;
+    QAction *copyAction = nullptr;
+    QAction *pasteAction = nullptr;
+    QAction *deleteAction = nullptr;
+    QAction *saveAction = nullptr;
 };

@@ -404,6 +404,14 @@ bool ConversationModel::isInTree(const ConversationNodeItem *item) const
     return item && m_reachable.contains(item);
 }
 
+void ConversationModel::reshape(const std::function<void()> &change)
+{
+    beginResetModel();
+    change();
+    shapeChanged();
+    endResetModel();
+}
+
 void ConversationModel::setSceneActors(const QList<QByteArray> &actorIds)
 {
     m_actorPositions.clear();

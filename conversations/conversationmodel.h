@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -93,6 +94,9 @@ public:
 
     // Whether the node item is part of the tree now. Worked out once per change of the shape.
     bool isInTree(const ConversationNodeItem *item) const;
+    // Runs a change of the tree's items that no row signal describes (an undo putting back an
+    // earlier shape), as a reset of the model.
+    void reshape(const std::function<void()> &change);
 
     // The scene's actors by id and their speaker names, for the speaker part of the texts.
     void setSceneActors(const QList<QByteArray> &actorIds);

@@ -174,6 +174,8 @@ void TriggerTreeItem::paint(QPainter *painter, const QStyleOptionViewItem &optio
         return;
     }
     headerPainter->refresh(index.data(TriggerModel::CategoryRole).toInt());
+    // The painted "+" looks disabled where the tree is.
+    headerPainter->setEnabled(option.state & QStyle::State_Enabled);
     QPixmap pixmap(headerPainter->size());
     if (pixmap.isNull())
         pixmap = QPixmap(option.rect.size());

@@ -298,10 +298,8 @@ void TestExamplesRoundTrip::editConversation()
     QVERIFY(editor->isModified());
     Answerer answers;
     QTest::mouseClick(editor->findChild<QAbstractButton *>("saveButton"), Qt::LeftButton);
-    // Saving over the conversation's own file is confirmed.
-    QCOMPARE(answers.boxes,
-             QStringList { "Confirm Overwrite | Are you sure you want to overwrite "
-                           "this conversation?" });
+    // Saving over the conversation's own unchanged file asks nothing.
+    QCOMPARE(answers.boxes, QStringList());
     QVERIFY(!editor->isModified());
     editor->close();
 

@@ -21,8 +21,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -32,6 +34,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUndoStack>
 #include <QtTest>
 
 namespace {
@@ -183,7 +186,17 @@ private slots:
     void scriptsOfItemsWithoutCalls();
     void saveKeepsWhatTheViewShows_data();
     void saveKeepsWhatTheViewShows();
-    void copyOfTheSavedTreeIsNoLongerLinkable();
+    void copyOfTheSavedTreeStaysLinkable();
+    void titleNamesTheConversation();
+    void undoTakesBackEachEdit_data();
+    void undoTakesBackEachEdit();
+    void undoKeepsExpansionAndSelection();
+    void editKeysActOnTheTree_data();
+    void editKeysActOnTheTree();
+    void treeMenuOffersWhatApplies();
+    void removingABranchAsks_data();
+    void removingABranchAsks();
+    void buttonsActOnlyWhereTheyCan();
 
 private:
     QString story() const { return m_work->path() + "/packs/story"; }
@@ -200,7 +213,7 @@ private:
     QModelIndex row(ConversationEditor *editor, const QString &text) const;
     void select(ConversationEditor *editor, const QString &text);
     void press(ConversationEditor *editor, const char *button);
-    // Save with the overwrite question answered OK; the boxes seen.
+    // Save, answering the boxes that come with the buttons given; the boxes seen.
     QStringList save(ConversationEditor *editor, const QStringList &more = {});
     // A modified editor asks on close: Cancel keeps it open, Discard closes it.
     void checkAskedOnClose(ConversationEditor *editor);
@@ -292,7 +305,7 @@ void TestConversationEditor::press(ConversationEditor *editor, const char *butto
 
 QStringList TestConversationEditor::save(ConversationEditor *editor, const QStringList &more)
 {
-    BoxAnswers answers(QStringList({ "OK" }) + more);
+    BoxAnswers answers(more);
     QTest::mouseClick(child<QToolButton>(editor, "saveButton"), Qt::LeftButton);
     return answers.seen;
 }
@@ -320,9 +333,8 @@ void TestConversationEditor::unchangedSaveKeepsTheFile()
     const QByteArray before = readFile(convos() + "numbered.convo.txt");
     ConversationEditor *editor = open("numbered");
     QVERIFY(!editor->isModified());
-    QCOMPARE(save(editor),
-             QStringList({ "Confirm Overwrite | Are you sure you want to overwrite "
-                           "this conversation?" }));
+    // Its own unchanged file is written back without a question.
+    QCOMPARE(save(editor), QStringList());
     QCOMPARE(readFile(convos() + "numbered.convo.txt"), before);
     // Depth-first pre-order; references before and after their nodes; an ending link is -1.
     const ruravor::Conversation saved = readConversation(convos() + "numbered.convo.txt");
@@ -431,8 +443,8 @@ void TestConversationEditor::newConversationThroughTheDock()
     QVERIFY(!id.isEmpty());
     QTest::keyClicks(child<QLineEdit>(editor, "nameLineEdit"), "Fresh");
     const QStringList seen = save(editor);
-    // A new conversation shows no id warning.
-    QVERIFY2(seen.size() == 1, qPrintable(seen.join('\n')));
+    // A new conversation is saved without a question.
+    QVERIFY2(seen.isEmpty(), qPrintable(seen.join('\n')));
     const ruravor::Conversation saved = readConversation(convos() + id + ".convo.txt");
     QCOMPARE(saved.ui_name(), std::string("Fresh"));
     QCOMPARE(saved.roots_size(), 1);
@@ -452,11 +464,9 @@ void TestConversationEditor::ctrlSSaves()
     QVERIFY(editor->isModified());
     editor->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(editor));
-    BoxAnswers answers({ "OK" });
+    BoxAnswers answers;
     QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(answers.seen,
-             QStringList({ "Confirm Overwrite | Are you sure you want to overwrite "
-                           "this conversation?" }));
+    QCOMPARE(answers.seen, QStringList());
     QCOMPARE(nodeTexts(readConversation(convos() + "three.convo.txt")),
              QStringList({ "Changed 0" }));
     QVERIFY(!editor->isModified());
@@ -771,7 +781,7 @@ void TestConversationEditor::saveChangesOnReadOnlyPackKeepsEditorOpen()
     select(editor, "N");
     typeAtEnd(child<QTextEdit>(editor, "dialogueTextEdit"), "!");
     const QStringList seen = save(editor, { "OK" });
-    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen.size(), 1);
     QVERIFY(row(editor, "N!").isValid());
     QCOMPARE(readFile(convos() + "three.convo.txt"), before);
     (*ContentPackRegistry())[m_window->getActiveProjectId()].readOnly = false;
@@ -829,8 +839,8 @@ void TestConversationEditor::directoryAtTargetKeepsFileAndEdits()
     select(editor, "N");
     typeAtEnd(child<QTextEdit>(editor, "dialogueTextEdit"), " edited");
     const QStringList seen = save(editor, { "OK" });
-    QCOMPARE(seen.size(), 2);
-    QVERIFY2(seen.at(1).startsWith("Conversation Save Error | "), qPrintable(seen.at(1)));
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen.at(0).startsWith("Conversation Save Error | "), qPrintable(seen.at(0)));
     QCOMPARE(readFile(convos() + "three.convo.txt"), before);
     QVERIFY(QFileInfo(convos() + "taken.convo.txt").isDir());
     QVERIFY(editor->isModified());
@@ -858,8 +868,8 @@ void TestConversationEditor::unsafeIdRefused()
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, id);
     const QStringList seen = save(editor, { "OK" });
-    QCOMPARE(seen.size(), 2);
-    QVERIFY2(seen.at(1).startsWith("Invalid Conversation ID | "), qPrintable(seen.at(1)));
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen.at(0).startsWith("Invalid Conversation ID | "), qPrintable(seen.at(0)));
     QCOMPARE(fileTree(story()), filesBefore);
     checkAskedOnClose(editor);
 }
@@ -871,8 +881,8 @@ void TestConversationEditor::idChangeRemovesOpenedFile()
     id->selectAll();
     QTest::keyClicks(id, "renamed");
     QStringList seen = save(editor, { "OK" });
-    QCOMPARE(seen.size(), 2);
-    QVERIFY2(seen.at(1).contains("reference id has changed"), qPrintable(seen.at(1)));
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen.at(0).contains("reference id has changed"), qPrintable(seen.at(0)));
     QVERIFY(!QFileInfo::exists(convos() + "three.convo.txt"));
     QCOMPARE(nodeTexts(readConversation(convos() + "renamed.convo.txt")), QStringList({ "N 0" }));
     // A case-only change names a file of its own here; the file just written stays.
@@ -892,9 +902,9 @@ void TestConversationEditor::idOfAnotherConversationAsks()
     id->selectAll();
     QTest::keyClicks(id, "numbered");
     QStringList seen = save(editor, { "Cancel" });
-    QCOMPARE(seen.size(), 2);
-    QVERIFY2(seen.at(1).startsWith("Replace Conversation | The conversation Numbered"),
-             qPrintable(seen.at(1)));
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen.at(0).startsWith("Replace Conversation | The conversation Numbered"),
+             qPrintable(seen.at(0)));
     QCOMPARE(readFile(convos() + "numbered.convo.txt"), before);
     QVERIFY(QFileInfo::exists(convos() + "three.convo.txt"));
     seen = save(editor, { "Yes", "OK" });
@@ -917,11 +927,10 @@ void TestConversationEditor::dottedIdKeepsItsOwnFile()
     QTest::keyClicks(id, "act1.intro");
     auto *name = child<QLineEdit>(editor, "nameLineEdit");
     QTest::keyClicks(name, "Intro");
-    QCOMPARE(save(editor).size(), 1);
+    QCOMPARE(save(editor).size(), 0);
     QTest::keyClicks(name, " again");
     const QStringList seen = save(editor);
-    QVERIFY2(seen.size() == 1 && seen.first().startsWith("Confirm Overwrite"),
-             qPrintable(seen.join('\n')));
+    QVERIFY2(seen.isEmpty(), qPrintable(seen.join('\n')));
     QCOMPARE(readFile(convos() + "act1.convo.txt"), act1);
     QCOMPARE(readConversation(convos() + "act1.intro.convo.txt").ui_name(),
              std::string("Intro again"));
@@ -958,10 +967,10 @@ void TestConversationEditor::saveAsksBeforeItCollides()
     const QStringList before = fileTree(convos());
     const QByteArray other = change.isEmpty() ? QByteArray() : readFile(convos() + change);
     const QStringList seen = save(editor, { "Cancel" });
-    QCOMPARE(seen.size(), 2);
-    QVERIFY2(seen.at(1).startsWith(question), qPrintable(seen.at(1)));
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen.at(0).startsWith(question), qPrintable(seen.at(0)));
     if (!change.isEmpty())
-        QVERIFY2(seen.at(1).contains("data/convos/" + change), qPrintable(seen.at(1)));
+        QVERIFY2(seen.at(0).contains("data/convos/" + change), qPrintable(seen.at(0)));
     QCOMPARE(fileTree(convos()), before);
     if (!change.isEmpty())
         QCOMPARE(readFile(convos() + change), other);
@@ -1073,15 +1082,13 @@ void TestConversationEditor::savesBackWhereItLives()
 
     // A plain save writes the same conversation into the same file, and says nothing more.
     ConversationEditor *editor = open(id);
-    QCOMPARE(save(editor),
-             QStringList({ "Confirm Overwrite | Are you sure you want to overwrite "
-                           "this conversation?" }));
+    QCOMPARE(save(editor), QStringList());
     QCOMPARE(fileTree(convos()), filesBefore);
     QCOMPARE(textOf(readConversation(convos() + file)), textOf(stored));
 
     select(editor, node);
     typeAtEnd(child<QTextEdit>(editor, "dialogueTextEdit"), " edited");
-    QCOMPARE(save(editor).size(), 1);
+    QCOMPARE(save(editor).size(), 0);
     QCOMPARE(fileTree(convos()), filesBefore);
     const ruravor::Conversation saved = readConversation(convos() + file);
     QVERIFY(QString::fromStdString(saved.nodes(0).text()).endsWith(" edited"));
@@ -1135,34 +1142,31 @@ void TestConversationEditor::olderCopyNeverOverwritesSilently()
     ConversationEditor *second = open("three");
     select(first, "N");
     typeAtEnd(child<QTextEdit>(first, "dialogueTextEdit"), " first");
-    QCOMPARE(save(first).size(), 1);
+    QCOMPARE(save(first).size(), 0);
     select(second, "N");
     typeAtEnd(child<QTextEdit>(second, "dialogueTextEdit"), " second");
     const QString changed = "Conversation Changed | \"three.convo.txt\" was changed since this "
                             "editor opened or last saved it, by another editor or program. "
                             "Saving replaces those changes with this editor's copy. Save anyway?";
-    QCOMPARE(save(second, { "Cancel" }),
-             QStringList({ "Confirm Overwrite | Are you sure you want to overwrite this "
-                           "conversation?",
-                           changed }));
+    QCOMPARE(save(second, { "Cancel" }), QStringList({ changed }));
     QCOMPARE(nodeTexts(readConversation(convos() + "three.convo.txt")),
              QStringList({ "N first 0" }));
     QVERIFY(second->isModified());
-    QCOMPARE(save(second, { "Save" }).size(), 2);
+    QCOMPARE(save(second, { "Save" }).size(), 1);
     QCOMPARE(nodeTexts(readConversation(convos() + "three.convo.txt")),
              QStringList({ "N second 0" }));
     // What it wrote is now its own: a further save asks no more.
-    QCOMPARE(save(second).size(), 1);
+    QCOMPARE(save(second).size(), 0);
     // Nor does the same content laid out another way.
     const QString path = convos() + "three.convo.txt";
     QVERIFY(writeFile(path, "# laid out by hand\n" + readFile(path).replace("\n", "\n  ")));
-    QCOMPARE(save(second).size(), 1);
+    QCOMPARE(save(second).size(), 0);
     QCOMPARE(nodeTexts(readConversation(path)), QStringList({ "N second 0" }));
     // A change of one byte is still a change.
     QByteArray bytes = readFile(path);
     bytes.replace("second", "secone");
     QVERIFY(writeFile(path, bytes));
-    QCOMPARE(save(second, { "Cancel" }).size(), 2);
+    QCOMPARE(save(second, { "Cancel" }).size(), 1);
     first->close();
     second->close();
 }
@@ -1308,20 +1312,421 @@ void TestConversationEditor::saveKeepsWhatTheViewShows()
     editor->close();
 }
 
-// A node copied before a save stands for a node of the tree the save replaced: it is pasted,
-// but no longer as a link, also when nothing was edited.
-void TestConversationEditor::copyOfTheSavedTreeIsNoLongerLinkable()
+// A save keeps the tree: a node copied before it still stands for that node, as a link.
+void TestConversationEditor::copyOfTheSavedTreeStaysLinkable()
 {
     ConversationEditor *editor = open("three");
     select(editor, "N");
     press(editor, "copyButton");
     save(editor);
     select(editor, "A [END DIALOGUE]");
-    QVERIFY(!child<QToolButton>(editor, "pasteAsLinkButton")->isEnabled());
-    press(editor, "pasteButton");
+    press(editor, "pasteAsLinkButton");
     save(editor);
     const ruravor::Conversation saved = readConversation(convos() + "three.convo.txt");
-    QCOMPARE(nodeTexts(saved), QStringList({ "N 0", "N 1" }));
+    QCOMPARE(nodeTexts(saved), QStringList({ "N 0" }));
+    QCOMPARE(linksOf(saved.nodes(0)), QStringList({ "A>0*", "B>-1", "C>-1" }));
+    editor->close();
+}
+
+void TestConversationEditor::titleNamesTheConversation()
+{
+    ConversationEditor *editor = open("numbered");
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Conversation Editor - Numbered[*]"));
+    QVERIFY(!editor->isWindowModified());
+    select(editor, "C");
+    typeAtEnd(child<QTextEdit>(editor, "dialogueTextEdit"), "!");
+    QVERIFY(editor->isWindowModified());
+    // Undone back to what was read, it is no longer marked.
+    tree(editor)->setFocus();
+    QTest::keyClick(tree(editor), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!editor->isWindowModified());
+    QCOMPARE(child<QTextEdit>(editor, "dialogueTextEdit")->toPlainText(), QStringLiteral("C"));
+
+    auto *name = child<QLineEdit>(editor, "nameLineEdit");
+    name->selectAll();
+    QTest::keyClicks(name, "Harbour Talk");
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Conversation Editor - Harbour Talk[*]"));
+    QVERIFY(editor->isWindowModified());
+    QCOMPARE(save(editor), QStringList());
+    QVERIFY(!editor->isWindowModified());
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Conversation Editor - Harbour Talk[*]"));
+    editor->close();
+
+    // A new conversation goes by its id until it has a name.
+    QPointer<ConversationEditor> closed(editor);
+    QTRY_VERIFY(!closed);
+    windowAction(*m_window, "actionNew_Conversation")->trigger();
+    auto *fresh = m_window->findChild<ConversationEditor *>();
+    QVERIFY(fresh);
+    const QString id = child<QLineEdit>(fresh, "idLineEdit")->text();
+    QCOMPARE(fresh->windowTitle(), "Conversation Editor - " + id + "[*]");
+    QVERIFY(!fresh->isWindowModified());
+    fresh->close();
+}
+
+void TestConversationEditor::undoTakesBackEachEdit_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("step");
+    QTest::newRow("text") << "text"
+                          << "Edit Text";
+    QTest::newRow("comment") << "comment"
+                             << "Edit Comment";
+    QTest::newRow("node type") << "type"
+                               << "Change Node Type";
+    QTest::newRow("hide if unavailable") << "hide"
+                                         << "Change Hide If Unavailable";
+    QTest::newRow("name") << "name"
+                          << "Rename Conversation";
+    QTest::newRow("id") << "id"
+                        << "Change Conversation ID";
+    QTest::newRow("scripts") << "scripts"
+                             << "Edit Scripts";
+    QTest::newRow("add item") << "add"
+                              << "Add Item";
+    QTest::newRow("remove branch") << "remove"
+                                   << "Remove Item";
+    QTest::newRow("cut") << "cut"
+                         << "Cut";
+    QTest::newRow("paste") << "paste"
+                           << "Paste";
+    QTest::newRow("paste as link") << "link"
+                                   << "Paste As Link";
+    QTest::newRow("insert continue") << "insert"
+                                     << "Insert Continue";
+    QTest::newRow("remove continue") << "continue"
+                                     << "Remove Continue";
+    QTest::newRow("move link") << "move"
+                               << "Move Link";
+}
+
+// Each kind of edit is one step: undone, the saved file is what was read; redone, what the
+// edit saved; the modified mark follows.
+void TestConversationEditor::undoTakesBackEachEdit()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, step);
+    const QString path = convos() + "numbered.convo.txt";
+    const QByteArray original = readFile(path);
+    ConversationEditor *editor = open("numbered");
+    QUndoStack *history = editor->undoStack();
+    // Copying is no step.
+    if (edit == "paste" || edit == "link") {
+        select(editor, "D [END");
+        press(editor, "copyButton");
+        select(editor, "bye");
+    }
+    QCOMPARE(history->count(), 0);
+    if (edit == "text") {
+        select(editor, "C");
+        typeAtEnd(child<QTextEdit>(editor, "dialogueTextEdit"), "!?");
+    } else if (edit == "comment") {
+        select(editor, "to B");
+        QTest::keyClicks(child<QLineEdit>(editor, "commentEdit"), "why");
+    } else if (edit == "type") {
+        select(editor, "A");
+        child<QComboBox>(editor, "nodeTypeComboBox")->setCurrentIndex(4);
+    } else if (edit == "hide") {
+        select(editor, "to B");
+        child<QCheckBox>(editor, "hideUnavailableCheckBox")->click();
+    } else if (edit == "name") {
+        QTest::keyClicks(child<QLineEdit>(editor, "nameLineEdit"), " Two");
+    } else if (edit == "id") {
+        QTest::keyClicks(child<QLineEdit>(editor, "idLineEdit"), "_two");
+    } else if (edit == "scripts") {
+        select(editor, "A");
+        TriggerModel *scripts = editor->findChild<SceneDataTrigger *>()->trigger();
+        scripts->addFunction(scripts->actionsItem, nullptr);
+        SceneDataTrigger::reportChange(scripts);
+    } else if (edit == "add") {
+        select(editor, "bye");
+        press(editor, "addItemButton");
+    } else if (edit == "remove") {
+        select(editor, "to B");
+        BoxAnswers answers({ "Remove" });
+        press(editor, "removeItemButton");
+        QCOMPARE(answers.seen.size(), 1);
+    } else if (edit == "cut") {
+        select(editor, "C");
+        press(editor, "cutButton");
+    } else if (edit == "paste") {
+        press(editor, "pasteButton");
+    } else if (edit == "link") {
+        press(editor, "pasteAsLinkButton");
+    } else if (edit == "insert") {
+        select(editor, "D [END");
+        press(editor, "insertContinueButton");
+    } else if (edit == "continue") {
+        select(editor, "B");
+        BoxAnswers answers({ "Remove" });
+        press(editor, "removeContinueButton");
+        QCOMPARE(answers.seen.size(), 1);
+    } else if (edit == "move") {
+        // What a drag of one link onto its sibling does.
+        QVERIFY(editor->conversationModel()->moveLink(row(editor, "to C"), row(editor, "to B")));
+    }
+    QCOMPARE(history->count(), 1);
+    QCOMPARE(history->undoText(), step);
+    QVERIFY(editor->isWindowModified());
+    // Saving asks nothing (a new id only says so).
+    QCOMPARE(save(editor).size(), edit == "id" ? 1 : 0);
+    const QByteArray edited = readFile(path);
+    QVERIFY(edited != original);
+
+    QTreeView *view = tree(editor);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(editor->isWindowModified());
+    save(editor);
+    QCOMPARE(readFile(path), original);
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    save(editor);
+    QCOMPARE(readFile(path), edited);
+    // Back to the saved state by undo and redo: nothing to ask on close.
+    QTest::mouseClick(child<QToolButton>(editor, "undoButton"), Qt::LeftButton);
+    QVERIFY(editor->isModified());
+    QTest::mouseClick(child<QToolButton>(editor, "redoButton"), Qt::LeftButton);
+    QVERIFY(!editor->isWindowModified());
+    QVERIFY(!editor->isModified());
+    BoxAnswers none;
+    QVERIFY(editor->close());
+    QVERIFY(none.seen.isEmpty());
+}
+
+// An undone removal shows the item again, selected, and rows the user collapsed stay so.
+void TestConversationEditor::undoKeepsExpansionAndSelection()
+{
+    ConversationEditor *editor = open("numbered");
+    QTreeView *view = tree(editor);
+    view->collapse(row(editor, "to B"));
+    select(editor, "bye");
+    press(editor, "removeItemButton");
+    QVERIFY(!row(editor, "bye").isValid());
+    QVERIFY(!view->currentIndex().isValid());
+    QTest::mouseClick(child<QToolButton>(editor, "undoButton"), Qt::LeftButton);
+    QCOMPARE(view->currentIndex(), row(editor, "bye"));
+    QCOMPARE(child<QTextEdit>(editor, "dialogueTextEdit")->toPlainText(), QStringLiteral("bye"));
+    QVERIFY(!view->isExpanded(row(editor, "to B")));
+    QVERIFY(view->isExpanded(row(editor, "to C")));
+    editor->close();
+}
+
+void TestConversationEditor::editKeysActOnTheTree_data()
+{
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QStringList>("rowsAfter");
+    QTest::addColumn<bool>("clipboardFilled");
+    const QStringList all({ "A", "B", "C", "D" });
+    QTest::newRow("cut") << QKeyCombination(Qt::ControlModifier, Qt::Key_X) << "C"
+                         << QStringList({ "A", "B", "D" }) << true;
+    QTest::newRow("copy") << QKeyCombination(Qt::ControlModifier, Qt::Key_C) << "C" << all << true;
+    QTest::newRow("paste of nothing")
+        << QKeyCombination(Qt::ControlModifier, Qt::Key_V) << "bye" << all << false;
+    QTest::newRow("delete") << QKeyCombination(Qt::NoModifier, Qt::Key_Delete) << "D [END"
+                            << QStringList({ "A", "B", "C" }) << false;
+    QTest::newRow("undo of nothing")
+        << QKeyCombination(Qt::ControlModifier, Qt::Key_Z) << "C" << all << false;
+}
+
+// The editor's keys act on its tree, never on the map behind: the scene stays as it was.
+void TestConversationEditor::editKeysActOnTheTree()
+{
+    QFETCH(QKeyCombination, key);
+    QFETCH(QString, selected);
+    QFETCH(QStringList, rowsAfter);
+    QFETCH(bool, clipboardFilled);
+    const auto nodeRows = [this](ConversationEditor *editor) {
+        QStringList texts;
+        for (const QString &text : { "A", "B", "C", "D" }) {
+            const QModelIndex found = row(editor, text);
+            if (found.isValid() && found.data().toString().startsWith(text + " [")
+                || found.data().toString() == text)
+                texts << text;
+        }
+        return texts;
+    };
+    SceneDocument *scene = m_window->getActiveScene();
+    const bool sceneModified = m_window->isWindowModified();
+    ConversationEditor *editor = open("numbered");
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    select(editor, selected);
+    tree(editor)->setFocus();
+    QTest::keyClick(tree(editor), key.key(), key.keyboardModifiers());
+    QCOMPARE(nodeRows(editor), rowsAfter);
+    QCOMPARE(bool(ConversationEditor::clipboard), clipboardFilled);
+    QCOMPARE(m_window->isWindowModified(), sceneModified);
+    QCOMPARE(m_window->getActiveScene(), scene);
+    if (rowsAfter.size() < 4) {
+        // Taken back with the editor's own undo.
+        QTest::keyClick(tree(editor), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(nodeRows(editor), QStringList({ "A", "B", "C", "D" }));
+    }
+    // Delete in a text field deletes a character, not the row.
+    select(editor, "to B");
+    auto *comment = child<QLineEdit>(editor, "commentEdit");
+    comment->setFocus();
+    QTest::keyClicks(comment, "ab");
+    QTest::keyClick(comment, Qt::Key_Left);
+    QTest::keyClick(comment, Qt::Key_Delete);
+    QCOMPARE(comment->text(), QStringLiteral("a"));
+    QVERIFY(row(editor, "(* a *) to B").isValid());
+    BoxAnswers answers({ "Discard" });
+    editor->close();
+}
+
+// The tree's menu offers Cut, Copy, Paste and Delete, enabled where they act.
+void TestConversationEditor::treeMenuOffersWhatApplies()
+{
+    ConversationEditor *editor = open("numbered");
+    QTreeView *view = tree(editor);
+    // Opens the menu on the row, notes which of its entries are enabled and picks one.
+    const auto menuOn = [&](const QString &text, const QString &pick) {
+        QStringList enabled;
+        QTimer::singleShot(0, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            QAction *chosen = nullptr;
+            for (QAction *action : menu->actions()) {
+                if (action->isSeparator())
+                    continue;
+                if (action->isEnabled())
+                    enabled << action->text();
+                if (action->text() == pick)
+                    chosen = action;
+            }
+            menu->close();
+            if (chosen)
+                chosen->trigger();
+        });
+        const QModelIndex index = row(editor, text);
+        const QPoint at = view->visualRect(index).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &event);
+        return enabled;
+    };
+    QCOMPARE(menuOn("[ROOT]", QString()), QStringList());
+    QCOMPARE(menuOn("D [END", "Copy"), QStringList({ "Cut", "Copy", "Delete" }));
+    QCOMPARE(menuOn("bye", "Paste"), QStringList({ "Cut", "Copy", "Paste", "Delete" }));
+    QVERIFY(row(editor, "D [END").isValid());
+    QCOMPARE(editor->conversationModel()->rowCount(row(editor, "bye")), 1);
+    // Delete from the menu asks as the key does, the pasted node going with the link.
+    {
+        BoxAnswers remove({ "Remove" });
+        QCOMPARE(menuOn("bye", "Delete"), QStringList({ "Cut", "Copy", "Delete" }));
+        QCOMPARE(remove.seen.size(), 1);
+    }
+    QCOMPARE(editor->undoStack()->undoText(), QStringLiteral("Delete"));
+    QVERIFY(!row(editor, "bye").isValid());
+    BoxAnswers answers({ "Discard" });
+    editor->close();
+}
+
+void TestConversationEditor::removingABranchAsks_data()
+{
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<bool>("removed");
+    const QString branchA = "Remove Branch | \"A\" is removed with everything below it: "
+                            "3 node(s) in all.";
+    QTest::newRow("remove item, cancel") << "A"
+                                         << "removeItemButton"
+                                         << "Cancel" << branchA << false;
+    QTest::newRow("remove item") << "A"
+                                 << "removeItemButton"
+                                 << "Remove" << branchA << true;
+    QTest::newRow("delete key") << "to C"
+                                << "Delete"
+                                << "Remove"
+                                << "Remove Branch | \"to C\" is removed with everything below "
+                                   "it: 1 node(s) in all."
+                                << true;
+    QTest::newRow("remove continue, cancel")
+        << "B"
+        << "removeContinueButton"
+        << "Cancel"
+        << "Remove Branch | Remove Continue removes the node \"B\" (1 node) and the link that "
+           "leads to it; the 1 link(s) below it move up to the node before it."
+        << false;
+    QTest::newRow("a link without branch goes at once") << "bye"
+                                                        << "Delete"
+                                                        << ""
+                                                        << "" << true;
+}
+
+void TestConversationEditor::removingABranchAsks()
+{
+    QFETCH(QString, selected);
+    QFETCH(QString, how);
+    QFETCH(QString, answer);
+    QFETCH(QString, question);
+    QFETCH(bool, removed);
+    ConversationEditor *editor = open("numbered");
+    select(editor, selected);
+    const QModelIndex index = row(editor, selected);
+    const QString shown = index.data().toString();
+    {
+        BoxAnswers answers(answer.isEmpty() ? QStringList() : QStringList({ answer }));
+        if (how == "Delete") {
+            tree(editor)->setFocus();
+            QTest::keyClick(tree(editor), Qt::Key_Delete);
+        } else {
+            press(editor, how.toLatin1().constData());
+        }
+        QCOMPARE(answers.seen, question.isEmpty() ? QStringList() : QStringList({ question }));
+    }
+    QCOMPARE(!row(editor, shown).isValid(), removed);
+    QCOMPARE(editor->undoStack()->count(), removed ? 1 : 0);
+    BoxAnswers answers({ "Discard" });
+    editor->close();
+}
+
+// Buttons are enabled only where they would do something; the scripts' "+" buttons look
+// disabled while there is nothing to add scripts to.
+void TestConversationEditor::buttonsActOnlyWhereTheyCan()
+{
+    ConversationEditor *editor = open("numbered");
+    const auto enabled = [editor] {
+        QStringList names;
+        for (const char *name : { "addItemButton", "removeItemButton", "insertContinueButton",
+                                  "removeContinueButton", "cutButton", "copyButton", "pasteButton",
+                                  "pasteAsLinkButton", "undoButton", "redoButton" }) {
+            if (child<QToolButton>(editor, name)->isEnabled())
+                names << QString::fromLatin1(name);
+        }
+        return names;
+    };
+    auto *scripts = editor->findChild<SceneDataTrigger *>();
+    QVERIFY(scripts);
+    QCOMPARE(enabled(), QStringList());
+    QVERIFY(!scripts->isEnabled());
+    // The category rows and their "+" are painted: disabled, they look it.
+    QWidget *rows = scripts->treeView()->viewport();
+    const QImage disabledLook = rows->grab().toImage();
+    scripts->setEnabled(true);
+    const QImage enabledLook = rows->grab().toImage();
+    scripts->setEnabled(false);
+    QVERIFY(disabledLook != enabledLook);
+
+    select(editor, "[ROOT]");
+    QCOMPARE(enabled(), QStringList({ "addItemButton", "insertContinueButton" }));
+    QVERIFY(!scripts->isEnabled());
+    select(editor, "C");
+    QCOMPARE(enabled(),
+             QStringList({ "addItemButton", "removeItemButton", "insertContinueButton",
+                           "removeContinueButton", "cutButton", "copyButton" }));
+    QVERIFY(scripts->isEnabled());
+    select(editor, "bye");
+    QCOMPARE(enabled(),
+             QStringList({ "addItemButton", "removeItemButton", "cutButton", "copyButton" }));
+    press(editor, "addItemButton");
+    QCOMPARE(enabled(),
+             QStringList({ "removeItemButton", "cutButton", "copyButton", "undoButton" }));
+    BoxAnswers answers({ "Discard" });
     editor->close();
 }
 
