@@ -1,5 +1,6 @@
 #include "interactioneditor.h"
 
+#include "editorwindowtitle.h"
 #include "fieldkeys.h"
 #include "longtextfield.h"
 #include "matrixnodehackableobjectentry.h"
@@ -61,6 +62,11 @@ InteractionEditor::InteractionEditor(PropInstance *prop, QWidget *parent)
     openedType = interactionType;
     openedState = std::make_unique<ruravor::InteractionBehaviorRoot>();
     writeState(openedState.get());
+    // "Prop Interaction Editor - <prop>[*]", the prop named as the link lists name it.
+    new EditorWindowTitle(
+        this, tr("Prop Interaction Editor"),
+        [this] { return this->prop ? getInteractableName(this->prop) : QString(); },
+        [this] { return hasChanges(); });
 }
 
 void InteractionEditor::done(int result)

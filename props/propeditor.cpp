@@ -5,6 +5,7 @@
 #include "contentpackitem.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
+#include "editorwindowtitle.h"
 #include "fieldkeys.h"
 #include "imagecache.h"
 #include "imagegeometry.h"
@@ -119,7 +120,6 @@ PropEditor::PropEditor(ruravor::PropDef *definition, const QString &identifier,
     // The filter works once the sheet it filters exists.
     ui->filterProperty->setEnabled(true);
     const QString name = FromStdString(propDef->ui_name());
-    setWindowTitle(QStringLiteral("Prop Editor - ") + name);
     ui->propLabel->setText(name);
 
     const struct
@@ -163,6 +163,9 @@ PropEditor::PropEditor(ruravor::PropDef *definition, const QString &identifier,
     // fields present and regenerated the meshes.
     m_openedState = propDef->SerializeAsString();
     m_openedIdentifierRows = identifierRows();
+    titleTracker = new EditorWindowTitle(
+        this, QStringLiteral("Prop Editor"), [this] { return FromStdString(propDef->ui_name()); },
+        [this] { return isModified(); });
 }
 
 PropEditor::~PropEditor()
