@@ -121,6 +121,9 @@ PropEditor::PropEditor(ruravor::PropDef *definition, const QString &identifier,
     ui->filterProperty->setEnabled(true);
     const QString name = FromStdString(propDef->ui_name());
     ui->propLabel->setText(name);
+    titleTracker = new EditorWindowTitle(
+        this, QStringLiteral("Prop Editor"), [this] { return FromStdString(propDef->ui_name()); },
+        [this] { return isModified(); });
 
     const struct
     {
@@ -163,9 +166,6 @@ PropEditor::PropEditor(ruravor::PropDef *definition, const QString &identifier,
     // fields present and regenerated the meshes.
     m_openedState = propDef->SerializeAsString();
     m_openedIdentifierRows = identifierRows();
-    titleTracker = new EditorWindowTitle(
-        this, QStringLiteral("Prop Editor"), [this] { return FromStdString(propDef->ui_name()); },
-        [this] { return isModified(); });
 }
 
 PropEditor::~PropEditor()

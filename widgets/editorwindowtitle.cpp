@@ -17,7 +17,10 @@ EditorWindowTitle::EditorWindowTitle(QWidget *window, const QString &editor,
     // User input reaches the window's children, never the window itself: the application
     // sees it all.
     qApp->installEventFilter(this);
-    refresh();
+    // The mark once the editor is built: it may take its state as opened after this.
+    m_window->setWindowTitle(titleFor(m_editor, m_documentName ? m_documentName() : QString()));
+    m_pending = true;
+    QTimer::singleShot(0, this, &EditorWindowTitle::refresh);
 }
 
 QString EditorWindowTitle::titleFor(const QString &editor, const QString &name)

@@ -17,8 +17,9 @@ class EditorWindowTitle : public QObject
     Q_OBJECT
 
 public:
-    // Owned by window. modified may be empty: an editor that tracks no modification shows no
-    // mark.
+    // Owned by window. Sets the title now, and the mark once control returns to the event loop,
+    // when the editor is built. modified may be empty: an editor that tracks no modification
+    // shows no mark.
     EditorWindowTitle(QWidget *window, const QString &editor, std::function<QString()> documentName,
                       std::function<bool()> modified = {});
 
