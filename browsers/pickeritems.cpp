@@ -1,5 +1,6 @@
 #include "pickeritems.h"
 
+#include "contentpackitem.h"
 #include "contentpackregistry.h"
 
 #include <QStandardItem>
@@ -9,8 +10,12 @@ namespace PickerItems {
 QString baseName(const ProjectFile &file)
 {
     const QString fileName = file.path.mid(file.path.lastIndexOf(QLatin1Char('/')) + 1);
-    const int dot = fileName.indexOf(QLatin1Char('.'));
-    return dot < 0 ? fileName : fileName.left(dot);
+    // As the names index and the build read it: "old.harbour" for "old.harbour.qvm.txt".
+    QString name = ContentPackItem::fileIdentifier(fileName);
+    // An image is named without its ".png".
+    if (name.endsWith(QLatin1String(".png")))
+        name.chop(4);
+    return name;
 }
 
 QString displayText(const ProjectFile &file)

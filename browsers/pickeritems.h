@@ -18,7 +18,8 @@ enum Role {
     ZippedRole,
 };
 
-// The file name of the record's path up to its first ".".
+// The name of the record's file as the game names it: the whole name before its type's suffix
+// ("old.harbour" for "old.harbour.qvm.txt"); an image's name without ".png".
 QString baseName(const ProjectFile &file);
 // The pack's name, ": " and the base name; an unregistered pack gives an empty name.
 QString displayText(const ProjectFile &file);

@@ -11,6 +11,7 @@
 #include "contentpackregistry.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
+#include "editorwindowtitle.h"
 #include "fieldkeys.h"
 #include "imagecache.h"
 #include "imagedropdowndialog.h"
@@ -236,7 +237,6 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
     selectText(ui->attackStyleComboBox, QStringLiteral("AllEqual"));
 
     buildStatisticRows();
-    setWindowTitle(tr("Character Editor"));
 
     characterInstance = propInstance->mutable_character_instance();
     // What the instance holds once its modifier is normalised and it names its sheet: the fill
@@ -327,6 +327,14 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
     *characterInstance = loaded;
     calculateKarma();
     openedInstance = new ruravor::CharacterInstance(*characterInstance);
+    // "Character Editor - <name>[*]": the character's name, else its file's.
+    titleTracker = new EditorWindowTitle(
+        this, tr("Character Editor"),
+        [this] {
+            const QString name = FromStdString(characterInstance->char_name());
+            return name.isEmpty() ? instanceId : name;
+        },
+        [this] { return hasChanges(); });
 
     rebuildPropertyBrowser();
 
@@ -431,8 +439,11 @@ int CharEditor::editCharacterInstance(ContentPackItem *item, const QString &cont
     ruravor::PropInstance prop;
     *prop.mutable_character_instance() = *instance;
     CharEditor dialog(&prop, instance, item->id, EditorWindow::dialogParent(), contentPackId);
-    if (!item->zipped)
+    if (!item->zipped) {
         dialog.setRecoveryFile(QDir::cleanPath(item->getFilePath()));
+        dialog.instanceFile.path = QDir::cleanPath(item->getFilePath());
+        dialog.instanceFile.stamp = FileStamp::of(dialog.instanceFile.path);
+    }
     return dialog.exec();
 }
 
@@ -653,7 +664,8 @@ void CharEditor::on_saveAsTemplateButton_clicked()
     // until Save, and the editor stays open with its edits.
     ruravor::CharacterInstance copy(*characterInstance);
     const int result = saveAsTemplate
-        ? saveAsTemplate(isContentPackInstance ? characterInstance : &copy, instanceId)
+        ? saveAsTemplate(isContentPackInstance ? characterInstance : &copy, instanceId,
+                         instanceFile)
         : 0;
     // A cancelled template dialog leaves the editor open with its edits.
     if (result != 1)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chartemplatesave.h"
 #include "statisticrow.h"
 #include "vulnerabilityrow.h"
 
@@ -17,6 +18,7 @@
 #include <QVariant>
 
 class ContentPackItem;
+class EditorWindowTitle;
 class LongTextField;
 class QComboBox;
 class QGraphicsPixmapItem;
@@ -80,10 +82,12 @@ public:
     // The edited instance, owned by the dialog; null when the set-up stopped early.
     ruravor::CharacterInstance *getCharacterInstance() const { return characterInstance; }
 
-    // Saves an instance as a hiring template under a name: the template dialog's result, 1
-    // when it was accepted. The template dialog by default; tests answer in its place.
+    // Saves an instance as a hiring template under a name, over the editor's own file when it
+    // has one: the template dialog's result, 1 when it was accepted. The template dialog by
+    // default; tests answer in its place.
     using TemplateSaver =
-        std::function<int(ruravor::CharacterInstance *instance, const QString &name)>;
+        std::function<int(ruravor::CharacterInstance *instance, const QString &name,
+                          const CharTemplateSave::OwnFile &own)>;
     static TemplateSaver saveAsTemplate;
 
     // Random portrait codes are drawn from here; tests seed it.
@@ -291,10 +295,17 @@ private:
     // A typed sheet name as a path below the pack's "/data/chars/"; empty, after a box, when
     // the name could leave that folder or name one that does not exist.
     QString sheetPath(const QString &folder, const QString &name, const QString &suffix);
-    // Asks for a sheet's name below "/data/chars/" of the active pack and, when that file
-    // exists, whether to overwrite it; the file's path and the typed name, or empty.
+    // Asks for a sheet's name below "/data/chars/" of the active pack, then asks the names
+    // index: whether to replace what already has that name or builds to the same output
+    // (any folder, letter case or form), and, for the file of openedPath, whether to write
+    // over it when it changed on disk since openedStamp. The file's path and the typed name,
+    // or empty; replaced gets the pack's other files the write replaces in the build.
     QString chooseSheetFile(const QString &title, const QString &initialName, bool binary,
-                            const char *typeSuffix, QString *typedName);
+                            const char *typeSuffix, const QString &openedPath,
+                            const FileStamp &openedStamp, QString *typedName,
+                            QStringList *replaced);
+    // Removes the files a sheet's save replaced, keeping the names index current.
+    static void removeReplacedFiles(const QStringList &replaced);
 
     // --- Custom properties ---
     QtVariantProperty *dynamicPropertiesGroup(bool create);
@@ -311,6 +322,9 @@ private:
     QStringList hiringSetIds;
     bool isContentPackInstance = false;
     QString instanceId;
+    // The character-instance file the editor was opened on, as it was then; empty over an
+    // actor.
+    CharTemplateSave::OwnFile instanceFile;
     ruravor::PropInstance *sourcePropInstance = nullptr;
     ruravor::PropInstance *propInstance = nullptr;
     ruravor::CharacterInstance *characterInstance = nullptr;
@@ -332,6 +346,8 @@ private:
     QList<SheetFile> equipmentSheetFiles;
     // The file of characterSheet; empty for a sheet made up when none loads.
     SheetFile currentSheetFile;
+    // currentSheetFile as it was read, to tell a change on disk before it is written over.
+    FileStamp currentSheetStamp;
     // What equipment_sheet_id holds for each sheet of equipmentSheets.
     QHash<const ruravor::EquipmentSheet *, QString> equipmentSheetReferences;
     QMap<QString, int> perceptionLevels;
@@ -358,6 +374,7 @@ private:
     int sheetRefills = 0;
     // The instance as the dialog opened with it, to tell whether anything was edited.
     ruravor::CharacterInstance *openedInstance = nullptr;
+    EditorWindowTitle *titleTracker = nullptr;
 
     // --- Recovery copies (chareditorrecovery.cpp) ---
     void registerRecovery(const QString &contentPackId);

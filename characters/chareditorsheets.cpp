@@ -2,8 +2,12 @@
 #include "chareditor.h"
 #include "chareditorhelpers.h"
 #include "contentfile.h"
+#include "contentindex.h"
 #include "contentpackregistry.h"
+#include "contentwritequestion.h"
 #include "editorwindow.h"
+#include "editorwindowtitle.h"
+#include "fileoperations.h"
 #include "projectfileindex.h"
 #include "stringconversion.h"
 #include "stringinputdialog.h"
@@ -46,6 +50,7 @@ ruravor::Character *CharEditor::loadCharacterSheetFile(const SheetFile &file)
     if (sheet) {
         sheetContentPackId = file.packId;
         currentSheetFile = file;
+        currentSheetStamp = FileStamp::of(file.path);
     }
     return sheet;
 }
@@ -130,6 +135,9 @@ void CharEditor::on_charSheetRevert_clicked()
 void CharEditor::on_charSheetSave_clicked()
 {
     saveCharacterSheet(characterSheet);
+    // The save may have changed the sheet the instance names.
+    if (titleTracker)
+        titleTracker->refresh();
 }
 
 bool CharEditor::activePackWritable(const QString &readOnlyText)
@@ -190,13 +198,19 @@ QString existingFile(const QString &path)
     return QString();
 }
 
-// The sheet's id: the last part of the typed name without type and form suffixes.
+// The sheet's id: the last part of the typed name without the form and type suffixes it ends
+// with; dots inside the name are kept ("act1.guard" stays whole).
 QString sheetId(const QString &name, const char *typeSuffix)
 {
-    return name.section(QLatin1Char('/'), -1)
-        .remove(QLatin1String(typeSuffix))
-        .remove(QLatin1String(".txt"))
-        .remove(QLatin1String(".bytes"));
+    QString id = name.section(QLatin1Char('/'), -1);
+    for (const QLatin1String form : { QLatin1String(".txt"), QLatin1String(".bytes") })
+        if (id.endsWith(form)) {
+            id.chop(form.size());
+            break;
+        }
+    if (id.endsWith(QLatin1String(typeSuffix)))
+        id.chop(qsizetype(qstrlen(typeSuffix)));
+    return id;
 }
 
 bool samePath(const QString &a, const QString &b)
@@ -207,21 +221,21 @@ bool samePath(const QString &a, const QString &b)
     return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
 }
 
-bool confirmOverwrite()
-{
-    return QMessageBox::warning(
-               EditorWindow::dialogParent(), QObject::tr("Overwrite Existing File"),
-               QObject::tr(
-                   "A file with this name already exists. Are you sure you want to overwrite?"),
-               QMessageBox::Save | QMessageBox::Cancel)
-        == QMessageBox::Save;
-}
-
 } // namespace
 
-QString CharEditor::chooseSheetFile(const QString &title, const QString &initialName, bool binary,
-                                    const char *typeSuffix, QString *typedName)
+void CharEditor::removeReplacedFiles(const QStringList &replaced)
 {
+    for (const QString &file : replaced)
+        if (RemoveFile(file))
+            ContentIndex::instance()->removeFile(file);
+}
+
+QString CharEditor::chooseSheetFile(const QString &title, const QString &initialName, bool binary,
+                                    const char *typeSuffix, const QString &openedPath,
+                                    const FileStamp &openedStamp, QString *typedName,
+                                    QStringList *replaced)
+{
+    replaced->clear();
     const QString folder = mainWindow()->getActiveProjectPath() + QLatin1String("/data/chars/");
     const QString suffix = QLatin1String(typeSuffix) + DataFileExtension(binary);
     const QMap<int, QString> answer = StringInputDialog::getString(
@@ -234,10 +248,35 @@ QString CharEditor::chooseSheetFile(const QString &title, const QString &initial
     if (path.isEmpty())
         return QString();
     *typedName = name;
+    // A file of the name in another letter case is written over, keeping its spelling.
     const QString existing = existingFile(path);
-    if (existing.isEmpty())
-        return path;
-    return confirmOverwrite() ? existing : QString();
+    const QString target = existing.isEmpty() ? path : QDir::cleanPath(existing);
+
+    // Another editor, or the user, may have renamed, replaced or deleted the sheet that was
+    // read: writing would bring the old one back.
+    if (!openedPath.isEmpty()
+        && (target == QDir::cleanPath(openedPath) || IsSameFile(target, openedPath))
+        && !ContentWriteQuestion::askChangedOnDisk(openedPath, openedStamp,
+                                                   EditorWindow::dialogParent()))
+        return QString();
+    const QString fileName = target.mid(target.lastIndexOf(QLatin1Char('/')) + 1);
+    // Every existing file is asked about, the sheet's own too: the name is typed anew.
+    const QList<ContentIndexEntry> conflicts = ContentIndex::instance()->conflictsForWrite(
+        target, nullptr, ContentIndex::identifierOf(fileName), QString());
+    const QString kind =
+        ContentIndex::kindName(ContentIndex::typeOfSuffix(QString::fromLatin1(typeSuffix).mid(1)));
+    if (!ContentWriteQuestion::askReplace(tr("the %1 \"%2\"").arg(kind, sheetId(name, typeSuffix)),
+                                          conflicts, tr("Overwrite Existing File"),
+                                          EditorWindow::dialogParent()))
+        return QString();
+    // Replace removes exactly what the new file replaces in the build: nothing of another pack.
+    const QString packId = ContentIndex::packOfPath(target);
+    const QString output = ContentIndex::outputNameOf(target);
+    for (const ContentIndexEntry &other : conflicts)
+        if (other.packId == packId && other.outputName == output && other.writable()
+            && !IsSameFile(other.path, target))
+            replaced->append(other.path);
+    return target;
 }
 
 void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
@@ -257,9 +296,10 @@ void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
         return;
     const bool binary = ContentPackRegistry()->value(window->getActiveProjectId()).binary;
     QString name;
-    const QString path =
-        chooseSheetFile(tr("Save Character Sheet As:"),
-                        FromStdString(characterInstance->char_name()), binary, ".ch_sht", &name);
+    QStringList replaced;
+    const QString path = chooseSheetFile(
+        tr("Save Character Sheet As:"), FromStdString(characterInstance->char_name()), binary,
+        ".ch_sht", currentSheetFile.path, currentSheetStamp, &name, &replaced);
     if (path.isEmpty())
         return;
 
@@ -320,16 +360,28 @@ void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
             *folded.mutable_portrait() = characterInstance->portrait();
     }
 
-    if (!SaveProtobufFile(folded, path, !binary)) {
+    if (!SaveProtobufFile(folded, path, !path.endsWith(DataFileExtension(true)))) {
         QMessageBox::warning(
             this, tr("Save Character Sheet"),
             tr("The character sheet could not be written to %1.\n%2").arg(path, LastSaveError()));
         return;
     }
+    ContentIndex::instance()->updateFile(path);
+    removeReplacedFiles(replaced);
     // Listed by the file's base name, as typed; an entry of that file or name takes the new file.
     const QString listed = name.section(QLatin1Char('/'), -1);
     const SheetFile saved { listed, listed, path, window->getActiveProjectId() };
-    const int before = ui->charSheetComboBox->currentIndex();
+    int before = ui->charSheetComboBox->currentIndex();
+    // The files the save replaced are no longer listed; one shown gives way to the new file.
+    for (int i = int(characterSheetFiles.size()) - 1; i >= 0; --i) {
+        if (!replaced.contains(characterSheetFiles.at(i).path))
+            continue;
+        characterSheetFiles.removeAt(i);
+        if (i == before)
+            before = -2;
+        else if (i < before)
+            --before;
+    }
     int entry = -1;
     for (int i = 0; entry < 0 && i < characterSheetFiles.size(); ++i)
         if (samePath(characterSheetFiles.at(i).path, path))
@@ -340,6 +392,10 @@ void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
     QString selectedPath = before >= 0 && before < characterSheetFiles.size()
         ? characterSheetFiles.at(before).path
         : QString();
+    if (before == -2) {
+        selectedPath = path;
+        before = entry;
+    }
     if (entry >= 0) {
         if (entry == before)
             selectedPath = path;
@@ -360,6 +416,7 @@ void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
         // The sheet shown was saved under its own name: it becomes what was written.
         *characterSheet = folded;
         currentSheetFile = saved;
+        currentSheetStamp = FileStamp::of(path);
         sheetContentPackId = saved.packId;
         characterInstance->set_character_sheet_id(ToStdString(saved.reference));
     } else {
@@ -402,16 +459,25 @@ void CharEditor::saveEquipmentSheet(ruravor::EquipmentSheet &sheet)
     EditorWindow *window = mainWindow();
     const bool binary = ContentPackRegistry()->value(window->getActiveProjectId()).binary;
     QString name;
-    const QString path =
-        chooseSheetFile(tr("Save Equipment Sheet As:"), QString(), binary, ".eq_sht", &name);
+    QStringList replaced;
+    const QString path = chooseSheetFile(tr("Save Equipment Sheet As:"), QString(), binary,
+                                         ".eq_sht", QString(), FileStamp(), &name, &replaced);
     if (path.isEmpty())
         return;
     sheet.set_unique_id(ToStdString(sheetId(name, ".eq_sht")));
-    if (!SaveProtobufFile(sheet, path, !binary)) {
+    if (!SaveProtobufFile(sheet, path, !path.endsWith(DataFileExtension(true)))) {
         QMessageBox::warning(
             this, tr("Save Equipment Sheet"),
             tr("The equipment sheet could not be written to %1.\n%2").arg(path, LastSaveError()));
         return;
+    }
+    ContentIndex::instance()->updateFile(path);
+    removeReplacedFiles(replaced);
+    for (int i = int(equipmentSheetFiles.size()) - 1; i >= 0; --i) {
+        if (replaced.contains(equipmentSheetFiles.at(i).path)) {
+            equipmentSheetFiles.removeAt(i);
+            ui->equipSheetComboBox->removeItem(i);
+        }
     }
     // Listed by the file's base name as typed; the entry loads the file just written, and the
     // file index is told, so that the instance's reference to it is found.

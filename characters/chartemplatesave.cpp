@@ -5,9 +5,11 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "contentwritequestion.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "fieldkeys.h"
+#include "fileoperations.h"
 #include "ruravor.pb.h"
 #include "standardfolders.h"
 #include "stringconversion.h"
@@ -24,6 +26,10 @@
 #include <QRegularExpression>
 
 namespace {
+
+// What a listed entry of nameComboBox keeps: its file and pack.
+constexpr int PathRole = Qt::UserRole;
+constexpr int PackRole = Qt::UserRole + 1;
 
 // The main window while one runs; never made here.
 EditorWindow *mainWindow()
@@ -75,13 +81,14 @@ QString CharTemplateSave::templateIdentifier(const QString &name)
     return ContentIndex::identifierOf(identifier + QStringLiteral(".ch_inst"));
 }
 
-int CharTemplateSave::saveAsTemplate(ruravor::CharacterInstance *instance, const QString &name)
+int CharTemplateSave::saveAsTemplate(ruravor::CharacterInstance *instance, const QString &name,
+                                     const OwnFile &own)
 {
     if (!instance) {
         qDebug() << "ERROR, Trying to save NULL CharacterInstance as Template";
         return 0;
     }
-    auto *dialog = new CharTemplateSave(instance, name, EditorWindow::dialogParent());
+    auto *dialog = new CharTemplateSave(instance, name, EditorWindow::dialogParent(), own);
     const int result = dialog->exec();
     delete dialog;
     return result;
@@ -95,11 +102,12 @@ CharTemplateSave::CharTemplateSave(QWidget *parent)
 }
 
 CharTemplateSave::CharTemplateSave(ruravor::CharacterInstance *instance, const QString &name,
-                                   QWidget *parent)
+                                   QWidget *parent, const OwnFile &own)
     : QDialog(parent)
     , ui(new Ui::CharTemplateSave)
     , characterInstance(instance)
     , initialName(name)
+    , ownFile(own)
 {
     ui->setupUi(this);
     EditorWindow *window = mainWindow();
@@ -110,15 +118,32 @@ CharTemplateSave::CharTemplateSave(ruravor::CharacterInstance *instance, const Q
         const QList<ContentPackItem *> items =
             window->getContentPack()->getItems(ruravor::CharacterInstance::descriptor());
         ids.reserve(items.size());
-        // An item whose file failed to load is listed too: only its place is needed, and that
-        // is looked up on saving.
-        for (const ContentPackItem *item : items)
+        // An item whose file failed to load is listed too: only its place is needed. Each
+        // entry keeps its file, since packs may list one id more than once.
+        for (const ContentPackItem *item : items) {
             ids.append(item->id);
-        ui->nameComboBox->addItems(ids);
+            ui->nameComboBox->addItem(item->id);
+            const int row = ui->nameComboBox->count() - 1;
+            ui->nameComboBox->setItemData(row, QDir::cleanPath(item->getFilePath()), PathRole);
+            ui->nameComboBox->setItemData(row, item->packId, PackRole);
+        }
     }
-    // The first entry of the caller's name; the name "New" keeps the new-name entry, whose
-    // field stays open for the name.
-    const int named = initialName == NewEntry ? 0 : int(ids.indexOf(initialName)) + 1;
+    // The caller's own file, else the first entry of the caller's name; the name "New" keeps
+    // the new-name entry, whose field stays open for the name.
+    int named = initialName == NewEntry ? 0 : int(ids.indexOf(initialName)) + 1;
+    if (!ownFile.path.isEmpty()) {
+        for (int row = 1; row < ui->nameComboBox->count(); ++row) {
+            if (IsSameFile(ui->nameComboBox->itemData(row, PathRole).toString(), ownFile.path)) {
+                named = row;
+                break;
+            }
+        }
+    } else if (named > 0) {
+        // The entry of the caller's name is the caller's: it saves back without a question,
+        // unless its file changes meanwhile.
+        ownFile.path = ui->nameComboBox->itemData(named, PathRole).toString();
+        ownFile.stamp = FileStamp::of(ownFile.path);
+    }
     if (named > 0) {
         ui->nameComboBox->setCurrentIndex(named);
         ui->nameLineEdit->setEnabled(false);
@@ -202,12 +227,46 @@ QWidget *CharTemplateSave::boxParent()
     return window ? window : this;
 }
 
-bool CharTemplateSave::confirmOverwrite(const QString &name)
+bool CharTemplateSave::confirmWrite(const QString &name, const QString &path,
+                                    const QString &localCopyOf, QStringList *replaced)
 {
-    return QMessageBox::warning(boxParent(), tr("Confirm Overwrite"),
-                                tr("Are you sure you want to overwrite %1?").arg(name),
-                                QMessageBox::Yes | QMessageBox::Cancel)
-        == QMessageBox::Yes;
+    replaced->clear();
+    // By name too: a file deleted meanwhile is no longer the same file as anything.
+    const bool ontoOwn = !ownFile.path.isEmpty()
+        && (path == QDir::cleanPath(ownFile.path) || IsSameFile(path, ownFile.path));
+    // Another editor, or the user, may have renamed, replaced or deleted it meanwhile.
+    if (ontoOwn
+        && !ContentWriteQuestion::askChangedOnDisk(ownFile.path, ownFile.stamp, boxParent()))
+        return false;
+    const QString fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    // Written elsewhere, the own file is asked about like any other: both would build to one
+    // output.
+    QList<ContentIndexEntry> conflicts = ContentIndex::instance()->conflictsForWrite(
+        path, ruravor::CharacterInstance::descriptor(), ContentIndex::identifierOf(fileName),
+        ontoOwn ? ownFile.path : QString());
+    const QString packId = ContentIndex::packOfPath(path);
+    conflicts.erase(std::remove_if(conflicts.begin(), conflicts.end(),
+                                   [&](const ContentIndexEntry &other) {
+                                       // Saved back to its own file, a character that
+                                       // overrides another pack's was made so before; a local
+                                       // copy overrides the file it copies.
+                                       return (ontoOwn && other.packId != packId)
+                                           || (!localCopyOf.isEmpty()
+                                               && (other.path == localCopyOf
+                                                   || IsSameFile(other.path, localCopyOf)));
+                                   }),
+                    conflicts.end());
+    if (!ContentWriteQuestion::askReplace(tr("the Character Template \"%1\"").arg(name), conflicts,
+                                          tr("Confirm Overwrite"), boxParent()))
+        return false;
+    // Replace removes exactly what the new file replaces in the build: nothing of another pack.
+    const QString output = ContentIndex::outputNameOf(path);
+    for (const ContentIndexEntry &other : std::as_const(conflicts)) {
+        if (other.packId == packId && other.outputName == output && other.writable()
+            && !IsSameFile(other.path, path))
+            replaced->append(other.path);
+    }
+    return true;
 }
 
 bool CharTemplateSave::saveTemplate()
@@ -228,11 +287,14 @@ bool CharTemplateSave::saveTemplate()
     }
 
     const QString templatesFolder = window->getActiveProjectPath() + TemplatesFolder;
-    const bool isNew = ui->nameComboBox->currentText() == NewEntry;
-    QString folder;
+    const ContentPackLocation active = ContentPackRegistry()->value(window->getActiveProjectId());
+    // The first entry is the new name's; a character named "New" is listed after it.
+    const bool isNew = ui->nameComboBox->currentIndex() <= 0;
     QString name;
+    QString path;
+    // The other pack's file a local copy is made of.
+    QString localCopyOf;
     if (isNew) {
-        folder = templatesFolder;
         name = templateIdentifier(ui->nameLineEdit->text());
         if (name.isEmpty()) {
             QMessageBox::warning(this, tr("No Template Name"),
@@ -240,19 +302,31 @@ bool CharTemplateSave::saveTemplate()
             ui->nameLineEdit->setFocus();
             return false;
         }
-    } else {
-        name = ui->nameComboBox->currentText();
-        // The listed item of that id: its folder and its pack.
-        QString packId;
-        for (const ContentPackItem *item :
-             window->getContentPack()->getItems(ruravor::CharacterInstance::descriptor())) {
-            if (item->id == name) {
-                const QString path = item->getFilePath();
-                folder = path.left(path.lastIndexOf(QLatin1Char('/')));
-                packId = item->packId;
-                break;
-            }
+        // The typed name becomes a file name: it may name no other folder.
+        if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+            || name == QLatin1String(".") || name == QLatin1String("..")) {
+            QMessageBox::warning(this, tr("Invalid Template Name"),
+                                 tr("The name %1 cannot be used for a Character Template: it may "
+                                    "not contain \"/\" or \"\\\", nor be \".\" or \"..\".")
+                                     .arg(name));
+            return false;
         }
+        path = QDir(templatesFolder).absolutePath() + QLatin1Char('/') + name
+            + QStringLiteral(".ch_inst") + DataFileExtension(active.binary);
+        const QString root =
+            QDir::cleanPath(QDir(templatesFolder).absolutePath()) + QLatin1Char('/');
+        if (!QDir::cleanPath(path).startsWith(root)) {
+            QMessageBox::warning(
+                this, tr("Invalid Template Name"),
+                tr("The name %1 cannot be used for a Character Template.").arg(name));
+            return false;
+        }
+    } else {
+        const int entry = ui->nameComboBox->currentIndex();
+        name = ui->nameComboBox->currentText();
+        // The listed file itself, whatever its name's letter case, dots or folder.
+        const QString listedPath = ui->nameComboBox->itemData(entry, PathRole).toString();
+        const QString packId = ui->nameComboBox->itemData(entry, PackRole).toString();
         if (!IsContentPackWritable(packId, true)) {
             const QString text =
                 tr("WARNING: The Character Template you are trying to save belongs to an "
@@ -264,47 +338,22 @@ bool CharTemplateSave::saveTemplate()
                                      QMessageBox::Save | QMessageBox::Cancel)
                 != QMessageBox::Save)
                 return false;
-            folder = ActiveContentPackPath() + TemplatesFolder;
+            path = QDir(ActiveContentPackPath() + TemplatesFolder).absolutePath() + QLatin1Char('/')
+                + name + QStringLiteral(".ch_inst") + DataFileExtension(active.binary);
+            localCopyOf = listedPath;
+        } else {
+            path = listedPath;
         }
-        if (name != initialName && !confirmOverwrite(name))
-            return false;
     }
-    qDebug() << folder;
-    if (name.isEmpty())
+    if (name.isEmpty() || path.isEmpty())
         return false;
+    path = QDir::cleanPath(path);
+    qDebug() << QFileInfo(path).path();
 
-    // The typed name becomes a file name: it may name no other folder.
-    if (isNew
-        && (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-            || name == QLatin1String(".") || name == QLatin1String(".."))) {
-        QMessageBox::warning(this, tr("Invalid Template Name"),
-                             tr("The name %1 cannot be used for a Character Template: it may "
-                                "not contain \"/\" or \"\\\", nor be \".\" or \"..\".")
-                                 .arg(name));
+    QStringList replaced;
+    if (!confirmWrite(name, path, localCopyOf, &replaced))
         return false;
-    }
-
-    const ContentPackLocation active = ContentPackRegistry()->value(window->getActiveProjectId());
-    const QString extension = DataFileExtension(active.binary);
-    const QString base =
-        QDir(folder).absolutePath() + QLatin1Char('/') + name + QStringLiteral(".ch_inst");
-    const QString path = base + extension;
-    if (isNew) {
-        const QString root =
-            QDir::cleanPath(QDir(templatesFolder).absolutePath()) + QLatin1Char('/');
-        if (!QDir::cleanPath(path).startsWith(root)) {
-            QMessageBox::warning(
-                this, tr("Invalid Template Name"),
-                tr("The name %1 cannot be used for a Character Template.").arg(name));
-            return false;
-        }
-        // A new name may still meet a template written earlier, in either form.
-        if ((QFileInfo::exists(base + DataFileExtension(false))
-             || QFileInfo::exists(base + DataFileExtension(true)))
-            && !confirmOverwrite(name))
-            return false;
-    }
-
+    const QString folder = QFileInfo(path).path();
     QDir().mkpath(folder);
 
     // The caller's instance takes the template's fields only once the file is written.
@@ -334,14 +383,22 @@ bool CharTemplateSave::saveTemplate()
     if (!hiringTag.isEmpty())
         edited.set_hiring_tag(ToStdString(hiringTag));
 
-    if (!SaveProtobufFile(edited, path, !active.binary, false)) {
+    // A listed file keeps its own form.
+    const bool asText = !path.endsWith(DataFileExtension(true));
+    if (!SaveProtobufFile(edited, path, asText, false)) {
         QMessageBox::critical(boxParent(), tr("Error saving Character Template"),
                               tr("The template could not be saved to %1.\n%2")
                                   .arg(QDir::toNativeSeparators(path), LastSaveError()),
                               QMessageBox::Ok);
         return false;
     }
-    ContentIndex::instance()->updateFile(path);
+    ContentIndex *index = ContentIndex::instance();
+    index->updateFile(path);
+    for (const QString &file : std::as_const(replaced))
+        if (RemoveFile(file))
+            index->removeFile(file);
+    if (path == QDir::cleanPath(ownFile.path) || IsSameFile(path, ownFile.path))
+        ownFile.stamp = FileStamp::of(ownFile.path);
     characterInstance->CopyFrom(edited);
     return true;
 }

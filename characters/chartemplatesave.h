@@ -1,5 +1,7 @@
 #pragma once
 
+#include "contentindex.h"
+
 #include <QDialog>
 #include <QMap>
 #include <QString>
@@ -22,15 +24,25 @@ class CharTemplateSave : public QDialog
     Q_OBJECT
 
 public:
+    // The character-instance file an editor opened: a save onto it needs no question unless
+    // it changed on disk since. An empty path: the entry listed under the caller's name is
+    // taken as the caller's own, as the dialog opens.
+    struct OwnFile
+    {
+        QString path;
+        FileStamp stamp;
+    };
+
     // Runs the dialog on the instance; 1 when a template was written, 0 otherwise. The
     // instance receives the template's fields only once the file is written.
-    static int saveAsTemplate(ruravor::CharacterInstance *instance, const QString &name);
+    static int saveAsTemplate(ruravor::CharacterInstance *instance, const QString &name,
+                              const OwnFile &own = OwnFile());
     // The identifier a typed template name is saved under, and its file named after:
     // "Harbor Guard" gives "harbor_guard". Empty for a name of blanks only.
     static QString templateIdentifier(const QString &name);
 
     CharTemplateSave(ruravor::CharacterInstance *instance, const QString &name,
-                     QWidget *parent = nullptr);
+                     QWidget *parent = nullptr, const OwnFile &own = OwnFile());
     explicit CharTemplateSave(QWidget *parent = nullptr);
     ~CharTemplateSave() override;
 
@@ -59,13 +71,18 @@ private:
     void showLevelCost(const QString &level);
     // The level's cost from the dialog's table, adding the level with 0 when it is missing.
     int tableCost(int level);
-    // Asks the "Confirm Overwrite" question; true for Yes.
-    bool confirmOverwrite(const QString &name);
+    // Asks the names index about a write of the template at path: whether to replace what
+    // else owns the identifier or builds to the same output. localCopyOf is the other pack's
+    // file a local copy overrides, asked about already. True to write; the files of the pack
+    // written to that the write replaces in the build come back in replaced.
+    bool confirmWrite(const QString &name, const QString &path, const QString &localCopyOf,
+                      QStringList *replaced);
     QWidget *boxParent();
 
     Ui::CharTemplateSave *ui = nullptr;
     ruravor::CharacterInstance *characterInstance = nullptr;
     QString initialName;
+    OwnFile ownFile;
     QString overrideCost;
     QString savedOverrideCost;
     QString hiringTag;

@@ -1,8 +1,10 @@
 #include "contentpackitem.h"
 
 #include "contentfile.h"
+#include "contentindex.h"
 #include "contentpack.h"
 #include "contentpackregistry.h"
+#include "fileoperations.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
 
@@ -200,4 +202,12 @@ QIcon ContentPackItem::getDecoration()
     if (icon.isNull())
         getIcon();
     return icon;
+}
+
+QString ContentPackItem::fileIdentifier(const QString &fileName)
+{
+    QString suffix;
+    ContentIndex::identifierOf(fileName, &suffix);
+    const QString stripped = WithoutContentFileExtensions(fileName);
+    return suffix.isEmpty() ? stripped : stripped.left(stripped.size() - suffix.size() - 1);
 }

@@ -37,6 +37,10 @@ public:
     // file lies inside an archive) and when the write fails.
     bool save(bool asText);
     bool isQuestItem() const;
+    // The name the game and the names index give a file, in its own letter case: the whole
+    // name before its type's suffix ("door.key" for "door.key.item.txt", never the text up to
+    // its first dot); a file of no content type loses only ".txt" and ".bytes".
+    static QString fileIdentifier(const QString &fileName);
 
     // The icon picture: the prop's south view, or the character picture; null for other
     // types. Made once.
@@ -52,7 +56,7 @@ public:
     QString packName;
     QString folder; // relative to rootPath, leading "/"; empty at the root
     QString fileName;
-    QString id; // the file name up to its first "."
+    QString id; // the whole file name before its type's suffix (fileIdentifier)
     QPixmap thumbnail;
     QIcon icon;
     bool loadFailed = false;

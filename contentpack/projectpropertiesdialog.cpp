@@ -4,6 +4,7 @@
 #include "contentfile.h"
 #include "contentpackdialoghooks.h"
 #include "contentpackfiles.h"
+#include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
 #include "fileoperations.h"
@@ -551,8 +552,8 @@ void ProjectPropertiesDialog::populateStartScenes()
     for (const ProjectFile &file : files) {
         if (file.packId != activeId)
             continue;
-        const QString fileName = QFileInfo(file.path).fileName();
-        names.append(fileName.left(fileName.indexOf(QLatin1Char('.'))));
+        // The whole name before ".qvt", as the story names its start scene.
+        names.append(ContentPackItem::fileIdentifier(QFileInfo(file.path).fileName()));
     }
     names.sort(Qt::CaseSensitive);
     ui->startSceneComboBox->addItems(names);
@@ -568,9 +569,15 @@ QString ProjectPropertiesDialog::pickContentFile(const QString &caption, const Q
         this, caption, QStringLiteral("/data/chars"), filter, current);
     if (file.path.isEmpty())
         return QString();
+    // The whole name before the type's suffix: a suffix-like text inside it stays.
     QString name = QFileInfo(file.path).fileName();
-    for (const QString &suffix : { typeSuffix, QStringLiteral(".txt"), QStringLiteral(".bytes") })
-        name.remove(suffix, Qt::CaseInsensitive);
+    for (const QString &suffix : { QStringLiteral(".txt"), QStringLiteral(".bytes") })
+        if (name.endsWith(suffix, Qt::CaseInsensitive)) {
+            name.chop(suffix.size());
+            break;
+        }
+    if (name.endsWith(typeSuffix, Qt::CaseInsensitive))
+        name.chop(typeSuffix.size());
     return name;
 }
 

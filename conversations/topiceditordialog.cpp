@@ -9,6 +9,7 @@
 #include "contentwritequestion.h"
 #include "conversationresources.h"
 #include "editorwindow.h"
+#include "editorwindowtitle.h"
 #include "fieldkeys.h"
 #include "fileoperations.h"
 #include "longtextfield.h"
@@ -69,6 +70,14 @@ TopicEditorDialog::TopicEditorDialog(ruravor::Topic *topic, const QString &initi
         },
         this);
     recovery->setModifiedCheck([this] { return isModified(); });
+    // "Topic Editor - <title>[*]": the topic's title, else its identification.
+    titleTracker = new EditorWindowTitle(
+        this, tr("Topic Editor"),
+        [this] {
+            const QString title = FromStdString(this->topic->title());
+            return title.isEmpty() ? ui->idLineEdit->text() : title;
+        },
+        [this] { return isModified(); });
 }
 
 int TopicEditorDialog::openRecovered(ruravor::Topic *recovered, const QString &file,
@@ -86,6 +95,7 @@ int TopicEditorDialog::openRecovered(ruravor::Topic *recovered, const QString &f
     dialog.saved = original ? std::move(original) : std::make_unique<ruravor::Topic>();
     dialog.recovery->setPack(packId, ContentPackRegistry()->value(packId).rootPath);
     dialog.recovery->writeNow();
+    dialog.titleTracker->refresh();
     if (opened)
         opened();
     return dialog.exec();

@@ -9,6 +9,7 @@
 #include <QString>
 
 class ContentPackItem;
+class EditorWindowTitle;
 class LongTextField;
 class QGraphicsScene;
 class QKeyEvent;
@@ -93,4 +94,5 @@ private:
     std::unique_ptr<ruravor::Topic> saved;
     std::unique_ptr<LongTextField> description;
     RecoverySource *recovery = nullptr;
+    EditorWindowTitle *titleTracker = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "interactioneditor.h"
 
+#include "editorwindowtitle.h"
 #include "fieldkeys.h"
 #include "longtextfield.h"
 #include "matrixnodehackableobjectentry.h"
@@ -37,6 +38,12 @@ InteractionEditor::InteractionEditor(PropInstance *prop, QWidget *parent)
     inspectField = std::make_unique<LongTextField>(ui->inspectText);
     transitionField = std::make_unique<LongTextField>(ui->transitionTextEdit);
     ui->buttonBox->button(QDialogButtonBox::Ok)->setText(tr("Apply"));
+    // "Prop Interaction Editor - <prop>[*]", the prop named as the link lists name it. The
+    // name is taken once: this editor does not rename the prop.
+    const QString propName = prop ? getInteractableName(prop) : QString();
+    new EditorWindowTitle(
+        this, tr("Prop Interaction Editor"), [propName] { return propName; },
+        [this] { return hasChanges(); });
 
     prerequisitesModel = std::make_unique<TriggerModel>(
         nullptr, QString(), tr("Prerequisites for Interaction:"), QString(), QString());

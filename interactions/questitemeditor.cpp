@@ -7,6 +7,7 @@
 #include "contentrename.h"
 #include "contentwritequestion.h"
 #include "editorwindow.h"
+#include "editorwindowtitle.h"
 #include "fieldkeys.h"
 #include "fileoperations.h"
 #include "imagedropdowndialog.h"
@@ -116,6 +117,14 @@ QuestItemEditor::QuestItemEditor(ruravor::ItemDef *item, const QString &id,
         },
         this);
     recovery->setModifiedCheck([this] { return hasChanges(); });
+    // "Quest Item Editor - <name>[*]": the item's name, else its identification.
+    titleTracker = new EditorWindowTitle(
+        this, tr("Quest Item Editor"),
+        [this] {
+            const QString name = ui->nameEdit->text();
+            return name.isEmpty() ? ui->idEdit->text() : name;
+        },
+        [this] { return hasChanges(); });
 }
 
 ruravor::ItemDef QuestItemEditor::editedItem(const Values &values) const
@@ -172,6 +181,7 @@ QuestItemEditor *QuestItemEditor::openRecovered(const ruravor::ItemDef &recovere
                                    ? FromStdString(recovered.closeupimage().filename())
                                    : QString());
     ui->captionLineEdit->setText(FromStdString(recovered.closeupcaption()));
+    editor->titleTracker->refresh();
     editor->show();
     return editor;
 }

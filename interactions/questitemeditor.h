@@ -8,6 +8,7 @@
 #include <QString>
 
 class ContentPackItem;
+class EditorWindowTitle;
 class LongTextField;
 class RecoverySource;
 class QKeyEvent;
@@ -105,4 +106,5 @@ private:
     // a caption longer than their fields hold.
     std::unique_ptr<LongTextField> descriptionField;
     RecoverySource *recovery = nullptr;
+    EditorWindowTitle *titleTracker = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "contentpackregistry.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
+#include "editorwindowtitle.h"
 #include "fieldkeys.h"
 #include "imagecache.h"
 #include "imagegeometry.h"
@@ -126,8 +127,10 @@ PropEditor::PropEditor(ruravor::PropDef *definition, const QString &identifier,
     // The filter works once the sheet it filters exists.
     ui->filterProperty->setEnabled(true);
     const QString name = FromStdString(propDef->ui_name());
-    setWindowTitle(QStringLiteral("Prop Editor - ") + name);
     ui->propLabel->setText(name);
+    titleTracker = new EditorWindowTitle(
+        this, QStringLiteral("Prop Editor"), [this] { return FromStdString(propDef->ui_name()); },
+        [this] { return isModified(); });
 
     const struct
     {

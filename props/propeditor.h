@@ -27,6 +27,7 @@ class QtBrowserItem;
 class QtProperty;
 class QtTreePropertyBrowser;
 class QtVariantEditorFactory;
+class EditorWindowTitle;
 class QtVariantProperty;
 class QtVariantPropertyManager;
 
@@ -284,6 +285,8 @@ private:
     // The opened file as it was when the dialog opened: a save asks when it has changed since.
     FileStamp m_openedStamp;
     bool m_openedStampTaken = false;
+    // "Prop Editor - <name>[*]", kept current.
+    EditorWindowTitle *titleTracker = nullptr;
     // The definition and the identifier rows as the dialog opened them.
     std::string m_openedState;
     QStringList m_openedIdentifierRows;

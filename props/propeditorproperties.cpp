@@ -2,6 +2,7 @@
 // sheet of each orientation view.
 
 #include "addproperty.h"
+#include "editorwindowtitle.h"
 #include "propeditor.h"
 #include "propertybrowser/qtpropertybrowser.h"
 #include "propertybrowser/qttreepropertybrowser.h"
@@ -355,7 +356,8 @@ void PropEditor::setName(QtProperty *, QVariant value)
 {
     const QString name = value.toString();
     propDef->set_ui_name(ToStdString(name));
-    setWindowTitle(QStringLiteral("PropEditor - ") + name);
+    if (titleTracker)
+        titleTracker->refresh();
     ui->propLabel->setText(name);
 }
 

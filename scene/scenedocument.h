@@ -533,6 +533,11 @@ private:
     bool saveLinkedMap(bool asText);
     bool adoptExternalScene();
     bool saveAsChecked(bool checkExternal);
+    // Asks the names index about a Save As write of the kind ("Scene", "Map") at path: what
+    // has the name or builds to the same output is named, and Cancel gives false. The pack's
+    // files the write replaces in the build come back in replaced.
+    bool confirmSaveAsWrite(const QString &path, const google::protobuf::Descriptor *type,
+                            const QString &kind, const QString &name, QStringList *replaced);
     // Regions, routes and actors into the scene message.
     void writeMapObjects(ruravor::SceneDef *scene);
     // The scene's properties into a scene message, and back: every field writeSettings writes.

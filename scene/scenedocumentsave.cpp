@@ -1,9 +1,13 @@
 #include "contentfile.h"
+#include "contentindex.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "contentwritequestion.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
+#include "fileoperations.h"
+#include "mapview.h"
 #include "reporter.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -162,38 +166,82 @@ bool SceneDocument::saveAsChecked(bool checkExternal)
     const QString newName = removeSceneSuffixes(typed);
     if (newName.isEmpty())
         return false;
-    const QString path = folder + newName + suffix;
-    if (QFileInfo::exists(path)) {
-        const auto overwrite = askSaveCancel(
-            tr("Overwrite Existing File"),
-            tr("A file with this name already exists. Are you sure you want to overwrite?"));
-        if (overwrite != QMessageBox::Save)
-            return false;
-    }
-    sceneName = newName;
-    SceneWindow::setActiveScene(sceneName, sceneProjectId);
+    const QString path = QDir::cleanPath(folder + newName + suffix);
+    // The names index: a scene of the name, or any file that builds to the same output (another
+    // folder, letter case or form), is named and asked about first.
+    QStringList replaced;
+    if (!confirmSaveAsWrite(path, ruravor::SceneDef::descriptor(), tr("Scene"), newName, &replaced))
+        return false;
 
     const bool noMap = mapName.isEmpty() || mapName == QLatin1String("NO MAP");
     bool mapChanged = false;
     if (noMap) {
-        mapName = sceneName;
         mapChanged = true;
-    } else if (!neverSaved && mapName != sceneName) {
+    } else if (!neverSaved && mapName != newName) {
         QMessageBox box(QMessageBox::Question, tr("Save Scene As"),
                         tr("The current map name does not match the scene. Would you like this "
                            "scene to save a copy of the map?"));
         QPushButton *duplicate = box.addButton(tr("Duplicate Map"), QMessageBox::AcceptRole);
         box.addButton(tr("Use Existing Map"), QMessageBox::RejectRole);
         box.exec();
-        if (box.clickedButton() == duplicate) {
-            mapName = sceneName;
-            mapChanged = true;
-        }
+        mapChanged = box.clickedButton() == duplicate;
     }
-    if (mapChanged)
+    // A map written under the new name is asked about the same way, before anything changes.
+    QString mapPath;
+    if (mapChanged && mapView) {
+        const QString mapsRoot = mapView->mapsFolder.isEmpty()
+            ? EditorContext::instance()->activeProjectPath() + QLatin1String("/data/maps")
+            : mapView->mapsFolder;
+        mapPath = QDir::cleanPath(mapsRoot + QLatin1Char('/') + newName + QLatin1String(".qvm")
+                                  + DataFileExtension(!asText));
+        QStringList replacedMaps;
+        if (!confirmSaveAsWrite(mapPath, ruravor::MapDef::descriptor(), tr("Map"), newName,
+                                &replacedMaps))
+            return false;
+        replaced += replacedMaps;
+    }
+
+    sceneName = newName;
+    SceneWindow::setActiveScene(sceneName, sceneProjectId);
+    if (mapChanged) {
+        mapName = sceneName;
         SceneWindow::setActiveMap(mapName, mapProjectId);
+    }
     neverSaved = false;
-    return writeSceneFile(sceneName, asText, true);
+    if (!writeSceneFile(sceneName, asText, true))
+        return false;
+    ContentIndex *index = ContentIndex::instance();
+    index->updateFile(path);
+    if (!mapPath.isEmpty())
+        index->updateFile(mapPath);
+    // Replace removes exactly what the new files replace in the build.
+    for (const QString &file : std::as_const(replaced))
+        if (RemoveFile(file))
+            index->removeFile(file);
+    return true;
+}
+
+bool SceneDocument::confirmSaveAsWrite(const QString &path,
+                                       const google::protobuf::Descriptor *type,
+                                       const QString &kind, const QString &name,
+                                       QStringList *replaced)
+{
+    replaced->clear();
+    const QString fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    // A typed name is a new choice: the file of that name is asked about too.
+    const QList<ContentIndexEntry> conflicts = ContentIndex::instance()->conflictsForWrite(
+        path, type, ContentIndex::identifierOf(fileName), QString());
+    if (!ContentWriteQuestion::askReplace(tr("the %1 \"%2\"").arg(kind, name), conflicts,
+                                          tr("Overwrite Existing File"),
+                                          SceneWindow::dialogParent()))
+        return false;
+    const QString packId = ContentIndex::packOfPath(path);
+    const QString output = ContentIndex::outputNameOf(path);
+    for (const ContentIndexEntry &other : conflicts)
+        if (other.packId == packId && other.outputName == output && other.writable()
+            && !IsSameFile(other.path, path))
+            replaced->append(other.path);
+    return true;
 }
 
 ruravor::SceneDef *SceneDocument::toSceneDef()

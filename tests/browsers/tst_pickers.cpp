@@ -81,10 +81,14 @@ void TestPickers::filePreselection_data()
                                                       << "Harbour: harbour"
                                                       << "Harbour/data/maps/harbour.qvm.bytes"
                                                       << "/data/maps";
-    QTest::newRow("cut at the first dot") << "old"
-                                          << "Harbour: old"
-                                          << "Harbour/data/maps/old.harbour.qvm.txt"
-                                          << "/data/maps";
+    // The whole name before the type's suffix, never the text up to the first dot.
+    QTest::newRow("a dotted name is whole") << "old.harbour"
+                                            << "Harbour: old.harbour"
+                                            << "Harbour/data/maps/old.harbour.qvm.txt"
+                                            << "/data/maps";
+    QTest::newRow("the text before the first dot does not match")
+        << "old" << first << "Base/data/maps/bay.qvm.bytes"
+        << "/data/maps";
     QTest::newRow("a longer name does not match")
         << "harbour.qvm" << first << "Base/data/maps/bay.qvm.bytes"
         << "/data/maps";
@@ -111,7 +115,7 @@ void TestPickers::filePreselection()
         rows.append(dropdown->itemText(i));
     QCOMPARE(rows,
              QStringList({ "Base Bin: bay", "Harbour: bay", "Harbour: harbour", "Harbour: harbour",
-                           "Harbour: old" }));
+                           "Harbour: old.harbour" }));
     QCOMPARE(dialog.findChild<QLabel *>("titleLbl")->text(), QStringLiteral("Select Map File"));
     QCOMPARE(dialog.windowTitle(), QString());
     QCOMPARE(dropdown->currentText(), shown);
@@ -152,7 +156,7 @@ void TestPickers::getFile()
             modal->close();
     } });
     const ProjectFile file =
-        FileDropdownDialog::getFile("Open Scene", "/data/maps", "*.qvm*", "old");
+        FileDropdownDialog::getFile("Open Scene", "/data/maps", "*.qvm*", "old.harbour");
     QVERIFY(driver.done());
     QCOMPARE(parent, m_window.get());
     QCOMPARE(file.path, chosen ? active("data/maps/old.harbour.qvm.txt") : QString());
@@ -197,6 +201,8 @@ void TestPickers::imagePreselection_data()
                                                << "";
     QTest::newRow("no match") << "nothing"
                               << "";
+    QTest::newRow("a dotted name is whole") << "props/door.large"
+                                            << "Harbour/art/props/door.large.png";
     QTest::newRow("a zipped pack's image") << "zdoor"
                                            << "Zipped.zip/Zipped/art/icons/zdoor.png";
 }
@@ -212,8 +218,8 @@ void TestPickers::imagePreselection()
     for (int row = 0; row < list->model()->rowCount(); ++row)
         rows.append(list->model()->index(row, 0).data().toString());
     QCOMPARE(rows,
-             QStringList({ "Harbour: broken", "Harbour: door", "Harbour: door", "Harbour: line",
-                           "Harbour: tall", "Harbour: wide", "Zipped: zdoor" }));
+             QStringList({ "Harbour: broken", "Harbour: door", "Harbour: door.large",
+                           "Harbour: line", "Harbour: tall", "Harbour: wide", "Zipped: zdoor" }));
 
     const ProjectFile file = dialog.getSelectedImage();
     const QPixmap preview = dialog.findChild<QLabel *>("thumbImage")->pixmap();
@@ -245,7 +251,7 @@ void TestPickers::keyboardKeepsThePreview()
     QCOMPARE(thumb->pixmap().cacheKey(), tallPreview);
 
     // A press shows the pressed image.
-    const QModelIndex door = list->model()->index(1, 0);
+    const QModelIndex door = list->model()->index(2, 0);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(door).center());
     QVERIFY(dialog.getSelectedImage().path.endsWith("door.large.png"));
     QCOMPARE(thumb->pixmap().size(), QSize(150, 112));

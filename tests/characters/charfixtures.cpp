@@ -316,3 +316,20 @@ ModalSteps::Step ModalSteps::press(int standardButton, QString *text)
         button->click();
     };
 }
+
+ModalSteps::Step ModalSteps::pressNamed(const QString &buttonText, QString *text)
+{
+    return [buttonText, text](QWidget *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        QVERIFY2(box, "not a message box");
+        if (text)
+            *text = box->text();
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == buttonText) {
+                button->click();
+                return;
+            }
+        }
+        QFAIL(qPrintable("no button " + buttonText));
+    };
+}

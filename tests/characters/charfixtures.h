@@ -108,6 +108,8 @@ public:
     static Step type(const QString &text);
     // Presses a standard button of a message box, keeping its text.
     static Step press(int standardButton, QString *text = nullptr);
+    // Presses the button of a message box that reads buttonText ("Replace"), keeping its text.
+    static Step pressNamed(const QString &buttonText, QString *text = nullptr);
 
 private:
     void next();

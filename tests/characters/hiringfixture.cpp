@@ -1,6 +1,7 @@
 #include "hiringfixture.h"
 
 #include "appfixtures.h"
+#include "charfixtures.h"
 #include "mainwindow.h"
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
@@ -9,14 +10,12 @@
 #include "triggerlistheaderwidget.h"
 #include "triggermodel.h"
 
-#include "charfixtures.h"
-
 #include <QApplication>
-#include <QStandardItem>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStandardItem>
 #include <QToolButton>
 #include <QtTest>
 
@@ -128,6 +127,11 @@ QStringList pressOk(QWidget *dialog, const QList<QMessageBox::StandardButton> &a
     QList<ModalSteps::Step> steps;
     for (QMessageBox::StandardButton answer : answers)
         steps.append(ModalSteps::press(answer));
+    return pressOkAnswering(dialog, steps);
+}
+
+QStringList pressOkAnswering(QWidget *dialog, const QList<ModalSteps::Step> &steps)
+{
     ModalSteps boxes(steps);
     auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
     click(buttons->button(QDialogButtonBox::Ok));

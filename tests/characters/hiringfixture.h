@@ -1,5 +1,7 @@
 #pragma once
 
+#include "charfixtures.h"
+
 #include <memory>
 
 #include <QList>
@@ -43,6 +45,8 @@ void choose(QComboBox *box, const QString &text);
 // Presses OK on a dialog and answers the message boxes that come up, in order, with the
 // buttons given; the titles of the boxes that came.
 QStringList pressOk(QWidget *dialog, const QList<QMessageBox::StandardButton> &answers = {});
+// As above, with the steps that answer each box.
+QStringList pressOkAnswering(QWidget *dialog, const QList<ModalSteps::Step> &steps);
 
 // The trigger editor's first category: adds a call of its default function as the category's
 // add button does.

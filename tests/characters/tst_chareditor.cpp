@@ -119,6 +119,7 @@ private slots:
     void init();
     void cleanup();
     void editFromTheDockWithUndo();
+    void titleNamesTheCharacterAndItsEdits();
     void cancelAndEscapePushNothing_data();
     void cancelAndEscapePushNothing();
     void openAndSaveUnchanged_data();
@@ -171,7 +172,8 @@ void TestCharEditor::init()
 void TestCharEditor::cleanup()
 {
     m_fixture.reset();
-    CharEditor::saveAsTemplate = [](ruravor::CharacterInstance *, const QString &) { return 0; };
+    CharEditor::saveAsTemplate = [](ruravor::CharacterInstance *, const QString &,
+                                    const CharTemplateSave::OwnFile &) { return 0; };
 }
 
 CharEditor *TestCharEditor::open(const ruravor::CharacterInstance &instance)
@@ -182,6 +184,29 @@ CharEditor *TestCharEditor::open(const ruravor::CharacterInstance &instance)
                                   m_fixture->window(), QString());
     editor->show();
     return editor;
+}
+
+void TestCharEditor::titleNamesTheCharacterAndItsEdits()
+{
+    ruravor::CharacterInstance instance;
+    instance.set_character_sheet_id("ganger");
+    instance.set_char_name("Harbor Guard");
+    std::unique_ptr<CharEditor> editor(open(instance));
+    // "<editor> - <document>", with the modified mark where Qt puts it.
+    QCOMPARE(editor->windowTitle(), QString("Character Editor - Harbor Guard[*]"));
+    QVERIFY(!editor->isWindowModified());
+    auto *body = child<QSpinBox>(editor.get(), "bodySpinBox");
+    body->setFocus();
+    QTest::keyClick(body, Qt::Key_Up);
+    QTRY_VERIFY(editor->isWindowModified());
+    QTest::keyClick(body, Qt::Key_Down);
+    QTRY_VERIFY(!editor->isWindowModified());
+    auto *name = child<QLineEdit>(editor.get(), "characterNameLineEdit");
+    name->setFocus();
+    name->end(false);
+    QTest::keyClicks(name, " Two");
+    QTRY_COMPARE(editor->windowTitle(), QString("Character Editor - Harbor Guard Two[*]"));
+    QVERIFY(editor->isWindowModified());
 }
 
 void TestCharEditor::editFromTheDockWithUndo()
@@ -417,8 +442,11 @@ void TestCharEditor::assetLibraryOffersOnlyTemplate()
 
     QList<QString> saved;
     int answer = 0;
-    CharEditor::saveAsTemplate = [&](ruravor::CharacterInstance *instance, const QString &name) {
-        saved << name + " " + QString::fromStdString(instance->char_name());
+    CharEditor::saveAsTemplate = [&](ruravor::CharacterInstance *instance, const QString &name,
+                                     const CharTemplateSave::OwnFile &own) {
+        // The editor names its own file, as it was read.
+        saved << name + " " + QString::fromStdString(instance->char_name()) + " "
+                + QFileInfo(own.path).fileName() + (own.stamp.exists ? "" : " (no stamp)");
         return answer;
     };
     MessageLog log;
@@ -443,7 +471,9 @@ void TestCharEditor::assetLibraryOffersOnlyTemplate()
     QVERIFY(QMetaObject::invokeMethod(library, "on_treeView_doubleClicked",
                                       Q_ARG(QModelIndex, guardRow)));
     QVERIFY(ran);
-    QCOMPARE(saved, QStringList({ "dock_guard Dock Guard", "dock_guard Dock Guard" }));
+    QCOMPARE(saved,
+             QStringList({ "dock_guard Dock Guard dock_guard.ch_inst.txt",
+                           "dock_guard Dock Guard dock_guard.ch_inst.txt" }));
     QCOMPARE(log.count("Character Editor requesting content refresh"), 1);
     const int request = log.lines().indexOf("Character Editor requesting content refresh");
     QVERIFY(log.lines().indexOf(">>>>>CONTENT PACK REFRESH<<<<<", request) > request);

@@ -1,5 +1,6 @@
 #include "chareditor.h"
 #include "charfixtures.h"
+#include "contentindex.h"
 #include "contentpackdialoghooks.h"
 #include "mainwindow.h"
 #include "propertybrowser/qtpropertybrowser.h"
@@ -114,6 +115,10 @@ private slots:
     void binaryPackWritesBytes();
     void savedNames_data();
     void savedNames();
+    void sheetOntoAnotherSourceOfItsOutput_data();
+    void sheetOntoAnotherSourceOfItsOutput();
+    void sheetChangedOnDiskAsks_data();
+    void sheetChangedOnDiskAsks();
     void foldedHitPoints_data();
     void foldedHitPoints();
     void equipmentSheets();
@@ -381,7 +386,7 @@ void TestCharEditorSheets::savedNames()
         open("character_sheet_id: 'local' character_mod { stats { body: 1 } }"));
     QList<ModalSteps::Step> answers { ModalSteps::type(typed) };
     if (asked)
-        answers << ModalSteps::press(QMessageBox::Save);
+        answers << ModalSteps::pressNamed("Replace");
     ModalSteps steps(answers);
     click(child<QToolButton>(editor.get(), "charSheetSave"));
     QCOMPARE(steps.left(), 0);
@@ -397,6 +402,115 @@ void TestCharEditorSheets::savedNames()
     QCOMPARE(child<QComboBox>(editor.get(), "charSheetComboBox")->currentText(), listed);
     QCOMPARE(QString::fromStdString(editor->getCharacterInstance()->character_sheet_id()), listed);
     QCOMPARE(editor->getCharacterInstance()->character_mod().stats().body(), 0);
+}
+
+void TestCharEditorSheets::sheetOntoAnotherSourceOfItsOutput_data()
+{
+    QTest::addColumn<QString>("button"); // charSheetSave or equipSheetSave
+    QTest::addColumn<QString>("other"); // below the story pack's data/chars
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("answer");
+    // The build folds sub-folders and letter case: both files would make one output.
+    QTest::newRow("character sheet in a sub-folder, Cancel") << "charSheetSave"
+                                                             << "npc/Tough.ch_sht.txt"
+                                                             << "tough"
+                                                             << "Cancel";
+    QTest::newRow("character sheet in a sub-folder, Replace") << "charSheetSave"
+                                                              << "npc/Tough.ch_sht.txt"
+                                                              << "tough"
+                                                              << "Replace";
+    QTest::newRow("its binary twin, Replace") << "charSheetSave"
+                                              << "Tough.ch_sht.bytes"
+                                              << "Tough"
+                                              << "Replace";
+    QTest::newRow("equipment sheet in a sub-folder, Cancel") << "equipSheetSave"
+                                                             << "npc/Kit.eq_sht.txt"
+                                                             << "kit"
+                                                             << "Cancel";
+    QTest::newRow("equipment sheet in a sub-folder, Replace") << "equipSheetSave"
+                                                              << "npc/Kit.eq_sht.txt"
+                                                              << "kit"
+                                                              << "Replace";
+}
+
+void TestCharEditorSheets::sheetOntoAnotherSourceOfItsOutput()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, other);
+    QFETCH(QString, typed);
+    QFETCH(QString, answer);
+    const QString chars = m_fixture->story() + "/data/chars/";
+    if (other.endsWith(".bytes")) {
+        ruravor::Character sheet;
+        sheet.set_unique_id("Tough");
+        QVERIFY(writeFile(chars + other, binaryOf(sheet)));
+    } else {
+        QVERIFY(writeFile(chars + other, "unique_id: \"Other\"\n"));
+    }
+    ContentIndex::instance()->updateFile(chars + other);
+    const QStringList before = fileTree(m_fixture->story());
+    const QByteArray otherBefore = readFile(chars + other);
+    std::unique_ptr<CharEditor> editor(
+        open("character_sheet_id: 'local' character_mod { stats { body: 1 } }"));
+    QString question;
+    ModalSteps steps({ ModalSteps::type(typed),
+                       answer == "Cancel" ? ModalSteps::press(QMessageBox::Cancel, &question)
+                                          : ModalSteps::pressNamed(answer, &question) });
+    click(child<QToolButton>(editor.get(), button));
+    QCOMPARE(steps.left(), 0);
+    QCOMPARE(steps.titles().last(), QString("Overwrite Existing File"));
+    QVERIFY2(question.contains("data/chars/" + other), qPrintable(question));
+    if (answer == "Cancel") {
+        QCOMPARE(fileTree(m_fixture->story()), before);
+        QCOMPARE(readFile(chars + other), otherBefore);
+        return;
+    }
+    // The new file is the one source of the output; the other is gone, from disk and index.
+    const QString suffix = button == "charSheetSave" ? ".ch_sht.txt" : ".eq_sht.txt";
+    QVERIFY(QFileInfo::exists(chars + typed + suffix));
+    QVERIFY(!QFileInfo::exists(chars + other));
+    QVERIFY(!ContentIndex::instance()->entryForPath(chars + other).isValid());
+    QVERIFY(ContentIndex::instance()->entryForPath(chars + typed + suffix).isValid());
+    const QString list = button == "charSheetSave" ? "charSheetComboBox" : "equipSheetComboBox";
+    QVERIFY(!comboTexts(child<QComboBox>(editor.get(), list)).contains("Other"));
+}
+
+void TestCharEditorSheets::sheetChangedOnDiskAsks_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("Cancel") << "Cancel";
+    QTest::newRow("Save") << "Save";
+}
+
+void TestCharEditorSheets::sheetChangedOnDiskAsks()
+{
+    QFETCH(QString, answer);
+    const QString path = m_fixture->story() + "/data/chars/local.ch_sht.txt";
+    std::unique_ptr<CharEditor> editor(
+        open("character_sheet_id: 'local' character_mod { stats { body: 1 } }"));
+    // Another editor writes the sheet while this one shows it.
+    const QByteArray theirs = readFile(path) + "char_name: \"Written Elsewhere\"\n";
+    QVERIFY(writeFile(path, theirs));
+    QString changed;
+    QList<ModalSteps::Step> answers { ModalSteps::type("local") };
+    if (answer == "Cancel") {
+        answers << ModalSteps::press(QMessageBox::Cancel, &changed);
+    } else {
+        answers << ModalSteps::press(QMessageBox::Save, &changed)
+                << ModalSteps::pressNamed("Replace");
+    }
+    ModalSteps steps(answers);
+    click(child<QToolButton>(editor.get(), "charSheetSave"));
+    QCOMPARE(steps.left(), 0);
+    QCOMPARE(steps.titles().at(1), QString("File Changed on Disk"));
+    QVERIFY2(changed.contains("local.ch_sht.txt"), qPrintable(changed));
+    if (answer == "Cancel") {
+        QCOMPARE(readFile(path), theirs);
+        QCOMPARE(editor->getCharacterInstance()->character_mod().stats().body(), 1);
+        return;
+    }
+    QCOMPARE(readText<ruravor::Character>(path).stats().body(), 3);
+    QCOMPARE(readText<ruravor::Character>(path).char_name(), "");
 }
 
 void TestCharEditorSheets::foldedHitPoints_data()
@@ -473,7 +587,7 @@ void TestCharEditorSheets::equipmentSheets()
     QCOMPARE(saved.equipment(0).properties(0).int_value(), 3);
     QCOMPARE(comboTexts(sheets), QStringList({ "guard_kit", "guards", "guards2" }));
     // Saved again under the same name: the question, and still one entry.
-    ModalSteps again({ ModalSteps::type("guards2"), ModalSteps::press(QMessageBox::Save) });
+    ModalSteps again({ ModalSteps::type("guards2"), ModalSteps::pressNamed("Replace") });
     click(child<QToolButton>(editor.get(), "equipSheetSave"));
     QCOMPARE(again.left(), 0);
     QCOMPARE(again.titles().last(), QString("Overwrite Existing File"));
@@ -604,7 +718,7 @@ void TestCharEditorSheets::namesNoPackHolds()
 
     // Saved over itself, the sheet keeps both names, and gains no empty ones.
     child<QSpinBox>(editor.get(), "bodySpinBox")->setValue(3);
-    ModalSteps steps({ ModalSteps::type("stranger"), ModalSteps::press(QMessageBox::Save) });
+    ModalSteps steps({ ModalSteps::type("stranger"), ModalSteps::pressNamed("Replace") });
     click(child<QToolButton>(editor.get(), "charSheetSave"));
     QCOMPARE(steps.left(), 0);
     const auto saved =

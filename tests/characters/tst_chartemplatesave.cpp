@@ -2,6 +2,7 @@
 #include "chareditor.h"
 #include "charfixtures.h"
 #include "chartemplatesave.h"
+#include "contentindex.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
@@ -74,8 +75,18 @@ private slots:
     void refusals();
     void nullInstance();
     void characterEditorSavesThroughIt();
+    void editorSavesBackToItsOwnFile_data();
+    void editorSavesBackToItsOwnFile();
+    void newNameBuildingToAnotherFileAsks_data();
+    void newNameBuildingToAnotherFileAsks();
+    void ownFileChangedOnDiskAsks_data();
+    void ownFileChangedOnDiskAsks();
 
 private:
+    // Runs the character editor on the listed instance file of that path, as the Asset Library
+    // does, and saves it through the template dialog; the steps answer the boxes OK brings.
+    // The titles of the boxes.
+    QStringList saveThroughEditor(const QString &path, const QList<ModalSteps::Step> &steps);
     QString active() const { return m_root; }
     QString templates() const { return m_root + "/data/chars/templates"; }
     // Runs the dialog as the character editor does; the action drives it.
@@ -337,9 +348,12 @@ void TestCharTemplateSave::anotherIdAsks()
         QVERIFY(dialog->isVisible());
         QCOMPARE(readFile(active() + "/data/chars/other.ch_inst.txt"), other);
         QCOMPARE(QByteArray(instance.SerializeAsString().c_str()), before);
-        // The file that failed to load is overwritten like any other.
+        // The file that failed to load is overwritten like any other; the question names it.
         choose(child<QComboBox>(dialog, "nameComboBox"), "broken");
-        QCOMPARE(pressOk(dialog, { QMessageBox::Yes }), QStringList { "Confirm Overwrite" });
+        QString question;
+        QCOMPARE(pressOkAnswering(dialog, { ModalSteps::pressNamed("Replace", &question) }),
+                 QStringList { "Confirm Overwrite" });
+        QVERIFY2(question.contains("data/chars/broken.ch_inst.txt"), qPrintable(question));
     });
     QCOMPARE(result, 1);
     QCOMPARE(readInstance(active() + "/data/chars/broken.ch_inst.txt").char_name(), "Hero");
@@ -366,8 +380,8 @@ void TestCharTemplateSave::externalPackWritesALocalCopy()
         choose(child<QComboBox>(dialog, "nameComboBox"), id);
         QCOMPARE(pressOk(dialog, { QMessageBox::Cancel }), QStringList { "External Content Pack" });
         QVERIFY(dialog->isVisible());
-        QCOMPARE(pressOk(dialog, { QMessageBox::Save, QMessageBox::Yes }),
-                 (QStringList { "External Content Pack", "Confirm Overwrite" }));
+        // The copy replaces nothing of the active pack: no further question.
+        QCOMPARE(pressOk(dialog, { QMessageBox::Save }), QStringList { "External Content Pack" });
     });
     QCOMPARE(result, 1);
     QCOMPARE(readFile(theirs), before);
@@ -489,6 +503,185 @@ void TestCharTemplateSave::characterEditorSavesThroughIt()
     QVERIFY(ran);
     QCOMPARE(readInstance(active() + "/data/chars/other.ch_inst.txt").hiring_tag(),
              "from the editor");
+}
+
+QStringList TestCharTemplateSave::saveThroughEditor(const QString &path,
+                                                    const QList<ModalSteps::Step> &steps)
+{
+    ContentPackItem *listed = nullptr;
+    for (ContentPackItem *item :
+         m_window->getContentPack()->getItems(ruravor::CharacterInstance::descriptor()))
+        if (QDir::cleanPath(item->getFilePath()) == QDir::cleanPath(path))
+            listed = item;
+    if (!listed) {
+        qWarning() << "not listed:" << path;
+        return { "not listed" };
+    }
+    QStringList titles;
+    ModalDriver editor([&](QWidget *modal) {
+        QVERIFY(qobject_cast<CharEditor *>(modal));
+        ModalDriver save([&](QWidget *inner) {
+            auto *dialog = qobject_cast<CharTemplateSave *>(inner);
+            QVERIFY(dialog);
+            retype(child<QLineEdit>(dialog, "hiringTagLineEdit"), "saved");
+            titles = pressOkAnswering(dialog, steps);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        click(child<QPushButton>(modal, "saveAsTemplateButton"));
+        if (modal->isVisible())
+            static_cast<QDialog *>(modal)->done(QDialog::Rejected);
+    });
+    CharEditor::editCharacterInstance(listed, listed->packId);
+    return titles;
+}
+
+void TestCharTemplateSave::editorSavesBackToItsOwnFile_data()
+{
+    QTest::addColumn<QString>("file"); // below the active pack's data/chars
+    QTest::newRow("dots in the name") << "act1.dock.guard.ch_inst.txt";
+    QTest::newRow("apostrophe and blank") << "O'Neil Guard.ch_inst.txt";
+    QTest::newRow("mixed case") << "HarborGuard.ch_inst.txt";
+    QTest::newRow("sub-folder") << "npc/harbor_guard.ch_inst.txt";
+    // The active pack's file overrides the binary dependency's of the same identifier.
+    QTest::newRow("override of a dependency's") << "bin_merc.ch_inst.txt";
+}
+
+void TestCharTemplateSave::editorSavesBackToItsOwnFile()
+{
+    QFETCH(QString, file);
+    const QString path = active() + "/data/chars/" + file;
+    ruravor::CharacterInstance own;
+    own.set_char_name("Mine");
+    writeFile(path, QByteArray::fromStdString(own.DebugString()));
+    m_window->getContentPack()->refresh();
+    const QStringList before = fileTree(m_dir->path() + "/packs");
+
+    // Saved with no question, into the file it came from and nowhere else.
+    QCOMPARE(saveThroughEditor(path, {}), QStringList());
+    QCOMPARE(readInstance(path).hiring_tag(), "saved");
+    QCOMPARE(readInstance(path).char_name(), "Mine");
+    QCOMPARE(fileTree(m_dir->path() + "/packs"), before);
+}
+
+void TestCharTemplateSave::newNameBuildingToAnotherFileAsks_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("other"); // below the active pack; builds to the same output
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("a character outside the templates, Cancel") << "Other"
+                                                               << "data/chars/other.ch_inst.txt"
+                                                               << "Cancel";
+    QTest::newRow("a character outside the templates, Replace") << "other"
+                                                                << "data/chars/other.ch_inst.txt"
+                                                                << "Replace";
+    QTest::newRow("the caller's own file, Replace") << "HERO"
+                                                    << "data/chars/hero.ch_inst.txt"
+                                                    << "Replace";
+    QTest::newRow("a template in another letter case, Replace")
+        << "merc"
+        << "data/chars/templates/MERC.ch_inst.txt"
+        << "Replace";
+}
+
+void TestCharTemplateSave::newNameBuildingToAnotherFileAsks()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, other);
+    QFETCH(QString, answer);
+    const QString otherPath = active() + "/" + other;
+    if (!QFileInfo::exists(otherPath))
+        writeFile(otherPath, "char_name: \"Someone\"\n");
+    const QString packs = m_dir->path() + "/packs";
+    const QStringList before = fileTree(packs);
+    const QByteArray otherBefore = readFile(otherPath);
+
+    ruravor::CharacterInstance instance = readInstance(active() + "/data/chars/hero.ch_inst.txt");
+    QString question;
+    const int result = run(&instance, "hero", [&](CharTemplateSave *dialog) {
+        choose(child<QComboBox>(dialog, "nameComboBox"), "New");
+        QTest::keyClicks(child<QLineEdit>(dialog, "nameLineEdit"), typed);
+        const ModalSteps::Step step = answer == "Cancel"
+            ? ModalSteps::press(QMessageBox::Cancel, &question)
+            : ModalSteps::pressNamed(answer, &question);
+        QCOMPARE(pressOkAnswering(dialog, { step }), QStringList { "Confirm Overwrite" });
+        if (answer == "Cancel")
+            dialog->reject();
+    });
+    // The question names the other file.
+    QVERIFY2(question.contains(other), qPrintable(question));
+    const QString written = templates() + "/" + typed.toLower() + ".ch_inst.txt";
+    if (answer == "Cancel") {
+        QCOMPARE(result, 0);
+        QCOMPARE(fileTree(packs), before);
+        QCOMPARE(readFile(otherPath), otherBefore);
+        return;
+    }
+    // One source of the output is left: the new template.
+    QCOMPARE(result, 1);
+    QCOMPARE(readInstance(written).char_name(), "Hero");
+    QVERIFY(!QFileInfo::exists(otherPath));
+    QVERIFY(!ContentIndex::instance()->entryForPath(otherPath).isValid());
+    QVERIFY(ContentIndex::instance()->entryForPath(written).isValid());
+}
+
+void TestCharTemplateSave::ownFileChangedOnDiskAsks_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("changed, Cancel") << "change"
+                                     << "Cancel";
+    QTest::newRow("deleted, Cancel") << "delete"
+                                     << "Cancel";
+    QTest::newRow("changed, Save") << "change"
+                                   << "Save";
+}
+
+void TestCharTemplateSave::ownFileChangedOnDiskAsks()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, answer);
+    const QString path = active() + "/data/chars/other.ch_inst.txt";
+    ContentPackItem *listed = nullptr;
+    for (ContentPackItem *item :
+         m_window->getContentPack()->getItems(ruravor::CharacterInstance::descriptor()))
+        if (item->id == "other")
+            listed = item;
+    QVERIFY(listed);
+    // Another editor renames, replaces or deletes the file while this one is open.
+    const QByteArray theirs = "char_name: \"Changed Elsewhere, Longer Than Before\"\n";
+    QStringList titles;
+    QString question;
+    ModalDriver editor([&](QWidget *modal) {
+        if (change == "delete")
+            QVERIFY(QFile::remove(path));
+        else
+            writeFile(path, theirs);
+        ModalDriver save([&](QWidget *inner) {
+            auto *dialog = qobject_cast<CharTemplateSave *>(inner);
+            QVERIFY(dialog);
+            const int button = answer == "Save" ? QMessageBox::Save : QMessageBox::Cancel;
+            titles = pressOkAnswering(dialog, { ModalSteps::press(button, &question) });
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        click(child<QPushButton>(modal, "saveAsTemplateButton"));
+        if (modal->isVisible())
+            static_cast<QDialog *>(modal)->done(QDialog::Rejected);
+    });
+    CharEditor::editCharacterInstance(listed, ActiveId);
+    QCOMPARE(titles, QStringList { "File Changed on Disk" });
+    QVERIFY2(question.contains(change == "delete" ? "renamed or deleted" : "was changed"),
+             qPrintable(question));
+    if (answer == "Cancel") {
+        // Nothing written: the other's change stands, a deleted file stays gone.
+        if (change == "delete")
+            QVERIFY(!QFileInfo::exists(path));
+        else
+            QCOMPARE(readFile(path), theirs);
+        return;
+    }
+    QCOMPARE(readInstance(path).char_name(), "Other");
 }
 
 QTEST_MAIN(TestCharTemplateSave)

@@ -456,6 +456,7 @@ void TestProjectPropertiesDialog::storySettings()
     openWindow(&story);
     writeFile(pack() + "/data/scenes/Zeta.qvt.txt", "");
     writeFile(pack() + "/data/scenes/Alpha.qvt.txt", "");
+    writeFile(pack() + "/data/scenes/act1.docks.qvt.txt", "");
     m_window->reloadProjectData();
     ContentPackDialogHooks::pickContentFile = [](QWidget *, const QString &caption,
                                                  const QString &folder, const QString &filter,
@@ -469,7 +470,11 @@ void TestProjectPropertiesDialog::storySettings()
     answerProperties([](QWidget *dialog) {
         // No start scene yet: the first scene of the pack becomes it.
         auto *scenes = child<QComboBox>(dialog, "startSceneComboBox");
-        QCOMPARE(scenes->count(), 2);
+        // Each scene under its whole name before ".qvt", never the text up to its first dot.
+        QStringList names;
+        for (int i = 0; i < scenes->count(); ++i)
+            names << scenes->itemText(i);
+        QCOMPARE(names, QStringList({ "Alpha", "Zeta", "act1.docks" }));
         QCOMPARE(scenes->currentText(), QStringLiteral("Alpha"));
         auto *import = child<QCheckBox>(dialog, "importCharCheckBox");
         auto *withItems = child<QCheckBox>(dialog, "allowImportEquipCheckBox");

@@ -106,6 +106,7 @@ private slots:
     void imageRemoval();
     void variableRemoval();
     void cancelAsksWhenModified();
+    void titleNamesTheTopicAndItsEdits();
     void addImage_data();
     void addImage();
     void returnInAFieldKeepsTheDialogOpen();
@@ -568,6 +569,32 @@ void TestTopicEditor::variableRemoval()
         QCOMPARE(QString::fromStdString(topic.variables(index).name()), list->item(row)->text());
     }
     BoxAnswers discard({ "Yes" });
+    dialog.reject();
+}
+
+void TestTopicEditor::titleNamesTheTopicAndItsEdits()
+{
+    ruravor::Topic topic;
+    topic.set_title("Pier Talk");
+    topic.mutable_idref()->set_id("pier");
+    TopicEditorDialog dialog(&topic, QString("pier"), m_window.data());
+    dialog.show();
+    // "<editor> - <document>", with the modified mark where Qt puts it.
+    QCOMPARE(dialog.windowTitle(), QString("Topic Editor - Pier Talk[*]"));
+    QVERIFY(!dialog.isWindowModified());
+    auto *title = child<QLineEdit>(&dialog, "titleLineEdit");
+    title->setFocus();
+    title->end(false);
+    QTest::keyClicks(title, "s");
+    QTRY_COMPARE(dialog.windowTitle(), QString("Topic Editor - Pier Talks[*]"));
+    QVERIFY(dialog.isWindowModified());
+    QTest::keyClick(title, Qt::Key_Backspace);
+    QTRY_VERIFY(!dialog.isWindowModified());
+    // Without a title, the identification names it.
+    title->selectAll();
+    QTest::keyClick(title, Qt::Key_Delete);
+    QTRY_COMPARE(dialog.windowTitle(), QString("Topic Editor - pier[*]"));
+    BoxAnswers answers({ "Yes" });
     dialog.reject();
 }
 

@@ -588,8 +588,13 @@ void TestInteractionEditor::cancelLeavesThePropUntouched()
     if (QTest::currentTestFailed())
         return;
     const std::string before = target()->instanceData->SerializeAsString();
-    editInteractions([](InteractionEditor *editor) {
+    const QString propName = target()->displayName;
+    QVERIFY(!propName.isEmpty());
+    editInteractions([&propName](InteractionEditor *editor) {
         QCOMPARE(tabTitles(editor), QStringList("Shaman Summon Point"));
+        // "<editor> - <document>", with the modified mark where Qt puts it.
+        QCOMPARE(editor->windowTitle(), "Prop Interaction Editor - " + propName + "[*]");
+        QVERIFY(!editor->isWindowModified());
         // The summon page's sheet shows the prop and takes no edits.
         auto *sheet = child<PropertyBrowser>(editor, "summonProperties");
         QVERIFY(sheet);
@@ -611,6 +616,7 @@ void TestInteractionEditor::cancelLeavesThePropUntouched()
         QVERIFY(!sheet->findChild<QToolButton *>(QStringLiteral("editInteractions"))->isVisible());
 
         typeInto(child<QSpinBox>(editor, "MaxSummonForceBox"), "8");
+        QTRY_VERIFY(editor->isWindowModified());
         typeInto(child<QSpinBox>(editor, "InteractionDistanceBox"), "9");
         chooseType(editor, 10);
         // Cancel asks first; Cancel in the box keeps the dialog with its edits.

@@ -66,6 +66,7 @@ private slots:
     void newItemIsWrittenInThePacksForm_data();
     void newItemIsWrittenInThePacksForm();
     void renameLeavesOnlyTheNewFile();
+    void titleNamesTheItemAndItsEdits();
     void unchangedIdentifierUpdatesTheListedItem();
     void declinedRenameKeepsEverything();
     void failedWriteKeepsTheOldFileAndAsksOnCancel();
@@ -323,6 +324,30 @@ void TestQuestItemEditor::renameLeavesOnlyTheNewFile()
     QVERIFY(saved.closeupimage().flip_horizontal());
     QVERIFY(listed(ActiveId, "new_key"));
     QVERIFY(!listed(ActiveId, "old_key"));
+}
+
+void TestQuestItemEditor::titleNamesTheItemAndItsEdits()
+{
+    QVERIFY(openPacks(TextPack));
+    QPointer<QuestItemEditor> editor = openListed(ActiveId, "old_key");
+    QVERIFY(editor);
+    // "<editor> - <document>", with the modified mark where Qt puts it.
+    QCOMPARE(editor->windowTitle(), QString("Quest Item Editor - Local Key[*]"));
+    QVERIFY(!editor->isWindowModified());
+    type(editor, "nameEdit", "Harbor Pass");
+    QTRY_COMPARE(editor->windowTitle(), QString("Quest Item Editor - Harbor Pass[*]"));
+    QVERIFY(editor->isWindowModified());
+    // Typed back as it was, nothing is left to save.
+    type(editor, "nameEdit", "Local Key");
+    QTRY_VERIFY(!editor->isWindowModified());
+    // Without a name, the identification names it.
+    type(editor, "nameEdit", "");
+    QTRY_COMPARE(editor->windowTitle(), QString("Quest Item Editor - old_key[*]"));
+    QVERIFY(editor->isWindowModified());
+    SeenBox discard;
+    DialogScript steps({ answerBox(&discard, "Yes") });
+    editor->close();
+    QVERIFY(steps.done());
 }
 
 void TestQuestItemEditor::unchangedIdentifierUpdatesTheListedItem()

@@ -271,11 +271,14 @@ void TestPropEditor::titleNameAndPattern()
     ruravor::PropDef def;
     def.set_ui_name("Stone Wall");
     std::unique_ptr<PropEditor> editor = open(&def);
-    QCOMPARE(editor->windowTitle(), QStringLiteral("Prop Editor - Stone Wall"));
+    // "<editor> - <document>", with the modified mark where Qt puts it.
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Prop Editor - Stone Wall[*]"));
+    QVERIFY(!editor->isWindowModified());
     QCOMPARE(editor->findChild<QLabel *>("propLabel")->text(), QStringLiteral("Stone Wall"));
     QtTreePropertyBrowser *sheet = editor->findChild<QtTreePropertyBrowser *>("propertyBrowser");
     rowOf(sheet, "Name")->setValue(QStringLiteral("Low Wall"));
-    QCOMPARE(editor->windowTitle(), QStringLiteral("PropEditor - Low Wall"));
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Prop Editor - Low Wall[*]"));
+    QVERIFY(editor->isWindowModified());
     QCOMPARE(def.ui_name(), std::string("Low Wall"));
     // A value the pattern refuses is ignored.
     rowOf(sheet, "Name")->setValue(QStringLiteral("a/b:c"));
@@ -289,11 +292,11 @@ void TestPropEditor::titleNameAndPattern()
     sheet = editor->findChild<QtTreePropertyBrowser *>("propertyBrowser");
     QCOMPARE(rowOf(sheet, "Name")->value().toString(), QString());
     QCOMPARE(slashed.ui_name(), std::string("a/b"));
-    QCOMPARE(editor->windowTitle(), QStringLiteral("Prop Editor - a/b"));
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Prop Editor - a/b[*]"));
 
     ruravor::PropDef unnamed;
     editor = open(&unnamed);
-    QCOMPARE(editor->windowTitle(), QStringLiteral("Prop Editor - "));
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Prop Editor - [*]"));
 }
 
 void TestPropEditor::tags()

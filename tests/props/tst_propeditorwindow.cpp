@@ -290,7 +290,8 @@ void TestPropEditorWindow::editSaveReopen()
     // Reopened, it shows what was saved.
     ruravor::PropDef reopened = saved;
     PropEditor editor(&reopened, QStringLiteral("ts_crate_big"), PropPacks::ActiveId, nullptr);
-    QCOMPARE(editor.windowTitle(), QStringLiteral("Prop Editor - Big Crate"));
+    QCOMPARE(editor.windowTitle(), QStringLiteral("Prop Editor - Big Crate[*]"));
+    QVERIFY(!editor.isWindowModified());
     QCOMPARE(rowOf(&editor, "propertyBrowser", "speed_1")->value().toInt(), 0);
     QCOMPARE(rowOf(&editor, "eastPropertyBrowser", "Grid Tiles Depth")->value().toInt(), 3);
     QCOMPARE(editor.findChild<PropMapView *>("northView")->tilesItem->childItems().size(), 6);
@@ -1056,7 +1057,7 @@ void TestPropEditorWindow::editActiveProp()
     } });
     m_window->findChild<QAction *>("actionEdit_Active_Prop")->trigger();
     QVERIFY(steps.done());
-    QCOMPARE(title, QStringLiteral("Prop Editor - Crate"));
+    QCOMPARE(title, QStringLiteral("Prop Editor - Crate[*]"));
     view->selectedItems.clear();
 }
 

@@ -1,3 +1,4 @@
+#include "contentindex.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"
 #include "ruravor.pb.h"
@@ -23,6 +24,8 @@ private slots:
     void mapQuestion_data();
     void mapQuestion();
     void cancelledOverwriteKeepsEverything();
+    void saveAsOntoAnotherSourceOfItsOutput_data();
+    void saveAsOntoAnotherSourceOfItsOutput();
     void saveRefusals_data();
     void saveRefusals();
 
@@ -182,6 +185,73 @@ void TestSceneDocumentSave::cancelledOverwriteKeepsEverything()
     QCOMPARE(m_scene->sceneName, QStringLiteral("New Scene"));
     QVERIFY(m_scene->neverSaved);
     QCOMPARE(readFile(scenes() + "Docks.qvt.txt"), QByteArray("old bytes"));
+}
+
+void TestSceneDocumentSave::saveAsOntoAnotherSourceOfItsOutput_data()
+{
+    QTest::addColumn<QString>("other"); // below the pack; builds to what Save As writes
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("duplicateMap");
+    QTest::newRow("scene in a sub-folder, Cancel") << "data/scenes/old/bay.qvt.txt"
+                                                   << "Cancel" << false;
+    QTest::newRow("scene in a sub-folder, Replace") << "data/scenes/old/bay.qvt.txt"
+                                                    << "Replace" << false;
+    QTest::newRow("scene in another letter case, Replace") << "data/scenes/BAY.qvt.txt"
+                                                           << "Replace" << false;
+    QTest::newRow("duplicated map onto a map in a sub-folder, Cancel")
+        << "data/maps/old/Bay.qvm.txt"
+        << "Cancel" << true;
+    QTest::newRow("duplicated map onto a map in a sub-folder, Replace")
+        << "data/maps/old/Bay.qvm.txt"
+        << "Replace" << true;
+}
+
+void TestSceneDocumentSave::saveAsOntoAnotherSourceOfItsOutput()
+{
+    QFETCH(QString, other);
+    QFETCH(QString, answer);
+    QFETCH(bool, duplicateMap);
+    // A saved scene with its own map open, so that Save As offers to duplicate it.
+    writeFile(path("Pack/data/maps/Docks.qvm.txt"), "numX: 2\nnumZ: 2\n");
+    openPack(false);
+    QVERIFY(m_window->openMapWindow(path("Pack/data/maps/Docks.qvm.txt"), "pack", false));
+    QVERIFY(m_window->getMapView());
+    m_scene->sceneName = QStringLiteral("Docks");
+    m_scene->mapName = QStringLiteral("Docks");
+    m_scene->neverSaved = false;
+    writeFile(path("Pack/" + other), "");
+    ContentIndex::instance()->updateFile(path("Pack/" + other));
+    const QStringList before = fileTree(path("Pack"));
+
+    QList<DialogScript::Step> steps = { DialogScript::typeAndAccept("Bay") };
+    if (!duplicateMap)
+        steps.append(DialogScript::press(answer));
+    steps.append(DialogScript::press(duplicateMap ? "Duplicate Map" : "Use Existing Map"));
+    if (duplicateMap)
+        steps.append(DialogScript::press(answer));
+    DialogScript script(steps);
+    const bool saved = m_scene->saveAs(false);
+    if (answer == "Cancel") {
+        // The question came, named the other file, and nothing changed.
+        QCOMPARE(script.shown(), duplicateMap ? 3 : 2);
+        const QString question = script.texts().at(duplicateMap ? 2 : 1);
+        QVERIFY2(question.startsWith("Overwrite Existing File") && question.contains(other),
+                 qPrintable(question));
+        QVERIFY(!saved);
+        QCOMPARE(m_scene->sceneName, QStringLiteral("Docks"));
+        QCOMPARE(m_scene->mapName, QStringLiteral("Docks"));
+        QCOMPARE(fileTree(path("Pack")), before);
+        return;
+    }
+    QVERIFY(script.done());
+    QVERIFY(saved);
+    QCOMPARE(m_scene->sceneName, QStringLiteral("Bay"));
+    // The other source of the output is gone; what Save As wrote is the one left.
+    QVERIFY(!QFileInfo::exists(path("Pack/" + other)));
+    QVERIFY(!ContentIndex::instance()->entryForPath(path("Pack/" + other)).isValid());
+    QVERIFY(QFileInfo::exists(scenes() + "Bay.qvt.txt"));
+    if (duplicateMap)
+        QVERIFY(QFileInfo::exists(path("Pack/data/maps/Bay.qvm.txt")));
 }
 
 void TestSceneDocumentSave::saveRefusals_data()
