@@ -543,15 +543,13 @@ void TestSceneAnalysisWindow::selectingFromTheTree()
     auto *browser = m_window->findChild<PropertyBrowser *>();
     QVERIFY(browser);
     QCOMPARE(browser->selectedPropInstance, sign);
-    QCOMPARE(m_stack->count(), steps + 1);
-    QCOMPARE(m_stack->text(m_stack->count() - 1), QStringLiteral("Add Selected"));
-    m_stack->undo();
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ lamp->tile }));
+    // Selecting is no step of the undo history.
+    QCOMPARE(m_stack->count(), steps);
 
     // The group row gathers two entries: it has no target and does nothing.
     doubleClick(group);
     QCOMPARE(m_stack->index(), steps);
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ lamp->tile }));
+    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ sign->tile }));
 }
 
 void TestSceneAnalysisWindow::actorRowSelectsTheActor()
@@ -570,7 +568,7 @@ void TestSceneAnalysisWindow::actorRowSelectsTheActor()
     QVERIFY(centredOn(guard->position.x, guard->position.z));
     QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ guard->tile }));
     QCOMPARE(m_window->findChild<PropertyBrowser *>()->selectedPropInstance, guard);
-    QCOMPARE(m_stack->count(), steps + 1);
+    QCOMPARE(m_stack->count(), steps);
 
     // The runner's group gathers two entries; one of them selects the runner.
     PropInstance *runner = scene()->findActorById(RunnerId);
@@ -578,7 +576,7 @@ void TestSceneAnalysisWindow::actorRowSelectsTheActor()
     QVERIFY(runnerGroup && runnerGroup->rowCount() == 2);
     doubleClick(runnerGroup->child(0, 0));
     QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ runner->tile }));
-    QCOMPARE(m_stack->count(), steps + 2);
+    QCOMPARE(m_stack->count(), steps);
 }
 
 void TestSceneAnalysisWindow::actorUndoKeepsTreeState()

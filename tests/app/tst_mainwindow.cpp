@@ -270,7 +270,7 @@ void TestMainWindow::docks()
           "StoryDataView" },
         { "sceneDataDockWidget", "Scene Data", Qt::BottomDockWidgetArea, "sceneDataView",
           "SceneDataView" },
-        { "sceneContentsDockWidget", "Scene Contents", Qt::RightDockWidgetArea, "sceneContentsView",
+        { "sceneContentsDockWidget", "Scene Contents", Qt::LeftDockWidgetArea, "sceneContentsView",
           "SceneContentsView" },
         { "propertyBrowserDockWidget", "Properties", Qt::RightDockWidgetArea, "propertyBrowser",
           "PropertyBrowser" },
@@ -279,24 +279,30 @@ void TestMainWindow::docks()
         { "sceneAnalysisDockWidget", "Scene Analysis", Qt::RightDockWidgetArea, "sceneAnalysisView",
           "SceneAnalysisView" },
     };
-    QMap<QString, int> top;
     for (const Dock &dock : docks) {
         auto *widget = window.findChild<QDockWidget *>(dock.name);
         QVERIFY2(widget, dock.name);
         QCOMPARE(widget->windowTitle(), QString::fromLatin1(dock.title));
         QCOMPARE(window.dockWidgetArea(widget), dock.area);
-        QVERIFY(widget->isVisible());
+        // Shown, or a tab beside the dock that is.
+        QVERIFY(widget->isVisible() || !window.tabifiedDockWidgets(widget).isEmpty());
         QVERIFY(!widget->isFloating());
         QWidget *panel = widget->widget()->findChild<QWidget *>(dock.panel);
         QVERIFY2(panel, dock.panel);
         QCOMPARE(panel->metaObject()->className(), dock.panelClass);
-        top.insert(dock.name, widget->y());
     }
     QCOMPARE(window.getSceneAnalysisView(), window.findChild<QWidget *>("sceneAnalysisView"));
-    // Added in form order, so stacked top to bottom in that order within an area.
-    QVERIFY(top["storyDataDockWidget"] < top["assetLibraryDockWidget"]);
-    QVERIFY(top["sceneContentsDockWidget"] < top["propertyBrowserDockWidget"]);
-    QVERIFY(top["propertyBrowserDockWidget"] < top["sceneAnalysisDockWidget"]);
+    // On a first start each side column is one stack of tabs, so that the map keeps half the
+    // window at 1024 x 768: the browsers and the scene's contents on the left, Story Data in
+    // front; the Properties dock in front of the analysis on the right.
+    const auto dock = [&](const char *name) { return window.findChild<QDockWidget *>(name); };
+    const QList<QDockWidget *> left = window.tabifiedDockWidgets(dock("storyDataDockWidget"));
+    QVERIFY(left.contains(dock("assetLibraryDockWidget")));
+    QVERIFY(left.contains(dock("sceneContentsDockWidget")));
+    QVERIFY(dock("storyDataDockWidget")->isVisible());
+    QCOMPARE(window.tabifiedDockWidgets(dock("propertyBrowserDockWidget")),
+             QList<QDockWidget *>({ dock("sceneAnalysisDockWidget") }));
+    QVERIFY(dock("propertyBrowserDockWidget")->isVisible());
 }
 
 void TestMainWindow::formActions()

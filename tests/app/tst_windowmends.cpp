@@ -510,23 +510,20 @@ void TestWindowMends::undoingASelectionRefreshesTheDock()
     openWindow();
     PropInstance *barrel = mapProp("barrel");
     PropInstance *crate = mapProp("crate", 1); // the front one of the two
+    const int steps = stack()->count();
     click(pointOf(barrel->tile));
     QCOMPARE(dock()->selectedPropInstance, barrel);
     click(pointOf(crate->tile));
     QCOMPARE(dock()->selectedPropInstance, crate);
-
-    // Step by step back: the dock shows the first selected object, or nothing.
-    bool barrelAgain = false;
-    while (stack()->canUndo()) {
+    // Selecting is no step: Undo has nothing of it to take back, and the dock keeps showing
+    // what is selected.
+    QCOMPARE(stack()->count(), steps);
+    while (stack()->canUndo())
         stack()->undo();
-        const QList<QGraphicsItem *> selected = view()->selectedItems;
-        const PropInstance *first =
-            selected.isEmpty() ? nullptr : view()->propInstanceOfItem(selected.first());
-        QCOMPARE(dock()->selectedPropInstance, first);
-        barrelAgain = barrelAgain || first == barrel;
-    }
-    QVERIFY(barrelAgain);
-    QVERIFY(view()->selectedItems.isEmpty());
+    const QList<QGraphicsItem *> selected = view()->selectedItems;
+    const PropInstance *first =
+        selected.isEmpty() ? nullptr : view()->propInstanceOfItem(selected.first());
+    QCOMPARE(dock()->selectedPropInstance, first);
 }
 
 void TestWindowMends::removalsLeaveSelectionAndHover_data()
