@@ -145,8 +145,8 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     // Undo and Redo are offered only when the stack has a step for them.
     ui->actionUndo->setEnabled(false);
     ui->actionRedo->setEnabled(false);
-    connect(m_undoStack, &QUndoStack::canUndoChanged, ui->actionUndo, &QAction::setEnabled);
-    connect(m_undoStack, &QUndoStack::canRedoChanged, ui->actionRedo, &QAction::setEnabled);
+    connect(qApp, &QApplication::focusChanged, this, &MainWindow::followFocusedUndoStack);
+    followFocusedUndoStack();
     connect(EditorWindow::events(), &EditorWindowEvents::sceneDataRestored, this,
             &MainWindow::refreshSceneDataViews);
     m_inputWatcher = new InputWatcher([this] { m_lastPushedStep = -1; }, this);
@@ -202,6 +202,10 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    // Focus moves as the window's widgets go; the edit actions must not follow it then.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    disconnect(m_followedUndo);
+    disconnect(m_followedRedo);
     delete m_inputWatcher;
     m_inputWatcher = nullptr;
     BrowserHooks::reset();

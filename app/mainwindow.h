@@ -375,6 +375,13 @@ private:
     // Whether the window's edit keys (cut, copy, paste, undo, redo) act on the scene: not
     // while the user is in an editor of its own.
     bool editKeysReachScene() const;
+    // The undo history Edit > Undo and Redo act on: the scene's from the window and its docks,
+    // a conversation's from its editor; null from anywhere else.
+    QUndoStack *focusedUndoStack() const;
+    // Enables Edit > Undo and Redo for the history the focus is in, and follows its changes.
+    void followFocusedUndoStack();
+    QMetaObject::Connection m_followedUndo;
+    QMetaObject::Connection m_followedRedo;
     // The docks' places and sizes on a first start, without a layout in the settings.
     void arrangeDefaultDocks();
     void sizeDefaultDocks();

@@ -682,14 +682,46 @@ void MainWindow::on_actionPaste_triggered()
 
 void MainWindow::on_actionUndo_triggered()
 {
-    if (editKeysReachScene())
+    QUndoStack *stack = focusedUndoStack();
+    if (stack == m_undoStack)
         runUndoStep(true);
+    else if (stack)
+        stack->undo();
 }
 
 void MainWindow::on_actionRedo_triggered()
 {
-    if (editKeysReachScene())
+    QUndoStack *stack = focusedUndoStack();
+    if (stack == m_undoStack)
         runUndoStep(false);
+    else if (stack)
+        stack->redo();
+}
+
+QUndoStack *MainWindow::focusedUndoStack() const
+{
+    if (editKeysReachScene())
+        return m_undoStack;
+    for (QWidget *widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
+        if (auto *editor = qobject_cast<ConversationEditor *>(widget))
+            return editor->undoStack();
+    }
+    return nullptr;
+}
+
+void MainWindow::followFocusedUndoStack()
+{
+    QUndoStack *stack = focusedUndoStack();
+    disconnect(m_followedUndo);
+    disconnect(m_followedRedo);
+    ui->actionUndo->setEnabled(stack && stack->canUndo());
+    ui->actionRedo->setEnabled(stack && stack->canRedo());
+    if (!stack)
+        return;
+    m_followedUndo =
+        connect(stack, &QUndoStack::canUndoChanged, ui->actionUndo, &QAction::setEnabled);
+    m_followedRedo =
+        connect(stack, &QUndoStack::canRedoChanged, ui->actionRedo, &QAction::setEnabled);
 }
 
 bool MainWindow::editKeysReachScene() const

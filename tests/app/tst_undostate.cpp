@@ -94,6 +94,7 @@ private slots:
     void editKeysInAFloatingEditorLeaveTheMap_data();
     void editKeysInAFloatingEditorLeaveTheMap();
     void pasteOfNothingChangesNothing();
+    void editMenuFollowsTheFocusedDocument();
     void undoHistoryShowsTheSteps();
     void selectionAndCopyAreNoSteps();
     void eachChangeIsOneStep_data();
@@ -401,6 +402,58 @@ void TestUndoState::pasteOfNothingChangesNothing()
     QTest::keyClick(m_window.data(), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(m_window->findChild<QUndoStack *>()->index(), steps);
     QVERIFY(!m_window->isWindowModified());
+}
+
+// Edit > Undo and Redo act on the history of the document the user is in: a conversation's
+// from its editor, the scene's from the window, and are enabled as that history allows.
+void TestUndoState::editMenuFollowsTheFocusedDocument()
+{
+    openExamples();
+    PropInstance *prop = crate();
+    QVERIFY(prop);
+    clickCrate();
+    view()->setFocus();
+    QTest::keyClick(view(), Qt::Key_Right);
+    const QVector3 moved = prop->position;
+    auto *sceneSteps = m_window->findChild<QUndoStack *>();
+    const int sceneIndex = sceneSteps->index();
+    QAction *undo = m_window->findChild<QAction *>("actionUndo");
+    QAction *redo = m_window->findChild<QAction *>("actionRedo");
+    QVERIFY(undo && redo);
+    QTRY_VERIFY(undo->isEnabled());
+
+    auto *editor = new ConversationEditor(new ruravor::Conversation, QString(),
+                                          QStringLiteral("story"), m_window.data());
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->show();
+    QApplication::setActiveWindow(editor);
+    auto *name = editor->findChild<QLineEdit *>("nameLineEdit");
+    QVERIFY(name);
+    name->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), name);
+    // Nothing done in the conversation yet: nothing to undo from there.
+    QVERIFY(!undo->isEnabled());
+    QTest::keyClicks(name, QStringLiteral("Gate Talk"));
+    QTRY_VERIFY(editor->undoStack()->canUndo());
+    QVERIFY(undo->isEnabled());
+
+    undo->trigger();
+    QCOMPARE(name->text(), QString());
+    QCOMPARE(sceneSteps->index(), sceneIndex);
+    QCOMPARE(prop->position, moved);
+    QVERIFY(redo->isEnabled());
+    redo->trigger();
+    QCOMPARE(name->text(), QStringLiteral("Gate Talk"));
+
+    // Back in the window the scene's history is the one.
+    QApplication::setActiveWindow(m_window.data());
+    view()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), view());
+    QVERIFY(undo->isEnabled());
+    undo->trigger();
+    QCOMPARE(sceneSteps->index(), sceneIndex - 1);
+    QVERIFY(prop->position != moved);
+    QCOMPARE(name->text(), QStringLiteral("Gate Talk"));
 }
 
 void TestUndoState::undoHistoryShowsTheSteps()
