@@ -2,6 +2,7 @@
 
 #include "commandcontext.h"
 #include "objectid.h"
+#include "objectnamesrevision.h"
 #include "patrolroutenode.h"
 #include "ruravor.pb.h"
 
@@ -62,8 +63,10 @@ void PatrolRoute::setDimState(int state)
 
 void PatrolRoute::setName(const QString &value)
 {
-    if (value != name)
+    if (value != name) {
         CommandContext::setModified();
+        ObjectNamesChanged();
+    }
     name = value;
     relabelNodes();
     if (row)

@@ -4,6 +4,7 @@
 #include "imagecache.h"
 #include "mapitemindex.h"
 #include "objectid.h"
+#include "objectnamesrevision.h"
 #include "ruravor.pb.h"
 #include "uniqueids.h"
 
@@ -202,8 +203,10 @@ ruravor::RegionDef *SceneRegion::toRegionDef() const
 
 void SceneRegion::setName(const QString &value)
 {
-    if (value != name)
+    if (value != name) {
         CommandContext::setModified();
+        ObjectNamesChanged();
+    }
     name = value;
     for (QGraphicsItem *item : items())
         item->setData(38, name);

@@ -1,6 +1,7 @@
 #include "triggertreeitem.h"
 
 #include "editorwindow.h"
+#include "objectnamesrevision.h"
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
@@ -124,6 +125,11 @@ TriggerTreeItem::LaidOutRow TriggerTreeItem::laidOutRow(const QModelIndex &index
     const int rowId = index.data(TriggerModel::RowIdRole).toInt();
     const ruravor::TsFunction *function = boundFunction(index);
     const quint64 revision = trigger ? trigger->revision : 0;
+    // A region or path renamed in place changes the sentences that name it.
+    if (laidOutNames != ObjectNamesRevision) {
+        laidOut.clear();
+        laidOutNames = ObjectNamesRevision;
+    }
     const auto found = laidOut.constFind(rowId);
     if (found != laidOut.constEnd() && found->function == function && found->revision == revision)
         return *found;

@@ -89,6 +89,8 @@ private:
     mutable QHash<int, QPixmap> rowStarts;
     // By row id. Painting reads these; only a change of a row's call lays it out again.
     mutable QHash<int, LaidOutRow> laidOut;
+    // The object names the kept layouts were made with.
+    mutable unsigned long long laidOutNames = 0;
     SceneDocument *sceneDocument = nullptr;
     TriggerDisplayTree *treeView = nullptr;
     TriggerModel *trigger = nullptr;

@@ -1070,6 +1070,14 @@ void TestTriggerEditor::rowsAreLaidOutOncePerChange()
     const QImage renamed = paintedRow(tree, teleport);
     region->name = name;
     QVERIFY(renamed != pier);
+    // Renamed in place, as the Properties dock does, without a recount.
+    m_fixture->scene()->recountReferences(false);
+    const QImage before = paintedRow(tree, teleport);
+    region->setName(QStringLiteral("Outer Breakwater"));
+    const QImage inPlace = paintedRow(tree, teleport);
+    QVERIFY(inPlace != before);
+    region->setName(name);
+    QVERIFY(paintedRow(tree, teleport) != inPlace);
 }
 
 QTEST_MAIN(TestTriggerEditor)
