@@ -3,6 +3,7 @@
 #include "contentfile.h"
 #include "contentpackregistry.h"
 #include "editorwindow.h"
+#include "openscenefile.h"
 #include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -16,18 +17,6 @@ namespace {
 QByteArray encoded(const google::protobuf::Message &message)
 {
     return QByteArray::fromStdString(message.SerializePartialAsString());
-}
-
-// The open scene's file: an actor's edits are saved with it.
-QString sceneFile()
-{
-    const EditorWindow *window = EditorWindow::instance();
-    const SceneDocument *scene = window ? window->getActiveScene() : nullptr;
-    if (!scene || scene->sceneName.isEmpty())
-        return QString();
-    const bool binary = ContentPackRegistry()->value(window->getActiveProjectId()).binary;
-    return QDir::cleanPath(scene->scenesFolder + QLatin1Char('/') + scene->sceneName
-                           + QLatin1String(".qvt") + DataFileExtension(binary));
 }
 
 } // namespace
@@ -53,7 +42,7 @@ void CharEditor::registerRecovery(const QString &contentPackId)
             // of the scene's props it is.
             if (const EditorWindow *window = EditorWindow::instance())
                 recovery->setPack(window->getActiveProjectId(), window->getActiveProjectPath());
-            const QString scene = sceneFile();
+            const QString scene = OpenSceneFile();
             if (!recoveryActor || scene.isEmpty())
                 return QList<RecoveryPart>();
             return QList<RecoveryPart> {

@@ -3,6 +3,7 @@
 #include "contentpackregistry.h"
 #include "editorwindow.h"
 #include "interactioneditor.h"
+#include "openscenefile.h"
 #include "propinstance.h"
 #include "recoverystore.h"
 #include "ruravor.pb.h"
@@ -21,18 +22,6 @@ QByteArray encoded(const google::protobuf::Message &message)
     return QByteArray::fromStdString(message.SerializePartialAsString());
 }
 
-// The open scene's file: a prop's interaction is saved with the scene and its map.
-QString sceneFile()
-{
-    const EditorWindow *window = EditorWindow::instance();
-    const SceneDocument *scene = window ? window->getActiveScene() : nullptr;
-    if (!scene || scene->sceneName.isEmpty())
-        return QString();
-    const bool binary = ContentPackRegistry()->value(window->getActiveProjectId()).binary;
-    return QDir::cleanPath(scene->scenesFolder + QLatin1Char('/') + scene->sceneName
-                           + QLatin1String(".qvt") + DataFileExtension(binary));
-}
-
 } // namespace
 
 void InteractionEditor::registerRecovery()
@@ -42,7 +31,7 @@ void InteractionEditor::registerRecovery()
     recovery = new RecoverySource(
         tr("Interaction"),
         [this] {
-            const QString scene = sceneFile();
+            const QString scene = OpenSceneFile();
             if (!recoveryProp || scene.isEmpty())
                 return QList<RecoveryPart>();
             const QString name = FromStdString(recoveryProp->displayname());

@@ -1,0 +1,19 @@
+#include "openscenefile.h"
+
+#include "contentfile.h"
+#include "contentpackregistry.h"
+#include "editorwindow.h"
+#include "scenedocument.h"
+
+#include <QDir>
+
+QString OpenSceneFile()
+{
+    const EditorWindow *window = EditorWindow::instance();
+    const SceneDocument *scene = window ? window->getActiveScene() : nullptr;
+    if (!scene || scene->sceneName.isEmpty())
+        return QString();
+    const bool binary = ContentPackRegistry()->value(window->getActiveProjectId()).binary;
+    return QDir::cleanPath(scene->scenesFolder + QLatin1Char('/') + scene->sceneName
+                           + QLatin1String(".qvt") + DataFileExtension(binary));
+}
