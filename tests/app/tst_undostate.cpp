@@ -138,11 +138,7 @@ void TestUndoState::cleanup()
 void TestUndoState::openExamples()
 {
     m_work.reset(new QTemporaryDir);
-    const QString examples = m_work->path() + "/examples";
-    QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/base", examples + "/base"));
-    QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/story", examples + "/story"));
-    writeSettings({ { "duskwirelDir", examples + "/story" }, { "activeScene", "dockside" } },
-                  { examples });
+    QVERIFY(useExamplePacks(DUSKWIREL_SOURCE_DIR, m_work->path() + "/examples"));
     m_window.reset(new MainWindow(QString()));
     m_window->resize(1300, 900);
     m_window->show();

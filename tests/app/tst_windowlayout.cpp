@@ -60,11 +60,7 @@ void TestWindowLayout::cleanup()
 void TestWindowLayout::openExamples()
 {
     m_work.reset(new QTemporaryDir);
-    const QString examples = m_work->path() + "/examples";
-    QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/base", examples + "/base"));
-    QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/story", examples + "/story"));
-    writeSettings({ { "duskwirelDir", examples + "/story" }, { "activeScene", "dockside" } },
-                  { examples });
+    QVERIFY(useExamplePacks(DUSKWIREL_SOURCE_DIR, m_work->path() + "/examples"));
     m_window.reset(new MainWindow(QString()));
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));

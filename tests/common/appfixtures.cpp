@@ -50,6 +50,16 @@ void removeSettings()
     QFile::remove(settingsFile());
 }
 
+bool useExamplePacks(const QString &sourceDir, const QString &folder)
+{
+    if (!copyTree(sourceDir + "/examples/base", folder + "/base")
+        || !copyTree(sourceDir + "/examples/story", folder + "/story"))
+        return false;
+    writeSettings({ { "duskwirelDir", folder + "/story" }, { "activeScene", "dockside" } },
+                  { folder });
+    return true;
+}
+
 void writeSettings(const QVariantMap &options, const QStringList &directories)
 {
     removeSettings();

@@ -38,6 +38,10 @@ void writeFolderPack(const QString &folder, const ruravor::ProjectDef &project,
 QString settingsFile();
 void removeSettings();
 void writeSettings(const QVariantMap &options, const QStringList &directories = {});
+// Copies the example packs from the source tree into the folder and points the settings at
+// the story pack and its dockside scene, as a user who worked on them last left them. False
+// when a copy failed.
+bool useExamplePacks(const QString &sourceDir, const QString &folder);
 QVariant readSetting(const QString &key);
 QStringList readWorkingDirectories();
 
