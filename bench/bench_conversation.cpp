@@ -414,8 +414,9 @@ int main(int argc, char **argv)
                 median(saved), saveRatio);
     std::printf("save after an edit      %8.1f ms  ratio %.2f to rebuild and write (goal <= 2)\n",
                 median(savedEdited), editedRatio);
-    std::printf("%d edits and saves: resident %ld kB -> %ld kB, growth %.1f %% (goal under 10 %%)\n",
-                MemorySaves, before, after, 100.0 * double(after - before) / double(before));
+    std::printf(
+        "%d edits and saves: resident %ld kB -> %ld kB, growth %.1f %% (goal under 10 %%)\n",
+        MemorySaves, before, after, 100.0 * double(after - before) / double(before));
     delete window;
     double load = 0;
     if (FILE *loadavg = std::fopen("/proc/loadavg", "r")) {

@@ -9,13 +9,10 @@
 
 #include <memory>
 
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QHash>
-#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -68,21 +65,11 @@ ContentPackItem *itemOfFile(ContentPack *pack, const QString &path,
 } // namespace
 
 FileUsesDialog::FileUsesDialog(const QString &path, ContentPack *pack, QWidget *parent)
-    : QDialog(parent)
+    : UsesListDialog(ContentIndex::instance()->entryForPath(path).name, parent)
     , path(path)
     , contentPack(pack)
 {
     setObjectName(QStringLiteral("FileUsesDialog"));
-    setWindowTitle(tr("Uses of \"%1\"").arg(ContentIndex::instance()->entryForPath(path).name));
-    setAttribute(Qt::WA_DeleteOnClose);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(tr("Double-click an entry to open it."), this));
-    list = new QListWidget(this);
-    list->setObjectName(QStringLiteral("usesList"));
-    layout->addWidget(list);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(list, &QListWidget::itemDoubleClicked, this, &FileUsesDialog::openItem);
     refresh();
     resize(480, 280);

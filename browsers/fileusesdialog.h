@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contentindex.h"
+#include "useslistdialog.h"
 
 #include <QDialog>
 #include <QList>
@@ -15,7 +16,7 @@ class QListWidgetItem;
 // "Find Uses" of a content file (a prop definition, character, item, conversation, scene, an
 // image): each object of the open packs that refers to it, with its file. A double-click opens
 // the referring file in its editor, through the browser hooks. It does not block the window.
-class FileUsesDialog : public QDialog
+class FileUsesDialog : public UsesListDialog
 {
     Q_OBJECT
 
@@ -30,7 +31,6 @@ public:
 
     FileUsesDialog(const QString &path, ContentPack *pack, QWidget *parent = nullptr);
 
-    QListWidget *usesList() const { return list; }
     const QList<Use> &uses() const { return found; }
 
     // The referring objects of the references, in file then field order, one per object.
@@ -49,6 +49,5 @@ private slots:
 private:
     QString path;
     QPointer<ContentPack> contentPack;
-    QListWidget *list = nullptr;
     QList<Use> found;
 };

@@ -55,13 +55,7 @@ InteractionEditor::InteractionEditor(PropInstance *prop, QWidget *parent)
     if (prop && prop->instanceData && prop->instanceData->has_interactionroot())
         loadBehavior(prop->instanceData->interactionroot());
 
-    ui->InteractionTypeBox->setCurrentIndex(interactionType);
-    ui->EnableAtStartBox->setChecked(enabledAtStart);
-    ui->InteractionDistanceBox->setValue(interactionDistance);
-    ui->genericIconComboBox->setCurrentIndex(interactionIcon);
-    ui->rollOverText->setText(rolloverText);
-    prerequisitesEditor->setTrigger(prerequisitesModel.get(), true);
-    showInteractionTabs();
+    showLoadedState();
 
     // Taken once the form shows the state, so that what the form alone does to a value (a
     // spin box's rounding) counts as no change.
@@ -69,6 +63,17 @@ InteractionEditor::InteractionEditor(PropInstance *prop, QWidget *parent)
     openedState = std::make_unique<ruravor::InteractionBehaviorRoot>();
     writeState(openedState.get());
     registerRecovery();
+}
+
+void InteractionEditor::showLoadedState()
+{
+    ui->InteractionTypeBox->setCurrentIndex(interactionType);
+    ui->EnableAtStartBox->setChecked(enabledAtStart);
+    ui->InteractionDistanceBox->setValue(interactionDistance);
+    ui->genericIconComboBox->setCurrentIndex(interactionIcon);
+    ui->rollOverText->setText(rolloverText);
+    prerequisitesEditor->setTrigger(prerequisitesModel.get(), true);
+    showInteractionTabs();
 }
 
 void InteractionEditor::done(int result)

@@ -47,6 +47,8 @@ public:
     bool hasChanges();
     // Shows the one tab page of the current type, filled from the state.
     void showInteractionTabs();
+    // The form shows the loaded values and prerequisites.
+    void showLoadedState();
 
     // The name under which an object is listed: a prop's display name, an actor's character
     // name (or its sheet's). Worked out once per object and dialog.

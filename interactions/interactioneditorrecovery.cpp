@@ -61,13 +61,7 @@ void InteractionEditor::startRecovered(const ruravor::InteractionBehaviorRoot &e
         loadBehavior(edited);
     *behavior = stored;
     interactionType = type;
-    ui->InteractionTypeBox->setCurrentIndex(interactionType);
-    ui->EnableAtStartBox->setChecked(enabledAtStart);
-    ui->InteractionDistanceBox->setValue(interactionDistance);
-    ui->genericIconComboBox->setCurrentIndex(interactionIcon);
-    ui->rollOverText->setText(rolloverText);
-    prerequisitesEditor->setTrigger(prerequisitesModel.get(), true);
-    showInteractionTabs();
+    showLoadedState();
     if (recovery)
         recovery->writeNow();
 }

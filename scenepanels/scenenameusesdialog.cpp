@@ -10,28 +10,14 @@
 #include "stringconversion.h"
 #include "triggermodel.h"
 
-#include <QDialogButtonBox>
-#include <QLabel>
 #include <QListWidget>
-#include <QVBoxLayout>
 
 SceneNameUsesDialog::SceneNameUsesDialog(SceneNameKind kind, const QString &name, QWidget *parent)
-    : QDialog(parent)
+    : UsesListDialog(name, parent)
     , kind(kind)
     , name(name)
 {
     setObjectName(QStringLiteral("SceneNameUsesDialog"));
-    setWindowTitle(tr("Uses of \"%1\"").arg(name));
-    setAttribute(Qt::WA_DeleteOnClose);
-    auto *layout = new QVBoxLayout(this);
-    auto *caption = new QLabel(tr("Double-click an entry to open it."), this);
-    layout->addWidget(caption);
-    list = new QListWidget(this);
-    list->setObjectName(QStringLiteral("usesList"));
-    layout->addWidget(list);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(list, &QListWidget::itemDoubleClicked, this, &SceneNameUsesDialog::openUse);
     connect(EditorWindow::events(), &EditorWindowEvents::sceneReferencesCounted, this,
             &SceneNameUsesDialog::refresh);

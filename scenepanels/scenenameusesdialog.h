@@ -1,8 +1,8 @@
 #pragma once
 
 #include "scenedocument.h"
+#include "useslistdialog.h"
 
-#include <QDialog>
 #include <QList>
 
 class QListWidget;
@@ -11,14 +11,13 @@ class QListWidgetItem;
 // "Find Uses" of a scene-scoped name: each object of the scene and of its conversations that
 // uses it, with its file. A double-click opens the object in its editor. It does not block the
 // window, and reads the uses again whenever the scene counts them.
-class SceneNameUsesDialog : public QDialog
+class SceneNameUsesDialog : public UsesListDialog
 {
     Q_OBJECT
 
 public:
     SceneNameUsesDialog(SceneNameKind kind, const QString &name, QWidget *parent = nullptr);
 
-    QListWidget *usesList() const { return list; }
     const QList<SceneNameUse> &uses() const { return found; }
 
 private slots:
@@ -28,6 +27,5 @@ private slots:
 private:
     SceneNameKind kind;
     QString name;
-    QListWidget *list = nullptr;
     QList<SceneNameUse> found;
 };

@@ -72,15 +72,8 @@ const QString kCrateFile = QStringLiteral("base/data/props/crate.pb.txt");
 // every 10 seconds.
 bool prepareExamples(const QString &work)
 {
-    if (!copyTree(DUSKWIREL_SOURCE_DIR "/examples/base", examplesIn(work) + "/base")
-        || !copyTree(DUSKWIREL_SOURCE_DIR "/examples/story", storyIn(work)))
-        return false;
-    writeSettings({ { "duskwirelDir", storyIn(work) },
-                    { "activeScene", "dockside" },
-                    { "firstStartup", false },
-                    { "recoveryInterval", 10 } },
-                  { examplesIn(work) });
-    return true;
+    return useExamplePacks(DUSKWIREL_SOURCE_DIR, examplesIn(work),
+                           { { "firstStartup", false }, { "recoveryInterval", 10 } });
 }
 
 QList<QByteArray> originals(const QString &work)
@@ -198,6 +191,20 @@ private:
     QTimer m_timer;
     QPointer<QWidget> m_last;
 };
+
+// A window on the prepared examples, started as a user starts it; the boxes it showed on the
+// way are listed. False when it did not show.
+bool startWindow(QScopedPointer<MainWindow> &window, QStringList *unexpected = nullptr)
+{
+    Modals startModals;
+    window.reset(new MainWindow(QString()));
+    window->resize(1300, 900);
+    window->show();
+    const bool shown = QTest::qWaitForWindowExposed(window.data());
+    if (unexpected)
+        *unexpected = startModals.unexpected;
+    return shown;
+}
 
 void say(const char *line)
 {
@@ -649,14 +656,9 @@ void TestRecovery::failedSave()
 
     const QList<QByteArray> before = unchanged();
     QScopedPointer<MainWindow> window;
-    {
-        Modals startModals;
-        window.reset(new MainWindow(QString()));
-        window->resize(1300, 900);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
-        QVERIFY2(startModals.unexpected.isEmpty(), qPrintable(startModals.unexpected.join('\n')));
-    }
+    QStringList unexpected;
+    QVERIFY(startWindow(window, &unexpected));
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join('\n')));
 
     if (failure == QLatin1String("read-only")) {
         if (geteuid() != 0) {
@@ -890,13 +892,7 @@ void TestRecovery::sceneCopyHoldsTheSavedMap()
     QTemporaryDir work;
     QVERIFY(prepareExamples(work.path()));
     QScopedPointer<MainWindow> window;
-    {
-        Modals startModals;
-        window.reset(new MainWindow(QString()));
-        window->resize(1300, 900);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
-    }
+    QVERIFY(startWindow(window));
     QVERIFY(dropCrate(*window));
     RecoverySource *scene = nullptr;
     for (RecoverySource *source : window->findChildren<RecoverySource *>()) {

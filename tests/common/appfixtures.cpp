@@ -50,13 +50,15 @@ void removeSettings()
     QFile::remove(settingsFile());
 }
 
-bool useExamplePacks(const QString &sourceDir, const QString &folder)
+bool useExamplePacks(const QString &sourceDir, const QString &folder,
+                     const QVariantMap &moreOptions)
 {
     if (!copyTree(sourceDir + "/examples/base", folder + "/base")
         || !copyTree(sourceDir + "/examples/story", folder + "/story"))
         return false;
-    writeSettings({ { "duskwirelDir", folder + "/story" }, { "activeScene", "dockside" } },
-                  { folder });
+    QVariantMap options { { "duskwirelDir", folder + "/story" }, { "activeScene", "dockside" } };
+    options.insert(moreOptions);
+    writeSettings(options, { folder });
     return true;
 }
 

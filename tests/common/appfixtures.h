@@ -39,9 +39,10 @@ QString settingsFile();
 void removeSettings();
 void writeSettings(const QVariantMap &options, const QStringList &directories = {});
 // Copies the example packs from the source tree into the folder and points the settings at
-// the story pack and its dockside scene, as a user who worked on them last left them. False
-// when a copy failed.
-bool useExamplePacks(const QString &sourceDir, const QString &folder);
+// the story pack and its dockside scene, as a user who worked on them last left them, with the
+// further options given. False when a copy failed.
+bool useExamplePacks(const QString &sourceDir, const QString &folder,
+                     const QVariantMap &moreOptions = {});
 QVariant readSetting(const QString &key);
 QStringList readWorkingDirectories();
 
