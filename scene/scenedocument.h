@@ -376,6 +376,8 @@ public:
     void recordDataStep(const QString &text, const QMap<int, std::string> *objectsBefore = nullptr,
                         bool push = true);
     // As recordDataStep for an edit of one trigger's calls and options.
+    // Whether an undo or redo is putting stored parts back: rows come and go meanwhile.
+    bool isRestoringData() const { return m_restoringData; }
     void recordTriggerEdit(TriggerModel *model, const QString &text);
     // Puts back the parts the state holds.
     void restoreDataState(const SceneDataState &state);

@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 
 SceneDataView::SceneDataView(QWidget *parent)
@@ -209,8 +210,20 @@ void SceneDataView::refreshFromDocument()
     const QString shownTrigger = m_shownTriggerId;
     proxyModel->invalidateFilter();
     sceneDataTree->expandAll();
-    sceneDataTree_currentChanged(sceneDataTree->currentIndex(), QModelIndex());
     SceneDocument *document = scene();
+    // A restore puts rows back in other places: the trigger shown before stays the current row.
+    if (document && document->triggersGroup && !shownTrigger.isEmpty()) {
+        for (int row = 0; row < document->triggersGroup->rowCount(); ++row) {
+            QStandardItem *item = document->triggersGroup->child(row);
+            if (item && item->data(SceneDocument::ObjectRole).toString() == shownTrigger) {
+                const QSignalBlocker quiet(sceneDataTree->selectionModel());
+                sceneDataTree->setCurrentIndex(sceneDataTree->viewIndexOf(item));
+                sceneDataTree->viewport()->update();
+                break;
+            }
+        }
+    }
+    sceneDataTree_currentChanged(sceneDataTree->currentIndex(), QModelIndex());
     if (!editorWidget && !shownTrigger.isEmpty() && document) {
         if (TriggerModel *trigger = document->triggers.value(shownTrigger))
             showTrigger(trigger);
@@ -229,10 +242,13 @@ void SceneDataView::sceneDataTree_currentChanged(const QModelIndex &current, con
         m_currentMoved = true;
         return;
     }
+    SceneDocument *document = scene();
+    // Mid-restore the current row moves as rows are put back; what to show is settled after.
+    if (document && document->isRestoringData())
+        return;
     QStandardItem *row = sceneDataTree->itemAt(current);
     if (!row || row->data(SceneDocument::ObjectRowRole).toInt() <= 0)
         return;
-    SceneDocument *document = scene();
     m_shownTriggerId.clear();
     switch (SceneDataKind(row->data(SceneDocument::KindRole).toInt())) {
     case SceneDataKind::Trigger: {

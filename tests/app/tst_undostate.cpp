@@ -23,6 +23,7 @@
 #include "scenedocument.h"
 #include "testfiles.h"
 #include "tile.h"
+#include "triggermodel.h"
 
 #include <algorithm>
 #include <google/protobuf/text_format.h>
@@ -807,6 +808,18 @@ void TestUndoState::sceneDataDockFollowsUndo()
     QVERIFY(box);
     QTest::mouseClick(box, Qt::LeftButton);
     QCOMPARE(m_window->findChild<QUndoStack *>()->undoText(), QStringLiteral("Edit Trigger"));
+
+    // An edit of the first trigger undone: the panel and the current row stay on that trigger.
+    QVERIFY(pickDataRow(scene->triggersGroup, "Guard Warns"));
+    auto *guardBox = dataView->editorWidget->findChild<QCheckBox *>("activeAtMapStartBox");
+    QVERIFY(guardBox);
+    QTest::mouseClick(guardBox, Qt::LeftButton);
+    QCOMPARE(m_window->findChild<QUndoStack *>()->undoText(), QStringLiteral("Edit Trigger"));
+    windowAction(*m_window, "actionUndo")->trigger();
+    auto *shown = qobject_cast<SceneDataTrigger *>(dataView->editorWidget);
+    QVERIFY(shown && shown->trigger());
+    QCOMPARE(shown->trigger()->name, QStringLiteral("Guard Warns"));
+    QCOMPARE(dataTree()->currentIndex().data().toString(), QStringLiteral("Guard Warns"));
 }
 
 void TestUndoState::stepsOnTheSelectionKeepTheirObjects()
