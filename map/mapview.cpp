@@ -224,6 +224,11 @@ MapView::~MapView()
     }
     if (SceneDocument *document = sceneDocument())
         document->forgetMapProps(going, rowTags);
+    // The Properties dock may show one of them, and a refresh may be queued for it.
+    if (EditorWindow *w = mainWindow()) {
+        for (PropInstance *instance : instances)
+            w->forgetShownObject(instance);
+    }
     // The tiles go with the scene below, all at once: one by one, each would be taken out of
     // the scene's item lists and index in turn.
     QSet<QGraphicsItem *> sceneTiles;

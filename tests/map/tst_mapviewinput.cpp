@@ -13,6 +13,7 @@
 #include "contentpackregistry.h"
 #include "mainwindow.h"
 #include "mapview.h"
+#include "propertybrowser.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -146,6 +147,7 @@ private slots:
     void keys_data();
     void keys();
     void rotateKeyCycles();
+    void closingForgetsTheShownProp();
     void levelOfDetailAsksFirst_data();
     void levelOfDetailAsksFirst();
     void tabletToggle_data();
@@ -437,6 +439,24 @@ void TestMapViewInput::rotateKeyCycles()
     }
     QCOMPARE(orientations, (QList<int> { 3, 0, 1, 2 }));
     QCOMPARE(describe(m_stack), QStringLiteral("Rotate,Rotate,Rotate,Rotate"));
+}
+
+void TestMapViewInput::closingForgetsTheShownProp()
+{
+    // A step made on the map queues a refresh of the Properties dock; the map closes before
+    // it runs.
+    m_view->selectedItems = tilesOf({ 0 });
+    m_window->showPropInstanceProperties(m_props.at(0));
+    QTest::keyClick(m_view, Qt::Key_Up);
+    QCOMPARE(describe(m_stack), QStringLiteral("Move"));
+    m_stack->clear();
+    delete m_view;
+    m_props.clear();
+    QCoreApplication::processEvents();
+    auto *browser = m_window->findChild<PropertyBrowser *>();
+    QVERIFY(browser);
+    QVERIFY(!browser->selectedPropInstance);
+    init();
 }
 
 void TestMapViewInput::levelOfDetailAsksFirst_data()
