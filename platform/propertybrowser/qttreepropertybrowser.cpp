@@ -83,6 +83,14 @@ public:
         return size;
     }
 
+    // The editor covers the whole cell: beside it, the row's own value icon (a check mark, a
+    // colour) would look like a second control that does nothing.
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &) const override
+    {
+        editor->setGeometry(option.rect);
+    }
+
 private:
     int m_rowHeight;
 };

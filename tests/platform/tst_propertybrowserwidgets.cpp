@@ -256,6 +256,9 @@ void TestPropertyBrowserWidgets::choicesAndChecks()
 
     auto *check = qobject_cast<QCheckBox *>(clickValue(&s.browser, s.flag));
     QVERIFY(check);
+    // The editor covers the row's own check mark: one control shows, and it is the live one.
+    QTreeWidget *tree = s.browser.treeWidget();
+    QTRY_COMPARE(check->geometry().left(), tree->header()->sectionViewportPosition(1));
     QTest::mouseClick(check, Qt::LeftButton, Qt::NoModifier, QPoint(8, check->height() / 2));
     QCOMPARE(s.flag->value().toBool(), true);
     QCOMPARE(s.reportsOf(s.flag), 1);
