@@ -587,6 +587,7 @@ void TestMapView::loadPlacesPropsAndSavesThem()
     const double positions[][3] = {
         { 0, 0, 0 }, { 1, 0, 0 }, { 0, 0, 1 }, { 0, 1, 0 }, { 10, 0, 10 }
     };
+    int number = 0;
     for (const auto &p : positions) {
         ruravor::PropInstance *prop = map.add_props();
         prop->set_name("red");
@@ -594,6 +595,10 @@ void TestMapView::loadPlacesPropsAndSavesThem()
         prop->mutable_gridpoint()->set_x(float(p[0]));
         prop->mutable_gridpoint()->set_y(float(p[1]));
         prop->mutable_gridpoint()->set_z(float(p[2]));
+        // Fields the view does not show, which a save must write back as they were read.
+        prop->mutable_idref()->set_id(QStringLiteral("quay%1").arg(++number).toStdString());
+        prop->add_generaltags(QStringLiteral("tag%1").arg(number).toStdString());
+        prop->set_displayname(QStringLiteral("Crate %1").arg(number).toStdString());
     }
     const QString folder = packPath("data/maps");
     writeFile(folder + QStringLiteral("/quay.qvm.txt"), textOf(map));
@@ -623,6 +628,15 @@ void TestMapView::loadPlacesPropsAndSavesThem()
     QCOMPARE(written.props_size(), 5);
     QCOMPARE(written.name(), std::string("Quay"));
     QCOMPARE(written.numz(), 12);
+    QStringList read, saved;
+    for (const ruravor::PropInstance &prop : map.props())
+        read.append(QString::fromStdString(prop.idref().id() + ' ' + prop.generaltags(0) + ' '
+                                           + prop.displayname()));
+    for (const ruravor::PropInstance &prop : written.props())
+        saved.append(QString::fromStdString(prop.idref().id() + ' ' + prop.generaltags(0) + ' '
+                                            + prop.displayname()));
+    saved.sort();
+    QCOMPARE(saved, read);
 }
 
 void TestMapView::pickFollowsTheImageShape()
