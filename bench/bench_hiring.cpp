@@ -197,15 +197,25 @@ int main(int argc, char **argv)
     };
 
     // Taken in turns, so that both see the same load of a shared machine; the best of each.
+    // Each side goes first in half the rounds: what one side frees (blocks for the next run to
+    // reuse, or to merge first) changes the speed of the run after it, so neither side always
+    // follows the other.
     qint64 dialog = std::numeric_limits<qint64>::max();
     qint64 names = dialog;
     qint64 table = dialog;
     qint64 cells = dialog;
-    for (int run = 0; run < 7; ++run) {
-        dialog = qMin(dialog, runDialog());
-        names = qMin(names, runBareNames());
-        table = qMin(table, runTable());
-        cells = qMin(cells, runBareTable());
+    for (int run = 0; run < 8; ++run) {
+        if (run % 2 == 0) {
+            dialog = qMin(dialog, runDialog());
+            names = qMin(names, runBareNames());
+            table = qMin(table, runTable());
+            cells = qMin(cells, runBareTable());
+        } else {
+            names = qMin(names, runBareNames());
+            dialog = qMin(dialog, runDialog());
+            cells = qMin(cells, runBareTable());
+            table = qMin(table, runTable());
+        }
     }
 
     const double dialogRatio = double(dialog) / double(names);

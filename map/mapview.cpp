@@ -22,6 +22,11 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <QDebug>
 #include <QGraphicsLineItem>
@@ -197,8 +202,39 @@ MapView::MapView(QWidget *parent)
     positionFileInfoWidget();
 }
 
+namespace {
+
+// Closing a large map frees hundreds of thousands of small blocks. glibc parks small freed
+// blocks in its fast bins and merges them with their neighbours only later, in bulk, when a
+// larger block is freed or asked for: by then they have left the processor's cache, and that
+// merging took about a third of the close. With the fast bins off while the map goes, each
+// block is merged as it is freed, while it is still in the cache. glibc's default comes back
+// afterwards; nothing else about the allocator changes, and other C libraries are left alone.
+class MergeFreedBlocksAtOnce
+{
+public:
+    MergeFreedBlocksAtOnce()
+    {
+#ifdef __GLIBC__
+        mallopt(M_MXFAST, 0);
+#endif
+    }
+    ~MergeFreedBlocksAtOnce()
+    {
+#ifdef __GLIBC__
+        // glibc's default limit of the fast bins.
+        mallopt(M_MXFAST, int(64 * sizeof(size_t) / 4));
+#endif
+    }
+    MergeFreedBlocksAtOnce(const MergeFreedBlocksAtOnce &) = delete;
+    MergeFreedBlocksAtOnce &operator=(const MergeFreedBlocksAtOnce &) = delete;
+};
+
+} // namespace
+
 MapView::~MapView()
 {
+    const MergeFreedBlocksAtOnce merging;
     for (QGraphicsLineItem *line : std::as_const(selectionOutlines)) {
         mapScene->removeItem(line);
         delete line;
@@ -207,7 +243,11 @@ MapView::~MapView()
     selectedItems.clear();
     hoverItem = nullptr;
 
-    const QMap<int, PropInstance *> instances = propInstances;
+    // One walk over the map's tree of props; the passes below go over this list.
+    std::vector<PropInstance *> instances;
+    instances.reserve(size_t(propInstances.size()));
+    for (PropInstance *instance : std::as_const(propInstances))
+        instances.push_back(instance);
     propInstances.clear();
     familyLodCounts.clear();
     memberFamily.clear();
@@ -215,11 +255,13 @@ MapView::~MapView()
     // references, not one per prop.
     QSet<PropInstance *> going;
     QHash<QStandardItem *, QStringList> rowTags;
-    going.reserve(instances.size());
+    going.reserve(qsizetype(instances.size()));
     for (PropInstance *instance : instances) {
         going.insert(instance);
-        // A row in a model belongs to that model's group.
-        if (instance->contentsRow && !instance->contentsRow->model())
+        // A row in a model belongs to that model's group. A prop without tags holds no tag
+        // references to drop.
+        if (instance->contentsRow && !instance->contentsRow->model() && instance->instanceData
+            && instance->instanceData->generaltags_size() > 0)
             rowTags.insert(instance->contentsRow, instance->getTags());
     }
     if (SceneDocument *document = sceneDocument())
@@ -232,7 +274,7 @@ MapView::~MapView()
     // The tiles go with the scene below, all at once: one by one, each would be taken out of
     // the scene's item lists and index in turn.
     QSet<QGraphicsItem *> sceneTiles;
-    sceneTiles.reserve(instances.size());
+    sceneTiles.reserve(qsizetype(instances.size()));
     for (PropInstance *instance : instances) {
         if (instance->contentsRow && !instance->contentsRow->model()) {
             delete instance->contentsRow;
@@ -244,6 +286,7 @@ MapView::~MapView()
         }
         delete instance;
     }
+    instances.clear();
 
     delete compassLabel;
     compassLabel = nullptr;

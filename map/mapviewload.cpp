@@ -142,7 +142,7 @@ bool MapView::placeMap(const QString &path, std::unique_ptr<ruravor::MapDef> map
     EditorWindow *w = mainWindow();
     ContentPack *pack = w ? w->getContentPack() : nullptr;
     for (int i = 0; i < map->props_size(); ++i) {
-        const ruravor::PropInstance &stored = map->props(i);
+        ruravor::PropInstance &stored = *map->mutable_props(i);
         const QString id = QString::fromStdString(stored.name());
         auto cached = items.find(id);
         if (cached == items.end())
@@ -155,7 +155,11 @@ bool MapView::placeMap(const QString &path, std::unique_ptr<ruravor::MapDef> map
         PropInstance::PropDefPtr &copy = shared[definition];
         if (!copy)
             copy = PropInstance::sharedPropDef(definition);
-        auto *instance = new PropInstance(copy, item->packId, &stored, true, false, nullptr);
+        // The instance takes the stored prop rather than a copy: the kept map never reads its
+        // props again (a save writes the placed ones), so a copy would only double the memory
+        // the open fills and the close frees.
+        auto *instance =
+            new PropInstance(copy, item->packId, &stored, PropInstance::TakeStored(), true, false);
         if (!instance->tile) {
             delete instance;
             return false;
@@ -172,6 +176,8 @@ bool MapView::placeMap(const QString &path, std::unique_ptr<ruravor::MapDef> map
     itemIndex->catchUp();
 
     showProgress(counter);
+    // What the instances left behind are empty messages.
+    google::protobuf::RepeatedPtrField<ruravor::PropInstance>().Swap(map->mutable_props());
     delete loadedMap;
     loadedMap = map.release();
     initializeMap();

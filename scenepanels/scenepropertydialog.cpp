@@ -76,13 +76,6 @@ public:
     }
 };
 
-QStandardItem *fixedItem(const QString &text)
-{
-    auto *item = new QStandardItem(text);
-    item->setFlags(item->flags() & ~(Qt::ItemIsEditable | Qt::ItemIsSelectable));
-    return item;
-}
-
 const QString &defaultDimensionName()
 {
     static const QString name = QStringLiteral("Default");
@@ -732,7 +725,18 @@ void ScenePropertyDialog::fillRosterOverrideModel(QStandardItemModel *model)
     const QIcon script(QStringLiteral(":images/resources/script.png"));
     const QIcon scriptBlock(QStringLiteral(":images/resources/script-block.png"));
     const QString idNotSet = tr("ID not set");
-    const QString clickToEdit = tr("Click to Edit");
+    // Each cell starts as a copy of one of these, which shares their roles until the cell's own
+    // values go in: a cell's roles are then copied once, instead of growing with every role set.
+    QStandardItem idPrototype;
+    idPrototype.setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+    idPrototype.setText(QString());
+    idPrototype.setCheckState(Qt::Unchecked);
+    idPrototype.setData(QString(), Qt::WhatsThisRole);
+    QStandardItem fixedPrototype;
+    fixedPrototype.setText(QString());
+    fixedPrototype.setFlags(fixedPrototype.flags() & ~(Qt::ItemIsEditable | Qt::ItemIsSelectable));
+    QStandardItem prerequisitesPrototype(script, tr("Click to Edit"));
+    prerequisitesPrototype.setData(QString(), Qt::WhatsThisRole);
     auto addRows = [&](const QMap<QString, QStringList> &table) {
         for (auto pack = table.cbegin(); pack != table.cend(); ++pack) {
             const QString packName = contentPackRegistryCopy.value(pack.key()).name;
@@ -740,17 +744,21 @@ void ScenePropertyDialog::fillRosterOverrideModel(QStandardItemModel *model)
                 const ruravor::CharacterInstance *character = hiring.character(id);
                 if (!character)
                     continue;
-                auto *idCell = new QStandardItem(
-                    character->id().empty() ? idNotSet : FromStdString(character->id()));
-                idCell->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable
-                                 | Qt::ItemIsEnabled);
-                idCell->setCheckState(overrides.contains(id) ? Qt::Checked : Qt::Unchecked);
+                QStandardItem *idCell = idPrototype.clone();
+                idCell->setText(character->id().empty() ? idNotSet
+                                                        : FromStdString(character->id()));
+                if (overrides.contains(id))
+                    idCell->setCheckState(Qt::Checked);
                 idCell->setData(id, Qt::WhatsThisRole);
-                auto *prerequisites = new QStandardItem(
-                    withConditions.contains(id) ? scriptBlock : script, clickToEdit);
+                QStandardItem *name = fixedPrototype.clone();
+                name->setText(hiring.displayName(id));
+                QStandardItem *packCell = fixedPrototype.clone();
+                packCell->setText(packName);
+                QStandardItem *prerequisites = prerequisitesPrototype.clone();
+                if (withConditions.contains(id))
+                    prerequisites->setIcon(scriptBlock);
                 prerequisites->setData(id, Qt::WhatsThisRole);
-                model->appendRow({ idCell, fixedItem(hiring.displayName(id)), fixedItem(packName),
-                                   prerequisites });
+                model->appendRow({ idCell, name, packCell, prerequisites });
             }
         }
     };

@@ -11,8 +11,13 @@
 #include "tile.h"
 
 #include <climits>
+#include <cstdlib>
 #include <google/protobuf/text_format.h>
 #include <memory>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <QApplication>
 #include <QGraphicsColorizeEffect>
@@ -133,6 +138,7 @@ private slots:
     void badgeMadeLateMatchesOneMadeEarly_data();
     void badgeMadeLateMatchesOneMadeEarly();
     void closingLetsTheSceneGoOfItsProps();
+    void closingLeavesTheAllocatorAsItWas();
 
 private:
     QString packPath(const QString &relative) const
@@ -587,6 +593,7 @@ void TestMapView::loadPlacesPropsAndSavesThem()
     const double positions[][3] = {
         { 0, 0, 0 }, { 1, 0, 0 }, { 0, 0, 1 }, { 0, 1, 0 }, { 10, 0, 10 }
     };
+    int number = 0;
     for (const auto &p : positions) {
         ruravor::PropInstance *prop = map.add_props();
         prop->set_name("red");
@@ -594,6 +601,10 @@ void TestMapView::loadPlacesPropsAndSavesThem()
         prop->mutable_gridpoint()->set_x(float(p[0]));
         prop->mutable_gridpoint()->set_y(float(p[1]));
         prop->mutable_gridpoint()->set_z(float(p[2]));
+        // Fields the view does not show, which a save must write back as they were read.
+        prop->mutable_idref()->set_id(QStringLiteral("quay%1").arg(++number).toStdString());
+        prop->add_generaltags(QStringLiteral("tag%1").arg(number).toStdString());
+        prop->set_displayname(QStringLiteral("Crate %1").arg(number).toStdString());
     }
     const QString folder = packPath("data/maps");
     writeFile(folder + QStringLiteral("/quay.qvm.txt"), textOf(map));
@@ -623,6 +634,15 @@ void TestMapView::loadPlacesPropsAndSavesThem()
     QCOMPARE(written.props_size(), 5);
     QCOMPARE(written.name(), std::string("Quay"));
     QCOMPARE(written.numz(), 12);
+    QStringList read, saved;
+    for (const ruravor::PropInstance &prop : map.props())
+        read.append(QString::fromStdString(prop.idref().id() + ' ' + prop.generaltags(0) + ' '
+                                           + prop.displayname()));
+    for (const ruravor::PropInstance &prop : written.props())
+        saved.append(QString::fromStdString(prop.idref().id() + ' ' + prop.generaltags(0) + ' '
+                                            + prop.displayname()));
+    saved.sort();
+    QCOMPARE(saved, read);
 }
 
 void TestMapView::pickFollowsTheImageShape()
@@ -825,6 +845,34 @@ void TestMapView::closingLetsTheSceneGoOfItsProps()
     QCOMPARE(scene->lightProps, (QList<PropInstance *>() << other.propInstances.last()));
 
     scene->removeTagRefs(QStringLiteral("quay"), scene->sceneItem, QString());
+}
+
+// A close turns glibc's fast bins off while the map's blocks are freed: they must be on again
+// afterwards, or every later free of the session merges its block at once.
+void TestMapView::closingLeavesTheAllocatorAsItWas()
+{
+#ifdef __GLIBC__
+    const auto fastBlocksAfterFrees = [] {
+        // Volatile, so that the compiler cannot drop the pairs of malloc and free.
+        void *volatile blocks[64];
+        for (auto &block : blocks)
+            block = std::malloc(40);
+        for (auto &block : blocks)
+            std::free(block);
+        return mallinfo2().smblks;
+    };
+    if (fastBlocksAfterFrees() == 0)
+        QSKIP("The allocator keeps no fast bins in this environment.");
+    const QString path = packPath("data/maps/allocator.qvm.txt");
+    writeFile(path, textOf(onePropMap("red", 1, 1)));
+    {
+        MapView view;
+        QVERIFY(view.loadMap(path, PackId));
+    }
+    QVERIFY(fastBlocksAfterFrees() > 0);
+#else
+    QSKIP("Only glibc's allocator is tuned for the close.");
+#endif
 }
 
 QTEST_MAIN(TestMapView)
