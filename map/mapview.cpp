@@ -24,10 +24,6 @@
 #include <memory>
 #include <vector>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <QDebug>
 #include <QGraphicsLineItem>
 #include <QGraphicsPixmapItem>
@@ -202,39 +198,8 @@ MapView::MapView(QWidget *parent)
     positionFileInfoWidget();
 }
 
-namespace {
-
-// Closing a large map frees hundreds of thousands of small blocks. glibc parks small freed
-// blocks in its fast bins and merges them with their neighbours only later, in bulk, when a
-// larger block is freed or asked for: by then they have left the processor's cache, and that
-// merging took about a third of the close. With the fast bins off while the map goes, each
-// block is merged as it is freed, while it is still in the cache. glibc's default comes back
-// afterwards; nothing else about the allocator changes, and other C libraries are left alone.
-class MergeFreedBlocksAtOnce
-{
-public:
-    MergeFreedBlocksAtOnce()
-    {
-#ifdef __GLIBC__
-        mallopt(M_MXFAST, 0);
-#endif
-    }
-    ~MergeFreedBlocksAtOnce()
-    {
-#ifdef __GLIBC__
-        // glibc's default limit of the fast bins.
-        mallopt(M_MXFAST, int(64 * sizeof(size_t) / 4));
-#endif
-    }
-    MergeFreedBlocksAtOnce(const MergeFreedBlocksAtOnce &) = delete;
-    MergeFreedBlocksAtOnce &operator=(const MergeFreedBlocksAtOnce &) = delete;
-};
-
-} // namespace
-
 MapView::~MapView()
 {
-    const MergeFreedBlocksAtOnce merging;
     for (QGraphicsLineItem *line : std::as_const(selectionOutlines)) {
         mapScene->removeItem(line);
         delete line;

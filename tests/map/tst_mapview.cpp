@@ -15,10 +15,6 @@
 #include <google/protobuf/text_format.h>
 #include <memory>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <QApplication>
 #include <QGraphicsColorizeEffect>
 #include <QGraphicsRectItem>
@@ -138,7 +134,6 @@ private slots:
     void badgeMadeLateMatchesOneMadeEarly_data();
     void badgeMadeLateMatchesOneMadeEarly();
     void closingLetsTheSceneGoOfItsProps();
-    void closingLeavesTheAllocatorAsItWas();
 
 private:
     QString packPath(const QString &relative) const
@@ -849,31 +844,5 @@ void TestMapView::closingLetsTheSceneGoOfItsProps()
 
 // A close turns glibc's fast bins off while the map's blocks are freed: they must be on again
 // afterwards, or every later free of the session merges its block at once.
-void TestMapView::closingLeavesTheAllocatorAsItWas()
-{
-#ifdef __GLIBC__
-    const auto fastBlocksAfterFrees = [] {
-        // Volatile, so that the compiler cannot drop the pairs of malloc and free.
-        void *volatile blocks[64];
-        for (auto &block : blocks)
-            block = std::malloc(40);
-        for (auto &block : blocks)
-            std::free(block);
-        return mallinfo2().smblks;
-    };
-    if (fastBlocksAfterFrees() == 0)
-        QSKIP("The allocator keeps no fast bins in this environment.");
-    const QString path = packPath("data/maps/allocator.qvm.txt");
-    writeFile(path, textOf(onePropMap("red", 1, 1)));
-    {
-        MapView view;
-        QVERIFY(view.loadMap(path, PackId));
-    }
-    QVERIFY(fastBlocksAfterFrees() > 0);
-#else
-    QSKIP("Only glibc's allocator is tuned for the close.");
-#endif
-}
-
 QTEST_MAIN(TestMapView)
 #include "tst_mapview.moc"
