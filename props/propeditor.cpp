@@ -27,8 +27,10 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDebug>
@@ -46,6 +48,7 @@
 #include <QPen>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QUndoStack>
 #include <QtEndian>
 
 namespace {
@@ -75,6 +78,14 @@ float readFloat(const std::string &bytes, std::size_t at)
 {
     return qFromLittleEndian<float>(bytes.data() + at);
 }
+
+// The view sheets' groups, by orientation.
+const char *const ViewSheetTitles[4] = {
+    QT_TRANSLATE_NOOP("PropEditor", "North Prop View"),
+    QT_TRANSLATE_NOOP("PropEditor", "East Prop View"),
+    QT_TRANSLATE_NOOP("PropEditor", "South Prop View"),
+    QT_TRANSLATE_NOOP("PropEditor", "West Prop View"),
+};
 
 const QPixmap &blankTile()
 {
@@ -109,6 +120,7 @@ PropEditor::PropEditor(ruravor::PropDef *definition, const QString &identifier,
     registerResources();
     ui->setupUi(this);
     scrollViewsOnSmallScreens();
+    createUndoActions();
     setFocus(Qt::OtherFocusReason);
     setFocusPolicy(Qt::StrongFocus);
     if (!propDef) {
@@ -138,16 +150,15 @@ PropEditor::PropEditor(ruravor::PropDef *definition, const QString &identifier,
         QLineEdit *line;
         QCheckBox *flip;
         QtTreePropertyBrowser *browser;
-        const char *title;
     } panels[4] = {
         { ui->northView, ui->northTextureLineEdit, ui->northTextureFlipCheckBox,
-          ui->northPropertyBrowser, QT_TR_NOOP("North Prop View") },
+          ui->northPropertyBrowser },
         { ui->eastView, ui->eastTextureLineEdit, ui->eastTextureFlipCheckBox,
-          ui->eastPropertyBrowser, QT_TR_NOOP("East Prop View") },
+          ui->eastPropertyBrowser },
         { ui->southView, ui->southTextureLineEdit, ui->southTextureFlipCheckBox,
-          ui->southPropertyBrowser, QT_TR_NOOP("South Prop View") },
+          ui->southPropertyBrowser },
         { ui->westView, ui->westTextureLineEdit, ui->westTextureFlipCheckBox,
-          ui->westPropertyBrowser, QT_TR_NOOP("West Prop View") },
+          ui->westPropertyBrowser },
     };
     for (int orientation = 0; orientation < 4; ++orientation) {
         ViewPanel panel;
@@ -157,7 +168,7 @@ PropEditor::PropEditor(ruravor::PropDef *definition, const QString &identifier,
         panel.flipCheckBox = panels[orientation].flip;
         panel.propertyBrowser = panels[orientation].browser;
         panel.view->propEditor = this;
-        setupViewProperties(panel, tr(panels[orientation].title));
+        setupViewProperties(panel, tr(ViewSheetTitles[orientation]));
         viewPanels.insert(orientation, panel);
     }
     refreshViews();
@@ -173,6 +184,7 @@ PropEditor::PropEditor(ruravor::PropDef *definition, const QString &identifier,
     // fields present and regenerated the meshes.
     m_openedState = propDef->SerializeAsString();
     m_openedIdentifierRows = identifierRows();
+    startHistory(true);
 
     m_recovery = new RecoverySource(
         tr("Prop Definition"),
@@ -212,6 +224,8 @@ int PropEditor::openRecovered(const ruravor::PropDef &recovered, const QStringLi
         dialog.setGeneralValue(tr("Category"), rows.at(1));
         dialog.setGeneralValue(tr("Internal Name"), rows.at(2));
     }
+    // Undo goes back as far as the recovered edits, not to the file.
+    dialog.startHistory(false);
     dialog.m_recovery->writeNow();
     if (opened)
         opened();
@@ -243,6 +257,9 @@ void PropEditor::scrollViewsOnSmallScreens()
 
 PropEditor::~PropEditor()
 {
+    // Its steps refer to this editor; nothing hears it go.
+    m_undoStack->blockSignals(true);
+    delete std::exchange(m_undoStack, nullptr);
     // The browsers go with the form's widgets; unhook them before their managers go.
     const auto release = [](QtTreePropertyBrowser *browser, QtVariantPropertyManager *manager,
                             QtVariantEditorFactory *factory) {
