@@ -79,14 +79,6 @@ float readFloat(const std::string &bytes, std::size_t at)
     return qFromLittleEndian<float>(bytes.data() + at);
 }
 
-// The view sheets' groups, by orientation.
-const char *const ViewSheetTitles[4] = {
-    QT_TRANSLATE_NOOP("PropEditor", "North Prop View"),
-    QT_TRANSLATE_NOOP("PropEditor", "East Prop View"),
-    QT_TRANSLATE_NOOP("PropEditor", "South Prop View"),
-    QT_TRANSLATE_NOOP("PropEditor", "West Prop View"),
-};
-
 const QPixmap &blankTile()
 {
     // Never destroyed: no pixmap may outlive the application in a static destructor.
@@ -150,15 +142,16 @@ PropEditor::PropEditor(ruravor::PropDef *definition, const QString &identifier,
         QLineEdit *line;
         QCheckBox *flip;
         QtTreePropertyBrowser *browser;
+        const char *title;
     } panels[4] = {
         { ui->northView, ui->northTextureLineEdit, ui->northTextureFlipCheckBox,
-          ui->northPropertyBrowser },
+          ui->northPropertyBrowser, QT_TR_NOOP("North Prop View") },
         { ui->eastView, ui->eastTextureLineEdit, ui->eastTextureFlipCheckBox,
-          ui->eastPropertyBrowser },
+          ui->eastPropertyBrowser, QT_TR_NOOP("East Prop View") },
         { ui->southView, ui->southTextureLineEdit, ui->southTextureFlipCheckBox,
-          ui->southPropertyBrowser },
+          ui->southPropertyBrowser, QT_TR_NOOP("South Prop View") },
         { ui->westView, ui->westTextureLineEdit, ui->westTextureFlipCheckBox,
-          ui->westPropertyBrowser },
+          ui->westPropertyBrowser, QT_TR_NOOP("West Prop View") },
     };
     for (int orientation = 0; orientation < 4; ++orientation) {
         ViewPanel panel;
@@ -168,7 +161,7 @@ PropEditor::PropEditor(ruravor::PropDef *definition, const QString &identifier,
         panel.flipCheckBox = panels[orientation].flip;
         panel.propertyBrowser = panels[orientation].browser;
         panel.view->propEditor = this;
-        setupViewProperties(panel, tr(ViewSheetTitles[orientation]));
+        setupViewProperties(panel, tr(panels[orientation].title));
         viewPanels.insert(orientation, panel);
     }
     refreshViews();
