@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUndoStack>
@@ -1193,6 +1194,7 @@ void TestPropEditor::undoToSavedDropsTheRecoveryCopy()
     QTemporaryDir root;
     RecoveryStore store(root.path());
     RecoveryStore::setInstance(&store);
+    const auto unset = qScopeGuard([] { RecoveryStore::setInstance(nullptr); });
     ruravor::PropDef def;
     def.set_ui_name("Box");
     std::unique_ptr<PropEditor> editor = open(&def, QStringLiteral("tb_box_one"));
@@ -1203,16 +1205,14 @@ void TestPropEditor::undoToSavedDropsTheRecoveryCopy()
     editor->findChild<RecoverySource *>()->writeNow();
     store.flush();
     const QDir session(store.sessionFolder());
-    QCOMPARE(session.entryList(QDir::Files | QDir::NoDotAndDotDot).size() > 0, true);
     const QStringList withCopy = session.entryList(QDir::Files);
+    QVERIFY(!withCopy.isEmpty());
 
     pressIn(editor.get(), Qt::Key_Z, Qt::ControlModifier);
     store.flush();
     QVERIFY(!editor->isWindowModified());
     // What the copy held is gone; only what the store keeps for itself remains.
     QVERIFY(session.entryList(QDir::Files).size() < withCopy.size());
-    editor.reset();
-    RecoveryStore::setInstance(nullptr);
 }
 
 void TestPropEditor::recoveredEditsStayModified()
