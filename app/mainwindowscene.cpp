@@ -705,6 +705,8 @@ QUndoStack *MainWindow::focusedUndoStack() const
     for (QWidget *widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
         if (auto *editor = qobject_cast<ConversationEditor *>(widget))
             return editor->undoStack();
+        if (auto *editor = qobject_cast<PropEditor *>(widget))
+            return editor->undoStack();
     }
     return nullptr;
 }

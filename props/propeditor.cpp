@@ -27,8 +27,10 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDebug>
@@ -46,6 +48,7 @@
 #include <QPen>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QUndoStack>
 #include <QtEndian>
 
 namespace {
@@ -109,6 +112,7 @@ PropEditor::PropEditor(ruravor::PropDef *definition, const QString &identifier,
     registerResources();
     ui->setupUi(this);
     scrollViewsOnSmallScreens();
+    createUndoActions();
     setFocus(Qt::OtherFocusReason);
     setFocusPolicy(Qt::StrongFocus);
     if (!propDef) {
@@ -173,6 +177,7 @@ PropEditor::PropEditor(ruravor::PropDef *definition, const QString &identifier,
     // fields present and regenerated the meshes.
     m_openedState = propDef->SerializeAsString();
     m_openedIdentifierRows = identifierRows();
+    startHistory(true);
 
     m_recovery = new RecoverySource(
         tr("Prop Definition"),
@@ -212,6 +217,8 @@ int PropEditor::openRecovered(const ruravor::PropDef &recovered, const QStringLi
         dialog.setGeneralValue(tr("Category"), rows.at(1));
         dialog.setGeneralValue(tr("Internal Name"), rows.at(2));
     }
+    // Undo goes back as far as the recovered edits, not to the file.
+    dialog.startHistory(false);
     dialog.m_recovery->writeNow();
     if (opened)
         opened();
@@ -243,6 +250,9 @@ void PropEditor::scrollViewsOnSmallScreens()
 
 PropEditor::~PropEditor()
 {
+    // Its steps refer to this editor; nothing hears it go.
+    m_undoStack->blockSignals(true);
+    delete std::exchange(m_undoStack, nullptr);
     // The browsers go with the form's widgets; unhook them before their managers go.
     const auto release = [](QtTreePropertyBrowser *browser, QtVariantPropertyManager *manager,
                             QtVariantEditorFactory *factory) {

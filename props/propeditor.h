@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contentindex.h"
+#include "propeditorstep.h"
 
 #include <functional>
 #include <string>
@@ -15,6 +16,8 @@
 #include <QVariant>
 
 class ContentPackItem;
+class QAction;
+class QUndoStack;
 class PropMapView;
 class RecoverySource;
 class QCheckBox;
@@ -121,6 +124,11 @@ public:
     void noteOpenedFile(const QString &path);
     // Whether the definition or its identifier rows differ from what the dialog opened with.
     bool isModified() const;
+    // The editor's own history: every change to the definition or its identifier rows is a step.
+    QUndoStack *undoStack() const { return m_undoStack; }
+    // A stroke of flag painting on a view's grid has ended: one step.
+    void notePaintedFlags();
+
     // The identifier a save writes under: the one the dialog was opened with while the
     // Tileset, Category and Internal Name rows are as they were, else the rows composed.
     QString savedIdentifier() const;
@@ -196,6 +204,35 @@ private slots:
     void on_deletePropButton_clicked();
 
 private:
+    friend class PropEditorStep;
+    // While it lives, changes to the definition or the identifier rows add up to one step of
+    // the history, recorded when the outermost one ends; field names the row typed into.
+    class EditScope
+    {
+    public:
+        EditScope(PropEditor *editor, const QString &text, const QString &field = QString());
+        ~EditScope();
+        EditScope(const EditScope &) = delete;
+        EditScope &operator=(const EditScope &) = delete;
+
+    private:
+        PropEditor *m_editor;
+        QString m_text;
+        QString m_field;
+    };
+
+    // The history.
+    void createUndoActions();
+    PropEditorStep::State currentState() const;
+    // Starts the history afresh at the current state; a history that starts from unsaved edits
+    // (a recovered copy) is never clean.
+    void startHistory(bool clean);
+    // Pushes what changed since the last step, if anything.
+    void recordStep(const QString &text, const QString &field);
+    // Puts a state of the history back: the definition, the sheets and the previews.
+    void restoreState(const PropEditorStep::State &state);
+    void rebuildSheets();
+
     // The general sheet and custom properties.
     void setupPropDefProperties();
     void scrollViewsOnSmallScreens();
@@ -294,4 +331,15 @@ private:
     QMap<QtProperty *, ruravor::CustomProperty *> m_customRowEntries;
     // Unsaved edits outlive a crash as a recovery copy.
     RecoverySource *m_recovery = nullptr;
+
+    QUndoStack *m_undoStack = nullptr;
+    QAction *m_undoAction = nullptr;
+    QAction *m_redoAction = nullptr;
+    // The state the last step ends in: the next step starts from it.
+    PropEditorStep::State m_stackState;
+    int m_editDepth = 0;
+    // Steps are recorded once the editor has opened the definition.
+    bool m_historyStarted = false;
+    // Set while a step is put back: the sheets are refilled without writing the definition.
+    bool m_restoring = false;
 };

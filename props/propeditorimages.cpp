@@ -90,6 +90,7 @@ QPointF intersection(const QLineF &a, const QLineF &b)
 
 void PropEditor::importImage(QString path)
 {
+    const EditScope step(this, tr("Import Image"));
     importViewImages(path);
 }
 
@@ -416,8 +417,9 @@ ruravor::PropView *PropEditor::addView(int orientation)
 
 void PropEditor::setViewTextureFlip(ruravor::PropView *view, bool flip)
 {
-    if (!view || view->texture().flip_horizontal() == flip)
+    if (!view || view->texture().flip_horizontal() == flip || m_restoring)
         return;
+    const EditScope step(this, tr("Flip View"));
     view->mutable_texture()->set_flip_horizontal(flip);
     refreshViews();
 }
@@ -426,6 +428,7 @@ void PropEditor::removeViewAt(int index)
 {
     if (!propDef || index < 0 || index >= propDef->views_size())
         return;
+    const EditScope step(this, tr("Remove View"));
     google::protobuf::RepeatedPtrField<ruravor::PropView> *views = propDef->mutable_views();
     ruravor::PropView *removed = views->Mutable(index);
     const int orientation = removed->orientation();
@@ -604,6 +607,7 @@ void PropEditor::on_calcBoundsButton_clicked()
 {
     if (!propDef)
         return;
+    const EditScope step(this, tr("Calculate Bounds"));
     for (int orientation = 0; orientation < 4; ++orientation) {
         ruravor::PropView *view = findView(orientation);
         if (!view)

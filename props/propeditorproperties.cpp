@@ -347,7 +347,26 @@ void PropEditor::addCustomPropertyRow(QtProperty *group, ruravor::CustomProperty
 
 void PropEditor::variantManager_valueChanged(QtProperty *property, const QVariant &value)
 {
+    // Putting a step back refills the rows from the definition: nothing to write.
+    if (m_restoring)
+        return;
     const PropertyHandler handler = propertyHandlers.value(property);
+    // The identifier rows are read at save; the definition does not hold them.
+    const bool identifierRow = !handler && property->propertyManager() == variantManager
+        && QStringList({ tr("Tileset"), tr("Category"), tr("Internal Name") })
+               .contains(property->propertyName());
+    if (!handler && !identifierRow)
+        return;
+    // Typing into one row again merges into its step; a choice from a list is a step each.
+    auto *manager = static_cast<QtVariantPropertyManager *>(property->propertyManager());
+    const int type = manager->propertyType(property);
+    QString field;
+    if (type != QtVariantPropertyManager::enumTypeId() && type != QMetaType::Bool)
+        field = QString::number(propertyViewPanels.contains(property)
+                                    ? propertyViewPanels.value(property).orientation
+                                    : -1)
+            + QLatin1Char('/') + property->propertyName();
+    const EditScope step(this, tr("Edit %1").arg(property->propertyName()), field);
     if (handler)
         (this->*handler)(property, value);
 }
@@ -437,6 +456,7 @@ void PropEditor::on_addProperty_clicked()
 {
     if (!propDef || !variantManager)
         return;
+    const EditScope step(this, tr("Add Property"));
     AddProperty dialog(this, QStringLiteral("^[a-zA-Z_][a-zA-Z0-9_]*$"));
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -499,6 +519,7 @@ void PropEditor::on_removeProperty_clicked()
     QtProperty *group = dynamicPropertiesGroup(false);
     if (!propDef || !current || !group || !group->subProperties().contains(current->property()))
         return;
+    const EditScope step(this, tr("Remove Property"));
     QtProperty *row = current->property();
     group->removeSubProperty(row);
     if (group->subProperties().isEmpty()) {

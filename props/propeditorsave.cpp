@@ -41,6 +41,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QUndoStack>
 
 namespace {
 
@@ -387,6 +388,7 @@ void PropEditor::savePropDef()
         propDefId = identifier;
     }
     refreshPlacedProps();
+    m_undoStack->setClean();
     accept();
 }
 

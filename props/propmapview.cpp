@@ -312,6 +312,9 @@ void PropMapView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
         leftButtonDown = false;
+        // The stroke is one step of the editor's history.
+        if (propEditor)
+            propEditor->notePaintedFlags();
     } else if (event->button() == Qt::RightButton) {
         rightButtonDown = false;
         setCursor(Qt::ArrowCursor);

@@ -8,11 +8,15 @@
 #include "propertyrows.h"
 #include "propfixtures.h"
 #include "propmapview.h"
+#include "recoverystore.h"
 #include "reporter.h"
 #include "ruravor.pb.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QGraphicsItemGroup>
 #include <QGraphicsPolygonItem>
 #include <QHeaderView>
@@ -21,8 +25,10 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUndoStack>
 #include <QtTest>
 
 namespace {
@@ -131,6 +137,11 @@ private slots:
     void bounds();
     void importRefusesBadNames_data();
     void importRefusesBadNames();
+    void everyEditIsOneStep_data();
+    void everyEditIsOneStep();
+    void typingMergesAndViewingIsNoStep();
+    void undoToSavedDropsTheRecoveryCopy();
+    void recoveredEditsStayModified();
 
 private:
     std::unique_ptr<PropEditor> open(ruravor::PropDef *def, const QString &id = QString());
@@ -967,6 +978,270 @@ void TestPropEditor::importRefusesBadNames()
     QVERIFY2(text.contains("<tileset>_<group>_<name>_<orientation>.png"), qPrintable(text));
     QVERIFY2(text.contains("for example \"tb_box_one_n.png\""), qPrintable(text));
     QCOMPARE(def.views_size(), 0);
+}
+
+namespace {
+
+QStringList identifierRowsOf(QWidget *editor)
+{
+    auto *sheet = editor->findChild<QtTreePropertyBrowser *>("propertyBrowser");
+    return { rowOf(sheet, "Tileset")->value().toString(),
+             rowOf(sheet, "Category")->value().toString(),
+             rowOf(sheet, "Internal Name")->value().toString() };
+}
+
+// Presses a key in the editor with the focus on the dialog itself, away from any row's editor.
+void pressIn(QWidget *editor, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    // A box that was shown took the activation with it.
+    editor->activateWindow();
+    QTest::qWaitForWindowActive(editor);
+    editor->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+}
+
+QPoint cellPoint(PropMapView *canvas, int cell)
+{
+    QGraphicsItem *tile = canvas->tilesItem->childItems().at(cell);
+    return canvas->mapFromScene(tile->pos() + canvas->tilesItem->pos());
+}
+
+} // namespace
+
+void TestPropEditor::everyEditIsOneStep_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("text"); // the step's text
+    for (const char *row :
+         { "Edit Name", "Edit Internal Name", "Edit Map Layer", "Edit speed",
+           "Edit Grid Tiles Width", "Edit Render Offset", "Add Property", "Remove Property",
+           "Remove View", "Flip View", "Calculate Bounds", "Paint Flags", "Import Image" })
+        QTest::newRow(row) << QString::fromLatin1(row) << QString::fromLatin1(row);
+}
+
+// Each kind of edit: one step; Ctrl+Z puts back the definition, the identifier rows, the sheets
+// and the mark; Ctrl+Shift+Z and Ctrl+Y do it again; the rows stay bound to the definition.
+void TestPropEditor::everyEditIsOneStep()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, text);
+    ruravor::PropDef def;
+    def.set_ui_name("Box");
+    ruravor::PropView *north = addView(&def, 0, "art/tb/tb_box_one_n.png");
+    north->mutable_render()->mutable_bounds()->set_width(1);
+    north->mutable_grid_data()->set_width(2);
+    north->mutable_grid_data()->set_depth(2);
+    for (int flag : { 0, 0, 0, 0 })
+        north->mutable_grid_data()->add_flagmap(flag);
+    addView(&def, 1, "art/tb/tb_box_one_n.png", true);
+    ruravor::CustomProperty *speed = def.add_properties();
+    speed->set_property_id("speed");
+    speed->set_int_value(3);
+    const std::unique_ptr<PropEditor> editor = open(&def);
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+    QUndoStack *history = editor->undoStack();
+    QCOMPARE(history->count(), 0);
+    auto *sheet = editor->findChild<QtTreePropertyBrowser *>("propertyBrowser");
+    auto *northSheet = editor->findChild<QtTreePropertyBrowser *>("northPropertyBrowser");
+    const std::string opened = def.SerializeAsString();
+    const QStringList openedRows = identifierRowsOf(editor.get());
+
+    if (edit == "Edit Name") {
+        typeIntoRow(sheet, rowOf(sheet, "Name"), "Crate");
+    } else if (edit == "Edit Internal Name") {
+        typeIntoRow(sheet, rowOf(sheet, "Internal Name"), "crate");
+    } else if (edit == "Edit Map Layer") {
+        rowOf(sheet, "Map Layer")->setValue(2);
+    } else if (edit == "Edit speed") {
+        typeIntoRow(sheet, rowOf(sheet, "speed"), "7");
+    } else if (edit == "Edit Grid Tiles Width") {
+        rowOf(northSheet, "Grid Tiles Width")->setValue(3);
+    } else if (edit == "Edit Render Offset") {
+        rowOf(northSheet, "Render Offset")->setValue(QVariant::fromValue(QVector3(0.5, 0, 0)));
+    } else if (edit == "Add Property") {
+        ModalSteps steps({ [](QWidget *dialog) {
+            QTest::keyClicks(dialog->findChild<QLineEdit *>("nameLineEdit"), "weight");
+            auto *types = dialog->findChild<QComboBox *>("typeComboBox");
+            types->setCurrentIndex(types->findText("Float"));
+            dialog->findChild<QDialogButtonBox *>("buttonBox")
+                ->button(QDialogButtonBox::Ok)
+                ->click();
+        } });
+        editor->findChild<QToolButton *>("addProperty")->click();
+        QVERIFY(steps.done());
+    } else if (edit == "Remove Property") {
+        sheet->setCurrentItem(sheet->items(rowOf(sheet, "speed")).constFirst());
+        editor->findChild<QToolButton *>("removeProperty")->click();
+    } else if (edit == "Remove View") {
+        editor->findChild<QToolButton *>("northTextureRemove")->click();
+    } else if (edit == "Flip View") {
+        editor->findChild<QCheckBox *>("eastTextureFlipCheckBox")->click();
+    } else if (edit == "Calculate Bounds") {
+        editor->findChild<QToolButton *>("calcBoundsButton")->click();
+    } else if (edit == "Paint Flags") {
+        auto *canvas = editor->findChild<PropMapView *>("northView");
+        editor->findChild<QToolButton *>("impassableFlagButton")->click();
+        QTest::mouseMove(canvas->viewport(), cellPoint(canvas, 1));
+        QTest::mousePress(canvas->viewport(), Qt::LeftButton, {}, cellPoint(canvas, 1));
+        QTest::mouseMove(canvas->viewport(), cellPoint(canvas, 3));
+        QTest::mouseRelease(canvas->viewport(), Qt::LeftButton, {}, cellPoint(canvas, 3));
+    } else if (edit == "Import Image") {
+        editor->importImage(m_pack.path() + "/art/tb/tb_box_thin_n.png");
+    }
+    QCOMPARE(history->count(), 1);
+    QCOMPARE(history->undoText(), text);
+    const std::string edited = def.SerializeAsString();
+    const QStringList editedRows = identifierRowsOf(editor.get());
+    QVERIFY(edited != opened || editedRows != openedRows);
+    QVERIFY(editor->isWindowModified());
+    QCOMPARE(editor->findChild<QAction *>("undoAction")->toolTip(), "Undo " + text);
+
+    const auto shows = [&](const std::string &state, const QStringList &rows) {
+        ruravor::PropDef now;
+        now.ParseFromString(state);
+        QCOMPARE(identifierRowsOf(editor.get()), rows);
+        QCOMPARE(rowOf(sheet, "Name")->value().toString(), QString::fromStdString(now.ui_name()));
+        QCOMPARE(rowOf(sheet, "speed") != nullptr, now.properties_size() > 0);
+        const ruravor::PropView *view = editor->findView(0);
+        QCOMPARE(rowOf(northSheet, "Grid Tiles Width")->value().toInt(),
+                 view ? view->grid_data().width() : 0);
+        QCOMPARE(editor->findChild<QLineEdit *>("northTextureLineEdit")->text(),
+                 view ? QString::fromStdString(view->texture().filename()) : QString());
+    };
+    pressIn(editor.get(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(def.SerializeAsString() == opened);
+    shows(opened, openedRows);
+    QVERIFY(!editor->isWindowModified());
+    QVERIFY(!history->canUndo());
+
+    pressIn(editor.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(def.SerializeAsString() == edited);
+    shows(edited, editedRows);
+    QVERIFY(editor->isWindowModified());
+    pressIn(editor.get(), Qt::Key_Z, Qt::ControlModifier);
+    pressIn(editor.get(), Qt::Key_Y, Qt::ControlModifier);
+    QVERIFY(def.SerializeAsString() == edited);
+
+    // The rebuilt rows write into the definition as it is now.
+    rowOf(sheet, "Description")->setValue(QStringLiteral("later"));
+    QCOMPARE(def.ui_description(), std::string("later"));
+    for (int orientation : { 0, 1 }) {
+        const char *name = orientation == 0 ? "northPropertyBrowser" : "eastPropertyBrowser";
+        if (editor->findView(orientation)) {
+            rowOf(editor->findChild<QtTreePropertyBrowser *>(name), "Render Bounds")
+                ->setValue(QVariant::fromValue(QDimension(2, 2, 1)));
+            QCOMPARE(editor->findView(orientation)->render().bounds().depth(), 2.0f);
+        }
+    }
+    if (QtVariantProperty *row = rowOf(sheet, "speed")) {
+        row->setValue(11);
+        QCOMPARE(def.properties(0).int_value(), 11);
+    }
+    QVERIFY(history->count() >= 2);
+    QCOMPARE(history->text(0), text);
+}
+
+void TestPropEditor::typingMergesAndViewingIsNoStep()
+{
+    ruravor::PropDef def;
+    def.set_ui_name("Box");
+    addView(&def, 0, "art/tb/tb_box_one_n.png");
+    const std::unique_ptr<PropEditor> editor = open(&def, QStringLiteral("tb_box_one"));
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+    QUndoStack *history = editor->undoStack();
+    auto *sheet = editor->findChild<QtTreePropertyBrowser *>("propertyBrowser");
+
+    // Looking around changes nothing of the definition.
+    for (const char *button : { "showPropButton", "showTilesButton", "northExtensionButton",
+                                "northExtensionButton", "opacityFullFlagButton" })
+        editor->findChild<QToolButton *>(button)->click();
+    pressIn(editor.get(), Qt::Key_3, Qt::NoModifier);
+    QTest::keyClicks(editor->findChild<QLineEdit *>("filterProperty"), "Na");
+    editor->findChild<QLineEdit *>("filterProperty")->clear();
+    sheet->setCurrentItem(sheet->items(rowOf(sheet, "Group")).constFirst());
+    QCOMPARE(history->count(), 0);
+    QVERIFY(!editor->findChild<QAction *>("undoAction")->isEnabled());
+    QVERIFY(!editor->findChild<QToolButton *>("undoButton")->isEnabled());
+
+    // Typing into one row again is one step; another row is the next.
+    typeIntoRow(sheet, rowOf(sheet, "Name"), "Crate");
+    typeIntoRow(sheet, rowOf(sheet, "Name"), "Big Crate");
+    QCOMPARE(history->count(), 1);
+    typeIntoRow(sheet, rowOf(sheet, "Group"), "Boxes");
+    QCOMPARE(history->count(), 2);
+    QVERIFY(editor->findChild<QToolButton *>("undoButton")->isEnabled());
+    QVERIFY(!editor->findChild<QToolButton *>("redoButton")->isEnabled());
+    // Set back to what it was: the step goes.
+    rowOf(sheet, "Group")->setValue(QString());
+    QCOMPARE(history->count(), 1);
+    QCOMPARE(def.ui_name(), std::string("Big Crate"));
+
+    // The buttons: Undo takes the name back and the title with it.
+    editor->findChild<QToolButton *>("undoButton")->click();
+    QCOMPARE(def.ui_name(), std::string("Box"));
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Prop Editor - Box[*]"));
+    QCOMPARE(editor->findChild<QLabel *>("propLabel")->text(), QStringLiteral("Box"));
+    QVERIFY(!editor->isWindowModified());
+    editor->findChild<QToolButton *>("redoButton")->click();
+    QCOMPARE(def.ui_name(), std::string("Big Crate"));
+    QVERIFY(editor->isWindowModified());
+}
+
+void TestPropEditor::undoToSavedDropsTheRecoveryCopy()
+{
+    QTemporaryDir root;
+    RecoveryStore store(root.path());
+    RecoveryStore::setInstance(&store);
+    const auto unset = qScopeGuard([] { RecoveryStore::setInstance(nullptr); });
+    ruravor::PropDef def;
+    def.set_ui_name("Box");
+    std::unique_ptr<PropEditor> editor = open(&def, QStringLiteral("tb_box_one"));
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowActive(editor.get()));
+    rowOf(editor->findChild<QtTreePropertyBrowser *>("propertyBrowser"), "Tags")
+        ->setValue(QStringLiteral("heavy"));
+    editor->findChild<RecoverySource *>()->writeNow();
+    store.flush();
+    const QDir session(store.sessionFolder());
+    const QStringList withCopy = session.entryList(QDir::Files);
+    QVERIFY(!withCopy.isEmpty());
+
+    pressIn(editor.get(), Qt::Key_Z, Qt::ControlModifier);
+    store.flush();
+    QVERIFY(!editor->isWindowModified());
+    // What the copy held is gone; only what the store keeps for itself remains.
+    QVERIFY(session.entryList(QDir::Files).size() < withCopy.size());
+}
+
+void TestPropEditor::recoveredEditsStayModified()
+{
+    ruravor::PropDef recovered;
+    recovered.set_ui_name("Recovered Box");
+    bool modifiedAfterUndo = false;
+    bool couldUndoFurther = true;
+    QString question;
+    ModalSteps steps({ [&](QWidget *dialog) {
+        auto *editor = qobject_cast<PropEditor *>(dialog);
+        QVERIFY(editor && editor->isWindowModified());
+        QCOMPARE(editor->undoStack()->count(), 0);
+        propertyRow(editor, "propertyBrowser", "Group")->setValue("Boxes");
+        pressIn(editor, Qt::Key_Z, Qt::ControlModifier);
+        // Back to the recovered edits, which are still unsaved.
+        modifiedAfterUndo = editor->isWindowModified();
+        couldUndoFurther = editor->undoStack()->canUndo();
+        ModalSteps discard({ answerBox(&question, "Discard") });
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QVERIFY(discard.done());
+    } });
+    const int result = PropEditor::openRecovered(recovered, { "tb", "box", "kept" }, QString(),
+                                                 QStringLiteral("pack01"), {});
+    QVERIFY(steps.done());
+    QCOMPARE(result, int(QDialog::Rejected));
+    QVERIFY(modifiedAfterUndo);
+    QVERIFY(!couldUndoFurther);
+    QVERIFY2(question.contains("discard unsaved changes"), qPrintable(question));
 }
 
 QTEST_MAIN(TestPropEditor)

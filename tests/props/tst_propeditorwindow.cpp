@@ -167,6 +167,8 @@ private slots:
     void failedSaveKeepsEverything();
     void deleteRemovesInstances();
     void editActiveProp();
+    void undoneEditsAreNotSaved();
+    void undoKeysStayInThePropEditor();
 
 private:
     ContentPackItem *item(const QString &id) const;
@@ -1058,6 +1060,98 @@ void TestPropEditorWindow::editActiveProp()
     m_window->findChild<QAction *>("actionEdit_Active_Prop")->trigger();
     QVERIFY(steps.done());
     QCOMPARE(title, QStringLiteral("Prop Editor - Crate[*]"));
+    view->selectedItems.clear();
+}
+
+// Steps taken back before Save are not written; the rest is.
+void TestPropEditorWindow::undoneEditsAreNotSaved()
+{
+    m_window = m_packs->openWindow();
+    ContentPackItem *crate = item("ts_crate_big");
+    QVERIFY(crate);
+    auto *library = m_window->findChild<AssetLibraryView *>("assetLibraryView");
+    ModalSteps steps({ [&](QWidget *dialog) {
+        auto *editor = qobject_cast<PropEditor *>(dialog);
+        QVERIFY(editor);
+        typeInto(editor, "propertyBrowser", "Name", "Big Crate");
+        typeInto(editor, "propertyBrowser", "Group", "Boxes");
+        editor->findChild<QToolButton *>("northTextureRemove")->click();
+        QCOMPARE(editor->undoStack()->count(), 3);
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(editor->undoStack()->index(), 1);
+        QVERIFY(editor->isWindowModified());
+        clickOk(editor);
+    } });
+    library->editItem(crate);
+    QVERIFY(steps.done());
+
+    const auto saved =
+        parsed<ruravor::PropDef>(readFile(activeFile("data/props/ts_crate_big.pb.txt")));
+    QCOMPARE(saved.ui_name(), std::string("Big Crate"));
+    QCOMPARE(saved.ui_group(), std::string());
+    QCOMPARE(saved.views_size(), 2);
+    QCOMPARE(saved.views(0).grid_data().width(), 2);
+}
+
+// Undo and Redo in the prop editor, by its keys or the window's Edit menu, act on the prop
+// definition only: the map behind keeps its edits and its history.
+void TestPropEditorWindow::undoKeysStayInThePropEditor()
+{
+    m_window = m_packs->openWindow();
+    QVERIFY(m_window->openMapWindow(activeFile("data/maps/dock.qvm.txt"), PropPacks::ActiveId));
+    MapView *view = m_window->getMapView();
+    PropInstance *crate = nullptr;
+    for (PropInstance *instance : std::as_const(view->propInstances))
+        if (instance->instanceData->name() == "ts_crate_big")
+            crate = instance;
+    QVERIFY(crate && crate->tile);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto *sceneSteps = m_window->findChild<QUndoStack *>();
+    QVERIFY(sceneSteps);
+    view->selectedItems = { crate->tile };
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Right);
+    QVERIFY(sceneSteps->canUndo());
+    const int sceneIndex = sceneSteps->index();
+    const QVector3 moved = crate->position;
+    QAction *windowUndo = m_window->findChild<QAction *>("actionUndo");
+    QAction *windowRedo = m_window->findChild<QAction *>("actionRedo");
+
+    std::string name;
+    ModalSteps steps({ [&](QWidget *dialog) {
+        auto *editor = qobject_cast<PropEditor *>(dialog);
+        QVERIFY(editor);
+        QTRY_VERIFY(QApplication::activeWindow() == editor);
+        rowOf(editor, "propertyBrowser", "Name")->setValue(QStringLiteral("Big Crate"));
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        name = editor->propDef->ui_name();
+        QCOMPARE(sceneSteps->index(), sceneIndex);
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(editor->propDef->ui_name(), std::string("Big Crate"));
+        // The window's Edit menu follows the focused editor.
+        QTRY_VERIFY(windowUndo->isEnabled());
+        QVERIFY(!windowRedo->isEnabled());
+        windowUndo->trigger();
+        QCOMPARE(editor->propDef->ui_name(), std::string("Crate"));
+        QVERIFY(windowRedo->isEnabled());
+        QVERIFY(!editor->isWindowModified());
+        // Nothing left to take back: the map's history stays out of reach.
+        QVERIFY(!windowUndo->isEnabled());
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(sceneSteps->index(), sceneIndex);
+        editor->findChild<QDialogButtonBox *>("buttonBox")
+            ->button(QDialogButtonBox::Cancel)
+            ->click();
+    } });
+    m_window->findChild<QAction *>("actionEdit_Active_Prop")->trigger();
+    QVERIFY(steps.done());
+    QCOMPARE(name, std::string("Crate"));
+    QCOMPARE(sceneSteps->index(), sceneIndex);
+    QCOMPARE(crate->position, moved);
     view->selectedItems.clear();
 }
 
