@@ -68,6 +68,7 @@ QList<PatrolRoute *> SceneDocument::patrolRoutes() const
 SceneMapState SceneDocument::captureMapState() const
 {
     SceneMapState state;
+    const EditorWindow *window = SceneWindow::window();
     state.hasRegionOrder = true;
     for (int row = 0; regionsGroup && row < regionsGroup->rowCount(); ++row) {
         const SceneRegion *region = getRegionAt(row);
@@ -76,6 +77,8 @@ SceneMapState SceneDocument::captureMapState() const
         const std::unique_ptr<ruravor::RegionDef> def(region->toRegionDef());
         state.regionOrder.append(region->uniqueId);
         state.regions.insert(region->uniqueId, serialized(*def));
+        if (window && window->isShowingObject(region))
+            state.shownRegion = region->uniqueId;
     }
     state.hasRouteOrder = true;
     const QList<PatrolRoute *> routes = patrolRoutes();
@@ -88,6 +91,8 @@ SceneMapState SceneDocument::captureMapState() const
         for (const PatrolRouteNode *node : route->nodes)
             stored.nodeIds.append(node->uniqueId);
         state.routes.insert(state.routeOrder.at(i), std::move(stored));
+        if (window && window->isShowingObject(route))
+            state.shownRoute = state.routeOrder.at(i);
     }
     return state;
 }
@@ -108,7 +113,8 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
     if (state.isEmpty() || !regionsGroup || !pathsGroup)
         return;
     EditorWindow *window = SceneWindow::window();
-    // The objects that take the places of those the Properties dock showed.
+    // The objects that take the places of those the Properties dock showed, or that it showed
+    // in that state.
     SceneRegion *shownRegion = nullptr;
     PatrolRoute *shownRoute = nullptr;
 
@@ -141,6 +147,8 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
             if (const SceneRegion *region = current.value(id))
                 rows.append(region->row);
         }
+        if (state.shownRegion)
+            shownRegion = current.value(state.shownRegion, shownRegion);
         orderRows(regionsGroup, rows);
         refreshRegions(mapView);
     }
@@ -183,6 +191,8 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
             if (const PatrolRoute *route = current.value(key))
                 rows.append(route->row);
         }
+        if (!state.shownRoute.isEmpty())
+            shownRoute = current.value(state.shownRoute, shownRoute);
         orderRows(pathsGroup, rows);
         refreshPatrolRoutes(mapView);
     }

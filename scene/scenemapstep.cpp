@@ -64,6 +64,10 @@ void difference(const SceneMapState &was, const SceneMapState &now, SceneMapStat
         before->routeOrder = was.routeOrder;
         after->routeOrder = now.routeOrder;
     }
+    before->shownRegion = was.shownRegion;
+    before->shownRoute = was.shownRoute;
+    after->shownRegion = now.shownRegion;
+    after->shownRoute = now.shownRoute;
 }
 
 } // namespace
