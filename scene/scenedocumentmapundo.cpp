@@ -197,10 +197,12 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
         refreshPatrolRoutes(mapView);
     }
 
-    // Triggers that show region and route names lay them out again.
+    // Triggers that show region and route names lay them out again, the Scene Data dock's
+    // panel among them, and Scene Contents filters the rows put back.
     ObjectNamesChanged();
     if (!window)
         return;
+    emit EditorWindow::events()->sceneDataRestored();
     if (shownRegion)
         window->showRegionProperties(shownRegion);
     else if (shownRoute)

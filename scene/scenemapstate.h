@@ -42,3 +42,8 @@ struct SceneMapState
 
     bool isEmpty() const { return !hasRegionOrder && !hasRouteOrder; }
 };
+
+// What changed from was to now: each side with the objects that changed (absent where there
+// is none on that side), both row orders of a kind that changed, and what the dock showed.
+void sceneMapDifference(const SceneMapState &was, const SceneMapState &now, SceneMapState *before,
+                        SceneMapState *after);

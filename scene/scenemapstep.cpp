@@ -27,9 +27,10 @@ void restore(const SceneMapState &state)
     }
 }
 
-// What changed from was to now, each side with the changed objects and both row orders.
-void difference(const SceneMapState &was, const SceneMapState &now, SceneMapState *before,
-                SceneMapState *after)
+} // namespace
+
+void sceneMapDifference(const SceneMapState &was, const SceneMapState &now, SceneMapState *before,
+                        SceneMapState *after)
 {
     QSet<int> regionIds(was.regionOrder.cbegin(), was.regionOrder.cend());
     for (int id : now.regionOrder)
@@ -69,8 +70,6 @@ void difference(const SceneMapState &was, const SceneMapState &now, SceneMapStat
     after->shownRegion = now.shownRegion;
     after->shownRoute = now.shownRoute;
 }
-
-} // namespace
 
 CommandSceneMap::CommandSceneMap(const QString &text, SceneMapState before, SceneMapState after)
     : m_before(std::move(before))
@@ -118,7 +117,7 @@ SceneMapStep::~SceneMapStep()
         return;
     SceneMapState before;
     SceneMapState after;
-    difference(m_before, document->captureMapState(), &before, &after);
+    sceneMapDifference(m_before, document->captureMapState(), &before, &after);
     EditorWindow *window = SceneWindow::window();
     if (!window) {
         if (!before.isEmpty())
