@@ -47,6 +47,7 @@ enum class Change {
     RenameRoute,
     AddNodes,
     RemoveNode,
+    PasteNodeOfDeletedRoute,
 };
 
 } // namespace
@@ -223,6 +224,9 @@ void TestMapUndo::eachChangeIsOneStep_data()
     QTest::newRow("rename route") << Change::RenameRoute << "Rename Patrol Route";
     QTest::newRow("add nodes") << Change::AddNodes << "Add Path Nodes";
     QTest::newRow("remove node") << Change::RemoveNode << "Delete Path Node";
+    // The paste makes a route for the nodes, which an undo takes away again.
+    QTest::newRow("paste nodes of a deleted route")
+        << Change::PasteNodeOfDeletedRoute << "Paste Tiles";
 }
 
 void TestMapUndo::eachChangeIsOneStep()
@@ -245,8 +249,7 @@ void TestMapUndo::eachChangeIsOneStep()
     contentsAction("actionCreate_Path_Node")->trigger();
     QCOMPARE(document->getPatrolRouteAt(0)->nodes.size(), 2);
     saveScene();
-    const int steps = stack()->count();
-    QCOMPARE(steps, 4);
+    QCOMPARE(stack()->count(), 4);
 
     // What the change starts from (a current row, the dock) is no step of its own.
     switch (change) {
@@ -263,10 +266,20 @@ void TestMapUndo::eachChangeIsOneStep()
     case Change::RegionType:
         QVERIFY(pickContentsRow(document->regionsGroup, "Pier Gate"));
         break;
+    case Change::PasteNodeOfDeletedRoute: {
+        QVERIFY(pickContentsRow(document->pathsGroup, "New Patrol Route"));
+        windowAction(*m_window, "actionCopy")->trigger();
+        QVERIFY(!m_window->getPropClipboard()->isEmpty());
+        DialogScript script({ DialogScript::press("Yes") });
+        contentsAction("actionDelete_Item")->trigger();
+        QCOMPARE(document->pathsGroup->rowCount(), 0);
+        saveScene();
+        break;
+    }
     default:
         break;
     }
-    QCOMPARE(stack()->count(), steps);
+    const int steps = stack()->count();
     QVERIFY(!m_window->isWindowModified());
     const QString before = sceneState();
     const QString shownBefore = shownObject();
@@ -309,6 +322,14 @@ void TestMapUndo::eachChangeIsOneStep()
         break;
     case Change::RemoveNode:
         typeIntoRow(browser(), propertyRow(browser(), "Number of Nodes"), "1");
+        break;
+    case Change::PasteNodeOfDeletedRoute:
+        // Back on the map after the question box.
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.data()));
+        view()->setFocus();
+        QTest::keyClick(m_window.data(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(document->pathsGroup->rowCount(), 1);
         break;
     }
 
