@@ -156,6 +156,7 @@ public:
     void showItemProperties(QGraphicsItem *item) override;
     // An object is going: the property dock is cleared when it shows that object.
     void forgetShownObject(const void *object) override;
+    bool isShowingObject(const void *object) const override;
     // Forgets every undo step: the objects they worked on are gone.
     void clearUndoStack() override;
     // The settings (group "options") that hold the Help menu's addresses; a command whose

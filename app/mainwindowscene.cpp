@@ -974,6 +974,11 @@ void MainWindow::forgetShownObject(const void *object)
         clearPropertyBrowser();
 }
 
+bool MainWindow::isShowingObject(const void *object) const
+{
+    return ui->propertyBrowser->isShowing(object);
+}
+
 void MainWindow::showItemProperties(QGraphicsItem *item)
 {
     if (!item)

@@ -3,11 +3,13 @@
 #include "commandcontext.h"
 #include "editorwindow.h"
 #include "mapview.h"
+#include "patrolroute.h"
 #include "propinstance.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
 
 #include <QDebug>
+#include <QSet>
 
 CommandPropInstancePaste::CommandPropInstancePaste(QUndoCommand *parent)
     : QUndoCommand(parent)
@@ -37,6 +39,9 @@ void CommandPropInstancePaste::redo()
     if (!view || !scene || !clipboard)
         return;
     view->selectedItems.clear();
+    QSet<QString> routes;
+    for (const PatrolRoute *route : scene->patrolRoutes())
+        routes.insert(route->idRef);
     if (!pastedIds.isEmpty() || !m_heldCopies.isEmpty()) {
         // A redo puts back the objects of the first paste, under their numbers and ids.
         for (QGraphicsItem *copy : std::as_const(m_heldCopies)) {
@@ -68,6 +73,11 @@ void CommandPropInstancePaste::redo()
             scene->moveMapItem(pasted, target, false);
         }
     }
+    m_madeRoutes.clear();
+    for (const PatrolRoute *route : scene->patrolRoutes()) {
+        if (!routes.contains(route->idRef))
+            m_madeRoutes.append(route->idRef);
+    }
     view->updateSelectionBoxes(true);
     refreshAnalysis();
     CommandContext::setModified();
@@ -90,6 +100,11 @@ void CommandPropInstancePaste::undo()
         if (QGraphicsItem *copy = CommandContext::detachedCopy(item))
             m_heldCopies.prepend(copy);
         scene->removeMapItem(item);
+    }
+    for (const QString &id : std::as_const(m_madeRoutes)) {
+        PatrolRoute *route = scene->findPatrolRoute(id);
+        if (route && route->nodes.isEmpty())
+            scene->removePatrolRoute(route);
     }
     CommandContext::clearPropertyBrowser();
     view->updateSelectionBoxes(false);

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QStringList>
 #include <QUndoCommand>
 
 class QGraphicsItem;
@@ -30,5 +31,8 @@ private:
     static void refreshAnalysis();
     // Detached copies of the pasted objects while undone, so a redo restores them exactly.
     QList<QGraphicsItem *> m_heldCopies;
+    // Object ids of the routes a paste made for path nodes whose route is gone; an undo
+    // takes them away again when they are empty.
+    QStringList m_madeRoutes;
     int m_viewSerial = 0;
 };

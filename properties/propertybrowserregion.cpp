@@ -4,8 +4,8 @@
 #include "propertybrowser/qtpropertybrowser.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemapstep.h"
 #include "sceneregion.h"
-#include "scenewindow.h"
 #include "stringconversion.h"
 
 #include <QDebug>
@@ -268,6 +268,9 @@ void PropertyBrowser::selectedRegionValueChanged(QtProperty *property, const QVa
     QtVariantProperty *row = variantManager()->variantProperty(property);
     SceneDocument *scene = sceneOf(region);
     bool typeChanged = false;
+    // One undo step, made only when the region's stored values change; it marks the scene.
+    const SceneMapStep step(RegionField(target->field) == RegionName ? tr("Rename Region")
+                                                                     : tr("Edit Region"));
 
     switch (RegionField(target->field)) {
     case RegionName:
@@ -366,7 +369,6 @@ void PropertyBrowser::selectedRegionValueChanged(QtProperty *property, const QVa
     }
 
     emit selectedItemChanged();
-    SceneWindow::setModified();
     // The camera and teleport groups come and go with the type; the page cannot be rebuilt
     // from inside its own manager's signal.
     if (typeChanged)

@@ -4,7 +4,7 @@
 #include "propertybrowser.h"
 #include "propertybrowser/qtpropertybrowser.h"
 #include "scenedocument.h"
-#include "scenewindow.h"
+#include "scenemapstep.h"
 
 #include <QDebug>
 #include <QStandardItem>
@@ -90,6 +90,19 @@ void PropertyBrowser::selectedPathValueChanged(QtProperty *property, const QVari
         return;
     }
 
+    QString text = tr("Edit Patrol Route");
+    if (RouteField(target->field) == PathName) {
+        text = tr("Rename Patrol Route");
+    } else if (RouteField(target->field) == NumberOfNodes) {
+        const int change = qMax(1, value.toInt()) - int(route->nodes.size());
+        if (change > 0)
+            text = change == 1 ? tr("Add Path Node") : tr("Add Path Nodes");
+        else
+            text = change == -1 ? tr("Delete Path Node") : tr("Delete Path Nodes");
+    }
+    // One undo step, made only when the route's stored values change; it marks the scene.
+    const SceneMapStep step(text);
+
     switch (RouteField(target->field)) {
     case PathName:
         route->setName(value.toString());
@@ -129,5 +142,4 @@ void PropertyBrowser::selectedPathValueChanged(QtProperty *property, const QVari
     }
 
     emit selectedItemChanged();
-    SceneWindow::setModified();
 }

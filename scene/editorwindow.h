@@ -124,6 +124,8 @@ public:
     virtual void showPatrolRouteProperties(PatrolRoute *route) = 0;
     virtual void showItemProperties(QGraphicsItem *item) = 0;
     virtual void forgetShownObject(const void *object) = 0;
+    // Whether the Properties dock shows that object.
+    virtual bool isShowingObject(const void *object) const = 0;
 
     // The editor data lists of the packs in use.
     virtual void loadItemDefs() = 0;

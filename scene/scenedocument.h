@@ -31,6 +31,7 @@ class QStandardItemModel;
 class QVector3;
 class SceneLighting;
 struct SceneDataState;
+struct SceneMapState;
 class SceneRegion;
 class ScenePropertyDialog;
 class TriggerModel;
@@ -398,6 +399,11 @@ public:
     void refreshPatrolRoutes(MapView *view);
     void clearRegions();
     void clearPatrolRoutes();
+    QList<PatrolRoute *> patrolRoutes() const;
+    // Undo of the regions and routes: all of them as stored messages, and the objects a state
+    // holds put back under their unique numbers (those it holds as absent removed).
+    SceneMapState captureMapState() const;
+    void restoreMapState(const SceneMapState &state);
 
     // Editor libraries and the tables built from them.
     QList<QList<ruravor::TsFunction *>> functionLists;
@@ -505,6 +511,9 @@ private:
     // selection, the hover) and the property dock of the object. A route stands for its nodes.
     void forgetMapObject(const void *object);
     void forgetRouteNodes(const PatrolRoute *route);
+    // forgetMapObject for an object an undo step replaces; shown is set to it when the
+    // Properties dock showed it.
+    void forgetRestoredObject(const void *object, const void **shown);
     // Ids of the conversations the scene's props and actors open, in counting order.
     QStringList conversationOwners() const;
     // The conversations of conversationOwners(), each once, in that order.

@@ -252,6 +252,12 @@ QGraphicsItem *SceneDocument::cloneMapItem(QGraphicsItem *item, bool addToMap, b
             // by its id, or start a new one. A node restored under its own number goes back
             // to its place; a pasted one is a new last node.
             activePatrolRoute = findPatrolRoute(source->routeIdRef);
+            // A node put back whose route is gone gets that route again under its id, so
+            // that a redone paste saves as the paste did.
+            if (!activePatrolRoute && keepUniqueId && !source->routeIdRef.isEmpty()) {
+                activePatrolRoute = addPatrolRoute(nullptr);
+                activePatrolRoute->idRef = source->routeIdRef;
+            }
             copy = addPathNode(source->position, keepUniqueId ? source->index : -1);
         } else {
             std::unique_ptr<ruravor::PathNode> stored(source->writeToPathNode());

@@ -14,6 +14,7 @@
 #include "scenecontentssortfilterproxymodel.h"
 #include "scenedatatree.h"
 #include "scenedocument.h"
+#include "scenemapstep.h"
 #include "sceneregion.h"
 #include "scenetreeview.h"
 #include "scenewindow.h"
@@ -367,6 +368,7 @@ void SceneContentsView::on_actionCreate_Path_Node_triggered()
     SceneDocument *document = scene();
     if (!view || !document)
         return;
+    const SceneMapStep step(tr("Add Path Node"));
     document->addPathNode(view->getViewCenterGridPosition());
     window->setModified();
 }
@@ -378,6 +380,7 @@ void SceneContentsView::on_actionCreate_Path_Route_triggered()
     SceneDocument *document = scene();
     if (!view || !document)
         return;
+    const SceneMapStep step(tr("Create Patrol Route"));
     document->activePatrolRoute = document->addPatrolRoute(nullptr);
     document->addPathNode(view->getViewCenterGridPosition());
     window->setModified();
@@ -390,6 +393,7 @@ void SceneContentsView::on_actionCreate_Region_triggered()
     SceneDocument *document = scene();
     if (!view || !document)
         return;
+    const SceneMapStep step(tr("Create Region"));
     document->addRegion(view->getViewCenterGridPosition(), nullptr, true);
     window->setModified();
 }
@@ -429,12 +433,16 @@ void SceneContentsView::on_actionDelete_Item_triggered()
         window->endUndoMacro();
         break;
     }
-    case SceneDataKind::Region:
+    case SceneDataKind::Region: {
+        const SceneMapStep step(tr("Delete Region"));
         document->removeRegion(static_cast<SceneRegion *>(row.object));
         break;
-    case SceneDataKind::Path:
+    }
+    case SceneDataKind::Path: {
+        const SceneMapStep step(tr("Delete Patrol Route"));
         document->removePatrolRoute(static_cast<PatrolRoute *>(row.object));
         break;
+    }
     default:
         break;
     }

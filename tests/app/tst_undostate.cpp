@@ -291,8 +291,10 @@ void TestUndoState::editOutsideTheStackKeepsTheMark()
     QVERIFY(contents);
     const int regions = m_window->getActiveScene()->regionsGroup->rowCount();
 
-    // A region made in the Scene Contents dock is no undo step.
+    // An edit the stack does not hold, then a region made in the Scene Contents dock and a
+    // move: undoing both steps leaves the first edit, and its mark.
     QTest::mouseClick(contents->findChild<QTreeView *>()->viewport(), Qt::LeftButton);
+    m_window->setModified();
     contents->findChild<QAction *>("actionCreate_Region")->trigger();
     QCOMPARE(m_window->getActiveScene()->regionsGroup->rowCount(), regions + 1);
     QVERIFY(m_window->isWindowModified());
@@ -303,6 +305,7 @@ void TestUndoState::editOutsideTheStackKeepsTheMark()
     QTest::keyClick(view(), Qt::Key_Right);
     QTest::keyClick(m_window.data(), Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(m_window.data(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(m_window->getActiveScene()->regionsGroup->rowCount(), regions);
     QVERIFY(m_window->isWindowModified());
     QCOMPARE(overlayMark(), QStringLiteral("*MODIFIED"));
 }

@@ -126,16 +126,14 @@ void TestSceneContentsDock::createsAtTheViewCentre()
     QCOMPARE(at.x, centre.x);
     QCOMPARE(at.z, centre.z);
     QVERIFY(m_fixture->window()->isWindowModified());
-    // The new row can be made current at once; an actor's creation is an undo step, which
-    // takes it away again, while regions and routes are made outside the undo history.
+    // The new row can be made current at once; the creation is an undo step, which takes it
+    // away again.
     SceneContentsView *view = m_fixture->contentsView();
     clickRow(view, rows->child(before));
     QUndoStack *undo = m_fixture->undoStack();
     while (undo->canUndo())
         undo->undo();
-    const bool step =
-        action.contains(QLatin1String("Actor")) || action.contains(QLatin1String("Spawn"));
-    QCOMPARE(rows->rowCount(), step ? before : before + 1);
+    QCOMPARE(rows->rowCount(), before);
 }
 
 void TestSceneContentsDock::newActorStandsBesideAnotherAndIsSelected()
@@ -216,6 +214,8 @@ void TestSceneContentsDock::selectingAndDeletingUndoCleanly()
     QVERIFY(map()->selectedItems.isEmpty());
 
     // The same for a region and a route, each selected first.
+    const int regions = scene->regionsGroup->rowCount();
+    const int routes = scene->pathsGroup->rowCount();
     for (QStandardItem *group : { scene->regionsGroup, scene->pathsGroup }) {
         QVERIFY(group->rowCount() > 0);
         clickRow(view, group->child(0));
@@ -225,7 +225,8 @@ void TestSceneContentsDock::selectingAndDeletingUndoCleanly()
         QVERIFY(map()->selectedItems.isEmpty());
         QCOMPARE(map()->hoverItem, nullptr);
     }
-    QCOMPARE(undo->count(), 1);
+    QCOMPARE(undo->count(), 3);
+    QCOMPARE(undo->undoText(), QStringLiteral("Delete Patrol Route"));
     m_fixture->window()->repaint();
 
     // Every step back and forth finds its objects or skips them; the selection ends empty.
@@ -242,8 +243,11 @@ void TestSceneContentsDock::selectingAndDeletingUndoCleanly()
         undo->undo();
         settle();
     }
-    // The actor is back, and the selection holds only what the map has.
+    // The actor, the region and the route are back, and the selection holds only what the
+    // map has.
     QCOMPARE(scene->actorsGroup->rowCount(), actors);
+    QCOMPARE(scene->regionsGroup->rowCount(), regions);
+    QCOMPARE(scene->pathsGroup->rowCount(), routes);
     for (QGraphicsItem *item : std::as_const(map()->selectedItems))
         QVERIFY(map()->scene()->items().contains(item));
 }

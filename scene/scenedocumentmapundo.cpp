@@ -1,0 +1,210 @@
+// The scene's regions and patrol routes as undo steps: their state as stored messages, and
+// the objects a step puts back.
+
+#include "editorwindow.h"
+#include "objectnamesrevision.h"
+#include "patrolroute.h"
+#include "patrolroutenode.h"
+#include "propertybrowser/qvector3.h"
+#include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "scenemapstate.h"
+#include "sceneregion.h"
+#include "scenewindow.h"
+
+#include <memory>
+
+#include <QHash>
+#include <QStandardItem>
+
+namespace {
+
+std::string serialized(const google::protobuf::Message &message)
+{
+    std::string text;
+    message.SerializeToString(&text);
+    return text;
+}
+
+// The keys of the routes in row order, as SceneMapState keeps them.
+QStringList routeKeys(const QList<PatrolRoute *> &routes)
+{
+    QStringList keys;
+    QHash<QString, int> seen;
+    for (const PatrolRoute *route : routes) {
+        const int repeat = seen[route->idRef]++;
+        keys.append(repeat == 0 ? route->idRef
+                                : route->idRef + QLatin1Char('#') + QString::number(repeat));
+    }
+    return keys;
+}
+
+// Puts the group's rows in the order of wanted; rows not in it keep their order after them.
+void orderRows(QStandardItem *group, const QList<QStandardItem *> &wanted)
+{
+    int place = 0;
+    for (QStandardItem *item : wanted) {
+        if (!item || item->parent() != group)
+            continue;
+        const int row = item->row();
+        if (row != place)
+            group->insertRow(place, group->takeRow(row));
+        ++place;
+    }
+}
+
+} // namespace
+
+QList<PatrolRoute *> SceneDocument::patrolRoutes() const
+{
+    QList<PatrolRoute *> routes;
+    for (int row = 0; pathsGroup && row < pathsGroup->rowCount(); ++row) {
+        if (PatrolRoute *route = getPatrolRouteAt(row))
+            routes.append(route);
+    }
+    return routes;
+}
+
+SceneMapState SceneDocument::captureMapState() const
+{
+    SceneMapState state;
+    const EditorWindow *window = SceneWindow::window();
+    state.hasRegionOrder = true;
+    for (int row = 0; regionsGroup && row < regionsGroup->rowCount(); ++row) {
+        const SceneRegion *region = getRegionAt(row);
+        if (!region)
+            continue;
+        const std::unique_ptr<ruravor::RegionDef> def(region->toRegionDef());
+        state.regionOrder.append(region->uniqueId);
+        state.regions.insert(region->uniqueId, serialized(*def));
+        if (window && window->isShowingObject(region))
+            state.shownRegion = region->uniqueId;
+    }
+    state.hasRouteOrder = true;
+    const QList<PatrolRoute *> routes = patrolRoutes();
+    state.routeOrder = routeKeys(routes);
+    for (int i = 0; i < routes.size(); ++i) {
+        const PatrolRoute *route = routes.at(i);
+        const std::unique_ptr<ruravor::PathRoute> def(route->writeToPathRoute());
+        SceneMapState::Route stored;
+        stored.message = serialized(*def);
+        for (const PatrolRouteNode *node : route->nodes)
+            stored.nodeIds.append(node->uniqueId);
+        state.routes.insert(state.routeOrder.at(i), std::move(stored));
+        if (window && window->isShowingObject(route))
+            state.shownRoute = state.routeOrder.at(i);
+    }
+    return state;
+}
+
+void SceneDocument::forgetRestoredObject(const void *object, const void **shown)
+{
+    EditorWindow *window = SceneWindow::window();
+    if (window && window->isShowingObject(object))
+        *shown = object;
+    // The map lets go of its items and tells the dock; without a map the dock is told here.
+    forgetMapObject(object);
+    if (window && !mapView)
+        window->forgetShownObject(object);
+}
+
+void SceneDocument::restoreMapState(const SceneMapState &state)
+{
+    if (state.isEmpty() || !regionsGroup || !pathsGroup)
+        return;
+    EditorWindow *window = SceneWindow::window();
+    // The objects that take the places of those the Properties dock showed, or that it showed
+    // in that state.
+    SceneRegion *shownRegion = nullptr;
+    PatrolRoute *shownRoute = nullptr;
+
+    if (state.hasRegionOrder) {
+        QHash<int, SceneRegion *> current;
+        for (int row = 0; row < regionsGroup->rowCount(); ++row) {
+            if (SceneRegion *region = getRegionAt(row))
+                current.insert(region->uniqueId, region);
+        }
+        for (auto entry = state.regions.cbegin(); entry != state.regions.cend(); ++entry) {
+            const void *wasShown = nullptr;
+            if (SceneRegion *old = current.take(entry.key())) {
+                forgetRestoredObject(old, &wasShown);
+                if (old->row)
+                    regionsGroup->removeRow(old->row->row());
+                delete old;
+            }
+            ruravor::RegionDef def;
+            if (!entry.value() || !def.ParseFromString(*entry.value()))
+                continue;
+            SceneRegion *region =
+                addRegion(QVector3(def.position().x(), 0, def.position().y()), &def, true);
+            region->setUniqueId(entry.key());
+            current.insert(entry.key(), region);
+            if (wasShown)
+                shownRegion = region;
+        }
+        QList<QStandardItem *> rows;
+        for (int id : state.regionOrder) {
+            if (const SceneRegion *region = current.value(id))
+                rows.append(region->row);
+        }
+        if (state.shownRegion)
+            shownRegion = current.value(state.shownRegion, shownRegion);
+        orderRows(regionsGroup, rows);
+        refreshRegions(mapView);
+    }
+
+    if (state.hasRouteOrder) {
+        const QList<PatrolRoute *> routes = patrolRoutes();
+        const QStringList keys = routeKeys(routes);
+        QHash<QString, PatrolRoute *> current;
+        for (int i = 0; i < routes.size(); ++i)
+            current.insert(keys.at(i), routes.at(i));
+        const QString activeKey =
+            activePatrolRoute ? current.key(activePatrolRoute, QString()) : QString();
+        for (auto entry = state.routes.cbegin(); entry != state.routes.cend(); ++entry) {
+            const void *wasShown = nullptr;
+            if (PatrolRoute *old = current.take(entry.key())) {
+                forgetRestoredObject(old, &wasShown);
+                forgetRouteNodes(old);
+                if (old == activePatrolRoute)
+                    activePatrolRoute = nullptr;
+                if (old->row)
+                    pathsGroup->removeRow(old->row->row());
+                delete old;
+            }
+            ruravor::PathRoute def;
+            if (!entry.value() || !def.ParseFromString(entry.value()->message))
+                continue;
+            PatrolRoute *route = addPatrolRoute(&def);
+            const QList<int> &ids = entry.value()->nodeIds;
+            for (int i = 0; i < route->nodes.size() && i < ids.size(); ++i)
+                route->nodes.at(i)->setUniqueId(ids.at(i));
+            current.insert(entry.key(), route);
+            if (wasShown)
+                shownRoute = route;
+            // New nodes go to the route they went to before.
+            if (!activeKey.isEmpty() && entry.key() == activeKey)
+                activePatrolRoute = route;
+        }
+        QList<QStandardItem *> rows;
+        for (const QString &key : state.routeOrder) {
+            if (const PatrolRoute *route = current.value(key))
+                rows.append(route->row);
+        }
+        if (!state.shownRoute.isEmpty())
+            shownRoute = current.value(state.shownRoute, shownRoute);
+        orderRows(pathsGroup, rows);
+        refreshPatrolRoutes(mapView);
+    }
+
+    // Triggers that show region and route names lay them out again, the Scene Data dock's
+    // panel among them, and Scene Contents filters the rows put back.
+    ObjectNamesChanged();
+    if (!window)
+        return;
+    emit EditorWindow::events()->sceneDataRestored();
+    if (shownRegion)
+        window->showRegionProperties(shownRegion);
+    else if (shownRoute)
+        window->showPatrolRouteProperties(shownRoute);
+}

@@ -1,0 +1,130 @@
+#include "scenemapstep.h"
+
+#include "editorwindow.h"
+#include "sceneanalysisview.h"
+#include "scenedocument.h"
+#include "scenewindow.h"
+
+#include <QSet>
+
+namespace {
+
+int g_depth = 0;
+// Set while a step puts objects back: what that changes is part of the step.
+bool g_restoring = false;
+
+void restore(const SceneMapState &state)
+{
+    SceneDocument *document = SceneDocument::active();
+    if (!document)
+        return;
+    g_restoring = true;
+    document->restoreMapState(state);
+    g_restoring = false;
+    if (EditorWindow *window = SceneWindow::window()) {
+        if (SceneAnalysisView *analysis = window->getSceneAnalysisView())
+            analysis->analyzeMapData(true);
+    }
+}
+
+} // namespace
+
+void sceneMapDifference(const SceneMapState &was, const SceneMapState &now, SceneMapState *before,
+                        SceneMapState *after)
+{
+    QSet<int> regionIds(was.regionOrder.cbegin(), was.regionOrder.cend());
+    for (int id : now.regionOrder)
+        regionIds.insert(id);
+    for (int id : std::as_const(regionIds)) {
+        const std::optional<std::string> old = was.regions.value(id);
+        const std::optional<std::string> current = now.regions.value(id);
+        if (old != current) {
+            before->regions.insert(id, old);
+            after->regions.insert(id, current);
+        }
+    }
+    if (!before->regions.isEmpty() || was.regionOrder != now.regionOrder) {
+        before->hasRegionOrder = after->hasRegionOrder = true;
+        before->regionOrder = was.regionOrder;
+        after->regionOrder = now.regionOrder;
+    }
+
+    QSet<QString> routeKeys(was.routeOrder.cbegin(), was.routeOrder.cend());
+    for (const QString &key : now.routeOrder)
+        routeKeys.insert(key);
+    for (const QString &key : std::as_const(routeKeys)) {
+        const std::optional<SceneMapState::Route> old = was.routes.value(key);
+        const std::optional<SceneMapState::Route> current = now.routes.value(key);
+        if (old != current) {
+            before->routes.insert(key, old);
+            after->routes.insert(key, current);
+        }
+    }
+    if (!before->routes.isEmpty() || was.routeOrder != now.routeOrder) {
+        before->hasRouteOrder = after->hasRouteOrder = true;
+        before->routeOrder = was.routeOrder;
+        after->routeOrder = now.routeOrder;
+    }
+    before->shownRegion = was.shownRegion;
+    before->shownRoute = was.shownRoute;
+    after->shownRegion = now.shownRegion;
+    after->shownRoute = now.shownRoute;
+}
+
+CommandSceneMap::CommandSceneMap(const QString &text, SceneMapState before, SceneMapState after)
+    : m_before(std::move(before))
+    , m_after(std::move(after))
+{
+    setText(text);
+}
+
+void CommandSceneMap::redo()
+{
+    if (m_done) {
+        // The edit itself: made before the step was pushed.
+        m_done = false;
+        SceneWindow::setModified();
+        return;
+    }
+    restore(m_after);
+    SceneWindow::setModified();
+}
+
+void CommandSceneMap::undo()
+{
+    restore(m_before);
+    SceneWindow::setModified();
+}
+
+SceneMapStep::SceneMapStep(const QString &text)
+    : m_text(text)
+{
+    SceneDocument *document = SceneDocument::active();
+    m_outer = g_depth++ == 0 && !g_restoring && document;
+    if (!m_outer)
+        return;
+    m_before = document->captureMapState();
+    // Marks and view changes made while the edit runs belong to its step.
+    if (EditorWindow *window = SceneWindow::window())
+        window->beginUndoMacro(text);
+}
+
+SceneMapStep::~SceneMapStep()
+{
+    --g_depth;
+    SceneDocument *document = SceneDocument::active();
+    if (!m_outer)
+        return;
+    SceneMapState before;
+    SceneMapState after;
+    sceneMapDifference(m_before, document->captureMapState(), &before, &after);
+    EditorWindow *window = SceneWindow::window();
+    if (!window) {
+        if (!before.isEmpty())
+            SceneWindow::setModified();
+        return;
+    }
+    if (!before.isEmpty())
+        window->pushUndoCommand(new CommandSceneMap(m_text, std::move(before), std::move(after)));
+    window->endUndoMacro();
+}

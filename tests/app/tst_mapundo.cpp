@@ -1,0 +1,416 @@
+// Regions, patrol routes and their nodes made, deleted and edited through the window are undo
+// steps: each one step with its text, undo gives back the scene as it was before it (the
+// objects under their unique numbers, the rows, the map's items), redo the scene after it, and
+// the docks show what the step left.
+#include "appfixtures.h"
+#include "browserhooks.h"
+#include "contentpackdialoghooks.h"
+#include "contentpackregistry.h"
+#include "dialogscript.h"
+#include "mainwindow.h"
+#include "mapitemkeys.h"
+#include "mapview.h"
+#include "patrolroute.h"
+#include "patrolroutenode.h"
+#include "propertybrowser.h"
+#include "propertybrowser/qttreepropertybrowser.h"
+#include "propertybrowser/qtvariantproperty.h"
+#include "propertyrows.h"
+#include "ruravor.pb.h"
+#include "scenecontentsview.h"
+#include "scenedatatree.h"
+#include "scenedocument.h"
+#include "sceneregion.h"
+
+#include <google/protobuf/text_format.h>
+#include <memory>
+
+#include <QFile>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QStandardItem>
+#include <QTemporaryDir>
+#include <QUndoStack>
+#include <QtTest>
+
+namespace {
+
+enum class Change {
+    CreateRegion,
+    CreateRoute,
+    AddNode,
+    DeleteRegion,
+    DeleteRoute,
+    RenameRegion,
+    ResizeRegion,
+    RegionType,
+    RenameRoute,
+    AddNodes,
+    RemoveNode,
+    PasteNodeOfDeletedRoute,
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+class TestMapUndo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void eachChangeIsOneStep_data();
+    void eachChangeIsOneStep();
+    void laterMapStepsFindRestoredObjects();
+
+private:
+    void openExamples();
+    MapView *view() const { return m_window->getMapView(); }
+    SceneDocument *scene() const { return m_window->getActiveScene(); }
+    QUndoStack *stack() const { return m_window->findChild<QUndoStack *>(); }
+    QtTreePropertyBrowser *browser() const
+    {
+        return m_window->findChild<PropertyBrowser *>()->findChild<QtTreePropertyBrowser *>();
+    }
+    QAction *contentsAction(const char *name) const
+    {
+        return m_window->findChild<SceneContentsView *>()->findChild<QAction *>(name);
+    }
+    // Makes the Scene Contents row of the group and text current, as a click on it does.
+    QStandardItem *pickContentsRow(QStandardItem *group, const QString &text) const;
+    // The scene as saved, with the unique numbers of its regions and nodes, the Scene
+    // Contents rows and the map's region and route items.
+    QString sceneState() const;
+    // What the Properties dock shows, checked against the scene: never an object it lost.
+    QString shownObject() const;
+    QByteArray saveScene();
+
+    QTemporaryDir m_home;
+    QScopedPointer<QTemporaryDir> m_work;
+    QScopedPointer<MainWindow> m_window;
+};
+
+void TestMapUndo::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    useTemporaryHome(m_home.path());
+    Q_INIT_RESOURCE(editor);
+}
+
+void TestMapUndo::cleanup()
+{
+    m_window.reset();
+    BrowserHooks::reset();
+    ContentPackDialogHooks::reset();
+    ClearContentPackRegistry(ContentPackRegistry());
+    removeSettings();
+}
+
+void TestMapUndo::openExamples()
+{
+    m_work.reset(new QTemporaryDir);
+    QVERIFY(useExamplePacks(DUSKWIREL_SOURCE_DIR, m_work->path() + "/examples"));
+    m_window.reset(new MainWindow(QString()));
+    m_window->resize(1300, 900);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.data()));
+    QVERIFY(view());
+}
+
+QStandardItem *TestMapUndo::pickContentsRow(QStandardItem *group, const QString &text) const
+{
+    auto *contents = m_window->findChild<SceneContentsView *>();
+    for (int row = 0; group && row < group->rowCount(); ++row) {
+        QStandardItem *item = group->child(row);
+        if (item->text() != text)
+            continue;
+        contents->selectItem(item);
+        QTreeView *tree = contents->contentsTree;
+        const QRect rect = tree->visualRect(tree->currentIndex());
+        if (rect.isValid())
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+        return item;
+    }
+    return nullptr;
+}
+
+QString TestMapUndo::sceneState() const
+{
+    const std::unique_ptr<ruravor::SceneDef> saved(scene()->toSceneDef());
+    std::string text;
+    google::protobuf::TextFormat::PrintToString(*saved, &text);
+    QStringList lines { QString::fromStdString(text) };
+    QSet<const QGraphicsItem *> expected;
+    for (int row = 0; row < scene()->regionsGroup->rowCount(); ++row) {
+        const SceneRegion *region = scene()->getRegionAt(row);
+        lines.append(QStringLiteral("region %1 row %2")
+                         .arg(region->uniqueId)
+                         .arg(scene()->regionsGroup->child(row)->text()));
+        for (const QGraphicsItem *item : region->items())
+            expected.insert(item);
+    }
+    for (int row = 0; row < scene()->pathsGroup->rowCount(); ++row) {
+        const PatrolRoute *route = scene()->getPatrolRouteAt(row);
+        QStringList nodes;
+        for (const PatrolRouteNode *node : route->nodes) {
+            nodes.append(QString::number(node->uniqueId));
+            expected.insert(node->iconItem);
+            expected.insert(node->linkLine);
+        }
+        lines.append(QStringLiteral("route %1 row %2 nodes %3")
+                         .arg(route->idRef, scene()->pathsGroup->child(row)->text(),
+                              nodes.join(QLatin1Char(' '))));
+    }
+    // The map holds the items of these objects, and no others of their layers.
+    int onMap = 0;
+    for (const QGraphicsItem *item : view()->scene()->items()) {
+        const int layer = MapItemKeys::layer(item);
+        if (layer != ruravor::MAPLAYER_REGIONS && layer != ruravor::MAPLAYER_PATHS)
+            continue;
+        ++onMap;
+        if (!expected.contains(item))
+            lines.append(QStringLiteral("stray map item"));
+    }
+    lines.append(QStringLiteral("%1 of %2 items on the map").arg(onMap).arg(expected.size()));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString TestMapUndo::shownObject() const
+{
+    // A queued refresh of the dock runs first.
+    QApplication::processEvents();
+    const PropertyBrowser *dock = m_window->findChild<PropertyBrowser *>();
+    if (const SceneRegion *region = dock->selectedRegion) {
+        if (!scene()->findRegion(region->idRef))
+            return QStringLiteral("a region the scene lost");
+        return QStringLiteral("region %1 named %2")
+            .arg(region->uniqueId)
+            .arg(propertyRow(browser(), "Region Name")->value().toString());
+    }
+    if (const PatrolRoute *route = dock->activePatrolRoute) {
+        if (!scene()->patrolRoutes().contains(route))
+            return QStringLiteral("a route the scene lost");
+        return QStringLiteral("route %1 named %2 with %3")
+            .arg(route->idRef, propertyRow(browser(), "Path Name")->value().toString())
+            .arg(propertyRow(browser(), "Number of Nodes")->value().toInt());
+    }
+    return QString();
+}
+
+QByteArray TestMapUndo::saveScene()
+{
+    windowAction(*m_window, "actionSave")->trigger();
+    [&] { QVERIFY(!m_window->isWindowModified()); }();
+    QFile file(m_work->path() + "/examples/story/data/scenes/dockside.qvt.txt");
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+void TestMapUndo::eachChangeIsOneStep_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("create region") << Change::CreateRegion << "Create Region";
+    QTest::newRow("create route") << Change::CreateRoute << "Create Patrol Route";
+    QTest::newRow("add node") << Change::AddNode << "Add Path Node";
+    QTest::newRow("delete region") << Change::DeleteRegion << "Delete Region";
+    QTest::newRow("delete route") << Change::DeleteRoute << "Delete Patrol Route";
+    QTest::newRow("rename region") << Change::RenameRegion << "Rename Region";
+    QTest::newRow("resize region") << Change::ResizeRegion << "Edit Region";
+    QTest::newRow("region type") << Change::RegionType << "Edit Region";
+    QTest::newRow("rename route") << Change::RenameRoute << "Rename Patrol Route";
+    QTest::newRow("add nodes") << Change::AddNodes << "Add Path Nodes";
+    QTest::newRow("remove node") << Change::RemoveNode << "Delete Path Node";
+    // The paste makes a route for the nodes, which an undo takes away again.
+    QTest::newRow("paste nodes of a deleted route")
+        << Change::PasteNodeOfDeletedRoute << "Paste Tiles";
+}
+
+void TestMapUndo::eachChangeIsOneStep()
+{
+    QFETCH(Change, change);
+    QFETCH(QString, text);
+    openExamples();
+    SceneDocument *document = scene();
+
+    // Two regions and a route of two nodes, saved: the changes start from a saved scene
+    // that holds them.
+    contentsAction("actionCreate_Region")->trigger();
+    contentsAction("actionCreate_Region")->trigger();
+    QCOMPARE(document->regionsGroup->rowCount(), 2);
+    document->getRegionAt(0)->setName("Pier Gate");
+    document->regionsGroup->child(0)->setText("Pier Gate");
+    contentsAction("actionCreate_Path_Route")->trigger();
+    QCOMPARE(document->pathsGroup->rowCount(), 1);
+    QVERIFY(pickContentsRow(document->pathsGroup, "New Patrol Route"));
+    contentsAction("actionCreate_Path_Node")->trigger();
+    QCOMPARE(document->getPatrolRouteAt(0)->nodes.size(), 2);
+    saveScene();
+    QCOMPARE(stack()->count(), 4);
+
+    // What the change starts from (a current row, the dock) is no step of its own.
+    switch (change) {
+    case Change::AddNode:
+    case Change::DeleteRoute:
+    case Change::RenameRoute:
+    case Change::AddNodes:
+    case Change::RemoveNode:
+        QVERIFY(pickContentsRow(document->pathsGroup, "New Patrol Route"));
+        break;
+    case Change::DeleteRegion:
+    case Change::RenameRegion:
+    case Change::ResizeRegion:
+    case Change::RegionType:
+        QVERIFY(pickContentsRow(document->regionsGroup, "Pier Gate"));
+        break;
+    case Change::PasteNodeOfDeletedRoute: {
+        QVERIFY(pickContentsRow(document->pathsGroup, "New Patrol Route"));
+        windowAction(*m_window, "actionCopy")->trigger();
+        QVERIFY(!m_window->getPropClipboard()->isEmpty());
+        DialogScript script({ DialogScript::press("Yes") });
+        contentsAction("actionDelete_Item")->trigger();
+        QCOMPARE(document->pathsGroup->rowCount(), 0);
+        saveScene();
+        break;
+    }
+    default:
+        break;
+    }
+    const int steps = stack()->count();
+    QVERIFY(!m_window->isWindowModified());
+    const QString before = sceneState();
+    const QString shownBefore = shownObject();
+
+    switch (change) {
+    case Change::CreateRegion:
+        contentsAction("actionCreate_Region")->trigger();
+        break;
+    case Change::CreateRoute:
+        contentsAction("actionCreate_Path_Route")->trigger();
+        break;
+    case Change::AddNode:
+        contentsAction("actionCreate_Path_Node")->trigger();
+        break;
+    case Change::DeleteRegion:
+    case Change::DeleteRoute: {
+        DialogScript script({ DialogScript::press("Yes") });
+        contentsAction("actionDelete_Item")->trigger();
+        QCOMPARE(script.shown(), 1);
+        break;
+    }
+    case Change::RenameRegion:
+        typeIntoRow(browser(), propertyRow(browser(), "Region Name"), "Harbour Gate");
+        break;
+    case Change::ResizeRegion: {
+        // As the vector editor commits a typed size.
+        QtVariantProperty *size = propertyRow(browser(), "Region Size");
+        QVERIFY(size);
+        size->setValue(QVariant::fromValue(QVector3(4, 0, 3)));
+        break;
+    }
+    case Change::RegionType:
+        propertyRow(browser(), "Region Type")->setValue(2);
+        break;
+    case Change::RenameRoute:
+        typeIntoRow(browser(), propertyRow(browser(), "Path Name"), "Night Watch");
+        break;
+    case Change::AddNodes:
+        typeIntoRow(browser(), propertyRow(browser(), "Number of Nodes"), "4");
+        break;
+    case Change::RemoveNode:
+        typeIntoRow(browser(), propertyRow(browser(), "Number of Nodes"), "1");
+        break;
+    case Change::PasteNodeOfDeletedRoute:
+        // Back on the map after the question box.
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.data()));
+        view()->setFocus();
+        QTest::keyClick(m_window.data(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(document->pathsGroup->rowCount(), 1);
+        break;
+    }
+
+    const QString after = sceneState();
+    QVERIFY(after != before);
+    QCOMPARE(stack()->count(), steps + 1);
+    QCOMPARE(stack()->undoText(), text);
+    QVERIFY(m_window->isWindowModified());
+    const QString shownAfter = shownObject();
+    QVERIFY(!shownAfter.contains("lost"));
+
+    // Undo gives back the scene as it was, and with it the saved state; Redo the change.
+    windowAction(*m_window, "actionUndo")->trigger();
+    QCOMPARE(sceneState(), before);
+    QVERIFY(!m_window->isWindowModified());
+    // The dock shows what it showed before the change, as the scene has it now.
+    if (!shownBefore.isEmpty())
+        QCOMPARE(shownObject(), shownBefore);
+    windowAction(*m_window, "actionRedo")->trigger();
+    QCOMPARE(sceneState(), after);
+    QVERIFY(m_window->isWindowModified());
+    QVERIFY(!shownObject().contains("lost"));
+    if (!shownBefore.isEmpty() && !shownAfter.isEmpty())
+        QCOMPARE(shownObject(), shownAfter);
+
+    // The scene saved after a redo is the scene saved after the change.
+    const QByteArray saved = saveScene();
+    QVERIFY(!saved.isEmpty());
+    windowAction(*m_window, "actionUndo")->trigger();
+    QCOMPARE(sceneState(), before);
+    QVERIFY(m_window->isWindowModified());
+    windowAction(*m_window, "actionRedo")->trigger();
+    QVERIFY(!m_window->isWindowModified());
+    QCOMPARE(saveScene(), saved);
+
+    // Undo reaches back past the change to the objects made before it, and no further.
+    for (int i = 0; i <= steps; ++i)
+        windowAction(*m_window, "actionUndo")->trigger();
+    QCOMPARE(document->regionsGroup->rowCount(), 0);
+    QCOMPARE(document->pathsGroup->rowCount(), 0);
+    QVERIFY(shownObject().isEmpty());
+    QVERIFY(!stack()->canUndo());
+}
+
+void TestMapUndo::laterMapStepsFindRestoredObjects()
+{
+    openExamples();
+    SceneDocument *document = scene();
+    contentsAction("actionCreate_Region")->trigger();
+    SceneRegion *region = document->getRegionAt(0);
+    QVERIFY(region);
+    const int uniqueId = region->uniqueId;
+
+    // A move on the map, then the region deleted in Scene Contents.
+    QVERIFY(pickContentsRow(document->regionsGroup, "New Region"));
+    view()->setFocus();
+    QTest::keyClick(view(), Qt::Key_Right);
+    QCOMPARE(stack()->undoText(), QStringLiteral("Move"));
+    const QString moved = sceneState();
+    DialogScript script({ DialogScript::press("Yes") });
+    QVERIFY(pickContentsRow(document->regionsGroup, "New Region"));
+    contentsAction("actionDelete_Item")->trigger();
+    QCOMPARE(document->regionsGroup->rowCount(), 0);
+
+    // Both undone and redone: the move finds the region brought back under its number.
+    windowAction(*m_window, "actionUndo")->trigger();
+    QCOMPARE(sceneState(), moved);
+    windowAction(*m_window, "actionUndo")->trigger();
+    QCOMPARE(document->getRegionAt(0)->uniqueId, uniqueId);
+    const QString unmoved = sceneState();
+    QVERIFY(unmoved != moved);
+    windowAction(*m_window, "actionRedo")->trigger();
+    QCOMPARE(sceneState(), moved);
+    windowAction(*m_window, "actionRedo")->trigger();
+    QCOMPARE(document->regionsGroup->rowCount(), 0);
+    // Back to the start: the creation undone leaves nothing on the map.
+    for (int i = 0; i < 3; ++i)
+        windowAction(*m_window, "actionUndo")->trigger();
+    QCOMPARE(document->regionsGroup->rowCount(), 0);
+    QVERIFY(!m_window->isWindowModified());
+}
+
+QTEST_MAIN(TestMapUndo)
+#include "tst_mapundo.moc"
