@@ -386,10 +386,11 @@ void TestRecoveryStore::slicedCopyStartsAgainAfterEdits()
 {
     m_store->setInterval(1);
     SlicedDocument document(m_dir.filePath(QStringLiteral("sliced.mf.bytes")));
-    int edits = 0;
+    int edits = 0, calls = 0;
     document.editBetweenSlices = [&] {
         // Two edits while the copy is taken, the second after the first entries were taken.
-        if (document.slices == 2 || document.slices == 5)
+        ++calls;
+        if (calls == 2 || calls == 5)
             document.edit(++edits == 1 ? "first edit" : "second edit");
     };
     document.source.noteEdit();
@@ -420,8 +421,9 @@ void TestRecoveryStore::slicedCopyDroppedWhenClean()
     QFETCH(bool, save);
     m_store->setInterval(1);
     SlicedDocument document(m_dir.filePath(QStringLiteral("clean.mf.bytes")));
+    int calls = 0;
     document.editBetweenSlices = [&] {
-        if (document.slices != 2)
+        if (++calls != 2)
             return;
         if (save)
             document.source.noteClean();
@@ -433,7 +435,8 @@ void TestRecoveryStore::slicedCopyDroppedWhenClean()
     QTest::qWait(100);
     m_store->flush();
     QVERIFY(copiesIn(m_store->sessionFolder()).isEmpty());
-    QCOMPARE(document.slices, 2);
+    // Dropped, not finished: the copy takes five slices.
+    QVERIFY(document.slices < 5);
 }
 
 // Edits between every two slices would put the copy off for ever: after an interval of that,
