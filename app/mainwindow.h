@@ -403,7 +403,11 @@ private:
     // The open scene's actor or map prop a recovered character or interaction was made for.
     PropInstance *recoveredProp(const ruravor::PropInstance &opened, const QString &sceneFile,
                                 QString *why);
-    QList<RecoveryPart> sceneRecoveryParts();
+    // The scene's copy; the map's part is the given fields and props when they were encoded
+    // from the open map's view.
+    QList<RecoveryPart> sceneRecoveryParts(const QByteArray *mapFields = nullptr,
+                                           const QByteArray *mapProps = nullptr,
+                                           const MapView *view = nullptr);
     void setRecoveryInterval(int seconds);
 
     // --- Content packs ---

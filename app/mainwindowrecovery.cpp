@@ -6,6 +6,7 @@
 #include "conversationeditor.h"
 #include "mainwindow.h"
 #include "mapview.h"
+#include "mapviewlinks.h"
 #include "propeditor.h"
 #include "propertybrowser.h"
 #include "propinstance.h"
@@ -27,9 +28,11 @@
 
 #include <QActionGroup>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSettings>
 
 namespace {
@@ -57,16 +60,17 @@ template<typename Message> std::unique_ptr<Message> parsed(const RecoveryPart &p
     return message;
 }
 
+using google::protobuf::io::CodedOutputStream;
+constexpr quint32 propsTag = (ruravor::MapDef::kPropsFieldNumber << 3) | 2;
+
 // The map's encoding without a MapDef of its own: the fields but the props, then each placed
 // prop encoded straight from the map's message. Copying twenty thousand props into a MapDef
 // first cost most of the time the main thread spent on a copy.
 QByteArray encodedMap(MapView *view)
 {
-    using google::protobuf::io::CodedOutputStream;
     ruravor::MapDef fields;
     view->writeMapDef(&fields, false);
     const std::string head = fields.SerializePartialAsString();
-    constexpr quint32 propsTag = (ruravor::MapDef::kPropsFieldNumber << 3) | 2;
     size_t size = head.size();
     for (const PropInstance *instance : std::as_const(view->propInstances)) {
         if (instance->instanceData) {
@@ -90,6 +94,89 @@ QByteArray encodedMap(MapView *view)
     }
     return bytes;
 }
+
+// The scene's copy taken a slice of the map's props at a time, in the order of encodedMap and
+// to the same bytes. It keeps no pointer into the map between slices: each slice goes on from
+// the key it stopped at, so a prop taken away meanwhile is never read (and its removal, an
+// edit, starts the job again anyway).
+class SceneCopyJob : public RecoverySnapshotJob
+{
+public:
+    using Finish =
+        std::function<QList<RecoveryPart>(const QByteArray *, const QByteArray *, const MapView *)>;
+
+    SceneCopyJob(MapView *view, qsizetype expectedSize, Finish finish)
+        : m_view(view)
+        , m_finish(std::move(finish))
+    {
+        m_props.reserve(expectedSize);
+    }
+
+    bool step(qint64 budgetUs) override
+    {
+        if (!m_view) {
+            // No map, or it closed: the scene's own part is quick to take.
+            m_parts = m_finish(nullptr, nullptr, nullptr);
+            return true;
+        }
+        if (!m_propsDone) {
+            QElapsedTimer clock;
+            clock.start();
+            const auto &props = std::as_const(m_view->propInstances);
+            auto it = m_started ? props.lowerBound(m_nextKey) : props.cbegin();
+            m_started = true;
+            int count = 0;
+            for (; it != props.cend(); ++it) {
+                if (budgetUs > 0 && (++count & 15) == 0
+                    && clock.nsecsElapsed() / 1000 >= budgetUs) {
+                    m_nextKey = it.key();
+                    return false;
+                }
+                const PropInstance *instance = it.value();
+                MapViewLinks::widenToHold(instance, m_lowX, m_highX, m_lowZ, m_highZ);
+                if (instance->instanceData)
+                    append(*instance->instanceData);
+            }
+            m_propsDone = true;
+            // The fields and the scene in a slice of their own.
+            if (budgetUs > 0)
+                return false;
+        }
+        ruravor::MapDef fields;
+        m_view->writeMapFields(&fields, m_lowX, m_highX, m_lowZ, m_highZ);
+        // Joined to the props by the writer: joining them here would copy the whole map.
+        const QByteArray head = QByteArray::fromStdString(fields.SerializePartialAsString());
+        m_parts = m_finish(&head, &m_props, m_view);
+        return true;
+    }
+
+    QList<RecoveryPart> takeParts() override { return std::move(m_parts); }
+
+private:
+    // A prop as the map's props field holds it.
+    void append(const ruravor::PropInstance &data)
+    {
+        const size_t length = data.ByteSizeLong();
+        const qsizetype at = m_props.size();
+        m_props.resize(at
+                       + qsizetype(CodedOutputStream::VarintSize32(propsTag)
+                                   + CodedOutputStream::VarintSize64(length) + length));
+        auto *out = reinterpret_cast<uint8_t *>(m_props.data()) + at;
+        out = CodedOutputStream::WriteVarint32ToArray(propsTag, out);
+        out = CodedOutputStream::WriteVarint64ToArray(length, out);
+        data.SerializeWithCachedSizesToArray(out);
+    }
+
+    QPointer<MapView> m_view;
+    Finish m_finish;
+    QByteArray m_props;
+    QList<RecoveryPart> m_parts;
+    bool m_started = false;
+    bool m_propsDone = false;
+    int m_nextKey = 0;
+    // As recalculateMapBounds starts them.
+    int m_lowX = INT_MAX, m_highX = INT_MIN, m_lowZ = INT_MAX, m_highZ = INT_MIN;
+};
 
 // The scene first, as the editors of its props find them in it; then the editors that open
 // beside the window; the modal ones last, as each waits until it is closed.
@@ -123,6 +210,24 @@ void MainWindow::createRecovery()
             });
     m_sceneRecovery = new RecoverySource(
         tr("Scene"), [this] { return sceneRecoveryParts(); }, this);
+    // A large map takes longer than the pause between two keys: its copy is taken in slices.
+    // The size of the last map taken, to reserve for the next.
+    auto expected = std::make_shared<qsizetype>(0);
+    m_sceneRecovery->setSteppedSnapshot([this, expected] {
+        SceneDocument *document = m_sceneDocument;
+        MapView *view =
+            m_mapView && document && document->mapView == m_mapView && !document->mapName.isEmpty()
+            ? m_mapView
+            : nullptr;
+        return std::make_unique<SceneCopyJob>(
+            view, *expected,
+            [this, expected](const QByteArray *fields, const QByteArray *props,
+                             const MapView *encoded) {
+                if (props)
+                    *expected = props->size() + props->size() / 16;
+                return sceneRecoveryParts(fields, props, encoded);
+            });
+    });
 
     QMenu *menu = ui->menuTools->addMenu(tr("Recovery Copies"));
     menu->setObjectName(QStringLiteral("menuRecovery_Copies"));
@@ -156,7 +261,8 @@ void MainWindow::setRecoveryInterval(int seconds)
     }
 }
 
-QList<RecoveryPart> MainWindow::sceneRecoveryParts()
+QList<RecoveryPart> MainWindow::sceneRecoveryParts(const QByteArray *mapFields,
+                                                   const QByteArray *mapProps, const MapView *view)
 {
     SceneDocument *document = m_sceneDocument;
     // A scene never saved has no file to stand for; its copy comes with its first save.
@@ -173,11 +279,15 @@ QList<RecoveryPart> MainWindow::sceneRecoveryParts()
                         + QLatin1String(".qvt") + suffix),
         encoded(*scene)) };
     if (m_mapView && document->mapView == m_mapView && !document->mapName.isEmpty()) {
+        // Props taken from another view than this one are encoded again.
+        const bool taken = mapFields && mapProps && view == m_mapView;
         parts.append(RecoverySource::part(
             QString::fromStdString(ruravor::MapDef::descriptor()->full_name()),
             QDir::cleanPath(m_mapView->mapsFolder + QLatin1Char('/') + document->mapName
                             + QLatin1String(".qvm") + suffix),
-            encodedMap(m_mapView)));
+            taken ? *mapProps : encodedMap(m_mapView)));
+        if (taken)
+            parts.last().lead = *mapFields;
     }
     return parts;
 }

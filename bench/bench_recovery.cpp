@@ -4,7 +4,7 @@
 //    store's thread; also its main thread's share alone;
 //  - typing: keys that move a selected prop in the map, one after another with the event loop
 //    running between them, with copies written every second and with copies off: the longest
-//    step of each.
+//    step of each, and how many copies were written meanwhile.
 //
 //   bench_recovery [props, 20000 by default]
 //
@@ -24,11 +24,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QRandomGenerator>
@@ -70,7 +73,7 @@ QString loadAverage()
 
 // The longest step of keys that move the selection back and forth, the event loop running
 // between them as it does between a user's key presses.
-double longestTypingStep(MapView *view, int keys)
+double longestTypingStep(MapView *view, int keys, const std::function<void()> &afterKey = {})
 {
     double longest = 0;
     QElapsedTimer clock;
@@ -91,6 +94,8 @@ double longestTypingStep(MapView *view, int keys)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             longest = std::max(longest, step.nsecsElapsed() / 1e6);
         }
+        if (afterKey)
+            afterKey();
     }
     return longest;
 }
@@ -161,11 +166,21 @@ int main(int argc, char **argv)
     const double withoutCopies = longestTypingStep(view, Keys);
     store->setInterval(1);
     source->noteEdit();
-    const double withCopies = longestTypingStep(view, Keys);
+    // The copies written while typing, told by their file's time: a copy put off for good
+    // would make the steps short for nothing.
+    int copies = 0;
+    QDateTime lastCopy;
+    const double withCopies = longestTypingStep(view, Keys, [&] {
+        const QDateTime written = QFileInfo(source->copyPath()).lastModified();
+        if (written.isValid() && written != lastCopy) {
+            ++copies;
+            lastCopy = written;
+        }
+    });
     store->flush();
     std::printf("typing %d keys: longest step %.1f ms without copies, %.1f ms with a copy every "
-                "second (goal: no step over 16 ms)\n",
-                Keys, withoutCopies, withCopies);
+                "second, %d copies written (goal: no step over 16 ms)\n",
+                Keys, withoutCopies, withCopies, copies);
     std::printf("load average %s\n", qPrintable(loadAverage()));
     window.closeMapWindow();
     ClearContentPackRegistry(ContentPackRegistry());

@@ -89,6 +89,9 @@ public:
     // The map as saveMap writes it: the props placed now, an extent that holds the actors too.
     // withProps false: all but the props, which a caller encodes itself.
     void writeMapDef(ruravor::MapDef *message, bool withProps = true);
+    // writeMapDef's fields but the props, for props whose extent the caller has taken: the
+    // cells lowX..highX, lowZ..highZ (INT_MAX, INT_MIN for none).
+    void writeMapFields(ruravor::MapDef *message, int lowX, int highX, int lowZ, int highZ) const;
     // Puts a map that readMap gave on this view.
     bool placeMap(const QString &path, std::unique_ptr<ruravor::MapDef> map);
     bool saveMap(const QString &mapName, bool asText);

@@ -210,9 +210,20 @@ static bool insideMapsRoot(const QString &folder, const QString &root)
 void MapView::writeMapDef(ruravor::MapDef *message, bool withProps)
 {
     recalculateMapBounds();
+    writeMapFields(message, minX, maxX, minZ, maxZ);
+    if (!withProps)
+        return;
+    message->mutable_props()->Reserve(int(propInstances.size()));
+    for (PropInstance *instance : std::as_const(propInstances))
+        if (instance->instanceData)
+            message->add_props()->CopyFrom(*instance->instanceData);
+}
+
+void MapView::writeMapFields(ruravor::MapDef *message, int lowX, int highX, int lowZ,
+                             int highZ) const
+{
     // The props give the extent; the scene's actors and spawners stand on the same map, so it
     // is widened to hold them too.
-    int lowX = minX, highX = maxX, lowZ = minZ, highZ = maxZ;
     for (PropInstance *actor : SceneLink::actors())
         widenToHold(actor, lowX, highX, lowZ, highZ);
     if (loadedMap) {
@@ -228,12 +239,6 @@ void MapView::writeMapDef(ruravor::MapDef *message, bool withProps)
     message->set_minz(lowZ);
     message->set_numx(int(quint32(highX) + 1u - quint32(lowX)));
     message->set_numz(int(quint32(highZ) + 1u - quint32(lowZ)));
-    if (!withProps)
-        return;
-    message->mutable_props()->Reserve(int(propInstances.size()));
-    for (PropInstance *instance : std::as_const(propInstances))
-        if (instance->instanceData)
-            message->add_props()->CopyFrom(*instance->instanceData);
 }
 
 bool MapView::saveMap(const QString &mapName, bool asText)

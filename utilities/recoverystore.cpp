@@ -73,8 +73,10 @@ QList<QByteArray> copyChunks(const QString &kind, const QString &title, const QS
     for (const RecoveryPart &part : parts) {
         // A QByteArray as QDataStream writes one: its length, then its bytes.
         out << part.typeName << part.originalPath << part.originalSize
-            << msecs(part.originalModified) << quint32(part.bytes.size());
+            << msecs(part.originalModified) << quint32(part.lead.size() + part.bytes.size());
         take();
+        if (!part.lead.isEmpty())
+            chunks.append(part.lead);
         chunks.append(part.bytes);
     }
     out << kMagic;
@@ -110,6 +112,9 @@ RecoverySource::RecoverySource(const QString &kind, std::function<QList<Recovery
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &RecoverySource::timerFired);
+    // A slice whenever the event loop has nothing else to do.
+    m_jobTimer.setInterval(0);
+    connect(&m_jobTimer, &QTimer::timeout, this, &RecoverySource::stepJob);
 }
 
 RecoverySource::~RecoverySource()
@@ -158,6 +163,35 @@ QList<RecoveryPart> RecoverySource::takeSnapshot()
     return parts;
 }
 
+void RecoverySource::setSteppedSnapshot(std::function<std::unique_ptr<RecoverySnapshotJob>()> start)
+{
+    dropJob();
+    m_startJob = std::move(start);
+}
+
+void RecoverySource::dropJob()
+{
+    m_jobTimer.stop();
+    m_job.reset();
+}
+
+void RecoverySource::stepJob()
+{
+    RecoveryStore *store = RecoveryStore::instance();
+    if (!m_job || !store || !store->isActive() || store->interval() <= 0) {
+        dropJob();
+        return;
+    }
+    // Edits that keep restarting it for a whole interval get their copy in one go.
+    const bool late = m_jobAge.elapsed() >= qint64(store->interval()) * 1000;
+    if (!m_job->step(late ? 0 : m_sliceUs))
+        return;
+    QList<RecoveryPart> parts = m_job->takeParts();
+    dropJob();
+    describeOriginals(&parts);
+    store->writeParts(this, std::move(parts));
+}
+
 void RecoverySource::setModifiedCheck(std::function<bool()> check)
 {
     m_modifiedCheck = std::move(check);
@@ -191,7 +225,7 @@ void RecoverySource::poll()
     QList<RecoveryPart> parts = takeSnapshot();
     QByteArray state;
     for (const RecoveryPart &part : std::as_const(parts))
-        state += part.originalPath.toUtf8() + '\0' + part.bytes;
+        state += part.originalPath.toUtf8() + '\0' + part.lead + part.bytes;
     if (m_written && state == m_lastWritten)
         return;
     m_lastWritten = state;
@@ -206,6 +240,13 @@ void RecoverySource::noteEdit()
     RecoveryStore *store = RecoveryStore::instance();
     if (!store || !store->isActive() || store->interval() <= 0)
         return;
+    // A copy being taken starts again from this state; the edit needs no copy of its own.
+    if (m_job) {
+        m_job = m_startJob();
+        if (m_job)
+            return;
+        dropJob();
+    }
     m_dirty = true;
     // Counted from the first edit since the last copy: typing on never puts it off.
     if (!m_timer.isActive())
@@ -214,6 +255,7 @@ void RecoverySource::noteEdit()
 
 void RecoverySource::noteClean()
 {
+    dropJob();
     m_timer.stop();
     m_dirty = false;
     m_originals.clear();
@@ -226,6 +268,7 @@ void RecoverySource::noteClean()
 
 void RecoverySource::writeNow()
 {
+    dropJob();
     m_timer.stop();
     m_dirty = false;
     if (!m_lastEdit.isValid())
@@ -240,6 +283,12 @@ void RecoverySource::timerFired()
     if (!m_dirty || !store || store->interval() <= 0)
         return;
     m_dirty = false;
+    if (m_startJob && store->isActive()) {
+        m_job = m_startJob();
+        m_jobAge.start();
+        m_jobTimer.start();
+        return;
+    }
     store->write(this);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QLockFile>
@@ -26,6 +27,9 @@ struct RecoveryPart
     qint64 originalSize = -1;
     QDateTime originalModified;
     QByteArray bytes;
+    // Written before bytes as one encoding, never joined to them in memory: the fields of a
+    // large map whose props were taken first. Empty in a copy read back.
+    QByteArray lead;
 
     // Whether the original file is no longer the one the document was opened from.
     bool originalChanged() const;
@@ -56,6 +60,20 @@ struct RecoveryCopy
     }
 };
 
+// A snapshot of a document too large to take between two key presses, taken a slice at a time
+// on the main thread with the event loop running between slices. The source starts it again
+// after every edit, so the parts it gives are those of one state of the document.
+class RecoverySnapshotJob
+{
+public:
+    virtual ~RecoverySnapshotJob() = default;
+    // Does the next slice, stopping once about budgetUs microseconds have passed (0: all that
+    // is left); true when the parts are complete.
+    virtual bool step(qint64 budgetUs) = 0;
+    // The parts, once step has said they are complete; none when there is nothing to copy.
+    virtual QList<RecoveryPart> takeParts() = 0;
+};
+
 // What an open document tells the store: who it is, how to take a snapshot of its unsaved
 // state, and when it was edited or became clean again. The document owns it; the store
 // writes a copy at most the store's interval after the first edit since the last copy, and
@@ -83,6 +101,16 @@ public:
     QString copyPath() const { return m_copyPath; }
     QList<RecoveryPart> takeSnapshot();
 
+    // Copies due after an edit are taken in slices by a job of this one's making; writeNow
+    // still takes them at once with the snapshot.
+    void setSteppedSnapshot(std::function<std::unique_ptr<RecoverySnapshotJob>()> start);
+    // How long a slice of a job may take, in microseconds (a test sets a tiny one to take a
+    // job over many slices).
+    static constexpr qint64 DefaultSliceUs = 4000;
+    void setSliceBudget(qint64 us) { m_sliceUs = qMax<qint64>(1, us); }
+    // Whether a job is taking a copy now.
+    bool copying() const { return bool(m_job); }
+
     // For a document that keeps no edit signal of its own: asked every interval, true while
     // it has unsaved edits. A copy is written when the snapshot changed since the last one,
     // and removed once the document is clean again.
@@ -104,6 +132,8 @@ public slots:
 private:
     friend class RecoveryStore;
     void timerFired();
+    void stepJob();
+    void dropJob();
     void poll();
     void restartPolling();
     // Fills in each part's original as it was when the document was last clean.
@@ -120,10 +150,16 @@ private:
     bool m_written = false;
     std::function<QList<RecoveryPart>()> m_snapshot;
     std::function<bool()> m_modifiedCheck;
+    std::function<std::unique_ptr<RecoverySnapshotJob>()> m_startJob;
+    std::unique_ptr<RecoverySnapshotJob> m_job;
+    // Since the running job was first started, restarts included.
+    QElapsedTimer m_jobAge;
+    qint64 m_sliceUs = DefaultSliceUs;
     QByteArray m_lastWritten;
     QHash<QString, RecoveryPart> m_originals;
     QTimer m_timer;
     QTimer m_poll;
+    QTimer m_jobTimer;
 };
 
 // The recovery copies of every editor running on this machine, below the user's data folder:

@@ -23,6 +23,7 @@
 #include "ruravor.pb.h"
 #include "scratchpad.h"
 #include "testfiles.h"
+#include "tile.h"
 #include "treeclicks.h"
 
 #include <functional>
@@ -42,6 +43,7 @@
 #include <QStorageInfo>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
@@ -455,6 +457,7 @@ private slots:
     void recoverModalEditor_data();
     void recoverModalEditor();
     void sceneCopyHoldsTheSavedMap();
+    void slicedSceneCopyIsTheWholeEncoding();
 
 private:
     // Starts this program as the window's process for one step.
@@ -907,6 +910,86 @@ void TestRecovery::sceneCopyHoldsTheSavedMap()
         copied.ParsePartialFromArray(parts.at(1).bytes.constData(), int(parts.at(1).bytes.size())));
     window->getMapView()->writeMapDef(&saved);
     QCOMPARE(copied.props_size(), 5);
+    QVERIFY(google::protobuf::util::MessageDifferencer::Equals(copied, saved));
+    window.reset();
+}
+
+// A large map's copy is taken a few props at a time, the event loop running between slices:
+// with moves, turns, deletes, undo and redo between them, it is still the bytes a copy taken
+// at once gives, and reads back as the map a save writes.
+void TestRecovery::slicedSceneCopyIsTheWholeEncoding()
+{
+    QTemporaryDir work;
+    QVERIFY(prepareExamples(work.path()));
+    QScopedPointer<MainWindow> window;
+    QVERIFY(startWindow(window));
+    RecoverySource *scene = nullptr;
+    for (RecoverySource *source : window->findChildren<RecoverySource *>()) {
+        if (source->kind() == QLatin1String("Scene"))
+            scene = source;
+    }
+    QVERIFY(scene);
+    RecoveryStore::instance()->setInterval(1);
+    // The smallest budget: a slice takes 16 props, so the map's take several.
+    scene->setSliceBudget(1);
+    for (int i = 0; i < 60; ++i)
+        QVERIFY(dropCrate(*window));
+    MapView *view = window->getMapView();
+    QAction *undo = window->findChild<QAction *>(QStringLiteral("actionUndo"));
+    QAction *redo = window->findChild<QAction *>(QStringLiteral("actionRedo"));
+    QVERIFY(undo && redo);
+    const auto select = [view](int index) {
+        return [view, index] {
+            PropInstance *prop = *std::next(view->propInstances.cbegin(), index);
+            view->selectedItems = { static_cast<QGraphicsItem *>(prop->tile) };
+            view->setFocus();
+        };
+    };
+    const auto key = [view](Qt::Key key) { return [view, key] { QTest::keyClick(view, key); }; };
+    const auto trigger = [](QAction *action) { return [action] { action->trigger(); }; };
+    // Each edit comes while a copy is being taken, some slices after it started (a null
+    // entry lets a slice go by).
+    const qsizetype props = view->propInstances.size();
+    // A move first, outside any copy: its copy comes an interval later.
+    select(10)();
+    key(Qt::Key_Right)();
+    // clang-format off
+    QList<std::function<void()>> edits = {
+        {}, key(Qt::Key_R), {},
+        select(40), key(Qt::Key_Delete), {}, {}, select(3), key(Qt::Key_Delete), {},
+        trigger(undo), {}, {}, trigger(undo), trigger(redo), {}, {}, {},
+        select(int(props) - 2), key(Qt::Key_Up), {}, {}, trigger(undo), {}, {}, trigger(redo),
+    };
+    // clang-format on
+    QTimer driver;
+    driver.setInterval(0);
+    connect(&driver, &QTimer::timeout, window.data(), [&] {
+        if (scene->copying() && !edits.isEmpty()) {
+            const std::function<void()> edit = edits.takeFirst();
+            if (edit)
+                edit();
+        }
+    });
+    driver.start();
+    QTRY_VERIFY_WITH_TIMEOUT(edits.isEmpty() && !scene->copying(), 20000);
+    driver.stop();
+    QCOMPARE(view->propInstances.size(), props - 1);
+    RecoveryStore::instance()->flush();
+
+    const RecoveryCopy copy = RecoveryStore::readCopy(scene->copyPath());
+    QVERIFY2(!copy.damaged(), qPrintable(copy.damage));
+    const QList<RecoveryPart> whole = scene->takeSnapshot();
+    QCOMPARE(copy.parts.size(), 2);
+    QCOMPARE(whole.size(), 2);
+    for (int i = 0; i < whole.size(); ++i) {
+        QCOMPARE(copy.parts.at(i).originalPath, whole.at(i).originalPath);
+        QVERIFY(copy.parts.at(i).bytes == whole.at(i).bytes);
+    }
+    ruravor::MapDef copied, saved;
+    QVERIFY(copied.ParsePartialFromArray(copy.parts.at(1).bytes.constData(),
+                                         int(copy.parts.at(1).bytes.size())));
+    view->writeMapDef(&saved);
+    QCOMPARE(copied.props_size(), int(props - 1));
     QVERIFY(google::protobuf::util::MessageDifferencer::Equals(copied, saved));
     window.reset();
 }

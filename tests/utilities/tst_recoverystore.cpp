@@ -48,6 +48,66 @@ struct Document
     ruravor::Manifest content = manifest("edited");
 };
 
+// A document of a few entries whose copy is taken one entry a slice; after a slice, the test
+// may make an edit before the next, as a user would.
+struct SlicedDocument
+{
+    struct Job : RecoverySnapshotJob
+    {
+        explicit Job(SlicedDocument *document)
+            : document(document)
+        {
+        }
+        bool step(qint64 budgetUs) override
+        {
+            ++document->slices;
+            // After this slice: the edit may drop or start again the job taking it.
+            if (budgetUs > 0 && document->editBetweenSlices)
+                QMetaObject::invokeMethod(&document->source, document->editBetweenSlices,
+                                          Qt::QueuedConnection);
+            const int count = budgetUs > 0 ? 1 : document->content.entries_size();
+            for (int i = 0; i < count && taken.entries_size() < document->content.entries_size();
+                 ++i)
+                *taken.add_entries() = document->content.entries(taken.entries_size());
+            return taken.entries_size() == document->content.entries_size();
+        }
+        QList<RecoveryPart> takeParts() override
+        {
+            // Split in two, as a map's fields and props are.
+            const QByteArray all = bytesOf(taken);
+            RecoveryPart part = RecoverySource::part(typeName(), document->path, all.mid(3));
+            part.lead = all.left(3);
+            return { part };
+        }
+        SlicedDocument *document;
+        ruravor::Manifest taken;
+    };
+
+    explicit SlicedDocument(const QString &file)
+        : source(QStringLiteral("Manifest"),
+                 [this] {
+                     return QList<RecoveryPart> { RecoverySource::part(typeName(), path,
+                                                                       bytesOf(content)) };
+                 })
+        , path(file)
+    {
+        for (int i = 0; i < 5; ++i)
+            content.add_entries()->set_name("entry " + std::to_string(i));
+        source.setSteppedSnapshot([this] { return std::make_unique<Job>(this); });
+    }
+    // An edit of the first entry, the one a copy takes first.
+    void edit(const char *name)
+    {
+        content.mutable_entries(0)->set_name(name);
+        source.noteEdit();
+    }
+    RecoverySource source;
+    QString path;
+    ruravor::Manifest content;
+    int slices = 0;
+    std::function<void()> editBetweenSlices;
+};
+
 QStringList copiesIn(const QString &folder)
 {
     return QDir(folder).entryList({ QStringLiteral("*.recovery") }, QDir::Files);
@@ -90,6 +150,10 @@ private slots:
     void damagedCopies();
     void cleanEndRemovesEverything();
     void firstFormatStillReads();
+    void slicedCopyStartsAgainAfterEdits();
+    void slicedCopyDroppedWhenClean_data();
+    void slicedCopyDroppedWhenClean();
+    void slicedCopyKeptBackTooLongTakenAtOnce();
 
 private:
     QTemporaryDir m_dir;
@@ -314,6 +378,81 @@ void TestRecoveryStore::firstFormatStillReads()
     QCOMPARE(copy.title, QStringLiteral("old"));
     QVERIFY(copy.extra.isEmpty());
     QCOMPARE(copy.parts.value(0).bytes, bytesOf(manifest("kept")));
+}
+
+// A copy taken in slices holds one state of the document: an edit between two slices starts
+// it again, and the lead and bytes of its part read back as one encoding.
+void TestRecoveryStore::slicedCopyStartsAgainAfterEdits()
+{
+    m_store->setInterval(1);
+    SlicedDocument document(m_dir.filePath(QStringLiteral("sliced.mf.bytes")));
+    int edits = 0, calls = 0;
+    document.editBetweenSlices = [&] {
+        // Two edits while the copy is taken, the second after the first entries were taken.
+        ++calls;
+        if (calls == 2 || calls == 5)
+            document.edit(++edits == 1 ? "first edit" : "second edit");
+    };
+    document.source.noteEdit();
+    QTRY_VERIFY_WITH_TIMEOUT(!copiesIn(m_store->sessionFolder()).isEmpty(), 5000);
+    m_store->flush();
+    QCOMPARE(edits, 2);
+    QVERIFY(!document.source.copying());
+    const RecoveryCopy copy = RecoveryStore::readCopy(document.source.copyPath());
+    QVERIFY2(!copy.damaged(), qPrintable(copy.damage));
+    QCOMPARE(copy.parts.first().bytes, bytesOf(document.content));
+    QVERIFY(copy.parts.first().bytes.contains("second edit"));
+    // The edits came with the copy being taken: no further copy is due for them.
+    const QDateTime written = QFileInfo(document.source.copyPath()).lastModified();
+    QTest::qWait(1300);
+    m_store->flush();
+    QCOMPARE(QFileInfo(document.source.copyPath()).lastModified(), written);
+}
+
+void TestRecoveryStore::slicedCopyDroppedWhenClean_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::newRow("saved while the copy is taken") << true;
+    QTest::newRow("copies turned off meanwhile") << false;
+}
+
+void TestRecoveryStore::slicedCopyDroppedWhenClean()
+{
+    QFETCH(bool, save);
+    m_store->setInterval(1);
+    SlicedDocument document(m_dir.filePath(QStringLiteral("clean.mf.bytes")));
+    int calls = 0;
+    document.editBetweenSlices = [&] {
+        if (++calls != 2)
+            return;
+        if (save)
+            document.source.noteClean();
+        else
+            m_store->setInterval(0);
+    };
+    document.source.noteEdit();
+    QTRY_VERIFY_WITH_TIMEOUT(document.slices >= 2 && !document.source.copying(), 5000);
+    QTest::qWait(100);
+    m_store->flush();
+    QVERIFY(copiesIn(m_store->sessionFolder()).isEmpty());
+    // Dropped, not finished: the copy takes five slices.
+    QVERIFY(document.slices < 5);
+}
+
+// Edits between every two slices would put the copy off for ever: after an interval of that,
+// it is taken in one go.
+void TestRecoveryStore::slicedCopyKeptBackTooLongTakenAtOnce()
+{
+    m_store->setInterval(1);
+    SlicedDocument document(m_dir.filePath(QStringLiteral("busy.mf.bytes")));
+    int edits = 0;
+    document.editBetweenSlices = [&] { document.edit(QByteArray::number(++edits).constData()); };
+    document.source.noteEdit();
+    QTRY_VERIFY_WITH_TIMEOUT(!copiesIn(m_store->sessionFolder()).isEmpty(), 8000);
+    m_store->flush();
+    QVERIFY(edits > 1);
+    QCOMPARE(RecoveryStore::readCopy(document.source.copyPath()).parts.first().bytes,
+             bytesOf(document.content));
 }
 
 QTEST_GUILESS_MAIN(TestRecoveryStore)
