@@ -510,8 +510,9 @@ public:
         return walk;
     }
 
-    // Calls visit(message, field, index, suffix, where) for every reference field set in the
-    // message, at any depth; index is -1 for a field that is not repeated. With a trail, the
+    // Calls visit(message, field, index, suffix, where, byObjectId) for every reference field
+    // set in the message, at any depth; index is -1 for a field that is not repeated, and
+    // byObjectId tells an IDRef's id from a file identifier. With a trail, the
     // steps down to the holding message are kept there while visit runs.
     template<class Visit>
     void walk(Message *message, const QString &where, Visit &visit,
