@@ -224,6 +224,8 @@ bool MainWindow::openMapWindow(QString mapPath, QString packId, bool askToSave)
         closeMapWindow();
         return false;
     }
+    // A plain Save asks before it writes over a map that changed on disk since now.
+    m_sceneDocument->saveCheck.takeMap(mapPath);
     setActiveScene(m_activeSceneName, m_activeScenePackId);
     setActiveMap(m_activeMapName, packId);
     m_mapView->positionCompass();

@@ -3,6 +3,7 @@
 #include "namechanges.h"
 #include "projectfile.h"
 #include "scenenamewalk.h"
+#include "scenesavecheck.h"
 #include "teamrelations.h"
 
 #include <functional>
@@ -457,6 +458,8 @@ public:
     ruravor::CharacterRoster *rosterOverrides = nullptr;
     QStringList hireFromContentPacks;
     bool neverSaved = true;
+    // The scene's and its map's files as read or last written, which a plain Save checks.
+    SceneSaveCheck saveCheck;
 
     MapView *mapView = nullptr;
     QStandardItemModel *contentsModel = nullptr;

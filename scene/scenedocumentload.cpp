@@ -187,6 +187,7 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
     scenesFolder = folder;
     sceneName = name;
     neverSaved = false;
+    saveCheck.takeScene(filePath);
     mapName = linkedMap;
     sceneProjectId = sceneRecord.packId;
     mapProjectId = mapRecord.packId;

@@ -131,7 +131,18 @@ bool SceneDocument::save()
     const bool asText = !activePackIsBinary();
     if (neverSaved)
         return saveAsChecked(false);
-    return writeSceneFile(sceneName, asText, wasLocked);
+    // Asked as Save As asks: a file changed on disk since it was read, or another source of
+    // the same output, before anything is written.
+    const QString scenePath = scenesFolder + QLatin1Char('/') + sceneName + QLatin1String(".qvt")
+        + DataFileExtension(!asText);
+    QStringList replaced;
+    if (!saveCheck.confirm(scenePath, SceneSaveCheck::mapSavePath(mapView, mapName, asText),
+                           &replaced))
+        return false;
+    if (!writeSceneFile(sceneName, asText, wasLocked))
+        return false;
+    saveCheck.written(scenePath, SceneSaveCheck::mapSavePath(mapView, mapName, asText), replaced);
+    return true;
 }
 
 bool SceneDocument::saveAs(bool checkExternal)
@@ -308,6 +319,8 @@ bool SceneDocument::writeSceneFile(QString name, bool asText, bool refreshConten
         showSaveError(errorText + QLatin1Char('\n') + LastSaveError());
         return false;
     }
+    saveCheck.takeScene(file.fileName());
+    saveCheck.takeMap(SceneSaveCheck::mapSavePath(mapView, mapName, asText));
 
     bool rebuild = refreshContentPack;
     EditorWindow *window = SceneWindow::window();

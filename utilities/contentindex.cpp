@@ -59,6 +59,19 @@ QString withoutPack(const QString &written, QString *packId = nullptr)
     return written.mid(bars + 2);
 }
 
+// The key under which the uses of a name are kept: an object id never meets a file identifier
+// (no identifier holds a control character).
+QString usesKey(const QString &identifier, const QString &suffix, bool byObjectId)
+{
+    const QString key = identifier + QLatin1Char('.') + suffix;
+    return byObjectId ? QLatin1Char('\x01') + key : key;
+}
+
+QString usesKey(const ContentReference &reference)
+{
+    return usesKey(reference.identifier, reference.suffix, reference.byObjectId);
+}
+
 } // namespace
 
 // --- FileStamp --------------------------------------------------------------------------
@@ -242,7 +255,7 @@ void ContentIndex::erase(const QString &path)
     dropFrom(&m_byKey, entry.key());
     dropFrom(&m_byOutput, outputKey(entry.packId, entry.outputName));
     for (const ContentReference &reference : std::as_const(it->references)) {
-        const auto uses = m_usesByKey.find(reference.identifier + '.' + reference.suffix);
+        const auto uses = m_usesByKey.find(usesKey(reference));
         if (uses != m_usesByKey.end()) {
             uses->remove(path);
             if (uses->isEmpty())
@@ -451,6 +464,23 @@ const ReferenceField referenceFields[] = {
     { "ruravor.HiringSet", "portrait", "png" },
 };
 
+// Which IDRef fields name another content file by the object id in its own idRef, and the
+// file's type. Other IDRef fields name objects inside a scene (placed props, regions, the
+// speaker of a node) or the game's running state, never a file.
+struct ObjectIdField
+{
+    const char *message;
+    const char *field;
+    const char *suffix;
+    const char *target; // the message type whose idRef holds the id
+};
+
+const ObjectIdField objectIdFields[] = {
+    { "ruravor.Topic", "relatedConversations", "convo", "ruravor.Conversation" },
+    // A conversation node's source and subject topics.
+    { "ruravor.ConversationTopicRef", "topicIDRef", "topic", "ruravor.Topic" },
+};
+
 // The identifier an image reference names: its file name without folders and ".png".
 QString imageIdentifier(const QString &written)
 {
@@ -480,8 +510,9 @@ public:
         return walk;
     }
 
-    // Calls visit(message, field, index, suffix, where) for every reference field set in the
-    // message, at any depth; index is -1 for a field that is not repeated. With a trail, the
+    // Calls visit(message, field, index, suffix, where, byObjectId) for every reference field
+    // set in the message, at any depth; index is -1 for a field that is not repeated, and
+    // byObjectId tells an IDRef's id from a file identifier. With a trail, the
     // steps down to the holding message are kept there while visit runs.
     template<class Visit>
     void walk(Message *message, const QString &where, Visit &visit,
@@ -498,6 +529,12 @@ public:
             walkCall(message, prefix, visit, trail);
         for (const FieldDescriptor *field : fields) {
             if (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
+                const auto idSuffix = m_idFields.constFind(field);
+                if (idSuffix != m_idFields.cend()) {
+                    walkObjectIds(message, field, prefix + QString::fromStdString(field->name()),
+                                  *idSuffix, visit, trail);
+                    continue;
+                }
                 if (!reaches(field->message_type()))
                     continue;
                 const QString fieldName = prefix + QString::fromStdString(field->name());
@@ -529,9 +566,10 @@ public:
                 const int count = reflection->FieldSize(*message, field);
                 for (int i = 0; i < count; ++i)
                     visit(message, field, i, *suffix,
-                          fieldName + QLatin1Char('[') + QString::number(i) + QLatin1Char(']'));
+                          fieldName + QLatin1Char('[') + QString::number(i) + QLatin1Char(']'),
+                          false);
             } else {
-                visit(message, field, -1, *suffix, fieldName);
+                visit(message, field, -1, *suffix, fieldName, false);
             }
         }
     }
@@ -550,6 +588,18 @@ private:
         m_args = m_call->FindFieldByName("args");
         m_functionName = m_call->FindFieldByName("functionName");
         m_stringValue = ruravor::TsVariant::descriptor()->FindFieldByName("string_value");
+        m_idValue = ruravor::IDRef::descriptor()->FindFieldByName("id");
+        for (const ObjectIdField &row : objectIdFields) {
+            const Descriptor *type = FindMessageType(QString::fromLatin1(row.message));
+            const FieldDescriptor *field = type ? type->FindFieldByName(row.field) : nullptr;
+            const Descriptor *target = FindMessageType(QString::fromLatin1(row.target));
+            Q_ASSERT(field && field->message_type() == ruravor::IDRef::descriptor() && target);
+            if (!field || field->message_type() != ruravor::IDRef::descriptor() || !target)
+                continue;
+            m_idFields.insert(field, QString::fromLatin1(row.suffix));
+            if (const FieldDescriptor *own = target->FindFieldByName("idRef"))
+                m_idTargets.insert(target, own);
+        }
 
         // Every message type of the schema, nested ones included; then what reaches a
         // reference, to a fixed point (the schema's types refer to each other in cycles).
@@ -576,8 +626,9 @@ private:
             bool direct = type == m_call;
             for (int f = 0; f < type->field_count() && !direct; ++f) {
                 const auto suffix = m_fields.constFind(type->field(f));
-                direct =
-                    suffix != m_fields.cend() && !(namesOnly && *suffix == QLatin1String("png"));
+                direct = m_idFields.contains(type->field(f))
+                    || (suffix != m_fields.cend()
+                        && !(namesOnly && *suffix == QLatin1String("png")));
             }
             reaching.insert(type, direct);
         }
@@ -606,6 +657,21 @@ public:
     bool reaches(const Descriptor *type) const { return m_reaches.value(type, true); }
     // The same for references to content files by name, images left out.
     bool reachesNames(const Descriptor *type) const { return m_reachesNames.value(type, true); }
+    // The object id a message of a type that others name by object id holds; empty for any
+    // other message.
+    QString objectIdOf(const Message &message) const
+    {
+        const FieldDescriptor *own = m_idTargets.value(message.GetDescriptor());
+        if (!own)
+            return QString();
+        const Reflection *reflection = message.GetReflection();
+        if (!reflection->HasField(message, own))
+            return QString();
+        const Message &idRef = reflection->GetMessage(message, own);
+        return FromStdString(idRef.GetReflection()->GetString(idRef, m_idValue));
+    }
+    // Whether others name files of the type by object id, so the index reads its id.
+    bool namedByObjectId(const Descriptor *type) const { return m_idTargets.contains(type); }
 
 private:
     template<class Visit>
@@ -624,7 +690,7 @@ private:
                 if (trail)
                     trail->push_back({ call, m_args, 0 });
                 visit(argument, m_stringValue, -1, QString::fromLatin1(kind.suffix),
-                      prefix + QLatin1String("args[0].string_value"));
+                      prefix + QLatin1String("args[0].string_value"), false);
                 if (trail)
                     trail->pop_back();
             }
@@ -632,7 +698,33 @@ private:
         }
     }
 
+    // Each IDRef element of an object-id field, as a reference held in its "id".
+    template<class Visit>
+    void walkObjectIds(Message *message, const FieldDescriptor *field, const QString &fieldName,
+                       const QString &suffix, Visit &visit,
+                       std::vector<ContentReferenceStep> *trail) const
+    {
+        const Reflection *reflection = message->GetReflection();
+        const int count = field->is_repeated() ? reflection->FieldSize(*message, field) : 1;
+        for (int i = 0; i < count; ++i) {
+            const int index = field->is_repeated() ? i : -1;
+            Message *idRef = index < 0 ? reflection->MutableMessage(message, field)
+                                       : reflection->MutableRepeatedMessage(message, field, i);
+            const QString where = index < 0
+                ? fieldName
+                : fieldName + QLatin1Char('[') + QString::number(i) + QLatin1Char(']');
+            if (trail)
+                trail->push_back({ message, field, index });
+            visit(idRef, m_idValue, -1, suffix, where + QLatin1String(".id"), true);
+            if (trail)
+                trail->pop_back();
+        }
+    }
+
     QHash<const FieldDescriptor *, QString> m_fields;
+    QHash<const FieldDescriptor *, QString> m_idFields;
+    QHash<const Descriptor *, const FieldDescriptor *> m_idTargets; // type to its own idRef
+    const FieldDescriptor *m_idValue = nullptr;
     QHash<const Descriptor *, bool> m_reaches;
     QHash<const Descriptor *, bool> m_reachesNames;
     const Descriptor *m_call = nullptr;
@@ -659,7 +751,7 @@ namespace {
 // The reference a field holds, or false for an empty one.
 bool makeReference(const Message *holder, const FieldDescriptor *field, int index,
                    const QString &suffix, const QString &where, const QString &path,
-                   ContentReference *reference)
+                   bool byObjectId, ContentReference *reference)
 {
     const std::string value = referenceValue(holder, field, index);
     if (value.empty())
@@ -668,9 +760,13 @@ bool makeReference(const Message *holder, const FieldDescriptor *field, int inde
     reference->where = where;
     reference->suffix = suffix;
     reference->written = FromStdString(value);
-    reference->identifier = suffix == QLatin1String("png")
-        ? imageIdentifier(reference->written)
-        : withoutPack(reference->written).toLower();
+    reference->byObjectId = byObjectId;
+    if (byObjectId)
+        reference->identifier = reference->written;
+    else if (suffix == QLatin1String("png"))
+        reference->identifier = imageIdentifier(reference->written);
+    else
+        reference->identifier = withoutPack(reference->written).toLower();
     return true;
 }
 
@@ -680,9 +776,9 @@ QList<ContentReference> ContentIndex::referencesIn(const Message &message, const
 {
     QList<ContentReference> references;
     auto collect = [&](Message *holder, const FieldDescriptor *field, int index,
-                       const QString &suffix, const QString &where) {
+                       const QString &suffix, const QString &where, bool byObjectId) {
         ContentReference reference;
-        if (makeReference(holder, field, index, suffix, where, path, &reference))
+        if (makeReference(holder, field, index, suffix, where, path, byObjectId, &reference))
             references.append(reference);
     };
     // The walk only reads through the mutable accessors it shares with replaceReferences.
@@ -696,9 +792,9 @@ void ContentIndex::visitReferences(const Message &message, const QString &path,
     std::vector<ContentReferenceStep> trail;
     QList<ContentReferenceStep> steps;
     auto collect = [&](Message *holder, const FieldDescriptor *field, int index,
-                       const QString &suffix, const QString &where) {
+                       const QString &suffix, const QString &where, bool byObjectId) {
         ContentReference reference;
-        if (!makeReference(holder, field, index, suffix, where, path, &reference))
+        if (!makeReference(holder, field, index, suffix, where, path, byObjectId, &reference))
             return;
         steps.clear();
         for (const ContentReferenceStep &step : trail)
@@ -747,8 +843,9 @@ int ContentIndex::replaceReferences(Message *message, const QString &suffix,
     int count = 0;
     const QString oldName = oldIdentifier.toLower();
     auto replace = [&](Message *holder, const FieldDescriptor *field, int index,
-                       const QString &fieldSuffix, const QString &) {
-        if (fieldSuffix != suffix)
+                       const QString &fieldSuffix, const QString &, bool byObjectId) {
+        // An object id is no file identifier: a rename of the file leaves it as it is.
+        if (byObjectId || fieldSuffix != suffix)
             return;
         QString qualifier;
         const QString written = FromStdString(referenceValue(holder, field, index));
@@ -775,6 +872,8 @@ bool ContentIndex::parsesType(const Descriptor *type) const
     if (!type)
         return false;
     const ReferenceWalk &walk = ReferenceWalk::instance();
+    if (walk.namedByObjectId(type))
+        return true;
     return m_readImages ? walk.reaches(type) : walk.reachesNames(type);
 }
 
@@ -782,12 +881,13 @@ void ContentIndex::readReferences(Record *record)
 {
     const QString &path = record->entry.path;
     for (const ContentReference &reference : std::as_const(record->references)) {
-        const auto uses = m_usesByKey.find(reference.identifier + '.' + reference.suffix);
+        const auto uses = m_usesByKey.find(usesKey(reference));
         if (uses != m_usesByKey.end())
             uses->remove(path);
     }
     record->references.clear();
     record->sceneNames.clear();
+    record->objectId.clear();
     record->referencesRead = true;
     // Only types that can hold a reference are parsed at all.
     if (!parsesType(record->entry.type))
@@ -805,8 +905,9 @@ void ContentIndex::readReferences(Record *record)
         return;
     record->references = referencesIn(*message, path);
     record->sceneNames = SceneNameWalk::references(*message);
+    record->objectId = ReferenceWalk::instance().objectIdOf(*message);
     for (const ContentReference &reference : std::as_const(record->references))
-        m_usesByKey[reference.identifier + '.' + reference.suffix].insert(path);
+        m_usesByKey[usesKey(reference)].insert(path);
 }
 
 void ContentIndex::refreshChanged()
@@ -845,15 +946,34 @@ QList<ContentReference> ContentIndex::usesOf(const Descriptor *type, const QStri
     QString packId;
     const QString name = withoutPack(identifier, &packId).toLower();
     for (const QString &suffix : suffixesOf(type)) {
-        const QString key = name + '.' + suffix;
-        QStringList paths = m_usesByKey.value(key).values();
+        // The object ids of the files of that name, which others may name them by; an object
+        // id names a thing in whichever pack holds it.
+        QSet<QString> objectIds;
+        for (const QString &path : m_byKey.value(name + '.' + suffix)) {
+            const auto record = m_entries.constFind(path);
+            if (record != m_entries.cend() && record->entry.suffix == suffix
+                && (packId.isEmpty() || record->entry.packId == packId)
+                && !record->objectId.isEmpty())
+                objectIds.insert(record->objectId);
+        }
+        QSet<QString> referring = m_usesByKey.value(usesKey(name, suffix, false));
+        for (const QString &objectId : std::as_const(objectIds))
+            referring.unite(m_usesByKey.value(usesKey(objectId, suffix, true)));
+        QStringList paths = referring.values();
         std::sort(paths.begin(), paths.end());
         for (const QString &path : std::as_const(paths)) {
             const auto record = m_entries.constFind(path);
             if (record == m_entries.cend())
                 continue;
             for (const ContentReference &reference : std::as_const(record->references)) {
-                if (reference.suffix != suffix || reference.identifier != name)
+                if (reference.suffix != suffix)
+                    continue;
+                if (reference.byObjectId) {
+                    if (objectIds.contains(reference.identifier))
+                        result.append(reference);
+                    continue;
+                }
+                if (reference.identifier != name)
                     continue;
                 // A reference qualified with another pack names another file.
                 QString referencePack;

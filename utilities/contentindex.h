@@ -69,8 +69,12 @@ struct ContentReference
     // The type of the file referred to ("item", "pb", "qvm"); "png" for an image (a texture or
     // portrait), whose identifier is its file name without folders and ".png".
     QString suffix;
-    QString identifier; // lower-cased, without a pack qualifier
+    QString identifier; // lower-cased, without a pack qualifier; an object id as written
     QString written; // the value as the file holds it (may carry "pack||")
+    // Names the file by the object id its message holds (a topic's related conversations), not
+    // by its file identifier: a rename of the file leaves it as it is, and validation does not
+    // look it up among file names.
+    bool byObjectId = false;
 };
 
 // One step of the walk from a walked message down to a reference: the message, the field taken
@@ -149,8 +153,9 @@ public:
     static QString kindName(const google::protobuf::Descriptor *type);
 
     // --- references ------------------------------------------------------------------------
-    // Every place that refers to the (type, identifier): each referring file and where. Files
-    // changed on disk since they were read are read again first.
+    // Every place that refers to the (type, identifier): each referring file and where, also
+    // where a file names it by the object id its message holds. Files changed on disk since
+    // they were read are read again first.
     QList<ContentReference> usesOf(const google::protobuf::Descriptor *type,
                                    const QString &identifier);
     // The references one file holds (read again when changed on disk).
@@ -205,6 +210,8 @@ private:
         bool referencesRead = false;
         QList<ContentReference> references;
         QList<SceneNameRef> sceneNames;
+        // The object id of a file that others name by it (a conversation's, a topic's idRef).
+        QString objectId;
     };
 
     void insert(const ContentIndexEntry &entry);
@@ -222,6 +229,7 @@ private:
     QHash<QString, QStringList> m_byOutput; // packId + output name to paths
     bool m_allReferencesRead = false;
     bool m_readImages = false;
-    // Key named (identifier "." suffix) to the paths of the files that name it, for usesOf.
+    // Key named (identifier "." suffix; usesKey) to the paths of the files that name it, for
+    // usesOf.
     QHash<QString, QSet<QString>> m_usesByKey;
 };

@@ -157,6 +157,9 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
     QStringList referring;
     QHash<QString, QList<ContentReference>> byFile;
     for (const ContentReference &use : uses) {
+        // An object id stays the same when its file is renamed: nothing to rewrite.
+        if (use.byObjectId)
+            continue;
         if (!byFile.contains(use.path))
             referring << use.path;
         byFile[use.path].append(use);

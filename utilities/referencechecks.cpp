@@ -123,6 +123,9 @@ bool checkReferences(const Message &message)
     ContentIndex::visitReferences(
         message, QString(),
         [&found](const ContentReference &reference, const QList<ContentReferenceStep> &steps) {
+            // An object id is no file name: validation has never looked these up.
+            if (reference.byObjectId)
+                return;
             Found entry;
             if (reference.suffix == QLatin1String("png")) {
                 if (!imageFolder(steps, &entry.folder))

@@ -701,8 +701,16 @@ void TestRecovery::failedSave()
     }
     const QList<QByteArray> kept = unchanged();
 
-    // The box that tells why is answered with OK, and its text kept.
-    Modals modals;
+    // The box that tells why is answered with OK, and its text kept. A map replaced by a
+    // folder since it was read is saved over anyway when asked; the write then fails.
+    QList<std::function<void(QWidget *)>> answers;
+    if (failure == QLatin1String("folder"))
+        answers.append([](QWidget *modal) {
+            if (auto *box = qobject_cast<QMessageBox *>(modal);
+                box && box->button(QMessageBox::Save))
+                box->button(QMessageBox::Save)->click();
+        });
+    Modals modals(answers);
     if (document == QLatin1String("scene")) {
         QVERIFY(dropCrate(*window));
         windowAction(*window, "actionSave")->trigger();

@@ -75,6 +75,8 @@ private slots:
     void propDefinitionUses();
     void openingAUse();
     void deleteNamesUses();
+    void objectIdUses_data();
+    void objectIdUses();
 
 private:
     QTreeView *treeOf(QWidget *dock) const { return dock->findChild<QTreeView *>("treeView"); }
@@ -138,6 +140,24 @@ void TestFileUses::init()
     ruravor::SceneDef scene;
     scene.set_mapname("town");
     m_packs->writeActive("data/scenes/dockside.qvt.txt", scene);
+
+    // Named by object id: the topic "docks" lists talk among its related conversations; a node
+    // of "chat" has "docks" as its subject topic and "market", in a sub-folder, as its source.
+    ruravor::Topic docks;
+    docks.mutable_idref()->set_id("65f2a1c0643431a51c000140");
+    docks.add_relatedconversations()->set_id(talk.idref().id());
+    m_packs->writeActive("data/topics/docks.topic.txt", docks);
+    ruravor::Topic market;
+    market.mutable_idref()->set_id("65f2a1c0643431a51c000141");
+    m_packs->writeActive("data/topics/town/market.topic.txt", market);
+    ruravor::Conversation chat;
+    chat.mutable_idref()->set_id("65f2a1c0643431a51c000150");
+    ruravor::ConversationNode *line = chat.add_nodes();
+    line->mutable_idref()->set_id("65f2a1c0643431a51c000151");
+    line->set_index(2);
+    line->add_subjecttopicrefs()->mutable_topicidref()->set_id(docks.idref().id());
+    line->mutable_sourcetopicref()->mutable_topicidref()->set_id(market.idref().id());
+    m_packs->writeActive("data/convos/chat.convo.txt", chat);
 
     m_window = m_packs->openWindow();
 }
@@ -286,6 +306,56 @@ void TestFileUses::deleteNamesUses()
         QVERIFY(answer.done());
     }
     QVERIFY2(!box.text.contains("still used"), qPrintable(box.text));
+}
+
+// Every field that names a content file by the object id in its idRef: Find Uses lists the
+// referring object with its file, and the delete question names it.
+void TestFileUses::objectIdUses_data()
+{
+    QTest::addColumn<QString>("fullId");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<QString>("object");
+
+    QTest::newRow("topic's related conversation") << "harbour01||talk"
+                                                  << "data/convos/talk.convo.txt"
+                                                  << "data/topics/docks.topic.txt"
+                                                  << "Topic \"docks\"";
+    QTest::newRow("node's subject topic") << "harbour01||docks"
+                                          << "data/topics/docks.topic.txt"
+                                          << "data/convos/chat.convo.txt"
+                                          << "the conversation node 2";
+    QTest::newRow("node's source topic, in a sub-folder") << "harbour01||market"
+                                                          << "data/topics/town/market.topic.txt"
+                                                          << "data/convos/chat.convo.txt"
+                                                          << "the conversation node 2";
+}
+
+void TestFileUses::objectIdUses()
+{
+    QFETCH(QString, fullId);
+    QFETCH(QString, file);
+    QFETCH(QString, relative);
+    QFETCH(QString, object);
+
+    FileUsesDialog *dialog = findUses(storyData(), fullId);
+    QVERIFY(dialog);
+    QCOMPARE(rowsOf(dialog),
+             QStringList { object + QStringLiteral(" \u2014 ")
+                           + QDir::toNativeSeparators('/' + relative) });
+    QCOMPARE(dialog->uses().at(0).path, active(relative));
+
+    QAbstractItemView *tree = treeOf(storyData());
+    tree->setCurrentIndex(rowOf(storyData(), fullId));
+    SeenBox box;
+    {
+        DialogScript answer({ answerBox(&box, "Cancel") });
+        storyData()->findChild<QAction *>("actionDelete_Asset")->trigger();
+        QVERIFY(answer.done());
+    }
+    QVERIFY2(box.text.contains(object + " in " + QDir::toNativeSeparators(active(relative))),
+             qPrintable(box.text));
+    QVERIFY(QFile::exists(active(file)));
 }
 
 QTEST_MAIN(TestFileUses)

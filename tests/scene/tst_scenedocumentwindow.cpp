@@ -350,11 +350,13 @@ void TestSceneDocumentWindow::failedMapSaveKeepsBothFiles()
         // The new file cannot replace a folder; move the real one aside and back after.
         QVERIFY(QFile::rename(target, target + ".kept"));
         QVERIFY(QDir().mkpath(target + "/inside"));
+        // The file is not the one read: saved over anyway, the write then fails.
+        steps.append(DialogScript::press("Save"));
         steps.append(DialogScript::press("OK"));
     }
     DialogScript script(steps);
     QVERIFY(!m_scene->save());
-    QCOMPARE(script.shown(), 1);
+    QCOMPARE(script.shown(), steps.size());
     QVERIFY(m_window->isWindowModified());
     if (failure != "external map") {
         QVERIFY(QFileInfo(target).isDir());

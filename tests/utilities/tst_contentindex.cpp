@@ -5,6 +5,7 @@
 #include "contentrename.h"
 #include "editorcontext.h"
 #include "projectfileindex.h"
+#include "referencechecks.h"
 #include "ruravor.pb.h"
 #include "testfiles.h"
 
@@ -109,6 +110,7 @@ private slots:
     void renameLeavesOpenDocumentsToTheirListener();
     void usesBeforeDelete();
     void imageUses();
+    void objectIdReferences();
 
 private:
     // A binary map in a sub-folder, a text map with a pickup and a conversation fetching the
@@ -639,6 +641,54 @@ void TestContentIndex::imageUses()
              QStringList({ "Mine/data/props/Box.pb.txt:views[0].texture.filename",
                            "Mine/data/scenes/pier.qvt.txt:scene_image" }));
     QVERIFY(ContentIndex::instance()->usesOf(ruravor::SceneDef::descriptor(), "crate").isEmpty());
+}
+
+// A topic names its related conversations, and a conversation node its topics, by the object id
+// in the other file's idRef: the index finds them under the file's identifier, a file rename
+// rewrites nothing, and validation never took them for file names.
+void TestContentIndex::objectIdReferences()
+{
+    ContentIndex *index = ContentIndex::instance();
+    const Descriptor *conversation = ruravor::Conversation::descriptor();
+    ruravor::Topic docks;
+    docks.mutable_idref()->set_id("t1");
+    docks.add_relatedconversations()->set_id("c0");
+    docks.add_relatedconversations()->set_id("c1");
+    writeFile(mine("data/topics/docks.topic.txt"), textOf(docks));
+    ruravor::Conversation talk;
+    talk.mutable_idref()->set_id("c1");
+    ruravor::ConversationNode *node = talk.add_nodes();
+    node->mutable_idref()->set_id("n0");
+    node->set_index(0);
+    node->add_subjecttopicrefs()->mutable_topicidref()->set_id("t1");
+    node->add_subjecttopicrefs()->mutable_topicidref()->set_id("gone");
+    writeFile(mine("data/convos/sub/talk.convo.txt"), textOf(talk));
+    QVERIFY(DiscoverContentPacks(mine("")));
+
+    QCOMPARE(wheres(index->usesOf(conversation, "TALK"), m_packs),
+             QStringList { "Mine/data/topics/docks.topic.txt:relatedConversations[1].id" });
+    QCOMPARE(wheres(index->usesOf(ruravor::Topic::descriptor(), "mine||docks"), m_packs),
+             QStringList { "Mine/data/convos/sub/talk.convo.txt:"
+                           "nodes[0].subjectTopicRefs[0].topicIDRef.id" });
+    // The object id is no file identifier.
+    QVERIFY(index->usesOf(conversation, "c1").isEmpty());
+    QVERIFY(ValidateMessageReferences(talk));
+
+    const QByteArray topicText = readFile(mine("data/topics/docks.topic.txt"));
+    const ContentRenameResult result =
+        ContentRename::renameFile(mine("data/convos/sub/talk.convo.txt"), "greeting");
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.changedFiles,
+             QStringList({ mine("data/convos/sub/greeting.convo.txt"),
+                           mine("data/convos/sub/talk.convo.txt") }));
+    QCOMPARE(readFile(mine("data/topics/docks.topic.txt")), topicText);
+    QCOMPARE(index->usesOf(conversation, "greeting").size(), 1);
+    QVERIFY(index->usesOf(conversation, "talk").isEmpty());
+
+    // Another id written into the conversation on disk: the topic names something else now.
+    talk.mutable_idref()->set_id("c22");
+    writeFile(mine("data/convos/sub/greeting.convo.txt"), textOf(talk));
+    QVERIFY(index->usesOf(conversation, "greeting").isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestContentIndex)
