@@ -24,29 +24,31 @@ void restore(const SceneDataState &state)
 
 } // namespace
 
+void CommandSceneStep::redo()
+{
+    if (m_done)
+        m_done = false; // the edit itself: made before the step was pushed
+    else
+        restore(true);
+    SceneWindow::setModified();
+}
+
+void CommandSceneStep::undo()
+{
+    restore(false);
+    SceneWindow::setModified();
+}
+
 CommandSceneData::CommandSceneData(const QString &text, SceneDataState before, SceneDataState after)
-    : m_before(std::move(before))
+    : CommandSceneStep(text)
+    , m_before(std::move(before))
     , m_after(std::move(after))
 {
-    setText(text);
 }
 
-void CommandSceneData::redo()
+void CommandSceneData::restore(bool after)
 {
-    if (m_done) {
-        // The edit itself: made before the step was pushed.
-        m_done = false;
-        SceneWindow::setModified();
-        return;
-    }
-    restore(m_after);
-    SceneWindow::setModified();
-}
-
-void CommandSceneData::undo()
-{
-    restore(m_before);
-    SceneWindow::setModified();
+    ::restore(after ? m_after : m_before);
 }
 
 SceneDataStep::SceneDataStep(const QString &text, bool withObjects)

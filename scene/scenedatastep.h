@@ -1,24 +1,22 @@
 #pragma once
 
 #include "scenedatastate.h"
+#include "scenestepcommand.h"
 
 #include <QString>
-#include <QUndoCommand>
 
 // One undo step of the scene's data: the parts it changed, as they were and as they became.
 // Its first redo is the edit that was made already; later ones put the parts back.
-class CommandSceneData : public QUndoCommand
+class CommandSceneData : public CommandSceneStep
 {
 public:
     CommandSceneData(const QString &text, SceneDataState before, SceneDataState after);
 
-    void undo() override;
-    void redo() override;
-
 private:
+    void restore(bool after) override;
+
     SceneDataState m_before;
     SceneDataState m_after;
-    bool m_done = true;
 };
 
 // Makes what changes the scene's data while it lives one undo step with that text: an edit of

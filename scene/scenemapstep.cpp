@@ -72,28 +72,15 @@ void sceneMapDifference(const SceneMapState &was, const SceneMapState &now, Scen
 }
 
 CommandSceneMap::CommandSceneMap(const QString &text, SceneMapState before, SceneMapState after)
-    : m_before(std::move(before))
+    : CommandSceneStep(text)
+    , m_before(std::move(before))
     , m_after(std::move(after))
 {
-    setText(text);
 }
 
-void CommandSceneMap::redo()
+void CommandSceneMap::restore(bool after)
 {
-    if (m_done) {
-        // The edit itself: made before the step was pushed.
-        m_done = false;
-        SceneWindow::setModified();
-        return;
-    }
-    restore(m_after);
-    SceneWindow::setModified();
-}
-
-void CommandSceneMap::undo()
-{
-    restore(m_before);
-    SceneWindow::setModified();
+    ::restore(after ? m_after : m_before);
 }
 
 SceneMapStep::SceneMapStep(const QString &text)

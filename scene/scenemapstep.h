@@ -1,26 +1,24 @@
 #pragma once
 
 #include "scenemapstate.h"
+#include "scenestepcommand.h"
 
 #include <QString>
-#include <QUndoCommand>
 
 // One undo step of the scene's regions and patrol routes: the objects it changed, as they
 // were and as they became. Its first redo is the edit that was made already; later ones put
 // the objects back under their unique numbers, so that map steps before and after still find
 // them.
-class CommandSceneMap : public QUndoCommand
+class CommandSceneMap : public CommandSceneStep
 {
 public:
     CommandSceneMap(const QString &text, SceneMapState before, SceneMapState after);
 
-    void undo() override;
-    void redo() override;
-
 private:
+    void restore(bool after) override;
+
     SceneMapState m_before;
     SceneMapState m_after;
-    bool m_done = true;
 };
 
 // Makes what changes the regions and patrol routes while it lives one undo step with that

@@ -2,10 +2,7 @@
 // the example scene, edit a prop, a trigger, a conversation, a character and the quest item,
 // save each, then Validate and Publish. Nothing may fail and no edit may be lost.
 #include "appfixtures.h"
-#include "browserhooks.h"
 #include "chareditor.h"
-#include "contentpackdialoghooks.h"
-#include "contentpackregistry.h"
 #include "conversationeditor.h"
 #include "mainwindow.h"
 #include "mapview.h"
@@ -176,10 +173,7 @@ void TestExamplesRoundTrip::initTestCase()
 void TestExamplesRoundTrip::cleanupTestCase()
 {
     m_window.reset();
-    BrowserHooks::reset();
-    ContentPackDialogHooks::reset();
-    ClearContentPackRegistry(ContentPackRegistry());
-    removeSettings();
+    resetWindowTestState();
 }
 
 QTreeView *TestExamplesRoundTrip::dockTree(const char *dock) const

@@ -3,9 +3,6 @@
 // objects under their unique numbers, the rows, the map's items), redo the scene after it, and
 // the docks show what the step left.
 #include "appfixtures.h"
-#include "browserhooks.h"
-#include "contentpackdialoghooks.h"
-#include "contentpackregistry.h"
 #include "dialogscript.h"
 #include "mainwindow.h"
 #include "mapitemkeys.h"
@@ -102,10 +99,7 @@ void TestMapUndo::initTestCase()
 void TestMapUndo::cleanup()
 {
     m_window.reset();
-    BrowserHooks::reset();
-    ContentPackDialogHooks::reset();
-    ClearContentPackRegistry(ContentPackRegistry());
-    removeSettings();
+    resetWindowTestState();
 }
 
 void TestMapUndo::openExamples()

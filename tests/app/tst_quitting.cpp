@@ -1,9 +1,6 @@
 // Quitting the editor asks about every open editor window with unsaved edits, as that
 // window's own close asks: its answers save, discard or keep the window open.
 #include "appfixtures.h"
-#include "browserhooks.h"
-#include "contentpackdialoghooks.h"
-#include "contentpackregistry.h"
 #include "conversationeditor.h"
 #include "mainwindow.h"
 #include "questitemeditor.h"
@@ -114,10 +111,7 @@ void TestQuitting::init()
 void TestQuitting::cleanup()
 {
     m_window.reset();
-    BrowserHooks::reset();
-    ContentPackDialogHooks::reset();
-    ClearContentPackRegistry(ContentPackRegistry());
-    removeSettings();
+    resetWindowTestState();
 }
 
 void TestQuitting::quitAsksEachEditor_data()

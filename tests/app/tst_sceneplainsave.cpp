@@ -2,10 +2,7 @@
 // before writing over a scene or map file that changed on disk since it was read, names another
 // source of the same output first, and leaves the names index current.
 #include "appfixtures.h"
-#include "browserhooks.h"
 #include "contentindex.h"
-#include "contentpackdialoghooks.h"
-#include "contentpackregistry.h"
 #include "dialogscript.h"
 #include "mainwindow.h"
 #include "ruravor.pb.h"
@@ -66,10 +63,7 @@ void TestScenePlainSave::init()
 void TestScenePlainSave::cleanup()
 {
     m_window.reset();
-    BrowserHooks::reset();
-    ContentPackDialogHooks::reset();
-    ClearContentPackRegistry(ContentPackRegistry());
-    removeSettings();
+    resetWindowTestState();
 }
 
 void TestScenePlainSave::changedOnDisk_data()

@@ -4,9 +4,6 @@
 // docks show what an undo or redo left.
 #include "activefileinfowidget.h"
 #include "appfixtures.h"
-#include "browserhooks.h"
-#include "contentpackdialoghooks.h"
-#include "contentpackregistry.h"
 #include "conversationeditor.h"
 #include "dialogscript.h"
 #include "mainwindow.h"
@@ -130,10 +127,7 @@ void TestUndoState::initTestCase()
 void TestUndoState::cleanup()
 {
     m_window.reset();
-    BrowserHooks::reset();
-    ContentPackDialogHooks::reset();
-    ClearContentPackRegistry(ContentPackRegistry());
-    removeSettings();
+    resetWindowTestState();
 }
 
 void TestUndoState::openExamples()

@@ -2,9 +2,6 @@
 // the map keeps at least half the window each way, the trigger editor shows twelve calls and
 // the Properties dock eight rows. A layout the user made comes back as it was left.
 #include "appfixtures.h"
-#include "browserhooks.h"
-#include "contentpackdialoghooks.h"
-#include "contentpackregistry.h"
 #include "mainwindow.h"
 #include "mapview.h"
 #include "propertybrowser.h"
@@ -51,10 +48,7 @@ void TestWindowLayout::initTestCase()
 void TestWindowLayout::cleanup()
 {
     m_window.reset();
-    BrowserHooks::reset();
-    ContentPackDialogHooks::reset();
-    ClearContentPackRegistry(ContentPackRegistry());
-    removeSettings();
+    resetWindowTestState();
 }
 
 void TestWindowLayout::openExamples()

@@ -7,7 +7,6 @@
 #include "contentpack.h"
 #include "contentpackdialoghooks.h"
 #include "contentpackitem.h"
-#include "contentpackregistry.h"
 #include "dialogscript.h"
 #include "mainwindow.h"
 #include "mapview.h"
@@ -150,10 +149,7 @@ void TestWindowMends::init()
 void TestWindowMends::cleanup()
 {
     m_window.reset();
-    BrowserHooks::reset();
-    ContentPackDialogHooks::reset();
-    ClearContentPackRegistry(ContentPackRegistry());
-    removeSettings();
+    resetWindowTestState();
 }
 
 void TestWindowMends::openWindow()

@@ -1,6 +1,9 @@
 #include "appfixtures.h"
 
 #include "assetlibraryview.h"
+#include "browserhooks.h"
+#include "contentpackdialoghooks.h"
+#include "contentpackregistry.h"
 #include "mainwindow.h"
 #include "ruravor.pb.h"
 #include "standardfolders.h"
@@ -125,4 +128,12 @@ void dropAsset(QWidget *viewport, const QString &fullId, const QPoint &point)
     QApplication::sendEvent(viewport, &move);
     QDropEvent drop(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &drop);
+}
+
+void resetWindowTestState()
+{
+    BrowserHooks::reset();
+    ContentPackDialogHooks::reset();
+    ClearContentPackRegistry(ContentPackRegistry());
+    removeSettings();
 }

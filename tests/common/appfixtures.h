@@ -44,6 +44,9 @@ void writeSettings(const QVariantMap &options, const QStringList &directories = 
 bool useExamplePacks(const QString &sourceDir, const QString &folder,
                      const QVariantMap &moreOptions = {});
 QVariant readSetting(const QString &key);
+// What a window test leaves behind for the next: the browsers' and pack dialogs' hooks, the
+// pack registry and the settings file.
+void resetWindowTestState();
 QStringList readWorkingDirectories();
 
 QAction *windowAction(MainWindow &window, const char *name);
