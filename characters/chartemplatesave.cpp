@@ -27,10 +27,6 @@
 
 namespace {
 
-// What a listed entry of nameComboBox keeps: its file and pack.
-constexpr int PathRole = Qt::UserRole;
-constexpr int PackRole = Qt::UserRole + 1;
-
 // The main window while one runs; never made here.
 EditorWindow *mainWindow()
 {
@@ -71,6 +67,13 @@ bool hiringTypeValue(const QComboBox *box, int index, int *number)
 }
 
 } // namespace
+
+QString CharTemplateSave::listedPath(int entry) const
+{
+    return entry >= 1 && entry <= listedFiles.size()
+        ? QDir::cleanPath(listedFiles.at(entry - 1).path)
+        : QString();
+}
 
 QString CharTemplateSave::templateIdentifier(const QString &name)
 {
@@ -120,20 +123,20 @@ CharTemplateSave::CharTemplateSave(ruravor::CharacterInstance *instance, const Q
         ids.reserve(items.size());
         // An item whose file failed to load is listed too: only its place is needed. Each
         // entry keeps its file, since packs may list one id more than once.
+        listedFiles.reserve(items.size());
         for (const ContentPackItem *item : items) {
             ids.append(item->id);
-            ui->nameComboBox->addItem(item->id);
-            const int row = ui->nameComboBox->count() - 1;
-            ui->nameComboBox->setItemData(row, QDir::cleanPath(item->getFilePath()), PathRole);
-            ui->nameComboBox->setItemData(row, item->packId, PackRole);
+            listedFiles.append({ item->getFilePath(), item->packId });
         }
+        // One insertion for the whole list: thousands of characters are common.
+        ui->nameComboBox->addItems(ids);
     }
     // The caller's own file, else the first entry of the caller's name; the name "New" keeps
     // the new-name entry, whose field stays open for the name.
     int named = initialName == NewEntry ? 0 : int(ids.indexOf(initialName)) + 1;
     if (!ownFile.path.isEmpty()) {
         for (int row = 1; row < ui->nameComboBox->count(); ++row) {
-            if (IsSameFile(ui->nameComboBox->itemData(row, PathRole).toString(), ownFile.path)) {
+            if (IsSameFile(listedPath(row), ownFile.path)) {
                 named = row;
                 break;
             }
@@ -141,7 +144,7 @@ CharTemplateSave::CharTemplateSave(ruravor::CharacterInstance *instance, const Q
     } else if (named > 0) {
         // The entry of the caller's name is the caller's: it saves back without a question,
         // unless its file changes meanwhile.
-        ownFile.path = ui->nameComboBox->itemData(named, PathRole).toString();
+        ownFile.path = listedPath(named);
         ownFile.stamp = FileStamp::of(ownFile.path);
     }
     if (named > 0) {
@@ -325,8 +328,8 @@ bool CharTemplateSave::saveTemplate()
         const int entry = ui->nameComboBox->currentIndex();
         name = ui->nameComboBox->currentText();
         // The listed file itself, whatever its name's letter case, dots or folder.
-        const QString listedPath = ui->nameComboBox->itemData(entry, PathRole).toString();
-        const QString packId = ui->nameComboBox->itemData(entry, PackRole).toString();
+        const QString listedPath = this->listedPath(entry);
+        const QString packId = listedFiles.value(entry - 1).packId;
         if (!IsContentPackWritable(packId, true)) {
             const QString text =
                 tr("WARNING: The Character Template you are trying to save belongs to an "

@@ -3,6 +3,7 @@
 #include "contentindex.h"
 
 #include <QDialog>
+#include <QList>
 #include <QMap>
 #include <QString>
 
@@ -78,11 +79,21 @@ private:
     bool confirmWrite(const QString &name, const QString &path, const QString &localCopyOf,
                       QStringList *replaced);
     QWidget *boxParent();
+    // The file of a listed entry of nameComboBox (entry 0 is the new name's).
+    QString listedPath(int entry) const;
 
     Ui::CharTemplateSave *ui = nullptr;
     ruravor::CharacterInstance *characterInstance = nullptr;
     QString initialName;
     OwnFile ownFile;
+    // The file and pack of each listed name, in the list's order after the new name's entry:
+    // packs may list one identifier more than once.
+    struct ListedFile
+    {
+        QString path;
+        QString packId;
+    };
+    QList<ListedFile> listedFiles;
     QString overrideCost;
     QString savedOverrideCost;
     QString hiringTag;
