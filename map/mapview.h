@@ -95,6 +95,9 @@ public:
     // Puts a map that readMap gave on this view.
     bool placeMap(const QString &path, std::unique_ptr<ruravor::MapDef> map);
     bool saveMap(const QString &mapName, bool asText);
+    // The file saveMap writes under that name: in the map's own folder, or in the active pack
+    // when the map is another pack's (saveMap then copies it there). Empty without a name.
+    QString savePath(const QString &mapName, bool asText) const;
 
     // --- Editing input ---
     bool updateHover(int x, int y);

@@ -241,6 +241,18 @@ void MapView::writeMapFields(ruravor::MapDef *message, int lowX, int highX, int 
     message->set_numz(int(quint32(highZ) + 1u - quint32(lowZ)));
 }
 
+QString MapView::savePath(const QString &mapName, bool asText) const
+{
+    if (mapName.isEmpty())
+        return QString();
+    QString folder = mapsFolder;
+    const EditorWindow *w = mainWindow();
+    if (w && !w->isActiveSceneLocked() && w->isActiveMapLocked())
+        folder = w->getActiveProjectPath() + QStringLiteral("/data/maps");
+    return folder + QLatin1Char('/') + mapName
+        + (asText ? QStringLiteral(".qvm.txt") : QStringLiteral(".qvm.bytes"));
+}
+
 bool MapView::saveMap(const QString &mapName, bool asText)
 {
     EditorWindow *w = mainWindow();
@@ -270,9 +282,7 @@ bool MapView::saveMap(const QString &mapName, bool asText)
         ruravor::MapDef message;
         writeMapDef(&message);
         QDir().mkpath(mapsFolder);
-        const QString file =
-            basePath + (asText ? QStringLiteral(".qvm.txt") : QStringLiteral(".qvm.bytes"));
-        written = SaveProtobufFile(message, file, asText);
+        written = SaveProtobufFile(message, savePath(mapName, asText), asText);
     }
     if (!written) {
         QString text = QStringLiteral("Error saving map! \n") + basePath;

@@ -136,12 +136,12 @@ bool SceneDocument::save()
     const QString scenePath = scenesFolder + QLatin1Char('/') + sceneName + QLatin1String(".qvt")
         + DataFileExtension(!asText);
     QStringList replaced;
-    if (!saveCheck.confirm(scenePath, SceneSaveCheck::mapSavePath(mapView, mapName, asText),
-                           &replaced))
+    const QString mapPath = mapView ? mapView->savePath(mapName, asText) : QString();
+    if (!saveCheck.confirm(scenePath, mapPath, &replaced))
         return false;
     if (!writeSceneFile(sceneName, asText, wasLocked))
         return false;
-    saveCheck.written(scenePath, SceneSaveCheck::mapSavePath(mapView, mapName, asText), replaced);
+    saveCheck.written(scenePath, mapPath, replaced);
     return true;
 }
 
@@ -320,7 +320,7 @@ bool SceneDocument::writeSceneFile(QString name, bool asText, bool refreshConten
         return false;
     }
     saveCheck.takeScene(file.fileName());
-    saveCheck.takeMap(SceneSaveCheck::mapSavePath(mapView, mapName, asText));
+    saveCheck.takeMap(mapView ? mapView->savePath(mapName, asText) : QString());
 
     bool rebuild = refreshContentPack;
     EditorWindow *window = SceneWindow::window();

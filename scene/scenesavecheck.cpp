@@ -1,9 +1,7 @@
 #include "scenesavecheck.h"
 
 #include "contentwritequestion.h"
-#include "editorwindow.h"
 #include "fileoperations.h"
-#include "mapview.h"
 #include "ruravor.pb.h"
 #include "scenewindow.h"
 
@@ -60,19 +58,6 @@ bool SceneSaveCheck::confirmFile(const QString &path, const Stamped &opened,
         if (other.outputName == output && other.writable() && !IsSameFile(other.path, path))
             replaced->append(other.path);
     return true;
-}
-
-QString SceneSaveCheck::mapSavePath(const MapView *view, const QString &mapName, bool asText)
-{
-    if (!view || mapName.isEmpty())
-        return QString();
-    // As MapView::saveMap chooses its folder.
-    QString folder = view->mapsFolder;
-    const EditorWindow *window = SceneWindow::window();
-    if (window && !window->isActiveSceneLocked() && window->isActiveMapLocked())
-        folder = window->getActiveProjectPath() + QLatin1String("/data/maps");
-    return folder + QLatin1Char('/') + mapName
-        + (asText ? QLatin1String(".qvm.txt") : QLatin1String(".qvm.bytes"));
 }
 
 void SceneSaveCheck::written(const QString &scenePath, const QString &mapPath,

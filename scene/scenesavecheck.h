@@ -5,8 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-class MapView;
-
 // What a plain Save of the scene writes over: the scene's file and its map's, as the document
 // read or last wrote them. Before the write, a file changed, renamed or deleted on disk since
 // then is asked about, and another file of the pack that the write would replace in the build
@@ -22,9 +20,6 @@ public:
     // map at mapPath. False when the user cancelled: nothing may be written. replaced: the
     // pack's other files that the writes replace in the build.
     bool confirm(const QString &scenePath, const QString &mapPath, QStringList *replaced) const;
-    // Where a save writes the map the view shows under mapName (a map of another pack is
-    // copied into the active one); empty without a view or a map name.
-    static QString mapSavePath(const MapView *view, const QString &mapName, bool asText);
     // After the writes: the index reads the written files again; the replaced files are
     // removed and forgotten.
     void written(const QString &scenePath, const QString &mapPath, const QStringList &replaced);

@@ -51,12 +51,8 @@ void TestScenePlainSave::initTestCase()
 
 void TestScenePlainSave::init()
 {
-    m_work.reset(new QTemporaryDir);
-    QVERIFY(useExamplePacks(DUSKWIREL_SOURCE_DIR, m_work->path() + "/examples",
-                            { { "firstStartup", false } }));
-    m_window.reset(new MainWindow(QString()));
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
+    QVERIFY(openExampleWindow(DUSKWIREL_SOURCE_DIR, m_work, m_window, QSize(),
+                              { { "firstStartup", false } }));
     QVERIFY(m_window->getMapView());
 }
 

@@ -132,12 +132,7 @@ void TestUndoState::cleanup()
 
 void TestUndoState::openExamples()
 {
-    m_work.reset(new QTemporaryDir);
-    QVERIFY(useExamplePacks(DUSKWIREL_SOURCE_DIR, m_work->path() + "/examples"));
-    m_window.reset(new MainWindow(QString()));
-    m_window->resize(1300, 900);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.data()));
+    QVERIFY(openExampleWindow(DUSKWIREL_SOURCE_DIR, m_work, m_window, QSize(1300, 900)));
     QVERIFY(view());
 }
 

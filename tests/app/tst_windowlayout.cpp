@@ -53,11 +53,7 @@ void TestWindowLayout::cleanup()
 
 void TestWindowLayout::openExamples()
 {
-    m_work.reset(new QTemporaryDir);
-    QVERIFY(useExamplePacks(DUSKWIREL_SOURCE_DIR, m_work->path() + "/examples"));
-    m_window.reset(new MainWindow(QString()));
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
+    QVERIFY(openExampleWindow(DUSKWIREL_SOURCE_DIR, m_work, m_window));
     QVERIFY(m_window->getMapView());
 }
 

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QSettings>
+#include <QTest>
 
 ruravor::ProjectDef projectDef(const QString &id, const QString &name,
                                const QStringList &dependencies, bool hasStory)
@@ -136,4 +137,18 @@ void resetWindowTestState()
     ContentPackDialogHooks::reset();
     ClearContentPackRegistry(ContentPackRegistry());
     removeSettings();
+}
+
+bool openExampleWindow(const QString &sourceDir, QScopedPointer<QTemporaryDir> &work,
+                       QScopedPointer<MainWindow> &window, const QSize &size,
+                       const QVariantMap &moreOptions)
+{
+    work.reset(new QTemporaryDir);
+    if (!useExamplePacks(sourceDir, work->path() + QStringLiteral("/examples"), moreOptions))
+        return false;
+    window.reset(new MainWindow(QString()));
+    if (size.isValid())
+        window->resize(size);
+    window->show();
+    return QTest::qWaitForWindowActive(window.data()) && window->getMapView();
 }

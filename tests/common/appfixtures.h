@@ -5,8 +5,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QScopedPointer>
+#include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVariantMap>
 
 namespace google::protobuf {
@@ -43,6 +46,12 @@ void writeSettings(const QVariantMap &options, const QStringList &directories = 
 // further options given. False when a copy failed.
 bool useExamplePacks(const QString &sourceDir, const QString &folder,
                      const QVariantMap &moreOptions = {});
+// A window on a fresh copy of the example packs (as useExamplePacks, in a new temporary folder
+// kept in work), shown and active on the dockside scene with its map; at that size where one is
+// given. False when a step failed.
+bool openExampleWindow(const QString &sourceDir, QScopedPointer<QTemporaryDir> &work,
+                       QScopedPointer<MainWindow> &window, const QSize &size = QSize(),
+                       const QVariantMap &moreOptions = {});
 QVariant readSetting(const QString &key);
 // What a window test leaves behind for the next: the browsers' and pack dialogs' hooks, the
 // pack registry and the settings file.

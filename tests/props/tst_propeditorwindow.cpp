@@ -172,6 +172,9 @@ private slots:
 
 private:
     ContentPackItem *item(const QString &id) const;
+    // The window, shown and active, on the dock map with its big crate selected and the map
+    // focused; the crate comes back in crate.
+    void openDockWithCrateSelected(PropInstance **crate);
     QString activeFile(const QString &relative) const
     {
         return m_packs->activeRoot() + '/' + relative;
@@ -1035,21 +1038,31 @@ void TestPropEditorWindow::deleteRemovesInstances()
     QCOMPARE(readFile(m_packs->readOnlyRoot() + "/data/maps/stock.qvm.txt"), stock);
 }
 
-void TestPropEditorWindow::editActiveProp()
+void TestPropEditorWindow::openDockWithCrateSelected(PropInstance **crate)
 {
     m_window = m_packs->openWindow();
     QVERIFY(m_window->openMapWindow(activeFile("data/maps/dock.qvm.txt"), PropPacks::ActiveId));
     MapView *view = m_window->getMapView();
-    PropInstance *crate = nullptr;
+    PropInstance *found = nullptr;
     for (PropInstance *instance : std::as_const(view->propInstances))
         if (instance->instanceData->name() == "ts_crate_big")
-            crate = instance;
-    QVERIFY(crate && crate->tile);
+            found = instance;
+    QVERIFY(found && found->tile);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    view->selectedItems = { crate->tile };
+    view->selectedItems = { found->tile };
     view->setFocus();
     QCOMPARE(QApplication::focusWidget(), view);
+    // Only a window that got this far is the caller's.
+    *crate = found;
+}
+
+void TestPropEditorWindow::editActiveProp()
+{
+    PropInstance *crate = nullptr;
+    openDockWithCrateSelected(&crate);
+    QVERIFY(crate);
+    MapView *view = m_window->getMapView();
     QString title;
     ModalSteps steps({ [&](QWidget *dialog) {
         title = dialog->windowTitle();
@@ -1099,20 +1112,12 @@ void TestPropEditorWindow::undoneEditsAreNotSaved()
 // definition only: the map behind keeps its edits and its history.
 void TestPropEditorWindow::undoKeysStayInThePropEditor()
 {
-    m_window = m_packs->openWindow();
-    QVERIFY(m_window->openMapWindow(activeFile("data/maps/dock.qvm.txt"), PropPacks::ActiveId));
-    MapView *view = m_window->getMapView();
     PropInstance *crate = nullptr;
-    for (PropInstance *instance : std::as_const(view->propInstances))
-        if (instance->instanceData->name() == "ts_crate_big")
-            crate = instance;
-    QVERIFY(crate && crate->tile);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    openDockWithCrateSelected(&crate);
+    QVERIFY(crate);
+    MapView *view = m_window->getMapView();
     auto *sceneSteps = m_window->findChild<QUndoStack *>();
     QVERIFY(sceneSteps);
-    view->selectedItems = { crate->tile };
-    view->setFocus();
     QTest::keyClick(view, Qt::Key_Right);
     QVERIFY(sceneSteps->canUndo());
     const int sceneIndex = sceneSteps->index();
