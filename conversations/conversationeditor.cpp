@@ -27,6 +27,7 @@
 #include "triggerdisplaytree.h"
 #include "triggermodel.h"
 #include "ui_conversationeditor.h"
+#include "undoactions.h"
 #include "windowhelpers.h"
 
 #include <algorithm>
@@ -962,35 +963,11 @@ void ConversationEditor::createActions()
         if (ui->saveButton->isEnabled())
             on_saveButton_clicked();
     });
-    undoAction = make(tr("Undo"), "undoAction", { QKeySequence(Qt::CTRL | Qt::Key_Z) },
-                      [this] { history->undo(); });
-    redoAction =
-        make(tr("Redo"), "redoAction",
-             { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y) },
-             [this] { history->redo(); });
-    undoAction->setIcon(QIcon(QStringLiteral(":/images/resources/iconUndo.png")));
-    redoAction->setIcon(QIcon(QStringLiteral(":/images/resources/iconRedo.png")));
-    undoAction->setEnabled(false);
-    redoAction->setEnabled(false);
-    connect(history.get(), &QUndoStack::canUndoChanged, undoAction, &QAction::setEnabled);
-    connect(history.get(), &QUndoStack::canRedoChanged, redoAction, &QAction::setEnabled);
-    // The step each would take back or do again, in the buttons' tool tips.
-    connect(history.get(), &QUndoStack::undoTextChanged, this, [this](const QString &text) {
-        undoAction->setToolTip(text.isEmpty() ? tr("Undo") : tr("Undo %1").arg(text));
-    });
-    connect(history.get(), &QUndoStack::redoTextChanged, this, [this](const QString &text) {
-        redoAction->setToolTip(text.isEmpty() ? tr("Redo") : tr("Redo %1").arg(text));
-    });
+    const UndoActions actions = MakeUndoActions(this, history.get());
+    undoAction = actions.undo;
+    redoAction = actions.redo;
     // Undo and Redo buttons after Save in the tool row.
-    int at = ui->horizontalLayout_3->indexOf(ui->saveButton) + 1;
-    for (QAction *action : { undoAction, redoAction }) {
-        auto *button = new QToolButton(ui->saveButton->parentWidget());
-        button->setObjectName(action == undoAction ? QStringLiteral("undoButton")
-                                                   : QStringLiteral("redoButton"));
-        button->setAutoRaise(true);
-        button->setDefaultAction(action);
-        ui->horizontalLayout_3->insertWidget(at++, button);
-    }
+    AddUndoButtons(ui->horizontalLayout_3, ui->saveButton, actions);
 }
 
 bool ConversationEditor::handleEditKey(QKeyEvent *key, bool inTree)

@@ -11,6 +11,7 @@
 #include "ruravor.pb.h"
 #include "stringconversion.h"
 #include "ui_propeditor.h"
+#include "undoactions.h"
 
 #include <utility>
 
@@ -39,47 +40,23 @@ void PropEditor::createUndoActions()
 {
     m_undoStack = new QUndoStack(this);
     m_undoStack->setObjectName(QStringLiteral("propUndoStack"));
-    const auto make = [this](const QString &text, const char *name, const QList<QKeySequence> &keys,
-                             const char *icon, bool undo) {
-        auto *action = new QAction(QIcon(QString::fromLatin1(icon)), text, this);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setShortcuts(keys);
-        // Only while the focus is in this window: the map behind keeps its own keys.
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        action->setEnabled(false);
-        connect(action, &QAction::triggered, this, [this, undo] {
-            // A row being typed into commits first, as its own step.
-            QWidget *focus = QApplication::focusWidget();
-            for (QWidget *up = focus; up && up != this; up = up->parentWidget()) {
-                if (auto *sheet = qobject_cast<QtTreePropertyBrowser *>(up)) {
-                    if (focus != sheet->treeWidget())
-                        sheet->treeWidget()->setFocus(Qt::OtherFocusReason);
-                    break;
-                }
+    const UndoActions actions = MakeUndoActions(this, m_undoStack, [this](bool back) {
+        // A row being typed into commits first, as its own step.
+        QWidget *focus = QApplication::focusWidget();
+        for (QWidget *up = focus; up && up != this; up = up->parentWidget()) {
+            if (auto *sheet = qobject_cast<QtTreePropertyBrowser *>(up)) {
+                if (focus != sheet->treeWidget())
+                    sheet->treeWidget()->setFocus(Qt::OtherFocusReason);
+                break;
             }
-            if (undo)
-                m_undoStack->undo();
-            else
-                m_undoStack->redo();
-        });
-        addAction(action);
-        return action;
-    };
-    m_undoAction = make(tr("Undo"), "undoAction", { QKeySequence(Qt::CTRL | Qt::Key_Z) },
-                        ":/images/resources/iconUndo.png", true);
-    m_redoAction =
-        make(tr("Redo"), "redoAction",
-             { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y) },
-             ":/images/resources/iconRedo.png", false);
-    connect(m_undoStack, &QUndoStack::canUndoChanged, m_undoAction, &QAction::setEnabled);
-    connect(m_undoStack, &QUndoStack::canRedoChanged, m_redoAction, &QAction::setEnabled);
-    // The step each would take back or do again, in the buttons' tool tips.
-    connect(m_undoStack, &QUndoStack::undoTextChanged, this, [this](const QString &text) {
-        m_undoAction->setToolTip(text.isEmpty() ? tr("Undo") : tr("Undo %1").arg(text));
+        }
+        if (back)
+            m_undoStack->undo();
+        else
+            m_undoStack->redo();
     });
-    connect(m_undoStack, &QUndoStack::redoTextChanged, this, [this](const QString &text) {
-        m_redoAction->setToolTip(text.isEmpty() ? tr("Redo") : tr("Redo %1").arg(text));
-    });
+    m_undoAction = actions.undo;
+    m_redoAction = actions.redo;
     connect(m_undoStack, &QUndoStack::indexChanged, this, [this] {
         if (titleTracker)
             titleTracker->refresh();
@@ -89,15 +66,7 @@ void PropEditor::createUndoActions()
     });
 
     // Undo and Redo beside the bounds button in the tool row.
-    int at = ui->horizontalLayout_6->indexOf(ui->calcBoundsButton) + 1;
-    for (QAction *action : { m_undoAction, m_redoAction }) {
-        auto *button = new QToolButton(ui->calcBoundsButton->parentWidget());
-        button->setObjectName(action == m_undoAction ? QStringLiteral("undoButton")
-                                                     : QStringLiteral("redoButton"));
-        button->setAutoRaise(true);
-        button->setDefaultAction(action);
-        ui->horizontalLayout_6->insertWidget(at++, button);
-    }
+    AddUndoButtons(ui->horizontalLayout_6, ui->calcBoundsButton, actions);
 }
 
 PropEditorStep::State PropEditor::currentState() const
