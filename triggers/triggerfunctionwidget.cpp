@@ -244,29 +244,43 @@ void TriggerFunctionWidget::setTriggerFunction(TriggerFunctionWidget *parentWidg
     formatFunctionWidget();
 }
 
-QWidget *TriggerFunctionWidget::makeLabel(const QString &text, bool underline)
+QWidget *TriggerFunctionWidget::makeLabel(const QString &text, bool underline,
+                                          bool atLeastAdvance)
 {
     auto *label = new QLabel(this);
     // Sentences show content text; markup in it must stay text.
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
-    // Measured in the font the row's style sheet gives it.
-    label->ensurePolished();
-    QFont font = label->font();
-    font.setUnderline(underline);
-    label->setFont(font);
-    label->setMinimumWidth(QFontMetrics(font).horizontalAdvance(text));
+    SentenceMetrics &metrics = labelMetrics(label);
+    if (underline)
+        label->setFont(metrics.font(true));
+    // Sized from the measure the painted rows share: opening a row measures nothing anew.
+    const QSize size = metrics.labelSize(text, atLeastAdvance);
+    label->setMinimumSize(size);
+    label->resize(size);
     return label;
+}
+
+SentenceMetrics &TriggerFunctionWidget::labelMetrics(QWidget *label)
+{
+    if (rowWidget && rowWidget->sentenceMetrics)
+        return *rowWidget->sentenceMetrics;
+    if (!ownMetrics) {
+        // Measured in the font the labels take here.
+        label->ensurePolished();
+        QFont font = label->font();
+        font.setUnderline(false);
+        ownMetrics = SentenceMetrics::forFont(font);
+    }
+    return *ownMetrics;
 }
 
 void TriggerFunctionWidget::layOutUnknownFunction()
 {
     const bool nested = parentParamIdx >= 0;
     QWidget *label = makeLabel(unknownFunctionText(*function, nested), nested);
-    label->adjustSize();
-    const int width = qMax(label->width(), label->minimumWidth());
+    const int width = label->width();
     subWidgets.append(label);
-    label->setMinimumSize(width, label->height());
     label->move(0, 0);
     label->show();
     setMinimumSize(width, 21);
@@ -302,8 +316,7 @@ void TriggerFunctionWidget::formatFunctionWidget()
     if (function->group() == "ValueGetterFunction") {
         const QString text = formatValueGetter(function);
         QWidget *label = makeLabel(text, nested);
-        const int textWidth = label->minimumWidth();
-        label->adjustSize();
+        const int textWidth = labelMetrics(label).advance(text);
         subWidgets.append(label);
         label->setMinimumSize(textWidth, label->height());
         label->move(0, 0);
@@ -328,7 +341,9 @@ void TriggerFunctionWidget::formatFunctionWidget()
             } else {
                 part = makeLabel(word, nested);
             }
-            part->adjustSize();
+            // Labels come sized; a nested sentence takes the size of its parts.
+            if (!qobject_cast<QLabel *>(part))
+                part->adjustSize();
             subWidgets.append(part);
             part->setMinimumSize(part->width(), part->height());
             if (!junction) {
@@ -368,6 +383,37 @@ SentenceMetrics::SentenceMetrics(const QFont &font)
     , metrics(font)
 {
     underlined.setUnderline(true);
+}
+
+std::shared_ptr<SentenceMetrics> SentenceMetrics::forFont(const QFont &font)
+{
+    // Held weakly: the measure goes with the last tree or row that uses it.
+    static QHash<QString, std::weak_ptr<SentenceMetrics>> shared;
+    std::weak_ptr<SentenceMetrics> &entry = shared[font.key()];
+    std::shared_ptr<SentenceMetrics> metrics = entry.lock();
+    if (!metrics) {
+        metrics = std::make_shared<SentenceMetrics>(font);
+        entry = metrics;
+    }
+    return metrics;
+}
+
+std::shared_ptr<SentenceMetrics> SentenceMetrics::forStyleSheet(const QString &styleSheet)
+{
+    static QHash<QString, std::weak_ptr<SentenceMetrics>> shared;
+    std::weak_ptr<SentenceMetrics> &entry = shared[styleSheet];
+    std::shared_ptr<SentenceMetrics> metrics = entry.lock();
+    if (!metrics) {
+        // The font a plain-text label takes under the sheet.
+        QWidget host;
+        host.setStyleSheet(styleSheet);
+        QLabel probe(&host);
+        probe.setTextFormat(Qt::PlainText);
+        probe.ensurePolished();
+        metrics = forFont(probe.font());
+        entry = metrics;
+    }
+    return metrics;
 }
 
 const SentenceMetrics::Measured &SentenceMetrics::measure(const QString &text)

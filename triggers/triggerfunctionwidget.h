@@ -35,6 +35,12 @@ public:
     // font: the labels' font as the row's style sheet gives it.
     explicit SentenceMetrics(const QFont &font);
 
+    // One measure per font, or per style sheet (the font a plain-text label takes under it),
+    // shared by whoever holds it: the tree's painted rows and the row editors measure each
+    // text once between them.
+    static std::shared_ptr<SentenceMetrics> forFont(const QFont &font);
+    static std::shared_ptr<SentenceMetrics> forStyleSheet(const QString &styleSheet);
+
     const QFont &font(bool underline) const { return underline ? underlined : plain; }
     // The size of a plain-text label showing text; atLeastAdvance: the label is kept at least
     // as wide as the text's advance, as the sentence's word labels are.
@@ -219,7 +225,11 @@ private:
     void reportTriggerEdit();
     // The candidate at the indexes, or null (with a debug line) when they fall outside.
     ruravor::TsParam *candidateAt(int paramListIdx, int selectionIdx) const;
-    QWidget *makeLabel(const QString &text, bool underline);
+    // A plain-text label of the sentence, sized as the painted sentence sizes it; atLeastAdvance:
+    // kept at least as wide as the text's advance, as word labels are.
+    QWidget *makeLabel(const QString &text, bool underline, bool atLeastAdvance = true);
+    // The sizes of the labels' texts: the row's, or those of the font label takes here.
+    SentenceMetrics &labelMetrics(QWidget *label);
     // Whether the value is a call that leaves an argument of one of the types unset: taken as
     // a default, filling that argument would start over.
     bool needsFillOf(const ruravor::TsVariant &value, const QStringList &types) const;
@@ -236,4 +246,6 @@ private:
     // The types whose defaults the calls around this one are being filled with: a default
     // never nests a function that needs one of them, so filling ends.
     QStringList fillingTypes;
+    // The measure of a sentence outside a row, once its labels' font is known.
+    std::shared_ptr<SentenceMetrics> ownMetrics;
 };

@@ -537,13 +537,7 @@ QWidget *TriggerFunctionWidget::createArgumentWidget(ruravor::TsParam *param, in
     QWidget *widget = nullptr;
     const ruravor::TsVariant &value = param->defaultvalue();
     if (!value.has_call_value()) {
-        auto *label = new QLabel(this);
-        label->setTextFormat(Qt::PlainText);
-        label->setText(argumentValueText(*param));
-        QFont font = label->font();
-        font.setUnderline(true);
-        label->setFont(font);
-        widget = label;
+        widget = makeLabel(argumentValueText(*param), true, false);
     } else {
         auto *nested = new TriggerFunctionWidget(this);
         nested->fillingTypes = filling;

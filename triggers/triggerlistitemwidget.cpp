@@ -19,7 +19,15 @@ TriggerListItemWidget::TriggerListItemWidget(QWidget *parent)
     , ui(new Ui::TriggerListItemWidget)
 {
     ui->setupUi(this);
-    setStyleSheet(TriggerSources::styleSheet());
+    const QString sheet = TriggerSources::styleSheet();
+    // A row editor inside the tree takes the rows' sheet from it; giving each its own copy
+    // would parse it again at every opening.
+    QWidget *styled = parent;
+    while (styled && styled->styleSheet().isEmpty())
+        styled = styled->parentWidget();
+    if (!styled || styled->styleSheet() != sheet)
+        setStyleSheet(sheet);
+    sentenceMetrics = SentenceMetrics::forStyleSheet(sheet);
 }
 
 TriggerListItemWidget::~TriggerListItemWidget()

@@ -3,7 +3,10 @@
 #include <QList>
 #include <QWidget>
 
+#include <memory>
+
 class QStandardItem;
+class SentenceMetrics;
 class TriggerFunctionWidget;
 class TriggerModel;
 
@@ -47,6 +50,8 @@ public:
     TriggerFunctionWidget *functionWidget = nullptr;
     QList<ruravor::TsFunction *> functionList;
     TriggerModel *model = nullptr;
+    // The sizes of the sentence's texts in the rows' font, shared with the tree's painted rows.
+    std::shared_ptr<SentenceMetrics> sentenceMetrics;
 
 signals:
     void editingFinished();

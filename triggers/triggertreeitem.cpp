@@ -62,7 +62,8 @@ TriggerTreeItem::TriggerTreeItem(SceneDataTrigger *owner, QObject *parent)
     QLabel probe(rowPainter);
     probe.setTextFormat(Qt::PlainText);
     probe.ensurePolished();
-    metrics = std::make_unique<SentenceMetrics>(probe.font());
+    // The row editors measure with the same, so an opened row measures nothing anew.
+    metrics = rowPainter->sentenceMetrics;
     textColor = probe.palette().color(QPalette::Active, QPalette::WindowText);
     // Renames and removals of the scene's names (and every trigger edit) end in a recount.
     connect(EditorWindow::events(), &EditorWindowEvents::sceneReferencesCounted, this,

@@ -80,7 +80,7 @@ private:
     // A hidden row widget without a sentence: the look of the rows' remove buttons, fonts and
     // colours.
     TriggerListItemWidget *rowPainter = nullptr;
-    std::unique_ptr<SentenceMetrics> metrics;
+    std::shared_ptr<SentenceMetrics> metrics;
     QSize bareRowSize;
     QSize rowHint;
     int sentenceOffset = 0;

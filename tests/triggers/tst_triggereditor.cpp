@@ -400,6 +400,25 @@ void TestTriggerEditor::paintedRowsLookLikeRowWidgets()
     QCOMPARE(row->data(Qt::SizeHintRole).toSize(), widgetRow.data(Qt::SizeHintRole).toSize());
     QCOMPARE(row->text(), widgetRow.text());
     QCOMPARE(textFormat(*bound), textFormat(copy));
+
+    // Labels are sized from the measure the rows share: each as large as QLabel makes itself,
+    // word labels at least as wide as their text's advance.
+    for (const QLabel *label : widget.findChildren<QLabel *>()) {
+        const QSize own = label->sizeHint();
+        const int advance = label->fontMetrics().horizontalAdvance(label->text());
+        QCOMPARE(label->height(), own.height());
+        QVERIFY2(label->width() == own.width() || label->width() == qMax(own.width(), advance),
+                 qPrintable(label->text()));
+    }
+    // The row's editor, which takes the tree's style, looks like the painted row.
+    auto *editor = qobject_cast<TriggerListItemWidget *>(shown.hover(row->index()));
+    QVERIFY(editor);
+    // (It reaches further right, in the row's background.)
+    const QRect rowRect(QPoint(), widget.size());
+    const QImage edited = renderedRow(editor, canvas).copy(rowRect);
+    if (edited != expected.copy(rowRect))
+        edited.save(QDir::temp().filePath("trigger-row-editor.png"));
+    QVERIFY(edited == expected.copy(rowRect));
 }
 
 void TestTriggerEditor::hoverOpensTheEditorAndKeysKeepIt()
