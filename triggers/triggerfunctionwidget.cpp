@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
@@ -413,6 +414,12 @@ std::shared_ptr<SentenceMetrics> SentenceMetrics::forStyleSheet(const QString &s
         metrics = forFont(probe.font());
         entry = metrics;
     }
+    // The rows' measure outlives the trees that show them: a trigger shown again, or another
+    // one of the same words, measures nothing anew. It goes with the application.
+    static std::shared_ptr<SentenceMetrics> kept;
+    if (!kept)
+        qAddPostRoutine([] { kept.reset(); });
+    kept = metrics;
     return metrics;
 }
 
