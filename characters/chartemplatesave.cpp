@@ -23,7 +23,6 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QRegularExpression>
 
 namespace {
 
@@ -53,7 +52,9 @@ QString hiringTypeName(int number)
 // What the list shows for a hiring type: its name without the schema's prefix ("Hireable").
 QString hiringTypeText(int number)
 {
-    return hiringTypeName(number).remove(QRegularExpression(QStringLiteral("^HiringType_")));
+    const QString name = hiringTypeName(number);
+    const QLatin1String prefix("HiringType_");
+    return name.startsWith(prefix) ? name.mid(prefix.size()) : name;
 }
 
 // The hiring type of a list entry, which carries the value's number.
@@ -68,10 +69,15 @@ bool hiringTypeValue(const QComboBox *box, int index, int *number)
 
 } // namespace
 
+QString CharTemplateSave::ListedFile::path() const
+{
+    return ContentPackItem::filePath(root, folder, fileName);
+}
+
 QString CharTemplateSave::listedPath(int entry) const
 {
     return entry >= 1 && entry <= listedFiles.size()
-        ? QDir::cleanPath(listedFiles.at(entry - 1).path)
+        ? QDir::cleanPath(listedFiles.at(entry - 1).path())
         : QString();
 }
 
@@ -126,7 +132,7 @@ CharTemplateSave::CharTemplateSave(ruravor::CharacterInstance *instance, const Q
         listedFiles.reserve(items.size());
         for (const ContentPackItem *item : items) {
             ids.append(item->id);
-            listedFiles.append({ item->getFilePath(), item->packId });
+            listedFiles.append({ item->rootPath, item->folder, item->fileName, item->packId });
         }
         // One insertion for the whole list: thousands of characters are common.
         ui->nameComboBox->addItems(ids);

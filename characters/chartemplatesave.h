@@ -88,10 +88,15 @@ private:
     OwnFile ownFile;
     // The file and pack of each listed name, in the list's order after the new name's entry:
     // packs may list one identifier more than once.
+    // The path's parts are kept as the pack holds them (shared, not copied); it is put together
+    // for the entries asked about.
     struct ListedFile
     {
-        QString path;
+        QString root;
+        QString folder;
+        QString fileName;
         QString packId;
+        QString path() const;
     };
     QList<ListedFile> listedFiles;
     QString overrideCost;

@@ -142,6 +142,12 @@ bool ContentPackItem::ensureLoaded()
 
 QString ContentPackItem::getFilePath() const
 {
+    return filePath(rootPath, folder, fileName);
+}
+
+QString ContentPackItem::filePath(const QString &rootPath, const QString &folder,
+                                  const QString &fileName)
+{
     return rootPath + folder + QLatin1Char('/') + fileName;
 }
 

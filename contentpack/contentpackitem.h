@@ -31,6 +31,8 @@ public:
     bool ensureLoaded();
     // rootPath + folder + "/" + fileName; inside an archive for a zipped pack.
     QString getFilePath() const;
+    static QString filePath(const QString &rootPath, const QString &folder,
+                            const QString &fileName);
     // packId + "||" + id: names the item across content packs.
     QString getFullId() const;
     // Writes the message back to its file. False without a message, for a zipped pack (the
