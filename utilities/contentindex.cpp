@@ -15,6 +15,7 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 #include <memory>
+#include <utility>
 
 #include <QFile>
 #include <QFileInfo>
@@ -103,6 +104,7 @@ ContentIndex *ContentIndex::instance()
 
 void ContentIndex::clear()
 {
+    m_pending.clear();
     m_entries.clear();
     m_byKey.clear();
     m_byOutput.clear();
@@ -204,6 +206,22 @@ QString ContentIndex::outputNameOf(const QString &path)
 
 void ContentIndex::addRecord(const ProjectFile &file)
 {
+    m_pending.append(file);
+}
+
+void ContentIndex::settle() const
+{
+    if (m_pending.isEmpty())
+        return;
+    // Only the one index exists, and it is never const itself.
+    auto *index = const_cast<ContentIndex *>(this);
+    const QList<ProjectFile> pending = std::exchange(index->m_pending, {});
+    for (const ProjectFile &file : pending)
+        index->record(file);
+}
+
+void ContentIndex::record(const ProjectFile &file)
+{
     ContentIndexEntry entry;
     entry.path = file.path;
     entry.packId = file.packId;
@@ -267,6 +285,7 @@ void ContentIndex::erase(const QString &path)
 
 void ContentIndex::updateFile(const QString &path)
 {
+    settle();
     if (!QFileInfo(path).isFile()) {
         removeFile(path);
         return;
@@ -289,11 +308,12 @@ void ContentIndex::updateFile(const QString &path)
     file.type = ProjectFileIndex::instance()->getFileType(
         WithoutContentFileExtensions(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)));
     file.image = path.endsWith(QLatin1String(".png"));
-    addRecord(file);
+    record(file);
 }
 
 void ContentIndex::removeFile(const QString &path)
 {
+    settle();
     erase(path);
 }
 
@@ -307,6 +327,7 @@ void ContentIndex::renameFile(const QString &from, const QString &to)
 
 ContentIndexEntry ContentIndex::entryForPath(const QString &path) const
 {
+    settle();
     const auto it = m_entries.constFind(path);
     return it == m_entries.cend() ? ContentIndexEntry() : it->entry;
 }
@@ -314,6 +335,7 @@ ContentIndexEntry ContentIndex::entryForPath(const QString &path) const
 ContentIndexEntry ContentIndex::entryForOutput(const QString &packId,
                                                const QString &outputName) const
 {
+    settle();
     const QStringList paths = m_byOutput.value(outputKey(packId, outputName.toLower()));
     return paths.isEmpty() ? ContentIndexEntry() : entryForPath(paths.last());
 }
@@ -321,6 +343,7 @@ ContentIndexEntry ContentIndex::entryForOutput(const QString &packId,
 QList<ContentIndexEntry> ContentIndex::entriesFor(const Descriptor *type,
                                                   const QString &identifier) const
 {
+    settle();
     QList<ContentIndexEntry> result;
     QString packId;
     const QString name = withoutPack(identifier, &packId).toLower();
@@ -342,6 +365,7 @@ ContentIndexEntry ContentIndex::entryFor(const Descriptor *type, const QString &
 
 QList<ContentIndexEntry> ContentIndex::entriesOfType(const Descriptor *type) const
 {
+    settle();
     QList<ContentIndexEntry> result;
     for (const Record &record : m_entries) {
         if (type ? record.entry.type == type : record.entry.type != nullptr)
@@ -356,6 +380,7 @@ QList<ContentIndexEntry> ContentIndex::entriesOfType(const Descriptor *type) con
 
 void ContentIndex::indexFolderOf(const QString &path)
 {
+    settle();
     const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')));
     if (folder.isEmpty() || LiesInsideArchive(path))
         return;
@@ -381,6 +406,7 @@ QList<ContentIndexEntry> ContentIndex::conflictsForWrite(const QString &path,
                                                          const QString &identifier,
                                                          const QString &ownPath)
 {
+    settle();
     QList<ContentIndexEntry> result;
     QString relative;
     const QString packId = packOfPath(path, &relative);
@@ -912,6 +938,7 @@ void ContentIndex::readReferences(Record *record)
 
 void ContentIndex::refreshChanged()
 {
+    settle();
     QStringList gone;
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
         Record &record = *it;
@@ -1025,6 +1052,7 @@ QList<ContentReference> ContentIndex::usesOfFile(const QString &path)
 
 QList<ContentReference> ContentIndex::referencesOf(const QString &path)
 {
+    settle();
     const auto it = m_entries.find(path);
     if (it == m_entries.end())
         return {};

@@ -98,7 +98,9 @@ public:
 
     // Empties the index (ProjectFileIndex::clearFiles calls it).
     void clear();
-    // Records one file of the project file index (ProjectFileIndex::addFile calls it).
+    // Records one file of the project file index (ProjectFileIndex::addFile calls it). Kept
+    // aside until the index is first asked or changed otherwise: a command-line build indexes
+    // thousands of files and never asks.
     void addRecord(const ProjectFile &file);
     // Reads the file at path again after a save, or adds it when it is new; a path outside the
     // open packs is ignored. A path whose file is gone is removed.
@@ -120,7 +122,11 @@ public:
                                         const QString &identifier) const;
     // Every entry of a type (null: every content file), in identifier order.
     QList<ContentIndexEntry> entriesOfType(const google::protobuf::Descriptor *type) const;
-    int size() const { return int(m_entries.size()); }
+    int size() const
+    {
+        settle();
+        return int(m_entries.size());
+    }
 
     // Every OTHER file that a write of (type, identifier) at path would collide with: a file of
     // the same pack that builds to the same output (any folder, any letter case, another type
@@ -214,6 +220,9 @@ private:
         QString objectId;
     };
 
+    void record(const ProjectFile &file);
+    // Records the files kept aside by addRecord.
+    void settle() const;
     void insert(const ContentIndexEntry &entry);
     void erase(const QString &path);
     void readReferences(Record *record);
@@ -224,6 +233,7 @@ private:
     // Adds files of the folder of path not yet indexed (made on disk since the packs opened).
     void indexFolderOf(const QString &path);
 
+    QList<ProjectFile> m_pending; // added, not yet recorded
     QHash<QString, Record> m_entries; // by path
     QHash<QString, QStringList> m_byKey; // lookup key to paths, in the order added
     QHash<QString, QStringList> m_byOutput; // packId + output name to paths
