@@ -81,6 +81,35 @@ bool compileContentFile(const ContentPackBuildOptions &options, const ProjectFil
     return false;
 }
 
+// The compiles taken in turns from each output folder: threads that write into one folder at
+// the same moment wait for each other in the file system, one file after another.
+std::vector<int> runOrderAcrossFolders(const QVector<PlannedFile> &plan,
+                                       const QVector<int> &jobFiles)
+{
+    QVector<QVector<int>> folders;
+    QHash<QStringView, int> folderOf;
+    for (int job = 0; job < jobFiles.size(); ++job) {
+        const QString &output = plan.at(jobFiles.at(job)).outputFile;
+        const QStringView folder = QStringView(output).left(output.lastIndexOf(QLatin1Char('/')));
+        const auto found = folderOf.constFind(folder);
+        if (found != folderOf.cend()) {
+            folders[*found] << job;
+        } else {
+            folderOf.insert(folder, int(folders.size()));
+            folders.append(QVector<int> { job });
+        }
+    }
+    std::vector<int> order;
+    order.reserve(size_t(jobFiles.size()));
+    for (int turn = 0; order.size() < size_t(jobFiles.size()); ++turn) {
+        for (const QVector<int> &jobs : std::as_const(folders)) {
+            if (turn < jobs.size())
+                order.push_back(jobs.at(turn));
+        }
+    }
+    return order;
+}
+
 } // namespace
 
 QString BuildOutputName(const QString &relativePath, bool contentFile)
@@ -285,13 +314,16 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
             jobFiles << i;
         }
     }
-    FileJobs jobs(int(jobFiles.size()), options.jobs, [&](int job) {
-        const PlannedFile &planned = plan.at(jobFiles.at(job));
-        return compileContentFile(options, *planned.file, planned.outputFile,
-                                  registry.value(planned.file->packId))
-            ? 1
-            : 0;
-    });
+    FileJobs jobs(
+        int(jobFiles.size()), options.jobs,
+        [&](int job) {
+            const PlannedFile &planned = plan.at(jobFiles.at(job));
+            return compileContentFile(options, *planned.file, planned.outputFile,
+                                      registry.value(planned.file->packId))
+                ? 1
+                : 0;
+        },
+        runOrderAcrossFolders(plan, jobFiles));
 
     int progress = 0;
     for (const PlannedFile &planned : std::as_const(plan)) {

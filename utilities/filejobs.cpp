@@ -128,6 +128,7 @@ struct FileJobs::Shared
 {
     std::function<int(int)> work;
     int jobCount = 0;
+    std::vector<int> runOrder;
     std::atomic<int> next { 0 };
     std::atomic<bool> stopping { false };
     std::mutex mutex;
@@ -142,9 +143,10 @@ struct FileJobs::Shared
         QList<HeldMessage> messages;
         t_heldMessages = &messages;
         for (;;) {
-            const int job = next.fetch_add(1);
-            if (job >= jobCount || stopping.load())
+            const int step = next.fetch_add(1);
+            if (step >= jobCount || stopping.load())
                 break;
+            const int job = runOrder.empty() ? step : runOrder[size_t(step)];
             SetErrorLog(QString());
             ClearRequiredContentPackIds();
             JobResult result;
@@ -170,11 +172,14 @@ struct FileJobs::Shared
     }
 };
 
-FileJobs::FileJobs(int jobCount, int threads, std::function<int(int)> work)
+FileJobs::FileJobs(int jobCount, int threads, std::function<int(int)> work,
+                   std::vector<int> runOrder)
     : m_shared(std::make_shared<Shared>())
 {
     m_shared->work = std::move(work);
     m_shared->jobCount = qMax(0, jobCount);
+    if (runOrder.size() == size_t(m_shared->jobCount))
+        m_shared->runOrder = std::move(runOrder);
     threads = qMin(threadCount(threads), m_shared->jobCount);
     if (threads <= 1)
         return;

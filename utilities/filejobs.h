@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // Runs a pipeline's per-file work on several threads while the caller takes the results in
 // file order. What a job says (debug and warning messages, error-log text, required content
@@ -14,8 +15,11 @@
 class FileJobs
 {
 public:
-    // work(job) for job 0 to jobCount - 1; its result is what take() returns.
-    FileJobs(int jobCount, int threads, std::function<int(int)> work);
+    // work(job) for job 0 to jobCount - 1; its result is what take() returns. runOrder, when
+    // given, is the order the threads begin the jobs in (each job once); taking stays in job
+    // order.
+    FileJobs(int jobCount, int threads, std::function<int(int)> work,
+             std::vector<int> runOrder = {});
     // Jobs not yet begun are dropped; running ones are waited for.
     ~FileJobs();
     FileJobs(const FileJobs &) = delete;
