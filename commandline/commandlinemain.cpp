@@ -7,6 +7,7 @@
 #include "contentpackbuild.h"
 #include "contentpackvalidation.h"
 #include "hiresdownsample.h"
+#include "messagebuffer.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -42,6 +43,7 @@ int RunCommandLine(int argc, char *argv[], RunWindowFunction runWindow)
     // No window and no dialog on this path; the application object serves the pipelines'
     // processes and standard paths.
     QCoreApplication app(argc, argv);
+    const MessageBuffer::Scope messages;
     switch (commandLine.action()) {
     case CommandLine::Action::Downsample:
         return DownsampleHiResImage(commandLine.image(), commandLine.outDir(), true,
@@ -51,12 +53,15 @@ int RunCommandLine(int argc, char *argv[], RunWindowFunction runWindow)
     case CommandLine::Action::Build: {
         const bool built = BuildContentPack(commandLine.srcDir(), commandLine.outDir(),
                                             commandLine.buildOptions());
+        // What was said comes out before the log, which goes to standard output.
+        MessageBuffer::flush();
         commandLine.printLog(GetErrorLog());
         return built ? 0 : 1;
     }
     case CommandLine::Action::Validate: {
         const bool valid =
             ValidateContentPack(commandLine.srcDir(), false, commandLine.buildOptions().jobs);
+        MessageBuffer::flush();
         commandLine.printLog(GetErrorLog());
         return valid ? 0 : 1;
     }

@@ -289,7 +289,8 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
         }
     }
 
-    if (options.fast) {
+    // In an output folder this build made nothing can be up to date yet.
+    if (options.fast && !outputFolderMade) {
         for (PlannedFile &planned : plan) {
             if (!planned.file->type || planned.outputFile.isEmpty() || planned.outside
                 || !planned.otherSources.isEmpty())

@@ -286,6 +286,11 @@ void TestBuildCommand::severalJobsAsOne()
         QCOMPARE(lines[1].at(line), lines[0].at(line));
     QCOMPARE(lines[1].size(), lines[0].size());
     QCOMPARE(trees[1], trees[0]);
+    // Lines said in blocks still come out whole and in order: the last is the error count, or
+    // the validation's end.
+    QVERIFY2(results[0].err.trimmed().endsWith(builds ? QStringLiteral("error(s)")
+                                                      : QStringLiteral("Faulty\"")),
+             qPrintable(results[0].err.right(200)));
 
     // The faults are all there, each once, in file order.
     const QString &log = results[0].out;
