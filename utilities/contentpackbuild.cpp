@@ -221,6 +221,9 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
     // First a silent look at every record: what it is, where its output goes and whether that
     // is up to date. Nothing is written or said yet, so that what is said below comes in the
     // order of the files, however many are compiled at once.
+    // Sources are dated for the up-to-date rule only: in an output folder this build made
+    // nothing can be up to date yet.
+    const bool datesSources = options.fast && !outputFolderMade;
     QVector<PlannedFile> plan(files.size());
     QHash<QString, QVector<int>> outputOwners; // output path: the records that build it
     outputOwners.reserve(files.size());
@@ -246,11 +249,12 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
             continue;
         }
         state.sourcePath.clear();
-        if (!file.zipped) {
+        if (!file.zipped && datesSources) {
             bool folder = false;
             qint64 modified = 0;
-            // One look per record, also on a rebuild with nothing to do: it tells a folder
-            // from a file and dates the source for the up-to-date rule.
+            // One look per record, also on a rebuild with nothing to do: it dates the source
+            // for the up-to-date rule (and passes over a file that became a folder since the
+            // index was made).
             if (state.sourceStatus.stat(file.path, &folder, &modified, nullptr)) {
                 if (folder)
                     continue;
@@ -289,8 +293,7 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
         }
     }
 
-    // In an output folder this build made nothing can be up to date yet.
-    if (options.fast && !outputFolderMade) {
+    if (datesSources) {
         for (PlannedFile &planned : plan) {
             if (!planned.file->type || planned.outputFile.isEmpty() || planned.outside
                 || !planned.otherSources.isEmpty())

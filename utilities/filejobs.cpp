@@ -137,6 +137,7 @@ struct FileJobs::Shared
     std::vector<char> done; // guarded by mutex
     std::vector<std::thread> threads;
     int taken = 0;
+    int waitingFor = -1; // guarded by mutex
 
     void runWorker()
     {
@@ -159,12 +160,17 @@ struct FileJobs::Shared
             result.messages.swap(messages);
             result.errorLog = GetErrorLog();
             result.requiredPackIds = *RequiredContentPackIds();
+            bool awaited = false;
             {
                 const std::lock_guard<std::mutex> lock(mutex);
                 results[size_t(job)] = std::move(result);
                 done[size_t(job)] = 1;
+                awaited = waitingFor == job;
             }
-            finished.notify_all();
+            // Only the taker waits, and only for one job: a wake for every job costs a system
+            // call each.
+            if (awaited)
+                finished.notify_all();
         }
         t_heldMessages = nullptr;
         SetErrorLog(QString());
@@ -211,7 +217,9 @@ int FileJobs::take(int job)
     JobResult result;
     {
         std::unique_lock<std::mutex> lock(shared.mutex);
+        shared.waitingFor = job;
         shared.finished.wait(lock, [&] { return shared.done[size_t(job)] != 0; });
+        shared.waitingFor = -1;
         result = std::move(shared.results[size_t(job)]);
     }
     for (const HeldMessage &held : std::as_const(result.messages))
