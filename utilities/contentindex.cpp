@@ -527,6 +527,47 @@ const struct
     { "Get Map Item (Item)", "item" },
 };
 
+// One step of a walk down a message: the field taken, and the element for a repeated one.
+struct PlaceStep
+{
+    const FieldDescriptor *field = nullptr;
+    int index = -1;
+};
+
+// Where a reference lies in its message ("nodes[2].links[0].conversation"), put into words only
+// when a reference is found there: a walk passes through thousands of places that hold none.
+class WalkPlace
+{
+public:
+    explicit WalkPlace(const std::vector<PlaceStep> &steps, const char *tail = nullptr)
+        : m_steps(steps)
+        , m_tail(tail)
+    {
+    }
+
+    QString text() const
+    {
+        QString text;
+        for (const PlaceStep &step : m_steps) {
+            if (!text.isEmpty())
+                text += QLatin1Char('.');
+            text += QString::fromStdString(step.field->name());
+            if (step.index >= 0)
+                text += QLatin1Char('[') + QString::number(step.index) + QLatin1Char(']');
+        }
+        if (m_tail) {
+            if (!text.isEmpty())
+                text += QLatin1Char('.');
+            text += QLatin1String(m_tail);
+        }
+        return text;
+    }
+
+private:
+    const std::vector<PlaceStep> &m_steps;
+    const char *m_tail;
+};
+
 class ReferenceWalk
 {
 public:
@@ -537,67 +578,16 @@ public:
     }
 
     // Calls visit(message, field, index, suffix, where, byObjectId) for every reference field
-    // set in the message, at any depth; index is -1 for a field that is not repeated, and
-    // byObjectId tells an IDRef's id from a file identifier. With a trail, the
-    // steps down to the holding message are kept there while visit runs.
+    // set in the message, at any depth; index is -1 for a field that is not repeated, where is
+    // the field's place (a WalkPlace), and byObjectId tells an IDRef's id from a file
+    // identifier. With a trail, the steps down to the holding message are kept there while
+    // visit runs.
     template<class Visit>
-    void walk(Message *message, const QString &where, Visit &visit,
+    void walk(Message *message, Visit &visit,
               std::vector<ContentReferenceStep> *trail = nullptr) const
     {
-        const Descriptor *type = message->GetDescriptor();
-        if (!reaches(type))
-            return;
-        const Reflection *reflection = message->GetReflection();
-        std::vector<const FieldDescriptor *> fields;
-        reflection->ListFields(*message, &fields);
-        const QString prefix = where.isEmpty() ? where : where + QLatin1Char('.');
-        if (type == m_call)
-            walkCall(message, prefix, visit, trail);
-        for (const FieldDescriptor *field : fields) {
-            if (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
-                const auto idSuffix = m_idFields.constFind(field);
-                if (idSuffix != m_idFields.cend()) {
-                    walkObjectIds(message, field, prefix + QString::fromStdString(field->name()),
-                                  *idSuffix, visit, trail);
-                    continue;
-                }
-                if (!reaches(field->message_type()))
-                    continue;
-                const QString fieldName = prefix + QString::fromStdString(field->name());
-                if (field->is_repeated()) {
-                    const int count = reflection->FieldSize(*message, field);
-                    for (int i = 0; i < count; ++i) {
-                        if (trail)
-                            trail->push_back({ message, field, i });
-                        walk(reflection->MutableRepeatedMessage(message, field, i),
-                             fieldName + QLatin1Char('[') + QString::number(i) + QLatin1Char(']'),
-                             visit, trail);
-                        if (trail)
-                            trail->pop_back();
-                    }
-                } else {
-                    if (trail)
-                        trail->push_back({ message, field, -1 });
-                    walk(reflection->MutableMessage(message, field), fieldName, visit, trail);
-                    if (trail)
-                        trail->pop_back();
-                }
-                continue;
-            }
-            const auto suffix = m_fields.constFind(field);
-            if (suffix == m_fields.cend())
-                continue;
-            const QString fieldName = prefix + QString::fromStdString(field->name());
-            if (field->is_repeated()) {
-                const int count = reflection->FieldSize(*message, field);
-                for (int i = 0; i < count; ++i)
-                    visit(message, field, i, *suffix,
-                          fieldName + QLatin1Char('[') + QString::number(i) + QLatin1Char(']'),
-                          false);
-            } else {
-                visit(message, field, -1, *suffix, fieldName, false);
-            }
-        }
+        std::vector<PlaceStep> place;
+        walkIn(message, place, visit, trail);
     }
 
 private:
@@ -701,7 +691,64 @@ public:
 
 private:
     template<class Visit>
-    void walkCall(Message *call, const QString &prefix, Visit &visit,
+    void walkIn(Message *message, std::vector<PlaceStep> &place, Visit &visit,
+                std::vector<ContentReferenceStep> *trail) const
+    {
+        const Descriptor *type = message->GetDescriptor();
+        if (!reaches(type))
+            return;
+        const Reflection *reflection = message->GetReflection();
+        std::vector<const FieldDescriptor *> fields;
+        reflection->ListFields(*message, &fields);
+        if (type == m_call)
+            walkCall(message, place, visit, trail);
+        for (const FieldDescriptor *field : fields) {
+            if (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
+                const auto idSuffix = m_idFields.constFind(field);
+                if (idSuffix != m_idFields.cend()) {
+                    walkObjectIds(message, field, place, *idSuffix, visit, trail);
+                    continue;
+                }
+                if (!reaches(field->message_type()))
+                    continue;
+                if (field->is_repeated()) {
+                    const int count = reflection->FieldSize(*message, field);
+                    for (int i = 0; i < count; ++i) {
+                        if (trail)
+                            trail->push_back({ message, field, i });
+                        place.push_back({ field, i });
+                        walkIn(reflection->MutableRepeatedMessage(message, field, i), place, visit,
+                               trail);
+                        place.pop_back();
+                        if (trail)
+                            trail->pop_back();
+                    }
+                } else {
+                    if (trail)
+                        trail->push_back({ message, field, -1 });
+                    place.push_back({ field, -1 });
+                    walkIn(reflection->MutableMessage(message, field), place, visit, trail);
+                    place.pop_back();
+                    if (trail)
+                        trail->pop_back();
+                }
+                continue;
+            }
+            const auto suffix = m_fields.constFind(field);
+            if (suffix == m_fields.cend())
+                continue;
+            const int count = field->is_repeated() ? reflection->FieldSize(*message, field) : 1;
+            for (int i = 0; i < count; ++i) {
+                const int index = field->is_repeated() ? i : -1;
+                place.push_back({ field, index });
+                visit(message, field, index, *suffix, WalkPlace(place), false);
+                place.pop_back();
+            }
+        }
+    }
+
+    template<class Visit>
+    void walkCall(Message *call, const std::vector<PlaceStep> &place, Visit &visit,
                   std::vector<ContentReferenceStep> *trail) const
     {
         const Reflection *reflection = call->GetReflection();
@@ -716,7 +763,7 @@ private:
                 if (trail)
                     trail->push_back({ call, m_args, 0 });
                 visit(argument, m_stringValue, -1, QString::fromLatin1(kind.suffix),
-                      prefix + QLatin1String("args[0].string_value"), false);
+                      WalkPlace(place, "args[0].string_value"), false);
                 if (trail)
                     trail->pop_back();
             }
@@ -726,8 +773,8 @@ private:
 
     // Each IDRef element of an object-id field, as a reference held in its "id".
     template<class Visit>
-    void walkObjectIds(Message *message, const FieldDescriptor *field, const QString &fieldName,
-                       const QString &suffix, Visit &visit,
+    void walkObjectIds(Message *message, const FieldDescriptor *field,
+                       std::vector<PlaceStep> &place, const QString &suffix, Visit &visit,
                        std::vector<ContentReferenceStep> *trail) const
     {
         const Reflection *reflection = message->GetReflection();
@@ -736,12 +783,11 @@ private:
             const int index = field->is_repeated() ? i : -1;
             Message *idRef = index < 0 ? reflection->MutableMessage(message, field)
                                        : reflection->MutableRepeatedMessage(message, field, i);
-            const QString where = index < 0
-                ? fieldName
-                : fieldName + QLatin1Char('[') + QString::number(i) + QLatin1Char(']');
             if (trail)
                 trail->push_back({ message, field, index });
-            visit(idRef, m_idValue, -1, suffix, where + QLatin1String(".id"), true);
+            place.push_back({ field, index });
+            visit(idRef, m_idValue, -1, suffix, WalkPlace(place, "id"), true);
+            place.pop_back();
             if (trail)
                 trail->pop_back();
         }
@@ -776,14 +822,14 @@ namespace {
 
 // The reference a field holds, or false for an empty one.
 bool makeReference(const Message *holder, const FieldDescriptor *field, int index,
-                   const QString &suffix, const QString &where, const QString &path,
+                   const QString &suffix, const WalkPlace &where, const QString &path,
                    bool byObjectId, ContentReference *reference)
 {
     const std::string value = referenceValue(holder, field, index);
     if (value.empty())
         return false;
     reference->path = path;
-    reference->where = where;
+    reference->where = where.text();
     reference->suffix = suffix;
     reference->written = FromStdString(value);
     reference->byObjectId = byObjectId;
@@ -802,13 +848,13 @@ QList<ContentReference> ContentIndex::referencesIn(const Message &message, const
 {
     QList<ContentReference> references;
     auto collect = [&](Message *holder, const FieldDescriptor *field, int index,
-                       const QString &suffix, const QString &where, bool byObjectId) {
+                       const QString &suffix, const WalkPlace &where, bool byObjectId) {
         ContentReference reference;
         if (makeReference(holder, field, index, suffix, where, path, byObjectId, &reference))
             references.append(reference);
     };
     // The walk only reads through the mutable accessors it shares with replaceReferences.
-    ReferenceWalk::instance().walk(const_cast<Message *>(&message), QString(), collect);
+    ReferenceWalk::instance().walk(const_cast<Message *>(&message), collect);
     return references;
 }
 
@@ -818,7 +864,7 @@ void ContentIndex::visitReferences(const Message &message, const QString &path,
     std::vector<ContentReferenceStep> trail;
     QList<ContentReferenceStep> steps;
     auto collect = [&](Message *holder, const FieldDescriptor *field, int index,
-                       const QString &suffix, const QString &where, bool byObjectId) {
+                       const QString &suffix, const WalkPlace &where, bool byObjectId) {
         ContentReference reference;
         if (!makeReference(holder, field, index, suffix, where, path, byObjectId, &reference))
             return;
@@ -828,7 +874,7 @@ void ContentIndex::visitReferences(const Message &message, const QString &path,
         steps.append({ holder, field, index });
         visitor(reference, steps);
     };
-    ReferenceWalk::instance().walk(const_cast<Message *>(&message), QString(), collect, &trail);
+    ReferenceWalk::instance().walk(const_cast<Message *>(&message), collect, &trail);
 }
 
 QString ContentIndex::referringObject(const QList<ContentReferenceStep> &steps)
@@ -869,7 +915,7 @@ int ContentIndex::replaceReferences(Message *message, const QString &suffix,
     int count = 0;
     const QString oldName = oldIdentifier.toLower();
     auto replace = [&](Message *holder, const FieldDescriptor *field, int index,
-                       const QString &fieldSuffix, const QString &, bool byObjectId) {
+                       const QString &fieldSuffix, const WalkPlace &, bool byObjectId) {
         // An object id is no file identifier: a rename of the file leaves it as it is.
         if (byObjectId || fieldSuffix != suffix)
             return;
@@ -889,7 +935,7 @@ int ContentIndex::replaceReferences(Message *message, const QString &suffix,
             reflection->SetRepeatedString(holder, field, index, ToStdString(renamed));
         ++count;
     };
-    ReferenceWalk::instance().walk(message, QString(), replace);
+    ReferenceWalk::instance().walk(message, replace);
     return count;
 }
 

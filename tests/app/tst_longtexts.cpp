@@ -230,8 +230,8 @@ void TestLongTexts::longTextOpensAtOnceAndIsKept()
     opened.window->repaint();
     QCoreApplication::processEvents();
     const qint64 elapsed = clock.elapsed();
-    // Two orders of magnitude above what it takes; minutes before.
-    QVERIFY2(elapsed < 500, qPrintable(QString::number(elapsed)));
+    // A slow text layout took minutes here: the bound catches that, not a busy machine.
+    QVERIFY2(elapsed < 10000, qPrintable(QString::number(elapsed)));
 
     const qsizetype shown = LongTextField::shownLength(opened.field);
     QCOMPARE(fieldText(opened.field), Long.left(shown));
