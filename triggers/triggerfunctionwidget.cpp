@@ -245,8 +245,7 @@ void TriggerFunctionWidget::setTriggerFunction(TriggerFunctionWidget *parentWidg
     formatFunctionWidget();
 }
 
-QWidget *TriggerFunctionWidget::makeLabel(const QString &text, bool underline,
-                                          bool atLeastAdvance)
+QWidget *TriggerFunctionWidget::makeLabel(const QString &text, bool underline, bool atLeastAdvance)
 {
     auto *label = new QLabel(this);
     // Sentences show content text; markup in it must stay text.

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include <QList>
 #include <QWidget>
-
-#include <memory>
 
 class QStandardItem;
 class SentenceMetrics;
