@@ -130,8 +130,13 @@ bool IsBuildOutputUpToDate(const ContentPackBuildState &state, const QString &in
                 return false;
         }
     }
+    return IsOutputNewerThanSource(inputTime, outputTime);
+}
+
+bool IsOutputNewerThanSource(qint64 sourceTime, qint64 outputTime)
+{
     // Whole seconds, the fraction dropped, as QDateTime::secsTo counts them.
-    return (inputTime - outputTime) / 1000 <= 0;
+    return (sourceTime - outputTime) / 1000 <= 0;
 }
 
 void MarkBuildOutputUpToDate(ContentPackBuildState *state, const QString &output, qint64 size)

@@ -53,6 +53,9 @@ void NoteArchiveEntryTimes(ContentPackBuildState *state, const ContentPackLocati
 bool IsBuildOutputUpToDate(const ContentPackBuildState &state, const QString &input,
                            const QString &output, qint64 *outputSize = nullptr);
 
+// That rule on modification times already taken (ms since the epoch).
+bool IsOutputNewerThanSource(qint64 sourceTime, qint64 outputTime);
+
 // Counts an output found up to date, notes its size and spares it from stale deletion.
 void MarkBuildOutputUpToDate(ContentPackBuildState *state, const QString &output, qint64 size);
 

@@ -8,6 +8,7 @@
 #include "contenttypetable.h"
 #include "conversiondispatch.h"
 #include "filejobs.h"
+#include "folderfilestatus.h"
 #include "fileoperations.h"
 #include "manifest.h"
 #include "projectfileindex.h"
@@ -50,6 +51,7 @@ bool staysInsideOutput(QHash<QString, bool> *checked, const QString &outputFile,
 struct PlannedFile
 {
     const ProjectFile *file = nullptr;
+    bool selected = false; // a file below the source folder
     QString relativePath; // empty: not a file of the pack, or a folder
     QString outputFile;
     bool badPath = false;
@@ -59,8 +61,62 @@ struct PlannedFile
     bool upToDate = false;
     qint64 outputSize = 0;
     qint64 sourceTime = -1; // the loop's look at the source; -1: none
+    bool outputLooked = false; // the output's status taken with the source's
+    qint64 outputTime = -1; // -1: no regular file there
     int job = -1; // its compile in the pool; -1: done on the loop's own thread
 };
+
+// The look at one record that needs nothing of the others, on whichever thread: whether it
+// belongs to the pack, its output's name and, when sources are dated, the status of the source
+// and of a content file's output.
+void lookAtRecord(PlannedFile *planned, const ProjectFile &file,
+                  const ContentPackSelection &selection, const ContentPackRegistryTable &registry,
+                  const QString &outputPath, bool datesSources, FolderFileStatus *sources,
+                  FolderFileStatus *outputs)
+{
+    planned->file = &file;
+    QString relativePath = selection.relativePath(file.path);
+    if (relativePath.isEmpty())
+        return;
+    planned->selected = true;
+    // Inside an archive the pack may lie in a folder of its own; the output's root is the
+    // pack's root, where the project file belongs.
+    if (file.zipped) {
+        const QString prefix = registry.value(file.packId).archivePrefix;
+        if (!prefix.isEmpty() && relativePath.startsWith(QLatin1Char('/') + prefix))
+            relativePath = relativePath.mid(prefix.size());
+    }
+    // Index paths are clean; one that is not could lead out of the output folder.
+    if (!isCleanRelativePath(relativePath)) {
+        planned->relativePath = relativePath;
+        planned->badPath = true;
+        return;
+    }
+    if (!file.zipped && datesSources) {
+        bool folder = false;
+        qint64 modified = 0;
+        // It dates the source for the up-to-date rule (and passes over a file that became a
+        // folder since the index was made).
+        if (sources->stat(file.path, &folder, &modified, nullptr)) {
+            if (folder)
+                return;
+            planned->sourceTime = modified;
+        }
+    }
+    planned->relativePath = relativePath;
+    const int nameStart = file.path.lastIndexOf(QLatin1Char('/')) + 1;
+    const int baseEnd = file.path.lastIndexOf(QLatin1Char('.'));
+    planned->metaName = QStringView(file.path)
+                            .mid(nameStart, baseEnd > nameStart ? baseEnd - nameStart : -1)
+                            .contains(QLatin1String("meta"), Qt::CaseInsensitive);
+    planned->outputFile = outputPath + BuildOutputName(relativePath, file.type != nullptr);
+    if (file.type && planned->sourceTime >= 0) {
+        planned->outputLooked = true;
+        qint64 outputTime = 0;
+        if (outputs->regularFile(planned->outputFile, &outputTime, &planned->outputSize))
+            planned->outputTime = outputTime;
+    }
+}
 
 // Converts one content file, on whichever thread; true when its output was written.
 bool compileContentFile(const ContentPackBuildOptions &options, const ProjectFile &file,
@@ -225,59 +281,34 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
     // nothing can be up to date yet.
     const bool datesSources = options.fast && !outputFolderMade;
     QVector<PlannedFile> plan(files.size());
+    // The look at each file on its own runs on every core: on a rebuild with nothing to do it
+    // is most of the work, two file status calls per file.
+    FileJobs::forEachRun(int(files.size()), options.jobs, [&](int begin, int end) {
+        FolderFileStatus sources;
+        FolderFileStatus outputs;
+        for (int i = begin; i < end; ++i)
+            lookAtRecord(&plan[i], files.at(i), selection, registry, outputPath, datesSources,
+                         &sources, &outputs);
+    });
+
     QHash<QString, QVector<int>> outputOwners; // output path: the records that build it
     outputOwners.reserve(files.size());
     state.outputSizes.reserve(files.size());
-    for (int i = 0; i < files.size(); ++i) {
-        const ProjectFile &file = files.at(i);
+    for (int i = 0; i < plan.size(); ++i) {
         PlannedFile &planned = plan[i];
-        planned.file = &file;
-        QString relativePath = selection.relativePath(file.path);
-        if (relativePath.isEmpty())
+        if (!planned.selected)
             continue;
         ++selectedCount;
-        const ContentPackLocation location = registry.value(file.packId);
-        // Inside an archive the pack may lie in a folder of its own; the output's root is the
-        // pack's root, where the project file belongs.
-        if (file.zipped && !location.archivePrefix.isEmpty()
-            && relativePath.startsWith(QLatin1Char('/') + location.archivePrefix))
-            relativePath = relativePath.mid(location.archivePrefix.size());
-        // Index paths are clean; one that is not could lead out of the output folder.
-        if (!isCleanRelativePath(relativePath)) {
-            planned.relativePath = relativePath;
-            planned.badPath = true;
+        if (planned.badPath || planned.outputFile.isEmpty())
             continue;
-        }
-        state.sourcePath.clear();
-        if (!file.zipped && datesSources) {
-            bool folder = false;
-            qint64 modified = 0;
-            // One look per record, also on a rebuild with nothing to do: it dates the source
-            // for the up-to-date rule (and passes over a file that became a folder since the
-            // index was made).
-            if (state.sourceStatus.stat(file.path, &folder, &modified, nullptr)) {
-                if (folder)
-                    continue;
-                state.sourcePath = file.path;
-                state.sourceTime = modified;
-            }
-        }
-        planned.relativePath = relativePath;
-        const int nameStart = file.path.lastIndexOf(QLatin1Char('/')) + 1;
-        const int baseEnd = file.path.lastIndexOf(QLatin1Char('.'));
-        planned.metaName = QStringView(file.path)
-                               .mid(nameStart, baseEnd > nameStart ? baseEnd - nameStart : -1)
-                               .contains(QLatin1String("meta"), Qt::CaseInsensitive);
-        if (file.zipped)
-            NoteArchiveEntryTimes(&state, location);
-        planned.outputFile = outputPath + BuildOutputName(relativePath, file.type != nullptr);
+        if (planned.file->zipped)
+            NoteArchiveEntryTimes(&state, registry.value(planned.file->packId));
         // A linked folder in the output must not carry a write out of it.
         if (!staysInsideOutput(&checkedFolders, planned.outputFile, outputPath)) {
             planned.outside = true;
             continue;
         }
         outputOwners[planned.outputFile] << i;
-        planned.sourceTime = state.sourcePath.isEmpty() ? -1 : state.sourceTime;
     }
 
     // Output names ignore letter case and a content file's sub-folders: two sources of one
@@ -298,6 +329,14 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
             if (!planned.file->type || planned.outputFile.isEmpty() || planned.outside
                 || !planned.otherSources.isEmpty())
                 continue;
+            if (planned.outputLooked) {
+                planned.upToDate = planned.outputTime >= 0
+                    && IsOutputNewerThanSource(planned.sourceTime, planned.outputTime);
+                if (planned.outputTime >= 0)
+                    state.newestOutputTime = std::max(state.newestOutputTime, planned.outputTime);
+                continue;
+            }
+            // An archive's entry, or a source the look could not date.
             state.sourcePath = planned.sourceTime >= 0 ? planned.file->path : QString();
             state.sourceTime = planned.sourceTime;
             planned.upToDate = IsBuildOutputUpToDate(state, planned.file->path, planned.outputFile,

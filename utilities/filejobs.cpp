@@ -231,6 +231,28 @@ int FileJobs::take(int job)
     return result.value;
 }
 
+void FileJobs::forEachRun(int count, int threads, const std::function<void(int, int)> &work)
+{
+    // Below this a thread's start costs more than the run it would take.
+    constexpr int shortestRun = 256;
+    const int runs = qBound(1, qMin(threadCount(threads), count / shortestRun), qMax(1, count));
+    if (runs <= 1) {
+        if (count > 0)
+            work(0, count);
+        return;
+    }
+    std::vector<std::thread> helpers;
+    helpers.reserve(size_t(runs - 1));
+    auto runBounds = [&](int run) { return int(qint64(count) * run / runs); };
+    for (int run = 1; run < runs; ++run)
+        helpers.emplace_back([&work, begin = runBounds(run), end = runBounds(run + 1)] {
+            work(begin, end);
+        });
+    work(0, runBounds(1));
+    for (std::thread &helper : helpers)
+        helper.join();
+}
+
 int FileJobs::threadCount(int requested)
 {
     if (requested > 0)

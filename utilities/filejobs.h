@@ -32,6 +32,12 @@ public:
     // The number of threads to use for a requested count: 0 or less means one per core.
     static int threadCount(int requested);
 
+    // work(begin, end) over runs of neighbouring items that together cover 0 to count - 1,
+    // each run on a thread of its own (the caller's among them); returns when all are done.
+    // Runs are kept long enough to be worth a thread. Nothing said on the threads is held
+    // back: the work must say nothing.
+    static void forEachRun(int count, int threads, const std::function<void(int, int)> &work);
+
 private:
     struct Shared;
     std::shared_ptr<Shared> m_shared;
