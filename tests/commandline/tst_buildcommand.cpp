@@ -248,7 +248,8 @@ void TestBuildCommand::severalJobsAsOne()
 
     const QString root = m_temp.filePath(QStringLiteral("jobs/") + QTest::currentDataTag());
     const QString pack = root + "/Faulty";
-    writeFaultyPack(pack, 120);
+    // Enough files that the look at them is shared among threads too.
+    writeFaultyPack(pack, 1200);
     const bool builds = args.contains(QStringLiteral("--cp-build"));
 
     Run results[2];

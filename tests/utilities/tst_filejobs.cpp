@@ -2,6 +2,7 @@
 #include "contentpackdependencies.h"
 #include "filejobs.h"
 
+#include <atomic>
 #include <stdexcept>
 #include <thread>
 
@@ -29,6 +30,8 @@ private slots:
     void inFileOrder_data();
     void inFileOrder();
     void failedJobAndEarlyEnd();
+    void runsCoverEachItemOnce_data();
+    void runsCoverEachItemOnce();
 };
 
 void TestFileJobs::init()
@@ -110,6 +113,44 @@ void TestFileJobs::failedJobAndEarlyEnd()
         // The rest is never taken: the pool ends, dropping what it has not begun.
     }
     QVERIFY(started.loadRelaxed() >= 2);
+}
+
+void TestFileJobs::runsCoverEachItemOnce_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<bool>("elsewhere"); // some run on another thread than the caller's
+
+    QTest::newRow("nothing") << 0 << 4 << false;
+    QTest::newRow("one item") << 1 << 4 << false;
+    QTest::newRow("too few to share") << 300 << 4 << false;
+    QTest::newRow("one thread asked for") << 5000 << 1 << false;
+    QTest::newRow("shared, count not a multiple") << 5003 << 3 << true;
+    QTest::newRow("every core") << 5000 << 0 << (std::thread::hardware_concurrency() > 1);
+}
+
+void TestFileJobs::runsCoverEachItemOnce()
+{
+    QFETCH(int, count);
+    QFETCH(int, threads);
+    QFETCH(bool, elsewhere);
+
+    std::vector<std::atomic<int>> visits(static_cast<size_t>(count));
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> runsElsewhere { 0 };
+    std::atomic<int> emptyRuns { 0 };
+    FileJobs::forEachRun(count, threads, [&](int begin, int end) {
+        if (begin >= end)
+            ++emptyRuns;
+        if (std::this_thread::get_id() != caller)
+            ++runsElsewhere;
+        for (int i = begin; i < end; ++i)
+            ++visits[size_t(i)];
+    });
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(visits[size_t(i)].load(), 1);
+    QCOMPARE(emptyRuns.load(), 0);
+    QCOMPARE(runsElsewhere.load() > 0, elsewhere);
 }
 
 QTEST_GUILESS_MAIN(TestFileJobs)
