@@ -246,6 +246,8 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
         return false;
     }
 
+    // The threads come up while the pack is read.
+    FileJobs::startThreads(options.jobs);
     ContentPackBuildState state(options);
     Reporter *reporter = options.showDialogs ? Reporter::instance() : nullptr;
     const int indexSize = ProjectFileIndex::instance()->size();

@@ -23,6 +23,8 @@ bool ValidateContentPack(const QString &packPath, bool showDialogs, int jobCount
     qDebug() << "Validating Content Pack..." << packPath;
     SetErrorLog(QString());
 
+    // The threads come up while the pack is read.
+    FileJobs::startThreads(jobCount);
     Reporter *reporter = Reporter::instance();
     ProjectFileIndex *index = ProjectFileIndex::instance();
     int progress = 0;

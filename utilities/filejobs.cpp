@@ -4,6 +4,7 @@
 #include "contentpackdependencies.h"
 
 #include <atomic>
+#include <deque>
 #include <condition_variable>
 #include <google/protobuf/stubs/common.h>
 #include <google/protobuf/stubs/logging.h>
@@ -122,6 +123,106 @@ void restoreHandlers()
     google::protobuf::SetLogHandler(g_previousLogHandler);
 }
 
+// Threads kept from one phase of a build to the next: starting one costs its starter a good
+// part of a millisecond, and each new thread's allocator arena first faults in fresh pages.
+// They wait for tasks until the process ends.
+class WorkerPool
+{
+public:
+    static WorkerPool &instance()
+    {
+        static WorkerPool pool;
+        return pool;
+    }
+
+    // At least count threads, started now without waiting for them.
+    void reserve(int count)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        while (int(m_threads.size()) < count)
+            m_threads.emplace_back([this] { loop(); });
+    }
+
+    // Each task once, on a thread of the pool; threads are started for those that would
+    // otherwise wait for another task to end.
+    void post(std::vector<std::function<void()>> tasks)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            for (std::function<void()> &task : tasks)
+                m_tasks.push_back(std::move(task));
+            const qsizetype free = qsizetype(m_threads.size()) - m_busy;
+            for (qsizetype i = free; i < qsizetype(m_tasks.size()); ++i)
+                m_threads.emplace_back([this] { loop(); });
+        }
+        m_wake.notify_all();
+    }
+
+private:
+    WorkerPool() = default;
+    ~WorkerPool()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_quitting = true;
+        }
+        m_wake.notify_all();
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+
+    void loop()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_quitting || !m_tasks.empty(); });
+            if (m_tasks.empty())
+                return;
+            std::function<void()> task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+            ++m_busy;
+            lock.unlock();
+            task();
+            task = nullptr;
+            lock.lock();
+            --m_busy;
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_tasks;
+    std::vector<std::thread> m_threads;
+    qsizetype m_busy = 0; // threads running a task
+    bool m_quitting = false;
+};
+
+// Counts tasks still running; waitAll() returns when none is.
+class TaskCount
+{
+public:
+    explicit TaskCount(int count)
+        : m_count(count)
+    {
+    }
+    void finishOne()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (--m_count == 0)
+            m_done.notify_all();
+    }
+    void waitAll()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [this] { return m_count == 0; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    int m_count;
+};
+
 } // namespace
 
 struct FileJobs::Shared
@@ -135,7 +236,7 @@ struct FileJobs::Shared
     std::condition_variable finished;
     std::vector<JobResult> results;
     std::vector<char> done; // guarded by mutex
-    std::vector<std::thread> threads;
+    std::unique_ptr<TaskCount> workers; // none: every job is done by take()
     int taken = 0;
     int waitingFor = -1; // guarded by mutex
 
@@ -192,17 +293,23 @@ FileJobs::FileJobs(int jobCount, int threads, std::function<int(int)> work,
     m_shared->results.resize(size_t(m_shared->jobCount));
     m_shared->done.assign(size_t(m_shared->jobCount), 0);
     installHandlers();
-    for (int i = 0; i < threads; ++i)
-        m_shared->threads.emplace_back([shared = m_shared.get()] { shared->runWorker(); });
+    m_shared->workers = std::make_unique<TaskCount>(threads);
+    std::vector<std::function<void()>> tasks;
+    for (int i = 0; i < threads; ++i) {
+        tasks.emplace_back([shared = m_shared] {
+            shared->runWorker();
+            shared->workers->finishOne();
+        });
+    }
+    WorkerPool::instance().post(std::move(tasks));
 }
 
 FileJobs::~FileJobs()
 {
-    if (m_shared->threads.empty())
+    if (!m_shared->workers)
         return;
     m_shared->stopping = true;
-    for (std::thread &thread : m_shared->threads)
-        thread.join();
+    m_shared->workers->waitAll();
     restoreHandlers();
 }
 
@@ -211,7 +318,7 @@ int FileJobs::take(int job)
     Shared &shared = *m_shared;
     Q_ASSERT(job >= shared.taken && job < shared.jobCount);
     shared.taken = job + 1;
-    if (shared.threads.empty())
+    if (!shared.workers)
         return shared.work(job);
 
     JobResult result;
@@ -241,16 +348,25 @@ void FileJobs::forEachRun(int count, int threads, const std::function<void(int, 
             work(0, count);
         return;
     }
-    std::vector<std::thread> helpers;
-    helpers.reserve(size_t(runs - 1));
     auto runBounds = [&](int run) { return int(qint64(count) * run / runs); };
-    for (int run = 1; run < runs; ++run)
-        helpers.emplace_back([&work, begin = runBounds(run), end = runBounds(run + 1)] {
+    TaskCount helpers(runs - 1);
+    std::vector<std::function<void()>> tasks;
+    for (int run = 1; run < runs; ++run) {
+        tasks.emplace_back([&work, &helpers, begin = runBounds(run), end = runBounds(run + 1)] {
             work(begin, end);
+            helpers.finishOne();
         });
+    }
+    WorkerPool::instance().post(std::move(tasks));
     work(0, runBounds(1));
-    for (std::thread &helper : helpers)
-        helper.join();
+    helpers.waitAll();
+}
+
+void FileJobs::startThreads(int requested)
+{
+    const int threads = threadCount(requested);
+    if (threads > 1)
+        WorkerPool::instance().reserve(threads);
 }
 
 int FileJobs::threadCount(int requested)

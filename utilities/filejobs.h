@@ -38,6 +38,10 @@ public:
     // back: the work must say nothing.
     static void forEachRun(int count, int threads, const std::function<void(int, int)> &work);
 
+    // Starts the threads a pipeline will want for a requested count, so that they are there
+    // by the time its files are known; they stay for the jobs that follow.
+    static void startThreads(int requested);
+
 private:
     struct Shared;
     std::shared_ptr<Shared> m_shared;
