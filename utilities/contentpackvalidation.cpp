@@ -52,7 +52,7 @@ bool ValidateContentPack(const QString &packPath, bool showDialogs, int jobCount
     // references into them resolve, not to be validated themselves. The index lists files
     // only, so no record needs a look at the disk to tell it from a folder.
     QVector<int> selected;
-    QHash<QString, QStringList> outputSources;
+    QVector<QString> relativePaths; // of the selected files
     for (int i = 0; i < files.size(); ++i) {
         const ProjectFile &file = files.at(i);
         if (!file.type)
@@ -61,11 +61,7 @@ bool ValidateContentPack(const QString &packPath, bool showDialogs, int jobCount
         if (relativePath.isEmpty())
             continue;
         selected << i;
-        const ContentPackLocation &location = registry.value(file.packId);
-        if (file.zipped && !location.archivePrefix.isEmpty()
-            && relativePath.startsWith(QLatin1Char('/') + location.archivePrefix))
-            relativePath = relativePath.mid(location.archivePrefix.size());
-        outputSources[BuildOutputName(relativePath, true)] << file.path;
+        relativePaths << relativePath;
     }
     selectedCount = int(selected.size());
 
@@ -82,6 +78,18 @@ bool ValidateContentPack(const QString &packPath, bool showDialogs, int jobCount
         const ProjectFile &file = files.at(jobFiles.at(job));
         return ValidateProtobufFile(file.path, file.type, registry.value(file.packId)) ? 1 : 0;
     });
+
+    // While the files are read: the outputs they would build.
+    QHash<QString, QStringList> outputSources;
+    for (int n = 0; n < selected.size(); ++n) {
+        const ProjectFile &file = files.at(selected.at(n));
+        QString relativePath = relativePaths.at(n);
+        const ContentPackLocation &location = registry.value(file.packId);
+        if (file.zipped && !location.archivePrefix.isEmpty()
+            && relativePath.startsWith(QLatin1Char('/') + location.archivePrefix))
+            relativePath = relativePath.mid(location.archivePrefix.size());
+        outputSources[BuildOutputName(relativePath, true)] << file.path;
+    }
 
     // Each source of an output built from several, with the output's name.
     QHash<QString, QString> sharedOutputs;
