@@ -8,8 +8,8 @@
 #include "contenttypetable.h"
 #include "conversiondispatch.h"
 #include "filejobs.h"
-#include "folderfilestatus.h"
 #include "fileoperations.h"
+#include "folderfilestatus.h"
 #include "manifest.h"
 #include "projectfileindex.h"
 #include "reporter.h"
@@ -258,7 +258,7 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
         reporter->setProgress(0);
         SetErrorLog(QString());
     } else {
-        if (!DiscoverContentPacks(srcDir))
+        if (!DiscoverContentPacks(srcDir, options.jobs))
             return false;
         SetErrorLog(QString());
     }

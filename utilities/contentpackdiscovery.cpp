@@ -68,7 +68,7 @@ public:
     QString sourceArchiveError() const { return m_sourceArchiveError; }
 
     // Indexes the files of the active pack and of every pack it depends on.
-    void indexActiveAndDependencies()
+    void indexActiveAndDependencies(int threads)
     {
         QStringList visited;
         const QStringList dependencies = GetProjectDependencies(m_activeProject.get(), visited);
@@ -82,10 +82,10 @@ public:
             }
             const QString root = m_rootPath.value(id);
             AddContentPackInUse(ContentPacksInUse(), id, root);
-            IndexContentPackFiles(root, root, id, m_binary.value(id), m_zipped.value(id));
+            IndexContentPackFiles(root, root, id, m_binary.value(id), m_zipped.value(id), threads);
         }
         IndexContentPackFiles(m_activeRoot, m_activeRoot, m_activeId, m_binary.value(m_activeId),
-                              m_zipped.value(m_activeId));
+                              m_zipped.value(m_activeId), threads);
     }
 
 private:
@@ -220,7 +220,7 @@ bool sameFolder(const QString &a, const QString &b)
 
 } // namespace
 
-bool DiscoverContentPacks(const QString &packPath)
+bool DiscoverContentPacks(const QString &packPath, int threads)
 {
     ProjectFileIndex::instance()->clearFiles();
     ContentPacksInUse()->clear();
@@ -251,7 +251,7 @@ bool DiscoverContentPacks(const QString &packPath)
         }
         return false;
     }
-    discovery.indexActiveAndDependencies();
+    discovery.indexActiveAndDependencies(threads);
     qDebug() << "projectfilelist add done";
     return true;
 }

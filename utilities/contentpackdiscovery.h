@@ -7,5 +7,6 @@
 // makes the pack whose folder is packPath the active one, and indexes the files of the
 // active pack and of every pack it depends on. A pack found after the active one with the
 // active pack's id (a build of it, say) is not registered: the active pack keeps its id.
-// Returns false, with nothing indexed, when no pack lives at packPath.
-bool DiscoverContentPacks(const QString &packPath);
+// Returns false, with nothing indexed, when no pack lives at packPath. The packs' folders are
+// read on up to threads threads (0: one per core).
+bool DiscoverContentPacks(const QString &packPath, int threads = 1);

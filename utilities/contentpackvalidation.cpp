@@ -29,7 +29,7 @@ bool ValidateContentPack(const QString &packPath, bool showDialogs, int jobCount
     ProjectFileIndex *index = ProjectFileIndex::instance();
     int progress = 0;
     if (!showDialogs) {
-        if (!DiscoverContentPacks(packPath))
+        if (!DiscoverContentPacks(packPath, jobCount))
             return false;
     } else {
         // The walk cannot be cancelled.

@@ -4,8 +4,8 @@
 #include "contentpackdependencies.h"
 
 #include <atomic>
-#include <deque>
 #include <condition_variable>
+#include <deque>
 #include <google/protobuf/stubs/common.h>
 #include <google/protobuf/stubs/logging.h>
 #include <mutex>
@@ -338,10 +338,10 @@ int FileJobs::take(int job)
     return result.value;
 }
 
-void FileJobs::forEachRun(int count, int threads, const std::function<void(int, int)> &work)
+void FileJobs::forEachRun(int count, int threads, const std::function<void(int, int)> &work,
+                          int shortestRun)
 {
-    // Below this a thread's start costs more than the run it would take.
-    constexpr int shortestRun = 256;
+    shortestRun = qMax(1, shortestRun);
     const int runs = qBound(1, qMin(threadCount(threads), count / shortestRun), qMax(1, count));
     if (runs <= 1) {
         if (count > 0)

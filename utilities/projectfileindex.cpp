@@ -1,6 +1,7 @@
 #include "projectfileindex.h"
 
 #include "contentindex.h"
+#include "filejobs.h"
 #include "fileoperations.h"
 #include "folderlisting.h"
 #include "ruravor.pb.h"
@@ -16,9 +17,24 @@
 
 namespace {
 
-// folder as given, and as QFileInfo::absoluteFilePath gives it, cleaned, for the records.
-void indexFolder(const QString &folder, const QString &absoluteFolder, const QString &rootPath,
-                 const QString &packId, bool binary)
+// One entry of a folder as the index takes it: a file's key, path and type already made.
+struct ListedEntry
+{
+    QString name;
+    bool isDir = false;
+    bool isSymLink = false;
+    QString key; // files only
+    QString path;
+    const google::protobuf::Descriptor *type = nullptr;
+};
+
+QString withSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// A folder's entries in name order, what QDir::Files | QDir::Dirs lists. Safe on any thread.
+QList<ListedEntry> listFolderForIndex(const QString &folder, const QString &absoluteFolder)
 {
     // A listing costs a fraction of a QDirIterator's QFileInfo for each of thousands of files.
     QList<FolderEntry> entries;
@@ -27,12 +43,74 @@ void indexFolder(const QString &folder, const QString &absoluteFolder, const QSt
     // lookup, so a fixed order keeps builds and validations reproducible.
     std::sort(entries.begin(), entries.end(),
               [](const FolderEntry &a, const FolderEntry &b) { return a.name < b.name; });
+    const QString absolutePrefix = withSlash(absoluteFolder);
+    const ProjectFileIndex *index = ProjectFileIndex::instance();
+    QList<ListedEntry> listed;
+    listed.reserve(entries.size());
+    for (const FolderEntry &entry : std::as_const(entries)) {
+        if (!entry.isFileOrDir())
+            continue;
+        ListedEntry &item = listed.emplace_back();
+        item.name = entry.name;
+        item.isDir = entry.isDir;
+        item.isSymLink = entry.isSymLink;
+        if (entry.isDir)
+            continue;
+        const QString stripped = WithoutContentFileExtensions(entry.name);
+        item.key = stripped.toLower();
+        item.path = absolutePrefix + entry.name;
+        item.type = index->getFileType(stripped);
+    }
+    return listed;
+}
+
+// Every folder below folder (links to folders not followed), listed a depth at a time, the
+// folders of one depth on several threads; by the folder's path as indexFolder names it.
+QHash<QString, QList<ListedEntry>> listFolderTree(const QString &folder,
+                                                  const QString &absoluteFolder, int threads)
+{
+    QHash<QString, QList<ListedEntry>> listings;
+    QStringList folders { folder };
+    QStringList absoluteFolders { absoluteFolder };
+    while (!folders.isEmpty()) {
+        QVector<QList<ListedEntry>> lists(folders.size());
+        FileJobs::forEachRun(
+            int(folders.size()), threads,
+            [&](int begin, int end) {
+                for (int i = begin; i < end; ++i)
+                    lists[i] = listFolderForIndex(folders.at(i), absoluteFolders.at(i));
+            },
+            1);
+        QStringList below;
+        QStringList absoluteBelow;
+        for (int i = 0; i < folders.size(); ++i) {
+            const QString childPrefix = folders.at(i) + QLatin1Char('/');
+            const QString absolutePrefix = withSlash(absoluteFolders.at(i));
+            for (const ListedEntry &entry : std::as_const(lists.at(i))) {
+                // A link to a folder may lead back up the tree: never follow it.
+                if (entry.isDir && !entry.isSymLink) {
+                    below << childPrefix + entry.name;
+                    absoluteBelow << absolutePrefix + entry.name;
+                }
+            }
+            listings.insert(folders.at(i), std::move(lists[i]));
+        }
+        folders = below;
+        absoluteFolders = absoluteBelow;
+    }
+    return listings;
+}
+
+// folder as given, for the records; its listing and those below it made by listFolderTree.
+void indexFolder(const QString &folder, const QHash<QString, QList<ListedEntry>> &listings,
+                 const QString &rootPath, const QString &packId, bool binary)
+{
+    const auto listing = listings.constFind(folder);
+    if (listing == listings.cend())
+        return;
 
     const QString &rootPrefix = rootPath;
     const QString childPrefix = folder + QLatin1Char('/');
-    const QString absolutePrefix = absoluteFolder.endsWith(QLatin1Char('/'))
-        ? absoluteFolder
-        : absoluteFolder + QLatin1Char('/');
     // The folder relative to the pack root: the root stripped off the front, the file name off
     // the end. The same for every file here unless the root reaches into the file names.
     auto relativeFolderOf = [&](const QString &entryPath) {
@@ -52,24 +130,19 @@ void indexFolder(const QString &folder, const QString &absoluteFolder, const QSt
     bool sharedKnown = false;
 
     ProjectFileIndex *index = ProjectFileIndex::instance();
-    for (const FolderEntry &entry : std::as_const(entries)) {
-        // What QDir::Files | QDir::Dirs lists.
-        if (!entry.isFileOrDir())
-            continue;
+    for (const ListedEntry &entry : *listing) {
         const QString entryPath = childPrefix + entry.name;
         if (entry.isDir) {
-            // A link to a folder may lead back up the tree: never follow it.
             if (!entry.isSymLink)
-                indexFolder(entryPath, absolutePrefix + entry.name, rootPath, packId, binary);
+                indexFolder(entryPath, listings, rootPath, packId, binary);
             continue;
         }
         if (!oneRelativeFolder || !sharedKnown) {
             sharedRelativeFolder = relativeFolderOf(entryPath);
             sharedKnown = true;
         }
-        const QString stripped = WithoutContentFileExtensions(entry.name);
-        index->addFile(stripped.toLower(), packId, sharedRelativeFolder,
-                       absolutePrefix + entry.name, binary, false, index->getFileType(stripped));
+        index->addFile(entry.key, packId, sharedRelativeFolder, entry.path, binary, false,
+                       entry.type);
     }
 }
 
@@ -266,7 +339,7 @@ QString ProjectFileIndex::fileKey(const QString &fileName)
 }
 
 void IndexContentPackFiles(const QString &folder, const QString &rootPath, const QString &packId,
-                           bool binary, bool zipped)
+                           bool binary, bool zipped, int threads)
 {
     if (zipped) {
         indexArchive(rootPath, packId);
@@ -277,6 +350,7 @@ void IndexContentPackFiles(const QString &folder, const QString &rootPath, const
         qWarning() << "Content pack has no folder, its files are not indexed:" << packId;
         return;
     }
-    indexFolder(folder, QDir::cleanPath(QFileInfo(folder).absoluteFilePath()), rootPath, packId,
-                binary);
+    const QHash<QString, QList<ListedEntry>> listings =
+        listFolderTree(folder, QDir::cleanPath(QFileInfo(folder).absoluteFilePath()), threads);
+    indexFolder(folder, listings, rootPath, packId, binary);
 }

@@ -67,6 +67,7 @@ private:
 
 // Adds every file of one content pack (a folder, or a ".zip"/".cpz" archive when zipped) to
 // the index. Callers pass the pack's root as both folder and rootPath. An empty folder is
-// skipped with a warning rather than read as the working folder.
+// skipped with a warning rather than read as the working folder. The folders are read on up
+// to threads threads (0: one per core); the records come in the same order however many.
 void IndexContentPackFiles(const QString &folder, const QString &rootPath, const QString &packId,
-                           bool binary, bool zipped);
+                           bool binary, bool zipped, int threads = 1);

@@ -46,6 +46,7 @@ private slots:
     void indexFolderPack();
     void indexFolderNameRepeats();
     void indexFolderSameNameSortedOrder();
+    void indexFolderOnThreadsAsOnOne();
     void indexFolderSymlinkLoop();
     void indexFolderPathForms_data();
     void indexFolderPathForms();
@@ -381,6 +382,39 @@ void TestProjectFileIndex::indexFolderSymlinkLoop()
     QVERIFY(QFile::link(root, root + "/data/props/back"));
     IndexContentPackFiles(root, root, "pack", false, false);
     QCOMPARE(ProjectFileIndex::instance()->size(), 1);
+}
+
+void TestProjectFileIndex::indexFolderOnThreadsAsOnOne()
+{
+    // Folders at several depths, more of them than threads, with names repeated across them
+    // so that the order of the records decides which one a lookup finds.
+    const QString root = m_dir.filePath("threads/Pack");
+    for (int type = 0; type < 12; ++type) {
+        const QString folder =
+            root + QStringLiteral("/data/t%1").arg(type, 2, 10, QLatin1Char('0'));
+        for (int i = 0; i < 6; ++i) {
+            QVERIFY(touch(folder + QStringLiteral("/item%1.item.txt").arg(i)));
+            QVERIFY(touch(folder + QStringLiteral("/deep%1/x/item%2.item.txt").arg(i % 2).arg(i)));
+        }
+        QVERIFY(touch(folder + QStringLiteral("/Shared.item.bytes")));
+    }
+    QVERIFY(touch(root + "/shared.item.txt"));
+
+    auto records = [&](int threads) {
+        ProjectFileIndex::instance()->clearFiles();
+        IndexContentPackFiles(root, root, "pack", false, false, threads);
+        QStringList lines;
+        for (const ProjectFile &file : ProjectFileIndex::instance()->getAllFiles())
+            lines << file.path + QLatin1Char(' ') + file.folder;
+        ProjectFile found;
+        if (ProjectFileIndex::instance()->find("shared.item", &found))
+            lines << "found: " + found.path;
+        return lines;
+    };
+    const QStringList one = records(1);
+    QCOMPARE(one.size(), 12 * 13 + 1 + 1);
+    QCOMPARE(records(4), one);
+    QCOMPARE(records(0), one);
 }
 
 void TestProjectFileIndex::indexFolderPathForms_data()
