@@ -8,6 +8,7 @@
 #include "zip/unzip.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include <QDebug>
@@ -74,10 +75,12 @@ QHash<QString, QList<ListedEntry>> listFolderTree(const QString &folder,
     QStringList absoluteFolders { absoluteFolder };
     while (!folders.isEmpty()) {
         QVector<QList<ListedEntry>> lists(folders.size());
+        // Folders differ in size by hundreds of files: each thread takes the next one left.
+        std::atomic<int> next { 0 };
         FileJobs::forEachRun(
             int(folders.size()), threads,
-            [&](int begin, int end) {
-                for (int i = begin; i < end; ++i)
+            [&](int, int) {
+                for (int i = next++; i < folders.size(); i = next++)
                     lists[i] = listFolderForIndex(folders.at(i), absoluteFolders.at(i));
             },
             1);
