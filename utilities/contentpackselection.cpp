@@ -58,9 +58,5 @@ QList<ProjectFile> IndexedFiles(bool contentFilesOnly)
 
 QList<ProjectFile> IndexedFilesByPath()
 {
-    // Records of one path share their key, so the index's order is the by-type order for them.
-    QList<ProjectFile> files = ProjectFileIndex::instance()->getAllFiles();
-    std::stable_sort(files.begin(), files.end(),
-                     [](const ProjectFile &a, const ProjectFile &b) { return a.path < b.path; });
-    return files;
+    return ProjectFileIndex::instance()->getAllFilesByPath();
 }

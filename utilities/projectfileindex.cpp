@@ -313,6 +313,32 @@ QList<ProjectFile> ProjectFileIndex::getAllFiles() const
     return result;
 }
 
+QList<ProjectFile> ProjectFileIndex::getAllFilesByPath() const
+{
+    // One sort of references, by path and then by place among the records of the path's key
+    // (newest first), instead of sorting keys and then the records themselves by path.
+    struct Entry
+    {
+        const ProjectFile *file;
+        qsizetype age;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(m_fileCount));
+    for (const QList<ProjectFile> &records : m_files) {
+        for (qsizetype i = records.size() - 1; i >= 0; --i)
+            entries.push_back({ &records.at(i), records.size() - 1 - i });
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        const int order = a.file->path.compare(b.file->path);
+        return order != 0 ? order < 0 : a.age < b.age;
+    });
+    QList<ProjectFile> result;
+    result.reserve(qsizetype(entries.size()));
+    for (const Entry &entry : entries)
+        result.append(*entry.file);
+    return result;
+}
+
 const google::protobuf::Descriptor *ProjectFileIndex::getFileType(const QString &path) const
 {
     const QString fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);

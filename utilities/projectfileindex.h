@@ -38,6 +38,8 @@ public:
     // Every record, in key order, the records of one key newest first (as getFilesOfType
     // orders them).
     QList<ProjectFile> getAllFiles() const;
+    // Every record by path; records of one path (one key) in getAllFiles' order.
+    QList<ProjectFile> getAllFilesByPath() const;
     // The message type of the path's last suffix; callers remove ".txt" and ".bytes" first.
     const google::protobuf::Descriptor *getFileType(const QString &path) const;
     int size() const;

@@ -304,6 +304,14 @@ void TestProjectFileIndex::listingsOfEveryRecord()
     byPath.sort();
     QCOMPARE(paths(IndexedFilesByPath()), byPath);
     QCOMPARE(index->getAllFiles().size(), index->size());
+
+    // One path recorded twice (a pack indexed again): the newer record first, as by key.
+    index->addFile(ProjectFileIndex::fileKey("s.slib.txt"), "AGAIN", "/data/misc",
+                   "/a/data/misc/s.slib.txt", false, false);
+    const QList<ProjectFile> again = IndexedFilesByPath();
+    const qsizetype first = paths(again).indexOf("/a/data/misc/s.slib.txt");
+    QCOMPARE(again.at(first).packId, QStringLiteral("AGAIN"));
+    QCOMPARE(again.at(first + 1).packId, QStringLiteral("A"));
 }
 
 void TestProjectFileIndex::indexFolderPack()
