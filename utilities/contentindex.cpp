@@ -31,14 +31,10 @@ namespace {
 // The file's path below its pack's root, as the build names its output from it.
 QString relativePathOf(const ProjectFile &file, const QString &fileName)
 {
-    QString relative = file.folder + QLatin1Char('/') + fileName;
-    if (file.zipped) {
-        const ContentPackLocation location = ContentPackRegistry()->value(file.packId);
-        if (!location.archivePrefix.isEmpty()
-            && relative.startsWith(QLatin1Char('/') + location.archivePrefix))
-            relative = relative.mid(location.archivePrefix.size());
-    }
-    return relative;
+    const QString relative = file.folder + QLatin1Char('/') + fileName;
+    if (!file.zipped)
+        return relative;
+    return WithoutArchivePrefix(relative, ContentPackRegistry()->value(file.packId).archivePrefix);
 }
 
 QString outputKey(const QString &packId, const QString &outputName)

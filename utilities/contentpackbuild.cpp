@@ -79,13 +79,9 @@ void lookAtRecord(PlannedFile *planned, const ProjectFile &file,
     if (relativePath.isEmpty())
         return;
     planned->selected = true;
-    // Inside an archive the pack may lie in a folder of its own; the output's root is the
-    // pack's root, where the project file belongs.
-    if (file.zipped) {
-        const QString prefix = registry.value(file.packId).archivePrefix;
-        if (!prefix.isEmpty() && relativePath.startsWith(QLatin1Char('/') + prefix))
-            relativePath = relativePath.mid(prefix.size());
-    }
+    if (file.zipped)
+        relativePath =
+            WithoutArchivePrefix(relativePath, registry.value(file.packId).archivePrefix);
     // Index paths are clean; one that is not could lead out of the output folder.
     if (!isCleanRelativePath(relativePath)) {
         planned->relativePath = relativePath;
@@ -204,6 +200,13 @@ QString BuildOutputName(const QString &relativePath, bool contentFile)
         return name;
     name.remove(typeFolderEnd + 1, fileStart - typeFolderEnd - 1);
     return name;
+}
+
+QString WithoutArchivePrefix(const QString &relativePath, const QString &archivePrefix)
+{
+    if (archivePrefix.isEmpty() || !relativePath.startsWith(QLatin1Char('/') + archivePrefix))
+        return relativePath;
+    return relativePath.mid(archivePrefix.size());
 }
 
 bool BuildContentPack(const QString &srcDir, const QString &outDir,

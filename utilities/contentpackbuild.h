@@ -19,3 +19,8 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
 
 // The output path below the output folder of a source file at relativePath (leading "/").
 QString BuildOutputName(const QString &relativePath, bool contentFile);
+
+// A zipped file's path below its archive (leading "/") as a path below its pack's root: the
+// folder the pack lies in inside the archive (archivePrefix, ending with "/") cut off. The
+// output's root is the pack's root, where the project file belongs.
+QString WithoutArchivePrefix(const QString &relativePath, const QString &archivePrefix);

@@ -83,11 +83,9 @@ bool ValidateContentPack(const QString &packPath, bool showDialogs, int jobCount
     QHash<QString, QStringList> outputSources;
     for (int n = 0; n < selected.size(); ++n) {
         const ProjectFile &file = files.at(selected.at(n));
-        QString relativePath = relativePaths.at(n);
-        const ContentPackLocation &location = registry.value(file.packId);
-        if (file.zipped && !location.archivePrefix.isEmpty()
-            && relativePath.startsWith(QLatin1Char('/') + location.archivePrefix))
-            relativePath = relativePath.mid(location.archivePrefix.size());
+        const QString relativePath = file.zipped
+            ? WithoutArchivePrefix(relativePaths.at(n), registry.value(file.packId).archivePrefix)
+            : relativePaths.at(n);
         outputSources[BuildOutputName(relativePath, true)] << file.path;
     }
 

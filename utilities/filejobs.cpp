@@ -338,10 +338,31 @@ int FileJobs::take(int job)
     return result.value;
 }
 
-void FileJobs::forEachRun(int count, int threads, const std::function<void(int, int)> &work,
-                          int shortestRun)
+namespace {
+
+// task(0) on the caller's thread and task(1) to task(count - 1) on the pool; returns when all
+// are done.
+void runShared(int count, const std::function<void(int)> &task)
 {
-    shortestRun = qMax(1, shortestRun);
+    TaskCount helpers(count - 1);
+    std::vector<std::function<void()>> tasks;
+    for (int i = 1; i < count; ++i) {
+        tasks.emplace_back([&task, &helpers, i] {
+            task(i);
+            helpers.finishOne();
+        });
+    }
+    WorkerPool::instance().post(std::move(tasks));
+    task(0);
+    helpers.waitAll();
+}
+
+} // namespace
+
+void FileJobs::forEachRun(int count, int threads, const std::function<void(int, int)> &work)
+{
+    // Below this a run costs less than waking a thread for it.
+    constexpr int shortestRun = 256;
     const int runs = qBound(1, qMin(threadCount(threads), count / shortestRun), qMax(1, count));
     if (runs <= 1) {
         if (count > 0)
@@ -349,17 +370,16 @@ void FileJobs::forEachRun(int count, int threads, const std::function<void(int, 
         return;
     }
     auto runBounds = [&](int run) { return int(qint64(count) * run / runs); };
-    TaskCount helpers(runs - 1);
-    std::vector<std::function<void()>> tasks;
-    for (int run = 1; run < runs; ++run) {
-        tasks.emplace_back([&work, &helpers, begin = runBounds(run), end = runBounds(run + 1)] {
-            work(begin, end);
-            helpers.finishOne();
-        });
-    }
-    WorkerPool::instance().post(std::move(tasks));
-    work(0, runBounds(1));
-    helpers.waitAll();
+    runShared(runs, [&](int run) { work(runBounds(run), runBounds(run + 1)); });
+}
+
+void FileJobs::forEachItem(int count, int threads, const std::function<void(int)> &work)
+{
+    std::atomic<int> next { 0 };
+    runShared(qMax(1, qMin(threadCount(threads), count)), [&](int) {
+        for (int item = next++; item < count; item = next++)
+            work(item);
+    });
 }
 
 void FileJobs::startThreads(int requested)

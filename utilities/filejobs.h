@@ -34,10 +34,14 @@ public:
 
     // work(begin, end) over runs of neighbouring items that together cover 0 to count - 1,
     // each run on a thread of its own (the caller's among them); returns when all are done.
-    // Runs are kept to at least shortestRun items, so that each is worth a thread. Nothing said
-    // on the threads is held back: the work must say nothing.
-    static void forEachRun(int count, int threads, const std::function<void(int, int)> &work,
-                           int shortestRun = 256);
+    // Runs are kept long enough to be worth a thread. Nothing said on the threads is held
+    // back: the work must say nothing.
+    static void forEachRun(int count, int threads, const std::function<void(int, int)> &work);
+
+    // work(item) for each item 0 to count - 1, each thread (the caller's among them) taking the
+    // next item left: for items of very different sizes. Returns when all are done; as with
+    // forEachRun, the work must say nothing.
+    static void forEachItem(int count, int threads, const std::function<void(int)> &work);
 
     // Starts the threads a pipeline will want for a requested count, so that they are there
     // by the time its files are known; they stay for the jobs that follow.

@@ -8,7 +8,6 @@
 #include "zip/unzip.h"
 
 #include <algorithm>
-#include <atomic>
 #include <vector>
 
 #include <QDebug>
@@ -75,15 +74,10 @@ QHash<QString, QList<ListedEntry>> listFolderTree(const QString &folder,
     QStringList absoluteFolders { absoluteFolder };
     while (!folders.isEmpty()) {
         QVector<QList<ListedEntry>> lists(folders.size());
-        // Folders differ in size by hundreds of files: each thread takes the next one left.
-        std::atomic<int> next { 0 };
-        FileJobs::forEachRun(
-            int(folders.size()), threads,
-            [&](int, int) {
-                for (int i = next++; i < folders.size(); i = next++)
-                    lists[i] = listFolderForIndex(folders.at(i), absoluteFolders.at(i));
-            },
-            1);
+        // Folders differ in size by hundreds of files.
+        FileJobs::forEachItem(int(folders.size()), threads, [&](int i) {
+            lists[i] = listFolderForIndex(folders.at(i), absoluteFolders.at(i));
+        });
         QStringList below;
         QStringList absoluteBelow;
         for (int i = 0; i < folders.size(); ++i) {

@@ -32,6 +32,8 @@ private slots:
     void failedJobAndEarlyEnd();
     void runsCoverEachItemOnce_data();
     void runsCoverEachItemOnce();
+    void itemsTakenOnceEach_data();
+    void itemsTakenOnceEach();
 };
 
 void TestFileJobs::init()
@@ -151,6 +153,41 @@ void TestFileJobs::runsCoverEachItemOnce()
         QCOMPARE(visits[size_t(i)].load(), 1);
     QCOMPARE(emptyRuns.load(), 0);
     QCOMPARE(runsElsewhere.load() > 0, elsewhere);
+}
+
+void TestFileJobs::itemsTakenOnceEach_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("threads");
+    // Some taken on another thread than the caller's: 1 yes, 0 no, -1 as the threads come up.
+    QTest::addColumn<int>("elsewhere");
+
+    QTest::newRow("nothing") << 0 << 4 << 0;
+    QTest::newRow("fewer items than threads") << 3 << 8 << -1;
+    QTest::newRow("one thread asked for") << 1000 << 1 << 0;
+    QTest::newRow("shared") << 1000 << 4 << 1;
+}
+
+void TestFileJobs::itemsTakenOnceEach()
+{
+    QFETCH(int, count);
+    QFETCH(int, threads);
+    QFETCH(int, elsewhere);
+
+    std::vector<std::atomic<int>> visits(static_cast<size_t>(count));
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> takenElsewhere { 0 };
+    FileJobs::forEachItem(count, threads, [&](int item) {
+        if (std::this_thread::get_id() != caller)
+            ++takenElsewhere;
+        // Long enough that the other threads come up before the caller has taken them all.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ++visits[size_t(item)];
+    });
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(visits[size_t(i)].load(), 1);
+    if (elsewhere >= 0)
+        QCOMPARE(takenElsewhere.load() > 0, elsewhere == 1);
 }
 
 QTEST_GUILESS_MAIN(TestFileJobs)
