@@ -115,6 +115,7 @@ void CommandLine::checkBuild()
     m_options.noPropArt = m_noPropart.isDefined();
     m_options.verbosity = verbosity;
     m_options.jobs = jobCount();
+    m_options.keepRecord = true;
 }
 
 void CommandLine::checkValidate()

@@ -1,6 +1,7 @@
 #include "contentpackbuild.h"
 
 #include "buildart.h"
+#include "buildrecord.h"
 #include "contentfile.h"
 #include "contentpackdiscovery.h"
 #include "contentpackregistry.h"
@@ -23,6 +24,8 @@
 #include <QFileInfo>
 #include <QObject>
 #include <QVector>
+
+#include <optional>
 
 namespace {
 
@@ -249,8 +252,18 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
         return false;
     }
 
-    // The threads come up while the pack is read.
+    // The threads come up while the record or the pack is read.
     FileJobs::startThreads(options.jobs);
+
+    // A rebuild with nothing to do, as the last one that did nothing: said again, nothing read.
+    std::optional<BuildRecord> record;
+    if (options.keepRecord && !options.showDialogs && !archive && !outputFolderMade) {
+        record.emplace(srcDir, outDir, sourcePath, outputPath, options);
+        if (record->replay())
+            return true;
+        record->startListening();
+    }
+
     ContentPackBuildState state(options);
     Reporter *reporter = options.showDialogs ? Reporter::instance() : nullptr;
     const int indexSize = ProjectFileIndex::instance()->size();
@@ -500,6 +513,10 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
     if (wroteSomething && !SyncFileSystem(outputPath)) {
         qWarning() << "error: cannot flush the output folder to disk:" << outputPath;
         return false;
+    }
+    if (record && !wroteSomething && state.errorCount == 0) {
+        const DiscoveredPlaces places = LastDiscoveredPlaces();
+        record->keep(places.scannedFolders, places.indexedRoots);
     }
     return state.errorCount == 0;
 }

@@ -17,4 +17,7 @@ struct ContentPackBuildOptions
     // below 0: only the few fixed lines
     int verbosity = 2;
     int jobs = 0; // files done at once; 0: one per core
+    // A build that wrote nothing leaves a record of what it read and said, and a build that
+    // finds its record still true says it again without reading the packs (the command line).
+    bool keepRecord = false;
 };

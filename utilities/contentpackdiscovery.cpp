@@ -22,6 +22,12 @@ namespace {
 
 const QString ProjectFileBytes = QStringLiteral("project.cpack.bytes");
 
+DiscoveredPlaces &lastPlaces()
+{
+    static DiscoveredPlaces places;
+    return places;
+}
+
 // One scan for one source path: the packs found, by id, and the pack found at the source.
 class Discovery
 {
@@ -82,8 +88,10 @@ public:
             }
             const QString root = m_rootPath.value(id);
             AddContentPackInUse(ContentPacksInUse(), id, root);
+            lastPlaces().indexedRoots << root;
             IndexContentPackFiles(root, root, id, m_binary.value(id), m_zipped.value(id), threads);
         }
+        lastPlaces().indexedRoots << m_activeRoot;
         IndexContentPackFiles(m_activeRoot, m_activeRoot, m_activeId, m_binary.value(m_activeId),
                               m_zipped.value(m_activeId), threads);
     }
@@ -224,6 +232,7 @@ bool DiscoverContentPacks(const QString &packPath, int threads)
 {
     ProjectFileIndex::instance()->clearFiles();
     ContentPacksInUse()->clear();
+    lastPlaces() = DiscoveredPlaces();
 
     QStringList folders;
     folders << StreamingAssetsContentPackPath() << UserDataContentPackPath();
@@ -239,6 +248,10 @@ bool DiscoverContentPacks(const QString &packPath, int threads)
     }
 
     Discovery discovery(packPath);
+    for (const QString &folder : std::as_const(folders)) {
+        if (!folder.isEmpty())
+            lastPlaces().scannedFolders << folder;
+    }
     discovery.scanFolderList(folders);
     if (!discovery.hasActive()) {
         if (!discovery.sourceArchiveError().isEmpty()) {
@@ -254,4 +267,9 @@ bool DiscoverContentPacks(const QString &packPath, int threads)
     discovery.indexActiveAndDependencies(threads);
     qDebug() << "projectfilelist add done";
     return true;
+}
+
+DiscoveredPlaces LastDiscoveredPlaces()
+{
+    return lastPlaces();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Prepares a run without a window (command-line build or validation): scans the game's and
 // the user's content-pack folders and the folder above packPath, registers every pack found,
@@ -10,3 +11,12 @@
 // Returns false, with nothing indexed, when no pack lives at packPath. The packs' folders are
 // read on up to threads threads (0: one per core).
 bool DiscoverContentPacks(const QString &packPath, int threads = 1);
+
+// What the last DiscoverContentPacks read: the folders it looked for packs in, and the roots
+// (folders or archives) of the packs it indexed, the active one last.
+struct DiscoveredPlaces
+{
+    QStringList scannedFolders;
+    QStringList indexedRoots;
+};
+DiscoveredPlaces LastDiscoveredPlaces();

@@ -62,6 +62,8 @@ private slots:
     void severalJobsAsOne_data();
     void severalJobsAsOne();
     void interruptedBuild();
+    void rebuildAfterUnchangedOne_data();
+    void rebuildAfterUnchangedOne();
 
 private:
     struct Run
@@ -351,6 +353,77 @@ void TestBuildCommand::interruptedBuild()
     const QMap<QString, QByteArray> actual = treeContents(out);
     QCOMPARE(actual.keys(), expected.keys());
     QVERIFY(actual == expected);
+}
+
+void TestBuildCommand::rebuildAfterUnchangedOne_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("nothing") << "nothing";
+    QTest::newRow("source edited") << "source edited";
+    QTest::newRow("output deleted") << "output deleted";
+    QTest::newRow("stray output, deleted") << "stray output";
+}
+
+void TestBuildCommand::rebuildAfterUnchangedOne()
+{
+    QFETCH(QString, change);
+    const QString root = m_temp.filePath(QStringLiteral("unchanged/") + QTest::currentDataTag());
+    const QString pack = root + "/Clean";
+    const QString out = root + "/out";
+    writeFile(pack + "/project.cpack.txt", projectFile("dddddddddddddddddddd0001", "Clean"));
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QStringLiteral("prop%1").arg(i, 2, 10, QLatin1Char('0'));
+        writeFile(pack + (i % 5 ? "/data/props/" : "/data/props/set/") + name + ".pb.txt",
+                  prop(name));
+    }
+    writeFile(pack + "/data/misc/notes.txt", "plain text, copied\n");
+    const QStringList args { "--cp-build", "--fast",         "--delete",
+                             "--srcdir=" + pack, "--outdir=" + out, "--jobs=3" };
+
+    QCOMPARE(run(args).exitCode, 0);
+    // Manifests written in the clock tick of the last outputs are written again.
+    QCOMPARE(run(args).exitCode, 0);
+    // A rebuild with nothing to do reads the packs and keeps a record; the next says what it
+    // said.
+    const QDir records(m_home + "/.cache/Fennimoth/Duskwirel Editor/builds");
+    QVERIFY(QDir(records).removeRecursively());
+    const Run unchanged = run(args);
+    QCOMPARE(unchanged.exitCode, 0);
+    QVERIFY2(unchanged.err.contains("42 file(s) are already up to date"), qPrintable(unchanged.err));
+    QCOMPARE(records.entryList({ "*.record" }, QDir::Files).size(), 1);
+    const Run again = run(args);
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(again.err, unchanged.err);
+    QCOMPARE(again.out, unchanged.out);
+
+    const QString source = pack + "/data/props/set/prop05.pb.txt";
+    const QString output = out + "/data/props/prop05.pb.bytes";
+    const QString stray = out + "/data/props/stray.pb.bytes";
+    if (change == "source edited") {
+        // Dated past the second its output was written in, as an edit made later would be.
+        QVERIFY(writeFile(source, prop("edited")));
+        QVERIFY(touch(source, 5));
+    } else if (change == "output deleted") {
+        QVERIFY(QFile::remove(output));
+    } else if (change == "stray output") {
+        QVERIFY(writeFile(stray, "stray"));
+    }
+    const Run after = run(args);
+    QCOMPARE(after.exitCode, 0);
+    if (change == "nothing") {
+        QCOMPARE(after.err, unchanged.err);
+        return;
+    }
+    // The change is seen as a build without a record would see it.
+    QVERIFY(!QFileInfo::exists(stray));
+    QVERIFY(readFile(output).contains(change == "source edited" ? "edited" : "prop05"));
+    QCOMPARE(after.err.contains(QStringLiteral("compiling: \"%1\"").arg(source)),
+             change != "stray output");
+    // Nothing to do once more (after manifests written again, perhaps): the same as before.
+    if (change == "source edited")
+        QVERIFY(touch(source, -5));
+    QCOMPARE(run(args).exitCode, 0);
+    QCOMPARE(run(args).err, unchanged.err);
 }
 
 QTEST_GUILESS_MAIN(TestBuildCommand)

@@ -1,0 +1,218 @@
+// The record a build that changed nothing leaves: said again while the disk matches it, and
+// never once anything it read has changed.
+
+#include "buildrecord.h"
+#include "contentfile.h"
+#include "contentpackbuildoptions.h"
+#include "testfiles.h"
+
+#include <sys/time.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+
+// Sets a file's times back by an hour and a second.
+bool setBack(const QString &path)
+{
+    struct timeval times[2];
+    gettimeofday(&times[0], nullptr);
+    times[0].tv_sec -= 3601;
+    times[1] = times[0];
+    return utimes(QFile::encodeName(path).constData(), times) == 0;
+}
+
+} // namespace
+
+class TestBuildRecord : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void replaysWhatWasSaid();
+    void changeDefeatsRecord_data();
+    void changeDefeatsRecord();
+    void changeWhileBuildingKeepsNoRecord();
+    void damagedRecord_data();
+    void damagedRecord();
+
+private:
+    BuildRecord *record(const ContentPackBuildOptions &options);
+    // A build that says two lines and leaves a log, recorded.
+    void keepRecord();
+    QString path(const QString &relative) const { return m_work->filePath(relative); }
+
+    std::unique_ptr<QTemporaryDir> m_work;
+    std::unique_ptr<BuildRecord> m_record;
+    ContentPackBuildOptions m_options;
+};
+
+void TestBuildRecord::init()
+{
+    m_record.reset();
+    m_work = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_work->isValid());
+    QVERIFY(QDir(BuildRecord::folder()).removeRecursively());
+    for (const char *file :
+         { "packs/Pack/project.cpack.txt", "packs/Pack/data/props/a.pb.txt",
+           "packs/Pack/data/props/set/b.pb.txt", "packs/Other/project.cpack.txt",
+           "packs/Other/data/misc/x.txt", "out/project.cpack.bytes",
+           "out/data/props/a.pb.bytes", "out/data/props/b.pb.bytes", "art/props/a.png" })
+        QVERIFY(writeFile(path(file), QByteArray("content of ") + file));
+    m_options = ContentPackBuildOptions();
+    m_options.fast = true;
+    m_options.hiResDir = path("art");
+    // What was just written is dated in this tick of the clock; a record is kept only of what
+    // was last changed before the build began.
+    QThread::msleep(30);
+}
+
+BuildRecord *TestBuildRecord::record(const ContentPackBuildOptions &options)
+{
+    m_record = std::make_unique<BuildRecord>(path("packs/Pack"), path("out"), path("packs/Pack"),
+                                             path("out"), options);
+    return m_record.get();
+}
+
+void TestBuildRecord::keepRecord()
+{
+    BuildRecord *build = record(m_options);
+    build->startListening();
+    QTest::ignoreMessage(QtDebugMsg, "parsing directory");
+    QTest::ignoreMessage(QtWarningMsg, "1 file(s) are already up to date");
+    qDebug() << "parsing directory";
+    qWarning() << "1 file(s) are already up to date";
+    SetErrorLog(QStringLiteral("the log\n"));
+    build->keep({ path("packs") }, { path("packs/Other"), path("packs/Pack") });
+    m_record.reset();
+    SetErrorLog(QString());
+}
+
+void TestBuildRecord::replaysWhatWasSaid()
+{
+    keepRecord();
+    QCOMPARE(QDir(BuildRecord::folder()).entryList(QDir::Files).size(), 1);
+
+    // Said again, in order, with the log as it was; the number of threads is no part of it.
+    ContentPackBuildOptions options = m_options;
+    options.jobs = 3;
+    QTest::ignoreMessage(QtDebugMsg, "parsing directory");
+    QTest::ignoreMessage(QtWarningMsg, "1 file(s) are already up to date");
+    QVERIFY(record(options)->replay());
+    QCOMPARE(GetErrorLog(), QStringLiteral("the log\n"));
+    // And again: a replay changes nothing.
+    QTest::ignoreMessage(QtDebugMsg, "parsing directory");
+    QTest::ignoreMessage(QtWarningMsg, "1 file(s) are already up to date");
+    QVERIFY(record(options)->replay());
+}
+
+void TestBuildRecord::changeDefeatsRecord_data()
+{
+    QTest::addColumn<QString>("change");
+    for (const char *change :
+         { "source rewritten, its times put back", "file added below the pack",
+           "file removed from the output", "output's times set back",
+           "file added to an output folder", "pack added beside", "project file beside changed",
+           "folder added in a dependency", "art changed", "verbosity", "working folder",
+           "environment" })
+        QTest::newRow(change) << QString::fromLatin1(change);
+}
+
+void TestBuildRecord::changeDefeatsRecord()
+{
+    QFETCH(QString, change);
+    keepRecord();
+
+    ContentPackBuildOptions options = m_options;
+    const QString current = QDir::currentPath();
+    if (change == "source rewritten, its times put back") {
+        const QString source = path("packs/Pack/data/props/set/b.pb.txt");
+        const QFileInfo before(source);
+        QByteArray bytes = readFile(source);
+        bytes[0] = 'C';
+        QVERIFY(writeFile(source, bytes));
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(before.lastModified(), QFileDevice::FileModificationTime));
+        file.close();
+        QCOMPARE(QFileInfo(source).lastModified(), before.lastModified());
+    } else if (change == "file added below the pack") {
+        QVERIFY(writeFile(path("packs/Pack/data/props/set/c.pb.txt"), "ui_name: \"c\"\n"));
+    } else if (change == "file removed from the output") {
+        QVERIFY(QFile::remove(path("out/data/props/b.pb.bytes")));
+    } else if (change == "output's times set back") {
+        QVERIFY(setBack(path("out/data/props/a.pb.bytes")));
+    } else if (change == "file added to an output folder") {
+        QVERIFY(writeFile(path("out/data/props/stray.pb.bytes"), "stray"));
+    } else if (change == "pack added beside") {
+        QVERIFY(writeFile(path("packs/New/project.cpack.txt"), "project_id: \"new\"\n"));
+    } else if (change == "project file beside changed") {
+        QVERIFY(writeFile(path("packs/Other/project.cpack.txt"), "project_id: \"other\"\n"));
+    } else if (change == "folder added in a dependency") {
+        QVERIFY(QDir().mkpath(path("packs/Other/data/misc/more")));
+    } else if (change == "art changed") {
+        QVERIFY(writeFile(path("art/props/a.png"), "other art"));
+    } else if (change == "verbosity") {
+        options.verbosity = 3;
+    } else if (change == "working folder") {
+        QVERIFY(QDir::setCurrent(path("packs")));
+    } else if (change == "environment") {
+        qputenv("DUSKWIREL_BUILD_RECORD_TEST", "1");
+    }
+
+    // The build must run as a whole and say what it finds: nothing is said from the record.
+    const bool replayed = record(options)->replay();
+    QDir::setCurrent(current);
+    qunsetenv("DUSKWIREL_BUILD_RECORD_TEST");
+    QVERIFY(!replayed);
+    QCOMPARE(GetErrorLog(), QString());
+}
+
+void TestBuildRecord::changeWhileBuildingKeepsNoRecord()
+{
+    BuildRecord *build = record(m_options);
+    build->startListening();
+    // Read by the build, then changed before the record was made: the change would be lost.
+    QVERIFY(writeFile(path("packs/Pack/data/props/a.pb.txt"), "ui_name: \"changed\"\n"));
+    build->keep({ path("packs") }, { path("packs/Other"), path("packs/Pack") });
+    QVERIFY(QDir(BuildRecord::folder()).entryList(QDir::Files).isEmpty());
+    QThread::msleep(30);
+    QVERIFY(!record(m_options)->replay());
+}
+
+void TestBuildRecord::damagedRecord_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("last byte gone") << "truncated";
+    QTest::newRow("a byte changed") << "changed";
+    QTest::newRow("empty") << "empty";
+    QTest::newRow("another file") << "other";
+}
+
+void TestBuildRecord::damagedRecord()
+{
+    QFETCH(QString, damage);
+    keepRecord();
+    const QStringList records = QDir(BuildRecord::folder()).entryList(QDir::Files);
+    QCOMPARE(records.size(), 1);
+    const QString file = BuildRecord::folder() + '/' + records.first();
+    QByteArray bytes = readFile(file);
+    if (damage == "truncated")
+        bytes.chop(1);
+    else if (damage == "changed")
+        bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x20);
+    else if (damage == "empty")
+        bytes.clear();
+    else
+        bytes = QByteArray(4096, 'x');
+    QVERIFY(writeFile(file, bytes));
+    QVERIFY(!record(m_options)->replay());
+}
+
+QTEST_GUILESS_MAIN(TestBuildRecord)
+#include "tst_buildrecord.moc"

@@ -1,0 +1,706 @@
+#include "buildrecord.h"
+
+#include "contentfile.h"
+#include "contentpackbuildoptions.h"
+#include "filejobs.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLibraryInfo>
+#include <QMutex>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+extern char **environ;
+
+// What a build said while it was listened to, passed on to the handler before.
+class BuildRecordListener
+{
+public:
+    struct Said
+    {
+        QtMsgType type;
+        QByteArray category;
+        QString text;
+    };
+
+    QtMessageHandler previous = nullptr;
+    QMutex mutex;
+    std::vector<Said> said;
+};
+
+namespace {
+
+const char Magic[4] = { 'D', 'W', 'B', 'R' };
+const quint32 Version = 2;
+
+std::atomic<BuildRecordListener *> activeListener { nullptr };
+
+void listen(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    QtMessageHandler previous = nullptr;
+    if (BuildRecordListener *listener = activeListener.load()) {
+        QMutexLocker lock(&listener->mutex);
+        listener->said.push_back({ type, QByteArray(context.category), text });
+        previous = listener->previous;
+    }
+    if (previous)
+        previous(type, context, text);
+}
+
+// A file's or folder's status as far as a change shows in it. The status change time moves
+// with every write, rename, link and change of mode or times, and cannot be set back.
+struct Status
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    quint64 size = 0;
+    qint64 modified = 0; // nanoseconds since the epoch
+    qint64 changed = 0;
+    quint32 mode = 0;
+    quint32 present = 0;
+
+    bool operator==(const Status &other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size
+            && modified == other.modified && changed == other.changed && mode == other.mode
+            && present == other.present;
+    }
+};
+static_assert(sizeof(Status) == 48, "a status is stored as it lies in memory");
+
+qint64 nanoseconds(const struct timespec &time)
+{
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+Status statusOf(const struct stat &status)
+{
+    Status result;
+    result.device = status.st_dev;
+    result.inode = status.st_ino;
+    result.size = quint64(status.st_size);
+    result.modified = nanoseconds(status.st_mtim);
+    result.changed = nanoseconds(status.st_ctim);
+    result.mode = status.st_mode;
+    result.present = 1;
+    return result;
+}
+
+// Links followed; a missing entry has a status of its own.
+Status statusAt(int folder, const char *name)
+{
+    struct stat status;
+    if (::fstatat(folder, name, &status, 0) != 0)
+        return Status();
+    return statusOf(status);
+}
+
+// The clock that file times are taken from, at its own resolution: a change made from now on
+// is dated now or later.
+qint64 coarseNow()
+{
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return nanoseconds(now);
+}
+
+struct FolderNote
+{
+    QByteArray path;
+    Status own;
+    std::vector<std::pair<QByteArray, Status>> entries;
+};
+
+// The status of what a build read, folder by folder.
+class Notes
+{
+public:
+    // Every folder below path (links to folders named, not followed, as the index reads a
+    // pack), with the status of each file when files is set.
+    void tree(const QByteArray &path, bool files)
+    {
+        const int descriptor = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0) {
+            file(path);
+            return;
+        }
+        struct stat own;
+        DIR *listing = ::fdopendir(descriptor);
+        if (!listing || ::fstat(descriptor, &own) != 0) {
+            listing ? ::closedir(listing) : ::close(descriptor);
+            m_complete = false;
+            return;
+        }
+        std::vector<QByteArray> below;
+        {
+            FolderNote &note = folder(path, statusOf(own));
+            while (const dirent *entry = ::readdir(listing)) {
+                const char *name = entry->d_name;
+                if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+                    continue;
+                bool realFolder = entry->d_type == DT_DIR;
+                if (entry->d_type == DT_UNKNOWN) {
+                    struct stat status;
+                    realFolder = ::fstatat(descriptor, name, &status, AT_SYMLINK_NOFOLLOW) == 0
+                        && S_ISDIR(status.st_mode);
+                }
+                if (realFolder)
+                    below.emplace_back(name);
+                else if (files)
+                    note.entries.emplace_back(QByteArray(name), statusAt(descriptor, name));
+            }
+        }
+        ::closedir(listing);
+        for (const QByteArray &name : below)
+            tree(path + '/' + name, files);
+    }
+
+    // A folder looked in for packs: its entries, and the entries of each folder in it.
+    void packsFolder(const QByteArray &path)
+    {
+        std::vector<QByteArray> folders;
+        if (!entriesOf(path, &folders))
+            return;
+        for (const QByteArray &name : folders)
+            entriesOf(path + '/' + name, nullptr);
+    }
+
+    // One file (or folder, as an entry of the folder it lies in), present or not.
+    void file(const QByteArray &path)
+    {
+        const qsizetype slash = path.lastIndexOf('/');
+        if (slash < 0) {
+            m_complete = false;
+            return;
+        }
+        const QByteArray parent = slash == 0 ? QByteArray("/") : path.left(slash);
+        struct stat own;
+        const Status parentStatus = ::stat(parent.constData(), &own) == 0 ? statusOf(own) : Status();
+        FolderNote &note = folder(parent, parentStatus);
+        note.entries.emplace_back(path.mid(slash + 1), statusAt(AT_FDCWD, path.constData()));
+    }
+
+    // False when something could not be looked at in a way a later look could repeat.
+    bool complete() const { return m_complete; }
+
+    // True when anything noted changed at or after the moment given.
+    bool changedSince(qint64 moment) const
+    {
+        auto changed = [moment](const Status &status) {
+            return status.present && (status.modified >= moment || status.changed >= moment);
+        };
+        for (const FolderNote &note : m_folders) {
+            if (changed(note.own))
+                return true;
+            for (const auto &entry : note.entries) {
+                if (changed(entry.second))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    std::vector<FolderNote> take()
+    {
+        for (FolderNote &note : m_folders) {
+            auto &entries = note.entries;
+            std::stable_sort(entries.begin(), entries.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+            entries.erase(std::unique(entries.begin(), entries.end(),
+                                      [](const auto &a, const auto &b) {
+                                          return a.first == b.first;
+                                      }),
+                          entries.end());
+        }
+        m_index.clear();
+        return std::move(m_folders);
+    }
+
+private:
+    FolderNote &folder(const QByteArray &path, const Status &own)
+    {
+        const auto found = m_index.constFind(path);
+        if (found != m_index.cend())
+            return m_folders[*found];
+        m_index.insert(path, m_folders.size());
+        m_folders.push_back(FolderNote { path, own, {} });
+        return m_folders.back();
+    }
+
+    // Every entry of the folder at path with its status (links followed); the names of those
+    // that are folders into folders when asked. A path that is no folder is noted as a file.
+    bool entriesOf(const QByteArray &path, std::vector<QByteArray> *folders)
+    {
+        const int descriptor = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0) {
+            file(path);
+            return false;
+        }
+        struct stat own;
+        DIR *listing = ::fdopendir(descriptor);
+        if (!listing || ::fstat(descriptor, &own) != 0) {
+            listing ? ::closedir(listing) : ::close(descriptor);
+            m_complete = false;
+            return false;
+        }
+        FolderNote &note = folder(path, statusOf(own));
+        while (const dirent *entry = ::readdir(listing)) {
+            const char *name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+                continue;
+            const Status status = statusAt(descriptor, name);
+            note.entries.emplace_back(QByteArray(name), status);
+            if (folders && status.present && S_ISDIR(status.mode))
+                folders->emplace_back(name);
+        }
+        ::closedir(listing);
+        return true;
+    }
+
+    std::vector<FolderNote> m_folders;
+    QHash<QByteArray, size_t> m_index;
+    bool m_complete = true;
+};
+
+// FNV-1a, a word at a time, over the record, so that a damaged one is never taken for a
+// current one.
+quint64 checksum(const char *data, qsizetype size)
+{
+    quint64 hash = 14695981039346656037ull;
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, sizeof word);
+        hash = (hash ^ word) * 1099511628211ull;
+    }
+    for (; i < size; ++i)
+        hash = (hash ^ quint8(data[i])) * 1099511628211ull;
+    return hash;
+}
+
+class Writer
+{
+public:
+    void raw(const void *data, size_t size) { m_bytes.append(static_cast<const char *>(data), qsizetype(size)); }
+    void number(quint32 value) { raw(&value, sizeof value); }
+    // With a terminating zero, counted in the size.
+    void bytes(const QByteArray &value)
+    {
+        number(quint32(value.size() + 1));
+        m_bytes.append(value);
+        m_bytes.append('\0');
+    }
+    void status(const Status &value) { raw(&value, sizeof value); }
+    QByteArray finish()
+    {
+        const quint64 sum = checksum(m_bytes.constData(), m_bytes.size());
+        raw(&sum, sizeof sum);
+        return m_bytes;
+    }
+
+private:
+    QByteArray m_bytes;
+};
+
+// Reads a record in place. Names and paths are stored with their terminating zero, so that
+// the status calls take them where they lie.
+class Reader
+{
+public:
+    Reader(const char *data, size_t size) : m_data(data), m_end(size) { }
+
+    bool raw(void *data, size_t size)
+    {
+        if (size > m_end - m_position)
+            return false;
+        std::memcpy(data, m_data + m_position, size);
+        m_position += size;
+        return true;
+    }
+    bool number(quint32 *value) { return raw(value, sizeof *value); }
+    bool skip(size_t size)
+    {
+        if (size > m_end - m_position)
+            return false;
+        m_position += size;
+        return true;
+    }
+    // A zero-terminated name in place: size counts the zero.
+    bool name(const char **data, quint32 *size)
+    {
+        if (!number(size) || *size == 0 || *size > m_end - m_position
+            || m_data[m_position + *size - 1] != '\0')
+            return false;
+        *data = m_data + m_position;
+        m_position += *size;
+        return true;
+    }
+    bool bytes(QByteArray *value)
+    {
+        const char *data = nullptr;
+        quint32 size = 0;
+        if (!name(&data, &size))
+            return false;
+        *value = QByteArray(data, size - 1);
+        return true;
+    }
+    bool status(Status *value) { return raw(value, sizeof *value); }
+
+    // Checks the sum at the end; what follows reads up to it.
+    bool intact()
+    {
+        quint64 sum = 0;
+        if (m_end < sizeof sum)
+            return false;
+        m_end -= sizeof sum;
+        std::memcpy(&sum, m_data + m_end, sizeof sum);
+        return sum == checksum(m_data, qsizetype(m_end));
+    }
+    size_t position() const { return m_position; }
+    void seek(size_t position) { m_position = std::min(position, m_end); }
+    bool atEnd() const { return m_position == m_end; }
+
+private:
+    const char *m_data;
+    size_t m_end;
+    size_t m_position = 0;
+};
+
+// A record mapped into memory, read only.
+class MappedFile
+{
+public:
+    explicit MappedFile(const QString &path)
+    {
+        const int descriptor =
+            ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0)
+            return;
+        struct stat status;
+        if (::fstat(descriptor, &status) == 0 && status.st_size > 0) {
+            void *data = ::mmap(nullptr, size_t(status.st_size), PROT_READ, MAP_PRIVATE,
+                                descriptor, 0);
+            if (data != MAP_FAILED) {
+                m_data = static_cast<const char *>(data);
+                m_size = size_t(status.st_size);
+            }
+        }
+        ::close(descriptor);
+    }
+    ~MappedFile()
+    {
+        if (m_data)
+            ::munmap(const_cast<char *>(m_data), m_size);
+    }
+    MappedFile(const MappedFile &) = delete;
+    MappedFile &operator=(const MappedFile &) = delete;
+
+    const char *data() const { return m_data; }
+    size_t size() const { return m_size; }
+
+private:
+    const char *m_data = nullptr;
+    size_t m_size = 0;
+};
+
+// What else decides what the build does and says: the program, the working folder, the
+// options (not the number of threads) and the environment (which places the user's folders,
+// picks the game's and shapes the messages).
+QByteArray buildKey(const QString &srcDir, const QString &outDir, const QString &sourcePath,
+                    const QString &outputPath, const ContentPackBuildOptions &options)
+{
+    QByteArray key;
+    struct stat program;
+    if (::stat("/proc/self/exe", &program) != 0)
+        return QByteArray();
+    const Status programStatus = statusOf(program);
+    key.append(reinterpret_cast<const char *>(&programStatus), sizeof programStatus);
+    const QStringList texts { srcDir,
+                              outDir,
+                              sourcePath,
+                              outputPath,
+                              QDir::currentPath(),
+                              options.hiResDir,
+                              options.resizeCommand,
+                              QString::number(options.verbosity) };
+    for (const QString &text : texts)
+        key += text.toUtf8() + '\0';
+    for (const bool flag : { options.validate, options.showDialogs, options.fast,
+                             options.deleteStale, options.noHiRes, options.noPropArt })
+        key += flag ? '1' : '0';
+    key += '\0';
+    std::vector<QByteArray> variables;
+    for (char **variable = environ; variable && *variable; ++variable) {
+        const QByteArray entry(*variable);
+        // The shell's own bookkeeping, which changes from one command to the next.
+        if (entry.startsWith("_=") || entry.startsWith("OLDPWD=") || entry.startsWith("SHLVL="))
+            continue;
+        variables.push_back(entry);
+    }
+    std::sort(variables.begin(), variables.end());
+    for (const QByteArray &variable : variables)
+        key += variable + '\0';
+    return key;
+}
+
+// Where Qt reads the rules for which messages are said.
+QStringList loggingRuleFiles()
+{
+    QStringList files { QLibraryInfo::path(QLibraryInfo::DataPath)
+                        + QStringLiteral("/qtlogging.ini") };
+    const QStringList configFolders =
+        QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    for (const QString &folder : configFolders)
+        files << folder + QStringLiteral("/QtProject/qtlogging.ini");
+    const QString named = qEnvironmentVariable("QT_LOGGING_CONF");
+    if (!named.isEmpty())
+        files << QDir(named).absolutePath();
+    return files;
+}
+
+bool messageTypeKept(quint32 type)
+{
+    return type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg
+        || type == QtCriticalMsg;
+}
+
+} // namespace
+
+BuildRecord::BuildRecord(const QString &srcDir, const QString &outDir, const QString &sourcePath,
+                         const QString &outputPath, const ContentPackBuildOptions &options)
+    : m_key(buildKey(srcDir, outDir, sourcePath, outputPath, options))
+    , m_sourcePath(sourcePath)
+    , m_outputPath(outputPath)
+    , m_artFolder(options.hiResDir.isEmpty() ? QString() : QDir(options.hiResDir).absolutePath())
+    , m_startedAt(coarseNow())
+    , m_threads(options.jobs)
+{
+    const QString base = folder();
+    if (!base.isEmpty() && !m_key.isEmpty()) {
+        const QByteArray pair = (sourcePath + QChar(0) + outputPath).toUtf8();
+        m_file = base + QLatin1Char('/')
+            + QString::fromLatin1(
+                     QCryptographicHash::hash(pair, QCryptographicHash::Sha1).toHex())
+            + QStringLiteral(".record");
+    }
+}
+
+BuildRecord::~BuildRecord()
+{
+    if (m_listening) {
+        activeListener.store(nullptr);
+        qInstallMessageHandler(m_listening->previous);
+    }
+}
+
+QString BuildRecord::folder()
+{
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    return cache.isEmpty() ? QString() : cache + QStringLiteral("/builds");
+}
+
+bool BuildRecord::replay()
+{
+    if (m_file.isEmpty())
+        return false;
+    const MappedFile file(m_file);
+    if (!file.data())
+        return false;
+
+    Reader reader(file.data(), file.size());
+    char magic[sizeof Magic];
+    quint32 version = 0;
+    QByteArray key;
+    if (!reader.intact() || !reader.raw(magic, sizeof magic)
+        || std::memcmp(magic, Magic, sizeof Magic) != 0 || !reader.number(&version)
+        || version != Version || !reader.bytes(&key) || key != m_key)
+        return false;
+
+    quint32 saidCount = 0;
+    if (!reader.number(&saidCount))
+        return false;
+    std::vector<BuildRecordListener::Said> said;
+    for (quint32 i = 0; i < saidCount; ++i) {
+        quint32 type = 0;
+        QByteArray category;
+        QByteArray text;
+        if (!reader.number(&type) || !messageTypeKept(type) || !reader.bytes(&category)
+            || !reader.bytes(&text))
+            return false;
+        said.push_back({ QtMsgType(type), category, QString::fromUtf8(text) });
+    }
+    QByteArray log;
+    quint32 folderCount = 0;
+    if (!reader.bytes(&log) || !reader.number(&folderCount))
+        return false;
+
+    // Every folder and entry as it was: one status call each, relative to the open folder, on
+    // every core in runs of a few hundred entries. One pass here finds where the runs begin.
+    struct Run
+    {
+        const char *folder;
+        Status own;
+        bool withOwn;
+        size_t position; // of its first entry
+        quint32 count;
+    };
+    std::vector<Run> runs;
+    const quint32 RunLength = 256;
+    for (quint32 i = 0; i < folderCount; ++i) {
+        const char *path = nullptr;
+        quint32 pathSize = 0;
+        Status own;
+        quint32 entryCount = 0;
+        if (!reader.name(&path, &pathSize) || !reader.status(&own)
+            || !reader.number(&entryCount))
+            return false;
+        quint32 done = 0;
+        do {
+            Run run { path, own, done == 0, reader.position(), 0 };
+            for (; run.count < RunLength && done < entryCount; ++run.count, ++done) {
+                const char *name = nullptr;
+                quint32 size = 0;
+                if (!reader.name(&name, &size) || size > NAME_MAX + 1
+                    || !reader.skip(sizeof(Status)))
+                    return false;
+            }
+            runs.push_back(run);
+        } while (done < entryCount);
+    }
+    if (!reader.atEnd())
+        return false;
+
+    std::atomic<bool> changed { false };
+    FileJobs::forEachItem(int(runs.size()), m_threads, [&](int item) {
+        if (changed.load(std::memory_order_relaxed))
+            return;
+        const Run &run = runs[size_t(item)];
+        const int descriptor = ::open(run.folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        bool same = true;
+        if (run.withOwn) {
+            struct stat status;
+            same = (descriptor >= 0 && ::fstat(descriptor, &status) == 0 ? statusOf(status)
+                                                                          : Status())
+                == run.own;
+        }
+        Reader entries(file.data(), file.size());
+        entries.seek(run.position);
+        for (quint32 i = 0; i < run.count && same; ++i) {
+            const char *name = nullptr;
+            quint32 size = 0;
+            Status then;
+            // Read once already, whole.
+            entries.name(&name, &size);
+            entries.status(&then);
+            same = (descriptor >= 0 ? statusAt(descriptor, name) : Status()) == then;
+        }
+        if (descriptor >= 0)
+            ::close(descriptor);
+        if (!same)
+            changed.store(true, std::memory_order_relaxed);
+    });
+    if (changed.load())
+        return false;
+
+    for (const BuildRecordListener::Said &line : said) {
+        const QMessageLogContext context(nullptr, 0, nullptr,
+                                         line.category.isEmpty() ? nullptr
+                                                                 : line.category.constData());
+        qt_message_output(line.type, context, line.text);
+    }
+    SetErrorLog(QString::fromUtf8(log));
+    return true;
+}
+
+void BuildRecord::startListening()
+{
+    if (m_file.isEmpty() || m_listening)
+        return;
+    auto listener = std::make_unique<BuildRecordListener>();
+    BuildRecordListener *expected = nullptr;
+    if (!activeListener.compare_exchange_strong(expected, listener.get()))
+        return;
+    listener->previous = qInstallMessageHandler(listen);
+    if (!listener->previous) {
+        // Nothing to pass the messages on to: say them as Qt would and keep no record.
+        qInstallMessageHandler(nullptr);
+        activeListener.store(nullptr);
+        return;
+    }
+    m_listening = std::move(listener);
+}
+
+void BuildRecord::keep(const QStringList &scannedFolders, const QStringList &indexedRoots)
+{
+    if (!m_listening)
+        return;
+    activeListener.store(nullptr);
+    qInstallMessageHandler(m_listening->previous);
+    const std::unique_ptr<BuildRecordListener> listener = std::move(m_listening);
+
+    Notes notes;
+    notes.tree(QFile::encodeName(m_sourcePath), true);
+    notes.tree(QFile::encodeName(m_outputPath), true);
+    if (!m_artFolder.isEmpty())
+        notes.tree(QFile::encodeName(m_artFolder), true);
+    for (const QString &root : indexedRoots)
+        notes.tree(QFile::encodeName(QDir(root).absolutePath()), false);
+    for (const QString &folder : scannedFolders)
+        notes.packsFolder(QFile::encodeName(QDir(folder).absolutePath()));
+    for (const QString &file : loggingRuleFiles())
+        notes.file(QFile::encodeName(QDir::cleanPath(file)));
+    // Something changed while the build read it, perhaps after it was read: the disk may no
+    // longer be what the build saw.
+    if (!notes.complete() || notes.changedSince(m_startedAt))
+        return;
+
+    Writer writer;
+    writer.raw(Magic, sizeof Magic);
+    writer.number(Version);
+    writer.bytes(m_key);
+    writer.number(quint32(listener->said.size()));
+    for (const BuildRecordListener::Said &line : listener->said) {
+        if (!messageTypeKept(line.type))
+            return;
+        writer.number(quint32(line.type));
+        writer.bytes(line.category);
+        writer.bytes(line.text.toUtf8());
+    }
+    writer.bytes(GetErrorLog().toUtf8());
+    const std::vector<FolderNote> folders = notes.take();
+    writer.number(quint32(folders.size()));
+    for (const FolderNote &note : folders) {
+        writer.bytes(note.path);
+        writer.status(note.own);
+        writer.number(quint32(note.entries.size()));
+        for (const auto &entry : note.entries) {
+            writer.bytes(entry.first);
+            writer.status(entry.second);
+        }
+    }
+
+    // A cache: kept when it can be, and a failed write leaves only the whole build next time.
+    if (!QDir().mkpath(QFileInfo(m_file).absolutePath()))
+        return;
+    QSaveFile save(m_file);
+    save.setDirectWriteFallback(false);
+    if (save.open(QIODevice::WriteOnly) && save.write(writer.finish()) >= 0)
+        save.commit();
+}
