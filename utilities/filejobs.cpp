@@ -10,6 +10,7 @@
 #include <google/protobuf/stubs/logging.h>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -135,12 +136,20 @@ public:
         return pool;
     }
 
-    // At least count threads, started now without waiting for them.
+    // At least count threads, started without waiting for them. Starting a thread costs its
+    // starter a good part of a millisecond here: the first new thread starts the others, so
+    // that the caller goes on at once.
     void reserve(int count)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        while (int(m_threads.size()) < count)
-            m_threads.emplace_back([this] { loop(); });
+        const qsizetype missing = count - qsizetype(m_threads.size()) - m_starting;
+        if (missing <= 0)
+            return;
+        m_starting += missing - 1;
+        m_threads.emplace_back([this] {
+            startOthers();
+            loop();
+        });
     }
 
     // Each task once, on a thread of the pool; threads are started for those that would
@@ -151,7 +160,8 @@ public:
             const std::lock_guard<std::mutex> lock(m_mutex);
             for (std::function<void()> &task : tasks)
                 m_tasks.push_back(std::move(task));
-            const qsizetype free = qsizetype(m_threads.size()) - m_busy;
+            // Threads still being started will take tasks too.
+            const qsizetype free = qsizetype(m_threads.size()) + m_starting - m_busy;
             for (qsizetype i = free; i < qsizetype(m_tasks.size()); ++i)
                 m_threads.emplace_back([this] { loop(); });
         }
@@ -167,8 +177,43 @@ private:
             m_quitting = true;
         }
         m_wake.notify_all();
-        for (std::thread &thread : m_threads)
-            thread.join();
+        // A starting thread adds the threads it starts before it ends.
+        for (;;) {
+            std::vector<std::thread> threads;
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                threads.swap(m_threads);
+            }
+            if (threads.empty())
+                break;
+            for (std::thread &thread : threads)
+                thread.join();
+        }
+    }
+
+    void startOthers()
+    {
+        for (;;) {
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_starting == 0 || m_quitting) {
+                    m_starting = 0;
+                    return;
+                }
+            }
+            std::thread thread;
+            try {
+                thread = std::thread([this] { loop(); });
+            } catch (const std::system_error &) {
+                // No more threads to be had: the tasks go to those there are.
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_starting = 0;
+                return;
+            }
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_threads.push_back(std::move(thread));
+            m_starting = qMax<qsizetype>(0, m_starting - 1);
+        }
     }
 
     void loop()
@@ -194,6 +239,7 @@ private:
     std::deque<std::function<void()>> m_tasks;
     std::vector<std::thread> m_threads;
     qsizetype m_busy = 0; // threads running a task
+    qsizetype m_starting = 0; // threads a starting thread is yet to start
     bool m_quitting = false;
 };
 

@@ -1,7 +1,8 @@
 #include "zip/unzip.h"
 
+#include "zip/libzip.h"
+
 #include <algorithm>
-#include <zip.h>
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,12 @@
 #include <QSaveFile>
 
 namespace {
+
+// Only once an archive is open or made, which loaded the library.
+const LibZip &lib()
+{
+    return *LoadLibZip();
+}
 
 constexpr qint64 ChunkSize = 64 * 1024;
 
@@ -63,18 +70,20 @@ UnZip::ErrorCode UnZip::openArchive(const QString &path)
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return OpenFailed;
 
+    if (!LoadLibZip())
+        return OpenFailed;
     int error = ZIP_ER_OK;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    zip_t *archive = lib().open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
     if (!archive)
         return fromLibzip(error);
 
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    const zip_int64_t count = lib().get_num_entries(archive, 0);
     QList<Entry> entries;
     entries.reserve(int(qMin<zip_int64_t>(count, 1 << 20)));
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS, &st) != 0
+        lib().stat_init(&st);
+        if (lib().stat_index(archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS, &st) != 0
             || !(st.valid & ZIP_STAT_NAME) || !st.name)
             continue;
         Entry entry;
@@ -102,7 +111,7 @@ UnZip::ErrorCode UnZip::openArchive(const QString &path)
 void UnZip::closeArchive()
 {
     if (m_archive)
-        zip_discard(m_archive);
+        lib().discard(m_archive);
     m_archive = nullptr;
     m_path.clear();
     m_entries.clear();
@@ -174,18 +183,18 @@ UnZip::ErrorCode UnZip::extractFile(const QString &entryName, QIODevice *out, qi
     if (declared > limit)
         return EntryTooLarge;
 
-    zip_file_t *file = zip_fopen_index(m_archive, zip_uint64_t(entry->index), 0);
+    zip_file_t *file = lib().fopen_index(m_archive, zip_uint64_t(entry->index), 0);
     if (!file)
-        return fromLibzip(zip_error_code_zip(zip_get_error(m_archive)));
+        return fromLibzip(lib().error_code_zip(lib().get_error(m_archive)));
 
     // The declared size may lie: never read more than it, nor more than the cap.
     QByteArray chunk(int(ChunkSize), Qt::Uninitialized);
     qint64 total = 0;
     ErrorCode result = Ok;
     for (;;) {
-        const zip_int64_t n = zip_fread(file, chunk.data(), zip_uint64_t(chunk.size()));
+        const zip_int64_t n = lib().fread(file, chunk.data(), zip_uint64_t(chunk.size()));
         if (n < 0) {
-            result = fromLibzip(zip_error_code_zip(zip_file_get_error(file)));
+            result = fromLibzip(lib().error_code_zip(lib().file_get_error(file)));
             if (result == ReadFailed || result == Ok)
                 result = CorruptedEntry;
             break;
@@ -206,7 +215,7 @@ UnZip::ErrorCode UnZip::extractFile(const QString &entryName, QIODevice *out, qi
             break;
         }
     }
-    zip_fclose(file);
+    lib().fclose(file);
     if (result == Ok && total != declared)
         result = CorruptedEntry;
     return result;

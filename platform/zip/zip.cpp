@@ -1,15 +1,22 @@
 #include "zip/zip.h"
 
+#include "zip/libzip.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <zip.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
+
+// Only once an archive is open or made, which loaded the library.
+const LibZip &lib()
+{
+    return *LoadLibZip();
+}
 
 bool isCompressedAlready(const QString &name)
 {
@@ -46,14 +53,16 @@ Zip::ErrorCode Zip::createArchive(const QString &path)
         return OpenFailed;
     }
 
+    if (!LoadLibZip(&m_reason))
+        return OpenFailed;
     int error = ZIP_ER_OK;
     zip_t *archive =
-        zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        lib().open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!archive) {
         zip_error_t failure;
-        zip_error_init_with_code(&failure, error);
-        m_reason = QString::fromLocal8Bit(zip_error_strerror(&failure));
-        zip_error_fini(&failure);
+        lib().error_init_with_code(&failure, error);
+        m_reason = QString::fromLocal8Bit(lib().error_strerror(&failure));
+        lib().error_fini(&failure);
         return OpenFailed;
     }
     m_archive = archive;
@@ -129,7 +138,7 @@ Zip::ErrorCode Zip::addFile(const QString &path, const QString &entryName, Compr
         return ReadFailed;
     if (entryName.isEmpty())
         return InvalidEntryName;
-    zip_source_t *source = zip_source_file(m_archive, QFile::encodeName(path).constData(), 0, -1);
+    zip_source_t *source = lib().source_file(m_archive, QFile::encodeName(path).constData(), 0, -1);
     if (!source)
         return ReadFailed;
     return addSource(entryName, source, level, info.lastModified());
@@ -150,7 +159,7 @@ Zip::ErrorCode Zip::addData(const QString &entryName, const QByteArray &data,
             return WriteFailed;
         std::memcpy(copy, data.constData(), size_t(data.size()));
     }
-    zip_source_t *source = zip_source_buffer(m_archive, copy, zip_uint64_t(data.size()), 1);
+    zip_source_t *source = lib().source_buffer(m_archive, copy, zip_uint64_t(data.size()), 1);
     if (!source) {
         std::free(copy);
         return WriteFailed;
@@ -163,19 +172,19 @@ Zip::ErrorCode Zip::addSource(const QString &entryName, zip_source *source, Comp
                               const QDateTime &lastModified)
 {
     const zip_int64_t index =
-        zip_file_add(m_archive, entryName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+        lib().file_add(m_archive, entryName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
-        zip_source_free(source);
-        return zip_error_code_zip(zip_get_error(m_archive)) == ZIP_ER_EXISTS ? InvalidEntryName
+        lib().source_free(source);
+        return lib().error_code_zip(lib().get_error(m_archive)) == ZIP_ER_EXISTS ? InvalidEntryName
                                                                              : WriteFailed;
     }
     zip_int32_t method = ZIP_CM_DEFLATE;
     if (level == Store || (level == AutoFull && isCompressedAlready(entryName)))
         method = ZIP_CM_STORE;
-    if (zip_set_file_compression(m_archive, zip_uint64_t(index), method, 0) != 0)
+    if (lib().set_file_compression(m_archive, zip_uint64_t(index), method, 0) != 0)
         return WriteFailed;
     if (lastModified.isValid()
-        && zip_file_set_mtime(m_archive, zip_uint64_t(index),
+        && lib().file_set_mtime(m_archive, zip_uint64_t(index),
                               time_t(lastModified.toSecsSinceEpoch()), 0)
             != 0)
         return WriteFailed;
@@ -191,8 +200,8 @@ Zip::ErrorCode Zip::addEmptyDirectory(const QString &entryName)
         name.chop(1);
     if (name.isEmpty())
         return InvalidEntryName;
-    if (zip_dir_add(m_archive, name.toUtf8().constData(), ZIP_FL_ENC_UTF_8) < 0)
-        return zip_error_code_zip(zip_get_error(m_archive)) == ZIP_ER_EXISTS ? InvalidEntryName
+    if (lib().dir_add(m_archive, name.toUtf8().constData(), ZIP_FL_ENC_UTF_8) < 0)
+        return lib().error_code_zip(lib().get_error(m_archive)) == ZIP_ER_EXISTS ? InvalidEntryName
                                                                              : WriteFailed;
     return Ok;
 }
@@ -202,10 +211,10 @@ Zip::ErrorCode Zip::closeArchive()
     if (!m_archive)
         return NoOpenArchive;
     // The kit writes a temporary file beside the archive and renames it at the end.
-    const int result = zip_close(m_archive);
+    const int result = lib().close(m_archive);
     if (result != 0) {
-        m_reason = QString::fromLocal8Bit(zip_strerror(m_archive));
-        zip_discard(m_archive);
+        m_reason = QString::fromLocal8Bit(lib().strerror(m_archive));
+        lib().discard(m_archive);
         m_archive = nullptr;
         m_path.clear();
         return WriteFailed;
@@ -218,7 +227,7 @@ Zip::ErrorCode Zip::closeArchive()
 void Zip::discardArchive()
 {
     if (m_archive)
-        zip_discard(m_archive);
+        lib().discard(m_archive);
     m_archive = nullptr;
     m_path.clear();
 }
