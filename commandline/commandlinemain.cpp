@@ -6,6 +6,7 @@
 #include "contentfile.h"
 #include "contentpackbuild.h"
 #include "contentpackvalidation.h"
+#include "filejobs.h"
 #include "hiresdownsample.h"
 #include "messagebuffer.h"
 
@@ -42,6 +43,9 @@ int RunCommandLine(int argc, char *argv[], RunWindowFunction runWindow)
 
     // No window and no dialog on this path; the application object serves the pipelines'
     // processes and standard paths.
+    // A build's threads come up while the application object is made.
+    if (commandLine.action() == CommandLine::Action::Build)
+        FileJobs::startThreads(commandLine.buildOptions().jobs);
     QCoreApplication app(argc, argv);
     const MessageBuffer::Scope messages;
     switch (commandLine.action()) {
