@@ -136,38 +136,20 @@ public:
     // pack), with the status of each file when files is set.
     void tree(const QByteArray &path, bool files)
     {
-        const int descriptor = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (descriptor < 0) {
-            file(path);
-            return;
-        }
-        struct stat own;
-        DIR *listing = ::fdopendir(descriptor);
-        if (!listing || ::fstat(descriptor, &own) != 0) {
-            listing ? ::closedir(listing) : ::close(descriptor);
-            m_complete = false;
-            return;
-        }
         std::vector<QByteArray> below;
-        {
-            FolderNote &note = folder(path, statusOf(own));
-            while (const dirent *entry = ::readdir(listing)) {
-                const char *name = entry->d_name;
-                if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-                    continue;
-                bool realFolder = entry->d_type == DT_DIR;
-                if (entry->d_type == DT_UNKNOWN) {
-                    struct stat status;
-                    realFolder = ::fstatat(descriptor, name, &status, AT_SYMLINK_NOFOLLOW) == 0
-                        && S_ISDIR(status.st_mode);
-                }
-                if (realFolder)
-                    below.emplace_back(name);
-                else if (files)
-                    note.entries.emplace_back(QByteArray(name), statusAt(descriptor, name));
+        readFolder(path, [&](FolderNote &note, int descriptor, const dirent &entry) {
+            bool realFolder = entry.d_type == DT_DIR;
+            if (entry.d_type == DT_UNKNOWN) {
+                struct stat status;
+                realFolder = ::fstatat(descriptor, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0
+                    && S_ISDIR(status.st_mode);
             }
-        }
-        ::closedir(listing);
+            if (realFolder)
+                below.emplace_back(entry.d_name);
+            else if (files)
+                note.entries.emplace_back(QByteArray(entry.d_name),
+                                          statusAt(descriptor, entry.d_name));
+        });
         for (const QByteArray &name : below)
             tree(path + '/' + name, files);
     }
@@ -192,7 +174,8 @@ public:
         }
         const QByteArray parent = slash == 0 ? QByteArray("/") : path.left(slash);
         struct stat own;
-        const Status parentStatus = ::stat(parent.constData(), &own) == 0 ? statusOf(own) : Status();
+        const Status parentStatus =
+            ::stat(parent.constData(), &own) == 0 ? statusOf(own) : Status();
         FolderNote &note = folder(parent, parentStatus);
         note.entries.emplace_back(path.mid(slash + 1), statusAt(AT_FDCWD, path.constData()));
     }
@@ -223,11 +206,10 @@ public:
             auto &entries = note.entries;
             std::stable_sort(entries.begin(), entries.end(),
                              [](const auto &a, const auto &b) { return a.first < b.first; });
-            entries.erase(std::unique(entries.begin(), entries.end(),
-                                      [](const auto &a, const auto &b) {
-                                          return a.first == b.first;
-                                      }),
-                          entries.end());
+            entries.erase(
+                std::unique(entries.begin(), entries.end(),
+                            [](const auto &a, const auto &b) { return a.first == b.first; }),
+                entries.end());
         }
         m_index.clear();
         return std::move(m_folders);
@@ -245,8 +227,20 @@ private:
     }
 
     // Every entry of the folder at path with its status (links followed); the names of those
-    // that are folders into folders when asked. A path that is no folder is noted as a file.
+    // that are folders into folders when asked.
     bool entriesOf(const QByteArray &path, std::vector<QByteArray> *folders)
+    {
+        return readFolder(path, [&](FolderNote &note, int descriptor, const dirent &entry) {
+            const Status status = statusAt(descriptor, entry.d_name);
+            note.entries.emplace_back(QByteArray(entry.d_name), status);
+            if (folders && status.present && S_ISDIR(status.mode))
+                folders->emplace_back(entry.d_name);
+        });
+    }
+
+    // Notes the folder at path and hands each of its entries to each(note, folder, entry); a
+    // path that is no folder is noted as a file. False when there was no folder to read.
+    template<typename Each> bool readFolder(const QByteArray &path, Each each)
     {
         const int descriptor = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (descriptor < 0) {
@@ -262,13 +256,8 @@ private:
         }
         FolderNote &note = folder(path, statusOf(own));
         while (const dirent *entry = ::readdir(listing)) {
-            const char *name = entry->d_name;
-            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-                continue;
-            const Status status = statusAt(descriptor, name);
-            note.entries.emplace_back(QByteArray(name), status);
-            if (folders && status.present && S_ISDIR(status.mode))
-                folders->emplace_back(name);
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                each(note, descriptor, *entry);
         }
         ::closedir(listing);
         return true;
@@ -298,7 +287,10 @@ quint64 checksum(const char *data, qsizetype size)
 class Writer
 {
 public:
-    void raw(const void *data, size_t size) { m_bytes.append(static_cast<const char *>(data), qsizetype(size)); }
+    void raw(const void *data, size_t size)
+    {
+        m_bytes.append(static_cast<const char *>(data), qsizetype(size));
+    }
     void number(quint32 value) { raw(&value, sizeof value); }
     // With a terminating zero, counted in the size.
     void bytes(const QByteArray &value)
@@ -324,7 +316,11 @@ private:
 class Reader
 {
 public:
-    Reader(const char *data, size_t size) : m_data(data), m_end(size) { }
+    Reader(const char *data, size_t size)
+        : m_data(data)
+        , m_end(size)
+    {
+    }
 
     bool raw(void *data, size_t size)
     {
@@ -389,14 +385,13 @@ class MappedFile
 public:
     explicit MappedFile(const QString &path)
     {
-        const int descriptor =
-            ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         if (descriptor < 0)
             return;
         struct stat status;
         if (::fstat(descriptor, &status) == 0 && status.st_size > 0) {
-            void *data = ::mmap(nullptr, size_t(status.st_size), PROT_READ, MAP_PRIVATE,
-                                descriptor, 0);
+            void *data =
+                ::mmap(nullptr, size_t(status.st_size), PROT_READ, MAP_PRIVATE, descriptor, 0);
             if (data != MAP_FAILED) {
                 m_data = static_cast<const char *>(data);
                 m_size = size_t(status.st_size);
@@ -477,8 +472,7 @@ QStringList loggingRuleFiles()
 
 bool messageTypeKept(quint32 type)
 {
-    return type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg
-        || type == QtCriticalMsg;
+    return type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg || type == QtCriticalMsg;
 }
 
 } // namespace
@@ -496,8 +490,7 @@ BuildRecord::BuildRecord(const QString &srcDir, const QString &outDir, const QSt
     if (!base.isEmpty() && !m_key.isEmpty()) {
         const QByteArray pair = (sourcePath + QChar(0) + outputPath).toUtf8();
         m_file = base + QLatin1Char('/')
-            + QString::fromLatin1(
-                     QCryptographicHash::hash(pair, QCryptographicHash::Sha1).toHex())
+            + QString::fromLatin1(QCryptographicHash::hash(pair, QCryptographicHash::Sha1).toHex())
             + QStringLiteral(".record");
     }
 }
@@ -568,8 +561,7 @@ bool BuildRecord::replay()
         quint32 pathSize = 0;
         Status own;
         quint32 entryCount = 0;
-        if (!reader.name(&path, &pathSize) || !reader.status(&own)
-            || !reader.number(&entryCount))
+        if (!reader.name(&path, &pathSize) || !reader.status(&own) || !reader.number(&entryCount))
             return false;
         quint32 done = 0;
         do {
@@ -596,8 +588,8 @@ bool BuildRecord::replay()
         bool same = true;
         if (run.withOwn) {
             struct stat status;
-            same = (descriptor >= 0 && ::fstat(descriptor, &status) == 0 ? statusOf(status)
-                                                                          : Status())
+            same =
+                (descriptor >= 0 && ::fstat(descriptor, &status) == 0 ? statusOf(status) : Status())
                 == run.own;
         }
         Reader entries(file.data(), file.size());
@@ -620,9 +612,8 @@ bool BuildRecord::replay()
         return false;
 
     for (const BuildRecordListener::Said &line : said) {
-        const QMessageLogContext context(nullptr, 0, nullptr,
-                                         line.category.isEmpty() ? nullptr
-                                                                 : line.category.constData());
+        const QMessageLogContext context(
+            nullptr, 0, nullptr, line.category.isEmpty() ? nullptr : line.category.constData());
         qt_message_output(line.type, context, line.text);
     }
     SetErrorLog(QString::fromUtf8(log));

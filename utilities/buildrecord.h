@@ -1,10 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
-#include <memory>
 
 struct ContentPackBuildOptions;
 class BuildRecordListener;

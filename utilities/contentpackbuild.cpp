@@ -17,6 +17,7 @@
 #include "stringconversion.h"
 
 #include <google/protobuf/stubs/common.h>
+#include <optional>
 
 #include <QDebug>
 #include <QDir>
@@ -24,8 +25,6 @@
 #include <QFileInfo>
 #include <QObject>
 #include <QVector>
-
-#include <optional>
 
 namespace {
 

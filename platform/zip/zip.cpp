@@ -176,7 +176,7 @@ Zip::ErrorCode Zip::addSource(const QString &entryName, zip_source *source, Comp
     if (index < 0) {
         lib().source_free(source);
         return lib().error_code_zip(lib().get_error(m_archive)) == ZIP_ER_EXISTS ? InvalidEntryName
-                                                                             : WriteFailed;
+                                                                                 : WriteFailed;
     }
     zip_int32_t method = ZIP_CM_DEFLATE;
     if (level == Store || (level == AutoFull && isCompressedAlready(entryName)))
@@ -185,7 +185,7 @@ Zip::ErrorCode Zip::addSource(const QString &entryName, zip_source *source, Comp
         return WriteFailed;
     if (lastModified.isValid()
         && lib().file_set_mtime(m_archive, zip_uint64_t(index),
-                              time_t(lastModified.toSecsSinceEpoch()), 0)
+                                time_t(lastModified.toSecsSinceEpoch()), 0)
             != 0)
         return WriteFailed;
     return Ok;
@@ -202,7 +202,7 @@ Zip::ErrorCode Zip::addEmptyDirectory(const QString &entryName)
         return InvalidEntryName;
     if (lib().dir_add(m_archive, name.toUtf8().constData(), ZIP_FL_ENC_UTF_8) < 0)
         return lib().error_code_zip(lib().get_error(m_archive)) == ZIP_ER_EXISTS ? InvalidEntryName
-                                                                             : WriteFailed;
+                                                                                 : WriteFailed;
     return Ok;
 }
 

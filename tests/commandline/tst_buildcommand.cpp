@@ -377,7 +377,7 @@ void TestBuildCommand::rebuildAfterUnchangedOne()
                   prop(name));
     }
     writeFile(pack + "/data/misc/notes.txt", "plain text, copied\n");
-    const QStringList args { "--cp-build", "--fast",         "--delete",
+    const QStringList args { "--cp-build",       "--fast",          "--delete",
                              "--srcdir=" + pack, "--outdir=" + out, "--jobs=3" };
 
     QCOMPARE(run(args).exitCode, 0);
@@ -389,7 +389,8 @@ void TestBuildCommand::rebuildAfterUnchangedOne()
     QVERIFY(QDir(records).removeRecursively());
     const Run unchanged = run(args);
     QCOMPARE(unchanged.exitCode, 0);
-    QVERIFY2(unchanged.err.contains("42 file(s) are already up to date"), qPrintable(unchanged.err));
+    QVERIFY2(unchanged.err.contains("42 file(s) are already up to date"),
+             qPrintable(unchanged.err));
     QCOMPARE(records.entryList({ "*.record" }, QDir::Files).size(), 1);
     const Run again = run(args);
     QCOMPARE(again.exitCode, 0);

@@ -61,8 +61,8 @@ void TestBuildRecord::init()
     for (const char *file :
          { "packs/Pack/project.cpack.txt", "packs/Pack/data/props/a.pb.txt",
            "packs/Pack/data/props/set/b.pb.txt", "packs/Other/project.cpack.txt",
-           "packs/Other/data/misc/x.txt", "out/project.cpack.bytes",
-           "out/data/props/a.pb.bytes", "out/data/props/b.pb.bytes", "art/props/a.png" })
+           "packs/Other/data/misc/x.txt", "out/project.cpack.bytes", "out/data/props/a.pb.bytes",
+           "out/data/props/b.pb.bytes", "art/props/a.png" })
         QVERIFY(writeFile(path(file), QByteArray("content of ") + file));
     m_options = ContentPackBuildOptions();
     m_options.fast = true;
@@ -114,12 +114,11 @@ void TestBuildRecord::replaysWhatWasSaid()
 void TestBuildRecord::changeDefeatsRecord_data()
 {
     QTest::addColumn<QString>("change");
-    for (const char *change :
-         { "source rewritten, its times put back", "file added below the pack",
-           "file removed from the output", "output's times set back",
-           "file added to an output folder", "pack added beside", "project file beside changed",
-           "folder added in a dependency", "art changed", "verbosity", "working folder",
-           "environment" })
+    for (const char *change : { "source rewritten, its times put back", "file added below the pack",
+                                "file removed from the output", "output's times set back",
+                                "file added to an output folder", "pack added beside",
+                                "project file beside changed", "folder added in a dependency",
+                                "art changed", "verbosity", "working folder", "environment" })
         QTest::newRow(change) << QString::fromLatin1(change);
 }
 
