@@ -17,6 +17,7 @@
 #include "stringconversion.h"
 
 #include <google/protobuf/stubs/common.h>
+#include <ctime>
 #include <optional>
 
 #include <QDebug>
@@ -162,6 +163,26 @@ std::vector<int> runOrderAcrossFolders(const QVector<PlannedFile> &plan,
         }
     }
     return order;
+}
+
+// Returns once a file written from now on is dated a later millisecond than any written so far.
+// A manifest dated in the millisecond of an output reads as older than it at the next build (as
+// after a build stopped before its manifests) and is written again, with a flush.
+void waitPastFileClock()
+{
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 written = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    // File times come from the coarse clock, a tick of a few milliseconds at most.
+    for (int wait = 0; wait < 100; ++wait) {
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000 > written)
+            return;
+        struct timespec pause;
+        pause.tv_sec = 0;
+        pause.tv_nsec = 500 * 1000;
+        ::nanosleep(&pause, nullptr);
+    }
 }
 
 } // namespace
@@ -502,6 +523,7 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
     }
 
     if (!manifestsCurrent) {
+        waitPastFileClock();
         for (const QString &folder : manifestFolders)
             WriteManifest(folder, QString(), &state.outputSizes);
     }

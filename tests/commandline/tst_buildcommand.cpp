@@ -381,15 +381,16 @@ void TestBuildCommand::rebuildAfterUnchangedOne()
                              "--srcdir=" + pack, "--outdir=" + out, "--jobs=3" };
 
     QCOMPARE(run(args).exitCode, 0);
-    // Manifests written in the clock tick of the last outputs are written again.
-    QCOMPARE(run(args).exitCode, 0);
-    // A rebuild with nothing to do reads the packs and keeps a record; the next says what it
+    // The rebuild right after has nothing to do (the manifests are dated after the outputs,
+    // however fast they came): it reads the packs and keeps a record; the next says what it
     // said.
     const QDir records(m_home + "/.cache/Fennimoth/Duskwirel Editor/builds");
     QVERIFY(QDir(records).removeRecursively());
     const Run unchanged = run(args);
     QCOMPARE(unchanged.exitCode, 0);
     QVERIFY2(unchanged.err.contains("42 file(s) are already up to date"),
+             qPrintable(unchanged.err));
+    QVERIFY2(!unchanged.err.contains("deleting:") && !unchanged.err.contains("compiling:"),
              qPrintable(unchanged.err));
     QCOMPARE(records.entryList({ "*.record" }, QDir::Files).size(), 1);
     const Run again = run(args);
@@ -420,10 +421,10 @@ void TestBuildCommand::rebuildAfterUnchangedOne()
     QVERIFY(readFile(output).contains(change == "source edited" ? "edited" : "prop05"));
     QCOMPARE(after.err.contains(QStringLiteral("compiling: \"%1\"").arg(source)),
              change != "stray output");
-    // Nothing to do once more (after manifests written again, perhaps): the same as before.
+    // Nothing to do once more: the same as before, whole and from the record.
     if (change == "source edited")
         QVERIFY(touch(source, -5));
-    QCOMPARE(run(args).exitCode, 0);
+    QCOMPARE(run(args).err, unchanged.err);
     QCOMPARE(run(args).err, unchanged.err);
 }
 
