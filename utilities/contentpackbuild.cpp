@@ -16,8 +16,8 @@
 #include "reporter.h"
 #include "stringconversion.h"
 
-#include <google/protobuf/stubs/common.h>
 #include <ctime>
+#include <google/protobuf/stubs/common.h>
 #include <optional>
 
 #include <QDebug>
