@@ -41,11 +41,11 @@ int RunCommandLine(int argc, char *argv[], RunWindowFunction runWindow)
     if (commandLine.action() == CommandLine::Action::None)
         return runWindow(argc, argv, commandLine.packPaths());
 
-    // No window and no dialog on this path; the application object serves the pipelines'
-    // processes and standard paths.
     // A build's threads come up while the application object is made.
     if (commandLine.action() == CommandLine::Action::Build)
         FileJobs::startThreads(commandLine.buildOptions().jobs);
+    // No window and no dialog on this path; the application object serves the pipelines'
+    // processes and standard paths.
     QCoreApplication app(argc, argv);
     const MessageBuffer::Scope messages;
     switch (commandLine.action()) {

@@ -3,13 +3,14 @@
 #include "contentfile.h"
 #include "contentpackbuildoptions.h"
 #include "filejobs.h"
+#include "folderfilestatus.h"
+#include "folderlisting.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -112,15 +113,6 @@ Status statusAt(int folder, const char *name)
     return statusOf(status);
 }
 
-// The clock that file times are taken from, at its own resolution: a change made from now on
-// is dated now or later.
-qint64 coarseNow()
-{
-    struct timespec now;
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    return nanoseconds(now);
-}
-
 struct FolderNote
 {
     QByteArray path;
@@ -133,28 +125,24 @@ class Notes
 {
 public:
     // Every folder below path (links to folders named, not followed, as the index reads a
-    // pack), with the status of each file when files is set.
-    void tree(const QByteArray &path, bool files)
+    // pack), with the status of each file when files is set; hidden entries only when hidden is
+    // set, as the readers of each tree list them.
+    void tree(const QByteArray &path, bool files, bool hidden)
     {
         std::vector<QByteArray> below;
-        readFolder(path, [&](FolderNote &note, int descriptor, const dirent &entry) {
-            bool realFolder = entry.d_type == DT_DIR;
-            if (entry.d_type == DT_UNKNOWN) {
-                struct stat status;
-                realFolder = ::fstatat(descriptor, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0
-                    && S_ISDIR(status.st_mode);
-            }
-            if (realFolder)
-                below.emplace_back(entry.d_name);
+        readFolder(path, hidden, [&](FolderNote &note, int descriptor, const FolderEntry &entry) {
+            const QByteArray name = QFile::encodeName(entry.name);
+            if (entry.isDir && !entry.isSymLink)
+                below.push_back(name);
             else if (files)
-                note.entries.emplace_back(QByteArray(entry.d_name),
-                                          statusAt(descriptor, entry.d_name));
+                note.entries.emplace_back(name, statusAt(descriptor, name.constData()));
         });
         for (const QByteArray &name : below)
-            tree(path + '/' + name, files);
+            tree(path + '/' + name, files, hidden);
     }
 
-    // A folder looked in for packs: its entries, and the entries of each folder in it.
+    // A folder looked in for packs: its entries, and the entries of each folder in it, hidden
+    // ones left out as the discovery leaves them out.
     void packsFolder(const QByteArray &path)
     {
         std::vector<QByteArray> folders;
@@ -230,36 +218,38 @@ private:
     // that are folders into folders when asked.
     bool entriesOf(const QByteArray &path, std::vector<QByteArray> *folders)
     {
-        return readFolder(path, [&](FolderNote &note, int descriptor, const dirent &entry) {
-            const Status status = statusAt(descriptor, entry.d_name);
-            note.entries.emplace_back(QByteArray(entry.d_name), status);
-            if (folders && status.present && S_ISDIR(status.mode))
-                folders->emplace_back(entry.d_name);
-        });
+        return readFolder(
+            path, false, [&](FolderNote &note, int descriptor, const FolderEntry &entry) {
+                const QByteArray name = QFile::encodeName(entry.name);
+                note.entries.emplace_back(name, statusAt(descriptor, name.constData()));
+                if (folders && entry.isDir)
+                    folders->push_back(name);
+            });
     }
 
-    // Notes the folder at path and hands each of its entries to each(note, folder, entry); a
-    // path that is no folder is noted as a file. False when there was no folder to read.
-    template<typename Each> bool readFolder(const QByteArray &path, Each each)
+    // Notes the folder at path and hands each entry its listing shows to each(note, folder,
+    // entry); a path that is no folder is noted as a file. False when there was no folder to
+    // read. The folder's status is taken before it is listed, so that a change to the listing
+    // dates the folder later.
+    template<typename Each> bool readFolder(const QByteArray &path, bool hidden, Each each)
     {
-        const int descriptor = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int descriptor = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (descriptor < 0) {
             file(path);
             return false;
         }
         struct stat own;
-        DIR *listing = ::fdopendir(descriptor);
-        if (!listing || ::fstat(descriptor, &own) != 0) {
-            listing ? ::closedir(listing) : ::close(descriptor);
+        QList<FolderEntry> entries;
+        if (::fstat(descriptor, &own) != 0
+            || !ListFolder(QFile::decodeName(path), &entries, hidden)) {
+            ::close(descriptor);
             m_complete = false;
             return false;
         }
         FolderNote &note = folder(path, statusOf(own));
-        while (const dirent *entry = ::readdir(listing)) {
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                each(note, descriptor, *entry);
-        }
-        ::closedir(listing);
+        for (const FolderEntry &entry : std::as_const(entries))
+            each(note, descriptor, entry);
+        ::close(descriptor);
         return true;
     }
 
@@ -483,7 +473,7 @@ BuildRecord::BuildRecord(const QString &srcDir, const QString &outDir, const QSt
     , m_sourcePath(sourcePath)
     , m_outputPath(outputPath)
     , m_artFolder(options.hiResDir.isEmpty() ? QString() : QDir(options.hiResDir).absolutePath())
-    , m_startedAt(coarseNow())
+    , m_startedAt(FileClockNow())
     , m_threads(options.jobs)
 {
     const QString base = folder();
@@ -647,12 +637,13 @@ void BuildRecord::keep(const QStringList &scannedFolders, const QStringList &ind
     const std::unique_ptr<BuildRecordListener> listener = std::move(m_listening);
 
     Notes notes;
-    notes.tree(QFile::encodeName(m_sourcePath), true);
-    notes.tree(QFile::encodeName(m_outputPath), true);
+    // The index leaves hidden entries out; a build's stale outputs take them in.
+    notes.tree(QFile::encodeName(m_sourcePath), true, false);
+    notes.tree(QFile::encodeName(m_outputPath), true, true);
     if (!m_artFolder.isEmpty())
-        notes.tree(QFile::encodeName(m_artFolder), true);
+        notes.tree(QFile::encodeName(m_artFolder), true, false);
     for (const QString &root : indexedRoots)
-        notes.tree(QFile::encodeName(QDir(root).absolutePath()), false);
+        notes.tree(QFile::encodeName(QDir(root).absolutePath()), false, false);
     for (const QString &folder : scannedFolders)
         notes.packsFolder(QFile::encodeName(QDir(folder).absolutePath()));
     for (const QString &file : loggingRuleFiles())

@@ -173,11 +173,7 @@ void waitPastFileClock()
     struct timespec now;
     ::clock_gettime(CLOCK_REALTIME, &now);
     const qint64 written = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-    // File times come from the coarse clock, a tick of a few milliseconds at most.
-    for (int wait = 0; wait < 100; ++wait) {
-        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-        if (qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000 > written)
-            return;
+    for (int wait = 0; wait < 100 && FileClockNow() / 1000000 <= written; ++wait) {
         struct timespec pause;
         pause.tv_sec = 0;
         pause.tv_nsec = 500 * 1000;

@@ -1,5 +1,6 @@
 #include "folderfilestatus.h"
 
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,4 +68,11 @@ bool FolderFileStatus::lookUp(const QString &path, int flags, struct stat *statu
                          flags)
             == 0;
     return ::fstatat(AT_FDCWD, QFile::encodeName(path).constData(), status, flags) == 0;
+}
+
+qint64 FileClockNow()
+{
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }

@@ -28,3 +28,8 @@ private:
     QString m_folder;
     int m_descriptor = -1;
 };
+
+// Now on the clock that file times are taken from, in nanoseconds since the epoch, at that
+// clock's own resolution (a tick of a few milliseconds): a file changed from now on is dated
+// now or later.
+qint64 FileClockNow();

@@ -35,6 +35,7 @@ class TestBuildRecord : public QObject
 private slots:
     void init();
     void replaysWhatWasSaid();
+    void hiddenFilesOfPacksAreNotRead();
     void changeDefeatsRecord_data();
     void changeDefeatsRecord();
     void changeWhileBuildingKeepsNoRecord();
@@ -62,7 +63,7 @@ void TestBuildRecord::init()
          { "packs/Pack/project.cpack.txt", "packs/Pack/data/props/a.pb.txt",
            "packs/Pack/data/props/set/b.pb.txt", "packs/Other/project.cpack.txt",
            "packs/Other/data/misc/x.txt", "out/project.cpack.bytes", "out/data/props/a.pb.bytes",
-           "out/data/props/b.pb.bytes", "art/props/a.png" })
+           "out/data/props/b.pb.bytes", "art/props/a.png", "packs/Pack/.git/index" })
         QVERIFY(writeFile(path(file), QByteArray("content of ") + file));
     m_options = ContentPackBuildOptions();
     m_options.fast = true;
@@ -111,14 +112,26 @@ void TestBuildRecord::replaysWhatWasSaid()
     QVERIFY(record(options)->replay());
 }
 
+void TestBuildRecord::hiddenFilesOfPacksAreNotRead()
+{
+    keepRecord();
+    // The index leaves hidden entries out, so a version-control folder in a pack may change.
+    QVERIFY(writeFile(path("packs/Pack/.git/index"), "another index"));
+    QVERIFY(writeFile(path("packs/Pack/.git/HEAD"), "ref"));
+    QTest::ignoreMessage(QtDebugMsg, "parsing directory");
+    QTest::ignoreMessage(QtWarningMsg, "1 file(s) are already up to date");
+    QVERIFY(record(m_options)->replay());
+}
+
 void TestBuildRecord::changeDefeatsRecord_data()
 {
     QTest::addColumn<QString>("change");
-    for (const char *change : { "source rewritten, its times put back", "file added below the pack",
-                                "file removed from the output", "output's times set back",
-                                "file added to an output folder", "pack added beside",
-                                "project file beside changed", "folder added in a dependency",
-                                "art changed", "verbosity", "working folder", "environment" })
+    for (const char *change :
+         { "source rewritten, its times put back", "file added below the pack",
+           "file removed from the output", "output's times set back",
+           "file added to an output folder", "hidden file added to an output folder",
+           "pack added beside", "project file beside changed", "folder added in a dependency",
+           "art changed", "verbosity", "working folder", "environment" })
         QTest::newRow(change) << QString::fromLatin1(change);
 }
 
@@ -148,6 +161,9 @@ void TestBuildRecord::changeDefeatsRecord()
         QVERIFY(setBack(path("out/data/props/a.pb.bytes")));
     } else if (change == "file added to an output folder") {
         QVERIFY(writeFile(path("out/data/props/stray.pb.bytes"), "stray"));
+    } else if (change == "hidden file added to an output folder") {
+        // A build with --delete removes hidden outputs too.
+        QVERIFY(writeFile(path("out/data/props/.stray"), "stray"));
     } else if (change == "pack added beside") {
         QVERIFY(writeFile(path("packs/New/project.cpack.txt"), "project_id: \"new\"\n"));
     } else if (change == "project file beside changed") {
