@@ -287,13 +287,18 @@ bool encodeMessage(const Message &message, const QString &path, bool asText, boo
 
 } // namespace
 
-bool SaveProtobufOutput(const Message &message, const QString &path, bool asText)
+bool SaveProtobufOutput(const Message &message, const QString &path, bool asText,
+                        qint64 *writtenSize)
 {
     SetCurrentFile(path);
     std::string bytes;
     if (!encodeMessage(message, path, asText, false, &bytes))
         return false;
-    return WriteOutputFile(path, QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
+    if (!WriteOutputFile(path, QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()))))
+        return false;
+    if (writtenSize)
+        *writtenSize = qint64(bytes.size());
+    return true;
 }
 
 QString LastParseError()

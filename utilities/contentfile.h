@@ -89,8 +89,10 @@ QString SaveFailureReason(const QFileDevice &file);
 bool CommitSaveFile(QSaveFile *file);
 
 // As SaveProtobufFile, for the regenerable outputs of a build or an unpacking: written with
-// WriteOutputFile, so without a flush of its own, and a link at the path is replaced.
-bool SaveProtobufOutput(const google::protobuf::Message &message, const QString &path, bool asText);
+// WriteOutputFile, so without a flush of its own, and a link at the path is replaced. The size
+// written goes to writtenSize when it is given.
+bool SaveProtobufOutput(const google::protobuf::Message &message, const QString &path, bool asText,
+                        qint64 *writtenSize = nullptr);
 
 // Why the most recent load or parse of a content file that was there failed to parse: the
 // parser's line, column and reason for text, a short reason for binary. Empty after a success

@@ -14,11 +14,16 @@
 #include "manifest.h"
 #include "projectfileindex.h"
 #include "reporter.h"
+#include "ruravor.pb.h"
 #include "stringconversion.h"
 
 #include <ctime>
 #include <google/protobuf/stubs/common.h>
+#include <iterator>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <QDebug>
 #include <QDir>
@@ -117,14 +122,17 @@ void lookAtRecord(PlannedFile *planned, const ProjectFile &file,
     }
 }
 
-// Converts one content file, on whichever thread; true when its output was written.
+// Converts one content file, on whichever thread; true when its output was written, with its
+// size in writtenSize.
 bool compileContentFile(const ContentPackBuildOptions &options, const ProjectFile &file,
-                        const QString &outputFile, const ContentPackLocation &location)
+                        const QString &outputFile, const ContentPackLocation &location,
+                        qint64 *writtenSize)
 {
     if (options.verbosity >= 2)
         qDebug() << "compiling:" << file.path;
     try {
-        if (SaveProtobufAsBinary(file.path, outputFile, options.validate, file.type, location))
+        if (SaveProtobufAsBinary(file.path, outputFile, options.validate, file.type, location,
+                                 writtenSize))
             return true;
         if (options.verbosity >= 0)
             qWarning() << "ERROR: couldn't compile:" << file.path;
@@ -165,14 +173,19 @@ std::vector<int> runOrderAcrossFolders(const QVector<PlannedFile> &plan,
     return order;
 }
 
-// Returns once a file written from now on is dated a later millisecond than any written so far.
-// A manifest dated in the millisecond of an output reads as older than it at the next build (as
-// after a build stopped before its manifests) and is written again, with a flush.
-void waitPastFileClock()
+// The millisecond a file written now could be dated at the latest.
+qint64 fileClockMark()
 {
     struct timespec now;
     ::clock_gettime(CLOCK_REALTIME, &now);
-    const qint64 written = qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Returns once a file written from now on is dated a later millisecond than the mark. A manifest
+// dated in the millisecond of an output reads as older than it at the next build (as after a
+// build stopped before its manifests) and is written again, with a flush.
+void waitPastFileClock(qint64 written)
+{
     for (int wait = 0; wait < 100 && FileClockNow() / 1000000 <= written; ++wait) {
         struct timespec pause;
         pause.tv_sec = 0;
@@ -180,6 +193,38 @@ void waitPastFileClock()
         ::nanosleep(&pause, nullptr);
     }
 }
+
+// A flush of the output's file system on a thread of its own, begun while the compiles still
+// run: the disk takes what is written while the rest is made, and the flush that ends the build
+// (which alone says whether the build is on disk) finds little left to wait for.
+class EarlyFlush
+{
+public:
+    EarlyFlush() = default;
+    EarlyFlush(const EarlyFlush &) = delete;
+    EarlyFlush &operator=(const EarlyFlush &) = delete;
+    ~EarlyFlush() { finish(); }
+
+    void start(const QString &folder)
+    {
+        if (m_thread.joinable())
+            return;
+        try {
+            m_thread = std::thread([folder] { SyncFileSystem(folder); });
+        } catch (const std::system_error &) {
+            // No thread to be had: the last flush does it all.
+        }
+    }
+
+    void finish()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -391,17 +436,26 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
             jobFiles << i;
         }
     }
+    // Each job's output size, for the manifest, which need not ask for it again.
+    std::vector<qint64> writtenSizes(size_t(jobFiles.size()), -1);
     FileJobs jobs(
         int(jobFiles.size()), options.jobs,
         [&](int job) {
             const PlannedFile &planned = plan.at(jobFiles.at(job));
             return compileContentFile(options, *planned.file, planned.outputFile,
-                                      registry.value(planned.file->packId))
+                                      registry.value(planned.file->packId),
+                                      &writtenSizes[size_t(job)])
                 ? 1
                 : 0;
         },
         runOrderAcrossFolders(plan, jobFiles));
 
+    // A build of many files on several threads begins a flush once a tenth of its compiles
+    // are taken.
+    EarlyFlush earlyFlush;
+    const int earlyFlushAt = FileJobs::threadCount(options.jobs) > 1 && jobFiles.size() >= 200
+        ? int(jobFiles.size() / 10)
+        : -1;
     int progress = 0;
     for (const PlannedFile &planned : std::as_const(plan)) {
         const ProjectFile &file = *planned.file;
@@ -447,14 +501,22 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
                 continue;
             }
             ForgetBuildOutputSize(&state, planned.outputFile);
+            qint64 writtenSize = -1;
             const bool built = planned.job >= 0
                 ? jobs.take(planned.job) == 1
-                : compileContentFile(options, file, planned.outputFile,
-                                     registry.value(file.packId));
-            if (built)
+                : compileContentFile(options, file, planned.outputFile, registry.value(file.packId),
+                                     &writtenSize);
+            if (planned.job >= 0)
+                writtenSize = writtenSizes[size_t(planned.job)];
+            if (planned.job >= 0 && planned.job == earlyFlushAt)
+                earlyFlush.start(outputPath);
+            if (built) {
                 KeepBuildOutput(options.deleteStale, &state.staleSet, planned.outputFile);
-            else
+                if (writtenSize >= 0)
+                    state.outputSizes.insert(planned.outputFile, writtenSize);
+            } else {
                 ++state.errorCount;
+            }
         } else if (file.image) {
             BuildArtFile(&state, file.path, planned.relativePath, planned.outputFile, file.zipped);
         } else if (file.path.endsWith(QLatin1String(".txt"))
@@ -519,13 +581,24 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
     }
 
     if (!manifestsCurrent) {
-        waitPastFileClock();
-        for (const QString &folder : manifestFolders)
-            WriteManifest(folder, QString(), &state.outputSizes);
+        // The wait for the file clock mostly passes while the manifests are made.
+        const qint64 lastOutput = fileClockMark();
+        ruravor::Manifest manifests[std::size(manifestFolders)];
+        bool made[std::size(manifestFolders)];
+        for (size_t i = 0; i < std::size(manifestFolders); ++i) {
+            made[i] = MakeManifest(manifestFolders[i], QString(), &manifests[i], &state.outputSizes,
+                                   options.jobs);
+        }
+        waitPastFileClock(lastOutput);
+        for (size_t i = 0; i < std::size(manifestFolders); ++i) {
+            if (made[i])
+                SaveProtobufOutput(manifests[i], ManifestPath(manifestFolders[i]), false);
+        }
     }
     // The outputs are written without a flush each: one flush makes the finished build durable.
     // A build that wrote, deleted and made nothing has nothing to flush (a build stopped before
     // its flush left its manifests behind its outputs, so the next one writes them again).
+    earlyFlush.finish();
     const bool wroteSomething = outputFolderMade || state.outputsChanged || !manifestsCurrent;
     if (wroteSomething && !SyncFileSystem(outputPath)) {
         qWarning() << "error: cannot flush the output folder to disk:" << outputPath;

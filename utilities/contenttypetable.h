@@ -16,7 +16,7 @@ struct ContentType
 {
     using TextToBin = bool (*)(const QString &srcPath, const QString &dstPath, bool validate,
                                const google::protobuf::Descriptor *type,
-                               ContentPackLocation location);
+                               ContentPackLocation location, qint64 *writtenSize);
     using BinToText = bool (*)(const QString &srcPath, const QString &dstPath,
                                const google::protobuf::Descriptor *type,
                                ContentPackLocation location);

@@ -7,10 +7,11 @@
 #include <QObject>
 
 bool SaveProtobufAsBinary(const QString &srcPath, const QString &dstPath, bool validate,
-                          const google::protobuf::Descriptor *type, ContentPackLocation location)
+                          const google::protobuf::Descriptor *type, ContentPackLocation location,
+                          qint64 *writtenSize)
 {
     if (const ContentType *entry = FindContentType(type))
-        return entry->textToBin(srcPath, dstPath, validate, type, location);
+        return entry->textToBin(srcPath, dstPath, validate, type, location, writtenSize);
 
     if (srcPath.endsWith(QLatin1String(".scratch.txt")))
         return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -23,3 +24,10 @@ struct FolderEntry
 // thousands of files costs a fraction of QDirIterator's, which makes a QFileInfo of each.
 // False, with no entries, when the folder cannot be read.
 bool ListFolder(const QString &folder, QList<FolderEntry> *entries, bool hidden = false);
+
+// The listings of the folder and of every folder below it, by the path below the folder (empty
+// for the folder itself, then "a", "a/b"), hidden entries as ListFolder leaves them; links to
+// folders are not followed. The folders of one depth are listed at once on up to threads
+// threads (see FileJobs::threadCount). A folder that cannot be read has no listing.
+QHash<QString, QList<FolderEntry>> ListFolderTree(const QString &folder, int threads,
+                                                  bool hidden = false);

@@ -1,6 +1,7 @@
 #include "manifest.h"
 
 #include "contentfile.h"
+#include "folderlisting.h"
 #include "ruravor.pb.h"
 
 #include <optional>
@@ -8,7 +9,6 @@
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -31,65 +31,80 @@ std::optional<QCryptographicHash::Algorithm> digestAlgorithm(const QString &meth
     return std::nullopt;
 }
 
+// Calls addFile with the path below the folder of every regular file (or link to one) in the
+// listing of below and the folders below it: in the file system's order, each folder's files
+// where the walk meets the folder; hidden entries and links to folders left out.
+template<typename AddFile>
+void walkFiles(const QHash<QString, QList<FolderEntry>> &listings, const QString &below,
+               const AddFile &addFile)
+{
+    const auto listing = listings.constFind(below);
+    if (listing == listings.cend())
+        return;
+    for (const FolderEntry &found : *listing) {
+        const QString name = below.isEmpty() ? found.name : below + QLatin1Char('/') + found.name;
+        if (found.isDir) {
+            if (!found.isSymLink)
+                walkFiles(listings, name, addFile);
+        } else if (found.isFile && name != ManifestFileName) {
+            addFile(name);
+        }
+    }
+}
+
 } // namespace
 
-bool WriteManifest(const QString &folder, const QString &digestMethod,
-                   const QHash<QString, qint64> *knownSizes)
+bool MakeManifest(const QString &folder, const QString &digestMethod, ruravor::Manifest *manifest,
+                  const QHash<QString, qint64> *knownSizes, int threads)
 {
-    const QFileInfo folderInfo(folder);
-    if (!folderInfo.isDir())
+    manifest->Clear();
+    if (!QFileInfo(folder).isDir())
         return false;
-
-    const QString manifestPath = ManifestPath(folder);
 
     bool knownMethod = false;
     const std::optional<QCryptographicHash::Algorithm> algorithm =
         digestAlgorithm(digestMethod, &knownMethod);
     if (!knownMethod)
         return false;
-
-    const QString prefix = folderInfo.canonicalFilePath() + QLatin1Char('/');
-
-    ruravor::Manifest manifest;
     if (algorithm)
-        manifest.set_entries_digest_method(digestMethod.toStdString());
+        manifest->set_entries_digest_method(digestMethod.toStdString());
 
-    int failures = 0;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.isDir())
-            continue;
-        const QString name = QString(path).remove(prefix);
-        if (name == ManifestFileName)
-            continue;
-
-        ruravor::Manifest_Entry *entry = manifest.add_entries();
+    bool complete = true;
+    walkFiles(ListFolderTree(folder, threads), QString(), [&](const QString &name) {
+        const QString path = folder + QLatin1Char('/') + name;
+        ruravor::Manifest_Entry *entry = manifest->add_entries();
         entry->set_name(name.toStdString());
         qint64 size = -1;
         if (knownSizes)
             size = knownSizes->value(path, -1);
-        entry->set_size(size >= 0 ? size : info.size());
+        entry->set_size(size >= 0 ? size : QFileInfo(path).size());
 
         if (algorithm) {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly)) {
                 qWarning() << "cannot open file for read:" << path;
-                ++failures;
-                continue;
+                complete = false;
+                return;
             }
             QCryptographicHash hash(*algorithm);
             hash.addData(&file);
             entry->set_digest(hash.result().toHex().toStdString());
         }
-    }
+    });
+    return complete;
+}
 
-    if (failures > 0) {
-        QFile::remove(manifestPath);
-        return false;
-    }
-    return SaveProtobufOutput(manifest, manifestPath, false);
+bool WriteManifest(const QString &folder, const QString &digestMethod,
+                   const QHash<QString, qint64> *knownSizes, int threads)
+{
+    ruravor::Manifest manifest;
+    if (MakeManifest(folder, digestMethod, &manifest, knownSizes, threads))
+        return SaveProtobufOutput(manifest, ManifestPath(folder), false);
+    // Entries made and yet a failure: a file could not be read for its digest. No manifest
+    // rather than an incomplete one.
+    if (manifest.entries_size() > 0)
+        QFile::remove(ManifestPath(folder));
+    return false;
 }
 
 QString ManifestPath(const QString &folder)

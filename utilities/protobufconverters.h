@@ -27,10 +27,12 @@ class Message;
 QStringList UnknownFieldNumbers(const google::protobuf::Message &message);
 
 // Converts a content file of type T into its binary twin at dstPath (used unchanged), after
-// validating it when asked. Failures are appended to the log text.
+// validating it when asked. Failures are appended to the log text; the size written goes to
+// writtenSize when it is given.
 template<class T, auto Loader>
 bool ProtobufTextToBin(const QString &srcPath, const QString &dstPath, bool validate,
-                       const google::protobuf::Descriptor *type, ContentPackLocation location)
+                       const google::protobuf::Descriptor *type, ContentPackLocation location,
+                       qint64 *writtenSize)
 {
     SetCurrentFile(srcPath);
     std::unique_ptr<T> message(Loader(srcPath, location));
@@ -46,7 +48,7 @@ bool ProtobufTextToBin(const QString &srcPath, const QString &dstPath, bool vali
     }
 
     // The output's folder is made by the write when it is missing.
-    if (!SaveProtobufOutput(*message, dstPath, false)) {
+    if (!SaveProtobufOutput(*message, dstPath, false, writtenSize)) {
         // Name the file, so that the failure box of the build says which one it was.
         qWarning() << "text to binary write failed:" << dstPath;
         AppendErrorLog(QObject::tr("Text-to-Binary Could not write file: ") + dstPath + "\n\n");

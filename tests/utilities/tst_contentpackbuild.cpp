@@ -7,10 +7,13 @@
 #include "ruravor.pb.h"
 #include "testfiles.h"
 
+#include <atomic>
 #include <dlfcn.h>
+#include <functional>
 #include <google/protobuf/text_format.h>
 #include <google/protobuf/util/message_differencer.h>
 #include <memory>
+#include <mutex>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -22,15 +25,22 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-// File-system flushes made by this program, counted on their way to the C library.
-int fileSystemFlushes = 0;
+// File-system flushes made by this program, counted on their way to the C library; a build may
+// flush on a thread of its own.
+std::atomic<int> fileSystemFlushes { 0 };
+std::mutex flushObserverMutex;
+std::function<void()> flushObserver; // called as each flush ends
 
 extern "C" int syncfs(int fd) noexcept
 {
     ++fileSystemFlushes;
     using Flush = int (*)(int);
     static const auto flush = reinterpret_cast<Flush>(dlsym(RTLD_NEXT, "syncfs"));
-    return flush ? flush(fd) : 0;
+    const int result = flush ? flush(fd) : 0;
+    const std::lock_guard<std::mutex> lock(flushObserverMutex);
+    if (flushObserver)
+        flushObserver();
+    return result;
 }
 
 namespace {
@@ -231,6 +241,7 @@ private slots:
     void onlyABuildThatWroteFlushes_data();
     void onlyABuildThatWroteFlushes();
     void manifestSizesAfterARebuild();
+    void manyFilesOnSeveralThreads();
     void manifestsFollowTheOutputs_data();
     void manifestsFollowTheOutputs();
     void deletedSourceLosesItsOutput();
@@ -501,7 +512,7 @@ void TestContentPackBuild::onlyABuildThatWroteFlushes()
     options.deleteStale = true;
     fileSystemFlushes = 0;
     QVERIFY(BuildContentPack(source, output, options));
-    QCOMPARE(fileSystemFlushes, 1);
+    QCOMPARE(fileSystemFlushes.load(), 1);
 
     const QDateTime built = QDateTime::currentDateTime().addSecs(-60);
     setTreeModificationTime(source, built.addSecs(-60));
@@ -520,7 +531,52 @@ void TestContentPackBuild::onlyABuildThatWroteFlushes()
 
     fileSystemFlushes = 0;
     QCOMPARE(BuildContentPack(source, output, options), change != "broken");
-    QCOMPARE(fileSystemFlushes, flushed ? 1 : 0);
+    QCOMPARE(fileSystemFlushes.load(), flushed ? 1 : 0);
+}
+
+void TestContentPackBuild::manyFilesOnSeveralThreads()
+{
+    // Such a build also flushes while it compiles: the flush it ends with still comes after
+    // every output and manifest, and the manifests give the sizes on disk.
+    const QString source = workPath("packs/Mine");
+    const QString output = workPath("out");
+    writeFile(source + "/project.cpack.txt", projectText("mine"));
+    for (int i = 0; i < 300; ++i) {
+        writeFile(source + QStringLiteral("/data/props/set%1/prop_%2.pb.txt").arg(i % 7).arg(i),
+                  "ui_name: \"" + QByteArray(i % 40 + 1, 'x') + "\"\n");
+    }
+    auto outputTree = [&] {
+        QStringList files;
+        QDirIterator it(output, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        files.sort();
+        return files;
+    };
+    QStringList lastFlushSaw;
+    {
+        const std::lock_guard<std::mutex> lock(flushObserverMutex);
+        flushObserver = [&] { lastFlushSaw = outputTree(); };
+    }
+    ContentPackBuildOptions options = commandLineOptions();
+    options.jobs = 4;
+    fileSystemFlushes = 0;
+    const bool built = BuildContentPack(source, output, options);
+    {
+        const std::lock_guard<std::mutex> lock(flushObserverMutex);
+        flushObserver = nullptr;
+    }
+    QVERIFY(built);
+    QCOMPARE(fileSystemFlushes.load(), 2);
+    const QStringList onDisk = outputTree();
+    QCOMPARE(lastFlushSaw, onDisk);
+
+    const ruravor::Manifest manifest = readManifest(output + "/data/manifest.mf.bytes");
+    QCOMPARE(manifest.entries_size(), 300);
+    for (const ruravor::Manifest_Entry &entry : manifest.entries()) {
+        const QString path = output + "/data/" + QString::fromStdString(entry.name());
+        QCOMPARE(entry.size(), QFileInfo(path).size());
+    }
 }
 
 void TestContentPackBuild::manifestSizesAfterARebuild()

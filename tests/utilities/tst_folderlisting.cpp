@@ -19,6 +19,8 @@ private slots:
     void entriesAsQtSeesThem_data();
     void entriesAsQtSeesThem();
     void missingFolder();
+    void treeListing_data();
+    void treeListing();
 
 private:
     QTemporaryDir m_dir;
@@ -92,6 +94,43 @@ void TestFolderListing::missingFolder()
     QVERIFY(!ListFolder(m_dir.path() + "/missing", &entries));
     QVERIFY(entries.isEmpty());
     QVERIFY(!ListFolder(folder() + "/file.pb.txt", &entries));
+}
+
+void TestFolderListing::treeListing_data()
+{
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<QStringList>("folders");
+    const QStringList visible { "", "sub", "sub/deeper" };
+    QTest::newRow("one thread") << false << 1 << visible;
+    QTest::newRow("several threads") << false << 4 << visible;
+    QTest::newRow("hidden ones too") << true << 4 << (visible + QStringList { ".hiddenfolder" });
+}
+
+void TestFolderListing::treeListing()
+{
+    QFETCH(bool, hidden);
+    QFETCH(int, threads);
+    QFETCH(QStringList, folders);
+    writeFile(folder() + "/sub/deeper/deepest.txt", "x");
+    const QHash<QString, QList<FolderEntry>> tree = ListFolderTree(folder(), threads, hidden);
+    // The link to a folder is listed and not followed.
+    QStringList keys = tree.keys();
+    keys.sort();
+    folders.sort();
+    QCOMPARE(keys, folders);
+    for (const QString &below : folders) {
+        QList<FolderEntry> entries;
+        QVERIFY(ListFolder(below.isEmpty() ? folder() : folder() + "/" + below, &entries, hidden));
+        QStringList expected;
+        for (const FolderEntry &entry : entries)
+            expected << entry.name;
+        QStringList listed;
+        for (const FolderEntry &entry : tree.value(below))
+            listed << entry.name;
+        QCOMPARE(listed, expected);
+    }
+    QVERIFY(ListFolderTree(m_dir.path() + "/missing", threads).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestFolderListing)

@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -46,6 +47,8 @@ private slots:
     void emptyFolderGivesAnEmptyManifest();
     void missingFolderWritesNothing();
     void unreadableFileRemovesTheManifest();
+    void walkOrderOnAnyNumberOfThreads_data();
+    void walkOrderOnAnyNumberOfThreads();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -146,6 +149,50 @@ void TestManifest::unreadableFileRemovesTheManifest()
     // Without digests the file need not be read.
     QVERIFY(WriteManifest(folder(), QString()));
     QFile::setPermissions(folder() + "/a.png", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void TestManifest::walkOrderOnAnyNumberOfThreads_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("one thread") << 1;
+    QTest::newRow("several threads") << 4;
+}
+
+void TestManifest::walkOrderOnAnyNumberOfThreads()
+{
+    // Files in the order a depth-first walk of the file system meets them, whatever the number of
+    // threads that list the folders; links to files listed, links to folders not followed.
+    QFETCH(int, threads);
+    for (int i = 0; i < 12; ++i) {
+        writeFile(folder() + QStringLiteral("/f%1.png").arg(i), "x");
+        writeFile(folder() + QStringLiteral("/d%1/g%1.png").arg(i), "xx");
+        writeFile(folder() + QStringLiteral("/d%1/e/h%1.png").arg(i), "xxx");
+    }
+    QVERIFY(QFile::link(folder() + "/a.png", folder() + "/file-link.png"));
+    QVERIFY(QFile::link(folder() + "/d1", folder() + "/folder-link"));
+    QVERIFY(QFile::link(folder() + "/nowhere", folder() + "/dangling.png"));
+
+    QStringList walked;
+    QDirIterator it(folder(), QDir::AllEntries | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString name = it.next().mid(folder().size() + 1);
+        if (!it.fileInfo().isDir() && name != "manifest.mf.bytes")
+            walked << name;
+    }
+
+    const QHash<QString, qint64> knownSizes { { folder() + "/f3.png", 1234 } };
+    ruravor::Manifest manifest;
+    QVERIFY(MakeManifest(folder(), QString(), &manifest, &knownSizes, threads));
+    QStringList listed;
+    for (const ruravor::Manifest_Entry &entry : manifest.entries()) {
+        listed << QString::fromStdString(entry.name());
+        if (entry.name() == "f3.png")
+            QCOMPARE(entry.size(), 1234);
+    }
+    QCOMPARE(listed, walked);
+    QVERIFY(listed.contains("file-link.png"));
+    QVERIFY(!listed.contains("folder-link/g1.png"));
 }
 
 QTEST_GUILESS_MAIN(TestManifest)
