@@ -205,6 +205,11 @@ void ContentIndex::addRecord(const ProjectFile &file)
     m_pending.append(file);
 }
 
+void ContentIndex::reserveRecords(int more)
+{
+    m_pending.reserve(m_pending.size() + more);
+}
+
 void ContentIndex::settle() const
 {
     if (m_pending.isEmpty())

@@ -102,6 +102,8 @@ public:
     // aside until the index is first asked or changed otherwise: a command-line build indexes
     // thousands of files and never asks.
     void addRecord(const ProjectFile &file);
+    // Makes room for that many more records.
+    void reserveRecords(int more);
     // Reads the file at path again after a save, or adds it when it is new; a path outside the
     // open packs is ignored. A path whose file is gone is removed.
     void updateFile(const QString &path);

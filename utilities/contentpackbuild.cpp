@@ -370,8 +370,10 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
                          &sources, &outputs);
     });
 
-    QHash<QString, QVector<int>> outputOwners; // output path: the records that build it
-    outputOwners.reserve(files.size());
+    // Output path: the first record that builds it, and every one for the few built by more.
+    QHash<QString, int> firstOwners;
+    firstOwners.reserve(files.size());
+    QHash<QString, QVector<int>> sharedOutputs;
     state.outputSizes.reserve(files.size());
     for (int i = 0; i < plan.size(); ++i) {
         PlannedFile &planned = plan[i];
@@ -387,14 +389,20 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
             planned.outside = true;
             continue;
         }
-        outputOwners[planned.outputFile] << i;
+        const auto first = firstOwners.constFind(planned.outputFile);
+        if (first == firstOwners.cend()) {
+            firstOwners.insert(planned.outputFile, i);
+        } else {
+            QVector<int> &owners = sharedOutputs[planned.outputFile];
+            if (owners.isEmpty())
+                owners << *first;
+            owners << i;
+        }
     }
 
     // Output names ignore letter case and a content file's sub-folders: two sources of one
     // output would each overwrite the other, so neither is built.
-    for (const QVector<int> &owners : std::as_const(outputOwners)) {
-        if (owners.size() < 2)
-            continue;
+    for (const QVector<int> &owners : std::as_const(sharedOutputs)) {
         for (const int owner : owners) {
             for (const int other : owners) {
                 if (other != owner)

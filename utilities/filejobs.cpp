@@ -37,12 +37,17 @@ struct HeldMessage
     QString currentFile;
 };
 
-struct JobResult
+// What a job said, kept only for a job that said something: most say nothing.
+struct JobSaid
 {
-    int value = 0;
     QList<HeldMessage> messages;
     QString errorLog;
     QStringList requiredPackIds;
+
+    bool isEmpty() const
+    {
+        return messages.isEmpty() && errorLog.isEmpty() && requiredPackIds.isEmpty();
+    }
 };
 
 // Set on a worker thread while it runs a job: where its messages go.
@@ -280,7 +285,8 @@ struct FileJobs::Shared
     std::atomic<bool> stopping { false };
     std::mutex mutex;
     std::condition_variable finished;
-    std::vector<JobResult> results;
+    std::vector<int> values; // guarded by mutex
+    std::vector<std::unique_ptr<JobSaid>> said; // guarded by mutex
     std::vector<char> done; // guarded by mutex
     std::unique_ptr<TaskCount> workers; // none: every job is done by take()
     int taken = 0;
@@ -297,20 +303,25 @@ struct FileJobs::Shared
             const int job = runOrder.empty() ? step : runOrder[size_t(step)];
             SetErrorLog(QString());
             ClearRequiredContentPackIds();
-            JobResult result;
+            int value = 0;
             try {
-                result.value = work(job);
+                value = work(job);
             } catch (...) {
                 // Nothing of a failed job may take the process down with it.
-                result.value = -1;
+                value = -1;
             }
-            result.messages.swap(messages);
-            result.errorLog = GetErrorLog();
-            result.requiredPackIds = *RequiredContentPackIds();
+            JobSaid heard;
+            heard.messages.swap(messages);
+            heard.errorLog = GetErrorLog();
+            heard.requiredPackIds = *RequiredContentPackIds();
+            std::unique_ptr<JobSaid> kept;
+            if (!heard.isEmpty())
+                kept = std::make_unique<JobSaid>(std::move(heard));
             bool awaited = false;
             {
                 const std::lock_guard<std::mutex> lock(mutex);
-                results[size_t(job)] = std::move(result);
+                values[size_t(job)] = value;
+                said[size_t(job)] = std::move(kept);
                 done[size_t(job)] = 1;
                 awaited = waitingFor == job;
             }
@@ -336,7 +347,8 @@ FileJobs::FileJobs(int jobCount, int threads, std::function<int(int)> work,
     threads = qMin(threadCount(threads), m_shared->jobCount);
     if (threads <= 1)
         return;
-    m_shared->results.resize(size_t(m_shared->jobCount));
+    m_shared->values.assign(size_t(m_shared->jobCount), 0);
+    m_shared->said.resize(size_t(m_shared->jobCount));
     m_shared->done.assign(size_t(m_shared->jobCount), 0);
     installHandlers();
     m_shared->workers = std::make_unique<TaskCount>(threads);
@@ -367,21 +379,25 @@ int FileJobs::take(int job)
     if (!shared.workers)
         return shared.work(job);
 
-    JobResult result;
+    int value = 0;
+    std::unique_ptr<JobSaid> said;
     {
         std::unique_lock<std::mutex> lock(shared.mutex);
         shared.waitingFor = job;
         shared.finished.wait(lock, [&] { return shared.done[size_t(job)] != 0; });
         shared.waitingFor = -1;
-        result = std::move(shared.results[size_t(job)]);
+        value = shared.values[size_t(job)];
+        said = std::move(shared.said[size_t(job)]);
     }
-    for (const HeldMessage &held : std::as_const(result.messages))
-        passOn(held);
-    if (!result.errorLog.isEmpty())
-        AppendErrorLog(result.errorLog);
-    for (const QString &id : std::as_const(result.requiredPackIds))
-        AddRequiredContentPackId(id);
-    return result.value;
+    if (said) {
+        for (const HeldMessage &held : std::as_const(said->messages))
+            passOn(held);
+        if (!said->errorLog.isEmpty())
+            AppendErrorLog(said->errorLog);
+        for (const QString &id : std::as_const(said->requiredPackIds))
+            AddRequiredContentPackId(id);
+    }
+    return value;
 }
 
 namespace {

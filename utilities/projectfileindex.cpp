@@ -241,6 +241,12 @@ void ProjectFileIndex::addFile(const QString &key, const QString &packId, const 
     ContentIndex::instance()->addRecord(file);
 }
 
+void ProjectFileIndex::reserve(int moreFiles)
+{
+    m_files.reserve(m_files.size() + moreFiles);
+    ContentIndex::instance()->reserveRecords(moreFiles);
+}
+
 void ProjectFileIndex::clearFiles()
 {
     m_files.clear();
@@ -375,5 +381,11 @@ void IndexContentPackFiles(const QString &folder, const QString &rootPath, const
     }
     const QHash<QString, QList<ListedEntry>> listings =
         listFolderTree(folder, QDir::cleanPath(QFileInfo(folder).absoluteFilePath()), threads);
+    qsizetype fileCount = 0;
+    for (const QList<ListedEntry> &listing : listings) {
+        for (const ListedEntry &entry : listing)
+            fileCount += entry.isDir ? 0 : 1;
+    }
+    ProjectFileIndex::instance()->reserve(int(fileCount));
     indexFolder(folder, listings, rootPath, packId, binary);
 }

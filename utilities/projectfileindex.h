@@ -28,6 +28,8 @@ public:
                  const google::protobuf::Descriptor *type);
     // Empties the file records; the file-type table stays.
     void clearFiles();
+    // Makes room for that many more records at once, rather than as they come.
+    void reserve(int moreFiles);
 
     bool find(const QString &name, ProjectFile *file) const;
     bool contains(const QString &name) const;
