@@ -53,6 +53,9 @@ bool ValidateContentPack(const QString &packPath, bool showDialogs, int jobCount
     // only, so no record needs a look at the disk to tell it from a folder.
     QVector<int> selected;
     QVector<QString> relativePaths; // of the selected files
+    // Files of an archive are read through its one handle: they are validated here, in turn.
+    QVector<int> jobFiles;
+    QVector<int> jobOfSelected; // -1: validated here
     for (int i = 0; i < files.size(); ++i) {
         const ProjectFile &file = files.at(i);
         if (!file.type)
@@ -62,18 +65,12 @@ bool ValidateContentPack(const QString &packPath, bool showDialogs, int jobCount
             continue;
         selected << i;
         relativePaths << relativePath;
+        jobOfSelected << (file.zipped ? -1 : int(jobFiles.size()));
+        if (!file.zipped)
+            jobFiles << i;
     }
     selectedCount = int(selected.size());
 
-    // Files of an archive are read through its one handle: they are validated here, in turn.
-    QVector<int> jobFiles;
-    QHash<int, int> jobOfFile;
-    for (const int i : std::as_const(selected)) {
-        if (!files.at(i).zipped) {
-            jobOfFile.insert(i, int(jobFiles.size()));
-            jobFiles << i;
-        }
-    }
     FileJobs jobs(int(jobFiles.size()), jobCount, [&](int job) {
         const ProjectFile &file = files.at(jobFiles.at(job));
         return ValidateProtobufFile(file.path, file.type, registry.value(file.packId)) ? 1 : 0;
@@ -104,6 +101,7 @@ bool ValidateContentPack(const QString &packPath, bool showDialogs, int jobCount
             reporter->setProgress(++progress);
         if (next >= selected.size() || selected.at(next) != i)
             continue;
+        const int job = jobOfSelected.at(next);
         ++next;
         const ProjectFile &file = files.at(i);
 
@@ -129,9 +127,8 @@ bool ValidateContentPack(const QString &packPath, bool showDialogs, int jobCount
             ++errorCount;
         }
 
-        const auto job = jobOfFile.constFind(i);
-        const bool valid = job != jobOfFile.cend()
-            ? jobs.take(*job) == 1
+        const bool valid = job >= 0
+            ? jobs.take(job) == 1
             : ValidateProtobufFile(file.path, file.type, registry.value(file.packId));
         if (!valid) {
             qWarning() << "ERROR: validation failed for:" << file.path;
