@@ -1,14 +1,10 @@
 #include "folderlisting.h"
 
-#include "filejobs.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <QFile>
-#include <QStringList>
-#include <QVector>
 
 namespace {
 
@@ -29,8 +25,7 @@ bool ListFolder(const QString &folder, QList<FolderEntry> *entries, bool hidden)
     const int descriptor = ::dirfd(dir);
     while (const dirent *found = ::readdir(dir)) {
         const char *name = found->d_name;
-        if (name[0] == '.'
-            && (!hidden || name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+        if (name[0] == '.' && (!hidden || name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
         FolderEntry entry;
         entry.name = QFile::decodeName(name);
@@ -63,29 +58,8 @@ bool ListFolder(const QString &folder, QList<FolderEntry> *entries, bool hidden)
 
 QHash<QString, QList<FolderEntry>> ListFolderTree(const QString &folder, int threads, bool hidden)
 {
-    QHash<QString, QList<FolderEntry>> listings;
-    QStringList depth { QString() };
-    while (!depth.isEmpty()) {
-        QVector<QList<FolderEntry>> lists(depth.size());
-        QVector<char> listed(depth.size(), 0);
-        FileJobs::forEachItem(int(depth.size()), threads, [&](int i) {
-            const QString &below = depth.at(i);
-            listed[i] = ListFolder(below.isEmpty() ? folder : folder + QLatin1Char('/') + below,
-                                   &lists[i], hidden);
-        });
-        QStringList next;
-        for (int i = 0; i < depth.size(); ++i) {
-            if (!listed.at(i))
-                continue;
-            const QString prefix =
-                depth.at(i).isEmpty() ? QString() : depth.at(i) + QLatin1Char('/');
-            for (const FolderEntry &entry : std::as_const(lists.at(i))) {
-                if (entry.isDir && !entry.isSymLink)
-                    next << prefix + entry.name;
-            }
-            listings.insert(depth.at(i), std::move(lists[i]));
-        }
-        depth = next;
-    }
-    return listings;
+    return ListTree<FolderEntry>(threads, [&](const QString &below, QList<FolderEntry> *entries) {
+        return ListFolder(below.isEmpty() ? folder : folder + QLatin1Char('/') + below, entries,
+                          hidden);
+    });
 }

@@ -65,44 +65,25 @@ QList<ListedEntry> listFolderForIndex(const QString &folder, const QString &abso
 }
 
 // Every folder below folder (links to folders not followed), listed a depth at a time, the
-// folders of one depth on several threads; by the folder's path as indexFolder names it.
+// folders of one depth on several threads; by the path below the folder.
 QHash<QString, QList<ListedEntry>> listFolderTree(const QString &folder,
                                                   const QString &absoluteFolder, int threads)
 {
-    QHash<QString, QList<ListedEntry>> listings;
-    QStringList folders { folder };
-    QStringList absoluteFolders { absoluteFolder };
-    while (!folders.isEmpty()) {
-        QVector<QList<ListedEntry>> lists(folders.size());
-        // Folders differ in size by hundreds of files.
-        FileJobs::forEachItem(int(folders.size()), threads, [&](int i) {
-            lists[i] = listFolderForIndex(folders.at(i), absoluteFolders.at(i));
-        });
-        QStringList below;
-        QStringList absoluteBelow;
-        for (int i = 0; i < folders.size(); ++i) {
-            const QString childPrefix = folders.at(i) + QLatin1Char('/');
-            const QString absolutePrefix = withSlash(absoluteFolders.at(i));
-            for (const ListedEntry &entry : std::as_const(lists.at(i))) {
-                // A link to a folder may lead back up the tree: never follow it.
-                if (entry.isDir && !entry.isSymLink) {
-                    below << childPrefix + entry.name;
-                    absoluteBelow << absolutePrefix + entry.name;
-                }
-            }
-            listings.insert(folders.at(i), std::move(lists[i]));
-        }
-        folders = below;
-        absoluteFolders = absoluteBelow;
-    }
-    return listings;
+    return ListTree<ListedEntry>(threads, [&](const QString &below, QList<ListedEntry> *entries) {
+        *entries = below.isEmpty() ? listFolderForIndex(folder, absoluteFolder)
+                                   : listFolderForIndex(folder + QLatin1Char('/') + below,
+                                                        withSlash(absoluteFolder) + below);
+        return true;
+    });
 }
 
-// folder as given, for the records; its listing and those below it made by listFolderTree.
-void indexFolder(const QString &folder, const QHash<QString, QList<ListedEntry>> &listings,
-                 const QString &rootPath, const QString &packId, bool binary)
+// folder as given, for the records, below its path below the root of the listings (made by
+// listFolderTree).
+void indexFolder(const QString &folder, const QString &below,
+                 const QHash<QString, QList<ListedEntry>> &listings, const QString &rootPath,
+                 const QString &packId, bool binary)
 {
-    const auto listing = listings.constFind(folder);
+    const auto listing = listings.constFind(below);
     if (listing == listings.cend())
         return;
 
@@ -131,7 +112,9 @@ void indexFolder(const QString &folder, const QHash<QString, QList<ListedEntry>>
         const QString entryPath = childPrefix + entry.name;
         if (entry.isDir) {
             if (!entry.isSymLink)
-                indexFolder(entryPath, listings, rootPath, packId, binary);
+                indexFolder(entryPath,
+                            below.isEmpty() ? entry.name : below + QLatin1Char('/') + entry.name,
+                            listings, rootPath, packId, binary);
             continue;
         }
         if (!oneRelativeFolder || !sharedKnown) {
@@ -387,5 +370,5 @@ void IndexContentPackFiles(const QString &folder, const QString &rootPath, const
             fileCount += entry.isDir ? 0 : 1;
     }
     ProjectFileIndex::instance()->reserve(int(fileCount));
-    indexFolder(folder, listings, rootPath, packId, binary);
+    indexFolder(folder, QString(), listings, rootPath, packId, binary);
 }
