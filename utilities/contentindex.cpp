@@ -94,8 +94,9 @@ bool ContentIndexEntry::writable() const
 
 ContentIndex *ContentIndex::instance()
 {
-    static ContentIndex index;
-    return &index;
+    // Lives as long as the process, as the file index does.
+    static ContentIndex *const index = new ContentIndex;
+    return index;
 }
 
 void ContentIndex::clear()

@@ -266,6 +266,24 @@ QString BuildOutputName(const QString &relativePath, bool contentFile)
     return name;
 }
 
+SharedOutputNames::SharedOutputNames(qsizetype expectedNames)
+{
+    m_first.reserve(expectedNames);
+}
+
+void SharedOutputNames::add(const QString &outputName, int source)
+{
+    const auto first = m_first.constFind(outputName);
+    if (first == m_first.cend()) {
+        m_first.insert(outputName, source);
+        return;
+    }
+    QVector<int> &sources = m_shared[outputName];
+    if (sources.isEmpty())
+        sources << *first;
+    sources << source;
+}
+
 QString WithoutArchivePrefix(const QString &relativePath, const QString &archivePrefix)
 {
     if (archivePrefix.isEmpty() || !relativePath.startsWith(QLatin1Char('/') + archivePrefix))
@@ -370,10 +388,7 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
                          &sources, &outputs);
     });
 
-    // Output path: the first record that builds it, and every one for the few built by more.
-    QHash<QString, int> firstOwners;
-    firstOwners.reserve(files.size());
-    QHash<QString, QVector<int>> sharedOutputs;
+    SharedOutputNames outputNames(files.size());
     state.outputSizes.reserve(files.size());
     for (int i = 0; i < plan.size(); ++i) {
         PlannedFile &planned = plan[i];
@@ -389,20 +404,12 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
             planned.outside = true;
             continue;
         }
-        const auto first = firstOwners.constFind(planned.outputFile);
-        if (first == firstOwners.cend()) {
-            firstOwners.insert(planned.outputFile, i);
-        } else {
-            QVector<int> &owners = sharedOutputs[planned.outputFile];
-            if (owners.isEmpty())
-                owners << *first;
-            owners << i;
-        }
+        outputNames.add(planned.outputFile, i);
     }
 
     // Output names ignore letter case and a content file's sub-folders: two sources of one
     // output would each overwrite the other, so neither is built.
-    for (const QVector<int> &owners : std::as_const(sharedOutputs)) {
+    for (const QVector<int> &owners : outputNames.shared()) {
         for (const int owner : owners) {
             for (const int other : owners) {
                 if (other != owner)

@@ -2,7 +2,9 @@
 
 #include "contentpackbuildoptions.h"
 
+#include <QHash>
 #include <QString>
+#include <QVector>
 
 // Builds the content pack in srcDir into outDir: content files become their binary twins,
 // images and plain files are copied (or generated from 4x sources), stale outputs go when
@@ -19,6 +21,22 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
 
 // The output path below the output folder of a source file at relativePath (leading "/").
 QString BuildOutputName(const QString &relativePath, bool contentFile);
+
+// The sources that share an output name (BuildOutputName's names ignore letter case and a
+// content file's sub-folders), told one source at a time. Only the names given more than once
+// are kept with their sources: most names have one.
+class SharedOutputNames
+{
+public:
+    explicit SharedOutputNames(qsizetype expectedNames);
+    void add(const QString &outputName, int source);
+    // By output name, the sources in the order given.
+    const QHash<QString, QVector<int>> &shared() const { return m_shared; }
+
+private:
+    QHash<QString, int> m_first;
+    QHash<QString, QVector<int>> m_shared;
+};
 
 // A zipped file's path below its archive (leading "/") as a path below its pack's root: the
 // folder the pack lies in inside the archive (archivePrefix, ending with "/") cut off. The

@@ -46,9 +46,7 @@ QList<ProjectFile> IndexedFiles(bool contentFilesOnly)
     const int untyped = int(rank.size());
     auto rankOf = [&](const ProjectFile &file) { return rank.value(file.type, untyped); };
 
-    QList<ProjectFile> files = index->getAllFiles();
-    if (contentFilesOnly)
-        files.removeIf([](const ProjectFile &file) { return file.type == nullptr; });
+    QList<ProjectFile> files = index->getAllFiles(contentFilesOnly);
     // Stable: within a type the index's own order (by key) stays.
     std::stable_sort(files.begin(), files.end(), [&](const ProjectFile &a, const ProjectFile &b) {
         return rankOf(a) < rankOf(b);

@@ -77,22 +77,21 @@ bool ValidateContentPack(const QString &packPath, bool showDialogs, int jobCount
     });
 
     // While the files are read: the outputs they would build.
-    QHash<QString, QStringList> outputSources;
+    SharedOutputNames outputNames(selected.size());
     for (int n = 0; n < selected.size(); ++n) {
         const ProjectFile &file = files.at(selected.at(n));
         const QString relativePath = file.zipped
             ? WithoutArchivePrefix(relativePaths.at(n), registry.value(file.packId).archivePrefix)
             : relativePaths.at(n);
-        outputSources[BuildOutputName(relativePath, true)] << file.path;
+        outputNames.add(BuildOutputName(relativePath, true), n);
     }
 
-    // Each source of an output built from several, with the output's name.
-    QHash<QString, QString> sharedOutputs;
-    for (auto it = outputSources.cbegin(); it != outputSources.cend(); ++it) {
-        if (it->size() > 1) {
-            for (const QString &path : *it)
-                sharedOutputs.insert(path, it.key());
-        }
+    // Each selected source of an output built from several, with the output's name.
+    QHash<int, QString> sharedOutputOf;
+    const QHash<QString, QVector<int>> &sharedOutputs = outputNames.shared();
+    for (auto it = sharedOutputs.cbegin(); it != sharedOutputs.cend(); ++it) {
+        for (const int n : *it)
+            sharedOutputOf.insert(n, it.key());
     }
 
     int next = 0;
@@ -101,8 +100,8 @@ bool ValidateContentPack(const QString &packPath, bool showDialogs, int jobCount
             reporter->setProgress(++progress);
         if (next >= selected.size() || selected.at(next) != i)
             continue;
-        const int job = jobOfSelected.at(next);
-        ++next;
+        const int n = next++;
+        const int job = jobOfSelected.at(n);
         const ProjectFile &file = files.at(i);
 
         if (QFileInfo(file.path).completeBaseName().contains(QLatin1String("meta"),
@@ -114,10 +113,13 @@ bool ValidateContentPack(const QString &packPath, bool showDialogs, int jobCount
             ++errorCount;
         }
 
-        const auto shared = sharedOutputs.constFind(file.path);
-        if (shared != sharedOutputs.cend()) {
-            QStringList others = outputSources.value(*shared);
-            others.removeOne(file.path);
+        const auto shared = sharedOutputOf.constFind(n);
+        if (shared != sharedOutputOf.cend()) {
+            QStringList others;
+            for (const int other : sharedOutputs.value(*shared)) {
+                if (other != n)
+                    others << files.at(selected.at(other)).path;
+            }
             const QString otherText = others.join(QLatin1String(", "));
             qWarning().noquote() << "ERROR: two sources of one output:" << file.path << "and"
                                  << otherText << "both build" << *shared;

@@ -109,16 +109,15 @@ void indexFolder(const QString &folder, const QString &below,
 
     ProjectFileIndex *index = ProjectFileIndex::instance();
     for (const ListedEntry &entry : *listing) {
-        const QString entryPath = childPrefix + entry.name;
         if (entry.isDir) {
             if (!entry.isSymLink)
-                indexFolder(entryPath,
+                indexFolder(childPrefix + entry.name,
                             below.isEmpty() ? entry.name : below + QLatin1Char('/') + entry.name,
                             listings, rootPath, packId, binary);
             continue;
         }
         if (!oneRelativeFolder || !sharedKnown) {
-            sharedRelativeFolder = relativeFolderOf(entryPath);
+            sharedRelativeFolder = relativeFolderOf(childPrefix + entry.name);
             sharedKnown = true;
         }
         index->addFile(entry.key, packId, sharedRelativeFolder, entry.path, binary, false,
@@ -151,8 +150,10 @@ void indexArchive(const QString &rootPath, const QString &packId)
 
 ProjectFileIndex *ProjectFileIndex::instance()
 {
-    static ProjectFileIndex index;
-    return &index;
+    // Lives as long as the process: taking tens of thousands of records apart at exit would
+    // only hold the exit up.
+    static ProjectFileIndex *const index = new ProjectFileIndex;
+    return index;
 }
 
 ProjectFileIndex::ProjectFileIndex()
@@ -277,21 +278,34 @@ QList<ProjectFile> ProjectFileIndex::getFilesOfType(const google::protobuf::Desc
     return result;
 }
 
-QList<ProjectFile> ProjectFileIndex::getAllFiles() const
+QList<ProjectFile> ProjectFileIndex::getAllFiles(bool contentFilesOnly) const
 {
+    auto wanted = [contentFilesOnly](const ProjectFile &file) {
+        return !contentFilesOnly || file.type != nullptr;
+    };
+    // Keys with nothing wanted are left out before the sort, not after.
     using Entry = decltype(m_files)::const_iterator;
     std::vector<Entry> entries;
     entries.reserve(m_files.size());
-    for (auto it = m_files.cbegin(); it != m_files.cend(); ++it)
+    qsizetype count = 0;
+    for (auto it = m_files.cbegin(); it != m_files.cend(); ++it) {
+        const qsizetype wantedRecords =
+            contentFilesOnly ? std::count_if(it->cbegin(), it->cend(), wanted) : it->size();
+        if (wantedRecords == 0)
+            continue;
         entries.push_back(it);
+        count += wantedRecords;
+    }
     std::sort(entries.begin(), entries.end(),
               [](const Entry &a, const Entry &b) { return a.key() < b.key(); });
     QList<ProjectFile> result;
-    result.reserve(m_fileCount);
+    result.reserve(count);
     for (const Entry &entry : entries) {
         const QList<ProjectFile> &records = entry.value();
-        for (auto it = records.crbegin(); it != records.crend(); ++it)
-            result.append(*it);
+        for (auto it = records.crbegin(); it != records.crend(); ++it) {
+            if (wanted(*it))
+                result.append(*it);
+        }
     }
     return result;
 }

@@ -37,9 +37,9 @@ public:
     // Records of the type, of one pack or (empty packId) of all; in key order.
     QList<ProjectFile> getFilesOfType(const google::protobuf::Descriptor *type,
                                       const QString &packId) const;
-    // Every record, in key order, the records of one key newest first (as getFilesOfType
-    // orders them).
-    QList<ProjectFile> getAllFiles() const;
+    // Every record (with contentFilesOnly, every record of a type), in key order, the records
+    // of one key newest first (as getFilesOfType orders them).
+    QList<ProjectFile> getAllFiles(bool contentFilesOnly = false) const;
     // Every record by path; records of one path (one key) in getAllFiles' order.
     QList<ProjectFile> getAllFilesByPath() const;
     // The message type of the path's last suffix; callers remove ".txt" and ".bytes" first.
