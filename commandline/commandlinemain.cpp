@@ -41,8 +41,9 @@ int RunCommandLine(int argc, char *argv[], RunWindowFunction runWindow)
     if (commandLine.action() == CommandLine::Action::None)
         return runWindow(argc, argv, commandLine.packPaths());
 
-    // A build's threads come up while the application object is made.
-    if (commandLine.action() == CommandLine::Action::Build)
+    // The threads of a build or a validation come up while the application object is made.
+    if (commandLine.action() == CommandLine::Action::Build
+        || commandLine.action() == CommandLine::Action::Validate)
         FileJobs::startThreads(commandLine.buildOptions().jobs);
     // No window and no dialog on this path; the application object serves the pipelines'
     // processes and standard paths.

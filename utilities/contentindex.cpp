@@ -102,6 +102,7 @@ ContentIndex *ContentIndex::instance()
 void ContentIndex::clear()
 {
     m_pending.clear();
+    m_pendingOpen = false;
     m_entries.clear();
     m_byKey.clear();
     m_byOutput.clear();
@@ -203,12 +204,18 @@ QString ContentIndex::outputNameOf(const QString &path)
 
 void ContentIndex::addRecord(const ProjectFile &file)
 {
-    m_pending.append(file);
+    if (!m_pendingOpen) {
+        m_pending.emplace_back();
+        m_pendingOpen = true;
+    }
+    m_pending.last().append(QList<ProjectFile> { file });
 }
 
-void ContentIndex::reserveRecords(int more)
+void ContentIndex::addRecords(const QVector<QList<ProjectFile>> &records)
 {
-    m_pending.reserve(m_pending.size() + more);
+    // Kept as they are, shared with the file index.
+    m_pending.append(records);
+    m_pendingOpen = false;
 }
 
 void ContentIndex::settle() const
@@ -217,9 +224,14 @@ void ContentIndex::settle() const
         return;
     // Only the one index exists, and it is never const itself.
     auto *index = const_cast<ContentIndex *>(this);
-    const QList<ProjectFile> pending = std::exchange(index->m_pending, {});
-    for (const ProjectFile &file : pending)
-        index->record(file);
+    const QList<QVector<QList<ProjectFile>>> pending = std::exchange(index->m_pending, {});
+    index->m_pendingOpen = false;
+    for (const QVector<QList<ProjectFile>> &lists : pending) {
+        for (const QList<ProjectFile> &files : lists) {
+            for (const ProjectFile &file : files)
+                index->record(file);
+        }
+    }
 }
 
 void ContentIndex::record(const ProjectFile &file)

@@ -102,8 +102,8 @@ public:
     // aside until the index is first asked or changed otherwise: a command-line build indexes
     // thousands of files and never asks.
     void addRecord(const ProjectFile &file);
-    // Makes room for that many more records.
-    void reserveRecords(int more);
+    // addRecord for each record of the lists, in order (ProjectFileIndex::addFiles calls it).
+    void addRecords(const QVector<QList<ProjectFile>> &records);
     // Reads the file at path again after a save, or adds it when it is new; a path outside the
     // open packs is ignored. A path whose file is gone is removed.
     void updateFile(const QString &path);
@@ -235,7 +235,10 @@ private:
     // Adds files of the folder of path not yet indexed (made on disk since the packs opened).
     void indexFolderOf(const QString &path);
 
-    QList<ProjectFile> m_pending; // added, not yet recorded
+    // Added, not yet recorded: lists of records, in order. The last one is addRecord's own
+    // while m_pendingOpen.
+    QList<QVector<QList<ProjectFile>>> m_pending;
+    bool m_pendingOpen = false;
     QHash<QString, Record> m_entries; // by path
     QHash<QString, QStringList> m_byKey; // lookup key to paths, in the order added
     QHash<QString, QStringList> m_byOutput; // packId + output name to paths

@@ -74,7 +74,7 @@ public:
     QString sourceArchiveError() const { return m_sourceArchiveError; }
 
     // Indexes the files of the active pack and of every pack it depends on.
-    void indexActiveAndDependencies(int threads)
+    void indexActiveAndDependencies(int threads, FolderListingAhead *ahead)
     {
         QStringList visited;
         const QStringList dependencies = GetProjectDependencies(m_activeProject.get(), visited);
@@ -89,11 +89,12 @@ public:
             const QString root = m_rootPath.value(id);
             AddContentPackInUse(ContentPacksInUse(), id, root);
             lastPlaces().indexedRoots << root;
-            IndexContentPackFiles(root, root, id, m_binary.value(id), m_zipped.value(id), threads);
+            IndexContentPackFiles(root, root, id, m_binary.value(id), m_zipped.value(id), threads,
+                                  ahead);
         }
         lastPlaces().indexedRoots << m_activeRoot;
         IndexContentPackFiles(m_activeRoot, m_activeRoot, m_activeId, m_binary.value(m_activeId),
-                              m_zipped.value(m_activeId), threads);
+                              m_zipped.value(m_activeId), threads, ahead);
     }
 
 private:
@@ -230,6 +231,11 @@ bool sameFolder(const QString &a, const QString &b)
 
 bool DiscoverContentPacks(const QString &packPath, int threads)
 {
+    // The source's files are listed while the packs are found; the first use of the index
+    // builds the schema meanwhile.
+    std::unique_ptr<FolderListingAhead> ahead;
+    if (!packPath.isEmpty() && QFileInfo(packPath).isDir())
+        ahead = std::make_unique<FolderListingAhead>(packPath, threads);
     ProjectFileIndex::instance()->clearFiles();
     ContentPacksInUse()->clear();
     lastPlaces() = DiscoveredPlaces();
@@ -264,7 +270,7 @@ bool DiscoverContentPacks(const QString &packPath, int threads)
         }
         return false;
     }
-    discovery.indexActiveAndDependencies(threads);
+    discovery.indexActiveAndDependencies(threads, ahead.get());
     qDebug() << "projectfilelist add done";
     return true;
 }

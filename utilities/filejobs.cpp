@@ -444,6 +444,34 @@ void FileJobs::forEachItem(int count, int threads, const std::function<void(int)
     });
 }
 
+struct FileJobs::Background::State
+{
+    TaskCount done { 1 };
+};
+
+FileJobs::Background::~Background()
+{
+    wait();
+}
+
+void FileJobs::Background::wait()
+{
+    m_state->done.waitAll();
+}
+
+std::unique_ptr<FileJobs::Background> FileJobs::startInBackground(std::function<void()> work)
+{
+    std::unique_ptr<Background> background(new Background);
+    background->m_state = std::make_shared<Background::State>();
+    std::vector<std::function<void()>> tasks;
+    tasks.emplace_back([state = background->m_state, work = std::move(work)] {
+        work();
+        state->done.finishOne();
+    });
+    WorkerPool::instance().post(std::move(tasks));
+    return background;
+}
+
 void FileJobs::startThreads(int requested)
 {
     const int threads = threadCount(requested);

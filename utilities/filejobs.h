@@ -47,6 +47,22 @@ public:
     // by the time its files are known; they stay for the jobs that follow.
     static void startThreads(int requested);
 
+    // Work begun by startInBackground: wait() returns once it is done, as does the destructor.
+    class Background
+    {
+    public:
+        ~Background();
+        void wait();
+
+    private:
+        friend class FileJobs;
+        struct State;
+        std::shared_ptr<State> m_state;
+    };
+    // work() on a thread of the pool while the caller goes on; it may use forEachRun and
+    // forEachItem itself. As with those, the work must say nothing.
+    static std::unique_ptr<Background> startInBackground(std::function<void()> work);
+
 private:
     struct Shared;
     std::shared_ptr<Shared> m_shared;

@@ -8,6 +8,7 @@
 #include "zip/unzip.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include <QDebug>
@@ -17,111 +18,105 @@
 
 namespace {
 
-// One entry of a folder as the index takes it: a file's key, path and type already made.
-struct ListedEntry
-{
-    QString name;
-    bool isDir = false;
-    bool isSymLink = false;
-    QString key; // files only
-    QString path;
-    const google::protobuf::Descriptor *type = nullptr;
-};
-
 QString withSlash(const QString &folder)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
 // A folder's entries in name order, what QDir::Files | QDir::Dirs lists. Safe on any thread.
-QList<ListedEntry> listFolderForIndex(const QString &folder, const QString &absoluteFolder)
+bool listFolderForIndex(const QString &folder, QList<FolderEntry> *entries)
 {
     // A listing costs a fraction of a QDirIterator's QFileInfo for each of thousands of files.
-    QList<FolderEntry> entries;
-    ListFolder(folder, &entries);
+    ListFolder(folder, entries);
+    entries->removeIf([](const FolderEntry &entry) { return !entry.isFileOrDir(); });
     // The file system's order differs between machines; the last record of a name wins a
     // lookup, so a fixed order keeps builds and validations reproducible.
-    std::sort(entries.begin(), entries.end(),
+    std::sort(entries->begin(), entries->end(),
               [](const FolderEntry &a, const FolderEntry &b) { return a.name < b.name; });
-    const QString absolutePrefix = withSlash(absoluteFolder);
-    const ProjectFileIndex *index = ProjectFileIndex::instance();
-    QList<ListedEntry> listed;
-    listed.reserve(entries.size());
-    for (const FolderEntry &entry : std::as_const(entries)) {
-        if (!entry.isFileOrDir())
-            continue;
-        ListedEntry &item = listed.emplace_back();
-        item.name = entry.name;
-        item.isDir = entry.isDir;
-        item.isSymLink = entry.isSymLink;
-        if (entry.isDir)
-            continue;
-        const QString stripped = WithoutContentFileExtensions(entry.name);
-        item.key = stripped.toLower();
-        item.path = absolutePrefix + entry.name;
-        item.type = index->getFileType(stripped);
-    }
-    return listed;
+    return true;
 }
 
 // Every folder below folder (links to folders not followed), listed a depth at a time, the
-// folders of one depth on several threads; by the path below the folder.
-QHash<QString, QList<ListedEntry>> listFolderTree(const QString &folder,
-                                                  const QString &absoluteFolder, int threads)
+// folders of one depth on several threads; by the path below the folder. Stops listing once
+// dropped is set.
+QHash<QString, QList<FolderEntry>> listTreeForIndex(const QString &folder, int threads,
+                                                    const std::atomic<bool> *dropped = nullptr)
 {
-    return ListTree<ListedEntry>(threads, [&](const QString &below, QList<ListedEntry> *entries) {
-        *entries = below.isEmpty() ? listFolderForIndex(folder, absoluteFolder)
-                                   : listFolderForIndex(folder + QLatin1Char('/') + below,
-                                                        withSlash(absoluteFolder) + below);
-        return true;
+    return ListTree<FolderEntry>(threads, [&](const QString &below, QList<FolderEntry> *entries) {
+        if (dropped && *dropped)
+            return false;
+        return listFolderForIndex(below.isEmpty() ? folder : folder + QLatin1Char('/') + below,
+                                  entries);
     });
 }
 
-// folder as given, for the records, below its path below the root of the listings (made by
-// listFolderTree).
-void indexFolder(const QString &folder, const QString &below,
-                 const QHash<QString, QList<ListedEntry>> &listings, const QString &rootPath,
-                 const QString &packId, bool binary)
+QString absoluteCleanPath(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// A listed folder as its files' records name it.
+struct IndexedFolder
+{
+    QString childPrefix; // the folder as given, with "/"
+    QString absolutePrefix; // its absolute path, with "/"
+    QString relativeFolder; // below the pack's root, for each of its files unless perFile
+    bool perFile = false; // the root reaches into the file names: each file has its own
+};
+
+// One file of the listings, in the order the index takes them.
+struct IndexedFileEntry
+{
+    int folder; // in the folders made alongside
+    const FolderEntry *entry;
+};
+
+// The folder relative to the pack root of the entry at entryPath: the root stripped off the
+// front, the file name off the end.
+QString relativeFolderOf(const QString &entryPath, const QString &rootPrefix)
+{
+    QString relative = entryPath;
+    if (!rootPrefix.isEmpty() && relative.startsWith(rootPrefix))
+        relative = relative.mid(rootPrefix.size());
+    const int slash = relative.lastIndexOf(QLatin1Char('/'));
+    QString relativeFolder = slash >= 0 ? relative.left(slash) : QString();
+    while (relativeFolder.endsWith(QLatin1Char('/')))
+        relativeFolder.chop(1);
+    if (!relativeFolder.isEmpty() && !relativeFolder.startsWith(QLatin1Char('/')))
+        relativeFolder.prepend(QLatin1Char('/'));
+    return relativeFolder;
+}
+
+// The files of folder (as given, for the records) and of the folders below it, depth first
+// and each folder's in name order: the order the index takes them in, which decides the
+// record a lookup finds. below is the folder's path below the root of the listings.
+void collectFiles(const QString &folder, const QString &absoluteFolder, const QString &below,
+                  const QHash<QString, QList<FolderEntry>> &listings, const QString &rootPath,
+                  QVector<IndexedFolder> *folders, QVector<IndexedFileEntry> *files)
 {
     const auto listing = listings.constFind(below);
     if (listing == listings.cend())
         return;
 
-    const QString &rootPrefix = rootPath;
-    const QString childPrefix = folder + QLatin1Char('/');
-    // The folder relative to the pack root: the root stripped off the front, the file name off
-    // the end. The same for every file here unless the root reaches into the file names.
-    auto relativeFolderOf = [&](const QString &entryPath) {
-        QString relative = entryPath;
-        if (!rootPrefix.isEmpty() && relative.startsWith(rootPrefix))
-            relative = relative.mid(rootPrefix.size());
-        const int slash = relative.lastIndexOf(QLatin1Char('/'));
-        QString relativeFolder = slash >= 0 ? relative.left(slash) : QString();
-        while (relativeFolder.endsWith(QLatin1Char('/')))
-            relativeFolder.chop(1);
-        if (!relativeFolder.isEmpty() && !relativeFolder.startsWith(QLatin1Char('/')))
-            relativeFolder.prepend(QLatin1Char('/'));
-        return relativeFolder;
-    };
-    const bool oneRelativeFolder = rootPrefix.size() <= childPrefix.size();
-    QString sharedRelativeFolder;
-    bool sharedKnown = false;
+    const int folderIndex = int(folders->size());
+    IndexedFolder indexed;
+    indexed.childPrefix = folder + QLatin1Char('/');
+    indexed.absolutePrefix = withSlash(absoluteFolder);
+    // The same for every file here unless the root reaches into the file names.
+    indexed.perFile = rootPath.size() > indexed.childPrefix.size();
+    if (!indexed.perFile)
+        indexed.relativeFolder = relativeFolderOf(indexed.childPrefix, rootPath);
+    folders->append(indexed);
 
-    ProjectFileIndex *index = ProjectFileIndex::instance();
-    for (const ListedEntry &entry : *listing) {
-        if (entry.isDir) {
-            if (!entry.isSymLink)
-                indexFolder(childPrefix + entry.name,
-                            below.isEmpty() ? entry.name : below + QLatin1Char('/') + entry.name,
-                            listings, rootPath, packId, binary);
+    for (const FolderEntry &entry : *listing) {
+        if (!entry.isDir) {
+            files->append({ folderIndex, &entry });
             continue;
         }
-        if (!oneRelativeFolder || !sharedKnown) {
-            sharedRelativeFolder = relativeFolderOf(childPrefix + entry.name);
-            sharedKnown = true;
-        }
-        index->addFile(entry.key, packId, sharedRelativeFolder, entry.path, binary, false,
-                       entry.type);
+        if (!entry.isSymLink)
+            collectFiles(indexed.childPrefix + entry.name, indexed.absolutePrefix + entry.name,
+                         below.isEmpty() ? entry.name : below + QLatin1Char('/') + entry.name,
+                         listings, rootPath, folders, files);
     }
 }
 
@@ -225,10 +220,23 @@ void ProjectFileIndex::addFile(const QString &key, const QString &packId, const 
     ContentIndex::instance()->addRecord(file);
 }
 
-void ProjectFileIndex::reserve(int moreFiles)
+void ProjectFileIndex::addFiles(const QVector<ProjectFileBatch> &batches)
 {
-    m_files.reserve(m_files.size() + moreFiles);
-    ContentIndex::instance()->reserveRecords(moreFiles);
+    qsizetype count = 0;
+    for (const ProjectFileBatch &batch : batches)
+        count += batch.records.size();
+    m_files.reserve(m_files.size() + count);
+    for (const ProjectFileBatch &batch : batches) {
+        for (qsizetype i = 0; i < batch.records.size(); ++i) {
+            const auto it = m_files.find(batch.keys.at(i));
+            if (it == m_files.end())
+                m_files.insert(batch.keys.at(i), batch.records.at(i));
+            else
+                it->append(batch.records.at(i).constFirst());
+        }
+        ContentIndex::instance()->addRecords(batch.records);
+    }
+    m_fileCount += int(count);
 }
 
 void ProjectFileIndex::clearFiles()
@@ -364,8 +372,47 @@ QString ProjectFileIndex::fileKey(const QString &fileName)
     return WithoutContentFileExtensions(fileName).toLower();
 }
 
+struct FolderListingAhead::Listing
+{
+    QString absoluteFolder;
+    std::atomic<bool> dropped { false };
+    QHash<QString, QList<FolderEntry>> listings; // by the path below the folder
+    std::unique_ptr<FileJobs::Background> background;
+
+    // The listings, once they are done, when folder is the one listed (the same absolute
+    // path); null otherwise.
+    const QHash<QString, QList<FolderEntry>> *listingsOf(const QString &folder)
+    {
+        if (absoluteCleanPath(folder) != absoluteFolder)
+            return nullptr;
+        background->wait();
+        return &listings;
+    }
+};
+
+FolderListingAhead::FolderListingAhead(const QString &folder, int threads)
+{
+    if (FileJobs::threadCount(threads) <= 1)
+        return;
+    m_listing = std::make_unique<Listing>();
+    m_listing->absoluteFolder = absoluteCleanPath(folder);
+    Listing *listing = m_listing.get();
+    listing->background = FileJobs::startInBackground([listing, folder, threads] {
+        listing->listings = listTreeForIndex(folder, threads, &listing->dropped);
+    });
+}
+
+FolderListingAhead::~FolderListingAhead()
+{
+    if (!m_listing)
+        return;
+    // Unused listings are cut short.
+    m_listing->dropped = true;
+    m_listing->background->wait();
+}
+
 void IndexContentPackFiles(const QString &folder, const QString &rootPath, const QString &packId,
-                           bool binary, bool zipped, int threads)
+                           bool binary, bool zipped, int threads, FolderListingAhead *ahead)
 {
     if (zipped) {
         indexArchive(rootPath, packId);
@@ -376,13 +423,40 @@ void IndexContentPackFiles(const QString &folder, const QString &rootPath, const
         qWarning() << "Content pack has no folder, its files are not indexed:" << packId;
         return;
     }
-    const QHash<QString, QList<ListedEntry>> listings =
-        listFolderTree(folder, QDir::cleanPath(QFileInfo(folder).absoluteFilePath()), threads);
-    qsizetype fileCount = 0;
-    for (const QList<ListedEntry> &listing : listings) {
-        for (const ListedEntry &entry : listing)
-            fileCount += entry.isDir ? 0 : 1;
-    }
-    ProjectFileIndex::instance()->reserve(int(fileCount));
-    indexFolder(folder, QString(), listings, rootPath, packId, binary);
+    const QString absoluteFolder = absoluteCleanPath(folder);
+    const QHash<QString, QList<FolderEntry>> *listedAhead =
+        ahead && ahead->m_listing ? ahead->m_listing->listingsOf(folder) : nullptr;
+    const QHash<QString, QList<FolderEntry>> listings =
+        listedAhead ? *listedAhead : listTreeForIndex(folder, threads);
+    QVector<IndexedFolder> folders;
+    QVector<IndexedFileEntry> entries;
+    collectFiles(folder, absoluteFolder, QString(), listings, rootPath, &folders, &entries);
+
+    // The records on several threads, in batches of neighbouring files (one folder may hold
+    // thousands): the memory they take is first touched there, not here.
+    ProjectFileIndex *index = ProjectFileIndex::instance();
+    constexpr int batchSize = 512;
+    QVector<ProjectFileBatch> batches((entries.size() + batchSize - 1) / batchSize);
+    FileJobs::forEachItem(int(batches.size()), threads, [&](int b) {
+        const int begin = b * batchSize;
+        const int end = int(qMin(entries.size(), qsizetype(begin + batchSize)));
+        ProjectFileBatch &batch = batches[b];
+        batch.keys.reserve(end - begin);
+        batch.records.reserve(end - begin);
+        for (int i = begin; i < end; ++i) {
+            const IndexedFolder &in = folders.at(entries.at(i).folder);
+            const QString &name = entries.at(i).entry->name;
+            const QString stripped = WithoutContentFileExtensions(name);
+            batch.keys.append(stripped.toLower());
+            ProjectFile &record = batch.records.emplace_back().emplace_back();
+            record.packId = packId;
+            record.folder =
+                in.perFile ? relativeFolderOf(in.childPrefix + name, rootPath) : in.relativeFolder;
+            record.path = in.absolutePrefix + name;
+            record.binary = binary;
+            record.image = name.endsWith(QLatin1String(".png"), Qt::CaseSensitive);
+            record.type = index->getFileType(stripped);
+        }
+    });
+    index->addFiles(batches);
 }

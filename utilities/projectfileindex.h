@@ -2,9 +2,12 @@
 
 #include "projectfile.h"
 
+#include <memory>
+
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVector>
 
 namespace google::protobuf {
 class Descriptor;
@@ -28,8 +31,8 @@ public:
                  const google::protobuf::Descriptor *type);
     // Empties the file records; the file-type table stays.
     void clearFiles();
-    // Makes room for that many more records at once, rather than as they come.
-    void reserve(int moreFiles);
+    // The records of the batches, in order, as addFile would take them one at a time.
+    void addFiles(const QVector<ProjectFileBatch> &batches);
 
     bool find(const QString &name, ProjectFile *file) const;
     bool contains(const QString &name) const;
@@ -74,4 +77,24 @@ private:
 // skipped with a warning rather than read as the working folder. The folders are read on up
 // to threads threads (0: one per core); the records come in the same order however many.
 void IndexContentPackFiles(const QString &folder, const QString &rootPath, const QString &packId,
-                           bool binary, bool zipped, int threads = 1);
+                           bool binary, bool zipped, int threads = 1,
+                           class FolderListingAhead *ahead = nullptr);
+
+// A folder pack's tree listed on the pool's threads while the caller goes on (finding the packs
+// and building the schema, say): IndexContentPackFiles of that folder takes the listings up
+// instead of listing it again. Dropped unused, it stops listing. With one thread (threads as
+// FileJobs::threadCount takes it) nothing is listed ahead.
+class FolderListingAhead
+{
+public:
+    FolderListingAhead(const QString &folder, int threads);
+    ~FolderListingAhead();
+    FolderListingAhead(const FolderListingAhead &) = delete;
+    FolderListingAhead &operator=(const FolderListingAhead &) = delete;
+
+private:
+    friend void IndexContentPackFiles(const QString &, const QString &, const QString &, bool, bool,
+                                      int, FolderListingAhead *);
+    struct Listing;
+    std::unique_ptr<Listing> m_listing; // null when nothing is listed ahead
+};

@@ -34,6 +34,7 @@ private slots:
     void runsCoverEachItemOnce();
     void itemsTakenOnceEach_data();
     void itemsTakenOnceEach();
+    void backgroundWorkWhileCallerGoesOn();
 };
 
 void TestFileJobs::init()
@@ -188,6 +189,36 @@ void TestFileJobs::itemsTakenOnceEach()
         QCOMPARE(visits[size_t(i)].load(), 1);
     if (elsewhere >= 0)
         QCOMPARE(takenElsewhere.load() > 0, elsewhere == 1);
+}
+
+// The caller goes on while the work runs elsewhere, items of its own spread over the pool;
+// waiting, and letting the handle go, both return only once the work is done.
+void TestFileJobs::backgroundWorkWhileCallerGoesOn()
+{
+    const std::thread::id caller = std::this_thread::get_id();
+    for (const bool waitFirst : { true, false }) {
+        std::atomic<bool> release { false };
+        std::atomic<bool> done { false };
+        std::atomic<int> items { 0 };
+        std::thread::id ranOn;
+        auto background = FileJobs::startInBackground([&] {
+            ranOn = std::this_thread::get_id();
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            FileJobs::forEachItem(64, 4, [&](int) { ++items; });
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            done = true;
+        });
+        // Held until released: the caller was not kept waiting.
+        QVERIFY(!done);
+        release = true;
+        if (waitFirst)
+            background->wait();
+        background.reset();
+        QVERIFY(done);
+        QCOMPARE(items.load(), 64);
+        QVERIFY(ranOn != caller);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFileJobs)

@@ -1,3 +1,4 @@
+#include "contentindex.h"
 #include "contentpackselection.h"
 #include "projectfileindex.h"
 #include "ruravor.pb.h"
@@ -407,22 +408,40 @@ void TestProjectFileIndex::indexFolderOnThreadsAsOnOne()
         QVERIFY(touch(folder + QStringLiteral("/Shared.item.bytes")));
     }
     QVERIFY(touch(root + "/shared.item.txt"));
+    // A folder of more files than one thread takes at a time.
+    for (int i = 0; i < 1300; ++i)
+        QVERIFY(
+            touch(root + QStringLiteral("/art/many/img%1.png").arg(i, 4, 10, QLatin1Char('0'))));
+    QVERIFY(touch(root + "/art/many/shared.item.txt"));
 
-    auto records = [&](int threads) {
+    // aheadOf: the folder listed ahead, when one is.
+    auto records = [&](int threads, const QString &aheadOf = QString()) {
         ProjectFileIndex::instance()->clearFiles();
-        IndexContentPackFiles(root, root, "pack", false, false, threads);
+        std::unique_ptr<FolderListingAhead> ahead;
+        if (!aheadOf.isEmpty())
+            ahead = std::make_unique<FolderListingAhead>(aheadOf, threads);
+        IndexContentPackFiles(root, root, "pack", false, false, threads, ahead.get());
         QStringList lines;
         for (const ProjectFile &file : ProjectFileIndex::instance()->getAllFiles())
             lines << file.path + QLatin1Char(' ') + file.folder;
         ProjectFile found;
         if (ProjectFileIndex::instance()->find("shared.item", &found))
             lines << "found: " + found.path;
+        // The content index sees each record once.
+        lines << QString::number(ContentIndex::instance()->size());
         return lines;
     };
     const QStringList one = records(1);
-    QCOMPARE(one.size(), 12 * 13 + 1 + 1);
+    QCOMPARE(one.size(), 12 * 13 + 1 + 1301 + 1 + 1);
+    QCOMPARE(one.at(one.size() - 2), "found: " + root + "/shared.item.txt");
+    QCOMPARE(one.last(), QString::number(12 * 13 + 1 + 1301));
     QCOMPARE(records(4), one);
     QCOMPARE(records(0), one);
+    // Listed ahead: taken up for the same folder however it is written, left for another.
+    QCOMPARE(records(4, root), one);
+    QCOMPARE(records(0, root + "/./"), one);
+    QCOMPARE(records(4, root + "/data"), one);
+    QCOMPARE(records(1, root), one);
 }
 
 void TestProjectFileIndex::indexFolderPathForms_data()
