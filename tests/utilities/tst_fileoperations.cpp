@@ -38,6 +38,7 @@ class TestFileOperations : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanupTestCase();
 
     void removeFile_data();
     void removeFile();
@@ -81,6 +82,13 @@ private:
 void TestFileOperations::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+}
+
+// The last test's folder goes too.
+void TestFileOperations::cleanupTestCase()
+{
+    delete m_dir;
+    m_dir = nullptr;
 }
 
 void TestFileOperations::init()

@@ -79,6 +79,7 @@ class TestStandardFolders : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanupTestCase();
 
     void userDataFolders();
     void documentsFolder_data();
@@ -100,6 +101,13 @@ private:
 void TestStandardFolders::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+}
+
+// The last test's folder goes too.
+void TestStandardFolders::cleanupTestCase()
+{
+    delete m_dir;
+    m_dir = nullptr;
 }
 
 void TestStandardFolders::init()
