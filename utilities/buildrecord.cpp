@@ -465,6 +465,20 @@ bool messageTypeKept(quint32 type)
     return type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg || type == QtCriticalMsg;
 }
 
+// Each pair of source and output folders built leaves a record, a megabyte or more for a large
+// pack: beyond this many, the ones least recently kept or replayed go.
+const int KeptRecords = 32;
+
+void pruneRecords(const QString &folder, const QString &kept)
+{
+    const QFileInfoList records =
+        QDir(folder).entryInfoList({ QStringLiteral("*.record") }, QDir::Files, QDir::Time);
+    for (qsizetype i = KeptRecords; i < records.size(); ++i) {
+        if (records.at(i).filePath() != kept)
+            QFile::remove(records.at(i).filePath());
+    }
+}
+
 } // namespace
 
 BuildRecord::BuildRecord(const QString &srcDir, const QString &outDir, const QString &sourcePath,
@@ -607,6 +621,8 @@ bool BuildRecord::replay()
         qt_message_output(line.type, context, line.text);
     }
     SetErrorLog(QString::fromUtf8(log));
+    // Dated now: a record in use is not among the first pruned.
+    ::utimensat(AT_FDCWD, QFile::encodeName(m_file).constData(), nullptr, 0);
     return true;
 }
 
@@ -683,6 +699,6 @@ void BuildRecord::keep(const QStringList &scannedFolders, const QStringList &ind
         return;
     QSaveFile save(m_file);
     save.setDirectWriteFallback(false);
-    if (save.open(QIODevice::WriteOnly) && save.write(writer.finish()) >= 0)
-        save.commit();
+    if (save.open(QIODevice::WriteOnly) && save.write(writer.finish()) >= 0 && save.commit())
+        pruneRecords(QFileInfo(m_file).absolutePath(), m_file);
 }

@@ -41,6 +41,7 @@ private slots:
     void changeWhileBuildingKeepsNoRecord();
     void damagedRecord_data();
     void damagedRecord();
+    void fewRecordsKept();
 
 private:
     BuildRecord *record(const ContentPackBuildOptions &options);
@@ -227,6 +228,45 @@ void TestBuildRecord::damagedRecord()
         bytes = QByteArray(4096, 'x');
     QVERIFY(writeFile(file, bytes));
     QVERIFY(!record(m_options)->replay());
+}
+
+// Records pile up one per pair of folders built: past a few dozen, those least recently kept
+// or replayed go, and one replayed a moment ago stays however old its build.
+void TestBuildRecord::fewRecordsKept()
+{
+    keepRecord();
+    const QDir folder(BuildRecord::folder());
+    const QStringList first = folder.entryList(QDir::Files);
+    QCOMPARE(first.size(), 1);
+    const QString replayed = folder.filePath(first.first());
+    QVERIFY(setBack(replayed));
+    // Forty others, each a second older than the one before, all newer than that one.
+    for (int i = 0; i < 40; ++i) {
+        const QString other = folder.filePath(QStringLiteral("other%1.record").arg(i, 2, 10, QLatin1Char('0')));
+        QVERIFY(writeFile(other, "another pair's record"));
+        struct timeval times[2];
+        gettimeofday(&times[0], nullptr);
+        times[0].tv_sec -= 10 + i;
+        times[1] = times[0];
+        QCOMPARE(utimes(QFile::encodeName(other).constData(), times), 0);
+    }
+    QTest::ignoreMessage(QtDebugMsg, "parsing directory");
+    QTest::ignoreMessage(QtWarningMsg, "1 file(s) are already up to date");
+    QVERIFY(record(m_options)->replay());
+    m_record.reset();
+
+    // A record of another output folder is kept: the oldest others go.
+    m_record = std::make_unique<BuildRecord>(path("packs/Pack"), path("out/data"),
+                                             path("packs/Pack"), path("out/data"), m_options);
+    m_record->startListening();
+    m_record->keep({ path("packs") }, { path("packs/Pack") });
+    m_record.reset();
+    const QStringList left = folder.entryList(QDir::Files);
+    QCOMPARE(left.size(), 32);
+    QVERIFY(left.contains(first.first()));
+    QVERIFY(left.contains(QStringLiteral("other29.record")));
+    QVERIFY(!left.contains(QStringLiteral("other30.record")));
+    QVERIFY(!left.contains(QStringLiteral("other39.record")));
 }
 
 QTEST_GUILESS_MAIN(TestBuildRecord)
