@@ -76,6 +76,7 @@ private:
 // the index. Callers pass the pack's root as both folder and rootPath. An empty folder is
 // skipped with a warning rather than read as the working folder. The folders are read on up
 // to threads threads (0: one per core); the records come in the same order however many.
+// Listings made ahead (ahead, when given) are taken up when they are of folder.
 void IndexContentPackFiles(const QString &folder, const QString &rootPath, const QString &packId,
                            bool binary, bool zipped, int threads = 1,
                            class FolderListingAhead *ahead = nullptr);
