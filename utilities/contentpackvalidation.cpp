@@ -26,15 +26,12 @@ bool ValidateContentPack(const QString &packPath, bool showDialogs, int jobCount
     // The threads come up while the pack is read.
     FileJobs::startThreads(jobCount);
     Reporter *reporter = Reporter::instance();
-    // Not before the pack's files are on their way: its first use builds the schema.
-    ProjectFileIndex *index = nullptr;
     int progress = 0;
-    if (!showDialogs) {
-        if (!DiscoverContentPacks(packPath, jobCount))
-            return false;
-        index = ProjectFileIndex::instance();
-    } else {
-        index = ProjectFileIndex::instance();
+    if (!showDialogs && !DiscoverContentPacks(packPath, jobCount))
+        return false;
+    // Not before the pack's files are on their way: the index's first use builds the schema.
+    ProjectFileIndex *index = ProjectFileIndex::instance();
+    if (showDialogs) {
         // The walk cannot be cancelled.
         reporter->beginProgress(QObject::tr("Determining Content Pack Dependencies..."),
                                 index->size(), false);

@@ -1,10 +1,14 @@
 #include "folderlisting.h"
 
+#include "filejobs.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <QFile>
+#include <QStringList>
+#include <QVector>
 
 namespace {
 
@@ -56,9 +60,38 @@ bool ListFolder(const QString &folder, QList<FolderEntry> *entries, bool hidden)
     return true;
 }
 
+QHash<QString, QList<FolderEntry>>
+ListTree(int threads, const std::function<bool(const QString &, QList<FolderEntry> *)> &listOne)
+{
+    QHash<QString, QList<FolderEntry>> listings;
+    QStringList depth { QString() };
+    while (!depth.isEmpty()) {
+        QVector<QList<FolderEntry>> lists(depth.size());
+        QVector<char> listed(depth.size(), 0);
+        // Folders differ in size by hundreds of files: each thread takes the next one left.
+        FileJobs::forEachItem(int(depth.size()), threads,
+                              [&](int i) { listed[i] = listOne(depth.at(i), &lists[i]); });
+        QStringList next;
+        for (int i = 0; i < depth.size(); ++i) {
+            if (!listed.at(i))
+                continue;
+            const QString prefix =
+                depth.at(i).isEmpty() ? QString() : depth.at(i) + QLatin1Char('/');
+            for (const FolderEntry &entry : std::as_const(lists.at(i))) {
+                // A link to a folder may lead back up the tree: never follow it.
+                if (entry.isDir && !entry.isSymLink)
+                    next << prefix + entry.name;
+            }
+            listings.insert(depth.at(i), std::move(lists[i]));
+        }
+        depth = next;
+    }
+    return listings;
+}
+
 QHash<QString, QList<FolderEntry>> ListFolderTree(const QString &folder, int threads, bool hidden)
 {
-    return ListTree<FolderEntry>(threads, [&](const QString &below, QList<FolderEntry> *entries) {
+    return ListTree(threads, [&](const QString &below, QList<FolderEntry> *entries) {
         return ListFolder(below.isEmpty() ? folder : folder + QLatin1Char('/') + below, entries,
                           hidden);
     });

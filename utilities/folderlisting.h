@@ -1,12 +1,10 @@
 #pragma once
 
-#include "filejobs.h"
+#include <functional>
 
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <QStringList>
-#include <QVector>
 
 // One entry of a folder listing, with what QFileInfo would say of it.
 struct FolderEntry
@@ -38,32 +36,6 @@ QHash<QString, QList<FolderEntry>> ListFolderTree(const QString &folder, int thr
 
 // The walk of ListFolderTree with a listing of one's own: listOne(below, &entries) lists the
 // folder at that path below the root, on whichever thread, and returns false when it cannot
-// be read. Entry is any type with the name, isDir and isSymLink of a FolderEntry.
-template<typename Entry, typename ListOne>
-QHash<QString, QList<Entry>> ListTree(int threads, const ListOne &listOne)
-{
-    QHash<QString, QList<Entry>> listings;
-    QStringList depth { QString() };
-    while (!depth.isEmpty()) {
-        QVector<QList<Entry>> lists(depth.size());
-        QVector<char> listed(depth.size(), 0);
-        // Folders differ in size by hundreds of files: each thread takes the next one left.
-        FileJobs::forEachItem(int(depth.size()), threads,
-                              [&](int i) { listed[i] = listOne(depth.at(i), &lists[i]); });
-        QStringList next;
-        for (int i = 0; i < depth.size(); ++i) {
-            if (!listed.at(i))
-                continue;
-            const QString prefix =
-                depth.at(i).isEmpty() ? QString() : depth.at(i) + QLatin1Char('/');
-            for (const Entry &entry : std::as_const(lists.at(i))) {
-                // A link to a folder may lead back up the tree: never follow it.
-                if (entry.isDir && !entry.isSymLink)
-                    next << prefix + entry.name;
-            }
-            listings.insert(depth.at(i), std::move(lists[i]));
-        }
-        depth = next;
-    }
-    return listings;
-}
+// be read.
+QHash<QString, QList<FolderEntry>>
+ListTree(int threads, const std::function<bool(const QString &, QList<FolderEntry> *)> &listOne);

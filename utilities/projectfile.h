@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QList>
 #include <QString>
-#include <QVector>
 
 namespace google::protobuf {
 class Descriptor;
@@ -19,13 +17,4 @@ struct ProjectFile
     bool image = false; // the path ends with ".png" (case-sensitive)
     bool zipped = false;
     const google::protobuf::Descriptor *type = nullptr; // null for images and unknown suffixes
-};
-
-// Records made together (on another thread, say), in order, each under the index key beside
-// it and alone in a list of its own: the indexes keep that very list, so taking a batch
-// copies no record.
-struct ProjectFileBatch
-{
-    QVector<QString> keys;
-    QVector<QList<ProjectFile>> records; // one record each
 };

@@ -42,7 +42,7 @@ bool listFolderForIndex(const QString &folder, QList<FolderEntry> *entries)
 QHash<QString, QList<FolderEntry>> listTreeForIndex(const QString &folder, int threads,
                                                     const std::atomic<bool> *dropped = nullptr)
 {
-    return ListTree<FolderEntry>(threads, [&](const QString &below, QList<FolderEntry> *entries) {
+    return ListTree(threads, [&](const QString &below, QList<FolderEntry> *entries) {
         if (dropped && *dropped)
             return false;
         return listFolderForIndex(below.isEmpty() ? folder : folder + QLatin1Char('/') + below,

@@ -13,6 +13,15 @@ namespace google::protobuf {
 class Descriptor;
 }
 
+// Records made together (on another thread, say), in order, each under the index key beside
+// it and alone in a list of its own: the indexes keep that very list, so taking a batch
+// copies no record.
+struct ProjectFileBatch
+{
+    QVector<QString> keys;
+    QVector<QList<ProjectFile>> records; // one record each
+};
+
 // Where each file of the loaded content packs lies, found by file name. Keys are file names
 // with every ".txt" and ".bytes" removed, lower-cased; several packs may hold one key, and a
 // lookup finds the record added last. Also holds the table of file-type suffixes.

@@ -242,7 +242,8 @@ void TestBuildRecord::fewRecordsKept()
     QVERIFY(setBack(replayed));
     // Forty others, each a second older than the one before, all newer than that one.
     for (int i = 0; i < 40; ++i) {
-        const QString other = folder.filePath(QStringLiteral("other%1.record").arg(i, 2, 10, QLatin1Char('0')));
+        const QString other =
+            folder.filePath(QStringLiteral("other%1.record").arg(i, 2, 10, QLatin1Char('0')));
         QVERIFY(writeFile(other, "another pair's record"));
         struct timeval times[2];
         gettimeofday(&times[0], nullptr);
