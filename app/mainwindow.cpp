@@ -6,6 +6,7 @@
 #include "contentpackdialoghooks.h"
 #include "contentpackregistry.h"
 #include "crewdialog.h"
+#include "documentsave.h"
 #include "errormessagebox.h"
 #include "filedropdowndialog.h"
 #include "mapview.h"
@@ -94,6 +95,8 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     Reporter::setInstance(this);
     EditorWindow::setInstance(this);
     SetDialogParent(this);
+    // Edit > Undo and the keys follow the document of the view the user works in.
+    TrackDocumentFocus();
     connect(this, &MainWindow::mapPropDefsRefreshed, EditorWindow::events(),
             &EditorWindowEvents::mapPropDefsRefreshed);
     connect(this, &MainWindow::mapViewClosed, EditorWindow::events(),

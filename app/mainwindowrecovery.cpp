@@ -3,6 +3,7 @@
 #include "contentfile.h"
 #include "contentpack.h"
 #include "contentpackregistry.h"
+#include "documentregistry.h"
 #include "conversationeditor.h"
 #include "mainwindow.h"
 #include "mapview.h"
@@ -179,9 +180,12 @@ private:
 };
 
 // The scene first, as the editors of its props find them in it; then the editors that open
-// beside the window; the modal ones last, as each waits until it is closed.
+// beside the window; the modal ones last, as each waits until it is closed. A registered
+// kind says its own rank.
 int recoveryRank(const RecoveryCopy &copy)
 {
+    if (DocumentRegistry::instance()->kindOf(copy))
+        return DocumentRegistry::instance()->recoveryRank(copy);
     const QString type = copy.parts.isEmpty() ? QString() : copy.parts.first().typeName;
     if (type == QString::fromStdString(ruravor::SceneDef::descriptor()->full_name()))
         return 0;
@@ -343,6 +347,8 @@ bool MainWindow::recoverCopy(const RecoveryCopy &copy, QString *why)
         *why = copy.damage;
         return false;
     }
+    if (DocumentRegistry::instance()->kindOf(copy))
+        return DocumentRegistry::instance()->recover(copy, why);
     const RecoveryPart &first = copy.parts.first();
     if (first.typeName == QString::fromStdString(ruravor::SceneDef::descriptor()->full_name()))
         return recoverScene(copy, why);

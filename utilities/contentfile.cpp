@@ -287,6 +287,20 @@ bool encodeMessage(const Message &message, const QString &path, bool asText, boo
 
 } // namespace
 
+bool EncodeProtobufMessage(const Message &message, const QString &path, bool asText,
+                           QByteArray *bytes, QString *reason)
+{
+    std::string encoded;
+    saveError().clear();
+    if (!encodeMessage(message, path, asText, false, &encoded)) {
+        *reason = saveError().isEmpty() ? QStringLiteral("the content could not be encoded")
+                                        : saveError();
+        return false;
+    }
+    *bytes = QByteArray::fromStdString(encoded);
+    return true;
+}
+
 bool SaveProtobufOutput(const Message &message, const QString &path, bool asText,
                         qint64 *writtenSize)
 {

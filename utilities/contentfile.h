@@ -79,6 +79,11 @@ bool SaveProtobufFile(const google::protobuf::Message &message, const QString &p
 bool WriteProtobufFile(const google::protobuf::Message &message, QSaveFile *file, bool asText,
                        bool rethrow = false);
 
+// The bytes a save of the message to path writes, as text or binary; false with the reason
+// when it cannot be saved (required fields missing).
+bool EncodeProtobufMessage(const google::protobuf::Message &message, const QString &path,
+                           bool asText, QByteArray *bytes, QString *reason);
+
 // Why the most recent SaveProtobufFile, WriteProtobufFile or CommitSaveFile failed: the
 // operating system's reason (disk full, permission, a folder in the way, a name too long), or
 // the fields a message lacks. Empty after a success.

@@ -71,20 +71,6 @@ QString usesKey(const ContentReference &reference)
 
 } // namespace
 
-// --- FileStamp --------------------------------------------------------------------------
-
-FileStamp FileStamp::of(const QString &path)
-{
-    FileStamp stamp;
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists())
-        return stamp;
-    stamp.exists = true;
-    stamp.modified = info.lastModified().toMSecsSinceEpoch();
-    stamp.size = info.size();
-    return stamp;
-}
-
 // --- entries ----------------------------------------------------------------------------
 
 bool ContentIndexEntry::writable() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filestamp.h"
 #include "projectfile.h"
 #include "scenenamewalk.h"
 
@@ -16,24 +17,6 @@ class Descriptor;
 class FieldDescriptor;
 class Message;
 } // namespace google::protobuf
-
-// A file's state on disk, taken when an editor opens it and compared before it writes: a file
-// changed, renamed or deleted since then reads as a different stamp.
-struct FileStamp
-{
-    bool exists = false;
-    qint64 modified = 0; // milliseconds since the epoch
-    qint64 size = -1;
-
-    static FileStamp of(const QString &path);
-    // True when the file at path is no longer the one this stamp was taken of.
-    bool changedOnDisk(const QString &path) const { return !(of(path) == *this); }
-    bool operator==(const FileStamp &other) const
-    {
-        return exists == other.exists && modified == other.modified && size == other.size;
-    }
-    bool operator!=(const FileStamp &other) const { return !(*this == other); }
-};
 
 // One file of the open packs, as the build and the game see it.
 struct ContentIndexEntry

@@ -1,5 +1,7 @@
 #include "recoverystore.h"
 
+#include "filestamp.h"
+
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
@@ -20,8 +22,8 @@ RecoveryStore *g_store = nullptr;
 
 // "DWRC": a copy starts and ends with it, so a cut-off file never reads as a whole one.
 constexpr quint32 kMagic = 0x44575243;
-// 2 added the editor's extra texts; a copy of 1 still reads.
-constexpr quint32 kVersion = 2;
+// 2 added the editor's extra texts, 3 the hash of each original; older copies still read.
+constexpr quint32 kVersion = 3;
 const QLatin1String kSuffix(".recovery");
 const QLatin1String kLockSuffix(".lock");
 
@@ -73,7 +75,8 @@ QList<QByteArray> copyChunks(const QString &kind, const QString &title, const QS
     for (const RecoveryPart &part : parts) {
         // A QByteArray as QDataStream writes one: its length, then its bytes.
         out << part.typeName << part.originalPath << part.originalSize
-            << msecs(part.originalModified) << quint32(part.lead.size() + part.bytes.size());
+            << msecs(part.originalModified) << part.originalHash
+            << quint32(part.lead.size() + part.bytes.size());
         take();
         if (!part.lead.isEmpty())
             chunks.append(part.lead);
@@ -88,11 +91,12 @@ QList<QByteArray> copyChunks(const QString &kind, const QString &title, const QS
 
 bool RecoveryPart::originalChanged() const
 {
-    const QFileInfo info(originalPath);
-    if (!info.exists())
-        return originalSize >= 0;
-    return originalSize < 0 || info.size() != originalSize
-        || msecs(info.lastModified()) != msecs(originalModified);
+    FileStamp stamp;
+    stamp.exists = originalSize >= 0;
+    stamp.size = originalSize;
+    stamp.modified = msecs(originalModified);
+    stamp.hash = originalHash;
+    return !stamp.stillMatches(originalPath);
 }
 
 bool RecoveryCopy::originalChanged() const
@@ -141,6 +145,8 @@ RecoveryPart RecoverySource::part(const QString &typeName, const QString &origin
 void RecoverySource::describeOriginals(QList<RecoveryPart> *parts)
 {
     for (RecoveryPart &part : *parts) {
+        if (part.originalKnown)
+            continue;
         auto found = m_originals.constFind(part.originalPath);
         if (found == m_originals.constEnd()) {
             RecoveryPart original;
@@ -387,8 +393,12 @@ RecoveryCopy RecoveryStore::readCopy(const QString &path)
     for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
         RecoveryPart part;
         qint64 modified = -1;
-        in >> part.typeName >> part.originalPath >> part.originalSize >> modified >> part.bytes;
+        in >> part.typeName >> part.originalPath >> part.originalSize >> modified;
+        if (version >= 3)
+            in >> part.originalHash;
+        in >> part.bytes;
         part.originalModified = fromMsecs(modified);
+        part.originalKnown = true;
         copy.parts.append(part);
     }
     in >> magic;

@@ -26,6 +26,11 @@ struct RecoveryPart
     QString originalPath;
     qint64 originalSize = -1;
     QDateTime originalModified;
+    // The hash of the original's bytes, when the document took one.
+    QByteArray originalHash;
+    // Set by a document that keeps its files' states itself (as read, saved or recovered): the
+    // source then leaves the original as given instead of looking at the file.
+    bool originalKnown = false;
     QByteArray bytes;
     // Written before bytes as one encoding, never joined to them in memory: the fields of a
     // large map whose props were taken first. Empty in a copy read back.

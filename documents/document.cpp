@@ -1,0 +1,314 @@
+#include "document.h"
+
+#include "contentpackregistry.h"
+#include "contentstepcommand.h"
+#include "documentfilewriter.h"
+#include "documentregistry.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QUndoStack>
+
+namespace {
+
+bool sameParts(const QList<RecoveryPart> &a, const QList<RecoveryPart> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        if (a.at(i).typeName != b.at(i).typeName || a.at(i).bytes != b.at(i).bytes
+            || a.at(i).lead != b.at(i).lead)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Document::Document(const QString &kind, QObject *parent)
+    : QObject(parent)
+    , m_kind(kind)
+    , m_stack(new QUndoStack(this))
+{
+    m_recovery = new RecoverySource(kind, [this] { return snapshot(); }, this);
+    connect(m_stack, &QUndoStack::indexChanged, this, [this] {
+        updateModified();
+        // A copy follows every step; a document back at its saved state needs none.
+        if (m_modified)
+            m_recovery->noteEdit();
+        else
+            m_recovery->noteClean();
+    });
+    connect(m_stack, &QUndoStack::cleanChanged, this, &Document::updateModified);
+    DocumentRegistry::instance()->add(this);
+}
+
+Document::~Document()
+{
+    DocumentRegistry::instance()->remove(this);
+    // The copy goes with the document: closing it was asked about.
+    m_recovery->noteClean();
+}
+
+void Document::setPack(const QString &packId, const QString &packPath)
+{
+    m_packId = packId;
+    m_packPath = packPath.isEmpty() ? ContentPackRegistry()->value(packId).rootPath : packPath;
+}
+
+bool Document::packIsBinary() const
+{
+    return ContentPackRegistry()->value(m_packId).binary;
+}
+
+QString Document::displayName() const
+{
+    if (m_filePath.isEmpty())
+        return tr("Untitled");
+    QString name = QFileInfo(m_filePath).fileName();
+    for (const QLatin1String suffix : { QLatin1String(".txt"), QLatin1String(".bytes") }) {
+        if (name.endsWith(suffix)) {
+            name.chop(suffix.size());
+            break;
+        }
+    }
+    return name;
+}
+
+void Document::push(QUndoCommand *command)
+{
+    m_stack->push(command);
+}
+
+bool Document::isModified() const
+{
+    return m_neverSaved || !m_stack->isClean();
+}
+
+void Document::updateModified()
+{
+    const bool modified = isModified();
+    if (modified == m_modified)
+        return;
+    m_modified = modified;
+    emit modifiedChanged(modified);
+}
+
+void Document::setNeverSaved(bool neverSaved)
+{
+    m_neverSaved = neverSaved;
+    updateModified();
+}
+
+void Document::setFilePath(const QString &path)
+{
+    const QString clean = path.isEmpty() ? QString() : QDir::cleanPath(path);
+    if (clean == m_filePath)
+        return;
+    const QString old = m_filePath;
+    m_filePath = clean;
+    emit fileNameChanged(clean, old);
+}
+
+FileStamp Document::stamp(const QString &path) const
+{
+    const QString clean = QDir::cleanPath(path);
+    for (const File &file : m_files) {
+        if (file.path == clean)
+            return file.stamp;
+    }
+    return FileStamp();
+}
+
+void Document::recordFile(const QString &path)
+{
+    recordFile(path, FileStamp::withHash(path));
+}
+
+void Document::recordFile(const QString &path, const FileStamp &stamp)
+{
+    if (path.isEmpty())
+        return;
+    const QString clean = QDir::cleanPath(path);
+    bool found = false;
+    for (File &file : m_files) {
+        if (file.path == clean) {
+            file.stamp = stamp;
+            found = true;
+        }
+    }
+    if (!found)
+        m_files.append({ clean, stamp });
+    DocumentRegistry::instance()->watch(this);
+}
+
+void Document::forgetFile(const QString &path)
+{
+    const QString clean = QDir::cleanPath(path);
+    m_files.erase(std::remove_if(m_files.begin(), m_files.end(),
+                                 [&clean](const File &file) { return file.path == clean; }),
+                  m_files.end());
+}
+
+QStringList Document::filesChangedOnDisk() const
+{
+    QStringList changed;
+    for (const File &file : m_files) {
+        if (!file.stamp.stillMatches(file.path))
+            changed.append(file.path);
+    }
+    return changed;
+}
+
+void Document::checkFile(const QString &path)
+{
+    for (const File &file : std::as_const(m_files)) {
+        if (file.path == path && !file.stamp.stillMatches(path)) {
+            emit fileChangedOnDisk(path);
+            return;
+        }
+    }
+}
+
+SaveResult Document::save(const QString &path)
+{
+    const QString target = QDir::cleanPath(path.isEmpty() ? m_filePath : path);
+    if (target.isEmpty() || target == QLatin1String("."))
+        return SaveResult::failure(QString(), tr("the document has no file to save to"));
+    DocumentFileWriter writer;
+    write(target, writer);
+    const SaveResult result = writer.commit();
+    if (!result)
+        return result;
+    // The files written are the ones the document stands for now.
+    m_files.clear();
+    for (const DocumentFileWriter::Written &written : writer.written())
+        m_files.append({ written.path, written.stamp });
+    m_neverSaved = false;
+    setFilePath(target);
+    m_stack->setClean();
+    updateModified();
+    m_recovery->noteClean();
+    DocumentRegistry::instance()->watch(this);
+    emit saved(target);
+    return SaveResult::success(target);
+}
+
+void Document::noteChanged()
+{
+    emit changed();
+}
+
+QList<RecoveryPart> Document::snapshot()
+{
+    m_recovery->setTitle(displayName());
+    m_recovery->setPack(m_packId, m_packPath);
+    m_recovery->setExtra(recoveryExtra());
+    QList<RecoveryPart> parts = recoveryParts();
+    // Each original as the document read, saved or recovered it, not as the disk has it now.
+    for (RecoveryPart &part : parts) {
+        const QString clean = part.originalPath.isEmpty() ? QString()
+                                                          : QDir::cleanPath(part.originalPath);
+        for (const File &file : std::as_const(m_files)) {
+            if (file.path == clean) {
+                part.originalSize = file.stamp.exists ? file.stamp.size : -1;
+                part.originalModified = file.stamp.exists
+                    ? QDateTime::fromMSecsSinceEpoch(file.stamp.modified)
+                    : QDateTime();
+                part.originalHash = file.stamp.hash;
+                break;
+            }
+        }
+        part.originalKnown = true;
+    }
+    return parts;
+}
+
+bool Document::recover(const RecoveryCopy &copy, QString *why)
+{
+    const QList<RecoveryPart> before = recoveryParts();
+    if (!restoreParts(copy.parts, why)) {
+        QString ignored;
+        restoreParts(before, &ignored);
+        return false;
+    }
+    // Saves compare the disk with the originals the copy recorded.
+    for (const RecoveryPart &part : copy.parts) {
+        if (part.originalPath.isEmpty())
+            continue;
+        FileStamp recorded;
+        recorded.exists = part.originalSize >= 0;
+        recorded.size = part.originalSize;
+        recorded.modified =
+            part.originalModified.isValid() ? part.originalModified.toMSecsSinceEpoch() : 0;
+        recorded.hash = part.originalHash;
+        recordFile(part.originalPath, recorded);
+    }
+    const QList<RecoveryPart> after = recoveryParts();
+    if (!sameParts(before, after)) {
+        push(new ContentStepCommand(
+            this, QCoreApplication::translate("Document", "Recover Unsaved Work"), before, after));
+    }
+    noteChanged();
+    m_recovery->writeNow();
+    return true;
+}
+
+Document *Document::of(const QObject *object)
+{
+    for (const QObject *at = object; at; at = at->parent()) {
+        if (auto *document = qobject_cast<Document *>(const_cast<QObject *>(at)))
+            return document;
+    }
+    return nullptr;
+}
+
+// --- ContentStepCommand -----------------------------------------------------------------
+
+ContentStepCommand::ContentStepCommand(Document *document, const QString &text,
+                                       QList<RecoveryPart> before, QList<RecoveryPart> after,
+                                       int mergeId)
+    : QUndoCommand(text)
+    , m_document(document)
+    , m_before(std::move(before))
+    , m_after(std::move(after))
+    , m_mergeId(mergeId)
+{
+}
+
+void ContentStepCommand::put(const QList<RecoveryPart> &parts)
+{
+    if (!m_document)
+        return;
+    QString why;
+    m_document->restoreParts(parts, &why);
+    m_document->noteChanged();
+}
+
+void ContentStepCommand::undo()
+{
+    put(m_before);
+}
+
+void ContentStepCommand::redo()
+{
+    // The change is in place when the command is pushed.
+    if (m_done) {
+        m_done = false;
+        return;
+    }
+    put(m_after);
+}
+
+bool ContentStepCommand::mergeWith(const QUndoCommand *other)
+{
+    const auto *next = dynamic_cast<const ContentStepCommand *>(other);
+    if (!next || next->m_document != m_document || m_mergeId < 0)
+        return false;
+    m_after = next->m_after;
+    // Typed back to where it started: no step at all.
+    setObsolete(sameParts(m_before, m_after));
+    return true;
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "filestamp.h"
+#include "recoverystore.h"
+#include "saveresult.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QUndoCommand;
+class QUndoStack;
+class DocumentFileWriter;
+
+// One open file (or a few that are saved together, as a scene and its map) with its content,
+// its undo history and its recovery copy. Editors are views over a document: they read it,
+// push commands on its stack and follow its signals. Every change of the content is a command
+// on the stack, so the document is modified exactly when the stack is not at its clean index,
+// or the document was never saved. Each kind derives from it and registers how it opens and
+// how it comes back from a recovery copy (DocumentRegistry).
+class Document : public QObject
+{
+    Q_OBJECT
+
+public:
+    // kind: the kind's name as the user reads it ("Conversation"), recorded in copies.
+    explicit Document(const QString &kind, QObject *parent = nullptr);
+    ~Document() override;
+
+    QString kind() const { return m_kind; }
+    QString packId() const { return m_packId; }
+    QString packPath() const { return m_packPath; }
+    void setPack(const QString &packId, const QString &packPath = QString());
+    // Whether the pack writes binary files: from the pack's registration.
+    bool packIsBinary() const;
+
+    // The file the document saves to; empty for one never saved.
+    QString filePath() const { return m_filePath; }
+    // The name shown in titles and questions; the file's base name by default.
+    virtual QString displayName() const;
+
+    QUndoStack *undoStack() const { return m_stack; }
+    // Pushes a command: the one way the content changes.
+    void push(QUndoCommand *command);
+    bool isModified() const;
+    bool neverSaved() const { return m_neverSaved; }
+
+    // The files the document stands for, each with its state on disk as it was read, last
+    // saved, or recorded by the recovery copy it came back from.
+    struct File
+    {
+        QString path;
+        FileStamp stamp;
+    };
+    QList<File> files() const { return m_files; }
+    FileStamp stamp(const QString &path) const;
+    // Records the state of a file the document reads or writes (with its hash, taken now).
+    void recordFile(const QString &path);
+    void recordFile(const QString &path, const FileStamp &stamp);
+    void forgetFile(const QString &path);
+    // The files that are no longer as recorded: changed, made or deleted by another program.
+    // A save over them asks first.
+    QStringList filesChangedOnDisk() const;
+
+    // Writes the document to path (empty: its own file); a save to another path is a save-as.
+    // On success the stack becomes clean, the files' states are those written, the recovery
+    // copy goes and fileNameChanged tells of a new path; on failure nothing of the document
+    // changes and every file on disk stays as it was.
+    SaveResult save(const QString &path = QString());
+
+    RecoverySource *recovery() const { return m_recovery; }
+    // Puts a recovery copy's content in place as the first step over what the document holds
+    // (its file, or nothing when that is gone), so that Undo goes back to the file. The files'
+    // states become those the copy recorded, so that a save asks when they changed since.
+    bool recover(const RecoveryCopy &copy, QString *why);
+
+    // The document among the object and its parents.
+    static Document *of(const QObject *object);
+
+signals:
+    void modifiedChanged(bool modified);
+    void fileNameChanged(const QString &newPath, const QString &oldPath);
+    // After a save has written every file.
+    void saved(const QString &path);
+    // Something of the content changed, by a command, an undo or a redo: views read it again.
+    void changed();
+    // A file the document stands for changed on disk, and is no longer as recorded.
+    void fileChangedOnDisk(const QString &path);
+
+protected:
+    // Writes the content to the files of a save to mainPath, through the writer, which the
+    // document commits once every file is written.
+    virtual void write(const QString &mainPath, DocumentFileWriter &writer) = 0;
+    // The unsaved content as the parts of a recovery copy, each naming the file it stands for.
+    virtual QList<RecoveryPart> recoveryParts() const = 0;
+    // Puts the content of a copy's parts (or of recoveryParts) in place; false with why when
+    // they do not fit this document.
+    virtual bool restoreParts(const QList<RecoveryPart> &parts, QString *why) = 0;
+    // What the copy needs beside its parts to open the document again.
+    virtual QStringList recoveryExtra() const { return {}; }
+
+    void setFilePath(const QString &path);
+    void setNeverSaved(bool neverSaved);
+
+public:
+    // Emits changed: commands call it after they change the content.
+    void noteChanged();
+
+private:
+    friend class DocumentRegistry;
+    friend class ContentStepCommand;
+    void updateModified();
+    QList<RecoveryPart> snapshot();
+    void checkFile(const QString &path);
+
+    QString m_kind;
+    QString m_packId;
+    QString m_packPath;
+    QString m_filePath;
+    bool m_neverSaved = false;
+    bool m_modified = false;
+    QList<File> m_files;
+    QUndoStack *m_stack = nullptr;
+    RecoverySource *m_recovery = nullptr;
+};

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "document.h"
+
+#include <functional>
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QFileSystemWatcher;
+class QUndoGroup;
+struct RecoveryCopy;
+
+// How one kind of document opens and how it comes back from a recovery copy. Each kind
+// registers one at start-up; the window asks the registry and keeps no list of its own.
+struct DocumentKind
+{
+    // As the user reads it, and as copies record it ("Conversation").
+    QString name;
+    // The full message type of a copy's first part ("ruravor.Conversation").
+    QString typeName;
+    // Copies are recovered in rank order: the scene first, as its props' editors find their
+    // props in it, then the kinds that open beside the window, the modal ones last.
+    int recoveryRank = 1;
+    // Opens the document of a copy with its content as the copy holds it, showing its view;
+    // false with why when it cannot, the copy then being kept.
+    std::function<bool(const RecoveryCopy &copy, QString *why)> reopen;
+};
+
+// Every open document, found by its file; the kinds that can be opened and recovered; one undo
+// group that follows the document the user works in; and a watch on the documents' files.
+class DocumentRegistry : public QObject
+{
+    Q_OBJECT
+
+public:
+    static DocumentRegistry *instance();
+
+    void registerKind(const DocumentKind &kind);
+    const DocumentKind *kindOf(const RecoveryCopy &copy) const;
+    // Opens the copy's document through its kind; why names what went wrong.
+    bool recover(const RecoveryCopy &copy, QString *why);
+    int recoveryRank(const RecoveryCopy &copy) const;
+
+    QList<Document *> documents() const { return m_documents; }
+    // The open document that stands for the file, if any.
+    Document *find(const QString &path) const;
+
+    // Edit > Undo and Redo and the Undo History act on the active document's stack.
+    QUndoGroup *undoGroup() const { return m_group; }
+    Document *activeDocument() const { return m_active; }
+    void setActiveDocument(Document *document);
+
+    // Watches the document's files again (a save replaces them, which ends a watch).
+    void watch(Document *document);
+
+signals:
+    void documentAdded(Document *document);
+    void documentRemoved(Document *document);
+    void activeDocumentChanged(Document *document);
+
+private:
+    friend class Document;
+    explicit DocumentRegistry(QObject *parent);
+    ~DocumentRegistry() override;
+    void add(Document *document);
+    void remove(Document *document);
+    void fileChanged(const QString &path);
+
+    QList<DocumentKind> m_kinds;
+    QList<Document *> m_documents;
+    QPointer<Document> m_active;
+    QUndoGroup *m_group = nullptr;
+    QFileSystemWatcher *m_watcher = nullptr;
+};

@@ -1,0 +1,118 @@
+#include "messagedocument.h"
+
+#include "contentfile.h"
+#include "contentpackregistry.h"
+#include "contentstepcommand.h"
+#include "documentfilewriter.h"
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+
+#include <QDir>
+#include <QUndoStack>
+
+using google::protobuf::Descriptor;
+using google::protobuf::Message;
+using google::protobuf::MessageFactory;
+
+namespace {
+
+std::unique_ptr<Message> newMessage(const Descriptor *type)
+{
+    return std::unique_ptr<Message>(MessageFactory::generated_factory()->GetPrototype(type)->New());
+}
+
+QByteArray encoded(const Message &message)
+{
+    return QByteArray::fromStdString(message.SerializePartialAsString());
+}
+
+} // namespace
+
+MessageDocument::MessageDocument(const QString &kind, const Descriptor *type, QObject *parent)
+    : Document(kind, parent)
+    , m_type(type)
+    , m_message(newMessage(type))
+{
+}
+
+MessageDocument::~MessageDocument() = default;
+
+bool MessageDocument::load(const QString &path, QString *why)
+{
+    const QString clean = QDir::cleanPath(path);
+    std::unique_ptr<Message> read(
+        LoadProtobufFile(clean, m_type, ContentPackRegistry()->value(packId())));
+    if (!read) {
+        const QString reason = LastParseError();
+        *why = reason.isEmpty() ? tr("%1 could not be read").arg(QDir::toNativeSeparators(clean))
+                                : reason;
+        return false;
+    }
+    setOpened(*read, clean);
+    return true;
+}
+
+void MessageDocument::setOpened(const Message &content, const QString &path)
+{
+    m_message->CopyFrom(content);
+    setFilePath(path);
+    recordFile(path);
+    setNeverSaved(false);
+    undoStack()->clear();
+    messageReplaced();
+    noteChanged();
+}
+
+void MessageDocument::setNew(const Message &content, const QString &path)
+{
+    m_message->CopyFrom(content);
+    setFilePath(path);
+    if (!path.isEmpty())
+        recordFile(path, FileStamp());
+    setNeverSaved(true);
+    undoStack()->clear();
+    messageReplaced();
+    noteChanged();
+}
+
+void MessageDocument::edit(const QString &text, const std::function<void(Message &)> &change,
+                           int mergeId)
+{
+    QList<RecoveryPart> before = recoveryParts();
+    change(*m_message);
+    QList<RecoveryPart> after = recoveryParts();
+    if (before.first().bytes == after.first().bytes)
+        return;
+    push(new ContentStepCommand(this, text, std::move(before), std::move(after), mergeId));
+    noteChanged();
+}
+
+void MessageDocument::write(const QString &mainPath, DocumentFileWriter &writer)
+{
+    writer.add(mainPath, *m_message, !packIsBinary());
+}
+
+QList<RecoveryPart> MessageDocument::recoveryParts() const
+{
+    return { RecoverySource::part(QString::fromStdString(m_type->full_name()), filePath(),
+                                  encoded(*m_message)) };
+}
+
+bool MessageDocument::restoreParts(const QList<RecoveryPart> &parts, QString *why)
+{
+    const QString type = QString::fromStdString(m_type->full_name());
+    if (parts.isEmpty() || parts.first().typeName != type) {
+        *why = tr("the copy holds no %1").arg(type);
+        return false;
+    }
+    const QByteArray bytes = parts.first().lead + parts.first().bytes;
+    std::unique_ptr<Message> read = newMessage(m_type);
+    if (!read->ParsePartialFromArray(bytes.constData(), int(bytes.size()))) {
+        *why = tr("the copy's %1 does not parse").arg(type);
+        return false;
+    }
+    m_message.swap(read);
+    messageReplaced();
+    return true;
+}

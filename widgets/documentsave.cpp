@@ -1,0 +1,132 @@
+#include "documentsave.h"
+
+#include "document.h"
+#include "documentregistry.h"
+#include "windowhelpers.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QVariant>
+#include <QWidget>
+
+namespace {
+
+QWidget *parentOr(QWidget *parent)
+{
+    return parent ? parent : DialogParent();
+}
+
+} // namespace
+
+void ShowSaveFailure(const SaveResult &result, const QString &heading, QWidget *parent)
+{
+    QMessageBox box(QMessageBox::Critical, QObject::tr("Duskwirel Editor Error"),
+                    heading.isEmpty() ? QObject::tr("The file could not be saved.") : heading,
+                    QMessageBox::Ok, parentOr(parent));
+    const QString file = result.path.isEmpty() ? QObject::tr("(no file)")
+                                               : QDir::toNativeSeparators(result.path);
+    box.setInformativeText(
+        QObject::tr("%1\n\nReason: %2\n\nThe file on disk was left as it was, and your changes "
+                    "are still open.")
+            .arg(file, result.reason));
+    box.setObjectName(QStringLiteral("saveFailureBox"));
+    box.exec();
+}
+
+bool AskSaveOverChangedFiles(const QStringList &paths, QWidget *parent)
+{
+    if (paths.isEmpty())
+        return true;
+    QStringList lines;
+    for (const QString &path : paths) {
+        const QString shown = QDir::toNativeSeparators(path);
+        lines.append(QFileInfo::exists(path)
+                         ? QObject::tr("%1 was changed by another program.").arg(shown)
+                         : QObject::tr("%1 was renamed or deleted.").arg(shown));
+    }
+    QMessageBox box(QMessageBox::Warning, QObject::tr("File Changed on Disk"),
+                    QObject::tr("%1\nSave over it anyway?").arg(lines.join(QLatin1Char('\n'))),
+                    QMessageBox::Save | QMessageBox::Cancel, parentOr(parent));
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Save;
+}
+
+bool SaveDocument(Document *document, const QString &path, const QString &heading,
+                  QWidget *parent)
+{
+    if (!document)
+        return false;
+    // Over another file (a save-as) only the target can have changed since it was read.
+    const QStringList changed = path.isEmpty() || QDir::cleanPath(path) == document->filePath()
+        ? document->filesChangedOnDisk()
+        : QStringList();
+    if (!AskSaveOverChangedFiles(changed, parent))
+        return false;
+    const SaveResult result = document->save(path);
+    if (!result) {
+        ShowSaveFailure(result, heading, parent);
+        return false;
+    }
+    return true;
+}
+
+bool MaybeSaveDocument(Document *document, QWidget *parent, const QString &heading)
+{
+    if (!document || !document->isModified())
+        return true;
+    const QMessageBox::StandardButton answer = QMessageBox::warning(
+        parentOr(parent), document->kind(),
+        QObject::tr("'%1' has been modified.\nDo you want to save your changes?")
+            .arg(document->displayName()),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::NoButton);
+    if (answer == QMessageBox::Save)
+        return SaveDocument(document, QString(), heading, parent);
+    return answer == QMessageBox::Discard;
+}
+
+namespace {
+
+const char *const kViewDocument = "viewDocument";
+
+} // namespace
+
+void SetViewDocument(QWidget *view, Document *document)
+{
+    view->setProperty(kViewDocument, QVariant::fromValue<QObject *>(document));
+    if (document) {
+        QObject::connect(document, &QObject::destroyed, view,
+                         [view] { view->setProperty(kViewDocument, QVariant()); });
+    }
+}
+
+Document *ViewDocument(const QWidget *widget)
+{
+    for (const QWidget *at = widget; at; at = at->parentWidget()) {
+        const QVariant held = at->property(kViewDocument);
+        if (held.isValid())
+            return qobject_cast<Document *>(held.value<QObject *>());
+        // A dialog of its own is no view of the window's document.
+        if (at->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
+void TrackDocumentFocus()
+{
+    // Once per application object: a test may make another.
+    static QPointer<QCoreApplication> tracked;
+    if (!qApp || tracked == QCoreApplication::instance())
+        return;
+    tracked = QCoreApplication::instance();
+    QObject::connect(qApp, &QApplication::focusChanged, DocumentRegistry::instance(),
+                     [](QWidget *, QWidget *now) {
+                         // Focus leaving the application keeps the document the user was in.
+                         if (now)
+                             DocumentRegistry::instance()->setActiveDocument(ViewDocument(now));
+                     });
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "saveresult.h"
+
+#include <QString>
+
+class Document;
+class QWidget;
+
+// The one box that tells of a failed save, for every editor, a publish, the raw data editor
+// and generated files alike: which file, the system's reason, and that nothing was lost (the
+// file on disk is as it was; the document stays open with its changes). heading names what
+// was being saved ("Error saving scene!"); by default "The file could not be saved.".
+void ShowSaveFailure(const SaveResult &result, const QString &heading = QString(),
+                     QWidget *parent = nullptr);
+
+// Saves the document as the user asked for it: when a file it stands for changed, was made
+// or was deleted on disk since the document read it, asks first (Cancel by default); a
+// failure shows ShowSaveFailure's box. path is a save-as target (empty: the document's own
+// file). True once every file is written.
+bool SaveDocument(Document *document, const QString &path = QString(),
+                  const QString &heading = QString(), QWidget *parent = nullptr);
+
+// The question asked before saving over files that changed on disk: true for Save.
+bool AskSaveOverChangedFiles(const QStringList &paths, QWidget *parent = nullptr);
+
+// Asks whether to save a modified document before it closes: Save (and the save succeeded),
+// Discard, or Cancel (false). A document that is not modified needs no question.
+bool MaybeSaveDocument(Document *document, QWidget *parent = nullptr,
+                       const QString &heading = QString());
+
+// Marks a widget (and everything inside it) as a view of the document: the keys and the Undo
+// History follow the document of the widget that has the focus.
+void SetViewDocument(QWidget *view, Document *document);
+// The document of the view the widget belongs to, looked for up to its window; null for a
+// widget of no document (the Story Data tree, a box).
+Document *ViewDocument(const QWidget *widget);
+// From now on the registry's active document follows the focus: the document of the view the
+// focused widget belongs to, or none. Call once, after the application object exists.
+void TrackDocumentFocus();
