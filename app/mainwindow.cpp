@@ -6,6 +6,7 @@
 #include "contentpackdialoghooks.h"
 #include "contentpackregistry.h"
 #include "crewdialog.h"
+#include "documentregistry.h"
 #include "documentsave.h"
 #include "errormessagebox.h"
 #include "filedropdowndialog.h"
@@ -15,7 +16,9 @@
 #include "qspelltextsyntaxhighlighter.h"
 #include "recoverystore.h"
 #include "ruravor.pb.h"
+#include "scenedatastep.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
 #include "spellchecker.h"
 #include "standardfolders.h"
 #include "triggermodel.h"
@@ -46,45 +49,6 @@
 #include <QUndoStack>
 #include <QUndoView>
 
-namespace {
-
-// Calls back at the start of every user input, before it reaches its widget.
-class InputWatcher : public QObject
-{
-public:
-    InputWatcher(std::function<void()> onInput, QObject *parent)
-        : QObject(parent)
-        , m_onInput(std::move(onInput))
-    {
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Shortcut:
-        case QEvent::Wheel:
-        case QEvent::Drop:
-        case QEvent::ContextMenu:
-            m_onInput();
-            break;
-        default:
-            break;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_onInput;
-};
-
-} // namespace
-
 MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     : QMainWindow(parent, Qt::WindowFlags())
     , ui(new Ui::MainWindow()) // value-initialised: no form pointer is set before setupUi
@@ -110,9 +74,7 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     m_showProjectInfo = true;
     m_showCover = false;
 
-    m_undoStack = new QUndoStack(this);
-    m_undoStack->setUndoLimit(30);
-    m_sceneDocument = new SceneDocument;
+    m_sceneDocument = new SceneDocument(this);
     connectBrowserHooks();
     // The project properties dialog picks characters and equipment sheets from the packs.
     ContentPackDialogHooks::pickContentFile = [](QWidget *parent, const QString &caption,
@@ -126,10 +88,9 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     // A story variable renamed in the pack's properties reaches the open scene's scripts.
     ContentPackDialogHooks::renameReferences = [this](int kind, const QString &oldName,
                                                       const QString &newName) {
+        // One step of the scene's history, with the objects whose data names it.
+        const SceneDataStep step(tr("Rename Story Name"), true);
         m_sceneDocument->rebuildReferenceCounts(kind, oldName, newName);
-        setModified();
-        // No step holds the rename: later steps start from the scripts as renamed.
-        m_sceneDocument->resetDataBaseline();
     };
     ContentPackDialogHooks::dialogParent = [this]() -> QWidget * { return this; };
     ContentPackDialogHooks::maybeSaveScene = [this] { return maybeSaveScene(); };
@@ -149,11 +110,21 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     ui->actionUndo->setEnabled(false);
     ui->actionRedo->setEnabled(false);
     connect(qApp, &QApplication::focusChanged, this, &MainWindow::followFocusedUndoStack);
-    followFocusedUndoStack();
     connect(EditorWindow::events(), &EditorWindowEvents::sceneDataRestored, this,
             &MainWindow::refreshSceneDataViews);
-    m_inputWatcher = new InputWatcher([this] { m_lastPushedStep = -1; }, this);
-    qApp->installEventFilter(m_inputWatcher);
+    // The scene's document: the title's mark, the docks after each step, and the views that
+    // show it.
+    SceneMapDocument *scene = sceneDocument();
+    connect(scene, &Document::modifiedChanged, this, &MainWindow::showSceneModified);
+    connect(scene->undoStack(), &QUndoStack::indexChanged, this, &MainWindow::sceneStepDone);
+    for (QWidget *view : { static_cast<QWidget *>(ui->sceneContentsDockWidget),
+                           static_cast<QWidget *>(ui->sceneDataDockWidget),
+                           static_cast<QWidget *>(ui->propertyBrowserDockWidget),
+                           static_cast<QWidget *>(ui->sceneAnalysisDockWidget),
+                           static_cast<QWidget *>(ui->centralWidget) })
+        SetViewDocument(view, scene);
+    DocumentRegistry::instance()->setActiveDocument(scene);
+    followFocusedUndoStack();
     ui->propertyBrowser->resetBrowser();
     createZoomBox();
     // In no menu: the window carries the action so that its shortcut works.
@@ -209,8 +180,10 @@ MainWindow::~MainWindow()
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     disconnect(m_followedUndo);
     disconnect(m_followedRedo);
-    delete m_inputWatcher;
-    m_inputWatcher = nullptr;
+    if (m_sceneDocument) {
+        disconnect(sceneDocument(), nullptr, this, nullptr);
+        disconnect(sceneDocument()->undoStack(), nullptr, this, nullptr);
+    }
     BrowserHooks::reset();
     writeSettings();
     // The map view reaches the scene document as it goes, so it goes first.
@@ -226,17 +199,13 @@ MainWindow::~MainWindow()
     ui = nullptr;
     delete m_contentPack;
     m_contentPack = nullptr;
+    // A clean end: the scene's copy and this window's folder of copies go.
     delete m_sceneDocument;
     m_sceneDocument = nullptr;
-    // A clean end: the scene's copy and this window's folder of copies go.
-    delete m_sceneRecovery;
-    m_sceneRecovery = nullptr;
     if (RecoveryStore::instance() == m_recoveryStore)
         RecoveryStore::setInstance(nullptr);
     delete m_recoveryStore;
     m_recoveryStore = nullptr;
-    delete m_undoStack;
-    m_undoStack = nullptr;
     delete m_activeStory;
 
     // Nothing may reach a window that is going away; the layers below fall back to their
@@ -443,17 +412,18 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-// Keys that a tool bar or a dock left alone belong to the map view; without one they are
-// dropped, never passed on. The view accepts every key, so none comes back here.
+// Keys that a tool bar or Scene Contents left alone belong to the map view; without one they
+// are dropped, never passed on. The view accepts every key, so none comes back here. Keys
+// left by another dock (Story Data, the Asset Library) never edit the map.
 void MainWindow::keyPressEvent(QKeyEvent *event)
 {
-    if (m_mapView)
+    if (m_mapView && mapKeysReachMap())
         QCoreApplication::sendEvent(m_mapView, event);
 }
 
 void MainWindow::keyReleaseEvent(QKeyEvent *event)
 {
-    if (m_mapView)
+    if (m_mapView && mapKeysReachMap())
         QCoreApplication::sendEvent(m_mapView, event);
 }
 
@@ -527,10 +497,11 @@ void MainWindow::createUndoHistory()
 {
     m_undoHistoryDock = new QDockWidget(tr("Undo History"), this);
     m_undoHistoryDock->setObjectName(QStringLiteral("undoHistoryDockWidget"));
-    auto *view = new QUndoView(m_undoStack, m_undoHistoryDock);
+    // The steps of the document the user works in.
+    auto *view = new QUndoView(DocumentRegistry::instance()->undoGroup(), m_undoHistoryDock);
     view->setObjectName(QStringLiteral("undoHistoryView"));
     view->setEmptyLabel(tr("<opened>"));
-    // A list to read: a click would jump past the window's own undo bookkeeping.
+    // A list to read: a click would jump across steps whose views cannot follow yet.
     view->setFocusPolicy(Qt::NoFocus);
     view->viewport()->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_undoHistoryDock->setWidget(view);

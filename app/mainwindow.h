@@ -38,6 +38,7 @@ struct RecoveryCopy;
 struct RecoveryPart;
 class SceneAnalysisView;
 class SceneDocument;
+class SceneMapDocument;
 class UnZip;
 
 namespace Ui {
@@ -61,7 +62,7 @@ class TsFunction;
 } // namespace ruravor
 
 // The editor's one top-level window: it owns the form with its menus, tool bars and docks,
-// the undo stack and the state of the open content pack, and it stands in for the editor
+// the open scene with its document and the state of the open content pack, and it stands in for the editor
 // context and the reporter of the layers below while it lives.
 class MainWindow : public QMainWindow, public EditorContext, public Reporter, public EditorWindow
 {
@@ -119,13 +120,9 @@ public:
     // --- Scene, map window, map commands, docks and help ---
     // Asked before anything replaces the open scene; false leaves everything as it was.
     bool maybeSaveScene() override;
-    // An edit of the scene. Called while an undo step is pushed, undone or redone, or right
-    // after its push, it belongs to that step; otherwise it is an edit the undo stack does not
-    // hold, and the scene stays modified until it is saved.
-    void setModified() override;
-    // The scene as it is now is saved (or new): undoing or redoing away from here modifies it.
-    void clearModified() override;
-    bool isSceneModified() const { return m_modified; }
+    // The open scene's document: its history, files, saves and recovery copy.
+    SceneMapDocument *sceneDocument() const;
+    bool isSceneModified() const;
     void resetScene();
     void setActiveScene(QString name, QString packId) override;
     void setActiveMap(QString name, QString packId) override;
@@ -138,6 +135,8 @@ public:
     // mapPath: the map file's full path. False when the user cancels or the map fails to load;
     // the open map then stays as it was. askToSave false: the caller has asked already.
     bool openMapWindow(QString mapPath, QString packId, bool askToSave = true) override;
+    bool showMap(const QString &mapPath, const QString &packId,
+                 std::unique_ptr<ruravor::MapDef> map, int serial) override;
     void setSceneMapView(MapView *view) override;
     void beginUndoMacro(QString text) override;
     void pushUndoCommand(QUndoCommand *command) override;
@@ -157,8 +156,6 @@ public:
     // An object is going: the property dock is cleared when it shows that object.
     void forgetShownObject(const void *object) override;
     bool isShowingObject(const void *object) const override;
-    // Forgets every undo step: the objects they worked on are gone.
-    void clearUndoStack() override;
     // The settings (group "options") that hold the Help menu's addresses; a command whose
     // address is empty is off.
     static inline const char *const WikiUrlKey = "wikiUrl";
@@ -358,26 +355,23 @@ private:
     void reopenScene(const QString &name);
     bool canTestScene();
     QAction *layerAction(int layer) const;
-    // The modified mark follows the undo stack: each step remembers whether it changed the
-    // scene, and the mark is set when a step that did lies between the saved state and now.
-    void beginUndoStep();
-    void endUndoStep();
-    void runUndoStep(bool undo);
-    void forgetRedoSteps(int from);
-    void forgetOldestSteps(int count);
-    bool stepsChangeScene(int from, int to) const;
-    void updateModifiedMark();
+    // The window's title and the map's overlay show whether the scene is modified.
+    void showSceneModified(bool modified);
+    // After a step was pushed, undone or redone: the docks show what it left.
+    void sceneStepDone();
     // Asks every open editor window, as its own close does; false when one stays open.
     bool closeEditorWindows();
     // The docks the window itself holds, as against editors shown as docks.
     QList<QDockWidget *> ownDockWidgets() const;
     // The Undo History dock of the View menu: the scene's steps, the current one marked.
     void createUndoHistory();
-    // Whether the window's edit keys (cut, copy, paste, undo, redo) act on the scene: not
-    // while the user is in an editor of its own.
-    bool editKeysReachScene() const;
-    // The undo history Edit > Undo and Redo act on: the scene's from the window and its docks,
-    // a conversation's from its editor; null from anywhere else.
+    // Whether the map's edit keys (cut, copy, paste, delete and the keys the map view takes)
+    // act on the map: the focus is in the map view, in Scene Contents (whose rows are the
+    // map's objects) or in the window itself; never in another dock, a text field or an
+    // editor.
+    bool mapKeysReachMap() const;
+    // The undo history Edit > Undo and Redo act on: the document of the view that has the
+    // focus (the scene's from the window itself); null from a widget of no document.
     QUndoStack *focusedUndoStack() const;
     // Enables Edit > Undo and Redo for the history the focus is in, and follows its changes.
     void followFocusedUndoStack();
@@ -399,15 +393,13 @@ private:
     void offerRecovery();
     // Opens the copy's document with its edits; false with the reason when it cannot.
     bool recoverCopy(const RecoveryCopy &copy, QString *why);
+    // The scene's kind of copy: the scene of the copy's original opened, and the copy put
+    // in place over it as the first step of its history.
+    void registerSceneKind();
     bool recoverScene(const RecoveryCopy &copy, QString *why);
     // The open scene's actor or map prop a recovered character or interaction was made for.
     PropInstance *recoveredProp(const ruravor::PropInstance &opened, const QString &sceneFile,
                                 QString *why);
-    // The scene's copy; the map's part is the given fields and props when they were encoded
-    // from the open map's view.
-    QList<RecoveryPart> sceneRecoveryParts(const QByteArray *mapFields = nullptr,
-                                           const QByteArray *mapProps = nullptr,
-                                           const MapView *view = nullptr);
     void setRecoveryInterval(int seconds);
 
     // --- Content packs ---
@@ -431,13 +423,8 @@ private:
     bool m_showMapTextureUsage = true;
     bool m_showProjectInfo = true;
     bool m_showCover = false;
-    bool m_modified = false;
     RecoveryStore *m_recoveryStore = nullptr;
-    RecoverySource *m_sceneRecovery = nullptr;
     int m_recoveryInterval = 30;
-    // A recovered map, taken by the next openMapWindow of its file.
-    std::unique_ptr<ruravor::MapDef> m_recoveredMap;
-    QString m_recoveredMapPath;
     QSpinBox *m_zoomBox = nullptr;
     QMap<int, int> m_layerStates;
     QString m_activeProjectPath;
@@ -462,30 +449,7 @@ private:
     QList<TriggerModel *> m_triggerClipboard;
     QVector3 m_clipboardOrigin;
     int m_assetLibraryIconSize = 0;
-    QUndoStack *m_undoStack = nullptr;
     QDockWidget *m_undoHistoryDock = nullptr;
-    // One entry per step of the undo stack: whether it changed the scene.
-    QVector<bool> m_stepChangesScene;
-    // The stack index of the saved state; -1 once no undo or redo reaches it.
-    int m_savedIndex = 0;
-    // An edit outside the undo stack since the scene was saved.
-    bool m_modifiedOutsideStack = false;
-    int m_macroDepth = 0;
-    // A macro is opened on the stack only when its first step comes: one made of selection
-    // and clipboard changes alone leaves no step. Its text until then.
-    QString m_macroText;
-    bool m_macroOnStack = false;
-    // While a step is pushed, undone or redone; the step an edit then belongs to (-1: the one
-    // being pushed).
-    int m_stackBusy = 0;
-    int m_busyStep = -1;
-    bool m_pendingStepChanges = false;
-    int m_stepStartIndex = 0;
-    const QUndoCommand *m_stepStartTop = nullptr;
-    // The step pushed last, until the next user input or stack operation: a caller marks the
-    // scene modified just after its push.
-    int m_lastPushedStep = -1;
-    QObject *m_inputWatcher = nullptr;
     MapView *m_mapView = nullptr;
     QList<QAction *> m_recentFileActions;
     QStringList m_recentFileList;

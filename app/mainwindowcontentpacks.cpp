@@ -245,7 +245,6 @@ void MainWindow::chooseRecentContentPack()
         return;
     // The prop clipboard holds copies of the old pack's props.
     pushUndoCommand(new CommandClipboardClear);
-    clearUndoStack();
     clearPropClipboard();
     const QString path = action->data().toString();
     openContentPack(path, HasArchiveSuffix(path));
@@ -555,6 +554,8 @@ void MainWindow::closeActiveProject()
 {
     closeMapWindow();
     m_sceneDocument->newScene();
+    // The steps on the scene that went go with it.
+    m_sceneDocument->startDocument(false);
     delete m_activeProject;
     m_activeProject = nullptr;
     m_activeProjectArchive = nullptr;

@@ -101,7 +101,6 @@ void MainWindow::on_actionNew_Project_triggered()
     }
     // The prop clipboard holds copies of the old pack's props.
     pushUndoCommand(new CommandClipboardClear);
-    clearUndoStack();
     clearPropClipboard();
 
     m_activeProject->set_preview_image("preview");
@@ -113,7 +112,7 @@ void MainWindow::on_actionNew_Project_triggered()
     resetScene();
     createMapWindow();
     m_sceneDocument->linkMap(QString(), false, m_activeProjectId);
-    setModified();
+    m_sceneDocument->startDocument(true);
 }
 
 void MainWindow::on_actionOpen_Project_triggered()
@@ -132,7 +131,6 @@ void MainWindow::on_actionOpen_Project_triggered()
     if (chosen.isEmpty())
         return;
     pushUndoCommand(new CommandClipboardClear);
-    clearUndoStack();
     clearPropClipboard();
 
     // The exact-case suffix is the editor's one rule for archive paths.

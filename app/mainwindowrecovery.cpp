@@ -7,7 +7,7 @@
 #include "conversationeditor.h"
 #include "mainwindow.h"
 #include "mapview.h"
-#include "mapviewlinks.h"
+#include "projectfileindex.h"
 #include "propeditor.h"
 #include "propertybrowser.h"
 #include "propinstance.h"
@@ -16,20 +16,18 @@
 #include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
 #include "scratchpad.h"
 #include "standardfolders.h"
 #include "stringconversion.h"
 #include "topiceditordialog.h"
 #include "ui_mainwindow.h"
 
-#include <cstring>
-#include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/util/message_differencer.h>
 #include <memory>
 
 #include <QActionGroup>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
@@ -47,11 +45,6 @@ const QList<QPair<int, const char *>> kIntervals = {
     { 300, QT_TRANSLATE_NOOP("MainWindow", "Every 5 Minutes") },
 };
 
-QByteArray encoded(const google::protobuf::Message &message)
-{
-    return QByteArray::fromStdString(message.SerializePartialAsString());
-}
-
 template<typename Message> std::unique_ptr<Message> parsed(const RecoveryPart &part)
 {
     auto message = std::make_unique<Message>();
@@ -61,124 +54,6 @@ template<typename Message> std::unique_ptr<Message> parsed(const RecoveryPart &p
     return message;
 }
 
-using google::protobuf::io::CodedOutputStream;
-constexpr quint32 propsTag = (ruravor::MapDef::kPropsFieldNumber << 3) | 2;
-
-// The map's encoding without a MapDef of its own: the fields but the props, then each placed
-// prop encoded straight from the map's message. Copying twenty thousand props into a MapDef
-// first cost most of the time the main thread spent on a copy.
-QByteArray encodedMap(MapView *view)
-{
-    ruravor::MapDef fields;
-    view->writeMapDef(&fields, false);
-    const std::string head = fields.SerializePartialAsString();
-    size_t size = head.size();
-    for (const PropInstance *instance : std::as_const(view->propInstances)) {
-        if (instance->instanceData) {
-            const size_t length = instance->instanceData->ByteSizeLong();
-            size += CodedOutputStream::VarintSize32(propsTag)
-                + CodedOutputStream::VarintSize64(length) + length;
-        }
-    }
-    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    auto *at = reinterpret_cast<uint8_t *>(bytes.data());
-    std::memcpy(at, head.data(), head.size());
-    at += head.size();
-    // The sizes were just taken: each prop is written with them.
-    for (const PropInstance *instance : std::as_const(view->propInstances)) {
-        if (instance->instanceData) {
-            at = CodedOutputStream::WriteVarint32ToArray(propsTag, at);
-            at = CodedOutputStream::WriteVarint64ToArray(instance->instanceData->GetCachedSize(),
-                                                         at);
-            at = instance->instanceData->SerializeWithCachedSizesToArray(at);
-        }
-    }
-    return bytes;
-}
-
-// The scene's copy taken a slice of the map's props at a time, in the order of encodedMap and
-// to the same bytes. It keeps no pointer into the map between slices: each slice goes on from
-// the key it stopped at, so a prop taken away meanwhile is never read (and its removal, an
-// edit, starts the job again anyway).
-class SceneCopyJob : public RecoverySnapshotJob
-{
-public:
-    using Finish =
-        std::function<QList<RecoveryPart>(const QByteArray *, const QByteArray *, const MapView *)>;
-
-    SceneCopyJob(MapView *view, qsizetype expectedSize, Finish finish)
-        : m_view(view)
-        , m_finish(std::move(finish))
-    {
-        m_props.reserve(expectedSize);
-    }
-
-    bool step(qint64 budgetUs) override
-    {
-        if (!m_view) {
-            // No map, or it closed: the scene's own part is quick to take.
-            m_parts = m_finish(nullptr, nullptr, nullptr);
-            return true;
-        }
-        if (!m_propsDone) {
-            QElapsedTimer clock;
-            clock.start();
-            const auto &props = std::as_const(m_view->propInstances);
-            auto it = m_started ? props.lowerBound(m_nextKey) : props.cbegin();
-            m_started = true;
-            int count = 0;
-            for (; it != props.cend(); ++it) {
-                if (budgetUs > 0 && (++count & 15) == 0
-                    && clock.nsecsElapsed() / 1000 >= budgetUs) {
-                    m_nextKey = it.key();
-                    return false;
-                }
-                const PropInstance *instance = it.value();
-                MapViewLinks::widenToHold(instance, m_lowX, m_highX, m_lowZ, m_highZ);
-                if (instance->instanceData)
-                    append(*instance->instanceData);
-            }
-            m_propsDone = true;
-            // The fields and the scene in a slice of their own.
-            if (budgetUs > 0)
-                return false;
-        }
-        ruravor::MapDef fields;
-        m_view->writeMapFields(&fields, m_lowX, m_highX, m_lowZ, m_highZ);
-        // Joined to the props by the writer: joining them here would copy the whole map.
-        const QByteArray head = QByteArray::fromStdString(fields.SerializePartialAsString());
-        m_parts = m_finish(&head, &m_props, m_view);
-        return true;
-    }
-
-    QList<RecoveryPart> takeParts() override { return std::move(m_parts); }
-
-private:
-    // A prop as the map's props field holds it.
-    void append(const ruravor::PropInstance &data)
-    {
-        const size_t length = data.ByteSizeLong();
-        const qsizetype at = m_props.size();
-        m_props.resize(at
-                       + qsizetype(CodedOutputStream::VarintSize32(propsTag)
-                                   + CodedOutputStream::VarintSize64(length) + length));
-        auto *out = reinterpret_cast<uint8_t *>(m_props.data()) + at;
-        out = CodedOutputStream::WriteVarint32ToArray(propsTag, out);
-        out = CodedOutputStream::WriteVarint64ToArray(length, out);
-        data.SerializeWithCachedSizesToArray(out);
-    }
-
-    QPointer<MapView> m_view;
-    Finish m_finish;
-    QByteArray m_props;
-    QList<RecoveryPart> m_parts;
-    bool m_started = false;
-    bool m_propsDone = false;
-    int m_nextKey = 0;
-    // As recalculateMapBounds starts them.
-    int m_lowX = INT_MAX, m_highX = INT_MIN, m_lowZ = INT_MAX, m_highZ = INT_MIN;
-};
-
 // The scene first, as the editors of its props find them in it; then the editors that open
 // beside the window; the modal ones last, as each waits until it is closed. A registered
 // kind says its own rank.
@@ -187,8 +62,6 @@ int recoveryRank(const RecoveryCopy &copy)
     if (DocumentRegistry::instance()->kindOf(copy))
         return DocumentRegistry::instance()->recoveryRank(copy);
     const QString type = copy.parts.isEmpty() ? QString() : copy.parts.first().typeName;
-    if (type == QString::fromStdString(ruravor::SceneDef::descriptor()->full_name()))
-        return 0;
     if (type == QString::fromStdString(ruravor::Conversation::descriptor()->full_name())
         || type == QString::fromStdString(ruravor::ItemDef::descriptor()->full_name()))
         return 1;
@@ -212,26 +85,7 @@ void MainWindow::createRecovery()
                                   .arg(QDir::toNativeSeparators(path), reason),
                               10000);
             });
-    m_sceneRecovery = new RecoverySource(
-        tr("Scene"), [this] { return sceneRecoveryParts(); }, this);
-    // A large map takes longer than the pause between two keys: its copy is taken in slices.
-    // The size of the last map taken, to reserve for the next.
-    auto expected = std::make_shared<qsizetype>(0);
-    m_sceneRecovery->setSteppedSnapshot([this, expected] {
-        SceneDocument *document = m_sceneDocument;
-        MapView *view =
-            m_mapView && document && document->mapView == m_mapView && !document->mapName.isEmpty()
-            ? m_mapView
-            : nullptr;
-        return std::make_unique<SceneCopyJob>(
-            view, *expected,
-            [this, expected](const QByteArray *fields, const QByteArray *props,
-                             const MapView *encoded) {
-                if (props)
-                    *expected = props->size() + props->size() / 16;
-                return sceneRecoveryParts(fields, props, encoded);
-            });
-    });
+    registerSceneKind();
 
     QMenu *menu = ui->menuTools->addMenu(tr("Recovery Copies"));
     menu->setObjectName(QStringLiteral("menuRecovery_Copies"));
@@ -263,37 +117,6 @@ void MainWindow::setRecoveryInterval(int seconds)
         for (QAction *action : menu->actions())
             action->setChecked(action->data().toInt() == m_recoveryInterval);
     }
-}
-
-QList<RecoveryPart> MainWindow::sceneRecoveryParts(const QByteArray *mapFields,
-                                                   const QByteArray *mapProps, const MapView *view)
-{
-    SceneDocument *document = m_sceneDocument;
-    // A scene never saved has no file to stand for; its copy comes with its first save.
-    if (!document || document->neverSaved || document->sceneName.isEmpty())
-        return {};
-    const ContentPackLocation location = ContentPackRegistry()->value(m_activeProjectId);
-    const QString suffix = DataFileExtension(location.binary);
-    m_sceneRecovery->setTitle(document->sceneName);
-    m_sceneRecovery->setPack(m_activeProjectId, m_activeProjectPath);
-    std::unique_ptr<ruravor::SceneDef> scene(document->toSceneDef());
-    QList<RecoveryPart> parts { RecoverySource::part(
-        QString::fromStdString(ruravor::SceneDef::descriptor()->full_name()),
-        QDir::cleanPath(document->scenesFolder + QLatin1Char('/') + document->sceneName
-                        + QLatin1String(".qvt") + suffix),
-        encoded(*scene)) };
-    if (m_mapView && document->mapView == m_mapView && !document->mapName.isEmpty()) {
-        // Props taken from another view than this one are encoded again.
-        const bool taken = mapFields && mapProps && view == m_mapView;
-        parts.append(RecoverySource::part(
-            QString::fromStdString(ruravor::MapDef::descriptor()->full_name()),
-            QDir::cleanPath(m_mapView->mapsFolder + QLatin1Char('/') + document->mapName
-                            + QLatin1String(".qvm") + suffix),
-            taken ? *mapProps : encodedMap(m_mapView)));
-        if (taken)
-            parts.last().lead = *mapFields;
-    }
-    return parts;
 }
 
 void MainWindow::offerRecovery()
@@ -350,8 +173,6 @@ bool MainWindow::recoverCopy(const RecoveryCopy &copy, QString *why)
     if (DocumentRegistry::instance()->kindOf(copy))
         return DocumentRegistry::instance()->recover(copy, why);
     const RecoveryPart &first = copy.parts.first();
-    if (first.typeName == QString::fromStdString(ruravor::SceneDef::descriptor()->full_name()))
-        return recoverScene(copy, why);
     if (auto conversation = parsed<ruravor::Conversation>(first)) {
         ConversationEditor *editor = ConversationEditor::openRecovered(
             conversation.release(), first.originalPath, copy.packId);
@@ -457,6 +278,15 @@ PropInstance *MainWindow::recoveredProp(const ruravor::PropInstance &opened,
     return nullptr;
 }
 
+void MainWindow::registerSceneKind()
+{
+    // The scene first: the editors of its props find them in it.
+    DocumentRegistry::instance()->registerKind(
+        { SceneMapDocument::kindName(),
+          QString::fromStdString(ruravor::SceneDef::descriptor()->full_name()), 0,
+          [this](const RecoveryCopy &copy, QString *why) { return recoverScene(copy, why); } });
+}
+
 bool MainWindow::recoverScene(const RecoveryCopy &copy, QString *why)
 {
     if (QDir::cleanPath(copy.packPath) != QDir::cleanPath(m_activeProjectPath)) {
@@ -464,28 +294,35 @@ bool MainWindow::recoverScene(const RecoveryCopy &copy, QString *why)
                    .arg(QDir::toNativeSeparators(copy.packPath));
         return false;
     }
-    std::unique_ptr<ruravor::SceneDef> scene = parsed<ruravor::SceneDef>(copy.parts.first());
-    if (!scene) {
-        *why = tr("the scene does not parse");
-        return false;
-    }
     if (!maybeSaveScene())
         return false;
-    for (const RecoveryPart &part : copy.parts) {
-        if (auto map = parsed<ruravor::MapDef>(part)) {
-            m_recoveredMap = std::move(map);
-            m_recoveredMapPath = part.originalPath;
+    // The copy goes over its scene as the files hold it now: the scene opened from them, or,
+    // where its scene or map file is gone, a scene of that name with nothing in it, so that
+    // Undo goes back to what is on disk.
+    const QString original = QDir::cleanPath(copy.parts.first().originalPath);
+    const bool mapGone = copy.parts.size() > 1 && !copy.parts.at(1).originalPath.isEmpty()
+        && !QFileInfo(copy.parts.at(1).originalPath).isFile();
+    if (original.isEmpty() || original != sceneDocument()->filePath() || isSceneModified()) {
+        bool opened = false;
+        if (!original.isEmpty() && QFileInfo(original).isFile() && !mapGone) {
+            ProjectFile file = ProjectFileIndex::instance()->getProjectFile(
+                SceneDocument::sceneNameFromPath(original) + QLatin1String(".qvt"));
+            if (QDir::cleanPath(file.path) != original)
+                file = ProjectFile { m_activeProjectId, QString(), original };
+            opened = m_sceneDocument->openScene(file);
+        }
+        if (!opened) {
+            resetScene();
+            if (!original.isEmpty()) {
+                m_sceneDocument->scenesFolder = QFileInfo(original).path();
+                m_sceneDocument->sceneName = SceneDocument::sceneNameFromPath(original);
+                m_sceneDocument->neverSaved = false;
+                m_sceneDocument->startDocument(false);
+            }
         }
     }
-    const bool loaded = m_sceneDocument->loadScene(scene.get(), copy.parts.first().originalPath);
-    m_recoveredMap.reset();
-    m_recoveredMapPath.clear();
-    if (!loaded) {
-        *why = tr("the scene could not be opened");
+    if (!sceneDocument()->recoverCopy(copy, why))
         return false;
-    }
-    // The recovered edits are unsaved: saving them is the user's choice.
-    setModified();
-    m_sceneRecovery->writeNow();
+    setActiveScene(m_sceneDocument->sceneName, m_sceneDocument->sceneProjectId);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "commandviewstate.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
+#include "documentsave.h"
 #include "conversationeditor.h"
 #include "imagegeometry.h"
 #include "imagemesher.h"
@@ -26,6 +27,7 @@
 #include "scenedatastep.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
 #include "scenepropertydialog.h"
 #include "scratchpad.h"
 #include "storydataview.h"
@@ -42,6 +44,7 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QGraphicsItem>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QStandardItem>
@@ -71,7 +74,7 @@ const char *const LayerIconPaths[] = {
 
 bool MainWindow::maybeSaveScene()
 {
-    if (!m_modified)
+    if (!isSceneModified())
         return true;
     const QMessageBox::StandardButton answer = QMessageBox::warning(
         this, QObject::tr("Scene"),
@@ -83,53 +86,19 @@ bool MainWindow::maybeSaveScene()
     return answer == QMessageBox::Discard;
 }
 
-void MainWindow::setModified()
+SceneMapDocument *MainWindow::sceneDocument() const
 {
-    if (m_stackBusy > 0 || m_macroDepth > 0) {
-        if (m_busyStep >= 0 && m_busyStep < m_stepChangesScene.size())
-            m_stepChangesScene[m_busyStep] = true;
-        else
-            m_pendingStepChanges = true;
-    } else if (m_lastPushedStep >= 0 && m_lastPushedStep < m_stepChangesScene.size()) {
-        m_stepChangesScene[m_lastPushedStep] = true;
-    } else {
-        m_modifiedOutsideStack = true;
-    }
-    updateModifiedMark();
+    return m_sceneDocument->document();
 }
 
-void MainWindow::clearModified()
+bool MainWindow::isSceneModified() const
 {
-    m_modifiedOutsideStack = false;
-    m_savedIndex = m_undoStack->index();
-    m_lastPushedStep = -1;
-    if (m_macroDepth == 0)
-        m_undoStack->setClean();
-    updateModifiedMark();
+    return sceneDocument()->isModified();
 }
 
-bool MainWindow::stepsChangeScene(int from, int to) const
+void MainWindow::showSceneModified(bool modified)
 {
-    for (int step = qMax(from, 0); step < to && step < m_stepChangesScene.size(); ++step) {
-        if (m_stepChangesScene.at(step))
-            return true;
-    }
-    return false;
-}
-
-void MainWindow::updateModifiedMark()
-{
-    const int index = m_undoStack->index();
-    const bool modified = m_modifiedOutsideStack || m_savedIndex < 0
-        || stepsChangeScene(qMin(index, m_savedIndex), qMax(index, m_savedIndex));
-    m_modified = modified;
     setWindowModified(modified);
-    if (m_sceneRecovery) {
-        if (modified)
-            m_sceneRecovery->noteEdit();
-        else
-            m_sceneRecovery->noteClean();
-    }
     if (m_mapView && m_mapView->fileInfoWidget)
         m_mapView->fileInfoWidget->setModified(modified);
 }
@@ -140,22 +109,8 @@ void MainWindow::resetScene()
     clearPropertyBrowser();
     clearSceneDataEditor();
     closeMapWindow();
-    clearModified();
     // Steps on objects that went with the scene would do nothing, yet Undo would offer them.
-    clearUndoStack();
-}
-
-void MainWindow::clearUndoStack()
-{
-    // What the steps changed stays unsaved, though no undo reaches it any more.
-    m_modifiedOutsideStack = m_modified;
-    m_undoStack->clear();
-    m_stepChangesScene.clear();
-    m_savedIndex = 0;
-    m_macroDepth = 0;
-    m_macroOnStack = false;
-    m_lastPushedStep = -1;
-    updateModifiedMark();
+    m_sceneDocument->startDocument(false);
 }
 
 void MainWindow::setActiveScene(QString name, QString packId)
@@ -210,13 +165,8 @@ bool MainWindow::openMapWindow(QString mapPath, QString packId, bool askToSave)
 {
     if (askToSave && !maybeSaveScene())
         return false;
-    // Read before the open map closes: one that cannot be opened leaves that map as it was. A
-    // recovered scene brings the map's unsaved state along.
-    std::unique_ptr<ruravor::MapDef> map;
-    if (m_recoveredMap && QFileInfo(mapPath) == QFileInfo(m_recoveredMapPath))
-        map = MapView::checkMap(mapPath, std::move(m_recoveredMap));
-    else
-        map = MapView::readMap(mapPath, packId);
+    // Read before the open map closes: one that cannot be opened leaves that map as it was.
+    std::unique_ptr<ruravor::MapDef> map = MapView::readMap(mapPath, packId);
     if (!map)
         return false;
     newMapView();
@@ -224,12 +174,28 @@ bool MainWindow::openMapWindow(QString mapPath, QString packId, bool askToSave)
         closeMapWindow();
         return false;
     }
-    // A plain Save asks before it writes over a map that changed on disk since now.
-    m_sceneDocument->saveCheck.takeMap(mapPath);
     setActiveScene(m_activeSceneName, m_activeScenePackId);
     setActiveMap(m_activeMapName, packId);
     m_mapView->positionCompass();
     ui->statusBar->showMessage(tr("File loaded"), 2000);
+    m_mapView->show();
+    resizeMapWindow();
+    return true;
+}
+
+bool MainWindow::showMap(const QString &mapPath, const QString &packId,
+                         std::unique_ptr<ruravor::MapDef> map, int serial)
+{
+    newMapView();
+    if (serial > 0)
+        m_mapView->serial = serial;
+    if (!m_mapView->placeMap(mapPath, m_mapView->setAsideUnplaceable(mapPath, std::move(map)))) {
+        closeMapWindow();
+        return false;
+    }
+    setActiveScene(m_activeSceneName, m_activeScenePackId);
+    setActiveMap(m_activeMapName, packId);
+    m_mapView->positionCompass();
     m_mapView->show();
     resizeMapWindow();
     return true;
@@ -382,12 +348,13 @@ void MainWindow::on_actionClear_Scene_Data_triggered()
                     "want to continue?"),
         QMessageBox::Yes | QMessageBox::Cancel);
     if (answer == QMessageBox::Yes) {
-        m_sceneDocument->newScene();
+        // One step: Undo puts the scene and its map back as they were.
+        SceneMapDocument::State before = sceneDocument()->takeState();
+        m_sceneDocument->clearSceneData();
         // Regions and routes shown in the dock are gone with the scene data.
         clearPropertyBrowser();
-        // Steps on what went would do nothing, yet Undo would offer them.
-        setModified();
-        clearUndoStack();
+        clearSceneDataEditor();
+        sceneDocument()->pushStateStep(tr("Clear Scene Data"), std::move(before));
     }
 }
 
@@ -444,38 +411,10 @@ void MainWindow::on_actionTest_Scene_triggered()
 
 // --- Undo protocol and map commands ---
 
-void MainWindow::beginUndoStep()
+void MainWindow::sceneStepDone()
 {
-    m_stepStartIndex = m_undoStack->index();
-    m_stepStartTop = m_stepStartIndex > 0 ? m_undoStack->command(m_stepStartIndex - 1) : nullptr;
-    m_pendingStepChanges = false;
-    m_lastPushedStep = -1;
-}
-
-void MainWindow::endUndoStep()
-{
-    // At the undo limit the stack drops its oldest step as it takes the new one, and its
-    // index stays: a new step is told by the command on top.
-    const int index = m_undoStack->index();
-    if (index == 0 || m_undoStack->command(index - 1) == m_stepStartTop) {
-        // No step was kept (an obsolete command, or only the selection changed): the steps
-        // Redo offers stay, and what changed no undo reaches.
-        if (m_pendingStepChanges)
-            m_modifiedOutsideStack = true;
-    } else {
-        // The push (or the macro's start) dropped the steps that Redo offered.
-        forgetRedoSteps(m_stepStartIndex);
-        // Steps pushed past the window are taken to have changed the scene.
-        m_stepChangesScene.resize(m_stepStartIndex, true);
-        m_stepChangesScene.append(m_pendingStepChanges);
-        // Steps beyond the undo limit go from the bottom of the stack.
-        forgetOldestSteps(int(m_stepChangesScene.size()) - m_undoStack->count());
-        m_lastPushedStep = m_undoStack->index() - 1;
-    }
-    m_pendingStepChanges = false;
-    updateModifiedMark();
-    // A step made on the map (a drag, a key) shows in the Properties dock; one made in the
-    // dock already shows there, and its rows are still in use while it pushes.
+    // A step made on the map (a drag, a key) or an undo shows in the Properties dock; one
+    // made in the dock already shows there, and its rows are still in use while it pushes.
     QWidget *focus = QApplication::focusWidget();
     if (!focus || !ui->propertyBrowser->isAncestorOf(focus))
         QMetaObject::invokeMethod(this, &MainWindow::refreshShownProperties, Qt::QueuedConnection);
@@ -485,47 +424,6 @@ void MainWindow::refreshShownProperties()
 {
     if (ui && ui->propertyBrowser)
         ui->propertyBrowser->refreshSelectedItem();
-}
-
-void MainWindow::forgetRedoSteps(int from)
-{
-    if (m_stepChangesScene.size() <= from)
-        return;
-    // A saved state among the dropped steps stays reachable only when nothing between it and
-    // here changed the scene.
-    if (m_savedIndex > from)
-        m_savedIndex = stepsChangeScene(from, m_savedIndex) ? -1 : from;
-    m_stepChangesScene.resize(from);
-}
-
-void MainWindow::forgetOldestSteps(int count)
-{
-    if (count <= 0)
-        return;
-    if (m_savedIndex >= count)
-        m_savedIndex -= count;
-    else if (m_savedIndex >= 0)
-        m_savedIndex = stepsChangeScene(m_savedIndex, count) ? -1 : 0;
-    m_stepChangesScene.remove(0, qMin(count, int(m_stepChangesScene.size())));
-}
-
-void MainWindow::runUndoStep(bool undo)
-{
-    // Refused while a macro is open, as the stack itself refuses.
-    if (m_macroDepth > 0 || !(undo ? m_undoStack->canUndo() : m_undoStack->canRedo()))
-        return;
-    m_lastPushedStep = -1;
-    ++m_stackBusy;
-    m_busyStep = undo ? m_undoStack->index() - 1 : m_undoStack->index();
-    if (undo)
-        m_undoStack->undo();
-    else
-        m_undoStack->redo();
-    m_busyStep = -1;
-    --m_stackBusy;
-    updateModifiedMark();
-    // The dock shows what the step left, so that the next value typed there starts from it.
-    refreshShownProperties();
 }
 
 void MainWindow::refreshSceneDataViews()
@@ -538,12 +436,7 @@ void MainWindow::refreshSceneDataViews()
 
 void MainWindow::beginUndoMacro(QString text)
 {
-    // Nested macros are part of the outermost one.
-    if (m_macroDepth++ > 0)
-        return;
-    beginUndoStep();
-    m_macroText = text;
-    m_macroOnStack = false;
+    sceneDocument()->beginMacro(text);
 }
 
 void MainWindow::pushUndoCommand(QUndoCommand *command)
@@ -555,29 +448,12 @@ void MainWindow::pushUndoCommand(QUndoCommand *command)
         delete command;
         return;
     }
-    if (m_macroDepth == 0)
-        beginUndoStep();
-    ++m_stackBusy;
-    if (m_macroDepth > 0 && !m_macroOnStack) {
-        m_undoStack->beginMacro(m_macroText);
-        m_macroOnStack = true;
-    }
-    m_undoStack->push(command);
-    --m_stackBusy;
-    if (m_macroDepth == 0)
-        endUndoStep();
+    sceneDocument()->pushStep(command);
 }
 
 void MainWindow::endUndoMacro()
 {
-    // A close without an open macro changes nothing.
-    if (m_macroDepth == 0 || --m_macroDepth > 0)
-        return;
-    if (m_macroOnStack)
-        m_undoStack->endMacro();
-    m_macroOnStack = false;
-    m_macroText.clear();
-    endUndoStep();
+    sceneDocument()->endMacro();
 }
 
 QAction *MainWindow::layerAction(int layer) const
@@ -666,45 +542,47 @@ void MainWindow::on_actionCenter_Map_View_triggered()
 
 void MainWindow::on_actionCut_triggered()
 {
-    if (m_mapView && editKeysReachScene())
+    if (m_mapView && mapKeysReachMap())
         m_mapView->cutTiles();
 }
 
 void MainWindow::on_actionCopy_triggered()
 {
-    if (m_mapView && editKeysReachScene())
+    if (m_mapView && mapKeysReachMap())
         m_mapView->copyTiles();
 }
 
 void MainWindow::on_actionPaste_triggered()
 {
-    if (m_mapView && editKeysReachScene())
+    if (m_mapView && mapKeysReachMap())
         m_mapView->pasteTiles();
 }
 
 void MainWindow::on_actionUndo_triggered()
 {
+    // Refused while a step is being made, as the stack itself refuses.
     QUndoStack *stack = focusedUndoStack();
-    if (stack == m_undoStack)
-        runUndoStep(true);
-    else if (stack)
+    if (stack && !(stack == sceneDocument()->undoStack() && sceneDocument()->inMacro()))
         stack->undo();
 }
 
 void MainWindow::on_actionRedo_triggered()
 {
     QUndoStack *stack = focusedUndoStack();
-    if (stack == m_undoStack)
-        runUndoStep(false);
-    else if (stack)
+    if (stack && !(stack == sceneDocument()->undoStack() && sceneDocument()->inMacro()))
         stack->redo();
 }
 
 QUndoStack *MainWindow::focusedUndoStack() const
 {
-    if (editKeysReachScene())
-        return m_undoStack;
-    for (QWidget *widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
+    QWidget *focus = QApplication::focusWidget();
+    // No focus in particular: the window's own document.
+    if (!focus || focus == this)
+        return sceneDocument()->undoStack();
+    if (Document *document = ViewDocument(focus))
+        return document->undoStack();
+    // Editors that keep a history of their own.
+    for (QWidget *widget = focus; widget; widget = widget->parentWidget()) {
         if (auto *editor = qobject_cast<ConversationEditor *>(widget))
             return editor->undoStack();
         if (auto *editor = qobject_cast<PropEditor *>(widget))
@@ -728,23 +606,17 @@ void MainWindow::followFocusedUndoStack()
         connect(stack, &QUndoStack::canRedoChanged, ui->actionRedo, &QAction::setEnabled);
 }
 
-bool MainWindow::editKeysReachScene() const
+bool MainWindow::mapKeysReachMap() const
 {
-    // A floating editor is a window of its own to the user, but the window's shortcuts still
-    // reach it: its keys must not cut, paste or undo on the map behind it.
     QWidget *from = QApplication::focusWidget();
     if (!from)
-        from = QApplication::activeWindow();
-    const QList<QDockWidget *> own = ownDockWidgets();
-    for (QWidget *widget = from; widget; widget = widget->parentWidget()) {
-        if (auto *dock = qobject_cast<QDockWidget *>(widget))
-            return own.contains(dock);
-        if (widget == this)
-            return true;
-        if (widget->isWindow())
-            return false;
-    }
-    return true;
+        return QApplication::activeWindow() == this;
+    if (from == this || (m_mapView && (from == m_mapView || m_mapView->isAncestorOf(from))))
+        return true;
+    // Scene Contents lists the map's objects, and selecting a row selects it on the map; any
+    // other dock, a floating editor and a field keep the keys.
+    return ui->sceneContentsDockWidget->isAncestorOf(from)
+        && !qobject_cast<QLineEdit *>(from);
 }
 
 void MainWindow::on_actionOverdraw_Mode_triggered()
@@ -1082,7 +954,7 @@ void MainWindow::connectBrowserHooks()
         if (m_mapView)
             m_mapView->mapsFolder = folder;
     });
-    fill(hooks.setModified, [this] { setModified(); });
+    fill(hooks.sceneCreated, [this] { m_sceneDocument->startDocument(true); });
     fill(hooks.editProjectProperties, [this] { on_actionEdit_Project_Properties_triggered(); });
     fill(hooks.generateImageMesh, &generateImageMesh);
     fill(hooks.editPropDef, [](ContentPackItem *item) { return PropEditor::editPropDef(item); });

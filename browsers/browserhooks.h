@@ -56,7 +56,8 @@ struct BrowserHooks
     std::function<QString()> activeMapName;
     // The folder an open map view saves into; nothing without a map view.
     std::function<void(const QString &folder)> setMapsFolder;
-    std::function<void()> setModified;
+    // The open scene is one the user just made: unsaved until its first save.
+    std::function<void()> sceneCreated;
     std::function<void()> editProjectProperties;
 
     // The active pack's project and the asset library's icon size (0 small, 1 medium,

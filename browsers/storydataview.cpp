@@ -248,8 +248,8 @@ void StoryDataView::on_actionNew_Scene_triggered()
         if (hooks.linkMap)
             hooks.linkMap(QString(), false, activeId);
     }
-    if (hooks.setModified)
-        hooks.setModified();
+    if (hooks.sceneCreated)
+        hooks.sceneCreated();
 }
 
 void StoryDataView::on_actionNew_Conversation_triggered()

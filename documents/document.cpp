@@ -11,9 +11,7 @@
 #include <QFileInfo>
 #include <QUndoStack>
 
-namespace {
-
-bool sameParts(const QList<RecoveryPart> &a, const QList<RecoveryPart> &b)
+bool Document::sameParts(const QList<RecoveryPart> &a, const QList<RecoveryPart> &b)
 {
     if (a.size() != b.size())
         return false;
@@ -24,8 +22,6 @@ bool sameParts(const QList<RecoveryPart> &a, const QList<RecoveryPart> &b)
     }
     return true;
 }
-
-} // namespace
 
 Document::Document(const QString &kind, QObject *parent)
     : QObject(parent)
@@ -203,12 +199,22 @@ void Document::noteChanged()
 
 QList<RecoveryPart> Document::snapshot()
 {
+    prepareCopy();
+    QList<RecoveryPart> parts = recoveryParts();
+    describeOriginals(&parts);
+    return parts;
+}
+
+void Document::prepareCopy()
+{
     m_recovery->setTitle(displayName());
     m_recovery->setPack(m_packId, m_packPath);
     m_recovery->setExtra(recoveryExtra());
-    QList<RecoveryPart> parts = recoveryParts();
-    // Each original as the document read, saved or recovered it, not as the disk has it now.
-    for (RecoveryPart &part : parts) {
+}
+
+void Document::describeOriginals(QList<RecoveryPart> *parts) const
+{
+    for (RecoveryPart &part : *parts) {
         const QString clean = part.originalPath.isEmpty() ? QString()
                                                           : QDir::cleanPath(part.originalPath);
         for (const File &file : std::as_const(m_files)) {
@@ -223,7 +229,21 @@ QList<RecoveryPart> Document::snapshot()
         }
         part.originalKnown = true;
     }
-    return parts;
+}
+
+void Document::recordOriginals(const QList<RecoveryPart> &parts)
+{
+    for (const RecoveryPart &part : parts) {
+        if (part.originalPath.isEmpty())
+            continue;
+        FileStamp recorded;
+        recorded.exists = part.originalSize >= 0;
+        recorded.size = part.originalSize;
+        recorded.modified =
+            part.originalModified.isValid() ? part.originalModified.toMSecsSinceEpoch() : 0;
+        recorded.hash = part.originalHash;
+        recordFile(part.originalPath, recorded);
+    }
 }
 
 bool Document::recover(const RecoveryCopy &copy, QString *why)
@@ -235,17 +255,7 @@ bool Document::recover(const RecoveryCopy &copy, QString *why)
         return false;
     }
     // Saves compare the disk with the originals the copy recorded.
-    for (const RecoveryPart &part : copy.parts) {
-        if (part.originalPath.isEmpty())
-            continue;
-        FileStamp recorded;
-        recorded.exists = part.originalSize >= 0;
-        recorded.size = part.originalSize;
-        recorded.modified =
-            part.originalModified.isValid() ? part.originalModified.toMSecsSinceEpoch() : 0;
-        recorded.hash = part.originalHash;
-        recordFile(part.originalPath, recorded);
-    }
+    recordOriginals(copy.parts);
     const QList<RecoveryPart> after = recoveryParts();
     if (!sameParts(before, after)) {
         push(new ContentStepCommand(
@@ -309,6 +319,6 @@ bool ContentStepCommand::mergeWith(const QUndoCommand *other)
         return false;
     m_after = next->m_after;
     // Typed back to where it started: no step at all.
-    setObsolete(sameParts(m_before, m_after));
+    setObsolete(Document::sameParts(m_before, m_after));
     return true;
 }

@@ -77,6 +77,8 @@ public:
 
     // The document among the object and its parents.
     static Document *of(const QObject *object);
+    // Whether two states, as the parts of a copy hold them, are the same content.
+    static bool sameParts(const QList<RecoveryPart> &a, const QList<RecoveryPart> &b);
 
 signals:
     void modifiedChanged(bool modified);
@@ -102,6 +104,14 @@ protected:
 
     void setFilePath(const QString &path);
     void setNeverSaved(bool neverSaved);
+    // What every copy is written with beside its parts: the title, the pack, the extra texts.
+    void prepareCopy();
+    // Gives each part the state of its original as the document read, saved or recovered it,
+    // not as the disk has it now.
+    void describeOriginals(QList<RecoveryPart> *parts) const;
+    // The files' states become those a copy's parts recorded, so that a save asks when they
+    // changed since.
+    void recordOriginals(const QList<RecoveryPart> &parts);
 
 public:
     // Emits changed: commands call it after they change the content.

@@ -39,21 +39,14 @@ MapView *CommandContext::mapView()
 
 int CommandContext::viewSerial()
 {
-    // A QPointer forgets a deleted view, so a new view at the same address counts as new.
-    static QPointer<MapView> lastView;
-    static int serial = 0;
     MapView *view = mapView();
-    if (view && view != lastView.data()) {
-        lastView = view;
-        ++serial;
-    }
-    return serial;
+    return view ? view->serial : 0;
 }
 
 MapView *CommandContext::mapViewFor(int serial)
 {
     MapView *view = mapView();
-    return view && serial == viewSerial() ? view : nullptr;
+    return view && serial != 0 && serial == view->serial ? view : nullptr;
 }
 
 SceneDocument *CommandContext::scene()
@@ -86,12 +79,6 @@ void CommandContext::endMacro()
 {
     if (EditorWindow *w = window())
         w->endUndoMacro();
-}
-
-void CommandContext::setModified()
-{
-    if (EditorWindow *w = window())
-        w->setModified();
 }
 
 void CommandContext::clearPropertyBrowser()

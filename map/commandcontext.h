@@ -41,7 +41,6 @@ public:
     static void push(QUndoCommand *command);
     static void beginMacro(const QString &text);
     static void endMacro();
-    static void setModified();
     static void clearPropertyBrowser();
     static void showItemProperties(QGraphicsItem *item);
     // The dock after a command: the view's first selected item, or nothing.

@@ -49,8 +49,6 @@ void CommandPropDefRename::redo()
         if (m_definition)
             prop->setPropDef(m_definition);
     }
-    if (!m_ids.isEmpty())
-        CommandContext::setModified();
 }
 
 void CommandPropDefRename::undo()
@@ -63,6 +61,4 @@ void CommandPropDefRename::undo()
         if (const PropDefPtr old = m_oldDefinitions.value(id))
             prop->setPropDef(old);
     }
-    if (!m_ids.isEmpty())
-        CommandContext::setModified();
 }

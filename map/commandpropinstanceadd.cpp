@@ -91,7 +91,6 @@ void CommandPropInstanceAdd::redo()
     if (createdIdRef.isEmpty() && created->instanceData->has_idref())
         createdIdRef = QString::fromStdString(created->instanceData->idref().id());
     refreshAnalysis();
-    CommandContext::setModified();
 }
 
 void CommandPropInstanceAdd::undo()
@@ -111,7 +110,6 @@ void CommandPropInstanceAdd::undo()
         delete created;
     }
     refreshAnalysis();
-    CommandContext::setModified();
 }
 
 void CommandPropInstanceAdd::refreshAnalysis()

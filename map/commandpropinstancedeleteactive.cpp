@@ -66,7 +66,6 @@ void CommandPropInstanceDeleteActive::redo()
     CommandContext::clearPropertyBrowser();
     view->updateSelectionBoxes(false);
     refreshAnalysis();
-    CommandContext::setModified();
 }
 
 void CommandPropInstanceDeleteActive::undo()
@@ -96,7 +95,6 @@ void CommandPropInstanceDeleteActive::undo()
     CommandContext::showSelection(view);
     view->updateSelectionBoxes(true);
     refreshAnalysis();
-    CommandContext::setModified();
 }
 
 void CommandPropInstanceDeleteActive::refreshAnalysis()

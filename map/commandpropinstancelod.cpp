@@ -71,7 +71,6 @@ void CommandPropInstanceLOD::apply(bool useRecorded)
     view->updateSelectionBoxes(true);
     if (useRecorded)
         CommandContext::showSelection(view);
-    CommandContext::setModified();
 }
 
 void CommandPropInstanceLOD::redo()

@@ -76,7 +76,6 @@ void CommandPropInstanceMove::redo()
     }
     highlightSelected(view, items);
     view->updateSelectionBoxes(true);
-    CommandContext::setModified();
 }
 
 void CommandPropInstanceMove::undo()
@@ -95,5 +94,4 @@ void CommandPropInstanceMove::undo()
     highlightSelected(view, items);
     view->updateSelectionBoxes(true);
     CommandContext::showSelection(view);
-    CommandContext::setModified();
 }

@@ -80,7 +80,6 @@ void CommandPropInstancePaste::redo()
     }
     view->updateSelectionBoxes(true);
     refreshAnalysis();
-    CommandContext::setModified();
 }
 
 void CommandPropInstancePaste::undo()
@@ -109,7 +108,6 @@ void CommandPropInstancePaste::undo()
     CommandContext::clearPropertyBrowser();
     view->updateSelectionBoxes(false);
     refreshAnalysis();
-    CommandContext::setModified();
 }
 
 void CommandPropInstancePaste::refreshAnalysis()

@@ -69,7 +69,6 @@ void CommandPropInstanceRotate::apply(bool useRecorded)
     view->updateSelectionBoxes(true);
     if (useRecorded)
         CommandContext::showSelection(view);
-    CommandContext::setModified();
 }
 
 void CommandPropInstanceRotate::redo()

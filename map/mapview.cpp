@@ -145,6 +145,8 @@ using namespace MapViewLinks;
 MapView::MapView(QWidget *parent)
     : QGraphicsView(parent)
 {
+    static int serials = 0;
+    serial = ++serials;
     if (EditorWindow *w = mainWindow())
         mapsFolder = w->getActiveProjectPath() + QStringLiteral("/data/maps");
 
@@ -285,6 +287,7 @@ MapView::~MapView()
     hoverText = nullptr;
     areaPolygon = nullptr;
     delete loadedMap;
+    delete unplaced;
 }
 
 // --- Grid, zoom, bounds ---
@@ -397,8 +400,6 @@ void MapView::initializeMap()
         showFileInfo = w->isShowProjectInfo();
     positionFileInfoWidget();
     centerOn(center);
-    if (w)
-        w->clearModified();
 }
 
 void MapView::positionCompass()

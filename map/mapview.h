@@ -94,7 +94,18 @@ public:
     void writeMapFields(ruravor::MapDef *message, int lowX, int highX, int lowZ, int highZ) const;
     // Puts a map that readMap gave on this view.
     bool placeMap(const QString &path, std::unique_ptr<ruravor::MapDef> map);
+    // For a map read elsewhere (a state of the scene put back): the props whose definitions
+    // no pack in use holds are taken out of it and kept as stored, to be saved and copied with
+    // the map though not shown; a box names them. The rest is returned for placeMap.
+    std::unique_ptr<ruravor::MapDef> setAsideUnplaceable(const QString &path,
+                                                         std::unique_ptr<ruravor::MapDef> map);
+    // The props set aside, as a map message's props; null when there are none.
+    const ruravor::MapDef *unplacedProps() const { return unplaced; }
     bool saveMap(const QString &mapName, bool asText);
+    // What saveMap asks and checks before it writes: a map of another pack is copied into the
+    // active one when the user agrees, and the name must be a plain one inside the pack's maps
+    // folder (a box says so otherwise). False when the map may not be written.
+    bool prepareSave(const QString &mapName);
     // The file saveMap writes under that name: in the map's own folder, or in the active pack
     // when the map is another pack's (saveMap then copies it there). Empty without a name.
     QString savePath(const QString &mapName, bool asText) const;
@@ -158,6 +169,10 @@ public:
     QList<int> layerStates;
     int lodMode = 3;
     QMap<int, PropInstance *> propInstances;
+    // Tells this view's commands apart from another view's: a command made on one view does
+    // nothing on any other. A view made for a state of the same scene put back takes the
+    // serial of the view the state was taken from.
+    int serial = 0;
 
     // --- Area selection and the prop clipboard (mapviewclipboard.cpp) ---
     void finishAreaSelection();
@@ -196,6 +211,7 @@ private:
     void dimLayer(int layer, int state);
     // The loaded map, kept so that a save writes back the fields the view does not edit.
     ruravor::MapDef *loadedMap = nullptr;
+    ruravor::MapDef *unplaced = nullptr;
     // A "Move Props" macro opened by the left press, closed by its release.
     bool macroOpen = false;
     // Image files already reported missing by this view's tiles.

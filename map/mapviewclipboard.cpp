@@ -62,5 +62,4 @@ void MapView::pasteTiles()
     CommandContext::push(new CommandPropInstanceDeselect);
     CommandContext::push(new CommandPropInstancePaste);
     CommandContext::endMacro();
-    CommandContext::setModified();
 }

@@ -253,8 +253,6 @@ void MapView::moveSelection(const QVector3 &offset)
     EditorWindow *w = mainWindow();
     if (!selectedItems.isEmpty() && offset.x != 0.0 && w)
         w->showItemProperties(selectedItems.first());
-    if (w)
-        w->setModified();
 }
 
 void MapView::rotateSelection(int orientation)
@@ -337,11 +335,8 @@ void MapView::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (control) {
-        if (key == Qt::Key_D) {
+        if (key == Qt::Key_D)
             duplicateSelection();
-            if (EditorWindow *w = mainWindow())
-                w->setModified();
-        }
         return;
     }
     if (alt) {
@@ -464,7 +459,6 @@ void MapView::dropEvent(QDropEvent *event)
     }
     w->pushUndoCommand(add);
     w->endUndoMacro();
-    w->setModified();
     if (event->source() == this) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
@@ -605,5 +599,4 @@ void MapView::toggleTabletOptional()
     if (firstPushed)
         w->showPropInstanceProperties(first);
     w->endUndoMacro();
-    w->setModified();
 }

@@ -93,6 +93,46 @@ std::unique_ptr<ruravor::MapDef> MapView::checkMap(const QString &path,
     return map;
 }
 
+std::unique_ptr<ruravor::MapDef> MapView::setAsideUnplaceable(const QString &path,
+                                                              std::unique_ptr<ruravor::MapDef> map)
+{
+    if (!map)
+        return nullptr;
+    EditorWindow *w = mainWindow();
+    ContentPack *pack = w ? w->getContentPack() : nullptr;
+    QHash<QString, bool> placeable;
+    auto aside = std::make_unique<ruravor::MapDef>();
+    google::protobuf::RepeatedPtrField<ruravor::PropInstance> props;
+    props.Swap(map->mutable_props());
+    for (ruravor::PropInstance &prop : props) {
+        const QString id = QString::fromStdString(prop.name());
+        auto known = placeable.find(id);
+        if (known == placeable.end())
+            known = placeable.insert(id, placeableItem(pack, id) != nullptr);
+        (known.value() ? map->add_props() : aside->add_props())->Swap(&prop);
+    }
+    delete unplaced;
+    unplaced = nullptr;
+    if (aside->props_size() == 0)
+        return map;
+    unplaced = aside.release();
+    QStringList names;
+    for (auto it = placeable.cbegin(); it != placeable.cend(); ++it) {
+        if (!it.value())
+            names.append(it.key());
+    }
+    std::sort(names.begin(), names.end());
+    QMessageBox box(QMessageBox::Warning, tr("Missing Prop Definitions"),
+                    tr("The map %1 places %2 prop(s) whose definitions no content pack in use "
+                       "holds:\n\t%3\n\nThey are kept as stored and saved with the map, but "
+                       "not shown.")
+                        .arg(QDir::toNativeSeparators(path))
+                        .arg(unplaced->props_size())
+                        .arg(names.join(QStringLiteral("\n\t"))));
+    box.exec();
+    return map;
+}
+
 bool MapView::loadMap(const QString &path, const QString &contentPackId)
 {
     return placeMap(path, readMap(path, contentPackId));
@@ -217,6 +257,10 @@ void MapView::writeMapDef(ruravor::MapDef *message, bool withProps)
     for (PropInstance *instance : std::as_const(propInstances))
         if (instance->instanceData)
             message->add_props()->CopyFrom(*instance->instanceData);
+    if (unplaced) {
+        for (const ruravor::PropInstance &prop : unplaced->props())
+            message->add_props()->CopyFrom(prop);
+    }
 }
 
 void MapView::writeMapFields(ruravor::MapDef *message, int lowX, int highX, int lowZ,
@@ -253,7 +297,7 @@ QString MapView::savePath(const QString &mapName, bool asText) const
         + (asText ? QStringLiteral(".qvm.txt") : QStringLiteral(".qvm.bytes"));
 }
 
-bool MapView::saveMap(const QString &mapName, bool asText)
+bool MapView::prepareSave(const QString &mapName)
 {
     EditorWindow *w = mainWindow();
     if (w && !w->isActiveSceneLocked() && w->isActiveMapLocked()) {
@@ -268,29 +312,38 @@ bool MapView::saveMap(const QString &mapName, bool asText)
         w->setActiveMap(mapName, w->getActiveProjectId());
         mapsFolder = w->getActiveProjectPath() + QStringLiteral("/data/maps");
     }
-    qDebug() << "saving map as:" << mapName;
-
     const QString root = (w ? w->getActiveProjectPath() : QString()) + QStringLiteral("/data/maps");
-    const QString basePath = mapsFolder + QLatin1Char('/') + mapName;
     // The name comes from a scene file: one plain file name, written only inside the pack.
     const bool plainName = !mapName.isEmpty() && !mapName.contains(QLatin1Char('/'))
         && !mapName.contains(QLatin1Char('\\')) && !mapName.contains(QChar(0))
         && mapName != QLatin1String(".") && mapName != QLatin1String("..");
-    bool written = false;
     if (plainName && w && !w->getActiveProjectPath().isEmpty()
-        && insideMapsRoot(mapsFolder, root)) {
-        ruravor::MapDef message;
-        writeMapDef(&message);
-        QDir().mkpath(mapsFolder);
-        written = SaveProtobufFile(message, savePath(mapName, asText), asText);
-    }
-    if (!written) {
-        QString text = QStringLiteral("Error saving map! \n") + basePath;
+        && insideMapsRoot(mapsFolder, root))
+        return true;
+    QMessageBox box(QMessageBox::Critical, tr("Duskwirel Editor Error"),
+                    QStringLiteral("Error saving map! \n") + mapsFolder + QLatin1Char('/')
+                        + mapName);
+    box.exec();
+    return false;
+}
+
+bool MapView::saveMap(const QString &mapName, bool asText)
+{
+    if (!prepareSave(mapName))
+        return false;
+    qDebug() << "saving map as:" << mapName;
+    ruravor::MapDef message;
+    writeMapDef(&message);
+    QDir().mkpath(mapsFolder);
+    if (!SaveProtobufFile(message, savePath(mapName, asText), asText)) {
+        QString text = QStringLiteral("Error saving map! \n") + mapsFolder + QLatin1Char('/')
+            + mapName;
         if (!LastSaveError().isEmpty())
             text += QLatin1Char('\n') + LastSaveError();
         QMessageBox box(QMessageBox::Critical, tr("Duskwirel Editor Error"), text);
         box.exec();
+        return false;
     }
     qDebug() << "save done";
-    return written;
+    return true;
 }

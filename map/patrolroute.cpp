@@ -63,10 +63,8 @@ void PatrolRoute::setDimState(int state)
 
 void PatrolRoute::setName(const QString &value)
 {
-    if (value != name) {
-        CommandContext::setModified();
+    if (value != name)
         ObjectNamesChanged();
-    }
     name = value;
     relabelNodes();
     if (row)
@@ -75,14 +73,10 @@ void PatrolRoute::setName(const QString &value)
 
 void PatrolRoute::setPathType(int value)
 {
-    if (value != pathType)
-        CommandContext::setModified();
     pathType = value;
 }
 
 void PatrolRoute::setCanMoveBeyondNode(bool value)
 {
-    if (value != canMoveBeyondNode)
-        CommandContext::setModified();
     canMoveBeyondNode = value;
 }

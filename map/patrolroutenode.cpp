@@ -65,9 +65,6 @@ ruravor::PathNode *PatrolRouteNode::writeToPathNode() const
 
 void PatrolRouteNode::setPosition(const QVector3 &value)
 {
-    if (std::abs(value.x - position.x) > 1e-12 || std::abs(value.y - position.y) > 1e-12
-        || std::abs(value.z - position.z) > 1e-12)
-        CommandContext::setModified();
     position = value;
     if (CommandContext::sceneMapView(CommandContext::scene())) {
         iconItem->setPos(CommandContext::cellToScene(position));

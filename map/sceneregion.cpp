@@ -203,10 +203,8 @@ ruravor::RegionDef *SceneRegion::toRegionDef() const
 
 void SceneRegion::setName(const QString &value)
 {
-    if (value != name) {
-        CommandContext::setModified();
+    if (value != name)
         ObjectNamesChanged();
-    }
     name = value;
     for (QGraphicsItem *item : items())
         item->setData(38, name);
@@ -276,8 +274,6 @@ void SceneRegion::setSize(const QVector3 &value)
 
 void SceneRegion::setAnchorPosition(const QVector3 &value)
 {
-    if (!samePosition(value, anchorPosition))
-        CommandContext::setModified();
     anchorPosition = value;
     position.x = value.x + size.x;
     position.z = value.z + size.z;
@@ -290,8 +286,6 @@ void SceneRegion::setAnchorPosition(const QVector3 &value)
 
 void SceneRegion::setPosition(const QVector3 &value)
 {
-    if (!samePosition(value, position))
-        CommandContext::setModified();
     position = value;
     if (CommandContext::sceneMapView(scene)) {
         iconItem->setPos(CommandContext::cellToScene(position));

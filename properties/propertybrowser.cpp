@@ -222,7 +222,6 @@ QtVariantProperty *PropertyBrowser::addSubProperty(QtProperty *parent, int prope
     if (newCustom) {
         CommandContext::push(new CommandPropInstanceLocalPropertyAdd(
             selectedPropInstance, candidate, propertyType, row->value(), nullptr));
-        CommandContext::setModified();
     }
     return row;
 }

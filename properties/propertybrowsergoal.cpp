@@ -1,7 +1,7 @@
 #include "propertybrowser.h"
 #include "propertybrowser/qtpropertybrowser.h"
 #include "ruravor.pb.h"
-#include "scenewindow.h"
+#include "scenedatastep.h"
 #include "stringconversion.h"
 
 namespace {
@@ -54,6 +54,7 @@ void PropertyBrowser::selectedGoalValueChanged(QtProperty *property, const QVari
     if (!target || !goal || pageKind() != GoalPage)
         return;
 
+    const SceneDataStep step(tr("Edit Goal"));
     switch (GoalField(target->field)) {
     case GoalName:
         goal->set_name(ToStdString(value.toString()));
@@ -72,5 +73,4 @@ void PropertyBrowser::selectedGoalValueChanged(QtProperty *property, const QVari
     }
 
     emit selectedItemChanged();
-    SceneWindow::setModified();
 }

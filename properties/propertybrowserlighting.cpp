@@ -1,7 +1,7 @@
 #include "propertybrowser.h"
 #include "propertybrowser/qtpropertybrowser.h"
+#include "scenedatastep.h"
 #include "scenelighting.h"
-#include "scenewindow.h"
 
 namespace {
 
@@ -44,6 +44,8 @@ void PropertyBrowser::selectedMapLightingValueChanged(QtProperty *property, cons
     if (!target || !lighting || pageKind() != LightingPage)
         return;
 
+    // The lighting is saved with the scene: each edit is a step of its history.
+    const SceneDataStep step(tr("Edit Map Lighting"));
     switch (LightingField(target->field)) {
     case AmbientColor:
         lighting->ambientColor = value.value<QColor>();
@@ -61,6 +63,4 @@ void PropertyBrowser::selectedMapLightingValueChanged(QtProperty *property, cons
     }
 
     emit selectedItemChanged();
-    // The lighting is saved with the scene, so an edit must not be lost on close.
-    SceneWindow::setModified();
 }

@@ -645,7 +645,6 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
         }
     }
     emit selectedItemChanged();
-    CommandContext::setModified();
 }
 
 void PropertyBrowser::on_propertyBrowser_currentItemChanged(QtBrowserItem *current)
@@ -692,7 +691,6 @@ void PropertyBrowser::on_removeProperty_clicked()
     if (m_pageKind == PropPage && selectedPropInstance) {
         CommandContext::push(
             new CommandPropInstanceLocalPropertyRemove(selectedPropInstance, id, nullptr));
-        CommandContext::setModified();
     }
     forgetRow(property);
     delete property;
@@ -746,7 +744,6 @@ void PropertyBrowser::editCharacter(PropInstance *prop, const ruravor::PropInsta
         // The analysis rates actors by their equipment and outfit, which the edit may change.
         if (SceneAnalysisView *analysis = CommandContext::analysis())
             analysis->analyzeActors(false);
-        CommandContext::setModified();
         showPropInstance(prop);
     }
     delete editor;
@@ -778,6 +775,5 @@ void PropertyBrowser::editInteractions(PropInstance *prop,
         *prop->instanceData->mutable_interactionroot() = *editor.behavior;
     if (SceneDocument *scene = CommandContext::scene())
         scene->updateActorAppearance(prop);
-    CommandContext::setModified();
     showPropInstance(prop);
 }

@@ -30,6 +30,7 @@ class ContentPack;
 
 namespace ruravor {
 class CharacterVariant;
+class MapDef;
 class ItemDef;
 class ProjectDef;
 class StoryDef;
@@ -82,8 +83,6 @@ public:
     virtual ContentPack *getContentPack() const = 0;
     virtual SceneDocument *getActiveScene() const = 0;
     virtual bool maybeSaveScene() = 0;
-    virtual void setModified() = 0;
-    virtual void clearModified() = 0;
     virtual void setActiveScene(QString name, QString packId) = 0;
     virtual void setActiveMap(QString name, QString packId) = 0;
     virtual bool isActiveSceneLocked() const = 0;
@@ -96,12 +95,18 @@ public:
     virtual MapView *getMapView() const = 0;
     virtual SceneAnalysisView *getSceneAnalysisView() const = 0;
     virtual bool openMapWindow(QString mapPath, QString packId, bool askToSave = true) = 0;
+    // Shows a map read elsewhere (a state of the scene put back) in a new map window that
+    // takes serial (when positive) for its commands' sake; nothing is asked. A prop whose
+    // definition no pack in use holds is kept as stored and named. False when it cannot.
+    virtual bool showMap(const QString &mapPath, const QString &packId,
+                         std::unique_ptr<ruravor::MapDef> map, int serial) = 0;
     virtual void closeMapWindow() = 0;
     virtual void setSceneMapView(MapView *view) = 0;
+    // Steps of the scene's history (its document's): a command that changes only what the
+    // map view shows (the selection, the clipboard) runs at once and leaves no step.
     virtual void beginUndoMacro(QString text) = 0;
     virtual void pushUndoCommand(QUndoCommand *command) = 0;
     virtual void endUndoMacro() = 0;
-    virtual void clearUndoStack() = 0;
     virtual void updateLayerIcons(int layer, QString suffix) = 0;
     virtual void centerMapViewOn(QPointF gridPosition) = 0;
     virtual QSpinBox *getZoomSpinBox() const = 0;

@@ -2,6 +2,7 @@
 
 #include "editorwindow.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
 #include "scenewindow.h"
 
 #include <QStatusBar>
@@ -30,13 +31,11 @@ void CommandSceneStep::redo()
         m_done = false; // the edit itself: made before the step was pushed
     else
         restore(true);
-    SceneWindow::setModified();
 }
 
 void CommandSceneStep::undo()
 {
     restore(false);
-    SceneWindow::setModified();
 }
 
 CommandSceneData::CommandSceneData(const QString &text, SceneDataState before, SceneDataState after)
@@ -60,14 +59,13 @@ SceneDataStep::SceneDataStep(const QString &text, bool withObjects)
     if (!m_outer)
         return;
     SceneDocument *document = SceneDocument::active();
-    if (document) {
-        m_externalEdits = document->externalEdits();
-        if (withObjects)
-            m_objects = document->captureObjects();
-    }
-    // Marks made while the edit runs belong to its step.
-    if (EditorWindow *window = SceneWindow::window())
-        window->beginUndoMacro(text);
+    if (!document)
+        return;
+    m_externalEdits = document->externalEdits();
+    if (withObjects)
+        m_objects = document->captureObjects();
+    // Map steps made while the edit runs belong to its step.
+    document->document()->beginMacro(text);
 }
 
 SceneDataStep::~SceneDataStep()
@@ -76,19 +74,19 @@ SceneDataStep::~SceneDataStep()
     if (!m_outer)
         return;
     SceneDocument *document = SceneDocument::active();
-    const bool external = document && document->externalEdits() != m_externalEdits;
-    if (document)
-        document->recordDataStep(m_text, m_withObjects ? &m_objects : nullptr, !external);
-    EditorWindow *window = SceneWindow::window();
-    if (window)
-        window->endUndoMacro();
-    if (!external || !window)
+    if (!document)
+        return;
+    const bool external = document->externalEdits() != m_externalEdits;
+    document->recordDataStep(m_text, m_withObjects ? &m_objects : nullptr, !external);
+    document->document()->endMacro();
+    if (!external)
         return;
     // Conversations outside the scene were rewritten as well, on disk or in their editors: an
     // undo of the scene alone would leave them behind, so the steps before this edit go and
-    // the edit stays.
-    window->clearUndoStack();
-    if (QStatusBar *bar = window->getStatusBar())
+    // the edit stays, unsaved.
+    document->document()->dropHistory();
+    EditorWindow *window = SceneWindow::window();
+    if (QStatusBar *bar = window ? window->getStatusBar() : nullptr)
         bar->showMessage(QObject::tr("\"%1\" also changed conversations outside the scene, "
                                      "which Undo cannot take back: the undo history was cleared.")
                              .arg(m_text),

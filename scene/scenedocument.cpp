@@ -6,6 +6,7 @@
 #include "scenedatastate.h"
 #include "sceneitemmodel.h"
 #include "scenelighting.h"
+#include "scenemapdocument.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
 #include "triggermodel.h"
@@ -87,16 +88,21 @@ QIcon SceneDocument::rowIcon(const QString &resource)
     return *found;
 }
 
-SceneDocument::SceneDocument()
+SceneDocument::SceneDocument(QObject *documentParent)
+    : m_document(new SceneMapDocument(documentParent))
 {
     g_active = this;
+    m_document->setContent(this);
     createModels();
-    SceneWindow::clearModified();
     newScene();
+    startDocument(false);
 }
 
 SceneDocument::~SceneDocument()
 {
+    // The document asks nothing of a scene that is going; closing it was asked about.
+    m_document->setContent(nullptr);
+    delete m_document;
     // Objects held by rows go first, while the rows still say what they are.
     clearScene();
     delete sceneItem;
@@ -201,6 +207,28 @@ void SceneDocument::newScene()
     setDefaultFactions();
     clearScene();
     resetDataBaseline();
+}
+
+void SceneDocument::clearKeepingFile()
+{
+    const QString folder = scenesFolder;
+    const QString name = sceneName;
+    const QString pack = sceneProjectId;
+    const bool wasNeverSaved = neverSaved;
+    newScene();
+    scenesFolder = folder;
+    sceneName = name;
+    sceneProjectId = pack;
+    neverSaved = wasNeverSaved;
+}
+
+void SceneDocument::clearSceneData()
+{
+    const QString map = mapName;
+    const QString mapPack = mapProjectId;
+    clearKeepingFile();
+    mapName = map;
+    mapProjectId = mapPack;
 }
 
 void SceneDocument::clearDisguises()
@@ -401,7 +429,6 @@ TriggerModel *SceneDocument::registerTrigger(TriggerModel *model)
     row->setData(triggersGroup->row(), GroupRowRole);
     triggersGroup->appendRow(row);
     model->setSceneDataItem(row);
-    SceneWindow::setModified();
     return model;
 }
 
@@ -419,7 +446,6 @@ void SceneDocument::removeTrigger(TriggerModel *model, bool recount)
     delete model;
     if (recount)
         recountReferences(true);
-    SceneWindow::setModified();
 }
 
 void SceneDocument::addEvent(const QString &name)

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "namechanges.h"
+#include "scenecontent.h"
 #include "projectfile.h"
 #include "scenenamewalk.h"
-#include "scenesavecheck.h"
 #include "teamrelations.h"
 
 #include <functional>
@@ -31,8 +31,11 @@ class QStandardItem;
 class QStandardItemModel;
 class QVector3;
 class SceneLighting;
+class SceneMapDocument;
+class QObject;
 struct SceneDataState;
 struct SceneMapState;
+struct SceneObjectIds;
 class SceneRegion;
 class ScenePropertyDialog;
 class TriggerModel;
@@ -93,8 +96,10 @@ struct SceneNameUse
 };
 
 // The open scene with its data and the editor libraries. The window owns one for its whole
-// life; it is a plain object, not a Qt object, reset in place by newScene.
-class SceneDocument
+// life; it is a plain object, not a Qt object, reset in place by newScene. Its history, files,
+// saves and recovery copies are its document's (SceneMapDocument), which asks it for the
+// scene's content.
+class SceneDocument : public SceneContent
 {
 public:
     // Item data roles of the rows of both trees.
@@ -106,8 +111,9 @@ public:
         GroupRowRole = 34, // Qt::UserRole + 2: a trigger row's group position
     };
 
-    SceneDocument();
-    ~SceneDocument();
+    // documentParent: the owner of the document's Qt object (the window), or none.
+    explicit SceneDocument(QObject *documentParent = nullptr);
+    ~SceneDocument() override;
     SceneDocument(const SceneDocument &) = delete;
     SceneDocument &operator=(const SceneDocument &) = delete;
 
@@ -116,9 +122,31 @@ public:
     // The icon of a row kind, made once: rows of large scenes share it.
     static QIcon rowIcon(const QString &resource);
 
+    // The scene's document: its undo history, files, saves and recovery copy.
+    SceneMapDocument *document() const { return m_document; }
+    // The document starts over on the scene as it is open now: on its files as they are, or,
+    // created, on a scene the user made that is unsaved until its first save.
+    void startDocument(bool created);
+    // The scene's file as a save writes it now; empty for a scene never saved.
+    QString sceneFilePath() const;
+
+    // SceneContent: what the document asks of the open scene and its map.
+    std::unique_ptr<ruravor::SceneDef> sceneMessage() override;
+    bool hasMap() const override;
+    QString mapFilePath(bool asText) const override;
+    void writeMap(ruravor::MapDef *map) override;
+    QByteArray encodedMap() override;
+    std::unique_ptr<RecoverySnapshotJob> mapCopyJob() override;
+    QList<int> objectIds() override;
+    bool restore(const ruravor::SceneDef &scene, const ruravor::MapDef *map, const QString &mapPath,
+                 const QList<int> &objectIds, QList<int> *made, QString *why) override;
+
     // Lifecycle and trees.
     void createModels();
     void newScene();
+    // Clears what the scene holds, the map props' interactions with it; the scene keeps its
+    // file and its map.
+    void clearSceneData();
     void clearScene();
     void clearTriggers();
     void clearInteractableProps();
@@ -458,8 +486,6 @@ public:
     ruravor::CharacterRoster *rosterOverrides = nullptr;
     QStringList hireFromContentPacks;
     bool neverSaved = true;
-    // The scene's and its map's files as read or last written, which a plain Save checks.
-    SceneSaveCheck saveCheck;
 
     MapView *mapView = nullptr;
     QStandardItemModel *contentsModel = nullptr;
@@ -557,6 +583,17 @@ private:
     // The scene's properties into a scene message, and back: every field writeSettings writes.
     void writeSettings(ruravor::SceneDef *scene) const;
     void readSettings(const ruravor::SceneDef &scene);
+    // The parts of a load: the open map goes (closeSceneMap), the scene's objects and settings
+    // are read from the message (readScene; the objects take the numbers of replay where
+    // given, and made receives the numbers they took; quiet: no box about the scripts), and
+    // the views take what was read (finishRead).
+    void closeSceneMap();
+    // newScene, the scene keeping its file and name.
+    void clearKeepingFile();
+    void readScene(ruravor::SceneDef *scene, const QString &filePath, bool takeContent,
+                   const SceneObjectIds *replay, SceneObjectIds *made, bool quiet);
+    void finishRead();
+    SceneMapDocument *m_document = nullptr;
     std::unique_ptr<SceneDataState> m_recordedData;
     bool m_restoringData = false;
     int m_externalEdits = 0;

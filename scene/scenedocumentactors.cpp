@@ -265,7 +265,6 @@ void SceneDocument::removeActor(PropInstance *actor)
     }
     delete actor;
     placeActorsOnMapView(mapView, nullptr, true);
-    SceneWindow::setModified();
 }
 
 void SceneDocument::addActorsToMapView(MapView *view)

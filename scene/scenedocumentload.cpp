@@ -12,9 +12,12 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenelighting.h"
+#include "scenemapdocument.h"
+#include "sceneobjectids.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
 #include "triggermodel.h"
+#include "uniqueids.h"
 #include "windowhelpers.h"
 
 #include <google/protobuf/stubs/common.h>
@@ -130,16 +133,10 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
         return false;
     }
 
-    // The closing view takes the scene that goes with it: let it go first, so that closing it
-    // does not count and analyse that scene again just before it is cleared.
-    if (EditorWindow *window = SceneWindow::window()) {
-        if (mapView && window->getMapView() == mapView)
-            mapView = nullptr;
-    }
-    SceneWindow::closeMapWindow();
+    closeSceneMap();
     newScene();
     // Steps on the objects of the scene that went would do nothing, yet Undo would offer them.
-    SceneWindow::clearUndoStack();
+    startDocument(false);
     // Thousands of actors name the same few sheets: read each once for this load; and they
     // share one copy of each of the two actor definitions.
     const CharacterSheetCacheScope sheets;
@@ -153,22 +150,9 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
     EditorContext *context = EditorContext::instance();
     context->clearPropertyBrowser();
     context->clearSceneDataEditor();
-    SceneWindow::clearModified();
 
     Reporter *reporter = Reporter::instance();
-    int progress = 0;
     reporter->beginProgress(tr("Loading Scene Data..."), loadProgressMaximum(*scene), false);
-    // The bar repaints itself for most values it takes, which cost a large scene a tenth of its
-    // load: it moves as often as the window lets events through, and ends full.
-    QElapsedTimer progressTick;
-    progressTick.start();
-    const auto step = [&](int by) {
-        progress += by;
-        if (progressTick.elapsed() < ProgressIntervalMs)
-            return;
-        progressTick.start();
-        reporter->setProgress(progress);
-    };
 
     const QString folder = QFileInfo(filePath).path();
     const QString name = sceneNameFromPath(filePath);
@@ -187,7 +171,6 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
     scenesFolder = folder;
     sceneName = name;
     neverSaved = false;
-    saveCheck.takeScene(filePath);
     mapName = linkedMap;
     sceneProjectId = sceneRecord.packId;
     mapProjectId = mapRecord.packId;
@@ -197,6 +180,63 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
         if (MapView *shown = window->getMapView())
             shown->positionCompass();
     }
+    readScene(scene, filePath, takeContent, nullptr, nullptr, false);
+    reporter->setProgress(loadProgressMaximum(*scene));
+    reporter->endProgress();
+    finishRead();
+    // The document stands for the files as read now.
+    QString sceneFile = filePath;
+    if (!QFileInfo(sceneFile).isFile())
+        sceneFile = sceneFilePath();
+    startDocument(false, sceneFile, mapView ? mapView->mapPath : QString());
+    qDebug() << "scenedef Load Done";
+    return true;
+}
+
+void SceneDocument::closeSceneMap()
+{
+    // The closing view takes the scene that goes with it: let it go first, so that closing it
+    // does not count and analyse that scene again just before it is cleared.
+    if (EditorWindow *window = SceneWindow::window()) {
+        if (mapView && window->getMapView() == mapView)
+            mapView = nullptr;
+    }
+    SceneWindow::closeMapWindow();
+}
+
+void SceneDocument::finishRead()
+{
+    EditorContext *context = EditorContext::instance();
+    context->clearPropertyBrowser();
+    context->clearSceneDataEditor();
+    addItemsToMapView();
+    resetDataBaseline();
+}
+
+void SceneDocument::readScene(ruravor::SceneDef *scene, const QString &filePath,
+                              bool takeContent, const SceneObjectIds *replay, SceneObjectIds *made,
+                              bool quiet)
+{
+    Reporter *reporter = Reporter::instance();
+    int progress = 0;
+    // The bar repaints itself for most values it takes, which cost a large scene a tenth of its
+    // load: it moves as often as the window lets events through, and ends full.
+    QElapsedTimer progressTick;
+    progressTick.start();
+    const auto step = [&](int by) {
+        progress += by;
+        if (progressTick.elapsed() < ProgressIntervalMs)
+            return;
+        progressTick.start();
+        reporter->setProgress(progress);
+    };
+    // Each kind of object takes the numbers it had when this stored form was put back last.
+    const auto numbered = [replay, made](QList<int> SceneObjectIds::*kind, const auto &place) {
+        UniqueIdReplay ids(replay ? replay->*kind : QList<int>());
+        place();
+        if (made)
+            made->*kind = ids.taken();
+    };
 
     // Each view re-placement is left to the final addItemsToMapView.
     MapView *view = mapView;
@@ -211,39 +251,46 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
                 to->append(name);
         }
     };
-    guardedBlock(filePath, [&] {
-        for (ruravor::TsTriggerDef &trigger : *scene->mutable_triggers()) {
-            const TriggerModel *model =
-                takeContent ? addTakenTrigger(&trigger) : addTrigger(&trigger);
-            addNames(&unknown, model->unknownFunctionNames());
-            addNames(&extra, model->extraArgumentFunctionNames());
-            step(1);
-        }
+    numbered(&SceneObjectIds::triggers, [&] {
+        guardedBlock(filePath, [&] {
+            for (ruravor::TsTriggerDef &trigger : *scene->mutable_triggers()) {
+                const TriggerModel *model =
+                    takeContent ? addTakenTrigger(&trigger) : addTrigger(&trigger);
+                addNames(&unknown, model->unknownFunctionNames());
+                addNames(&extra, model->extraArgumentFunctionNames());
+                step(1);
+            }
+        });
     });
-    if (!unknown.isEmpty()) {
+    if (!unknown.isEmpty() && !quiet) {
         reporter->warningBox(tr("Scene Editor"),
                              tr("The trigger library has no function named:\n%1\n\nThese calls "
                                 "are kept as stored.")
                                  .arg(unknown.join(QLatin1Char('\n'))));
     }
-    if (!extra.isEmpty()) {
+    if (!extra.isEmpty() && !quiet) {
         reporter->warningBox(tr("Scene Editor"),
                              tr("Calls of these functions have more arguments than the trigger "
                                 "library's function takes:\n%1\n\nThe further arguments are "
                                 "kept as stored.")
                                  .arg(extra.join(QLatin1Char('\n'))));
     }
-    guardedBlock(filePath, [&] {
-        for (const ruravor::RegionDef &region : scene->regions()) {
-            addRegion(QVector3(region.position().x(), 0, region.position().y()), &region, true);
-            step(1);
-        }
+    numbered(&SceneObjectIds::regions, [&] {
+        guardedBlock(filePath, [&] {
+            for (const ruravor::RegionDef &region : scene->regions()) {
+                addRegion(QVector3(region.position().x(), 0, region.position().y()), &region,
+                          true);
+                step(1);
+            }
+        });
     });
-    guardedBlock(filePath, [&] {
-        for (const ruravor::PathRoute &route : scene->patrolroutes()) {
-            addPatrolRoute(&route);
-            step(1);
-        }
+    numbered(&SceneObjectIds::nodes, [&] {
+        guardedBlock(filePath, [&] {
+            for (const ruravor::PathRoute &route : scene->patrolroutes()) {
+                addPatrolRoute(&route);
+                step(1);
+            }
+        });
     });
     guardedBlock(filePath, [&] {
         for (const std::string &tag : scene->sensetags()) {
@@ -251,18 +298,21 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
             step(1);
         }
     });
-    guardedBlock(filePath, [&] {
-        for (ruravor::PropInstance &character : *scene->mutable_characters()) {
-            const ruravor::Vector &at = character.gridpoint();
-            const QVector3 position(at.x(), at.y(), at.z());
-            ruravor::PropDef *definition =
-                needsSpawner(character) ? playerSpawnerPropDef : playerIconPropDef;
-            PropInstance *actor = takeContent ? addTakenActor(position, definition, &character)
-                                              : addActor(position, definition, &character, nullptr);
-            if (actor)
-                updateActorAppearance(actor);
-            step(1);
-        }
+    numbered(&SceneObjectIds::actors, [&] {
+        guardedBlock(filePath, [&] {
+            for (ruravor::PropInstance &character : *scene->mutable_characters()) {
+                const ruravor::Vector &at = character.gridpoint();
+                const QVector3 position(at.x(), at.y(), at.z());
+                ruravor::PropDef *definition =
+                    needsSpawner(character) ? playerSpawnerPropDef : playerIconPropDef;
+                PropInstance *actor = takeContent
+                    ? addTakenActor(position, definition, &character)
+                    : addActor(position, definition, &character, nullptr);
+                if (actor)
+                    updateActorAppearance(actor);
+                step(1);
+            }
+        });
     });
     guardedBlock(filePath, [&] {
         for (const ruravor::TsVariant &variable : scene->variables()) {
@@ -400,36 +450,28 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
         matrixMusic = FromStdString(scene->matrix_music());
 
     step(2);
-    reporter->setProgress(loadProgressMaximum(*scene));
-    reporter->endProgress();
-
-    context->clearPropertyBrowser();
-    context->clearSceneDataEditor();
     mapView = view;
-    addItemsToMapView();
-    resetDataBaseline();
-    qDebug() << "scenedef Load Done";
-    SceneWindow::clearModified();
-    return true;
 }
 
 void SceneDocument::linkMap(const QString &mapPath, bool openWindow, const QString &projectId)
 {
     qDebug().noquote() << "Linking new map:" << QLatin1Char('"') + mapPath + QLatin1Char('"');
     if (mapPath.isEmpty()) {
+        // A scene of its own on a new map: the caller starts its document.
         mapName.clear();
         mapProjectId.clear();
         SceneWindow::setActiveMap(QString(), projectId);
         newScene();
         SceneWindow::refreshSceneAnalysis();
-        SceneWindow::setModified();
         return;
     }
+    SceneMapDocument::State before;
     if (openWindow) {
         // Asked while the scene still names its old map, so that Save writes that map under
         // its own name; a cancel or a map that does not open keeps the old link and view.
         if (!SceneWindow::maybeSaveScene())
             return;
+        before = m_document->takeState();
         if (!SceneWindow::openMapWindow(mapPath, projectId, false))
             return;
     }
@@ -440,7 +482,9 @@ void SceneDocument::linkMap(const QString &mapPath, bool openWindow, const QStri
     mapProjectId = projectId;
     SceneWindow::setActiveMap(mapName, projectId);
     addItemsToMapView();
-    SceneWindow::setModified();
+    // The scene and its map as they were come back with one undo.
+    if (openWindow)
+        m_document->pushStateStep(tr("Link Map to Scene"), std::move(before));
 }
 
 void SceneDocument::setMapView(MapView *view)

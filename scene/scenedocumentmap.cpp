@@ -369,7 +369,6 @@ PatrolRouteNode *SceneDocument::addPathNode(const QVector3 &position, int index)
         nodes.append(node);
     activePatrolRoute->relabelNodes();
     refreshPatrolRoutes(mapView);
-    SceneWindow::setModified();
     return node;
 }
 
@@ -396,7 +395,6 @@ void SceneDocument::removePathNode(int index)
     delete activePatrolRoute->nodes.takeAt(index);
     activePatrolRoute->relabelNodes();
     refreshPatrolRoutes(mapView);
-    SceneWindow::setModified();
 }
 
 void SceneDocument::removeRegion(SceneRegion *region)
@@ -409,7 +407,6 @@ void SceneDocument::removeRegion(SceneRegion *region)
     delete region;
     EditorContext::instance()->clearPropertyBrowser();
     refreshRegions(mapView);
-    SceneWindow::setModified();
 }
 
 void SceneDocument::removePatrolRoute(PatrolRoute *route)
@@ -423,7 +420,6 @@ void SceneDocument::removePatrolRoute(PatrolRoute *route)
     delete route;
     EditorContext::instance()->clearPropertyBrowser();
     refreshPatrolRoutes(mapView);
-    SceneWindow::setModified();
 }
 
 void SceneDocument::refreshRegions(MapView *view)

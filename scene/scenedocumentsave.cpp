@@ -4,6 +4,7 @@
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "contentwritequestion.h"
+#include "documentsave.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "fileoperations.h"
@@ -12,6 +13,8 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenelighting.h"
+#include "scenemapdocument.h"
+#include "scenesavecheck.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
 #include "stringinputdialog.h"
@@ -135,13 +138,18 @@ bool SceneDocument::save()
     // the same output, before anything is written.
     const QString scenePath = scenesFolder + QLatin1Char('/') + sceneName + QLatin1String(".qvt")
         + DataFileExtension(!asText);
+    if (!AskSaveOverChangedFiles(m_document->filesChangedOnDisk(), SceneWindow::dialogParent()))
+        return false;
     QStringList replaced;
-    const QString mapPath = mapView ? mapView->savePath(mapName, asText) : QString();
-    if (!saveCheck.confirm(scenePath, mapPath, &replaced))
+    QStringList ownFiles;
+    for (const Document::File &file : m_document->files())
+        ownFiles.append(file.path);
+    const QString mapPath = mapFilePath(asText);
+    if (!SceneSaveCheck::confirm(scenePath, mapPath, ownFiles, &replaced))
         return false;
     if (!writeSceneFile(sceneName, asText, wasLocked))
         return false;
-    saveCheck.written(scenePath, mapPath, replaced);
+    SceneSaveCheck::written(scenePath, mapPath, replaced);
     return true;
 }
 
@@ -212,15 +220,23 @@ bool SceneDocument::saveAsChecked(bool checkExternal)
         replaced += replacedMaps;
     }
 
+    // The names the write gives the files; a write that fails leaves the scene as it was.
+    const QString oldSceneName = sceneName;
+    const QString oldMapName = mapName;
+    const bool wasNeverSaved = neverSaved;
     sceneName = newName;
-    SceneWindow::setActiveScene(sceneName, sceneProjectId);
-    if (mapChanged) {
+    if (mapChanged)
         mapName = sceneName;
-        SceneWindow::setActiveMap(mapName, mapProjectId);
-    }
     neverSaved = false;
-    if (!writeSceneFile(sceneName, asText, true))
+    if (!writeSceneFile(sceneName, asText, true)) {
+        sceneName = oldSceneName;
+        mapName = oldMapName;
+        neverSaved = wasNeverSaved;
         return false;
+    }
+    SceneWindow::setActiveScene(sceneName, sceneProjectId);
+    if (mapChanged)
+        SceneWindow::setActiveMap(mapName, mapProjectId);
     ContentIndex *index = ContentIndex::instance();
     index->updateFile(path);
     if (!mapPath.isEmpty())
@@ -293,35 +309,26 @@ ruravor::SceneDef *SceneDocument::toSceneDef()
 bool SceneDocument::writeSceneFile(QString name, bool asText, bool refreshContentPack)
 {
     qDebug().noquote() << "saving file:" << QLatin1Char('"') + name + QLatin1Char('"');
-    std::unique_ptr<ruravor::SceneDef> scene(toSceneDef());
     const QString path = scenesFolder + QLatin1Char('/') + name + QLatin1String(".qvt");
-    const QString errorText = tr("Error saving scene! \n") + path;
+    // The message names the file as it lies on disk, with its ending.
+    const QString errorText = tr("Error saving scene! \n") + path + DataFileExtension(!asText);
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
         || !insideActiveScenesFolder(path)) {
         showSaveError(errorText);
         return false;
     }
-    QDir().mkpath(QFileInfo(path).path());
-
-    // The scene stays uncommitted until the map is written too, so a failed or cancelled map
-    // save keeps the old pair.
-    QSaveFile file(path + DataFileExtension(!asText));
-    if (!WriteProtobufFile(*scene, &file, asText)) {
-        file.cancelWriting();
-        showSaveError(errorText + QLatin1Char('\n') + LastSaveError());
+    if (hasMap() && !mapView->prepareSave(mapName))
+        return false;
+    // The scene and its map are written together: both files or neither.
+    const QString file = path + DataFileExtension(!asText);
+    const SaveResult result = m_document->save(file);
+    if (!result) {
+        if (SceneWindow::window())
+            ShowSaveFailure(result, tr("Error saving scene!"), SceneWindow::dialogParent());
+        else
+            qWarning().noquote() << errorText << result.reason;
         return false;
     }
-    if (!saveLinkedMap(asText)) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!CommitSaveFile(&file)) {
-        showSaveError(errorText + QLatin1Char('\n') + LastSaveError());
-        return false;
-    }
-    saveCheck.takeScene(file.fileName());
-    saveCheck.takeMap(mapView ? mapView->savePath(mapName, asText) : QString());
-
     bool rebuild = refreshContentPack;
     EditorWindow *window = SceneWindow::window();
     ContentPack *pack = window ? window->getContentPack() : nullptr;
@@ -331,11 +338,11 @@ bool SceneDocument::writeSceneFile(QString name, bool asText, bool refreshConten
         if (!item) {
             rebuild = true;
         } else if (item->ensureLoaded() && item->message) {
+            const std::unique_ptr<ruravor::SceneDef> scene(toSceneDef());
             item->message->Clear();
             item->message->MergeFrom(*scene);
         }
     }
-    SceneWindow::clearModified();
     if (rebuild)
         EditorContext::instance()->refreshContentPack();
     qDebug() << "scenedef save done";

@@ -10,6 +10,7 @@
 #include "scenedatastep.h"
 #include "scenedocument.h"
 #include "scenelighting.h"
+#include "scenemapdocument.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
 #include "triggermodel.h"
@@ -110,9 +111,8 @@ void SceneDocument::recordDataStep(const QString &text, const QMap<int, std::str
         return;
     SceneDataState now = captureDataState();
     if (!m_recordedData) {
-        // Nothing to compare with: the edit stays, without a step.
+        // Nothing to compare with: what is open now is where the next step starts.
         m_recordedData = std::make_unique<SceneDataState>(std::move(now));
-        SceneWindow::setModified();
         return;
     }
     SceneDataState before;
@@ -155,13 +155,8 @@ void SceneDocument::recordDataStep(const QString &text, const QMap<int, std::str
         }
     }
     *m_recordedData = std::move(now);
-    if (before.isEmpty())
-        return;
-    EditorWindow *window = SceneWindow::window();
-    if (push && window)
-        window->pushUndoCommand(new CommandSceneData(text, std::move(before), std::move(after)));
-    else
-        SceneWindow::setModified();
+    if (!before.isEmpty() && push)
+        m_document->pushStep(new CommandSceneData(text, std::move(before), std::move(after)));
 }
 
 void SceneDocument::recordTriggerEdit(TriggerModel *model, const QString &text)
@@ -176,11 +171,9 @@ void SceneDocument::recordTriggerEdit(TriggerModel *model, const QString &text)
         return;
     }
     std::string now = serializedTrigger(model);
-    if (*recorded == now) {
-        // Nothing the scene stores changed; the edit still marks it, as it always has.
-        SceneWindow::setModified();
+    // Nothing the scene stores changed: no step.
+    if (*recorded == now)
         return;
-    }
     SceneDataState before;
     SceneDataState after;
     before.hasTriggerOrder = after.hasTriggerOrder = true;
@@ -188,10 +181,7 @@ void SceneDocument::recordTriggerEdit(TriggerModel *model, const QString &text)
     before.triggers.insert(model->objectId, recorded);
     after.triggers.insert(model->objectId, now);
     m_recordedData->triggers.insert(model->objectId, std::move(now));
-    if (EditorWindow *window = SceneWindow::window())
-        window->pushUndoCommand(new CommandSceneData(text, std::move(before), std::move(after)));
-    else
-        SceneWindow::setModified();
+    m_document->pushStep(new CommandSceneData(text, std::move(before), std::move(after)));
 }
 
 void SceneDocument::restoreDataState(const SceneDataState &state)

@@ -3,6 +3,7 @@
 #include "editorwindow.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
 #include "scenewindow.h"
 
 #include <QSet>
@@ -91,9 +92,8 @@ SceneMapStep::SceneMapStep(const QString &text)
     if (!m_outer)
         return;
     m_before = document->captureMapState();
-    // Marks and view changes made while the edit runs belong to its step.
-    if (EditorWindow *window = SceneWindow::window())
-        window->beginUndoMacro(text);
+    // Map steps made while the edit runs belong to its step.
+    document->document()->beginMacro(text);
 }
 
 SceneMapStep::~SceneMapStep()
@@ -105,13 +105,8 @@ SceneMapStep::~SceneMapStep()
     SceneMapState before;
     SceneMapState after;
     sceneMapDifference(m_before, document->captureMapState(), &before, &after);
-    EditorWindow *window = SceneWindow::window();
-    if (!window) {
-        if (!before.isEmpty())
-            SceneWindow::setModified();
-        return;
-    }
+    SceneMapDocument *steps = document->document();
     if (!before.isEmpty())
-        window->pushUndoCommand(new CommandSceneMap(m_text, std::move(before), std::move(after)));
-    window->endUndoMacro();
+        steps->pushStep(new CommandSceneMap(m_text, std::move(before), std::move(after)));
+    steps->endMacro();
 }

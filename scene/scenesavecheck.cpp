@@ -15,28 +15,16 @@ QString tr(const char *text)
     return QCoreApplication::translate("SceneDocument", text);
 }
 
-} // namespace
-
-bool SceneSaveCheck::confirm(const QString &scenePath, const QString &mapPath,
-                             QStringList *replaced) const
-{
-    replaced->clear();
-    if (!confirmFile(scenePath, m_scene, ruravor::SceneDef::descriptor(), tr("Scene"), replaced))
-        return false;
-    return mapPath.isEmpty()
-        || confirmFile(mapPath, m_map, ruravor::MapDef::descriptor(), tr("Map"), replaced);
-}
-
-bool SceneSaveCheck::confirmFile(const QString &path, const Stamped &opened,
-                                 const google::protobuf::Descriptor *type, const QString &kind,
-                                 QStringList *replaced) const
+bool confirmFile(const QString &path, const QStringList &ownFiles,
+                 const google::protobuf::Descriptor *type, const QString &kind,
+                 QStringList *replaced)
 {
     // By name too: a file deleted or renamed away is no longer the same file to the system.
-    const bool ownFile = !opened.path.isEmpty()
-        && (QDir::cleanPath(path) == QDir::cleanPath(opened.path) || IsSameFile(path, opened.path));
-    if (ownFile
-        && !ContentWriteQuestion::askChangedOnDisk(path, opened.stamp, SceneWindow::dialogParent()))
-        return false;
+    QString opened;
+    for (const QString &own : ownFiles) {
+        if (QDir::cleanPath(path) == QDir::cleanPath(own) || IsSameFile(path, own))
+            opened = own;
+    }
     // Only what collides in this pack's build: a dependency's file of the name is what the
     // pack overrides, and the scene already had its name.
     const QString fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -45,8 +33,8 @@ bool SceneSaveCheck::confirmFile(const QString &path, const Stamped &opened,
     name.truncate(name.lastIndexOf(QLatin1Char('.')));
     const QString packId = ContentIndex::packOfPath(path);
     QList<ContentIndexEntry> conflicts;
-    for (const ContentIndexEntry &other : ContentIndex::instance()->conflictsForWrite(
-             path, type, identifier, ownFile ? opened.path : QString()))
+    for (const ContentIndexEntry &other :
+         ContentIndex::instance()->conflictsForWrite(path, type, identifier, opened))
         if (other.packId == packId)
             conflicts.append(other);
     if (!ContentWriteQuestion::askReplace(tr("the %1 \"%2\"").arg(kind, name), conflicts,
@@ -60,8 +48,21 @@ bool SceneSaveCheck::confirmFile(const QString &path, const Stamped &opened,
     return true;
 }
 
-void SceneSaveCheck::written(const QString &scenePath, const QString &mapPath,
-                             const QStringList &replaced)
+} // namespace
+
+namespace SceneSaveCheck {
+
+bool confirm(const QString &scenePath, const QString &mapPath, const QStringList &ownFiles,
+             QStringList *replaced)
+{
+    replaced->clear();
+    if (!confirmFile(scenePath, ownFiles, ruravor::SceneDef::descriptor(), tr("Scene"), replaced))
+        return false;
+    return mapPath.isEmpty()
+        || confirmFile(mapPath, ownFiles, ruravor::MapDef::descriptor(), tr("Map"), replaced);
+}
+
+void written(const QString &scenePath, const QString &mapPath, const QStringList &replaced)
 {
     ContentIndex *index = ContentIndex::instance();
     index->updateFile(scenePath);
@@ -71,3 +72,5 @@ void SceneSaveCheck::written(const QString &scenePath, const QString &mapPath,
         if (RemoveFile(file))
             index->removeFile(file);
 }
+
+} // namespace SceneSaveCheck

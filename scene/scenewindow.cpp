@@ -7,10 +7,6 @@
 #include <QFileInfo>
 #include <QStandardItemModel>
 
-namespace {
-bool g_modified = false;
-} // namespace
-
 namespace SceneWindow {
 
 EditorWindow *window()
@@ -21,25 +17,6 @@ EditorWindow *window()
 QWidget *dialogParent()
 {
     return EditorWindow::dialogParent();
-}
-
-void setModified()
-{
-    g_modified = true;
-    if (EditorWindow *w = window())
-        w->setModified();
-}
-
-void clearModified()
-{
-    g_modified = false;
-    if (EditorWindow *w = window())
-        w->clearModified();
-}
-
-bool isModified()
-{
-    return g_modified;
 }
 
 void closeMapWindow()
@@ -59,12 +36,6 @@ bool maybeSaveScene()
 {
     EditorWindow *w = window();
     return !w || w->maybeSaveScene();
-}
-
-void clearUndoStack()
-{
-    if (EditorWindow *w = window())
-        w->clearUndoStack();
 }
 
 void setActiveScene(const QString &name, const QString &packId)

@@ -7,22 +7,17 @@ class QStandardItemModel;
 class QWidget;
 
 // What the scene document needs of the main window. Without a window (command line, tests)
-// the window steps are skipped and the modified flag is kept here.
+// the window steps are skipped.
 namespace SceneWindow {
 
 EditorWindow *window(); // null without a window
 QWidget *dialogParent();
-void setModified();
-void clearModified();
-bool isModified();
 void closeMapWindow();
 // Without a window no map can be shown: the step succeeds when the map file exists.
 // askToSave false: the caller has asked about unsaved work already.
 bool openMapWindow(const QString &mapPath, const QString &packId, bool askToSave = true);
 // The window's save question; true without a window.
 bool maybeSaveScene();
-// The window forgets its undo steps; nothing without a window.
-void clearUndoStack();
 void setActiveScene(const QString &name, const QString &packId);
 void setActiveMap(const QString &name, const QString &packId);
 bool isActiveSceneLocked();

@@ -370,7 +370,6 @@ void SceneContentsView::on_actionCreate_Path_Node_triggered()
         return;
     const SceneMapStep step(tr("Add Path Node"));
     document->addPathNode(view->getViewCenterGridPosition());
-    window->setModified();
 }
 
 void SceneContentsView::on_actionCreate_Path_Route_triggered()
@@ -383,7 +382,6 @@ void SceneContentsView::on_actionCreate_Path_Route_triggered()
     const SceneMapStep step(tr("Create Patrol Route"));
     document->activePatrolRoute = document->addPatrolRoute(nullptr);
     document->addPathNode(view->getViewCenterGridPosition());
-    window->setModified();
 }
 
 void SceneContentsView::on_actionCreate_Region_triggered()
@@ -395,7 +393,6 @@ void SceneContentsView::on_actionCreate_Region_triggered()
         return;
     const SceneMapStep step(tr("Create Region"));
     document->addRegion(view->getViewCenterGridPosition(), nullptr, true);
-    window->setModified();
 }
 
 void SceneContentsView::on_actionDelete_Item_triggered()

@@ -88,7 +88,6 @@ void SceneDataView::on_actionCreate_Trigger_Event_triggered()
     if (SceneDocument *document = scene()) {
         SceneDataStep step(tr("Create Event"));
         document->addEvent(QStringLiteral("New Event"));
-        SceneWindow::setModified();
     }
 }
 
@@ -98,7 +97,6 @@ void SceneDataView::on_actionCreate_Tag_triggered()
         SceneDataStep step(tr("Create Tag"));
         document->updateTagRefs({}, { QStringLiteral("New Tag") }, nullptr, document->sceneItem,
                                 QString());
-        SceneWindow::setModified();
     }
 }
 
@@ -113,7 +111,6 @@ void SceneDataView::on_actionCreate_Scene_Goal_triggered()
     goal->set_type(ruravor::GoalType_Primary);
     goal->set_status(ruravor::GoalStatus_Hidden);
     document->addGoal(goal);
-    SceneWindow::setModified();
 }
 
 void SceneDataView::on_actionCreate_Variable_triggered()
@@ -148,7 +145,6 @@ void SceneDataView::on_actionCreate_Variable_triggered()
         break;
     }
     document->addVariable(variable);
-    SceneWindow::setModified();
 }
 
 void SceneDataView::on_actionCopy_Trigger_triggered()
@@ -201,7 +197,6 @@ void SceneDataView::triggerRowsMoved()
         if (TriggerModel *model = document->getTriggerAt(row))
             model->setSceneDataItem(document->triggersGroup->child(row));
     }
-    SceneWindow::setModified();
 }
 
 void SceneDataView::treeItemChanged(QStandardItem *row)
@@ -218,7 +213,6 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
             model->setSceneDataItem(row);
             model->updateNameFromItem();
         }
-        SceneWindow::setModified();
         break;
     }
     case SceneDataKind::Variable: {
@@ -260,13 +254,11 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
             }
             const QString oldName = rememberedName;
             rememberedName = name;
-            SceneWindow::setModified();
             itemChangeGuard = false;
             reportRename(oldName, name, changed, failures);
             break;
         }
         rememberedName = name;
-        SceneWindow::setModified();
         itemChangeGuard = false;
         break;
     }
@@ -297,7 +289,6 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
             SceneNameKind::Event, { { rememberedName, name } }, &failures);
         const QString oldName = rememberedName;
         rememberedName = name;
-        SceneWindow::setModified();
         reportRename(oldName, name, changed, failures);
         break;
     }
@@ -342,7 +333,6 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
                                          &failures);
         const QString oldName = rememberedName;
         rememberedName = name;
-        SceneWindow::setModified();
         itemChangeGuard = false;
         reportRename(oldName, name, changed, failures);
         break;
@@ -436,7 +426,6 @@ void SceneDataView::renameTag(const QString &oldName, const QString &newName,
     const bool renamed = document->renameTag(oldName, newName, item, &changed);
     itemChangeGuard = false;
     if (renamed) {
-        SceneWindow::setModified();
         reportRename(oldName, newName, changed, QStringList());
     }
 }
@@ -558,7 +547,6 @@ void SceneDataView::on_actionDelete_Item_triggered()
                 || deleteInUse(tr("Delete Variable"), tr("variable"), SceneNameKind::Variable, name,
                                QStringList())) {
                 document->removeVariableRow(row);
-                SceneWindow::setModified();
             }
             break;
         }
@@ -568,7 +556,6 @@ void SceneDataView::on_actionDelete_Item_triggered()
                 || deleteInUse(tr("Delete Event"), tr("event"), SceneNameKind::Event, name,
                                QStringList())) {
                 document->removeEventRow(row);
-                SceneWindow::setModified();
             }
             break;
         }
@@ -578,7 +565,6 @@ void SceneDataView::on_actionDelete_Item_triggered()
                 || deleteInUse(tr("Delete Goal"), tr("goal"), SceneNameKind::Goal, name,
                                QStringList())) {
                 document->removeGoalRow(row);
-                SceneWindow::setModified();
             }
             break;
         }
@@ -589,16 +575,14 @@ void SceneDataView::on_actionDelete_Item_triggered()
             const bool scriptUses =
                 !document->findSceneNameUses(SceneNameKind::Tag, name).isEmpty();
             if (ownOnly && !scriptUses) {
-                if (document->removeTagRefs(name, document->sceneItem, QString()))
-                    SceneWindow::setModified();
+                document->removeTagRefs(name, document->sceneItem, QString());
                 break;
             }
             if (!deleteInUse(tr("Delete Tag"), tr("tag"), SceneNameKind::Tag, name,
                              ownerTexts(owners, document->sceneItem)))
                 break;
             // The objects no longer carry it, and the row goes with the last of them.
-            if (document->removeCarriedTag(name))
-                SceneWindow::setModified();
+            document->removeCarriedTag(name);
             break;
         }
         default:

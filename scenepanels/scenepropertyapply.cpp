@@ -71,8 +71,6 @@ void SceneDocument::applySceneProperties(ScenePropertyDialog *dialog)
     qDeleteAll(dimensions);
     dimensions = dialog->takeSceneDimensions();
     const QString unresolved = followNameChanges(teamChanges, dimensionChanges, teamScripts);
-    if (dialog->modified)
-        SceneWindow::setModified();
     if (!unresolved.isEmpty()) {
         QMessageBox box(QMessageBox::Warning, QObject::tr("Names No Longer in the Scene"),
                         unresolved, QMessageBox::Ok, SceneWindow::dialogParent());

@@ -170,7 +170,7 @@ void TestStoryDataView::recordSceneHooks(bool saveAnswer)
     };
     hooks.activeMapName = [] { return QStringLiteral("NO MAP"); };
     hooks.setMapsFolder = [this](const QString &folder) { m_calls.append("folder " + folder); };
-    hooks.setModified = [this] { m_calls.append("modified"); };
+    hooks.sceneCreated = [this] { m_calls.append("modified"); };
 }
 
 void TestStoryDataView::orderAndPrefixes()

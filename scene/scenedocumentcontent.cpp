@@ -1,0 +1,310 @@
+// The open scene as its document sees it (SceneContent): the stored forms of the scene and
+// its map, the map's part of a recovery copy taken a slice at a time, the numbers of the
+// objects, and the whole put back from its stored form.
+#include "charactersheetlookup.h"
+#include "contentfile.h"
+#include "contentpackregistry.h"
+#include "editorcontext.h"
+#include "editorwindow.h"
+#include "mapview.h"
+#include "mapviewlinks.h"
+#include "patrolroute.h"
+#include "patrolroutenode.h"
+#include "projectfileindex.h"
+#include "propinstance.h"
+#include "reporter.h"
+#include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "scenemapdocument.h"
+#include "sceneobjectids.h"
+#include "sceneregion.h"
+#include "scenewindow.h"
+#include "triggermodel.h"
+#include "uniqueids.h"
+
+#include <cstring>
+#include <google/protobuf/io/coded_stream.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QStandardItem>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("SceneDocument", text);
+}
+
+using google::protobuf::io::CodedOutputStream;
+constexpr quint32 PropsTag = (ruravor::MapDef::kPropsFieldNumber << 3) | 2;
+
+size_t propFieldSize(size_t length)
+{
+    return CodedOutputStream::VarintSize32(PropsTag) + CodedOutputStream::VarintSize64(length)
+        + length;
+}
+
+// A prop as the map's props field holds it, written at out with its size just taken.
+uint8_t *writePropField(const ruravor::PropInstance &prop, size_t length, uint8_t *out)
+{
+    out = CodedOutputStream::WriteVarint32ToArray(PropsTag, out);
+    out = CodedOutputStream::WriteVarint64ToArray(length, out);
+    return prop.SerializeWithCachedSizesToArray(out);
+}
+
+// The map's part taken a slice of its props at a time, in the order of encodedMap and to the
+// same bytes. It keeps no pointer into the map between slices: each slice goes on from the key
+// it stopped at, so a prop taken away meanwhile is never read (and its removal, an edit,
+// starts the job again anyway).
+class MapCopyJob : public RecoverySnapshotJob
+{
+public:
+    MapCopyJob(MapView *view, qsizetype expectedSize, std::shared_ptr<qsizetype> lastSize)
+        : m_view(view)
+        , m_lastSize(std::move(lastSize))
+    {
+        m_props.reserve(expectedSize);
+    }
+
+    bool step(qint64 budgetUs) override
+    {
+        if (!m_view)
+            return true; // the map closed: the copy holds none
+        if (!m_propsDone) {
+            QElapsedTimer clock;
+            clock.start();
+            const auto &props = std::as_const(m_view->propInstances);
+            auto it = m_started ? props.lowerBound(m_nextKey) : props.cbegin();
+            m_started = true;
+            int count = 0;
+            for (; it != props.cend(); ++it) {
+                if (budgetUs > 0 && (++count & 15) == 0
+                    && clock.nsecsElapsed() / 1000 >= budgetUs) {
+                    m_nextKey = it.key();
+                    return false;
+                }
+                const PropInstance *instance = it.value();
+                MapViewLinks::widenToHold(instance, m_lowX, m_highX, m_lowZ, m_highZ);
+                if (instance->instanceData)
+                    append(*instance->instanceData);
+            }
+            if (const ruravor::MapDef *unplaced = m_view->unplacedProps()) {
+                for (const ruravor::PropInstance &prop : unplaced->props())
+                    append(prop);
+            }
+            m_propsDone = true;
+            // The fields and the scene in a slice of their own.
+            if (budgetUs > 0)
+                return false;
+        }
+        ruravor::MapDef fields;
+        m_view->writeMapFields(&fields, m_lowX, m_highX, m_lowZ, m_highZ);
+        *m_lastSize = m_props.size() + m_props.size() / 16;
+        // Joined to the props by the writer: joining them here would copy the whole map.
+        RecoveryPart part;
+        part.lead = QByteArray::fromStdString(fields.SerializePartialAsString());
+        part.bytes = std::move(m_props);
+        m_parts = { part };
+        return true;
+    }
+
+    QList<RecoveryPart> takeParts() override { return std::move(m_parts); }
+
+private:
+    void append(const ruravor::PropInstance &data)
+    {
+        const size_t length = data.ByteSizeLong();
+        const qsizetype at = m_props.size();
+        m_props.resize(at + qsizetype(propFieldSize(length)));
+        writePropField(data, length, reinterpret_cast<uint8_t *>(m_props.data()) + at);
+    }
+
+    QPointer<MapView> m_view;
+    std::shared_ptr<qsizetype> m_lastSize;
+    QByteArray m_props;
+    QList<RecoveryPart> m_parts;
+    bool m_started = false;
+    bool m_propsDone = false;
+    int m_nextKey = 0;
+    // As recalculateMapBounds starts them.
+    int m_lowX = INT_MAX, m_highX = INT_MIN, m_lowZ = INT_MAX, m_highZ = INT_MIN;
+};
+
+} // namespace
+
+QString SceneDocument::sceneFilePath() const
+{
+    if (neverSaved || sceneName.isEmpty())
+        return QString();
+    const bool binary =
+        ContentPackRegistry()->value(EditorContext::instance()->activeProjectId()).binary;
+    return QDir::cleanPath(scenesFolder + QLatin1Char('/') + sceneName + QLatin1String(".qvt")
+                           + DataFileExtension(binary));
+}
+
+void SceneDocument::startDocument(bool created)
+{
+    EditorContext *context = EditorContext::instance();
+    m_document->setPack(context->activeProjectId(), context->activeProjectPath());
+    m_document->setNewName(sceneName);
+    const bool binary = m_document->packIsBinary();
+    m_document->reset(created ? QString() : sceneFilePath(),
+                      created || !hasMap() ? QString() : mapFilePath(!binary), created);
+}
+
+std::unique_ptr<ruravor::SceneDef> SceneDocument::sceneMessage()
+{
+    return std::unique_ptr<ruravor::SceneDef>(toSceneDef());
+}
+
+bool SceneDocument::hasMap() const
+{
+    // A map the window shows for this scene; the scene of a new pack has one without a name
+    // until its first save.
+    EditorWindow *window = SceneWindow::window();
+    return mapView && window && window->getMapView() == mapView;
+}
+
+QString SceneDocument::mapFilePath(bool asText) const
+{
+    if (!hasMap())
+        return QString();
+    const QString path = mapView->savePath(mapName, asText);
+    return path.isEmpty() ? QString() : QDir::cleanPath(path);
+}
+
+void SceneDocument::writeMap(ruravor::MapDef *map)
+{
+    if (hasMap())
+        mapView->writeMapDef(map);
+}
+
+QByteArray SceneDocument::encodedMap()
+{
+    if (!hasMap())
+        return QByteArray();
+    // The fields but the props, then each placed prop encoded straight from the map's message:
+    // copying twenty thousand props into a MapDef first cost most of the time a copy took.
+    ruravor::MapDef fields;
+    mapView->writeMapDef(&fields, false);
+    const std::string head = fields.SerializePartialAsString();
+    size_t size = head.size();
+    const ruravor::MapDef *unplaced = mapView->unplacedProps();
+    for (const PropInstance *instance : std::as_const(mapView->propInstances)) {
+        if (instance->instanceData)
+            size += propFieldSize(instance->instanceData->ByteSizeLong());
+    }
+    if (unplaced) {
+        for (const ruravor::PropInstance &prop : unplaced->props())
+            size += propFieldSize(prop.ByteSizeLong());
+    }
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    auto *at = reinterpret_cast<uint8_t *>(bytes.data());
+    std::memcpy(at, head.data(), head.size());
+    at += head.size();
+    // The sizes were just taken: each prop is written with them.
+    for (const PropInstance *instance : std::as_const(mapView->propInstances)) {
+        if (instance->instanceData)
+            at = writePropField(*instance->instanceData, instance->instanceData->GetCachedSize(),
+                                at);
+    }
+    if (unplaced) {
+        for (const ruravor::PropInstance &prop : unplaced->props())
+            at = writePropField(prop, prop.GetCachedSize(), at);
+    }
+    return bytes;
+}
+
+std::unique_ptr<RecoverySnapshotJob> SceneDocument::mapCopyJob()
+{
+    if (!hasMap())
+        return nullptr;
+    // The size of the last map taken, to reserve for the next.
+    static const auto lastSize = std::make_shared<qsizetype>(0);
+    return std::make_unique<MapCopyJob>(mapView, *lastSize, lastSize);
+}
+
+QList<int> SceneDocument::objectIds()
+{
+    SceneObjectIds ids;
+    if (hasMap()) {
+        ids.mapSerial = mapView->serial;
+        ids.props = mapView->propInstances.keys();
+    }
+    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
+        if (const TriggerModel *model = getTriggerAt(row))
+            ids.triggers.append(model->uniqueId);
+    }
+    for (int row = 0; row < regionsGroup->rowCount(); ++row) {
+        if (const SceneRegion *region = getRegionAt(row))
+            ids.regions.append(region->uniqueId);
+    }
+    for (int row = 0; row < pathsGroup->rowCount(); ++row) {
+        if (const PatrolRoute *route = getPatrolRouteAt(row)) {
+            for (const PatrolRouteNode *node : route->nodes)
+                ids.nodes.append(node->uniqueId);
+        }
+    }
+    for (int row = 0; row < actorsGroup->rowCount(); ++row) {
+        if (const PropInstance *actor = getActorAt(row))
+            ids.actors.append(actor->uniqueId);
+    }
+    return ids.encoded();
+}
+
+bool SceneDocument::restore(const ruravor::SceneDef &stored, const ruravor::MapDef *map,
+                            const QString &mapPath, const QList<int> &objectIds,
+                            QList<int> *made, QString *why)
+{
+    ruravor::SceneDef scene(stored);
+    const QString missing = missingActorDefinition(scene);
+    if (!missing.isEmpty()) {
+        *why = tr("its actors need \"%1\", which no content pack in use holds").arg(missing);
+        return false;
+    }
+    EditorWindow *window = SceneWindow::window();
+    if (map && !window) {
+        *why = tr("a map is shown only in the window");
+        return false;
+    }
+    const SceneObjectIds want = SceneObjectIds::decoded(objectIds);
+    SceneObjectIds got;
+
+    // The scene keeps its file and names; its content is the state's.
+    closeSceneMap();
+    clearKeepingFile();
+
+    const CharacterSheetCacheScope sheets;
+    EditorContext *context = EditorContext::instance();
+    context->clearPropertyBrowser();
+    context->clearSceneDataEditor();
+    mapName = scene.has_mapname() ? QString::fromStdString(scene.mapname()) : QString();
+    // Whose map it is, as the packs in use say; one no pack holds any longer is the active
+    // pack's, where a save writes it.
+    const ProjectFile record =
+        ProjectFileIndex::instance()->getProjectFile(mapName + QLatin1String(".qvm"));
+    mapProjectId = record.packId.isEmpty() ? context->activeProjectId() : record.packId;
+    if (map) {
+        UniqueIdReplay ids(want.props);
+        if (!window->showMap(mapPath, mapProjectId,
+                             std::make_unique<ruravor::MapDef>(*map), want.mapSerial)) {
+            *why = tr("the map could not be shown");
+            return false;
+        }
+        got.props = ids.taken();
+    }
+    SceneWindow::setActiveScene(sceneName, sceneProjectId);
+    SceneWindow::setActiveMap(mapName, mapProjectId);
+
+    Reporter *reporter = Reporter::instance();
+    reporter->beginProgress(tr("Loading Scene Data..."), loadProgressMaximum(scene), false);
+    readScene(&scene, scenesFolder + QLatin1Char('/') + sceneName, true, &want, &got, true);
+    reporter->endProgress();
+    finishRead();
+    got.mapSerial = hasMap() ? mapView->serial : 0;
+    *made = got.encoded();
+    return true;
+}
