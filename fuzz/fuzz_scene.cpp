@@ -3,7 +3,6 @@
 // the places of the example story's scene, map and library; the example packs give the
 // definitions the map's props and the actors name. Nothing may crash, and a scene that opens,
 // opened again from what the document would save, gives the same scene.
-#include "contentpackregistry.h"
 #include "fuzzsupport.h"
 #include "mainwindow.h"
 #include "projectfileindex.h"
@@ -13,7 +12,6 @@
 #include <memory>
 
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 
 namespace {

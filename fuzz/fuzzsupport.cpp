@@ -20,8 +20,12 @@
 
 namespace {
 
+// fuzz/run gives every run a folder it removes at the end, whatever the targets left there.
 QString scratchRoot()
 {
+    const QString given = qEnvironmentVariable("FUZZ_SCRATCH");
+    if (!given.isEmpty())
+        return given;
     return QFileInfo(QStringLiteral("/dev/shm")).isDir() ? QStringLiteral("/dev/shm")
                                                          : QDir::tempPath();
 }

@@ -22,7 +22,8 @@ constexpr std::size_t StackBytes = 4u * 1024 * 1024;
 // is a crash, not a line) and limits the stack to FuzzBounds::StackBytes.
 void fuzzInit();
 
-// An empty folder of the run's own, in memory where /dev/shm exists.
+// An empty folder of the run's own: below $FUZZ_SCRATCH when set, else in memory where /dev/shm
+// exists.
 class FuzzScratch
 {
 public:
