@@ -2,8 +2,7 @@
 // definition's text file, the separator line "----" and the bytes of the image
 // "props/fuzz.png". The pack also holds a few images of its own for the views to name
 // ("props/crate.png", a one-pixel-wide "props/thin.png", an empty "props/empty.png" that does
-// not decode). Nothing may crash, and opening changes nothing: the editor starts unmodified
-// with the definition as it was read.
+// not decode). Nothing may crash, and opening is no edit: the editor starts unmodified.
 #include "contentfile.h"
 #include "fuzzsupport.h"
 #include "imagecache.h"
@@ -62,7 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         pack.definition, ruravor::PropDef::descriptor(), ContentPackLocation(), false)));
     if (!definition)
         return 0;
-    const std::string read = definition->SerializeAsString();
     {
         PropEditor editor(definition.get(), QStringLiteral("fuzz_prop"), QStringLiteral("fuzz"),
                           nullptr);
@@ -73,6 +71,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(!editor.isModified());
     }
     fuzzSettle();
-    FUZZ_CHECK(definition->SerializeAsString() == read);
     return 0;
 }

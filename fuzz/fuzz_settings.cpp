@@ -1,7 +1,8 @@
 // The settings file the window reads at start. The bytes are the file; the window is made,
 // shown and closed as at a start and a quit. The folder it starts in holds the example packs
 // ("examples/base", "examples/story"), so that relative paths in the file can name them.
-// Nothing may crash, and the file the window writes back reads again to the same file.
+// Nothing may crash, and the file the window writes back reads again to the same values (the
+// window's place aside).
 #include "fuzzsupport.h"
 #include "mainwindow.h"
 #include "standardfolders.h"
@@ -9,7 +10,8 @@
 #include <memory>
 
 #include <QDir>
-#include <QFile>
+#include <QSettings>
+#include <QVariantMap>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -24,17 +26,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         DuskwirelDocumentsPath() + QStringLiteral("/DuskwirelEditor.ini");
 
     fuzzWrite(settings, QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
-    QByteArray written[2];
-    for (QByteArray &file : written) {
+    QVariantMap written[2];
+    for (QVariantMap &values : written) {
         auto window = std::make_unique<MainWindow>(QString());
         window->show();
         fuzzSettle();
         window->close();
         window.reset();
         fuzzSettle();
-        QFile back(settings);
-        FUZZ_CHECK(back.open(QIODevice::ReadOnly));
-        file = back.readAll();
+        QSettings back(settings, QSettings::IniFormat);
+        FUZZ_CHECK(back.status() == QSettings::NoError);
+        const QStringList keys = back.allKeys();
+        for (const QString &key : keys)
+            values.insert(key, back.value(key));
+        // Where the platform puts the frame is its own: the window's place moves by it.
+        values.remove(QStringLiteral("mainWindow/geometry"));
     }
     FUZZ_CHECK(written[0] == written[1]);
     (void)dir;

@@ -37,6 +37,19 @@ QDateTime fromMsecs(qint64 value)
     return value < 0 ? QDateTime() : QDateTime::fromMSecsSinceEpoch(value);
 }
 
+// A list of texts as QDataStream writes one, read a text at a time: the stream's own reading
+// makes room for the count first, which a damaged copy can make any size.
+void readTexts(QDataStream &in, QStringList *texts)
+{
+    quint32 count = 0;
+    in >> count;
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        QString text;
+        in >> text;
+        texts->append(text);
+    }
+}
+
 // Whether the bytes are a message of that type; a snapshot may lack required fields.
 QString partDamage(const RecoveryPart &part)
 {
@@ -387,7 +400,7 @@ RecoveryCopy RecoveryStore::readCopy(const QString &path)
     }
     in >> copy.kind >> copy.title >> copy.packId >> copy.packPath >> lastEdit;
     if (version >= 2)
-        in >> copy.extra;
+        readTexts(in, &copy.extra);
     in >> count;
     copy.lastEdit = fromMsecs(lastEdit);
     for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {

@@ -332,6 +332,15 @@ void TestRecoveryStore::damagedCopies_data()
         QStringLiteral("Manifest"), QString(), QString(), QString(), QDateTime(), { unknown });
     QTest::newRow("no parts") << RecoveryStore::encodeCopy(QStringLiteral("Manifest"), QString(),
                                                            QString(), QString(), QDateTime(), {});
+    // The extra texts' count is read before the texts: one far beyond the file ends the copy.
+    QByteArray hugeCount;
+    {
+        QDataStream out(&hugeCount, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << quint32(0x44575243) << quint32(2) << QStringLiteral("Scene") << QString()
+            << QString() << QString() << qint64(-1) << quint32(0x7ffffff0) << QStringLiteral("x");
+    }
+    QTest::newRow("extra texts counted beyond the file") << hugeCount;
 }
 
 void TestRecoveryStore::damagedCopies()
