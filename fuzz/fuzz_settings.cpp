@@ -19,12 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzzApplication();
         auto *scratch = new FuzzScratch(QStringLiteral("fuzz_settings"));
         fuzzCopyExamples(scratch->filePath(QStringLiteral("examples")));
-        QDir::setCurrent(scratch->path());
         return scratch;
     }();
     static const QString settings =
         DuskwirelDocumentsPath() + QStringLiteral("/DuskwirelEditor.ini");
 
+    // The window starts there; libFuzzer's own paths are taken from where it was.
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(dir->path());
     fuzzWrite(settings, QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     QVariantMap written[2];
     for (QVariantMap &values : written) {
@@ -43,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         values.remove(QStringLiteral("mainWindow/geometry"));
     }
     FUZZ_CHECK(written[0] == written[1]);
-    (void)dir;
+    QDir::setCurrent(before);
     return 0;
 }
