@@ -366,6 +366,11 @@ public:
     void clickFirst(const QStringList &names) { m_firstClicks = names; }
     // The next dialog of this class gets at least this many acts before it is ended.
     void actInNext(const char *className, int acts) { m_expected.insert(className, acts); }
+    // The next dialog of this class is answered by answer alone.
+    void answerNext(const char *className, std::function<void(QDialog *)> answer)
+    {
+        m_scripted.insert(className, std::move(answer));
+    }
     // Dialogs that would not close however they were answered.
     QStringList stuck;
 
@@ -459,6 +464,11 @@ private:
     void answerModal(QWidget *modal)
     {
         auto *dialog = qobject_cast<QDialog *>(modal);
+        if (dialog && m_scripted.contains(modal->metaObject()->className())) {
+            trace(QStringLiteral("  answer: as scripted %1").arg(describe(modal)));
+            m_scripted.take(modal->metaObject()->className())(dialog);
+            return;
+        }
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             const QList<QAbstractButton *> buttons = box->buttons();
             if (buttons.isEmpty()) {
@@ -607,6 +617,7 @@ private:
     QTimer m_timer;
     QStringList m_firstClicks;
     QHash<QByteArray, int> m_expected;
+    QHash<QByteArray, std::function<void(QDialog *)>> m_scripted;
     bool m_refusing = false;
 };
 
@@ -659,6 +670,9 @@ private:
     // A click (or double-click) on a row of the Undo History view: a jump of many steps back
     // or forth at once.
     QString jumpInUndoHistory();
+    // Opens the example story and its scene again, as a user would, when the session has left
+    // them: through Recent Content Packs and Open Scene. What was done, or empty.
+    QString reopenScene();
 
     // The editor windows open beside the main window (conversations, quest items).
     QList<QWidget *> editorWindows() const;
@@ -1331,18 +1345,49 @@ QString TestRandomSession::actInDock()
         .arg(describe(root), chosen, done.isEmpty() ? QStringLiteral("nothing") : done);
 }
 
+QString TestRandomSession::reopenScene()
+{
+    QString done;
+    if (m_window->getActiveProjectPath() != story()) {
+        const QList<QAction *> recent =
+            m_window->findChild<QMenu *>("menuRecent_Content_Packs")->actions();
+        for (QAction *action : recent) {
+            if (action->isVisible() && action->data().toString() == story()) {
+                action->trigger();
+                done = QStringLiteral("reopened the story pack, ");
+                break;
+            }
+        }
+    }
+    if (m_window->getMapView())
+        return done;
+    m_answerer->answerNext("FileDropdownDialog", [](QDialog *dialog) {
+        auto *files = dialog->findChild<QComboBox *>("fileDropdown");
+        const int row = files ? files->findText("dockside", Qt::MatchContains) : -1;
+        if (row < 0) {
+            dialog->reject();
+            return;
+        }
+        files->setCurrentIndex(row);
+        dialog->accept();
+    });
+    windowAction(*m_window, "actionOpen_Scene")->trigger();
+    return done + QStringLiteral("opened the scene, ");
+}
+
 QString TestRandomSession::editInteractions()
 {
+    const QString reopened = m_window->getMapView() ? QString() : reopenScene();
     MapView *view = m_window->getMapView();
     if (!view)
-        return QStringLiteral("interactions: no map");
+        return QStringLiteral("interactions: %1no map").arg(reopened);
     // A map whose props went gets one first, as a user would place one to edit.
-    QString dropped;
+    QString dropped = reopened;
     if (view->propInstances.isEmpty()) {
         const QString id = ProjectFileIndex::instance()->getProjectFile("crate.pb").packId
             + QStringLiteral("||crate");
         ::dropAsset(view->viewport(), id, randomMapPoint());
-        dropped = QStringLiteral("dropped a crate, ");
+        dropped += QStringLiteral("dropped a crate, ");
     }
     const QString at = selectOnMap(false);
     if (at.isEmpty())
@@ -1373,6 +1418,15 @@ QString TestRandomSession::editProp()
     auto *assets = m_window->findChild<QDockWidget *>("assetLibraryDockWidget");
     QAbstractItemView *tree = assets ? assets->findChild<QTreeView *>() : nullptr;
     QAction *edit = assets ? assets->findChild<QAction *>("actionEdit_Asset") : nullptr;
+    // The search and the group filter left by earlier steps are cleared first.
+    if (auto *search = assets ? assets->findChild<QLineEdit *>("filterLineEdit") : nullptr) {
+        search->selectAll();
+        QTest::keyClick(search, Qt::Key_Backspace);
+    }
+    if (auto *groups = assets ? assets->findChild<QComboBox *>("prefixComboBox") : nullptr) {
+        for (int i = 0; i < 20 && groups->currentIndex() > 0; ++i)
+            QTest::keyClick(groups, Qt::Key_Up);
+    }
     static const QStringList props = { "crate", "barrel", "street_lamp" };
     m_answerer->actInNext("PropEditor", int(m_random.bounded(3, 12)));
     return QStringLiteral("prop editor: ") + openFromView(tree, edit, pick(props));
