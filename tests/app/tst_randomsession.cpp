@@ -5,7 +5,8 @@
 // dock, the scene properties dialog with its popups, the character, prop, interaction, quest
 // item and crew editors, and clicks on earlier or later rows of the Undo History view (jumps of
 // many steps). The interaction, crew and prop editors and the Undo History view have steps of
-// their own, frequent enough that a seed of a few hundred steps reaches each of them. Inside
+// their own, frequent enough that a seed of a few hundred steps reaches each of them, unless it
+// took away the packs they edit (a pack's dependencies or the content folders changed). Inside
 // each editor and dialog the session clicks, types, picks and chooses from menus at random, and
 // every question is answered at random by a timer. After
 // each step the window must show and use nothing that went (the map's selection and hover
@@ -661,8 +662,7 @@ private:
     QString openEditor();
     QString actInEditorWindow();
     QString actInDock();
-    // Each of these reaches its editor in every seed of a few hundred steps, with a few acts
-    // inside it: the interaction editor of a prop on the map, the crew editor of the pack's
+    // Each of these opens its editor and has a few acts done inside it: the interaction editor of a prop on the map, the crew editor of the pack's
     // story, the prop editor of a definition of the asset library.
     QString editInteractions();
     QString editCrews();
