@@ -821,8 +821,9 @@ void MainWindow::on_actionToggle_Selected_Bounding_Box_triggered()
 
 void MainWindow::on_actionEdit_Active_Prop_triggered()
 {
-    if (m_mapView && QApplication::focusWidget() == m_mapView
-        && !m_mapView->selectedItems.isEmpty()) {
+    // The selection is the scene's, whichever dock has the keyboard focus.
+    const bool selected = m_mapView && !m_mapView->selectedItems.isEmpty();
+    if (selected) {
         QGraphicsItem *item = m_mapView->selectedItems.constFirst();
         const int layer = MapItemKeys::layer(item);
         if (layer != ruravor::MAPLAYER_REGIONS && layer != ruravor::MAPLAYER_PATHS
@@ -856,7 +857,17 @@ void MainWindow::on_actionEdit_Active_Prop_triggered()
             }
         }
     }
-    ui->assetLibraryView->on_actionEdit_Asset_triggered();
+    // No prop or actor selected in the scene: the asset chosen in the Asset Library, if any.
+    if (ui->assetLibraryView->getCurrentItem()) {
+        ui->assetLibraryView->on_actionEdit_Asset_triggered();
+        return;
+    }
+    QMessageBox::information(
+        this, tr("Edit Active Prop"),
+        selected ? tr("Edit Active Prop edits a prop or an actor. The selection is neither: "
+                      "select a prop or an actor on the map or in Scene Contents.")
+                 : tr("Nothing is selected to edit. Select a prop or an actor on the map or in "
+                      "Scene Contents, or an asset in the Asset Library."));
 }
 
 // --- Docks and property dispatch ---

@@ -1677,15 +1677,20 @@ void ConversationEditor::on_cutButton_clicked()
     ConversationItem *item = model->itemFromIndex(current);
     if (!current.isValid() || item == rootNode)
         return;
+    ConversationNodeItem *node = asNode(item);
+    ConversationLinkItem *link = asLink(item);
+    if (!(node && node->node) && !(link && link->link))
+        return;
     recordShape(tr("Cut"), [&] {
-        if (ConversationNodeItem *node = asNode(item); node && node->node)
-            setClipboard(model->copyNodeBranch(nullptr, node, false));
-        else if (ConversationLinkItem *link = asLink(item); link && link->link)
-            setClipboard(model->copyLinkBranch(nullptr, link, false));
-        else
+        // Taken out before it is copied, the branch leaves its ids free: the copy keeps them.
+        const std::shared_ptr<ConversationItem> taken = model->removeItem(current);
+        if (!taken)
             return;
+        if (node)
+            setClipboard(model->copyNodeBranch(nullptr, node, false));
+        else
+            setClipboard(model->copyLinkBranch(nullptr, link, false));
         model->clipboardFromCut = true;
-        model->removeItem(current);
         clearItemEditors();
     });
 }
@@ -1710,11 +1715,17 @@ void ConversationEditor::on_pasteAsLinkButton_clicked()
         return;
     const QModelIndex current = ui->nodesTreeView->currentIndex();
     bool pasted = false;
+    const bool cutNode = model->clipboardFromCut;
     recordShape(tr("Paste As Link"), [&] {
         pasted = model->pasteAsLink(current, static_cast<ConversationNodeItem *>(clipboard.get()));
     });
     if (!pasted)
         return;
+    if (cutNode) {
+        // The cut node is back: references follow no further copy of it.
+        ui->nodesTreeView->applyExpandedFlags();
+        model->clipboardFromCut = false;
+    }
     ui->nodesTreeView->expand(current);
     showItem(current);
 }

@@ -49,6 +49,14 @@ const ruravor::IDRef *idRefOf(const ConversationItem *item)
     return nullptr;
 }
 
+// The id an item holds as its own: a reference shares the id of the node it stands for, which
+// is that node's to keep, also while Cut holds it outside the tree.
+const ruravor::IDRef *ownIdRefOf(const ConversationItem *item)
+{
+    const ConversationNodeItem *node = asNode(item);
+    return node && node->isReference() ? nullptr : idRefOf(item);
+}
+
 ruravor::IDRef *mutableIdRefOf(ConversationItem *item)
 {
     if (ConversationNodeItem *node = asNode(item))
@@ -113,7 +121,7 @@ ConversationModel::IdScope::IdScope(ConversationModel *model)
         return;
     QSet<QByteArray> ids;
     walk(model->rootItem.get(), [&ids](const ConversationItem *item) {
-        if (const ruravor::IDRef *ref = idRefOf(item); ref && ref->has_id())
+        if (const ruravor::IDRef *ref = ownIdRefOf(item); ref && ref->has_id())
             ids.insert(QByteArray::fromStdString(ref->id()));
         return true;
     });
@@ -425,7 +433,7 @@ ConversationItem *ConversationModel::findItemById(const std::string &id) const
 {
     ConversationItem *found = nullptr;
     walk(rootItem.get(), [&](const ConversationItem *item) {
-        const ruravor::IDRef *ref = idRefOf(item);
+        const ruravor::IDRef *ref = ownIdRefOf(item);
         if (ref && ref->has_id() && ref->id() == id) {
             found = const_cast<ConversationItem *>(item);
             return false;
@@ -800,21 +808,13 @@ bool ConversationModel::pasteAsLink(const QModelIndex &parent,
     auto *link = static_cast<ConversationLinkItem *>(itemFromIndex(parent));
     const std::weak_ptr<ConversationNodeItem> stands = standsFor(clipboardItem);
     const std::shared_ptr<ConversationNodeItem> real = stands.lock();
+    // A node that Cut took out stands for no node of the tree: it comes back whole, with its
+    // id, its links and its scripts as edited, and the references to it follow it.
+    if (!real)
+        return paste(parent, clipboardItem, true);
     // A reference shares its node's message, so it shows the node as it is now.
-    std::shared_ptr<ruravor::ConversationNode> message =
-        real ? real->node : std::make_shared<ruravor::ConversationNode>(*clipboardItem->node);
-    auto item = std::make_shared<ConversationNodeItem>(std::move(message));
-    if (real) {
-        item->reference = real;
-    } else {
-        // A node of its own joins the tree: its id must not be another node's, and its scripts
-        // are the clipboard's as edited, which its message holds only from the last save.
-        IdScope scope(this);
-        ensureUniqueId(item.get());
-        item->triggers.reset(clipboardItem->triggers
-                                 ? TriggerModel::duplicate(clipboardItem->triggers.get())
-                                 : nullptr);
-    }
+    auto item = std::make_shared<ConversationNodeItem>(real->node);
+    item->reference = real;
     beginInsertRows(parent, 0, 0);
     item->parentLink = link;
     link->target = item;

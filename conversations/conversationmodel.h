@@ -83,8 +83,8 @@ public:
     // A link onto a node, or a node onto a link that leads nowhere; true when it was pasted.
     bool paste(const QModelIndex &parent, const ConversationItem *clipboardItem,
                bool clearPasteMapFirst);
-    // Gives a link that leads nowhere a reference to the clipboard node's tree node (or a node
-    // of its own after a cut); true when it was pasted.
+    // Gives a link that leads nowhere a reference to the clipboard node's tree node; a node that
+    // Cut took out comes back as Paste brings it. True when it was pasted.
     bool pasteAsLink(const QModelIndex &parent, const ConversationNodeItem *clipboardItem);
     // Whether the paste or the paste as link would add anything there.
     bool canPaste(const QModelIndex &parent, const ConversationItem *clipboardItem) const;

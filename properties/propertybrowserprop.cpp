@@ -17,6 +17,7 @@
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "interactioneditor.h"
+#include "mapview.h"
 #include "patrolroute.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qtpropertybrowser.h"
@@ -33,6 +34,7 @@
 
 #include <QDebug>
 #include <QStandardItem>
+#include <QTimer>
 
 namespace {
 
@@ -609,9 +611,20 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
         }
     } else {
         switch (field) {
-        case GridPosition:
-            CommandContext::push(new CommandPropInstanceMove(value.value<QVector3>(), true));
+        case GridPosition: {
+            const QVector3 target = value.value<QVector3>();
+            MapView *view = CommandContext::mapView();
+            if (view && !view->acceptPlacement({ target }, prop->displayName)) {
+                // The row goes back to where the prop stands, once this edit has ended.
+                QTimer::singleShot(0, this, [this, prop] {
+                    if (selectedPropInstance == prop)
+                        refreshSelectedItem();
+                });
+                return;
+            }
+            CommandContext::push(new CommandPropInstanceMove(target, true));
             break;
+        }
         case Orientation:
             CommandContext::push(new CommandPropInstanceRotate(value.toInt()));
             break;

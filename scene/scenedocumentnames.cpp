@@ -378,38 +378,3 @@ QStringList SceneDocument::remapSceneTeams(const QMap<int, int> &indexMap, QStri
         failures);
 }
 
-bool SceneDocument::removeCarriedTag(const QString &tag)
-{
-    const std::string name = ToStdString(tag);
-    bool objectsChanged = false;
-    for (QStandardItem *owner : tagRefCounts.values(tag)) {
-        if (!owner || owner == sceneItem)
-            continue;
-        const QVariant object = owner->data(ObjectRole);
-        auto *prop = object.metaType().id() == QMetaType::VoidStar
-            ? static_cast<PropInstance *>(object.value<void *>())
-            : nullptr;
-        if (!prop || !prop->instanceData)
-            continue;
-        google::protobuf::RepeatedPtrField<std::string> *tags =
-            prop->instanceData->mutable_generaltags();
-        for (int i = tags->size() - 1; i >= 0; --i) {
-            if (tags->Get(i) == name) {
-                tags->DeleteSubrange(i, 1);
-                objectsChanged = true;
-            }
-        }
-    }
-    tagRefCounts.remove(tag);
-    bool removed = false;
-    for (int row = tagsGroup->rowCount() - 1; row >= 0; --row) {
-        if (getTagAt(row) == tag) {
-            tagsGroup->removeRow(row);
-            removed = true;
-        }
-    }
-    // The property dock may show an object with the tag.
-    if (objectsChanged)
-        EditorContext::instance()->clearPropertyBrowser();
-    return removed || objectsChanged;
-}

@@ -477,10 +477,6 @@ QSize layOutPainted(PaintedLayout &layout, ruravor::TsFunction *function, bool n
 // An argument as the widget of a painted sentence shows it; see createArgumentWidget.
 QSize layOutPaintedArgument(PaintedLayout &layout, ruravor::TsParam *param, QPoint origin)
 {
-    if (!param->has_defaultvalue() && layout.scene
-        && layout.scene->libraryFunctions.contains(QLatin1String(NothingSelectedName))) {
-        param->mutable_defaultvalue()->mutable_call_value()->set_functionname(NothingSelectedName);
-    }
     const ruravor::TsVariant &value = param->defaultvalue();
     if (!value.has_call_value()) {
         const QString text = argumentValueText(*param);

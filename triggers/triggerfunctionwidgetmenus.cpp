@@ -27,6 +27,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSpinBox>
@@ -321,8 +322,41 @@ void TriggerFunctionWidget::mousePressEvent(QMouseEvent *event)
             emit part->customContextMenuRequested(part->mapFrom(this, pos));
             return;
         }
+        // The call itself: its function menu on release, a drag of its row once it moves.
+        if (parentParamIdx < 0 && rowWidget && contextMenuPolicy() == Qt::CustomContextMenu) {
+            event->accept();
+            pressedAt = pos;
+            return;
+        }
     }
     QWidget::mousePressEvent(event);
+}
+
+void TriggerFunctionWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (pressedAt && (event->buttons() & Qt::LeftButton)
+        && (event->position().toPoint() - *pressedAt).manhattanLength()
+            >= QApplication::startDragDistance()) {
+        pressedAt.reset();
+        event->accept();
+        // The drop may close this editor and delete it before the drag returns.
+        rowWidget->startRowDrag();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void TriggerFunctionWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (pressedAt && event->button() == Qt::LeftButton && !destroying) {
+        pressedAt.reset();
+        event->accept();
+        // The same menu as a right click; the choice may close this editor.
+        emit customContextMenuRequested(event->position().toPoint());
+        return;
+    }
+    pressedAt.reset();
+    QWidget::mouseReleaseEvent(event);
 }
 
 QString TriggerFunctionWidget::imageValueName(const QString &folder, const QString &fileName)

@@ -5,6 +5,7 @@
 #include "stringconversion.h"
 
 #include <algorithm>
+#include <cmath>
 #include <google/protobuf/descriptor.h>
 #include <optional>
 #include <vector>
@@ -210,7 +211,43 @@ bool ValidateMessageReferences(const ruravor::EquipmentSheet &message)
 
 bool ValidateMessageReferences(const ruravor::MapDef &message)
 {
-    return checkReferences(message);
+    // A map that states no bounds is not checked against them.
+    bool placed = true;
+    if (message.props_size() > 0 && message.has_numx() && message.has_numz()) {
+        const qint64 lowX = message.minx();
+        const qint64 lowZ = message.minz();
+        const qint64 highX = lowX + message.numx() - 1;
+        const qint64 highZ = lowZ + message.numz() - 1;
+        if (message.numx() <= 0 || message.numz() <= 0 || message.numx() > MaxMapSide
+            || message.numz() > MaxMapSide) {
+            AppendErrorLog(QObject::tr("Map too large: the map is %1 x %2 cells; a map is 1 to "
+                                       "%3 cells on a side.\n")
+                               .arg(message.numx())
+                               .arg(message.numz())
+                               .arg(MaxMapSide));
+            placed = false;
+        }
+        const QString bounds = QObject::tr("x %1 to %2, z %3 to %4")
+                                   .arg(lowX)
+                                   .arg(highX)
+                                   .arg(lowZ)
+                                   .arg(highZ);
+        for (const ruravor::PropInstance &prop : message.props()) {
+            const double x = std::trunc(double(prop.gridpoint().x()));
+            const double z = std::trunc(double(prop.gridpoint().z()));
+            if (x >= double(lowX) && x <= double(highX) && z >= double(lowZ) && z <= double(highZ))
+                continue;
+            AppendErrorLog(QObject::tr("Prop outside the map: \"%1\" (unique id %2) stands at "
+                                       "(%3, %4), outside the map (%5).\n")
+                               .arg(FromStdString(prop.name()))
+                               .arg(prop.uniqueid())
+                               .arg(double(prop.gridpoint().x()), 0, 'g', 10)
+                               .arg(double(prop.gridpoint().z()), 0, 'g', 10)
+                               .arg(bounds));
+            placed = false;
+        }
+    }
+    return checkReferences(message) && placed;
 }
 
 bool ValidateMessageReferences(const ruravor::SceneDef &message)

@@ -156,7 +156,7 @@ private slots:
     void cutAndPasteReferencesFollow();
     void brokenLinkFollowsStructureEdits();
     void copyAndPasteAsLink();
-    void pasteAsLinkAfterCutKeepsEditedScripts();
+    void pasteAsLinkAfterCutKeepsTheNode();
     void pasteOnlyWhereItAdds_data();
     void pasteOnlyWhereItAdds();
     void availableOnlyOnce();
@@ -608,8 +608,9 @@ void TestConversationEditor::copyAndPasteAsLink()
     checkAskedOnClose(editor);
 }
 
-// A cut node keeps the scripts edited before the Cut when it comes back as a link's node.
-void TestConversationEditor::pasteAsLinkAfterCutKeepsEditedScripts()
+// A cut node pasted as a link comes back whole, as one step: its id, its links, the scripts
+// edited before the Cut, and the references that named it.
+void TestConversationEditor::pasteAsLinkAfterCutKeepsTheNode()
 {
     ConversationEditor *editor = open("three");
     select(editor, "N");
@@ -623,11 +624,42 @@ void TestConversationEditor::pasteAsLinkAfterCutKeepsEditedScripts()
     const QModelIndex rootLink = model->index(0, 0, model->index(0, 0));
     QVERIFY(rootLink.isValid());
     tree(editor)->setCurrentIndex(rootLink);
+    QUndoStack *history = editor->undoStack();
+    const int steps = history->count();
     press(editor, "pasteAsLinkButton");
+    QCOMPARE(history->count(), steps + 1);
+    QCOMPARE(history->undoText(), QString("Paste As Link"));
     save(editor);
-    const ruravor::Conversation saved = readConversation(convos() + "three.convo.txt");
+    ruravor::Conversation saved = readConversation(convos() + "three.convo.txt");
     QCOMPARE(nodeTexts(saved), QStringList({ "N 0" }));
+    QCOMPARE(saved.nodes(0).idref().id(), std::string("node_N"));
+    QCOMPARE(linksOf(saved.nodes(0)), QStringList({ "A>-1", "B>-1", "C>-1" }));
     QVERIFY(saved.nodes(0).has_actions());
+
+    // One undo takes the whole paste back.
+    tree(editor)->setFocus();
+    QTest::keyClick(tree(editor), Qt::Key_Z, Qt::ControlModifier);
+    save(editor);
+    saved = readConversation(convos() + "three.convo.txt");
+    QCOMPARE(saved.nodes_size(), 0);
+    editor->close();
+
+    // A reference elsewhere to the cut node leads to it again.
+    editor = open("numbered");
+    select(editor, "D [END");
+    press(editor, "cutButton");
+    select(editor, "bye");
+    press(editor, "pasteAsLinkButton");
+    const QString reference =
+        editor->conversationModel()->index(0, 0, row(editor, "ahead to D")).data().toString();
+    QVERIFY2(!reference.contains("[BROKEN LINK]") && !reference.contains("[CLIPBOARD]"),
+             qPrintable(reference));
+    save(editor);
+    saved = readConversation(convos() + "numbered.convo.txt");
+    QCOMPARE(nodeTexts(saved), QStringList({ "A 0", "B 1", "C 2", "D 3" }));
+    QCOMPARE(saved.nodes(3).idref().id(), std::string("node_D"));
+    QCOMPARE(linksOf(saved.nodes(1)), QStringList({ "ahead to D>3*" }));
+    QCOMPARE(linksOf(saved.nodes(2)), QStringList({ "back to A>0*", "bye>3" }));
     editor->close();
 }
 
