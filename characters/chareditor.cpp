@@ -15,7 +15,6 @@
 #include "fieldkeys.h"
 #include "imagecache.h"
 #include "imagedropdowndialog.h"
-#include "longtextfield.h"
 #include "projectfileindex.h"
 #include "propertybrowser/qtpropertybrowser.h"
 #include "scenedocument.h"
@@ -124,7 +123,6 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
     , sheetContentPackId(contentPackId)
 {
     ui->setupUi(this);
-    descriptionField = std::make_unique<LongTextField>(ui->characterDescriptionTextEdit);
     if (!prop) {
         QMessageBox::warning(this, tr("Char Editor"), tr("Bad Prop Instance"));
         return;
@@ -870,7 +868,7 @@ void CharEditor::populateFromInstance()
     if (instance.has_description_bio()) {
         initialDescription = FromStdString(instance.description_bio());
         initialDescriptionSet = true;
-        descriptionField->show(initialDescription);
+        ui->characterDescriptionTextEdit->setPlainText(initialDescription);
     }
     const auto cyberware = [](bool present, const std::string &id, QString &member) {
         if (present)
@@ -1423,7 +1421,7 @@ void CharEditor::on_characterDescriptionTextEdit_textChanged()
 {
     if (!characterInstance)
         return;
-    const QString text = descriptionField->text();
+    const QString text = ui->characterDescriptionTextEdit->toPlainText();
     if (text == initialDescription) {
         if (initialDescriptionSet)
             characterInstance->set_description_bio(ToStdString(initialDescription));
@@ -1437,7 +1435,7 @@ void CharEditor::on_characterDescriptionTextEdit_textChanged()
 
 void CharEditor::on_characterDescriptionRevert_clicked()
 {
-    descriptionField->show(initialDescription);
+    ui->characterDescriptionTextEdit->setPlainText(initialDescription);
     setRevertEnabled(false, ui->characterDescriptionRevert);
 }
 

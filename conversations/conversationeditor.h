@@ -21,7 +21,6 @@ class ConversationLinkItem;
 class ConversationTreeShape;
 class ConversationModel;
 class ConversationNodeItem;
-class LongTextField;
 class RecoverySource;
 class SceneDataTrigger;
 class TriggerModel;
@@ -214,8 +213,6 @@ private:
     ConversationModel *model = nullptr;
     ConversationNodeItem *rootNode = nullptr;
     std::unique_ptr<TriggerModel> placeholderTrigger;
-    // The text of the shown node or link.
-    std::unique_ptr<LongTextField> dialogueText;
     SceneDataTrigger *triggerWidget = nullptr;
     // The item whose scripts the trigger editor shows, kept alive while shown.
     std::shared_ptr<ConversationItem> triggerItem;
