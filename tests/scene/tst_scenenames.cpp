@@ -467,7 +467,7 @@ void TestSceneNames::deleteListsTheUsesAndCancelKeepsAll()
             asked.contains(QStringLiteral(
                 "Conversation- Dock Guard Greeting (data/convos/dock_guard_greeting.convo.txt)")),
             qPrintable(asked));
-        QVERIFY2(asked.contains(QStringLiteral("Barrel (data/maps/dockside.qvm)")),
+        QVERIFY2(asked.contains(QStringLiteral("Barrel (data/maps/dockside.qvm.txt)")),
                  qPrintable(asked));
     }
     QVERIFY(row(group(kind), name));
@@ -498,9 +498,9 @@ void TestSceneNames::findUsesListsAndOpens()
         entries.append(dialog->usesList()->item(i)->text());
     const QString dash = QStringLiteral(" \u2014 ");
     QCOMPARE(entries,
-             QStringList({ "Open Gate" + dash + "data/scenes/docks.qvt",
-                           "Sound Alarm" + dash + "data/scenes/docks.qvt",
-                           "Barrel" + dash + "data/maps/dockside.qvm",
+             QStringList({ "Open Gate" + dash + "data/scenes/docks.qvt.txt",
+                           "Sound Alarm" + dash + "data/scenes/docks.qvt.txt",
+                           "Barrel" + dash + "data/maps/dockside.qvm.txt",
                            "Conversation- Dock Guard Greeting" + dash
                                + "data/convos/dock_guard_greeting.convo.txt" }));
 
