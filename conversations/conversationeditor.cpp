@@ -1821,13 +1821,19 @@ QString ConversationEditor::conversationName() const
     return conversation ? FromStdString(conversation->ui_name()) : QString();
 }
 
-void ConversationEditor::updateTitle()
+QString ConversationEditor::shownName() const
 {
     QString name = conversationName();
     if (name.isEmpty() && conversation)
         name = FromStdString(conversation->idref().id());
     if (name.isEmpty())
         name = tr("New Conversation");
+    return name;
+}
+
+void ConversationEditor::updateTitle()
+{
+    QString name = shownName();
     // "[*]" is where the modified mark goes; one in the name itself is shown as it is.
     name.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
     setWindowTitle(tr("Conversation Editor - %1[*]").arg(name));
@@ -2124,7 +2130,9 @@ bool ConversationEditor::confirmDiscard()
     if (!isModified())
         return true;
     QMessageBox box(QMessageBox::NoIcon, tr("Confirm Discard"),
-                    tr("Are you sure you want to discard unsaved changes to this conversation?"),
+                    tr("Are you sure you want to discard unsaved changes to the conversation "
+                       "\"%1\"?")
+                        .arg(shownName()),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     box.button(QMessageBox::Save)->setText(tr("Save Changes"));
     const int answer = box.exec();

@@ -163,6 +163,8 @@ private:
     int applyNameEdit(const std::function<int(google::protobuf::Message *)> &edit);
     void closeEditor();
     QString conversationName() const;
+    // The name the title and the questions give it: its name, else its id.
+    QString shownName() const;
     // "Conversation Editor - <name>[*]", marked while the conversation differs from its file.
     void updateTitle();
 
