@@ -39,6 +39,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
@@ -355,8 +356,14 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
             + ui->gridLayout_30->horizontalSpacing() + ui->tabWidget->minimumSizeHint().width()
             + inner.right() + ui->scrollArea->verticalScrollBar()->sizeHint().width()
             + outer.right();
-        if (wanted > width())
-            resize(wanted, height());
+        // And as tall as the pages and the rows beside them need, as far as the screen allows:
+        // the last row of check boxes shows without scrolling.
+        const int around = layout()->sizeHint().height() - ui->scrollArea->sizeHint().height();
+        int tall = around + 2 * ui->scrollArea->frameWidth()
+            + ui->scrollAreaWidgetContents->sizeHint().height();
+        if (const QScreen *shown = screen())
+            tall = qMin(tall, shown->availableGeometry().height() - 40);
+        resize(qMax(wanted, width()), tall);
     }
     registerRecovery(contentPackId);
 }

@@ -27,6 +27,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
@@ -138,6 +140,7 @@ private slots:
     void sheetSwitchKeepsInstanceSettings();
     void equipment();
     void geometryIsKeptAndShrunk();
+    void firstOpeningShowsEveryRow();
     void unchangedClosesWithoutQuestion();
     void returnInAFieldKeepsTheDialog();
     void sheetListedByItsOwnId_data();
@@ -882,6 +885,28 @@ void TestCharEditor::geometryIsKeptAndShrunk()
     const QRect area = editor->screen()->availableGeometry();
     QCOMPARE(editor->size(), area.size());
     QVERIFY(area.contains(editor->geometry().topLeft()));
+}
+
+void TestCharEditor::firstOpeningShowsEveryRow()
+{
+    // Without a size of its own yet, the editor is as tall as its rows need on this screen:
+    // the last check boxes and the spawn type show without scrolling.
+    QSettings().remove("CharEdit");
+    std::unique_ptr<CharEditor> editor(open(instanceFrom("character_sheet_id: 'ganger'")));
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    auto *area = child<QScrollArea>(editor.get(), "scrollArea");
+    const int room = editor->screen()->availableGeometry().height();
+    QVERIFY(editor->height() < room);
+    // A screen too low for them all: the editor takes its height before anything scrolls.
+    if (area->verticalScrollBar()->maximum() > 0) {
+        QVERIFY2(editor->height() >= room - 40, qPrintable(QString::number(editor->height())));
+        return;
+    }
+    for (const char *name : { "revivableValueCheckbox", "spawnTypeComboBox" }) {
+        QWidget *row = child<QWidget>(editor.get(), name);
+        const QRect shown(row->mapTo(area->viewport(), QPoint()), row->size());
+        QVERIFY2(area->viewport()->rect().contains(shown), name);
+    }
 }
 
 void TestCharEditor::unchangedClosesWithoutQuestion()
