@@ -8,6 +8,7 @@
 #include "mainwindow.h"
 #include "mapview.h"
 #include "mapviewlinks.h"
+#include "projectfileindex.h"
 #include "propeditor.h"
 #include "propertybrowser.h"
 #include "propinstance.h"
@@ -323,11 +324,17 @@ void MainWindow::offerRecovery()
             break;
         case RecoveryDialog::Recover: {
             QString why;
+            // The opened document's own copy holds the same edit: it keeps the edit's time.
+            m_recoveryStore->setRecoveredEdit(copy.lastEdit);
+            const bool recovered = recoverCopy(copy, &why);
+            m_recoveryStore->setRecoveredEdit(QDateTime());
             // The opened document has written a copy of its own by now: the old one goes.
-            if (recoverCopy(copy, &why))
+            if (recovered)
                 m_recoveryStore->discardCopy(copy.path);
             else if (!why.isEmpty())
-                failures.append(QStringLiteral("%1 %2: %3").arg(copy.kind, copy.title, why));
+                failures.append(
+                    tr("%1 %2 (copy %3): %4")
+                        .arg(copy.kind, copy.title, QDir::toNativeSeparators(copy.path), why));
             break;
         }
         case RecoveryDialog::Later:
@@ -482,6 +489,12 @@ bool MainWindow::recoverScene(const RecoveryCopy &copy, QString *why)
     m_recoveredMapPath.clear();
     if (!loaded) {
         *why = tr("the scene could not be opened");
+        // The window shows the saved scene instead: the copy is kept for later.
+        const QString saved = QDir::cleanPath(copy.parts.first().originalPath);
+        const ProjectFile file = ProjectFileIndex::instance()->getProjectFile(
+            SceneDocument::sceneNameFromPath(saved) + QLatin1String(".qvt"));
+        if (!file.path.isEmpty() && QDir::cleanPath(file.path) == saved)
+            m_sceneDocument->openScene(file);
         return false;
     }
     // The recovered edits are unsaved: saving them is the user's choice.

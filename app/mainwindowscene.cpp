@@ -298,6 +298,7 @@ void MainWindow::on_actionNew_File_triggered()
     menu.addAction(ui->actionNew_Conversation);
     menu.addAction(ui->actionNew_Quest_Item);
     menu.addAction(ui->actionNew_Topic);
+    menu.addAction(ui->actionNew_Prop);
     menu.exec(mapToGlobal(ui->FileActionsToolbar->pos()));
 }
 
@@ -319,6 +320,11 @@ void MainWindow::on_actionNew_Topic_triggered()
 void MainWindow::on_actionNew_Quest_Item_triggered()
 {
     ui->storyDataView->on_actionNew_QuestItem_triggered();
+}
+
+void MainWindow::on_actionNew_Prop_triggered()
+{
+    ui->assetLibraryView->on_actionNew_Prop_triggered();
 }
 
 void MainWindow::on_actionLink_Map_to_Scene_triggered()
@@ -874,9 +880,11 @@ void MainWindow::on_actionEdit_Active_Prop_triggered()
 
 void MainWindow::toggleQDockWidgetVisibility(QDockWidget *dock)
 {
-    if (dock->isHidden()) {
+    // A dock behind another's tab is brought to the front, as one that was closed is.
+    if (dock->isHidden() || dock->visibleRegion().isEmpty()) {
         dock->setVisible(true);
         dock->setFloating(false);
+        dock->raise();
     } else {
         dock->hide();
     }

@@ -15,7 +15,6 @@
 #include "fieldkeys.h"
 #include "imagecache.h"
 #include "imagedropdowndialog.h"
-#include "longtextfield.h"
 #include "projectfileindex.h"
 #include "propertybrowser/qtpropertybrowser.h"
 #include "scenedocument.h"
@@ -40,6 +39,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
@@ -124,7 +124,6 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
     , sheetContentPackId(contentPackId)
 {
     ui->setupUi(this);
-    descriptionField = std::make_unique<LongTextField>(ui->characterDescriptionTextEdit);
     if (!prop) {
         QMessageBox::warning(this, tr("Char Editor"), tr("Bad Prop Instance"));
         return;
@@ -357,8 +356,14 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
             + ui->gridLayout_30->horizontalSpacing() + ui->tabWidget->minimumSizeHint().width()
             + inner.right() + ui->scrollArea->verticalScrollBar()->sizeHint().width()
             + outer.right();
-        if (wanted > width())
-            resize(wanted, height());
+        // And as tall as the pages and the rows beside them need, as far as the screen allows:
+        // the last row of check boxes shows without scrolling.
+        const int around = layout()->sizeHint().height() - ui->scrollArea->sizeHint().height();
+        int tall = around + 2 * ui->scrollArea->frameWidth()
+            + ui->scrollAreaWidgetContents->sizeHint().height();
+        if (const QScreen *shown = screen())
+            tall = qMin(tall, shown->availableGeometry().height() - 40);
+        resize(qMax(wanted, width()), tall);
     }
     registerRecovery(contentPackId);
 }
@@ -870,7 +875,7 @@ void CharEditor::populateFromInstance()
     if (instance.has_description_bio()) {
         initialDescription = FromStdString(instance.description_bio());
         initialDescriptionSet = true;
-        descriptionField->show(initialDescription);
+        ui->characterDescriptionTextEdit->setPlainText(initialDescription);
     }
     const auto cyberware = [](bool present, const std::string &id, QString &member) {
         if (present)
@@ -1423,7 +1428,7 @@ void CharEditor::on_characterDescriptionTextEdit_textChanged()
 {
     if (!characterInstance)
         return;
-    const QString text = descriptionField->text();
+    const QString text = ui->characterDescriptionTextEdit->toPlainText();
     if (text == initialDescription) {
         if (initialDescriptionSet)
             characterInstance->set_description_bio(ToStdString(initialDescription));
@@ -1437,7 +1442,7 @@ void CharEditor::on_characterDescriptionTextEdit_textChanged()
 
 void CharEditor::on_characterDescriptionRevert_clicked()
 {
-    descriptionField->show(initialDescription);
+    ui->characterDescriptionTextEdit->setPlainText(initialDescription);
     setRevertEnabled(false, ui->characterDescriptionRevert);
 }
 

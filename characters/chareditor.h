@@ -19,7 +19,6 @@
 
 class ContentPackItem;
 class EditorWindowTitle;
-class LongTextField;
 class QComboBox;
 class QGraphicsPixmapItem;
 class QGraphicsScene;
@@ -337,8 +336,6 @@ private:
     QList<ruravor::Equipment *> equipmentItems;
     QString initialName;
     QString initialDescription;
-    // The description box: a long description is shown in part and kept until edited.
-    std::unique_ptr<LongTextField> descriptionField;
     bool initialNameSet = false;
     bool initialDescriptionSet = false;
     // The entries of charSheetComboBox and equipSheetComboBox, in their order.

@@ -363,7 +363,15 @@ bool CharTemplateSave::saveTemplate()
     if (!confirmWrite(name, path, localCopyOf, &replaced))
         return false;
     const QString folder = QFileInfo(path).path();
-    QDir().mkpath(folder);
+    if (!QDir().mkpath(folder)) {
+        QMessageBox::critical(
+            boxParent(), tr("Error saving Character Template"),
+            tr("The template could not be saved to %1.\nThe templates folder "
+               "%2 could not be made.")
+                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder)),
+            QMessageBox::Ok);
+        return false;
+    }
 
     // The caller's instance takes the template's fields only once the file is written.
     ruravor::CharacterInstance edited(*characterInstance);

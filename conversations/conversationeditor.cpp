@@ -15,7 +15,6 @@
 #include "conversationresources.h"
 #include "editorwindow.h"
 #include "fileoperations.h"
-#include "longtextfield.h"
 #include "objectid.h"
 #include "plainfilename.h"
 #include "propinstance.h"
@@ -429,7 +428,6 @@ ConversationEditor::ConversationEditor(ruravor::Conversation *message, const QSt
     history = std::make_unique<QUndoStack>();
     history->setObjectName(QStringLiteral("conversationUndoStack"));
     createActions();
-    dialogueText = std::make_unique<LongTextField>(ui->dialogueTextEdit);
     // A closed editor is never shown again: it goes with everything it holds.
     setAttribute(Qt::WA_DeleteOnClose);
     setFocus(Qt::OtherFocusReason);
@@ -1115,7 +1113,7 @@ void ConversationEditor::showItem(const QModelIndex &index)
                 ui->addItemButton->setEnabled(false);
                 ui->insertContinueButton->setEnabled(false);
             }
-            dialogueText->show(QString());
+            ui->dialogueTextEdit->setPlainText(QString());
             ui->dialogueTextEdit->setEnabled(false);
             ui->commentEdit->clear();
             ui->commentEdit->setEnabled(false);
@@ -1130,7 +1128,7 @@ void ConversationEditor::showItem(const QModelIndex &index)
             return;
         }
         const ruravor::ConversationNode &message = *node->node;
-        dialogueText->show(FromStdString(message.text()));
+        ui->dialogueTextEdit->setPlainText(FromStdString(message.text()));
         ui->commentEdit->setText(message.has_comment() ? FromStdString(message.comment())
                                                        : QString());
         ui->speakerSceneComboBox->setCurrentIndex(speakerRow(message));
@@ -1174,7 +1172,7 @@ void ConversationEditor::showItem(const QModelIndex &index)
     if (!link)
         return;
     if (!link->link) {
-        dialogueText->show(QString());
+        ui->dialogueTextEdit->setPlainText(QString());
         ui->dialogueTextEdit->setEnabled(false);
         ui->commentEdit->clear();
         ui->commentEdit->setEnabled(false);
@@ -1182,7 +1180,7 @@ void ConversationEditor::showItem(const QModelIndex &index)
         const ruravor::ConversationLink &message = *link->link;
         if (link->target)
             ui->addItemButton->setEnabled(false);
-        dialogueText->show(FromStdString(message.responsetext()));
+        ui->dialogueTextEdit->setPlainText(FromStdString(message.responsetext()));
         ui->commentEdit->setText(message.has_comment() ? FromStdString(message.comment())
                                                        : QString());
         ui->hideUnavailableCheckBox->setChecked(message.hideifunavailable());
@@ -1209,7 +1207,7 @@ void ConversationEditor::clearItemEditors()
         return;
     ui->nodesTreeView->setCurrentIndex(QModelIndex());
     setStructureButtonsEnabled(false);
-    dialogueText->show(QString());
+    ui->dialogueTextEdit->setPlainText(QString());
     ui->dialogueTextEdit->setEnabled(false);
     ui->commentEdit->clear();
     ui->commentEdit->setEnabled(false);
@@ -1245,7 +1243,7 @@ void ConversationEditor::on_idLineEdit_textEdited(const QString &text)
 void ConversationEditor::on_dialogueTextEdit_textChanged()
 {
     ConversationItem *item = currentItem();
-    const std::string text = ToStdString(dialogueText->text());
+    const std::string text = ToStdString(ui->dialogueTextEdit->toPlainText());
     if (ConversationNodeItem *node = asNode(item); node && node->node) {
         recordItemEdit(node, tr("Edit Text"), TextMerge, [&](google::protobuf::Message *message) {
             static_cast<ruravor::ConversationNode *>(message)->set_text(text);
@@ -1834,13 +1832,19 @@ QString ConversationEditor::conversationName() const
     return conversation ? FromStdString(conversation->ui_name()) : QString();
 }
 
-void ConversationEditor::updateTitle()
+QString ConversationEditor::shownName() const
 {
     QString name = conversationName();
     if (name.isEmpty() && conversation)
         name = FromStdString(conversation->idref().id());
     if (name.isEmpty())
         name = tr("New Conversation");
+    return name;
+}
+
+void ConversationEditor::updateTitle()
+{
+    QString name = shownName();
     // "[*]" is where the modified mark goes; one in the name itself is shown as it is.
     name.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
     setWindowTitle(tr("Conversation Editor - %1[*]").arg(name));
@@ -2137,7 +2141,9 @@ bool ConversationEditor::confirmDiscard()
     if (!isModified())
         return true;
     QMessageBox box(QMessageBox::NoIcon, tr("Confirm Discard"),
-                    tr("Are you sure you want to discard unsaved changes to this conversation?"),
+                    tr("Are you sure you want to discard unsaved changes to the conversation "
+                       "\"%1\"?")
+                        .arg(shownName()),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     box.button(QMessageBox::Save)->setText(tr("Save Changes"));
     const int answer = box.exec();

@@ -21,7 +21,6 @@ class ConversationLinkItem;
 class ConversationTreeShape;
 class ConversationModel;
 class ConversationNodeItem;
-class LongTextField;
 class RecoverySource;
 class SceneDataTrigger;
 class TriggerModel;
@@ -164,6 +163,8 @@ private:
     int applyNameEdit(const std::function<int(google::protobuf::Message *)> &edit);
     void closeEditor();
     QString conversationName() const;
+    // The name the title and the questions give it: its name, else its id.
+    QString shownName() const;
     // "Conversation Editor - <name>[*]", marked while the conversation differs from its file.
     void updateTitle();
 
@@ -214,8 +215,6 @@ private:
     ConversationModel *model = nullptr;
     ConversationNodeItem *rootNode = nullptr;
     std::unique_ptr<TriggerModel> placeholderTrigger;
-    // The text of the shown node or link.
-    std::unique_ptr<LongTextField> dialogueText;
     SceneDataTrigger *triggerWidget = nullptr;
     // The item whose scripts the trigger editor shows, kept alive while shown.
     std::shared_ptr<ConversationItem> triggerItem;

@@ -12,7 +12,6 @@
 #include "editorwindowtitle.h"
 #include "fieldkeys.h"
 #include "fileoperations.h"
-#include "longtextfield.h"
 #include "plainfilename.h"
 #include "propertybrowser.h"
 #include "recoverystore.h"
@@ -44,7 +43,6 @@ TopicEditorDialog::TopicEditorDialog(ruravor::Topic *topic, const QString &initi
 {
     InitConversationResources();
     ui->setupUi(this);
-    description = std::make_unique<LongTextField>(ui->descriptionTextEdit);
     ui->selectedPropertyBrowser->setFilterFrameVisible(false);
     for (QWidget *widget : std::initializer_list<QWidget *> {
              ui->scopedVariablesLabel, ui->addTopicVariableBtn, ui->removeTopicVariableBtn,
@@ -145,7 +143,7 @@ void TopicEditorDialog::loadTopic()
             keywords.append(FromStdString(keyword));
         ui->keywordsLineEdit->setText(keywords.join(QStringLiteral(", ")));
         // Plain text: a description that looks like markup is shown, and kept, as written.
-        description->show(FromStdString(topic->description()));
+        ui->descriptionTextEdit->setPlainText(FromStdString(topic->description()));
     }
 
     if (ContentPack *pack = EditorWindow::instance()->getContentPack()) {
@@ -260,7 +258,7 @@ void TopicEditorDialog::on_descriptionTextEdit_textChanged()
 {
     if (!topic)
         return;
-    topic->set_description(ToStdString(description->text()));
+    topic->set_description(ToStdString(ui->descriptionTextEdit->toPlainText()));
 }
 
 void TopicEditorDialog::on_addImageButton_clicked()

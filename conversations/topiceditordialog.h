@@ -10,7 +10,6 @@
 
 class ContentPackItem;
 class EditorWindowTitle;
-class LongTextField;
 class QGraphicsScene;
 class QKeyEvent;
 class QListWidgetItem;
@@ -92,7 +91,6 @@ private:
     int currentImage = 0;
     // The topic as opened, to tell whether Cancel discards anything.
     std::unique_ptr<ruravor::Topic> saved;
-    std::unique_ptr<LongTextField> description;
     RecoverySource *recovery = nullptr;
     EditorWindowTitle *titleTracker = nullptr;
 };

@@ -10,7 +10,6 @@
 #include <QString>
 #include <QStringList>
 
-class LongTextField;
 class PropInstance;
 class RecoverySource;
 class QKeyEvent;
@@ -165,9 +164,6 @@ private:
     bool disableAfterInteracting = false;
     int interactionIcon = 0;
     QString transitionText;
-    // The inspection and confirmation texts' fields.
-    std::unique_ptr<LongTextField> inspectField;
-    std::unique_ptr<LongTextField> transitionField;
     QMap<QString, QString> objectIdsByName;
     QString constantFx = QStringLiteral("matrixcontrolnode");
     QString offlineFx;

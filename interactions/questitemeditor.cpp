@@ -11,7 +11,6 @@
 #include "fieldkeys.h"
 #include "fileoperations.h"
 #include "imagedropdowndialog.h"
-#include "longtextfield.h"
 #include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
@@ -76,7 +75,6 @@ QuestItemEditor::QuestItemEditor(ruravor::ItemDef *item, const QString &id,
     , item(item ? item : new ruravor::ItemDef)
 {
     ui->setupUi(this);
-    descriptionField = std::make_unique<LongTextField>(ui->descriptionEdit);
     setAttribute(Qt::WA_DeleteOnClose);
     setFocus(Qt::OtherFocusReason);
     setFocusPolicy(Qt::StrongFocus);
@@ -211,9 +209,8 @@ void QuestItemEditor::setSourcePath(const QString &path)
 
 void QuestItemEditor::updateWidgets()
 {
-    // A field shows the start of a very long text: laying out all of it would hold the window
-    // for minutes, and a line edit holds 32,767 characters at most. What each field shows is
-    // kept, so that an untouched field saves the stored text as it was.
+    // A line edit holds 32,767 characters at most: what it shows of a longer text is kept, so
+    // that an untouched field saves the stored text as it was.
     QStringList notes;
     const auto noteCut = [&notes](const QString &text, qsizetype stored, qsizetype shown) {
         notes << text.arg(QLocale().toString(stored), QLocale().toString(shown));
@@ -224,8 +221,7 @@ void QuestItemEditor::updateWidgets()
     if (itemName.size() > ui->nameEdit->maxLength())
         noteCut(tr("The UI name has %1 characters; only the first %2 are shown."), itemName.size(),
                 ui->nameEdit->maxLength());
-    descriptionField->show(itemDescription);
-    shownDescription = ui->descriptionEdit->toPlainText();
+    ui->descriptionEdit->setPlainText(itemDescription);
     ui->imageLineEdit->setText(closeupImagePath);
     ui->captionLineEdit->setText(closeupCaption);
     shownCaption = ui->captionLineEdit->text();
@@ -258,8 +254,6 @@ QuestItemEditor::Values QuestItemEditor::readWidgets() const
     if (values.name == shownName)
         values.name = itemName;
     values.description = ui->descriptionEdit->toPlainText();
-    if (values.description == shownDescription)
-        values.description = itemDescription;
     values.credentials = getCredentials();
     values.closeupImagePath = ui->imageLineEdit->text();
     values.closeupCaption = ui->captionLineEdit->text();
@@ -276,7 +270,6 @@ void QuestItemEditor::commitValues(const Values &values)
     itemName = values.name;
     itemDescription = values.description;
     shownName = ui->nameEdit->text();
-    shownDescription = ui->descriptionEdit->toPlainText();
     shownCaption = ui->captionLineEdit->text();
     credentials = values.credentials;
     closeupImagePath = values.closeupImagePath;
@@ -286,7 +279,7 @@ void QuestItemEditor::commitValues(const Values &values)
 bool QuestItemEditor::hasChanges() const
 {
     return ui->idEdit->text() != itemId || ui->nameEdit->text() != shownName
-        || ui->descriptionEdit->toPlainText() != shownDescription || getCredentials() != credentials
+        || ui->descriptionEdit->toPlainText() != itemDescription || getCredentials() != credentials
         || ui->imageLineEdit->text() != closeupImagePath
         || ui->captionLineEdit->text() != shownCaption;
 }

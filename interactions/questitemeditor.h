@@ -9,7 +9,6 @@
 
 class ContentPackItem;
 class EditorWindowTitle;
-class LongTextField;
 class RecoverySource;
 class QKeyEvent;
 
@@ -97,14 +96,10 @@ private:
     // The file the item was read from, and is saved back to; empty for a new item.
     QString sourcePath;
     FileStamp sourceStamp;
-    // The texts as their fields show them: the stored ones, or their start when too long.
+    // The line edits' texts as they show them: the stored ones, or their start when too long.
     QString shownName;
-    QString shownDescription;
     QString shownCaption;
     std::unique_ptr<ruravor::ItemDef> item;
-    // A long description is shown in part, and kept as stored until edited, as are a name and
-    // a caption longer than their fields hold.
-    std::unique_ptr<LongTextField> descriptionField;
     RecoverySource *recovery = nullptr;
     EditorWindowTitle *titleTracker = nullptr;
 };

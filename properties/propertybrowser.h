@@ -175,7 +175,12 @@ protected:
 
     Ui::PropertyBrowser *ui;
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // The labels' column as wide as its labels, between half and two thirds of the sheet.
+    void fitLabelColumn();
+    bool m_fitPending = false;
     void replaceManager();
     void replaceFactory();
     void retire(QObject *object);
@@ -191,6 +196,8 @@ private:
                                   int field, const QVariant &value,
                                   const QVariantMap &attributes = QVariantMap());
     void buildPropSection(PropInstance *prop);
+    // The header of a prop's page.
+    static QString propHeader(const PropInstance *prop);
     void buildActorSection(PropInstance *prop);
     void buildCustomRows(PropInstance *prop);
 

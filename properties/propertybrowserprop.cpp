@@ -245,7 +245,7 @@ void PropertyBrowser::showPropInstance(PropInstance *prop)
 
     QtVariantProperty *family = nullptr;
     if (!m_readOnly) {
-        family = addGroup(prop->familyName, MainGroupColor);
+        family = addGroup(propHeader(prop), MainGroupColor);
         buildPropSection(prop);
     }
     const bool actorSection = m_readOnly || prop->isActor
@@ -271,10 +271,23 @@ void PropertyBrowser::showPropInstance(PropInstance *prop)
     }
 }
 
+QString PropertyBrowser::propHeader(const PropInstance *prop)
+{
+    // A prop's page is headed by its family; an actor's by its character, not by the name of
+    // the definition the editor draws it with.
+    if (!prop->isActor)
+        return prop->familyName;
+    QString name = fromStd(prop->instanceData->character_instance().char_name());
+    if (name.isEmpty())
+        name = QStringLiteral("New Actor");
+    return prop->isPlayerSpawner ? tr("Player Spawn \"%1\"").arg(name)
+                                 : tr("Actor \"%1\"").arg(name);
+}
+
 void PropertyBrowser::buildPropSection(PropInstance *prop)
 {
     const ruravor::PropInstance &message = *prop->instanceData;
-    QtVariantProperty *family = findGroup(prop->familyName);
+    QtVariantProperty *family = findGroup(propHeader(prop));
     addPropRow(family, QMetaType::QString, QStringLiteral("Prop Name"), PropName,
                prop->displayName);
 
@@ -597,8 +610,11 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
         const QString suffix = packSuffix(prop);
         const QString charName = fromStd(copy.char_name());
         if (field == ActorName && prop->contentsRow) {
-            prop->contentsRow->setData(QStringLiteral("%1 : %2").arg(charName, prop->displayName),
-                                       Qt::DisplayRole);
+            SceneDocument *scene = CommandContext::scene();
+            prop->contentsRow->setData(
+                scene ? scene->actorLabel(prop)
+                      : QStringLiteral("%1 : %2").arg(charName, prop->displayName),
+                Qt::DisplayRole);
         }
         if (field == ActorName || field == Team) {
             setHoverText(prop,

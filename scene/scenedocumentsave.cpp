@@ -295,7 +295,8 @@ bool SceneDocument::writeSceneFile(QString name, bool asText, bool refreshConten
     qDebug().noquote() << "saving file:" << QLatin1Char('"') + name + QLatin1Char('"');
     std::unique_ptr<ruravor::SceneDef> scene(toSceneDef());
     const QString path = scenesFolder + QLatin1Char('/') + name + QLatin1String(".qvt");
-    const QString errorText = tr("Error saving scene! \n") + path;
+    // The message names the file as it lies on disk, with its ending.
+    const QString errorText = tr("Error saving scene! \n") + path + DataFileExtension(!asText);
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
         || !insideActiveScenesFolder(path)) {
         showSaveError(errorText);

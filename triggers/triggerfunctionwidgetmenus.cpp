@@ -256,9 +256,18 @@ void TriggerFunctionWidget::displayClickToEditString()
     const int paramListIdx = action->property("paramListIdx").toInt();
     const int functionParamIdx = action->property("functionParamIdx").toInt();
     const QString entered = action->property("enteredValue").toString();
+    // The prompt names what is asked: the function's parameter.
+    const QString functionName = function ? FromStdString(function->name()) : QString();
+    const QString paramName =
+        function && functionParamIdx >= 0 && functionParamIdx < function->params_size()
+        ? FromStdString(function->params(functionParamIdx).name())
+        : QString();
+    const QString prompt = functionName.isEmpty() || paramName.isEmpty()
+        ? tr("Enter the text:")
+        : tr("%1: enter the %2").arg(functionName, paramName);
     QPointer<TriggerFunctionWidget> self(this);
-    const QMap<int, QString> answer = StringInputDialog::getString(
-        false, false, tr("Please enter a new string:"), entered, QString(), QString(), QString());
+    const QMap<int, QString> answer = StringInputDialog::getString(false, false, prompt, entered,
+                                                                   QString(), QString(), QString());
     if (!self || destroying)
         return;
     if (!answer.contains(1)) {

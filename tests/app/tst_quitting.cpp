@@ -2,6 +2,7 @@
 // window's own close asks: its answers save, discard or keep the window open.
 #include "appfixtures.h"
 #include "conversationeditor.h"
+#include "dialogscript.h"
 #include "mainwindow.h"
 #include "questitemeditor.h"
 #include "scenedocument.h"
@@ -157,7 +158,10 @@ void TestQuitting::quitAsksEachEditor()
 
     QPointer<QWidget> window;
     if (editor == QLatin1String("conversation")) {
-        windowAction(*m_window, "actionNew_Conversation")->trigger();
+        {
+            DialogScript named({ DialogScript::typeAndAccept("Quay Talk") });
+            windowAction(*m_window, "actionNew_Conversation")->trigger();
+        }
         auto *conversation = m_window->findChild<ConversationEditor *>();
         QVERIFY(conversation && conversation->isVisible());
         if (edited) {
@@ -182,6 +186,10 @@ void TestQuitting::quitAsksEachEditor()
     QCOMPARE(m_window->close(), quits);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(boxes.asked.size(), questions);
+    // With several editors open, the question names the conversation it is about.
+    if (editor == QLatin1String("conversation") && edited)
+        QVERIFY2(boxes.asked.last().contains(QLatin1String("the conversation \"Quay Talk\"")),
+                 qPrintable(boxes.asked.last()));
     QCOMPARE(m_window->isVisible(), !quits);
     // A window the quit kept open keeps its edits; the others are gone.
     QCOMPARE(window && window->isVisible(), !quits);

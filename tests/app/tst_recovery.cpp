@@ -21,12 +21,14 @@
 #include "recoverydialog.h"
 #include "recoverystore.h"
 #include "ruravor.pb.h"
+#include "scenedocument.h"
 #include "scratchpad.h"
 #include "testfiles.h"
 #include "tile.h"
 #include "treeclicks.h"
 
 #include <functional>
+#include <google/protobuf/text_format.h>
 #include <google/protobuf/util/message_differencer.h>
 #include <unistd.h>
 
@@ -454,6 +456,7 @@ private slots:
     void failedSave_data();
     void failedSave();
     void damagedCopyKept();
+    void failedSceneRecoveryShowsTheSavedScene();
     void recoverModalEditor_data();
     void recoverModalEditor();
     void sceneCopyHoldsTheSavedMap();
@@ -587,6 +590,60 @@ struct Undo
 };
 
 } // namespace
+
+void TestRecovery::failedSceneRecoveryShowsTheSavedScene()
+{
+    // A copy of the scene whose map cannot be opened: the recovery fails, the window shows the
+    // saved scene instead, and the message names the copy and why; the copy is kept.
+    QTemporaryDir work;
+    QVERIFY(prepareExamples(work.path()));
+    const QString sceneFile =
+        storyIn(work.path()) + QStringLiteral("/data/scenes/dockside.qvt.txt");
+    ruravor::SceneDef scene;
+    QVERIFY(
+        google::protobuf::TextFormat::ParseFromString(readFile(sceneFile).toStdString(), &scene));
+    scene.set_mapname("nowhere");
+    scene.set_scene_title("Recovered");
+    const QString crashed = RecoveryStore::defaultRoot() + QStringLiteral("/1-crashed");
+    const QString copy = crashed + QStringLiteral("/0.recovery");
+    Undo undo;
+    undo.steps.append([crashed] { QDir(crashed).removeRecursively(); });
+    QVERIFY(writeFile(copy,
+                      RecoveryStore::encodeCopy(
+                          QStringLiteral("Scene"), QStringLiteral("dockside"),
+                          QStringLiteral("65f2a1c0643431a51c000102"), storyIn(work.path()),
+                          QDateTime::currentDateTime(),
+                          { RecoverySource::part(
+                              QStringLiteral("ruravor.SceneDef"), sceneFile,
+                              QByteArray::fromStdString(scene.SerializePartialAsString())) })));
+
+    Modals modals(
+        { [](QWidget *modal) {
+             auto *dialog = qobject_cast<RecoveryDialog *>(modal);
+             QVERIFY(dialog);
+             QComboBox *box = dialog->choiceBox(0);
+             box->setCurrentIndex(box->findData(int(RecoveryDialog::Recover)));
+             QTest::mouseClick(
+                 dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok),
+                 Qt::LeftButton);
+         },
+          [](QWidget *modal) { static_cast<QDialog *>(modal)->accept(); } });
+    QScopedPointer<MainWindow> window(new MainWindow(QString()));
+    window->resize(1300, 900);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+    QTRY_VERIFY_WITH_TIMEOUT(!modals.boxes.isEmpty() && !QApplication::activeModalWidget(), 30000);
+    const QString failure = modals.boxes.last();
+    QVERIFY2(failure.contains(QDir::toNativeSeparators(copy))
+                 && failure.contains(QStringLiteral("the scene could not be opened")),
+             qPrintable(failure));
+    QCOMPARE(window->getActiveScene()->sceneName, QStringLiteral("dockside"));
+    QVERIFY(window->getMapView());
+    QCOMPARE(window->getActiveScene()->sceneTitle, QStringLiteral("Dockside"));
+    QVERIFY(!window->isWindowModified());
+    window.reset();
+    QVERIFY(QFileInfo::exists(copy));
+}
 
 void TestRecovery::failedSave_data()
 {

@@ -15,6 +15,7 @@
 #include "patrolroute.h"
 #include "patrolroutenode.h"
 #include "projectfileindex.h"
+#include "propeditor.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qtpropertybrowser.h"
 #include "propinstance.h"
@@ -30,9 +31,12 @@
 
 #include <google/protobuf/text_format.h>
 
+#include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -105,6 +109,7 @@ private slots:
     void mapNamesWithDots();
     void saveAsSourceStartsBesideThePack();
     void rebuildIsOnTheToolsMenu();
+    void newPropShowsTheRuleByTheExamples();
     void editActivePropWithoutDefinitionSaysWhy();
     void editActivePropFollowsTheSceneSelection();
     void redoGivesBackTheCreatedActor();
@@ -771,6 +776,30 @@ void TestWindowMends::rebuildIsOnTheToolsMenu()
     QVERIFY(at >= 0);
     QCOMPARE(actions.value(at + 1), validate);
     QCOMPARE(rebuild->text(), QStringLiteral("Rebuild Content Pack"));
+}
+
+void TestWindowMends::newPropShowsTheRuleByTheExamples()
+{
+    // File > New Prop opens the prop editor; its warning about an image's name takes its
+    // example from the packs' own art, which follows the rule.
+    openWindow();
+    QAction *newProp = windowAction(*m_window, "actionNew_Prop");
+    QVERIFY(m_window->findChild<QMenu *>("menuFile")->actions().contains(newProp));
+    const QString image = m_work->path() + QStringLiteral("/outside/Barrel.png");
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::darkBlue);
+    QVERIFY(QDir().mkpath(QFileInfo(image).path()) && picture.save(image));
+    DialogScript script({ [&](QWidget *modal) {
+                             if (auto *editor = qobject_cast<PropEditor *>(modal))
+                                 editor->importImage(image);
+                         },
+                          [](QWidget *) {} });
+    newProp->trigger();
+    QCOMPARE(script.shown(), 2);
+    QVERIFY(script.texts().first().startsWith(QStringLiteral("Prop Editor")));
+    const QString warning = script.texts().last();
+    QVERIFY2(warning.contains(QStringLiteral("for example \"props_dockside_barrel_s.png\"")),
+             qPrintable(warning));
 }
 
 void TestWindowMends::editActivePropWithoutDefinitionSaysWhy()

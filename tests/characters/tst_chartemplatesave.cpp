@@ -456,11 +456,16 @@ void TestCharTemplateSave::refusals()
     const int result = run(&instance, "hero", [&](CharTemplateSave *dialog) {
         choose(child<QComboBox>(dialog, "nameComboBox"), "New");
         QTest::keyClicks(child<QLineEdit>(dialog, "nameLineEdit"), name);
-        const QStringList titles =
-            pressOk(dialog,
-                    title.isEmpty() ? QList<QMessageBox::StandardButton>()
-                                    : QList { QMessageBox::StandardButton(answer) });
+        QString text;
+        const QStringList titles = title.isEmpty()
+            ? pressOk(dialog)
+            : pressOkAnswering(dialog, { ModalSteps::press(answer, &text) });
         QCOMPARE(titles, title.isEmpty() ? QStringList() : QStringList { title });
+        // What stood in the way, not the system's word for the file that was never written.
+        if (setup == "blocked")
+            QVERIFY2(text.contains(QStringLiteral("The templates folder"))
+                         && text.contains(QStringLiteral("could not be made")),
+                     qPrintable(text));
         QVERIFY(dialog->isVisible());
     });
     QCOMPARE(result, 0);

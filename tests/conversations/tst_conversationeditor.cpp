@@ -6,6 +6,8 @@
 #include "conversationfixture.h"
 #include "conversationitem.h"
 #include "conversationmodel.h"
+#include "dialogscript.h"
+#include "longtextfield.h"
 #include "mainwindow.h"
 #include "projectfileindex.h"
 #include "ruravor.pb.h"
@@ -106,7 +108,7 @@ template<typename T> T *child(QWidget *parent, const char *name)
     return found;
 }
 
-void typeAtEnd(QTextEdit *edit, const QString &text)
+void typeAtEnd(LongTextField *edit, const QString &text)
 {
     QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(edit, text);
@@ -203,6 +205,8 @@ private:
     QString convos() const { return story() + "/data/convos/"; }
     // A new editor on the conversation item of the active pack with that file id.
     ConversationEditor *open(const QString &id);
+    // File > New Conversation, answering its question for the name with the one given.
+    ConversationEditor *newConversation(const QString &name);
     ContentPackItem *packItem(const QString &id) const;
     ContentPackItem *packItemOfFile(const QString &path) const;
     QTreeView *tree(ConversationEditor *editor) const
@@ -296,6 +300,17 @@ void TestConversationEditor::select(ConversationEditor *editor, const QString &t
     tree(editor)->setCurrentIndex(index);
 }
 
+ConversationEditor *TestConversationEditor::newConversation(const QString &name)
+{
+    const QList<ConversationEditor *> before = m_window->findChildren<ConversationEditor *>();
+    DialogScript asked({ DialogScript::typeAndAccept(name) });
+    windowAction(*m_window, "actionNew_Conversation")->trigger();
+    for (ConversationEditor *editor : m_window->findChildren<ConversationEditor *>())
+        if (!before.contains(editor))
+            return editor;
+    return nullptr;
+}
+
 void TestConversationEditor::press(ConversationEditor *editor, const char *button)
 {
     auto *widget = child<QToolButton>(editor, button);
@@ -317,9 +332,12 @@ void TestConversationEditor::checkAskedOnClose(ConversationEditor *editor)
     {
         BoxAnswers answers({ "Cancel" });
         QVERIFY(!editor->close());
+        // The question names the conversation: several may be open.
+        const QString name = editor->windowTitle().section(QStringLiteral(" - "), 1).chopped(3);
         QCOMPARE(answers.seen,
                  QStringList({ "Confirm Discard | Are you sure you want to discard unsaved "
-                               "changes to this conversation?" }));
+                               "changes to the conversation \""
+                               + name + "\"?" }));
     }
     QVERIFY(editor->isVisible());
     BoxAnswers answers({ "Discard" });
@@ -435,18 +453,30 @@ void TestConversationEditor::openedFromTheStoryDock()
 
 void TestConversationEditor::newConversationThroughTheDock()
 {
-    windowAction(*m_window, "actionNew_Conversation")->trigger();
-    auto *editor = m_window->findChild<ConversationEditor *>();
+    // Asked for a name first: a cancel makes nothing.
+    {
+        DialogScript cancelled({ [](QWidget *) {} });
+        windowAction(*m_window, "actionNew_Conversation")->trigger();
+        QCOMPARE(cancelled.texts(), QStringList { "Duskwirel Editor" });
+    }
+    QVERIFY(!m_window->findChild<ConversationEditor *>());
+    // The name titles it, and its id, made of the name, names its file; an id in use gets a
+    // number.
+    writeFile(convos() + "fresh_start.convo.txt",
+              "idRef { id: \"fresh_start\" } ui_name: \"Taken\"");
+    m_window->refreshStoryDataView();
+    ConversationEditor *editor = newConversation("Fresh  Start!");
     QVERIFY(editor);
     QVERIFY(editor->isVisible());
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Conversation Editor - Fresh Start![*]"));
     const QString id = child<QLineEdit>(editor, "idLineEdit")->text();
-    QVERIFY(!id.isEmpty());
-    QTest::keyClicks(child<QLineEdit>(editor, "nameLineEdit"), "Fresh");
+    QCOMPARE(id, QStringLiteral("fresh_start_2"));
+    QCOMPARE(child<QLineEdit>(editor, "nameLineEdit")->text(), QStringLiteral("Fresh Start!"));
     const QStringList seen = save(editor);
     // A new conversation is saved without a question.
     QVERIFY2(seen.isEmpty(), qPrintable(seen.join('\n')));
     const ruravor::Conversation saved = readConversation(convos() + id + ".convo.txt");
-    QCOMPARE(saved.ui_name(), std::string("Fresh"));
+    QCOMPARE(saved.ui_name(), std::string("Fresh Start!"));
     QCOMPARE(saved.roots_size(), 1);
     QVERIFY(saved.roots(0).has_nextnodeindex());
     QCOMPARE(saved.roots(0).nextnodeindex(), -1);
@@ -458,7 +488,7 @@ void TestConversationEditor::ctrlSSaves()
 {
     ConversationEditor *editor = open("three");
     select(editor, "N");
-    auto *text = child<QTextEdit>(editor, "dialogueTextEdit");
+    auto *text = child<LongTextField>(editor, "dialogueTextEdit");
     text->selectAll();
     QTest::keyClicks(text, "Changed");
     QVERIFY(editor->isModified());
@@ -811,7 +841,7 @@ void TestConversationEditor::saveChangesOnReadOnlyPackKeepsEditorOpen()
     QCOMPARE(readFile(convos() + "three.convo.txt"), before);
     // The Save button refuses too and keeps the edits.
     select(editor, "N");
-    typeAtEnd(child<QTextEdit>(editor, "dialogueTextEdit"), "!");
+    typeAtEnd(child<LongTextField>(editor, "dialogueTextEdit"), "!");
     const QStringList seen = save(editor, { "OK" });
     QCOMPARE(seen.size(), 1);
     QVERIFY(row(editor, "N!").isValid());
@@ -869,7 +899,7 @@ void TestConversationEditor::directoryAtTargetKeepsFileAndEdits()
     id->selectAll();
     QTest::keyClicks(id, "taken");
     select(editor, "N");
-    typeAtEnd(child<QTextEdit>(editor, "dialogueTextEdit"), " edited");
+    typeAtEnd(child<LongTextField>(editor, "dialogueTextEdit"), " edited");
     const QStringList seen = save(editor, { "OK" });
     QCOMPARE(seen.size(), 1);
     QVERIFY2(seen.at(0).startsWith("Conversation Save Error | "), qPrintable(seen.at(0)));
@@ -951,14 +981,12 @@ void TestConversationEditor::dottedIdKeepsItsOwnFile()
     writeFile(convos() + "act1.convo.txt", textOf(parsed<ruravor::Conversation>(Three)));
     m_window->refreshStoryDataView();
     const QByteArray act1 = readFile(convos() + "act1.convo.txt");
-    windowAction(*m_window, "actionNew_Conversation")->trigger();
-    auto *editor = m_window->findChild<ConversationEditor *>();
+    ConversationEditor *editor = newConversation("Intro");
     QVERIFY(editor);
     auto *id = child<QLineEdit>(editor, "idLineEdit");
     id->selectAll();
     QTest::keyClicks(id, "act1.intro");
     auto *name = child<QLineEdit>(editor, "nameLineEdit");
-    QTest::keyClicks(name, "Intro");
     QCOMPARE(save(editor).size(), 0);
     QTest::keyClicks(name, " again");
     const QStringList seen = save(editor);
@@ -1015,8 +1043,7 @@ void TestConversationEditor::saveAsksBeforeItCollides()
 // the trigger editor lets go of them first, and edits the new link's scripts afterwards.
 void TestConversationEditor::insertContinueAfterShowingALink()
 {
-    windowAction(*m_window, "actionNew_Conversation")->trigger();
-    auto *editor = m_window->findChild<ConversationEditor *>();
+    ConversationEditor *editor = newConversation("Links");
     QVERIFY(editor);
     ConversationModel *model = editor->conversationModel();
     QTreeView *view = tree(editor);
@@ -1119,7 +1146,7 @@ void TestConversationEditor::savesBackWhereItLives()
     QCOMPARE(textOf(readConversation(convos() + file)), textOf(stored));
 
     select(editor, node);
-    typeAtEnd(child<QTextEdit>(editor, "dialogueTextEdit"), " edited");
+    typeAtEnd(child<LongTextField>(editor, "dialogueTextEdit"), " edited");
     QCOMPARE(save(editor).size(), 0);
     QCOMPARE(fileTree(convos()), filesBefore);
     const ruravor::Conversation saved = readConversation(convos() + file);
@@ -1154,8 +1181,7 @@ void TestConversationEditor::storyDockFollowsSaves()
         save(editor, { "OK" });
         QVERIFY(!packItem("three"));
     } else {
-        windowAction(*m_window, "actionNew_Conversation")->trigger();
-        editor = m_window->findChild<ConversationEditor *>();
+        editor = newConversation("Fresh");
         id = child<QLineEdit>(editor, "idLineEdit")->text();
         save(editor);
     }
@@ -1173,10 +1199,10 @@ void TestConversationEditor::olderCopyNeverOverwritesSilently()
     ConversationEditor *first = open("three");
     ConversationEditor *second = open("three");
     select(first, "N");
-    typeAtEnd(child<QTextEdit>(first, "dialogueTextEdit"), " first");
+    typeAtEnd(child<LongTextField>(first, "dialogueTextEdit"), " first");
     QCOMPARE(save(first).size(), 0);
     select(second, "N");
-    typeAtEnd(child<QTextEdit>(second, "dialogueTextEdit"), " second");
+    typeAtEnd(child<LongTextField>(second, "dialogueTextEdit"), " second");
     const QString changed = "Conversation Changed | \"three.convo.txt\" was changed since this "
                             "editor opened or last saved it, by another editor or program. "
                             "Saving replaces those changes with this editor's copy. Save anyway?";
@@ -1238,7 +1264,7 @@ void TestConversationEditor::editsTakenBackAskNothing()
     hide->click();
     QVERIFY(!editor->isModified());
 
-    auto *text = child<QTextEdit>(editor, "dialogueTextEdit");
+    auto *text = child<LongTextField>(editor, "dialogueTextEdit");
     typeAtEnd(text, "x");
     QVERIFY(editor->isModified());
     QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
@@ -1310,7 +1336,7 @@ void TestConversationEditor::saveKeepsWhatTheViewShows()
     view->setFixedHeight(80);
     view->collapse(row(editor, "to B"));
     select(editor, "C");
-    auto *dialogue = child<QTextEdit>(editor, "dialogueTextEdit");
+    auto *dialogue = child<LongTextField>(editor, "dialogueTextEdit");
     if (edited)
         typeAtEnd(dialogue, "!");
     const QString text = edited ? "C!" : "C";
@@ -1366,13 +1392,13 @@ void TestConversationEditor::titleNamesTheConversation()
     QCOMPARE(editor->windowTitle(), QStringLiteral("Conversation Editor - Numbered[*]"));
     QVERIFY(!editor->isWindowModified());
     select(editor, "C");
-    typeAtEnd(child<QTextEdit>(editor, "dialogueTextEdit"), "!");
+    typeAtEnd(child<LongTextField>(editor, "dialogueTextEdit"), "!");
     QVERIFY(editor->isWindowModified());
     // Undone back to what was read, it is no longer marked.
     tree(editor)->setFocus();
     QTest::keyClick(tree(editor), Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(!editor->isWindowModified());
-    QCOMPARE(child<QTextEdit>(editor, "dialogueTextEdit")->toPlainText(), QStringLiteral("C"));
+    QCOMPARE(child<LongTextField>(editor, "dialogueTextEdit")->toPlainText(), QStringLiteral("C"));
 
     auto *name = child<QLineEdit>(editor, "nameLineEdit");
     name->selectAll();
@@ -1384,14 +1410,12 @@ void TestConversationEditor::titleNamesTheConversation()
     QCOMPARE(editor->windowTitle(), QStringLiteral("Conversation Editor - Harbour Talk[*]"));
     editor->close();
 
-    // A new conversation goes by its id until it has a name.
+    // A new conversation goes by the name it was given.
     QPointer<ConversationEditor> closed(editor);
     QTRY_VERIFY(!closed);
-    windowAction(*m_window, "actionNew_Conversation")->trigger();
-    auto *fresh = m_window->findChild<ConversationEditor *>();
+    ConversationEditor *fresh = newConversation("Night Shift");
     QVERIFY(fresh);
-    const QString id = child<QLineEdit>(fresh, "idLineEdit")->text();
-    QCOMPARE(fresh->windowTitle(), "Conversation Editor - " + id + "[*]");
+    QCOMPARE(fresh->windowTitle(), QStringLiteral("Conversation Editor - Night Shift[*]"));
     QVERIFY(!fresh->isWindowModified());
     fresh->close();
 }
@@ -1451,7 +1475,7 @@ void TestConversationEditor::undoTakesBackEachEdit()
     QCOMPARE(history->count(), 0);
     if (edit == "text") {
         select(editor, "C");
-        typeAtEnd(child<QTextEdit>(editor, "dialogueTextEdit"), "!?");
+        typeAtEnd(child<LongTextField>(editor, "dialogueTextEdit"), "!?");
     } else if (edit == "comment") {
         select(editor, "to B");
         QTest::keyClicks(child<QLineEdit>(editor, "commentEdit"), "why");
@@ -1537,7 +1561,8 @@ void TestConversationEditor::undoKeepsExpansionAndSelection()
     QVERIFY(!view->currentIndex().isValid());
     QTest::mouseClick(child<QToolButton>(editor, "undoButton"), Qt::LeftButton);
     QCOMPARE(view->currentIndex(), row(editor, "bye"));
-    QCOMPARE(child<QTextEdit>(editor, "dialogueTextEdit")->toPlainText(), QStringLiteral("bye"));
+    QCOMPARE(child<LongTextField>(editor, "dialogueTextEdit")->toPlainText(),
+             QStringLiteral("bye"));
     QVERIFY(!view->isExpanded(row(editor, "to B")));
     QVERIFY(view->isExpanded(row(editor, "to C")));
     editor->close();

@@ -4,6 +4,7 @@
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "conversationfixture.h"
+#include "longtextfield.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
 #include "modalwatcher.h"
@@ -474,7 +475,7 @@ void TestTopicEditor::descriptionKeptAsWritten()
     topic.set_description("<b>bold</b> & <i>plain</i>");
     TopicEditorDialog dialog(&topic, QString(), m_window.data());
     dialog.show();
-    QCOMPARE(child<QTextEdit>(&dialog, "descriptionTextEdit")->toPlainText(),
+    QCOMPARE(child<LongTextField>(&dialog, "descriptionTextEdit")->toPlainText(),
              QStringLiteral("<b>bold</b> & <i>plain</i>"));
     pressOk(&dialog);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));

@@ -21,10 +21,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
-#include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
@@ -979,7 +979,7 @@ void TestQuestItemEditor::longTextsAreShownInPartAndKept()
         QWidget *widget = editor->findChild<QWidget *>(field);
         if (auto *line = qobject_cast<QLineEdit *>(widget))
             return line->text();
-        return qobject_cast<QTextEdit *>(widget)->toPlainText();
+        return qobject_cast<QPlainTextEdit *>(widget)->document()->toPlainText();
     };
     QPointer<QuestItemEditor> editor = openChanged("old_key", change);
     QVERIFY(editor);
@@ -1005,7 +1005,7 @@ void TestQuestItemEditor::longTextsAreShownInPartAndKept()
     QVERIFY(!editor);
     QCOMPARE(text(readItem(questFile(activeRoot(), "old_key"))), stored);
 
-    // An edit keeps what is shown.
+    // A character removed at the end of what is shown.
     editor = openChanged("old_key", change);
     QWidget *widget = editor->findChild<QWidget *>(field);
     widget->setFocus();
@@ -1013,7 +1013,10 @@ void TestQuestItemEditor::longTextsAreShownInPartAndKept()
     QTest::keyClick(widget, Qt::Key_Backspace);
     pressOk(editor, {});
     QVERIFY(!editor);
-    QCOMPARE(text(readItem(questFile(activeRoot(), "old_key"))), stored.left(shown - 1));
+    // The description keeps what was not shown; a line edit holds only what it shows.
+    QCOMPARE(text(readItem(questFile(activeRoot(), "old_key"))),
+             field == "descriptionEdit" ? stored.left(shown - 1) + stored.mid(shown)
+                                        : stored.left(shown - 1));
 }
 
 void TestQuestItemEditor::returnInAFieldKeepsTheDialogOpen()

@@ -490,7 +490,7 @@ void TestSceneNames::deleteInUseIsRefusedWithItsUses()
     QVERIFY2(refused.contains(QStringLiteral(
                  "Conversation- Dock Guard Greeting (data/convos/dock_guard_greeting.convo.txt)")),
              qPrintable(refused));
-    QVERIFY2(refused.contains(QStringLiteral("Barrel (data/maps/dockside.qvm)")),
+    QVERIFY2(refused.contains(QStringLiteral("Barrel (data/maps/dockside.qvm.txt)")),
              qPrintable(refused));
     QCOMPARE(buttons.size(), 2);
     QVERIFY(!buttons.contains(QStringLiteral("Delete")));
@@ -521,9 +521,9 @@ void TestSceneNames::findUsesListsAndOpens()
         entries.append(dialog->usesList()->item(i)->text());
     const QString dash = QStringLiteral(" \u2014 ");
     QCOMPARE(entries,
-             QStringList({ "Open Gate" + dash + "data/scenes/docks.qvt",
-                           "Sound Alarm" + dash + "data/scenes/docks.qvt",
-                           "Barrel" + dash + "data/maps/dockside.qvm",
+             QStringList({ "Open Gate" + dash + "data/scenes/docks.qvt.txt",
+                           "Sound Alarm" + dash + "data/scenes/docks.qvt.txt",
+                           "Barrel" + dash + "data/maps/dockside.qvm.txt",
                            "Conversation- Dock Guard Greeting" + dash
                                + "data/convos/dock_guard_greeting.convo.txt" }));
 
