@@ -28,6 +28,18 @@ bool ValidateProtobufFile(const QString &path, const google::protobuf::Descripto
 bool ValidateFileNameReference(const QString &name, const QString &folder,
                                const QString &extension);
 
+// What ValidateFileNameReference finds for a reference, quietly: whether it resolves, and the
+// pack it names among the required ones (namesPack: the pack that supplies it, or the pack a
+// "pack id||name" reference names, in use or not). invalid: a name of nothing but "||".
+struct FileNameLookup
+{
+    bool resolves = false;
+    bool invalid = false;
+    bool namesPack = false;
+    QString packId;
+};
+FileNameLookup LookUpFileNameReference(const QString &name, const QString &extension);
+
 // While one lives, reference failures name the file that holds the reference ("File not
 // Found: /data/ai/Player.ai, referred to in <path>"). Scopes nest; an inner one starts afresh.
 class ReferringFile

@@ -248,7 +248,12 @@ void ProjectFileIndex::clearFiles()
 
 bool ProjectFileIndex::find(const QString &name, ProjectFile *file) const
 {
-    const auto it = m_files.constFind(name.toLower());
+    return findKey(name.toLower(), file);
+}
+
+bool ProjectFileIndex::findKey(const QString &key, ProjectFile *file) const
+{
+    const auto it = m_files.constFind(key);
     if (it == m_files.constEnd() || it->isEmpty())
         return false;
     if (file)

@@ -44,6 +44,8 @@ public:
     void addFiles(const QVector<ProjectFileBatch> &batches);
 
     bool find(const QString &name, ProjectFile *file) const;
+    // As find, for a name already in lower case (an index key).
+    bool findKey(const QString &key, ProjectFile *file) const;
     bool contains(const QString &name) const;
     ProjectFile getProjectFile(const QString &name) const;
     // Records of the type, of one pack or (empty packId) of all; in key order.
