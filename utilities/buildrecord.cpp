@@ -4,14 +4,17 @@
 #include "contentpackbuildoptions.h"
 #include "filejobs.h"
 #include "folderfilestatus.h"
+#include "fileoperations.h"
 #include "folderlisting.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,7 +28,6 @@
 #include <QHash>
 #include <QLibraryInfo>
 #include <QMutex>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 extern char **environ;
@@ -53,12 +55,16 @@ const quint32 Version = 2;
 
 std::atomic<BuildRecordListener *> activeListener { nullptr };
 
+// Set while what the thread says is this build's alone.
+thread_local int t_asideDepth = 0;
+
 void listen(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     QtMessageHandler previous = nullptr;
     if (BuildRecordListener *listener = activeListener.load()) {
         QMutexLocker lock(&listener->mutex);
-        listener->said.push_back({ type, QByteArray(context.category), text });
+        if (t_asideDepth == 0)
+            listener->said.push_back({ type, QByteArray(context.category), text });
         previous = listener->previous;
     }
     if (previous)
@@ -111,6 +117,18 @@ Status statusAt(int folder, const char *name)
     if (::fstatat(folder, name, &status, 0) != 0)
         return Status();
     return statusOf(status);
+}
+
+bool changedAfter(const Status &status, qint64 moment)
+{
+    return status.present && (status.modified >= moment || status.changed >= moment);
+}
+
+// Whether the path is the folder or lies below it.
+bool liesInside(const QByteArray &path, const QByteArray &folder)
+{
+    return path.startsWith(folder)
+        && (path.size() == folder.size() || path.at(folder.size()) == '/' || folder.endsWith('/'));
 }
 
 struct FolderNote
@@ -171,22 +189,24 @@ public:
     // False when something could not be looked at in a way a later look could repeat.
     bool complete() const { return m_complete; }
 
-    // True when anything noted changed at or after the moment given.
-    bool changedSince(qint64 moment) const
+    // True when anything noted (but what lies in the folder skipped or below it, when given)
+    // changed at or after the moment given.
+    bool changedSince(qint64 moment, const QByteArray &skipped = QByteArray()) const
     {
-        auto changed = [moment](const Status &status) {
-            return status.present && (status.modified >= moment || status.changed >= moment);
-        };
         for (const FolderNote &note : m_folders) {
-            if (changed(note.own))
+            if (!skipped.isEmpty() && liesInside(note.path, skipped))
+                continue;
+            if (changedAfter(note.own, moment))
                 return true;
             for (const auto &entry : note.entries) {
-                if (changed(entry.second))
+                if (changedAfter(entry.second, moment))
                     return true;
             }
         }
         return false;
     }
+
+    const std::vector<FolderNote> &folders() const { return m_folders; }
 
     std::vector<FolderNote> take()
     {
@@ -644,7 +664,94 @@ void BuildRecord::startListening()
     m_listening = std::move(listener);
 }
 
-void BuildRecord::keep(const QStringList &scannedFolders, const QStringList &indexedRoots)
+BuildRecord::Aside::Aside()
+{
+    ++t_asideDepth;
+}
+
+BuildRecord::Aside::~Aside()
+{
+    --t_asideDepth;
+}
+
+void BuildRecord::sayOnReplay(QtMsgType type, const QString &text)
+{
+    if (!m_listening)
+        return;
+    QMutexLocker lock(&m_listening->mutex);
+    m_listening->said.push_back({ type, QByteArrayLiteral("default"), text });
+}
+
+namespace {
+
+// Whether the output folder, as the notes found it after a build that wrote into it, is what
+// the next build would find nothing to do in: every output the build wrote or found current
+// there as a regular file (a written one dated since the build began), nothing else in it
+// changed since then but the manifests, and each manifest newer than every file below its
+// folder.
+bool outputsAsLeft(const std::vector<FolderNote> &folders, const QByteArray &output,
+                   const BuildRecord::Outputs &outputs, qint64 startedAt)
+{
+    enum Kind : char { Written, Current };
+    QHash<QByteArray, Kind> expected;
+    expected.reserve(outputs.written.size() + outputs.current.size());
+    for (const QString &path : outputs.written)
+        expected.insert(QFile::encodeName(path), Written);
+    for (const QString &path : outputs.current)
+        expected.insert(QFile::encodeName(path), Current);
+    const QByteArray manifestFolders[] = { output + "/art", output + "/data" };
+    const QByteArray manifestName("manifest.mf.bytes");
+    qint64 newest[std::size(manifestFolders)] = {}; // ms, of the files below each
+    qint64 manifest[std::size(manifestFolders)] = {}; // ms; 0: none
+    bool folderThere[std::size(manifestFolders)] = {};
+
+    qsizetype found = 0;
+    QByteArray path;
+    for (const FolderNote &note : folders) {
+        if (!liesInside(note.path, output))
+            continue;
+        for (size_t m = 0; m < std::size(manifestFolders); ++m)
+            folderThere[m] = folderThere[m] || note.path == manifestFolders[m];
+        for (const auto &[name, status] : note.entries) {
+            path = note.path + '/' + name;
+            const auto kind = expected.constFind(path);
+            const bool isManifest = name == manifestName
+                && (note.path == manifestFolders[0] || note.path == manifestFolders[1]);
+            if (kind != expected.cend()) {
+                ++found;
+                if (!status.present || !S_ISREG(status.mode)
+                    || (*kind == Written && status.modified < startedAt)
+                    || (*kind == Current && changedAfter(status, startedAt)))
+                    return false;
+            } else if (!isManifest && changedAfter(status, startedAt)) {
+                return false;
+            }
+            if (!status.present || !S_ISREG(status.mode))
+                continue;
+            for (size_t m = 0; m < std::size(manifestFolders); ++m) {
+                if (!liesInside(note.path, manifestFolders[m]))
+                    continue;
+                const qint64 ms = status.modified / 1000000;
+                if (isManifest && note.path == manifestFolders[m])
+                    manifest[m] = ms;
+                else
+                    newest[m] = std::max(newest[m], ms);
+            }
+        }
+    }
+    if (found != expected.size())
+        return false;
+    for (size_t m = 0; m < std::size(manifestFolders); ++m) {
+        if (folderThere[m] && manifest[m] <= newest[m])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void BuildRecord::keep(const QStringList &scannedFolders, const QStringList &indexedRoots,
+                       const Outputs *wrote)
 {
     if (!m_listening)
         return;
@@ -652,10 +759,24 @@ void BuildRecord::keep(const QStringList &scannedFolders, const QStringList &ind
     qInstallMessageHandler(m_listening->previous);
     const std::unique_ptr<BuildRecordListener> listener = std::move(m_listening);
 
+    // A build that writes into a folder it also reads packs or art from would find another
+    // disk the next time than the one it read.
+    QStringList readFolders = scannedFolders + indexedRoots;
+    if (!m_artFolder.isEmpty())
+        readFolders << m_artFolder;
+    if (wrote) {
+        for (const QString &folder : std::as_const(readFolders)) {
+            const QString absolute = QDir(folder).absolutePath();
+            if (PathLiesInside(absolute, m_outputPath) || PathLiesInside(m_outputPath, absolute))
+                return;
+        }
+    }
+
     Notes notes;
     // The index leaves hidden entries out; a build's stale outputs take them in.
     notes.tree(QFile::encodeName(m_sourcePath), true, false);
-    notes.tree(QFile::encodeName(m_outputPath), true, true);
+    const QByteArray output = QFile::encodeName(m_outputPath);
+    notes.tree(output, true, true);
     if (!m_artFolder.isEmpty())
         notes.tree(QFile::encodeName(m_artFolder), true, false);
     for (const QString &root : indexedRoots)
@@ -665,8 +786,9 @@ void BuildRecord::keep(const QStringList &scannedFolders, const QStringList &ind
     for (const QString &file : loggingRuleFiles())
         notes.file(QFile::encodeName(QDir::cleanPath(file)));
     // Something changed while the build read it, perhaps after it was read: the disk may no
-    // longer be what the build saw.
-    if (!notes.complete() || notes.changedSince(m_startedAt))
+    // longer be what the build saw. The outputs a build wrote are its own changes.
+    if (!notes.complete() || notes.changedSince(m_startedAt, wrote ? output : QByteArray())
+        || (wrote && !outputsAsLeft(notes.folders(), output, *wrote, m_startedAt)))
         return;
 
     Writer writer;
@@ -695,10 +817,28 @@ void BuildRecord::keep(const QStringList &scannedFolders, const QStringList &ind
     }
 
     // A cache: kept when it can be, and a failed write leaves only the whole build next time.
+    // Not flushed to disk: a record cut short by a crash fails its checksum.
     if (!QDir().mkpath(QFileInfo(m_file).absolutePath()))
         return;
-    QSaveFile save(m_file);
-    save.setDirectWriteFallback(false);
-    if (save.open(QIODevice::WriteOnly) && save.write(writer.finish()) >= 0 && save.commit())
-        pruneRecords(QFileInfo(m_file).absolutePath(), m_file);
+    const QByteArray bytes = writer.finish();
+    QByteArray temporary = QFile::encodeName(m_file) + ".XXXXXX";
+    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count = ::write(descriptor, bytes.constData() + done, size_t(bytes.size() - done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        done += count;
+    }
+    const bool closed = ::close(descriptor) == 0;
+    if (done != bytes.size() || !closed
+        || ::rename(temporary.constData(), QFile::encodeName(m_file).constData()) != 0) {
+        ::unlink(temporary.constData());
+        return;
+    }
+    pruneRecords(QFileInfo(m_file).absolutePath(), m_file);
 }

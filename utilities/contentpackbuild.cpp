@@ -334,16 +334,19 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
     // The threads come up while the record or the pack is read.
     FileJobs::startThreads(options.jobs);
 
-    // A rebuild with nothing to do, as the last one that did nothing: said again, nothing read.
+    // A rebuild with nothing to do, as the build before left it to be: said again, nothing
+    // read. A new output folder has no record yet.
     std::optional<BuildRecord> record;
-    if (options.keepRecord && !options.showDialogs && !archive && !outputFolderMade) {
+    if (options.keepRecord && !options.showDialogs && !archive) {
         record.emplace(srcDir, outDir, sourcePath, outputPath, options);
-        if (record->replay())
+        if (!outputFolderMade && record->replay())
             return true;
         record->startListening();
     }
 
     ContentPackBuildState state(options);
+    if (record)
+        state.record = &*record;
     Reporter *reporter = options.showDialogs ? Reporter::instance() : nullptr;
     const int indexSize = ProjectFileIndex::instance()->size();
     if (reporter) {
@@ -453,7 +456,9 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
     }
     // Each job's output size, for the manifest, which need not ask for it again.
     std::vector<qint64> writtenSizes(size_t(jobFiles.size()), -1);
-    FileJobs jobs(
+    // Ended before the record stops listening: the jobs hand what they say to its listener.
+    std::optional<FileJobs> jobs;
+    jobs.emplace(
         int(jobFiles.size()), options.jobs,
         [&](int job) {
             const PlannedFile &planned = plan.at(jobFiles.at(job));
@@ -517,10 +522,15 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
             }
             ForgetBuildOutputSize(&state, planned.outputFile);
             qint64 writtenSize = -1;
-            const bool built = planned.job >= 0
-                ? jobs.take(planned.job) == 1
-                : compileContentFile(options, file, planned.outputFile, registry.value(file.packId),
-                                     &writtenSize);
+            bool built = false;
+            {
+                // What a compile says is this build's alone: the next finds its output current.
+                const BuildRecord::Aside aside;
+                built = planned.job >= 0 ? jobs->take(planned.job) == 1
+                                         : compileContentFile(options, file, planned.outputFile,
+                                                              registry.value(file.packId),
+                                                              &writtenSize);
+            }
             if (planned.job >= 0)
                 writtenSize = writtenSizes[size_t(planned.job)];
             if (planned.job >= 0 && planned.job == earlyFlushAt)
@@ -529,6 +539,7 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
                 KeepBuildOutput(options.deleteStale, &state.staleSet, planned.outputFile);
                 if (writtenSize >= 0)
                     state.outputSizes.insert(planned.outputFile, writtenSize);
+                NoteBuildOutputWritten(&state, planned.outputFile);
             } else {
                 ++state.errorCount;
             }
@@ -567,6 +578,8 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
             for (const QString &folder : manifestFolders)
                 state.staleSet.remove(ManifestPath(folder));
         }
+        // What goes now is not there for the next build to delete.
+        const BuildRecord::Aside aside;
         if (!state.staleSet.isEmpty()) {
             manifestsCurrent = false;
             DeleteStaleOutputs(state.staleSet, outputPath, options.verbosity, &state.errorCount);
@@ -582,8 +595,14 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
         reporter->endProgress();
     }
 
-    if (state.upToDateCount != 0)
-        qDebug() << state.upToDateCount << "file(s) are already up to date";
+    {
+        // The next build finds what this one wrote up to date too.
+        const BuildRecord::Aside aside;
+        if (state.upToDateCount != 0)
+            qDebug().noquote() << UpToDateCountLine(state.upToDateCount);
+    }
+    if (record && state.upToDateCount + state.writtenCount != 0)
+        record->sayOnReplay(QtDebugMsg, UpToDateCountLine(state.upToDateCount + state.writtenCount));
     if (state.errorCount > 0) {
         qWarning() << state.errorCount << "error(s)";
         if (reporter) {
@@ -596,6 +615,7 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
     }
 
     if (!manifestsCurrent) {
+        const BuildRecord::Aside aside;
         // The wait for the file clock mostly passes while the manifests are made.
         const qint64 lastOutput = fileClockMark();
         ruravor::Manifest manifests[std::size(manifestFolders)];
@@ -619,9 +639,18 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
         qWarning() << "error: cannot flush the output folder to disk:" << outputPath;
         return false;
     }
-    if (record && !wroteSomething && state.errorCount == 0) {
+    jobs.reset();
+    // A build that wrote leaves the record of the one that would follow it, which finds every
+    // output up to date: only a build that leaves outputs up to date (--fast) can have one.
+    if (record && state.errorCount == 0 && (!wroteSomething || options.fast)) {
         const DiscoveredPlaces places = LastDiscoveredPlaces();
-        record->keep(places.scannedFolders, places.indexedRoots);
+        BuildRecord::Outputs outputs;
+        if (wroteSomething) {
+            outputs.written = std::move(state.writtenOutputs);
+            outputs.current = std::move(state.currentOutputs);
+        }
+        record->keep(places.scannedFolders, places.indexedRoots,
+                     wroteSomething ? &outputs : nullptr);
     }
     return state.errorCount == 0;
 }
