@@ -138,7 +138,9 @@ struct FolderNote
     std::vector<std::pair<QByteArray, Status>> entries;
 };
 
-// The status of what a build read, folder by folder.
+// The status of what a build read, folder by folder: the folders are listed first, each folder's
+// own status taken before its listing, so that a change to the listing dates the folder later;
+// then the status of every entry, on several threads.
 class Notes
 {
 public:
@@ -148,13 +150,18 @@ public:
     void tree(const QByteArray &path, bool files, bool hidden)
     {
         std::vector<QByteArray> below;
-        readFolder(path, hidden, [&](FolderNote &note, int descriptor, const FolderEntry &entry) {
-            const QByteArray name = QFile::encodeName(entry.name);
-            if (entry.isDir && !entry.isSymLink)
-                below.push_back(name);
+        FolderNote *note = readFolder(path);
+        if (!note)
+            return;
+        const size_t index = size_t(note - m_folders.data());
+        const bool listed = ForEachFolderName(path.constData(), hidden, [&](const char *name,
+                                                                           bool isFolder) {
+            if (isFolder)
+                below.emplace_back(name);
             else if (files)
-                note.entries.emplace_back(name, statusAt(descriptor, name.constData()));
+                m_folders[index].entries.emplace_back(QByteArray(name), Status());
         });
+        m_complete = m_complete && listed;
         for (const QByteArray &name : below)
             tree(path + '/' + name, files, hidden);
     }
@@ -182,8 +189,39 @@ public:
         struct stat own;
         const Status parentStatus =
             ::stat(parent.constData(), &own) == 0 ? statusOf(own) : Status();
-        FolderNote &note = folder(parent, parentStatus);
-        note.entries.emplace_back(path.mid(slash + 1), statusAt(AT_FDCWD, path.constData()));
+        folder(parent, parentStatus).entries.emplace_back(path.mid(slash + 1), Status());
+    }
+
+    // The status of every entry noted, each looked up in its open folder, in runs of a few
+    // hundred on up to threads threads.
+    void takeStatuses(int threads)
+    {
+        struct Run
+        {
+            size_t note;
+            size_t begin;
+            size_t end;
+        };
+        std::vector<Run> runs;
+        const size_t RunLength = 256;
+        for (size_t n = 0; n < m_folders.size(); ++n) {
+            const size_t count = m_folders[n].entries.size();
+            for (size_t begin = 0; begin < count; begin += RunLength)
+                runs.push_back({ n, begin, std::min(count, begin + RunLength) });
+        }
+        FileJobs::forEachItem(int(runs.size()), threads, [&](int item) {
+            const Run &run = runs[size_t(item)];
+            FolderNote &note = m_folders[run.note];
+            const int descriptor =
+                ::open(note.path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            for (size_t i = run.begin; i < run.end; ++i) {
+                auto &entry = note.entries[i];
+                entry.second =
+                    descriptor >= 0 ? statusAt(descriptor, entry.first.constData()) : Status();
+            }
+            if (descriptor >= 0)
+                ::close(descriptor);
+        });
     }
 
     // False when something could not be looked at in a way a later look could repeat.
@@ -208,7 +246,8 @@ public:
 
     const std::vector<FolderNote> &folders() const { return m_folders; }
 
-    std::vector<FolderNote> take()
+    // Each folder's entries in name order, each once.
+    const std::vector<FolderNote> &sorted()
     {
         for (FolderNote &note : m_folders) {
             auto &entries = note.entries;
@@ -220,7 +259,7 @@ public:
                 entries.end());
         }
         m_index.clear();
-        return std::move(m_folders);
+        return m_folders;
     }
 
 private:
@@ -234,43 +273,44 @@ private:
         return m_folders.back();
     }
 
-    // Every entry of the folder at path with its status (links followed); the names of those
-    // that are folders into folders when asked.
+    // Every entry of the folder at path (links followed, as the discovery follows them); the
+    // names of those that are folders into folders when asked.
     bool entriesOf(const QByteArray &path, std::vector<QByteArray> *folders)
     {
-        return readFolder(
-            path, false, [&](FolderNote &note, int descriptor, const FolderEntry &entry) {
-                const QByteArray name = QFile::encodeName(entry.name);
-                note.entries.emplace_back(name, statusAt(descriptor, name.constData()));
-                if (folders && entry.isDir)
-                    folders->push_back(name);
-            });
+        FolderNote *note = readFolder(path);
+        if (!note)
+            return false;
+        QList<FolderEntry> entries;
+        if (!ListFolder(QFile::decodeName(path), &entries, false)) {
+            m_complete = false;
+            return false;
+        }
+        for (const FolderEntry &entry : std::as_const(entries)) {
+            const QByteArray name = QFile::encodeName(entry.name);
+            note->entries.emplace_back(name, Status());
+            if (folders && entry.isDir)
+                folders->push_back(name);
+        }
+        return true;
     }
 
-    // Notes the folder at path and hands each entry its listing shows to each(note, folder,
-    // entry); a path that is no folder is noted as a file. False when there was no folder to
-    // read. The folder's status is taken before it is listed, so that a change to the listing
-    // dates the folder later.
-    template<typename Each> bool readFolder(const QByteArray &path, bool hidden, Each each)
+    // Notes the folder at path with its status, taken before it is listed; a path that is no
+    // folder is noted as a file, and null returned.
+    FolderNote *readFolder(const QByteArray &path)
     {
         const int descriptor = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (descriptor < 0) {
             file(path);
-            return false;
+            return nullptr;
         }
         struct stat own;
-        QList<FolderEntry> entries;
-        if (::fstat(descriptor, &own) != 0
-            || !ListFolder(QFile::decodeName(path), &entries, hidden)) {
-            ::close(descriptor);
-            m_complete = false;
-            return false;
-        }
-        FolderNote &note = folder(path, statusOf(own));
-        for (const FolderEntry &entry : std::as_const(entries))
-            each(note, descriptor, entry);
+        const bool looked = ::fstat(descriptor, &own) == 0;
         ::close(descriptor);
-        return true;
+        if (!looked) {
+            m_complete = false;
+            return nullptr;
+        }
+        return &folder(path, statusOf(own));
     }
 
     std::vector<FolderNote> m_folders;
@@ -279,46 +319,97 @@ private:
 };
 
 // FNV-1a, a word at a time, over the record, so that a damaged one is never taken for a
-// current one.
+// current one. Fed in pieces whose sizes are whole words but for the last.
+class Checksum
+{
+public:
+    void words(const char *data, qsizetype size)
+    {
+        qsizetype i = 0;
+        for (; i + 8 <= size; i += 8) {
+            quint64 word;
+            std::memcpy(&word, data + i, sizeof word);
+            m_hash = (m_hash ^ word) * 1099511628211ull;
+        }
+        for (; i < size; ++i)
+            m_hash = (m_hash ^ quint8(data[i])) * 1099511628211ull;
+    }
+    quint64 value() const { return m_hash; }
+
+private:
+    quint64 m_hash = 14695981039346656037ull;
+};
+
 quint64 checksum(const char *data, qsizetype size)
 {
-    quint64 hash = 14695981039346656037ull;
-    qsizetype i = 0;
-    for (; i + 8 <= size; i += 8) {
-        quint64 word;
-        std::memcpy(&word, data + i, sizeof word);
-        hash = (hash ^ word) * 1099511628211ull;
-    }
-    for (; i < size; ++i)
-        hash = (hash ^ quint8(data[i])) * 1099511628211ull;
-    return hash;
+    Checksum sum;
+    sum.words(data, size);
+    return sum.value();
 }
 
+// Writes a record to a file as it is made, a block at a time, its checksum last.
 class Writer
 {
 public:
+    explicit Writer(int descriptor)
+        : m_descriptor(descriptor)
+    {
+        m_buffer.reserve(BlockSize + 64);
+    }
+
     void raw(const void *data, size_t size)
     {
-        m_bytes.append(static_cast<const char *>(data), qsizetype(size));
+        m_buffer.append(static_cast<const char *>(data), qsizetype(size));
+        if (m_buffer.size() >= BlockSize)
+            drain(false);
     }
     void number(quint32 value) { raw(&value, sizeof value); }
     // With a terminating zero, counted in the size.
     void bytes(const QByteArray &value)
     {
         number(quint32(value.size() + 1));
-        m_bytes.append(value);
-        m_bytes.append('\0');
+        raw(value.constData(), size_t(value.size()) + 1);
     }
     void status(const Status &value) { raw(&value, sizeof value); }
-    QByteArray finish()
+    // False when a write failed.
+    bool finish()
     {
-        const quint64 sum = checksum(m_bytes.constData(), m_bytes.size());
-        raw(&sum, sizeof sum);
-        return m_bytes;
+        drain(true);
+        const quint64 sum = m_sum.value();
+        m_buffer.append(reinterpret_cast<const char *>(&sum), sizeof sum);
+        write(m_buffer.size());
+        return m_ok;
     }
 
 private:
-    QByteArray m_bytes;
+    static constexpr qsizetype BlockSize = 64 * 1024;
+
+    // Sums and writes what is buffered, but for a part word unless all is set.
+    void drain(bool all)
+    {
+        const qsizetype size = all ? m_buffer.size() : m_buffer.size() & ~qsizetype(7);
+        m_sum.words(m_buffer.constData(), size);
+        write(size);
+    }
+
+    void write(qsizetype size)
+    {
+        qsizetype done = 0;
+        while (m_ok && done < size) {
+            const ssize_t count =
+                ::write(m_descriptor, m_buffer.constData() + done, size_t(size - done));
+            if (count < 0 && errno == EINTR)
+                continue;
+            m_ok = count > 0;
+            done += qMax<ssize_t>(count, 0);
+        }
+        m_buffer.remove(0, size);
+    }
+
+    int m_descriptor;
+    QByteArray m_buffer;
+    Checksum m_sum;
+    bool m_ok = true;
 };
 
 // Reads a record in place. Names and paths are stored with their terminating zero, so that
@@ -500,6 +591,13 @@ void pruneRecords(const QString &folder, const QString &kept)
 }
 
 } // namespace
+
+struct BuildRecord::Noting
+{
+    Notes notes;
+    bool overlapping = false; // the output lies in or around a folder read
+    std::unique_ptr<FileJobs::Background> background;
+};
 
 BuildRecord::BuildRecord(const QString &srcDir, const QString &outDir, const QString &sourcePath,
                          const QString &outputPath, const ContentPackBuildOptions &options)
@@ -750,61 +848,101 @@ bool outputsAsLeft(const std::vector<FolderNote> &folders, const QByteArray &out
 
 } // namespace
 
-void BuildRecord::keep(const QStringList &scannedFolders, const QStringList &indexedRoots,
-                       const Outputs *wrote)
+void BuildRecord::startNotes(const QStringList &scannedFolders, const QStringList &indexedRoots)
 {
-    if (!m_listening)
+    if (!m_listening || m_noting)
         return;
-    activeListener.store(nullptr);
-    qInstallMessageHandler(m_listening->previous);
-    const std::unique_ptr<BuildRecordListener> listener = std::move(m_listening);
-
+    m_noting = std::make_unique<Noting>();
     // A build that writes into a folder it also reads packs or art from would find another
     // disk the next time than the one it read.
     QStringList readFolders = scannedFolders + indexedRoots;
     if (!m_artFolder.isEmpty())
         readFolders << m_artFolder;
-    if (wrote) {
-        for (const QString &folder : std::as_const(readFolders)) {
-            const QString absolute = QDir(folder).absolutePath();
-            if (PathLiesInside(absolute, m_outputPath) || PathLiesInside(m_outputPath, absolute))
-                return;
-        }
+    for (const QString &folder : std::as_const(readFolders)) {
+        const QString absolute = QDir(folder).absolutePath();
+        m_noting->overlapping = m_noting->overlapping || PathLiesInside(absolute, m_outputPath)
+            || PathLiesInside(m_outputPath, absolute);
     }
 
-    Notes notes;
-    // The index leaves hidden entries out; a build's stale outputs take them in.
-    notes.tree(QFile::encodeName(m_sourcePath), true, false);
-    const QByteArray output = QFile::encodeName(m_outputPath);
-    notes.tree(output, true, true);
-    if (!m_artFolder.isEmpty())
-        notes.tree(QFile::encodeName(m_artFolder), true, false);
+    std::vector<QByteArray> indexed;
     for (const QString &root : indexedRoots)
-        notes.tree(QFile::encodeName(QDir(root).absolutePath()), false, false);
+        indexed.push_back(QFile::encodeName(QDir(root).absolutePath()));
+    std::vector<QByteArray> scanned;
     for (const QString &folder : scannedFolders)
-        notes.packsFolder(QFile::encodeName(QDir(folder).absolutePath()));
+        scanned.push_back(QFile::encodeName(QDir(folder).absolutePath()));
+    std::vector<QByteArray> ruleFiles;
     for (const QString &file : loggingRuleFiles())
-        notes.file(QFile::encodeName(QDir::cleanPath(file)));
+        ruleFiles.push_back(QFile::encodeName(QDir::cleanPath(file)));
+    m_noting->background = FileJobs::startInBackground(
+        [notes = &m_noting->notes, source = QFile::encodeName(m_sourcePath),
+         output = QFile::encodeName(m_outputPath),
+         art = m_artFolder.isEmpty() ? QByteArray() : QFile::encodeName(m_artFolder), indexed,
+         scanned, ruleFiles, threads = m_threads] {
+            // The index leaves hidden entries out; a build's stale outputs take them in.
+            notes->tree(source, true, false);
+            notes->tree(output, true, true);
+            if (!art.isEmpty())
+                notes->tree(art, true, false);
+            for (const QByteArray &root : indexed)
+                notes->tree(root, false, false);
+            for (const QByteArray &folder : scanned)
+                notes->packsFolder(folder);
+            for (const QByteArray &file : ruleFiles)
+                notes->file(file);
+            notes->takeStatuses(threads);
+        });
+}
+
+void BuildRecord::keep(const QStringList &scannedFolders, const QStringList &indexedRoots,
+                       const Outputs *wrote)
+{
+    startNotes(scannedFolders, indexedRoots);
+    keep(wrote);
+}
+
+void BuildRecord::keep(const Outputs *wrote)
+{
+    if (!m_listening || !m_noting)
+        return;
+    activeListener.store(nullptr);
+    qInstallMessageHandler(m_listening->previous);
+    const std::unique_ptr<BuildRecordListener> listener = std::move(m_listening);
+    const std::unique_ptr<Noting> noting = std::move(m_noting);
+    noting->background->wait();
+    Notes &notes = noting->notes;
+
     // Something changed while the build read it, perhaps after it was read: the disk may no
     // longer be what the build saw. The outputs a build wrote are its own changes.
-    if (!notes.complete() || notes.changedSince(m_startedAt, wrote ? output : QByteArray())
+    const QByteArray output = QFile::encodeName(m_outputPath);
+    if ((wrote && noting->overlapping) || !notes.complete()
+        || notes.changedSince(m_startedAt, wrote ? output : QByteArray())
         || (wrote && !outputsAsLeft(notes.folders(), output, *wrote, m_startedAt)))
         return;
+    for (const BuildRecordListener::Said &line : listener->said) {
+        if (!messageTypeKept(line.type))
+            return;
+    }
 
-    Writer writer;
+    // A cache: kept when it can be, and a failed write leaves only the whole build next time.
+    // Not flushed to disk: a record cut short by a crash fails its checksum.
+    if (!QDir().mkpath(QFileInfo(m_file).absolutePath()))
+        return;
+    QByteArray temporary = QFile::encodeName(m_file) + ".XXXXXX";
+    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    Writer writer(descriptor);
     writer.raw(Magic, sizeof Magic);
     writer.number(Version);
     writer.bytes(m_key);
     writer.number(quint32(listener->said.size()));
     for (const BuildRecordListener::Said &line : listener->said) {
-        if (!messageTypeKept(line.type))
-            return;
         writer.number(quint32(line.type));
         writer.bytes(line.category);
         writer.bytes(line.text.toUtf8());
     }
     writer.bytes(GetErrorLog().toUtf8());
-    const std::vector<FolderNote> folders = notes.take();
+    const std::vector<FolderNote> &folders = notes.sorted();
     writer.number(quint32(folders.size()));
     for (const FolderNote &note : folders) {
         writer.bytes(note.path);
@@ -815,27 +953,8 @@ void BuildRecord::keep(const QStringList &scannedFolders, const QStringList &ind
             writer.status(entry.second);
         }
     }
-
-    // A cache: kept when it can be, and a failed write leaves only the whole build next time.
-    // Not flushed to disk: a record cut short by a crash fails its checksum.
-    if (!QDir().mkpath(QFileInfo(m_file).absolutePath()))
-        return;
-    const QByteArray bytes = writer.finish();
-    QByteArray temporary = QFile::encodeName(m_file) + ".XXXXXX";
-    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (descriptor < 0)
-        return;
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t count = ::write(descriptor, bytes.constData() + done, size_t(bytes.size() - done));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            break;
-        done += count;
-    }
-    const bool closed = ::close(descriptor) == 0;
-    if (done != bytes.size() || !closed
+    const bool written = writer.finish();
+    if (::close(descriptor) != 0 || !written
         || ::rename(temporary.constData(), QFile::encodeName(m_file).constData()) != 0) {
         ::unlink(temporary.constData());
         return;

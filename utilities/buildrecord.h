@@ -63,13 +63,20 @@ public:
         QStringList current; // found up to date
     };
 
-    // After a build that succeeded, once it has said all: notes the status of what it read (the
-    // folders the discovery looked in and the packs it indexed, besides the pack, the output
-    // and the art folder) and keeps the record. A build that wrote, deleted or made anything
-    // in its output folder gives its outputs: the record is then kept only when each of them
-    // is there as the build left it, nothing else in the output folder changed since the build
-    // began and each manifest is newer than the files below it, so that the next build would
-    // find nothing to do. Stops listening.
+    // After a build that succeeded, once it has written all: begins noting the status of what
+    // it read (the folders the discovery looked in and the packs it indexed, besides the pack,
+    // the output and the art folder) on the pool's threads, while the caller goes on (to flush
+    // the output, say).
+    void startNotes(const QStringList &scannedFolders, const QStringList &indexedRoots);
+
+    // Once the build has said all: takes the notes up and keeps the record. A build that wrote,
+    // deleted or made anything in its output folder gives its outputs: the record is then kept
+    // only when each of them is there as the build left it, nothing else in the output folder
+    // changed since the build began and each manifest is newer than the files below it, so
+    // that the next build would find nothing to do. Stops listening.
+    void keep(const Outputs *wrote = nullptr);
+
+    // startNotes, then keep.
     void keep(const QStringList &scannedFolders, const QStringList &indexedRoots,
               const Outputs *wrote = nullptr);
 
@@ -85,4 +92,6 @@ private:
     qint64 m_startedAt = 0;
     int m_threads = 0;
     std::unique_ptr<BuildRecordListener> m_listening;
+    struct Noting;
+    std::unique_ptr<Noting> m_noting; // the notes being taken
 };

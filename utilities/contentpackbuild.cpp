@@ -630,27 +630,31 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
                 SaveProtobufOutput(manifests[i], ManifestPath(manifestFolders[i]), false);
         }
     }
+    // A build that wrote leaves the record of the one that would follow it, which finds every
+    // output up to date: only a build that leaves outputs up to date (--fast) can have one. Its
+    // notes are taken while the output is flushed.
+    jobs.reset();
+    const bool wroteSomething = outputFolderMade || state.outputsChanged || !manifestsCurrent;
+    const bool keepRecord = record && state.errorCount == 0 && (!wroteSomething || options.fast);
+    if (keepRecord) {
+        const DiscoveredPlaces places = LastDiscoveredPlaces();
+        record->startNotes(places.scannedFolders, places.indexedRoots);
+    }
     // The outputs are written without a flush each: one flush makes the finished build durable.
     // A build that wrote, deleted and made nothing has nothing to flush (a build stopped before
     // its flush left its manifests behind its outputs, so the next one writes them again).
     earlyFlush.finish();
-    const bool wroteSomething = outputFolderMade || state.outputsChanged || !manifestsCurrent;
     if (wroteSomething && !SyncFileSystem(outputPath)) {
         qWarning() << "error: cannot flush the output folder to disk:" << outputPath;
         return false;
     }
-    jobs.reset();
-    // A build that wrote leaves the record of the one that would follow it, which finds every
-    // output up to date: only a build that leaves outputs up to date (--fast) can have one.
-    if (record && state.errorCount == 0 && (!wroteSomething || options.fast)) {
-        const DiscoveredPlaces places = LastDiscoveredPlaces();
+    if (keepRecord) {
         BuildRecord::Outputs outputs;
         if (wroteSomething) {
             outputs.written = std::move(state.writtenOutputs);
             outputs.current = std::move(state.currentOutputs);
         }
-        record->keep(places.scannedFolders, places.indexedRoots,
-                     wroteSomething ? &outputs : nullptr);
+        record->keep(wroteSomething ? &outputs : nullptr);
     }
     return state.errorCount == 0;
 }
