@@ -791,12 +791,13 @@ bool outputsAsLeft(const std::vector<FolderNote> &folders, const QByteArray &out
                    const BuildRecord::Outputs &outputs, qint64 startedAt)
 {
     enum Kind : char { Written, Current };
-    QHash<QByteArray, Kind> expected;
+    // The build's own texts are the keys: only the table is new.
+    QHash<QString, Kind> expected;
     expected.reserve(outputs.written.size() + outputs.current.size());
     for (const QString &path : outputs.written)
-        expected.insert(QFile::encodeName(path), Written);
+        expected.insert(path, Written);
     for (const QString &path : outputs.current)
-        expected.insert(QFile::encodeName(path), Current);
+        expected.insert(path, Current);
     const QByteArray manifestFolders[] = { output + "/art", output + "/data" };
     const QByteArray manifestName("manifest.mf.bytes");
     qint64 newest[std::size(manifestFolders)] = {}; // ms, of the files below each
@@ -804,14 +805,16 @@ bool outputsAsLeft(const std::vector<FolderNote> &folders, const QByteArray &out
     bool folderThere[std::size(manifestFolders)] = {};
 
     qsizetype found = 0;
-    QByteArray path;
+    QString path;
     for (const FolderNote &note : folders) {
         if (!liesInside(note.path, output))
             continue;
         for (size_t m = 0; m < std::size(manifestFolders); ++m)
             folderThere[m] = folderThere[m] || note.path == manifestFolders[m];
+        const QString folder = QFile::decodeName(note.path) + QLatin1Char('/');
         for (const auto &[name, status] : note.entries) {
-            path = note.path + '/' + name;
+            path = folder;
+            path += QFile::decodeName(name);
             const auto kind = expected.constFind(path);
             const bool isManifest = name == manifestName
                 && (note.path == manifestFolders[0] || note.path == manifestFolders[1]);
@@ -864,33 +867,22 @@ void BuildRecord::startNotes(const QStringList &scannedFolders, const QStringLis
             || PathLiesInside(m_outputPath, absolute);
     }
 
-    std::vector<QByteArray> indexed;
+    // Listed here, where the build's own memory has just been given back; the statuses on the
+    // pool's threads.
+    Notes &notes = m_noting->notes;
+    // The index leaves hidden entries out; a build's stale outputs take them in.
+    notes.tree(QFile::encodeName(m_sourcePath), true, false);
+    notes.tree(QFile::encodeName(m_outputPath), true, true);
+    if (!m_artFolder.isEmpty())
+        notes.tree(QFile::encodeName(m_artFolder), true, false);
     for (const QString &root : indexedRoots)
-        indexed.push_back(QFile::encodeName(QDir(root).absolutePath()));
-    std::vector<QByteArray> scanned;
+        notes.tree(QFile::encodeName(QDir(root).absolutePath()), false, false);
     for (const QString &folder : scannedFolders)
-        scanned.push_back(QFile::encodeName(QDir(folder).absolutePath()));
-    std::vector<QByteArray> ruleFiles;
+        notes.packsFolder(QFile::encodeName(QDir(folder).absolutePath()));
     for (const QString &file : loggingRuleFiles())
-        ruleFiles.push_back(QFile::encodeName(QDir::cleanPath(file)));
+        notes.file(QFile::encodeName(QDir::cleanPath(file)));
     m_noting->background = FileJobs::startInBackground(
-        [notes = &m_noting->notes, source = QFile::encodeName(m_sourcePath),
-         output = QFile::encodeName(m_outputPath),
-         art = m_artFolder.isEmpty() ? QByteArray() : QFile::encodeName(m_artFolder), indexed,
-         scanned, ruleFiles, threads = m_threads] {
-            // The index leaves hidden entries out; a build's stale outputs take them in.
-            notes->tree(source, true, false);
-            notes->tree(output, true, true);
-            if (!art.isEmpty())
-                notes->tree(art, true, false);
-            for (const QByteArray &root : indexed)
-                notes->tree(root, false, false);
-            for (const QByteArray &folder : scanned)
-                notes->packsFolder(folder);
-            for (const QByteArray &file : ruleFiles)
-                notes->file(file);
-            notes->takeStatuses(threads);
-        });
+        [&notes, threads = m_threads] { notes.takeStatuses(threads); });
 }
 
 void BuildRecord::keep(const QStringList &scannedFolders, const QStringList &indexedRoots,

@@ -63,10 +63,10 @@ public:
         QStringList current; // found up to date
     };
 
-    // After a build that succeeded, once it has written all: begins noting the status of what
-    // it read (the folders the discovery looked in and the packs it indexed, besides the pack,
-    // the output and the art folder) on the pool's threads, while the caller goes on (to flush
-    // the output, say).
+    // After a build that succeeded, once it has written all: lists what it read (the folders
+    // the discovery looked in and the packs it indexed, besides the pack, the output and the art
+    // folder) and begins noting their status on the pool's threads, while the caller goes on
+    // (to flush the output, say).
     void startNotes(const QStringList &scannedFolders, const QStringList &indexedRoots);
 
     // Once the build has said all: takes the notes up and keeps the record. A build that wrote,

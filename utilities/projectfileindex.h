@@ -3,6 +3,7 @@
 #include "projectfile.h"
 
 #include <memory>
+#include <vector>
 
 #include <QHash>
 #include <QList>
@@ -56,6 +57,8 @@ public:
     QList<ProjectFile> getAllFiles(bool contentFilesOnly = false) const;
     // Every record by path; records of one path (one key) in getAllFiles' order.
     QList<ProjectFile> getAllFilesByPath() const;
+    // The same records where the index keeps them, valid until its files change.
+    std::vector<const ProjectFile *> recordsByPath() const;
     // The message type of the path's last suffix; callers remove ".txt" and ".bytes" first.
     const google::protobuf::Descriptor *getFileType(const QString &path) const;
     int size() const;
