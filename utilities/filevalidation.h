@@ -77,9 +77,9 @@ template<class T> bool NoContentCheck(const T &)
     return true;
 }
 
-// The validation of one file of type T, loaded with Loader and content-checked with Check.
-// The table of content types holds one instance per validated type.
-template<class T, auto Loader, bool (*Check)(const T &) = NoContentCheck<T>>
+// The validation of one file of type T, loaded as LoadProtobufFile loads it and content-checked
+// with Check. The table of content types holds one instance per validated type.
+template<class T, bool (*Check)(const T &) = NoContentCheck<T>>
 bool ValidateProtobufFileOfType(const QString &path, const QString &fileName, QString dataFolder,
                                 ContentPackLocation location)
 {
@@ -89,7 +89,10 @@ bool ValidateProtobufFileOfType(const QString &path, const QString &fileName, QS
         return false;
     }
 
-    std::unique_ptr<T> message(Loader(path, location));
+    // Read, checked and let go: it lives on the thread's scratch arena.
+    const ScratchArena scratch;
+    const T *message =
+        static_cast<const T *>(LoadProtobufFile(path, T::descriptor(), location, false, scratch));
     SetCurrentFile(path);
     if (!message) {
         // A file that does not load is a failed file: callers count it.
