@@ -1,6 +1,7 @@
 #include "referencechecks.h"
 
 #include "contentindex.h"
+#include "contentpackdependencies.h"
 #include "filevalidation.h"
 #include "stringconversion.h"
 
@@ -107,36 +108,77 @@ int fieldRank(const FieldDescriptor *field)
     return ranks.value(field, 1000 + field->number());
 }
 
-// Every reference the walk finds in the message, in the order above, each checked where the
-// failure names it; stops at the first that does not resolve. What holds a reference (a placed
-// prop, a trigger, a conversation node) is named in the failure.
+// A reference's extension as the index keys name it (".pb" for "pb"), made once per suffix on
+// each thread.
+const QString &extensionOf(const QString &suffix)
+{
+    thread_local QHash<QString, QString> extensions;
+    auto found = extensions.find(suffix);
+    if (found == extensions.end())
+        found = extensions.insert(suffix, QLatin1Char('.') + suffix);
+    return *found;
+}
+
+// Every reference the walk finds in the message, checked in the order above; stops at the first
+// that does not resolve. What holds a reference (a placed prop, a trigger, a conversation node)
+// is named in the failure. A first walk looks each up quietly; only when one fails, or they name
+// more than one pack (whose order among the required ones counts), are they walked again, put
+// in that order and checked aloud.
 bool checkReferences(const Message &message)
 {
+    const QString png = QStringLiteral("png");
+    bool allResolve = true;
+    bool severalPacks = false;
+    bool namesPack = false;
+    QString pack;
+    ContentIndex::visitReferences(
+        message, QString(),
+        [&](const ContentReference &reference, const QList<ContentReferenceStep> &steps) {
+            // An object id is no file name: validation has never looked these up.
+            QString folder;
+            if (reference.byObjectId || (reference.suffix == png && !imageFolder(steps, &folder)))
+                return;
+            const FileNameLookup lookup =
+                LookUpFileNameReference(reference.written, extensionOf(reference.suffix));
+            allResolve = allResolve && lookup.resolves;
+            if (!lookup.namesPack)
+                return;
+            if (!namesPack)
+                pack = lookup.packId;
+            else
+                severalPacks = severalPacks || lookup.packId != pack;
+            namesPack = true;
+        },
+        false);
+    if (allResolve && !severalPacks) {
+        if (namesPack)
+            AddRequiredContentPackId(pack);
+        return true;
+    }
+
     struct Found
     {
-        ContentReference reference;
+        QString written;
+        QString suffix;
         QString folder;
-        QString extension;
         std::vector<int> order;
         QString object;
     };
     std::vector<Found> found;
     ContentIndex::visitReferences(
         message, QString(),
-        [&found](const ContentReference &reference, const QList<ContentReferenceStep> &steps) {
-            // An object id is no file name: validation has never looked these up.
+        [&](const ContentReference &reference, const QList<ContentReferenceStep> &steps) {
+            Found entry;
             if (reference.byObjectId)
                 return;
-            Found entry;
-            if (reference.suffix == QLatin1String("png")) {
+            if (reference.suffix == png) {
                 if (!imageFolder(steps, &entry.folder))
                     return;
-                entry.extension = QStringLiteral(".png");
             } else {
                 entry.folder = folderOf(reference.suffix);
-                entry.extension = QLatin1Char('.') + reference.suffix;
             }
-            entry.reference = reference;
+            entry.written = reference.written;
+            entry.suffix = reference.suffix;
             entry.order.reserve(size_t(steps.size()) * 2);
             for (const ContentReferenceStep &step : steps) {
                 entry.order.push_back(fieldRank(step.field));
@@ -144,7 +186,8 @@ bool checkReferences(const Message &message)
             }
             entry.object = ContentIndex::referringObject(steps);
             found.push_back(std::move(entry));
-        });
+        },
+        false);
     std::stable_sort(found.begin(), found.end(),
                      [](const Found &a, const Found &b) { return a.order < b.order; });
 
@@ -157,7 +200,7 @@ bool checkReferences(const Message &message)
             if (!scoped.isEmpty())
                 scope.emplace(scoped);
         }
-        if (!ValidateFileNameReference(entry.reference.written, entry.folder, entry.extension))
+        if (!ValidateFileNameReference(entry.written, entry.folder, extensionOf(entry.suffix)))
             return false;
     }
     return true;
