@@ -756,11 +756,16 @@ void Scratchpad::registerDocumentKind(const std::function<void()> &open)
               pad->setPack(copy.packId, copy.packPath);
               // Scratchpad files are text whatever form the pack keeps.
               const QString original = copy.originalPath();
-              ContentPackLocation location = ContentPackRegistry()->value(copy.packId);
-              const std::unique_ptr<ruravor::ScratchpadDef> file(
-                  original.isEmpty() || !QFileInfo(original).isFile()
-                      ? nullptr
-                      : loadScratchpadFile(original, location));
+              std::unique_ptr<ruravor::ScratchpadDef> file;
+              if (!original.isEmpty() && QFileInfo(original).isFile()) {
+                  // A file damaged since: what the copy holds is all there is.
+                  try {
+                      file.reset(loadScratchpadFile(original,
+                                                    ContentPackRegistry()->value(copy.packId)));
+                  } catch (const google::protobuf::FatalException &) {
+                      file.reset();
+                  }
+              }
               if (file)
                   pad->setOpened(*file, original);
               else

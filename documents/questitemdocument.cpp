@@ -19,6 +19,11 @@ QuestItemDocument::QuestItemDocument(QObject *parent)
     };
     connect(undoStack(), &QUndoStack::indexChanged, this, noteSaved);
     connect(this, &Document::saved, this, noteSaved);
+    // Opened or made anew: the stack was empty already and did not move.
+    connect(this, &Document::changed, this, [this, noteSaved] {
+        if (undoStack()->count() == 0)
+            noteSaved();
+    });
 }
 
 QString QuestItemDocument::displayName() const

@@ -179,8 +179,11 @@ public:
 private:
     void answer(QWidget *modal)
     {
-        if (auto *box = qobject_cast<QMessageBox *>(modal))
-            boxes.append(box->text());
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            boxes.append(box->informativeText().isEmpty()
+                             ? box->text()
+                             : box->text() + QLatin1Char('\n') + box->informativeText());
+        }
         if (!m_actions.isEmpty()) {
             m_actions.takeFirst()(modal);
             return;

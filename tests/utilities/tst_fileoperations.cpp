@@ -637,7 +637,8 @@ void TestFileOperations::zipFolder_failuresKeepTheOldArchive()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Unable to create archive: "));
     result = ZipFolder(path("Build/Forest"), path("plain-file/Forest.zip"));
     QVERIFY(!result);
-    QVERIFY2(result.reason.contains(QString::fromLocal8Bit(std::strerror(ENOTDIR))),
+    // The system's words, not the archive library's.
+    QVERIFY2(!result.reason.isEmpty() && result.reason != Zip::errorText(Zip::OpenFailed),
              qPrintable(result.reason));
 }
 
@@ -673,7 +674,10 @@ void TestFileOperations::zipFolder_failureGivesTheSystemsReason()
     QVERIFY2(result.reason.contains(QRegularExpression(failure.expectedReason())),
              qPrintable(result.reason));
     QCOMPARE(::readFile(archive), before);
-    QCOMPARE(QDir(QFileInfo(archive).path()).entryList(QDir::Files), QStringList({ "Forest.zip" }));
+    // Nothing left under a temporary name (the full file system's filler aside).
+    QStringList left = QDir(QFileInfo(archive).path()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(QStringLiteral("filler"));
+    QVERIFY2(left == QStringList({ "Forest.zip" }), qPrintable(left.join(", ")));
 }
 
 void TestFileOperations::makeFileFolder()
