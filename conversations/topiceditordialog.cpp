@@ -83,7 +83,8 @@ void TopicEditorDialog::setUp()
     setFocus(Qt::OtherFocusReason);
     setFocusPolicy(Qt::StrongFocus);
     SetViewDocument(this, m_document);
-    savedTitle = m_document->field(TopicDocument::Title);
+    // A recovered topic's title as saved is not known here: its save refreshes the list.
+    savedTitle = m_document->isModified() ? QString() : m_document->field(TopicDocument::Title);
 
     imageScene = new QGraphicsScene;
     QGraphicsView *view = ui->graphicsView;

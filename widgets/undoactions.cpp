@@ -77,6 +77,11 @@ UndoActions MakeUndoActions(QWidget *window, QUndoStack *history,
         return action;
     };
     UndoActions actions { make(true), make(false) };
+    // A history that has steps already (a recovered document) starts with them offered.
+    actions.undo->setEnabled(history->canUndo());
+    actions.redo->setEnabled(history->canRedo());
+    if (history->canUndo())
+        actions.undo->setToolTip(tr("Undo %1").arg(history->undoText()));
     QObject::connect(history, &QUndoStack::canUndoChanged, actions.undo, &QAction::setEnabled);
     QObject::connect(history, &QUndoStack::canRedoChanged, actions.redo, &QAction::setEnabled);
     QObject::connect(history, &QUndoStack::undoTextChanged, actions.undo,
