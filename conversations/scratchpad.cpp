@@ -145,6 +145,7 @@ Scratchpad::Scratchpad(QWidget *parent)
     line->addWidget(ui->resetButton);
     grid->addWidget(buttons, row, column, rows, columns);
     AddUndoButtons(line, ui->resetButton, MakeUndoActions(this, pad->undoStack()));
+    LeaveFieldUndoToHistory(this);
 }
 
 Scratchpad::~Scratchpad()

@@ -251,6 +251,7 @@ private slots:
     void moneyAndCharacter();
     void rememberedCharacter();
     void resetRestoresTheScene();
+    void undoTakesBackEachChange();
     void saveAndLoadBack();
     void loadShowsWhatGoSends_data();
     void loadShowsWhatGoSends();
@@ -733,6 +734,29 @@ void TestScratchpad::rememberedCharacter()
     QCOMPARE(Scratchpad::lastCharacterChoice, QStringLiteral("Load Main Character"));
     QVERIFY(!Scratchpad::activeScratchpad()->has_main_character_override());
     QVERIFY(!Scratchpad::activeScratchpad()->dont_show_character_load());
+}
+
+void TestScratchpad::undoTakesBackEachChange()
+{
+    Scratchpad dialog;
+    dialog.show();
+    // What the opening brought in line with the scene is no unsaved work.
+    QVERIFY(!Scratchpad::hasUnsavedEdits());
+    auto *nuyen = child<QSpinBox>(dialog, "nuyenBox");
+    const int before = nuyen->value();
+    typeValue(nuyen, 750);
+    QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), 750);
+    QVERIFY(Scratchpad::hasUnsavedEdits());
+    // The sum typed is one step: Undo in the box takes it back whole.
+    QTest::keyClick(nuyen, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(nuyen->value(), before);
+    QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), before);
+    QVERIFY(!Scratchpad::hasUnsavedEdits());
+    auto *redo = child<QToolButton>(dialog, "redoButton");
+    QVERIFY(redo->isEnabled());
+    QTest::mouseClick(redo, Qt::LeftButton);
+    QCOMPARE(nuyen->value(), 750);
+    QVERIFY(Scratchpad::hasUnsavedEdits());
 }
 
 void TestScratchpad::resetRestoresTheScene()
