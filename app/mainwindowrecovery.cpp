@@ -19,7 +19,6 @@
 #include "scenedocument.h"
 #include "scratchpad.h"
 #include "standardfolders.h"
-#include "stringconversion.h"
 #include "topiceditordialog.h"
 #include "ui_mainwindow.h"
 
@@ -190,8 +189,7 @@ int recoveryRank(const RecoveryCopy &copy)
     const QString type = copy.parts.isEmpty() ? QString() : copy.parts.first().typeName;
     if (type == QString::fromStdString(ruravor::SceneDef::descriptor()->full_name()))
         return 0;
-    if (type == QString::fromStdString(ruravor::Conversation::descriptor()->full_name())
-        || type == QString::fromStdString(ruravor::ItemDef::descriptor()->full_name()))
+    if (type == QString::fromStdString(ruravor::Conversation::descriptor()->full_name()))
         return 1;
     return 2;
 }
@@ -232,6 +230,16 @@ void MainWindow::createRecovery()
                     *expected = props->size() + props->size() / 16;
                 return sceneRecoveryParts(fields, props, encoded);
             });
+    });
+
+    QuestItemEditor::registerDocumentKind();
+    TopicEditorDialog::registerDocumentKind();
+    Scratchpad::registerDocumentKind([this] {
+        Scratchpad dialog(nullptr);
+        dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+        if (dialog.exec() == QDialog::Accepted && canTestScene())
+            m_sceneDocument->testScene(Scratchpad::activeScratchpad(),
+                                       Scratchpad::validationEnabled);
     });
 
     QMenu *menu = ui->menuTools->addMenu(tr("Recovery Copies"));
@@ -366,20 +374,6 @@ bool MainWindow::recoverCopy(const RecoveryCopy &copy, QString *why)
             source->writeNow();
         return true;
     }
-    if (auto topic = parsed<ruravor::Topic>(first)) {
-        // A modal dialog: the old copy goes once the dialog has written its own.
-        TopicEditorDialog::openRecovered(
-            topic.get(), first.originalPath, copy.packId,
-            [this, path = copy.path] { m_recoveryStore->discardCopy(path); });
-        return true;
-    }
-    if (auto item = parsed<ruravor::ItemDef>(first)) {
-        QuestItemEditor *editor =
-            QuestItemEditor::openRecovered(*item, first.originalPath, copy.packId);
-        if (RecoverySource *source = editor->findChild<RecoverySource *>())
-            source->writeNow();
-        return true;
-    }
     // The modal editors: the old copy goes once the editor has written its own.
     const auto discardOld = [this, path = copy.path] { m_recoveryStore->discardCopy(path); };
     if (auto definition = parsed<ruravor::PropDef>(first)) {
@@ -391,23 +385,6 @@ bool MainWindow::recoverCopy(const RecoveryCopy &copy, QString *why)
     }
     if (auto instance = parsed<ruravor::CharacterInstance>(first)) {
         CharEditor::openRecoveredFile(*instance, first.originalPath, copy.packId, discardOld);
-        return true;
-    }
-    if (auto values = parsed<ruravor::ScratchpadDef>(first)) {
-        // The values are those of a test run of their scene: the dialog drops what the open
-        // scene does not use.
-        const QString scene = FromStdString(values->scene_name());
-        if (m_sceneDocument->sceneName.isEmpty()
-            || (!scene.isEmpty() && scene != m_sceneDocument->sceneName)) {
-            *why = tr("its scene \"%1\" is not open; open it and start again").arg(scene);
-            return false;
-        }
-        Scratchpad::restoreRecovered(*values, first.originalPath);
-        discardOld();
-        Scratchpad dialog(nullptr);
-        dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
-        if (dialog.exec() == QDialog::Accepted && canTestScene())
-            m_sceneDocument->testScene(Scratchpad::activeScratchpad, Scratchpad::validationEnabled);
         return true;
     }
     // A prop's character or interaction: the second part is the prop as the editor opened it.

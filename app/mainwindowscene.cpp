@@ -438,7 +438,7 @@ void MainWindow::on_actionEdit_Scene_Scratchpad_triggered()
     auto *dialog = new Scratchpad(nullptr);
     dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
     if (dialog->exec() == QDialog::Accepted)
-        m_sceneDocument->testScene(Scratchpad::activeScratchpad, Scratchpad::validationEnabled);
+        m_sceneDocument->testScene(Scratchpad::activeScratchpad(), Scratchpad::validationEnabled);
     delete dialog;
 }
 

@@ -9,6 +9,7 @@
 #include "scenedocument.h"
 #include "scenewindow.h"
 #include "scratchpad.h"
+#include "scratchpaddocument.h"
 #include "stringconversion.h"
 #include "triggermodel.h"
 
@@ -252,13 +253,15 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
                 ? QStringList()
                 : document->renameSceneNames(SceneNameKind::Variable, { { rememberedName, name } },
                                              &failures);
-            if (ruravor::ScratchpadDef *scratchpad = Scratchpad::activeScratchpad) {
-                for (ruravor::TsVariant &entry : *scratchpad->mutable_scene_variables()) {
-                    if (entry.has_variableref_value()
-                        && FromStdString(entry.variableref_value().name()) == name)
-                        copyValue(*variable, &entry);
-                }
-            }
+            // The scratchpad's entry of that name takes the value, as a step of its own.
+            Scratchpad::document()->edit(
+                tr("Rename Scene Variable"), [&](ruravor::ScratchpadDef &scratchpad) {
+                    for (ruravor::TsVariant &entry : *scratchpad.mutable_scene_variables()) {
+                        if (entry.has_variableref_value()
+                            && FromStdString(entry.variableref_value().name()) == name)
+                            copyValue(*variable, &entry);
+                    }
+                });
             const QString oldName = rememberedName;
             rememberedName = name;
             SceneWindow::setModified();

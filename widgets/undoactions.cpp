@@ -1,9 +1,13 @@
 #include "undoactions.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QBoxLayout>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QToolButton>
 #include <QUndoStack>
 
@@ -14,7 +18,37 @@ QString tr(const char *text)
     return QCoreApplication::translate("UndoActions", text);
 }
 
+// Turns down a field's claim on the Undo and Redo keys, so that the window's actions get them.
+class FieldUndoFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)
+                || key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y)) {
+                event->ignore();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
+
+void LeaveFieldUndoToHistory(QWidget *window)
+{
+    auto *filter = new FieldUndoFilter(window);
+    for (QWidget *field : window->findChildren<QWidget *>()) {
+        if (qobject_cast<QLineEdit *>(field) || qobject_cast<QAbstractScrollArea *>(field))
+            field->installEventFilter(filter);
+    }
+}
 
 UndoActions MakeUndoActions(QWidget *window, QUndoStack *history,
                             std::function<void(bool back)> run)
@@ -43,6 +77,11 @@ UndoActions MakeUndoActions(QWidget *window, QUndoStack *history,
         return action;
     };
     UndoActions actions { make(true), make(false) };
+    // A history that has steps already (a recovered document) starts with them offered.
+    actions.undo->setEnabled(history->canUndo());
+    actions.redo->setEnabled(history->canRedo());
+    if (history->canUndo())
+        actions.undo->setToolTip(tr("Undo %1").arg(history->undoText()));
     QObject::connect(history, &QUndoStack::canUndoChanged, actions.undo, &QAction::setEnabled);
     QObject::connect(history, &QUndoStack::canRedoChanged, actions.redo, &QAction::setEnabled);
     QObject::connect(history, &QUndoStack::undoTextChanged, actions.undo,
@@ -56,15 +95,29 @@ UndoActions MakeUndoActions(QWidget *window, QUndoStack *history,
     return actions;
 }
 
+namespace {
+
+QToolButton *undoButton(QWidget *parent, const UndoActions &actions, QAction *action)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(action == actions.undo ? QStringLiteral("undoButton")
+                                                 : QStringLiteral("redoButton"));
+    button->setAutoRaise(true);
+    button->setDefaultAction(action);
+    return button;
+}
+
+} // namespace
+
 void AddUndoButtons(QBoxLayout *layout, QWidget *after, const UndoActions &actions)
 {
     int at = layout->indexOf(after) + 1;
-    for (QAction *action : { actions.undo, actions.redo }) {
-        auto *button = new QToolButton(after->parentWidget());
-        button->setObjectName(action == actions.undo ? QStringLiteral("undoButton")
-                                                     : QStringLiteral("redoButton"));
-        button->setAutoRaise(true);
-        button->setDefaultAction(action);
-        layout->insertWidget(at++, button);
-    }
+    for (QAction *action : { actions.undo, actions.redo })
+        layout->insertWidget(at++, undoButton(after->parentWidget(), actions, action));
+}
+
+void AddUndoButtons(QDialogButtonBox *box, const UndoActions &actions)
+{
+    for (QAction *action : { actions.undo, actions.redo })
+        box->addButton(undoButton(box, actions, action), QDialogButtonBox::ActionRole);
 }

@@ -25,6 +25,8 @@
 #include "scratchpad.h"
 #include "testfiles.h"
 #include "tile.h"
+#include "topicdocument.h"
+#include "topiceditordialog.h"
 #include "treeclicks.h"
 
 #include <functional>
@@ -68,6 +70,7 @@ const QStringList kOriginals = {
     QStringLiteral("data/convos/dock_guard_greeting.convo.txt"),
     QStringLiteral("data/items/harbor_pass.item.txt"),
     QStringLiteral("data/chars/dock_guard.ch_inst.txt"),
+    QStringLiteral("data/topics/dockside.topic.txt"),
 };
 
 const QString kCrateFile = QStringLiteral("base/data/props/crate.pb.txt");
@@ -178,8 +181,11 @@ public:
 private:
     void answer(QWidget *modal)
     {
-        if (auto *box = qobject_cast<QMessageBox *>(modal))
-            boxes.append(box->text());
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            boxes.append(box->informativeText().isEmpty()
+                             ? box->text()
+                             : box->text() + QLatin1Char('\n') + box->informativeText());
+        }
         if (!m_actions.isEmpty()) {
             m_actions.takeFirst()(modal);
             return;
@@ -322,6 +328,19 @@ void RecoveryChild::edit()
                         propertyRow(editor, "propertyBrowser", QStringLiteral("Name")),
                         QStringLiteral("Night Crate"));
             QVERIFY(editor->isModified());
+            QTimer::singleShot(0, window, [&window] {
+                ContentPack *pack = window->getContentPack();
+                ContentPackItem *topic = pack->itemFromIndex(
+                    pack->getItem(QStringLiteral("dockside"), ruravor::Topic::descriptor()));
+                QVERIFY(topic);
+                TopicEditorDialog::openTopic(topic);
+            });
+        },
+        [&](QWidget *modal) {
+            auto *editor = qobject_cast<TopicEditorDialog *>(modal);
+            QVERIFY(editor);
+            retype(editor->findChild<QLineEdit *>("titleLineEdit"), QStringLiteral("Night Docks"));
+            QVERIFY(editor->isModified());
             say("EDITED");
         },
     });
@@ -378,6 +397,13 @@ void RecoveryChild::recover()
             QCOMPARE(propDefName(definition), QStringLiteral("Night Crate"));
             QVERIFY(definition->isModified());
             modalEditors.append(QStringLiteral("Prop Definition"));
+        } else if (auto *topic = qobject_cast<TopicEditorDialog *>(modal)) {
+            QCOMPARE(topic->findChild<QLineEdit *>("titleLineEdit")->text(),
+                     QStringLiteral("Night Docks"));
+            QVERIFY(topic->isModified());
+            // Recovered over the file as it was: nothing changed on disk since.
+            QVERIFY(topic->document()->filesChangedOnDisk().isEmpty());
+            modalEditors.append(QStringLiteral("Topic"));
         } else {
             QFAIL(qPrintable(modal->windowTitle()));
         }
@@ -390,18 +416,20 @@ void RecoveryChild::recover()
     const auto discardEdits = [](QWidget *modal) {
         auto *box = qobject_cast<QMessageBox *>(modal);
         QVERIFY(box);
-        box->button(QMessageBox::Discard)->click();
+        QAbstractButton *discard = box->button(QMessageBox::Discard);
+        (discard ? discard : box->button(QMessageBox::Yes))->click();
     };
     chooseAll(RecoveryDialog::Recover,
-              { recoveredEditor, discardEdits, recoveredEditor, discardEdits });
+              { recoveredEditor, discardEdits, recoveredEditor, discardEdits, recoveredEditor,
+                discardEdits });
     modalEditors.sort();
-    QCOMPARE(modalEditors, QStringList({ "Character", "Prop Definition" }));
-    QCOMPARE(m_dialogRows.size(), 5);
+    QCOMPARE(modalEditors, QStringList({ "Character", "Prop Definition", "Topic" }));
+    QCOMPARE(m_dialogRows.size(), 6);
     for (const QString &row : std::as_const(m_dialogRows))
         QVERIFY2(row.endsWith(QLatin1String("| unchanged")), qPrintable(row));
     const QStringList starts = { "Character: Night Guard | ", "Conversation: Night Greeting | ",
                                  "Prop Definition: Night Crate | ", "Quest Item: Night Pass | ",
-                                 "Scene: dockside | " };
+                                 "Scene: dockside | ", "Topic: Night Docks | " };
     for (int i = 0; i < starts.size(); ++i)
         QVERIFY2(m_dialogRows.at(i).startsWith(starts.at(i)), qPrintable(m_dialogRows.at(i)));
     QVERIFY(m_dialogRows.at(4).contains(QLatin1String("data/scenes/dockside.qvt.txt")));
@@ -516,13 +544,13 @@ void TestRecovery::crashAndRecover()
     startChild(&first, QStringLiteral("edit"));
     waitForLine(&first, "EDITED", 60000);
     // Within the interval of 10 seconds, and some for a loaded machine.
-    QTRY_COMPARE_WITH_TIMEOUT(copiesBelow(root, first.processId()).size(), 5, 40000);
+    QTRY_COMPARE_WITH_TIMEOUT(copiesBelow(root, first.processId()).size(), 6, 40000);
 
     // A second window while the first runs offers nothing and takes nothing.
     QProcess second;
     startChild(&second, QStringLiteral("quiet"));
     finishedCleanly(second);
-    QCOMPARE(copiesBelow(root, first.processId()).size(), 5);
+    QCOMPARE(copiesBelow(root, first.processId()).size(), 6);
 
     first.kill(); // SIGKILL
     QVERIFY(first.waitForFinished(10000));

@@ -13,6 +13,7 @@
 #include "scenedocument.h"
 #include "scenewindow.h"
 #include "scratchpad.h"
+#include "scratchpaddocument.h"
 #include "triggermodel.h"
 
 #include <QAction>
@@ -225,8 +226,9 @@ void TestSceneDataDock::valueEditedInThePanelReachesTheScratchpad()
     ruravor::TsVariant *entry = pad.add_scene_variables();
     entry->mutable_variableref_value()->set_name("alarm");
     entry->set_int_value(0);
-    Scratchpad::activeScratchpad = &pad;
-    const auto restore = qScopeGuard([] { Scratchpad::activeScratchpad = nullptr; });
+    Scratchpad::document()->edit(QStringLiteral("Values"),
+                                 [&pad](ruravor::ScratchpadDef &held) { held = pad; });
+    const auto restore = qScopeGuard([] { Scratchpad::resetStatics(); });
 
     QStandardItem *alarm = row(scene->variablesGroup, QStringLiteral("alarm"));
     clickRow(view, alarm);
@@ -244,7 +246,7 @@ void TestSceneDataDock::valueEditedInThePanelReachesTheScratchpad()
     sheet->variantManager()->setValue(value, 7);
     settle();
 
-    QCOMPARE(pad.scene_variables(0).int_value(), 7);
+    QCOMPARE(Scratchpad::activeScratchpad()->scene_variables(0).int_value(), 7);
     QCOMPARE(alarm->text(), QStringLiteral("alarm"));
     QCOMPARE(stringArguments(scene, QStringLiteral("Get Variable (int)")),
              QStringList({ "alarm", "alarm" }));
