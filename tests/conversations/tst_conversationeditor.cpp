@@ -2,9 +2,11 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "conversationdocument.h"
 #include "conversationeditor.h"
 #include "conversationfixture.h"
 #include "conversationitem.h"
+#include "conversationlinkitem.h"
 #include "conversationmodel.h"
 #include "mainwindow.h"
 #include "projectfileindex.h"
@@ -577,12 +579,13 @@ void TestConversationEditor::brokenLinkFollowsStructureEdits()
     QVERIFY2(!referenceText().contains("[BROKEN LINK]"), qPrintable(referenceText()));
 
     // The pasted D's node taken off its link, then a new node added there: still broken.
+    ConversationDocument *document = editor->document();
     const QModelIndex pastedLink = model->index(1, 0, rootRow);
-    const std::shared_ptr<ConversationItem> pastedD =
-        model->removeItem(model->index(0, 0, pastedLink));
-    QVERIFY(pastedD);
+    ConversationItem *pastedD = model->itemFromIndex(model->index(0, 0, pastedLink));
+    const std::shared_ptr<ConversationItem> heldPasted = pastedD->shared_from_this();
+    QVERIFY(document->removeItem(pastedD, "Remove Item"));
     QVERIFY2(referenceText().contains("[BROKEN LINK]"), qPrintable(referenceText()));
-    QVERIFY(model->addItem(pastedLink));
+    QVERIFY(document->addItem(model->itemFromIndex(pastedLink), "Add Item"));
     QVERIFY(referenceText().contains("[BROKEN LINK]"));
     checkAskedOnClose(editor);
 }
@@ -840,7 +843,8 @@ void TestConversationEditor::directoryAtTargetKeepsFileAndEdits()
     typeAtEnd(child<QTextEdit>(editor, "dialogueTextEdit"), " edited");
     const QStringList seen = save(editor, { "OK" });
     QCOMPARE(seen.size(), 1);
-    QVERIFY2(seen.at(0).startsWith("Conversation Save Error | "), qPrintable(seen.at(0)));
+    QCOMPARE(seen.at(0),
+             QStringLiteral("Duskwirel Editor Error | The conversation could not be saved."));
     QCOMPARE(readFile(convos() + "three.convo.txt"), before);
     QVERIFY(QFileInfo(convos() + "taken.convo.txt").isDir());
     QVERIFY(editor->isModified());
@@ -979,8 +983,8 @@ void TestConversationEditor::saveAsksBeforeItCollides()
     editor->close();
 }
 
-// The scripts shown belong to an item that Insert Continue takes out of the tree and lets go:
-// the trigger editor lets go of them first, and edits the new link's scripts afterwards.
+// The scripts shown belong to a link that Insert Continue moves below the new node: the trigger
+// editor keeps showing them, and an edit there is a step on that link.
 void TestConversationEditor::insertContinueAfterShowingALink()
 {
     windowAction(*m_window, "actionNew_Conversation")->trigger();
@@ -989,21 +993,27 @@ void TestConversationEditor::insertContinueAfterShowingALink()
     ConversationModel *model = editor->conversationModel();
     QTreeView *view = tree(editor);
     const QModelIndex rootRow = model->index(0, 0);
-    const QPersistentModelIndex emptyLink = model->index(0, 0, rootRow);
+    const QModelIndex emptyLink = model->index(0, 0, rootRow);
     auto *trigger = editor->findChild<SceneDataTrigger *>();
     QVERIFY(trigger);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(emptyLink).center());
-    QCOMPARE(trigger->trigger(), model->itemFromIndex(emptyLink)->triggers.get());
+    auto *shownLink = static_cast<ConversationLinkItem *>(model->itemFromIndex(emptyLink));
+    QVERIFY(shownLink->isLink());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(rootRow).center());
-    QCOMPARE(view->currentIndex(), QModelIndex(rootRow));
+    QCOMPARE(view->currentIndex(), rootRow);
     press(editor, "insertContinueButton");
-    QVERIFY(!emptyLink.isValid());
     // Root row, its new link, the new node, and the moved link below it.
     const QModelIndex newLink = model->index(0, 0, rootRow);
     const QModelIndex newNode = model->index(0, 0, newLink);
     QCOMPARE(model->rowCount(newNode), 1);
-    QCOMPARE(trigger->trigger(), model->itemFromIndex(newLink)->triggers.get());
-    QCOMPARE(view->currentIndex(), QModelIndex(rootRow));
+    QCOMPARE(model->itemFromIndex(model->index(0, 0, newNode)), shownLink);
+    QCOMPARE(view->currentIndex(), model->index(0, 0));
+    QVERIFY(trigger->isEnabled());
+    TriggerModel *scripts = trigger->trigger();
+    scripts->addFunction(scripts->actionsItem, nullptr);
+    SceneDataTrigger::reportChange(scripts);
+    QCOMPARE(editor->undoStack()->undoText(), QStringLiteral("Edit Scripts"));
+    QVERIFY(shownLink->link->has_actions());
     checkAskedOnClose(editor);
 }
 
@@ -1145,9 +1155,9 @@ void TestConversationEditor::olderCopyNeverOverwritesSilently()
     QCOMPARE(save(first).size(), 0);
     select(second, "N");
     typeAtEnd(child<QTextEdit>(second, "dialogueTextEdit"), " second");
-    const QString changed = "Conversation Changed | \"three.convo.txt\" was changed since this "
-                            "editor opened or last saved it, by another editor or program. "
-                            "Saving replaces those changes with this editor's copy. Save anyway?";
+    const QString changed = "File Changed on Disk | "
+        + QDir::toNativeSeparators(convos() + "three.convo.txt")
+        + " was changed by another program.\nSave over it anyway?";
     QCOMPARE(save(second, { "Cancel" }), QStringList({ changed }));
     QCOMPARE(nodeTexts(readConversation(convos() + "three.convo.txt")),
              QStringList({ "N first 0" }));
@@ -1155,13 +1165,14 @@ void TestConversationEditor::olderCopyNeverOverwritesSilently()
     QCOMPARE(save(second, { "Save" }).size(), 1);
     QCOMPARE(nodeTexts(readConversation(convos() + "three.convo.txt")),
              QStringList({ "N second 0" }));
-    // What it wrote is now its own: a further save asks no more.
+    // What it wrote is now its own: a further save asks no more, nor does the same file
+    // written again by another program.
     QCOMPARE(save(second).size(), 0);
-    // Nor does the same content laid out another way.
     const QString path = convos() + "three.convo.txt";
-    QVERIFY(writeFile(path, "# laid out by hand\n" + readFile(path).replace("\n", "\n  ")));
+    const QByteArray same = readFile(path);
+    QVERIFY(QFile::remove(path));
+    QVERIFY(writeFile(path, same));
     QCOMPARE(save(second).size(), 0);
-    QCOMPARE(nodeTexts(readConversation(path)), QStringList({ "N second 0" }));
     // A change of one byte is still a change.
     QByteArray bytes = readFile(path);
     bytes.replace("second", "secone");
@@ -1352,7 +1363,7 @@ void TestConversationEditor::titleNamesTheConversation()
     QCOMPARE(editor->windowTitle(), QStringLiteral("Conversation Editor - Harbour Talk[*]"));
     editor->close();
 
-    // A new conversation goes by its id until it has a name.
+    // A new conversation goes by its id until it has a name, marked until it is first saved.
     QPointer<ConversationEditor> closed(editor);
     QTRY_VERIFY(!closed);
     windowAction(*m_window, "actionNew_Conversation")->trigger();
@@ -1360,6 +1371,8 @@ void TestConversationEditor::titleNamesTheConversation()
     QVERIFY(fresh);
     const QString id = child<QLineEdit>(fresh, "idLineEdit")->text();
     QCOMPARE(fresh->windowTitle(), "Conversation Editor - " + id + "[*]");
+    QVERIFY(fresh->isWindowModified());
+    QCOMPARE(save(fresh), QStringList());
     QVERIFY(!fresh->isWindowModified());
     fresh->close();
 }
