@@ -8,8 +8,10 @@
 #include "conversationitem.h"
 #include "conversationlinkitem.h"
 #include "conversationmodel.h"
+#include "documentregistry.h"
 #include "mainwindow.h"
 #include "projectfileindex.h"
+#include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
@@ -199,6 +201,8 @@ private slots:
     void removingABranchAsks_data();
     void removingABranchAsks();
     void buttonsActOnlyWhereTheyCan();
+    void recoveryCopyGoesWithTheSave();
+    void recoveredConversationSavesWithoutAQuestion();
 
 private:
     QString story() const { return m_work->path() + "/packs/story"; }
@@ -1740,6 +1744,73 @@ void TestConversationEditor::buttonsActOnlyWhereTheyCan()
     QCOMPARE(enabled(),
              QStringList({ "removeItemButton", "cutButton", "copyButton", "undoButton" }));
     BoxAnswers answers({ "Discard" });
+    editor->close();
+}
+
+// A saved conversation leaves no recovery copy behind: a crash right after the save offers
+// nothing.
+void TestConversationEditor::recoveryCopyGoesWithTheSave()
+{
+    RecoveryStore *store = RecoveryStore::instance();
+    QVERIFY(store);
+    store->setInterval(1);
+    const QDir session(store->sessionFolder());
+    const auto copies = [&] {
+        store->flush();
+        return session.entryList({ "*.recovery" }, QDir::Files).size();
+    };
+    ConversationEditor *editor = open("three");
+    select(editor, "N");
+    typeAtEnd(child<QTextEdit>(editor, "dialogueTextEdit"), " edited");
+    QTRY_COMPARE_WITH_TIMEOUT(copies(), 1, 5000);
+    QCOMPARE(save(editor), QStringList());
+    QCOMPARE(copies(), 0);
+    // Taken back to the saved state by undo, the edit needs no copy either.
+    typeAtEnd(child<QTextEdit>(editor, "dialogueTextEdit"), "!");
+    QTRY_COMPARE_WITH_TIMEOUT(copies(), 1, 5000);
+    tree(editor)->setFocus();
+    QTest::keyClick(tree(editor), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!editor->isModified());
+    QCOMPARE(copies(), 0);
+    editor->close();
+}
+
+// Recovered through the open documents as the window does it: the editor shows the copy's
+// conversation as one step over its file, and saves it without asking.
+void TestConversationEditor::recoveredConversationSavesWithoutAQuestion()
+{
+    RecoveryCopy copy;
+    {
+        ConversationEditor *crashed = open("three");
+        select(crashed, "N");
+        typeAtEnd(child<QTextEdit>(crashed, "dialogueTextEdit"), " unsaved");
+        copy.kind = crashed->document()->kind();
+        copy.packId = m_window->getActiveProjectId();
+        copy.parts = crashed->document()->recovery()->takeSnapshot();
+        BoxAnswers discard({ "Discard" });
+        QVERIFY(crashed->close());
+    }
+    const QList<ConversationEditor *> before = m_window->findChildren<ConversationEditor *>();
+    QString why;
+    QVERIFY2(DocumentRegistry::instance()->recover(copy, &why), qPrintable(why));
+    ConversationEditor *editor = nullptr;
+    for (ConversationEditor *candidate : m_window->findChildren<ConversationEditor *>())
+        editor = before.contains(candidate) ? editor : candidate;
+    QVERIFY(editor);
+    QVERIFY(editor->isVisible());
+    QVERIFY(editor->isWindowModified());
+    QVERIFY(row(editor, "N unsaved").isValid());
+    QCOMPARE(editor->undoStack()->undoText(), QStringLiteral("Recover Unsaved Work"));
+    // Undo goes back to the file, redo to the copy.
+    QTest::mouseClick(child<QToolButton>(editor, "undoButton"), Qt::LeftButton);
+    QVERIFY(!editor->isWindowModified());
+    QCOMPARE(row(editor, "N").data().toString(), QStringLiteral("N"));
+    QTest::mouseClick(child<QToolButton>(editor, "redoButton"), Qt::LeftButton);
+    QVERIFY(row(editor, "N unsaved").isValid());
+    QCOMPARE(save(editor), QStringList());
+    QVERIFY(!editor->isWindowModified());
+    QCOMPARE(nodeTexts(readConversation(convos() + "three.convo.txt")),
+             QStringList({ "N unsaved 0" }));
     editor->close();
 }
 

@@ -1,0 +1,275 @@
+// Every kind of document without a window, one row per kind: opened from its file, edited
+// through its commands, taken back to the saved state and forward again, saved, failing to
+// save with its file left as it was, leaving a recovery copy after an edit that its save
+// removes, and recovered from a copy as one step over its file.
+#include "conversationdocument.h"
+#include "conversationlinkitem.h"
+#include "conversationnodeitem.h"
+#include "document.h"
+#include "recoverystore.h"
+#include "ruravor.pb.h"
+#include "savefailure.h"
+#include "testfiles.h"
+
+#include <functional>
+#include <google/protobuf/text_format.h>
+#include <memory>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+
+namespace {
+
+// One kind: its file below the pack's folder with what it holds at first, how a document of
+// it opens, one edit made through its commands, and what its content shows (to compare
+// states).
+struct DocumentKindCase
+{
+    QString file;
+    QByteArray content;
+    std::function<std::unique_ptr<Document>(const QString &path, QString *why)> open;
+    std::function<void(Document *)> edit;
+    std::function<QString(const Document *)> shown;
+};
+
+template<typename Message> QByteArray textFixture(const char *text)
+{
+    Message message;
+    if (!google::protobuf::TextFormat::ParseFromString(text, &message))
+        qFatal("fixture does not parse");
+    return textOf(message);
+}
+
+// --- Conversation: a node's text is edited.
+
+DocumentKindCase conversationCase()
+{
+    DocumentKindCase kind;
+    kind.file = QStringLiteral("data/convos/gate.convo.txt");
+    kind.content = textFixture<ruravor::Conversation>(R"pb(
+        idRef { id: "gate" } ui_name: "Gate"
+        nodes { idRef { id: "node_A" } index: 0 text: "Halt"
+          branches { responseText: "Pass" nextNodeIndex: -1 } }
+        roots { nextNodeIndex: 0 })pb");
+    kind.open = [](const QString &path, QString *why) {
+        auto document = std::make_unique<ConversationDocument>();
+        if (!document->load(path, why))
+            document.reset();
+        return std::unique_ptr<Document>(std::move(document));
+    };
+    kind.edit = [](Document *document) {
+        auto *conversation = static_cast<ConversationDocument *>(document);
+        ConversationItem *node = conversation->rootNode()->links.first()->target.get();
+        conversation->editItem(node, QStringLiteral("Edit Text"),
+                               [](google::protobuf::Message *message) {
+                                   static_cast<ruravor::ConversationNode *>(message)->set_text(
+                                       "Halt! Who goes there?");
+                               });
+    };
+    kind.shown = [](const Document *document) {
+        return QString::fromStdString(
+            static_cast<const ConversationDocument *>(document)->conversation().DebugString());
+    };
+    return kind;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(DocumentKindCase)
+
+class TestDocumentKinds : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void editUndoRedoSave_data() { kinds(); }
+    void editUndoRedoSave();
+    void failedSaveKeepsTheFile_data();
+    void failedSaveKeepsTheFile();
+    void recoveryCopyGoesWithTheSave_data() { kinds(); }
+    void recoveryCopyGoesWithTheSave();
+    void recoveryIsAStepOverTheFile_data() { kinds(); }
+    void recoveryIsAStepOverTheFile();
+
+private:
+    static QList<QPair<QByteArray, DocumentKindCase>> allKinds();
+    static void kinds();
+    // The row's fixture on disk, opened; null (and a failure) when it does not open.
+    std::unique_ptr<Document> openFixture(const DocumentKindCase &kind);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+};
+
+QList<QPair<QByteArray, DocumentKindCase>> TestDocumentKinds::allKinds()
+{
+    return { { "conversation", conversationCase() } };
+}
+
+void TestDocumentKinds::kinds()
+{
+    QTest::addColumn<DocumentKindCase>("kind");
+    for (const auto &[name, kind] : allKinds())
+        QTest::newRow(name.constData()) << kind;
+}
+
+void TestDocumentKinds::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    useTemporaryHome(m_dir->filePath(QStringLiteral("home")));
+}
+
+void TestDocumentKinds::cleanup()
+{
+    if (RecoveryStore *store = RecoveryStore::instance()) {
+        RecoveryStore::setInstance(nullptr);
+        delete store;
+    }
+    m_dir.reset();
+}
+
+std::unique_ptr<Document> TestDocumentKinds::openFixture(const DocumentKindCase &kind)
+{
+    m_path = m_dir->filePath(QStringLiteral("pack/") + kind.file);
+    writeFile(m_path, kind.content);
+    QString why;
+    std::unique_ptr<Document> document = kind.open(m_path, &why);
+    if (!document)
+        qWarning("%s does not open: %s", qPrintable(kind.file), qPrintable(why));
+    return document;
+}
+
+void TestDocumentKinds::editUndoRedoSave()
+{
+    QFETCH(DocumentKindCase, kind);
+    std::unique_ptr<Document> document = openFixture(kind);
+    QVERIFY(document);
+    QVERIFY(!document->isModified());
+    const QString original = kind.shown(document.get());
+
+    kind.edit(document.get());
+    QVERIFY(document->isModified());
+    QCOMPARE(document->undoStack()->count(), 1);
+    QVERIFY(!document->undoStack()->undoText().isEmpty());
+    const QString edited = kind.shown(document.get());
+    QVERIFY(edited != original);
+
+    document->undoStack()->undo();
+    QVERIFY(!document->isModified());
+    QCOMPARE(kind.shown(document.get()), original);
+    document->undoStack()->redo();
+    QVERIFY(document->isModified());
+    QCOMPARE(kind.shown(document.get()), edited);
+
+    QVERIFY(document->save());
+    QVERIFY(!document->isModified());
+    QVERIFY(readFile(m_path) != kind.content);
+    QString why;
+    const std::unique_ptr<Document> again = kind.open(m_path, &why);
+    QVERIFY2(again, qPrintable(why));
+    QCOMPARE(kind.shown(again.get()), edited);
+}
+
+void TestDocumentKinds::failedSaveKeepsTheFile_data()
+{
+    QTest::addColumn<DocumentKindCase>("kind");
+    QTest::addColumn<QString>("how");
+    for (const auto &[name, kind] : allKinds()) {
+        for (const char *how : { "folder", "read-only", "full" })
+            QTest::addRow("%s, %s", name.constData(), how) << kind << QString::fromLatin1(how);
+    }
+}
+
+void TestDocumentKinds::failedSaveKeepsTheFile()
+{
+    QFETCH(DocumentKindCase, kind);
+    QFETCH(QString, how);
+    std::unique_ptr<Document> document = openFixture(kind);
+    QVERIFY(document);
+    kind.edit(document.get());
+    const QString edited = kind.shown(document.get());
+
+    SaveFailure failure(how, m_path);
+    if (!failure.ready())
+        QSKIP(qPrintable(failure.skipReason()));
+    const SaveResult result = document->save();
+    QVERIFY(!result.ok());
+    QCOMPARE(result.path, m_path);
+    QVERIFY2(result.reason.contains(QRegularExpression(failure.expectedReason())),
+             qPrintable(result.reason));
+    QVERIFY(document->isModified());
+    QCOMPARE(kind.shown(document.get()), edited);
+    // A folder stands where the file was; anywhere else the file is as it was, byte for byte.
+    if (how != QLatin1String("folder"))
+        QCOMPARE(readFile(m_path), kind.content);
+}
+
+void TestDocumentKinds::recoveryCopyGoesWithTheSave()
+{
+    QFETCH(DocumentKindCase, kind);
+    auto *store = new RecoveryStore(m_dir->filePath(QStringLiteral("recovery")));
+    RecoveryStore::setInstance(store);
+    store->setInterval(1);
+    const QDir session(store->sessionFolder());
+    const auto copies = [&] {
+        store->flush();
+        return session.entryList({ QStringLiteral("*.recovery") }, QDir::Files).size();
+    };
+    std::unique_ptr<Document> document = openFixture(kind);
+    QVERIFY(document);
+    kind.edit(document.get());
+    QTRY_COMPARE_WITH_TIMEOUT(copies(), 1, 5000);
+    // Saved work leaves no copy behind: a crash right after the save offers nothing.
+    QVERIFY(document->save());
+    QCOMPARE(copies(), 0);
+    QTest::qWait(1500);
+    QCOMPARE(copies(), 0);
+}
+
+void TestDocumentKinds::recoveryIsAStepOverTheFile()
+{
+    QFETCH(DocumentKindCase, kind);
+    RecoveryCopy copy;
+    QString edited;
+    {
+        std::unique_ptr<Document> crashed = openFixture(kind);
+        QVERIFY(crashed);
+        kind.edit(crashed.get());
+        edited = kind.shown(crashed.get());
+        const QString path = m_dir->filePath(QStringLiteral("copy.recovery"));
+        writeFile(path,
+                  RecoveryStore::encodeCopy(crashed->kind(), crashed->displayName(), QString(),
+                                            QString(), QDateTime(),
+                                            crashed->recovery()->takeSnapshot()));
+        copy = RecoveryStore::readCopy(path);
+        QVERIFY2(!copy.damaged(), qPrintable(copy.damage));
+        QCOMPARE(copy.originalPath(), m_path);
+    }
+    QString why;
+    std::unique_ptr<Document> document = kind.open(m_path, &why);
+    QVERIFY2(document, qPrintable(why));
+    const QString original = kind.shown(document.get());
+    QVERIFY2(document->recover(copy, &why), qPrintable(why));
+    QVERIFY(document->isModified());
+    QCOMPARE(kind.shown(document.get()), edited);
+    QCOMPARE(document->undoStack()->undoText(), QStringLiteral("Recover Unsaved Work"));
+    document->undoStack()->undo();
+    QCOMPARE(kind.shown(document.get()), original);
+    QVERIFY(!document->isModified());
+    document->undoStack()->redo();
+    QCOMPARE(kind.shown(document.get()), edited);
+    // The file is as the copy found it: its save asks nothing.
+    QVERIFY(document->filesChangedOnDisk().isEmpty());
+    QVERIFY(document->save());
+    const std::unique_ptr<Document> again = kind.open(m_path, &why);
+    QCOMPARE(kind.shown(again.get()), edited);
+}
+
+QTEST_GUILESS_MAIN(TestDocumentKinds)
+#include "tst_documentkinds.moc"
