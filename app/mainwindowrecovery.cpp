@@ -189,8 +189,6 @@ int recoveryRank(const RecoveryCopy &copy)
     const QString type = copy.parts.isEmpty() ? QString() : copy.parts.first().typeName;
     if (type == QString::fromStdString(ruravor::SceneDef::descriptor()->full_name()))
         return 0;
-    if (type == QString::fromStdString(ruravor::Conversation::descriptor()->full_name()))
-        return 1;
     return 2;
 }
 
@@ -205,6 +203,7 @@ void MainWindow::createRecovery()
 {
     m_recoveryStore = new RecoveryStore(QString(), this);
     RecoveryStore::setInstance(m_recoveryStore);
+    ConversationEditor::registerDocumentKind();
     connect(m_recoveryStore, &RecoveryStore::writeFailed, this,
             [this](const QString &path, const QString &reason) {
                 statusMessage(tr("A recovery copy could not be written to %1: %2")
@@ -367,13 +366,6 @@ bool MainWindow::recoverCopy(const RecoveryCopy &copy, QString *why)
     const RecoveryPart &first = copy.parts.first();
     if (first.typeName == QString::fromStdString(ruravor::SceneDef::descriptor()->full_name()))
         return recoverScene(copy, why);
-    if (auto conversation = parsed<ruravor::Conversation>(first)) {
-        ConversationEditor *editor = ConversationEditor::openRecovered(
-            conversation.release(), first.originalPath, copy.packId);
-        if (RecoverySource *source = editor->findChild<RecoverySource *>())
-            source->writeNow();
-        return true;
-    }
     // The modal editors: the old copy goes once the editor has written its own.
     const auto discardOld = [this, path = copy.path] { m_recoveryStore->discardCopy(path); };
     if (auto definition = parsed<ruravor::PropDef>(first)) {

@@ -132,8 +132,9 @@ void TestQuitting::quitAsksEachEditor_data()
         << "conversation" << true << false << QStringList { "discard" } << 1 << true << "";
     QTest::newRow("conversation, save") << "conversation" << true << false << QStringList { "save" }
                                         << 1 << true << "data/convos/harbour_talk.convo.txt";
-    QTest::newRow("conversation, unchanged")
-        << "conversation" << false << false << none << 0 << true << "";
+    // A new conversation is unsaved work until its first save, edited or not.
+    QTest::newRow("new conversation, unchanged")
+        << "conversation" << false << false << QStringList { "discard" } << 1 << true << "";
     QTest::newRow("quest item, cancel")
         << "quest item" << true << false << QStringList { "cancel" } << 1 << false << "";
     QTest::newRow("quest item, discard")

@@ -2,14 +2,18 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "conversationdocument.h"
 #include "conversationeditor.h"
 #include "conversationfixture.h"
 #include "conversationitem.h"
+#include "conversationlinkitem.h"
 #include "conversationmodel.h"
 #include "dialogscript.h"
 #include "longtextfield.h"
+#include "documentregistry.h"
 #include "mainwindow.h"
 #include "projectfileindex.h"
+#include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
@@ -199,6 +203,8 @@ private slots:
     void removingABranchAsks_data();
     void removingABranchAsks();
     void buttonsActOnlyWhereTheyCan();
+    void recoveryCopyGoesWithTheSave();
+    void recoveredConversationSavesWithoutAQuestion();
 
 private:
     QString story() const { return m_work->path() + "/packs/story"; }
@@ -607,12 +613,13 @@ void TestConversationEditor::brokenLinkFollowsStructureEdits()
     QVERIFY2(!referenceText().contains("[BROKEN LINK]"), qPrintable(referenceText()));
 
     // The pasted D's node taken off its link, then a new node added there: still broken.
+    ConversationDocument *document = editor->document();
     const QModelIndex pastedLink = model->index(1, 0, rootRow);
-    const std::shared_ptr<ConversationItem> pastedD =
-        model->removeItem(model->index(0, 0, pastedLink));
-    QVERIFY(pastedD);
+    ConversationItem *pastedD = model->itemFromIndex(model->index(0, 0, pastedLink));
+    const std::shared_ptr<ConversationItem> heldPasted = pastedD->shared_from_this();
+    QVERIFY(document->removeItem(pastedD, "Remove Item"));
     QVERIFY2(referenceText().contains("[BROKEN LINK]"), qPrintable(referenceText()));
-    QVERIFY(model->addItem(pastedLink));
+    QVERIFY(document->addItem(model->itemFromIndex(pastedLink), "Add Item"));
     QVERIFY(referenceText().contains("[BROKEN LINK]"));
     checkAskedOnClose(editor);
 }
@@ -902,7 +909,8 @@ void TestConversationEditor::directoryAtTargetKeepsFileAndEdits()
     typeAtEnd(child<LongTextField>(editor, "dialogueTextEdit"), " edited");
     const QStringList seen = save(editor, { "OK" });
     QCOMPARE(seen.size(), 1);
-    QVERIFY2(seen.at(0).startsWith("Conversation Save Error | "), qPrintable(seen.at(0)));
+    QCOMPARE(seen.at(0),
+             QStringLiteral("Duskwirel Editor Error | The conversation could not be saved."));
     QCOMPARE(readFile(convos() + "three.convo.txt"), before);
     QVERIFY(QFileInfo(convos() + "taken.convo.txt").isDir());
     QVERIFY(editor->isModified());
@@ -1039,8 +1047,8 @@ void TestConversationEditor::saveAsksBeforeItCollides()
     editor->close();
 }
 
-// The scripts shown belong to an item that Insert Continue takes out of the tree and lets go:
-// the trigger editor lets go of them first, and edits the new link's scripts afterwards.
+// The scripts shown belong to a link that Insert Continue moves below the new node: the trigger
+// editor keeps showing them, and an edit there is a step on that link.
 void TestConversationEditor::insertContinueAfterShowingALink()
 {
     ConversationEditor *editor = newConversation("Links");
@@ -1048,21 +1056,27 @@ void TestConversationEditor::insertContinueAfterShowingALink()
     ConversationModel *model = editor->conversationModel();
     QTreeView *view = tree(editor);
     const QModelIndex rootRow = model->index(0, 0);
-    const QPersistentModelIndex emptyLink = model->index(0, 0, rootRow);
+    const QModelIndex emptyLink = model->index(0, 0, rootRow);
     auto *trigger = editor->findChild<SceneDataTrigger *>();
     QVERIFY(trigger);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(emptyLink).center());
-    QCOMPARE(trigger->trigger(), model->itemFromIndex(emptyLink)->triggers.get());
+    auto *shownLink = static_cast<ConversationLinkItem *>(model->itemFromIndex(emptyLink));
+    QVERIFY(shownLink->isLink());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(rootRow).center());
-    QCOMPARE(view->currentIndex(), QModelIndex(rootRow));
+    QCOMPARE(view->currentIndex(), rootRow);
     press(editor, "insertContinueButton");
-    QVERIFY(!emptyLink.isValid());
     // Root row, its new link, the new node, and the moved link below it.
     const QModelIndex newLink = model->index(0, 0, rootRow);
     const QModelIndex newNode = model->index(0, 0, newLink);
     QCOMPARE(model->rowCount(newNode), 1);
-    QCOMPARE(trigger->trigger(), model->itemFromIndex(newLink)->triggers.get());
-    QCOMPARE(view->currentIndex(), QModelIndex(rootRow));
+    QCOMPARE(model->itemFromIndex(model->index(0, 0, newNode)), shownLink);
+    QCOMPARE(view->currentIndex(), model->index(0, 0));
+    QVERIFY(trigger->isEnabled());
+    TriggerModel *scripts = trigger->trigger();
+    scripts->addFunction(scripts->actionsItem, nullptr);
+    SceneDataTrigger::reportChange(scripts);
+    QCOMPARE(editor->undoStack()->undoText(), QStringLiteral("Edit Scripts"));
+    QVERIFY(shownLink->link->has_actions());
     checkAskedOnClose(editor);
 }
 
@@ -1203,9 +1217,9 @@ void TestConversationEditor::olderCopyNeverOverwritesSilently()
     QCOMPARE(save(first).size(), 0);
     select(second, "N");
     typeAtEnd(child<LongTextField>(second, "dialogueTextEdit"), " second");
-    const QString changed = "Conversation Changed | \"three.convo.txt\" was changed since this "
-                            "editor opened or last saved it, by another editor or program. "
-                            "Saving replaces those changes with this editor's copy. Save anyway?";
+    const QString changed = "File Changed on Disk | "
+        + QDir::toNativeSeparators(convos() + "three.convo.txt")
+        + " was changed by another program.\nSave over it anyway?";
     QCOMPARE(save(second, { "Cancel" }), QStringList({ changed }));
     QCOMPARE(nodeTexts(readConversation(convos() + "three.convo.txt")),
              QStringList({ "N first 0" }));
@@ -1213,13 +1227,14 @@ void TestConversationEditor::olderCopyNeverOverwritesSilently()
     QCOMPARE(save(second, { "Save" }).size(), 1);
     QCOMPARE(nodeTexts(readConversation(convos() + "three.convo.txt")),
              QStringList({ "N second 0" }));
-    // What it wrote is now its own: a further save asks no more.
+    // What it wrote is now its own: a further save asks no more, nor does the same file
+    // written again by another program.
     QCOMPARE(save(second).size(), 0);
-    // Nor does the same content laid out another way.
     const QString path = convos() + "three.convo.txt";
-    QVERIFY(writeFile(path, "# laid out by hand\n" + readFile(path).replace("\n", "\n  ")));
+    const QByteArray same = readFile(path);
+    QVERIFY(QFile::remove(path));
+    QVERIFY(writeFile(path, same));
     QCOMPARE(save(second).size(), 0);
-    QCOMPARE(nodeTexts(readConversation(path)), QStringList({ "N second 0" }));
     // A change of one byte is still a change.
     QByteArray bytes = readFile(path);
     bytes.replace("second", "secone");
@@ -1410,12 +1425,14 @@ void TestConversationEditor::titleNamesTheConversation()
     QCOMPARE(editor->windowTitle(), QStringLiteral("Conversation Editor - Harbour Talk[*]"));
     editor->close();
 
-    // A new conversation goes by the name it was given.
+    // A new conversation goes by the name it was given, marked until it is first saved.
     QPointer<ConversationEditor> closed(editor);
     QTRY_VERIFY(!closed);
     ConversationEditor *fresh = newConversation("Night Shift");
     QVERIFY(fresh);
     QCOMPARE(fresh->windowTitle(), QStringLiteral("Conversation Editor - Night Shift[*]"));
+    QVERIFY(fresh->isWindowModified());
+    QCOMPARE(save(fresh), QStringList());
     QVERIFY(!fresh->isWindowModified());
     fresh->close();
 }
@@ -1784,6 +1801,73 @@ void TestConversationEditor::buttonsActOnlyWhereTheyCan()
     QCOMPARE(enabled(),
              QStringList({ "removeItemButton", "cutButton", "copyButton", "undoButton" }));
     BoxAnswers answers({ "Discard" });
+    editor->close();
+}
+
+// A saved conversation leaves no recovery copy behind: a crash right after the save offers
+// nothing.
+void TestConversationEditor::recoveryCopyGoesWithTheSave()
+{
+    RecoveryStore *store = RecoveryStore::instance();
+    QVERIFY(store);
+    store->setInterval(1);
+    const QDir session(store->sessionFolder());
+    const auto copies = [&] {
+        store->flush();
+        return session.entryList({ "*.recovery" }, QDir::Files).size();
+    };
+    ConversationEditor *editor = open("three");
+    select(editor, "N");
+    typeAtEnd(child<LongTextField>(editor, "dialogueTextEdit"), " edited");
+    QTRY_COMPARE_WITH_TIMEOUT(copies(), 1, 5000);
+    QCOMPARE(save(editor), QStringList());
+    QCOMPARE(copies(), 0);
+    // Taken back to the saved state by undo, the edit needs no copy either.
+    typeAtEnd(child<LongTextField>(editor, "dialogueTextEdit"), "!");
+    QTRY_COMPARE_WITH_TIMEOUT(copies(), 1, 5000);
+    tree(editor)->setFocus();
+    QTest::keyClick(tree(editor), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!editor->isModified());
+    QCOMPARE(copies(), 0);
+    editor->close();
+}
+
+// Recovered through the open documents as the window does it: the editor shows the copy's
+// conversation as one step over its file, and saves it without asking.
+void TestConversationEditor::recoveredConversationSavesWithoutAQuestion()
+{
+    RecoveryCopy copy;
+    {
+        ConversationEditor *crashed = open("three");
+        select(crashed, "N");
+        typeAtEnd(child<LongTextField>(crashed, "dialogueTextEdit"), " unsaved");
+        copy.kind = crashed->document()->kind();
+        copy.packId = m_window->getActiveProjectId();
+        copy.parts = crashed->document()->recovery()->takeSnapshot();
+        BoxAnswers discard({ "Discard" });
+        QVERIFY(crashed->close());
+    }
+    const QList<ConversationEditor *> before = m_window->findChildren<ConversationEditor *>();
+    QString why;
+    QVERIFY2(DocumentRegistry::instance()->recover(copy, &why), qPrintable(why));
+    ConversationEditor *editor = nullptr;
+    for (ConversationEditor *candidate : m_window->findChildren<ConversationEditor *>())
+        editor = before.contains(candidate) ? editor : candidate;
+    QVERIFY(editor);
+    QVERIFY(editor->isVisible());
+    QVERIFY(editor->isWindowModified());
+    QVERIFY(row(editor, "N unsaved").isValid());
+    QCOMPARE(editor->undoStack()->undoText(), QStringLiteral("Recover Unsaved Work"));
+    // Undo goes back to the file, redo to the copy.
+    QTest::mouseClick(child<QToolButton>(editor, "undoButton"), Qt::LeftButton);
+    QVERIFY(!editor->isWindowModified());
+    QCOMPARE(row(editor, "N").data().toString(), QStringLiteral("N"));
+    QTest::mouseClick(child<QToolButton>(editor, "redoButton"), Qt::LeftButton);
+    QVERIFY(row(editor, "N unsaved").isValid());
+    QCOMPARE(save(editor), QStringList());
+    QVERIFY(!editor->isWindowModified());
+    QCOMPARE(nodeTexts(readConversation(convos() + "three.convo.txt")),
+             QStringList({ "N unsaved 0" }));
     editor->close();
 }
 

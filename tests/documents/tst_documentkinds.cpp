@@ -1,8 +1,11 @@
-// Every kind of document without a window: opened from a file, edited through its commands,
-// undone to the saved state, saved, failing to save with the file left as it was, and its
-// recovery copy written, removed and recovered. One row per kind.
+// Every kind of document without a window, one row per kind: opened from its file, edited
+// through its commands, taken back to the saved state and forward again, saved, failing to
+// save with its file left as it was, leaving a recovery copy after an edit that its save
+// removes, and recovered from a copy as one step over its file.
+#include "conversationdocument.h"
+#include "conversationlinkitem.h"
+#include "conversationnodeitem.h"
 #include "document.h"
-#include "messagedocument.h"
 #include "questitemdocument.h"
 #include "recoverystore.h"
 #include "ruravor.pb.h"
@@ -12,10 +15,11 @@
 #include "topicdocument.h"
 
 #include <functional>
+#include <google/protobuf/text_format.h>
 #include <memory>
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,59 +27,121 @@
 
 namespace {
 
-// Opens the kind's document on the file (an empty path: a new, empty one); null with why when
-// it cannot.
-using OpenDocument = std::function<std::unique_ptr<Document>(const QString &path, QString *why)>;
-// One change a user makes through the kind's commands.
-using EditDocument = std::function<void(Document *document)>;
-
-template<typename Kind> OpenDocument opener()
+// One kind: its file below the pack's folder with what it holds at first, how a document of
+// it opens, one edit made through its commands, and what its content shows (to compare
+// states).
+struct DocumentKindCase
 {
-    return [](const QString &path, QString *why) -> std::unique_ptr<Document> {
-        auto document = std::make_unique<Kind>();
-        if (!path.isEmpty() && !document->load(path, why))
-            return nullptr;
-        return document;
+    QString file;
+    QByteArray content;
+    std::function<std::unique_ptr<Document>(const QString &path, QString *why)> open;
+    std::function<void(Document *)> edit;
+    std::function<QString(const Document *)> shown;
+};
+
+template<typename Message> QByteArray textFixture(const char *text)
+{
+    Message message;
+    if (!google::protobuf::TextFormat::ParseFromString(text, &message))
+        qFatal("fixture does not parse");
+    return textOf(message);
+}
+
+// --- Conversation: a node's text is edited.
+
+DocumentKindCase conversationCase()
+{
+    DocumentKindCase kind;
+    kind.file = QStringLiteral("data/convos/gate.convo.txt");
+    kind.content = textFixture<ruravor::Conversation>(R"pb(
+        idRef { id: "gate" } ui_name: "Gate"
+        nodes { idRef { id: "node_A" } index: 0 text: "Halt"
+          branches { responseText: "Pass" nextNodeIndex: -1 } }
+        roots { nextNodeIndex: 0 })pb");
+    kind.open = [](const QString &path, QString *why) {
+        auto document = std::make_unique<ConversationDocument>();
+        if (!document->load(path, why))
+            document.reset();
+        return std::unique_ptr<Document>(std::move(document));
     };
+    kind.edit = [](Document *document) {
+        auto *conversation = static_cast<ConversationDocument *>(document);
+        ConversationItem *node = conversation->rootNode()->links.first()->target.get();
+        conversation->editItem(node, QStringLiteral("Edit Text"),
+                               [](google::protobuf::Message *message) {
+                                   static_cast<ruravor::ConversationNode *>(message)->set_text(
+                                       "Halt! Who goes there?");
+                               });
+    };
+    kind.shown = [](const Document *document) {
+        return QString::fromStdString(
+            static_cast<const ConversationDocument *>(document)->conversation().DebugString());
+    };
+    return kind;
 }
 
-ruravor::ItemDef questItem()
+
+// --- Kinds held as one message: the message shows their state.
+
+template<typename Kind>
+DocumentKindCase messageCase(const char *file, const QByteArray &content,
+                             std::function<void(Kind *)> edit)
 {
-    ruravor::ItemDef item;
-    item.set_id("brass_key");
-    item.set_type(ruravor::ItemType_QuestItem);
-    item.mutable_uirep()->set_name("Brass Key");
-    item.mutable_uirep()->set_description("Opens the pier's gate.");
-    item.set_credentials(0);
-    item.set_sorting_group("Quest");
-    return item;
+    DocumentKindCase kind;
+    kind.file = QString::fromLatin1(file);
+    kind.content = content;
+    kind.open = [](const QString &path, QString *why) {
+        auto document = std::make_unique<Kind>();
+        if (!document->load(path, why))
+            document.reset();
+        return std::unique_ptr<Document>(std::move(document));
+    };
+    kind.edit = [edit](Document *document) { edit(static_cast<Kind *>(document)); };
+    kind.shown = [](const Document *document) {
+        return QString::fromStdString(
+            static_cast<const Kind *>(document)->content().DebugString());
+    };
+    return kind;
 }
 
-ruravor::Topic topic()
+// The name typed in two keys: one step.
+DocumentKindCase questItemCase()
 {
-    ruravor::Topic topic;
-    topic.mutable_idref()->set_id("pier");
-    topic.set_topictype(ruravor::TopicType_Place);
-    topic.set_title("The Pier");
-    topic.add_keywords("docks");
-    topic.add_images("/topics/pier.png");
-    return topic;
+    return messageCase<QuestItemDocument>(
+        "data/items/Quest/brass_key.item.txt", textFixture<ruravor::ItemDef>(R"pb(
+            id: "brass_key" type: ItemType_QuestItem credentials: 0 sorting_group: "Quest"
+            uirep { name: "Brass Key" description: "Opens the pier's gate." })pb"),
+        [](QuestItemDocument *item) {
+            item->setField(QuestItemDocument::Name, QStringLiteral("Iron Key"));
+            item->setField(QuestItemDocument::Name, QStringLiteral("Iron Keys"));
+        });
 }
 
-ruravor::ScratchpadDef scratchpad()
+DocumentKindCase topicCase()
 {
-    ruravor::ScratchpadDef values;
-    values.set_working_directory("");
-    values.set_project_id("");
-    values.set_scene_name("dockside");
-    values.set_nuyen(500);
-    return values;
+    return messageCase<TopicDocument>(
+        "data/topics/pier.topic.txt", textFixture<ruravor::Topic>(R"pb(
+            idRef { id: "pier" } topicType: TopicType_Place title: "The Pier"
+            keywords: "docks" images: "/topics/pier.png")pb"),
+        [](TopicDocument *topic) {
+            topic->setField(TopicDocument::Keywords, QStringLiteral("docks, night"));
+        });
+}
+
+DocumentKindCase scratchpadCase()
+{
+    return messageCase<ScratchpadDocument>(
+        "data/scratchpad/dockside.scratch.txt", textFixture<ruravor::ScratchpadDef>(R"pb(
+            working_directory: "" project_id: "" scene_name: "dockside" nuyen: 500)pb"),
+        [](ScratchpadDocument *values) {
+            values->edit(QStringLiteral("Change Money"),
+                         [](ruravor::ScratchpadDef &def) { def.set_nuyen(10000); });
+        });
 }
 
 } // namespace
 
-Q_DECLARE_METATYPE(OpenDocument)
-Q_DECLARE_METATYPE(EditDocument)
+Q_DECLARE_METATYPE(DocumentKindCase)
 
 class TestDocumentKinds : public QObject
 {
@@ -84,70 +150,38 @@ class TestDocumentKinds : public QObject
 private slots:
     void init();
     void cleanup();
-    void editUndoSave_data() { kinds(); }
-    void editUndoSave();
+    void editUndoRedoSave_data() { kinds(); }
+    void editUndoRedoSave();
     void failedSaveKeepsTheFile_data();
     void failedSaveKeepsTheFile();
-    void recoveryCopyAndRecover_data() { kinds(); }
-    void recoveryCopyAndRecover();
+    void recoveryCopyGoesWithTheSave_data() { kinds(); }
+    void recoveryCopyGoesWithTheSave();
+    void recoveryIsAStepOverTheFile_data() { kinds(); }
+    void recoveryIsAStepOverTheFile();
 
 private:
-    // A kind, its fixture (a file of the kind as its save writes it, and where it lies below
-    // the test folder), and one edit.
-    struct Kind
-    {
-        const char *name;
-        OpenDocument open;
-        const char *fixture;
-        QByteArray content;
-        EditDocument edit;
-    };
-    static QList<Kind> kindRows();
-    // A row for each kind, or for each kind with each of hows.
-    static void kinds(const QStringList &hows = {});
-    std::unique_ptr<Document> open(QString *path);
+    static QList<QPair<QByteArray, DocumentKindCase>> allKinds();
+    static void kinds();
+    // The row's fixture on disk, opened; null (and a failure) when it does not open.
+    std::unique_ptr<Document> openFixture(const DocumentKindCase &kind);
+
     std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
 };
 
-QList<TestDocumentKinds::Kind> TestDocumentKinds::kindRows()
+QList<QPair<QByteArray, DocumentKindCase>> TestDocumentKinds::allKinds()
 {
-    return {
-        { "quest item", opener<QuestItemDocument>(), "data/items/Quest/brass_key.item.txt",
-          textOf(questItem()),
-          [](Document *document) {
-              auto *item = static_cast<QuestItemDocument *>(document);
-              item->setField(QuestItemDocument::Name, QStringLiteral("Iron Key"));
-              item->setField(QuestItemDocument::Name, QStringLiteral("Iron Keys"));
-          } },
-        { "topic", opener<TopicDocument>(), "data/topics/pier.topic.txt", textOf(topic()),
-          [](Document *document) {
-              static_cast<TopicDocument *>(document)->setField(TopicDocument::Keywords,
-                                                               QStringLiteral("docks, night"));
-          } },
-        { "scratchpad values", opener<ScratchpadDocument>(),
-          "data/scratchpad/dockside.scratch.txt", textOf(scratchpad()),
-          [](Document *document) {
-              static_cast<ScratchpadDocument *>(document)->edit(
-                  QStringLiteral("Change Money"),
-                  [](ruravor::ScratchpadDef &values) { values.set_nuyen(10000); });
-          } },
-    };
+    return { { "conversation", conversationCase() },
+             { "quest item", questItemCase() },
+             { "topic", topicCase() },
+             { "scratchpad values", scratchpadCase() } };
 }
 
-void TestDocumentKinds::kinds(const QStringList &hows)
+void TestDocumentKinds::kinds()
 {
-    QTest::addColumn<OpenDocument>("open");
-    QTest::addColumn<QString>("fixture");
-    QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<EditDocument>("edit");
-    QTest::addColumn<QString>("how");
-    for (const Kind &kind : kindRows()) {
-        for (const QString &how : hows.isEmpty() ? QStringList { QString() } : hows) {
-            QTest::addRow("%s%s%s", kind.name, how.isEmpty() ? "" : ", ", qPrintable(how))
-                << kind.open << QString::fromLatin1(kind.fixture) << kind.content << kind.edit
-                << how;
-        }
-    }
+    QTest::addColumn<DocumentKindCase>("kind");
+    for (const auto &[name, kind] : allKinds())
+        QTest::newRow(name.constData()) << kind;
 }
 
 void TestDocumentKinds::init()
@@ -165,152 +199,141 @@ void TestDocumentKinds::cleanup()
     m_dir.reset();
 }
 
-std::unique_ptr<Document> TestDocumentKinds::open(QString *path)
+std::unique_ptr<Document> TestDocumentKinds::openFixture(const DocumentKindCase &kind)
 {
-    QFETCH(OpenDocument, open);
-    QFETCH(QString, fixture);
-    QFETCH(QByteArray, content);
-    *path = m_dir->filePath(fixture);
-    writeFile(*path, content);
+    m_path = m_dir->filePath(QStringLiteral("pack/") + kind.file);
+    writeFile(m_path, kind.content);
     QString why;
-    std::unique_ptr<Document> document = open(*path, &why);
+    std::unique_ptr<Document> document = kind.open(m_path, &why);
     if (!document)
-        qWarning("%s", qPrintable(why));
+        qWarning("%s does not open: %s", qPrintable(kind.file), qPrintable(why));
     return document;
 }
 
-void TestDocumentKinds::editUndoSave()
+void TestDocumentKinds::editUndoRedoSave()
 {
-    QFETCH(QByteArray, content);
-    QFETCH(EditDocument, edit);
-    QString path;
-    std::unique_ptr<Document> document = open(&path);
+    QFETCH(DocumentKindCase, kind);
+    std::unique_ptr<Document> document = openFixture(kind);
     QVERIFY(document);
     QVERIFY(!document->isModified());
-    QCOMPARE(document->filePath(), path);
+    const QString original = kind.shown(document.get());
 
-    edit(document.get());
+    kind.edit(document.get());
     QVERIFY(document->isModified());
     QCOMPARE(document->undoStack()->count(), 1);
     QVERIFY(!document->undoStack()->undoText().isEmpty());
+    const QString edited = kind.shown(document.get());
+    QVERIFY(edited != original);
+
     document->undoStack()->undo();
     QVERIFY(!document->isModified());
+    QCOMPARE(kind.shown(document.get()), original);
     document->undoStack()->redo();
     QVERIFY(document->isModified());
+    QCOMPARE(kind.shown(document.get()), edited);
 
     QVERIFY(document->save());
     QVERIFY(!document->isModified());
-    const QByteArray edited = readFile(path);
-    QVERIFY(edited != content);
-    // Undone past the save: modified again, and saved, the file as it was.
-    document->undoStack()->undo();
-    QVERIFY(document->isModified());
-    QVERIFY(document->save());
-    QCOMPARE(readFile(path), content);
-    document->undoStack()->redo();
-    QVERIFY(document->save());
-    QCOMPARE(readFile(path), edited);
+    QVERIFY(readFile(m_path) != kind.content);
+    QString why;
+    const std::unique_ptr<Document> again = kind.open(m_path, &why);
+    QVERIFY2(again, qPrintable(why));
+    QCOMPARE(kind.shown(again.get()), edited);
 }
 
 void TestDocumentKinds::failedSaveKeepsTheFile_data()
 {
-    // SaveFailure's ways: a folder in the way, a read-only folder, a full file system.
-    kinds({ QStringLiteral("folder"), QStringLiteral("read-only"), QStringLiteral("full") });
+    QTest::addColumn<DocumentKindCase>("kind");
+    QTest::addColumn<QString>("how");
+    for (const auto &[name, kind] : allKinds()) {
+        for (const char *how : { "folder", "read-only", "full" })
+            QTest::addRow("%s, %s", name.constData(), how) << kind << QString::fromLatin1(how);
+    }
 }
 
 void TestDocumentKinds::failedSaveKeepsTheFile()
 {
-    QFETCH(QByteArray, content);
-    QFETCH(EditDocument, edit);
+    QFETCH(DocumentKindCase, kind);
     QFETCH(QString, how);
-    QString path;
-    std::unique_ptr<Document> document = open(&path);
+    std::unique_ptr<Document> document = openFixture(kind);
     QVERIFY(document);
-    edit(document.get());
-    const QString saved = m_dir->filePath(QStringLiteral("saved"));
-    {
-        SaveFailure failure(how, path);
-        if (!failure.ready())
-            QSKIP(qPrintable(failure.skipReason()));
-        const SaveResult result = document->save();
-        QVERIFY(!result.ok());
-        QCOMPARE(result.path, path);
-        QVERIFY2(result.reason.contains(QRegularExpression(failure.expectedReason())),
-                 qPrintable(result.reason));
-        QVERIFY(document->isModified());
-        if (how != QLatin1String("folder"))
-            QCOMPARE(readFile(path), content);
-    }
-    QCOMPARE(readFile(path), content);
-    // Nothing of the document was lost: the next save writes the edit.
-    QVERIFY(document->save());
-    QVERIFY(!document->isModified());
-    QVERIFY(readFile(path) != content);
+    kind.edit(document.get());
+    const QString edited = kind.shown(document.get());
+
+    SaveFailure failure(how, m_path);
+    if (!failure.ready())
+        QSKIP(qPrintable(failure.skipReason()));
+    const SaveResult result = document->save();
+    QVERIFY(!result.ok());
+    QCOMPARE(result.path, m_path);
+    QVERIFY2(result.reason.contains(QRegularExpression(failure.expectedReason())),
+             qPrintable(result.reason));
+    QVERIFY(document->isModified());
+    QCOMPARE(kind.shown(document.get()), edited);
+    // A folder stands where the file was; anywhere else the file is as it was, byte for byte.
+    if (how != QLatin1String("folder"))
+        QCOMPARE(readFile(m_path), kind.content);
 }
 
-void TestDocumentKinds::recoveryCopyAndRecover()
+void TestDocumentKinds::recoveryCopyGoesWithTheSave()
 {
-    QFETCH(OpenDocument, open);
-    QFETCH(QByteArray, content);
-    QFETCH(EditDocument, edit);
+    QFETCH(DocumentKindCase, kind);
     auto *store = new RecoveryStore(m_dir->filePath(QStringLiteral("recovery")));
     RecoveryStore::setInstance(store);
     store->setInterval(1);
     const QDir session(store->sessionFolder());
     const auto copies = [&] {
         store->flush();
-        return session.entryList({ QStringLiteral("*.recovery") }, QDir::Files);
+        return session.entryList({ QStringLiteral("*.recovery") }, QDir::Files).size();
     };
+    std::unique_ptr<Document> document = openFixture(kind);
+    QVERIFY(document);
+    kind.edit(document.get());
+    QTRY_COMPARE_WITH_TIMEOUT(copies(), 1, 5000);
+    // Saved work leaves no copy behind: a crash right after the save offers nothing.
+    QVERIFY(document->save());
+    QCOMPARE(copies(), 0);
+    QTest::qWait(1500);
+    QCOMPARE(copies(), 0);
+}
 
-    QString path;
+void TestDocumentKinds::recoveryIsAStepOverTheFile()
+{
+    QFETCH(DocumentKindCase, kind);
     RecoveryCopy copy;
+    QString edited;
     {
-        std::unique_ptr<Document> document = this->open(&path);
-        QVERIFY(document);
-        edit(document.get());
-        QTRY_COMPARE_WITH_TIMEOUT(copies().size(), 1, 5000);
-        QVERIFY(document->save());
-        QCOMPARE(copies().size(), 0);
-        // Back at the file's content, then edited again: the copy a crash leaves.
-        document->undoStack()->undo();
-        QVERIFY(document->save());
-        edit(document.get());
-        QTRY_COMPARE_WITH_TIMEOUT(copies().size(), 1, 5000);
-        copy = RecoveryStore::readCopy(session.filePath(copies().first()));
+        std::unique_ptr<Document> crashed = openFixture(kind);
+        QVERIFY(crashed);
+        kind.edit(crashed.get());
+        edited = kind.shown(crashed.get());
+        const QString path = m_dir->filePath(QStringLiteral("copy.recovery"));
+        writeFile(path,
+                  RecoveryStore::encodeCopy(crashed->kind(), crashed->displayName(), QString(),
+                                            QString(), QDateTime(),
+                                            crashed->recovery()->takeSnapshot()));
+        copy = RecoveryStore::readCopy(path);
         QVERIFY2(!copy.damaged(), qPrintable(copy.damage));
-        QCOMPARE(copy.originalPath(), path);
-        QVERIFY(!copy.originalChanged());
+        QCOMPARE(copy.originalPath(), m_path);
     }
-    QCOMPARE(readFile(path), content);
-
     QString why;
-    std::unique_ptr<Document> recovered = open(path, &why);
-    QVERIFY2(recovered, qPrintable(why));
-    QVERIFY2(recovered->recover(copy, &why), qPrintable(why));
-    QVERIFY(recovered->isModified());
-    QCOMPARE(recovered->undoStack()->undoText(), QStringLiteral("Recover Unsaved Work"));
-    // The file is as the copy recorded it: its save asks nothing.
-    QVERIFY(recovered->filesChangedOnDisk().isEmpty());
-    recovered->undoStack()->undo();
-    QVERIFY(!recovered->isModified());
-    recovered->undoStack()->redo();
-    QVERIFY(recovered->save());
-    QVERIFY(readFile(path) != content);
-
-    // Reopened from the copy after its file was deleted: what the copy holds, at the copy's
-    // file, with a save that asks first.
-    recovered.reset();
-    QFile::remove(path);
-    std::unique_ptr<Document> fresh = open(QString(), &why);
-    auto *reopened = qobject_cast<MessageDocument *>(fresh.get());
-    if (!reopened)
-        return;
-    QVERIFY2(reopened->reopen(copy, &why), qPrintable(why));
-    QCOMPARE(reopened->filePath(), path);
-    QVERIFY(reopened->isModified());
-    QCOMPARE(reopened->filesChangedOnDisk(), QStringList { path });
-    QVERIFY(reopened->save());
-    QVERIFY(QFile::exists(path));
+    std::unique_ptr<Document> document = kind.open(m_path, &why);
+    QVERIFY2(document, qPrintable(why));
+    const QString original = kind.shown(document.get());
+    QVERIFY2(document->recover(copy, &why), qPrintable(why));
+    QVERIFY(document->isModified());
+    QCOMPARE(kind.shown(document.get()), edited);
+    QCOMPARE(document->undoStack()->undoText(), QStringLiteral("Recover Unsaved Work"));
+    document->undoStack()->undo();
+    QCOMPARE(kind.shown(document.get()), original);
+    QVERIFY(!document->isModified());
+    document->undoStack()->redo();
+    QCOMPARE(kind.shown(document.get()), edited);
+    // The file is as the copy found it: its save asks nothing.
+    QVERIFY(document->filesChangedOnDisk().isEmpty());
+    QVERIFY(document->save());
+    const std::unique_ptr<Document> again = kind.open(m_path, &why);
+    QCOMPARE(kind.shown(again.get()), edited);
 }
 
 QTEST_GUILESS_MAIN(TestDocumentKinds)

@@ -18,21 +18,17 @@ class ConversationNode;
 class ConversationNodeItem : public ConversationItem
 {
 public:
-    // A null message gives the root row (or a reference whose node is not known yet). The
-    // message's actions, when present, are loaded into the trigger model.
+    // A null message gives the root row (or a reference whose node is not known yet).
     explicit ConversationNodeItem(std::shared_ptr<ruravor::ConversationNode> message);
     ~ConversationNodeItem();
-
-    // An empty trigger model with the captions of this kind of item.
-    static std::unique_ptr<TriggerModel> emptyTriggers();
 
     // Whether a reference was ever set, also when the node it stood for is gone since.
     bool isReference() const;
     // The real node item a reference stands for, while it lives.
     std::shared_ptr<ConversationNodeItem> referencedItem() const { return reference.lock(); }
 
-    // The node's message; shared with the reference items that stand for this node. Its
-    // branches stay empty: the links are the link items.
+    // The node's message with its scripts; shared with the reference items that stand for
+    // this node. Its branches stay empty: the links are the link items.
     std::shared_ptr<ruravor::ConversationNode> node;
     // The link item that leads here; null while detached. Never dangles: a parent that goes
     // clears it.

@@ -2,22 +2,11 @@
 
 #include "conversationlinkitem.h"
 #include "ruravor.pb.h"
-#include "triggermodel.h"
 
 ConversationNodeItem::ConversationNodeItem(std::shared_ptr<ruravor::ConversationNode> message)
     : ConversationItem(ruravor::ConversationNode::descriptor())
     , node(std::move(message))
 {
-    if (node && node->has_actions()) {
-        triggers = emptyTriggers();
-        triggers->loadBlock(triggers->actionsItem, &node->actions());
-    }
-}
-
-std::unique_ptr<TriggerModel> ConversationNodeItem::emptyTriggers()
-{
-    return std::make_unique<TriggerModel>(
-        nullptr, QString(), QString(), QStringLiteral("When this node is displayed:"), QString());
 }
 
 ConversationNodeItem::~ConversationNodeItem()

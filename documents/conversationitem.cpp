@@ -3,7 +3,6 @@
 #include "conversationlinkitem.h"
 #include "conversationnodeitem.h"
 #include "ruravor.pb.h"
-#include "triggermodel.h"
 
 ConversationItem::ConversationItem(const google::protobuf::Descriptor *type)
     : type(type)
@@ -11,17 +10,6 @@ ConversationItem::ConversationItem(const google::protobuf::Descriptor *type)
 }
 
 ConversationItem::~ConversationItem() = default;
-
-TriggerModel *ConversationItem::triggerModel()
-{
-    if (!triggers) {
-        if (isNode())
-            triggers = ConversationNodeItem::emptyTriggers();
-        else
-            triggers = ConversationLinkItem::emptyTriggers();
-    }
-    return triggers.get();
-}
 
 bool ConversationItem::isNode() const
 {
@@ -31,6 +19,13 @@ bool ConversationItem::isNode() const
 bool ConversationItem::isLink() const
 {
     return type == ruravor::ConversationLink::descriptor();
+}
+
+google::protobuf::Message *ConversationItem::message() const
+{
+    if (isNode())
+        return static_cast<const ConversationNodeItem *>(this)->node.get();
+    return static_cast<const ConversationLinkItem *>(this)->link.get();
 }
 
 void ConversationItem::releaseChildren(std::vector<std::shared_ptr<ConversationItem>> pending)
@@ -55,4 +50,24 @@ void ConversationItem::releaseChildren(std::vector<std::shared_ptr<ConversationI
         }
         // item goes here, without children left to descend into.
     }
+}
+
+ConversationNodeItem *AsNodeItem(ConversationItem *item)
+{
+    return item && item->isNode() ? static_cast<ConversationNodeItem *>(item) : nullptr;
+}
+
+ConversationLinkItem *AsLinkItem(ConversationItem *item)
+{
+    return item && item->isLink() ? static_cast<ConversationLinkItem *>(item) : nullptr;
+}
+
+const ConversationNodeItem *AsNodeItem(const ConversationItem *item)
+{
+    return item && item->isNode() ? static_cast<const ConversationNodeItem *>(item) : nullptr;
+}
+
+const ConversationLinkItem *AsLinkItem(const ConversationItem *item)
+{
+    return item && item->isLink() ? static_cast<const ConversationLinkItem *>(item) : nullptr;
 }
