@@ -37,7 +37,8 @@ UndoActions MakeUndoActions(QWidget *window, QUndoStack *history,
                  : QList<QKeySequence> { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
                                          QKeySequence(Qt::CTRL | Qt::Key_Y) });
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        action->setEnabled(false);
+        // A history may have steps already (a recovered document): the actions start as it is.
+        action->setEnabled(back ? history->canUndo() : history->canRedo());
         QObject::connect(action, &QAction::triggered, window, [run, back] { run(back); });
         window->addAction(action);
         return action;
@@ -45,14 +46,16 @@ UndoActions MakeUndoActions(QWidget *window, QUndoStack *history,
     UndoActions actions { make(true), make(false) };
     QObject::connect(history, &QUndoStack::canUndoChanged, actions.undo, &QAction::setEnabled);
     QObject::connect(history, &QUndoStack::canRedoChanged, actions.redo, &QAction::setEnabled);
-    QObject::connect(history, &QUndoStack::undoTextChanged, actions.undo,
-                     [undo = actions.undo](const QString &text) {
-                         undo->setToolTip(text.isEmpty() ? tr("Undo") : tr("Undo %1").arg(text));
-                     });
-    QObject::connect(history, &QUndoStack::redoTextChanged, actions.redo,
-                     [redo = actions.redo](const QString &text) {
-                         redo->setToolTip(text.isEmpty() ? tr("Redo") : tr("Redo %1").arg(text));
-                     });
+    const auto undoTip = [undo = actions.undo](const QString &text) {
+        undo->setToolTip(text.isEmpty() ? tr("Undo") : tr("Undo %1").arg(text));
+    };
+    const auto redoTip = [redo = actions.redo](const QString &text) {
+        redo->setToolTip(text.isEmpty() ? tr("Redo") : tr("Redo %1").arg(text));
+    };
+    undoTip(history->undoText());
+    redoTip(history->redoText());
+    QObject::connect(history, &QUndoStack::undoTextChanged, actions.undo, undoTip);
+    QObject::connect(history, &QUndoStack::redoTextChanged, actions.redo, redoTip);
     return actions;
 }
 

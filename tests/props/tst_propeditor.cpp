@@ -1260,6 +1260,10 @@ void TestPropEditor::recoveredEditsStayModified()
         shown << propertyRow(editor, "propertyBrowser", "Name")->value().toString();
         for (int i = 0; i < editor->undoStack()->count(); ++i)
             steps << editor->undoStack()->text(i);
+        // The editor opens on a history that has a step already: Undo offers it.
+        auto *undo = editor->findChild<QToolButton *>("undoButton");
+        QVERIFY(undo->isEnabled());
+        QCOMPARE(undo->toolTip(), QStringLiteral("Undo Recover Unsaved Work"));
         propertyRow(editor, "propertyBrowser", "Group")->setValue("Boxes");
         pressIn(editor, Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(editor->isWindowModified());
