@@ -163,11 +163,10 @@ QString PropDefDocument::savedIdentifier() const
 void PropDefDocument::addImage(const QString &target, const QString &source)
 {
     const QString clean = QDir::cleanPath(target);
-    m_images.erase(std::remove_if(m_images.begin(), m_images.end(),
-                                  [&clean](const ImageCopy &image) {
-                                      return image.target == clean;
-                                  }),
-                   m_images.end());
+    m_images.erase(
+        std::remove_if(m_images.begin(), m_images.end(),
+                       [&clean](const ImageCopy &image) { return image.target == clean; }),
+        m_images.end());
     m_images.append({ clean, QDir::cleanPath(source) });
 }
 
@@ -248,9 +247,8 @@ bool PropDefDocument::recover(const RecoveryCopy &copy, QString *why)
     recordOriginals(copy.parts);
     if (after != before) {
         putState(after);
-        push(new PropDefStep(
-            this, QCoreApplication::translate("Document", "Recover Unsaved Work"), QString(),
-            before, after));
+        push(new PropDefStep(this, QCoreApplication::translate("Document", "Recover Unsaved Work"),
+                             QString(), before, after));
     }
     noteChanged();
     recovery()->writeNow();
@@ -291,8 +289,9 @@ void PropDefDocument::takeSaved(const QString &path)
 
 QList<RecoveryPart> PropDefDocument::recoveryParts() const
 {
-    return { RecoverySource::part(typeName(), filePath(),
-                                  QByteArray::fromStdString(m_definition->SerializePartialAsString())) };
+    return { RecoverySource::part(
+        typeName(), filePath(),
+        QByteArray::fromStdString(m_definition->SerializePartialAsString())) };
 }
 
 bool PropDefDocument::restoreParts(const QList<RecoveryPart> &parts, QString *why)

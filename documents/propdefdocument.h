@@ -42,8 +42,7 @@ public:
         QList<ImageCopy> images;
         bool operator==(const State &other) const
         {
-            return definition == other.definition && rows == other.rows
-                && images == other.images;
+            return definition == other.definition && rows == other.rows && images == other.images;
         }
         bool operator!=(const State &other) const { return !(*this == other); }
     };

@@ -6,11 +6,11 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "documentregistry.h"
+#include "documentsave.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "editorwindowtitle.h"
-#include "documentregistry.h"
-#include "documentsave.h"
 #include "fieldkeys.h"
 #include "imagecache.h"
 #include "imagegeometry.h"
@@ -546,9 +546,9 @@ bool PropEditor::loadImage(const QString &fileName, bool flipH, bool flipV, QIma
 {
     // An image taken into the pack at the save is shown from the file it comes from.
     const QString waiting = m_document->waitingImage(fileName);
-    if (waiting.isEmpty() ? LoadImageFile(fileName, *image, flipH, flipV)
-                && !isBrokenImagePicture(*image)
-                          : image->load(waiting)) {
+    if (waiting.isEmpty()
+            ? LoadImageFile(fileName, *image, flipH, flipV) && !isBrokenImagePicture(*image)
+            : image->load(waiting)) {
         if (!waiting.isEmpty())
             *image = image->mirrored(flipH, flipV);
         return true;

@@ -311,9 +311,7 @@ void PropEditor::importViewImages(const QString &path)
         };
         const QString own = candidate(OwnLetter[orientation]);
         const QString mirror = candidate(MirrorLetter[orientation]);
-        const QString found = imageThere(own) ? own
-            : imageThere(mirror)              ? mirror
-                                              : QString();
+        const QString found = imageThere(own) ? own : imageThere(mirror) ? mirror : QString();
         if (found.isEmpty())
             continue;
         // An image the pack holds but the file index does not know yet could not be shown.

@@ -351,8 +351,9 @@ void PropEditor::savePropDef()
             return;
     } else {
         if (!PathLiesInside(path, QDir::cleanPath(root))) {
-            ShowSaveFailure(SaveResult::failure(path, tr("the file would lie outside the "
-                                                         "content pack")),
+            ShowSaveFailure(SaveResult::failure(path,
+                                                tr("the file would lie outside the "
+                                                   "content pack")),
                             saveFailureHeading(), this);
             return;
         }
@@ -529,9 +530,8 @@ void PropEditor::renameOpenInstances(const QString &oldId, const QString &newId)
     EditorWindow *window = EditorWindow::instance();
     if (CommandPropDefRename::instancesOf(oldId).isEmpty())
         return;
-    window->pushUndoCommand(
-        new CommandPropDefRename(oldId, newId,
-                                 PropInstance::sharedPropDef(&m_document->definition())));
+    window->pushUndoCommand(new CommandPropDefRename(
+        oldId, newId, PropInstance::sharedPropDef(&m_document->definition())));
     window->setModified();
 }
 

@@ -104,7 +104,8 @@ void TestPropDefDocument::anImageThatCannotBeReadFailsTheSave()
     QFile::remove(m_source);
     const SaveResult result = document.save();
     QVERIFY(!result.ok());
-    QVERIFY2(result.reason.contains(QStringLiteral("could not be read")), qPrintable(result.reason));
+    QVERIFY2(result.reason.contains(QStringLiteral("could not be read")),
+             qPrintable(result.reason));
     // Nothing was written: the definition and the pack's image are as they were.
     QCOMPARE(readFile(m_file), saved);
     QCOMPARE(readFile(m_image), QByteArray("the pack's picture"));

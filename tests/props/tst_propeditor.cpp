@@ -1,6 +1,6 @@
+#include "documentregistry.h"
 #include "imagecache.h"
 #include "projectfileindex.h"
-#include "documentregistry.h"
 #include "propdefdocument.h"
 #include "propeditor.h"
 #include "propertybrowser/qtpropertybrowser.h"
@@ -383,7 +383,8 @@ void TestPropEditor::customRows()
     QCOMPARE(editor->propDef->properties(3).dimension_value().depth(), 2.0f);
     QCOMPARE(editor->propDef->properties(3).dimension_value().height(), 3.0f);
     rowOf(sheet, "on")->setValue(false);
-    QVERIFY(editor->propDef->properties(4).has_bool_value() && !editor->propDef->properties(4).bool_value());
+    QVERIFY(editor->propDef->properties(4).has_bool_value()
+            && !editor->propDef->properties(4).bool_value());
     QVERIFY(editor->propDef->properties(5).has_rect_value());
 
     // Only a bool entry: the group is shown, empty of nothing but it.
@@ -414,13 +415,15 @@ void TestPropEditor::removeTakesTheBoundEntry()
     QVERIFY(editor->findChild<QToolButton *>("removeProperty")->isEnabled());
     QTest::mouseClick(editor->findChild<QToolButton *>("removeProperty"), Qt::LeftButton);
     QCOMPARE(editor->propDef->properties_size(), 3);
-    QCOMPARE(QList<int>({ editor->propDef->properties(0).int_value(), editor->propDef->properties(1).int_value(),
+    QCOMPARE(QList<int>({ editor->propDef->properties(0).int_value(),
+                          editor->propDef->properties(1).int_value(),
                           editor->propDef->properties(2).int_value() }),
              QList<int>({ 0, 3, 2 }));
     // The other rows stay bound to their own entries.
     rowOf(sheet, "speed_1_1")->setValue(20);
     rowOf(sheet, "last")->setValue(30);
-    QCOMPARE(QList<int>({ editor->propDef->properties(0).int_value(), editor->propDef->properties(1).int_value(),
+    QCOMPARE(QList<int>({ editor->propDef->properties(0).int_value(),
+                          editor->propDef->properties(1).int_value(),
                           editor->propDef->properties(2).int_value() }),
              QList<int>({ 0, 30, 20 }));
 }
@@ -816,7 +819,8 @@ void TestPropEditor::removeViewUnbindsItsRows()
     const std::unique_ptr<PropEditor> editor = open(&def);
     QTest::mouseClick(editor->findChild<QToolButton *>("northTextureRemove"), Qt::LeftButton);
     QCOMPARE(editor->propDef->views_size(), 3);
-    QCOMPARE(QList<int>({ editor->propDef->views(0).orientation(), editor->propDef->views(1).orientation(),
+    QCOMPARE(QList<int>({ editor->propDef->views(0).orientation(),
+                          editor->propDef->views(1).orientation(),
                           editor->propDef->views(2).orientation() }),
              QList<int>({ 3, 1, 2 }));
     // The north rows are bound to nothing now; an edit writes nowhere.
