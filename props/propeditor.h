@@ -19,7 +19,6 @@
 class ContentPackItem;
 class QAction;
 class QUndoStack;
-class PropDefDocument;
 class PropMapView;
 class QCheckBox;
 class QGraphicsItemGroup;
@@ -308,6 +307,7 @@ private:
     // naming oldId naming newId. The maps not updated.
     QStringList renamePropDefInMaps(const QString &packRoot, const QString &oldId,
                                     const QString &newId, const QStringList &skipped);
+    // The first line of the box that tells of a failed save.
     static QString saveFailureHeading();
     // Writes the document to path; a failure is shown. The images it took in join the index.
     bool saveDocumentTo(const QString &path);
