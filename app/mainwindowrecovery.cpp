@@ -204,6 +204,7 @@ void MainWindow::createRecovery()
     m_recoveryStore = new RecoveryStore(QString(), this);
     RecoveryStore::setInstance(m_recoveryStore);
     ConversationEditor::registerDocumentKind();
+    PropEditor::registerDocumentKind();
     connect(m_recoveryStore, &RecoveryStore::writeFailed, this,
             [this](const QString &path, const QString &reason) {
                 statusMessage(tr("A recovery copy could not be written to %1: %2")
@@ -368,13 +369,6 @@ bool MainWindow::recoverCopy(const RecoveryCopy &copy, QString *why)
         return recoverScene(copy, why);
     // The modal editors: the old copy goes once the editor has written its own.
     const auto discardOld = [this, path = copy.path] { m_recoveryStore->discardCopy(path); };
-    if (auto definition = parsed<ruravor::PropDef>(first)) {
-        if (PropEditor::openRecovered(*definition, copy.extra, first.originalPath, copy.packId,
-                                      discardOld)
-            != QDialog::Rejected)
-            m_contentPack->refresh();
-        return true;
-    }
     if (auto instance = parsed<ruravor::CharacterInstance>(first)) {
         CharEditor::openRecoveredFile(*instance, first.originalPath, copy.packId, discardOld);
         return true;

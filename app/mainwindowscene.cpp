@@ -1105,11 +1105,7 @@ void MainWindow::connectBrowserHooks()
     fill(hooks.editProjectProperties, [this] { on_actionEdit_Project_Properties_triggered(); });
     fill(hooks.generateImageMesh, &generateImageMesh);
     fill(hooks.editPropDef, [](ContentPackItem *item) { return PropEditor::editPropDef(item); });
-    fill(hooks.newPropDef,
-         [](ruravor::PropDef *definition, const QString &packId, QWidget *parent) {
-             PropEditor editor(definition, QString(), packId, parent);
-             return editor.exec();
-         });
+    fill(hooks.newPropDef, &PropEditor::newPropDef);
     fill(hooks.openConversation,
          [](ContentPackItem *item) { ConversationEditor::openConversation(item); });
     fill(hooks.newConversation,

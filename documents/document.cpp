@@ -234,8 +234,21 @@ bool Document::recover(const RecoveryCopy &copy, QString *why)
         restoreParts(before, &ignored);
         return false;
     }
+    recordOriginals(copy.parts);
+    const QList<RecoveryPart> after = recoveryParts();
+    if (!sameParts(before, after)) {
+        push(new ContentStepCommand(
+            this, QCoreApplication::translate("Document", "Recover Unsaved Work"), before, after));
+    }
+    noteChanged();
+    m_recovery->writeNow();
+    return true;
+}
+
+void Document::recordOriginals(const QList<RecoveryPart> &parts)
+{
     // Saves compare the disk with the originals the copy recorded.
-    for (const RecoveryPart &part : copy.parts) {
+    for (const RecoveryPart &part : parts) {
         if (part.originalPath.isEmpty())
             continue;
         FileStamp recorded;
@@ -246,14 +259,6 @@ bool Document::recover(const RecoveryCopy &copy, QString *why)
         recorded.hash = part.originalHash;
         recordFile(part.originalPath, recorded);
     }
-    const QList<RecoveryPart> after = recoveryParts();
-    if (!sameParts(before, after)) {
-        push(new ContentStepCommand(
-            this, QCoreApplication::translate("Document", "Recover Unsaved Work"), before, after));
-    }
-    noteChanged();
-    m_recovery->writeNow();
-    return true;
 }
 
 Document *Document::of(const QObject *object)

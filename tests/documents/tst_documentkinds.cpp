@@ -6,6 +6,7 @@
 #include "conversationlinkitem.h"
 #include "conversationnodeitem.h"
 #include "document.h"
+#include "propdefdocument.h"
 #include "questitemdocument.h"
 #include "recoverystore.h"
 #include "ruravor.pb.h"
@@ -37,6 +38,9 @@ struct DocumentKindCase
     std::function<std::unique_ptr<Document>(const QString &path, QString *why)> open;
     std::function<void(Document *)> edit;
     std::function<QString(const Document *)> shown;
+    // What of the shown state the file keeps, where not all of it (a prop definition's
+    // identifier rows come from its file's name).
+    std::function<QString(const QString &shown)> kept = [](const QString &shown) { return shown; };
 };
 
 template<typename Message> QByteArray textFixture(const char *text)
@@ -139,6 +143,40 @@ DocumentKindCase scratchpadCase()
         });
 }
 
+
+// --- Prop definition: its name and an identifier row in one step.
+
+DocumentKindCase propDefinitionCase()
+{
+    DocumentKindCase kind;
+    ruravor::PropDef crate;
+    crate.set_ui_name("Crate");
+    ruravor::PropView *view = crate.add_views();
+    view->set_orientation(ruravor::ORIENTATION_N);
+    view->mutable_texture()->set_filename("ts/ts_crate_big_n.png");
+    kind.file = QStringLiteral("data/props/ts_crate_big.pb.txt");
+    kind.content = textOf(crate);
+    kind.open = [](const QString &path, QString *why) {
+        auto document = std::make_unique<PropDefDocument>();
+        if (!document->load(path, why))
+            document.reset();
+        return std::unique_ptr<Document>(std::move(document));
+    };
+    kind.edit = [](Document *document) {
+        auto *definition = static_cast<PropDefDocument *>(document);
+        const PropDefDocument::Edit step(definition, QStringLiteral("Edit Name"));
+        definition->mutableDefinition()->set_ui_name("Big Crate");
+        definition->setIdentifierRow(2, QStringLiteral("crate_huge"));
+    };
+    kind.shown = [](const Document *document) {
+        const auto *definition = static_cast<const PropDefDocument *>(document);
+        return QString::fromStdString(definition->definition().ui_name()) + QLatin1Char('|')
+            + definition->identifierRows().join(QLatin1Char('_'));
+    };
+    kind.kept = [](const QString &shown) { return shown.section(QLatin1Char('|'), 0, 0); };
+    return kind;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(DocumentKindCase)
@@ -174,7 +212,8 @@ QList<QPair<QByteArray, DocumentKindCase>> TestDocumentKinds::allKinds()
     return { { "conversation", conversationCase() },
              { "quest item", questItemCase() },
              { "topic", topicCase() },
-             { "scratchpad values", scratchpadCase() } };
+             { "scratchpad values", scratchpadCase() },
+             { "prop definition", propDefinitionCase() } };
 }
 
 void TestDocumentKinds::kinds()
@@ -238,7 +277,7 @@ void TestDocumentKinds::editUndoRedoSave()
     QString why;
     const std::unique_ptr<Document> again = kind.open(m_path, &why);
     QVERIFY2(again, qPrintable(why));
-    QCOMPARE(kind.shown(again.get()), edited);
+    QCOMPARE(kind.kept(kind.shown(again.get())), kind.kept(edited));
 }
 
 void TestDocumentKinds::failedSaveKeepsTheFile_data()
@@ -333,7 +372,7 @@ void TestDocumentKinds::recoveryIsAStepOverTheFile()
     QVERIFY(document->filesChangedOnDisk().isEmpty());
     QVERIFY(document->save());
     const std::unique_ptr<Document> again = kind.open(m_path, &why);
-    QCOMPARE(kind.shown(again.get()), edited);
+    QCOMPARE(kind.kept(kind.shown(again.get())), kind.kept(edited));
 }
 
 QTEST_GUILESS_MAIN(TestDocumentKinds)
