@@ -405,8 +405,6 @@ void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
     }
     fillCharacterSheetBox(selectedPath);
     window->refreshStoryDataView();
-    // The refresh replaces the model's items, the one this dialog was opened on included.
-    sourceInstance = nullptr;
 
     int index = -1;
     for (int i = 0; i < characterSheetFiles.size(); ++i)
@@ -498,7 +496,5 @@ void CharEditor::saveEquipmentSheet(ruravor::EquipmentSheet &sheet)
         ui->equipSheetComboBox->addItem(listed);
     }
     window->refreshStoryDataView();
-    // The refresh replaces the model's items, the one this dialog was opened on included.
-    sourceInstance = nullptr;
     updateEquipmentSheetAdd();
 }

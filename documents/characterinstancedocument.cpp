@@ -1,5 +1,7 @@
 #include "characterinstancedocument.h"
 
+#include "contentfile.h"
+#include "documentfilewriter.h"
 #include "recoverystore.h"
 
 #include <QDateTime>
@@ -62,6 +64,11 @@ QString CharacterInstanceDocument::displayName() const
         return actor.isEmpty() ? QString::fromStdString(m_actor.name()) : actor;
     }
     return TypedMessageDocument<ruravor::CharacterInstance>::displayName();
+}
+
+void CharacterInstanceDocument::write(const QString &mainPath, DocumentFileWriter &writer)
+{
+    writer.add(mainPath, content(), !mainPath.endsWith(DataFileExtension(true)));
 }
 
 QList<RecoveryPart> CharacterInstanceDocument::recoveryParts() const

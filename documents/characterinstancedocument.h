@@ -34,6 +34,8 @@ public:
     static const QString Kind;
 
 protected:
+    // A file keeps its own form, text or binary, whatever its pack writes by default.
+    void write(const QString &mainPath, DocumentFileWriter &writer) override;
     QList<RecoveryPart> recoveryParts() const override;
     bool restoreParts(const QList<RecoveryPart> &parts, QString *why) override;
 

@@ -199,7 +199,7 @@ Opened TestLongTexts::open(const QString &field)
         ruravor::CharacterInstance *instance = m_actor.mutable_character_instance();
         instance->set_character_sheet_id("guard");
         instance->set_description_bio(Long.toStdString());
-        auto *editor = new CharEditor(&m_actor, instance, "Long Bio", m_window.get(), QString());
+        auto *editor = new CharEditor(&m_actor, "Long Bio", m_window.get(), QString());
         opened.window.reset(editor);
         editor->show();
         opened.field = editor->findChild<QWidget *>("characterDescriptionTextEdit");

@@ -180,7 +180,7 @@ CharEditor *TestCharEditor::open(const ruravor::CharacterInstance &instance)
 {
     m_prop.Clear();
     *m_prop.mutable_character_instance() = instance;
-    auto *editor = new CharEditor(&m_prop, m_prop.mutable_character_instance(), "Dock Guard",
+    auto *editor = new CharEditor(&m_prop, "Dock Guard",
                                   m_fixture->window(), QString());
     editor->show();
     return editor;
