@@ -342,6 +342,11 @@ private:
     bool editedByTyping = false;
     // Typing in one field is one step: each field's merge id.
     QHash<const QObject *, int> typingIds;
+    // The typing run of the last step: its merge id, the history's index after it and the
+    // document before it began.
+    int runMergeId = -1;
+    int runIndex = -1;
+    std::unique_ptr<ruravor::CharacterInstance> runBase;
     QGraphicsScene *portraitScene = nullptr;
     QMenu *equipmentItemMenu = nullptr;
     QMenu *characterPrefabMenu = nullptr;

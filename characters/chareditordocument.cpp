@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
+#include <QUndoStack>
 
 CharacterInstanceDocument *CharacterDocumentFor(const ruravor::PropInstance &prop,
                                                 const QString &contentPackId)
@@ -139,12 +140,22 @@ void CharEditor::commitForm()
             typingIds.insert(widget, mergeId);
         }
     }
-    const ruravor::CharacterInstance edited = *characterInstance;
+    // Typed back to where the typing began: the step goes, as the document was.
+    const bool sameRun = mergeId >= 0 && mergeId == runMergeId
+        && m_document->undoStack()->index() == runIndex;
+    if (!sameRun) {
+        runBase = std::make_unique<ruravor::CharacterInstance>(m_document->content());
+        runMergeId = mergeId;
+    }
+    ruravor::CharacterInstance edited = *characterInstance;
+    if (sameRun && google::protobuf::util::MessageDifferencer::Equivalent(edited, *runBase))
+        edited = *runBase;
     committing = true;
     m_document->edit(
         editText(widget), [&edited](ruravor::CharacterInstance &content) { content = edited; },
         mergeId);
     committing = false;
+    runIndex = m_document->undoStack()->index();
 }
 
 bool CharEditor::hasChanges()

@@ -301,8 +301,8 @@ void RecoveryChild::chooseAll(RecoveryDialog::Choice choice,
 
 void RecoveryChild::edit()
 {
-    // The character and prop editors are modal: each step runs inside the one before, and the
-    // last tells the test that everything is edited.
+    // The character, prop and interaction editors are modal: each step runs inside the one
+    // before, and the last tells the test that everything is edited.
     QPointer<MainWindow> window;
     Modals modals({
         [&](QWidget *modal) {
@@ -320,6 +320,24 @@ void RecoveryChild::edit()
                         propertyRow(editor, "propertyBrowser", QStringLiteral("Name")),
                         QStringLiteral("Night Crate"));
             QVERIFY(editor->isModified());
+            // A map prop's interaction, edited in its own modal editor over this one.
+            PropInstance *crate = nullptr;
+            for (PropInstance *prop : std::as_const(window->getMapView()->propInstances)) {
+                if (prop->instanceData->name() == "crate" && !crate)
+                    crate = prop;
+            }
+            QVERIFY(crate);
+            window->showPropInstanceProperties(crate);
+            auto *button = window->findChild<QToolButton *>("editInteractions");
+            QVERIFY(button && button->isEnabled());
+            QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+        },
+        [&](QWidget *modal) {
+            auto *editor = qobject_cast<InteractionEditor *>(modal);
+            QVERIFY(editor);
+            editor->findChild<QComboBox *>("InteractionTypeBox")->setCurrentIndex(1);
+            retype(editor->findChild<QLineEdit *>("rollOverText"), QStringLiteral("Night Door"));
+            QVERIFY(editor->hasChanges());
             say("EDITED");
         },
     });
@@ -376,6 +394,12 @@ void RecoveryChild::recover()
             QCOMPARE(propDefName(definition), QStringLiteral("Night Crate"));
             QVERIFY(definition->isModified());
             modalEditors.append(QStringLiteral("Prop Definition"));
+        } else if (auto *interaction = qobject_cast<InteractionEditor *>(modal)) {
+            QCOMPARE(interaction->findChild<QComboBox *>("InteractionTypeBox")->currentIndex(), 1);
+            QCOMPARE(interaction->findChild<QLineEdit *>("rollOverText")->text(),
+                     QStringLiteral("Night Door"));
+            QVERIFY(interaction->hasChanges());
+            modalEditors.append(QStringLiteral("Interaction"));
         } else {
             QFAIL(qPrintable(modal->windowTitle()));
         }
@@ -385,24 +409,29 @@ void RecoveryChild::recover()
         QCOMPARE(QDir(store->sessionFolder()).entryList({ "*.recovery" }, QDir::Files).size(), 4);
         static_cast<QDialog *>(modal)->reject();
     };
+    // The character's and the definition's question drops with Discard, the interaction's
+    // with Yes.
     const auto discardEdits = [](QWidget *modal) {
         auto *box = qobject_cast<QMessageBox *>(modal);
         QVERIFY(box);
-        box->button(QMessageBox::Discard)->click();
+        QAbstractButton *discard = box->button(QMessageBox::Discard);
+        (discard ? discard : box->button(QMessageBox::Yes))->click();
     };
     chooseAll(RecoveryDialog::Recover,
-              { recoveredEditor, discardEdits, recoveredEditor, discardEdits });
+              { recoveredEditor, discardEdits, recoveredEditor, discardEdits, recoveredEditor,
+                discardEdits });
     modalEditors.sort();
-    QCOMPARE(modalEditors, QStringList({ "Character", "Prop Definition" }));
-    QCOMPARE(m_dialogRows.size(), 5);
+    QCOMPARE(modalEditors, QStringList({ "Character", "Interaction", "Prop Definition" }));
+    QCOMPARE(m_dialogRows.size(), 6);
     for (const QString &row : std::as_const(m_dialogRows))
         QVERIFY2(row.endsWith(QLatin1String("| unchanged")), qPrintable(row));
     const QStringList starts = { "Character: Night Guard | ", "Conversation: Night Greeting | ",
+                                 "Interaction: ",
                                  "Prop Definition: Night Crate | ", "Quest Item: Night Pass | ",
                                  "Scene: dockside | " };
     for (int i = 0; i < starts.size(); ++i)
         QVERIFY2(m_dialogRows.at(i).startsWith(starts.at(i)), qPrintable(m_dialogRows.at(i)));
-    QVERIFY(m_dialogRows.at(4).contains(QLatin1String("data/scenes/dockside.qvt.txt")));
+    QVERIFY(m_dialogRows.at(5).contains(QLatin1String("data/scenes/dockside.qvt.txt")));
 
     // Every edit is back, unsaved.
     QVERIFY(m_window->getMapView());
@@ -430,8 +459,8 @@ void RecoveryChild::recover()
 
 void RecoveryChild::discard()
 {
-    // The copies the recovering window left: the character and prop definition were closed
-    // there without their edits.
+    // The copies the recovering window left: the character, the prop definition and the
+    // interaction were closed there without their edits.
     chooseAll(RecoveryDialog::Discard);
     QCOMPARE(m_dialogRows.size(), 3);
     QVERIFY(!m_window->isSceneModified());
@@ -513,13 +542,13 @@ void TestRecovery::crashAndRecover()
     startChild(&first, QStringLiteral("edit"));
     waitForLine(&first, "EDITED", 60000);
     // Within the interval of 10 seconds, and some for a loaded machine.
-    QTRY_COMPARE_WITH_TIMEOUT(copiesBelow(root, first.processId()).size(), 5, 40000);
+    QTRY_COMPARE_WITH_TIMEOUT(copiesBelow(root, first.processId()).size(), 6, 40000);
 
     // A second window while the first runs offers nothing and takes nothing.
     QProcess second;
     startChild(&second, QStringLiteral("quiet"));
     finishedCleanly(second);
-    QCOMPARE(copiesBelow(root, first.processId()).size(), 5);
+    QCOMPARE(copiesBelow(root, first.processId()).size(), 6);
 
     first.kill(); // SIGKILL
     QVERIFY(first.waitForFinished(10000));

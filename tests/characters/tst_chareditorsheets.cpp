@@ -291,7 +291,7 @@ void TestCharEditorSheets::characterSheetRefused_data()
                                     << "Invalid Name";
     QTest::newRow("directory at the target") << ""
                                              << "Blocked"
-                                             << "Save Character Sheet";
+                                             << "Duskwirel Editor Error";
 }
 
 void TestCharEditorSheets::characterSheetRefused()
@@ -619,7 +619,7 @@ void TestCharEditorSheets::equipmentSheetRefused_data()
                                    << "Invalid Name";
     QTest::newRow("directory at the target") << ""
                                              << "blocked"
-                                             << "Save Equipment Sheet";
+                                             << "Duskwirel Editor Error";
 }
 
 void TestCharEditorSheets::equipmentSheetRefused()

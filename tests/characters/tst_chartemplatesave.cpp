@@ -422,7 +422,7 @@ void TestCharTemplateSave::refusals_data()
                              << "Invalid Template Name" << ok;
     QTest::newRow("failed write") << "blocked"
                                   << "x"
-                                  << "Error saving Character Template" << ok;
+                                  << "Duskwirel Editor Error" << ok;
 }
 
 void TestCharTemplateSave::refusals()
