@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QString>
@@ -338,7 +339,7 @@ private:
     bool committing = false;
     // An edit is taken once the event that made it has been handled.
     bool commitPending = false;
-    const QObject *editedWidget = nullptr;
+    QPointer<QObject> editedWidget;
     bool editedByTyping = false;
     // Typing in one field is one step: each field's merge id.
     QHash<const QObject *, int> typingIds;

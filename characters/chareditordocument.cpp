@@ -123,8 +123,8 @@ void CharEditor::documentChanged()
 void CharEditor::commitForm()
 {
     commitPending = false;
-    const QObject *widget = editedWidget;
-    editedWidget = nullptr;
+    const QObject *widget = editedWidget.data();
+    editedWidget.clear();
     if (filling || committing || !m_document || !characterInstance)
         return;
     // Values equal to their defaults count as unset: showing a value is no edit.
@@ -223,25 +223,7 @@ QString CharEditor::editText(const QObject *widget) const
 
 bool CharEditor::eventFilter(QObject *watched, QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::KeyRelease:
-    case QEvent::MouseButtonRelease:
-    case QEvent::Drop:
-    case QEvent::Wheel:
-        break;
-    case QEvent::WindowActivate:
-        // Back from a box or dialog that an edit opened.
-        if (watched != this)
-            return false;
-        break;
-    default:
-        return false;
-    }
-    // Inside the dialog, its lists' pop-ups and menus included.
-    const QObject *at = watched;
-    while (at && at != this)
-        at = at->parent();
-    if (!at || !characterInstance)
+    if (!characterInstance || !EndsAnEdit(watched, event, this))
         return false;
     if (!commitPending) {
         commitPending = true;

@@ -214,6 +214,22 @@ void say(const char *line)
     fflush(stdout);
 }
 
+// Shows the map's last crate in the property dock and clicks its Edit Interactions button
+// once control is back in an event loop.
+void editInteractionsLater(MainWindow &window)
+{
+    PropInstance *crate = nullptr;
+    for (PropInstance *prop : std::as_const(window.getMapView()->propInstances)) {
+        if (prop->instanceData->name() == "crate")
+            crate = prop;
+    }
+    QVERIFY(crate);
+    window.showPropInstanceProperties(crate);
+    auto *button = window.findChild<QToolButton *>("editInteractions");
+    QVERIFY(button && button->isEnabled());
+    QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+}
+
 } // namespace
 
 // --- The window's process: one step of the crash test each. ---
@@ -321,16 +337,7 @@ void RecoveryChild::edit()
                         QStringLiteral("Night Crate"));
             QVERIFY(editor->isModified());
             // A map prop's interaction, edited in its own modal editor over this one.
-            PropInstance *crate = nullptr;
-            for (PropInstance *prop : std::as_const(window->getMapView()->propInstances)) {
-                if (prop->instanceData->name() == "crate" && !crate)
-                    crate = prop;
-            }
-            QVERIFY(crate);
-            window->showPropInstanceProperties(crate);
-            auto *button = window->findChild<QToolButton *>("editInteractions");
-            QVERIFY(button && button->isEnabled());
-            QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+            editInteractionsLater(*window);
         },
         [&](QWidget *modal) {
             auto *editor = qobject_cast<InteractionEditor *>(modal);
@@ -825,16 +832,7 @@ void TestRecovery::recoverModalEditor()
             });
             return;
         }
-        PropInstance *crate = nullptr;
-        for (PropInstance *prop : std::as_const(window->getMapView()->propInstances)) {
-            if (prop->instanceData->name() == "crate")
-                crate = prop;
-        }
-        QVERIFY(crate);
-        window->showPropInstanceProperties(crate);
-        auto *button = window->findChild<QToolButton *>("editInteractions");
-        QVERIFY(button && button->isEnabled());
-        QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+        editInteractionsLater(*window);
     };
 
     QScopedPointer<MainWindow> window(openWindow(true));
