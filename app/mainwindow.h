@@ -404,9 +404,6 @@ private:
     // Opens the copy's document with its edits; false with the reason when it cannot.
     bool recoverCopy(const RecoveryCopy &copy, QString *why);
     bool recoverScene(const RecoveryCopy &copy, QString *why);
-    // The open scene's actor or map prop a recovered character or interaction was made for.
-    PropInstance *recoveredProp(const ruravor::PropInstance &opened, const QString &sceneFile,
-                                QString *why);
     // The scene's copy; the map's part is the given fields and props when they were encoded
     // from the open map's view.
     QList<RecoveryPart> sceneRecoveryParts(const QByteArray *mapFields = nullptr,

@@ -1,5 +1,4 @@
 // Recovery copies: the scene's registration, the interval menu and the start-up offer.
-#include "chareditor.h"
 #include "contentfile.h"
 #include "contentpack.h"
 #include "contentpackregistry.h"
@@ -24,7 +23,6 @@
 
 #include <cstring>
 #include <google/protobuf/io/coded_stream.h>
-#include <google/protobuf/util/message_differencer.h>
 #include <memory>
 
 #include <QActionGroup>
@@ -241,6 +239,7 @@ void MainWindow::createRecovery()
             m_sceneDocument->testScene(Scratchpad::activeScratchpad(),
                                        Scratchpad::validationEnabled);
     });
+    ui->propertyBrowser->registerRecoveryKinds();
 
     QMenu *menu = ui->menuTools->addMenu(tr("Recovery Copies"));
     menu->setObjectName(QStringLiteral("menuRecovery_Copies"));
@@ -367,64 +366,8 @@ bool MainWindow::recoverCopy(const RecoveryCopy &copy, QString *why)
     const RecoveryPart &first = copy.parts.first();
     if (first.typeName == QString::fromStdString(ruravor::SceneDef::descriptor()->full_name()))
         return recoverScene(copy, why);
-    // The modal editors: the old copy goes once the editor has written its own.
-    const auto discardOld = [this, path = copy.path] { m_recoveryStore->discardCopy(path); };
-    if (auto instance = parsed<ruravor::CharacterInstance>(first)) {
-        CharEditor::openRecoveredFile(*instance, first.originalPath, copy.packId, discardOld);
-        return true;
-    }
-    // A prop's character or interaction: the second part is the prop as the editor opened it.
-    std::unique_ptr<ruravor::PropInstance> opened =
-        copy.parts.size() == 2 ? parsed<ruravor::PropInstance>(copy.parts.at(1)) : nullptr;
-    if (opened) {
-        PropInstance *prop = recoveredProp(*opened, first.originalPath, why);
-        if (!prop)
-            return false;
-        showPropInstanceProperties(prop);
-        if (auto actor = parsed<ruravor::PropInstance>(first)) {
-            ui->propertyBrowser->editCharacter(prop, actor.get(), discardOld);
-            return true;
-        }
-        if (auto interaction = parsed<ruravor::InteractionBehaviorRoot>(first)) {
-            ui->propertyBrowser->editInteractions(prop, interaction.get(),
-                                                  copy.extra.value(0).toInt(), discardOld);
-            return true;
-        }
-    }
     *why = tr("this kind of document cannot be recovered");
     return false;
-}
-
-PropInstance *MainWindow::recoveredProp(const ruravor::PropInstance &opened,
-                                        const QString &sceneFile, QString *why)
-{
-    SceneDocument *document = m_sceneDocument;
-    const ContentPackLocation location = ContentPackRegistry()->value(m_activeProjectId);
-    const QString open = document && !document->sceneName.isEmpty()
-        ? QDir::cleanPath(document->scenesFolder + QLatin1Char('/') + document->sceneName
-                          + QLatin1String(".qvt") + DataFileExtension(location.binary))
-        : QString();
-    if (open.isEmpty() || open != QDir::cleanPath(sceneFile)) {
-        *why = tr("its scene \"%1\" is not open; open it and start again")
-                   .arg(QDir::toNativeSeparators(sceneFile));
-        return nullptr;
-    }
-    const auto same = [&opened](const PropInstance *prop) {
-        return prop && prop->instanceData
-            && google::protobuf::util::MessageDifferencer::Equals(*prop->instanceData, opened);
-    };
-    for (int row = 0; PropInstance *actor = document->getActorAt(row); ++row) {
-        if (same(actor))
-            return actor;
-    }
-    if (m_mapView) {
-        for (PropInstance *prop : std::as_const(m_mapView->propInstances)) {
-            if (same(prop))
-                return prop;
-        }
-    }
-    *why = tr("the prop it was made for is no longer in the scene as it was");
-    return nullptr;
 }
 
 bool MainWindow::recoverScene(const RecoveryCopy &copy, QString *why)

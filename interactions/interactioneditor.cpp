@@ -40,7 +40,12 @@ InteractionEditor::InteractionEditor(PropInstance *prop, QWidget *parent)
     const QString propName = prop ? getInteractableName(prop) : QString();
     new EditorWindowTitle(
         this, tr("Prop Interaction Editor"), [propName] { return propName; },
-        [this] { return hasChanges(); });
+        [this] {
+            // Read after each edit the user makes: the recovery copy follows it.
+            const bool changed = hasChanges();
+            noteRecovery(changed);
+            return changed;
+        });
 
     prerequisitesModel = std::make_unique<TriggerModel>(
         nullptr, QString(), tr("Prerequisites for Interaction:"), QString(), QString());

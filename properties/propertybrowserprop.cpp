@@ -1,9 +1,11 @@
 #include "addproperty.h"
+#include "characterinstancedocument.h"
 #include "charactersheetlookup.h"
 #include "chareditor.h"
 #include "commandcharinstanceadd.h"
 #include "commandcharinstancemodify.h"
 #include "commandcontext.h"
+#include "commandinteractionmodify.h"
 #include "commandpropinstancelocalpropertymodify.h"
 #include "commandpropinstancelocalpropertyremove.h"
 #include "commandpropinstancelod.h"
@@ -14,14 +16,17 @@
 #include "contentpackfiles.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "documentregistry.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "interactioneditor.h"
 #include "mapview.h"
+#include "openscenefile.h"
 #include "patrolroute.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qtpropertybrowser.h"
 #include "propinstance.h"
+#include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
@@ -32,7 +37,11 @@
 #include <cmath>
 #include <memory>
 
+#include <google/protobuf/util/message_differencer.h>
+
 #include <QDebug>
+#include <QDir>
+#include <QPointer>
 #include <QStandardItem>
 #include <QTimer>
 
@@ -739,49 +748,46 @@ void PropertyBrowser::on_editChar_clicked()
     editCharacter(m_pageKind == PropPage ? selectedPropInstance : nullptr);
 }
 
-void PropertyBrowser::editCharacter(PropInstance *prop, const ruravor::PropInstance *recovered,
-                                    const std::function<void()> &opened)
+bool PropertyBrowser::editCharacter(PropInstance *prop, const RecoveryCopy *recovered, QString *why)
 {
     if (!prop || !prop->instanceData)
-        return;
-    ruravor::CharacterInstance *instance = nullptr;
-    if (prop->instanceData->has_character_instance()) {
-        instance = prop->instanceData->mutable_character_instance();
-        if (instance->has_linked_jackpoint() && instance->linked_jackpoint() != "None")
-            return;
+        return false;
+    const bool had = prop->instanceData->has_character_instance();
+    if (had) {
+        const ruravor::CharacterInstance &instance = prop->instanceData->character_instance();
+        if (instance.has_linked_jackpoint() && instance.linked_jackpoint() != "None")
+            return false;
     }
-    // A recovered editor shows the copy's character over the actor as it is now.
-    ruravor::PropInstance start;
-    ruravor::CharacterInstance shown;
+    // Over the actor as it is now; a recovered editor then shows the copy's character as its
+    // first step.
+    const int propId = prop->uniqueId;
+    CharEditor editor(prop->instanceData, prop->familyName, this, QString());
     if (recovered) {
-        start = *prop->instanceData;
-        *start.mutable_character_instance() = recovered->character_instance();
-        shown = recovered->character_instance();
+        QString ignored;
+        if (!editor.document() || !editor.document()->recover(*recovered, why ? why : &ignored))
+            return false;
+        // The editor has written a copy of its own: the old one goes before the dialog waits.
+        if (RecoveryStore *store = RecoveryStore::instance())
+            store->discardCopy(recovered->path);
     }
-    auto *editor = new CharEditor(recovered ? &start : prop->instanceData,
-                                  recovered ? &shown : instance, prop->familyName, this, QString());
-    if (recovered) {
-        editor->startRecovered(*prop->instanceData);
-        if (opened)
-            opened();
-    }
-    const bool accepted = editor->exec() == QDialog::Accepted;
-    const ruravor::CharacterInstance *edited = editor->getCharacterInstance();
-    if (accepted && edited) {
-        if (instance)
-            CommandContext::push(new CommandCharInstanceModify(prop, *edited));
-        else
-            CommandContext::push(new CommandCharInstanceAdd(prop, *edited));
-        // The analysis rates actors by their equipment and outfit, which the edit may change.
-        if (SceneAnalysisView *analysis = CommandContext::analysis())
-            analysis->analyzeActors(false);
-        CommandContext::setModified();
-        showPropInstance(prop);
-    }
-    delete editor;
+    const bool accepted = editor.exec() == QDialog::Accepted;
+    // The dialog's event loop may have taken the actor away.
+    prop = CommandContext::findPropInstance(propId);
+    if (!accepted || !prop || !editor.document())
+        return true;
+    const ruravor::CharacterInstance &edited = editor.document()->content();
+    if (had)
+        CommandContext::push(new CommandCharInstanceModify(prop, edited));
+    else
+        CommandContext::push(new CommandCharInstanceAdd(prop, edited));
+    // The analysis rates actors by their equipment and outfit, which the edit may change.
+    if (SceneAnalysisView *analysis = CommandContext::analysis())
+        analysis->analyzeActors(false);
+    CommandContext::setModified();
+    showPropInstance(prop);
+    return true;
 }
 
-// The prop's message is written directly, without an undo step.
 void PropertyBrowser::on_editInteractions_clicked()
 {
     editInteractions(selectedPropInstance);
@@ -801,12 +807,110 @@ void PropertyBrowser::editInteractions(PropInstance *prop,
     }
     if (editor.exec() != QDialog::Accepted || selectedPropInstance != prop)
         return;
-    prop->instanceData->clear_interactionroot();
     editor.buildInteractionBehavior();
-    if (editor.interactionType != 0)
-        *prop->instanceData->mutable_interactionroot() = *editor.behavior;
-    if (SceneDocument *scene = CommandContext::scene())
-        scene->updateActorAppearance(prop);
+    // Apply is one step of the scene's history, which Undo takes back with the steps around it.
+    auto *step = new CommandInteractionModify(
+        prop, editor.interactionType != 0 ? editor.behavior.get() : nullptr);
+    if (!step->changesSomething()) {
+        delete step;
+        return;
+    }
+    CommandContext::push(step);
     CommandContext::setModified();
     showPropInstance(prop);
+}
+
+namespace {
+
+template<typename Message> std::unique_ptr<Message> parsedPart(const RecoveryPart &part)
+{
+    auto message = std::make_unique<Message>();
+    if (part.typeName != QString::fromStdString(Message::descriptor()->full_name())
+        || !message->ParsePartialFromArray(part.bytes.constData(), int(part.bytes.size())))
+        return nullptr;
+    return message;
+}
+
+} // namespace
+
+PropInstance *PropertyBrowser::recoveredProp(const ruravor::PropInstance &opened,
+                                             const QString &sceneFile, QString *why) const
+{
+    const QString open = OpenSceneFile();
+    EditorWindow *window = EditorWindow::instance();
+    SceneDocument *scene = window ? window->getActiveScene() : nullptr;
+    if (!scene || open.isEmpty() || open != QDir::cleanPath(sceneFile)) {
+        *why = tr("its scene \"%1\" is not open; open it and start again")
+                   .arg(QDir::toNativeSeparators(sceneFile));
+        return nullptr;
+    }
+    const auto same = [&opened](const PropInstance *prop) {
+        return prop && prop->instanceData
+            && google::protobuf::util::MessageDifferencer::Equals(*prop->instanceData, opened);
+    };
+    for (int row = 0; PropInstance *actor = scene->getActorAt(row); ++row) {
+        if (same(actor))
+            return actor;
+    }
+    if (MapView *view = window->getMapView()) {
+        for (PropInstance *prop : std::as_const(view->propInstances)) {
+            if (same(prop))
+                return prop;
+        }
+    }
+    *why = tr("the prop it was made for is no longer in the scene as it was");
+    return nullptr;
+}
+
+void PropertyBrowser::registerRecoveryKinds()
+{
+    const QPointer<PropertyBrowser> self(this);
+    // The prop a copy of an editor on a prop was made for: its second part, the prop as the
+    // editor opened it.
+    const auto propOf = [self](const RecoveryCopy &copy, QString *why) -> PropInstance * {
+        std::unique_ptr<ruravor::PropInstance> opened =
+            copy.parts.size() == 2 ? parsedPart<ruravor::PropInstance>(copy.parts.at(1)) : nullptr;
+        if (!opened || !self) {
+            *why = tr("the copy does not name the prop it was made for");
+            return nullptr;
+        }
+        PropInstance *prop = self->recoveredProp(*opened, copy.parts.first().originalPath, why);
+        if (prop)
+            CommandContext::showPropInstanceProperties(prop);
+        return prop;
+    };
+    DocumentRegistry *registry = DocumentRegistry::instance();
+    // After the scene, whose props they find; modal, so each waits until it is closed.
+    constexpr int modalRank = 2;
+    registry->registerKind(
+        { CharacterInstanceDocument::Kind,
+          QString::fromStdString(ruravor::CharacterInstance::descriptor()->full_name()), modalRank,
+          [self, propOf](const RecoveryCopy &copy, QString *why) {
+              // An actor's character names its actor; a file's stands alone.
+              if (copy.parts.size() < 2)
+                  return CharEditor::reopenFile(copy, why);
+              PropInstance *prop = propOf(copy, why);
+              return prop && self && self->editCharacter(prop, &copy, why);
+          } });
+    registry->registerKind(
+        { tr("Interaction"),
+          QString::fromStdString(ruravor::InteractionBehaviorRoot::descriptor()->full_name()),
+          modalRank, [self, propOf](const RecoveryCopy &copy, QString *why) {
+              std::unique_ptr<ruravor::InteractionBehaviorRoot> edited =
+                  parsedPart<ruravor::InteractionBehaviorRoot>(copy.parts.first());
+              if (!edited) {
+                  *why = tr("the interaction does not parse");
+                  return false;
+              }
+              PropInstance *prop = propOf(copy, why);
+              if (!prop || !self)
+                  return false;
+              // The editor writes a copy of its own as it opens: the old one goes then.
+              self->editInteractions(prop, edited.get(), copy.extra.value(0).toInt(),
+                                     [path = copy.path] {
+                                         if (RecoveryStore *store = RecoveryStore::instance())
+                                             store->discardCopy(path);
+                                     });
+              return true;
+          } });
 }

@@ -222,6 +222,22 @@ void say(const char *line)
     fflush(stdout);
 }
 
+// Shows the map's last crate in the property dock and clicks its Edit Interactions button
+// once control is back in an event loop.
+void editInteractionsLater(MainWindow &window)
+{
+    PropInstance *crate = nullptr;
+    for (PropInstance *prop : std::as_const(window.getMapView()->propInstances)) {
+        if (prop->instanceData->name() == "crate")
+            crate = prop;
+    }
+    QVERIFY(crate);
+    window.showPropInstanceProperties(crate);
+    auto *button = window.findChild<QToolButton *>("editInteractions");
+    QVERIFY(button && button->isEnabled());
+    QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+}
+
 } // namespace
 
 // --- The window's process: one step of the crash test each. ---
@@ -309,8 +325,8 @@ void RecoveryChild::chooseAll(RecoveryDialog::Choice choice,
 
 void RecoveryChild::edit()
 {
-    // The character and prop editors are modal: each step runs inside the one before, and the
-    // last tells the test that everything is edited.
+    // The character, prop and interaction editors are modal: each step runs inside the one
+    // before, and the last tells the test that everything is edited.
     QPointer<MainWindow> window;
     Modals modals({
         [&](QWidget *modal) {
@@ -341,6 +357,15 @@ void RecoveryChild::edit()
             QVERIFY(editor);
             retype(editor->findChild<QLineEdit *>("titleLineEdit"), QStringLiteral("Night Docks"));
             QVERIFY(editor->isModified());
+            // A map prop's interaction, edited in its own modal editor over the window.
+            editInteractionsLater(*window);
+        },
+        [&](QWidget *modal) {
+            auto *editor = qobject_cast<InteractionEditor *>(modal);
+            QVERIFY(editor);
+            editor->findChild<QComboBox *>("InteractionTypeBox")->setCurrentIndex(1);
+            retype(editor->findChild<QLineEdit *>("rollOverText"), QStringLiteral("Night Door"));
+            QVERIFY(editor->hasChanges());
             say("EDITED");
         },
     });
@@ -404,6 +429,12 @@ void RecoveryChild::recover()
             // Recovered over the file as it was: nothing changed on disk since.
             QVERIFY(topic->document()->filesChangedOnDisk().isEmpty());
             modalEditors.append(QStringLiteral("Topic"));
+        } else if (auto *interaction = qobject_cast<InteractionEditor *>(modal)) {
+            QCOMPARE(interaction->findChild<QComboBox *>("InteractionTypeBox")->currentIndex(), 1);
+            QCOMPARE(interaction->findChild<QLineEdit *>("rollOverText")->text(),
+                     QStringLiteral("Night Door"));
+            QVERIFY(interaction->hasChanges());
+            modalEditors.append(QStringLiteral("Interaction"));
         } else {
             QFAIL(qPrintable(modal->windowTitle()));
         }
@@ -413,6 +444,8 @@ void RecoveryChild::recover()
         QCOMPARE(QDir(store->sessionFolder()).entryList({ "*.recovery" }, QDir::Files).size(), 4);
         static_cast<QDialog *>(modal)->reject();
     };
+    // The character's and the definition's question drops with Discard, the interaction's
+    // with Yes.
     const auto discardEdits = [](QWidget *modal) {
         auto *box = qobject_cast<QMessageBox *>(modal);
         QVERIFY(box);
@@ -421,18 +454,20 @@ void RecoveryChild::recover()
     };
     chooseAll(RecoveryDialog::Recover,
               { recoveredEditor, discardEdits, recoveredEditor, discardEdits, recoveredEditor,
-                discardEdits });
+                discardEdits, recoveredEditor, discardEdits });
     modalEditors.sort();
-    QCOMPARE(modalEditors, QStringList({ "Character", "Prop Definition", "Topic" }));
-    QCOMPARE(m_dialogRows.size(), 6);
+    QCOMPARE(modalEditors,
+             QStringList({ "Character", "Interaction", "Prop Definition", "Topic" }));
+    QCOMPARE(m_dialogRows.size(), 7);
     for (const QString &row : std::as_const(m_dialogRows))
         QVERIFY2(row.endsWith(QLatin1String("| unchanged")), qPrintable(row));
     const QStringList starts = { "Character: Night Guard | ", "Conversation: Night Greeting | ",
+                                 "Interaction: ",
                                  "Prop Definition: Night Crate | ", "Quest Item: Night Pass | ",
                                  "Scene: dockside | ", "Topic: Night Docks | " };
     for (int i = 0; i < starts.size(); ++i)
         QVERIFY2(m_dialogRows.at(i).startsWith(starts.at(i)), qPrintable(m_dialogRows.at(i)));
-    QVERIFY(m_dialogRows.at(4).contains(QLatin1String("data/scenes/dockside.qvt.txt")));
+    QVERIFY(m_dialogRows.at(5).contains(QLatin1String("data/scenes/dockside.qvt.txt")));
 
     // Every edit is back, unsaved.
     QVERIFY(m_window->getMapView());
@@ -460,10 +495,10 @@ void RecoveryChild::recover()
 
 void RecoveryChild::discard()
 {
-    // The copies the recovering window left: the character and prop definition were closed
-    // there without their edits.
+    // The copies the recovering window left: the character, the prop definition, the topic and
+    // the interaction were closed there without their edits.
     chooseAll(RecoveryDialog::Discard);
-    QCOMPARE(m_dialogRows.size(), 3);
+    QCOMPARE(m_dialogRows.size(), 4);
     QVERIFY(!m_window->isSceneModified());
     QCOMPARE(m_window->getMapView()->propInstances.size(), 4);
     QVERIFY(!m_window->findChild<ConversationEditor *>());
@@ -544,13 +579,13 @@ void TestRecovery::crashAndRecover()
     startChild(&first, QStringLiteral("edit"));
     waitForLine(&first, "EDITED", 60000);
     // Within the interval of 10 seconds, and some for a loaded machine.
-    QTRY_COMPARE_WITH_TIMEOUT(copiesBelow(root, first.processId()).size(), 6, 40000);
+    QTRY_COMPARE_WITH_TIMEOUT(copiesBelow(root, first.processId()).size(), 7, 40000);
 
     // A second window while the first runs offers nothing and takes nothing.
     QProcess second;
     startChild(&second, QStringLiteral("quiet"));
     finishedCleanly(second);
-    QCOMPARE(copiesBelow(root, first.processId()).size(), 6);
+    QCOMPARE(copiesBelow(root, first.processId()).size(), 7);
 
     first.kill(); // SIGKILL
     QVERIFY(first.waitForFinished(10000));
@@ -881,16 +916,7 @@ void TestRecovery::recoverModalEditor()
             });
             return;
         }
-        PropInstance *crate = nullptr;
-        for (PropInstance *prop : std::as_const(window->getMapView()->propInstances)) {
-            if (prop->instanceData->name() == "crate")
-                crate = prop;
-        }
-        QVERIFY(crate);
-        window->showPropInstanceProperties(crate);
-        auto *button = window->findChild<QToolButton *>("editInteractions");
-        QVERIFY(button && button->isEnabled());
-        QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+        editInteractionsLater(*window);
     };
 
     QScopedPointer<MainWindow> window(openWindow(true));

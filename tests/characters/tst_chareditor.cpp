@@ -1,6 +1,7 @@
 #include "assetlibraryview.h"
 #include "chareditor.h"
 #include "charfixtures.h"
+#include "characterinstancedocument.h"
 #include "chartemplatesave.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
@@ -122,6 +123,7 @@ private slots:
     void cleanup();
     void editFromTheDockWithUndo();
     void titleNamesTheCharacterAndItsEdits();
+    void editsAreStepsOfTheDocument();
     void cancelAndEscapePushNothing_data();
     void cancelAndEscapePushNothing();
     void openAndSaveUnchanged_data();
@@ -183,7 +185,7 @@ CharEditor *TestCharEditor::open(const ruravor::CharacterInstance &instance)
 {
     m_prop.Clear();
     *m_prop.mutable_character_instance() = instance;
-    auto *editor = new CharEditor(&m_prop, m_prop.mutable_character_instance(), "Dock Guard",
+    auto *editor = new CharEditor(&m_prop, "Dock Guard",
                                   m_fixture->window(), QString());
     editor->show();
     return editor;
@@ -210,6 +212,54 @@ void TestCharEditor::titleNamesTheCharacterAndItsEdits()
     QTest::keyClicks(name, " Two");
     QTRY_COMPARE(editor->windowTitle(), QString("Character Editor - Harbor Guard Two[*]"));
     QVERIFY(editor->isWindowModified());
+}
+
+void TestCharEditor::editsAreStepsOfTheDocument()
+{
+    ruravor::CharacterInstance instance;
+    instance.set_character_sheet_id("ganger");
+    instance.set_char_name("Harbor Guard");
+    std::unique_ptr<CharEditor> editor(open(instance));
+    QUndoStack *history = editor->document()->undoStack();
+    auto *body = child<QSpinBox>(editor.get(), "bodySpinBox");
+    const int sheetBody = body->value();
+    body->setFocus();
+    QTest::keyClick(body, Qt::Key_Up);
+    QTRY_VERIFY(editor->isWindowModified());
+    QCOMPARE(history->count(), 1);
+    QCOMPARE(history->undoText(), QString("Change Body"));
+    // Typing in the name is one step however many keys it takes.
+    auto *name = child<QLineEdit>(editor.get(), "characterNameLineEdit");
+    name->setFocus();
+    name->end(false);
+    QTest::keyClicks(name, " Two");
+    QTRY_COMPARE(history->count(), 2);
+    QCOMPARE(history->undoText(), QString("Change Name"));
+
+    // The Undo button takes each step back, in the form and in what the dialog hands back.
+    auto *undo = child<QToolButton>(editor.get(), "undoButton");
+    click(undo);
+    QCOMPARE(name->text(), QString("Harbor Guard"));
+    QCOMPARE(editor->getCharacterInstance()->char_name(), "Harbor Guard");
+    QVERIFY(editor->isWindowModified());
+    // Ctrl+Z with the focus outside a text field.
+    auto *fearless = child<QCheckBox>(editor.get(), "fearlessCheckBox");
+    fearless->setFocus();
+    QTest::keyClick(fearless, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(body->value(), sheetBody);
+    QCOMPARE(child<QLabel>(editor.get(), "bodyLabel")->text(), QString("Body"));
+    QTRY_VERIFY(!editor->isWindowModified());
+    QVERIFY(!editor->hasChanges());
+    click(child<QToolButton>(editor.get(), "redoButton"));
+    QCOMPARE(body->value(), sheetBody + 1);
+    QCOMPARE(child<QLabel>(editor.get(), "bodyLabel")->text(), QString("<b>Body</b>"));
+    QTRY_VERIFY(editor->isWindowModified());
+
+    // Cancel asks, since the document is modified.
+    ModalSteps steps({ ModalSteps::press(QMessageBox::Cancel) });
+    editor->reject();
+    QCOMPARE(steps.titles(), QStringList { "Confirm Discard" });
+    QVERIFY(editor->isVisible());
 }
 
 void TestCharEditor::editFromTheDockWithUndo()

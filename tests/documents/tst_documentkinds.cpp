@@ -2,10 +2,13 @@
 // through its commands, taken back to the saved state and forward again, saved, failing to
 // save with its file left as it was, leaving a recovery copy after an edit that its save
 // removes, and recovered from a copy as one step over its file.
+#include "characterinstancedocument.h"
+#include "charactersheetdocument.h"
 #include "conversationdocument.h"
 #include "conversationlinkitem.h"
 #include "conversationnodeitem.h"
 #include "document.h"
+#include "equipmentsheetdocument.h"
 #include "propdefdocument.h"
 #include "questitemdocument.h"
 #include "recoverystore.h"
@@ -177,6 +180,44 @@ DocumentKindCase propDefinitionCase()
     return kind;
 }
 
+
+// --- Characters: a file's character, its sheet and an equipment sheet, each one edit.
+
+DocumentKindCase characterCase()
+{
+    return messageCase<CharacterInstanceDocument>(
+        "data/chars/templates/guard.ch_inst.txt",
+        "char_name: \"Guard\" character_sheet_id: \"watch\"\n",
+        [](CharacterInstanceDocument *document) {
+            document->edit(QStringLiteral("Edit"), [](ruravor::CharacterInstance &instance) {
+                instance.set_char_name("Night Guard");
+                instance.mutable_character_mod()->mutable_stats()->set_body(2);
+            });
+        });
+}
+
+DocumentKindCase characterSheetCase()
+{
+    return messageCase<CharacterSheetDocument>(
+        "data/chars/watch.ch_sht.txt", "unique_id: \"watch\" stats { body: 3 }\n",
+        [](CharacterSheetDocument *document) {
+            document->edit(QStringLiteral("Edit"), [](ruravor::Character &sheet) {
+                sheet.mutable_stats()->set_body(5);
+            });
+        });
+}
+
+DocumentKindCase equipmentSheetCase()
+{
+    return messageCase<EquipmentSheetDocument>(
+        "data/chars/kit.eq_sht.txt", "unique_id: \"kit\" equipment { prefab_name: \"Pistol\" }\n",
+        [](EquipmentSheetDocument *document) {
+            document->edit(QStringLiteral("Edit"), [](ruravor::EquipmentSheet &sheet) {
+                sheet.add_equipment()->set_prefab_name("Knife");
+            });
+        });
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(DocumentKindCase)
@@ -213,7 +254,10 @@ QList<QPair<QByteArray, DocumentKindCase>> TestDocumentKinds::allKinds()
              { "quest item", questItemCase() },
              { "topic", topicCase() },
              { "scratchpad values", scratchpadCase() },
-             { "prop definition", propDefinitionCase() } };
+             { "prop definition", propDefinitionCase() },
+             { "character", characterCase() },
+             { "character sheet", characterSheetCase() },
+             { "equipment sheet", equipmentSheetCase() } };
 }
 
 void TestDocumentKinds::kinds()
