@@ -39,11 +39,13 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QResizeEvent>
 #include <QSettings>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QUndoStack>
@@ -109,6 +111,9 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     // Undo and Redo are offered only when the stack has a step for them.
     ui->actionUndo->setEnabled(false);
     ui->actionRedo->setEnabled(false);
+    // The editors' keys for Redo, both of them.
+    ui->actionRedo->setShortcuts(
+        { QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z) });
     connect(qApp, &QApplication::focusChanged, this, &MainWindow::followFocusedUndoStack);
     connect(EditorWindow::events(), &EditorWindowEvents::sceneDataRestored, this,
             &MainWindow::refreshSceneDataViews);
@@ -429,8 +434,32 @@ void MainWindow::keyReleaseEvent(QKeyEvent *event)
 
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
-    Q_UNUSED(event)
     resizeMapWindow();
+    // Room gained goes to tabs that cut their titles first; a column the user narrowed stays
+    // as it is until the window grows.
+    if (event->size().width() > event->oldSize().width())
+        QTimer::singleShot(0, this, &MainWindow::fitDockTabs);
+}
+
+void MainWindow::fitDockTabs()
+{
+    QWidget *map = centralWidget();
+    for (QTabBar *bar : findChildren<QTabBar *>(QString(), Qt::FindDirectChildrenOnly)) {
+        const int missing = bar->sizeHint().width() - bar->width();
+        const int spare = map ? map->width() - width() / 2 : 0;
+        if (!bar->isVisible() || missing <= 0 || spare <= 0)
+            continue;
+        // The column is resized through its dock on show.
+        for (QDockWidget *dock : ownDockWidgets()) {
+            const Qt::DockWidgetArea area = dockWidgetArea(dock);
+            if (dock && dock->isVisible() && !dock->isFloating()
+                && dock->windowTitle() == bar->tabText(bar->currentIndex())
+                && (area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea)) {
+                resizeDocks({ dock }, { dock->width() + qMin(missing, spare) }, Qt::Horizontal);
+                break;
+            }
+        }
+    }
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -440,6 +469,7 @@ void MainWindow::showEvent(QShowEvent *event)
         return;
     m_sizeDefaultDocks = false;
     sizeDefaultDocks();
+    QTimer::singleShot(0, this, &MainWindow::fitDockTabs);
 }
 
 void MainWindow::arrangeDefaultDocks()

@@ -271,6 +271,7 @@ private slots:
     void on_actionNew_Conversation_triggered();
     void on_actionNew_Topic_triggered();
     void on_actionNew_Quest_Item_triggered();
+    void on_actionNew_Prop_triggered();
     void on_actionLink_Map_to_Scene_triggered();
     void on_actionOpen_Scene_triggered();
     void on_actionSave_triggered();
@@ -380,6 +381,9 @@ private:
     // The docks' places and sizes on a first start, without a layout in the settings.
     void arrangeDefaultDocks();
     void sizeDefaultDocks();
+    // Widens a column of tabbed docks whose tabs cut their titles, while the map keeps half
+    // the window's width.
+    void fitDockTabs();
     bool m_sizeDefaultDocks = false;
     // Shows the Properties dock's object anew, as the last undo step left it.
     void refreshShownProperties();
@@ -397,9 +401,6 @@ private:
     // in place over it as the first step of its history.
     void registerSceneKind();
     bool recoverScene(const RecoveryCopy &copy, QString *why);
-    // The open scene's actor or map prop a recovered character or interaction was made for.
-    PropInstance *recoveredProp(const ruravor::PropInstance &opened, const QString &sceneFile,
-                                QString *why);
     void setRecoveryInterval(int seconds);
 
     // --- Content packs ---

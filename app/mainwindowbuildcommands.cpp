@@ -7,6 +7,7 @@
 #include "contentpackregistry.h"
 #include "contentpackunpack.h"
 #include "contentpackvalidation.h"
+#include "documentsave.h"
 #include "errormessagebox.h"
 #include "fileoperations.h"
 #include "gameversionscan.h"
@@ -310,19 +311,11 @@ void MainWindow::publishContentPack(QString packPath)
         return;
     }
 
-    QString reason;
-    if (!markBuildReadOnly(buildFolder)) {
-        reason = LastSaveError();
-    } else if (ZipFolder(buildFolder, packPath, &reason)) {
-        reason.clear();
-    } else if (reason.isEmpty()) {
-        reason = tr("Unknown error");
-    }
-    if (!reason.isEmpty()) {
-        QMessageBox::warning(this, tr("Content Pack Archive Failed!"),
-                             tr("The Content Pack build process encountered an error while trying "
-                                "to save the zip file %1:\n%2")
-                                 .arg(QDir::toNativeSeparators(packPath), reason));
+    const SaveResult archived = markBuildReadOnly(buildFolder)
+        ? ZipFolder(buildFolder, packPath)
+        : SaveResult::failure(packPath, LastSaveError());
+    if (!archived) {
+        ShowSaveFailure(archived, tr("Content Pack Archive Failed!"), this);
         return;
     }
 

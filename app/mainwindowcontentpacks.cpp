@@ -82,8 +82,17 @@ void MainWindow::readSettings()
 
     settings.beginGroup(QStringLiteral("options"));
     const int count = settings.beginReadArray(QStringLiteral("workingContentDirectories"));
-    for (int i = 0; i < count; ++i) {
-        settings.setArrayIndex(i);
+    // The entries the file holds, in order: its size alone could name billions.
+    QList<int> entries;
+    for (const QString &group : settings.childGroups()) {
+        bool number = false;
+        const int entry = group.toInt(&number);
+        if (number && entry >= 1 && entry <= count)
+            entries.append(entry);
+    }
+    std::sort(entries.begin(), entries.end());
+    for (const int entry : std::as_const(entries)) {
+        settings.setArrayIndex(entry - 1);
         const QString path = settings.value(QStringLiteral("path")).toString();
         // Vanished folders are dropped; an empty path would mean the working folder.
         if (!path.isEmpty() && QFileInfo(path).isDir()

@@ -1,5 +1,4 @@
 // Recovery copies: the scene's registration, the interval menu and the start-up offer.
-#include "chareditor.h"
 #include "contentfile.h"
 #include "contentpack.h"
 #include "contentpackregistry.h"
@@ -19,11 +18,9 @@
 #include "scenemapdocument.h"
 #include "scratchpad.h"
 #include "standardfolders.h"
-#include "stringconversion.h"
 #include "topiceditordialog.h"
 #include "ui_mainwindow.h"
 
-#include <google/protobuf/util/message_differencer.h>
 #include <memory>
 
 #include <QActionGroup>
@@ -45,27 +42,13 @@ const QList<QPair<int, const char *>> kIntervals = {
     { 300, QT_TRANSLATE_NOOP("MainWindow", "Every 5 Minutes") },
 };
 
-template<typename Message> std::unique_ptr<Message> parsed(const RecoveryPart &part)
-{
-    auto message = std::make_unique<Message>();
-    if (part.typeName != QString::fromStdString(Message::descriptor()->full_name())
-        || !message->ParsePartialFromArray(part.bytes.constData(), int(part.bytes.size())))
-        return nullptr;
-    return message;
-}
-
-// The scene first, as the editors of its props find them in it; then the editors that open
-// beside the window; the modal ones last, as each waits until it is closed. A registered
-// kind says its own rank.
+// Each kind says its rank: the scene first, as the editors of its props find them in it;
+// the modal editors last, as each waits until it is closed. A copy of no known kind last.
 int recoveryRank(const RecoveryCopy &copy)
 {
-    if (DocumentRegistry::instance()->kindOf(copy))
-        return DocumentRegistry::instance()->recoveryRank(copy);
-    const QString type = copy.parts.isEmpty() ? QString() : copy.parts.first().typeName;
-    if (type == QString::fromStdString(ruravor::Conversation::descriptor()->full_name())
-        || type == QString::fromStdString(ruravor::ItemDef::descriptor()->full_name()))
-        return 1;
-    return 2;
+    return DocumentRegistry::instance()->kindOf(copy)
+        ? DocumentRegistry::instance()->recoveryRank(copy)
+        : 2;
 }
 
 QString settingsFilePath()
@@ -79,6 +62,8 @@ void MainWindow::createRecovery()
 {
     m_recoveryStore = new RecoveryStore(QString(), this);
     RecoveryStore::setInstance(m_recoveryStore);
+    ConversationEditor::registerDocumentKind();
+    PropEditor::registerDocumentKind();
     connect(m_recoveryStore, &RecoveryStore::writeFailed, this,
             [this](const QString &path, const QString &reason) {
                 statusMessage(tr("A recovery copy could not be written to %1: %2")
@@ -86,6 +71,17 @@ void MainWindow::createRecovery()
                               10000);
             });
     registerSceneKind();
+
+    QuestItemEditor::registerDocumentKind();
+    TopicEditorDialog::registerDocumentKind();
+    Scratchpad::registerDocumentKind([this] {
+        Scratchpad dialog(nullptr);
+        dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+        if (dialog.exec() == QDialog::Accepted && canTestScene())
+            m_sceneDocument->testScene(Scratchpad::activeScratchpad(),
+                                       Scratchpad::validationEnabled);
+    });
+    ui->propertyBrowser->registerRecoveryKinds();
 
     QMenu *menu = ui->menuTools->addMenu(tr("Recovery Copies"));
     menu->setObjectName(QStringLiteral("menuRecovery_Copies"));
@@ -146,11 +142,17 @@ void MainWindow::offerRecovery()
             break;
         case RecoveryDialog::Recover: {
             QString why;
+            // The opened document's own copy holds the same edit: it keeps the edit's time.
+            m_recoveryStore->setRecoveredEdit(copy.lastEdit);
+            const bool recovered = recoverCopy(copy, &why);
+            m_recoveryStore->setRecoveredEdit(QDateTime());
             // The opened document has written a copy of its own by now: the old one goes.
-            if (recoverCopy(copy, &why))
+            if (recovered)
                 m_recoveryStore->discardCopy(copy.path);
             else if (!why.isEmpty())
-                failures.append(QStringLiteral("%1 %2: %3").arg(copy.kind, copy.title, why));
+                failures.append(
+                    tr("%1 %2 (copy %3): %4")
+                        .arg(copy.kind, copy.title, QDir::toNativeSeparators(copy.path), why));
             break;
         }
         case RecoveryDialog::Later:
@@ -173,109 +175,8 @@ bool MainWindow::recoverCopy(const RecoveryCopy &copy, QString *why)
     if (DocumentRegistry::instance()->kindOf(copy))
         return DocumentRegistry::instance()->recover(copy, why);
     const RecoveryPart &first = copy.parts.first();
-    if (auto conversation = parsed<ruravor::Conversation>(first)) {
-        ConversationEditor *editor = ConversationEditor::openRecovered(
-            conversation.release(), first.originalPath, copy.packId);
-        if (RecoverySource *source = editor->findChild<RecoverySource *>())
-            source->writeNow();
-        return true;
-    }
-    if (auto topic = parsed<ruravor::Topic>(first)) {
-        // A modal dialog: the old copy goes once the dialog has written its own.
-        TopicEditorDialog::openRecovered(
-            topic.get(), first.originalPath, copy.packId,
-            [this, path = copy.path] { m_recoveryStore->discardCopy(path); });
-        return true;
-    }
-    if (auto item = parsed<ruravor::ItemDef>(first)) {
-        QuestItemEditor *editor =
-            QuestItemEditor::openRecovered(*item, first.originalPath, copy.packId);
-        if (RecoverySource *source = editor->findChild<RecoverySource *>())
-            source->writeNow();
-        return true;
-    }
-    // The modal editors: the old copy goes once the editor has written its own.
-    const auto discardOld = [this, path = copy.path] { m_recoveryStore->discardCopy(path); };
-    if (auto definition = parsed<ruravor::PropDef>(first)) {
-        if (PropEditor::openRecovered(*definition, copy.extra, first.originalPath, copy.packId,
-                                      discardOld)
-            != QDialog::Rejected)
-            m_contentPack->refresh();
-        return true;
-    }
-    if (auto instance = parsed<ruravor::CharacterInstance>(first)) {
-        CharEditor::openRecoveredFile(*instance, first.originalPath, copy.packId, discardOld);
-        return true;
-    }
-    if (auto values = parsed<ruravor::ScratchpadDef>(first)) {
-        // The values are those of a test run of their scene: the dialog drops what the open
-        // scene does not use.
-        const QString scene = FromStdString(values->scene_name());
-        if (m_sceneDocument->sceneName.isEmpty()
-            || (!scene.isEmpty() && scene != m_sceneDocument->sceneName)) {
-            *why = tr("its scene \"%1\" is not open; open it and start again").arg(scene);
-            return false;
-        }
-        Scratchpad::restoreRecovered(*values, first.originalPath);
-        discardOld();
-        Scratchpad dialog(nullptr);
-        dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
-        if (dialog.exec() == QDialog::Accepted && canTestScene())
-            m_sceneDocument->testScene(Scratchpad::activeScratchpad, Scratchpad::validationEnabled);
-        return true;
-    }
-    // A prop's character or interaction: the second part is the prop as the editor opened it.
-    std::unique_ptr<ruravor::PropInstance> opened =
-        copy.parts.size() == 2 ? parsed<ruravor::PropInstance>(copy.parts.at(1)) : nullptr;
-    if (opened) {
-        PropInstance *prop = recoveredProp(*opened, first.originalPath, why);
-        if (!prop)
-            return false;
-        showPropInstanceProperties(prop);
-        if (auto actor = parsed<ruravor::PropInstance>(first)) {
-            ui->propertyBrowser->editCharacter(prop, actor.get(), discardOld);
-            return true;
-        }
-        if (auto interaction = parsed<ruravor::InteractionBehaviorRoot>(first)) {
-            ui->propertyBrowser->editInteractions(prop, interaction.get(),
-                                                  copy.extra.value(0).toInt(), discardOld);
-            return true;
-        }
-    }
     *why = tr("this kind of document cannot be recovered");
     return false;
-}
-
-PropInstance *MainWindow::recoveredProp(const ruravor::PropInstance &opened,
-                                        const QString &sceneFile, QString *why)
-{
-    SceneDocument *document = m_sceneDocument;
-    const ContentPackLocation location = ContentPackRegistry()->value(m_activeProjectId);
-    const QString open = document && !document->sceneName.isEmpty()
-        ? QDir::cleanPath(document->scenesFolder + QLatin1Char('/') + document->sceneName
-                          + QLatin1String(".qvt") + DataFileExtension(location.binary))
-        : QString();
-    if (open.isEmpty() || open != QDir::cleanPath(sceneFile)) {
-        *why = tr("its scene \"%1\" is not open; open it and start again")
-                   .arg(QDir::toNativeSeparators(sceneFile));
-        return nullptr;
-    }
-    const auto same = [&opened](const PropInstance *prop) {
-        return prop && prop->instanceData
-            && google::protobuf::util::MessageDifferencer::Equals(*prop->instanceData, opened);
-    };
-    for (int row = 0; PropInstance *actor = document->getActorAt(row); ++row) {
-        if (same(actor))
-            return actor;
-    }
-    if (m_mapView) {
-        for (PropInstance *prop : std::as_const(m_mapView->propInstances)) {
-            if (same(prop))
-                return prop;
-        }
-    }
-    *why = tr("the prop it was made for is no longer in the scene as it was");
-    return nullptr;
 }
 
 void MainWindow::registerSceneKind()

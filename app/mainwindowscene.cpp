@@ -264,6 +264,7 @@ void MainWindow::on_actionNew_File_triggered()
     menu.addAction(ui->actionNew_Conversation);
     menu.addAction(ui->actionNew_Quest_Item);
     menu.addAction(ui->actionNew_Topic);
+    menu.addAction(ui->actionNew_Prop);
     menu.exec(mapToGlobal(ui->FileActionsToolbar->pos()));
 }
 
@@ -285,6 +286,11 @@ void MainWindow::on_actionNew_Topic_triggered()
 void MainWindow::on_actionNew_Quest_Item_triggered()
 {
     ui->storyDataView->on_actionNew_QuestItem_triggered();
+}
+
+void MainWindow::on_actionNew_Prop_triggered()
+{
+    ui->assetLibraryView->on_actionNew_Prop_triggered();
 }
 
 void MainWindow::on_actionLink_Map_to_Scene_triggered()
@@ -399,7 +405,7 @@ void MainWindow::on_actionEdit_Scene_Scratchpad_triggered()
     auto *dialog = new Scratchpad(nullptr);
     dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
     if (dialog->exec() == QDialog::Accepted)
-        m_sceneDocument->testScene(Scratchpad::activeScratchpad, Scratchpad::validationEnabled);
+        m_sceneDocument->testScene(Scratchpad::activeScratchpad(), Scratchpad::validationEnabled);
     delete dialog;
 }
 
@@ -693,8 +699,9 @@ void MainWindow::on_actionToggle_Selected_Bounding_Box_triggered()
 
 void MainWindow::on_actionEdit_Active_Prop_triggered()
 {
-    if (m_mapView && QApplication::focusWidget() == m_mapView
-        && !m_mapView->selectedItems.isEmpty()) {
+    // The selection is the scene's, whichever dock has the keyboard focus.
+    const bool selected = m_mapView && !m_mapView->selectedItems.isEmpty();
+    if (selected) {
         QGraphicsItem *item = m_mapView->selectedItems.constFirst();
         const int layer = MapItemKeys::layer(item);
         if (layer != ruravor::MAPLAYER_REGIONS && layer != ruravor::MAPLAYER_PATHS
@@ -728,16 +735,28 @@ void MainWindow::on_actionEdit_Active_Prop_triggered()
             }
         }
     }
-    ui->assetLibraryView->on_actionEdit_Asset_triggered();
+    // No prop or actor selected in the scene: the asset chosen in the Asset Library, if any.
+    if (ui->assetLibraryView->getCurrentItem()) {
+        ui->assetLibraryView->on_actionEdit_Asset_triggered();
+        return;
+    }
+    QMessageBox::information(
+        this, tr("Edit Active Prop"),
+        selected ? tr("Edit Active Prop edits a prop or an actor. The selection is neither: "
+                      "select a prop or an actor on the map or in Scene Contents.")
+                 : tr("Nothing is selected to edit. Select a prop or an actor on the map or in "
+                      "Scene Contents, or an asset in the Asset Library."));
 }
 
 // --- Docks and property dispatch ---
 
 void MainWindow::toggleQDockWidgetVisibility(QDockWidget *dock)
 {
-    if (dock->isHidden()) {
+    // A dock behind another's tab is brought to the front, as one that was closed is.
+    if (dock->isHidden() || dock->visibleRegion().isEmpty()) {
         dock->setVisible(true);
         dock->setFloating(false);
+        dock->raise();
     } else {
         dock->hide();
     }
@@ -958,11 +977,7 @@ void MainWindow::connectBrowserHooks()
     fill(hooks.editProjectProperties, [this] { on_actionEdit_Project_Properties_triggered(); });
     fill(hooks.generateImageMesh, &generateImageMesh);
     fill(hooks.editPropDef, [](ContentPackItem *item) { return PropEditor::editPropDef(item); });
-    fill(hooks.newPropDef,
-         [](ruravor::PropDef *definition, const QString &packId, QWidget *parent) {
-             PropEditor editor(definition, QString(), packId, parent);
-             return editor.exec();
-         });
+    fill(hooks.newPropDef, &PropEditor::newPropDef);
     fill(hooks.openConversation,
          [](ContentPackItem *item) { ConversationEditor::openConversation(item); });
     fill(hooks.newConversation,

@@ -5,10 +5,13 @@
 //   bench_build [content files, 5000 by default] [runs, 5 by default]
 //
 // Prints each ratio with its goal:
-//   build on every core / bare loop          <= 0.3 (on 8 cores)
-//   build with --jobs 1 / bare loop          <= 1.15
-//   no-change --fast rebuild / full build    <= 0.05 (the full build on one core, as the
-//                                               rebuild's own work is mostly one thread's)
+//   build on every core / bare loop                      <= 0.3 (on 8 cores)
+//   its processor time (every thread) / the bare loop's  <= 1.25
+//   its peak memory / the bare loop's                    <= 1.5
+//   build with --jobs 1 / bare loop                      <= 1.15
+//   no-change --fast rebuild / the default build         <= 0.05, both the first rebuild
+//     after a build that wrote every file and the rebuild after that (which finds the
+//     record the first one left)
 // and the machine's load. Runs in a temporary folder (TMPDIR: give it a folder on disk, not
 // tmpfs, or the disk drops out of the figures) with a temporary home; nothing else is touched.
 
@@ -83,31 +86,35 @@ int main(int argc, char **argv)
         ::sync();
     };
 
-    const PairedTimes parallel = pairProcesses([&] { return build(fullOut, {}); },
-                                               [&] {
-                                                   return QStringList { bare, list, floorOut };
-                                               },
-                                               runs, fresh);
+    const auto bareLoop = [&] { return QStringList { bare, list, floorOut }; };
+    const PairedTimes parallel =
+        pairProcesses([&] { return build(fullOut, {}); }, bareLoop, runs, fresh, fresh);
     const PairedTimes oneJob = pairProcesses([&] { return build(fullOut, { "--jobs=1" }); },
-                                             [&] {
-                                                 return QStringList { bare, list, floorOut };
-                                             },
-                                             runs, fresh);
-    if (runProcess(build(readyOut, {})).exitCode != 0)
-        return 1;
-    const PairedTimes rebuild =
-        pairProcesses([&] { return build(readyOut, {}); },
-                      [&] { return build(fullOut, { "--jobs=1" }); }, runs, fresh);
-    const PairedTimes rebuildParallel = pairProcesses(
-        [&] { return build(readyOut, {}); }, [&] { return build(fullOut, {}); }, runs, fresh);
+                                             bareLoop, runs, fresh, fresh);
+    // The first rebuild after a build that wrote every file: before each, the ready folder is
+    // built anew.
+    bool readyBuilt = true;
+    const auto writeReady = [&] {
+        fresh();
+        QDir(readyOut).removeRecursively();
+        readyBuilt = runProcess(build(readyOut, {})).exitCode == 0 && readyBuilt;
+        ::sync();
+    };
+    const PairedTimes firstRebuild = pairProcesses(
+        [&] { return build(readyOut, {}); }, [&] { return build(fullOut, {}); }, runs,
+        writeReady, fresh);
+    // Again and again on the same folder: the rebuild that follows a rebuild.
+    const PairedTimes rebuild = pairProcesses([&] { return build(readyOut, {}); },
+                                              [&] { return build(fullOut, {}); }, runs, fresh,
+                                              fresh);
 
     std::printf("whole processes, medians of %d pairs (A / B):\n", runs);
     printPair("build, every core / bare loop", parallel, 0.3);
+    printProcessorTime("  its processor time / the bare loop's", parallel, 1.25);
+    printPeakMemory("  its peak memory / the bare loop's", parallel, 1.5);
     printPair("build, --jobs 1 / bare loop", oneJob, 1.15);
-    printPair("no-change --fast rebuild / build --jobs 1", rebuild, 0.05);
-    std::printf("%-44s %.3f  (A %.3f s, B %.3f s; for information)\n",
-                "no-change --fast rebuild / build, every core", rebuildParallel.ratio(),
-                medianOf(rebuildParallel.a), medianOf(rebuildParallel.b));
+    printPair("first no-change rebuild after a build / build", firstRebuild, 0.05);
+    printPair("no-change rebuild after a rebuild / build", rebuild, 0.05);
     std::printf("load after: %s\n", qPrintable(machineLoad()));
-    return parallel.ok && oneJob.ok && rebuild.ok && rebuildParallel.ok ? 0 : 1;
+    return parallel.ok && oneJob.ok && firstRebuild.ok && rebuild.ok && readyBuilt ? 0 : 1;
 }

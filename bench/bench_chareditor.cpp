@@ -141,7 +141,7 @@ double openMs(MainWindow *window)
 {
     ruravor::PropInstance prop = actor();
     return elapsedMs([&] {
-        CharEditor editor(&prop, prop.mutable_character_instance(), QStringLiteral("actor"), window,
+        CharEditor editor(&prop, QStringLiteral("actor"), window,
                           QString());
         editor.show();
         QCoreApplication::processEvents();

@@ -26,9 +26,9 @@
 #include <QFile>
 #include <QImage>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -312,7 +312,7 @@ int main(int argc, char **argv)
     };
     // One character typed at the end of the current node's or link's text, as the user would.
     const auto edit = [](ConversationEditor *editor) {
-        auto *text = editor->findChild<QTextEdit *>(QStringLiteral("dialogueTextEdit"));
+        auto *text = editor->findChild<QPlainTextEdit *>(QStringLiteral("dialogueTextEdit"));
         QTextCursor cursor = text->textCursor();
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(QStringLiteral("!"));

@@ -6,9 +6,10 @@
 //    item copied, the item taken out and deleted, every copy put back and moved back. Nothing
 //    of the editor's own prop code runs on this side.
 //
-//   bench_mapedit [props, 20000 by default]
+//   bench_mapedit [props, 20000 by default] [samples, 7 by default]
 //
-// Prints both times and their ratio (goal at most 2). Works in a temporary home.
+// The two sides take turns, each going first in half the samples; prints the medians of both
+// times and of their ratios (goal at most 2) with the machine's load. Works in a temporary home.
 
 #include "benchsupport.h"
 #include "commandpropinstancedeleteactive.h"
@@ -16,11 +17,13 @@
 #include "contentpackregistry.h"
 #include "mainwindow.h"
 #include "mapview.h"
+#include "processpairs.h"
 #include "propinstance.h"
 #include "propmappack.h"
 #include "ruravor.pb.h"
 #include "tile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <google/protobuf/text_format.h>
 #include <memory>
@@ -43,6 +46,7 @@
 namespace {
 
 const QString PackId = QStringLiteral("editbench");
+
 constexpr int Families = 50;
 constexpr int Cells = 300;
 
@@ -59,6 +63,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     qInstallMessageHandler(quietMessages);
     const int props = argc > 1 ? qMax(100, atoi(argv[1])) : 20000;
+    const int samples = argc > 2 ? qMax(1, atoi(argv[2])) : 7;
 
     QTemporaryDir home;
     useBenchHome(home.path());
@@ -81,17 +86,7 @@ int main(int argc, char **argv)
     view->areaStart = QVector3(0, 0, 0);
     view->areaEnd = QVector3(Cells / 2, 0, Cells / 2);
     view->showSelectionArea();
-    // As in the window, the event loop runs between the open and the first edit.
-    QApplication::processEvents();
-    QElapsedTimer timer;
-    timer.start();
-    view->finishAreaSelection();
-    const int selected = view->selectedItems.size();
-    window.pushUndoCommand(new CommandPropInstanceMove(QVector3(1, 0, 0), false));
-    window.pushUndoCommand(new CommandPropInstanceDeleteActive);
-    stack->undo();
-    stack->undo();
-    const double editMs = timer.nsecsElapsed() / 1e6;
+    const QPolygonF area = view->areaPolygon->polygon();
 
     // The bare scene: one plain pixmap item per prop, as the map shows it, and a copy of each
     // prop's message, made before the timing.
@@ -107,9 +102,23 @@ int main(int argc, char **argv)
         item->setData(0, int(messages.size()));
         messages.push_back(std::make_unique<ruravor::PropInstance>(*prop->instanceData));
     }
-    // Its item index is built in the event loop, as the map's was.
+    // As in the window, the event loop runs between the open and the first edit; the bare
+    // scene's item index is built there too, as the map's was.
     QApplication::processEvents();
-    const QPolygonF area = view->areaPolygon->polygon();
+
+    // One sample of each side; both leave their scene as they found it, so the samples repeat.
+    int selected = 0;
+    const auto edit = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        view->finishAreaSelection();
+        selected = view->selectedItems.size();
+        window.pushUndoCommand(new CommandPropInstanceMove(QVector3(1, 0, 0), false));
+        window.pushUndoCommand(new CommandPropInstanceDeleteActive);
+        stack->undo();
+        stack->undo();
+        return timer.nsecsElapsed() / 1e6;
+    };
     // A cell along x is this far in the scene.
     const QPointF step(-40, 20);
     const auto moveBy = [&](QGraphicsItem *item, int cells) {
@@ -117,35 +126,62 @@ int main(int argc, char **argv)
         message->mutable_gridpoint()->set_x(message->gridpoint().x() + float(cells));
         item->setPos(item->pos() + cells * step);
     };
-    timer.restart();
-    const QList<QGraphicsItem *> picked = bare.items(area, Qt::IntersectsItemShape);
-    for (QGraphicsItem *item : picked)
-        moveBy(item, 1);
-    QList<QGraphicsItem *> copies;
-    for (QGraphicsItem *item : picked) {
-        auto *original = static_cast<QGraphicsPixmapItem *>(item);
-        auto *copy = new QGraphicsPixmapItem(original->pixmap());
-        copy->setOffset(original->offset());
-        copy->setPos(original->pos());
-        copy->setZValue(original->zValue());
-        copy->setData(0, int(messages.size()));
-        messages.push_back(std::make_unique<ruravor::PropInstance>(
-            *messages[std::size_t(original->data(0).toInt())]));
-        copies.append(copy);
-        bare.removeItem(original);
-        delete original;
-    }
-    for (QGraphicsItem *copy : std::as_const(copies))
-        bare.addItem(copy);
-    for (QGraphicsItem *copy : std::as_const(copies))
-        moveBy(copy, -1);
-    const double bareMs = timer.nsecsElapsed() / 1e6;
+    qsizetype picked = 0;
+    const auto bareWork = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        const QList<QGraphicsItem *> found = bare.items(area, Qt::IntersectsItemShape);
+        for (QGraphicsItem *item : found)
+            moveBy(item, 1);
+        QList<QGraphicsItem *> copies;
+        for (QGraphicsItem *item : found) {
+            auto *original = static_cast<QGraphicsPixmapItem *>(item);
+            auto *copy = new QGraphicsPixmapItem(original->pixmap());
+            copy->setOffset(original->offset());
+            copy->setPos(original->pos());
+            copy->setZValue(original->zValue());
+            copy->setData(0, int(messages.size()));
+            messages.push_back(std::make_unique<ruravor::PropInstance>(
+                *messages[std::size_t(original->data(0).toInt())]));
+            copies.append(copy);
+            bare.removeItem(original);
+            delete original;
+        }
+        for (QGraphicsItem *copy : std::as_const(copies))
+            bare.addItem(copy);
+        for (QGraphicsItem *copy : std::as_const(copies))
+            moveBy(copy, -1);
+        picked = found.size();
+        return timer.nsecsElapsed() / 1e6;
+    };
 
-    if (picked.size() != selected)
+    // In turns, each side first in half of them, the events of one run before the next.
+    QList<double> editMs, bareMs, ratios;
+    for (int sample = 0; sample < samples; ++sample) {
+        double editTime = 0, bareTime = 0;
+        if (sample % 2 == 0) {
+            editTime = edit();
+            settleEvents();
+            bareTime = bareWork();
+        } else {
+            bareTime = bareWork();
+            settleEvents();
+            editTime = edit();
+        }
+        settleEvents();
+        editMs << editTime;
+        bareMs << bareTime;
+        ratios << (bareTime > 0 ? editTime / bareTime : 0.0);
+    }
+
+    if (picked != selected)
         std::fprintf(stderr, "the bare lookup found %d items, the selection %d props\n",
-                     int(picked.size()), selected);
-    std::printf("%d props, %d selected: edit %.1f ms, bare %.1f ms, ratio %.2f (goal <= 2)\n",
-                props, selected, editMs, bareMs, bareMs > 0 ? editMs / bareMs : 0.0);
+                     int(picked), selected);
+    std::printf("%d props, %d selected, medians of %d samples in turns: edit %.1f ms, bare %.1f "
+                "ms, ratio %.2f (goal <= 2; %.2f to %.2f); load %s\n",
+                props, selected, samples, medianOf(editMs), medianOf(bareMs), medianOf(ratios),
+                *std::min_element(ratios.cbegin(), ratios.cend()),
+                *std::max_element(ratios.cbegin(), ratios.cend()), qPrintable(machineLoad()));
     window.closeMapWindow();
     ClearContentPackRegistry(ContentPackRegistry());
     return 0;

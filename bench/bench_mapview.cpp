@@ -350,7 +350,9 @@ int scaleOne(const QString &examples, int extra)
     residentKb(&now, &peak);
     std::printf("%.1f %lld %.1f\n", ms, peak - before, cpu);
     std::fflush(stdout);
-    // The process ends here: what the close frees is not part of this figure.
+    // The process ends here: what the close frees is not part of this figure. Its exit runs
+    // no destructor, so the copies of the packs go first.
+    home.remove();
     std::_Exit(0);
 }
 

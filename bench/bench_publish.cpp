@@ -138,6 +138,9 @@ bool makePack(const QString &root, int scenes, int conversations, int maps)
 
 int main(int argc, char *argv[])
 {
+    // Whatever the pipelines make in the user's folders stays in a temporary home.
+    QTemporaryDir home;
+    useBenchHome(home.path());
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int scenes = args.size() > 3 ? std::max(1, args.at(1).toInt()) : 200;

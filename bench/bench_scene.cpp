@@ -1,4 +1,5 @@
 // Opening, saving and recounting one large scene against bare protobuf work on the same data.
+#include "benchsupport.h"
 #include "contentfile.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
@@ -154,8 +155,7 @@ double ratio(qint64 measured, qint64 baseline)
 int main(int argc, char **argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
+    useBenchHome(home.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {

@@ -89,6 +89,7 @@ void fillScene(SceneDocument *scene)
     }
     for (int i = 0; i < Variables; ++i) {
         auto *variable = new ruravor::TsVariant;
+        variable->mutable_variableref_value()->set_scope(ruravor::TsVariableScope_Scene);
         variable->mutable_variableref_value()->set_name(nameOf("var", i).toStdString());
         variable->set_int_value(i);
         scene->addVariable(variable);
@@ -102,6 +103,8 @@ void fillScene(SceneDocument *scene)
     for (int i = 0; i < Goals; ++i) {
         auto *goal = new ruravor::SceneGoal;
         goal->set_name(nameOf("Goal", i).toStdString());
+        goal->set_type(ruravor::GoalType_Primary);
+        goal->set_status(ruravor::GoalStatus_Hidden);
         scene->addGoal(goal);
     }
     // Actors need a map; the dock's filter reads only their rows' texts.

@@ -311,7 +311,7 @@ int main(int argc, char **argv)
         // A later opening reconciles a scratchpad that already holds every entry.
         again = std::min(again, elapsedMs([&] { Scratchpad dialog; }));
     }
-    const ruravor::ScratchpadDef &scratchpad = *Scratchpad::activeScratchpad;
+    const ruravor::ScratchpadDef &scratchpad = *Scratchpad::activeScratchpad();
     std::printf("scratchpad: %d scene and %d story variables gathered (walk sink %zu)\n",
                 scratchpad.scene_variables_size(), scratchpad.story_variables_size(), sink);
     std::printf("bare walk           %9.1f ms\n", bare);

@@ -6,7 +6,7 @@
 //
 // Prints the medians. Goal: the editor's help printed and the process ended within 60 ms.
 //
-// A bare program that links Qt Core, Qt Gui, protobuf and libzip and prints one line
+// A bare program that links what --help loads (Qt Core and protobuf) and prints one line
 // (bench_startup_bare, beside this program) is timed in the same turns; the editor's --help
 // should take at most 1.15 times as long.
 
@@ -83,7 +83,7 @@ int main(int argc, char **argv)
     std::printf("  --help                            %7.1f ms (goal <= 60)\n", editorMs);
     if (!bareTimes.isEmpty()) {
         const double bareMs = median(bareTimes);
-        std::printf("  bare Core+Gui+protobuf+libzip     %7.1f ms\n", bareMs);
+        std::printf("  bare Qt Core+protobuf             %7.1f ms\n", bareMs);
         std::printf("  --help / bare                     %7.2f    (goal <= 1.15)\n",
                     editorMs / bareMs);
     }

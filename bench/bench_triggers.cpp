@@ -16,7 +16,6 @@
 #include "triggerfunctionwidget.h"
 #include "triggerlistitemwidget.h"
 #include "triggermodel.h"
-#include "triggersources.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -210,6 +209,7 @@ struct Word
 // A row of the tree: where it is in the tree's content, and its words.
 struct Row
 {
+    int left = 0; // past the tree's indentation, where the row's widget begins
     int top = 0;
     int height = 0;
     QList<Word> words;
@@ -241,7 +241,8 @@ QList<Row> treeRows(TriggerDisplayTree *tree, TriggerModel *model, SceneDocument
             continue;
         const int number = category->data(TriggerModel::CategoryRole).toInt();
         const QRect header = tree->visualRect(category->index());
-        rows.append({ header.top() + offset,
+        rows.append({ header.left(),
+                      header.top() + offset,
                       header.height(),
                       { { captions.at(number), QPoint(), false } } });
         for (int r = 0; r < category->rowCount(); ++r) {
@@ -249,7 +250,7 @@ QList<Row> treeRows(TriggerDisplayTree *tree, TriggerModel *model, SceneDocument
             const QRect place = tree->visualRect(index);
             const ruravor::TsFunction *function =
                 model->functions.value(index.data(TriggerModel::RowIdRole).toInt());
-            rows.append({ place.top() + offset, place.height(),
+            rows.append({ place.left(), place.top() + offset, place.height(),
                           callWords(model, scene->functionLists.value(qMin(number, 2)), *function,
                                     number) });
         }
@@ -281,9 +282,9 @@ void paintWords(const QList<Row> &rows, int pageHeight, int contentHeight, const
                     painter.setFont(isUnderlined ? underlined : font);
                 }
                 // Word places are taken in the row, the sentence's offset included.
-                painter.drawText(
-                    QPoint(word.pos.x(), row.top - pageTop + word.pos.y() + metrics.ascent()),
-                    word.text);
+                painter.drawText(QPoint(row.left + word.pos.x(),
+                                        row.top - pageTop + word.pos.y() + metrics.ascent()),
+                                 word.text);
             }
         }
         if (top >= lastTop)
@@ -434,12 +435,11 @@ int main(int argc, char **argv)
         callWords(model, scene.functionLists.value(1),
                   *model->functions.value(conditionRow.data(TriggerModel::RowIdRole).toInt()), 1);
     const QPoint rowPlace = tree->visualRect(conditionRow).topLeft();
-    const QString rowStyle = TriggerSources::styleSheet();
     const auto bareRow = [&] {
         QElapsedTimer clock;
         clock.start();
+        // The tree's style reaches it as it reaches the editor's row.
         auto *row = new QWidget(tree->viewport());
-        row->setStyleSheet(rowStyle);
         for (const Word &word : editorWords) {
             auto *label = new QLabel(row);
             label->setTextFormat(Qt::PlainText);

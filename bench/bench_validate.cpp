@@ -1,11 +1,13 @@
 // The command line's validation as whole processes, timed in pairs against a bare program
 // that reads and parses the same text files on one thread (bench/bare/filesbare.cpp).
-// Usage: bench_validate [content files, default 5000] [runs, default 5] [mixed]
+// Usage: bench_validate [content files, default 5000] [runs, default 5] [props]
 //
-// The pack is props only, each naming an image of its own that the pack holds, so that every
-// prop's references are looked up; "mixed" validates the generator's pack of all types instead.
-// Prints each ratio with its goal (validation on every core / bare parse <= 0.3 on 8 cores,
-// with --jobs 1 <= 1.15) and the machine's load.
+// The pack is the generator's pack of all types, the one bench_build builds; "props" validates
+// a pack of props only instead, each naming an image of its own that the pack holds, so that
+// every prop's references are looked up. Prints each ratio with its goal and the machine's load:
+//   validation on every core / bare parse              <= 0.3 (on 8 cores)
+//   its processor time (every thread) / the bare parse's <= 1.25
+//   validation with --jobs 1 / bare parse              <= 1.15
 
 #include "benchsupport.h"
 #include "packgenerator.h"
@@ -32,7 +34,7 @@ int main(int argc, char *argv[])
     if (args.size() > 1)
         options.contentFiles = args.at(1).toInt();
     const int runs = args.size() > 2 ? std::max(1, args.at(2).toInt()) : 5;
-    options.propsWithOwnArt = !(args.size() > 3 && args.at(3) == QLatin1String("mixed"));
+    options.propsWithOwnArt = args.size() > 3 && args.at(3) == QLatin1String("props");
 
     QTemporaryDir work;
     QDir::setCurrent(work.path()); // no game folder below the working folder
@@ -74,6 +76,7 @@ int main(int argc, char *argv[])
 
     std::printf("whole processes, medians of %d pairs (A / B):\n", runs);
     printPair("validation, every core / bare parse", parallel, 0.3);
+    printProcessorTime("  its processor time / the bare parse's", parallel, 1.25);
     printPair("validation, --jobs 1 / bare parse", oneJob, 1.15);
     std::printf("load after: %s\n", qPrintable(machineLoad()));
     return parallel.ok && oneJob.ok ? 0 : 1;

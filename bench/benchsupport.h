@@ -17,13 +17,20 @@
 #include <QString>
 
 // Points HOME and the XDG folders below the given folder, so that a benchmark never reads or
-// writes the user's own settings and content packs. Call it before the first folder getter.
+// writes the user's own settings and content packs, and leaves nothing behind when the folder
+// goes (the runtime folder included, which Qt would otherwise make in the system's temporary
+// folder). Call it before the first folder getter.
 inline void useBenchHome(const QString &home)
 {
     qputenv("HOME", home.toUtf8());
     qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
     qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
     qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toUtf8());
+    const QString runtime = home + QStringLiteral("/.runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     QStandardPaths::setTestModeEnabled(true);
 }
 

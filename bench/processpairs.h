@@ -23,6 +23,7 @@ struct ProcessTime
 {
     double wall = 0; // seconds
     double cpu = 0; // user and system seconds
+    double peakMb = 0; // the largest resident size it reached, in megabytes
     int exitCode = -1;
 };
 
@@ -55,6 +56,7 @@ inline ProcessTime runProcess(const QStringList &command)
     time.wall = timer.nsecsElapsed() / 1e9;
     time.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    time.peakMb = double(usage.ru_maxrss) / 1024.0;
     time.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return time;
 }
@@ -67,52 +69,85 @@ inline double medianOf(QList<double> values)
     return values.at(values.size() / 2);
 }
 
+// One figure of a pair of commands: each side's values and A / B pair by pair.
+struct PairedFigure
+{
+    QList<double> a, b, ratios;
+    double ratio() const { return medianOf(ratios); }
+    void add(double valueA, double valueB)
+    {
+        a << valueA;
+        b << valueB;
+        ratios << (valueB > 0 ? valueA / valueB : 0.0);
+    }
+};
+
 // The result of pairing command A against command B.
 struct PairedTimes
 {
-    QList<double> a, b, ratios; // wall seconds, and A / B pair by pair
+    PairedFigure wall; // seconds
+    PairedFigure cpu; // user and system seconds
+    PairedFigure memory; // peak resident megabytes
     bool ok = true; // every run ended with the expected exit code
-    double ratio() const { return medianOf(ratios); }
+    double ratio() const { return wall.ratio(); }
 };
 
 // Runs A and B in turn, runs times (B first on every other pair), after one warm-up of each.
-// before, when given, runs ahead of every run of either side (to put files back as they were).
+// beforeA and beforeB, when given, run ahead of every run of their side (to put files back
+// as they were); they are not timed.
 inline PairedTimes pairProcesses(const std::function<QStringList()> &a,
                                  const std::function<QStringList()> &b, int runs,
-                                 const std::function<void()> &before = {}, int exitCodeA = 0,
+                                 const std::function<void()> &beforeA = {},
+                                 const std::function<void()> &beforeB = {}, int exitCodeA = 0,
                                  int exitCodeB = 0)
 {
     PairedTimes times;
-    auto once = [&](const std::function<QStringList()> &command, int expected) {
+    auto once = [&](const std::function<QStringList()> &command,
+                    const std::function<void()> &before, int expected) {
         if (before)
             before();
         const ProcessTime time = runProcess(command());
         times.ok = times.ok && time.exitCode == expected;
-        return time.wall;
+        return time;
     };
-    once(a, exitCodeA);
-    once(b, exitCodeB);
+    once(a, beforeA, exitCodeA);
+    once(b, beforeB, exitCodeB);
     for (int run = 0; run < runs; ++run) {
-        double ta = 0;
-        double tb = 0;
+        ProcessTime ta, tb;
         if (run % 2 == 0) {
-            ta = once(a, exitCodeA);
-            tb = once(b, exitCodeB);
+            ta = once(a, beforeA, exitCodeA);
+            tb = once(b, beforeB, exitCodeB);
         } else {
-            tb = once(b, exitCodeB);
-            ta = once(a, exitCodeA);
+            tb = once(b, beforeB, exitCodeB);
+            ta = once(a, beforeA, exitCodeA);
         }
-        times.a << ta;
-        times.b << tb;
-        times.ratios << ta / tb;
+        times.wall.add(ta.wall, tb.wall);
+        times.cpu.add(ta.cpu, tb.cpu);
+        times.memory.add(ta.peakMb, tb.peakMb);
     }
     return times;
 }
 
+// The wall-clock ratio of the pair with its goal, and the medians of both sides.
 inline void printPair(const char *what, const PairedTimes &times, double goal)
 {
-    std::printf("%-44s %.3f  (A %.3f s, B %.3f s; goal <= %.2f)%s\n", what, times.ratio(),
-                medianOf(times.a), medianOf(times.b), goal, times.ok ? "" : "  RUN FAILED");
+    std::printf("%-48s %.3f  (A %.3f s, B %.3f s; goal <= %.2f)%s\n", what, times.ratio(),
+                medianOf(times.wall.a), medianOf(times.wall.b), goal,
+                times.ok ? "" : "  RUN FAILED");
+}
+
+// The processor time of the pair (user and system, every thread) with its goal.
+inline void printProcessorTime(const char *what, const PairedTimes &times, double goal)
+{
+    std::printf("%-48s %.3f  (A %.3f s, B %.3f s; goal <= %.2f)\n", what, times.cpu.ratio(),
+                medianOf(times.cpu.a), medianOf(times.cpu.b), goal);
+}
+
+// The peak resident memory of the pair with its goal.
+inline void printPeakMemory(const char *what, const PairedTimes &times, double goal)
+{
+    std::printf("%-48s %.3f  (A %.1f MB, B %.1f MB; goal <= %.2f)\n", what, times.memory.ratio(),
+                medianOf(times.memory.a), medianOf(times.memory.b), goal);
 }
 
 // The machine's load, to be quoted with every figure.

@@ -2,9 +2,11 @@
 
 #include "assetlibrarysortfilterproxymodel.h"
 #include "browserhooks.h"
+#include "contentfile.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "documentsave.h"
 #include "editorcontext.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
@@ -274,7 +276,7 @@ void AssetLibraryView::on_actionGenerateImageMeshes_triggered()
     progress.setMaximum(rows);
 
     QHash<QString, bool> writable;
-    QStringList failed;
+    QList<SaveResult> failed;
     for (int row = 0; row < rows; ++row) {
         if (progress.wasCanceled())
             break;
@@ -296,15 +298,15 @@ void AssetLibraryView::on_actionGenerateImageMeshes_triggered()
                 hooks.generateImageMesh(propView, MeshAlphaThreshold);
             }
             if (!item->save(!item->binary))
-                failed.append(item->getFilePath());
+                failed.append(SaveResult::failure(item->getFilePath(), LastSaveError()));
         }
         QCoreApplication::processEvents();
     }
     progress.close();
 
     if (!failed.isEmpty())
-        QMessageBox::warning(
-            DialogParent(), tr("Generate Image Meshes"),
-            tr("The meshes of %n prop(s) could not be saved:", nullptr, int(failed.size()))
-                + QLatin1Char('\n') + failed.join(QLatin1Char('\n')));
+        ShowSaveFailure(failed,
+                        tr("Generate Image Meshes: the meshes of %n prop(s) could not be saved.",
+                           nullptr, int(failed.size())),
+                        DialogParent());
 }

@@ -115,6 +115,9 @@ void FileUsesDialog::refresh()
     for (int i = 0; i < found.size(); ++i) {
         QString relative;
         ContentIndex::packOfPath(found[i].path, &relative);
+        // The file's path in its pack, as every uses list shows it: no leading "/".
+        while (relative.startsWith(QLatin1Char('/')))
+            relative.remove(0, 1);
         auto *item = new QListWidgetItem(
             QStringLiteral("%1 \u2014 %2")
                 .arg(found[i].object,

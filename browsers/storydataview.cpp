@@ -14,6 +14,7 @@
 #include "ruravor.pb.h"
 #include "standardfolders.h"
 #include "storydatasortfilterproxymodel.h"
+#include "stringinputdialog.h"
 #include "ui_storydataview.h"
 #include "windowhelpers.h"
 
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalMapper>
 
 StoryDataView::StoryDataView(QWidget *parent)
@@ -167,6 +169,31 @@ void StoryDataView::editItem(ContentPackItem *item)
         hooks.editQuestItem(item);
 }
 
+QString StoryDataView::newConversationId(const QString &name) const
+{
+    // Lower case, blanks as "_", only what a file name takes everywhere: "Dock Guard Greeting"
+    // is "dock_guard_greeting", as in the packs' own ids.
+    QString base;
+    for (const QChar c : name.toLower()) {
+        if (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-'))
+            base += c;
+        else if (c.isSpace() && !base.endsWith(QLatin1Char('_')))
+            base += QLatin1Char('_');
+    }
+    if (base.isEmpty())
+        return ObjectIdGenerator::instance()->newHexId();
+    QSet<QString> taken;
+    if (contentPack) {
+        for (const ContentPackItem *item :
+             contentPack->getItems(ruravor::Conversation::descriptor()))
+            taken.insert(item->id.toLower());
+    }
+    QString id = base;
+    for (int n = 2; taken.contains(id); ++n)
+        id = QStringLiteral("%1_%2").arg(base).arg(n);
+    return id;
+}
+
 bool StoryDataView::requireActivePack(const QString &text)
 {
     const BrowserHooks &hooks = BrowserHooks::instance();
@@ -256,8 +283,17 @@ void StoryDataView::on_actionNew_Conversation_triggered()
 {
     if (!requireActivePack(tr("You must have a Content Pack loaded to create a new Conversation.")))
         return;
+    // Named by the user, not by a number: the name titles it, and its id, made of the name,
+    // names its file.
+    const QMap<int, QString> answer =
+        StringInputDialog::getString(true, false, tr("Name of the new conversation:"), QString(),
+                                     QString(), QString(), QString());
+    const QString name = answer.firstKey() == 1 ? answer.first().simplified() : QString();
+    if (name.isEmpty())
+        return;
     auto *conversation = new ruravor::Conversation;
-    conversation->mutable_idref()->set_id(ObjectIdGenerator::instance()->newHexId().toStdString());
+    conversation->set_ui_name(name.toStdString());
+    conversation->mutable_idref()->set_id(newConversationId(name).toStdString());
     const BrowserHooks &hooks = BrowserHooks::instance();
     if (!hooks.newConversation) {
         delete conversation;

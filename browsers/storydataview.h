@@ -53,6 +53,8 @@ private:
     bool requireActivePack(const QString &text);
     // The pack that owns a chosen map file.
     QString owningPack(const ProjectFile &file) const;
+    // An id made of a new conversation's name that no listed conversation has.
+    QString newConversationId(const QString &name) const;
 
     Ui::StoryDataView *ui = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "addproperty.h"
 #include "charactersheetlookup.h"
+#include "characterinstancedocument.h"
 #include "chareditorhelpers.h"
 #include "chartemplatesave.h"
 #include "contentfile.h"
@@ -15,12 +16,12 @@
 #include "fieldkeys.h"
 #include "imagecache.h"
 #include "imagedropdowndialog.h"
-#include "longtextfield.h"
 #include "projectfileindex.h"
 #include "propertybrowser/qtpropertybrowser.h"
 #include "scenedocument.h"
 #include "stringconversion.h"
 #include "stringinputdialog.h"
+#include "undoactions.h"
 #include "ui_chareditor.h"
 #include "windowhelpers.h"
 
@@ -29,6 +30,7 @@
 #include <limits>
 #include <memory>
 
+#include <QApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -40,6 +42,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
@@ -74,8 +77,6 @@ int clampedSum(int a, int b)
 using namespace chareditorhelpers;
 
 namespace {
-
-const QString DefaultPrefabReference = QStringLiteral("Harrowmere:Core/HumanMale");
 
 // An enum value's name with its prefix removed ("AttitudeAggressive" gives "Aggressive");
 // empty for a number without a value.
@@ -113,23 +114,27 @@ CharEditor::TemplateSaver CharEditor::saveAsTemplate = CharTemplateSave::saveAsT
 
 QRandomGenerator CharEditor::portraitCodeRandom(QRandomGenerator::global()->generate());
 
-CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *instance,
-                       const QString &id, QWidget *parent, const QString &contentPackId)
+CharEditor::CharEditor(const ruravor::PropInstance *prop, const QString &id, QWidget *parent,
+                       const QString &contentPackId)
+    : CharEditor(prop ? CharacterDocumentFor(*prop, contentPackId) : nullptr, id, parent)
+{
+}
+
+CharEditor::CharEditor(CharacterInstanceDocument *document, const QString &id, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui_CharEditor)
-    , isContentPackInstance(!contentPackId.isEmpty())
+    , m_document(document)
+    , isContentPackInstance(document && !document->isActor())
     , instanceId(id)
-    , sourcePropInstance(prop)
-    , sourceInstance(instance)
-    , sheetContentPackId(contentPackId)
+    , sheetContentPackId(isContentPackInstance ? document->packId() : QString())
 {
     ui->setupUi(this);
-    descriptionField = std::make_unique<LongTextField>(ui->characterDescriptionTextEdit);
-    if (!prop) {
+    if (!document) {
         QMessageBox::warning(this, tr("Char Editor"), tr("Bad Prop Instance"));
         return;
     }
-    propInstance = new ruravor::PropInstance(*prop);
+    document->setParent(this);
+    characterInstance = new ruravor::CharacterInstance(document->content());
     EditorWindow *window = mainWindow();
 
     // The sheet lists: each entry keeps its file, so that choosing it loads what is listed
@@ -238,77 +243,6 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
 
     buildStatisticRows();
 
-    characterInstance = propInstance->mutable_character_instance();
-    // What the instance holds once its modifier is normalised and it names its sheet: the fill
-    // below shows it through the widgets' slots, which must not change it.
-    ruravor::CharacterInstance loaded = *characterInstance;
-
-    const QString instanceSheetId = FromStdString(characterInstance->character_sheet_id());
-    const int listedSheet = sheetFileIndex(characterSheetFiles, instanceSheetId, ".ch_sht");
-    characterSheet = listedSheet >= 0 ? loadCharacterSheetFile(characterSheetFiles.at(listedSheet))
-                                      : loadCharacterSheet(instanceSheetId);
-    const int firstSheet = ui->charSheetComboBox->currentIndex();
-    if (!characterSheet && firstSheet >= 0)
-        characterSheet = loadCharacterSheetFile(characterSheetFiles.at(firstSheet));
-    if (!characterSheet) {
-        characterSheet = new ruravor::Character;
-        if (sheetContentPackId.isEmpty() && window)
-            sheetContentPackId = window->getActiveProjectId();
-    }
-
-    ruravor::CharacterMod normalised(characterInstance->character_mod());
-    normaliseCharacterMod(&normalised);
-    if (sourceInstance)
-        normaliseCharacterMod(sourceInstance->mutable_character_mod());
-    *loaded.mutable_character_mod() = normalised;
-
-    // The sheet reaches the widgets through the sheet switch; when the instance's entry is
-    // already current (or not listed) nothing switches, so the refill runs here.
-    const int refills = sheetRefills;
-    if (!characterInstance->has_character_sheet_id()) {
-        const std::string name = firstSheet >= 0
-            ? ToStdString(characterSheetFiles.at(firstSheet).reference)
-            : std::string();
-        characterInstance->set_character_sheet_id(name);
-        loaded.set_character_sheet_id(name);
-    } else {
-        ui->charSheetComboBox->setCurrentIndex(listedSheet);
-    }
-    if (sheetRefills == refills) {
-        resetSheetWidgets();
-        refreshFromSheet();
-        setSheetModified(false);
-    }
-
-    setRevertEnabled(false, nullptr);
-    *characterInstance = loaded;
-
-    populateFromInstance();
-
-    for (const std::string &sheetId : characterInstance->equipment_sheet_id()) {
-        const int listed = sheetFileIndex(equipmentSheetFiles, FromStdString(sheetId), ".eq_sht");
-        ruravor::EquipmentSheet *sheet = listed >= 0
-            ? loadEquipmentSheetFile(equipmentSheetFiles.at(listed))
-            : loadEquipmentSheetByName(FromStdString(sheetId));
-        if (!sheet) {
-            // Kept in its place, so that a pack that is missing now loses no reference.
-            sheet = new ruravor::EquipmentSheet;
-            sheet->set_unique_id(sheetId);
-            missingEquipmentSheets.insert(sheet);
-        }
-        equipmentSheets.append(sheet);
-        equipmentSheetReferences.insert(sheet, FromStdString(sheetId));
-    }
-    if (characterInstance->equipment_sheet_id_size() > 0)
-        rebuildEquipmentSheetTree();
-    // The list's first entry was judged while the instance's sheets were not read yet.
-    updateEquipmentSheetAdd();
-    for (const ruravor::Equipment &entry : characterInstance->equipment())
-        equipmentItems.append(new ruravor::Equipment(entry));
-    rebuildEquipmentList();
-    ui->equipSheetRemove->setEnabled(false);
-    ui->equipRemove->setEnabled(false);
-
     const QMultiMap<QString, ruravor::ItemDef *> items =
         window ? window->getItemsByCategory() : QMultiMap<QString, ruravor::ItemDef *>();
     const QList<CyberwareSlot> cyberware = cyberwareSlots();
@@ -321,12 +255,20 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
             slot.comboBox->addItem(name, FromStdString(item->id()));
         }
     }
-    selectInitialCyberware();
 
-    // The fill has shown the instance; whatever its slots wrote on the way is put back.
-    *characterInstance = loaded;
-    calculateKarma();
-    openedInstance = new ruravor::CharacterInstance(*characterInstance);
+    // The instance as the form stands for it: its modifier written out in full and its sheet
+    // named (the first listed when it names none).
+    ruravor::CharacterInstance start = document->content();
+    normaliseCharacterMod(start.mutable_character_mod());
+    if (!start.has_character_sheet_id())
+        start.set_character_sheet_id(characterSheetFiles.isEmpty()
+                                         ? std::string()
+                                         : ToStdString(characterSheetFiles.first().reference));
+    showInstance(start, true);
+    // The document opens at what the form shows.
+    document->settle(*characterInstance);
+    connect(document, &Document::changed, this, &CharEditor::documentChanged);
+
     // "Character Editor - <name>[*]": the character's name, else its file's.
     titleTracker = new EditorWindowTitle(
         this, tr("Character Editor"),
@@ -334,7 +276,12 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
             const QString name = FromStdString(characterInstance->char_name());
             return name.isEmpty() ? instanceId : name;
         },
-        [this] { return hasChanges(); });
+        [this] { return m_document->isModified(); });
+    connect(document, &Document::modifiedChanged, titleTracker, &EditorWindowTitle::refresh);
+    const UndoActions undo = MakeUndoActions(this, document->undoStack());
+    AddUndoButtons(ui->horizontalLayout_3, ui->saveAsTemplateButton, undo);
+    // The edits are taken once each key, click, drop or wheel turn has been handled.
+    qApp->installEventFilter(this);
 
     rebuildPropertyBrowser();
 
@@ -357,10 +304,15 @@ CharEditor::CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *
             + ui->gridLayout_30->horizontalSpacing() + ui->tabWidget->minimumSizeHint().width()
             + inner.right() + ui->scrollArea->verticalScrollBar()->sizeHint().width()
             + outer.right();
-        if (wanted > width())
-            resize(wanted, height());
+        // And as tall as the pages and the rows beside them need, as far as the screen allows:
+        // the last row of check boxes shows without scrolling.
+        const int around = layout()->sizeHint().height() - ui->scrollArea->sizeHint().height();
+        int tall = around + 2 * ui->scrollArea->frameWidth()
+            + ui->scrollAreaWidgetContents->sizeHint().height();
+        if (const QScreen *shown = screen())
+            tall = qMin(tall, shown->availableGeometry().height() - 40);
+        resize(qMax(wanted, width()), tall);
     }
-    registerRecovery(contentPackId);
 }
 
 CharEditor::~CharEditor()
@@ -372,45 +324,14 @@ CharEditor::~CharEditor()
     delete ui;
     qDeleteAll(equipmentItems);
     qDeleteAll(equipmentSheets);
-    delete propInstance;
+    delete characterInstance;
     delete characterSheet;
     delete portraitItem;
-    delete openedInstance;
-}
-
-bool CharEditor::hasChanges() const
-{
-    if (!characterInstance || !openedInstance)
-        return false;
-    google::protobuf::util::MessageDifferencer differencer;
-    differencer.set_message_field_comparison(
-        google::protobuf::util::MessageDifferencer::EQUIVALENT);
-    return !differencer.Compare(*openedInstance, *characterInstance);
-}
-
-void CharEditor::reject()
-{
-    if (isVisible() && hasChanges()) {
-        // Only a dialog over an actor saves its edits with Save; a file's editor saves them
-        // as a template.
-        const bool canSave = ui->buttonBox->button(QDialogButtonBox::Save) != nullptr;
-        QMessageBox box(QMessageBox::Warning, tr("Confirm Discard"),
-                        tr("Are you sure you want to discard your changes to this character?"),
-                        (canSave ? QMessageBox::Save : QMessageBox::NoButton) | QMessageBox::Discard
-                            | QMessageBox::Cancel,
-                        this);
-        if (canSave)
-            box.button(QMessageBox::Save)->setText(tr("Save Changes"));
-        box.setDefaultButton(QMessageBox::Cancel);
-        const int answer = box.exec();
-        if (answer == QMessageBox::Save) {
-            accept();
-            return;
-        }
-        if (answer != QMessageBox::Discard)
-            return;
-    }
-    QDialog::reject();
+    // The document goes with the dialog, its recovery copy with it; it tells the form nothing
+    // more.
+    if (m_document)
+        disconnect(m_document, nullptr, this, nullptr);
+    delete m_document;
 }
 
 void CharEditor::keyPressEvent(QKeyEvent *event)
@@ -420,31 +341,6 @@ void CharEditor::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-int CharEditor::editCharacterInstance(ContentPackItem *item, const QString &contentPackId)
-{
-    if (!item) {
-        qDebug() << "ERROR: trying to edit null charinst!";
-        return 0;
-    }
-    if (item->type != ruravor::CharacterInstance::descriptor() || !item->ensureLoaded()
-        || !item->message
-        || item->message->GetDescriptor() != ruravor::CharacterInstance::descriptor()) {
-        qDebug() << "Not a character instance:" << item->id;
-        return 0;
-    }
-    auto *instance = static_cast<ruravor::CharacterInstance *>(item->message);
-    // The dialog copies this at once; it is not needed afterwards.
-    ruravor::PropInstance prop;
-    *prop.mutable_character_instance() = *instance;
-    CharEditor dialog(&prop, instance, item->id, EditorWindow::dialogParent(), contentPackId);
-    if (!item->zipped) {
-        dialog.setRecoveryFile(QDir::cleanPath(item->getFilePath()));
-        dialog.instanceFile.path = QDir::cleanPath(item->getFilePath());
-        dialog.instanceFile.stamp = FileStamp::of(dialog.instanceFile.path);
-    }
-    return dialog.exec();
 }
 
 // --- Building ---
@@ -631,8 +527,6 @@ void CharEditor::closeEditor()
         return;
     contentRefreshNeeded = false;
     qDebug() << "Character Editor requesting content refresh";
-    // The refresh replaces the model's items, the one this dialog was opened on included.
-    sourceInstance = nullptr;
     if (EditorWindow *window = mainWindow()) {
         window->getContentPack()->refresh();
         window->rebuildStoryRoster();
@@ -641,6 +535,7 @@ void CharEditor::closeEditor()
 
 void CharEditor::on_buttonBox_accepted()
 {
+    commitForm();
     if (isContentPackInstance)
         on_saveAsTemplateButton_clicked();
     else
@@ -662,10 +557,17 @@ void CharEditor::on_saveAsTemplateButton_clicked()
     // The template dialog writes its hiring fields into what it is given. Over an actor it is
     // given a copy: the template file takes the form's values, while the actor takes nothing
     // until Save, and the editor stays open with its edits.
+    commitForm();
     ruravor::CharacterInstance copy(*characterInstance);
+    // A file's editor writes the template over its own file through its document.
+    CharTemplateSave::OwnFile own;
+    if (isContentPackInstance) {
+        own.path = m_document->filePath();
+        own.stamp = m_document->stamp(own.path);
+        own.document = m_document;
+    }
     const int result = saveAsTemplate
-        ? saveAsTemplate(isContentPackInstance ? characterInstance : &copy, instanceId,
-                         instanceFile)
+        ? saveAsTemplate(isContentPackInstance ? characterInstance : &copy, instanceId, own)
         : 0;
     // A cancelled template dialog leaves the editor open with its edits.
     if (result != 1)
@@ -802,10 +704,8 @@ void CharEditor::resetSheetWidgets()
         selectText(row.comboBox, QStringLiteral("Default"));
 }
 
-void CharEditor::populateFromInstance()
+void CharEditor::populateFromInstance(const ruravor::CharacterInstance &instance, bool first)
 {
-    const ruravor::CharacterInstance &instance =
-        sourceInstance ? *sourceInstance : *characterInstance;
     const ruravor::CharacterMod &modifier = instance.character_mod();
     const ruravor::Character &sheet = *characterSheet;
 
@@ -825,8 +725,8 @@ void CharEditor::populateFromInstance()
                    enumText(ruravor::AttackStyle_descriptor(), modifier.attackrandom(),
                             QStringLiteral("AttackStyle_")));
     setPerceptionCombobox(clampedSum(sheet.stats().perception(), modifier.stats().perception()));
-    if (instance.has_spawn_type())
-        setSpawnTypeCombobox(instance.spawn_type());
+    setSpawnTypeCombobox(instance.has_spawn_type() ? instance.spawn_type()
+                                                   : ruravor::SpawnType_Normal);
     ui->fearlessCheckBox->setChecked(sheet.stats().is_fearless() >= 1
                                      || modifier.stats().is_fearless() >= 1);
     ui->strictCheckBox->setChecked(sheet.stats().is_strict() >= 1
@@ -855,6 +755,7 @@ void CharEditor::populateFromInstance()
         showPrefab(FromStdString(instance.prefab_name()), true);
     else
         showPrefab(sheetPrefabReference(), false);
+    ui->PortraitCodeLineEdit->setText(FromStdString(instance.portrait_code_override()));
     updatePortraitCodeVisibility();
     const ruravor::TextureRef *portrait = instance.has_portrait() ? &instance.portrait()
         : sheet.has_portrait()                                    ? &sheet.portrait()
@@ -862,34 +763,19 @@ void CharEditor::populateFromInstance()
     showPortraitNamed(portrait ? FromStdString(portrait->filename()) : QString());
     updatePortraitModified();
 
-    if (instance.has_char_name()) {
+    if (first) {
+        // What the revert buttons go back to.
+        initialNameSet = instance.has_char_name();
         initialName = FromStdString(instance.char_name());
-        initialNameSet = true;
-        ui->characterNameLineEdit->setText(initialName);
-    }
-    if (instance.has_description_bio()) {
+        initialDescriptionSet = instance.has_description_bio();
         initialDescription = FromStdString(instance.description_bio());
-        initialDescriptionSet = true;
-        descriptionField->show(initialDescription);
     }
-    const auto cyberware = [](bool present, const std::string &id, QString &member) {
-        if (present)
-            member = FromStdString(id);
-    };
-    cyberware(instance.has_cyberware_body(), instance.cyberware_body(), initialCyberwareBody);
-    cyberware(instance.has_cyberware_jack(), instance.cyberware_jack(), initialCyberwareJack);
-    cyberware(instance.has_cyberware_eyes(), instance.cyberware_eyes(), initialCyberwareEyes);
-    cyberware(instance.has_cyberware_left_arm(), instance.cyberware_left_arm(),
-              initialCyberwareArmLeft);
-    cyberware(instance.has_cyberware_right_arm(), instance.cyberware_right_arm(),
-              initialCyberwareArmRight);
-    cyberware(instance.has_cyberware_left_leg(), instance.cyberware_left_leg(),
-              initialCyberwareLegLeft);
-    cyberware(instance.has_cyberware_right_leg(), instance.cyberware_right_leg(),
-              initialCyberwareLegRight);
+    ui->characterNameLineEdit->setText(FromStdString(instance.char_name()));
+    ui->characterDescriptionTextEdit->setPlainText(FromStdString(instance.description_bio()));
 
     // Read before "None" is appended: selecting it clears the field.
     const QString randomizer = FromStdString(instance.hiring_set_randomizer());
+    ui->randomizerComboBox->clear();
     ui->randomizerComboBox->addItems(hiringSetIds);
     if (instance.has_hiring_set_randomizer() && !randomizer.isEmpty()) {
         if (ui->randomizerComboBox->findText(randomizer, Qt::MatchExactly | Qt::MatchCaseSensitive)
@@ -902,7 +788,6 @@ void CharEditor::populateFromInstance()
 
 void CharEditor::refreshFromSheet()
 {
-    ++sheetRefills;
     const ruravor::Character &sheet = *characterSheet;
     for (auto it = attributeRows.cbegin(); it != attributeRows.cend(); ++it)
         showRowValue(it->spinBox,
@@ -1423,7 +1308,7 @@ void CharEditor::on_characterDescriptionTextEdit_textChanged()
 {
     if (!characterInstance)
         return;
-    const QString text = descriptionField->text();
+    const QString text = ui->characterDescriptionTextEdit->toPlainText();
     if (text == initialDescription) {
         if (initialDescriptionSet)
             characterInstance->set_description_bio(ToStdString(initialDescription));
@@ -1437,518 +1322,6 @@ void CharEditor::on_characterDescriptionTextEdit_textChanged()
 
 void CharEditor::on_characterDescriptionRevert_clicked()
 {
-    descriptionField->show(initialDescription);
+    ui->characterDescriptionTextEdit->setPlainText(initialDescription);
     setRevertEnabled(false, ui->characterDescriptionRevert);
-}
-
-// --- Prefab and portrait ---
-
-QString CharEditor::prefabDisplayName(const QString &reference)
-{
-    if (!reference.contains(QLatin1Char('/')))
-        return reference;
-    return reference.split(QLatin1Char('/'), Qt::KeepEmptyParts).value(1);
-}
-
-QString CharEditor::portraitCodeFromName(const QString &name)
-{
-    const QStringList parts = name.split(QStringLiteral("_pcref_"), Qt::KeepEmptyParts);
-    return parts.size() >= 2 ? parts.constLast() : QString();
-}
-
-namespace {
-
-QString prefabReference(const ruravor::CharacterPrefabData &entry)
-{
-    const QString group = FromStdString(entry.prefab_group());
-    const QString name = FromStdString(entry.prefab_name());
-    if (entry.bundle_group().empty())
-        return QStringLiteral("%1/%2").arg(group, name);
-    return QStringLiteral("%1:%2/%3").arg(FromStdString(entry.bundle_group()), group, name);
-}
-
-const ruravor::CharacterPrefabLibrary *prefabLibrary()
-{
-    EditorWindow *window = mainWindow();
-    SceneDocument *scene = window ? window->getActiveScene() : nullptr;
-    return scene ? scene->prefabLibrary : nullptr;
-}
-
-} // namespace
-
-void CharEditor::buildCharacterPrefabMenu()
-{
-    characterPrefabMenu->clear();
-    if (const ruravor::CharacterPrefabLibrary *library = prefabLibrary()) {
-        QHash<QString, QMenu *> bundleMenus;
-        QHash<QString, QMenu *> groupMenus;
-        for (const ruravor::CharacterPrefabData &entry : library->entries()) {
-            const QString bundle = FromStdString(entry.bundle_group());
-            const QString group = FromStdString(entry.prefab_group());
-            QMenu *bundleMenu = bundleMenus.value(bundle);
-            if (!bundleMenu)
-                bundleMenu = bundleMenus[bundle] = characterPrefabMenu->addMenu(bundle);
-            const QString groupKey = bundle + QLatin1Char(':') + group;
-            QMenu *groupMenu = groupMenus.value(groupKey);
-            if (!groupMenu)
-                groupMenu = groupMenus[groupKey] = bundleMenu->addMenu(group);
-            // The entry's full reference: names repeat across groups.
-            const QString reference = prefabReference(entry);
-            QAction *action = groupMenu->addAction(FromStdString(entry.prefab_name()));
-            action->setData(reference);
-            connect(action, &QAction::triggered, this,
-                    [this, reference] { on_characterPrefabMenuSelected(reference); });
-        }
-    }
-    ui->characterPrefabButton->setText(tr("Select Character Prefab"));
-}
-
-QString CharEditor::prefabReferenceForName(const QString &name) const
-{
-    if (name.contains(QLatin1Char('/')))
-        return name;
-    if (const ruravor::CharacterPrefabLibrary *library = prefabLibrary())
-        for (const ruravor::CharacterPrefabData &entry : library->entries())
-            if (FromStdString(entry.prefab_name()) == name)
-                return prefabReference(entry);
-    qDebug() << QString(QStringLiteral("Could not match character prefab name ") + name);
-    return name;
-}
-
-QString CharEditor::sheetPrefabReference() const
-{
-    return characterSheet && characterSheet->has_prefab_name()
-        ? FromStdString(characterSheet->prefab_name())
-        : DefaultPrefabReference;
-}
-
-void CharEditor::showPrefab(const QString &reference, bool instanceOwn)
-{
-    shownPrefabReference = reference;
-    ui->characterPrefabButton->setText(prefabDisplayName(reference));
-    setPrefabModified(instanceOwn);
-}
-
-void CharEditor::on_characterPrefabButton_clicked()
-{
-    QToolButton *button = ui->characterPrefabButton;
-    characterPrefabMenu->exec(button->mapToGlobal(QPoint(0, button->height())));
-}
-
-void CharEditor::on_characterPrefabMenuSelected(const QString &reference)
-{
-    if (!characterInstance || reference.isEmpty())
-        return;
-    const QString full = prefabReferenceForName(reference);
-    if (full == shownPrefabReference)
-        return;
-    showPrefab(full, true);
-    characterInstance->set_prefab_name(ToStdString(full));
-    updateModifiedState();
-    updatePortraitCodeVisibility();
-}
-
-void CharEditor::on_prefabRevert_clicked()
-{
-    if (!characterInstance)
-        return;
-    characterInstance->clear_prefab_name();
-    showPrefab(sheetPrefabReference(), false);
-    updateModifiedState();
-    updatePortraitCodeVisibility();
-}
-
-void CharEditor::setPrefabModified(bool modified)
-{
-    ui->prefabModified->setVisible(modified);
-    setRevertEnabled(modified, ui->prefabRevert);
-}
-
-void CharEditor::updatePortraitCodeVisibility()
-{
-    const bool core = characterInstance && characterInstance->has_prefab_name()
-        && FromStdString(characterInstance->prefab_name())
-               .contains(QLatin1String("core/"), Qt::CaseInsensitive);
-    ui->PortraitCodeLineEdit->setVisible(core);
-    ui->PortraitCodeRandomButton->setVisible(core);
-    if (core && characterInstance->has_portrait_code_override())
-        ui->PortraitCodeLineEdit->setText(
-            FromStdString(characterInstance->portrait_code_override()));
-}
-
-void CharEditor::showPortrait(const QString &path, const QString &name)
-{
-    delete portraitItem;
-    portraitItem = nullptr;
-    portraitScene->clear();
-    ui->PortraitLineEdit->setText(name);
-    if (characterInstance && characterInstance->has_portrait_code_override())
-        ui->PortraitCodeLineEdit->setText(
-            FromStdString(characterInstance->portrait_code_override()));
-    if (path.isEmpty() && name.isEmpty())
-        return;
-    QImage image;
-    if (!LoadImageFile(QFileInfo(path).fileName(), image, false, false))
-        return;
-    portraitItem = new QGraphicsPixmapItem(QPixmap::fromImage(image));
-    portraitScene->addItem(portraitItem);
-    portraitItem->setTransform(QTransform::fromScale(0.5, 0.5));
-    if (characterInstance)
-        characterInstance->mutable_portrait()->set_filename(ToStdString(name));
-}
-
-void CharEditor::showPortraitNamed(const QString &name)
-{
-    ProjectFile file;
-    const bool found =
-        !name.isEmpty() && ProjectFileIndex::instance()->find(name + QLatin1String(".png"), &file);
-    showPortrait(found ? file.path : QString(), name);
-    ui->PortraitLineEdit->setToolTip(
-        found || name.isEmpty()
-            ? QString()
-            : tr("No loaded content pack holds the portrait image \"%1.png\"; the name is kept as "
-                 "it is stored.")
-                  .arg(name));
-}
-
-void CharEditor::setPortraitModified(bool modified)
-{
-    ui->portraitModified->setVisible(modified);
-    setRevertEnabled(modified, ui->portraitRevert);
-    ui->portraitLabel->setText(modified ? tr("<b>Portrait</b>") : tr("Portrait"));
-}
-
-void CharEditor::updatePortraitModified()
-{
-    setPortraitModified(characterSheet && characterSheet->has_portrait()
-                        && ui->PortraitLineEdit->text()
-                            != FromStdString(characterSheet->portrait().filename()));
-}
-
-void CharEditor::on_PortraitSelectionBtn_clicked()
-{
-    if (!characterInstance)
-        return;
-    const QString current = characterInstance->has_portrait()
-        ? FromStdString(characterInstance->portrait().filename())
-        : QString();
-    const ProjectFile file = ImageDropdownDialog::getImage(
-        tr("Select Portrait"), QStringLiteral("/art/portraits"), QStringLiteral("*.png"), current);
-    if (!file.path.isEmpty()) {
-        const QString name = QFileInfo(file.path).fileName().remove(QLatin1String(".png"));
-        characterInstance->mutable_portrait()->set_filename(ToStdString(name));
-        const QString code = portraitCodeFromName(name);
-        if (!code.isEmpty()) {
-            characterInstance->set_portrait_code_override(ToStdString(code));
-            ui->PortraitCodeLineEdit->setText(code);
-        }
-        showPortrait(file.path, name);
-        updatePortraitModified();
-    }
-    updateModifiedState();
-}
-
-void CharEditor::on_PortraitClearButton_clicked()
-{
-    if (!characterInstance)
-        return;
-    characterInstance->mutable_portrait()->set_filename(std::string());
-    showPortrait(QString(), QString());
-    updatePortraitModified();
-    updateModifiedState();
-}
-
-void CharEditor::on_portraitRevert_clicked()
-{
-    if (!characterInstance || !characterSheet)
-        return;
-    showPortraitNamed(FromStdString(characterSheet->portrait().filename()));
-    characterInstance->clear_portrait();
-    setPortraitModified(false);
-    updateModifiedState();
-}
-
-void CharEditor::on_PortraitCodeLineEdit_textChanged(const QString &text)
-{
-    if (characterInstance)
-        characterInstance->set_portrait_code_override(ToStdString(text));
-}
-
-void CharEditor::on_PortraitCodeRandomButton_clicked()
-{
-    generatePortraitCode();
-}
-
-void CharEditor::generatePortraitCode()
-{
-    if (!characterInstance)
-        return;
-    const QString model = ui->characterPrefabButton->text();
-    const auto draw = [] { return int(portraitCodeRandom.generate() % 0x7fffffffu); };
-    QString code = QStringLiteral("s%1").arg(draw() % 6 + 1);
-    const int hair = draw() % 7;
-    if (hair > 0)
-        code += QStringLiteral("h%1").arg(hair);
-    if (!model.contains(QLatin1String("female"), Qt::CaseInsensitive))
-        code += QStringLiteral("b%1").arg(draw() % 6 + 1);
-    if (model.contains(QLatin1String("troll"), Qt::CaseInsensitive))
-        code += QStringLiteral("t%1").arg(draw() % 6 + 1);
-    characterInstance->set_portrait_code_override(ToStdString(code));
-    ui->PortraitCodeLineEdit->setText(FromStdString(characterInstance->portrait_code_override()));
-}
-
-// --- Custom properties ---
-
-QtVariantProperty *CharEditor::dynamicPropertiesGroup(bool create)
-{
-    if (!variantManager)
-        return nullptr;
-    const QString name = tr("Dynamic Properties");
-    for (QtProperty *property : variantManager->properties())
-        if (property->propertyName() == name
-            && variantManager->propertyType(property) == QtVariantPropertyManager::groupTypeId())
-            return variantManager->variantProperty(property);
-    if (!create)
-        return nullptr;
-    QtVariantProperty *group =
-        variantManager->addProperty(QtVariantPropertyManager::groupTypeId(), name);
-    QtBrowserItem *item = ui->propertyBrowser->addProperty(group);
-    ui->propertyBrowser->setAlternatingRowColors(true);
-    ui->propertyBrowser->setBackgroundColor(item, QColor(199, 255, 255));
-    return group;
-}
-
-QtVariantProperty *CharEditor::addUniqueProperty(QtVariantPropertyManager *manager,
-                                                 QtProperty *group, int type, QString &name)
-{
-    const QString base = name;
-    const auto taken = [manager](const QString &candidate) {
-        for (QtProperty *property : manager->properties())
-            if (property->propertyName() == candidate)
-                return true;
-        return false;
-    };
-    for (int n = 1; taken(name); ++n)
-        name = base + QStringLiteral("_%1").arg(n);
-    QtVariantProperty *row = manager->addProperty(type, name);
-    if (row)
-        group->addSubProperty(row);
-    return row;
-}
-
-void CharEditor::bindPropertyRow(QtVariantProperty *row, ruravor::CustomProperty *message,
-                                 PropertyKind kind)
-{
-    propertyMessages.insert(row, message);
-    propertyKinds.insert(row, kind);
-}
-
-void CharEditor::forgetPropertyRow(QtProperty *row)
-{
-    propertyMessages.remove(row);
-    propertyKinds.remove(row);
-}
-
-void CharEditor::rebuildPropertyBrowser()
-{
-    ui->propertyBrowser->clear();
-    propertyMessages.clear();
-    propertyKinds.clear();
-    if (variantManager)
-        ui->propertyBrowser->unsetFactoryForManager(variantManager);
-    delete variantManager;
-    variantManager = new QtVariantPropertyManager;
-    connect(variantManager, &QtVariantPropertyManager::valueChanged, this,
-            &CharEditor::variantManager_valueChanged);
-
-    for (ruravor::CustomProperty &property : *characterInstance->mutable_properties()) {
-        // The first value field set decides the row's type.
-        PropertyKind kind;
-        int type;
-        QVariant value;
-        if (property.has_int_value()) {
-            kind = PropertyKind::Int;
-            type = QMetaType::Int;
-            value = property.int_value();
-        } else if (property.has_float_value()) {
-            kind = PropertyKind::Float;
-            type = QMetaType::Double;
-            value = double(property.float_value());
-        } else if (property.has_string_value()) {
-            kind = PropertyKind::String;
-            type = QMetaType::QString;
-            value = FromStdString(property.string_value());
-        } else if (property.has_enum_value()) {
-            kind = PropertyKind::Enum;
-            type = QtVariantPropertyManager::enumTypeId();
-            value = property.enum_value();
-        } else if (property.has_vector_value()) {
-            kind = PropertyKind::Vector3;
-            type = QtVariantPropertyManager::vector3TypeId();
-            const ruravor::Vector &v = property.vector_value();
-            value = QVariant::fromValue(QVector3(v.x(), v.y(), v.z()));
-        } else if (property.has_dimension_value()) {
-            kind = PropertyKind::Dimension;
-            type = QtVariantPropertyManager::dimensionTypeId();
-            const ruravor::Dimension &d = property.dimension_value();
-            value = QVariant::fromValue(QDimension(d.width(), d.depth(), d.height()));
-        } else if (property.has_bool_value()) {
-            kind = PropertyKind::Bool;
-            type = QMetaType::Bool;
-            value = property.bool_value();
-        } else {
-            dynamicPropertiesGroup(true);
-            continue;
-        }
-        QtVariantProperty *group = dynamicPropertiesGroup(true);
-        QString name = FromStdString(property.property_id());
-        QtVariantProperty *row = addUniqueProperty(variantManager, group, type, name);
-        if (!row)
-            continue;
-        if (kind == PropertyKind::Float || kind == PropertyKind::Vector3
-            || kind == PropertyKind::Dimension)
-            row->setAttribute(QStringLiteral("singleStep"), 0.01);
-        row->setValue(value);
-        // Bound once shown, so that showing the value writes nothing back.
-        bindPropertyRow(row, &property, kind);
-    }
-
-    delete variantFactory;
-    variantFactory = new QtVariantEditorFactory;
-    ui->propertyBrowser->setFactoryForManager(variantManager, variantFactory);
-    ui->propertyBrowser->setPropertiesWithoutValueMarked(true);
-    ui->propertyBrowser->setRootIsDecorated(false);
-    ui->propertyBrowser->setResizeMode(QtTreePropertyBrowser::Interactive);
-    ui->propertyBrowser->setSplitterPosition(100);
-}
-
-void CharEditor::variantManager_valueChanged(QtProperty *property, const QVariant &value)
-{
-    ruravor::CustomProperty *message = propertyMessages.value(property);
-    if (!message)
-        return;
-    switch (propertyKinds.value(property)) {
-    case PropertyKind::Int:
-        message->set_int_value(value.toInt());
-        break;
-    case PropertyKind::Float:
-        message->set_float_value(float(value.toDouble()));
-        break;
-    case PropertyKind::String:
-        message->set_string_value(ToStdString(value.toString()));
-        break;
-    case PropertyKind::Bool:
-        message->set_bool_value(value.toBool());
-        break;
-    case PropertyKind::Vector3: {
-        const QVector3 v = value.canConvert<QVector3>() ? value.value<QVector3>() : QVector3();
-        ruravor::Vector *stored = message->mutable_vector_value();
-        stored->set_x(float(v.x));
-        stored->set_y(float(v.y));
-        stored->set_z(float(v.z));
-        break;
-    }
-    case PropertyKind::Dimension: {
-        const QDimension d =
-            value.canConvert<QDimension>() ? value.value<QDimension>() : QDimension();
-        ruravor::Dimension *stored = message->mutable_dimension_value();
-        stored->set_width(float(d.width));
-        stored->set_depth(float(d.depth));
-        stored->set_height(float(d.height));
-        break;
-    }
-    case PropertyKind::Enum:
-        // The schema keeps no names for an instance's enumeration values.
-        break;
-    }
-}
-
-void CharEditor::on_propertyAdd_clicked()
-{
-    if (!characterInstance || !variantManager)
-        return;
-    AddProperty dialog(this, QStringLiteral("^[a-zA-Z_][a-zA-Z0-9_]*$"));
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    QString name = dialog.getPropertyName();
-    const int type = dialog.getPropertyType();
-    QtVariantProperty *group = dynamicPropertiesGroup(true);
-    QtVariantProperty *row = addUniqueProperty(variantManager, group, type, name);
-    if (!row)
-        return;
-    ruravor::CustomProperty *property = characterInstance->add_properties();
-    property->set_property_id(ToStdString(name));
-    PropertyKind kind = PropertyKind::Int;
-    switch (type) {
-    case QMetaType::Int:
-        property->set_int_value(0);
-        break;
-    case QMetaType::Double:
-        property->set_float_value(0);
-        row->setAttribute(QStringLiteral("singleStep"), 0.01);
-        kind = PropertyKind::Float;
-        break;
-    case QMetaType::QString:
-        property->set_string_value(std::string());
-        kind = PropertyKind::String;
-        break;
-    default:
-        property->set_bool_value(false);
-        kind = PropertyKind::Bool;
-        break;
-    }
-    bindPropertyRow(row, property, kind);
-}
-
-void CharEditor::on_propertyRemove_clicked()
-{
-    QtBrowserItem *current = ui->propertyBrowser->currentItem();
-    QtVariantProperty *group = dynamicPropertiesGroup(false);
-    if (!current || !group || !group->subProperties().contains(current->property()))
-        return;
-    QtProperty *row = current->property();
-    ruravor::CustomProperty *message = propertyMessages.value(row);
-    group->removeSubProperty(row);
-    if (group->subProperties().isEmpty()) {
-        ui->propertyBrowser->removeProperty(group);
-        delete group;
-    }
-    // Exactly the row's own property goes; the last one takes its place.
-    auto *properties = characterInstance->mutable_properties();
-    for (int i = 0; message && i < properties->size(); ++i) {
-        if (properties->Mutable(i) == message) {
-            properties->SwapElements(i, properties->size() - 1);
-            properties->RemoveLast();
-            break;
-        }
-    }
-    forgetPropertyRow(row);
-    delete row;
-    ui->propertyRemove->setEnabled(false);
-}
-
-void CharEditor::on_propertyBrowser_currentItemChanged(QtBrowserItem *current)
-{
-    QtVariantProperty *group = dynamicPropertiesGroup(false);
-    ui->propertyRemove->setEnabled(current && current->parent() && group
-                                   && current->parent()->property() == group);
-}
-
-void CharEditor::on_propertyFilter_textChanged(const QString &text)
-{
-    QtTreePropertyBrowser *browser = ui->propertyBrowser;
-    const auto show = [browser](QtProperty *property, bool visible) {
-        for (QtBrowserItem *item : browser->items(property))
-            browser->setItemVisible(item, visible);
-    };
-    for (QtProperty *top : browser->properties()) {
-        bool matched = false;
-        for (QtProperty *sub : top->subProperties()) {
-            const bool match =
-                text.isEmpty() || sub->propertyName().startsWith(text, Qt::CaseInsensitive);
-            show(sub, match);
-            matched = matched || (match && !browser->items(sub).isEmpty());
-        }
-        show(top, text.isEmpty() || matched);
-    }
 }

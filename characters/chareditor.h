@@ -11,15 +11,16 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+class CharacterInstanceDocument;
 class ContentPackItem;
 class EditorWindowTitle;
-class LongTextField;
 class QComboBox;
 class QGraphicsPixmapItem;
 class QGraphicsScene;
@@ -28,13 +29,14 @@ class QListWidgetItem;
 class QMenu;
 class QSpinBox;
 class QTreeWidgetItem;
-class RecoverySource;
 class QtBrowserItem;
 class QtProperty;
 class QtVariantEditorFactory;
 class QtVariantProperty;
 class QtVariantPropertyManager;
 class Ui_CharEditor;
+
+struct RecoveryCopy;
 
 namespace ruravor {
 class Character;
@@ -46,40 +48,45 @@ class EquipmentSheet;
 class PropInstance;
 } // namespace ruravor
 
-// The character editor: a modal dialog over one character instance and its character sheet.
-// Every value the instance changes relative to its sheet is shown as an override (bold label,
-// modifier, revert button) and stored in the instance's character_mod. The dialog edits its
-// own copy; the opener takes the result from getCharacterInstance() after an accepted run.
+// A document over the character of prop: an actor's (placed in the open scene), or with a
+// contentPackId the character-instance of a file of that pack, not named yet.
+CharacterInstanceDocument *CharacterDocumentFor(const ruravor::PropInstance &prop,
+                                                const QString &contentPackId);
+
+// The character editor: a modal dialog over one character instance document (a pack's file or
+// an actor's character) and its character sheet. Every value the instance changes relative to
+// its sheet is shown as an override (bold label, modifier, revert button) and stored in the
+// instance's character_mod.
 //
-// Signals are not blocked while the dialog fills its widgets: setting a widget runs its change
-// slot exactly as a user's edit does, and the slots store the overrides and set the markers.
+// The form writes a working copy through its widgets' slots; each edit the user makes (a key,
+// a click, a choice in a box) becomes one step on the document's history once it has been
+// handled, and an undo, a redo or a recovery shows the document again. Signals are not blocked
+// while the dialog fills its widgets: setting a widget runs its change slot exactly as a user's
+// edit does, and the slots store the overrides and set the markers.
 class CharEditor : public QDialog
 {
     Q_OBJECT
 
 public:
-    // prop must not be null (it is copied); instance is the opener's own instance or null.
-    // A non-empty contentPackId opens the dialog on a character-instance file of that pack.
-    CharEditor(ruravor::PropInstance *prop, ruravor::CharacterInstance *instance, const QString &id,
-               QWidget *parent, const QString &contentPackId);
+    // Over a document, which the dialog owns from now on; id names it where it has no name.
+    CharEditor(CharacterInstanceDocument *document, const QString &id, QWidget *parent);
+    // Over the character of prop: an actor's, or with a contentPackId a file's of that pack
+    // that the caller names with setFile.
+    CharEditor(const ruravor::PropInstance *prop, const QString &id, QWidget *parent,
+               const QString &contentPackId);
     ~CharEditor() override;
 
     // Runs the dialog on a character-instance item of the content-pack model; the exec()
     // result, 0 for an item without a loadable character instance.
     static int editCharacterInstance(ContentPackItem *item, const QString &contentPackId);
+    // Opens a recovery copy of a character-instance file over the file (made new where it is
+    // gone) and runs the dialog; false with why when the copy does not fit.
+    static bool reopenFile(const RecoveryCopy &copy, QString *why);
 
-    // Runs the dialog on a character-instance file of the pack (missing for one deleted since)
-    // with a recovery copy's instance, so that it starts modified; opened is called once the
-    // dialog has written a copy of its own. The exec() result.
-    static int openRecoveredFile(const ruravor::CharacterInstance &recovered, const QString &file,
-                                 const QString &packId, const std::function<void()> &opened);
-    // For a dialog opened over an actor with a recovery copy's edits: what it compares with
-    // is the actor as it was (opened), so that it starts modified. Writes its copy.
-    void startRecovered(const ruravor::PropInstance &opened);
-    // The file of a character-instance item being edited; a recovery copy names it.
-    void setRecoveryFile(const QString &path) { recoveryFile = path; }
+    CharacterInstanceDocument *document() const { return m_document; }
 
-    // The edited instance, owned by the dialog; null when the set-up stopped early.
+    // What the form shows, the last edit included, owned by the dialog; null when the set-up
+    // stopped early.
     ruravor::CharacterInstance *getCharacterInstance() const { return characterInstance; }
 
     // Saves an instance as a hiring template under a name, over the editor's own file when it
@@ -101,9 +108,10 @@ public:
     // The text after the last "_pcref_" of a portrait name; empty without one.
     static QString portraitCodeFromName(const QString &name);
 
-    // Whether the instance differs from what the dialog opened with (values equal to their
-    // defaults count as unset).
-    bool hasChanges() const;
+    // Whether the document holds unsaved edits, the form's last one included.
+    bool hasChanges();
+    // Takes what the form shows into the document as one step, if it differs.
+    void commitForm();
 
     // The base of the "HP" row: the sheet's hp when it is 1 or more, else 10 x effective body.
     int defaultHP() const;
@@ -117,6 +125,7 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void attributeSpinBoxValueChanged(const QString &name);
@@ -210,11 +219,18 @@ private:
     void buildStatisticRows();
     void buildCharacterPrefabMenu();
     void buildEquipmentItemMenu();
-    void selectInitialCyberware();
+    void showCyberware(const ruravor::CharacterInstance &instance);
     void rebuildPropertyBrowser();
     void rebuildEquipmentSheetTree();
     void rebuildEquipmentList();
     void closeEditor();
+    // Shows the instance in every widget; first: as the dialog opens, which takes the name and
+    // description the revert buttons go back to.
+    void showInstance(const ruravor::CharacterInstance &shown, bool first);
+    // The document changed by an undo, a redo or a recovery: the form shows it.
+    void documentChanged();
+    // The step's text for an edit made in that widget.
+    QString editText(const QObject *widget) const;
 
     // --- Sheets by name ---
     // A sheet file the lists offer: the name shown (the sheet's unique_id), the name an instance
@@ -245,7 +261,7 @@ private:
     void setRevertEnabled(bool enabled, QWidget *button);
     void setSheetModified(bool modified);
     void resetSheetWidgets();
-    void populateFromInstance();
+    void populateFromInstance(const ruravor::CharacterInstance &instance, bool first);
     void refreshFromSheet();
     void updateModifiedState();
     void updateAppearanceEnabled();
@@ -316,19 +332,28 @@ private:
     void forgetPropertyRow(QtProperty *row);
 
     Ui_CharEditor *ui = nullptr;
+    CharacterInstanceDocument *m_document = nullptr;
+    // Set while the form is filled or the document is written, when no edit is taken.
+    bool filling = false;
+    bool committing = false;
+    // An edit is taken once the event that made it has been handled.
+    bool commitPending = false;
+    QPointer<QObject> editedWidget;
+    bool editedByTyping = false;
+    // Typing in one field is one step: each field's merge id.
+    QHash<const QObject *, int> typingIds;
+    // The typing run of the last step: its merge id, the history's index after it and the
+    // document before it began.
+    int runMergeId = -1;
+    int runIndex = -1;
+    std::unique_ptr<ruravor::CharacterInstance> runBase;
     QGraphicsScene *portraitScene = nullptr;
     QMenu *equipmentItemMenu = nullptr;
     QMenu *characterPrefabMenu = nullptr;
     QStringList hiringSetIds;
     bool isContentPackInstance = false;
     QString instanceId;
-    // The character-instance file the editor was opened on, as it was then; empty over an
-    // actor.
-    CharTemplateSave::OwnFile instanceFile;
-    ruravor::PropInstance *sourcePropInstance = nullptr;
-    ruravor::PropInstance *propInstance = nullptr;
     ruravor::CharacterInstance *characterInstance = nullptr;
-    ruravor::CharacterInstance *sourceInstance = nullptr;
     ruravor::Character *characterSheet = nullptr;
     QString sheetContentPackId;
     // Ids that did not load keep their place as sheets holding only their unique_id.
@@ -337,8 +362,6 @@ private:
     QList<ruravor::Equipment *> equipmentItems;
     QString initialName;
     QString initialDescription;
-    // The description box: a long description is shown in part and kept until edited.
-    std::unique_ptr<LongTextField> descriptionField;
     bool initialNameSet = false;
     bool initialDescriptionSet = false;
     // The entries of charSheetComboBox and equipSheetComboBox, in their order.
@@ -353,13 +376,6 @@ private:
     QMap<QString, int> perceptionLevels;
     QtVariantPropertyManager *variantManager = nullptr;
     QtVariantEditorFactory *variantFactory = nullptr;
-    QString initialCyberwareBody;
-    QString initialCyberwareJack;
-    QString initialCyberwareEyes;
-    QString initialCyberwareArmLeft;
-    QString initialCyberwareArmRight;
-    QString initialCyberwareLegLeft;
-    QString initialCyberwareLegRight;
     bool contentRefreshNeeded = false;
     QMap<QString, AttributeRow> attributeRows;
     QMap<QString, SkillRow> skillRows;
@@ -370,17 +386,5 @@ private:
     QGraphicsPixmapItem *portraitItem = nullptr;
     // The prefab reference shown on characterPrefabButton (the button shows its display name).
     QString shownPrefabReference;
-    // Refills run so far; the constructor uses it to see whether its sheet step refilled.
-    int sheetRefills = 0;
-    // The instance as the dialog opened with it, to tell whether anything was edited.
-    ruravor::CharacterInstance *openedInstance = nullptr;
     EditorWindowTitle *titleTracker = nullptr;
-
-    // --- Recovery copies (chareditorrecovery.cpp) ---
-    void registerRecovery(const QString &contentPackId);
-    RecoverySource *recovery = nullptr;
-    QString recoveryFile;
-    QString recoveryPackId;
-    // The actor as the dialog opened it: a recovered dialog finds its actor by it.
-    std::unique_ptr<ruravor::PropInstance> recoveryActor;
 };

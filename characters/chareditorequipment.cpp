@@ -162,20 +162,15 @@ QList<CharEditor::CyberwareSlot> CharEditor::cyberwareSlots() const
     };
 }
 
-void CharEditor::selectInitialCyberware()
+void CharEditor::showCyberware(const ruravor::CharacterInstance &instance)
 {
-    const QList<QPair<QComboBox *, QString>> initial {
-        { ui->cyberwareBodyComboBox, initialCyberwareBody },
-        { ui->cyberwareJackComboBox, initialCyberwareJack },
-        { ui->cyberwareEyesComboBox, initialCyberwareEyes },
-        { ui->cyberwareArmLeftComboBox, initialCyberwareArmLeft },
-        { ui->cyberwareArmRightComboBox, initialCyberwareArmRight },
-        { ui->cyberwareLegLeftComboBox, initialCyberwareLegLeft },
-        { ui->cyberwareLegRightComboBox, initialCyberwareLegRight },
-    };
-    for (const auto &[box, id] : initial) {
-        if (id.isEmpty())
+    for (const CyberwareSlot &slot : cyberwareSlots()) {
+        QComboBox *box = slot.comboBox;
+        if (!(instance.*slot.hasField)()) {
+            box->setCurrentIndex(0);
             continue;
+        }
+        const QString id = FromStdString((instance.*slot.getter)());
         int index = box->findData(id, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (index < 0) {
             // An item the loaded packs lack keeps its place in the instance.

@@ -1,3 +1,4 @@
+#include "charactersheetdocument.h"
 #include "charactersheetlookup.h"
 #include "chareditor.h"
 #include "chareditorhelpers.h"
@@ -5,8 +6,10 @@
 #include "contentindex.h"
 #include "contentpackregistry.h"
 #include "contentwritequestion.h"
+#include "documentsave.h"
 #include "editorwindow.h"
 #include "editorwindowtitle.h"
+#include "equipmentsheetdocument.h"
 #include "fileoperations.h"
 #include "projectfileindex.h"
 #include "stringconversion.h"
@@ -360,10 +363,13 @@ void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
             *folded.mutable_portrait() = characterInstance->portrait();
     }
 
-    if (!SaveProtobufFile(folded, path, !path.endsWith(DataFileExtension(true)))) {
-        QMessageBox::warning(
-            this, tr("Save Character Sheet"),
-            tr("The character sheet could not be written to %1.\n%2").arg(path, LastSaveError()));
+    // Written whole or not at all, as a document of its own.
+    CharacterSheetDocument written;
+    written.setPack(window->getActiveProjectId());
+    written.setNew(folded, path);
+    const SaveResult result = written.save();
+    if (!result) {
+        ShowSaveFailure(result, tr("The character sheet could not be saved."), this);
         return;
     }
     ContentIndex::instance()->updateFile(path);
@@ -405,8 +411,6 @@ void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
     }
     fillCharacterSheetBox(selectedPath);
     window->refreshStoryDataView();
-    // The refresh replaces the model's items, the one this dialog was opened on included.
-    sourceInstance = nullptr;
 
     int index = -1;
     for (int i = 0; i < characterSheetFiles.size(); ++i)
@@ -465,10 +469,12 @@ void CharEditor::saveEquipmentSheet(ruravor::EquipmentSheet &sheet)
     if (path.isEmpty())
         return;
     sheet.set_unique_id(ToStdString(sheetId(name, ".eq_sht")));
-    if (!SaveProtobufFile(sheet, path, !path.endsWith(DataFileExtension(true)))) {
-        QMessageBox::warning(
-            this, tr("Save Equipment Sheet"),
-            tr("The equipment sheet could not be written to %1.\n%2").arg(path, LastSaveError()));
+    EquipmentSheetDocument written;
+    written.setPack(window->getActiveProjectId());
+    written.setNew(sheet, path);
+    const SaveResult result = written.save();
+    if (!result) {
+        ShowSaveFailure(result, tr("The equipment sheet could not be saved."), this);
         return;
     }
     ContentIndex::instance()->updateFile(path);
@@ -498,7 +504,5 @@ void CharEditor::saveEquipmentSheet(ruravor::EquipmentSheet &sheet)
         ui->equipSheetComboBox->addItem(listed);
     }
     window->refreshStoryDataView();
-    // The refresh replaces the model's items, the one this dialog was opened on included.
-    sourceInstance = nullptr;
     updateEquipmentSheetAdd();
 }

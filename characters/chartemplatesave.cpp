@@ -1,11 +1,13 @@
 #include "chartemplatesave.h"
 
+#include "characterinstancedocument.h"
 #include "contentfile.h"
 #include "contentindex.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "contentwritequestion.h"
+#include "documentsave.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "fieldkeys.h"
@@ -363,7 +365,15 @@ bool CharTemplateSave::saveTemplate()
     if (!confirmWrite(name, path, localCopyOf, &replaced))
         return false;
     const QString folder = QFileInfo(path).path();
-    QDir().mkpath(folder);
+    if (!QDir().mkpath(folder)) {
+        QMessageBox::critical(
+            boxParent(), tr("Error saving Character Template"),
+            tr("The template could not be saved to %1.\nThe templates folder "
+               "%2 could not be made.")
+                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder)),
+            QMessageBox::Ok);
+        return false;
+    }
 
     // The caller's instance takes the template's fields only once the file is written.
     ruravor::CharacterInstance edited(*characterInstance);
@@ -392,13 +402,26 @@ bool CharTemplateSave::saveTemplate()
     if (!hiringTag.isEmpty())
         edited.set_hiring_tag(ToStdString(hiringTag));
 
-    // A listed file keeps its own form.
-    const bool asText = !path.endsWith(DataFileExtension(true));
-    if (!SaveProtobufFile(edited, path, asText, false)) {
-        QMessageBox::critical(boxParent(), tr("Error saving Character Template"),
-                              tr("The template could not be saved to %1.\n%2")
-                                  .arg(QDir::toNativeSeparators(path), LastSaveError()),
-                              QMessageBox::Ok);
+    // Over the editor's own file through its document; anywhere else as a new document of
+    // that file. A listed file keeps its own form; either way a failed write leaves the file
+    // as it was.
+    CharacterInstanceDocument *own = ownFile.document
+            && (path == QDir::cleanPath(ownFile.path) || IsSameFile(path, ownFile.path))
+        ? ownFile.document
+        : nullptr;
+    CharacterInstanceDocument written;
+    SaveResult result;
+    if (own) {
+        own->edit(tr("Save as Template"),
+                  [&edited](ruravor::CharacterInstance &content) { content = edited; });
+        result = own->save();
+    } else {
+        written.setPack(window->getActiveProjectId());
+        written.setNew(edited, path);
+        result = written.save();
+    }
+    if (!result) {
+        ShowSaveFailure(result, tr("Error saving Character Template"), boxParent());
         return false;
     }
     ContentIndex *index = ContentIndex::instance();
@@ -407,7 +430,7 @@ bool CharTemplateSave::saveTemplate()
         if (RemoveFile(file))
             index->removeFile(file);
     if (path == QDir::cleanPath(ownFile.path) || IsSameFile(path, ownFile.path))
-        ownFile.stamp = FileStamp::of(ownFile.path);
+        ownFile.stamp = own ? own->stamp(path) : FileStamp::of(ownFile.path);
     characterInstance->CopyFrom(edited);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QString>
 
+class CharacterInstanceDocument;
 class QKeyEvent;
 
 namespace Ui {
@@ -17,6 +18,18 @@ namespace ruravor {
 class CharacterInstance;
 }
 
+// The character-instance file an editor opened: a save onto it needs no question unless it
+// changed on disk since. An empty path: the entry listed under the caller's name is taken as
+// the caller's own, as the dialog opens.
+struct CharTemplateOwnFile
+{
+    QString path;
+    FileStamp stamp;
+    // The editor's document of the file: a template written over the file is saved through
+    // it, as one step of its history.
+    CharacterInstanceDocument *document = nullptr;
+};
+
 // Writes the character instance being edited as a hiring template: over a listed character
 // instance of the loaded packs, or as a new file in the active pack's "/data/chars/templates/",
 // with the hiring type, level, cost and tag chosen here.
@@ -25,14 +38,7 @@ class CharTemplateSave : public QDialog
     Q_OBJECT
 
 public:
-    // The character-instance file an editor opened: a save onto it needs no question unless
-    // it changed on disk since. An empty path: the entry listed under the caller's name is
-    // taken as the caller's own, as the dialog opens.
-    struct OwnFile
-    {
-        QString path;
-        FileStamp stamp;
-    };
+    using OwnFile = CharTemplateOwnFile;
 
     // Runs the dialog on the instance; 1 when a template was written, 0 otherwise. The
     // instance receives the template's fields only once the file is written.

@@ -15,6 +15,7 @@
 #include "ui_projectpropertiesdialog.h"
 #include "zip/unzip.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <QDir>
@@ -199,7 +200,17 @@ void ProjectPropertiesDialog::populateFields()
     ui->projectBox0Name->setText(FromStdString(project->project_name()));
     ui->projectBox1Author->setText(FromStdString(project->author_name()));
     ui->projectBox2Version->setText(FromStdString(project->project_version()));
-    ui->projectBox3Synopsis->setText(FromStdString(project->synopsis()));
+    {
+        // A stored title longer than a typed one may be is shown whole, and kept as it is: the
+        // limit holds for what is typed. As the title's handler would, it names the story.
+        const QString synopsis = FromStdString(project->synopsis());
+        const QSignalBlocker blocker(ui->projectBox3Synopsis);
+        ui->projectBox3Synopsis->setMaxLength(
+            std::max(ui->projectBox3Synopsis->maxLength(), int(synopsis.size())));
+        ui->projectBox3Synopsis->setText(synopsis);
+        if (!synopsis.isEmpty())
+            story->set_id(project->synopsis());
+    }
 
     const QString previewName = FromStdString(project->preview_image());
     if (project->has_preview_image() && isPlainFileName(previewName)) {

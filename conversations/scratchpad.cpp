@@ -4,15 +4,21 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "documentregistry.h"
+#include "documentsave.h"
 #include "editorwindow.h"
+#include "propertybrowser/qtpropertybrowser.h"
+#include "propertybrowser/qtvariantpropertymanager.h"
 #include "propinstance.h"
 #include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scratchpaddocument.h"
 #include "stringconversion.h"
 #include "stringinputdialog.h"
 #include "triggermodel.h"
 #include "ui_scratchpad.h"
+#include "undoactions.h"
 #include "windowhelpers.h"
 
 #include <algorithm>
@@ -24,6 +30,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <QStandardItem>
@@ -33,7 +41,7 @@ namespace {
 const QString LoadMainCharacter = QStringLiteral("Load Main Character");
 const QString HireMainCharacter = QStringLiteral("Hire Main Character");
 const QString ActiveScratchpadEntry = QStringLiteral("Active Scratchpad");
-const QString ScratchpadSuffix = QStringLiteral(".scratch.txt");
+const QString ScratchpadSuffix = ScratchpadDocument::fileSuffix();
 // The row id that a trigger model's call rows carry; it keys TriggerModel::functions.
 constexpr int TriggerRowIdRole = Qt::UserRole + 1;
 
@@ -110,22 +118,34 @@ Scratchpad::Scratchpad(QWidget *parent)
 {
     ui->setupUi(this);
     ui->propertyBrowser->setFilterFrameVisible(false);
-    if (!staticsInitialized || !activeScratchpad) {
-        staticsInitialized = true;
-        if (!activeScratchpad)
-            activeScratchpad = new ruravor::ScratchpadDef;
-    }
+    staticsInitialized = true;
+    ScratchpadDocument *pad = document();
+    SetViewDocument(this, pad);
+    if (EditorWindow *window = EditorWindow::instance())
+        pad->setPack(window->getActiveProjectId(), window->getActiveProjectPath());
+    values = pad->content();
     // What the opening itself brings in line with the scene is no edit of the user's.
-    const bool clean = !hasUnsavedEdits();
+    ++batch;
     ui->validationCheckBox->setChecked(validationEnabled);
     refreshScratchpadList();
     refreshVariables();
     fillCharacterOverrides();
-    if (clean) {
-        savedState = activeScratchpad->SerializePartialAsString();
-        savedStateTaken = true;
-    }
-    trackRecovery();
+    --batch;
+    pad->match([this](ruravor::ScratchpadDef &held) { held = values; });
+    connect(pad, &Document::changed, this, &Scratchpad::showValues);
+
+    // Undo and Redo beside Reset.
+    auto *grid = qobject_cast<QGridLayout *>(layout());
+    int row = 0, column = 0, rows = 1, columns = 1;
+    grid->getItemPosition(grid->indexOf(ui->resetButton), &row, &column, &rows, &columns);
+    auto *buttons = new QWidget(this);
+    auto *line = new QHBoxLayout(buttons);
+    line->setContentsMargins(0, 0, 0, 0);
+    grid->removeWidget(ui->resetButton);
+    line->addWidget(ui->resetButton);
+    grid->addWidget(buttons, row, column, rows, columns);
+    AddUndoButtons(line, ui->resetButton, MakeUndoActions(this, pad->undoStack()));
+    LeaveFieldUndoToHistory(this);
 }
 
 Scratchpad::~Scratchpad()
@@ -134,21 +154,57 @@ Scratchpad::~Scratchpad()
     delete ui;
 }
 
+ScratchpadDocument *Scratchpad::document()
+{
+    // Not owned by a window: the values outlive the dialog, and their copy a window's store.
+    if (!values_)
+        values_ = new ScratchpadDocument;
+    return values_;
+}
+
+const ruravor::ScratchpadDef *Scratchpad::activeScratchpad()
+{
+    return &document()->content();
+}
+
 void Scratchpad::resetStatics()
 {
-    delete recovery;
-    recovery = nullptr;
-    savedState.clear();
-    savedStateTaken = false;
-    savedFile.clear();
-    delete activeScratchpad;
-    activeScratchpad = nullptr;
+    delete values_;
+    values_ = nullptr;
     validationEnabled = false;
     scratchpadFolder.clear();
     staticsInitialized = false;
     currentNuyen = 0;
     previousNuyen = 0;
     lastCharacterChoice = LoadMainCharacter;
+}
+
+void Scratchpad::commit(const QString &text, int mergeId)
+{
+    if (batch > 0)
+        return;
+    document()->edit(text, [this](ruravor::ScratchpadDef &held) { held = values; }, mergeId);
+}
+
+void Scratchpad::showValues()
+{
+    const ruravor::ScratchpadDef &held = document()->content();
+    // After the dialog's own step the values are those it shows.
+    if (held.SerializePartialAsString() == values.SerializePartialAsString())
+        return;
+    values = held;
+    ++batch;
+    showLoadedSettings();
+    --batch;
+    showSheet();
+}
+
+void Scratchpad::showSheet()
+{
+    ui->propertyBrowser->showScratchpad(&values);
+    // The sheet writes into the values first; they then become the step.
+    connect(ui->propertyBrowser->variantManager(), &QtVariantPropertyManager::valueChanged, this,
+            [this] { commit(tr("Change Variable")); });
 }
 
 ruravor::ScratchpadDef *Scratchpad::loadScratchpadFile(const QString &path,
@@ -183,25 +239,30 @@ void Scratchpad::on_goButton_clicked()
 
 void Scratchpad::on_resetButton_clicked()
 {
+    ++batch;
     ui->scratchpadComboBox->setCurrentIndex(0);
-    activeScratchpad->clear_story_variables();
-    activeScratchpad->clear_scene_variables();
+    values.clear_story_variables();
+    values.clear_scene_variables();
     previousNuyen = currentNuyen;
     currentNuyen = 0;
-    activeScratchpad->set_nuyen(0);
+    values.set_nuyen(0);
     {
         const QSignalBlocker blocker(ui->characterOverrideComboBox);
         ui->characterOverrideComboBox->setCurrentIndex(0);
     }
     applyCharacterChoice(LoadMainCharacter);
     refreshVariables();
+    --batch;
+    commit(tr("Reset Scratchpad"));
 }
 
 void Scratchpad::on_nuyenBox_valueChanged(int newValue)
 {
     previousNuyen = currentNuyen;
     currentNuyen = newValue;
-    activeScratchpad->set_nuyen(newValue);
+    values.set_nuyen(newValue);
+    // Typing a sum is one step.
+    commit(tr("Change Money"), 0x5C00);
 }
 
 void Scratchpad::on_validationCheckBox_toggled(bool checked)
@@ -211,7 +272,10 @@ void Scratchpad::on_validationCheckBox_toggled(bool checked)
 
 void Scratchpad::on_characterOverrideComboBox_currentIndexChanged(int index)
 {
+    ++batch;
     applyCharacterChoice(ui->characterOverrideComboBox->itemText(index));
+    --batch;
+    commit(tr("Change Main Character"));
 }
 
 // ---- Reconciling with the scene ----
@@ -220,7 +284,7 @@ void Scratchpad::refreshVariables()
 {
     EditorWindow *window = EditorWindow::instance();
     SceneDocument *scene = window->getActiveScene();
-    ruravor::ScratchpadDef *scratchpad = activeScratchpad;
+    ruravor::ScratchpadDef *scratchpad = &values;
 
     visitedConversations.clear();
     sceneVariableNames.clear();
@@ -288,7 +352,7 @@ void Scratchpad::refreshVariables()
         visitConversation(id);
 
     pruneAndSort();
-    ui->propertyBrowser->showScratchpad(scratchpad);
+    showSheet();
 }
 
 void Scratchpad::pruneAndSort()
@@ -296,10 +360,10 @@ void Scratchpad::pruneAndSort()
     const auto storyName = [](const ruravor::TsParam &entry) -> const std::string & {
         return entry.name();
     };
-    prune(activeScratchpad->mutable_scene_variables(), sceneVariableNames, sceneVariableName);
-    prune(activeScratchpad->mutable_story_variables(), storyVariableNames, storyName);
-    sortByName(activeScratchpad->mutable_scene_variables(), sceneVariableName);
-    sortByName(activeScratchpad->mutable_story_variables(), storyName);
+    prune(values.mutable_scene_variables(), sceneVariableNames, sceneVariableName);
+    prune(values.mutable_story_variables(), storyVariableNames, storyName);
+    sortByName(values.mutable_scene_variables(), sceneVariableName);
+    sortByName(values.mutable_story_variables(), storyName);
 }
 
 void Scratchpad::collectFromFunction(const ruravor::TsFunction *function)
@@ -416,7 +480,7 @@ void Scratchpad::appendSceneVariable(const ruravor::TsVariant &variable)
     const std::string &name = sceneVariableName(variable);
     if (name.empty())
         return;
-    ruravor::TsVariant *copy = activeScratchpad->add_scene_variables();
+    ruravor::TsVariant *copy = values.add_scene_variables();
     *copy = variable;
     // The game reads the scratchpad whole; a reference without its scope would not parse.
     if (!copy->variableref_value().has_scope())
@@ -428,7 +492,7 @@ void Scratchpad::appendStoryVariable(const ruravor::TsParam &variable)
 {
     if (variable.name().empty())
         return;
-    ruravor::TsParam *copy = activeScratchpad->add_story_variables();
+    ruravor::TsParam *copy = values.add_story_variables();
     *copy = variable;
     if (!copy->has_typename_())
         copy->set_typename_(std::string());
@@ -459,8 +523,8 @@ void Scratchpad::fillCharacterOverrides()
     }
     // A character a loaded file brought, which no pack holds, stays the choice: it is what Go
     // sends until the user picks another.
-    if (!entries.contains(choice) && activeScratchpad->has_main_character_override()) {
-        const ruravor::CharacterInstance &loaded = activeScratchpad->main_character_override();
+    if (!entries.contains(choice) && values.has_main_character_override()) {
+        const ruravor::CharacterInstance &loaded = values.main_character_override();
         if (choice == fromFileEntry(loaded)) {
             ruravor::CharacterInstance *&copy = characterOverrides[choice];
             if (!copy)
@@ -489,7 +553,7 @@ QString Scratchpad::fromFileEntry(const ruravor::CharacterInstance &loaded)
 
 void Scratchpad::applyCharacterChoice(const QString &choice)
 {
-    ruravor::ScratchpadDef *scratchpad = activeScratchpad;
+    ruravor::ScratchpadDef *scratchpad = &values;
     scratchpad->clear_main_character_override();
     scratchpad->set_dont_show_character_load(false);
     lastCharacterChoice = choice;
@@ -553,21 +617,24 @@ void Scratchpad::on_scratchpadComboBox_activated(int index)
         const std::unique_ptr<ruravor::ScratchpadDef> file(
             loadScratchpadFile(path, activeLocation()));
         if (file) {
-            activeScratchpad->CopyFrom(*file);
+            values.CopyFrom(*file);
+            ++batch;
             showLoadedSettings();
-            noteSaved(path);
+            --batch;
+            // The file's values, as a step that Undo takes back.
+            document()->loadFile(values, path);
         }
     } catch (const google::protobuf::FatalException &exception) {
         ShowProtobufError(exception, path);
     }
-    ui->propertyBrowser->showScratchpad(activeScratchpad);
+    showSheet();
 }
 
 // After a load the boxes show what the file brought, which is what Go sends, and the next
 // opening keeps it. Nothing is re-applied: the file's settings stay as they were read.
 void Scratchpad::showLoadedSettings()
 {
-    ruravor::ScratchpadDef *scratchpad = activeScratchpad;
+    ruravor::ScratchpadDef *scratchpad = &values;
     {
         const QSignalBlocker blocker(ui->nuyenBox);
         ui->nuyenBox->setValue(scratchpad->nuyen());
@@ -637,20 +704,13 @@ void Scratchpad::on_saveButton_clicked()
     }
 
     const QString target = folder + QLatin1Char('/') + name + ScratchpadSuffix;
-    const auto failed = [&](const QString &reason) {
-        QMessageBox::warning(
-            EditorWindow::dialogParent(), tr("Scratchpad Save Error"),
-            tr("The scratchpad could not be saved to \"%1\".\n%2").arg(target, reason));
-    };
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        failed(tr("Its folder could not be made."));
+    if (folder.isEmpty()) {
+        ShowSaveFailure(SaveResult::failure(name + ScratchpadSuffix,
+                                            tr("there is no active Content Pack to hold it")),
+                        tr("The scratchpad could not be saved."), EditorWindow::dialogParent());
         return;
     }
-    if (QFileInfo(target).isDir()) {
-        failed(tr("A folder of that name is in the way."));
-        return;
-    }
-    if (QFileInfo::exists(target)
+    if (QFileInfo(target).isFile()
         && QMessageBox::warning(EditorWindow::dialogParent(), tr("Overwrite Existing File"),
                                 tr("A file with this name already exists. Are you sure you "
                                    "want to overwrite?"),
@@ -658,73 +718,69 @@ void Scratchpad::on_saveButton_clicked()
             != QMessageBox::Save)
         return;
 
-    // The file must load again, and loading asks for every required field.
-    ruravor::ScratchpadDef file(*activeScratchpad);
-    file.set_project_id(ToStdString(window->getActiveProjectId()));
-    file.set_working_directory(std::string());
-    if (!file.has_scene_name())
-        file.set_scene_name(std::string());
-    if (!file.has_nuyen())
-        file.set_nuyen(currentNuyen);
-    if (!SaveProtobufFile(file, target, true)) {
-        failed(LastSaveError());
+    ScratchpadDocument *pad = document();
+    pad->setPack(window->getActiveProjectId(), window->getActiveProjectPath());
+    const SaveResult result = pad->save(target);
+    if (!result) {
+        ShowSaveFailure(result, tr("The scratchpad could not be saved."),
+                        EditorWindow::dialogParent());
         return;
     }
     scratchpadFolder = name;
-    noteSaved(target);
     refreshScratchpadList();
 }
 
 bool Scratchpad::hasUnsavedEdits()
 {
-    return activeScratchpad && savedStateTaken
-        && activeScratchpad->SerializePartialAsString() != savedState;
+    return values_ && values_->isModified();
 }
 
-void Scratchpad::noteSaved(const QString &file)
+void Scratchpad::registerDocumentKind(const std::function<void()> &open)
 {
-    savedState = activeScratchpad->SerializePartialAsString();
-    savedStateTaken = true;
-    savedFile = QDir::cleanPath(file);
-}
-
-// Not owned by a window: the values outlive the dialog, and a window's store writes them.
-void Scratchpad::trackRecovery()
-{
-    if (recovery)
-        return;
-    recovery = new RecoverySource(
-        tr("Scratchpad"),
-        [] {
-            QList<RecoveryPart> parts;
-            EditorWindow *window = EditorWindow::instance();
-            if (!activeScratchpad || !window)
-                return parts;
-            recovery->setTitle(savedFile.isEmpty() ? FromStdString(activeScratchpad->scene_name())
-                                                   : QFileInfo(savedFile).fileName().section(
-                                                       ScratchpadSuffix, 0, 0));
-            recovery->setPack(window->getActiveProjectId(), window->getActiveProjectPath());
-            parts.append(RecoverySource::part(
-                QString::fromStdString(activeScratchpad->GetTypeName()), savedFile,
-                QByteArray::fromStdString(activeScratchpad->SerializePartialAsString())));
-            return parts;
-        },
-        nullptr);
-    recovery->setModifiedCheck([] { return hasUnsavedEdits(); });
-}
-
-void Scratchpad::restoreRecovered(const ruravor::ScratchpadDef &recovered, const QString &file)
-{
-    if (!activeScratchpad)
-        activeScratchpad = new ruravor::ScratchpadDef;
-    staticsInitialized = true;
-    activeScratchpad->CopyFrom(recovered);
-    previousNuyen = currentNuyen;
-    currentNuyen = recovered.nuyen();
-    // Compared with nothing: the values stay unsaved until the user saves them.
-    savedState.clear();
-    savedStateTaken = true;
-    savedFile = file;
-    trackRecovery();
-    recovery->writeNow();
+    DocumentRegistry::instance()->registerKind(
+        { tr("Scratchpad"),
+          QString::fromStdString(ruravor::ScratchpadDef::descriptor()->full_name()), 2,
+          [open](const RecoveryCopy &copy, QString *why) {
+              // The values are those of a test run of their scene: the dialog drops what the
+              // open scene does not use.
+              ruravor::ScratchpadDef recovered;
+              const RecoveryPart &part = copy.parts.first();
+              recovered.ParsePartialFromArray(part.bytes.constData(), int(part.bytes.size()));
+              const QString scene = FromStdString(recovered.scene_name());
+              const SceneDocument *open_ = EditorWindow::instance()->getActiveScene();
+              const QString openScene = open_ ? open_->sceneName : QString();
+              if (openScene.isEmpty() || (!scene.isEmpty() && scene != openScene)) {
+                  *why = tr("its scene \"%1\" is not open; open it and start again").arg(scene);
+                  return false;
+              }
+              ScratchpadDocument *pad = document();
+              pad->setPack(copy.packId, copy.packPath);
+              // Scratchpad files are text whatever form the pack keeps.
+              const QString original = copy.originalPath();
+              std::unique_ptr<ruravor::ScratchpadDef> file;
+              if (!original.isEmpty() && QFileInfo(original).isFile()) {
+                  // A file damaged since: what the copy holds is all there is.
+                  try {
+                      file.reset(loadScratchpadFile(original,
+                                                    ContentPackRegistry()->value(copy.packId)));
+                  } catch (const google::protobuf::FatalException &) {
+                      file.reset();
+                  }
+              }
+              if (file)
+                  pad->setOpened(*file, original);
+              else
+                  pad->setNew(ruravor::ScratchpadDef(), original);
+              if (!pad->recover(copy, why))
+                  return false;
+              staticsInitialized = true;
+              currentNuyen = pad->content().nuyen();
+              // The values have a copy of their own now: the old one goes before the dialog
+              // waits for the user.
+              if (RecoveryStore *store = RecoveryStore::instance())
+                  store->discardCopy(copy.path);
+              if (open)
+                  open();
+              return true;
+          } });
 }

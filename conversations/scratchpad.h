@@ -12,8 +12,10 @@
 #include <QSet>
 #include <QString>
 
+#include "ruravor.pb.h"
+
 class ContentPackItem;
-class RecoverySource;
+class ScratchpadDocument;
 
 namespace Ui {
 class Scratchpad;
@@ -30,8 +32,9 @@ class TsVariant;
 
 // The settings of a test run of the open scene: starting values of the scene and story
 // variables the scene reads, money, a main character, validation, and named copies of them as
-// scratchpad files. They live in statics, so every opening finds those of the one before and
-// brings them in line with the scene.
+// scratchpad files. The values are a document that lives as long as the process, so every
+// opening finds those of the one before and brings them in line with the scene; each change the
+// user makes in the dialog is one step of its history.
 class Scratchpad : public QDialog
 {
     Q_OBJECT
@@ -40,8 +43,10 @@ public:
     explicit Scratchpad(QWidget *parent = nullptr);
     ~Scratchpad() override;
 
-    // Created by the first dialog and kept until the process ends.
-    static inline ruravor::ScratchpadDef *activeScratchpad = nullptr;
+    // The values' document, made on first use and kept until the process ends.
+    static ScratchpadDocument *document();
+    // The values a test run sends.
+    static const ruravor::ScratchpadDef *activeScratchpad();
     static inline bool validationEnabled = false;
     // The name the save proposes: the last name saved; empty until then, when the open
     // scene's name stands in.
@@ -63,9 +68,8 @@ public:
     // Whether the values differ from the file last saved or loaded (from the values a first
     // opening found, before any). They are kept as a recovery copy until then.
     static bool hasUnsavedEdits();
-    // Makes a recovery copy's values the scratchpad's, unsaved (file: the scratchpad file they
-    // were last saved to or loaded from), and writes their copy at once.
-    static void restoreRecovered(const ruravor::ScratchpadDef &recovered, const QString &file);
+    // Registers how the values come back from a recovery copy; open then shows the dialog.
+    static void registerDocumentKind(const std::function<void()> &open);
 
 private slots:
     void on_goButton_clicked();
@@ -97,17 +101,21 @@ private:
     // The active pack's registry record, read as text; a default record when unregistered.
     static ContentPackLocation activeLocation();
     static QString folderPath();
-    // The values as saved to or loaded from savedFile are what the scratchpad holds now.
-    static void noteSaved(const QString &file);
-    // Registers the scratchpad's recovery copy once; it lives as long as the values.
-    static void trackRecovery();
+    // The dialog's values become one step of the document named text; nothing while a
+    // change of several fields is under way.
+    void commit(const QString &text, int mergeId = -1);
+    // The dialog shows the document's values again (after an undo, a redo).
+    void showValues();
+    // The sheet shows the values; its edits become steps.
+    void showSheet();
 
-    static inline RecoverySource *recovery = nullptr;
-    static inline std::string savedState;
-    static inline bool savedStateTaken = false;
-    static inline QString savedFile;
+    static inline ScratchpadDocument *values_ = nullptr;
 
     Ui::Scratchpad *ui;
+    // The values the dialog works on; the document takes them at each commit.
+    ruravor::ScratchpadDef values;
+    // Open changes that end in one commit.
+    int batch = 0;
 
     // One refresh's state. Lookups by name go through hashes: scenes with thousands of
     // variables and calls would otherwise cost a walk per call.

@@ -8,6 +8,8 @@
 #include "contentpackregistry.h"
 #include "contentwritequestion.h"
 #include "conversationresources.h"
+#include "documentregistry.h"
+#include "documentsave.h"
 #include "editorwindow.h"
 #include "editorwindowtitle.h"
 #include "fieldkeys.h"
@@ -15,13 +17,16 @@
 #include "longtextfield.h"
 #include "plainfilename.h"
 #include "propertybrowser.h"
+#include "propertybrowser/qtpropertybrowser.h"
+#include "propertybrowser/qtvariantpropertymanager.h"
 #include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
+#include "topicdocument.h"
 #include "ui_topiceditordialog.h"
+#include "undoactions.h"
 
 #include <algorithm>
-#include <google/protobuf/util/message_differencer.h>
 #include <memory>
 
 #include <QDir>
@@ -35,70 +40,28 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
-TopicEditorDialog::TopicEditorDialog(ruravor::Topic *topic, const QString &initialId,
+TopicEditorDialog::TopicEditorDialog(ruravor::Topic *topic, const QString &,
                                      QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::TopicEditorDialog)
-    , topic(topic)
-    , initialId(initialId)
+    , m_document(new TopicDocument(this))
+    , mirror(topic)
 {
-    InitConversationResources();
-    ui->setupUi(this);
-    description = std::make_unique<LongTextField>(ui->descriptionTextEdit);
-    ui->selectedPropertyBrowser->setFilterFrameVisible(false);
-    for (QWidget *widget : std::initializer_list<QWidget *> {
-             ui->scopedVariablesLabel, ui->addTopicVariableBtn, ui->removeTopicVariableBtn,
-             ui->scopedVariablesList, ui->selectedPropertyBrowser })
-        widget->hide();
-    setFocus(Qt::OtherFocusReason);
-    setFocusPolicy(Qt::StrongFocus);
-    if (!topic) {
+    if (const EditorWindow *window = EditorWindow::instance())
+        m_document->setPack(window->getActiveProjectId(), window->getActiveProjectPath());
+    m_document->setOpened(topic ? *topic : ruravor::Topic(), QString());
+    setUp();
+    if (!topic)
         QMessageBox::warning(this, tr("Topic Editor"), tr("Bad Topic"), QMessageBox::Ok);
-        return;
-    }
-    loadTopic();
-    // Unsaved edits outlive a crash as a recovery copy.
-    recovery = new RecoverySource(
-        tr("Topic"),
-        [this] {
-            recovery->setTitle(FromStdString(this->topic->title()));
-            if (const EditorWindow *window = EditorWindow::instance())
-                recovery->setPack(window->getActiveProjectId(), window->getActiveProjectPath());
-            return QList<RecoveryPart> { RecoverySource::part(
-                QStringLiteral("ruravor.Topic"), openedFile,
-                QByteArray::fromStdString(this->topic->SerializePartialAsString())) };
-        },
-        this);
-    recovery->setModifiedCheck([this] { return isModified(); });
-    // "Topic Editor - <title>[*]": the topic's title, else its identification.
-    titleTracker = new EditorWindowTitle(
-        this, tr("Topic Editor"),
-        [this] {
-            const QString title = FromStdString(this->topic->title());
-            return title.isEmpty() ? ui->idLineEdit->text() : title;
-        },
-        [this] { return isModified(); });
 }
 
-int TopicEditorDialog::openRecovered(ruravor::Topic *recovered, const QString &file,
-                                     const QString &packId, const std::function<void()> &opened)
+TopicEditorDialog::TopicEditorDialog(TopicDocument *document, QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::TopicEditorDialog)
+    , m_document(document)
 {
-    const bool exists = !file.isEmpty() && QFileInfo(file).isFile();
-    std::unique_ptr<ruravor::Topic> original(
-        exists ? LoadTopic(file, ContentPackRegistry()->value(packId)) : nullptr);
-    const QString id =
-        original ? QFileInfo(file).fileName().section(QLatin1String(".topic"), 0, 0) : QString();
-    TopicEditorDialog dialog(recovered, id, EditorWindow::dialogParent());
-    if (original)
-        dialog.openedFile = file;
-    // Compared with the file, or with nothing for a topic never saved: the dialog starts modified.
-    dialog.saved = original ? std::move(original) : std::make_unique<ruravor::Topic>();
-    dialog.recovery->setPack(packId, ContentPackRegistry()->value(packId).rootPath);
-    dialog.recovery->writeNow();
-    dialog.titleTracker->refresh();
-    if (opened)
-        opened();
-    return dialog.exec();
+    document->setParent(this);
+    setUp();
 }
 
 TopicEditorDialog::~TopicEditorDialog()
@@ -107,14 +70,21 @@ TopicEditorDialog::~TopicEditorDialog()
     delete ui;
 }
 
-QString TopicEditorDialog::artFolder() const
+void TopicEditorDialog::setUp()
 {
-    return QDir::fromNativeSeparators(EditorWindow::instance()->getActiveProjectPath()
-                                      + QStringLiteral("/art"));
-}
+    InitConversationResources();
+    ui->setupUi(this);
+    ui->selectedPropertyBrowser->setFilterFrameVisible(false);
+    for (QWidget *widget : std::initializer_list<QWidget *> {
+             ui->scopedVariablesLabel, ui->addTopicVariableBtn, ui->removeTopicVariableBtn,
+             ui->scopedVariablesList, ui->selectedPropertyBrowser })
+        widget->hide();
+    setFocus(Qt::OtherFocusReason);
+    setFocusPolicy(Qt::StrongFocus);
+    SetViewDocument(this, m_document);
+    // A recovered topic's title as saved is not known here: its save refreshes the list.
+    savedTitle = m_document->isModified() ? QString() : m_document->field(TopicDocument::Title);
 
-void TopicEditorDialog::loadTopic()
-{
     imageScene = new QGraphicsScene;
     QGraphicsView *view = ui->graphicsView;
     view->setScene(imageScene);
@@ -131,23 +101,6 @@ void TopicEditorDialog::loadTopic()
     view->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     view->setSceneRect(-100, -100, 200, 200);
 
-    {
-        // Filling the fields is no edit: the topic keeps its fields as they are.
-        const QSignalBlocker typeBlocker(ui->typeComboBox);
-        const QSignalBlocker descriptionBlocker(ui->descriptionTextEdit);
-        ui->idLineEdit->setText(topic->has_idref() ? FromStdString(topic->idref().id())
-                                                   : QString());
-        ui->titleLineEdit->setText(FromStdString(topic->title()));
-        ui->subtitleLineEdit->setText(FromStdString(topic->subtitle()));
-        ui->typeComboBox->setCurrentIndex(topic->topictype() - 1);
-        QStringList keywords;
-        for (const std::string &keyword : topic->keywords())
-            keywords.append(FromStdString(keyword));
-        ui->keywordsLineEdit->setText(keywords.join(QStringLiteral(", ")));
-        // Plain text: a description that looks like markup is shown, and kept, as written.
-        description->show(FromStdString(topic->description()));
-    }
-
     if (ContentPack *pack = EditorWindow::instance()->getContentPack()) {
         QHash<std::string, QString> names;
         const QList<ContentPackItem *> items = pack->getItems(ruravor::Conversation::descriptor());
@@ -158,27 +111,112 @@ void TopicEditorDialog::loadTopic()
             if (!names.contains(conversation->idref().id()))
                 names.insert(conversation->idref().id(), FromStdString(conversation->ui_name()));
         }
-        for (const ruravor::IDRef &related : topic->relatedconversations()) {
+        for (const ruravor::IDRef &related : m_document->content().relatedconversations()) {
             const auto found = names.constFind(related.id());
             if (found != names.constEnd())
                 ui->relatedConversationsList->addItem(*found);
         }
     }
 
-    for (int i = 0; i < topic->variables_size(); ++i) {
-        auto *entry =
-            new QListWidgetItem(FromStdString(topic->variables(i).name()), ui->scopedVariablesList);
-        entry->setData(VariableIndexRole, i);
+
+    showDocument();
+    connectFields();
+    connect(m_document, &Document::changed, this, &TopicEditorDialog::showDocument);
+    connect(m_document, &Document::saved, this,
+            [this] { savedTitle = m_document->field(TopicDocument::Title); });
+
+    AddUndoButtons(ui->buttonBox, MakeUndoActions(this, m_document->undoStack()));
+    LeaveFieldUndoToHistory(this);
+    // "Topic Editor - <title>[*]": the topic's title, else its identification.
+    titleTracker = new EditorWindowTitle(
+        this, tr("Topic Editor"), [this] { return m_document->displayName(); },
+        [this] { return m_document->isModified(); });
+    connect(m_document, &Document::modifiedChanged, titleTracker, &EditorWindowTitle::refresh);
+    connect(m_document, &Document::changed, titleTracker, &EditorWindowTitle::refresh);
+}
+
+void TopicEditorDialog::showDocument()
+{
+    const ruravor::Topic &topic = m_document->content();
+    if (mirror)
+        mirror->CopyFrom(topic);
+    showing = true;
+    // A field is set only where it shows another value: the one being typed into keeps its
+    // cursor and what it holds.
+    const QList<QPair<QLineEdit *, TopicDocument::Field>> lines = {
+        { ui->idLineEdit, TopicDocument::Identification },
+        { ui->titleLineEdit, TopicDocument::Title },
+        { ui->subtitleLineEdit, TopicDocument::Subtitle },
+    };
+    for (const auto &[edit, field] : lines) {
+        const QString value = m_document->field(field);
+        if (edit->text() != value)
+            edit->setText(value);
     }
+    if (TopicDocument::keywordsOf(ui->keywordsLineEdit->text())
+        != TopicDocument::keywordsOf(m_document->field(TopicDocument::Keywords)))
+        ui->keywordsLineEdit->setText(m_document->field(TopicDocument::Keywords));
+    ui->typeComboBox->setCurrentIndex(topic.topictype() - 1);
+    // Plain text: a description that looks like markup is shown, and kept, as written.
+    const QString text = m_document->field(TopicDocument::Description);
+    if (ui->descriptionTextEdit->toPlainText() != text)
+        ui->descriptionTextEdit->setPlainText(text);
+
+    // The variables' list, each entry naming its variable's index.
+    QStringList names;
+    for (const ruravor::TsParam &variable : topic.variables())
+        names.append(FromStdString(variable.name()));
+    QStringList listed;
+    for (int row = 0; row < ui->scopedVariablesList->count(); ++row)
+        listed.append(ui->scopedVariablesList->item(row)->text());
+    if (names != listed) {
+        ui->scopedVariablesList->clear();
+        for (int i = 0; i < names.size(); ++i) {
+            auto *entry = new QListWidgetItem(names.at(i), ui->scopedVariablesList);
+            entry->setData(VariableIndexRole, i);
+        }
+    }
+    if (shownVariableIndex >= topic.variables_size()) {
+        ui->selectedPropertyBrowser->resetBrowser();
+        shownVariable.reset();
+        shownVariableIndex = -1;
+    } else if (shownVariable && shownVariableIndex >= 0
+               && topic.variables(shownVariableIndex).defaultvalue().SerializeAsString()
+                   != shownVariable->SerializeAsString()) {
+        showVariable(shownVariableIndex);
+    }
+    currentImage = std::max(std::min(currentImage, topic.images_size() - 1), 0);
     showImage(currentImage);
-    saved = std::make_unique<ruravor::Topic>(*topic);
+    showing = false;
+}
+
+void TopicEditorDialog::connectFields()
+{
+    const QList<QPair<QLineEdit *, TopicDocument::Field>> lines = {
+        { ui->idLineEdit, TopicDocument::Identification },
+        { ui->titleLineEdit, TopicDocument::Title },
+        { ui->subtitleLineEdit, TopicDocument::Subtitle },
+        { ui->keywordsLineEdit, TopicDocument::Keywords },
+    };
+    for (const auto &[edit, field] : lines) {
+        connect(edit, &QLineEdit::textChanged, this, [this, field = field](const QString &text) {
+            if (!showing)
+                m_document->setField(field, text);
+        });
+    }
+    connect(ui->descriptionTextEdit, &QPlainTextEdit::textChanged, this, [this] {
+        if (!showing)
+            m_document->setField(TopicDocument::Description, ui->descriptionTextEdit->toPlainText());
+    });
+    connect(ui->typeComboBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!showing && ruravor::TopicType_IsValid(index + 1))
+            m_document->setTopicType(ruravor::TopicType(index + 1));
+    });
 }
 
 bool TopicEditorDialog::isModified() const
 {
-    // Compared with the topic as opened: an edit taken back, or a cancelled choice, is no
-    // change, and edits made in the property sheet count.
-    return topic && saved && !google::protobuf::util::MessageDifferencer::Equals(*topic, *saved);
+    return m_document->isModified();
 }
 
 void TopicEditorDialog::keyPressEvent(QKeyEvent *event)
@@ -196,18 +234,19 @@ void TopicEditorDialog::showImage(int index)
 {
     imageScene->clear();
     ui->currentImageLabel->clear();
-    const int count = topic ? topic->images_size() : 0;
+    const ruravor::Topic &topic = m_document->content();
+    const int count = topic.images_size();
     // Previous and Next only where there is an image to go to.
     ui->prevImageButton->setEnabled(index > 0 && index < count);
     ui->nextImageButton->setEnabled(index >= 0 && index + 1 < count);
-    if (!topic || index < 0 || index >= count) {
+    if (index < 0 || index >= count) {
         ui->removeImageButton->setEnabled(false);
         return;
     }
     ui->currentImageLabel->setText(
-        QStringLiteral("%1/%2").arg(index + 1).arg(topic->images_size()));
+        QStringLiteral("%1/%2").arg(index + 1).arg(count));
     const QString path = EditorWindow::instance()->getActiveProjectPath() + QStringLiteral("/art/")
-        + FromStdString(topic->images(index));
+        + FromStdString(topic.images(index));
     // An image path of the topic is read only inside the pack's art folder.
     if (!PathLiesInside(ResolvedPath(path), ResolvedPath(artFolder())))
         return;
@@ -219,54 +258,8 @@ void TopicEditorDialog::showImage(int index)
     ui->removeImageButton->setEnabled(true);
 }
 
-void TopicEditorDialog::on_idLineEdit_textEdited(const QString &text)
-{
-    if (!topic)
-        return;
-    topic->mutable_idref()->set_id(ToStdString(text));
-}
-
-void TopicEditorDialog::on_titleLineEdit_textEdited(const QString &text)
-{
-    if (!topic)
-        return;
-    topic->set_title(ToStdString(text));
-}
-
-void TopicEditorDialog::on_subtitleLineEdit_textEdited(const QString &text)
-{
-    if (!topic)
-        return;
-    topic->set_subtitle(ToStdString(text));
-}
-
-void TopicEditorDialog::on_typeComboBox_currentIndexChanged(int index)
-{
-    if (!topic || !ruravor::TopicType_IsValid(index + 1))
-        return;
-    topic->set_topictype(ruravor::TopicType(index + 1));
-}
-
-void TopicEditorDialog::on_keywordsLineEdit_textEdited(const QString &text)
-{
-    if (!topic)
-        return;
-    topic->clear_keywords();
-    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        topic->add_keywords(ToStdString(part.trimmed()));
-}
-
-void TopicEditorDialog::on_descriptionTextEdit_textChanged()
-{
-    if (!topic)
-        return;
-    topic->set_description(ToStdString(description->text()));
-}
-
 void TopicEditorDialog::on_addImageButton_clicked()
 {
-    if (!topic)
-        return;
     const QString art = artFolder();
     const QString file =
         QFileDialog::getOpenFileName(this, tr("Open File"), art, tr("Images (*.png *.jpg)"));
@@ -286,111 +279,94 @@ void TopicEditorDialog::on_addImageButton_clicked()
                 .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(art)));
         return;
     }
-    topic->add_images(
-        ToStdString(QLatin1Char('/') + QDir(resolvedArt).relativeFilePath(resolvedFile)));
-    currentImage = topic->images_size() - 1;
-    showImage(currentImage);
+    currentImage = m_document->content().images_size();
+    m_document->addImage(QLatin1Char('/') + QDir(resolvedArt).relativeFilePath(resolvedFile));
 }
 
 void TopicEditorDialog::on_removeImageButton_clicked()
 {
-    if (!topic || currentImage < 0 || currentImage >= topic->images_size())
-        return;
-    const int last = topic->images_size() - 1;
-    topic->mutable_images()->SwapElements(currentImage, last);
-    topic->mutable_images()->RemoveLast();
+    const int index = currentImage;
     currentImage = std::max(currentImage - 1, 0);
-    showImage(currentImage);
+    m_document->removeImage(index);
 }
 
 void TopicEditorDialog::on_prevImageButton_clicked()
 {
-    if (!topic)
-        return;
     currentImage = std::max(currentImage - 1, 0);
     showImage(currentImage);
 }
 
 void TopicEditorDialog::on_nextImageButton_clicked()
 {
-    if (!topic)
-        return;
-    currentImage = std::max(std::min(currentImage + 1, topic->images_size() - 1), 0);
+    currentImage =
+        std::max(std::min(currentImage + 1, m_document->content().images_size() - 1), 0);
     showImage(currentImage);
 }
 
 void TopicEditorDialog::on_addTopicVariableBtn_clicked()
 {
-    if (!topic)
-        return;
     std::unique_ptr<AddProperty> dialog(
         new AddProperty(this, QStringLiteral("^[a-zA-Z_][a-zA-Z0-9_]*$")));
     if (dialog->exec() != QDialog::Accepted)
         return;
-    const QString name = dialog->getPropertyName();
-    ruravor::TsParam *variable = topic->add_variables();
-    variable->set_name(ToStdString(name));
-    ruravor::TsVariant *value = variable->mutable_defaultvalue();
+    QString typeName;
     switch (dialog->getPropertyType()) {
     case QMetaType::Int:
-        variable->set_typename_("int");
-        value->set_int_value(0);
+        typeName = QStringLiteral("int");
         break;
     case QMetaType::Double:
-        variable->set_typename_("float");
-        value->set_float_value(0);
+        typeName = QStringLiteral("float");
         break;
     case QMetaType::Bool:
-        variable->set_typename_("bool");
-        value->set_bool_value(false);
+        typeName = QStringLiteral("bool");
         break;
     default:
-        variable->set_typename_("string");
-        value->set_string_value(std::string());
+        typeName = QStringLiteral("string");
         break;
     }
-    ruravor::TsVariableRef *ref = value->mutable_variableref_value();
-    ref->set_scope(ruravor::TsVariableScope_Story_Topic);
-    ref->set_scope_name(topic->idref().id());
-    ref->set_name(ToStdString(name));
-    auto *entry = new QListWidgetItem(name, ui->scopedVariablesList);
-    entry->setData(VariableIndexRole, topic->variables_size() - 1);
-    ui->selectedPropertyBrowser->showSingleItem(value, true);
+    m_document->addVariable(dialog->getPropertyName(), typeName);
+    showVariable(m_document->content().variables_size() - 1);
 }
 
 void TopicEditorDialog::on_removeTopicVariableBtn_clicked()
 {
-    if (!topic)
-        return;
     const QList<QListWidgetItem *> selected = ui->scopedVariablesList->selectedItems();
     if (selected.isEmpty())
         return;
-    QListWidgetItem *entry = selected.first();
-    const int index = entry->data(VariableIndexRole).toInt();
-    const int last = topic->variables_size() - 1;
-    if (index < 0 || index > last)
-        return;
+    const int index = selected.first()->data(VariableIndexRole).toInt();
     // The sheet shows a value of the variables about to move.
     ui->selectedPropertyBrowser->resetBrowser();
-    topic->mutable_variables()->SwapElements(index, last);
-    topic->mutable_variables()->RemoveLast();
-    for (int row = 0; row < ui->scopedVariablesList->count(); ++row) {
-        QListWidgetItem *other = ui->scopedVariablesList->item(row);
-        if (other != entry && other->data(VariableIndexRole).toInt() == last)
-            other->setData(VariableIndexRole, index);
-    }
-    delete entry;
+    shownVariable.reset();
+    shownVariableIndex = -1;
+    m_document->removeVariable(index);
 }
 
 void TopicEditorDialog::on_scopedVariablesList_itemClicked(QListWidgetItem *item)
 {
-    if (!topic || !item)
+    if (item)
+        showVariable(item->data(VariableIndexRole).toInt());
+}
+
+void TopicEditorDialog::showVariable(int index)
+{
+    if (index < 0 || index >= m_document->content().variables_size())
         return;
-    const int index = item->data(VariableIndexRole).toInt();
-    if (index < 0 || index >= topic->variables_size())
-        return;
-    ui->selectedPropertyBrowser->showSingleItem(
-        topic->mutable_variables(index)->mutable_defaultvalue(), true);
+    shownVariableIndex = index;
+    shownVariable = std::make_unique<ruravor::TsVariant>(
+        m_document->content().variables(index).defaultvalue());
+    ui->selectedPropertyBrowser->showSingleItem(shownVariable.get(), true);
+    // The sheet writes into the copy first; the copy then becomes the step.
+    connect(ui->selectedPropertyBrowser->variantManager(), &QtVariantPropertyManager::valueChanged,
+            this, [this, index] {
+                if (shownVariable && shownVariableIndex == index)
+                    m_document->setVariableValue(index, *shownVariable);
+            });
+}
+
+QString TopicEditorDialog::artFolder() const
+{
+    return QDir::fromNativeSeparators(EditorWindow::instance()->getActiveProjectPath()
+                                      + QStringLiteral("/art"));
 }
 
 void TopicEditorDialog::trySave()
@@ -406,8 +382,6 @@ void TopicEditorDialog::trySave()
 
 void TopicEditorDialog::saveTopic()
 {
-    if (!topic)
-        return;
     EditorWindow *window = EditorWindow::instance();
     const ruravor::ProjectDef *project = window->getActiveProjectDef();
     if (!project) {
@@ -436,6 +410,7 @@ void TopicEditorDialog::saveTopic()
     // A topic goes back into its own file, whatever that file is named and wherever it lies in
     // the pack, in the pack's form. A topic of another pack is copied under the name of its
     // file, so that the copy stands in for it; a new one is named by its id.
+    const QString openedFile = m_document->filePath();
     const QString packPath = window->getActiveProjectPath();
     const QString packRoot = ResolvedPath(packPath);
     const bool ownFileInPack = !openedFile.isEmpty() && !packRoot.isEmpty()
@@ -448,26 +423,9 @@ void TopicEditorDialog::saveTopic()
     else
         target = packPath + QStringLiteral("/data/topics/")
             + (openedFile.isEmpty() ? id : topicFileBase(openedFile)) + ending;
-    const bool binary = target.endsWith(QLatin1String(".bytes"), Qt::CaseInsensitive);
-    const auto failed = [&] {
-        QMessageBox::warning(this, tr("Topic Save Error"),
-                             tr("The topic could not be saved to \"%1\".\n%2")
-                                 .arg(target,
-                                      QFileInfo(QFileInfo(target).absolutePath()).isDir()
-                                              && !QFileInfo(target).isDir()
-                                          ? LastSaveError()
-                                          : QFileInfo(target).isDir()
-                                          ? tr("A folder of that name is in the way.")
-                                          : tr("Its folder could not be made.")));
-    };
-    const QString folder = QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(folder) || QFileInfo(target).isDir()) {
-        failed();
-        return;
-    }
     // Another editor or program may have renamed, replaced or deleted the file since it was
     // opened: writing would bring the old topic back over it.
-    if (!openedFile.isEmpty() && !ContentWriteQuestion::askChangedOnDisk(openedFile, openedStamp))
+    if (!openedFile.isEmpty() && !AskSaveOverChangedFiles(m_document->filesChangedOnDisk(), this))
         return;
     // Anything but the topic's own file that builds to the same output (another form, letter
     // case or type) or owns the name in another pack is replaced only when the user says so.
@@ -484,8 +442,10 @@ void TopicEditorDialog::saveTopic()
     if (!ContentWriteQuestion::askReplace(tr("the Topic \"%1\"").arg(topicFileBase(target)),
                                           conflicts, tr("Replace Topic"), this))
         return;
-    if (!SaveProtobufFile(*topic, target, !binary)) {
-        failed();
+    const QString titleBefore = savedTitle;
+    const SaveResult result = m_document->save(target);
+    if (!result) {
+        ShowSaveFailure(result, tr("The topic could not be saved."), this);
         return;
     }
     // What would build over the file just written goes: the own file in the form the pack no
@@ -501,12 +461,10 @@ void TopicEditorDialog::saveTopic()
             index->removeFile(other.path);
     }
     index->updateFile(target);
-    openedStamp = FileStamp::of(target);
     const bool newFile = openedFile.isEmpty() || !IsSameFile(openedFile, target);
-    openedFile = target;
     // The Story Data dock lists the topic by its file and its title; it is read again once the
     // dialog has closed, as the reading lets events through.
-    const bool refresh = newFile || (saved && saved->title() != topic->title());
+    const bool refresh = newFile || titleBefore != m_document->field(TopicDocument::Title);
     accept();
     if (refresh)
         window->refreshStoryDataView();
@@ -527,32 +485,24 @@ void TopicEditorDialog::done(int result)
 
 QString TopicEditorDialog::topicFileBase(const QString &path)
 {
-    QString name = QFileInfo(path).fileName();
-    for (const QLatin1String ending :
-         { QLatin1String(".topic.txt"), QLatin1String(".topic.bytes") }) {
-        if (name.endsWith(ending, Qt::CaseInsensitive)) {
-            name.chop(ending.size());
-            return name;
-        }
-    }
-    return QFileInfo(path).completeBaseName();
+    return TopicDocument::fileBase(path);
 }
 
 int TopicEditorDialog::openTopic(ContentPackItem *item)
 {
     if (!item || item->type != ruravor::Topic::descriptor() || !item->ensureLoaded())
         return 0;
-    ruravor::Topic copy(*static_cast<const ruravor::Topic *>(item->message));
     const QString id = item->id;
     const QString packId = item->packId;
+    auto *document = new TopicDocument;
+    document->setPack(packId);
+    document->setOpened(*item->message, item->zipped ? QString() : item->getFilePath());
+    ruravor::Topic saved;
     int result = 0;
     {
-        TopicEditorDialog dialog(&copy, id, EditorWindow::dialogParent());
-        if (!item->zipped) {
-            dialog.openedFile = item->getFilePath();
-            dialog.openedStamp = FileStamp::of(dialog.openedFile);
-        }
+        TopicEditorDialog dialog(document, EditorWindow::dialogParent());
         result = dialog.exec();
+        saved.CopyFrom(document->content());
     }
     if (result != QDialog::Accepted)
         return result;
@@ -561,10 +511,29 @@ int TopicEditorDialog::openTopic(ContentPackItem *item)
         for (ContentPackItem *candidate : pack->getItems(ruravor::Topic::descriptor())) {
             if (candidate->packId == packId && candidate->id.compare(id, Qt::CaseInsensitive) == 0
                 && candidate->ensureLoaded()) {
-                candidate->message->CopyFrom(copy);
+                candidate->message->CopyFrom(saved);
                 break;
             }
         }
     }
     return result;
+}
+
+void TopicEditorDialog::registerDocumentKind()
+{
+    // Modal: the kinds that open beside the window come back first.
+    DocumentRegistry::instance()->registerKind(
+        { tr("Topic"), QString::fromStdString(ruravor::Topic::descriptor()->full_name()), 2,
+          [](const RecoveryCopy &copy, QString *why) {
+              auto document = std::make_unique<TopicDocument>();
+              if (!document->reopen(copy, why))
+                  return false;
+              // The document has written a copy of its own: the old one goes before the
+              // dialog waits for the user.
+              if (RecoveryStore *store = RecoveryStore::instance())
+                  store->discardCopy(copy.path);
+              TopicEditorDialog dialog(document.release(), EditorWindow::dialogParent());
+              dialog.exec();
+              return true;
+          } });
 }

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "contentindex.h"
-
-#include <functional>
 #include <memory>
 
 #include <QDialog>
@@ -10,45 +7,44 @@
 
 class ContentPackItem;
 class EditorWindowTitle;
-class LongTextField;
 class QGraphicsScene;
 class QKeyEvent;
 class QListWidgetItem;
-class RecoverySource;
+class TopicDocument;
 
 namespace ruravor {
 class Topic;
+class TsVariant;
 }
 
 namespace Ui {
 class TopicEditorDialog;
 }
 
-// The modal "Topic Editor": edits one topic in place (id, title, subtitle, type, keywords,
-// description, images, topic-scoped variables) and saves it into the active content pack's
-// topics folder.
+// The modal "Topic Editor": a view over one topic's document (id, title, subtitle, type,
+// keywords, description, images, topic-scoped variables), each change one step of its
+// history, saved into the active content pack's topics folder.
 class TopicEditorDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    // The topic is not owned; initialId is the id of the topic's file (empty for a new one).
+    // Edits a topic that has no file yet. The topic is not owned: it follows every edit.
     TopicEditorDialog(ruravor::Topic *topic, const QString &initialId, QWidget *parent = nullptr);
+    // Over an open document, which it takes over.
+    explicit TopicEditorDialog(TopicDocument *document, QWidget *parent = nullptr);
     ~TopicEditorDialog() override;
 
     // Runs the dialog on a copy of a topic item; a save copies the result into the item.
     // The dialog's result, 0 without a loaded topic item.
     static int openTopic(ContentPackItem *item);
-    // Runs the dialog on a recovered topic (the caller keeps it) standing for file (empty for
-    // one never saved) of the pack, modified; opened runs once the dialog has a recovery copy
-    // of its own.
-    static int openRecovered(ruravor::Topic *recovered, const QString &file, const QString &packId,
-                             const std::function<void()> &opened);
+    // Registers how a topic comes back from a recovery copy.
+    static void registerDocumentKind();
 
     // Item data of a variable's list entry: its index in the topic's variables.
     static constexpr int VariableIndexRole = Qt::UserRole + 1;
 
-    // The topic differs from what was opened.
+    TopicDocument *document() const { return m_document; }
     bool isModified() const;
 
     // The name of a topic file before its type's ending: "pier.night" for
@@ -60,12 +56,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
-    void on_idLineEdit_textEdited(const QString &text);
-    void on_titleLineEdit_textEdited(const QString &text);
-    void on_subtitleLineEdit_textEdited(const QString &text);
-    void on_typeComboBox_currentIndexChanged(int index);
-    void on_keywordsLineEdit_textEdited(const QString &text);
-    void on_descriptionTextEdit_textChanged();
     void on_addImageButton_clicked();
     void on_removeImageButton_clicked();
     void on_prevImageButton_clicked();
@@ -76,23 +66,26 @@ private slots:
     void trySave();
 
 private:
-    void loadTopic();
+    void setUp();
+    // The fields, images and variables show what the document holds.
+    void showDocument();
+    void connectFields();
     void showImage(int index);
+    // The variable's value in the sheet: a copy, whose edits become steps.
+    void showVariable(int index);
     void saveTopic();
     QString artFolder() const;
 
     Ui::TopicEditorDialog *ui = nullptr;
-    ruravor::Topic *topic = nullptr;
-    QString initialId;
-    // The file the topic was opened from; empty for a new topic.
-    QString openedFile;
-    // The opened file's state then, to tell whether something else changed it since.
-    FileStamp openedStamp;
+    TopicDocument *m_document = nullptr;
+    // The caller's topic that follows the document, if any.
+    ruravor::Topic *mirror = nullptr;
     QGraphicsScene *imageScene = nullptr;
     int currentImage = 0;
-    // The topic as opened, to tell whether Cancel discards anything.
-    std::unique_ptr<ruravor::Topic> saved;
-    std::unique_ptr<LongTextField> description;
-    RecoverySource *recovery = nullptr;
+    // The title as opened or last saved: the Story Data lists topics by it.
+    QString savedTitle;
+    std::unique_ptr<ruravor::TsVariant> shownVariable;
+    int shownVariableIndex = -1;
     EditorWindowTitle *titleTracker = nullptr;
+    bool showing = false;
 };

@@ -254,7 +254,6 @@ bool Document::recover(const RecoveryCopy &copy, QString *why)
         restoreParts(before, &ignored);
         return false;
     }
-    // Saves compare the disk with the originals the copy recorded.
     recordOriginals(copy.parts);
     const QList<RecoveryPart> after = recoveryParts();
     if (!sameParts(before, after)) {

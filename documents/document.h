@@ -72,8 +72,9 @@ public:
     RecoverySource *recovery() const { return m_recovery; }
     // Puts a recovery copy's content in place as the first step over what the document holds
     // (its file, or nothing when that is gone), so that Undo goes back to the file. The files'
-    // states become those the copy recorded, so that a save asks when they changed since.
-    bool recover(const RecoveryCopy &copy, QString *why);
+    // states become those the copy recorded, so that a save asks when they changed since. A
+    // kind whose copy holds more than its parts (the extra) puts that back too.
+    virtual bool recover(const RecoveryCopy &copy, QString *why);
 
     // The document among the object and its parents.
     static Document *of(const QObject *object);

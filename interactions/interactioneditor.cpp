@@ -2,7 +2,6 @@
 
 #include "editorwindowtitle.h"
 #include "fieldkeys.h"
-#include "longtextfield.h"
 #include "matrixnodehackableobjectentry.h"
 #include "propertybrowser.h"
 #include "propinstance.h"
@@ -35,15 +34,18 @@ InteractionEditor::InteractionEditor(PropInstance *prop, QWidget *parent)
     , ui(new Ui::InteractionEditor)
 {
     ui->setupUi(this);
-    inspectField = std::make_unique<LongTextField>(ui->inspectText);
-    transitionField = std::make_unique<LongTextField>(ui->transitionTextEdit);
     ui->buttonBox->button(QDialogButtonBox::Ok)->setText(tr("Apply"));
     // "Prop Interaction Editor - <prop>[*]", the prop named as the link lists name it. The
     // name is taken once: this editor does not rename the prop.
     const QString propName = prop ? getInteractableName(prop) : QString();
     new EditorWindowTitle(
         this, tr("Prop Interaction Editor"), [propName] { return propName; },
-        [this] { return hasChanges(); });
+        [this] {
+            // Read after each edit the user makes: the recovery copy follows it.
+            const bool changed = hasChanges();
+            noteRecovery(changed);
+            return changed;
+        });
 
     prerequisitesModel = std::make_unique<TriggerModel>(
         nullptr, QString(), tr("Prerequisites for Interaction:"), QString(), QString());
@@ -194,12 +196,12 @@ void InteractionEditor::showInteractionTabs()
         break;
     case 12:
         selectByText(ui->sceneNameBox, transitionScene);
-        transitionField->show(transitionText);
+        ui->transitionTextEdit->setPlainText(transitionText);
         break;
     case 13:
         ui->fadeTimeBox->setValue(double(inspectFadeTime));
         ui->displayTimeBox->setValue(double(inspectDisplayTime));
-        inspectField->show(inspectText);
+        ui->inspectText->setPlainText(inspectText);
         ui->disableAfterInteractingCheckbox->setChecked(disableAfterInteracting);
         break;
     default:
@@ -436,7 +438,7 @@ void InteractionEditor::on_fadeTimeBox_valueChanged(double value)
 
 void InteractionEditor::on_inspectText_textChanged()
 {
-    inspectText = inspectField->text();
+    inspectText = ui->inspectText->toPlainText();
 }
 
 void InteractionEditor::on_disableAfterInteractingCheckbox_clicked(bool checked)
@@ -452,7 +454,7 @@ void InteractionEditor::on_sceneNameBox_currentIndexChanged(int index)
 
 void InteractionEditor::on_transitionTextEdit_textChanged()
 {
-    transitionText = transitionField->text();
+    transitionText = ui->transitionTextEdit->toPlainText();
 }
 
 void InteractionEditor::on_usePreqreqForNodeCheckbox_clicked(bool checked)

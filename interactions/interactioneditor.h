@@ -4,13 +4,13 @@
 #include <string>
 
 #include <QDialog>
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 
-class LongTextField;
 class PropInstance;
 class RecoverySource;
 class QKeyEvent;
@@ -165,9 +165,6 @@ private:
     bool disableAfterInteracting = false;
     int interactionIcon = 0;
     QString transitionText;
-    // The inspection and confirmation texts' fields.
-    std::unique_ptr<LongTextField> inspectField;
-    std::unique_ptr<LongTextField> transitionField;
     QMap<QString, QString> objectIdsByName;
     QString constantFx = QStringLiteral("matrixcontrolnode");
     QString offlineFx;
@@ -202,8 +199,14 @@ private:
     int openedType = 0;
 
     // Recovery copies (interactioneditorrecovery.cpp): the edited interaction, its type and
-    // the prop as opened, which tells a recovered dialog which prop it edits.
+    // the prop as opened, which tells a recovered dialog which prop it edits. The interaction
+    // is the scene's, whose history takes Apply as one step; until then the edits are the
+    // dialog's alone, and their copy is this one.
     void registerRecovery();
+    // After an edit: a copy is due while the form differs from the stored interaction, and
+    // goes once it no longer does.
+    void noteRecovery(bool changed);
     RecoverySource *recovery = nullptr;
+    QByteArray notedState;
     std::unique_ptr<ruravor::PropInstance> recoveryProp;
 };

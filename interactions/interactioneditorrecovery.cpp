@@ -50,7 +50,24 @@ void InteractionEditor::registerRecovery()
             };
         },
         this);
-    recovery->setModifiedCheck([this] { return isVisible() && hasChanges(); });
+}
+
+void InteractionEditor::noteRecovery(bool changed)
+{
+    if (!recovery)
+        return;
+    if (!changed) {
+        notedState.clear();
+        recovery->noteClean();
+        return;
+    }
+    ruravor::InteractionBehaviorRoot edited;
+    writeState(&edited);
+    const QByteArray state = QByteArray::number(interactionType) + encoded(edited);
+    if (state == notedState)
+        return;
+    notedState = state;
+    recovery->noteEdit();
 }
 
 void InteractionEditor::startRecovered(const ruravor::InteractionBehaviorRoot &edited, int type)

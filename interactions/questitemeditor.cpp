@@ -6,16 +6,20 @@
 #include "contentpackregistry.h"
 #include "contentrename.h"
 #include "contentwritequestion.h"
+#include "documentregistry.h"
+#include "documentsave.h"
 #include "editorwindow.h"
 #include "editorwindowtitle.h"
 #include "fieldkeys.h"
 #include "fileoperations.h"
 #include "imagedropdowndialog.h"
 #include "longtextfield.h"
+#include "questitemdocument.h"
 #include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
 #include "ui_questitemeditor.h"
+#include "undoactions.h"
 
 #include <algorithm>
 
@@ -28,10 +32,10 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextEdit>
+#include <QUndoStack>
 
 namespace {
-
-const QString QuestFolder = QStringLiteral("/data/items/Quest/");
 
 // The identifier becomes a file name: nothing that leaves the quest folder or names it.
 bool isUsableFileId(const QString &id)
@@ -71,119 +75,27 @@ QuestItemEditor::QuestItemEditor(ruravor::ItemDef *item, const QString &id,
                                  const QString &contentPackId, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::QuestItemEditor)
+    , m_document(new QuestItemDocument(this))
     , contentPackId(contentPackId)
-    , fileId(id)
-    , item(item ? item : new ruravor::ItemDef)
 {
-    ui->setupUi(this);
-    descriptionField = std::make_unique<LongTextField>(ui->descriptionEdit);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFocus(Qt::OtherFocusReason);
-    setFocusPolicy(Qt::StrongFocus);
-
-    const ruravor::ItemDef &message = *this->item;
-    itemId = FromStdString(message.id());
-    itemName = FromStdString(message.uirep().name());
-    itemDescription = FromStdString(message.uirep().description());
-    credentials = message.credentials();
-    if (message.has_closeupimage() && message.closeupimage().has_filename())
-        closeupImagePath = FromStdString(message.closeupimage().filename());
-    closeupCaption = FromStdString(message.closeupcaption());
-
-    // An item opened by its identifier alone lives in its pack's quest folder.
-    const QString root = ContentPackRegistry()->value(contentPackId).rootPath;
-    if (!id.isEmpty() && !root.isEmpty()) {
-        for (const bool binary : { false, true }) {
-            const QString candidate = QDir::cleanPath(
-                root + QuestFolder + id + QStringLiteral(".item") + DataFileExtension(binary));
-            if (QFileInfo(candidate).isFile()) {
-                setSourcePath(candidate);
-                break;
-            }
-        }
-    }
-    updateWidgets();
-    // Unsaved edits outlive a crash as a recovery copy.
-    recovery = new RecoverySource(
-        tr("Quest Item"),
-        [this] {
-            const Values values = readWidgets();
-            recovery->setTitle(values.name.isEmpty() ? values.id : values.name);
-            recovery->setPack(this->contentPackId,
-                              ContentPackRegistry()->value(this->contentPackId).rootPath);
-            return QList<RecoveryPart> { RecoverySource::part(
-                QStringLiteral("ruravor.ItemDef"), sourcePath,
-                QByteArray::fromStdString(editedItem(values).SerializePartialAsString())) };
-        },
-        this);
-    recovery->setModifiedCheck([this] { return hasChanges(); });
-    // "Quest Item Editor - <name>[*]": the item's name, else its identification.
-    titleTracker = new EditorWindowTitle(
-        this, tr("Quest Item Editor"),
-        [this] {
-            const QString name = ui->nameEdit->text();
-            return name.isEmpty() ? ui->idEdit->text() : name;
-        },
-        [this] { return hasChanges(); });
+    const std::unique_ptr<ruravor::ItemDef> owned(item ? item : new ruravor::ItemDef);
+    m_document->setPack(contentPackId);
+    // An item opened by its identifier alone lives in its pack's quest folder; a new one has
+    // no file until its first save, and nothing to save until it is edited.
+    m_document->setOpened(
+        *owned,
+        QuestItemDocument::fileInPack(ContentPackRegistry()->value(contentPackId).rootPath, id));
+    setUp();
 }
 
-ruravor::ItemDef QuestItemEditor::editedItem(const Values &values) const
+QuestItemEditor::QuestItemEditor(QuestItemDocument *document, QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::QuestItemEditor)
+    , m_document(document)
+    , contentPackId(document->packId())
 {
-    ruravor::ItemDef saved(*item);
-    saved.set_id(ToStdString(values.id));
-    // A quest note stays a note; a new item becomes a quest item.
-    if (!saved.has_type())
-        saved.set_type(ruravor::ItemType_QuestItem);
-    saved.set_sorting_group("Quest");
-    ruravor::UIRep *uirep = saved.mutable_uirep();
-    if (values.name.isEmpty())
-        uirep->clear_name();
-    else
-        uirep->set_name(ToStdString(values.name));
-    if (values.description.isEmpty())
-        uirep->clear_description();
-    else
-        uirep->set_description(ToStdString(values.description));
-    saved.set_credentials(values.credentials);
-    if (values.closeupImagePath.isEmpty())
-        saved.clear_closeupimage();
-    else
-        saved.mutable_closeupimage()->set_filename(ToStdString(values.closeupImagePath));
-    if (values.closeupCaption.isEmpty())
-        saved.clear_closeupcaption();
-    else
-        saved.set_closeupcaption(ToStdString(values.closeupCaption));
-    return saved;
-}
-
-QuestItemEditor *QuestItemEditor::openRecovered(const ruravor::ItemDef &recovered,
-                                                const QString &file, const QString &packId)
-{
-    // The editor starts from the original, so that the recovered values show as edits.
-    ruravor::ItemDef *original = file.isEmpty() || !QFileInfo(file).isFile()
-        ? nullptr
-        : LoadItemDef(file, ContentPackRegistry()->value(packId));
-    const QString id =
-        original ? QFileInfo(file).fileName().section(QLatin1String(".item"), 0, 0) : QString();
-    auto *editor = new QuestItemEditor(original, id, packId, EditorWindow::dialogParent());
-    if (original)
-        editor->sourcePath = QDir::cleanPath(file);
-    Ui::QuestItemEditor *ui = editor->ui;
-    ui->idEdit->setText(FromStdString(recovered.id()));
-    ui->nameEdit->setText(FromStdString(recovered.uirep().name()));
-    ui->descriptionEdit->setPlainText(FromStdString(recovered.uirep().description()));
-    QComboBox *box = ui->credentialsComboBox;
-    const QString credits = QString::number(recovered.credentials());
-    if (box->findText(credits, Qt::MatchExactly) < 0)
-        box->addItem(credits);
-    box->setCurrentIndex(box->findText(credits, Qt::MatchExactly));
-    ui->imageLineEdit->setText(recovered.has_closeupimage()
-                                   ? FromStdString(recovered.closeupimage().filename())
-                                   : QString());
-    ui->captionLineEdit->setText(FromStdString(recovered.closeupcaption()));
-    editor->titleTracker->refresh();
-    editor->show();
-    return editor;
+    document->setParent(this);
+    setUp();
 }
 
 QuestItemEditor::~QuestItemEditor()
@@ -191,126 +103,137 @@ QuestItemEditor::~QuestItemEditor()
     delete ui;
 }
 
-void QuestItemEditor::editQuestItem(ContentPackItem *item)
+void QuestItemEditor::setUp()
 {
-    if (!item || item->type != ruravor::ItemDef::descriptor() || !item->message)
-        return;
-    auto *copy = new ruravor::ItemDef;
-    copy->CopyFrom(*item->message);
-    auto *editor = new QuestItemEditor(copy, item->id, item->packId, EditorWindow::dialogParent());
-    if (!item->zipped)
-        editor->setSourcePath(QDir::cleanPath(item->getFilePath()));
-    editor->show();
-}
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFocus(Qt::OtherFocusReason);
+    setFocusPolicy(Qt::StrongFocus);
+    SetViewDocument(this, m_document);
 
-void QuestItemEditor::setSourcePath(const QString &path)
-{
-    sourcePath = path;
-    sourceStamp = FileStamp::of(path);
-}
-
-void QuestItemEditor::updateWidgets()
-{
-    // A field shows the start of a very long text: laying out all of it would hold the window
-    // for minutes, and a line edit holds 32,767 characters at most. What each field shows is
-    // kept, so that an untouched field saves the stored text as it was.
+    // A line edit holds 32,767 characters at most: a longer name or caption shows its start,
+    // and is saved unchanged unless edited.
     QStringList notes;
     const auto noteCut = [&notes](const QString &text, qsizetype stored, qsizetype shown) {
         notes << text.arg(QLocale().toString(stored), QLocale().toString(shown));
     };
-    ui->idEdit->setText(itemId);
-    ui->nameEdit->setText(itemName);
-    shownName = ui->nameEdit->text();
-    if (itemName.size() > ui->nameEdit->maxLength())
-        noteCut(tr("The UI name has %1 characters; only the first %2 are shown."), itemName.size(),
+    const QString name = m_document->field(QuestItemDocument::Name);
+    if (name.size() > ui->nameEdit->maxLength())
+        noteCut(tr("The UI name has %1 characters; only the first %2 are shown."), name.size(),
                 ui->nameEdit->maxLength());
-    descriptionField->show(itemDescription);
-    shownDescription = ui->descriptionEdit->toPlainText();
-    ui->imageLineEdit->setText(closeupImagePath);
-    ui->captionLineEdit->setText(closeupCaption);
-    shownCaption = ui->captionLineEdit->text();
-    if (closeupCaption.size() > ui->captionLineEdit->maxLength())
+    const QString caption = m_document->field(QuestItemDocument::CloseupCaption);
+    if (caption.size() > ui->captionLineEdit->maxLength())
         noteCut(tr("The close-up caption has %1 characters; only the first %2 are shown."),
-                closeupCaption.size(), ui->captionLineEdit->maxLength());
+                caption.size(), ui->captionLineEdit->maxLength());
     if (!notes.isEmpty()) {
         notes << tr("Such a text is saved unchanged unless you edit it; an edited text keeps "
                     "only what is shown.");
         ui->longTextNoteLabel->setText(notes.join(QLatin1Char(' ')));
         ui->longTextNoteLabel->setVisible(true);
     }
-    QComboBox *box = ui->credentialsComboBox;
-    box->addItems(EditorWindow::instance()->getCredentialValues());
+    ui->credentialsComboBox->addItems(EditorWindow::instance()->getCredentialValues());
+
+    showDocument();
+    connectFields();
+    connect(m_document, &Document::changed, this, &QuestItemEditor::showDocument);
+
+    const UndoActions actions = MakeUndoActions(this, m_document->undoStack());
+    AddUndoButtons(ui->buttonBox, actions);
+    LeaveFieldUndoToHistory(this);
+    // "Quest Item Editor - <name>[*]": the item's name, else its identification.
+    titleTracker = new EditorWindowTitle(
+        this, tr("Quest Item Editor"),
+        [this] {
+            const QString name = m_document->field(QuestItemDocument::Name);
+            return name.isEmpty() ? m_document->field(QuestItemDocument::Identification) : name;
+        },
+        [this] { return m_document->isModified(); });
+    connect(m_document, &Document::modifiedChanged, titleTracker, &EditorWindowTitle::refresh);
+    connect(m_document, &Document::changed, titleTracker, &EditorWindowTitle::refresh);
+}
+
+void QuestItemEditor::showDocument()
+{
+    showing = true;
+    // A field is set only where it shows another value: the one being typed into keeps its
+    // cursor, and a text longer than its field keeps what it shows.
+    const auto show = [](QLineEdit *field, const QString &value) {
+        if (field->text() != value.left(field->maxLength()))
+            field->setText(value);
+    };
+    show(ui->idEdit, m_document->field(QuestItemDocument::Identification));
+    show(ui->nameEdit, m_document->field(QuestItemDocument::Name));
+    show(ui->imageLineEdit, m_document->field(QuestItemDocument::CloseupImage));
+    show(ui->captionLineEdit, m_document->field(QuestItemDocument::CloseupCaption));
+    const QString description = m_document->field(QuestItemDocument::Description);
+    if (ui->descriptionEdit->toPlainText() != description)
+        ui->descriptionEdit->setPlainText(description);
     // A value that is not among the listed ones is offered too, so that it is kept.
-    if (box->findText(QString::number(credentials), Qt::MatchExactly) < 0) {
+    QComboBox *box = ui->credentialsComboBox;
+    const QString credits = m_document->field(QuestItemDocument::Credentials);
+    if (box->findText(credits, Qt::MatchExactly) < 0) {
         int index = 0;
-        while (index < box->count() && box->itemText(index).toLongLong() < credentials)
+        while (index < box->count() && box->itemText(index).toLongLong() < credits.toLongLong())
             ++index;
-        box->insertItem(index, QString::number(credentials));
+        box->insertItem(index, credits);
     }
-    setCredentials(credentials);
+    box->setCurrentIndex(box->findText(credits, Qt::MatchExactly));
+    showing = false;
 }
 
-QuestItemEditor::Values QuestItemEditor::readWidgets() const
+void QuestItemEditor::connectFields()
 {
-    Values values;
-    values.id = ui->idEdit->text();
-    values.name = ui->nameEdit->text();
-    if (values.name == shownName)
-        values.name = itemName;
-    values.description = ui->descriptionEdit->toPlainText();
-    if (values.description == shownDescription)
-        values.description = itemDescription;
-    values.credentials = getCredentials();
-    values.closeupImagePath = ui->imageLineEdit->text();
-    values.closeupCaption = ui->captionLineEdit->text();
-    if (values.closeupCaption == shownCaption)
-        values.closeupCaption = closeupCaption;
-    return values;
+    const auto step = [this](QuestItemDocument::Field field, const QString &value) {
+        if (!showing)
+            m_document->setField(field, value);
+    };
+    const QList<QPair<QLineEdit *, QuestItemDocument::Field>> lines = {
+        { ui->idEdit, QuestItemDocument::Identification },
+        { ui->nameEdit, QuestItemDocument::Name },
+        { ui->imageLineEdit, QuestItemDocument::CloseupImage },
+        { ui->captionLineEdit, QuestItemDocument::CloseupCaption },
+    };
+    for (const auto &[edit, field] : lines) {
+        connect(edit, &QLineEdit::textChanged, this,
+                [step, field = field](const QString &text) { step(field, text); });
+    }
+    connect(ui->descriptionEdit, &QPlainTextEdit::textChanged, this,
+            [this, step] { step(QuestItemDocument::Description, ui->descriptionEdit->toPlainText()); });
+    connect(ui->credentialsComboBox, &QComboBox::currentIndexChanged, this, [this, step](int index) {
+        if (index >= 0)
+            step(QuestItemDocument::Credentials, ui->credentialsComboBox->itemText(index));
+    });
 }
 
-void QuestItemEditor::commitValues(const Values &values)
+void QuestItemEditor::editQuestItem(ContentPackItem *item)
 {
-    previousItemId = itemId;
-    itemId = values.id;
-    itemIdChanged = itemId != previousItemId;
-    itemName = values.name;
-    itemDescription = values.description;
-    shownName = ui->nameEdit->text();
-    shownDescription = ui->descriptionEdit->toPlainText();
-    shownCaption = ui->captionLineEdit->text();
-    credentials = values.credentials;
-    closeupImagePath = values.closeupImagePath;
-    closeupCaption = values.closeupCaption;
+    if (!item || item->type != ruravor::ItemDef::descriptor() || !item->message)
+        return;
+    auto *document = new QuestItemDocument;
+    document->setPack(item->packId);
+    document->setOpened(*item->message,
+                        item->zipped ? QString() : QDir::cleanPath(item->getFilePath()));
+    (new QuestItemEditor(document, EditorWindow::dialogParent()))->show();
 }
 
-bool QuestItemEditor::hasChanges() const
+void QuestItemEditor::registerDocumentKind()
 {
-    return ui->idEdit->text() != itemId || ui->nameEdit->text() != shownName
-        || ui->descriptionEdit->toPlainText() != shownDescription || getCredentials() != credentials
-        || ui->imageLineEdit->text() != closeupImagePath
-        || ui->captionLineEdit->text() != shownCaption;
-}
-
-void QuestItemEditor::setCredentials(int value)
-{
-    ui->credentialsComboBox->setCurrentIndex(
-        ui->credentialsComboBox->findText(QString::number(value), Qt::MatchExactly));
-}
-
-int QuestItemEditor::getCredentials() const
-{
-    if (ui->credentialsComboBox->currentIndex() < 0)
-        return 0;
-    return ui->credentialsComboBox->currentText().toInt();
+    DocumentRegistry::instance()->registerKind(
+        { tr("Quest Item"), QString::fromStdString(ruravor::ItemDef::descriptor()->full_name()), 1,
+          [](const RecoveryCopy &copy, QString *why) {
+              auto document = std::make_unique<QuestItemDocument>();
+              if (!document->reopen(copy, why))
+                  return false;
+              (new QuestItemEditor(document.release(), EditorWindow::dialogParent()))->show();
+              return true;
+          } });
 }
 
 void QuestItemEditor::on_addImageButton_clicked()
 {
-    QString current;
-    if (item->has_closeupimage() && item->closeupimage().has_filename())
-        current = FromStdString(item->closeupimage().filename());
     const ProjectFile image = ImageDropdownDialog::getImage(
-        tr("Select Closeup Image"), QStringLiteral("/art"), QStringLiteral("*.png"), current);
+        tr("Select Closeup Image"), QStringLiteral("/art"), QStringLiteral("*.png"),
+        m_document->field(QuestItemDocument::CloseupImage));
     if (image.path.isEmpty())
         return;
     ui->imageLineEdit->setText(imageReference(image));
@@ -337,19 +260,14 @@ void QuestItemEditor::done(int result)
             QDialog::done(result);
         return;
     }
-    if (result == QDialog::Rejected) {
-        if (hasChanges()) {
-            const QMessageBox::StandardButton answer =
-                QMessageBox::warning(EditorWindow::dialogParent(), tr("Confirm Discard"),
-                                     tr("Are you sure you want to discard changes?"),
-                                     QMessageBox::Yes | QMessageBox::Cancel);
-            if (answer != QMessageBox::Yes)
-                return;
-        }
-        QDialog::done(result);
-        return;
+    if (result == QDialog::Rejected && m_document->isModified()) {
+        const QMessageBox::StandardButton answer =
+            QMessageBox::warning(EditorWindow::dialogParent(), tr("Confirm Discard"),
+                                 tr("Are you sure you want to discard changes?"),
+                                 QMessageBox::Yes | QMessageBox::Cancel);
+        if (answer != QMessageBox::Yes)
+            return;
     }
-    qDebug() << QStringLiteral("QuestItemEditor recieved unkown result %1").arg(result);
     QDialog::done(result);
 }
 
@@ -393,8 +311,9 @@ bool QuestItemEditor::saveQuestItem()
     basePath = QDir::cleanPath(basePath);
     const QString packId = ownPack ? contentPackId : activeId;
 
-    const Values values = readWidgets();
-    const bool idChanged = values.id != itemId;
+    const QString id = m_document->field(QuestItemDocument::Identification);
+    const QString savedId = m_document->savedId();
+    const bool idChanged = id != savedId;
     if (idChanged) {
         const QString title = QObject::tr("ID Changed");
         const QMessageBox::StandardButton answer =
@@ -402,16 +321,16 @@ bool QuestItemEditor::saveQuestItem()
                                  QObject::tr("ID Changed, story view must refresh."),
                                  QMessageBox::Ok | QMessageBox::Cancel);
         if (answer != QMessageBox::Ok) {
-            ui->idEdit->setText(itemId);
+            ui->idEdit->setText(savedId);
             return false;
         }
     }
-    if (values.id.isEmpty()) {
+    if (id.isEmpty()) {
         QMessageBox::warning(EditorWindow::dialogParent(), QObject::tr("Error"),
                              QObject::tr("Quest Items must have an identification."));
         return false;
     }
-    if (!isUsableFileId(values.id)) {
+    if (!isUsableFileId(id)) {
         QMessageBox::warning(EditorWindow::dialogParent(), QObject::tr("Error"),
                              QObject::tr("Quest Item identifications cannot hold path "
                                          "separators."));
@@ -420,20 +339,20 @@ bool QuestItemEditor::saveQuestItem()
 
     // An item of the pack goes back to its own file, or beside it under a new identifier, in
     // that file's form; a new item or a copy goes into the quest folder in the active pack's.
-    const QString source = ownPack ? sourcePath : QString();
+    const QString source = ownPack ? m_document->filePath() : QString();
     QString folder;
     bool binary = false;
     if (!source.isEmpty()) {
         folder = QFileInfo(source).absolutePath();
         binary = source.endsWith(QLatin1String(".bytes"));
     } else {
-        folder = QDir::cleanPath(basePath + QuestFolder);
+        folder = QDir::cleanPath(basePath + QuestItemDocument::questFolder());
         binary = registry->value(activeId).binary;
     }
     const QString extension = QStringLiteral(".item") + DataFileExtension(binary);
     const QString path = !source.isEmpty() && !idChanged
         ? source
-        : QDir::cleanPath(folder + QLatin1Char('/') + values.id + extension);
+        : QDir::cleanPath(folder + QLatin1Char('/') + id + extension);
     if (QFileInfo(path).absolutePath() != folder || !PathLiesInside(path, basePath)) {
         QMessageBox::warning(EditorWindow::dialogParent(), QObject::tr("Error"),
                              QObject::tr("Quest Item identifications cannot hold path "
@@ -443,29 +362,27 @@ bool QuestItemEditor::saveQuestItem()
     // Another editor may have renamed, replaced or deleted the file since this one read it:
     // writing would bring the old item back.
     const bool sourceKnown = !source.isEmpty();
-    if (sourceKnown && !ContentWriteQuestion::askChangedOnDisk(source, sourceStamp))
+    if (sourceKnown && !AskSaveOverChangedFiles(m_document->filesChangedOnDisk(), this))
         return false;
     // A rename of the item's own file goes through the one rename of identifiers, which also
     // points every pickup and map-item call at the new name.
     const bool renameSource = sourceKnown && path != source && QFileInfo(source).isFile()
         && ContentIndex::instance()->entryForPath(source).isValid();
     QStringList replaced;
-    if (!confirmReplace(values.id, path, packId, renameSource, &replaced))
+    if (!confirmReplace(id, path, packId, renameSource, &replaced))
         return false;
 
-    // The message takes the form's values only once they are on disk.
-    const ruravor::ItemDef saved = editedItem(values);
-
+    const QString heading = tr("The Quest Item could not be saved.");
     ContentIndex *index = ContentIndex::instance();
     if (renameSource) {
-        const ContentRenameResult result = ContentRename::renameFile(source, values.id, &saved);
+        const ruravor::ItemDef saved = m_document->forSave();
+        const ContentRenameResult result = ContentRename::renameFile(source, id, &saved);
         if (!result.ok) {
-            QMessageBox::warning(this, tr("Save Failed"),
-                                 tr("The Quest Item could not be saved to:\n%1").arg(path)
-                                     + QStringLiteral("\n\n") + result.error);
+            ShowSaveFailure(SaveResult::failure(path, result.error), heading, this);
             // What a failed step may already have written is known to the index.
             return false;
         }
+        m_document->adoptWrittenFile(path);
         // Other files that followed the new name are listed, so that nothing changes unseen.
         QStringList others;
         for (const QString &file : result.changedFiles) {
@@ -476,15 +393,12 @@ bool QuestItemEditor::saveQuestItem()
         if (!others.isEmpty())
             QMessageBox::information(
                 EditorWindow::dialogParent(), tr("Quest Item Renamed"),
-                tr("These now name \"%1\":\n%2").arg(values.id, others.join(QLatin1Char('\n'))));
+                tr("These now name \"%1\":\n%2").arg(id, others.join(QLatin1Char('\n'))));
     } else {
-        if (!QDir().mkpath(folder) || !SaveProtobufFile(saved, path, !binary)) {
-            qDebug() << QStringLiteral("%1 failed to save!").arg(values.id);
-            const QString reason =
-                QFileInfo(folder).isDir() ? LastSaveError() : tr("Its folder could not be made.");
-            QMessageBox::warning(
-                this, tr("Save Failed"),
-                tr("The Quest Item could not be saved to:\n%1\n%2").arg(path, reason));
+        // The changed-on-disk question was asked above, for the file the item came from.
+        const SaveResult result = m_document->save(path);
+        if (!result) {
+            ShowSaveFailure(result, heading, this);
             return false;
         }
         index->updateFile(path);
@@ -496,23 +410,20 @@ bool QuestItemEditor::saveQuestItem()
             index->removeFile(file);
     }
 
-    item->CopyFrom(saved);
-    commitValues(values);
-    fileId = values.id;
-    const bool newFile = path != sourcePath;
-    setSourcePath(path);
+    const bool newFile = path != source;
     contentPackId = packId;
+    m_document->setPack(packId);
 
     // A file the story browser does not know yet (a new item, a rename, a local copy) is
     // listed by a refresh; otherwise its listed copy takes the saved values.
-    if (newFile || itemIdChanged) {
+    if (newFile || idChanged) {
         window->loadItemDefs();
         window->refreshStoryDataView();
     } else if (ContentPack *model = window->getContentPack()) {
         for (ContentPackItem *listed : model->getItems(ruravor::ItemDef::descriptor())) {
             if (listed && !listed->zipped && QDir::cleanPath(listed->getFilePath()) == path
                 && listed->ensureLoaded())
-                listed->message->CopyFrom(*item);
+                listed->message->CopyFrom(m_document->forSave());
         }
     }
     return true;
@@ -525,10 +436,10 @@ bool QuestItemEditor::confirmReplace(const QString &id, const QString &path, con
     // Anything but the item's own file (also under another spelling) that has the identifier
     // or builds to the same output, in any pack, any folder, any letter case.
     QList<ContentIndexEntry> conflicts = ContentIndex::instance()->conflictsForWrite(
-        path, ruravor::ItemDef::descriptor(), id, sourcePath);
+        path, ruravor::ItemDef::descriptor(), id, m_document->filePath());
     // Saved back to its own file, an item that overrides another pack's was made so before:
     // only a collision inside its own pack is new.
-    if (path == sourcePath)
+    if (path == m_document->filePath())
         conflicts.erase(std::remove_if(conflicts.begin(), conflicts.end(),
                                        [&packId](const ContentIndexEntry &other) {
                                            return other.packId != packId;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "contentindex.h"
-
 #include <memory>
 
 #include <QDialog>
@@ -9,9 +7,8 @@
 
 class ContentPackItem;
 class EditorWindowTitle;
-class LongTextField;
-class RecoverySource;
 class QKeyEvent;
+class QuestItemDocument;
 
 namespace Ui {
 class QuestItemEditor;
@@ -21,29 +18,30 @@ namespace ruravor {
 class ItemDef;
 }
 
-// Creates or edits one quest item and saves it as one file into the active content pack.
-// Non-modal; it deletes itself, and the item it was handed, when it closes.
+// Creates or edits one quest item and saves it as one file into the active content pack: a
+// view over the item's document, each field's edit one step of its history. Non-modal; it
+// deletes itself, and its document, when it closes.
 class QuestItemEditor : public QDialog
 {
     Q_OBJECT
 
 public:
-    // Takes over item. id names the item's file (empty for a new item); contentPackId is the
-    // pack the item comes from.
+    // Takes over item. id names the item's file in its pack's quest folder (empty for a new
+    // item); contentPackId is the pack the item comes from.
     QuestItemEditor(ruravor::ItemDef *item, const QString &id, const QString &contentPackId,
                     QWidget *parent = nullptr);
+    // Over an open document, which it takes over.
+    explicit QuestItemEditor(QuestItemDocument *document, QWidget *parent = nullptr);
     ~QuestItemEditor() override;
 
     // Opens a non-modal editor on a copy of a listed item definition; nothing for anything else.
     static void editQuestItem(ContentPackItem *item);
-    // Opens a non-modal editor on file (empty for an item never saved) of the pack whose form
-    // shows the recovered values, so that it starts modified.
-    static QuestItemEditor *openRecovered(const ruravor::ItemDef &recovered, const QString &file,
-                                          const QString &packId);
+    // Registers how a quest item comes back from a recovery copy.
+    static void registerDocumentKind();
+
+    QuestItemDocument *document() const { return m_document; }
 
     void done(int result) override;
-
-    const ruravor::ItemDef *itemDef() const { return item.get(); }
 
 protected:
     // Return in a field keeps the dialog open.
@@ -54,57 +52,23 @@ private slots:
     void on_removeImageButton_clicked();
 
 private:
-    // The six edited values, as stored or as the form holds them.
-    struct Values
-    {
-        QString id;
-        QString name;
-        QString description;
-        int credentials = 0;
-        QString closeupImagePath;
-        QString closeupCaption;
-    };
-
-    void updateWidgets();
-    Values readWidgets() const;
-    bool hasChanges() const;
-    // The item as a save would write the form's values.
-    ruravor::ItemDef editedItem(const Values &values) const;
-    void setCredentials(int value);
-    int getCredentials() const;
+    void setUp();
+    // The fields show what the document holds.
+    void showDocument();
+    // One step for what the user changed in a field.
+    void connectFields();
     bool saveQuestItem();
-    // The stored values take the saved ones.
-    void commitValues(const Values &values);
     // Asks before the save replaces anything that has the identifier or builds to the same
     // output; the files the write replaces (same pack, same output) come back in replaced.
     // A rename onto a used name is refused. False when the user declines or it is refused.
     bool confirmReplace(const QString &id, const QString &path, const QString &packId, bool rename,
                         QStringList *replaced);
-    // The file the editor saves back to, and its state on disk as the editor read it.
-    void setSourcePath(const QString &path);
 
     Ui::QuestItemEditor *ui = nullptr;
+    QuestItemDocument *m_document = nullptr;
+    // The pack the item comes from; the active one takes a copy of an item of another pack.
     QString contentPackId;
-    QString itemId;
-    QString previousItemId;
-    bool itemIdChanged = false;
-    QString itemName;
-    QString itemDescription;
-    int credentials = 0;
-    QString closeupImagePath;
-    QString closeupCaption;
-    QString fileId;
-    // The file the item was read from, and is saved back to; empty for a new item.
-    QString sourcePath;
-    FileStamp sourceStamp;
-    // The texts as their fields show them: the stored ones, or their start when too long.
-    QString shownName;
-    QString shownDescription;
-    QString shownCaption;
-    std::unique_ptr<ruravor::ItemDef> item;
-    // A long description is shown in part, and kept as stored until edited, as are a name and
-    // a caption longer than their fields hold.
-    std::unique_ptr<LongTextField> descriptionField;
-    RecoverySource *recovery = nullptr;
     EditorWindowTitle *titleTracker = nullptr;
+    // While the fields take the document's values: no step of the user's.
+    bool showing = false;
 };

@@ -1,6 +1,7 @@
 #include "commandcharinstancemodify.h"
 
 #include "commandcontext.h"
+#include "editorwindow.h"
 #include "propinstance.h"
 #include "scenedocument.h"
 
@@ -24,6 +25,10 @@ void CommandCharInstanceModify::apply(const ruravor::CharacterInstance &value)
     *prop->instanceData->mutable_character_instance() = value;
     if (SceneDocument *scene = CommandContext::scene())
         scene->recountReferences(false);
+    // The dock shows the character as it now is.
+    EditorWindow *window = CommandContext::window();
+    if (window && window->isShowingObject(prop))
+        CommandContext::showPropInstanceProperties(prop);
 }
 
 void CommandCharInstanceModify::redo()

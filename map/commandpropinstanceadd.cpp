@@ -3,12 +3,15 @@
 #include "commandcontext.h"
 #include "editorwindow.h"
 #include "imagegeometry.h"
+#include "mapitemkeys.h"
 #include "mapview.h"
 #include "propinstance.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
+#include "tile.h"
 
 #include <QDebug>
+#include <QStandardItem>
 
 CommandPropInstanceAdd::CommandPropInstanceAdd(const ruravor::PropDef *def, const QString &packId,
                                                const QVector3 &at, bool actor,
@@ -85,6 +88,14 @@ void CommandPropInstanceAdd::redo()
         createdId = created->uniqueId;
     if (m_initialLight)
         *created->instanceData->mutable_light() = *m_initialLight;
+    // The name it was shown under: a message without one of its own reads as another.
+    if (m_created && !m_createdName.isEmpty() && created->displayName != m_createdName) {
+        created->displayName = m_createdName;
+        if (created->tile)
+            MapItemKeys::setHoverText(created->tile, created->tile->buildHoverText());
+        if (isActor && created->contentsRow)
+            created->contentsRow->setText(scene->actorLabel(created));
+    }
     if (!isActor)
         view->addPropInstance(created, position, m_created ? created->orientation : -1);
     scene->updateActorAppearance(created);
@@ -103,6 +114,7 @@ void CommandPropInstanceAdd::undo()
     if (!created || created->isActor != isActor)
         return;
     m_created = std::make_unique<ruravor::PropInstance>(*created->instanceData);
+    m_createdName = created->displayName;
     if (isActor) {
         scene->removeActor(created);
     } else {

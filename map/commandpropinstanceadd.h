@@ -52,5 +52,6 @@ private:
     std::unique_ptr<ruravor::Light> m_initialLight;
     // The object's message as it was taken off the map, for the next redo.
     std::unique_ptr<ruravor::PropInstance> m_created;
+    QString m_createdName;
     int m_viewSerial = 0;
 };

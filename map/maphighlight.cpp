@@ -7,6 +7,9 @@
 
 #include <QGraphicsColorizeEffect>
 #include <QGraphicsItem>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPainter>
 
 QColor GetHighlightColor(const QColor &normal, int state)
 {
@@ -24,6 +27,64 @@ QColor GetHighlightColor(const QColor &normal, int state)
     }
 }
 
+namespace {
+
+// The colourize effect, drawn over what the view shows of the item only: an item whose extent
+// reaches far beyond the view (a prop typed far away from its badge, say) would otherwise need
+// a source image of its whole extent.
+class MapHighlightEffect : public QGraphicsColorizeEffect
+{
+protected:
+    void draw(QPainter *painter) override
+    {
+        QPaintDevice *device = painter->device();
+        const QRect bounds = sourceBoundingRect(Qt::DeviceCoordinates).toAlignedRect();
+        QRect shown = device ? QRect(0, 0, device->width(), device->height()) : QRect();
+        if (painter->hasClipping())
+            shown &= painter->worldTransform()
+                         .mapRect(painter->clipBoundingRect())
+                         .toAlignedRect()
+                         .adjusted(-1, -1, 1, 1);
+        if (!device || shown.contains(bounds)) {
+            QGraphicsColorizeEffect::draw(painter);
+            return;
+        }
+        const QRect area = bounds & shown;
+        if (area.isEmpty())
+            return;
+        QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter source(&image);
+            source.setRenderHints(painter->renderHints());
+            source.setWorldTransform(painter->worldTransform()
+                                     * QTransform::fromTranslate(-area.left(), -area.top()));
+            drawSource(&source);
+        }
+        const QImage alpha = image;
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const int grey = qGray(line[x]);
+                line[x] = qRgba(grey, grey, grey, qAlpha(line[x]));
+            }
+        }
+        {
+            QPainter tint(&image);
+            tint.setCompositionMode(QPainter::CompositionMode_Screen);
+            tint.fillRect(image.rect(), color());
+            tint.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            tint.drawImage(0, 0, alpha);
+        }
+        painter->save();
+        painter->setWorldTransform(QTransform());
+        painter->drawImage(area.topLeft(), image);
+        painter->restore();
+    }
+};
+
+} // namespace
+
 void ApplyHighlightEffect(QGraphicsItem *item, int state)
 {
     if (!item)
@@ -38,7 +99,7 @@ void ApplyHighlightEffect(QGraphicsItem *item, int state)
         effect->setColor(colour);
         return;
     }
-    auto *effect = new QGraphicsColorizeEffect;
+    auto *effect = new MapHighlightEffect;
     effect->setColor(colour);
     item->setGraphicsEffect(effect);
 }

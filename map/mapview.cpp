@@ -12,6 +12,7 @@
 #include "mapviewlinks.h"
 #include "patrolroute.h"
 #include "propinstance.h"
+#include "referencechecks.h"
 #include "ruravor.pb.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
@@ -31,9 +32,11 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QRadialGradient>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -339,6 +342,95 @@ void MapView::recalculateMapBounds()
     // Wraps as 32-bit arithmetic, without signed overflow: an empty map gives 2.
     numX = int(quint32(maxX) + 1u - quint32(minX));
     numZ = int(quint32(maxZ) + 1u - quint32(minZ));
+}
+
+bool MapView::onMap(const QVector3 &position) const
+{
+    if (extent.isNull())
+        return true;
+    // Beyond what a cell number holds is off any map.
+    if (!std::isfinite(position.x) || !std::isfinite(position.z)
+        || std::abs(position.x) > 1e9 || std::abs(position.z) > 1e9)
+        return false;
+    return extent.contains(CommandContext::toCell(position.x), CommandContext::toCell(position.z));
+}
+
+bool MapView::selectionStaysOnMap(const QVector3 &offset) const
+{
+    for (QGraphicsItem *item : CommandContext::oneItemPerObject(selectedItems)) {
+        const PropInstance *prop = propInstanceOfItem(item);
+        if (!prop || !onMap(prop->position))
+            continue;
+        const QVector3 moved(prop->position.x + offset.x, prop->position.y + offset.y,
+                             prop->position.z + offset.z);
+        if (!onMap(moved))
+            return false;
+    }
+    return true;
+}
+
+bool MapView::acceptPlacement(const QList<QVector3> &positions, const QString &what)
+{
+    // A height far above or below the ground draws the prop far from its cell, and its tile
+    // then spans all the way between.
+    for (const QVector3 &position : positions) {
+        if (std::isfinite(position.y) && std::abs(position.y) <= MaxHeight)
+            continue;
+        QMessageBox::warning(this, tr("Outside the Map"),
+                             tr("\"%1\" cannot stand at height %2: a prop stands at most %3 "
+                                "cells above or below the ground.")
+                                 .arg(what)
+                                 .arg(position.y, 0, 'g', 10)
+                                 .arg(MaxHeight));
+        return false;
+    }
+    QRect grown = extent;
+    QVector3 outside;
+    bool off = false;
+    bool tooFar = false;
+    for (const QVector3 &position : positions) {
+        if (onMap(position))
+            continue;
+        if (!off)
+            outside = position;
+        off = true;
+        const double limit = 1e9;
+        if (!std::isfinite(position.x) || !std::isfinite(position.z)
+            || std::abs(position.x) > limit || std::abs(position.z) > limit) {
+            tooFar = true;
+            continue;
+        }
+        grown |= QRect(CommandContext::toCell(position.x), CommandContext::toCell(position.z), 1, 1);
+    }
+    if (!off)
+        return true;
+    tooFar = tooFar || grown.width() > MaxMapSide || grown.height() > MaxMapSide;
+    const QString where = QStringLiteral("(%1, %2)").arg(outside.x, 0, 'g', 10).arg(outside.z, 0, 'g', 10);
+    const QString map = tr("x %1 to %2, z %3 to %4")
+                            .arg(extent.left())
+                            .arg(extent.right())
+                            .arg(extent.top())
+                            .arg(extent.bottom());
+    if (tooFar) {
+        QMessageBox::warning(this, tr("Outside the Map"),
+                             tr("\"%1\" cannot stand at %2: it is outside the map (%3), and the "
+                                "map would grow beyond %4 cells on a side.")
+                                 .arg(what, where, map)
+                                 .arg(MaxMapSide));
+        return false;
+    }
+    QMessageBox box(QMessageBox::Question, tr("Outside the Map"),
+                    tr("\"%1\" would stand at %2, outside the map (%3). Make the map larger to "
+                       "hold it?")
+                        .arg(what, where, map),
+                    QMessageBox::Cancel, this);
+    QPushButton *grow = box.addButton(tr("Make Map Larger"), QMessageBox::AcceptRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    if (box.clickedButton() != grow)
+        return false;
+    extent = grown;
+    return true;
 }
 
 void MapView::initializeMap()

@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QPoint>
 #include <QPointF>
+#include <QRect>
 #include <QSet>
 #include <QString>
 
@@ -51,6 +52,22 @@ public:
     void centerMap();
     void recalculateMapBounds();
     void initializeMap();
+
+    // --- The map's extent ---
+    // The cells the map covers (x across, z down, both ends in): the bounds its file states,
+    // widened to hold what stood on it then and what a user agreed to place outside since.
+    // Null for a map whose file states none: it takes any placement.
+    QRect mapExtent() const { return extent; }
+    // How far above or below the ground a placement may put a prop, in cells.
+    static constexpr int MaxHeight = 256;
+    bool onMap(const QVector3 &position) const;
+    // Whether the selected props and actors, moved by offset, stay on the map (those already
+    // off it may move anywhere).
+    bool selectionStaysOnMap(const QVector3 &offset) const;
+    // Whether what is named may stand at these positions: yes on the map; off it, the user is
+    // asked to make the map larger, which it then is. Never beyond MaxMapSide cells
+    // on a side (referencechecks.h), nor beyond MaxHeight.
+    bool acceptPlacement(const QList<QVector3> &positions, const QString &what);
     void positionCompass();
     void positionFileInfoWidget();
     void scaleView(double factor);
@@ -129,6 +146,7 @@ public:
     void toggleTabletOptional();
 
     // Fields read and written by the commands, the scene document and the main window.
+    QRect extent;
     int numX = 0;
     int numZ = 0;
     int minX = 0;

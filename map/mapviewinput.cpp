@@ -20,6 +20,7 @@
 #include "ruravor.pb.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
+#include "stringconversion.h"
 #include "tile.h"
 
 #include <algorithm>
@@ -204,8 +205,13 @@ void MapView::dragStep()
         duplicateSelection();
     }
     if (!(modifiers() & Qt::ShiftModifier)) {
-        if (dragMovesSelection)
-            moveSelection(QVector3(-2147483648.0, -2147483648.0, -2147483648.0));
+        // A drag stops at the map's edge.
+        const QVector3 step(cursorCell.x - previousCell.x, cursorCell.y - previousCell.y,
+                            cursorCell.z - previousCell.z);
+        if (dragMovesSelection && selectionStaysOnMap(step))
+            moveSelection(QVector3(CommandPropInstanceMove::DragOffsetMarker,
+                                   CommandPropInstanceMove::DragOffsetMarker,
+                                   CommandPropInstanceMove::DragOffsetMarker));
     } else {
         areaEnd = QVector3(cursorCell.x, 0, cursorCell.z);
         showSelectionArea();
@@ -249,6 +255,9 @@ void MapView::endLeftPress()
 
 void MapView::moveSelection(const QVector3 &offset)
 {
+    // A key's step stops at the map's edge, as a drag does.
+    if (offset.x != CommandPropInstanceMove::DragOffsetMarker && !selectionStaysOnMap(offset))
+        return;
     pushCommand(new CommandPropInstanceMove(offset, false));
     EditorWindow *w = mainWindow();
     if (!selectedItems.isEmpty() && offset.x != 0.0 && w)
@@ -440,6 +449,10 @@ void MapView::dropEvent(QDropEvent *event)
     }
     // A definition without a view cannot be drawn or placed.
     if (!definition || !PropInstance::isPlaceable(definition)) {
+        event->ignore();
+        return;
+    }
+    if (!acceptPlacement({ cursorCell }, FromStdString(definition->ui_name()))) {
         event->ignore();
         return;
     }

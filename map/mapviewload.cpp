@@ -7,6 +7,7 @@
 #include "mapview.h"
 #include "mapviewlinks.h"
 #include "propinstance.h"
+#include "referencechecks.h"
 #include "ruravor.pb.h"
 #include "tile.h"
 
@@ -174,6 +175,12 @@ bool MapView::placeMap(const QString &path, std::unique_ptr<ruravor::MapDef> map
     minZ = map->minz();
     numX = map->numx();
     numZ = map->numz();
+    // The bounds the file states, when they describe a map at all; what stands on it widens
+    // them once it is placed. A map that states none takes any placement.
+    const bool bounded = map->has_numx() && map->has_numz();
+    extent = bounded && numX > 0 && numZ > 0 && numX <= MaxMapSide && numZ <= MaxMapSide
+        ? QRect(minX, minZ, numX, numZ)
+        : QRect();
 
     // One copy of each definition for all its props, not one per prop.
     QHash<const ruravor::PropDef *, PropInstance::PropDefPtr> shared;
@@ -221,6 +228,8 @@ bool MapView::placeMap(const QString &path, std::unique_ptr<ruravor::MapDef> map
     delete loadedMap;
     loadedMap = map.release();
     initializeMap();
+    if (bounded && !propInstances.isEmpty() && numX > 0 && numZ > 0)
+        extent |= QRect(minX, minZ, numX, numZ);
     if (progress.isVisible())
         progress.setValue(progress.maximum());
     qDebug() << "Map Load Done";
@@ -250,6 +259,13 @@ static bool insideMapsRoot(const QString &folder, const QString &root)
 void MapView::writeMapDef(ruravor::MapDef *message, bool withProps)
 {
     recalculateMapBounds();
+    // The map keeps its extent where the props do not reach its edges.
+    if (!extent.isNull() && !propInstances.isEmpty()) {
+        minX = qMin(minX, extent.left());
+        minZ = qMin(minZ, extent.top());
+        maxX = qMax(maxX, extent.right());
+        maxZ = qMax(maxZ, extent.bottom());
+    }
     writeMapFields(message, minX, maxX, minZ, maxZ);
     if (!withProps)
         return;

@@ -7,6 +7,13 @@
 #include "ruravor.pb.h"
 #include "ui_propertybrowser.h"
 
+#include <QEvent>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
 const QColor PropertyBrowser::MainGroupColor(255, 255, 191);
 const QColor PropertyBrowser::SecondGroupColor(255, 230, 191);
 const QColor PropertyBrowser::DynamicGroupColor(199, 255, 255);
@@ -16,6 +23,48 @@ PropertyBrowser::PropertyBrowser(QWidget *parent)
     , ui(new Ui::PropertyBrowser)
 {
     ui->setupUi(this);
+    // The labels' column follows the sheet's width and its rows.
+    QTreeWidget *tree = ui->propertyBrowser->treeWidget();
+    ui->propertyBrowser->setResizeMode(QtTreePropertyBrowser::Interactive);
+    tree->header()->setStretchLastSection(false);
+    tree->viewport()->installEventFilter(this);
+    connect(tree->model(), &QAbstractItemModel::rowsInserted, this, [this] {
+        if (!m_fitPending) {
+            m_fitPending = true;
+            QTimer::singleShot(0, this, &PropertyBrowser::fitLabelColumn);
+        }
+    });
+}
+
+bool PropertyBrowser::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && watched == ui->propertyBrowser->treeWidget()->viewport())
+        fitLabelColumn();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PropertyBrowser::fitLabelColumn()
+{
+    // Long labels ("Spawn at Map Start") read whole in a narrow dock; the values keep a third.
+    m_fitPending = false;
+    QTreeWidget *tree = ui->propertyBrowser->treeWidget();
+    const QFontMetrics metrics(tree->font());
+    const int margin =
+        2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    int labels = 0;
+    for (QTreeWidgetItemIterator row(tree); *row; ++row) {
+        int depth = 0;
+        for (const QTreeWidgetItem *up = (*row)->parent(); up; up = up->parent())
+            ++depth;
+        // A label of several lines is as wide as its widest line.
+        for (const QString &line : (*row)->text(0).split(QLatin1Char('\n')))
+            labels = qMax(labels,
+                          depth * tree->indentation() + metrics.horizontalAdvance(line) + margin);
+    }
+    const int width = tree->viewport()->width();
+    const int split = qBound(width / 2, labels, width * 2 / 3);
+    tree->header()->resizeSection(0, split);
+    tree->header()->resizeSection(1, width - split);
 }
 
 PropertyBrowser::~PropertyBrowser()

@@ -20,6 +20,7 @@ class QtVariantProperty;
 class QtVariantPropertyManager;
 class SceneLighting;
 class SceneRegion;
+struct RecoveryCopy;
 
 namespace Ui {
 class PropertyBrowser;
@@ -113,14 +114,23 @@ public slots:
     void on_editInteractions_clicked();
 
 public:
-    // The character and interaction editors on a prop. With recovered, on a recovery copy's
-    // edits of it (for an interaction, of that type); opened is called once the editor has
-    // written a copy of its own.
-    void editCharacter(PropInstance *prop, const ruravor::PropInstance *recovered = nullptr,
-                       const std::function<void()> &opened = {});
+    // The character and interaction editors on a prop; Apply is one step of the scene's
+    // history. With recovered, on a recovery copy's edits of it (for an interaction, of that
+    // type); opened is called once the editor has written a copy of its own. False with why
+    // when the copy does not fit.
+    bool editCharacter(PropInstance *prop, const RecoveryCopy *recovered = nullptr,
+                       QString *why = nullptr);
     void editInteractions(PropInstance *prop,
                           const ruravor::InteractionBehaviorRoot *recovered = nullptr,
                           int recoveredType = 0, const std::function<void()> &opened = {});
+    // How a recovery copy of an actor's character or of a prop's interaction, or of a
+    // character-instance file, opens again: the editor over the prop of the open scene it was
+    // made for, or over the file.
+    void registerRecoveryKinds();
+    // The prop of the open scene that a copy made in sceneFile was made for: the one that is
+    // still as the editor opened it. Null with why when there is none.
+    PropInstance *recoveredProp(const ruravor::PropInstance &opened, const QString &sceneFile,
+                                QString *why) const;
 
 public slots:
 
@@ -175,7 +185,12 @@ protected:
 
     Ui::PropertyBrowser *ui;
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // The labels' column as wide as its labels, between half and two thirds of the sheet.
+    void fitLabelColumn();
+    bool m_fitPending = false;
     void replaceManager();
     void replaceFactory();
     void retire(QObject *object);
@@ -191,6 +206,8 @@ private:
                                   int field, const QVariant &value,
                                   const QVariantMap &attributes = QVariantMap());
     void buildPropSection(PropInstance *prop);
+    // The header of a prop's page.
+    static QString propHeader(const PropInstance *prop);
     void buildActorSection(PropInstance *prop);
     void buildCustomRows(PropInstance *prop);
 

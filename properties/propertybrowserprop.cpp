@@ -1,9 +1,11 @@
 #include "addproperty.h"
+#include "characterinstancedocument.h"
 #include "charactersheetlookup.h"
 #include "chareditor.h"
 #include "commandcharinstanceadd.h"
 #include "commandcharinstancemodify.h"
 #include "commandcontext.h"
+#include "commandinteractionmodify.h"
 #include "commandpropinstancelocalpropertymodify.h"
 #include "commandpropinstancelocalpropertyremove.h"
 #include "commandpropinstancelod.h"
@@ -14,13 +16,17 @@
 #include "contentpackfiles.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "documentregistry.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "interactioneditor.h"
+#include "mapview.h"
+#include "openscenefile.h"
 #include "patrolroute.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qtpropertybrowser.h"
 #include "propinstance.h"
+#include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
@@ -31,8 +37,13 @@
 #include <cmath>
 #include <memory>
 
+#include <google/protobuf/util/message_differencer.h>
+
 #include <QDebug>
+#include <QDir>
+#include <QPointer>
 #include <QStandardItem>
+#include <QTimer>
 
 namespace {
 
@@ -243,7 +254,7 @@ void PropertyBrowser::showPropInstance(PropInstance *prop)
 
     QtVariantProperty *family = nullptr;
     if (!m_readOnly) {
-        family = addGroup(prop->familyName, MainGroupColor);
+        family = addGroup(propHeader(prop), MainGroupColor);
         buildPropSection(prop);
     }
     const bool actorSection = m_readOnly || prop->isActor
@@ -269,10 +280,23 @@ void PropertyBrowser::showPropInstance(PropInstance *prop)
     }
 }
 
+QString PropertyBrowser::propHeader(const PropInstance *prop)
+{
+    // A prop's page is headed by its family; an actor's by its character, not by the name of
+    // the definition the editor draws it with.
+    if (!prop->isActor)
+        return prop->familyName;
+    QString name = fromStd(prop->instanceData->character_instance().char_name());
+    if (name.isEmpty())
+        name = QStringLiteral("New Actor");
+    return prop->isPlayerSpawner ? tr("Player Spawn \"%1\"").arg(name)
+                                 : tr("Actor \"%1\"").arg(name);
+}
+
 void PropertyBrowser::buildPropSection(PropInstance *prop)
 {
     const ruravor::PropInstance &message = *prop->instanceData;
-    QtVariantProperty *family = findGroup(prop->familyName);
+    QtVariantProperty *family = findGroup(propHeader(prop));
     addPropRow(family, QMetaType::QString, QStringLiteral("Prop Name"), PropName,
                prop->displayName);
 
@@ -595,8 +619,11 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
         const QString suffix = packSuffix(prop);
         const QString charName = fromStd(copy.char_name());
         if (field == ActorName && prop->contentsRow) {
-            prop->contentsRow->setData(QStringLiteral("%1 : %2").arg(charName, prop->displayName),
-                                       Qt::DisplayRole);
+            SceneDocument *scene = CommandContext::scene();
+            prop->contentsRow->setData(
+                scene ? scene->actorLabel(prop)
+                      : QStringLiteral("%1 : %2").arg(charName, prop->displayName),
+                Qt::DisplayRole);
         }
         if (field == ActorName || field == Team) {
             setHoverText(prop,
@@ -609,9 +636,20 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
         }
     } else {
         switch (field) {
-        case GridPosition:
-            CommandContext::push(new CommandPropInstanceMove(value.value<QVector3>(), true));
+        case GridPosition: {
+            const QVector3 target = value.value<QVector3>();
+            MapView *view = CommandContext::mapView();
+            if (view && !view->acceptPlacement({ target }, prop->displayName)) {
+                // The row goes back to where the prop stands, once this edit has ended.
+                QTimer::singleShot(0, this, [this, prop] {
+                    if (selectedPropInstance == prop)
+                        refreshSelectedItem();
+                });
+                return;
+            }
+            CommandContext::push(new CommandPropInstanceMove(target, true));
             break;
+        }
         case Orientation:
             CommandContext::push(new CommandPropInstanceRotate(value.toInt()));
             break;
@@ -708,48 +746,45 @@ void PropertyBrowser::on_editChar_clicked()
     editCharacter(m_pageKind == PropPage ? selectedPropInstance : nullptr);
 }
 
-void PropertyBrowser::editCharacter(PropInstance *prop, const ruravor::PropInstance *recovered,
-                                    const std::function<void()> &opened)
+bool PropertyBrowser::editCharacter(PropInstance *prop, const RecoveryCopy *recovered, QString *why)
 {
     if (!prop || !prop->instanceData)
-        return;
-    ruravor::CharacterInstance *instance = nullptr;
-    if (prop->instanceData->has_character_instance()) {
-        instance = prop->instanceData->mutable_character_instance();
-        if (instance->has_linked_jackpoint() && instance->linked_jackpoint() != "None")
-            return;
+        return false;
+    const bool had = prop->instanceData->has_character_instance();
+    if (had) {
+        const ruravor::CharacterInstance &instance = prop->instanceData->character_instance();
+        if (instance.has_linked_jackpoint() && instance.linked_jackpoint() != "None")
+            return false;
     }
-    // A recovered editor shows the copy's character over the actor as it is now.
-    ruravor::PropInstance start;
-    ruravor::CharacterInstance shown;
+    // Over the actor as it is now; a recovered editor then shows the copy's character as its
+    // first step.
+    const int propId = prop->uniqueId;
+    CharEditor editor(prop->instanceData, prop->familyName, this, QString());
     if (recovered) {
-        start = *prop->instanceData;
-        *start.mutable_character_instance() = recovered->character_instance();
-        shown = recovered->character_instance();
+        QString ignored;
+        if (!editor.document() || !editor.document()->recover(*recovered, why ? why : &ignored))
+            return false;
+        // The editor has written a copy of its own: the old one goes before the dialog waits.
+        if (RecoveryStore *store = RecoveryStore::instance())
+            store->discardCopy(recovered->path);
     }
-    auto *editor = new CharEditor(recovered ? &start : prop->instanceData,
-                                  recovered ? &shown : instance, prop->familyName, this, QString());
-    if (recovered) {
-        editor->startRecovered(*prop->instanceData);
-        if (opened)
-            opened();
-    }
-    const bool accepted = editor->exec() == QDialog::Accepted;
-    const ruravor::CharacterInstance *edited = editor->getCharacterInstance();
-    if (accepted && edited) {
-        if (instance)
-            CommandContext::push(new CommandCharInstanceModify(prop, *edited));
-        else
-            CommandContext::push(new CommandCharInstanceAdd(prop, *edited));
-        // The analysis rates actors by their equipment and outfit, which the edit may change.
-        if (SceneAnalysisView *analysis = CommandContext::analysis())
-            analysis->analyzeActors(false);
-        showPropInstance(prop);
-    }
-    delete editor;
+    const bool accepted = editor.exec() == QDialog::Accepted;
+    // The dialog's event loop may have taken the actor away.
+    prop = CommandContext::findPropInstance(propId);
+    if (!accepted || !prop || !editor.document())
+        return true;
+    const ruravor::CharacterInstance &edited = editor.document()->content();
+    if (had)
+        CommandContext::push(new CommandCharInstanceModify(prop, edited));
+    else
+        CommandContext::push(new CommandCharInstanceAdd(prop, edited));
+    // The analysis rates actors by their equipment and outfit, which the edit may change.
+    if (SceneAnalysisView *analysis = CommandContext::analysis())
+        analysis->analyzeActors(false);
+    showPropInstance(prop);
+    return true;
 }
 
-// The prop's message is written directly, without an undo step.
 void PropertyBrowser::on_editInteractions_clicked()
 {
     editInteractions(selectedPropInstance);
@@ -769,11 +804,109 @@ void PropertyBrowser::editInteractions(PropInstance *prop,
     }
     if (editor.exec() != QDialog::Accepted || selectedPropInstance != prop)
         return;
-    prop->instanceData->clear_interactionroot();
     editor.buildInteractionBehavior();
-    if (editor.interactionType != 0)
-        *prop->instanceData->mutable_interactionroot() = *editor.behavior;
-    if (SceneDocument *scene = CommandContext::scene())
-        scene->updateActorAppearance(prop);
+    // Apply is one step of the scene's history, which Undo takes back with the steps around it.
+    auto *step = new CommandInteractionModify(
+        prop, editor.interactionType != 0 ? editor.behavior.get() : nullptr);
+    if (!step->changesSomething()) {
+        delete step;
+        return;
+    }
+    CommandContext::push(step);
     showPropInstance(prop);
+}
+
+namespace {
+
+template<typename Message> std::unique_ptr<Message> parsedPart(const RecoveryPart &part)
+{
+    auto message = std::make_unique<Message>();
+    if (part.typeName != QString::fromStdString(Message::descriptor()->full_name())
+        || !message->ParsePartialFromArray(part.bytes.constData(), int(part.bytes.size())))
+        return nullptr;
+    return message;
+}
+
+} // namespace
+
+PropInstance *PropertyBrowser::recoveredProp(const ruravor::PropInstance &opened,
+                                             const QString &sceneFile, QString *why) const
+{
+    const QString open = OpenSceneFile();
+    EditorWindow *window = EditorWindow::instance();
+    SceneDocument *scene = window ? window->getActiveScene() : nullptr;
+    if (!scene || open.isEmpty() || open != QDir::cleanPath(sceneFile)) {
+        *why = tr("its scene \"%1\" is not open; open it and start again")
+                   .arg(QDir::toNativeSeparators(sceneFile));
+        return nullptr;
+    }
+    const auto same = [&opened](const PropInstance *prop) {
+        return prop && prop->instanceData
+            && google::protobuf::util::MessageDifferencer::Equals(*prop->instanceData, opened);
+    };
+    for (int row = 0; PropInstance *actor = scene->getActorAt(row); ++row) {
+        if (same(actor))
+            return actor;
+    }
+    if (MapView *view = window->getMapView()) {
+        for (PropInstance *prop : std::as_const(view->propInstances)) {
+            if (same(prop))
+                return prop;
+        }
+    }
+    *why = tr("the prop it was made for is no longer in the scene as it was");
+    return nullptr;
+}
+
+void PropertyBrowser::registerRecoveryKinds()
+{
+    const QPointer<PropertyBrowser> self(this);
+    // The prop a copy of an editor on a prop was made for: its second part, the prop as the
+    // editor opened it.
+    const auto propOf = [self](const RecoveryCopy &copy, QString *why) -> PropInstance * {
+        std::unique_ptr<ruravor::PropInstance> opened =
+            copy.parts.size() == 2 ? parsedPart<ruravor::PropInstance>(copy.parts.at(1)) : nullptr;
+        if (!opened || !self) {
+            *why = tr("the copy does not name the prop it was made for");
+            return nullptr;
+        }
+        PropInstance *prop = self->recoveredProp(*opened, copy.parts.first().originalPath, why);
+        if (prop)
+            CommandContext::showPropInstanceProperties(prop);
+        return prop;
+    };
+    DocumentRegistry *registry = DocumentRegistry::instance();
+    // After the scene, whose props they find; modal, so each waits until it is closed.
+    constexpr int modalRank = 2;
+    registry->registerKind(
+        { CharacterInstanceDocument::Kind,
+          QString::fromStdString(ruravor::CharacterInstance::descriptor()->full_name()), modalRank,
+          [self, propOf](const RecoveryCopy &copy, QString *why) {
+              // An actor's character names its actor; a file's stands alone.
+              if (copy.parts.size() < 2)
+                  return CharEditor::reopenFile(copy, why);
+              PropInstance *prop = propOf(copy, why);
+              return prop && self && self->editCharacter(prop, &copy, why);
+          } });
+    registry->registerKind(
+        { tr("Interaction"),
+          QString::fromStdString(ruravor::InteractionBehaviorRoot::descriptor()->full_name()),
+          modalRank, [self, propOf](const RecoveryCopy &copy, QString *why) {
+              std::unique_ptr<ruravor::InteractionBehaviorRoot> edited =
+                  parsedPart<ruravor::InteractionBehaviorRoot>(copy.parts.first());
+              if (!edited) {
+                  *why = tr("the interaction does not parse");
+                  return false;
+              }
+              PropInstance *prop = propOf(copy, why);
+              if (!prop || !self)
+                  return false;
+              // The editor writes a copy of its own as it opens: the old one goes then.
+              self->editInteractions(prop, edited.get(), copy.extra.value(0).toInt(),
+                                     [path = copy.path] {
+                                         if (RecoveryStore *store = RecoveryStore::instance())
+                                             store->discardCopy(path);
+                                     });
+              return true;
+          } });
 }

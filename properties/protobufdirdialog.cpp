@@ -2,6 +2,7 @@
 
 #include "contentfile.h"
 #include "contentpackregistry.h"
+#include "documentsave.h"
 #include "editorcontext.h"
 #include "protobufdirmodel.h"
 #include "protobufitemdelegate.h"
@@ -125,19 +126,11 @@ bool ProtobufDirDialog::saveRows()
                 .arg(location.name.isEmpty() ? m_packId : location.name));
         return false;
     }
-    const QStringList failed = m_model->saveModified();
+    const QList<SaveResult> failed = m_model->saveModified();
     if (failed.isEmpty())
         return true;
-    QStringList names;
-    for (const QString &path : failed)
-        names.append(QFileInfo(path).fileName());
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Save"),
-                    QStringLiteral("%1 modified item(s) were not saved.").arg(failed.size()));
-    box.setInformativeText(
-        QStringLiteral("An item needs its required fields filled in, and its folder must be "
-                       "writable."));
-    box.setDetailedText(names.join(QLatin1Char('\n')));
-    box.exec();
+    ShowSaveFailure(failed, tr("%n modified item(s) were not saved.", nullptr, int(failed.size())),
+                    this);
     return false;
 }
 

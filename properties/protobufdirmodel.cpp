@@ -71,9 +71,9 @@ void ProtobufDirModel::clearRows()
     m_entries.clear();
 }
 
-QStringList ProtobufDirModel::saveModified()
+QList<SaveResult> ProtobufDirModel::saveModified()
 {
-    QStringList failed;
+    QList<SaveResult> failed;
     bool folderMade = false;
     for (ProtobufDirEntry *entry : std::as_const(m_entries)) {
         if (!entry->modified)
@@ -83,7 +83,7 @@ QStringList ProtobufDirModel::saveModified()
         if (SaveProtobufFile(*entry->message, entry->path, !m_location.binary))
             entry->modified = false;
         else
-            failed.append(entry->path);
+            failed.append(SaveResult::failure(entry->path, LastSaveError()));
     }
     beginResetModel();
     endResetModel();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contentpacklocation.h"
+#include "saveresult.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -34,9 +35,9 @@ public:
     void reload();
     // Deletes the rows without telling the views; callers reset the model.
     void clearRows();
-    // Saves the modified rows, making the folder when needed; the paths of the rows that
-    // could not be saved, which stay modified.
-    QStringList saveModified();
+    // Saves the modified rows, making the folder when needed; the rows that could not be
+    // saved, each with the system's reason, stay modified.
+    QList<SaveResult> saveModified();
     int modifiedCount() const;
     // The field of the index's column, or null.
     const google::protobuf::FieldDescriptor *fieldForIndex(const QModelIndex &index) const;

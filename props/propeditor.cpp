@@ -3,8 +3,11 @@
 #include "commandcontext.h"
 #include "commandpropdefrename.h"
 #include "contentfile.h"
+#include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "documentregistry.h"
+#include "documentsave.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "editorwindowtitle.h"
@@ -101,30 +104,19 @@ void PropEditor::registerResources()
     Q_UNUSED(registered);
 }
 
-PropEditor::PropEditor(ruravor::PropDef *definition, const QString &identifier,
-                       const QString &packId, QWidget *parent)
+PropEditor::PropEditor(PropDefDocument *document, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::PropEditor)
-    , propDef(definition)
-    , propDefId(identifier)
-    , contentPackId(packId)
+    , propDef(document->mutableDefinition())
+    , m_document(document)
 {
     registerResources();
     ui->setupUi(this);
+    SetViewDocument(this, m_document);
     scrollViewsOnSmallScreens();
     createUndoActions();
     setFocus(Qt::OtherFocusReason);
     setFocusPolicy(Qt::StrongFocus);
-    if (!propDef) {
-        // Without a definition no view can be flipped or removed.
-        for (QWidget *control : std::initializer_list<QWidget *> {
-                 ui->northTextureFlipCheckBox, ui->eastTextureFlipCheckBox,
-                 ui->southTextureFlipCheckBox, ui->westTextureFlipCheckBox, ui->northTextureRemove,
-                 ui->eastTextureRemove, ui->southTextureRemove, ui->westTextureRemove })
-            control->setEnabled(false);
-        QMessageBox::warning(this, tr("Prop Editor"), tr("Bad Prop Def"), QMessageBox::Ok);
-        return;
-    }
 
     ui->removeProperty->setEnabled(false);
     setupPropDefProperties();
@@ -173,56 +165,17 @@ PropEditor::PropEditor(ruravor::PropDef *definition, const QString &identifier,
     gridFlagBrush = 0;
     ui->passableFlagButton->setAutoRaise(false);
 
-    // What Cancel compares with: the definition as opened, after the sheets have marked their
-    // fields present and regenerated the meshes.
-    m_openedState = propDef->SerializeAsString();
-    m_openedIdentifierRows = identifierRows();
-    startHistory(true);
-
-    m_recovery = new RecoverySource(
-        tr("Prop Definition"),
-        [this] {
-            const QString name = FromStdString(propDef->ui_name());
-            m_recovery->setTitle(name.isEmpty() ? savedIdentifier() : name);
-            m_recovery->setPack(contentPackId,
-                                ContentPackRegistry()->value(contentPackId).rootPath);
-            // The rows make the file name, and the definition does not hold them.
-            m_recovery->setExtra(identifierRows());
-            return QList<RecoveryPart> { RecoverySource::part(
-                QString::fromStdString(propDef->GetTypeName()), propDefPath,
-                QByteArray::fromStdString(propDef->SerializePartialAsString())) };
-        },
-        this);
-    m_recovery->setModifiedCheck([this] { return isModified(); });
-}
-
-int PropEditor::openRecovered(const ruravor::PropDef &recovered, const QStringList &rows,
-                              const QString &file, const QString &packId,
-                              const std::function<void()> &opened)
-{
-    const bool exists = !file.isEmpty() && QFileInfo(file).isFile();
-    std::unique_ptr<ruravor::PropDef> original(
-        exists ? LoadPropDef(file, ContentPackRegistry()->value(packId)) : nullptr);
-    const QString id =
-        original ? QFileInfo(file).fileName().section(QLatin1String(".pb"), 0, 0) : QString();
-    auto working = std::make_unique<ruravor::PropDef>(recovered);
-    PropEditor dialog(working.get(), id, packId, EditorWindow::dialogParent());
-    if (original)
-        dialog.noteOpenedFile(QDir::cleanPath(file));
-    // Compared with the file, or with nothing for a definition never saved: the dialog starts
-    // modified.
-    dialog.m_openedState = original ? original->SerializeAsString() : std::string();
-    if (rows.size() == 3) {
-        dialog.setGeneralValue(tr("Tileset"), rows.at(0));
-        dialog.setGeneralValue(tr("Category"), rows.at(1));
-        dialog.setGeneralValue(tr("Internal Name"), rows.at(2));
-    }
-    // Undo goes back as far as the recovered edits, not to the file.
-    dialog.startHistory(false);
-    dialog.m_recovery->writeNow();
-    if (opened)
-        opened();
-    return dialog.exec();
+    // The sheets have marked their fields present and made the meshes again from the images:
+    // the next step starts from the definition as shown.
+    m_opening = false;
+    m_document->settle();
+    connect(m_document, &Document::changed, this, [this] {
+        // A change of this view's own is on show already.
+        if (m_editDepth == 0)
+            showDocument();
+    });
+    connect(m_document, &Document::modifiedChanged, titleTracker, &EditorWindowTitle::refresh);
+    titleTracker->refresh();
 }
 
 // The four views and their sheets scroll, so that on a small screen the definition's sheet and
@@ -250,9 +203,9 @@ void PropEditor::scrollViewsOnSmallScreens()
 
 PropEditor::~PropEditor()
 {
-    // Its steps refer to this editor; nothing hears it go.
-    m_undoStack->blockSignals(true);
-    delete std::exchange(m_undoStack, nullptr);
+    // The document outlives its view: nothing of this one hears it any more.
+    disconnect(m_document, nullptr, this, nullptr);
+    SetViewDocument(this, nullptr);
     // The browsers go with the form's widgets; unhook them before their managers go.
     const auto release = [](QtTreePropertyBrowser *browser, QtVariantPropertyManager *manager,
                             QtVariantEditorFactory *factory) {
@@ -278,25 +231,75 @@ int PropEditor::editPropDef(ContentPackItem *item)
     }
     if (item->type != ruravor::PropDef::descriptor() || !item->ensureLoaded() || !item->message)
         return 0;
-    // The dialog edits a copy, so Cancel leaves the item as it was.
-    auto working =
-        std::make_unique<ruravor::PropDef>(*static_cast<ruravor::PropDef *>(item->message));
     QWidget *parent = EditorWindow::dialogParent();
+    PropDefDocument document;
+    document.setPack(item->packId);
+    // An archive's definition has no file of its own: a save makes a local copy.
+    const QString path = item->zipped ? QString() : item->getFilePath();
+    document.setOpened(*static_cast<ruravor::PropDef *>(item->message), item->id, path);
     int result;
     {
-        PropEditor dialog(working.get(), item->id, item->packId, parent);
-        if (!item->zipped)
-            dialog.noteOpenedFile(item->getFilePath());
+        PropEditor dialog(&document, parent);
         result = dialog.exec();
     }
     if (result == QDialog::Accepted) {
         if (item->ensureLoaded() && item->message)
-            item->message->CopyFrom(*working);
+            item->message->CopyFrom(document.definition());
         else
             item->load();
     }
     // Placed props got copies of their own (refreshPlacedProps): nothing refers to this one.
     return result;
+}
+
+int PropEditor::newPropDef(ruravor::PropDef *definition, const QString &packId, QWidget *parent)
+{
+    PropDefDocument document;
+    document.setPack(packId);
+    document.setNew(*definition);
+    int result;
+    {
+        PropEditor dialog(&document, parent);
+        result = dialog.exec();
+    }
+    definition->CopyFrom(document.definition());
+    return result;
+}
+
+void PropEditor::registerDocumentKind()
+{
+    DocumentKind kind;
+    kind.name = tr("Prop Definition");
+    kind.typeName = QString::fromStdString(ruravor::PropDef::descriptor()->full_name());
+    // Modal: after the editors that open beside the window.
+    kind.recoveryRank = 2;
+    kind.reopen = [](const RecoveryCopy &copy, QString *why) {
+        PropDefDocument document;
+        document.setPack(copy.packId, copy.packPath);
+        const QString file = copy.originalPath();
+        QString unread;
+        // A file gone, or one that no longer reads, leaves what the copy holds.
+        if (file.isEmpty() || !QFileInfo(file).isFile() || !document.load(file, &unread))
+            document.setNew(ruravor::PropDef(), file);
+        if (!document.recover(copy, why))
+            return false;
+        // The document has a copy of its own now; the dialog is modal, so the old copy goes
+        // before it opens rather than when it closes.
+        if (RecoveryStore *store = RecoveryStore::instance())
+            store->discardCopy(copy.path);
+        PropEditor dialog(&document, EditorWindow::dialogParent());
+        if (dialog.exec() != QDialog::Rejected && EditorContext::instance()->hasWindow()) {
+            if (ContentPack *pack = EditorWindow::instance()->getContentPack())
+                pack->refresh();
+        }
+        return true;
+    };
+    DocumentRegistry::instance()->registerKind(kind);
+}
+
+const ruravor::PropDef &PropEditor::definition() const
+{
+    return m_document->definition();
 }
 
 ruravor::PropView *PropEditor::findView(int orientation) const
@@ -323,22 +326,34 @@ int PropEditor::findViewIndex(int orientation) const
 
 void PropEditor::refreshPlacedProps()
 {
-    if (!propDef || !EditorContext::instance()->hasWindow())
+    const QString identifier = m_document->identifier();
+    if (!EditorContext::instance()->hasWindow() || identifier.isEmpty())
         return;
-    if (propDefId.isEmpty())
-        return;
-    // One copy for all of them: the placed props never refer to the dialog's definition.
+    // One copy for all of them: the placed props never refer to the document's definition.
     const PropInstance::PropDefPtr shared = PropInstance::sharedPropDef(propDef);
-    for (int id : CommandPropDefRename::instancesOf(propDefId))
+    for (int id : CommandPropDefRename::instancesOf(identifier))
         if (PropInstance *instance = CommandContext::findPropInstance(id))
             instance->setPropDef(shared);
 }
 
 bool PropEditor::isModified() const
 {
-    return propDef
-        && (propDef->SerializeAsString() != m_openedState
-            || identifierRows() != m_openedIdentifierRows);
+    return m_document->isModified();
+}
+
+QUndoStack *PropEditor::undoStack() const
+{
+    return m_document->undoStack();
+}
+
+QString PropEditor::savedIdentifier() const
+{
+    return m_document->savedIdentifier();
+}
+
+QString PropEditor::packId() const
+{
+    return m_document->packId();
 }
 
 void PropEditor::reject()
@@ -529,8 +544,15 @@ void PropEditor::on_propertyBrowserExtensionButton_clicked()
 
 bool PropEditor::loadImage(const QString &fileName, bool flipH, bool flipV, QImage *image)
 {
-    if (LoadImageFile(fileName, *image, flipH, flipV) && !isBrokenImagePicture(*image))
+    // An image taken into the pack at the save is shown from the file it comes from.
+    const QString waiting = m_document->waitingImage(fileName);
+    if (waiting.isEmpty()
+            ? LoadImageFile(fileName, *image, flipH, flipV) && !isBrokenImagePicture(*image)
+            : image->load(waiting)) {
+        if (!waiting.isEmpty())
+            *image = image->mirrored(flipH, flipV);
         return true;
+    }
     // Once per file and dialog: opening a prop refreshes and re-meshes its views many times.
     if (!m_reportedImages.contains(fileName)) {
         m_reportedImages.insert(fileName);
@@ -543,16 +565,9 @@ bool PropEditor::loadImage(const QString &fileName, bool flipH, bool flipV, QIma
 void PropEditor::regenerateMesh(ruravor::PropView *view)
 {
     QImage image;
-    QString fileName;
-    if (!loadViewImage(*view, &image, &fileName)) {
-        if (!m_reportedImages.contains(fileName)) {
-            m_reportedImages.insert(fileName);
-            Reporter::instance()->warningBox(
-                QString(), QStringLiteral("Warning: Cannot load image for prop view:") + fileName);
-        }
-        return;
-    }
-    meshViewImage(view, image, fileName, MeshAlphaThreshold);
+    const QString fileName = QFileInfo(FromStdString(view->texture().filename())).fileName();
+    if (loadImage(fileName, view->texture().flip_horizontal(), false, &image))
+        meshViewImage(view, image, fileName, MeshAlphaThreshold);
 }
 
 // --- Previews ---

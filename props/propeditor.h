@@ -1,9 +1,10 @@
 #pragma once
 
 #include "contentindex.h"
-#include "propeditorstep.h"
+#include "propdefdocument.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <QDialog>
@@ -19,7 +20,6 @@ class ContentPackItem;
 class QAction;
 class QUndoStack;
 class PropMapView;
-class RecoverySource;
 class QCheckBox;
 class QGraphicsItemGroup;
 class QGraphicsPixmapItem;
@@ -45,11 +45,11 @@ class PropDef;
 class PropView;
 } // namespace ruravor
 
-// The prop-definition editor: one definition's four orientation views (image, footprint grid
-// and flags, render box, mesh), its general fields and custom properties. It edits the
-// definition it is given in place; a caller that wants Cancel to drop the edits hands it a
-// copy. Saving writes the definition into a content pack and accepts the dialog; deleting
-// removes its file and its placed instances from the maps and closes the dialog.
+// The prop-definition editor: a view of one prop definition document, with its four
+// orientation views (image, footprint grid and flags, render box, mesh), its general fields
+// and custom properties. Every change is a step of the document's history. Saving writes the
+// document into a content pack and accepts the dialog; deleting removes its file and its
+// placed instances from the maps and closes the dialog.
 class PropEditor : public QDialog
 {
     Q_OBJECT
@@ -78,22 +78,24 @@ public:
     // The dialog's result after a completed delete: the definition is gone, nothing to take.
     static constexpr int Deleted = 2;
 
-    PropEditor(ruravor::PropDef *definition, const QString &identifier,
-               const QString &contentPackId, QWidget *parent);
+    // A view of the document, which outlives it.
+    PropEditor(PropDefDocument *document, QWidget *parent);
     ~PropEditor() override;
 
-    // Runs the editor on a copy of the item's definition; the item takes the saved
-    // definition when the dialog is accepted. The dialog's result (Accepted, Rejected or
-    // Deleted); 0 for a null item.
+    // Runs the editor on the item's definition; the item takes the saved definition when the
+    // dialog is accepted. The dialog's result (Accepted, Rejected or Deleted); 0 for a null
+    // item.
     static int editPropDef(ContentPackItem *item);
+    // Runs the editor on a new definition of the pack, which takes what was saved. The
+    // dialog's result.
+    static int newPropDef(ruravor::PropDef *definition, const QString &packId, QWidget *parent);
+    // Recovery copies of prop definitions open in the editor.
+    static void registerDocumentKind();
     // The resources of the editor's form and canvases.
     static void registerResources();
-    // Runs the editor on file (empty or missing for a definition never saved) of the pack with
-    // a recovery copy's definition and identifier rows, so that it starts modified; opened is
-    // called once the editor has written a copy of its own. The dialog's result.
-    static int openRecovered(const ruravor::PropDef &recovered, const QStringList &identifierRows,
-                             const QString &file, const QString &packId,
-                             const std::function<void()> &opened);
+
+    PropDefDocument *document() const { return m_document; }
+    const ruravor::PropDef &definition() const;
 
     // The last view of the orientation, or null; the index of the first one, or -1.
     ruravor::PropView *findView(int orientation) const;
@@ -105,12 +107,6 @@ public:
     // Imports a chosen or dropped image into the views.
     void importImage(QString path);
 
-    // The "_"-separated parts of a file name or identifier, without folders, orientation
-    // token or suffix.
-    static QStringList splitPropName(QString name);
-    // Tileset, category and internal name joined with "_", each empty part left out.
-    static QString composeIdentifier(const QString &tileset, const QString &category,
-                                     const QString &internalName);
     // A W0 x D0 flag map (cell (w, d) at w * D0 + d; missing entries read 0) laid out again
     // for W1 x D1, each cell keeping its place.
     static QList<int> resizedFlagmap(const QList<int> &flags, int w0, int d0, int w1, int d1);
@@ -120,17 +116,14 @@ public:
     static QStringList removePropFromMaps(const QString &identifier, const QStringList &packIds,
                                           const QStringList &skipped = {});
 
-    // Remembers the state on disk of the file the definition was opened from.
-    void noteOpenedFile(const QString &path);
-    // Whether the definition or its identifier rows differ from what the dialog opened with.
+    // Whether the document has changes not saved.
     bool isModified() const;
-    // The editor's own history: every change to the definition or its identifier rows is a step.
-    QUndoStack *undoStack() const { return m_undoStack; }
+    // The document's history: every change to the definition or its identifier rows is a step.
+    QUndoStack *undoStack() const;
     // A stroke of flag painting on a view's grid has ended: one step.
     void notePaintedFlags();
 
-    // The identifier a save writes under: the one the dialog was opened with while the
-    // Tileset, Category and Internal Name rows are as they were, else the rows composed.
+    // The identifier a save writes under.
     QString savedIdentifier() const;
 
     QtProperty *addUniqueProperty(QtVariantPropertyManager *manager, QtProperty *parent,
@@ -141,11 +134,8 @@ public:
     ruravor::Dimension calcViewBounds(ruravor::PropView *view, bool *measured);
 
     Ui::PropEditor *ui = nullptr;
+    // The document's definition, which the rows are bound into; changed only within an edit.
     ruravor::PropDef *propDef = nullptr;
-    QString propDefId;
-    QString contentPackId;
-    // The file the definition was opened from; a save of its own pack writes back there.
-    QString propDefPath;
     QtVariantPropertyManager *variantManager = nullptr;
     QtVariantEditorFactory *variantFactory = nullptr;
     int gridFlagBrush = 0;
@@ -204,9 +194,8 @@ private slots:
     void on_deletePropButton_clicked();
 
 private:
-    friend class PropEditorStep;
     // While it lives, changes to the definition or the identifier rows add up to one step of
-    // the history, recorded when the outermost one ends; field names the row typed into.
+    // the document's history; field names the row typed into.
     class EditScope
     {
     public:
@@ -216,21 +205,27 @@ private:
         EditScope &operator=(const EditScope &) = delete;
 
     private:
-        PropEditor *m_editor;
-        QString m_text;
-        QString m_field;
+        // Counts the view's edits under way until the document's step is pushed, after it.
+        struct Depth
+        {
+            explicit Depth(int &depth)
+                : count(depth)
+            {
+                ++count;
+            }
+            ~Depth() { --count; }
+            int &count;
+        };
+        Depth m_depth;
+        // None while the editor opens: filling the sheets is no step.
+        std::optional<PropDefDocument::Edit> m_edit;
     };
 
     // The history.
     void createUndoActions();
-    PropEditorStep::State currentState() const;
-    // Starts the history afresh at the current state; a history that starts from unsaved edits
-    // (a recovered copy) is never clean.
-    void startHistory(bool clean);
-    // Pushes what changed since the last step, if anything.
-    void recordStep(const QString &text, const QString &field);
-    // Puts a state of the history back: the definition, the sheets and the previews.
-    void restoreState(const PropEditorStep::State &state);
+    // The document changed by a step undone or done again, or a recovery: the sheets, the
+    // previews and the title show it.
+    void showDocument();
     void rebuildSheets();
 
     // The general sheet and custom properties.
@@ -252,6 +247,7 @@ private:
     QString generalValue(const QString &label) const;
     void setGeneralValue(const QString &label, const QString &value);
     QStringList identifierRows() const;
+    QString packId() const;
     // Widens a sheet's name column to its longest row name, and the sheet with it.
     static void fitSheet(QtTreePropertyBrowser *browser, QtVariantPropertyManager *manager,
                          int valueWidth);
@@ -284,9 +280,14 @@ private:
 
     // The view images.
     void importViewImages(const QString &path);
-    // Copies a chosen image (and its "@2x" twin) into the active pack's art folder; asks before
-    // a different image of that name is replaced. False when the import is cancelled.
+    // Takes a chosen image (and its "@2x" twin) into the active pack's art folder at the next
+    // save; asks before a different image of that name is replaced. False when the import is
+    // cancelled.
     bool copyIntoPack(const QString &source, const QString &destination);
+    // Whether the pack holds the image, or takes it in at the next save.
+    bool imageThere(const QString &path) const;
+    // The bytes of the image the pack will hold at path.
+    QByteArray imageBytes(const QString &path) const;
     // Makes an image lying in the active pack known to the file index, so it can be loaded.
     void registerPackImage(const QString &path);
     // The refusal of an image name, with an example of the rule.
@@ -306,9 +307,14 @@ private:
     // naming oldId naming newId. The maps not updated.
     QStringList renamePropDefInMaps(const QString &packRoot, const QString &oldId,
                                     const QString &newId, const QStringList &skipped);
-    // Renames the opened file to identifier with the editor's definition through the one rename
-    // of file identifiers, after removing the replaced files (brought back on a failure). False
-    // when nothing was renamed: the dialog stays open.
+    // The first line of the box that tells of a failed save.
+    static QString saveFailureHeading();
+    // Writes the document to path; a failure is shown. The images it took in join the index.
+    bool saveDocumentTo(const QString &path);
+    // Renames the opened file to identifier with the document's definition through the one
+    // rename of file identifiers, after removing the replaced files (brought back on a
+    // failure), then saves the document there. False when nothing was renamed: the dialog
+    // stays open.
     bool renameWithReferences(const QString &opened, const QString &identifier,
                               const QStringList &replaced);
     // The files of the open map (its text and binary forms); none without a window or map.
@@ -318,28 +324,18 @@ private:
     // Points the open map's props and scene's actors of oldId at newId, as an undoable edit.
     void renameOpenInstances(const QString &oldId, const QString &newId);
 
+    PropDefDocument *m_document = nullptr;
     QSet<QString> m_reportedImages;
-    // The opened file as it was when the dialog opened: a save asks when it has changed since.
-    FileStamp m_openedStamp;
-    bool m_openedStampTaken = false;
     // "Prop Editor - <name>[*]", kept current.
     EditorWindowTitle *titleTracker = nullptr;
-    // The definition and the identifier rows as the dialog opened them.
-    std::string m_openedState;
-    QStringList m_openedIdentifierRows;
     // The custom property behind each custom row, whatever its kind.
     QMap<QtProperty *, ruravor::CustomProperty *> m_customRowEntries;
-    // Unsaved edits outlive a crash as a recovery copy.
-    RecoverySource *m_recovery = nullptr;
-
-    QUndoStack *m_undoStack = nullptr;
     QAction *m_undoAction = nullptr;
     QAction *m_redoAction = nullptr;
-    // The state the last step ends in: the next step starts from it.
-    PropEditorStep::State m_stackState;
+    // Edits of this view under way: the document's change is already on show.
     int m_editDepth = 0;
-    // Steps are recorded once the editor has opened the definition.
-    bool m_historyStarted = false;
-    // Set while a step is put back: the sheets are refilled without writing the definition.
+    // Set while the sheets are filled from the document: nothing is written back.
     bool m_restoring = false;
+    // Set while the editor opens: what the sheets write is where the history starts.
+    bool m_opening = true;
 };

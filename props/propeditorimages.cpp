@@ -181,28 +181,38 @@ void PropEditor::registerPackImage(const QString &path)
         ClearImageCaches();
 }
 
+bool PropEditor::imageThere(const QString &path) const
+{
+    return QFileInfo::exists(path)
+        || !m_document->waitingImage(QFileInfo(path).fileName()).isEmpty();
+}
+
+QByteArray PropEditor::imageBytes(const QString &path) const
+{
+    QString file = path;
+    for (const PropDefDocument::ImageCopy &image : m_document->images()) {
+        if (IsSameFile(image.target, path) || image.target == QDir::cleanPath(path))
+            file = image.source;
+    }
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
 bool PropEditor::copyIntoPack(const QString &source, const QString &destination)
 {
     const QString root = QDir::cleanPath(EditorContext::instance()->activeProjectPath());
     // Nothing is written outside the pack, whatever the names hold.
     if (!PathLiesInside(QDir::cleanPath(destination), root))
         return false;
-    const auto contents = [](const QString &file) {
-        QFile in(file);
-        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-    };
 
-    // Whether the pack's image is the chosen one once this is done.
+    // Whether the pack's image is the chosen one once this is done. The pack's files are
+    // written at the save: until then the editor shows the chosen ones.
     bool chosen = true;
     bool replaced = false;
-    if (!QFileInfo::exists(destination)) {
-        if (!CopyFile(source, destination)) {
-            QMessageBox::warning(
-                this, tr("Prop Editor"),
-                tr("The image could not be copied into the content pack:\n%1").arg(destination));
-            return false;
-        }
-    } else if (!IsSameFile(source, destination) && contents(source) != contents(destination)) {
+    const bool waiting = !m_document->waitingImage(QFileInfo(destination).fileName()).isEmpty();
+    if (!QFileInfo::exists(destination) && !waiting) {
+        m_document->addImage(destination, source);
+    } else if (!IsSameFile(source, destination) && imageBytes(source) != imageBytes(destination)) {
         // The pack's own image of that name is kept or replaced as the user says.
         QMessageBox question(
             QMessageBox::Question, tr("Replace Image"),
@@ -220,15 +230,8 @@ bool PropEditor::copyIntoPack(const QString &source, const QString &destination)
             return false;
         chosen = question.clickedButton() == replace;
         if (chosen) {
-            if (!ReplaceWithCopy(source, destination)) {
-                QMessageBox::warning(this, tr("Prop Editor"),
-                                     tr("The image could not be copied into the content "
-                                        "pack:\n%1")
-                                         .arg(destination));
-                return false;
-            }
+            m_document->addImage(destination, source);
             replaced = true;
-            ClearImageCaches();
         }
     }
     registerPackImage(destination);
@@ -242,13 +245,9 @@ bool PropEditor::copyIntoPack(const QString &source, const QString &destination)
                          Qt::CaseSensitive)
         && ReplaceSuffix(twin, QStringLiteral(".png"), QStringLiteral("@2x.png"), Qt::CaseSensitive)
         && QFileInfo(twinSource).isFile() && PathLiesInside(QDir::cleanPath(twin), root)
-        && !IsSameFile(twinSource, twin)) {
-        if (!QFileInfo::exists(twin))
-            CopyFile(twinSource, twin);
-        else if (replaced && contents(twinSource) != contents(twin))
-            ReplaceWithCopy(twinSource, twin);
-        registerPackImage(twin);
-    }
+        && !IsSameFile(twinSource, twin)
+        && (!imageThere(twin) || (replaced && imageBytes(twinSource) != imageBytes(twin))))
+        m_document->addImage(twin, twinSource);
     return true;
 }
 
@@ -312,9 +311,7 @@ void PropEditor::importViewImages(const QString &path)
         };
         const QString own = candidate(OwnLetter[orientation]);
         const QString mirror = candidate(MirrorLetter[orientation]);
-        const QString found = QFileInfo::exists(own) ? own
-            : QFileInfo::exists(mirror)              ? mirror
-                                                     : QString();
+        const QString found = imageThere(own) ? own : imageThere(mirror) ? mirror : QString();
         if (found.isEmpty())
             continue;
         // An image the pack holds but the file index does not know yet could not be shown.
@@ -329,7 +326,7 @@ void PropEditor::importViewImages(const QString &path)
 
 void PropEditor::applyImageNames(const QString &imagePath)
 {
-    const QStringList parts = splitPropName(imagePath);
+    const QStringList parts = PropDefDocument::splitPropName(imagePath);
     const QStringList rows = identifierRows();
     QStringList wanted = rows;
     if (parts.size() == 1)
@@ -341,7 +338,8 @@ void PropEditor::applyImageNames(const QString &imagePath)
     // A definition that has an identifier keeps it unless the user takes the image's.
     const QString current = savedIdentifier();
     if (!current.isEmpty()) {
-        const QString proposed = composeIdentifier(wanted.at(0), wanted.at(1), wanted.at(2));
+        const QString proposed =
+            PropDefDocument::composeIdentifier(wanted.at(0), wanted.at(1), wanted.at(2));
         QMessageBox question(
             QMessageBox::Question, tr("Change Identifier"),
             tr("The image names the prop definition \"%1\", but this prop definition is "

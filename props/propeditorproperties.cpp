@@ -73,31 +73,6 @@ QDimension dimensionOf(const ruravor::Dimension &d)
 
 // --- The general sheet ---
 
-QStringList PropEditor::splitPropName(QString name)
-{
-    name = name.split(QLatin1Char('/')).last();
-    for (const char *token : { "_s.", "_n.", "_w.", "_e." })
-        name.replace(QLatin1String(token), QLatin1String("."));
-    for (const char *token : { "_s_", "_n_", "_w_", "_e_" })
-        name.replace(QLatin1String(token), QLatin1String("_"));
-    for (const char *suffix : { ".png", ".pb", ".txt", ".bytes" })
-        name.remove(QLatin1String(suffix));
-    return name.split(QLatin1Char('_'));
-}
-
-QString PropEditor::composeIdentifier(const QString &tileset, const QString &category,
-                                      const QString &internalName)
-{
-    QString identifier;
-    if (!tileset.isEmpty())
-        identifier += tileset + QLatin1Char('_');
-    if (!category.isEmpty())
-        identifier += category + QLatin1Char('_');
-    if (!internalName.isEmpty())
-        identifier += internalName;
-    return identifier;
-}
-
 QtProperty *PropEditor::addUniqueProperty(QtVariantPropertyManager *manager, QtProperty *parent,
                                           int propertyType, QString name)
 {
@@ -149,16 +124,6 @@ QStringList PropEditor::identifierRows() const
              generalValue(tr("Internal Name")) };
 }
 
-QString PropEditor::savedIdentifier() const
-{
-    const QStringList rows = identifierRows();
-    // The rows show the identifier's parts by the image-name rule, which drops orientation
-    // tokens: untouched, the definition keeps the identifier it has.
-    if (!propDefId.isEmpty() && rows == m_openedIdentifierRows)
-        return propDefId;
-    return composeIdentifier(rows.at(0), rows.at(1), rows.at(2));
-}
-
 void PropEditor::fitSheet(QtTreePropertyBrowser *browser, QtVariantPropertyManager *manager,
                           int valueWidth)
 {
@@ -200,7 +165,7 @@ void PropEditor::setupPropDefProperties()
     ui->propertyBrowser->setAlternatingRowColors(true);
     ui->propertyBrowser->setBackgroundColor(groupItem, QColor(255, 255, 191));
 
-    const QStringList parts = splitPropName(propDefId);
+    const QStringList rows = m_document->identifierRows();
     const QRegularExpression pattern { QString::fromLatin1(NamePattern) };
     const auto row = [&](const QString &label, int type) {
         return static_cast<QtVariantProperty *>(
@@ -213,17 +178,9 @@ void PropEditor::setupPropDefProperties()
     category->setAttribute(QStringLiteral("regExp"), pattern);
     QtVariantProperty *internalName = row(tr("Internal Name"), QMetaType::QString);
     internalName->setAttribute(QStringLiteral("regExp"), pattern);
-    if (parts.size() >= 3) {
-        tileset->setValue(parts.at(0));
-        category->setValue(parts.at(1));
-        internalName->setValue(parts.mid(2).join(QLatin1Char('_')));
-    } else if (parts.size() == 1) {
-        internalName->setValue(parts.at(0));
-    } else {
-        // Two parts make no tileset and category: the whole identifier is the internal name,
-        // so that the rows still name the definition.
-        internalName->setValue(propDefId);
-    }
+    tileset->setValue(rows.value(0));
+    category->setValue(rows.value(1));
+    internalName->setValue(rows.value(2));
     tileset->setEnabled(false);
     category->setEnabled(false);
 
@@ -351,11 +308,12 @@ void PropEditor::variantManager_valueChanged(QtProperty *property, const QVarian
     if (m_restoring)
         return;
     const PropertyHandler handler = propertyHandlers.value(property);
-    // The identifier rows are read at save; the definition does not hold them.
-    const bool identifierRow = !handler && property->propertyManager() == variantManager
-        && QStringList({ tr("Tileset"), tr("Category"), tr("Internal Name") })
-               .contains(property->propertyName());
-    if (!handler && !identifierRow)
+    // The identifier rows are the document's beside the definition, which does not hold them.
+    const int identifierRow = handler || property->propertyManager() != variantManager
+        ? -1
+        : QStringList({ tr("Tileset"), tr("Category"), tr("Internal Name") })
+              .indexOf(property->propertyName());
+    if (!handler && identifierRow < 0)
         return;
     // Typing into one row again merges into its step; a choice from a list is a step each.
     auto *manager = static_cast<QtVariantPropertyManager *>(property->propertyManager());
@@ -369,6 +327,8 @@ void PropEditor::variantManager_valueChanged(QtProperty *property, const QVarian
     const EditScope step(this, tr("Edit %1").arg(property->propertyName()), field);
     if (handler)
         (this->*handler)(property, value);
+    else
+        m_document->setIdentifierRow(identifierRow, value.toString());
 }
 
 void PropEditor::setName(QtProperty *, QVariant value)

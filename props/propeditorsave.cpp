@@ -11,10 +11,11 @@
 #include "contentpackbuild.h"
 #include "contentpackregistry.h"
 #include "contentrename.h"
-#include "contentwritequestion.h"
+#include "documentsave.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "fileoperations.h"
+#include "imagecache.h"
 #include "mapview.h"
 #include "plainfilename.h"
 #include "projectfileindex.h"
@@ -168,13 +169,6 @@ bool isSkipped(const QString &path, const QStringList &skipped)
 
 } // namespace
 
-void PropEditor::noteOpenedFile(const QString &path)
-{
-    propDefPath = path;
-    m_openedStamp = FileStamp::of(path);
-    m_openedStampTaken = true;
-}
-
 bool PropEditor::activePackRefuses(const QString &text)
 {
     const ContentPackLocation active = activePack();
@@ -186,7 +180,7 @@ bool PropEditor::activePackRefuses(const QString &text)
 
 bool PropEditor::ownPackUsable() const
 {
-    const ContentPackLocation own = ContentPackRegistry()->value(contentPackId);
+    const ContentPackLocation own = ContentPackRegistry()->value(packId());
     if (own.rootPath.isEmpty() || own.binary || own.zipped)
         return false;
     const std::unique_ptr<ruravor::ProjectDef> project(LoadProjectDef(own.projectFilePath, own));
@@ -217,8 +211,11 @@ void PropEditor::savePropDef()
     }
     if (activePackRefuses(tr("Saving data is disabled for Read-Only Content Packs.")))
         return;
+    const QString ownId = packId();
+    const QString openedId = m_document->identifier();
+    const QString openedPath = m_document->filePath();
     const bool ownUsable = ownPackUsable();
-    if (!IsContentPackWritable(contentPackId, false)) {
+    if (!IsContentPackWritable(ownId, false)) {
         const QMessageBox::StandardButton answer = QMessageBox::warning(
             mainWindowOr(this), tr("External Content Pack"),
             tr("WARNING: The PropDef you are trying to save belongs to an external Content "
@@ -230,9 +227,12 @@ void PropEditor::savePropDef()
     }
 
     // Another editor, or the user, may have renamed, replaced or deleted the file meanwhile.
-    if (m_openedStampTaken && !propDefPath.isEmpty()
-        && !ContentWriteQuestion::askChangedOnDisk(propDefPath, m_openedStamp, this))
+    const QStringList changed = m_document->filesChangedOnDisk();
+    if (!AskSaveOverChangedFiles(changed, this))
         return;
+    // Asked once: the save goes over the files as they are now.
+    for (const QString &file : changed)
+        m_document->recordFile(file);
 
     const QString identifier = savedIdentifier();
     if (identifier.isEmpty()) {
@@ -248,9 +248,9 @@ void PropEditor::savePropDef()
     QString targetId = EditorContext::instance()->activeProjectId();
     QString root = EditorContext::instance()->activeProjectPath();
     bool binary = active.binary;
-    if (ownUsable && !propDefId.isEmpty()) {
-        targetId = contentPackId;
-        root = ContentPackRegistry()->value(contentPackId).rootPath;
+    if (ownUsable && !openedId.isEmpty()) {
+        targetId = ownId;
+        root = ContentPackRegistry()->value(ownId).rootPath;
         binary = false;
     } else if (ownUsable && propDef->views_size() > 0) {
         const QString image =
@@ -272,18 +272,18 @@ void PropEditor::savePropDef()
 
     // A definition of its own pack saves back to the file it was opened from, wherever below
     // the pack that lies; a new one, or a local copy, goes to "/data/props/".
-    const bool ownFile = targetId == contentPackId && !propDefPath.isEmpty()
-        && QFileInfo(propDefPath).isFile()
-        && PathLiesInside(ResolvedPath(propDefPath), ResolvedPath(root));
-    const QString folder = ownFile ? QFileInfo(propDefPath).path() + QLatin1Char('/')
+    const bool ownFile = targetId == ownId && !openedPath.isEmpty()
+        && QFileInfo(openedPath).isFile()
+        && PathLiesInside(ResolvedPath(openedPath), ResolvedPath(root));
+    const QString folder = ownFile ? QFileInfo(openedPath).path() + QLatin1Char('/')
                                    : root + QStringLiteral("/data/props/");
     const QString path = QDir::cleanPath(folder + identifier + extension);
     // The file the dialog was opened from, when it lies in the pack written to.
     QString opened;
     if (ownFile)
-        opened = propDefPath;
-    else if (targetId == contentPackId && !propDefId.isEmpty())
-        opened = root + QStringLiteral("/data/props/") + propDefId + extension;
+        opened = openedPath;
+    else if (targetId == ownId && !openedId.isEmpty())
+        opened = root + QStringLiteral("/data/props/") + openedId + extension;
     const auto isOpenedFile = [&](const QString &file) {
         return !opened.isEmpty() && IsSameFile(file, opened);
     };
@@ -342,7 +342,7 @@ void PropEditor::savePropDef()
             return;
     }
 
-    const bool renaming = !propDefId.isEmpty() && propDefId != identifier;
+    const bool renaming = !openedId.isEmpty() && openedId != identifier;
     const bool renameFile = renaming && ownFile && !IsSameFile(opened, path);
     if (renameFile) {
         // The one rename of a file identifier: every reference in every writable pack, the
@@ -350,17 +350,15 @@ void PropEditor::savePropDef()
         if (!renameWithReferences(opened, identifier, others))
             return;
     } else {
-        if (!PathLiesInside(path, QDir::cleanPath(root)) || !QDir().mkpath(folder)
-            || !SaveProtobufFile(*propDef, path, !binary)) {
-            QMessageBox::critical(this, tr("Prop Editor"),
-                                  tr("The PropDef could not be saved to:\n%1\n%2")
-                                      .arg(path,
-                                           QFileInfo(folder).isDir()
-                                               ? LastSaveError()
-                                               : tr("Its folder could not be made.")));
+        if (!PathLiesInside(path, QDir::cleanPath(root))) {
+            ShowSaveFailure(SaveResult::failure(path,
+                                                tr("the file would lie outside the "
+                                                   "content pack")),
+                            saveFailureHeading(), this);
             return;
         }
-        ContentIndex::instance()->updateFile(path);
+        if (!saveDocumentTo(path))
+            return;
         // The definitions it replaces go, so that one file holds the identifier.
         for (const QString &other : std::as_const(others))
             if (!IsSameFile(other, path) && RemoveFile(other))
@@ -372,24 +370,42 @@ void PropEditor::savePropDef()
         if (!renameFile) {
             const QStringList open = openMapFiles();
             const QString activeRoot = EditorContext::instance()->activeProjectPath();
-            QStringList failed = renamePropDefInMaps(activeRoot, propDefId, identifier, open);
+            QStringList failed = renamePropDefInMaps(activeRoot, openedId, identifier, open);
             if (QDir::cleanPath(root) != QDir::cleanPath(activeRoot))
-                failed += renamePropDefInMaps(root, propDefId, identifier, open);
+                failed += renamePropDefInMaps(root, openedId, identifier, open);
             if (failed.isEmpty() && !opened.isEmpty() && QFileInfo(opened).isFile()
                 && !IsSameFile(opened, path) && RemoveFile(opened))
                 ContentIndex::instance()->removeFile(opened);
-            renameOpenInstances(propDefId, identifier);
+            renameOpenInstances(openedId, identifier);
             if (!failed.isEmpty())
                 QMessageBox::warning(this, tr("Prop Editor"),
                                      tr("These maps still refer to \"%1\": they could not be "
                                         "updated.\n%2")
-                                         .arg(propDefId, listOf(failed)));
+                                         .arg(openedId, listOf(failed)));
         }
-        propDefId = identifier;
     }
     refreshPlacedProps();
-    m_undoStack->setClean();
     accept();
+}
+
+QString PropEditor::saveFailureHeading()
+{
+    return tr("The PropDef could not be saved.");
+}
+
+bool PropEditor::saveDocumentTo(const QString &path)
+{
+    const QList<PropDefDocument::ImageCopy> images = m_document->images();
+    if (!SaveDocument(m_document, path, saveFailureHeading(), this))
+        return false;
+    ContentIndex::instance()->updateFile(path);
+    if (!images.isEmpty()) {
+        for (const PropDefDocument::ImageCopy &image : images)
+            registerPackImage(image.target);
+        // Pictures decoded from the pack's images before they were replaced go.
+        ClearImageCaches();
+    }
+    return true;
 }
 
 namespace {
@@ -450,11 +466,13 @@ bool PropEditor::renameWithReferences(const QString &opened, const QString &iden
             ContentIndex::instance()->removeFile(other);
     }
     const QStringList open = openMapFiles() + openSceneFiles();
-    const QString oldId = propDefId;
+    const QString oldId = m_document->identifier();
     OpenSceneRenameListener listener(open, [&] { renameOpenInstances(oldId, identifier); });
-    const ContentRenameResult result = ContentRename::renameFile(opened, identifier, propDef);
+    const ContentRenameResult result =
+        ContentRename::renameFile(opened, identifier, &m_document->definition());
+    // The document is saved where the rename put it, with the images it takes in.
     if (result.ok)
-        return true;
+        return saveDocumentTo(result.newPath);
     if (result.changedFiles.isEmpty()) {
         for (const auto &[path, bytes] : std::as_const(kept)) {
             QSaveFile file(path);
@@ -467,7 +485,8 @@ bool PropEditor::renameWithReferences(const QString &opened, const QString &iden
                           tr("The prop definition could not be renamed to \"%1\".\n%2")
                               .arg(identifier, ContentRename::describe(result)));
     // A rename that wrote its files but kept the old one is done all the same.
-    return !result.changedFiles.isEmpty();
+    return !result.changedFiles.isEmpty() && !result.newPath.isEmpty()
+        && saveDocumentTo(result.newPath);
 }
 
 QStringList PropEditor::openSceneFiles()
@@ -511,8 +530,8 @@ void PropEditor::renameOpenInstances(const QString &oldId, const QString &newId)
     EditorWindow *window = EditorWindow::instance();
     if (CommandPropDefRename::instancesOf(oldId).isEmpty())
         return;
-    window->pushUndoCommand(
-        new CommandPropDefRename(oldId, newId, PropInstance::sharedPropDef(propDef)));
+    window->pushUndoCommand(new CommandPropDefRename(
+        oldId, newId, PropInstance::sharedPropDef(&m_document->definition())));
     window->setModified();
 }
 
@@ -550,8 +569,11 @@ void PropEditor::on_deletePropButton_clicked()
         return;
     if (activePackRefuses(tr("Modifying data is disabled for Read-Only Content Packs.")))
         return;
+    const QString ownId = packId();
+    const QString propDefId = m_document->identifier();
+    const QString propDefPath = m_document->filePath();
     const bool ownUsable = ownPackUsable();
-    if (!IsContentPackWritable(contentPackId, false)) {
+    if (!IsContentPackWritable(ownId, false)) {
         QMessageBox::warning(this, tr("External Content Pack"),
                              tr("You cannot delete a PropDef that belongs to an external "
                                 "Content Pack."),
@@ -564,7 +586,7 @@ void PropEditor::on_deletePropButton_clicked()
     if (window && window->getContentPack())
         packIds = window->getContentPack()->packIds();
 
-    QString root = ContentPackRegistry()->value(contentPackId).rootPath;
+    QString root = ContentPackRegistry()->value(ownId).rootPath;
     bool binary = false;
     if (!ownUsable) {
         root = EditorContext::instance()->activeProjectPath();

@@ -1,5 +1,5 @@
-// The prop editor's own history: one step per change to the definition or its identifier rows,
-// its Undo and Redo actions, and putting a step's state back into the sheets and previews.
+// The prop editor's history, the document's: its Undo and Redo actions, edits of this view as
+// steps, and showing the document again after a step was undone or done again.
 
 #include "editorwindowtitle.h"
 #include "propeditor.h"
@@ -7,7 +7,6 @@
 #include "propertybrowser/qttreepropertybrowser.h"
 #include "propertybrowser/qtvarianteditorfactory.h"
 #include "propertybrowser/qtvariantpropertymanager.h"
-#include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
 #include "ui_propeditor.h"
@@ -23,24 +22,18 @@
 #include <QUndoStack>
 
 PropEditor::EditScope::EditScope(PropEditor *editor, const QString &text, const QString &field)
-    : m_editor(editor)
-    , m_text(text)
-    , m_field(field)
+    : m_depth(editor->m_editDepth)
 {
-    ++m_editor->m_editDepth;
+    if (!editor->m_opening)
+        m_edit.emplace(editor->m_document, text, field);
 }
 
-PropEditor::EditScope::~EditScope()
-{
-    if (--m_editor->m_editDepth == 0)
-        m_editor->recordStep(m_text, m_field);
-}
+PropEditor::EditScope::~EditScope() = default;
 
 void PropEditor::createUndoActions()
 {
-    m_undoStack = new QUndoStack(this);
-    m_undoStack->setObjectName(QStringLiteral("propUndoStack"));
-    const UndoActions actions = MakeUndoActions(this, m_undoStack, [this](bool back) {
+    QUndoStack *history = m_document->undoStack();
+    const UndoActions actions = MakeUndoActions(this, history, [this, history](bool back) {
         // A row being typed into commits first, as its own step.
         QWidget *focus = QApplication::focusWidget();
         for (QWidget *up = focus; up && up != this; up = up->parentWidget()) {
@@ -51,61 +44,24 @@ void PropEditor::createUndoActions()
             }
         }
         if (back)
-            m_undoStack->undo();
+            history->undo();
         else
-            m_undoStack->redo();
+            history->redo();
     });
     m_undoAction = actions.undo;
     m_redoAction = actions.redo;
-    connect(m_undoStack, &QUndoStack::indexChanged, this, [this] {
-        if (titleTracker)
-            titleTracker->refresh();
-        // Back where it was saved: its recovery copy goes now rather than at the next look.
-        if (m_recovery && !isModified())
-            m_recovery->noteClean();
-    });
-
     // Undo and Redo beside the bounds button in the tool row.
     AddUndoButtons(ui->horizontalLayout_6, ui->calcBoundsButton, actions);
 }
 
-PropEditorStep::State PropEditor::currentState() const
-{
-    return { propDef ? propDef->SerializePartialAsString() : std::string(), identifierRows() };
-}
-
-void PropEditor::startHistory(bool clean)
-{
-    m_undoStack->clear();
-    if (!clean)
-        m_undoStack->resetClean();
-    m_stackState = currentState();
-    m_historyStarted = true;
-    if (titleTracker)
-        titleTracker->refresh();
-}
-
-void PropEditor::recordStep(const QString &text, const QString &field)
-{
-    if (!m_historyStarted || m_restoring || !propDef)
-        return;
-    PropEditorStep::State now = currentState();
-    if (now == m_stackState)
-        return;
-    PropEditorStep::State before = std::exchange(m_stackState, now);
-    m_undoStack->push(new PropEditorStep(this, text, field, std::move(before), std::move(now)));
-}
-
 void PropEditor::notePaintedFlags()
 {
-    if (m_editDepth == 0)
-        recordStep(tr("Paint Flags"), QString());
+    // The stroke painted the grid in place; ending it makes the step.
+    const EditScope step(this, tr("Paint Flags"));
 }
 
-void PropEditor::restoreState(const PropEditorStep::State &state)
+void PropEditor::showDocument()
 {
-    if (!propDef)
-        return;
     m_restoring = true;
     // A row editor open in a sheet goes with the sheet: what it holds is not written.
     for (QWidget *up = QApplication::focusWidget(); up; up = up->parentWidget())
@@ -113,17 +69,12 @@ void PropEditor::restoreState(const PropEditorStep::State &state)
             setFocus(Qt::OtherFocusReason);
             break;
         }
-    propDef->ParsePartialFromString(state.definition);
     // The canvases let go of the old definition's grids before anything else runs.
     refreshViews();
     rebuildSheets();
-    if (state.identifierRows.size() == 3) {
-        setGeneralValue(tr("Tileset"), state.identifierRows.at(0));
-        setGeneralValue(tr("Category"), state.identifierRows.at(1));
-        setGeneralValue(tr("Internal Name"), state.identifierRows.at(2));
-    }
     m_restoring = false;
-    m_stackState = currentState();
+    // Filling the sheets marks fields present: that is no edit.
+    m_document->settle();
     ui->propLabel->setText(FromStdString(propDef->ui_name()));
     on_filterProperty_textChanged(ui->filterProperty->text());
     on_propertyBrowser_currentItemChanged(ui->propertyBrowser->currentItem());

@@ -316,9 +316,6 @@ public:
                        const QString &rowText);
     bool removeTagRefs(const QString &tag, QStandardItem *owner, const QString &rowText);
     bool addTagRef(const QString &tag, QStandardItem *owner);
-    // Takes the tag off every object that carries it and off the scene, with its row; scripts
-    // and conversations keep naming it. Whether anything changed.
-    bool removeCarriedTag(const QString &tag);
     // Renames a tag wherever it is: in the objects that carry it, in the scene's own tags, in
     // the scripts, and on its row in the Tags group (editedRow, which may already show the new
     // name). A new name that is a tag already takes the renamed tag in. False when nothing is

@@ -138,6 +138,14 @@ QString SceneDocument::actorLabel(const PropInstance *prop)
         if (character.isEmpty())
             character = QStringLiteral("New Actor");
     }
+    // An actor drawn with the editor's actor icon is named after the icon (its family or its
+    // title) until the user names it: that name is the editor's, and the actor goes by its
+    // character alone.
+    if (playerIconPropDef && prop->propDef
+        && prop->propDef->ui_name() == playerIconPropDef->ui_name()
+        && (prop->displayName == prop->familyName
+            || prop->displayName == FromStdString(playerIconPropDef->ui_name())))
+        return character;
     return QStringLiteral("%1 : %2").arg(character, prop->displayName);
 }
 

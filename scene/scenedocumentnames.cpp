@@ -2,6 +2,7 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpacklocation.h"
+#include "contentpackregistry.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "propinstance.h"
@@ -113,6 +114,18 @@ QString packRelative(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// A content file as the uses lists name it: its path in the pack, with the ending of the form
+// it lies in (the pack's own when neither lies there yet).
+QString packFileLabel(const QString &withoutEnding)
+{
+    const bool binary =
+        ContentPackRegistry()->value(EditorContext::instance()->activeProjectId()).binary;
+    QString path = withoutEnding + DataFileExtension(binary);
+    if (!QFileInfo::exists(path) && QFileInfo::exists(withoutEnding + DataFileExtension(!binary)))
+        path = withoutEnding + DataFileExtension(!binary);
+    return packRelative(path);
+}
+
 QString conversationLabel(const ruravor::Conversation &conversation)
 {
     const QString name = FromStdString(conversation.ui_name());
@@ -139,7 +152,7 @@ ContentPackItem *SceneDocument::findConversationItem(const QString &id)
 
 QString SceneDocument::sceneFileLabel() const
 {
-    return packRelative(scenesFolder + QLatin1Char('/') + sceneName + QLatin1String(".qvt"));
+    return packFileLabel(scenesFolder + QLatin1Char('/') + sceneName + QLatin1String(".qvt"));
 }
 
 QString SceneDocument::objectRowText(const PropInstance *prop) const
@@ -243,7 +256,7 @@ QList<SceneNameUse> SceneDocument::findSceneNameUses(SceneNameKind kind, const Q
             uses.append(
                 { SceneNameUse::Object, objectRowText(object),
                   actor ? sceneFileLabel()
-                        : packRelative(
+                        : packFileLabel(
                             QStringLiteral("%1/data/maps/%2.qvm")
                                 .arg(EditorContext::instance()->activeProjectPath(), mapName)),
                   QString::number(object->uniqueId) });
@@ -378,38 +391,3 @@ QStringList SceneDocument::remapSceneTeams(const QMap<int, int> &indexMap, QStri
         failures);
 }
 
-bool SceneDocument::removeCarriedTag(const QString &tag)
-{
-    const std::string name = ToStdString(tag);
-    bool objectsChanged = false;
-    for (QStandardItem *owner : tagRefCounts.values(tag)) {
-        if (!owner || owner == sceneItem)
-            continue;
-        const QVariant object = owner->data(ObjectRole);
-        auto *prop = object.metaType().id() == QMetaType::VoidStar
-            ? static_cast<PropInstance *>(object.value<void *>())
-            : nullptr;
-        if (!prop || !prop->instanceData)
-            continue;
-        google::protobuf::RepeatedPtrField<std::string> *tags =
-            prop->instanceData->mutable_generaltags();
-        for (int i = tags->size() - 1; i >= 0; --i) {
-            if (tags->Get(i) == name) {
-                tags->DeleteSubrange(i, 1);
-                objectsChanged = true;
-            }
-        }
-    }
-    tagRefCounts.remove(tag);
-    bool removed = false;
-    for (int row = tagsGroup->rowCount() - 1; row >= 0; --row) {
-        if (getTagAt(row) == tag) {
-            tagsGroup->removeRow(row);
-            removed = true;
-        }
-    }
-    // The property dock may show an object with the tag.
-    if (objectsChanged)
-        EditorContext::instance()->clearPropertyBrowser();
-    return removed || objectsChanged;
-}

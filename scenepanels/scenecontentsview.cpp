@@ -55,14 +55,27 @@ SceneDocument *scene()
     return window ? window->getActiveScene() : SceneDocument::active();
 }
 
-// The cells the scene's actors stand on and the map's walls and props cover (the ground and
-// what lies on it, lights and the invisible helpers hide nobody).
+QPair<int, int> cellOf(const QVector3 &position)
+{
+    return { CommandContext::toCell(position.x), CommandContext::toCell(position.z) };
+}
+
+// The cells the scene's actors stand on, the markers of its regions and routes, and what the
+// map's walls and props cover (the ground and what lies on it, lights and the invisible helpers
+// hide nobody). A new object goes on none of them, so that it is not made on top of another.
 QSet<QPair<int, int>> occupiedCells(SceneDocument *document, const MapView *view)
 {
     QSet<QPair<int, int>> cells;
     for (int row = 0; PropInstance *actor = document->getActorAt(row); ++row)
-        cells.insert({ CommandContext::toCell(actor->position.x),
-                       CommandContext::toCell(actor->position.z) });
+        cells.insert(cellOf(actor->position));
+    for (int row = 0; SceneRegion *region = document->getRegionAt(row); ++row) {
+        cells.insert(cellOf(region->anchorPosition));
+        cells.insert(cellOf(region->position));
+    }
+    for (int row = 0; PatrolRoute *route = document->getPatrolRouteAt(row); ++row) {
+        for (const PatrolRouteNode *node : std::as_const(route->nodes))
+            cells.insert(cellOf(node->position));
+    }
     for (PropInstance *prop : view->propInstances) {
         if (prop->mapLayer != ruravor::MAPLAYER_WALLS
             && prop->mapLayer != ruravor::MAPLAYER_WALLDECO
@@ -369,7 +382,7 @@ void SceneContentsView::on_actionCreate_Path_Node_triggered()
     if (!view || !document)
         return;
     const SceneMapStep step(tr("Add Path Node"));
-    document->addPathNode(view->getViewCenterGridPosition());
+    document->addPathNode(freeCellNear(view->getViewCenterGridPosition(), document, view));
 }
 
 void SceneContentsView::on_actionCreate_Path_Route_triggered()
@@ -380,8 +393,9 @@ void SceneContentsView::on_actionCreate_Path_Route_triggered()
     if (!view || !document)
         return;
     const SceneMapStep step(tr("Create Patrol Route"));
+    const QVector3 cell = freeCellNear(view->getViewCenterGridPosition(), document, view);
     document->activePatrolRoute = document->addPatrolRoute(nullptr);
-    document->addPathNode(view->getViewCenterGridPosition());
+    document->addPathNode(cell);
 }
 
 void SceneContentsView::on_actionCreate_Region_triggered()
@@ -392,7 +406,8 @@ void SceneContentsView::on_actionCreate_Region_triggered()
     if (!view || !document)
         return;
     const SceneMapStep step(tr("Create Region"));
-    document->addRegion(view->getViewCenterGridPosition(), nullptr, true);
+    document->addRegion(freeCellNear(view->getViewCenterGridPosition(), document, view), nullptr,
+                        true);
 }
 
 void SceneContentsView::on_actionDelete_Item_triggered()

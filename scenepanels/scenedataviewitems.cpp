@@ -9,12 +9,14 @@
 #include "scenedocument.h"
 #include "scenewindow.h"
 #include "scratchpad.h"
+#include "scratchpaddocument.h"
 #include "stringconversion.h"
 #include "triggermodel.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QMetaType>
+#include <QPushButton>
 #include <QSet>
 #include <QStandardItemModel>
 
@@ -245,13 +247,15 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
                 ? QStringList()
                 : document->renameSceneNames(SceneNameKind::Variable, { { rememberedName, name } },
                                              &failures);
-            if (ruravor::ScratchpadDef *scratchpad = Scratchpad::activeScratchpad) {
-                for (ruravor::TsVariant &entry : *scratchpad->mutable_scene_variables()) {
-                    if (entry.has_variableref_value()
-                        && FromStdString(entry.variableref_value().name()) == name)
-                        copyValue(*variable, &entry);
-                }
-            }
+            // The scratchpad's entry of that name takes the value, as a step of its own.
+            Scratchpad::document()->edit(
+                tr("Rename Scene Variable"), [&](ruravor::ScratchpadDef &scratchpad) {
+                    for (ruravor::TsVariant &entry : *scratchpad.mutable_scene_variables()) {
+                        if (entry.has_variableref_value()
+                            && FromStdString(entry.variableref_value().name()) == name)
+                            copyValue(*variable, &entry);
+                    }
+                });
             const QString oldName = rememberedName;
             rememberedName = name;
             itemChangeGuard = false;
@@ -481,26 +485,46 @@ void SceneDataView::on_actionDelete_Item_triggered()
     m_deleting = true;
     m_currentMoved = false;
     bool recountPending = false;
-    // What still uses a name is listed, and the delete goes ahead only when asked to.
-    const auto deleteInUse = [this, document](const QString &title, const QString &kind,
+    // A name still in use stays: the refusal lists its uses, with Find Uses one click away.
+    const auto refuseInUse = [this, document](const QString &title, const QString &kind,
                                               SceneNameKind nameKind, const QString &name,
-                                              QStringList users) {
+                                              const QStringList &carriers, int counted) {
+        QStringList users;
+        QStringList labels;
         for (const SceneNameUse &use : document->findSceneNameUses(nameKind, name)) {
             const QString line = QStringLiteral("%1 (%2)").arg(use.label, use.file);
             if (!users.contains(line))
                 users.append(line);
+            labels.append(use.label);
         }
-        QMessageBox box(QMessageBox::Warning, title,
-                        tr("The %1 \"%2\" is still used by:").arg(kind, name) + QStringLiteral("\n")
-                            + users.join(QLatin1Char('\n')) + QStringLiteral("\n\n")
-                            + tr("Delete it anyway? They will keep naming a %1 the scene no "
-                                 "longer has.")
-                                  .arg(kind),
-                        QMessageBox::Yes | QMessageBox::Cancel, this);
+        for (const QString &carrier : carriers) {
+            if (!labels.contains(carrier) && !users.contains(carrier))
+                users.append(carrier);
+        }
+        const int count = users.isEmpty() ? counted : int(users.size());
+        QString text = (count == 1 ? tr("The %1 \"%2\" exists on %3 object in the scene. Please "
+                                        "remove the %1 from those objects if you want to delete "
+                                        "the %1 from the scene's list.")
+                                   : tr("The %1 \"%2\" exists on %3 objects in the scene. Please "
+                                        "remove the %1 from those objects if you want to delete "
+                                        "the %1 from the scene's list."))
+                           .arg(kind, name)
+                           .arg(count);
+        // A long list is cut short here: Find Uses shows every use.
+        constexpr int Shown = 12;
+        if (!users.isEmpty()) {
+            text += QStringLiteral("\n\n") + users.mid(0, Shown).join(QLatin1Char('\n'));
+            if (users.size() > Shown)
+                text += QLatin1Char('\n') + tr("... and %n more", nullptr, int(users.size()) - Shown);
+        }
+        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
         box.setTextFormat(Qt::PlainText);
-        box.button(QMessageBox::Yes)->setText(tr("Delete"));
-        box.setDefaultButton(QMessageBox::Cancel);
-        return box.exec() == QMessageBox::Yes;
+        QPushButton *find = box.addButton(tr("Find Uses"), QMessageBox::ActionRole);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Ok);
+        box.exec();
+        if (box.clickedButton() == find)
+            showNameUses(nameKind, name);
     };
     const auto uses = [&](const QMultiMap<QString, QStandardItem *> &table, const QString &name) {
         // Triggers removed so far must not count.
@@ -543,29 +567,32 @@ void SceneDataView::on_actionDelete_Item_triggered()
         }
         case SceneDataKind::Variable: {
             const int count = uses(document->variableRefCounts, name);
-            if (count == 0
-                || deleteInUse(tr("Delete Variable"), tr("variable"), SceneNameKind::Variable, name,
-                               QStringList())) {
-                document->removeVariableRow(row);
+            if (count > 0) {
+                refuseInUse(tr("Cannot remove Variable"), tr("variable"), SceneNameKind::Variable,
+                            name, QStringList(), count);
+                break;
             }
+            document->removeVariableRow(row);
             break;
         }
         case SceneDataKind::Event: {
             const int count = uses(document->eventRefCounts, name);
-            if (count == 0
-                || deleteInUse(tr("Delete Event"), tr("event"), SceneNameKind::Event, name,
-                               QStringList())) {
-                document->removeEventRow(row);
+            if (count > 0) {
+                refuseInUse(tr("Cannot remove Event"), tr("event"), SceneNameKind::Event, name,
+                            QStringList(), count);
+                break;
             }
+            document->removeEventRow(row);
             break;
         }
         case SceneDataKind::Goal: {
             const int count = uses(document->goalRefCounts, name);
-            if (count == 0
-                || deleteInUse(tr("Delete Goal"), tr("goal"), SceneNameKind::Goal, name,
-                               QStringList())) {
-                document->removeGoalRow(row);
+            if (count > 0) {
+                refuseInUse(tr("Cannot remove Goal"), tr("goal"), SceneNameKind::Goal, name,
+                            QStringList(), count);
+                break;
             }
+            document->removeGoalRow(row);
             break;
         }
         case SceneDataKind::Tag: {
@@ -578,11 +605,8 @@ void SceneDataView::on_actionDelete_Item_triggered()
                 document->removeTagRefs(name, document->sceneItem, QString());
                 break;
             }
-            if (!deleteInUse(tr("Delete Tag"), tr("tag"), SceneNameKind::Tag, name,
-                             ownerTexts(owners, document->sceneItem)))
-                break;
-            // The objects no longer carry it, and the row goes with the last of them.
-            document->removeCarriedTag(name);
+            refuseInUse(tr("Cannot remove Tag"), tr("tag"), SceneNameKind::Tag, name,
+                        ownerTexts(owners, document->sceneItem), int(owners.size()));
             break;
         }
         default:

@@ -149,6 +149,13 @@ QString argumentValueText(const ruravor::TsParam &param)
         text = FromStdString(value.string_value());
     else
         text = FromStdString(param.name());
+    // A sentence shows the start of a long text: laying out all of it, at every repaint of the
+    // row, would hold the window. The text itself is edited whole.
+    constexpr qsizetype MostShown = 200;
+    if (text.size() > MostShown) {
+        text.truncate(text.at(MostShown - 1).isHighSurrogate() ? MostShown - 1 : MostShown);
+        text += QChar(0x2026);
+    }
     return QLatin1Char('(') + text + QLatin1Char(')');
 }
 
@@ -477,10 +484,6 @@ QSize layOutPainted(PaintedLayout &layout, ruravor::TsFunction *function, bool n
 // An argument as the widget of a painted sentence shows it; see createArgumentWidget.
 QSize layOutPaintedArgument(PaintedLayout &layout, ruravor::TsParam *param, QPoint origin)
 {
-    if (!param->has_defaultvalue() && layout.scene
-        && layout.scene->libraryFunctions.contains(QLatin1String(NothingSelectedName))) {
-        param->mutable_defaultvalue()->mutable_call_value()->set_functionname(NothingSelectedName);
-    }
     const ruravor::TsVariant &value = param->defaultvalue();
     if (!value.has_call_value()) {
         const QString text = argumentValueText(*param);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -119,8 +120,8 @@ public:
     QString formatValueGetter(const ruravor::TsFunction *getter) const;
     static QString valueGetterText(const SceneDocument *scene, const ruravor::TsFunction *getter);
     // The sentence of a call as a widget that is only painted lays it out, without making the
-    // widgets: the same labels at the same places and the same size. Like that layout, it gives
-    // unset arguments their default and writes nested calls back as bound.
+    // widgets: the same labels at the same places and the same size. Like that layout, it
+    // leaves unset arguments unset and writes nested calls back as bound.
     static PaintedSentence paintedSentence(SceneDocument *scene, ruravor::TsFunction *function,
                                            SentenceMetrics &metrics);
     QWidget *createArgumentWidget(ruravor::TsParam *param, int functionParamIdx, int paramListIdx,
@@ -184,9 +185,11 @@ public slots:
     void pasteTriggerFunction();
 
 protected:
-    // A left click on an argument opens its choice menu, as a right click does; elsewhere the
-    // press goes on to the row, which drags.
+    // A left click on an argument opens its choice menu, as a right click does. A left click
+    // elsewhere on a row's call opens the function menu; pressed and moved, it drags the row.
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private slots:
     void on_manualInt_valueChanged(int newValue);
@@ -243,6 +246,9 @@ private:
     // A nested widget's function, made for it; a root never owns its row's.
     std::unique_ptr<ruravor::TsFunction> ownedFunction;
     bool unknownFunction = false;
+    // Where a left press on the call (not on an argument) went down, until it is a click or
+    // a drag.
+    std::optional<QPoint> pressedAt;
     // The types whose defaults the calls around this one are being filled with: a default
     // never nests a function that needs one of them, so filling ends.
     QStringList fillingTypes;

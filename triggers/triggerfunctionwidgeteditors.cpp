@@ -511,26 +511,21 @@ QWidget *TriggerFunctionWidget::createArgumentWidget(ruravor::TsParam *param, in
     if (interactive && !deferChoices)
         collectCandidates(*param, argumentCategory, candidates, sections, menu);
 
-    // Types whose default is being filled here and in the calls around this one.
+    // Types whose default is being filled here and in the calls around this one. Only a
+    // function just chosen gets defaults (applySelection, and the calls it fills in turn): a
+    // row that is merely shown leaves an unset argument unset, and so does a fill that finds
+    // nothing to offer.
     QStringList filling = fillingTypes;
-    if (!param->has_defaultvalue()) {
+    const bool fill = !keepChoices || !fillingTypes.isEmpty();
+    if (fill && !param->has_defaultvalue()) {
         filling.append(typeName);
-        const ruravor::TsParam *chosen = nullptr;
         for (const ruravor::TsParam *candidate : std::as_const(candidates)) {
             if (isBoolLiteral(*candidate))
                 continue;
             if (!needsFillOf(candidate->defaultvalue(), filling)) {
-                chosen = candidate;
+                *param->mutable_defaultvalue() = candidate->defaultvalue();
                 break;
             }
-        }
-        if (chosen) {
-            *param->mutable_defaultvalue() = chosen->defaultvalue();
-        } else if (sceneDocument
-                   && sceneDocument->libraryFunctions.contains(
-                       QLatin1String(NothingSelectedName))) {
-            param->mutable_defaultvalue()->mutable_call_value()->set_functionname(
-                NothingSelectedName);
         }
     }
 

@@ -27,6 +27,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSpinBox>
@@ -255,9 +256,18 @@ void TriggerFunctionWidget::displayClickToEditString()
     const int paramListIdx = action->property("paramListIdx").toInt();
     const int functionParamIdx = action->property("functionParamIdx").toInt();
     const QString entered = action->property("enteredValue").toString();
+    // The prompt names what is asked: the function's parameter.
+    const QString functionName = function ? FromStdString(function->name()) : QString();
+    const QString paramName =
+        function && functionParamIdx >= 0 && functionParamIdx < function->params_size()
+        ? FromStdString(function->params(functionParamIdx).name())
+        : QString();
+    const QString prompt = functionName.isEmpty() || paramName.isEmpty()
+        ? tr("Enter the text:")
+        : tr("%1: enter the %2").arg(functionName, paramName);
     QPointer<TriggerFunctionWidget> self(this);
-    const QMap<int, QString> answer = StringInputDialog::getString(
-        false, false, tr("Please enter a new string:"), entered, QString(), QString(), QString());
+    const QMap<int, QString> answer = StringInputDialog::getString(false, false, prompt, entered,
+                                                                   QString(), QString(), QString());
     if (!self || destroying)
         return;
     if (!answer.contains(1)) {
@@ -321,8 +331,41 @@ void TriggerFunctionWidget::mousePressEvent(QMouseEvent *event)
             emit part->customContextMenuRequested(part->mapFrom(this, pos));
             return;
         }
+        // The call itself: its function menu on release, a drag of its row once it moves.
+        if (parentParamIdx < 0 && rowWidget && contextMenuPolicy() == Qt::CustomContextMenu) {
+            event->accept();
+            pressedAt = pos;
+            return;
+        }
     }
     QWidget::mousePressEvent(event);
+}
+
+void TriggerFunctionWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (pressedAt && (event->buttons() & Qt::LeftButton)
+        && (event->position().toPoint() - *pressedAt).manhattanLength()
+            >= QApplication::startDragDistance()) {
+        pressedAt.reset();
+        event->accept();
+        // The drop may close this editor and delete it before the drag returns.
+        rowWidget->startRowDrag();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void TriggerFunctionWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (pressedAt && event->button() == Qt::LeftButton && !destroying) {
+        pressedAt.reset();
+        event->accept();
+        // The same menu as a right click; the choice may close this editor.
+        emit customContextMenuRequested(event->position().toPoint());
+        return;
+    }
+    pressedAt.reset();
+    QWidget::mouseReleaseEvent(event);
 }
 
 QString TriggerFunctionWidget::imageValueName(const QString &folder, const QString &fileName)

@@ -135,8 +135,13 @@ void TriggerListItemWidget::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::RightButton)
         return;
+    startRowDrag();
+}
+
+void TriggerListItemWidget::startRowDrag()
+{
     QStandardItem *item = categoryItem();
-    if (!item || !model->view)
+    if (!item || !model || !model->view)
         return;
     // The drop may close this editor and delete it before the drag returns.
     model->view->startItemDrag(rowItem, item);

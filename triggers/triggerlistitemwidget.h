@@ -43,6 +43,8 @@ public:
     // The size a row takes for a sentence of the given size: the remove button, then the
     // sentence.
     QSize sizeForSentence(const QSize &sentence) const;
+    // Drags the row to another place of its category.
+    void startRowDrag();
 
     int category = -1;
     QStandardItem *rowItem = nullptr;

@@ -1,5 +1,6 @@
 #include "buildart.h"
 
+#include "buildrecord.h"
 #include "fileoperations.h"
 #include "hiresdownsample.h"
 #include "zip/unzip.h"
@@ -40,15 +41,13 @@ void generateFromHiRes(ContentPackBuildState *state, const QString &hiResSource,
 
     qint64 outputSize = 0;
     if (options.fast && IsBuildOutputUpToDate(*state, hiResSource, outputFile, &outputSize)) {
-        if (options.verbosity >= 3)
-            qDebug() << "up to date:" << outputFile;
-        state->outputSizes.insert(outputFile, outputSize);
-        KeepBuildOutput(options.deleteStale, &state->staleSet, outputFile);
         KeepBuildOutput(options.deleteStale, &state->staleSet, halfSizeFile);
-        ++state->upToDateCount;
+        MarkBuildOutputUpToDate(state, outputFile, outputSize);
         return;
     }
 
+    // What this build alone says: the next finds the image up to date.
+    const BuildRecord::Aside aside;
     if (options.verbosity >= 2)
         qDebug() << "generating from hirez:" << sourcePath;
     ForgetBuildOutputSize(state, outputFile);
@@ -70,8 +69,10 @@ void generateFromHiRes(ContentPackBuildState *state, const QString &hiResSource,
     }
     KeepBuildOutput(options.deleteStale, &state->staleSet, outputFile);
     KeepBuildOutput(options.deleteStale, &state->staleSet, halfSizeFile);
+    NoteBuildOutputWritten(state, outputFile);
 
-    // An archive pack's image cannot be replaced.
+    // An archive pack's image cannot be replaced (a replaced one changes the pack, which
+    // leaves no record).
     if (sourceZipped)
         return;
     qDebug() << "updating reference image:" << sourcePath;
@@ -139,14 +140,40 @@ bool IsOutputNewerThanSource(qint64 sourceTime, qint64 outputTime)
     return (sourceTime - outputTime) / 1000 <= 0;
 }
 
+QString UpToDateLine(const QString &output)
+{
+    QString line;
+    QDebug(&line) << "up to date:" << output;
+    if (line.endsWith(QLatin1Char(' ')))
+        line.chop(1);
+    return line;
+}
+
+QString UpToDateCountLine(int count)
+{
+    return QStringLiteral("%1 file(s) are already up to date").arg(count);
+}
+
 void MarkBuildOutputUpToDate(ContentPackBuildState *state, const QString &output, qint64 size)
 {
     state->outputSizes.insert(output, size);
     // A rebuild with little to do would spend most of its time on these lines.
     if (state->options.verbosity >= 3)
-        qDebug() << "up to date:" << output;
+        qDebug().noquote() << UpToDateLine(output);
     KeepBuildOutput(state->options.deleteStale, &state->staleSet, output);
     ++state->upToDateCount;
+    if (state->record)
+        state->currentOutputs << output;
+}
+
+void NoteBuildOutputWritten(ContentPackBuildState *state, const QString &output)
+{
+    ++state->writtenCount;
+    if (!state->record)
+        return;
+    state->writtenOutputs << output;
+    if (state->options.verbosity >= 3)
+        state->record->sayOnReplay(QtDebugMsg, UpToDateLine(output));
 }
 
 void ForgetBuildOutputSize(ContentPackBuildState *state, const QString &output)
@@ -166,13 +193,20 @@ static void copyUnlessUpToDate(ContentPackBuildState *state, const QString &sour
         MarkBuildOutputUpToDate(state, outputFile, outputSize);
         return;
     }
-    if (options.verbosity >= 2)
-        qDebug() << "copying:" << sourcePath;
-    if (!copyOutput(state, sourcePath, outputFile)) {
-        if (options.verbosity >= 0)
+    bool copied = false;
+    {
+        // What this build alone says: the next finds the copy up to date.
+        const BuildRecord::Aside aside;
+        if (options.verbosity >= 2)
+            qDebug() << "copying:" << sourcePath;
+        copied = copyOutput(state, sourcePath, outputFile);
+        if (!copied && options.verbosity >= 0)
             qWarning() << failure << sourcePath << "to" << outputFile;
-        ++state->errorCount;
     }
+    if (copied)
+        NoteBuildOutputWritten(state, outputFile);
+    else
+        ++state->errorCount;
 }
 
 void BuildArtFile(ContentPackBuildState *state, const QString &sourcePath,

@@ -8,6 +8,9 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
+
+class BuildRecord;
 
 // What one content-pack build carries from file to file.
 struct ContentPackBuildState
@@ -40,7 +43,23 @@ struct ContentPackBuildState
     // Lookups of sources and of outputs, each in its own run of folders.
     mutable FolderFileStatus sourceStatus;
     mutable FolderFileStatus outputStatus;
+    // The record of a command-line build, while it listens; null otherwise. With one, the
+    // outputs written and those found up to date are listed for it.
+    BuildRecord *record = nullptr;
+    QStringList writtenOutputs;
+    QStringList currentOutputs;
+    int writtenCount = 0; // outputs written, each of which a build right after finds up to date
 };
+
+// The line a build says of an output it finds up to date (verbosity 3).
+QString UpToDateLine(const QString &output);
+
+// The line a build says at its end of the outputs it found up to date, when there were any.
+QString UpToDateCountLine(int count);
+
+// Counts an output just written and tells the build's record what a build right after would
+// say of it.
+void NoteBuildOutputWritten(ContentPackBuildState *state, const QString &output);
 
 // Notes the modification times that an archive pack records for its entries, once per
 // archive, so that its files are judged up to date by their own times.

@@ -4,14 +4,17 @@
 #include "contentpackbuildoptions.h"
 #include "filejobs.h"
 #include "folderfilestatus.h"
+#include "fileoperations.h"
 #include "folderlisting.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,7 +28,6 @@
 #include <QHash>
 #include <QLibraryInfo>
 #include <QMutex>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 extern char **environ;
@@ -53,12 +55,16 @@ const quint32 Version = 2;
 
 std::atomic<BuildRecordListener *> activeListener { nullptr };
 
+// Set while what the thread says is this build's alone.
+thread_local int t_asideDepth = 0;
+
 void listen(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     QtMessageHandler previous = nullptr;
     if (BuildRecordListener *listener = activeListener.load()) {
         QMutexLocker lock(&listener->mutex);
-        listener->said.push_back({ type, QByteArray(context.category), text });
+        if (t_asideDepth == 0)
+            listener->said.push_back({ type, QByteArray(context.category), text });
         previous = listener->previous;
     }
     if (previous)
@@ -113,6 +119,18 @@ Status statusAt(int folder, const char *name)
     return statusOf(status);
 }
 
+bool changedAfter(const Status &status, qint64 moment)
+{
+    return status.present && (status.modified >= moment || status.changed >= moment);
+}
+
+// Whether the path is the folder or lies below it.
+bool liesInside(const QByteArray &path, const QByteArray &folder)
+{
+    return path.startsWith(folder)
+        && (path.size() == folder.size() || path.at(folder.size()) == '/' || folder.endsWith('/'));
+}
+
 struct FolderNote
 {
     QByteArray path;
@@ -120,7 +138,9 @@ struct FolderNote
     std::vector<std::pair<QByteArray, Status>> entries;
 };
 
-// The status of what a build read, folder by folder.
+// The status of what a build read, folder by folder: the folders are listed first, each folder's
+// own status taken before its listing, so that a change to the listing dates the folder later;
+// then the status of every entry, on several threads.
 class Notes
 {
 public:
@@ -130,13 +150,18 @@ public:
     void tree(const QByteArray &path, bool files, bool hidden)
     {
         std::vector<QByteArray> below;
-        readFolder(path, hidden, [&](FolderNote &note, int descriptor, const FolderEntry &entry) {
-            const QByteArray name = QFile::encodeName(entry.name);
-            if (entry.isDir && !entry.isSymLink)
-                below.push_back(name);
+        FolderNote *note = readFolder(path);
+        if (!note)
+            return;
+        const size_t index = size_t(note - m_folders.data());
+        const bool listed = ForEachFolderName(path.constData(), hidden, [&](const char *name,
+                                                                           bool isFolder) {
+            if (isFolder)
+                below.emplace_back(name);
             else if (files)
-                note.entries.emplace_back(name, statusAt(descriptor, name.constData()));
+                m_folders[index].entries.emplace_back(QByteArray(name), Status());
         });
+        m_complete = m_complete && listed;
         for (const QByteArray &name : below)
             tree(path + '/' + name, files, hidden);
     }
@@ -164,31 +189,65 @@ public:
         struct stat own;
         const Status parentStatus =
             ::stat(parent.constData(), &own) == 0 ? statusOf(own) : Status();
-        FolderNote &note = folder(parent, parentStatus);
-        note.entries.emplace_back(path.mid(slash + 1), statusAt(AT_FDCWD, path.constData()));
+        folder(parent, parentStatus).entries.emplace_back(path.mid(slash + 1), Status());
+    }
+
+    // The status of every entry noted, each looked up in its open folder, in runs of a few
+    // hundred on up to threads threads.
+    void takeStatuses(int threads)
+    {
+        struct Run
+        {
+            size_t note;
+            size_t begin;
+            size_t end;
+        };
+        std::vector<Run> runs;
+        const size_t RunLength = 256;
+        for (size_t n = 0; n < m_folders.size(); ++n) {
+            const size_t count = m_folders[n].entries.size();
+            for (size_t begin = 0; begin < count; begin += RunLength)
+                runs.push_back({ n, begin, std::min(count, begin + RunLength) });
+        }
+        FileJobs::forEachItem(int(runs.size()), threads, [&](int item) {
+            const Run &run = runs[size_t(item)];
+            FolderNote &note = m_folders[run.note];
+            const int descriptor =
+                ::open(note.path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            for (size_t i = run.begin; i < run.end; ++i) {
+                auto &entry = note.entries[i];
+                entry.second =
+                    descriptor >= 0 ? statusAt(descriptor, entry.first.constData()) : Status();
+            }
+            if (descriptor >= 0)
+                ::close(descriptor);
+        });
     }
 
     // False when something could not be looked at in a way a later look could repeat.
     bool complete() const { return m_complete; }
 
-    // True when anything noted changed at or after the moment given.
-    bool changedSince(qint64 moment) const
+    // True when anything noted (but what lies in the folder skipped or below it, when given)
+    // changed at or after the moment given.
+    bool changedSince(qint64 moment, const QByteArray &skipped = QByteArray()) const
     {
-        auto changed = [moment](const Status &status) {
-            return status.present && (status.modified >= moment || status.changed >= moment);
-        };
         for (const FolderNote &note : m_folders) {
-            if (changed(note.own))
+            if (!skipped.isEmpty() && liesInside(note.path, skipped))
+                continue;
+            if (changedAfter(note.own, moment))
                 return true;
             for (const auto &entry : note.entries) {
-                if (changed(entry.second))
+                if (changedAfter(entry.second, moment))
                     return true;
             }
         }
         return false;
     }
 
-    std::vector<FolderNote> take()
+    const std::vector<FolderNote> &folders() const { return m_folders; }
+
+    // Each folder's entries in name order, each once.
+    const std::vector<FolderNote> &sorted()
     {
         for (FolderNote &note : m_folders) {
             auto &entries = note.entries;
@@ -200,7 +259,7 @@ public:
                 entries.end());
         }
         m_index.clear();
-        return std::move(m_folders);
+        return m_folders;
     }
 
 private:
@@ -214,43 +273,44 @@ private:
         return m_folders.back();
     }
 
-    // Every entry of the folder at path with its status (links followed); the names of those
-    // that are folders into folders when asked.
+    // Every entry of the folder at path (links followed, as the discovery follows them); the
+    // names of those that are folders into folders when asked.
     bool entriesOf(const QByteArray &path, std::vector<QByteArray> *folders)
     {
-        return readFolder(
-            path, false, [&](FolderNote &note, int descriptor, const FolderEntry &entry) {
-                const QByteArray name = QFile::encodeName(entry.name);
-                note.entries.emplace_back(name, statusAt(descriptor, name.constData()));
-                if (folders && entry.isDir)
-                    folders->push_back(name);
-            });
+        FolderNote *note = readFolder(path);
+        if (!note)
+            return false;
+        QList<FolderEntry> entries;
+        if (!ListFolder(QFile::decodeName(path), &entries, false)) {
+            m_complete = false;
+            return false;
+        }
+        for (const FolderEntry &entry : std::as_const(entries)) {
+            const QByteArray name = QFile::encodeName(entry.name);
+            note->entries.emplace_back(name, Status());
+            if (folders && entry.isDir)
+                folders->push_back(name);
+        }
+        return true;
     }
 
-    // Notes the folder at path and hands each entry its listing shows to each(note, folder,
-    // entry); a path that is no folder is noted as a file. False when there was no folder to
-    // read. The folder's status is taken before it is listed, so that a change to the listing
-    // dates the folder later.
-    template<typename Each> bool readFolder(const QByteArray &path, bool hidden, Each each)
+    // Notes the folder at path with its status, taken before it is listed; a path that is no
+    // folder is noted as a file, and null returned.
+    FolderNote *readFolder(const QByteArray &path)
     {
         const int descriptor = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (descriptor < 0) {
             file(path);
-            return false;
+            return nullptr;
         }
         struct stat own;
-        QList<FolderEntry> entries;
-        if (::fstat(descriptor, &own) != 0
-            || !ListFolder(QFile::decodeName(path), &entries, hidden)) {
-            ::close(descriptor);
-            m_complete = false;
-            return false;
-        }
-        FolderNote &note = folder(path, statusOf(own));
-        for (const FolderEntry &entry : std::as_const(entries))
-            each(note, descriptor, entry);
+        const bool looked = ::fstat(descriptor, &own) == 0;
         ::close(descriptor);
-        return true;
+        if (!looked) {
+            m_complete = false;
+            return nullptr;
+        }
+        return &folder(path, statusOf(own));
     }
 
     std::vector<FolderNote> m_folders;
@@ -259,46 +319,97 @@ private:
 };
 
 // FNV-1a, a word at a time, over the record, so that a damaged one is never taken for a
-// current one.
+// current one. Fed in pieces whose sizes are whole words but for the last.
+class Checksum
+{
+public:
+    void words(const char *data, qsizetype size)
+    {
+        qsizetype i = 0;
+        for (; i + 8 <= size; i += 8) {
+            quint64 word;
+            std::memcpy(&word, data + i, sizeof word);
+            m_hash = (m_hash ^ word) * 1099511628211ull;
+        }
+        for (; i < size; ++i)
+            m_hash = (m_hash ^ quint8(data[i])) * 1099511628211ull;
+    }
+    quint64 value() const { return m_hash; }
+
+private:
+    quint64 m_hash = 14695981039346656037ull;
+};
+
 quint64 checksum(const char *data, qsizetype size)
 {
-    quint64 hash = 14695981039346656037ull;
-    qsizetype i = 0;
-    for (; i + 8 <= size; i += 8) {
-        quint64 word;
-        std::memcpy(&word, data + i, sizeof word);
-        hash = (hash ^ word) * 1099511628211ull;
-    }
-    for (; i < size; ++i)
-        hash = (hash ^ quint8(data[i])) * 1099511628211ull;
-    return hash;
+    Checksum sum;
+    sum.words(data, size);
+    return sum.value();
 }
 
+// Writes a record to a file as it is made, a block at a time, its checksum last.
 class Writer
 {
 public:
+    explicit Writer(int descriptor)
+        : m_descriptor(descriptor)
+    {
+        m_buffer.reserve(BlockSize + 64);
+    }
+
     void raw(const void *data, size_t size)
     {
-        m_bytes.append(static_cast<const char *>(data), qsizetype(size));
+        m_buffer.append(static_cast<const char *>(data), qsizetype(size));
+        if (m_buffer.size() >= BlockSize)
+            drain(false);
     }
     void number(quint32 value) { raw(&value, sizeof value); }
     // With a terminating zero, counted in the size.
     void bytes(const QByteArray &value)
     {
         number(quint32(value.size() + 1));
-        m_bytes.append(value);
-        m_bytes.append('\0');
+        raw(value.constData(), size_t(value.size()) + 1);
     }
     void status(const Status &value) { raw(&value, sizeof value); }
-    QByteArray finish()
+    // False when a write failed.
+    bool finish()
     {
-        const quint64 sum = checksum(m_bytes.constData(), m_bytes.size());
-        raw(&sum, sizeof sum);
-        return m_bytes;
+        drain(true);
+        const quint64 sum = m_sum.value();
+        m_buffer.append(reinterpret_cast<const char *>(&sum), sizeof sum);
+        write(m_buffer.size());
+        return m_ok;
     }
 
 private:
-    QByteArray m_bytes;
+    static constexpr qsizetype BlockSize = 64 * 1024;
+
+    // Sums and writes what is buffered, but for a part word unless all is set.
+    void drain(bool all)
+    {
+        const qsizetype size = all ? m_buffer.size() : m_buffer.size() & ~qsizetype(7);
+        m_sum.words(m_buffer.constData(), size);
+        write(size);
+    }
+
+    void write(qsizetype size)
+    {
+        qsizetype done = 0;
+        while (m_ok && done < size) {
+            const ssize_t count =
+                ::write(m_descriptor, m_buffer.constData() + done, size_t(size - done));
+            if (count < 0 && errno == EINTR)
+                continue;
+            m_ok = count > 0;
+            done += qMax<ssize_t>(count, 0);
+        }
+        m_buffer.remove(0, size);
+    }
+
+    int m_descriptor;
+    QByteArray m_buffer;
+    Checksum m_sum;
+    bool m_ok = true;
 };
 
 // Reads a record in place. Names and paths are stored with their terminating zero, so that
@@ -481,6 +592,13 @@ void pruneRecords(const QString &folder, const QString &kept)
 
 } // namespace
 
+struct BuildRecord::Noting
+{
+    Notes notes;
+    bool overlapping = false; // the output lies in or around a folder read
+    std::unique_ptr<FileJobs::Background> background;
+};
+
 BuildRecord::BuildRecord(const QString &srcDir, const QString &outDir, const QString &sourcePath,
                          const QString &outputPath, const ContentPackBuildOptions &options)
     : m_key(buildKey(srcDir, outDir, sourcePath, outputPath, options))
@@ -644,15 +762,114 @@ void BuildRecord::startListening()
     m_listening = std::move(listener);
 }
 
-void BuildRecord::keep(const QStringList &scannedFolders, const QStringList &indexedRoots)
+BuildRecord::Aside::Aside()
+{
+    ++t_asideDepth;
+}
+
+BuildRecord::Aside::~Aside()
+{
+    --t_asideDepth;
+}
+
+void BuildRecord::sayOnReplay(QtMsgType type, const QString &text)
 {
     if (!m_listening)
         return;
-    activeListener.store(nullptr);
-    qInstallMessageHandler(m_listening->previous);
-    const std::unique_ptr<BuildRecordListener> listener = std::move(m_listening);
+    QMutexLocker lock(&m_listening->mutex);
+    m_listening->said.push_back({ type, QByteArrayLiteral("default"), text });
+}
 
-    Notes notes;
+namespace {
+
+// Whether the output folder, as the notes found it after a build that wrote into it, is what
+// the next build would find nothing to do in: every output the build wrote or found current
+// there as a regular file (a written one dated since the build began), nothing else in it
+// changed since then but the manifests, and each manifest newer than every file below its
+// folder.
+bool outputsAsLeft(const std::vector<FolderNote> &folders, const QByteArray &output,
+                   const BuildRecord::Outputs &outputs, qint64 startedAt)
+{
+    enum Kind : char { Written, Current };
+    // The build's own texts are the keys: only the table is new.
+    QHash<QString, Kind> expected;
+    expected.reserve(outputs.written.size() + outputs.current.size());
+    for (const QString &path : outputs.written)
+        expected.insert(path, Written);
+    for (const QString &path : outputs.current)
+        expected.insert(path, Current);
+    const QByteArray manifestFolders[] = { output + "/art", output + "/data" };
+    const QByteArray manifestName("manifest.mf.bytes");
+    qint64 newest[std::size(manifestFolders)] = {}; // ms, of the files below each
+    qint64 manifest[std::size(manifestFolders)] = {}; // ms; 0: none
+    bool folderThere[std::size(manifestFolders)] = {};
+
+    qsizetype found = 0;
+    QString path;
+    for (const FolderNote &note : folders) {
+        if (!liesInside(note.path, output))
+            continue;
+        for (size_t m = 0; m < std::size(manifestFolders); ++m)
+            folderThere[m] = folderThere[m] || note.path == manifestFolders[m];
+        const QString folder = QFile::decodeName(note.path) + QLatin1Char('/');
+        for (const auto &[name, status] : note.entries) {
+            path = folder;
+            path += QFile::decodeName(name);
+            const auto kind = expected.constFind(path);
+            const bool isManifest = name == manifestName
+                && (note.path == manifestFolders[0] || note.path == manifestFolders[1]);
+            if (kind != expected.cend()) {
+                ++found;
+                if (!status.present || !S_ISREG(status.mode)
+                    || (*kind == Written && status.modified < startedAt)
+                    || (*kind == Current && changedAfter(status, startedAt)))
+                    return false;
+            } else if (!isManifest && changedAfter(status, startedAt)) {
+                return false;
+            }
+            if (!status.present || !S_ISREG(status.mode))
+                continue;
+            for (size_t m = 0; m < std::size(manifestFolders); ++m) {
+                if (!liesInside(note.path, manifestFolders[m]))
+                    continue;
+                const qint64 ms = status.modified / 1000000;
+                if (isManifest && note.path == manifestFolders[m])
+                    manifest[m] = ms;
+                else
+                    newest[m] = std::max(newest[m], ms);
+            }
+        }
+    }
+    if (found != expected.size())
+        return false;
+    for (size_t m = 0; m < std::size(manifestFolders); ++m) {
+        if (folderThere[m] && manifest[m] <= newest[m])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void BuildRecord::startNotes(const QStringList &scannedFolders, const QStringList &indexedRoots)
+{
+    if (!m_listening || m_noting)
+        return;
+    m_noting = std::make_unique<Noting>();
+    // A build that writes into a folder it also reads packs or art from would find another
+    // disk the next time than the one it read.
+    QStringList readFolders = scannedFolders + indexedRoots;
+    if (!m_artFolder.isEmpty())
+        readFolders << m_artFolder;
+    for (const QString &folder : std::as_const(readFolders)) {
+        const QString absolute = QDir(folder).absolutePath();
+        m_noting->overlapping = m_noting->overlapping || PathLiesInside(absolute, m_outputPath)
+            || PathLiesInside(m_outputPath, absolute);
+    }
+
+    // Listed here, where the build's own memory has just been given back; the statuses on the
+    // pool's threads.
+    Notes &notes = m_noting->notes;
     // The index leaves hidden entries out; a build's stale outputs take them in.
     notes.tree(QFile::encodeName(m_sourcePath), true, false);
     notes.tree(QFile::encodeName(m_outputPath), true, true);
@@ -664,25 +881,60 @@ void BuildRecord::keep(const QStringList &scannedFolders, const QStringList &ind
         notes.packsFolder(QFile::encodeName(QDir(folder).absolutePath()));
     for (const QString &file : loggingRuleFiles())
         notes.file(QFile::encodeName(QDir::cleanPath(file)));
-    // Something changed while the build read it, perhaps after it was read: the disk may no
-    // longer be what the build saw.
-    if (!notes.complete() || notes.changedSince(m_startedAt))
-        return;
+    m_noting->background = FileJobs::startInBackground(
+        [&notes, threads = m_threads] { notes.takeStatuses(threads); });
+}
 
-    Writer writer;
+void BuildRecord::keep(const QStringList &scannedFolders, const QStringList &indexedRoots,
+                       const Outputs *wrote)
+{
+    startNotes(scannedFolders, indexedRoots);
+    keep(wrote);
+}
+
+void BuildRecord::keep(const Outputs *wrote)
+{
+    if (!m_listening || !m_noting)
+        return;
+    activeListener.store(nullptr);
+    qInstallMessageHandler(m_listening->previous);
+    const std::unique_ptr<BuildRecordListener> listener = std::move(m_listening);
+    const std::unique_ptr<Noting> noting = std::move(m_noting);
+    noting->background->wait();
+    Notes &notes = noting->notes;
+
+    // Something changed while the build read it, perhaps after it was read: the disk may no
+    // longer be what the build saw. The outputs a build wrote are its own changes.
+    const QByteArray output = QFile::encodeName(m_outputPath);
+    if ((wrote && noting->overlapping) || !notes.complete()
+        || notes.changedSince(m_startedAt, wrote ? output : QByteArray())
+        || (wrote && !outputsAsLeft(notes.folders(), output, *wrote, m_startedAt)))
+        return;
+    for (const BuildRecordListener::Said &line : listener->said) {
+        if (!messageTypeKept(line.type))
+            return;
+    }
+
+    // A cache: kept when it can be, and a failed write leaves only the whole build next time.
+    // Not flushed to disk: a record cut short by a crash fails its checksum.
+    if (!QDir().mkpath(QFileInfo(m_file).absolutePath()))
+        return;
+    QByteArray temporary = QFile::encodeName(m_file) + ".XXXXXX";
+    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    Writer writer(descriptor);
     writer.raw(Magic, sizeof Magic);
     writer.number(Version);
     writer.bytes(m_key);
     writer.number(quint32(listener->said.size()));
     for (const BuildRecordListener::Said &line : listener->said) {
-        if (!messageTypeKept(line.type))
-            return;
         writer.number(quint32(line.type));
         writer.bytes(line.category);
         writer.bytes(line.text.toUtf8());
     }
     writer.bytes(GetErrorLog().toUtf8());
-    const std::vector<FolderNote> folders = notes.take();
+    const std::vector<FolderNote> &folders = notes.sorted();
     writer.number(quint32(folders.size()));
     for (const FolderNote &note : folders) {
         writer.bytes(note.path);
@@ -693,12 +945,11 @@ void BuildRecord::keep(const QStringList &scannedFolders, const QStringList &ind
             writer.status(entry.second);
         }
     }
-
-    // A cache: kept when it can be, and a failed write leaves only the whole build next time.
-    if (!QDir().mkpath(QFileInfo(m_file).absolutePath()))
+    const bool written = writer.finish();
+    if (::close(descriptor) != 0 || !written
+        || ::rename(temporary.constData(), QFile::encodeName(m_file).constData()) != 0) {
+        ::unlink(temporary.constData());
         return;
-    QSaveFile save(m_file);
-    save.setDirectWriteFallback(false);
-    if (save.open(QIODevice::WriteOnly) && save.write(writer.finish()) >= 0 && save.commit())
-        pruneRecords(QFileInfo(m_file).absolutePath(), m_file);
+    }
+    pruneRecords(QFileInfo(m_file).absolutePath(), m_file);
 }

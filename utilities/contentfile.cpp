@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <google/protobuf/arena.h>
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/io/tokenizer.h>
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
@@ -15,6 +16,7 @@
 #include <google/protobuf/text_format.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include <QDebug>
 #include <QFile>
@@ -76,14 +78,21 @@ public:
     QString text;
 };
 
-// A new, empty message of the generated class of the type; null for a type the generated
-// factory does not know.
-Message *newMessage(const Descriptor *type)
+// A new, empty message of the generated class of the type, on the arena when one is given;
+// null for a type the generated factory does not know.
+Message *newMessage(const Descriptor *type, google::protobuf::Arena *arena)
 {
     if (!type)
         return nullptr;
     const Message *prototype = MessageFactory::generated_factory()->GetPrototype(type);
-    return prototype ? prototype->New() : nullptr;
+    return prototype ? prototype->New(arena) : nullptr;
+}
+
+// A message on an arena goes with the arena.
+void dropMessage(Message *message)
+{
+    if (message && !message->GetArena())
+        delete message;
 }
 
 bool tooLarge(qint64 size, const QString &path)
@@ -186,29 +195,58 @@ bool readContentFile(const QString &path, QByteArray *bytes, bool *openFailed)
     return read;
 }
 
-Message *parseGuarded(const QByteArray &bytes, const Descriptor *type, bool binary, bool rethrow)
+Message *parseGuarded(const QByteArray &bytes, const Descriptor *type, bool binary, bool rethrow,
+                      google::protobuf::Arena *arena = nullptr)
 {
-    Message *message = newMessage(type);
+    Message *message = newMessage(type, arena);
     if (!message)
         return nullptr;
     try {
         if (binary ? parseBinary(message, bytes) : parseText(message, bytes))
             return message;
     } catch (const FatalException &exception) {
-        delete message;
+        dropMessage(message);
         parseError() = QString::fromStdString(exception.message());
         if (rethrow)
             throw;
         return nullptr;
     }
-    delete message;
+    dropMessage(message);
     return nullptr;
 }
 
+// The first block of each thread's scratch arenas, kept for the next; an inner scope (a
+// validation within a conversion) takes a block of its own.
+constexpr size_t ScratchBlockSize = 256 * 1024;
+thread_local std::vector<std::unique_ptr<char[]>> t_scratchBlocks;
+
 } // namespace
 
-Message *LoadProtobufFile(const QString &path, const Descriptor *type, ContentPackLocation location,
-                          bool rethrow)
+ScratchArena::ScratchArena()
+{
+    if (t_scratchBlocks.empty()) {
+        m_block.reset(new char[ScratchBlockSize]);
+    } else {
+        m_block = std::move(t_scratchBlocks.back());
+        t_scratchBlocks.pop_back();
+    }
+    google::protobuf::ArenaOptions options;
+    options.initial_block = m_block.get();
+    options.initial_block_size = ScratchBlockSize;
+    m_arena = std::make_unique<google::protobuf::Arena>(options);
+}
+
+ScratchArena::~ScratchArena()
+{
+    m_arena.reset();
+    t_scratchBlocks.push_back(std::move(m_block));
+}
+
+namespace {
+
+// LoadProtobufFile's work, the message on the arena when one is given.
+Message *loadMessage(const QString &path, const Descriptor *type, ContentPackLocation location,
+                     bool rethrow, google::protobuf::Arena *arena)
 {
     SetCurrentFile(path);
     parseError().clear();
@@ -227,7 +265,9 @@ Message *LoadProtobufFile(const QString &path, const Descriptor *type, ContentPa
                 QStringLiteral("could not be read from the archive ") + location.rootPath;
             return nullptr;
         }
-        return ParseProtobufBytes(bytes, path, type, rethrow);
+        if (tooLarge(bytes.size(), path))
+            return nullptr;
+        return parseGuarded(bytes, type, true, rethrow, arena);
     }
 
     QByteArray bytes;
@@ -237,7 +277,21 @@ Message *LoadProtobufFile(const QString &path, const Descriptor *type, ContentPa
             qDebug() << "error loading: " << path << " (file not found?)";
         return nullptr;
     }
-    return parseGuarded(bytes, type, location.binary, rethrow);
+    return parseGuarded(bytes, type, location.binary, rethrow, arena);
+}
+
+} // namespace
+
+Message *LoadProtobufFile(const QString &path, const Descriptor *type, ContentPackLocation location,
+                          bool rethrow, const ScratchArena &scratch)
+{
+    return loadMessage(path, type, location, rethrow, scratch.arena());
+}
+
+Message *LoadProtobufFile(const QString &path, const Descriptor *type, ContentPackLocation location,
+                          bool rethrow)
+{
+    return loadMessage(path, type, location, rethrow, nullptr);
 }
 
 Message *ParseProtobufBytes(const QByteArray &bytes, const QString &path, const Descriptor *type,

@@ -2,6 +2,8 @@
 
 #include "contentpacklocation.h"
 
+#include <memory>
+
 #include <QByteArray>
 #include <QString>
 
@@ -9,6 +11,7 @@ class QFileDevice;
 class QSaveFile;
 
 namespace google::protobuf {
+class Arena;
 class Descriptor;
 class Message;
 } // namespace google::protobuf
@@ -59,6 +62,31 @@ google::protobuf::Message *LoadProtobufFile(const QString &path,
                                             const google::protobuf::Descriptor *type,
                                             ContentPackLocation location = ContentPackLocation(),
                                             bool rethrow = false);
+
+// Room on this thread for the messages of one look at a file (a build's conversion, a
+// validation): a message loaded into it lives until the scope ends and is never deleted by
+// hand. Parsing into it spares a call to the allocator for every message inside; its first
+// block is kept by the thread for the next scope, so that one file after another reuses it.
+class ScratchArena
+{
+public:
+    ScratchArena();
+    ~ScratchArena();
+    ScratchArena(const ScratchArena &) = delete;
+    ScratchArena &operator=(const ScratchArena &) = delete;
+
+    google::protobuf::Arena *arena() const { return m_arena.get(); }
+
+private:
+    std::unique_ptr<char[]> m_block;
+    std::unique_ptr<google::protobuf::Arena> m_arena;
+};
+
+// LoadProtobufFile with the message on the scratch arena.
+google::protobuf::Message *LoadProtobufFile(const QString &path,
+                                            const google::protobuf::Descriptor *type,
+                                            ContentPackLocation location, bool rethrow,
+                                            const ScratchArena &scratch);
 
 // Parses the binary encoding of a message of the given type; path only names the current file.
 google::protobuf::Message *ParseProtobufBytes(const QByteArray &bytes, const QString &path,

@@ -630,7 +630,48 @@ private:
         }
         m_reaches = reachingTypes(types, false);
         m_reachesNames = reachingTypes(types, true);
+
+        // For each type that can hold a reference, the fields a walk looks at, by number (the
+        // order a listing of the set fields gives): the rest cannot lead to one.
+        for (const Descriptor *type : std::as_const(types)) {
+            if (!m_reaches.value(type))
+                continue;
+            std::vector<PlannedField> plan;
+            for (int f = 0; f < type->field_count(); ++f) {
+                const FieldDescriptor *field = type->field(f);
+                PlannedField planned { field, PlannedField::Reference, nullptr };
+                if (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
+                    const auto idSuffix = m_idFields.constFind(field);
+                    if (idSuffix != m_idFields.cend()) {
+                        planned.kind = PlannedField::ObjectIds;
+                        planned.suffix = &*idSuffix;
+                    } else if (reaches(field->message_type())) {
+                        planned.kind = PlannedField::Message;
+                    } else {
+                        continue;
+                    }
+                } else {
+                    const auto suffix = m_fields.constFind(field);
+                    if (suffix == m_fields.cend())
+                        continue;
+                    planned.suffix = &*suffix;
+                }
+                plan.push_back(planned);
+            }
+            std::sort(plan.begin(), plan.end(), [](const PlannedField &a, const PlannedField &b) {
+                return a.field->number() < b.field->number();
+            });
+            m_plans.insert(type, std::move(plan));
+        }
     }
+
+    // A field a walk looks at, and what it does there.
+    struct PlannedField
+    {
+        const FieldDescriptor *field;
+        enum Kind { Reference, ObjectIds, Message } kind;
+        const QString *suffix; // of a reference or object-id field
+    };
 
     // Each type, whether it holds a reference field at any depth (without images: a file
     // name reference), to a fixed point: the schema's types refer to each other in cycles.
@@ -698,10 +739,35 @@ private:
         if (!reaches(type))
             return;
         const Reflection *reflection = message->GetReflection();
-        std::vector<const FieldDescriptor *> fields;
-        reflection->ListFields(*message, &fields);
         if (type == m_call)
             walkCall(message, place, visit, trail);
+        const auto plan = m_plans.constFind(type);
+        if (plan != m_plans.cend()) {
+            for (const PlannedField &planned : *plan) {
+                const FieldDescriptor *field = planned.field;
+                const bool repeated = field->is_repeated();
+                const int count = repeated ? reflection->FieldSize(*message, field)
+                                           : (reflection->HasField(*message, field) ? 1 : 0);
+                if (count == 0)
+                    continue;
+                if (planned.kind == PlannedField::ObjectIds) {
+                    walkObjectIds(message, field, place, *planned.suffix, visit, trail);
+                } else if (planned.kind == PlannedField::Message) {
+                    walkMessages(message, field, count, place, visit, trail);
+                } else {
+                    for (int i = 0; i < count; ++i) {
+                        const int index = repeated ? i : -1;
+                        place.push_back({ field, index });
+                        visit(message, field, index, *planned.suffix, WalkPlace(place), false);
+                        place.pop_back();
+                    }
+                }
+            }
+            return;
+        }
+        // A type of another schema: its set fields as they come.
+        std::vector<const FieldDescriptor *> fields;
+        reflection->ListFields(*message, &fields);
         for (const FieldDescriptor *field : fields) {
             if (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
                 const auto idSuffix = m_idFields.constFind(field);
@@ -709,29 +775,10 @@ private:
                     walkObjectIds(message, field, place, *idSuffix, visit, trail);
                     continue;
                 }
-                if (!reaches(field->message_type()))
-                    continue;
-                if (field->is_repeated()) {
-                    const int count = reflection->FieldSize(*message, field);
-                    for (int i = 0; i < count; ++i) {
-                        if (trail)
-                            trail->push_back({ message, field, i });
-                        place.push_back({ field, i });
-                        walkIn(reflection->MutableRepeatedMessage(message, field, i), place, visit,
-                               trail);
-                        place.pop_back();
-                        if (trail)
-                            trail->pop_back();
-                    }
-                } else {
-                    if (trail)
-                        trail->push_back({ message, field, -1 });
-                    place.push_back({ field, -1 });
-                    walkIn(reflection->MutableMessage(message, field), place, visit, trail);
-                    place.pop_back();
-                    if (trail)
-                        trail->pop_back();
-                }
+                if (reaches(field->message_type()))
+                    walkMessages(message, field,
+                                 field->is_repeated() ? reflection->FieldSize(*message, field) : 1,
+                                 place, visit, trail);
                 continue;
             }
             const auto suffix = m_fields.constFind(field);
@@ -744,6 +791,28 @@ private:
                 visit(message, field, index, *suffix, WalkPlace(place), false);
                 place.pop_back();
             }
+        }
+    }
+
+    // The count messages a message field holds, each walked in turn.
+    template<class Visit>
+    void walkMessages(Message *message, const FieldDescriptor *field, int count,
+                      std::vector<PlaceStep> &place, Visit &visit,
+                      std::vector<ContentReferenceStep> *trail) const
+    {
+        const Reflection *reflection = message->GetReflection();
+        const bool repeated = field->is_repeated();
+        for (int i = 0; i < count; ++i) {
+            const int index = repeated ? i : -1;
+            if (trail)
+                trail->push_back({ message, field, index });
+            place.push_back({ field, index });
+            walkIn(repeated ? reflection->MutableRepeatedMessage(message, field, i)
+                            : reflection->MutableMessage(message, field),
+                   place, visit, trail);
+            place.pop_back();
+            if (trail)
+                trail->pop_back();
         }
     }
 
@@ -799,6 +868,7 @@ private:
     const FieldDescriptor *m_idValue = nullptr;
     QHash<const Descriptor *, bool> m_reaches;
     QHash<const Descriptor *, bool> m_reachesNames;
+    QHash<const Descriptor *, std::vector<PlannedField>> m_plans;
     const Descriptor *m_call = nullptr;
     const FieldDescriptor *m_args = nullptr;
     const FieldDescriptor *m_functionName = nullptr;
@@ -820,19 +890,22 @@ std::string referenceValue(const Message *message, const FieldDescriptor *field,
 
 namespace {
 
-// The reference a field holds, or false for an empty one.
+// The reference a field holds, or false for an empty one; without whole, its where and
+// identifier are left empty.
 bool makeReference(const Message *holder, const FieldDescriptor *field, int index,
                    const QString &suffix, const WalkPlace &where, const QString &path,
-                   bool byObjectId, ContentReference *reference)
+                   bool byObjectId, ContentReference *reference, bool whole = true)
 {
     const std::string value = referenceValue(holder, field, index);
     if (value.empty())
         return false;
     reference->path = path;
-    reference->where = where.text();
     reference->suffix = suffix;
     reference->written = FromStdString(value);
     reference->byObjectId = byObjectId;
+    if (!whole)
+        return true;
+    reference->where = where.text();
     if (byObjectId)
         reference->identifier = reference->written;
     else if (suffix == QLatin1String("png"))
@@ -859,14 +932,15 @@ QList<ContentReference> ContentIndex::referencesIn(const Message &message, const
 }
 
 void ContentIndex::visitReferences(const Message &message, const QString &path,
-                                   const ReferenceVisitor &visitor)
+                                   const ReferenceVisitor &visitor, bool whole)
 {
     std::vector<ContentReferenceStep> trail;
     QList<ContentReferenceStep> steps;
     auto collect = [&](Message *holder, const FieldDescriptor *field, int index,
                        const QString &suffix, const WalkPlace &where, bool byObjectId) {
         ContentReference reference;
-        if (!makeReference(holder, field, index, suffix, where, path, byObjectId, &reference))
+        if (!makeReference(holder, field, index, suffix, where, path, byObjectId, &reference,
+                           whole))
             return;
         steps.clear();
         for (const ContentReferenceStep &step : trail)

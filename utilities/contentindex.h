@@ -160,11 +160,12 @@ public:
     static QList<ContentReference> referencesIn(const google::protobuf::Message &message,
                                                 const QString &path);
     // The same walk, in field order, with the steps from the message down to each reference,
-    // the last one the field that holds it.
+    // the last one the field that holds it. Without whole, each reference's where and
+    // identifier are left empty: a caller that reads neither spares their making.
     using ReferenceVisitor = std::function<void(const ContentReference &reference,
                                                 const QList<ContentReferenceStep> &steps)>;
     static void visitReferences(const google::protobuf::Message &message, const QString &path,
-                                const ReferenceVisitor &visitor);
+                                const ReferenceVisitor &visitor, bool whole = true);
     // The object that holds a reference, as the user knows it: the innermost placed prop or
     // actor, trigger or conversation node of the steps (the prop "crate", the trigger "Start",
     // the conversation node 3); empty when none holds it.

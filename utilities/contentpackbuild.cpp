@@ -34,11 +34,53 @@
 
 namespace {
 
+// BuildOutputName's name appended to what the string holds (the output folder, say), so that an
+// output's path takes one allocation.
+void appendOutputName(QString *into, QStringView relativePath, bool contentFile)
+{
+    // Asked once per file, also on a rebuild with nothing to do: plain ASCII names are
+    // lower-cased here, into room for the longer suffix; others as QString does it.
+    const qsizetype begin = into->size();
+    const qsizetype size = relativePath.size();
+    into->reserve(begin + size + 2);
+    into->resize(begin + size);
+    const char16_t *in = reinterpret_cast<const char16_t *>(relativePath.constData());
+    char16_t *out = reinterpret_cast<char16_t *>(into->data()) + begin;
+    bool ascii = true;
+    for (qsizetype i = 0; i < size && ascii; ++i) {
+        const char16_t u = in[i];
+        ascii = u < 0x80;
+        out[i] = u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
+    }
+    if (!ascii) {
+        into->truncate(begin);
+        into->append(relativePath.toString().toLower());
+    }
+    if (into->endsWith(QLatin1String(".txt"))) {
+        into->chop(4);
+        into->append(QLatin1String(".bytes"));
+    }
+    // A content file below a sub-folder of its data folder goes into the data folder itself:
+    // "/data/<type folder>/" and the file name, the folders between them dropped.
+    if (!contentFile)
+        return;
+    const qsizetype data = into->indexOf(QLatin1String("/data/"), begin);
+    if (data < 0)
+        return;
+    const qsizetype typeFolderEnd = into->indexOf(QLatin1Char('/'), data + 6);
+    const qsizetype fileStart = into->lastIndexOf(QLatin1Char('/')) + 1;
+    // A type folder needs a name, and the file one of its own.
+    if (typeFolderEnd <= data + 6 || fileStart <= typeFolderEnd + 1 || fileStart >= into->size())
+        return;
+    into->remove(typeFolderEnd + 1, fileStart - typeFolderEnd - 1);
+}
+
+
 // A path of the form "/a/b": no empty, "." or ".." component.
-bool isCleanRelativePath(const QString &path)
+bool isCleanRelativePath(QStringView path)
 {
     return path.startsWith(QLatin1Char('/')) && !path.endsWith(QLatin1Char('/'))
-        && PathPartsAreNames(QStringView(path).mid(1));
+        && PathPartsAreNames(path.mid(1));
 }
 
 // Whether the folder that will hold an output stays inside the output folder once its links
@@ -60,7 +102,8 @@ struct PlannedFile
 {
     const ProjectFile *file = nullptr;
     bool selected = false; // a file below the source folder
-    QString relativePath; // empty: not a file of the pack, or a folder
+    bool inPack = false; // a file of the pack (not a folder) whose output has a name
+    QString relativePath; // of an image or a bad path; others' are not kept
     QString outputFile;
     bool badPath = false;
     bool metaName = false;
@@ -83,16 +126,21 @@ void lookAtRecord(PlannedFile *planned, const ProjectFile &file,
                   FolderFileStatus *outputs)
 {
     planned->file = &file;
-    QString relativePath = selection.relativePath(file.path);
-    if (relativePath.isEmpty())
+    const qsizetype start = selection.relativeStart(file.path);
+    if (start < 0)
         return;
     planned->selected = true;
-    if (file.zipped)
-        relativePath =
-            WithoutArchivePrefix(relativePath, registry.value(file.packId).archivePrefix);
+    QStringView relativePath = QStringView(file.path).mid(start);
+    QString withoutPrefix;
+    if (file.zipped) {
+        withoutPrefix = WithoutArchivePrefix(relativePath.toString(),
+                                             registry.value(file.packId).archivePrefix);
+        relativePath = withoutPrefix;
+    }
     // Index paths are clean; one that is not could lead out of the output folder.
     if (!isCleanRelativePath(relativePath)) {
-        planned->relativePath = relativePath;
+        planned->inPack = true;
+        planned->relativePath = relativePath.toString();
         planned->badPath = true;
         return;
     }
@@ -107,13 +155,16 @@ void lookAtRecord(PlannedFile *planned, const ProjectFile &file,
             planned->sourceTime = modified;
         }
     }
-    planned->relativePath = relativePath;
+    planned->inPack = true;
+    if (file.image)
+        planned->relativePath = relativePath.toString();
     const int nameStart = file.path.lastIndexOf(QLatin1Char('/')) + 1;
     const int baseEnd = file.path.lastIndexOf(QLatin1Char('.'));
     planned->metaName = QStringView(file.path)
                             .mid(nameStart, baseEnd > nameStart ? baseEnd - nameStart : -1)
                             .contains(QLatin1String("meta"), Qt::CaseInsensitive);
-    planned->outputFile = outputPath + BuildOutputName(relativePath, file.type != nullptr);
+    planned->outputFile = outputPath;
+    appendOutputName(&planned->outputFile, relativePath, file.type != nullptr);
     if (file.type && planned->sourceTime >= 0) {
         planned->outputLooked = true;
         qint64 outputTime = 0;
@@ -123,13 +174,12 @@ void lookAtRecord(PlannedFile *planned, const ProjectFile &file,
 }
 
 // Converts one content file, on whichever thread; true when its output was written, with its
-// size in writtenSize.
+// size in writtenSize. The line that names it is said by the loop, as it takes the compile up:
+// a compile on another thread would otherwise keep a line for every file until then.
 bool compileContentFile(const ContentPackBuildOptions &options, const ProjectFile &file,
                         const QString &outputFile, const ContentPackLocation &location,
                         qint64 *writtenSize)
 {
-    if (options.verbosity >= 2)
-        qDebug() << "compiling:" << file.path;
     try {
         if (SaveProtobufAsBinary(file.path, outputFile, options.validate, file.type, location,
                                  writtenSize))
@@ -228,41 +278,11 @@ private:
 
 } // namespace
 
-QString BuildOutputName(const QString &relativePath, bool contentFile)
+
+QString BuildOutputName(QStringView relativePath, bool contentFile)
 {
-    // Asked once per file, also on a rebuild with nothing to do: plain ASCII names are
-    // lower-cased here, into room for the longer suffix; others as QString does it.
-    const qsizetype size = relativePath.size();
     QString name;
-    name.reserve(size + 2);
-    name.resize(size);
-    const char16_t *in = reinterpret_cast<const char16_t *>(relativePath.constData());
-    char16_t *out = reinterpret_cast<char16_t *>(name.data());
-    bool ascii = true;
-    for (qsizetype i = 0; i < size && ascii; ++i) {
-        const char16_t u = in[i];
-        ascii = u < 0x80;
-        out[i] = u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
-    }
-    if (!ascii)
-        name = relativePath.toLower();
-    if (name.endsWith(QLatin1String(".txt"))) {
-        name.chop(4);
-        name += QLatin1String(".bytes");
-    }
-    // A content file below a sub-folder of its data folder goes into the data folder itself:
-    // "/data/<type folder>/" and the file name, the folders between them dropped.
-    if (!contentFile)
-        return name;
-    const int data = name.indexOf(QLatin1String("/data/"));
-    if (data < 0)
-        return name;
-    const int typeFolderEnd = name.indexOf(QLatin1Char('/'), data + 6);
-    const int fileStart = name.lastIndexOf(QLatin1Char('/')) + 1;
-    // A type folder needs a name, and the file one of its own.
-    if (typeFolderEnd <= data + 6 || fileStart <= typeFolderEnd + 1 || fileStart >= name.size())
-        return name;
-    name.remove(typeFolderEnd + 1, fileStart - typeFolderEnd - 1);
+    appendOutputName(&name, relativePath, contentFile);
     return name;
 }
 
@@ -334,16 +354,19 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
     // The threads come up while the record or the pack is read.
     FileJobs::startThreads(options.jobs);
 
-    // A rebuild with nothing to do, as the last one that did nothing: said again, nothing read.
+    // A rebuild with nothing to do, as the build before left it to be: said again, nothing
+    // read. A new output folder has no record yet.
     std::optional<BuildRecord> record;
-    if (options.keepRecord && !options.showDialogs && !archive && !outputFolderMade) {
+    if (options.keepRecord && !options.showDialogs && !archive) {
         record.emplace(srcDir, outDir, sourcePath, outputPath, options);
-        if (record->replay())
+        if (!outputFolderMade && record->replay())
             return true;
         record->startListening();
     }
 
     ContentPackBuildState state(options);
+    if (record)
+        state.record = &*record;
     Reporter *reporter = options.showDialogs ? Reporter::instance() : nullptr;
     const int indexSize = ProjectFileIndex::instance()->size();
     if (reporter) {
@@ -367,7 +390,8 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
     const ContentPackSelection selection(srcDir);
 
     const ContentPackRegistryTable registry = *ContentPackRegistry();
-    const QList<ProjectFile> files = IndexedFilesByPath();
+    // The index's own records, which stand until the process ends.
+    const std::vector<const ProjectFile *> files = ProjectFileIndex::instance()->recordsByPath();
     QHash<QString, bool> checkedFolders;
     int selectedCount = 0;
 
@@ -377,19 +401,19 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
     // Sources are dated for the up-to-date rule only: in an output folder this build made
     // nothing can be up to date yet.
     const bool datesSources = options.fast && !outputFolderMade;
-    QVector<PlannedFile> plan(files.size());
+    QVector<PlannedFile> plan(qsizetype(files.size()));
     // The look at each file on its own runs on every core: on a rebuild with nothing to do it
     // is most of the work, two file status calls per file.
     FileJobs::forEachRun(int(files.size()), options.jobs, [&](int begin, int end) {
         FolderFileStatus sources;
         FolderFileStatus outputs;
         for (int i = begin; i < end; ++i)
-            lookAtRecord(&plan[i], files.at(i), selection, registry, outputPath, datesSources,
+            lookAtRecord(&plan[i], *files[size_t(i)], selection, registry, outputPath, datesSources,
                          &sources, &outputs);
     });
 
-    SharedOutputNames outputNames(files.size());
-    state.outputSizes.reserve(files.size());
+    SharedOutputNames outputNames(qsizetype(files.size()));
+    state.outputSizes.reserve(qsizetype(files.size()));
     for (int i = 0; i < plan.size(); ++i) {
         PlannedFile &planned = plan[i];
         if (!planned.selected)
@@ -413,10 +437,11 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
         for (const int owner : owners) {
             for (const int other : owners) {
                 if (other != owner)
-                    plan[owner].otherSources << files.at(other).path;
+                    plan[owner].otherSources << files[size_t(other)]->path;
             }
         }
     }
+    outputNames = SharedOutputNames(0);
 
     if (datesSources) {
         for (PlannedFile &planned : plan) {
@@ -444,7 +469,7 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
     QVector<int> jobFiles;
     for (int i = 0; i < plan.size(); ++i) {
         PlannedFile &planned = plan[i];
-        if (planned.file->type && !planned.relativePath.isEmpty() && !planned.badPath
+        if (planned.file->type && planned.inPack && !planned.badPath
             && !planned.outside && planned.otherSources.isEmpty() && !planned.upToDate
             && !planned.file->zipped && FindContentType(planned.file->type)) {
             planned.job = int(jobFiles.size());
@@ -453,7 +478,9 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
     }
     // Each job's output size, for the manifest, which need not ask for it again.
     std::vector<qint64> writtenSizes(size_t(jobFiles.size()), -1);
-    FileJobs jobs(
+    // Ended before the record stops listening: the jobs hand what they say to its listener.
+    std::optional<FileJobs> jobs;
+    jobs.emplace(
         int(jobFiles.size()), options.jobs,
         [&](int job) {
             const PlannedFile &planned = plan.at(jobFiles.at(job));
@@ -476,7 +503,7 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
         const ProjectFile &file = *planned.file;
         if (reporter)
             reporter->setProgress(++progress);
-        if (planned.relativePath.isEmpty())
+        if (!planned.inPack)
             continue;
         if (planned.badPath) {
             if (options.verbosity >= 0)
@@ -517,10 +544,17 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
             }
             ForgetBuildOutputSize(&state, planned.outputFile);
             qint64 writtenSize = -1;
-            const bool built = planned.job >= 0
-                ? jobs.take(planned.job) == 1
-                : compileContentFile(options, file, planned.outputFile, registry.value(file.packId),
-                                     &writtenSize);
+            bool built = false;
+            {
+                // What a compile says is this build's alone: the next finds its output current.
+                const BuildRecord::Aside aside;
+                if (options.verbosity >= 2)
+                    qDebug() << "compiling:" << file.path;
+                built = planned.job >= 0 ? jobs->take(planned.job) == 1
+                                         : compileContentFile(options, file, planned.outputFile,
+                                                              registry.value(file.packId),
+                                                              &writtenSize);
+            }
             if (planned.job >= 0)
                 writtenSize = writtenSizes[size_t(planned.job)];
             if (planned.job >= 0 && planned.job == earlyFlushAt)
@@ -529,6 +563,7 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
                 KeepBuildOutput(options.deleteStale, &state.staleSet, planned.outputFile);
                 if (writtenSize >= 0)
                     state.outputSizes.insert(planned.outputFile, writtenSize);
+                NoteBuildOutputWritten(&state, planned.outputFile);
             } else {
                 ++state.errorCount;
             }
@@ -542,7 +577,7 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
 
     // A pack with files of its own that selects none was not the pack indexed: nothing built is
     // a failure, not a success.
-    if (selectedCount == 0 && !files.isEmpty()) {
+    if (selectedCount == 0 && !files.empty()) {
         qWarning() << "error: no file of the content pack was selected:" << srcDir;
         AppendErrorLog(QObject::tr("No file of the content pack was selected for the build: ")
                        + srcDir + "\n\n");
@@ -567,6 +602,8 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
             for (const QString &folder : manifestFolders)
                 state.staleSet.remove(ManifestPath(folder));
         }
+        // What goes now is not there for the next build to delete.
+        const BuildRecord::Aside aside;
         if (!state.staleSet.isEmpty()) {
             manifestsCurrent = false;
             DeleteStaleOutputs(state.staleSet, outputPath, options.verbosity, &state.errorCount);
@@ -582,8 +619,14 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
         reporter->endProgress();
     }
 
-    if (state.upToDateCount != 0)
-        qDebug() << state.upToDateCount << "file(s) are already up to date";
+    {
+        // The next build finds what this one wrote up to date too.
+        const BuildRecord::Aside aside;
+        if (state.upToDateCount != 0)
+            qDebug().noquote() << UpToDateCountLine(state.upToDateCount);
+    }
+    if (record && state.upToDateCount + state.writtenCount != 0)
+        record->sayOnReplay(QtDebugMsg, UpToDateCountLine(state.upToDateCount + state.writtenCount));
     if (state.errorCount > 0) {
         qWarning() << state.errorCount << "error(s)";
         if (reporter) {
@@ -596,6 +639,7 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
     }
 
     if (!manifestsCurrent) {
+        const BuildRecord::Aside aside;
         // The wait for the file clock mostly passes while the manifests are made.
         const qint64 lastOutput = fileClockMark();
         ruravor::Manifest manifests[std::size(manifestFolders)];
@@ -610,18 +654,41 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
                 SaveProtobufOutput(manifests[i], ManifestPath(manifestFolders[i]), false);
         }
     }
+    // A build that wrote leaves the record of the one that would follow it, which finds every
+    // output up to date: only a build that leaves outputs up to date (--fast) can have one. Its
+    // notes are taken while the output is flushed, in the room the plan leaves.
+    jobs.reset();
+    plan = {};
+    state.outputSizes = {};
+    const bool wroteSomething = outputFolderMade || state.outputsChanged || !manifestsCurrent;
+    const bool keepRecord = record && state.errorCount == 0 && (!wroteSomething || options.fast);
     // The outputs are written without a flush each: one flush makes the finished build durable.
     // A build that wrote, deleted and made nothing has nothing to flush (a build stopped before
     // its flush left its manifests behind its outputs, so the next one writes them again).
     earlyFlush.finish();
-    const bool wroteSomething = outputFolderMade || state.outputsChanged || !manifestsCurrent;
-    if (wroteSomething && !SyncFileSystem(outputPath)) {
+    bool flushed = true;
+    std::unique_ptr<FileJobs::Background> flush;
+    if (wroteSomething) {
+        flush = FileJobs::startInBackground(
+            [&flushed, &outputPath] { flushed = SyncFileSystem(outputPath); });
+    }
+    if (keepRecord) {
+        const DiscoveredPlaces places = LastDiscoveredPlaces();
+        record->startNotes(places.scannedFolders, places.indexedRoots);
+    }
+    if (flush)
+        flush->wait();
+    if (!flushed) {
         qWarning() << "error: cannot flush the output folder to disk:" << outputPath;
         return false;
     }
-    if (record && !wroteSomething && state.errorCount == 0) {
-        const DiscoveredPlaces places = LastDiscoveredPlaces();
-        record->keep(places.scannedFolders, places.indexedRoots);
+    if (keepRecord) {
+        BuildRecord::Outputs outputs;
+        if (wroteSomething) {
+            outputs.written = std::move(state.writtenOutputs);
+            outputs.current = std::move(state.currentOutputs);
+        }
+        record->keep(wroteSomething ? &outputs : nullptr);
     }
     return state.errorCount == 0;
 }

@@ -20,7 +20,7 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
                       const ContentPackBuildOptions &options);
 
 // The output path below the output folder of a source file at relativePath (leading "/").
-QString BuildOutputName(const QString &relativePath, bool contentFile);
+QString BuildOutputName(QStringView relativePath, bool contentFile);
 
 // The sources that share an output name (BuildOutputName's names ignore letter case and a
 // content file's sub-folders), told one source at a time. Only the names given more than once

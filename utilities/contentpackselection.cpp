@@ -26,11 +26,17 @@ ContentPackSelection::ContentPackSelection(const QString &rootPath)
 
 QString ContentPackSelection::relativePath(const QString &path) const
 {
+    const qsizetype start = relativeStart(path);
+    return start < 0 ? QString() : path.mid(start);
+}
+
+qsizetype ContentPackSelection::relativeStart(const QString &path) const
+{
     for (const QString &prefix : m_prefixes) {
         if (path.startsWith(prefix))
-            return path.mid(prefix.size() - 1);
+            return prefix.size() - 1;
     }
-    return QString();
+    return -1;
 }
 
 QList<ProjectFile> IndexedFiles(bool contentFilesOnly)

@@ -17,6 +17,8 @@ public:
 
     // The path below the root, beginning with "/"; empty for a file outside the pack.
     QString relativePath(const QString &path) const;
+    // Where that path begins in path; -1 for a file outside the pack.
+    qsizetype relativeStart(const QString &path) const;
 
 private:
     QStringList m_prefixes; // each ending with "/"

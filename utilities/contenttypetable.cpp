@@ -13,10 +13,10 @@ ContentType row(bool validated = true)
 {
     ContentType type;
     type.type = T::descriptor();
-    type.textToBin = &ProtobufTextToBin<T, Loader>;
+    type.textToBin = &ProtobufTextToBin<T>;
     type.binToText = &ProtobufBinToText<T, Loader>;
     if (validated)
-        type.validate = &ValidateProtobufFileOfType<T, Loader, Check>;
+        type.validate = &ValidateProtobufFileOfType<T, Check>;
     return type;
 }
 

@@ -281,24 +281,53 @@ struct FileJobs::Shared
     std::function<int(int)> work;
     int jobCount = 0;
     std::vector<int> runOrder;
+    std::vector<int> runPlace; // of each job in runOrder; empty with none
     std::atomic<int> next { 0 };
     std::atomic<bool> stopping { false };
+    // A job's value and words are stored before its done flag is set, and read only once
+    // the taker has seen the flag: no lock on the way.
+    std::vector<int> values;
+    std::vector<std::unique_ptr<JobSaid>> said;
+    std::unique_ptr<std::atomic<char>[]> done;
     std::mutex mutex;
     std::condition_variable finished;
-    std::vector<int> values; // guarded by mutex
-    std::vector<std::unique_ptr<JobSaid>> said; // guarded by mutex
-    std::vector<char> done; // guarded by mutex
+    std::atomic<int> waitingFor { -1 }; // the job the taker sleeps until; -1: none
     std::unique_ptr<TaskCount> workers; // none: every job is done by take()
     int taken = 0;
-    int waitingFor = -1; // guarded by mutex
+
+    // The job begun this many after job in the threads' order (the last one past the end).
+    int jobAfter(int job, int later) const
+    {
+        if (runOrder.empty())
+            return qMin(job + later, jobCount - 1);
+        return runOrder[size_t(qMin(runPlace[size_t(job)] + later, jobCount - 1))];
+    }
+
+    bool isDone(int job) const { return done[size_t(job)].load(std::memory_order_acquire) != 0; }
+
+    // Sleeps until the job is done.
+    void waitFor(int job)
+    {
+        if (isDone(job))
+            return;
+        // Either the worker sees the taker waiting for its job or the taker sees it done.
+        waitingFor.store(job, std::memory_order_seq_cst);
+        std::unique_lock<std::mutex> lock(mutex);
+        finished.wait(lock, [&] { return done[size_t(job)].load(std::memory_order_seq_cst) != 0; });
+        waitingFor.store(-1, std::memory_order_relaxed);
+    }
 
     void runWorker()
     {
         QList<HeldMessage> messages;
         t_heldMessages = &messages;
+        // The pack ids a job names are merged in job order, each at its first: a thread that
+        // begins its jobs in that order passes on only the ids it has not passed on before.
+        QStringList passedIds;
+        const bool inJobOrder = runOrder.empty();
         for (;;) {
-            const int step = next.fetch_add(1);
-            if (step >= jobCount || stopping.load())
+            const int step = next.fetch_add(1, std::memory_order_relaxed);
+            if (step >= jobCount || stopping.load(std::memory_order_relaxed))
                 break;
             const int job = runOrder.empty() ? step : runOrder[size_t(step)];
             SetErrorLog(QString());
@@ -313,22 +342,23 @@ struct FileJobs::Shared
             JobSaid heard;
             heard.messages.swap(messages);
             heard.errorLog = GetErrorLog();
-            heard.requiredPackIds = *RequiredContentPackIds();
-            std::unique_ptr<JobSaid> kept;
-            if (!heard.isEmpty())
-                kept = std::make_unique<JobSaid>(std::move(heard));
-            bool awaited = false;
-            {
-                const std::lock_guard<std::mutex> lock(mutex);
-                values[size_t(job)] = value;
-                said[size_t(job)] = std::move(kept);
-                done[size_t(job)] = 1;
-                awaited = waitingFor == job;
+            for (const QString &id : std::as_const(*RequiredContentPackIds())) {
+                if (!inJobOrder || !passedIds.contains(id)) {
+                    heard.requiredPackIds << id;
+                    if (inJobOrder)
+                        passedIds << id;
+                }
             }
-            // Only the taker waits, and only for one job: a wake for every job costs a system
-            // call each.
-            if (awaited)
+            if (!heard.isEmpty())
+                said[size_t(job)] = std::make_unique<JobSaid>(std::move(heard));
+            values[size_t(job)] = value;
+            done[size_t(job)].store(1, std::memory_order_seq_cst);
+            // Only the taker waits, and only for one job now and then: a wake for every job
+            // costs a system call and a switch of threads each.
+            if (waitingFor.load(std::memory_order_seq_cst) == job) {
+                const std::lock_guard<std::mutex> lock(mutex);
                 finished.notify_all();
+            }
         }
         t_heldMessages = nullptr;
         SetErrorLog(QString());
@@ -347,9 +377,17 @@ FileJobs::FileJobs(int jobCount, int threads, std::function<int(int)> work,
     threads = qMin(threadCount(threads), m_shared->jobCount);
     if (threads <= 1)
         return;
-    m_shared->values.assign(size_t(m_shared->jobCount), 0);
-    m_shared->said.resize(size_t(m_shared->jobCount));
-    m_shared->done.assign(size_t(m_shared->jobCount), 0);
+    const size_t count = size_t(m_shared->jobCount);
+    if (!m_shared->runOrder.empty()) {
+        m_shared->runPlace.resize(count);
+        for (size_t place = 0; place < count; ++place)
+            m_shared->runPlace[size_t(m_shared->runOrder[place])] = int(place);
+    }
+    m_shared->values.assign(count, 0);
+    m_shared->said.resize(count);
+    m_shared->done.reset(new std::atomic<char>[count]);
+    for (size_t i = 0; i < count; ++i)
+        m_shared->done[i].store(0, std::memory_order_relaxed);
     installHandlers();
     m_shared->workers = std::make_unique<TaskCount>(threads);
     std::vector<std::function<void()>> tasks;
@@ -379,16 +417,14 @@ int FileJobs::take(int job)
     if (!shared.workers)
         return shared.work(job);
 
-    int value = 0;
-    std::unique_ptr<JobSaid> said;
-    {
-        std::unique_lock<std::mutex> lock(shared.mutex);
-        shared.waitingFor = job;
-        shared.finished.wait(lock, [&] { return shared.done[size_t(job)] != 0; });
-        shared.waitingFor = -1;
-        value = shared.values[size_t(job)];
-        said = std::move(shared.said[size_t(job)]);
+    if (!shared.isDone(job)) {
+        // The jobs finish in about the order they began: rather than wake for each, the taker
+        // sleeps until a batch of them is done, then takes them one after another.
+        shared.waitFor(shared.jobAfter(job, 16));
+        shared.waitFor(job);
     }
+    const int value = shared.values[size_t(job)];
+    const std::unique_ptr<JobSaid> said = std::move(shared.said[size_t(job)]);
     if (said) {
         for (const HeldMessage &held : std::as_const(said->messages))
             passOn(held);

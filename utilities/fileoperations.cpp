@@ -369,12 +369,43 @@ QByteArray ReadFile(UnZip *archive, const QString &entryPath)
     return buffer.data();
 }
 
-bool ZipFolder(const QString &folder, const QString &archivePath, QString *reason)
+namespace {
+
+QString systemError(int code)
 {
-    const auto why = [reason](const QString &text) {
-        if (reason)
-            *reason = text;
-    };
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// The first file or folder below folder that cannot be read, with the system's reason; the
+// archive library says only that one could not be.
+QString unreadableEntry(const QString &folder)
+{
+    std::error_code error;
+    const std::filesystem::path root(QFile::encodeName(folder).constData());
+    if (!std::filesystem::is_directory(root, error))
+        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(folder),
+                                            systemError(error ? error.value() : ENOENT));
+    std::filesystem::recursive_directory_iterator it(root, error), end;
+    for (; !error && it != end; it.increment(error)) {
+        if (!it->is_regular_file(error) || it->is_symlink(error))
+            continue;
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return QStringLiteral("%1: %2").arg(
+                QDir::toNativeSeparators(QFile::decodeName(it->path().c_str())),
+                systemError(errno));
+        ::close(fd);
+    }
+    if (error)
+        return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(folder),
+                                            QString::fromLocal8Bit(error.message().c_str()));
+    return QString();
+}
+
+} // namespace
+
+SaveResult ZipFolder(const QString &folder, const QString &archivePath)
+{
     qDebug() << "zipping:" << folder << "to:" << archivePath;
     MakeFileFolder(archivePath);
 
@@ -385,36 +416,39 @@ bool ZipFolder(const QString &folder, const QString &archivePath, QString *reaso
     if (code != Zip::Ok) {
         qWarning() << "Unable to create archive: " << qUtf8Printable(writer.formatError(code))
                    << "\n\n";
-        why(writer.systemReason().isEmpty() ? writer.formatError(code) : writer.systemReason());
-        return false;
+        return SaveResult::failure(archivePath, writer.systemReason().isEmpty()
+                                       ? writer.formatError(code)
+                                       : writer.systemReason());
     }
     code = writer.addDirectory(folder, Zip::AutoFull);
     if (code != Zip::Ok) {
         qWarning() << "Unable to add directory: " << qUtf8Printable(writer.formatError(code))
                    << "\n\n";
         writer.discardArchive();
-        why(writer.formatError(code));
-        return false;
+        const QString unreadable = unreadableEntry(folder);
+        return SaveResult::failure(archivePath,
+                                   unreadable.isEmpty() ? writer.formatError(code) : unreadable);
     }
     code = writer.closeArchive();
     if (code != Zip::Ok) {
         qWarning() << "Unable to close the archive: " << qUtf8Printable(writer.formatError(code))
                    << "\n\n";
-        why(writer.systemReason().isEmpty() ? writer.formatError(code) : writer.systemReason());
         QFile::remove(partPath);
-        return false;
+        return SaveResult::failure(archivePath, writer.systemReason().isEmpty()
+                                       ? writer.formatError(code)
+                                       : writer.systemReason());
     }
     // rename() replaces an existing archive in one step.
     if (std::rename(QFile::encodeName(partPath).constData(),
                     QFile::encodeName(archivePath).constData())
         != 0) {
-        why(QString::fromLocal8Bit(std::strerror(errno)));
+        const QString reason = systemError(errno);
         qWarning() << "Unable to close the archive: "
                    << qUtf8Printable(writer.formatError(Zip::WriteFailed)) << "\n\n";
         QFile::remove(partPath);
-        return false;
+        return SaveResult::failure(archivePath, reason);
     }
-    return true;
+    return SaveResult::success(archivePath);
 }
 
 bool MakeFileFolder(const QString &filePath)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "saveresult.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -85,8 +87,9 @@ QByteArray ReadFile(UnZip *archive, const QString &entryPath);
 
 // Zips a folder into an archive whose entries all lie below the folder's own name. The
 // archive is written beside the target under a temporary name and replaces the target only
-// once it is complete. False, with a warning and no archive written, on any failure.
-bool ZipFolder(const QString &folder, const QString &archivePath, QString *reason = nullptr);
+// once it is complete. On any failure, a warning and no archive written: the result names the
+// archive and the system's reason (with the file that could not be read, when it was one).
+SaveResult ZipFolder(const QString &folder, const QString &archivePath);
 
 // Makes the folder that holds the file, with all missing parents. True when it exists.
 bool MakeFileFolder(const QString &filePath);

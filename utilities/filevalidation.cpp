@@ -94,36 +94,56 @@ bool ValidateProtobufFile(const QString &path, const google::protobuf::Descripto
     return false;
 }
 
+FileNameLookup LookUpFileNameReference(const QString &name, const QString &extension)
+{
+    FileNameLookup lookup;
+    if (name.isEmpty()) {
+        lookup.resolves = true;
+        return lookup;
+    }
+    // Most names hold no pack: they are not split.
+    const QStringList pieces = name.contains(QLatin1String("||"))
+        ? name.split(QLatin1String("||"), Qt::SkipEmptyParts)
+        : QStringList { name };
+    if (pieces.isEmpty()) {
+        lookup.invalid = true;
+        return lookup;
+    }
+    if (pieces.size() == 1) {
+        // Plain names are found through the index only: they never become a path of their own.
+        ProjectFile record;
+        if (ProjectFileIndex::instance()->findKey((name + extension).toLower(), &record)
+            && !record.path.isEmpty()) {
+            lookup.resolves = true;
+            lookup.namesPack = true;
+            lookup.packId = record.packId;
+        }
+        return lookup;
+    }
+    lookup.namesPack = true;
+    lookup.packId = pieces.first();
+    for (const ProjectFile &pack : std::as_const(*ContentPacksInUse())) {
+        if (pack.packId == lookup.packId) {
+            lookup.resolves = true;
+            break;
+        }
+    }
+    return lookup;
+}
+
 bool ValidateFileNameReference(const QString &name, const QString &folder, const QString &extension)
 {
-    if (name.isEmpty())
+    const FileNameLookup lookup = LookUpFileNameReference(name, extension);
+    if (lookup.namesPack)
+        AddRequiredContentPackId(lookup.packId);
+    if (lookup.resolves)
         return true;
-
-    const QStringList pieces = name.split(QLatin1String("||"), Qt::SkipEmptyParts);
-    if (pieces.isEmpty()) {
+    if (lookup.invalid) {
         qWarning() << "fileName validation failed (invalid filename):" << folder << "/" << name
                    << extension;
         AppendErrorLog(QStringLiteral("Invalid Filename: ") + folder + "/" + name + extension
                        + referrer() + "\n");
         return false;
-    }
-
-    if (pieces.size() == 1) {
-        // Plain names are found through the index only: they never become a path of their own.
-        ProjectFile record;
-        if (ProjectFileIndex::instance()->find(name + extension, &record)
-            && !record.path.isEmpty()) {
-            AddRequiredContentPackId(record.packId);
-            return true;
-        }
-        return referenceNotFound(name, folder, extension);
-    }
-
-    const QString &packId = pieces.first();
-    AddRequiredContentPackId(packId);
-    for (const ProjectFile &pack : std::as_const(*ContentPacksInUse())) {
-        if (pack.packId == packId)
-            return true;
     }
     return referenceNotFound(name, folder, extension);
 }

@@ -28,6 +28,18 @@ bool ValidateProtobufFile(const QString &path, const google::protobuf::Descripto
 bool ValidateFileNameReference(const QString &name, const QString &folder,
                                const QString &extension);
 
+// What ValidateFileNameReference finds for a reference, quietly: whether it resolves, and the
+// pack it names among the required ones (namesPack: the pack that supplies it, or the pack a
+// "pack id||name" reference names, in use or not). invalid: a name of nothing but "||".
+struct FileNameLookup
+{
+    bool resolves = false;
+    bool invalid = false;
+    bool namesPack = false;
+    QString packId;
+};
+FileNameLookup LookUpFileNameReference(const QString &name, const QString &extension);
+
 // While one lives, reference failures name the file that holds the reference ("File not
 // Found: /data/ai/Player.ai, referred to in <path>"). Scopes nest; an inner one starts afresh.
 class ReferringFile
@@ -65,9 +77,9 @@ template<class T> bool NoContentCheck(const T &)
     return true;
 }
 
-// The validation of one file of type T, loaded with Loader and content-checked with Check.
-// The table of content types holds one instance per validated type.
-template<class T, auto Loader, bool (*Check)(const T &) = NoContentCheck<T>>
+// The validation of one file of type T, loaded as LoadProtobufFile loads it and content-checked
+// with Check. The table of content types holds one instance per validated type.
+template<class T, bool (*Check)(const T &) = NoContentCheck<T>>
 bool ValidateProtobufFileOfType(const QString &path, const QString &fileName, QString dataFolder,
                                 ContentPackLocation location)
 {
@@ -77,7 +89,10 @@ bool ValidateProtobufFileOfType(const QString &path, const QString &fileName, QS
         return false;
     }
 
-    std::unique_ptr<T> message(Loader(path, location));
+    // Read, checked and let go: it lives on the thread's scratch arena.
+    const ScratchArena scratch;
+    const T *message =
+        static_cast<const T *>(LoadProtobufFile(path, T::descriptor(), location, false, scratch));
     SetCurrentFile(path);
     if (!message) {
         // A file that does not load is a failed file: callers count it.

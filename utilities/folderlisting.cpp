@@ -18,12 +18,11 @@ void setKind(FolderEntry *entry, mode_t mode)
     entry->isFile = S_ISREG(mode);
 }
 
-} // namespace
-
-bool ListFolder(const QString &folder, QList<FolderEntry> *entries, bool hidden)
+// Hands each(descriptor, found) the folder's entries but "." and "..", and hidden ones unless
+// hidden is set. False when the folder cannot be read.
+template<typename Each> bool readEntries(const char *folder, bool hidden, Each each)
 {
-    entries->clear();
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    DIR *dir = ::opendir(folder);
     if (!dir)
         return false;
     const int descriptor = ::dirfd(dir);
@@ -31,13 +30,42 @@ bool ListFolder(const QString &folder, QList<FolderEntry> *entries, bool hidden)
         const char *name = found->d_name;
         if (name[0] == '.' && (!hidden || name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
+        each(descriptor, found);
+    }
+    ::closedir(dir);
+    return true;
+}
+
+} // namespace
+
+bool ForEachFolderName(const char *folder, bool hidden,
+                       const std::function<void(const char *name, bool isFolder)> &each)
+{
+    return readEntries(folder, hidden, [&](int descriptor, const dirent *found) {
+        bool isFolder = found->d_type == DT_DIR;
+        if (found->d_type == DT_UNKNOWN) {
+            struct stat status;
+            if (::fstatat(descriptor, found->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+                return; // gone since it was listed
+            isFolder = S_ISDIR(status.st_mode);
+        }
+        each(found->d_name, isFolder);
+    });
+}
+
+bool ListFolder(const QString &folder, QList<FolderEntry> *entries, bool hidden)
+{
+    entries->clear();
+    return readEntries(QFile::encodeName(folder).constData(), hidden, [&](int descriptor,
+                                                                         const dirent *found) {
+        const char *name = found->d_name;
         FolderEntry entry;
         entry.name = QFile::decodeName(name);
         unsigned char type = found->d_type;
         struct stat status;
         if (type == DT_UNKNOWN) {
             if (::fstatat(descriptor, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-                continue; // gone since it was listed
+                return; // gone since it was listed
             if (S_ISLNK(status.st_mode))
                 type = DT_LNK;
             else
@@ -55,9 +83,7 @@ bool ListFolder(const QString &folder, QList<FolderEntry> *entries, bool hidden)
                 entry.exists = false;
         }
         entries->append(std::move(entry));
-    }
-    ::closedir(dir);
-    return true;
+    });
 }
 
 QHash<QString, QList<FolderEntry>>

@@ -27,6 +27,13 @@ struct FolderEntry
 // False, with no entries, when the folder cannot be read.
 bool ListFolder(const QString &folder, QList<FolderEntry> *entries, bool hidden = false);
 
+// Hands each(name, isFolder) every entry of the folder, "." and ".." left out, hidden ones (a
+// leading ".") too unless hidden is set; names as the file system gives them, in its order.
+// isFolder is true for a folder, not for a link to one: only an entry of a file system that does
+// not tell its kind costs a status call. False when the folder cannot be read.
+bool ForEachFolderName(const char *folder, bool hidden,
+                       const std::function<void(const char *name, bool isFolder)> &each);
+
 // The listings of the folder and of every folder below it, by the path below the folder (empty
 // for the folder itself, then "a", "a/b"), hidden entries as ListFolder leaves them; links to
 // folders are not followed. The folders of one depth are listed at once on up to threads

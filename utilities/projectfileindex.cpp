@@ -248,7 +248,12 @@ void ProjectFileIndex::clearFiles()
 
 bool ProjectFileIndex::find(const QString &name, ProjectFile *file) const
 {
-    const auto it = m_files.constFind(name.toLower());
+    return findKey(name.toLower(), file);
+}
+
+bool ProjectFileIndex::findKey(const QString &key, ProjectFile *file) const
+{
+    const auto it = m_files.constFind(key);
     if (it == m_files.constEnd() || it->isEmpty())
         return false;
     if (file)
@@ -320,6 +325,16 @@ QList<ProjectFile> ProjectFileIndex::getAllFiles(bool contentFilesOnly) const
 
 QList<ProjectFile> ProjectFileIndex::getAllFilesByPath() const
 {
+    const std::vector<const ProjectFile *> records = recordsByPath();
+    QList<ProjectFile> result;
+    result.reserve(qsizetype(records.size()));
+    for (const ProjectFile *record : records)
+        result.append(*record);
+    return result;
+}
+
+std::vector<const ProjectFile *> ProjectFileIndex::recordsByPath() const
+{
     // One sort of references, by path and then by place among the records of the path's key
     // (newest first), instead of sorting keys and then the records themselves by path.
     struct Entry
@@ -337,10 +352,10 @@ QList<ProjectFile> ProjectFileIndex::getAllFilesByPath() const
         const int order = a.file->path.compare(b.file->path);
         return order != 0 ? order < 0 : a.age < b.age;
     });
-    QList<ProjectFile> result;
-    result.reserve(qsizetype(entries.size()));
+    std::vector<const ProjectFile *> result;
+    result.reserve(entries.size());
     for (const Entry &entry : entries)
-        result.append(*entry.file);
+        result.push_back(entry.file);
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include "projectfile.h"
 
 #include <memory>
+#include <vector>
 
 #include <QHash>
 #include <QList>
@@ -44,6 +45,8 @@ public:
     void addFiles(const QVector<ProjectFileBatch> &batches);
 
     bool find(const QString &name, ProjectFile *file) const;
+    // As find, for a name already in lower case (an index key).
+    bool findKey(const QString &key, ProjectFile *file) const;
     bool contains(const QString &name) const;
     ProjectFile getProjectFile(const QString &name) const;
     // Records of the type, of one pack or (empty packId) of all; in key order.
@@ -54,6 +57,8 @@ public:
     QList<ProjectFile> getAllFiles(bool contentFilesOnly = false) const;
     // Every record by path; records of one path (one key) in getAllFiles' order.
     QList<ProjectFile> getAllFilesByPath() const;
+    // The same records where the index keeps them, valid until its files change.
+    std::vector<const ProjectFile *> recordsByPath() const;
     // The message type of the path's last suffix; callers remove ".txt" and ".bytes" first.
     const google::protobuf::Descriptor *getFileType(const QString &path) const;
     int size() const;

@@ -29,13 +29,16 @@ QStringList UnknownFieldNumbers(const google::protobuf::Message &message);
 // Converts a content file of type T into its binary twin at dstPath (used unchanged), after
 // validating it when asked. Failures are appended to the log text; the size written goes to
 // writtenSize when it is given.
-template<class T, auto Loader>
+template<class T>
 bool ProtobufTextToBin(const QString &srcPath, const QString &dstPath, bool validate,
                        const google::protobuf::Descriptor *type, ContentPackLocation location,
                        qint64 *writtenSize)
 {
     SetCurrentFile(srcPath);
-    std::unique_ptr<T> message(Loader(srcPath, location));
+    // Read, written and let go: it lives on the thread's scratch arena.
+    const ScratchArena scratch;
+    const T *message = static_cast<const T *>(
+        LoadProtobufFile(srcPath, T::descriptor(), location, false, scratch));
     if (!message) {
         ReportUnloadedContentFile(srcPath, QObject::tr("Text-to-Binary Could not load file: "),
                                   QObject::tr("Text-to-Binary Could not parse file: "));

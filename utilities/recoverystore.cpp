@@ -37,6 +37,19 @@ QDateTime fromMsecs(qint64 value)
     return value < 0 ? QDateTime() : QDateTime::fromMSecsSinceEpoch(value);
 }
 
+// A list of texts as QDataStream writes one, read a text at a time: the stream's own reading
+// makes room for the count first, which a damaged copy can make any size.
+void readTexts(QDataStream &in, QStringList *texts)
+{
+    quint32 count = 0;
+    in >> count;
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        QString text;
+        in >> text;
+        texts->append(text);
+    }
+}
+
 // Whether the bytes are a message of that type; a snapshot may lack required fields.
 QString partDamage(const RecoveryPart &part)
 {
@@ -85,6 +98,15 @@ QList<QByteArray> copyChunks(const QString &kind, const QString &title, const QS
     out << kMagic;
     take();
     return chunks;
+}
+
+// What a polled document's parts hold, to tell whether it changed since its last copy.
+QByteArray stateOf(const QList<RecoveryPart> &parts)
+{
+    QByteArray state;
+    for (const RecoveryPart &part : parts)
+        state += part.originalPath.toUtf8() + '\0' + part.lead + part.bytes;
+    return state;
 }
 
 } // namespace
@@ -229,9 +251,7 @@ void RecoverySource::poll()
         return;
     // Written again only when the document changed since its last copy.
     QList<RecoveryPart> parts = takeSnapshot();
-    QByteArray state;
-    for (const RecoveryPart &part : std::as_const(parts))
-        state += part.originalPath.toUtf8() + '\0' + part.lead + part.bytes;
+    const QByteArray state = stateOf(parts);
     if (m_written && state == m_lastWritten)
         return;
     m_lastWritten = state;
@@ -277,10 +297,19 @@ void RecoverySource::writeNow()
     dropJob();
     m_timer.stop();
     m_dirty = false;
-    if (!m_lastEdit.isValid())
+    RecoveryStore *store = RecoveryStore::instance();
+    const QDateTime recovered = store ? store->recoveredEdit() : QDateTime();
+    if (recovered.isValid())
+        m_lastEdit = recovered;
+    else if (!m_lastEdit.isValid())
         m_lastEdit = QDateTime::currentDateTime();
-    if (RecoveryStore *store = RecoveryStore::instance())
-        store->write(this);
+    if (!store || !store->isActive())
+        return;
+    QList<RecoveryPart> parts = takeSnapshot();
+    // The polls that follow write again only what changed since.
+    if (m_modifiedCheck)
+        m_lastWritten = stateOf(parts);
+    store->writeParts(this, std::move(parts));
 }
 
 void RecoverySource::timerFired()
@@ -387,7 +416,7 @@ RecoveryCopy RecoveryStore::readCopy(const QString &path)
     }
     in >> copy.kind >> copy.title >> copy.packId >> copy.packPath >> lastEdit;
     if (version >= 2)
-        in >> copy.extra;
+        readTexts(in, &copy.extra);
     in >> count;
     copy.lastEdit = fromMsecs(lastEdit);
     for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
@@ -426,20 +455,27 @@ QList<RecoveryCopy> RecoveryStore::orphanedCopies()
         if (folder == m_session)
             continue;
         if (!m_orphanFolders.contains(folder)) {
-            auto lock =
-                std::make_shared<QLockFile>(m_root + QLatin1Char('/') + folder + kLockSuffix);
+            const QString lockPath = m_root + QLatin1Char('/') + folder + kLockSuffix;
+            // A crash leaves its lock behind; a window that took the copies over and kept them
+            // for later let go of it when it ended.
+            const bool kept = !QFileInfo::exists(lockPath);
+            auto lock = std::make_shared<QLockFile>(lockPath);
             lock->setStaleLockTime(0);
             // Held: that editor is still running, and its copies are its own.
             if (!lock->tryLock(0))
                 continue;
             m_orphanLocks.append(lock);
             m_orphanFolders.append(folder);
+            if (kept)
+                m_keptFolders.append(folder);
         }
         const QDir dir(m_root + QLatin1Char('/') + folder);
         const QFileInfoList files =
             dir.entryInfoList({ QLatin1Char('*') + kSuffix }, QDir::Files, QDir::Name);
-        for (const QFileInfo &file : files)
+        for (const QFileInfo &file : files) {
             copies.append(readCopy(file.filePath()));
+            copies.last().keptForLater = m_keptFolders.contains(folder);
+        }
     }
     return copies;
 }
@@ -462,6 +498,7 @@ void RecoveryStore::releaseOrphans()
         lock->unlock();
     m_orphanLocks.clear();
     m_orphanFolders.clear();
+    m_keptFolders.clear();
 }
 
 void RecoveryStore::flush()

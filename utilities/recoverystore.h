@@ -55,6 +55,8 @@ struct RecoveryCopy
     QList<RecoveryPart> parts;
     // Why the copy cannot be used; empty when it reads and every part parses.
     QString damage;
+    // Kept by a window that chose Later and then ended cleanly, not left by a crash.
+    bool keptForLater = false;
 
     bool damaged() const { return !damage.isEmpty(); }
     bool originalChanged() const;
@@ -207,6 +209,11 @@ public:
     // Waits until every write and removal asked for so far is done.
     void flush();
 
+    // While a copy is being recovered, the time of its last edit: the copy the recovered
+    // document writes at once keeps it, for it holds that edit and no later one.
+    void setRecoveredEdit(const QDateTime &time) { m_recoveredEdit = time; }
+    QDateTime recoveredEdit() const { return m_recoveredEdit; }
+
     // The bytes of a copy as written to disk (exposed for the benchmark).
     static QByteArray encodeCopy(const QString &kind, const QString &title, const QString &packId,
                                  const QString &packPath, const QDateTime &lastEdit,
@@ -230,5 +237,8 @@ private:
     int m_nextKey = 0;
     QList<std::shared_ptr<QLockFile>> m_orphanLocks;
     QStringList m_orphanFolders;
+    // The ended editors' folders whose lock was gone: their copies were kept for later.
+    QStringList m_keptFolders;
+    QDateTime m_recoveredEdit;
     QThreadPool *m_pool = nullptr;
 };

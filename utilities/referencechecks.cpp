@@ -1,10 +1,12 @@
 #include "referencechecks.h"
 
 #include "contentindex.h"
+#include "contentpackdependencies.h"
 #include "filevalidation.h"
 #include "stringconversion.h"
 
 #include <algorithm>
+#include <cmath>
 #include <google/protobuf/descriptor.h>
 #include <optional>
 #include <vector>
@@ -106,36 +108,77 @@ int fieldRank(const FieldDescriptor *field)
     return ranks.value(field, 1000 + field->number());
 }
 
-// Every reference the walk finds in the message, in the order above, each checked where the
-// failure names it; stops at the first that does not resolve. What holds a reference (a placed
-// prop, a trigger, a conversation node) is named in the failure.
+// A reference's extension as the index keys name it (".pb" for "pb"), made once per suffix on
+// each thread.
+const QString &extensionOf(const QString &suffix)
+{
+    thread_local QHash<QString, QString> extensions;
+    auto found = extensions.find(suffix);
+    if (found == extensions.end())
+        found = extensions.insert(suffix, QLatin1Char('.') + suffix);
+    return *found;
+}
+
+// Every reference the walk finds in the message, checked in the order above; stops at the first
+// that does not resolve. What holds a reference (a placed prop, a trigger, a conversation node)
+// is named in the failure. A first walk looks each up quietly; only when one fails, or they name
+// more than one pack (whose order among the required ones counts), are they walked again, put
+// in that order and checked aloud.
 bool checkReferences(const Message &message)
 {
+    const QString png = QStringLiteral("png");
+    bool allResolve = true;
+    bool severalPacks = false;
+    bool namesPack = false;
+    QString pack;
+    ContentIndex::visitReferences(
+        message, QString(),
+        [&](const ContentReference &reference, const QList<ContentReferenceStep> &steps) {
+            // An object id is no file name: validation has never looked these up.
+            QString folder;
+            if (reference.byObjectId || (reference.suffix == png && !imageFolder(steps, &folder)))
+                return;
+            const FileNameLookup lookup =
+                LookUpFileNameReference(reference.written, extensionOf(reference.suffix));
+            allResolve = allResolve && lookup.resolves;
+            if (!lookup.namesPack)
+                return;
+            if (!namesPack)
+                pack = lookup.packId;
+            else
+                severalPacks = severalPacks || lookup.packId != pack;
+            namesPack = true;
+        },
+        false);
+    if (allResolve && !severalPacks) {
+        if (namesPack)
+            AddRequiredContentPackId(pack);
+        return true;
+    }
+
     struct Found
     {
-        ContentReference reference;
+        QString written;
+        QString suffix;
         QString folder;
-        QString extension;
         std::vector<int> order;
         QString object;
     };
     std::vector<Found> found;
     ContentIndex::visitReferences(
         message, QString(),
-        [&found](const ContentReference &reference, const QList<ContentReferenceStep> &steps) {
-            // An object id is no file name: validation has never looked these up.
+        [&](const ContentReference &reference, const QList<ContentReferenceStep> &steps) {
+            Found entry;
             if (reference.byObjectId)
                 return;
-            Found entry;
-            if (reference.suffix == QLatin1String("png")) {
+            if (reference.suffix == png) {
                 if (!imageFolder(steps, &entry.folder))
                     return;
-                entry.extension = QStringLiteral(".png");
             } else {
                 entry.folder = folderOf(reference.suffix);
-                entry.extension = QLatin1Char('.') + reference.suffix;
             }
-            entry.reference = reference;
+            entry.written = reference.written;
+            entry.suffix = reference.suffix;
             entry.order.reserve(size_t(steps.size()) * 2);
             for (const ContentReferenceStep &step : steps) {
                 entry.order.push_back(fieldRank(step.field));
@@ -143,7 +186,8 @@ bool checkReferences(const Message &message)
             }
             entry.object = ContentIndex::referringObject(steps);
             found.push_back(std::move(entry));
-        });
+        },
+        false);
     std::stable_sort(found.begin(), found.end(),
                      [](const Found &a, const Found &b) { return a.order < b.order; });
 
@@ -156,7 +200,7 @@ bool checkReferences(const Message &message)
             if (!scoped.isEmpty())
                 scope.emplace(scoped);
         }
-        if (!ValidateFileNameReference(entry.reference.written, entry.folder, entry.extension))
+        if (!ValidateFileNameReference(entry.written, entry.folder, extensionOf(entry.suffix)))
             return false;
     }
     return true;
@@ -210,7 +254,43 @@ bool ValidateMessageReferences(const ruravor::EquipmentSheet &message)
 
 bool ValidateMessageReferences(const ruravor::MapDef &message)
 {
-    return checkReferences(message);
+    // A map that states no bounds is not checked against them.
+    bool placed = true;
+    if (message.props_size() > 0 && message.has_numx() && message.has_numz()) {
+        const qint64 lowX = message.minx();
+        const qint64 lowZ = message.minz();
+        const qint64 highX = lowX + message.numx() - 1;
+        const qint64 highZ = lowZ + message.numz() - 1;
+        if (message.numx() <= 0 || message.numz() <= 0 || message.numx() > MaxMapSide
+            || message.numz() > MaxMapSide) {
+            AppendErrorLog(QObject::tr("Map too large: the map is %1 x %2 cells; a map is 1 to "
+                                       "%3 cells on a side.\n")
+                               .arg(message.numx())
+                               .arg(message.numz())
+                               .arg(MaxMapSide));
+            placed = false;
+        }
+        const QString bounds = QObject::tr("x %1 to %2, z %3 to %4")
+                                   .arg(lowX)
+                                   .arg(highX)
+                                   .arg(lowZ)
+                                   .arg(highZ);
+        for (const ruravor::PropInstance &prop : message.props()) {
+            const double x = std::trunc(double(prop.gridpoint().x()));
+            const double z = std::trunc(double(prop.gridpoint().z()));
+            if (x >= double(lowX) && x <= double(highX) && z >= double(lowZ) && z <= double(highZ))
+                continue;
+            AppendErrorLog(QObject::tr("Prop outside the map: \"%1\" (unique id %2) stands at "
+                                       "(%3, %4), outside the map (%5).\n")
+                               .arg(FromStdString(prop.name()))
+                               .arg(prop.uniqueid())
+                               .arg(double(prop.gridpoint().x()), 0, 'g', 10)
+                               .arg(double(prop.gridpoint().z()), 0, 'g', 10)
+                               .arg(bounds));
+            placed = false;
+        }
+    }
+    return checkReferences(message) && placed;
 }
 
 bool ValidateMessageReferences(const ruravor::SceneDef &message)

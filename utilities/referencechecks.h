@@ -10,7 +10,11 @@
 // view's texture with its mesh. A check stops at the first reference that does not resolve and
 // answers false; it never changes the message.
 
-// Checks of whole content files.
+// A map is at most this many cells on a side.
+constexpr int MaxMapSide = 4096;
+
+// Checks of whole content files. A map's check also names each placed prop that stands
+// outside the bounds the map states, and a map larger than MaxMapSide.
 bool ValidateMessageReferences(const ruravor::PropDef &message);
 bool ValidateMessageReferences(const ruravor::Conversation &message);
 bool ValidateMessageReferences(const ruravor::ItemDef &message);

@@ -301,13 +301,12 @@ private:
 
     void walkCall(ruravor::TsCall *call)
     {
-        SceneNameKind kind;
-        const bool named = SceneNameWalk::functionKind(call->functionname(), &kind);
-        const bool teamList = named && kind == SceneNameKind::Team && call->args_size() >= 2
+        const std::optional<SceneNameKind> kind = SceneNameWalk::functionKind(call->functionname());
+        const bool teamList = kind == SceneNameKind::Team && call->args_size() >= 2
             && call->args(0).string_value() == kFactionList;
         for (int i = 0; i < call->args_size(); ++i) {
             push("args", i);
-            argument(call->mutable_args(i), named, kind, teamList && i == 1);
+            argument(call->mutable_args(i), kind, teamList && i == 1);
             pop();
         }
     }
@@ -315,9 +314,8 @@ private:
     // A bound function carries its arguments as its parameters' values.
     void walkFunction(ruravor::TsFunction *function)
     {
-        SceneNameKind kind;
-        const bool named = SceneNameWalk::functionKind(function->name(), &kind);
-        const bool teamList = named && kind == SceneNameKind::Team && function->params_size() >= 2
+        const std::optional<SceneNameKind> kind = SceneNameWalk::functionKind(function->name());
+        const bool teamList = kind == SceneNameKind::Team && function->params_size() >= 2
             && function->params(0).defaultvalue().string_value() == kFactionList;
         for (int i = 0; i < function->params_size(); ++i) {
             ruravor::TsParam *param = function->mutable_params(i);
@@ -325,19 +323,20 @@ private:
                 continue;
             push("params", i);
             push("defaultValue");
-            argument(param->mutable_defaultvalue(), named, kind, teamList && i == 1);
+            argument(param->mutable_defaultvalue(), kind, teamList && i == 1);
             pop();
             pop();
         }
     }
 
-    void argument(ruravor::TsVariant *value, bool named, SceneNameKind kind, bool teamIndex)
+    // kind: what the called function's text arguments name; none for any other function.
+    void argument(ruravor::TsVariant *value, std::optional<SceneNameKind> kind, bool teamIndex)
     {
         if (teamIndex) {
             if (value->has_int_value())
                 index(value);
-        } else if (named && kind != SceneNameKind::Team && value->has_string_value()) {
-            name(kind, value->mutable_string_value(), false, nullptr);
+        } else if (kind && *kind != SceneNameKind::Team && value->has_string_value()) {
+            name(*kind, value->mutable_string_value(), false, nullptr);
         }
         walkVariant(value);
     }
@@ -455,15 +454,13 @@ private:
 
 namespace SceneNameWalk {
 
-bool functionKind(const std::string &functionName, SceneNameKind *kind)
+std::optional<SceneNameKind> functionKind(const std::string &functionName)
 {
     const auto &kinds = functionKinds();
     const auto found = kinds.find(functionName);
     if (found == kinds.end())
-        return false;
-    if (kind)
-        *kind = found->second;
-    return true;
+        return std::nullopt;
+    return found->second;
 }
 
 QList<SceneNameRef> references(const Message &message)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <QHash>
@@ -43,8 +44,8 @@ struct SceneNameRef
 // "FactionList" preset takes a team index. A trigger library's own function list is not a use.
 namespace SceneNameWalk {
 
-// The kind of the names a call of that function takes; false for any other function.
-bool functionKind(const std::string &functionName, SceneNameKind *kind);
+// The kind of the names a call of that function takes; none for any other function.
+std::optional<SceneNameKind> functionKind(const std::string &functionName);
 
 // Every name in the message, declarations included, in field order.
 QList<SceneNameRef> references(const google::protobuf::Message &message);

@@ -24,15 +24,33 @@ QWidget *parentOr(QWidget *parent)
 
 void ShowSaveFailure(const SaveResult &result, const QString &heading, QWidget *parent)
 {
+    ShowSaveFailure(QList<SaveResult> { result }, heading, parent);
+}
+
+void ShowSaveFailure(const QList<SaveResult> &failures, const QString &heading, QWidget *parent)
+{
     QMessageBox box(QMessageBox::Critical, QObject::tr("Duskwirel Editor Error"),
                     heading.isEmpty() ? QObject::tr("The file could not be saved.") : heading,
                     QMessageBox::Ok, parentOr(parent));
-    const QString file = result.path.isEmpty() ? QObject::tr("(no file)")
-                                               : QDir::toNativeSeparators(result.path);
-    box.setInformativeText(
-        QObject::tr("%1\n\nReason: %2\n\nThe file on disk was left as it was, and your changes "
-                    "are still open.")
-            .arg(file, result.reason));
+    // A long list goes below the box's fold, each file with its reason.
+    constexpr int shown = 5;
+    QStringList lines;
+    for (const SaveResult &result : failures) {
+        const QString file = result.path.isEmpty() ? QObject::tr("(no file)")
+                                                   : QDir::toNativeSeparators(result.path);
+        lines.append(QObject::tr("%1\nReason: %2").arg(file, result.reason));
+    }
+    QString listed = lines.mid(0, shown).join(QStringLiteral("\n\n"));
+    if (lines.size() > shown) {
+        listed += QStringLiteral("\n\n")
+            + QObject::tr("... and %n more (see the details).", nullptr, int(lines.size() - shown));
+        box.setDetailedText(lines.join(QStringLiteral("\n\n")));
+    }
+    const QString kept = failures.size() == 1
+        ? QObject::tr("The file on disk was left as it was, and your changes are still open.")
+        : QObject::tr("These files on disk were left as they were, and your changes are still "
+                      "open.");
+    box.setInformativeText(listed + QStringLiteral("\n\n") + kept);
     box.setObjectName(QStringLiteral("saveFailureBox"));
     box.exec();
 }

@@ -2,6 +2,7 @@
 
 #include "saveresult.h"
 
+#include <QList>
 #include <QString>
 
 class Document;
@@ -12,6 +13,10 @@ class QWidget;
 // file on disk is as it was; the document stays open with its changes). heading names what
 // was being saved ("Error saving scene!"); by default "The file could not be saved.".
 void ShowSaveFailure(const SaveResult &result, const QString &heading = QString(),
+                     QWidget *parent = nullptr);
+// The same box for files that failed in one save of several (the rows of a table, the props
+// of a pack): each file with its own reason.
+void ShowSaveFailure(const QList<SaveResult> &failures, const QString &heading = QString(),
                      QWidget *parent = nullptr);
 
 // Saves the document as the user asked for it: when a file it stands for changed, was made

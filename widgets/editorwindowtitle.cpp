@@ -35,7 +35,7 @@ void EditorWindowTitle::refresh()
     m_window->setWindowModified(m_modified && m_modified());
 }
 
-bool EditorWindowTitle::eventFilter(QObject *watched, QEvent *event)
+bool EndsAnEdit(const QObject *watched, const QEvent *event, const QWidget *window)
 {
     switch (event->type()) {
     case QEvent::KeyRelease:
@@ -45,14 +45,22 @@ bool EditorWindowTitle::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::WindowActivate:
         // Back from a box or dialog that an edit opened.
-        if (watched != m_window)
-            return false;
-        break;
+        return watched == window;
     default:
         return false;
     }
-    auto *widget = qobject_cast<QWidget *>(watched);
-    if (m_pending || !widget || (widget != m_window && !m_window->isAncestorOf(widget)))
+    if (!watched->isWidgetType())
+        return false;
+    // Up the parents, across the pop-ups' own windows.
+    const QObject *at = watched;
+    while (at && at != window)
+        at = at->parent();
+    return at != nullptr;
+}
+
+bool EditorWindowTitle::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_pending || !EndsAnEdit(watched, event, m_window))
         return false;
     // Once the event has done its work: the editor has taken the edit by then.
     m_pending = true;

@@ -5,7 +5,13 @@
 #include <QObject>
 #include <QString>
 
+class QEvent;
 class QWidget;
+
+// Whether the event ends an edit a user makes inside window (a key, a click, a drop, a wheel
+// turn in it, its lists' pop-ups and menus included), or brings window back from a box or
+// dialog that an edit opened. Editors read what changed once such an event has been handled.
+bool EndsAnEdit(const QObject *watched, const QEvent *event, const QWidget *window);
 
 // The title every editor window shows: "<editor> - <document name>[*]", with Qt's modified
 // mark kept in step with what the editor says is unsaved. Both are read again after each key,

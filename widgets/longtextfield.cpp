@@ -5,13 +5,9 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLayout>
 #include <QLocale>
-#include <QPlainTextEdit>
 #include <QScreen>
-#include <QSplitter>
-#include <QTextEdit>
-#include <QVBoxLayout>
+#include <QTextDocument>
 
 namespace {
 
@@ -21,17 +17,15 @@ constexpr qsizetype MostShown = 20000;
 // Whatever the font, a field shows a few lines of text.
 constexpr qsizetype LeastShown = 2000;
 
-} // namespace
-
-LongTextField::LongTextField(QTextEdit *field)
-    : textEdit(field)
-    , field(field)
+bool isStoredLineEnd(const QString &text, qsizetype at, qsizetype end)
 {
+    return text.at(at) == QLatin1Char('\r') && at + 1 < end && text.at(at + 1) == QLatin1Char('\n');
 }
 
-LongTextField::LongTextField(QPlainTextEdit *field)
-    : plainTextEdit(field)
-    , field(field)
+} // namespace
+
+LongTextField::LongTextField(QWidget *parent)
+    : QPlainTextEdit(parent)
 {
 }
 
@@ -49,96 +43,127 @@ qsizetype LongTextField::shownLength(const QWidget *field)
     return std::clamp(columns * rows, LeastShown, MostShown);
 }
 
-void LongTextField::show(const QString &text)
+void LongTextField::setPlainText(const QString &text)
 {
-    if (!field)
-        return;
     stored = text;
-    // The field's own signals, sent while it is filled, read the stored text.
-    showing = true;
-    qsizetype length = shownLength(field);
+    qsizetype length = shownLength(this);
     shownInPart = stored.size() > length;
     if (shownInPart) {
         // A surrogate pair stays whole.
         if (stored.at(length - 1).isHighSurrogate())
             --length;
-        setFieldText(stored.left(length));
-        const QLocale locale;
-        showNote(tr("Shown in part: the first %1 of %2 characters. The text is kept as stored "
-                    "unless you edit it; an edit keeps only what is shown.")
-                     .arg(locale.toString(length), locale.toString(stored.size())));
     } else {
-        setFieldText(stored);
-        showNote(QString());
+        length = stored.size();
     }
-    // What the field gives back for what it was given (it turns line separators into breaks).
-    shown = fieldText();
+    shownEnd = length;
+    // The editor's own signals, sent while it is filled, read the stored text.
+    showing = true;
+    QPlainTextEdit::setPlainText(stored.left(length));
+    given = documentText();
     showing = false;
+
+    QString noteText;
+    if (shownInPart) {
+        const QLocale locale;
+        noteText = tr("Shown in part: the first %1 of %2 characters. An edit changes only what "
+                      "it touches; the rest is kept as stored.")
+                       .arg(locale.toString(length), locale.toString(stored.size()));
+        if (!noteLabel) {
+            noteLabel = new QLabel(this);
+            noteLabel->setObjectName(QStringLiteral("longTextNote"));
+            noteLabel->setWordWrap(true);
+            noteLabel->setContentsMargins(4, 2, 4, 2);
+            noteLabel->setAutoFillBackground(true);
+        }
+        noteLabel->setText(noteText);
+        noteLabel->show();
+    } else if (noteLabel) {
+        noteLabel->hide();
+    }
+    setToolTip(noteText);
+    placeNote();
 }
 
-QString LongTextField::text() const
+QString LongTextField::toPlainText() const
 {
     if (showing)
         return stored;
-    const QString now = fieldText();
-    return now == shown ? stored : now;
+    const QString now = documentText();
+    if (now == given)
+        return stored;
+    // What the edits touched lies between the longest start and end the field's text still
+    // shares with what it was given; around it the stored text stands as it was.
+    const qsizetype shorter = std::min(now.size(), given.size());
+    qsizetype head = 0;
+    while (head < shorter && now.at(head) == given.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head
+           && now.at(now.size() - 1 - tail) == given.at(given.size() - 1 - tail))
+        ++tail;
+    QString touched = now.mid(head, now.size() - head - tail);
+    touched.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    touched.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return stored.left(storedFromStart(head)) + touched + stored.mid(storedFromEnd(tail));
 }
 
-QString LongTextField::fieldText() const
+QLabel *LongTextField::note() const
 {
-    if (textEdit)
-        return textEdit->toPlainText();
-    if (plainTextEdit)
-        return plainTextEdit->toPlainText();
-    return QString();
+    return noteLabel;
 }
 
-void LongTextField::setFieldText(const QString &text)
+QString LongTextField::documentText() const
 {
-    if (textEdit)
-        textEdit->setPlainText(text);
-    else if (plainTextEdit)
-        plainTextEdit->setPlainText(text);
+    return document()->toRawText();
 }
 
-void LongTextField::showNote(const QString &text)
+qsizetype LongTextField::storedFromStart(qsizetype count) const
 {
-    field->setToolTip(text);
-    if (text.isEmpty()) {
-        if (noteLabel)
-            noteLabel->hide();
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < count && at < shownEnd; ++i)
+        at += isStoredLineEnd(stored, at, shownEnd) ? 2 : 1;
+    return at;
+}
+
+qsizetype LongTextField::storedFromEnd(qsizetype count) const
+{
+    qsizetype at = shownEnd;
+    for (qsizetype i = 0; i < count && at > 0; ++i)
+        at -= at >= 2 && isStoredLineEnd(stored, at - 2, shownEnd) ? 2 : 1;
+    return at;
+}
+
+void LongTextField::resizeEvent(QResizeEvent *event)
+{
+    // The viewport's resizes come here too, as when the scroll bar comes or goes.
+    QPlainTextEdit::resizeEvent(event);
+    placeNote();
+}
+
+void LongTextField::placeNote()
+{
+    // The note takes the bottom of the field's frame, right under the text. Its room changes
+    // the text's, which may bring or take the scroll bar and so change the note's width: it
+    // is placed again until it fits.
+    if (placing) {
+        placeAgain = true;
         return;
     }
-    if (!noteLabel) {
-        // The field and its note share the field's place in its layout.
-        QWidget *parent = field->parentWidget();
-        const bool hidden = field->isHidden();
-        auto *holder = new QWidget;
-        QLayoutItem *replaced = nullptr;
-        if (parent && parent->layout())
-            replaced = parent->layout()->replaceWidget(field, holder);
-        auto *splitter = qobject_cast<QSplitter *>(parent);
-        if (!replaced && splitter)
-            splitter->replaceWidget(splitter->indexOf(field), holder);
-        if (!replaced && !splitter) {
-            // Nowhere to put a note: the tooltip says it.
-            delete holder;
-            return;
-        }
-        delete replaced;
-        holder->setSizePolicy(field->sizePolicy());
-        auto *layout = new QVBoxLayout(holder);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(2);
-        layout->addWidget(field);
-        noteLabel = new QLabel;
-        noteLabel->setObjectName(QStringLiteral("longTextNote"));
-        noteLabel->setWordWrap(true);
-        layout->addWidget(noteLabel);
-        // A widget given a new parent is hidden until shown again.
-        field->setVisible(true);
-        holder->setVisible(!hidden);
+    placing = true;
+    const bool shown = noteLabel && !noteLabel->isHidden();
+    int height = 0;
+    for (int round = 0; round < 3; ++round) {
+        placeAgain = false;
+        height = shown
+            ? std::min(noteLabel->heightForWidth(viewport()->width()), contentsRect().height() / 2)
+            : 0;
+        setViewportMargins(0, 0, 0, height);
+        if (!placeAgain)
+            break;
     }
-    noteLabel->setText(text);
-    noteLabel->show();
+    if (shown) {
+        const QRect text = viewport()->geometry();
+        noteLabel->setGeometry(text.left(), text.bottom() + 1, text.width(), height);
+    }
+    placing = false;
 }

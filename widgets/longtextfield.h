@@ -1,54 +1,57 @@
 #pragma once
 
-#include <QCoreApplication>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
 
-class QAbstractScrollArea;
 class QLabel;
-class QPlainTextEdit;
-class QTextEdit;
-class QWidget;
 
-// Shows a stored text in a multi-line text field. Laying out a very long text, worst of all
-// one without a break, holds the window for seconds to minutes, and the field can never show
-// more than its screen holds at once: a longer text is shown in part, and a note under the
-// field says so and gives the text's length. text() gives the stored text back unchanged until
-// the user edits the field; an edited field holds only what it showed, and that is its text.
-class LongTextField
+// The multi-line field of every form that shows a stored text. Laying out a very long text,
+// worst of all one without a break, holds the window for seconds to minutes, so a text longer
+// than the field's screen can hold is shown in part, with a note under it that says so. An
+// edit changes what it touches; everything else, shown or not, is kept as stored, character for
+// character (line ends, separators and all).
+class LongTextField : public QPlainTextEdit
 {
-    Q_DECLARE_TR_FUNCTIONS(LongTextField)
+    Q_OBJECT
 
 public:
-    explicit LongTextField(QTextEdit *field);
-    explicit LongTextField(QPlainTextEdit *field);
-    LongTextField(const LongTextField &) = delete;
-    LongTextField &operator=(const LongTextField &) = delete;
+    explicit LongTextField(QWidget *parent = nullptr);
 
-    // Puts the stored text, or its beginning, into the field as plain text; the field's signals
-    // go out as for setPlainText.
-    void show(const QString &stored);
-    // The stored text while the field still shows what show() put there, else the field's text.
-    QString text() const;
+    // These stand for the editor's own, so that every caller goes through the stored text.
+    // Shows the stored text, or its beginning; the field's signals go out as for the editor's
+    // own, and what they read is already the stored text.
+    void setPlainText(const QString &stored);
+    // The stored text with the user's edits.
+    QString toPlainText() const;
+
     // Whether the field shows only the beginning of the stored text.
     bool isShownInPart() const { return shownInPart; }
-    // The note under the field; null until a text was first shown in part.
-    QLabel *note() const { return noteLabel; }
+    // The note under the text; null until a text was first shown in part.
+    QLabel *note() const;
 
     // The most characters a field can show at once: as many as fit on its screen in its font.
     static qsizetype shownLength(const QWidget *field);
 
-private:
-    QString fieldText() const;
-    void setFieldText(const QString &text);
-    void showNote(const QString &text);
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
-    QPointer<QTextEdit> textEdit;
-    QPointer<QPlainTextEdit> plainTextEdit;
-    QAbstractScrollArea *field = nullptr;
+private:
+    // The document's characters, one for one: a paragraph separator for every line end.
+    QString documentText() const;
+    // Where in the stored text the shown part's first (or, from the end, last) count characters
+    // end: the document holds a stored "\r\n" as one separator.
+    qsizetype storedFromStart(qsizetype count) const;
+    qsizetype storedFromEnd(qsizetype count) const;
+    void placeNote();
+
     QPointer<QLabel> noteLabel;
     QString stored;
-    QString shown;
+    // The length of the stored text's part that is shown, and the document as it showed it.
+    qsizetype shownEnd = 0;
+    QString given;
     bool shownInPart = false;
     bool showing = false;
+    bool placing = false;
+    bool placeAgain = false;
 };

@@ -30,7 +30,7 @@ QChar lastSelected(const QTextCursor &cursor)
 } // namespace
 
 QSpellTextEdit::QSpellTextEdit(QWidget *parent)
-    : QTextEdit(parent)
+    : LongTextField(parent)
     , m_highlighter(new QSpellTextSyntaxHighlighter(document()))
     , m_addToDictionaryAction(new QAction(tr("Add to Dictionary"), this))
 {
@@ -64,7 +64,7 @@ void QSpellTextEdit::contextMenuEvent(QContextMenuEvent *event)
     SpellChecker *spellChecker = checker();
     if (!spellChecker) {
         qDebug() << "No Spell checker found, falling back to normal behavior.";
-        QTextEdit::contextMenuEvent(event);
+        LongTextField::contextMenuEvent(event);
         return;
     }
     m_word.clear();

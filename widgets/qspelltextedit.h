@@ -1,17 +1,17 @@
 #pragma once
 
+#include "longtextfield.h"
 #include "qspelltextsyntaxhighlighter.h"
 
 #include <QList>
 #include <QPointer>
-#include <QTextEdit>
 
 class QAction;
 class SpellChecker;
 
-// A text edit that underlines misspelt words and offers the checker's suggestions and
+// A long-text field that underlines misspelt words and offers the checker's suggestions and
 // "Add to Dictionary" at the top of its context menu.
-class QSpellTextEdit : public QTextEdit
+class QSpellTextEdit : public LongTextField
 {
     Q_OBJECT
 public:

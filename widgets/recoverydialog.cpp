@@ -2,6 +2,8 @@
 
 #include "contentpackregistry.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -38,11 +40,23 @@ RecoveryDialog::RecoveryDialog(const QList<RecoveryCopy> &copies, QWidget *paren
     setObjectName(QStringLiteral("RecoveryDialog"));
     setWindowTitle(tr("Recover Unsaved Work"));
     auto *layout = new QVBoxLayout(this);
-    auto *caption = new QLabel(
-        tr("The editor did not close cleanly last time. These documents had unsaved edits. "
-           "Choose for each: Recover opens it with the edits (saving is up to you), Discard "
-           "throws the edits away, Later keeps them for the next start."),
-        this);
+    // Copies kept by a Later were not left by a crash: the caption says which there are.
+    const auto kept = std::count_if(copies.cbegin(), copies.cend(),
+                                    [](const RecoveryCopy &copy) { return copy.keptForLater; });
+    QString why;
+    if (kept == 0)
+        why = tr("The editor did not close cleanly last time. These documents had unsaved edits.");
+    else if (kept == copies.size())
+        why = tr("These documents have unsaved edits that were kept for later.");
+    else
+        why = tr("The editor did not close cleanly last time. These documents have unsaved "
+                 "edits, some of them kept for later before.");
+    auto *caption = new QLabel(why + QLatin1Char(' ')
+                                   + tr("Choose for each: Recover opens it with the edits (saving "
+                                        "is up to you), Discard throws the edits away, Later keeps "
+                                        "them for the next start."),
+                               this);
+    caption->setObjectName(QStringLiteral("caption"));
     caption->setWordWrap(true);
     layout->addWidget(caption);
 
@@ -62,14 +76,17 @@ RecoveryDialog::RecoveryDialog(const QList<RecoveryCopy> &copies, QWidget *paren
         if (copy.damaged())
             document = tr("%1 (damaged: %2)").arg(document, copy.damage);
         auto *documentItem = new QTableWidgetItem(document);
-        documentItem->setToolTip(QDir::toNativeSeparators(copy.path));
+        documentItem->setToolTip(document + QLatin1Char('\n')
+                                 + tr("Copy: %1").arg(QDir::toNativeSeparators(copy.path)));
         m_table->setItem(row, 0, documentItem);
         // The pack by the name its creator gave it, where it is one of the open packs.
         const QString packName = ContentPackRegistry()->value(copy.packId).name;
         auto *packItem = new QTableWidgetItem(packName.isEmpty() ? copy.packId : packName);
         packItem->setToolTip(copy.packId);
         m_table->setItem(row, 1, packItem);
-        m_table->setItem(row, 2, new QTableWidgetItem(fileColumn(copy)));
+        auto *fileItem = new QTableWidgetItem(fileColumn(copy));
+        fileItem->setToolTip(fileItem->text());
+        m_table->setItem(row, 2, fileItem);
         m_table->setItem(row, 3,
                          new QTableWidgetItem(copy.lastEdit.isValid() ? locale.toString(
                                                   copy.lastEdit.toLocalTime(), QLocale::ShortFormat)
@@ -90,11 +107,19 @@ RecoveryDialog::RecoveryDialog(const QList<RecoveryCopy> &copies, QWidget *paren
             box->addItem(tr("Recover"), int(Recover));
         box->addItem(tr("Later"), int(Later));
         box->addItem(tr("Discard"), int(Discard));
-        box->setCurrentIndex(0);
+        // An original changed since is not overwritten by a choice made in passing: the edits
+        // are kept until the user has looked.
+        box->setCurrentIndex(copy.originalChanged() ? box->findData(int(Later)) : 0);
         m_table->setCellWidget(row, 5, box);
     }
-    m_table->resizeColumnsToContents();
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    // The choices are what the dialog is for: they stay in sight, and the long names give way.
+    QHeaderView *header = m_table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->setSectionResizeMode(2, QHeaderView::Stretch);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideMiddle);
     layout->addWidget(m_table);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

@@ -15,8 +15,11 @@ StringInputDialog::StringInputDialog(bool singleLine, bool showFinalPath, const 
     ui->inputBox->setVisible(singleLine);
     ui->inputTextEdit->setVisible(!singleLine);
     ui->titleText->setText(prompt);
-    ui->inputBox->setText(defaultText);
-    ui->inputTextEdit->setPlainText(defaultText);
+    // Only the field in use is filled: a line edit would cut a long text, and lay it out.
+    if (singleLine)
+        ui->inputBox->setText(defaultText);
+    else
+        ui->inputTextEdit->setPlainText(defaultText);
     m_pathPrefix = pathPrefix;
     m_pathSuffix = pathSuffix;
     ui->finalPathLabel->setVisible(showFinalPath);

@@ -4,6 +4,7 @@
 
 class QAction;
 class QBoxLayout;
+class QDialogButtonBox;
 class QUndoStack;
 class QWidget;
 
@@ -18,5 +19,10 @@ struct UndoActions
 };
 UndoActions MakeUndoActions(QWidget *window, QUndoStack *history,
                             std::function<void(bool back)> run = {});
+// The window's text fields leave Undo and Redo to the window's history: each of their edits
+// is a step of the document, which the keys then take back or forward as a whole.
+void LeaveFieldUndoToHistory(QWidget *window);
 // Buttons for both in the layout, right after the widget.
 void AddUndoButtons(QBoxLayout *layout, QWidget *after, const UndoActions &actions);
+// Buttons for both at the start of a dialog's button row.
+void AddUndoButtons(QDialogButtonBox *box, const UndoActions &actions);

@@ -10,6 +10,7 @@
 
 #include "ruravor.pb.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <google/protobuf/descriptor.h>
@@ -17,6 +18,7 @@
 #include <google/protobuf/message.h>
 #include <google/protobuf/text_format.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -24,14 +26,47 @@
 #include <QFile>
 #include <QSet>
 
+namespace {
+
+// The file's bytes with the fewest calls a plain program makes: open, one look at its size, one
+// read of a byte more than that (a short read is the end of a regular file), close.
+bool readWhole(const QByteArray &path, QByteArray *bytes)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    bytes->resize(qsizetype(status.st_size) + 1);
+    qsizetype done = 0;
+    for (;;) {
+        const ssize_t count = ::read(fd, bytes->data() + done, size_t(bytes->size() - done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count > 0)
+            done += count;
+        if (count <= 0 || done < bytes->size()) {
+            bytes->resize(done);
+            ::close(fd);
+            return count >= 0;
+        }
+        bytes->resize(bytes->size() * 2); // it grew since its size was taken
+    }
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     if (argc < 2)
         return 2;
-    QFile listFile(QString::fromLocal8Bit(argv[1]));
-    if (!listFile.open(QIODevice::ReadOnly))
+    QByteArray list;
+    if (!readWhole(QByteArray(argv[1]), &list))
         return 2;
-    const QList<QByteArray> lines = listFile.readAll().split('\n');
+    const QList<QByteArray> lines = list.split('\n');
     const QString output = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
 
     // The schema's descriptors are registered when its code is linked in.
@@ -48,10 +83,9 @@ int main(int argc, char **argv)
             pool->FindMessageTypeByName(fields.at(0).toStdString());
         if (!type)
             return 1;
-        QFile in(QString::fromUtf8(fields.at(1)));
-        if (!in.open(QIODevice::ReadOnly))
+        QByteArray text;
+        if (!readWhole(fields.at(1), &text))
             return 1;
-        const QByteArray text = in.readAll();
         std::unique_ptr<google::protobuf::Message> message(factory->GetPrototype(type)->New());
         google::protobuf::io::ArrayInputStream input(text.constData(), int(text.size()));
         if (!google::protobuf::TextFormat::Parser().Parse(&input, message.get()))

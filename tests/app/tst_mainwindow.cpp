@@ -1,3 +1,4 @@
+#include "dialogscript.h"
 #include "editorcontext.h"
 #include "errormessagebox.h"
 #include "mainwindow.h"
@@ -130,6 +131,7 @@ void TestMainWindow::menusAndToolbars_data()
                                            "actionNew_Conversation",
                                            "actionNew_Quest_Item",
                                            "actionNew_Topic",
+                                           "actionNew_Prop",
                                            "actionOpen_Scene",
                                            "actionSave",
                                            "actionSave_As",
@@ -303,13 +305,26 @@ void TestMainWindow::docks()
     QCOMPARE(window.tabifiedDockWidgets(dock("propertyBrowserDockWidget")),
              QList<QDockWidget *>({ dock("sceneAnalysisDockWidget") }));
     QVERIFY(dock("propertyBrowserDockWidget")->isVisible());
+
+    // A dock's key brings it to the front from behind another's tab; pressed again, it closes.
+    QAction *analysis = window.findChild<QAction *>("actionScene_Analysis");
+    QVERIFY(dock("sceneAnalysisDockWidget")->visibleRegion().isEmpty());
+    analysis->trigger();
+    QTRY_VERIFY(!dock("sceneAnalysisDockWidget")->visibleRegion().isEmpty());
+    QVERIFY(dock("propertyBrowserDockWidget")->visibleRegion().isEmpty());
+    QVERIFY(analysis->isChecked());
+    analysis->trigger();
+    QTRY_VERIFY(dock("sceneAnalysisDockWidget")->isHidden());
+    // Closed, it comes back in front too.
+    analysis->trigger();
+    QTRY_VERIFY(!dock("sceneAnalysisDockWidget")->visibleRegion().isEmpty());
 }
 
 void TestMainWindow::formActions()
 {
     MainWindow window { QString() };
     const QList<QAction *> actions = ::formActions(window);
-    QCOMPARE(actions.size(), 68);
+    QCOMPARE(actions.size(), 69);
     // The commands that need an active pack are off while none is open.
     const QStringList needPack { "actionNew_Scene",
                                  "actionNew_Conversation",
@@ -350,6 +365,21 @@ void TestMainWindow::formActions()
     QCOMPARE(lod->toolTip(), QStringLiteral("Toggles the display of level of detail"));
     QVERIFY(!lod->icon().pixmap(16).isNull());
     QCOMPARE(window.findChild<QAction *>("actionOverdraw_Mode")->shortcut(), QKeySequence());
+    // Redo answers the editors' two keys, as Undo answers theirs.
+    QCOMPARE(window.findChild<QAction *>("actionRedo")->shortcuts(),
+             QList<QKeySequence>({ QKeySequence(QStringLiteral("Ctrl+Y")),
+                                   QKeySequence(QStringLiteral("Ctrl+Shift+Z")) }));
+    auto *newProp = window.findChild<QAction *>("actionNew_Prop");
+    QCOMPARE(newProp->text(), QStringLiteral("New Prop"));
+    QVERIFY(!newProp->icon().isNull());
+    // It opens the prop editor, as the Asset Library's entry does.
+    {
+        DialogScript opened({ [](QWidget *) {} });
+        newProp->trigger();
+        QCOMPARE(opened.texts().size(), 1);
+        QVERIFY2(opened.texts().first().startsWith(QStringLiteral("Prop Editor")),
+                 qPrintable(opened.texts().first()));
+    }
 }
 
 void TestMainWindow::zoomBox()

@@ -52,7 +52,7 @@ void TestQSpellTextEdit::initTestCase()
     writeFile(base + QStringLiteral(".aff"), "SET UTF-8\nTRY esianrtolcdugmfphbyvkw\n");
     writeFile(base + QStringLiteral(".dic"), "6\nhello\nworld\nagain\nthe\nend\ndon't\n");
 
-    QTextEdit plain;
+    QPlainTextEdit plain;
     std::unique_ptr<QMenu> menu(plain.createStandardContextMenu());
     for (const QAction *action : menu->actions()) {
         if (!action->isSeparator())

@@ -2,6 +2,7 @@
 // window's own close asks: its answers save, discard or keep the window open.
 #include "appfixtures.h"
 #include "conversationeditor.h"
+#include "dialogscript.h"
 #include "mainwindow.h"
 #include "questitemeditor.h"
 #include "scenedocument.h"
@@ -131,8 +132,9 @@ void TestQuitting::quitAsksEachEditor_data()
         << "conversation" << true << false << QStringList { "discard" } << 1 << true << "";
     QTest::newRow("conversation, save") << "conversation" << true << false << QStringList { "save" }
                                         << 1 << true << "data/convos/harbour_talk.convo.txt";
-    QTest::newRow("conversation, unchanged")
-        << "conversation" << false << false << none << 0 << true << "";
+    // A new conversation is unsaved work until its first save, edited or not.
+    QTest::newRow("new conversation, unchanged")
+        << "conversation" << false << false << QStringList { "discard" } << 1 << true << "";
     QTest::newRow("quest item, cancel")
         << "quest item" << true << false << QStringList { "cancel" } << 1 << false << "";
     QTest::newRow("quest item, discard")
@@ -157,7 +159,10 @@ void TestQuitting::quitAsksEachEditor()
 
     QPointer<QWidget> window;
     if (editor == QLatin1String("conversation")) {
-        windowAction(*m_window, "actionNew_Conversation")->trigger();
+        {
+            DialogScript named({ DialogScript::typeAndAccept("Quay Talk") });
+            windowAction(*m_window, "actionNew_Conversation")->trigger();
+        }
         auto *conversation = m_window->findChild<ConversationEditor *>();
         QVERIFY(conversation && conversation->isVisible());
         if (edited) {
@@ -182,6 +187,10 @@ void TestQuitting::quitAsksEachEditor()
     QCOMPARE(m_window->close(), quits);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(boxes.asked.size(), questions);
+    // With several editors open, the question names the conversation it is about.
+    if (editor == QLatin1String("conversation") && edited)
+        QVERIFY2(boxes.asked.last().contains(QLatin1String("the conversation \"Quay Talk\"")),
+                 qPrintable(boxes.asked.last()));
     QCOMPARE(m_window->isVisible(), !quits);
     // A window the quit kept open keeps its edits; the others are gone.
     QCOMPARE(window && window->isVisible(), !quits);

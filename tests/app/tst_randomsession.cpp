@@ -3,8 +3,12 @@
 // edits in the property dock and openings from the Story Data dock, and the editors: the
 // conversation editor (new, and opened from Story Data), the trigger editor in the Scene Data
 // dock, the scene properties dialog with its popups, the character, prop, interaction, quest
-// item and crew editors. Inside each editor and dialog the session clicks, types, picks and
-// chooses from menus at random, and every question is answered at random by a timer. After
+// item and crew editors, and clicks on earlier or later rows of the Undo History view (jumps of
+// many steps). The interaction, crew and prop editors and the Undo History view have steps of
+// their own, frequent enough that a seed of a few hundred steps reaches each of them, unless it
+// took away the packs they edit (a pack's dependencies or the content folders changed). Inside
+// each editor and dialog the session clicks, types, picks and chooses from menus at random, and
+// every question is answered at random by a timer. After
 // each step the window must show and use nothing that went (the map's selection and hover
 // item, the property dock's object, the Tags group's references); at the end the editors and
 // the window are closed as a user quits, and every file the session saved must still load.
@@ -44,6 +48,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <utility>
 #include <google/protobuf/message.h>
 
 #include <QAbstractSpinBox>
@@ -63,6 +68,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -79,6 +85,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QUndoView>
 #include <QWidgetAction>
 #include <QWizard>
 #include <QtTest>
@@ -355,8 +362,16 @@ public:
         m_timer.start(2);
     }
 
-    // The next dialog that holds a button of this name clicks it first.
-    void clickFirst(const QString &name) { m_firstClick = name; }
+    // The next dialog that holds buttons of these names clicks them first, in order; a check
+    // box already checked is left as it is.
+    void clickFirst(const QStringList &names) { m_firstClicks = names; }
+    // The next dialog of this class gets at least this many acts before it is ended.
+    void actInNext(const char *className, int acts) { m_expected.insert(className, acts); }
+    // The next dialog of this class is answered by answer alone.
+    void answerNext(const char *className, std::function<void(QDialog *)> answer)
+    {
+        m_scripted.insert(className, std::move(answer));
+    }
     // Dialogs that would not close however they were answered.
     QStringList stuck;
 
@@ -450,6 +465,11 @@ private:
     void answerModal(QWidget *modal)
     {
         auto *dialog = qobject_cast<QDialog *>(modal);
+        if (dialog && m_scripted.contains(modal->metaObject()->className())) {
+            trace(QStringLiteral("  answer: as scripted %1").arg(describe(modal)));
+            m_scripted.take(modal->metaObject()->className())(dialog);
+            return;
+        }
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             const QList<QAbstractButton *> buttons = box->buttons();
             if (buttons.isEmpty()) {
@@ -501,18 +521,26 @@ private:
                 input->selectAll();
                 QTest::keyClicks(input, pickFrom(m_random, names));
             }
-            if (!m_firstClick.isEmpty()) {
-                auto *button = modal->findChild<QAbstractButton *>(m_firstClick);
-                m_firstClick.clear();
+            const QByteArray className = modal->metaObject()->className();
+            if (m_expected.contains(className))
+                budget = qMax(budget.toInt(), m_expected.take(className));
+            modal->setProperty("sessionBudget", budget);
+            const QStringList clicks = std::exchange(m_firstClicks, {});
+            for (const QString &name : clicks) {
+                QPointer<QAbstractButton> button = modal->findChild<QAbstractButton *>(name);
                 showTabOf(button);
-                if (button && button->isVisible() && button->isEnabled()) {
-                    modal->setProperty("sessionBudget", budget);
-                    trace(QStringLiteral("  answer: first click %1").arg(describe(button)));
-                    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier,
-                                      button->rect().center());
+                if (!button || !button->isVisible() || !button->isEnabled()
+                    || (button->isCheckable() && button->isChecked()))
+                    continue;
+                trace(QStringLiteral("  answer: first click %1").arg(name));
+                QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier,
+                                  button->rect().center());
+                // The click may have ended the dialog.
+                if (!button)
                     return;
-                }
             }
+            if (!clicks.isEmpty())
+                return;
         }
         if (budget.toInt() > 0) {
             modal->setProperty("sessionBudget", budget.toInt() - 1);
@@ -588,7 +616,9 @@ private:
 
     QRandomGenerator m_random;
     QTimer m_timer;
-    QString m_firstClick;
+    QStringList m_firstClicks;
+    QHash<QByteArray, int> m_expected;
+    QHash<QByteArray, std::function<void(QDialog *)>> m_scripted;
     bool m_refusing = false;
 };
 
@@ -632,6 +662,17 @@ private:
     QString openEditor();
     QString actInEditorWindow();
     QString actInDock();
+    // Each of these opens its editor and has a few acts done inside it: the interaction editor of a prop on the map, the crew editor of the pack's
+    // story, the prop editor of a definition of the asset library.
+    QString editInteractions();
+    QString editCrews();
+    QString editProp();
+    // A click (or double-click) on a row of the Undo History view: a jump of many steps back
+    // or forth at once.
+    QString jumpInUndoHistory();
+    // Opens the example story and its scene again, as a user would, when the session has left
+    // them: through Recent Content Packs and Open Scene. What was done, or empty.
+    QString reopenScene();
 
     // The editor windows open beside the main window (conversations, quest items).
     QList<QWidget *> editorWindows() const;
@@ -713,6 +754,10 @@ void TestRandomSession::session()
         { 9, [this] { return openEditor(); } },
         { 12, [this] { return actInEditorWindow(); } },
         { 10, [this] { return actInDock(); } },
+        { 4, [this] { return editInteractions(); } },
+        { 4, [this] { return editCrews(); } },
+        { 4, [this] { return editProp(); } },
+        { 6, [this] { return jumpInUndoHistory(); } },
     };
     int total = 0;
     for (const auto &kind : kinds)
@@ -1176,7 +1221,7 @@ QString TestRandomSession::openEditor()
                                             "hiringRosterButton",        "hiringOverridesButton",
                                             "DimensionAddButton",        "addForcedHiringButton" };
         if (chance(60))
-            m_answerer->clickFirst(pick(popups));
+            m_answerer->clickFirst({ pick(popups) });
         windowAction(*m_window, "actionEdit_Scene_Properties")->trigger();
         return QStringLiteral("scene properties");
     }
@@ -1219,7 +1264,7 @@ QString TestRandomSession::openEditor()
     }
     default:
         // The crew editor, through the pack's properties.
-        m_answerer->clickFirst(QStringLiteral("crewButton"));
+        m_answerer->clickFirst({ QStringLiteral("crewButton") });
         windowAction(*m_window, "actionEdit_Project_Properties")->trigger();
         return QStringLiteral("crews of the pack's properties");
     }
@@ -1298,6 +1343,127 @@ QString TestRandomSession::actInDock()
     const QString done = pokeInside(root, m_random);
     return QStringLiteral("in %1 (row '%2'): %3")
         .arg(describe(root), chosen, done.isEmpty() ? QStringLiteral("nothing") : done);
+}
+
+QString TestRandomSession::reopenScene()
+{
+    QString done;
+    if (m_window->getActiveProjectPath() != story()) {
+        const QList<QAction *> recent =
+            m_window->findChild<QMenu *>("menuRecent_Content_Packs")->actions();
+        for (QAction *action : recent) {
+            if (action->isVisible() && action->data().toString() == story()) {
+                action->trigger();
+                done = QStringLiteral("reopened the story pack, ");
+                break;
+            }
+        }
+    }
+    if (m_window->getMapView())
+        return done;
+    m_answerer->answerNext("FileDropdownDialog", [](QDialog *dialog) {
+        auto *files = dialog->findChild<QComboBox *>("fileDropdown");
+        const int row = files ? files->findText("dockside", Qt::MatchContains) : -1;
+        if (row < 0) {
+            dialog->reject();
+            return;
+        }
+        files->setCurrentIndex(row);
+        dialog->accept();
+    });
+    windowAction(*m_window, "actionOpen_Scene")->trigger();
+    return done + QStringLiteral("opened the scene, ");
+}
+
+QString TestRandomSession::editInteractions()
+{
+    const QString reopened = m_window->getMapView() ? QString() : reopenScene();
+    MapView *view = m_window->getMapView();
+    if (!view)
+        return QStringLiteral("interactions: %1no map").arg(reopened);
+    // A map whose props went gets one first, as a user would place one to edit.
+    QString dropped = reopened;
+    if (view->propInstances.isEmpty()) {
+        const QString id = ProjectFileIndex::instance()->getProjectFile("crate.pb").packId
+            + QStringLiteral("||crate");
+        ::dropAsset(view->viewport(), id, randomMapPoint());
+        dropped += QStringLiteral("dropped a crate, ");
+    }
+    const QString at = selectOnMap(false);
+    if (at.isEmpty())
+        return QStringLiteral("interactions: %1no prop").arg(dropped);
+    if (auto *frame = m_window->findChild<QDockWidget *>("propertyBrowserDockWidget");
+        frame && !frame->isVisible())
+        windowAction(*m_window, "actionProperties_Browser")->trigger();
+    auto *dock = m_window->findChild<PropertyBrowser *>();
+    auto *button = dock ? dock->findChild<QToolButton *>("editInteractions") : nullptr;
+    if (!button || !button->isVisible() || !button->isEnabled())
+        return QStringLiteral("interactions: %1not offered at %2").arg(dropped, at);
+    m_answerer->actInNext("InteractionEditor", int(m_random.bounded(3, 12)));
+    QTest::mouseClick(button, Qt::LeftButton);
+    return QStringLiteral("interactions: %1edited at %2").arg(dropped, at);
+}
+
+QString TestRandomSession::editCrews()
+{
+    // The crew editor is offered once the story uses crew advancement.
+    m_answerer->clickFirst({ QStringLiteral("crewCheckBox"), QStringLiteral("crewButton") });
+    m_answerer->actInNext("crewdialog", int(m_random.bounded(3, 12)));
+    windowAction(*m_window, "actionEdit_Project_Properties")->trigger();
+    return QStringLiteral("crews of the pack's properties");
+}
+
+QString TestRandomSession::editProp()
+{
+    auto *assets = m_window->findChild<QDockWidget *>("assetLibraryDockWidget");
+    QAbstractItemView *tree = assets ? assets->findChild<QTreeView *>() : nullptr;
+    QAction *edit = assets ? assets->findChild<QAction *>("actionEdit_Asset") : nullptr;
+    // The search and the group filter left by earlier steps are cleared first.
+    if (auto *search = assets ? assets->findChild<QLineEdit *>("filterLineEdit") : nullptr) {
+        search->selectAll();
+        QTest::keyClick(search, Qt::Key_Backspace);
+    }
+    if (auto *groups = assets ? assets->findChild<QComboBox *>("prefixComboBox") : nullptr) {
+        for (int i = 0; i < 20 && groups->currentIndex() > 0; ++i)
+            QTest::keyClick(groups, Qt::Key_Up);
+    }
+    static const QStringList props = { "crate", "barrel", "street_lamp" };
+    m_answerer->actInNext("PropEditor", int(m_random.bounded(3, 12)));
+    return QStringLiteral("prop editor: ") + openFromView(tree, edit, pick(props));
+}
+
+QString TestRandomSession::jumpInUndoHistory()
+{
+    auto *dock = m_window->findChild<QDockWidget *>("undoHistoryDockWidget");
+    auto *history = m_window->findChild<QUndoView *>("undoHistoryView");
+    if (!dock || !history)
+        return QStringLiteral("undo history: none");
+    if (!dock->isVisible())
+        dock->setVisible(true);
+    // Row 0 is the state as opened; row n follows the n-th step.
+    const int rows = history->model()->rowCount();
+    const int current = history->currentIndex().row();
+    if (rows < 2)
+        return QStringLiteral("undo history: empty");
+    int row = int(m_random.bounded(rows));
+    // Mostly back, and mostly far.
+    if (current > 0 && chance(70))
+        row = int(m_random.bounded(qMax(1, current / 2)));
+    const QModelIndex index = history->model()->index(row, 0);
+    history->scrollTo(index);
+    const QRect rect = history->visualRect(index);
+    if (rect.isEmpty())
+        return QStringLiteral("undo history: row %1 not shown").arg(row);
+    const bool twice = chance(25);
+    if (twice)
+        QTest::mouseDClick(history->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    else
+        QTest::mouseClick(history->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+    return QStringLiteral("undo history: %1 row %2 of %3 from row %4")
+        .arg(twice ? QStringLiteral("double-click") : QStringLiteral("click"))
+        .arg(row)
+        .arg(rows)
+        .arg(current);
 }
 
 // --- What must hold after every step ---

@@ -21,12 +21,16 @@
 #include "recoverydialog.h"
 #include "recoverystore.h"
 #include "ruravor.pb.h"
+#include "scenedocument.h"
 #include "scratchpad.h"
 #include "testfiles.h"
 #include "tile.h"
+#include "topicdocument.h"
+#include "topiceditordialog.h"
 #include "treeclicks.h"
 
 #include <functional>
+#include <google/protobuf/text_format.h>
 #include <google/protobuf/util/message_differencer.h>
 #include <unistd.h>
 
@@ -66,6 +70,7 @@ const QStringList kOriginals = {
     QStringLiteral("data/convos/dock_guard_greeting.convo.txt"),
     QStringLiteral("data/items/harbor_pass.item.txt"),
     QStringLiteral("data/chars/dock_guard.ch_inst.txt"),
+    QStringLiteral("data/topics/dockside.topic.txt"),
 };
 
 const QString kCrateFile = QStringLiteral("base/data/props/crate.pb.txt");
@@ -176,8 +181,11 @@ public:
 private:
     void answer(QWidget *modal)
     {
-        if (auto *box = qobject_cast<QMessageBox *>(modal))
-            boxes.append(box->text());
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            boxes.append(box->informativeText().isEmpty()
+                             ? box->text()
+                             : box->text() + QLatin1Char('\n') + box->informativeText());
+        }
         if (!m_actions.isEmpty()) {
             m_actions.takeFirst()(modal);
             return;
@@ -212,6 +220,22 @@ void say(const char *line)
 {
     fprintf(stdout, "%s\n", line);
     fflush(stdout);
+}
+
+// Shows the map's last crate in the property dock and clicks its Edit Interactions button
+// once control is back in an event loop.
+void editInteractionsLater(MainWindow &window)
+{
+    PropInstance *crate = nullptr;
+    for (PropInstance *prop : std::as_const(window.getMapView()->propInstances)) {
+        if (prop->instanceData->name() == "crate")
+            crate = prop;
+    }
+    QVERIFY(crate);
+    window.showPropInstanceProperties(crate);
+    auto *button = window.findChild<QToolButton *>("editInteractions");
+    QVERIFY(button && button->isEnabled());
+    QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
 }
 
 } // namespace
@@ -301,8 +325,8 @@ void RecoveryChild::chooseAll(RecoveryDialog::Choice choice,
 
 void RecoveryChild::edit()
 {
-    // The character and prop editors are modal: each step runs inside the one before, and the
-    // last tells the test that everything is edited.
+    // The character, prop and interaction editors are modal: each step runs inside the one
+    // before, and the last tells the test that everything is edited.
     QPointer<MainWindow> window;
     Modals modals({
         [&](QWidget *modal) {
@@ -320,6 +344,28 @@ void RecoveryChild::edit()
                         propertyRow(editor, "propertyBrowser", QStringLiteral("Name")),
                         QStringLiteral("Night Crate"));
             QVERIFY(editor->isModified());
+            QTimer::singleShot(0, window, [&window] {
+                ContentPack *pack = window->getContentPack();
+                ContentPackItem *topic = pack->itemFromIndex(
+                    pack->getItem(QStringLiteral("dockside"), ruravor::Topic::descriptor()));
+                QVERIFY(topic);
+                TopicEditorDialog::openTopic(topic);
+            });
+        },
+        [&](QWidget *modal) {
+            auto *editor = qobject_cast<TopicEditorDialog *>(modal);
+            QVERIFY(editor);
+            retype(editor->findChild<QLineEdit *>("titleLineEdit"), QStringLiteral("Night Docks"));
+            QVERIFY(editor->isModified());
+            // A map prop's interaction, edited in its own modal editor over the window.
+            editInteractionsLater(*window);
+        },
+        [&](QWidget *modal) {
+            auto *editor = qobject_cast<InteractionEditor *>(modal);
+            QVERIFY(editor);
+            editor->findChild<QComboBox *>("InteractionTypeBox")->setCurrentIndex(1);
+            retype(editor->findChild<QLineEdit *>("rollOverText"), QStringLiteral("Night Door"));
+            QVERIFY(editor->hasChanges());
             say("EDITED");
         },
     });
@@ -376,6 +422,19 @@ void RecoveryChild::recover()
             QCOMPARE(propDefName(definition), QStringLiteral("Night Crate"));
             QVERIFY(definition->isModified());
             modalEditors.append(QStringLiteral("Prop Definition"));
+        } else if (auto *topic = qobject_cast<TopicEditorDialog *>(modal)) {
+            QCOMPARE(topic->findChild<QLineEdit *>("titleLineEdit")->text(),
+                     QStringLiteral("Night Docks"));
+            QVERIFY(topic->isModified());
+            // Recovered over the file as it was: nothing changed on disk since.
+            QVERIFY(topic->document()->filesChangedOnDisk().isEmpty());
+            modalEditors.append(QStringLiteral("Topic"));
+        } else if (auto *interaction = qobject_cast<InteractionEditor *>(modal)) {
+            QCOMPARE(interaction->findChild<QComboBox *>("InteractionTypeBox")->currentIndex(), 1);
+            QCOMPARE(interaction->findChild<QLineEdit *>("rollOverText")->text(),
+                     QStringLiteral("Night Door"));
+            QVERIFY(interaction->hasChanges());
+            modalEditors.append(QStringLiteral("Interaction"));
         } else {
             QFAIL(qPrintable(modal->windowTitle()));
         }
@@ -385,24 +444,30 @@ void RecoveryChild::recover()
         QCOMPARE(QDir(store->sessionFolder()).entryList({ "*.recovery" }, QDir::Files).size(), 4);
         static_cast<QDialog *>(modal)->reject();
     };
+    // The character's and the definition's question drops with Discard, the interaction's
+    // with Yes.
     const auto discardEdits = [](QWidget *modal) {
         auto *box = qobject_cast<QMessageBox *>(modal);
         QVERIFY(box);
-        box->button(QMessageBox::Discard)->click();
+        QAbstractButton *discard = box->button(QMessageBox::Discard);
+        (discard ? discard : box->button(QMessageBox::Yes))->click();
     };
     chooseAll(RecoveryDialog::Recover,
-              { recoveredEditor, discardEdits, recoveredEditor, discardEdits });
+              { recoveredEditor, discardEdits, recoveredEditor, discardEdits, recoveredEditor,
+                discardEdits, recoveredEditor, discardEdits });
     modalEditors.sort();
-    QCOMPARE(modalEditors, QStringList({ "Character", "Prop Definition" }));
-    QCOMPARE(m_dialogRows.size(), 5);
+    QCOMPARE(modalEditors,
+             QStringList({ "Character", "Interaction", "Prop Definition", "Topic" }));
+    QCOMPARE(m_dialogRows.size(), 7);
     for (const QString &row : std::as_const(m_dialogRows))
         QVERIFY2(row.endsWith(QLatin1String("| unchanged")), qPrintable(row));
     const QStringList starts = { "Character: Night Guard | ", "Conversation: Night Greeting | ",
+                                 "Interaction: ",
                                  "Prop Definition: Night Crate | ", "Quest Item: Night Pass | ",
-                                 "Scene: dockside | " };
+                                 "Scene: dockside | ", "Topic: Night Docks | " };
     for (int i = 0; i < starts.size(); ++i)
         QVERIFY2(m_dialogRows.at(i).startsWith(starts.at(i)), qPrintable(m_dialogRows.at(i)));
-    QVERIFY(m_dialogRows.at(4).contains(QLatin1String("data/scenes/dockside.qvt.txt")));
+    QVERIFY(m_dialogRows.at(5).contains(QLatin1String("data/scenes/dockside.qvt.txt")));
 
     // Every edit is back, unsaved.
     QVERIFY(m_window->getMapView());
@@ -430,10 +495,10 @@ void RecoveryChild::recover()
 
 void RecoveryChild::discard()
 {
-    // The copies the recovering window left: the character and prop definition were closed
-    // there without their edits.
+    // The copies the recovering window left: the character, the prop definition, the topic and
+    // the interaction were closed there without their edits.
     chooseAll(RecoveryDialog::Discard);
-    QCOMPARE(m_dialogRows.size(), 3);
+    QCOMPARE(m_dialogRows.size(), 4);
     QVERIFY(!m_window->isSceneModified());
     QCOMPARE(m_window->getMapView()->propInstances.size(), 4);
     QVERIFY(!m_window->findChild<ConversationEditor *>());
@@ -454,6 +519,7 @@ private slots:
     void failedSave_data();
     void failedSave();
     void damagedCopyKept();
+    void failedSceneRecoveryShowsTheSavedScene();
     void recoverModalEditor_data();
     void recoverModalEditor();
     void sceneCopyHoldsTheSavedMap();
@@ -513,13 +579,13 @@ void TestRecovery::crashAndRecover()
     startChild(&first, QStringLiteral("edit"));
     waitForLine(&first, "EDITED", 60000);
     // Within the interval of 10 seconds, and some for a loaded machine.
-    QTRY_COMPARE_WITH_TIMEOUT(copiesBelow(root, first.processId()).size(), 5, 40000);
+    QTRY_COMPARE_WITH_TIMEOUT(copiesBelow(root, first.processId()).size(), 7, 40000);
 
     // A second window while the first runs offers nothing and takes nothing.
     QProcess second;
     startChild(&second, QStringLiteral("quiet"));
     finishedCleanly(second);
-    QCOMPARE(copiesBelow(root, first.processId()).size(), 5);
+    QCOMPARE(copiesBelow(root, first.processId()).size(), 7);
 
     first.kill(); // SIGKILL
     QVERIFY(first.waitForFinished(10000));
@@ -587,6 +653,60 @@ struct Undo
 };
 
 } // namespace
+
+void TestRecovery::failedSceneRecoveryShowsTheSavedScene()
+{
+    // A copy of the scene whose map cannot be opened: the recovery fails, the window shows the
+    // saved scene instead, and the message names the copy and why; the copy is kept.
+    QTemporaryDir work;
+    QVERIFY(prepareExamples(work.path()));
+    const QString sceneFile =
+        storyIn(work.path()) + QStringLiteral("/data/scenes/dockside.qvt.txt");
+    ruravor::SceneDef scene;
+    QVERIFY(
+        google::protobuf::TextFormat::ParseFromString(readFile(sceneFile).toStdString(), &scene));
+    scene.set_mapname("nowhere");
+    scene.set_scene_title("Recovered");
+    const QString crashed = RecoveryStore::defaultRoot() + QStringLiteral("/1-crashed");
+    const QString copy = crashed + QStringLiteral("/0.recovery");
+    Undo undo;
+    undo.steps.append([crashed] { QDir(crashed).removeRecursively(); });
+    QVERIFY(writeFile(copy,
+                      RecoveryStore::encodeCopy(
+                          QStringLiteral("Scene"), QStringLiteral("dockside"),
+                          QStringLiteral("65f2a1c0643431a51c000102"), storyIn(work.path()),
+                          QDateTime::currentDateTime(),
+                          { RecoverySource::part(
+                              QStringLiteral("ruravor.SceneDef"), sceneFile,
+                              QByteArray::fromStdString(scene.SerializePartialAsString())) })));
+
+    Modals modals(
+        { [](QWidget *modal) {
+             auto *dialog = qobject_cast<RecoveryDialog *>(modal);
+             QVERIFY(dialog);
+             QComboBox *box = dialog->choiceBox(0);
+             box->setCurrentIndex(box->findData(int(RecoveryDialog::Recover)));
+             QTest::mouseClick(
+                 dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok),
+                 Qt::LeftButton);
+         },
+          [](QWidget *modal) { static_cast<QDialog *>(modal)->accept(); } });
+    QScopedPointer<MainWindow> window(new MainWindow(QString()));
+    window->resize(1300, 900);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+    QTRY_VERIFY_WITH_TIMEOUT(!modals.boxes.isEmpty() && !QApplication::activeModalWidget(), 30000);
+    const QString failure = modals.boxes.last();
+    QVERIFY2(failure.contains(QDir::toNativeSeparators(copy))
+                 && failure.contains(QStringLiteral("the scene could not be opened")),
+             qPrintable(failure));
+    QCOMPARE(window->getActiveScene()->sceneName, QStringLiteral("dockside"));
+    QVERIFY(window->getMapView());
+    QCOMPARE(window->getActiveScene()->sceneTitle, QStringLiteral("Dockside"));
+    QVERIFY(!window->isWindowModified());
+    window.reset();
+    QVERIFY(QFileInfo::exists(copy));
+}
 
 void TestRecovery::failedSave_data()
 {
@@ -796,16 +916,7 @@ void TestRecovery::recoverModalEditor()
             });
             return;
         }
-        PropInstance *crate = nullptr;
-        for (PropInstance *prop : std::as_const(window->getMapView()->propInstances)) {
-            if (prop->instanceData->name() == "crate")
-                crate = prop;
-        }
-        QVERIFY(crate);
-        window->showPropInstanceProperties(crate);
-        auto *button = window->findChild<QToolButton *>("editInteractions");
-        QVERIFY(button && button->isEnabled());
-        QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+        editInteractionsLater(*window);
     };
 
     QScopedPointer<MainWindow> window(openWindow(true));

@@ -5,6 +5,8 @@
 #include "standardfolders.h"
 #include "testfiles.h"
 
+#include <climits>
+
 #include <QAction>
 #include <QMenu>
 #include <QSettings>
@@ -47,6 +49,7 @@ private slots:
     void cleanup();
     void settingsRoundTrip();
     void vanishedDirectoryDropped();
+    void damagedDirectoryCountReadsTheEntriesThere();
     void archiveLastPackReopened();
     void recentPacks();
     void firstStartup_data();
@@ -141,6 +144,21 @@ void TestSettings::vanishedDirectoryDropped()
                  QStringList({ UserDataContentPackPath(), path("kept") }));
     }
     QCOMPARE(readWorkingDirectories(), QStringList({ path("kept") }));
+}
+
+// A size of billions (a damaged file) reads the entries the file holds, without counting up to
+// it first.
+void TestSettings::damagedDirectoryCountReadsTheEntriesThere()
+{
+    QVERIFY(QDir().mkpath(path("first")));
+    QVERIFY(QDir().mkpath(path("third")));
+    writeSettings({ { QStringLiteral("firstStartup"), false } },
+                  { path("first"), path("gone"), path("third") });
+    QSettings(settingsFile(), QSettings::IniFormat)
+        .setValue(QStringLiteral("options/workingContentDirectories/size"), INT_MAX);
+    MainWindow window { QString() };
+    QCOMPARE(window.getWorkingContentDirectories(),
+             QStringList({ UserDataContentPackPath(), path("first"), path("third") }));
 }
 
 void TestSettings::archiveLastPackReopened()

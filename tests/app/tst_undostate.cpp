@@ -630,9 +630,16 @@ void TestUndoState::eachChangeIsOneStep()
         QVERIFY(pickDataRow(scene->triggersGroup, "Guard Warns"));
         break;
     case Change::RenameVariable:
-    case Change::DeleteVariable:
-        QVERIFY(pickDataRow(scene->variablesGroup, "guardWarnings"));
+    case Change::DeleteVariable: {
+        // A variable no script reads: one in use is not deleted at all.
+        auto *spare = new ruravor::TsVariant;
+        spare->mutable_variableref_value()->set_name("spareCount");
+        spare->set_int_value(0);
+        scene->addVariable(spare);
+        m_window->clearModified();
+        QVERIFY(pickDataRow(scene->variablesGroup, "spareCount"));
         break;
+    }
     default:
         break;
     }
@@ -679,10 +686,9 @@ void TestUndoState::eachChangeIsOneStep()
         break;
     case Change::DeleteTrigger:
     case Change::DeleteVariable: {
-        // The variable is used by a trigger: the second box asks about that.
-        DialogScript script({ DialogScript::press("Yes"), DialogScript::press("Delete") });
+        DialogScript script({ DialogScript::press("Yes") });
         dataAction("actionDelete_Item")->trigger();
-        QTRY_VERIFY(script.shown() >= 1);
+        QTRY_VERIFY(script.done());
         break;
     }
     case Change::RenameTrigger:

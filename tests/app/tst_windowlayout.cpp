@@ -14,6 +14,7 @@
 
 #include <QDockWidget>
 #include <QStandardItem>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
@@ -27,6 +28,8 @@ private slots:
     void cleanup();
     void firstStartLeavesTheMapHalfTheWindow();
     void layoutOfTheUserIsKept();
+    void dockTabsReadWhole_data();
+    void dockTabsReadWhole();
 
 private:
     void openExamples();
@@ -117,6 +120,41 @@ void TestWindowLayout::layoutOfTheUserIsKept()
     data = m_window->findChild<QDockWidget *>("sceneDataDockWidget");
     QVERIFY(properties->isFloating());
     QTRY_COMPARE(data->height(), 150);
+}
+
+void TestWindowLayout::dockTabsReadWhole_data()
+{
+    QTest::addColumn<QSize>("start");
+    QTest::addColumn<QSize>("then");
+    QTest::newRow("started at 1380") << QSize(1380, 900) << QSize();
+    QTest::newRow("widened to 1380") << QSize(1024, 768) << QSize(1380, 900);
+}
+
+// Wherever the window has room for them, the dock tabs show their titles whole.
+void TestWindowLayout::dockTabsReadWhole()
+{
+    QFETCH(QSize, start);
+    QFETCH(QSize, then);
+    QVERIFY(openExampleWindow(DUSKWIREL_SOURCE_DIR, m_work, m_window, start));
+    if (then.isValid())
+        m_window->resize(then);
+    const auto clipped = [this] {
+        QStringList tabs;
+        for (QTabBar *bar : m_window->findChildren<QTabBar *>()) {
+            // The tabs of docks sharing a place belong to the window itself.
+            if (!bar->isVisible() || bar->parentWidget() != m_window.data())
+                continue;
+            // The bar asks for the room of every title whole.
+            if (bar->width() < bar->sizeHint().width()) {
+                for (int i = 0; i < bar->count(); ++i)
+                    tabs << bar->tabText(i);
+            }
+        }
+        return tabs;
+    };
+    QTRY_COMPARE(clipped(), QStringList());
+    QWidget *map = m_window->centralWidget();
+    QVERIFY(map->width() >= m_window->width() / 2);
 }
 
 QTEST_MAIN(TestWindowLayout)

@@ -6,6 +6,7 @@
 #include "commandpropinstanceselectsingle.h"
 #include "contentpack.h"
 #include "contentpackdialoghooks.h"
+#include "contentfile.h"
 #include "contentpackitem.h"
 #include "dialogscript.h"
 #include "mainwindow.h"
@@ -14,9 +15,14 @@
 #include "patrolroute.h"
 #include "patrolroutenode.h"
 #include "projectfileindex.h"
+#include "propeditor.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qtpropertybrowser.h"
 #include "propinstance.h"
+#include "referencechecks.h"
+#include "scenecontentsview.h"
+#include "scenedatatree.h"
+#include "sceneregion.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "storydataview.h"
@@ -25,9 +31,12 @@
 
 #include <google/protobuf/text_format.h>
 
+#include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -100,7 +109,12 @@ private slots:
     void mapNamesWithDots();
     void saveAsSourceStartsBesideThePack();
     void rebuildIsOnTheToolsMenu();
+    void newPropShowsTheRuleByTheExamples();
     void editActivePropWithoutDefinitionSaysWhy();
+    void editActivePropFollowsTheSceneSelection();
+    void redoGivesBackTheCreatedActor();
+    void createdObjectsStandApart();
+    void placementsStayOnTheMap();
 
 private:
     QString examples() const { return m_work->path() + "/examples"; }
@@ -126,6 +140,12 @@ private:
     PropInstance *dropProp(const QString &family, int x, int z);
     // Selects the crate at (3, 0, 4) and moves it one cell: the scene is modified.
     void moveCrate();
+    QAction *contentsAction(const char *name) const
+    {
+        return m_window->findChild<SceneContentsView *>()->findChild<QAction *>(name);
+    }
+    // Makes the Scene Contents row whose text starts so current with a click, as a user does.
+    void clickContentsRow(QStandardItem *group, const QString &start);
 
     QTemporaryDir m_home;
     QScopedPointer<QTemporaryDir> m_work;
@@ -487,7 +507,7 @@ void TestWindowMends::dockLetsGoOfAPropThatGoes()
     openWindow();
     stack()->clear();
     const int before = int(view()->propInstances.size());
-    PropInstance *dropped = dropProp("crate", 9, 9);
+    PropInstance *dropped = dropProp("crate", 9, 8);
     QVERIFY(dropped);
     QCOMPARE(view()->propInstances.size(), before + 1);
     click(pointOf(dropped->tile));
@@ -558,7 +578,7 @@ void TestWindowMends::removalsLeaveSelectionAndHover()
         dock()->variantManager()->setValue(count, 1);
         QCOMPARE(route->nodes.size(), 1);
     } else {
-        PropInstance *dropped = dropProp("barrel", 9, 9);
+        PropInstance *dropped = dropProp("barrel", 9, 8);
         QVERIFY(dropped);
         const QPoint at = pointOf(dropped->tile);
         QMouseEvent move(QEvent::MouseMove, at, view()->viewport()->mapToGlobal(at), Qt::NoButton,
@@ -758,6 +778,30 @@ void TestWindowMends::rebuildIsOnTheToolsMenu()
     QCOMPARE(rebuild->text(), QStringLiteral("Rebuild Content Pack"));
 }
 
+void TestWindowMends::newPropShowsTheRuleByTheExamples()
+{
+    // File > New Prop opens the prop editor; its warning about an image's name takes its
+    // example from the packs' own art, which follows the rule.
+    openWindow();
+    QAction *newProp = windowAction(*m_window, "actionNew_Prop");
+    QVERIFY(m_window->findChild<QMenu *>("menuFile")->actions().contains(newProp));
+    const QString image = m_work->path() + QStringLiteral("/outside/Barrel.png");
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::darkBlue);
+    QVERIFY(QDir().mkpath(QFileInfo(image).path()) && picture.save(image));
+    DialogScript script({ [&](QWidget *modal) {
+                             if (auto *editor = qobject_cast<PropEditor *>(modal))
+                                 editor->importImage(image);
+                         },
+                          [](QWidget *) {} });
+    newProp->trigger();
+    QCOMPARE(script.shown(), 2);
+    QVERIFY(script.texts().first().startsWith(QStringLiteral("Prop Editor")));
+    const QString warning = script.texts().last();
+    QVERIFY2(warning.contains(QStringLiteral("for example \"props_dockside_barrel_s.png\"")),
+             qPrintable(warning));
+}
+
 void TestWindowMends::editActivePropWithoutDefinitionSaysWhy()
 {
     openWindow();
@@ -780,6 +824,192 @@ void TestWindowMends::editActivePropWithoutDefinitionSaysWhy()
     QTRY_COMPARE(watcher.boxes,
                  QStringList { "Edit Active Prop | The prop \"crate\" has no definition in the "
                                "content packs in use, so there is nothing to edit." });
+}
+
+void TestWindowMends::clickContentsRow(QStandardItem *group, const QString &start)
+{
+    auto *contents = m_window->findChild<SceneContentsView *>();
+    for (int row = 0; group && row < group->rowCount(); ++row) {
+        QStandardItem *item = group->child(row);
+        if (!item->text().startsWith(start))
+            continue;
+        contents->selectItem(item);
+        QTreeView *tree = contents->contentsTree;
+        const QRect rect = tree->visualRect(tree->currentIndex());
+        QVERIFY(rect.isValid());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+        return;
+    }
+    QFAIL(qPrintable("no Scene Contents row " + start));
+}
+
+// Edit Active Prop edits what the scene has selected, whichever dock has the focus, and says
+// why when the selection is nothing it can edit.
+void TestWindowMends::editActivePropFollowsTheSceneSelection()
+{
+    openWindow();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.data()));
+    clickContentsRow(scene()->actorsGroup, "Dock Guard");
+    QTreeView *contents = m_window->findChild<SceneContentsView *>()->contentsTree;
+    contents->setFocus();
+    QCOMPARE(QApplication::focusWidget(), contents);
+    QString opened;
+    {
+        DialogScript script({ [&opened](QWidget *modal) {
+            opened = QString::fromLatin1(modal->metaObject()->className());
+            static_cast<QDialog *>(modal)->reject();
+        } });
+        QTest::keyClick(contents, Qt::Key_B, Qt::ControlModifier);
+        QTRY_VERIFY(script.done());
+    }
+    QCOMPARE(opened, QStringLiteral("CharEditor"));
+
+    // A region is no prop: with nothing chosen in the Asset Library either, it says so.
+    contentsAction("actionCreate_Region")->trigger();
+    clickContentsRow(scene()->regionsGroup, "New Region");
+    auto *assets = m_window->findChild<QDockWidget *>("assetLibraryDockWidget");
+    QVERIFY(assets);
+    for (QAbstractItemView *list : assets->findChildren<QAbstractItemView *>())
+        list->setCurrentIndex(QModelIndex());
+    ModalWatcher watcher;
+    windowAction(*m_window, "actionEdit_Active_Prop")->trigger();
+    QTRY_COMPARE(watcher.boxes.size(), 1);
+    QVERIFY2(watcher.boxes.first().startsWith("Edit Active Prop | Edit Active Prop edits a prop "
+                                              "or an actor."),
+             qPrintable(watcher.boxes.first()));
+}
+
+// Undone and redone, a created actor comes back as it was made: its name in Properties and
+// its Scene Contents label.
+void TestWindowMends::redoGivesBackTheCreatedActor()
+{
+    openWindow();
+    const int before = scene()->actorsGroup->rowCount();
+    const int steps = stack()->index();
+    contentsAction("actionCreate_Actor")->trigger();
+    QCOMPARE(scene()->actorsGroup->rowCount(), before + 1);
+    PropInstance *actor = scene()->getActorAt(before);
+    QVERIFY(actor);
+    const QString name = actor->displayName;
+    const QString label = scene()->actorsGroup->child(before)->text();
+    const QString hover = actor->tile->buildHoverText();
+    const int created = stack()->index() - steps;
+    for (int i = 0; i < created; ++i)
+        stack()->undo();
+    QCOMPARE(scene()->actorsGroup->rowCount(), before);
+    for (int i = 0; i < created; ++i)
+        stack()->redo();
+    QCOMPARE(scene()->actorsGroup->rowCount(), before + 1);
+    actor = scene()->getActorAt(before);
+    QVERIFY(actor);
+    QCOMPARE(actor->displayName, name);
+    QCOMPARE(scene()->actorsGroup->child(before)->text(), label);
+    QCOMPARE(actor->tile->buildHoverText(), hover);
+}
+
+// New regions, routes and actors each stand on a cell of their own, beside the ones before,
+// not on the view's centre on top of each other.
+void TestWindowMends::createdObjectsStandApart()
+{
+    openWindow();
+    QSet<QPair<int, int>> cells;
+    const auto cellOf = [](const QVector3 &at) {
+        return qMakePair(int(std::trunc(at.x)), int(std::trunc(at.z)));
+    };
+    for (int row = 0; PropInstance *actor = scene()->getActorAt(row); ++row)
+        cells.insert(cellOf(actor->position));
+    int made = cells.size();
+    for (int round = 0; round < 3; ++round) {
+        contentsAction("actionCreate_Region")->trigger();
+        contentsAction("actionCreate_Path_Route")->trigger();
+        contentsAction("actionCreate_Actor")->trigger();
+        made += 3;
+    }
+    for (int row = 0; SceneRegion *region = scene()->getRegionAt(row); ++row)
+        cells.insert(cellOf(region->anchorPosition));
+    for (int row = 0; PatrolRoute *route = scene()->getPatrolRouteAt(row); ++row)
+        cells.insert(cellOf(route->nodes.first()->position));
+    for (int row = 0; PropInstance *actor = scene()->getActorAt(row); ++row)
+        cells.insert(cellOf(actor->position));
+    QCOMPARE(cells.size(), made);
+}
+
+// A drag stops at the map's edge; a typed position off the map asks before the map grows,
+// and one too far is refused; what is saved stays valid.
+void TestWindowMends::placementsStayOnTheMap()
+{
+    openWindow();
+    QCOMPARE(view()->mapExtent(), QRect(1, 1, 9, 8));
+    PropInstance *crate = mapProp("crate");
+    QVERIFY(crate);
+    const QPoint start = pointOf(crate->tile);
+    QWidget *viewport = view()->viewport();
+    QTest::mouseMove(viewport, start);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
+    // Cell by cell towards (3, 11): the crate stops on the last row of the map.
+    for (int z = 5; z <= 11; ++z)
+        QTest::mouseMove(viewport, start + QPoint(40 * (z - 4), 20 * (z - 4)));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier,
+                        start + QPoint(40 * 7, 20 * 7));
+    QCOMPARE(crate->position, QVector3(3, 0, 8));
+    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *> { crate->tile });
+
+    // Typed as the row's editor commits it; a refused value leaves the row showing where the
+    // crate stands once the page is shown again.
+    const auto shownPosition = [&] {
+        QtProperty *row = rowNamed(dock(), "Grid Position");
+        return row ? dock()->variantManager()->value(row).value<QVector3>() : QVector3();
+    };
+    const auto type = [&](const QVector3 &at) {
+        QTRY_COMPARE(shownPosition(), crate->position);
+        dock()->variantManager()->setValue(rowNamed(dock(), "Grid Position"),
+                                           QVariant::fromValue(at));
+        QApplication::processEvents();
+    };
+    {
+        ModalWatcher watcher;
+        type(QVector3(999999999, 0, 4));
+        QCOMPARE(watcher.boxes.size(), 1);
+        QVERIFY2(watcher.boxes.first().startsWith("Outside the Map | "), qPrintable(watcher.boxes.first()));
+        QVERIFY2(watcher.boxes.first().contains("(999999999, 4)"), qPrintable(watcher.boxes.first()));
+        QVERIFY2(watcher.boxes.first().contains("x 1 to 9, z 1 to 8"), qPrintable(watcher.boxes.first()));
+    }
+    QCOMPARE(crate->position, QVector3(3, 0, 8));
+    {
+        // A height that would draw it far from its cell is refused too.
+        ModalWatcher watcher;
+        type(QVector3(3, 99999, 8));
+        QCOMPARE(watcher.boxes.size(), 1);
+        QVERIFY2(watcher.boxes.first().contains("cannot stand at height 99999"),
+                 qPrintable(watcher.boxes.first()));
+    }
+    QCOMPARE(crate->position, QVector3(3, 0, 8));
+    QTRY_COMPARE(shownPosition(), QVector3(3, 0, 8));
+    {
+        // Cancel keeps the map as it is.
+        ModalWatcher watcher;
+        type(QVector3(5, 0, 9));
+        QCOMPARE(watcher.boxes.size(), 1);
+        QVERIFY(watcher.boxes.first().contains("Make the map larger"));
+    }
+    QCOMPARE(crate->position, QVector3(3, 0, 8));
+    {
+        DialogScript script({ DialogScript::press("Make Map Larger") });
+        type(QVector3(5, 0, 9));
+        QVERIFY(script.done());
+    }
+    QCOMPARE(crate->position, QVector3(5, 0, 9));
+    QCOMPARE(view()->mapExtent(), QRect(1, 1, 9, 9));
+
+    // Saved, the map states bounds that hold every prop, and its check passes.
+    QVERIFY(view()->saveMap("dockside", true));
+    ruravor::MapDef saved = parsed<ruravor::MapDef>(readFile(mapFile("dockside")));
+    QCOMPARE(saved.minx(), 1);
+    QCOMPARE(saved.minz(), 1);
+    QVERIFY(saved.numz() >= 9);
+    SetErrorLog(QString());
+    QVERIFY2(ValidateMessageReferences(saved), qPrintable(GetErrorLog()));
 }
 
 QTEST_MAIN(TestWindowMends)

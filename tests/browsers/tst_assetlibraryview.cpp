@@ -9,6 +9,7 @@
 #include "testfiles.h"
 
 #include <QAction>
+#include <QDir>
 #include <QComboBox>
 #include <QDataStream>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -460,9 +462,14 @@ void TestAssetLibraryView::meshRunReportsFailedSaves()
     DialogScript answer({ answerBox(&box) });
     action("actionGenerateImageMeshes")->trigger();
     QVERIFY(answer.done());
-    QCOMPARE(box.title, QStringLiteral("Generate Image Meshes"));
-    QVERIFY2(box.text.contains(propFile("Interior_Doors_Iron")), qPrintable(box.text));
-    QVERIFY(!box.text.contains("crate"));
+    QVERIFY2(box.text.startsWith(QStringLiteral("Generate Image Meshes")), qPrintable(box.text));
+    // The file, and the system's reason.
+    QVERIFY2(box.informative.contains(QRegularExpression(
+                 QRegularExpression::escape(
+                     QDir::toNativeSeparators(propFile("Interior_Doors_Iron")))
+                 + QStringLiteral("\nReason: .*directory"))),
+             qPrintable(box.informative));
+    QVERIFY(!box.informative.contains("crate"));
     QCOMPARE(readFile(propFile("crate")).count("meshfile: \"made\""), 2);
 }
 

@@ -207,8 +207,8 @@ void TestFileUses::questItemUses()
     FileUsesDialog *dialog = findUses(storyData(), "harbour01||key");
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Uses of \"key\""));
-    const QString convo = QDir::toNativeSeparators("/data/convos/talk.convo.txt");
-    const QString map = QDir::toNativeSeparators("/data/maps/north/town.qvm.txt");
+    const QString convo = QDir::toNativeSeparators("data/convos/talk.convo.txt");
+    const QString map = QDir::toNativeSeparators("data/maps/north/town.qvm.txt");
     QCOMPARE(rowsOf(dialog),
              QStringList({ QStringLiteral("the conversation node 4 \u2014 ") + convo,
                            QStringLiteral("the prop \"Chest\" (crate) \u2014 ") + map }));
@@ -226,7 +226,7 @@ void TestFileUses::propDefinitionUses()
     // Each placed prop is one row, its file beside it; the map lies in a sub-folder.
     FileUsesDialog *dialog = findUses(assets(), "harbour01||crate");
     QVERIFY(dialog);
-    const QString map = QDir::toNativeSeparators("/data/maps/north/town.qvm.txt");
+    const QString map = QDir::toNativeSeparators("data/maps/north/town.qvm.txt");
     QCOMPARE(rowsOf(dialog),
              QStringList({ QStringLiteral("the prop \"Chest\" (crate) \u2014 ") + map,
                            QStringLiteral("the prop \"crate\" \u2014 ") + map }));
@@ -340,9 +340,9 @@ void TestFileUses::objectIdUses()
 
     FileUsesDialog *dialog = findUses(storyData(), fullId);
     QVERIFY(dialog);
-    QCOMPARE(rowsOf(dialog),
-             QStringList { object + QStringLiteral(" \u2014 ")
-                           + QDir::toNativeSeparators('/' + relative) });
+    QCOMPARE(
+        rowsOf(dialog),
+        QStringList { object + QStringLiteral(" \u2014 ") + QDir::toNativeSeparators(relative) });
     QCOMPARE(dialog->uses().at(0).path, active(relative));
 
     QAbstractItemView *tree = treeOf(storyData());

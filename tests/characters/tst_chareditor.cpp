@@ -1,6 +1,7 @@
 #include "assetlibraryview.h"
 #include "chareditor.h"
 #include "charfixtures.h"
+#include "characterinstancedocument.h"
 #include "chartemplatesave.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
@@ -27,6 +28,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
@@ -120,6 +123,7 @@ private slots:
     void cleanup();
     void editFromTheDockWithUndo();
     void titleNamesTheCharacterAndItsEdits();
+    void editsAreStepsOfTheDocument();
     void cancelAndEscapePushNothing_data();
     void cancelAndEscapePushNothing();
     void openAndSaveUnchanged_data();
@@ -138,6 +142,7 @@ private slots:
     void sheetSwitchKeepsInstanceSettings();
     void equipment();
     void geometryIsKeptAndShrunk();
+    void firstOpeningShowsEveryRow();
     void unchangedClosesWithoutQuestion();
     void returnInAFieldKeepsTheDialog();
     void sheetListedByItsOwnId_data();
@@ -180,7 +185,7 @@ CharEditor *TestCharEditor::open(const ruravor::CharacterInstance &instance)
 {
     m_prop.Clear();
     *m_prop.mutable_character_instance() = instance;
-    auto *editor = new CharEditor(&m_prop, m_prop.mutable_character_instance(), "Dock Guard",
+    auto *editor = new CharEditor(&m_prop, "Dock Guard",
                                   m_fixture->window(), QString());
     editor->show();
     return editor;
@@ -207,6 +212,54 @@ void TestCharEditor::titleNamesTheCharacterAndItsEdits()
     QTest::keyClicks(name, " Two");
     QTRY_COMPARE(editor->windowTitle(), QString("Character Editor - Harbor Guard Two[*]"));
     QVERIFY(editor->isWindowModified());
+}
+
+void TestCharEditor::editsAreStepsOfTheDocument()
+{
+    ruravor::CharacterInstance instance;
+    instance.set_character_sheet_id("ganger");
+    instance.set_char_name("Harbor Guard");
+    std::unique_ptr<CharEditor> editor(open(instance));
+    QUndoStack *history = editor->document()->undoStack();
+    auto *body = child<QSpinBox>(editor.get(), "bodySpinBox");
+    const int sheetBody = body->value();
+    body->setFocus();
+    QTest::keyClick(body, Qt::Key_Up);
+    QTRY_VERIFY(editor->isWindowModified());
+    QCOMPARE(history->count(), 1);
+    QCOMPARE(history->undoText(), QString("Change Body"));
+    // Typing in the name is one step however many keys it takes.
+    auto *name = child<QLineEdit>(editor.get(), "characterNameLineEdit");
+    name->setFocus();
+    name->end(false);
+    QTest::keyClicks(name, " Two");
+    QTRY_COMPARE(history->count(), 2);
+    QCOMPARE(history->undoText(), QString("Change Name"));
+
+    // The Undo button takes each step back, in the form and in what the dialog hands back.
+    auto *undo = child<QToolButton>(editor.get(), "undoButton");
+    click(undo);
+    QCOMPARE(name->text(), QString("Harbor Guard"));
+    QCOMPARE(editor->getCharacterInstance()->char_name(), "Harbor Guard");
+    QVERIFY(editor->isWindowModified());
+    // Ctrl+Z with the focus outside a text field.
+    auto *fearless = child<QCheckBox>(editor.get(), "fearlessCheckBox");
+    fearless->setFocus();
+    QTest::keyClick(fearless, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(body->value(), sheetBody);
+    QCOMPARE(child<QLabel>(editor.get(), "bodyLabel")->text(), QString("Body"));
+    QTRY_VERIFY(!editor->isWindowModified());
+    QVERIFY(!editor->hasChanges());
+    click(child<QToolButton>(editor.get(), "redoButton"));
+    QCOMPARE(body->value(), sheetBody + 1);
+    QCOMPARE(child<QLabel>(editor.get(), "bodyLabel")->text(), QString("<b>Body</b>"));
+    QTRY_VERIFY(editor->isWindowModified());
+
+    // Cancel asks, since the document is modified.
+    ModalSteps steps({ ModalSteps::press(QMessageBox::Cancel) });
+    editor->reject();
+    QCOMPARE(steps.titles(), QStringList { "Confirm Discard" });
+    QVERIFY(editor->isVisible());
 }
 
 void TestCharEditor::editFromTheDockWithUndo()
@@ -388,7 +441,7 @@ void TestCharEditor::openAndSaveUnchanged()
         QCOMPARE(child<QLabel>(editor.get(), "hpMod")->text(), QString("(+1000)"));
         QCOMPARE(child<QLabel>(editor.get(), "armorMod")->text(), QString("(-3)"));
         QCOMPARE(child<QSpinBox>(editor.get(), "armorSpinBox")->value(), -3);
-        QCOMPARE(child<QTextEdit>(editor.get(), "characterDescriptionTextEdit")->toPlainText(),
+        QCOMPARE(child<LongTextField>(editor.get(), "characterDescriptionTextEdit")->toPlainText(),
                  QString("<b>Watch</b> & wait"));
         QStringList tree;
         auto *sheets = child<QTreeWidget>(editor.get(), "equipSheetTree");
@@ -777,7 +830,7 @@ void TestCharEditor::nameAndDescriptionFollowTheText()
     QVERIFY(!nameRevert->isEnabled());
 
     // Without a stored description, an edit undone leaves the field absent again.
-    auto *description = child<QTextEdit>(editor.get(), "characterDescriptionTextEdit");
+    auto *description = child<LongTextField>(editor.get(), "characterDescriptionTextEdit");
     auto *descriptionRevert = child<QToolButton>(editor.get(), "characterDescriptionRevert");
     QTest::keyClicks(description, "Tall");
     QCOMPARE(fieldText(*editor->getCharacterInstance(), "description_bio"), QString("Tall"));
@@ -882,6 +935,28 @@ void TestCharEditor::geometryIsKeptAndShrunk()
     const QRect area = editor->screen()->availableGeometry();
     QCOMPARE(editor->size(), area.size());
     QVERIFY(area.contains(editor->geometry().topLeft()));
+}
+
+void TestCharEditor::firstOpeningShowsEveryRow()
+{
+    // Without a size of its own yet, the editor is as tall as its rows need on this screen:
+    // the last check boxes and the spawn type show without scrolling.
+    QSettings().remove("CharEdit");
+    std::unique_ptr<CharEditor> editor(open(instanceFrom("character_sheet_id: 'ganger'")));
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    auto *area = child<QScrollArea>(editor.get(), "scrollArea");
+    const int room = editor->screen()->availableGeometry().height();
+    QVERIFY(editor->height() < room);
+    // A screen too low for them all: the editor takes its height before anything scrolls.
+    if (area->verticalScrollBar()->maximum() > 0) {
+        QVERIFY2(editor->height() >= room - 40, qPrintable(QString::number(editor->height())));
+        return;
+    }
+    for (const char *name : { "revivableValueCheckbox", "spawnTypeComboBox" }) {
+        QWidget *row = child<QWidget>(editor.get(), name);
+        const QRect shown(row->mapTo(area->viewport(), QPoint()), row->size());
+        QVERIFY2(area->viewport()->rect().contains(shown), name);
+    }
 }
 
 void TestCharEditor::unchangedClosesWithoutQuestion()
@@ -1000,9 +1075,9 @@ void TestCharEditor::longDescription()
     ruravor::CharacterInstance input = instanceFrom("character_sheet_id: 'ganger'");
     input.set_description_bio(bio.toStdString());
     std::unique_ptr<CharEditor> editor(open(input));
-    auto *description = child<QTextEdit>(editor.get(), "characterDescriptionTextEdit");
+    auto *description = child<LongTextField>(editor.get(), "characterDescriptionTextEdit");
     const qsizetype shown = LongTextField::shownLength(description);
-    QCOMPARE(description->toPlainText().size(), shown);
+    QCOMPARE(description->document()->toPlainText().size(), shown);
     // The dialog says so.
     auto *note = child<QLabel>(editor.get(), "longTextNote");
     QVERIFY2(note->text().contains(QLocale().toString(1000003)), qPrintable(note->text()));
@@ -1010,10 +1085,11 @@ void TestCharEditor::longDescription()
 
     // Unedited, the whole text is handed back.
     QCOMPARE(QString::fromStdString(editor->getCharacterInstance()->description_bio()), bio);
-    // An edit keeps the text shown; the revert brings back the stored one.
+    // An edit of the part shown keeps the rest; the revert brings back the stored text.
     description->moveCursor(QTextCursor::End);
     QTest::keyClicks(description, "!");
-    QCOMPARE(editor->getCharacterInstance()->description_bio().size(), size_t(shown + 1));
+    QCOMPARE(QString::fromStdString(editor->getCharacterInstance()->description_bio()),
+             bio.left(shown) + '!' + bio.mid(shown));
     click(child<QToolButton>(editor.get(), "characterDescriptionRevert"));
     QCOMPARE(QString::fromStdString(editor->getCharacterInstance()->description_bio()), bio);
     QVERIFY(!editor->hasChanges());

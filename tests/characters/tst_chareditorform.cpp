@@ -410,7 +410,7 @@ void TestCharEditorForm::widgets_data()
     addRow(widget("characterNameLineEdit", "QLineEdit"));
     addRow(label("characterDescriptionLabel", "Character Description:"));
     addRow(iconButton("characterDescriptionRevert"));
-    addRow(widget("characterDescriptionTextEdit", "QTextEdit"));
+    addRow(widget("characterDescriptionTextEdit", "LongTextField"));
     addRow(label("noPickUpLabel", "Disable Pickups:"));
     addRow(widget("noPickupCheckbox", "QCheckBox"));
     addRow(label("combatShoveLabel", "Combat Shove:"));

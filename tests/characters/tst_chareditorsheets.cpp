@@ -175,7 +175,7 @@ CharEditor *TestCharEditorSheets::open(const QString &instance)
 {
     m_prop.Clear();
     *m_prop.mutable_character_instance() = instanceFrom(instance);
-    auto *editor = new CharEditor(&m_prop, m_prop.mutable_character_instance(), "guard",
+    auto *editor = new CharEditor(&m_prop, "guard",
                                   m_fixture->window(), QString());
     editor->show();
     return editor;
@@ -291,7 +291,7 @@ void TestCharEditorSheets::characterSheetRefused_data()
                                     << "Invalid Name";
     QTest::newRow("directory at the target") << ""
                                              << "Blocked"
-                                             << "Save Character Sheet";
+                                             << "Duskwirel Editor Error";
 }
 
 void TestCharEditorSheets::characterSheetRefused()
@@ -619,7 +619,7 @@ void TestCharEditorSheets::equipmentSheetRefused_data()
                                    << "Invalid Name";
     QTest::newRow("directory at the target") << ""
                                              << "blocked"
-                                             << "Save Equipment Sheet";
+                                             << "Duskwirel Editor Error";
 }
 
 void TestCharEditorSheets::equipmentSheetRefused()

@@ -2,6 +2,8 @@
 #include "chareditor.h"
 #include "charfixtures.h"
 #include "chartemplatesave.h"
+#include "characterinstancedocument.h"
+#include "recoverystore.h"
 #include "contentindex.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
@@ -75,6 +77,7 @@ private slots:
     void refusals();
     void nullInstance();
     void characterEditorSavesThroughIt();
+    void recoveredFileSavesWithoutAQuestion();
     void editorSavesBackToItsOwnFile_data();
     void editorSavesBackToItsOwnFile();
     void newNameBuildingToAnotherFileAsks_data();
@@ -422,7 +425,7 @@ void TestCharTemplateSave::refusals_data()
                              << "Invalid Template Name" << ok;
     QTest::newRow("failed write") << "blocked"
                                   << "x"
-                                  << "Error saving Character Template" << ok;
+                                  << "Duskwirel Editor Error" << ok;
 }
 
 void TestCharTemplateSave::refusals()
@@ -456,11 +459,16 @@ void TestCharTemplateSave::refusals()
     const int result = run(&instance, "hero", [&](CharTemplateSave *dialog) {
         choose(child<QComboBox>(dialog, "nameComboBox"), "New");
         QTest::keyClicks(child<QLineEdit>(dialog, "nameLineEdit"), name);
-        const QStringList titles =
-            pressOk(dialog,
-                    title.isEmpty() ? QList<QMessageBox::StandardButton>()
-                                    : QList { QMessageBox::StandardButton(answer) });
+        QString text;
+        const QStringList titles = title.isEmpty()
+            ? pressOk(dialog)
+            : pressOkAnswering(dialog, { ModalSteps::press(answer, &text) });
         QCOMPARE(titles, title.isEmpty() ? QStringList() : QStringList { title });
+        // What stood in the way, not the system's word for the file that was never written.
+        if (setup == "blocked")
+            QVERIFY2(text.contains(QStringLiteral("The templates folder"))
+                         && text.contains(QStringLiteral("could not be made")),
+                     qPrintable(text));
         QVERIFY(dialog->isVisible());
     });
     QCOMPARE(result, 0);
@@ -534,6 +542,47 @@ QStringList TestCharTemplateSave::saveThroughEditor(const QString &path,
     });
     CharEditor::editCharacterInstance(listed, listed->packId);
     return titles;
+}
+
+void TestCharTemplateSave::recoveredFileSavesWithoutAQuestion()
+{
+    const QString path = active() + "/data/chars/other.ch_inst.txt";
+    RecoveryCopy copy;
+    {
+        CharacterInstanceDocument crashed;
+        crashed.setPack(ActiveId);
+        QString why;
+        QVERIFY2(crashed.load(path, &why), qPrintable(why));
+        crashed.edit("Change Name", [](ruravor::CharacterInstance &instance) {
+            instance.set_char_name("Recovered Guard");
+        });
+        copy.kind = crashed.kind();
+        copy.packId = ActiveId;
+        copy.parts = crashed.recovery()->takeSnapshot();
+    }
+    // The copy's file as the copy recorded it: the save writes over it without asking.
+    bool shown = false;
+    ModalDriver editor([&](QWidget *modal) {
+        auto *dialog = qobject_cast<CharEditor *>(modal);
+        QVERIFY(dialog);
+        shown = true;
+        QCOMPARE(child<QLineEdit>(dialog, "characterNameLineEdit")->text(),
+                 QStringLiteral("Recovered Guard"));
+        QTRY_VERIFY(dialog->isWindowModified());
+        QCOMPARE(dialog->document()->undoStack()->undoText(),
+                 QStringLiteral("Recover Unsaved Work"));
+        ModalDriver save([&](QWidget *inner) {
+            auto *templates = qobject_cast<CharTemplateSave *>(inner);
+            QVERIFY(templates);
+            QCOMPARE(pressOk(templates), QStringList());
+        });
+        click(child<QPushButton>(modal, "saveAsTemplateButton"));
+        QVERIFY(!modal->isVisible());
+    });
+    QString why;
+    QVERIFY2(CharEditor::reopenFile(copy, &why), qPrintable(why));
+    QVERIFY(shown);
+    QCOMPARE(readInstance(path).char_name(), "Recovered Guard");
 }
 
 void TestCharTemplateSave::editorSavesBackToItsOwnFile_data()

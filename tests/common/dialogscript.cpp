@@ -92,6 +92,7 @@ std::function<void(QWidget *)> answerBox(SeenBox *seen, const QString &buttonTex
             return;
         seen->title = box->windowTitle();
         seen->text = box->text();
+        seen->informative = box->informativeText();
         for (QAbstractButton *button : box->buttons()) {
             if (!buttonText.isEmpty() && button->text().remove(QLatin1Char('&')) == buttonText) {
                 button->click();

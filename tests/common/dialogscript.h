@@ -43,6 +43,7 @@ struct SeenBox
 {
     QString title;
     QString text;
+    QString informative;
 };
 // Records the box into seen and presses the button of that text; with no such button (or no
 // text) the box is left open for the driver to reject.

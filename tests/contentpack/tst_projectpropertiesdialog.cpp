@@ -116,13 +116,15 @@ private slots:
     void previewImages_data();
     void previewImages();
     void storySettings();
+    void longTitleKeptWhole();
 
 private:
     QString path(const QString &relative) const { return m_work->path() + '/' + relative; }
     QString pack() const { return path("packs/Pack"); }
     // The pack with the story given (none: a data-only pack), opened in a new window.
     MainWindow *openWindow(const ruravor::StoryDef *story, bool binary = false,
-                           const char *projectExtra = "");
+                           const char *projectExtra = "",
+                           const QByteArray &synopsis = QByteArrayLiteral("Docks"));
 
     QTemporaryDir m_home;
     QScopedPointer<QTemporaryDir> m_work;
@@ -150,7 +152,8 @@ void TestProjectPropertiesDialog::cleanup()
 }
 
 MainWindow *TestProjectPropertiesDialog::openWindow(const ruravor::StoryDef *story, bool binary,
-                                                    const char *projectExtra)
+                                                    const char *projectExtra,
+                                                    const QByteArray &synopsis)
 {
     QImage picture(4, 4, QImage::Format_ARGB32);
     picture.fill(Qt::darkRed);
@@ -158,7 +161,7 @@ MainWindow *TestProjectPropertiesDialog::openWindow(const ruravor::StoryDef *sto
     picture.fill(Qt::darkGreen);
     picture.save(path("packs/Pack/preview.png"));
     const QByteArray project = "project_id: \"" + PackId.toUtf8()
-        + "\"\nproject_name: \"Harbour\"\nproject_version: \"3\"\nsynopsis: \"Docks\"\n"
+        + "\"\nproject_name: \"Harbour\"\nproject_version: \"3\"\nsynopsis: \"" + synopsis + "\"\n"
         + (story ? "has_story: true\n" : "") + projectExtra;
     ruravor::ProjectDef def;
     google::protobuf::TextFormat::ParseFromString(project.toStdString(), &def);
@@ -296,6 +299,40 @@ void TestProjectPropertiesDialog::binaryPackWritesBinaryStory()
     QCOMPARE(saved.storykarmalevel(), 200);
     QVERIFY(!QFile::exists(pack() + "/data/stories/story.story.txt"));
     QVERIFY(!QFile::exists(pack() + "/project.cpack.txt"));
+}
+
+void TestProjectPropertiesDialog::longTitleKeptWhole()
+{
+    // Typed titles are held to 50 characters; a stored longer one is shown and kept whole,
+    // and names the story whole as the title does.
+    const QString title =
+        QStringLiteral("A Night at the Docks, with a Guard who Never Sleeps on Duty");
+    QVERIFY(title.size() > 50);
+    ruravor::StoryDef story;
+    story.set_id("Docks");
+    openWindow(&story, false, "", title.toUtf8());
+    answerProperties([&](QWidget *dialog) {
+        auto *field = child<QLineEdit>(dialog, "projectBox3Synopsis");
+        QCOMPARE(field->text(), title);
+        child<QSpinBox>(dialog, "karmaSpinBox")->setValue(200);
+        clickButton(dialog, QDialogButtonBox::Ok);
+    });
+    QCOMPARE(ProjectPropertiesDialog::editContentPackProperties(PackId), 1);
+    QCOMPARE(QString::fromStdString(readProject(pack()).synopsis()), title);
+    const ruravor::StoryDef saved = readStory(pack() + "/data/stories/story.story.txt");
+    QCOMPARE(QString::fromStdString(saved.id()), title);
+    QCOMPARE(saved.storykarmalevel(), 200);
+
+    // A title typed anew is held to the longer of 50 and the stored one.
+    answerProperties([&](QWidget *dialog) {
+        auto *field = child<QLineEdit>(dialog, "projectBox3Synopsis");
+        field->selectAll();
+        QTest::keyClicks(field, QString(100, QLatin1Char('t')));
+        QCOMPARE(field->text().size(), title.size());
+        answerMessageBox(QStringLiteral("&Yes"));
+        clickButton(dialog, QDialogButtonBox::Cancel);
+    });
+    QCOMPARE(ProjectPropertiesDialog::editContentPackProperties(PackId), 0);
 }
 
 void TestProjectPropertiesDialog::dataOnlyKeepsTheStoryFile()

@@ -32,6 +32,7 @@ void BoxAnswers::answer(QWidget *modal)
         return;
     }
     seen.append(box->windowTitle() + QLatin1String(" | ") + box->text());
+    details.append(box->informativeText());
     const QString wanted = m_buttons.isEmpty() ? QString() : m_buttons.takeFirst();
     QAbstractButton *press = box->defaultButton();
     for (QAbstractButton *candidate : box->buttons()) {

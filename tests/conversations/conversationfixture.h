@@ -19,7 +19,9 @@ class BoxAnswers
 {
 public:
     explicit BoxAnswers(const QStringList &buttons = {});
+    // "title | text" of each box, and its informative text.
     QStringList seen;
+    QStringList details;
 
 private:
     void arm();

@@ -2,12 +2,18 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "conversationdocument.h"
 #include "conversationeditor.h"
 #include "conversationfixture.h"
 #include "conversationitem.h"
+#include "conversationlinkitem.h"
 #include "conversationmodel.h"
+#include "dialogscript.h"
+#include "longtextfield.h"
+#include "documentregistry.h"
 #include "mainwindow.h"
 #include "projectfileindex.h"
+#include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
@@ -106,7 +112,7 @@ template<typename T> T *child(QWidget *parent, const char *name)
     return found;
 }
 
-void typeAtEnd(QTextEdit *edit, const QString &text)
+void typeAtEnd(LongTextField *edit, const QString &text)
 {
     QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(edit, text);
@@ -156,7 +162,7 @@ private slots:
     void cutAndPasteReferencesFollow();
     void brokenLinkFollowsStructureEdits();
     void copyAndPasteAsLink();
-    void pasteAsLinkAfterCutKeepsEditedScripts();
+    void pasteAsLinkAfterCutKeepsTheNode();
     void pasteOnlyWhereItAdds_data();
     void pasteOnlyWhereItAdds();
     void availableOnlyOnce();
@@ -197,12 +203,16 @@ private slots:
     void removingABranchAsks_data();
     void removingABranchAsks();
     void buttonsActOnlyWhereTheyCan();
+    void recoveryCopyGoesWithTheSave();
+    void recoveredConversationSavesWithoutAQuestion();
 
 private:
     QString story() const { return m_work->path() + "/packs/story"; }
     QString convos() const { return story() + "/data/convos/"; }
     // A new editor on the conversation item of the active pack with that file id.
     ConversationEditor *open(const QString &id);
+    // File > New Conversation, answering its question for the name with the one given.
+    ConversationEditor *newConversation(const QString &name);
     ContentPackItem *packItem(const QString &id) const;
     ContentPackItem *packItemOfFile(const QString &path) const;
     QTreeView *tree(ConversationEditor *editor) const
@@ -296,6 +306,17 @@ void TestConversationEditor::select(ConversationEditor *editor, const QString &t
     tree(editor)->setCurrentIndex(index);
 }
 
+ConversationEditor *TestConversationEditor::newConversation(const QString &name)
+{
+    const QList<ConversationEditor *> before = m_window->findChildren<ConversationEditor *>();
+    DialogScript asked({ DialogScript::typeAndAccept(name) });
+    windowAction(*m_window, "actionNew_Conversation")->trigger();
+    for (ConversationEditor *editor : m_window->findChildren<ConversationEditor *>())
+        if (!before.contains(editor))
+            return editor;
+    return nullptr;
+}
+
 void TestConversationEditor::press(ConversationEditor *editor, const char *button)
 {
     auto *widget = child<QToolButton>(editor, button);
@@ -317,9 +338,12 @@ void TestConversationEditor::checkAskedOnClose(ConversationEditor *editor)
     {
         BoxAnswers answers({ "Cancel" });
         QVERIFY(!editor->close());
+        // The question names the conversation: several may be open.
+        const QString name = editor->windowTitle().section(QStringLiteral(" - "), 1).chopped(3);
         QCOMPARE(answers.seen,
                  QStringList({ "Confirm Discard | Are you sure you want to discard unsaved "
-                               "changes to this conversation?" }));
+                               "changes to the conversation \""
+                               + name + "\"?" }));
     }
     QVERIFY(editor->isVisible());
     BoxAnswers answers({ "Discard" });
@@ -435,18 +459,30 @@ void TestConversationEditor::openedFromTheStoryDock()
 
 void TestConversationEditor::newConversationThroughTheDock()
 {
-    windowAction(*m_window, "actionNew_Conversation")->trigger();
-    auto *editor = m_window->findChild<ConversationEditor *>();
+    // Asked for a name first: a cancel makes nothing.
+    {
+        DialogScript cancelled({ [](QWidget *) {} });
+        windowAction(*m_window, "actionNew_Conversation")->trigger();
+        QCOMPARE(cancelled.texts(), QStringList { "Duskwirel Editor" });
+    }
+    QVERIFY(!m_window->findChild<ConversationEditor *>());
+    // The name titles it, and its id, made of the name, names its file; an id in use gets a
+    // number.
+    writeFile(convos() + "fresh_start.convo.txt",
+              "idRef { id: \"fresh_start\" } ui_name: \"Taken\"");
+    m_window->refreshStoryDataView();
+    ConversationEditor *editor = newConversation("Fresh  Start!");
     QVERIFY(editor);
     QVERIFY(editor->isVisible());
+    QCOMPARE(editor->windowTitle(), QStringLiteral("Conversation Editor - Fresh Start![*]"));
     const QString id = child<QLineEdit>(editor, "idLineEdit")->text();
-    QVERIFY(!id.isEmpty());
-    QTest::keyClicks(child<QLineEdit>(editor, "nameLineEdit"), "Fresh");
+    QCOMPARE(id, QStringLiteral("fresh_start_2"));
+    QCOMPARE(child<QLineEdit>(editor, "nameLineEdit")->text(), QStringLiteral("Fresh Start!"));
     const QStringList seen = save(editor);
     // A new conversation is saved without a question.
     QVERIFY2(seen.isEmpty(), qPrintable(seen.join('\n')));
     const ruravor::Conversation saved = readConversation(convos() + id + ".convo.txt");
-    QCOMPARE(saved.ui_name(), std::string("Fresh"));
+    QCOMPARE(saved.ui_name(), std::string("Fresh Start!"));
     QCOMPARE(saved.roots_size(), 1);
     QVERIFY(saved.roots(0).has_nextnodeindex());
     QCOMPARE(saved.roots(0).nextnodeindex(), -1);
@@ -458,7 +494,7 @@ void TestConversationEditor::ctrlSSaves()
 {
     ConversationEditor *editor = open("three");
     select(editor, "N");
-    auto *text = child<QTextEdit>(editor, "dialogueTextEdit");
+    auto *text = child<LongTextField>(editor, "dialogueTextEdit");
     text->selectAll();
     QTest::keyClicks(text, "Changed");
     QVERIFY(editor->isModified());
@@ -577,12 +613,13 @@ void TestConversationEditor::brokenLinkFollowsStructureEdits()
     QVERIFY2(!referenceText().contains("[BROKEN LINK]"), qPrintable(referenceText()));
 
     // The pasted D's node taken off its link, then a new node added there: still broken.
+    ConversationDocument *document = editor->document();
     const QModelIndex pastedLink = model->index(1, 0, rootRow);
-    const std::shared_ptr<ConversationItem> pastedD =
-        model->removeItem(model->index(0, 0, pastedLink));
-    QVERIFY(pastedD);
+    ConversationItem *pastedD = model->itemFromIndex(model->index(0, 0, pastedLink));
+    const std::shared_ptr<ConversationItem> heldPasted = pastedD->shared_from_this();
+    QVERIFY(document->removeItem(pastedD, "Remove Item"));
     QVERIFY2(referenceText().contains("[BROKEN LINK]"), qPrintable(referenceText()));
-    QVERIFY(model->addItem(pastedLink));
+    QVERIFY(document->addItem(model->itemFromIndex(pastedLink), "Add Item"));
     QVERIFY(referenceText().contains("[BROKEN LINK]"));
     checkAskedOnClose(editor);
 }
@@ -608,8 +645,9 @@ void TestConversationEditor::copyAndPasteAsLink()
     checkAskedOnClose(editor);
 }
 
-// A cut node keeps the scripts edited before the Cut when it comes back as a link's node.
-void TestConversationEditor::pasteAsLinkAfterCutKeepsEditedScripts()
+// A cut node pasted as a link comes back whole, as one step: its id, its links, the scripts
+// edited before the Cut, and the references that named it.
+void TestConversationEditor::pasteAsLinkAfterCutKeepsTheNode()
 {
     ConversationEditor *editor = open("three");
     select(editor, "N");
@@ -623,11 +661,42 @@ void TestConversationEditor::pasteAsLinkAfterCutKeepsEditedScripts()
     const QModelIndex rootLink = model->index(0, 0, model->index(0, 0));
     QVERIFY(rootLink.isValid());
     tree(editor)->setCurrentIndex(rootLink);
+    QUndoStack *history = editor->undoStack();
+    const int steps = history->count();
     press(editor, "pasteAsLinkButton");
+    QCOMPARE(history->count(), steps + 1);
+    QCOMPARE(history->undoText(), QString("Paste As Link"));
     save(editor);
-    const ruravor::Conversation saved = readConversation(convos() + "three.convo.txt");
+    ruravor::Conversation saved = readConversation(convos() + "three.convo.txt");
     QCOMPARE(nodeTexts(saved), QStringList({ "N 0" }));
+    QCOMPARE(saved.nodes(0).idref().id(), std::string("node_N"));
+    QCOMPARE(linksOf(saved.nodes(0)), QStringList({ "A>-1", "B>-1", "C>-1" }));
     QVERIFY(saved.nodes(0).has_actions());
+
+    // One undo takes the whole paste back.
+    tree(editor)->setFocus();
+    QTest::keyClick(tree(editor), Qt::Key_Z, Qt::ControlModifier);
+    save(editor);
+    saved = readConversation(convos() + "three.convo.txt");
+    QCOMPARE(saved.nodes_size(), 0);
+    editor->close();
+
+    // A reference elsewhere to the cut node leads to it again.
+    editor = open("numbered");
+    select(editor, "D [END");
+    press(editor, "cutButton");
+    select(editor, "bye");
+    press(editor, "pasteAsLinkButton");
+    const QString reference =
+        editor->conversationModel()->index(0, 0, row(editor, "ahead to D")).data().toString();
+    QVERIFY2(!reference.contains("[BROKEN LINK]") && !reference.contains("[CLIPBOARD]"),
+             qPrintable(reference));
+    save(editor);
+    saved = readConversation(convos() + "numbered.convo.txt");
+    QCOMPARE(nodeTexts(saved), QStringList({ "A 0", "B 1", "C 2", "D 3" }));
+    QCOMPARE(saved.nodes(3).idref().id(), std::string("node_D"));
+    QCOMPARE(linksOf(saved.nodes(1)), QStringList({ "ahead to D>3*" }));
+    QCOMPARE(linksOf(saved.nodes(2)), QStringList({ "back to A>0*", "bye>3" }));
     editor->close();
 }
 
@@ -779,7 +848,7 @@ void TestConversationEditor::saveChangesOnReadOnlyPackKeepsEditorOpen()
     QCOMPARE(readFile(convos() + "three.convo.txt"), before);
     // The Save button refuses too and keeps the edits.
     select(editor, "N");
-    typeAtEnd(child<QTextEdit>(editor, "dialogueTextEdit"), "!");
+    typeAtEnd(child<LongTextField>(editor, "dialogueTextEdit"), "!");
     const QStringList seen = save(editor, { "OK" });
     QCOMPARE(seen.size(), 1);
     QVERIFY(row(editor, "N!").isValid());
@@ -837,10 +906,11 @@ void TestConversationEditor::directoryAtTargetKeepsFileAndEdits()
     id->selectAll();
     QTest::keyClicks(id, "taken");
     select(editor, "N");
-    typeAtEnd(child<QTextEdit>(editor, "dialogueTextEdit"), " edited");
+    typeAtEnd(child<LongTextField>(editor, "dialogueTextEdit"), " edited");
     const QStringList seen = save(editor, { "OK" });
     QCOMPARE(seen.size(), 1);
-    QVERIFY2(seen.at(0).startsWith("Conversation Save Error | "), qPrintable(seen.at(0)));
+    QCOMPARE(seen.at(0),
+             QStringLiteral("Duskwirel Editor Error | The conversation could not be saved."));
     QCOMPARE(readFile(convos() + "three.convo.txt"), before);
     QVERIFY(QFileInfo(convos() + "taken.convo.txt").isDir());
     QVERIFY(editor->isModified());
@@ -919,14 +989,12 @@ void TestConversationEditor::dottedIdKeepsItsOwnFile()
     writeFile(convos() + "act1.convo.txt", textOf(parsed<ruravor::Conversation>(Three)));
     m_window->refreshStoryDataView();
     const QByteArray act1 = readFile(convos() + "act1.convo.txt");
-    windowAction(*m_window, "actionNew_Conversation")->trigger();
-    auto *editor = m_window->findChild<ConversationEditor *>();
+    ConversationEditor *editor = newConversation("Intro");
     QVERIFY(editor);
     auto *id = child<QLineEdit>(editor, "idLineEdit");
     id->selectAll();
     QTest::keyClicks(id, "act1.intro");
     auto *name = child<QLineEdit>(editor, "nameLineEdit");
-    QTest::keyClicks(name, "Intro");
     QCOMPARE(save(editor).size(), 0);
     QTest::keyClicks(name, " again");
     const QStringList seen = save(editor);
@@ -979,31 +1047,36 @@ void TestConversationEditor::saveAsksBeforeItCollides()
     editor->close();
 }
 
-// The scripts shown belong to an item that Insert Continue takes out of the tree and lets go:
-// the trigger editor lets go of them first, and edits the new link's scripts afterwards.
+// The scripts shown belong to a link that Insert Continue moves below the new node: the trigger
+// editor keeps showing them, and an edit there is a step on that link.
 void TestConversationEditor::insertContinueAfterShowingALink()
 {
-    windowAction(*m_window, "actionNew_Conversation")->trigger();
-    auto *editor = m_window->findChild<ConversationEditor *>();
+    ConversationEditor *editor = newConversation("Links");
     QVERIFY(editor);
     ConversationModel *model = editor->conversationModel();
     QTreeView *view = tree(editor);
     const QModelIndex rootRow = model->index(0, 0);
-    const QPersistentModelIndex emptyLink = model->index(0, 0, rootRow);
+    const QModelIndex emptyLink = model->index(0, 0, rootRow);
     auto *trigger = editor->findChild<SceneDataTrigger *>();
     QVERIFY(trigger);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(emptyLink).center());
-    QCOMPARE(trigger->trigger(), model->itemFromIndex(emptyLink)->triggers.get());
+    auto *shownLink = static_cast<ConversationLinkItem *>(model->itemFromIndex(emptyLink));
+    QVERIFY(shownLink->isLink());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(rootRow).center());
-    QCOMPARE(view->currentIndex(), QModelIndex(rootRow));
+    QCOMPARE(view->currentIndex(), rootRow);
     press(editor, "insertContinueButton");
-    QVERIFY(!emptyLink.isValid());
     // Root row, its new link, the new node, and the moved link below it.
     const QModelIndex newLink = model->index(0, 0, rootRow);
     const QModelIndex newNode = model->index(0, 0, newLink);
     QCOMPARE(model->rowCount(newNode), 1);
-    QCOMPARE(trigger->trigger(), model->itemFromIndex(newLink)->triggers.get());
-    QCOMPARE(view->currentIndex(), QModelIndex(rootRow));
+    QCOMPARE(model->itemFromIndex(model->index(0, 0, newNode)), shownLink);
+    QCOMPARE(view->currentIndex(), model->index(0, 0));
+    QVERIFY(trigger->isEnabled());
+    TriggerModel *scripts = trigger->trigger();
+    scripts->addFunction(scripts->actionsItem, nullptr);
+    SceneDataTrigger::reportChange(scripts);
+    QCOMPARE(editor->undoStack()->undoText(), QStringLiteral("Edit Scripts"));
+    QVERIFY(shownLink->link->has_actions());
     checkAskedOnClose(editor);
 }
 
@@ -1087,7 +1160,7 @@ void TestConversationEditor::savesBackWhereItLives()
     QCOMPARE(textOf(readConversation(convos() + file)), textOf(stored));
 
     select(editor, node);
-    typeAtEnd(child<QTextEdit>(editor, "dialogueTextEdit"), " edited");
+    typeAtEnd(child<LongTextField>(editor, "dialogueTextEdit"), " edited");
     QCOMPARE(save(editor).size(), 0);
     QCOMPARE(fileTree(convos()), filesBefore);
     const ruravor::Conversation saved = readConversation(convos() + file);
@@ -1122,8 +1195,7 @@ void TestConversationEditor::storyDockFollowsSaves()
         save(editor, { "OK" });
         QVERIFY(!packItem("three"));
     } else {
-        windowAction(*m_window, "actionNew_Conversation")->trigger();
-        editor = m_window->findChild<ConversationEditor *>();
+        editor = newConversation("Fresh");
         id = child<QLineEdit>(editor, "idLineEdit")->text();
         save(editor);
     }
@@ -1141,13 +1213,13 @@ void TestConversationEditor::olderCopyNeverOverwritesSilently()
     ConversationEditor *first = open("three");
     ConversationEditor *second = open("three");
     select(first, "N");
-    typeAtEnd(child<QTextEdit>(first, "dialogueTextEdit"), " first");
+    typeAtEnd(child<LongTextField>(first, "dialogueTextEdit"), " first");
     QCOMPARE(save(first).size(), 0);
     select(second, "N");
-    typeAtEnd(child<QTextEdit>(second, "dialogueTextEdit"), " second");
-    const QString changed = "Conversation Changed | \"three.convo.txt\" was changed since this "
-                            "editor opened or last saved it, by another editor or program. "
-                            "Saving replaces those changes with this editor's copy. Save anyway?";
+    typeAtEnd(child<LongTextField>(second, "dialogueTextEdit"), " second");
+    const QString changed = "File Changed on Disk | "
+        + QDir::toNativeSeparators(convos() + "three.convo.txt")
+        + " was changed by another program.\nSave over it anyway?";
     QCOMPARE(save(second, { "Cancel" }), QStringList({ changed }));
     QCOMPARE(nodeTexts(readConversation(convos() + "three.convo.txt")),
              QStringList({ "N first 0" }));
@@ -1155,13 +1227,14 @@ void TestConversationEditor::olderCopyNeverOverwritesSilently()
     QCOMPARE(save(second, { "Save" }).size(), 1);
     QCOMPARE(nodeTexts(readConversation(convos() + "three.convo.txt")),
              QStringList({ "N second 0" }));
-    // What it wrote is now its own: a further save asks no more.
+    // What it wrote is now its own: a further save asks no more, nor does the same file
+    // written again by another program.
     QCOMPARE(save(second).size(), 0);
-    // Nor does the same content laid out another way.
     const QString path = convos() + "three.convo.txt";
-    QVERIFY(writeFile(path, "# laid out by hand\n" + readFile(path).replace("\n", "\n  ")));
+    const QByteArray same = readFile(path);
+    QVERIFY(QFile::remove(path));
+    QVERIFY(writeFile(path, same));
     QCOMPARE(save(second).size(), 0);
-    QCOMPARE(nodeTexts(readConversation(path)), QStringList({ "N second 0" }));
     // A change of one byte is still a change.
     QByteArray bytes = readFile(path);
     bytes.replace("second", "secone");
@@ -1206,7 +1279,7 @@ void TestConversationEditor::editsTakenBackAskNothing()
     hide->click();
     QVERIFY(!editor->isModified());
 
-    auto *text = child<QTextEdit>(editor, "dialogueTextEdit");
+    auto *text = child<LongTextField>(editor, "dialogueTextEdit");
     typeAtEnd(text, "x");
     QVERIFY(editor->isModified());
     QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
@@ -1278,7 +1351,7 @@ void TestConversationEditor::saveKeepsWhatTheViewShows()
     view->setFixedHeight(80);
     view->collapse(row(editor, "to B"));
     select(editor, "C");
-    auto *dialogue = child<QTextEdit>(editor, "dialogueTextEdit");
+    auto *dialogue = child<LongTextField>(editor, "dialogueTextEdit");
     if (edited)
         typeAtEnd(dialogue, "!");
     const QString text = edited ? "C!" : "C";
@@ -1334,13 +1407,13 @@ void TestConversationEditor::titleNamesTheConversation()
     QCOMPARE(editor->windowTitle(), QStringLiteral("Conversation Editor - Numbered[*]"));
     QVERIFY(!editor->isWindowModified());
     select(editor, "C");
-    typeAtEnd(child<QTextEdit>(editor, "dialogueTextEdit"), "!");
+    typeAtEnd(child<LongTextField>(editor, "dialogueTextEdit"), "!");
     QVERIFY(editor->isWindowModified());
     // Undone back to what was read, it is no longer marked.
     tree(editor)->setFocus();
     QTest::keyClick(tree(editor), Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(!editor->isWindowModified());
-    QCOMPARE(child<QTextEdit>(editor, "dialogueTextEdit")->toPlainText(), QStringLiteral("C"));
+    QCOMPARE(child<LongTextField>(editor, "dialogueTextEdit")->toPlainText(), QStringLiteral("C"));
 
     auto *name = child<QLineEdit>(editor, "nameLineEdit");
     name->selectAll();
@@ -1352,14 +1425,14 @@ void TestConversationEditor::titleNamesTheConversation()
     QCOMPARE(editor->windowTitle(), QStringLiteral("Conversation Editor - Harbour Talk[*]"));
     editor->close();
 
-    // A new conversation goes by its id until it has a name.
+    // A new conversation goes by the name it was given, marked until it is first saved.
     QPointer<ConversationEditor> closed(editor);
     QTRY_VERIFY(!closed);
-    windowAction(*m_window, "actionNew_Conversation")->trigger();
-    auto *fresh = m_window->findChild<ConversationEditor *>();
+    ConversationEditor *fresh = newConversation("Night Shift");
     QVERIFY(fresh);
-    const QString id = child<QLineEdit>(fresh, "idLineEdit")->text();
-    QCOMPARE(fresh->windowTitle(), "Conversation Editor - " + id + "[*]");
+    QCOMPARE(fresh->windowTitle(), QStringLiteral("Conversation Editor - Night Shift[*]"));
+    QVERIFY(fresh->isWindowModified());
+    QCOMPARE(save(fresh), QStringList());
     QVERIFY(!fresh->isWindowModified());
     fresh->close();
 }
@@ -1419,7 +1492,7 @@ void TestConversationEditor::undoTakesBackEachEdit()
     QCOMPARE(history->count(), 0);
     if (edit == "text") {
         select(editor, "C");
-        typeAtEnd(child<QTextEdit>(editor, "dialogueTextEdit"), "!?");
+        typeAtEnd(child<LongTextField>(editor, "dialogueTextEdit"), "!?");
     } else if (edit == "comment") {
         select(editor, "to B");
         QTest::keyClicks(child<QLineEdit>(editor, "commentEdit"), "why");
@@ -1505,7 +1578,8 @@ void TestConversationEditor::undoKeepsExpansionAndSelection()
     QVERIFY(!view->currentIndex().isValid());
     QTest::mouseClick(child<QToolButton>(editor, "undoButton"), Qt::LeftButton);
     QCOMPARE(view->currentIndex(), row(editor, "bye"));
-    QCOMPARE(child<QTextEdit>(editor, "dialogueTextEdit")->toPlainText(), QStringLiteral("bye"));
+    QCOMPARE(child<LongTextField>(editor, "dialogueTextEdit")->toPlainText(),
+             QStringLiteral("bye"));
     QVERIFY(!view->isExpanded(row(editor, "to B")));
     QVERIFY(view->isExpanded(row(editor, "to C")));
     editor->close();
@@ -1727,6 +1801,73 @@ void TestConversationEditor::buttonsActOnlyWhereTheyCan()
     QCOMPARE(enabled(),
              QStringList({ "removeItemButton", "cutButton", "copyButton", "undoButton" }));
     BoxAnswers answers({ "Discard" });
+    editor->close();
+}
+
+// A saved conversation leaves no recovery copy behind: a crash right after the save offers
+// nothing.
+void TestConversationEditor::recoveryCopyGoesWithTheSave()
+{
+    RecoveryStore *store = RecoveryStore::instance();
+    QVERIFY(store);
+    store->setInterval(1);
+    const QDir session(store->sessionFolder());
+    const auto copies = [&] {
+        store->flush();
+        return session.entryList({ "*.recovery" }, QDir::Files).size();
+    };
+    ConversationEditor *editor = open("three");
+    select(editor, "N");
+    typeAtEnd(child<LongTextField>(editor, "dialogueTextEdit"), " edited");
+    QTRY_COMPARE_WITH_TIMEOUT(copies(), 1, 5000);
+    QCOMPARE(save(editor), QStringList());
+    QCOMPARE(copies(), 0);
+    // Taken back to the saved state by undo, the edit needs no copy either.
+    typeAtEnd(child<LongTextField>(editor, "dialogueTextEdit"), "!");
+    QTRY_COMPARE_WITH_TIMEOUT(copies(), 1, 5000);
+    tree(editor)->setFocus();
+    QTest::keyClick(tree(editor), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!editor->isModified());
+    QCOMPARE(copies(), 0);
+    editor->close();
+}
+
+// Recovered through the open documents as the window does it: the editor shows the copy's
+// conversation as one step over its file, and saves it without asking.
+void TestConversationEditor::recoveredConversationSavesWithoutAQuestion()
+{
+    RecoveryCopy copy;
+    {
+        ConversationEditor *crashed = open("three");
+        select(crashed, "N");
+        typeAtEnd(child<LongTextField>(crashed, "dialogueTextEdit"), " unsaved");
+        copy.kind = crashed->document()->kind();
+        copy.packId = m_window->getActiveProjectId();
+        copy.parts = crashed->document()->recovery()->takeSnapshot();
+        BoxAnswers discard({ "Discard" });
+        QVERIFY(crashed->close());
+    }
+    const QList<ConversationEditor *> before = m_window->findChildren<ConversationEditor *>();
+    QString why;
+    QVERIFY2(DocumentRegistry::instance()->recover(copy, &why), qPrintable(why));
+    ConversationEditor *editor = nullptr;
+    for (ConversationEditor *candidate : m_window->findChildren<ConversationEditor *>())
+        editor = before.contains(candidate) ? editor : candidate;
+    QVERIFY(editor);
+    QVERIFY(editor->isVisible());
+    QVERIFY(editor->isWindowModified());
+    QVERIFY(row(editor, "N unsaved").isValid());
+    QCOMPARE(editor->undoStack()->undoText(), QStringLiteral("Recover Unsaved Work"));
+    // Undo goes back to the file, redo to the copy.
+    QTest::mouseClick(child<QToolButton>(editor, "undoButton"), Qt::LeftButton);
+    QVERIFY(!editor->isWindowModified());
+    QCOMPARE(row(editor, "N").data().toString(), QStringLiteral("N"));
+    QTest::mouseClick(child<QToolButton>(editor, "redoButton"), Qt::LeftButton);
+    QVERIFY(row(editor, "N unsaved").isValid());
+    QCOMPARE(save(editor), QStringList());
+    QVERIFY(!editor->isWindowModified());
+    QCOMPARE(nodeTexts(readConversation(convos() + "three.convo.txt")),
+             QStringList({ "N unsaved 0" }));
     editor->close();
 }
 

@@ -9,6 +9,7 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scratchpad.h"
+#include "scratchpaddocument.h"
 #include "standardfolders.h"
 #include "testfiles.h"
 
@@ -250,6 +251,7 @@ private slots:
     void moneyAndCharacter();
     void rememberedCharacter();
     void resetRestoresTheScene();
+    void undoTakesBackEachChange();
     void saveAndLoadBack();
     void loadShowsWhatGoSends_data();
     void loadShowsWhatGoSends();
@@ -458,14 +460,14 @@ void TestScratchpad::goSendsTheEditedRun()
     *expected.add_story_variables() = storyVariable("trust", -4);
     QCOMPARE(receive(), QByteArray::fromStdString(expected.SerializeAsString()));
     // The run read the scratchpad and left it as it was.
-    QCOMPARE(Scratchpad::activeScratchpad->scene_name(), std::string("dockside"));
-    QVERIFY(!Scratchpad::activeScratchpad->has_working_directory());
+    QCOMPARE(Scratchpad::activeScratchpad()->scene_name(), std::string("dockside"));
+    QVERIFY(!Scratchpad::activeScratchpad()->has_working_directory());
 
     // Next opening: the edits stay, a deleted variable is gone, a new one comes with its value.
     scene()->removeVariableRow(scene()->variablesGroup->child(1));
     scene()->addVariable(new ruravor::TsVariant(sceneVariable("curfew", 22)));
     Scratchpad again;
-    const ruravor::ScratchpadDef &now = *Scratchpad::activeScratchpad;
+    const ruravor::ScratchpadDef &now = *Scratchpad::activeScratchpad();
     QCOMPARE(sceneNames(now), QStringList({ "alarm", "curfew" }));
     QCOMPARE(now.scene_variables(0).int_value(), 9);
     QCOMPARE(now.scene_variables(1).int_value(), 22);
@@ -481,7 +483,7 @@ void TestScratchpad::goSendsTheEditedRun()
         QCOMPARE(again.exec(), 0);
     }
     QVERIFY(!m_game->waitForReadyRead(200));
-    QCOMPARE(Scratchpad::activeScratchpad->nuyen(), 750);
+    QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), 750);
 }
 
 void TestScratchpad::storyVariablesInUse_data()
@@ -585,17 +587,18 @@ void TestScratchpad::storyVariablesInUse()
         QVERIFY(scene()->getInteractableProps().contains(barrel));
     }
     // A story variable left from an earlier opening goes when nothing reads it any more.
-    Scratchpad::activeScratchpad = new ruravor::ScratchpadDef;
-    *Scratchpad::activeScratchpad->add_story_variables() = storyVariable("trust", 99);
+    Scratchpad::document()->edit(QStringLiteral("Values"), [](ruravor::ScratchpadDef &values) {
+        *values.add_story_variables() = storyVariable("trust", 99);
+    });
 
     Scratchpad dialog;
-    QCOMPARE(storyNames(*Scratchpad::activeScratchpad), expected);
-    QCOMPARE(sceneNames(*Scratchpad::activeScratchpad), QStringList({ "alarm", "door_open" }));
+    QCOMPARE(storyNames(*Scratchpad::activeScratchpad()), expected);
+    QCOMPARE(sceneNames(*Scratchpad::activeScratchpad()), QStringList({ "alarm", "door_open" }));
     // An entry that was there keeps its value; a new one carries the story's.
     const QMap<QString, int> storyValues { { "trust", 99 },      { "met_guard", 0 },
                                            { "branch_read", 1 }, { "second_read", 2 },
                                            { "prop_read", 4 },   { "else_read", 5 } };
-    for (const ruravor::TsParam &variable : Scratchpad::activeScratchpad->story_variables())
+    for (const ruravor::TsParam &variable : Scratchpad::activeScratchpad()->story_variables())
         QCOMPARE(variable.defaultvalue().int_value(),
                  storyValues.value(QString::fromStdString(variable.name()), -1));
 }
@@ -616,9 +619,9 @@ void TestScratchpad::sortOrder()
                                  "alarm",
                                  "B",
                                  "door_open" };
-    QCOMPARE(sceneNames(*Scratchpad::activeScratchpad), expected);
+    QCOMPARE(sceneNames(*Scratchpad::activeScratchpad()), expected);
     Scratchpad second;
-    QCOMPARE(sceneNames(*Scratchpad::activeScratchpad), expected);
+    QCOMPARE(sceneNames(*Scratchpad::activeScratchpad()), expected);
 }
 
 void TestScratchpad::namelessSceneVariable()
@@ -632,14 +635,14 @@ void TestScratchpad::namelessSceneVariable()
     QCOMPARE(seen,
              QStringList({ "Scene Variable Error | The scene variable you are trying to use "
                            "does not have a unique name!" }));
-    QCOMPARE(sceneNames(*Scratchpad::activeScratchpad), QStringList({ "alarm", "door_open" }));
+    QCOMPARE(sceneNames(*Scratchpad::activeScratchpad()), QStringList({ "alarm", "door_open" }));
 }
 
 void TestScratchpad::withoutStory()
 {
     m_window->setActiveStory(nullptr);
     Scratchpad dialog;
-    QVERIFY(Scratchpad::activeScratchpad->story_variables().empty());
+    QVERIFY(Scratchpad::activeScratchpad()->story_variables().empty());
     PropertyBrowser &sheet = *child<PropertyBrowser>(dialog, "propertyBrowser");
     QCOMPARE(PageSheet::rows(sheet),
              QStringList({ "Scene Variables", "  alarm", "  door_open", "Story Variables" }));
@@ -689,7 +692,7 @@ void TestScratchpad::moneyAndCharacter()
     for (const QString &choice : choices)
         choose(list, choice);
 
-    const ruravor::ScratchpadDef &scratchpad = *Scratchpad::activeScratchpad;
+    const ruravor::ScratchpadDef &scratchpad = *Scratchpad::activeScratchpad();
     QCOMPARE(box->value(), nuyen);
     QCOMPARE(scratchpad.nuyen(), nuyen);
     QVERIFY(scratchpad.has_dont_show_character_load());
@@ -713,13 +716,15 @@ void TestScratchpad::rememberedCharacter()
         choose(child<QComboBox>(dialog, "characterOverrideComboBox"), QStringLiteral("hired_gun"));
     }
     // A copy of the character: the next opening takes it afresh from the packs.
-    Scratchpad::activeScratchpad->mutable_main_character_override()->set_karma(77);
+    Scratchpad::document()->edit(QStringLiteral("Karma"), [](ruravor::ScratchpadDef &values) {
+        values.mutable_main_character_override()->set_karma(77);
+    });
     {
         Scratchpad dialog;
         QCOMPARE(child<QComboBox>(dialog, "characterOverrideComboBox")->currentText(),
                  QStringLiteral("hired_gun"));
-        QCOMPARE(Scratchpad::activeScratchpad->main_character_override().karma(), 4);
-        QCOMPARE(Scratchpad::activeScratchpad->nuyen(), 10000);
+        QCOMPARE(Scratchpad::activeScratchpad()->main_character_override().karma(), 4);
+        QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), 10000);
     }
     // A character no longer listed gives way to loading the main character.
     Scratchpad::lastCharacterChoice = QStringLiteral("gone");
@@ -727,8 +732,31 @@ void TestScratchpad::rememberedCharacter()
     QCOMPARE(child<QComboBox>(dialog, "characterOverrideComboBox")->currentText(),
              QStringLiteral("Load Main Character"));
     QCOMPARE(Scratchpad::lastCharacterChoice, QStringLiteral("Load Main Character"));
-    QVERIFY(!Scratchpad::activeScratchpad->has_main_character_override());
-    QVERIFY(!Scratchpad::activeScratchpad->dont_show_character_load());
+    QVERIFY(!Scratchpad::activeScratchpad()->has_main_character_override());
+    QVERIFY(!Scratchpad::activeScratchpad()->dont_show_character_load());
+}
+
+void TestScratchpad::undoTakesBackEachChange()
+{
+    Scratchpad dialog;
+    dialog.show();
+    // What the opening brought in line with the scene is no unsaved work.
+    QVERIFY(!Scratchpad::hasUnsavedEdits());
+    auto *nuyen = child<QSpinBox>(dialog, "nuyenBox");
+    const int before = nuyen->value();
+    typeValue(nuyen, 750);
+    QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), 750);
+    QVERIFY(Scratchpad::hasUnsavedEdits());
+    // The sum typed is one step: Undo in the box takes it back whole.
+    QTest::keyClick(nuyen, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(nuyen->value(), before);
+    QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), before);
+    QVERIFY(!Scratchpad::hasUnsavedEdits());
+    auto *redo = child<QToolButton>(dialog, "redoButton");
+    QVERIFY(redo->isEnabled());
+    QTest::mouseClick(redo, Qt::LeftButton);
+    QCOMPARE(nuyen->value(), 750);
+    QVERIFY(Scratchpad::hasUnsavedEdits());
 }
 
 void TestScratchpad::resetRestoresTheScene()
@@ -745,10 +773,10 @@ void TestScratchpad::resetRestoresTheScene()
     QCOMPARE(PageSheet::rows(sheet), QStringList({ "Scene Variables", "Story Variables" }));
     QTest::mouseClick(child<QToolButton>(dialog, "resetButton"), Qt::LeftButton);
     QVERIFY(PageSheet::typeInto(sheet, QStringLiteral("alarm"), QStringLiteral("7")));
-    QCOMPARE(Scratchpad::activeScratchpad->scene_variables(0).int_value(), 7);
+    QCOMPARE(Scratchpad::activeScratchpad()->scene_variables(0).int_value(), 7);
 
     QTest::mouseClick(child<QToolButton>(dialog, "resetButton"), Qt::LeftButton);
-    const ruravor::ScratchpadDef &scratchpad = *Scratchpad::activeScratchpad;
+    const ruravor::ScratchpadDef &scratchpad = *Scratchpad::activeScratchpad();
     QCOMPARE(scratchpad.scene_variables(0).int_value(), 2);
     QCOMPARE(storyNames(scratchpad),
              QStringList({ "branch_read", "met_guard", "second_read", "trust" }));
@@ -780,7 +808,7 @@ void TestScratchpad::saveAndLoadBack()
     QCOMPARE(entries(list), QStringList({ "Active Scratchpad", "boss" }));
     QCOMPARE(list->currentIndex(), 0);
 
-    ruravor::ScratchpadDef expected(*Scratchpad::activeScratchpad);
+    ruravor::ScratchpadDef expected(*Scratchpad::activeScratchpad());
     expected.set_project_id(StoryId);
     expected.set_working_directory("");
     std::unique_ptr<google::protobuf::Message> written(
@@ -807,11 +835,13 @@ void TestScratchpad::saveAndLoadBack()
     Scratchpad again;
     again.show();
     typeValue(child<QSpinBox>(again, "nuyenBox"), 600);
-    Scratchpad::activeScratchpad->clear_scene_variables();
+    Scratchpad::document()->edit(QStringLiteral("Clear"), [](ruravor::ScratchpadDef &values) {
+        values.clear_scene_variables();
+    });
     auto *againList = child<QComboBox>(again, "scratchpadComboBox");
     QCOMPARE(entries(againList), QStringList({ "Active Scratchpad", "boss" }));
     choose(againList, QStringLiteral("boss"));
-    QVERIFY(same(*Scratchpad::activeScratchpad, *written));
+    QVERIFY(same(*Scratchpad::activeScratchpad(), *written));
     // The money box shows the file's money, which Go sends.
     QCOMPARE(child<QSpinBox>(again, "nuyenBox")->value(), 5);
     QCOMPARE(
@@ -819,9 +849,10 @@ void TestScratchpad::saveAndLoadBack()
             .toInt(),
         2);
     // Choosing the active scratchpad changes nothing.
-    Scratchpad::activeScratchpad->set_nuyen(42);
+    Scratchpad::document()->edit(QStringLiteral("Money"),
+                                 [](ruravor::ScratchpadDef &values) { values.set_nuyen(42); });
     choose(againList, QStringLiteral("Active Scratchpad"));
-    QCOMPARE(Scratchpad::activeScratchpad->nuyen(), 42);
+    QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), 42);
 }
 
 void TestScratchpad::loadShowsWhatGoSends_data()
@@ -886,10 +917,10 @@ void TestScratchpad::loadShowsWhatGoSends()
     // The next opening starts from what was shown (a hire without money gets its 10000 as
     // always) and again shows what it sends.
     Scratchpad again;
-    QCOMPARE(child<QSpinBox>(again, "nuyenBox")->value(), Scratchpad::activeScratchpad->nuyen());
-    QCOMPARE(Scratchpad::activeScratchpad->nuyen(), nuyen == 0 && hire ? 10000 : nuyen);
+    QCOMPARE(child<QSpinBox>(again, "nuyenBox")->value(), Scratchpad::activeScratchpad()->nuyen());
+    QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), nuyen == 0 && hire ? 10000 : nuyen);
     QCOMPARE(child<QComboBox>(again, "characterOverrideComboBox")->currentText(), shown);
-    QVERIFY(same(Scratchpad::activeScratchpad->main_character_override(),
+    QVERIFY(same(Scratchpad::activeScratchpad()->main_character_override(),
                  file.main_character_override()));
 }
 
@@ -921,8 +952,8 @@ void TestScratchpad::returnInAFieldStaysOpen()
         pressTestScene();
     }
     QCOMPARE(pressed, QStringList());
-    QCOMPARE(Scratchpad::activeScratchpad->nuyen(), 250);
-    QCOMPARE(Scratchpad::activeScratchpad->scene_variables(0).int_value(), 6);
+    QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), 250);
+    QCOMPARE(Scratchpad::activeScratchpad()->scene_variables(0).int_value(), 6);
 }
 
 void TestScratchpad::savedNames_data()
@@ -1003,10 +1034,8 @@ void TestScratchpad::directoryAtTarget()
     dialog.show();
     QStringList seen;
     saveAs(dialog, QStringLiteral("boss"), nullptr, answerBox(&seen));
-    QCOMPARE(seen,
-             QStringList({ "Scratchpad Save Error | The scratchpad could not be saved to \""
-                           + scratchFolder()
-                           + "/boss.scratch.txt\".\nA folder of that name is in the way." }));
+    // The one failed-save box.
+    QCOMPARE(seen, QStringList({ "Duskwirel Editor Error | The scratchpad could not be saved." }));
     QVERIFY(QFileInfo(scratchFolder() + "/boss.scratch.txt").isDir());
     // The proposal stays until a file is written.
     QString proposal;
@@ -1041,9 +1070,9 @@ void TestScratchpad::listing()
         shown.sort();
         QCOMPARE(shown, QStringList({ "any", "b", "c", "deep", "short" }));
         choose(list, QStringLiteral("deep"));
-        QCOMPARE(Scratchpad::activeScratchpad->nuyen(), 77);
+        QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), 77);
         choose(list, QStringLiteral("c"));
-        QCOMPARE(Scratchpad::activeScratchpad->nuyen(), 11);
+        QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), 11);
     }
 }
 
@@ -1068,8 +1097,8 @@ void TestScratchpad::largeScratchpadGoesThroughTheFile()
         });
         pressTestScene();
     }
-    QVERIFY(Scratchpad::activeScratchpad->ByteSizeLong() > 7168);
-    const ruravor::TsVariant &copy = Scratchpad::activeScratchpad->scene_variables(1);
+    QVERIFY(Scratchpad::activeScratchpad()->ByteSizeLong() > 7168);
+    const ruravor::TsVariant &copy = Scratchpad::activeScratchpad()->scene_variables(1);
     QCOMPARE(copy.variableref_value().name(), std::string("bare"));
     QCOMPARE(copy.variableref_value().scope(), ruravor::TsVariableScope_Scene);
     const QByteArray datagram = receive();

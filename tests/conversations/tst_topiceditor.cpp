@@ -3,13 +3,18 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "documentregistry.h"
 #include "conversationfixture.h"
+#include "longtextfield.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
 #include "modalwatcher.h"
+#include "recoverystore.h"
 #include "ruravor.pb.h"
+#include "savefailure.h"
 #include "storydataview.h"
 #include "testfiles.h"
+#include "topicdocument.h"
 #include "topiceditordialog.h"
 #include "topicrefdelegate.h"
 #include "topicrefmodel.h"
@@ -110,6 +115,8 @@ private slots:
     void addImage_data();
     void addImage();
     void returnInAFieldKeepsTheDialogOpen();
+    void undoAndAFailedSave();
+    void recoveredTopicSavesWithoutAFalseQuestion();
     void topicReferenceTable();
     void addTopicReferenceDialog();
 
@@ -403,6 +410,93 @@ void TestTopicEditor::fileGoneSinceOpeningAsks()
     QCOMPARE(readTopic(moved).title(), std::string("The Docks"));
 }
 
+void TestTopicEditor::undoAndAFailedSave()
+{
+    ContentPackItem *item = topicItem("dockside");
+    QVERIFY(item);
+    const QString file = item->getFilePath();
+    const QByteArray before = readFile(file);
+    QStringList seen;
+    QStringList details;
+    ModalDriver driver([&](QWidget *modal) {
+        auto *title = child<QLineEdit>(modal, "titleLineEdit");
+        title->setFocus();
+        title->end(false);
+        QTest::keyClicks(title, " at night");
+        QTRY_VERIFY(modal->isWindowModified());
+        // The keys in the field take the document's step back and forward as a whole.
+        QTest::keyClick(title, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(title->text(), QStringLiteral("The Docks"));
+        QTRY_VERIFY(!modal->isWindowModified());
+        QTest::keyClick(title, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(title->text(), QStringLiteral("The Docks at night"));
+        QTRY_VERIFY(modal->isWindowModified());
+        {
+            SaveFailure failure(QStringLiteral("read-only"), file);
+            if (!failure.ready()) {
+                BoxAnswers discard({ "Yes" });
+                static_cast<QDialog *>(modal)->reject();
+                return;
+            }
+            BoxAnswers answers({ "OK" });
+            pressOk(modal);
+            seen = answers.seen;
+            details = answers.details;
+            QVERIFY(modal->isVisible());
+            QCOMPARE(readFile(file), before);
+        }
+        BoxAnswers discard({ "Yes" });
+        static_cast<QDialog *>(modal)->reject();
+    });
+    QCOMPARE(TopicEditorDialog::openTopic(item), int(QDialog::Rejected));
+    if (seen.isEmpty())
+        QSKIP("cannot make a folder read-only here");
+    QCOMPARE(seen, QStringList({ "Duskwirel Editor Error | The topic could not be saved." }));
+    QVERIFY2(details.first().startsWith(QDir::toNativeSeparators(file) + "\nReason: ")
+                 && details.first().contains(QRegularExpression(
+                     "(Read-only file system|Permission denied)")),
+             qPrintable(details.first()));
+    QCOMPARE(readFile(file), before);
+}
+
+void TestTopicEditor::recoveredTopicSavesWithoutAFalseQuestion()
+{
+    ContentPackItem *item = topicItem("dockside");
+    QVERIFY(item);
+    const QString file = QDir::cleanPath(item->getFilePath());
+    // The copy a crashed editor left: the file as it was, and a new title.
+    RecoveryCopy copy;
+    {
+        TopicDocument crashed;
+        crashed.setPack(item->packId);
+        QString why;
+        QVERIFY2(crashed.load(file, &why), qPrintable(why));
+        crashed.setField(TopicDocument::Title, QStringLiteral("Night Docks"));
+        copy.kind = crashed.kind();
+        copy.packId = item->packId;
+        copy.parts = crashed.recovery()->takeSnapshot();
+    }
+    QStringList seen;
+    bool shown = false;
+    ModalDriver driver([&](QWidget *modal) {
+        auto *dialog = qobject_cast<TopicEditorDialog *>(modal);
+        QVERIFY(dialog);
+        shown = true;
+        QCOMPARE(child<QLineEdit>(modal, "titleLineEdit")->text(), QStringLiteral("Night Docks"));
+        QTRY_VERIFY(modal->isWindowModified());
+        BoxAnswers answers;
+        pressOk(modal);
+        seen = answers.seen;
+        QVERIFY(!modal->isVisible());
+    });
+    QString why;
+    QVERIFY2(DocumentRegistry::instance()->recover(copy, &why), qPrintable(why));
+    QVERIFY(shown);
+    // No "File Changed on Disk": the file is as the copy recorded it.
+    QCOMPARE(seen, QStringList());
+    QCOMPARE(readTopic(file).title(), std::string("Night Docks"));
+}
+
 void TestTopicEditor::refusals_data()
 {
     QTest::addColumn<QString>("id");
@@ -474,7 +568,7 @@ void TestTopicEditor::descriptionKeptAsWritten()
     topic.set_description("<b>bold</b> & <i>plain</i>");
     TopicEditorDialog dialog(&topic, QString(), m_window.data());
     dialog.show();
-    QCOMPARE(child<QTextEdit>(&dialog, "descriptionTextEdit")->toPlainText(),
+    QCOMPARE(child<LongTextField>(&dialog, "descriptionTextEdit")->toPlainText(),
              QStringLiteral("<b>bold</b> & <i>plain</i>"));
     pressOk(&dialog);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));

@@ -574,11 +574,25 @@ void TestInteractionEditor::applyFromTheDock()
     QCOMPARE(prop->instanceData->has_interactionroot(), !expected.isEmpty());
     if (!expected.isEmpty())
         QCOMPARE(textOf(prop->instanceData->interactionroot()), textOf(parsedRoot(expected)));
-    // The prop's message is written directly: the map is modified, with no undo step.
-    QVERIFY(m_window->isWindowModified());
-    QCOMPARE(undoStack()->count(), 0);
     QCOMPARE(scene()->getInteractableProps().contains(prop), !expected.isEmpty());
     QCOMPARE(m_window->findChild<PropertyBrowser *>()->selectedPropInstance, prop);
+    // Apply is one step of the scene's history, when it changes the prop; Undo takes the prop
+    // back to what it stored, and Redo gives the edit again.
+    const bool changed = expected.isEmpty() ? !stored.isEmpty()
+                                            : textOf(parsedRoot(expected))
+            != (stored.isEmpty() ? QByteArray() : textOf(parsedRoot(stored)));
+    QCOMPARE(undoStack()->count(), changed ? 1 : 0);
+    if (!changed)
+        return;
+    QVERIFY(m_window->isWindowModified());
+    QCOMPARE(undoStack()->undoText(), QStringLiteral("Edit Interaction"));
+    undoStack()->undo();
+    QCOMPARE(prop->instanceData->has_interactionroot(), !stored.isEmpty());
+    if (!stored.isEmpty())
+        QCOMPARE(textOf(prop->instanceData->interactionroot()), textOf(parsedRoot(stored)));
+    QCOMPARE(scene()->getInteractableProps().contains(prop), !stored.isEmpty());
+    undoStack()->redo();
+    QCOMPARE(prop->instanceData->has_interactionroot(), !expected.isEmpty());
 }
 
 void TestInteractionEditor::cancelLeavesThePropUntouched()

@@ -7,6 +7,7 @@
 #include "interactionfixtures.h"
 #include "longtextfield.h"
 #include "mainwindow.h"
+#include "questitemdocument.h"
 #include "questitemeditor.h"
 #include "ruravor.pb.h"
 #include "storydataview.h"
@@ -21,10 +22,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
-#include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
@@ -67,6 +68,7 @@ private slots:
     void newItemIsWrittenInThePacksForm();
     void renameLeavesOnlyTheNewFile();
     void titleNamesTheItemAndItsEdits();
+    void undoTakesBackEachFieldsEdit();
     void unchangedIdentifierUpdatesTheListedItem();
     void declinedRenameKeepsEverything();
     void failedWriteKeepsTheOldFileAndAsksOnCancel();
@@ -350,6 +352,40 @@ void TestQuestItemEditor::titleNamesTheItemAndItsEdits()
     QVERIFY(steps.done());
 }
 
+void TestQuestItemEditor::undoTakesBackEachFieldsEdit()
+{
+    QVERIFY(openPacks(TextPack));
+    const QString file = questFile(activeRoot(), "old_key");
+    const QByteArray before = readFile(file);
+    QPointer<QuestItemEditor> editor = openListed(ActiveId, "old_key");
+    QVERIFY(editor);
+    auto *name = editor->findChild<QLineEdit *>("nameEdit");
+    auto *credentials = editor->findChild<QComboBox *>("credentialsComboBox");
+    type(editor, "nameEdit", "Harbor Pass");
+    credentials->setCurrentIndex(credentials->findText("50"));
+    QTRY_VERIFY(editor->isWindowModified());
+    auto *undo = editor->findChild<QToolButton *>("undoButton");
+    QVERIFY(undo && undo->isEnabled());
+    // The button takes back the last field's edit; the key in a field the one before.
+    QTest::mouseClick(undo, Qt::LeftButton);
+    QCOMPARE(credentials->currentText(), QString("25"));
+    QCOMPARE(name->text(), QString("Harbor Pass"));
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(name->text(), QString("Local Key"));
+    QTRY_VERIFY(!editor->isWindowModified());
+    QVERIFY(!editor->document()->isModified());
+    // Back at the file: Cancel asks nothing.
+    {
+        DialogScript none({});
+        editor->close();
+        QVERIFY(none.done());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!editor);
+    QCOMPARE(readFile(file), before);
+}
+
 void TestQuestItemEditor::unchangedIdentifierUpdatesTheListedItem()
 {
     QVERIFY(openPacks(TextPack));
@@ -400,8 +436,11 @@ void TestQuestItemEditor::failedWriteKeepsTheOldFileAndAsksOnCancel()
     SeenBox changed;
     SeenBox failed;
     pressOk(editor, { answerBox(&changed, "OK"), answerBox(&failed, "OK") });
-    QCOMPARE(failed.title, QString("Save Failed"));
-    QVERIFY2(failed.text.contains(questFile(activeRoot(), "new_key")), qPrintable(failed.text));
+    // The one failed-save box: the file, and why.
+    QCOMPARE(failed.text, QString("The Quest Item could not be saved."));
+    QVERIFY2(failed.informative.contains(
+                 QDir::toNativeSeparators(questFile(activeRoot(), "new_key")) + "\nReason: "),
+             qPrintable(failed.informative));
     QVERIFY(editor && editor->isVisible());
     QCOMPARE(readFile(questFile(activeRoot(), "old_key")), before);
 
@@ -979,7 +1018,7 @@ void TestQuestItemEditor::longTextsAreShownInPartAndKept()
         QWidget *widget = editor->findChild<QWidget *>(field);
         if (auto *line = qobject_cast<QLineEdit *>(widget))
             return line->text();
-        return qobject_cast<QTextEdit *>(widget)->toPlainText();
+        return qobject_cast<QPlainTextEdit *>(widget)->document()->toPlainText();
     };
     QPointer<QuestItemEditor> editor = openChanged("old_key", change);
     QVERIFY(editor);
@@ -1005,7 +1044,7 @@ void TestQuestItemEditor::longTextsAreShownInPartAndKept()
     QVERIFY(!editor);
     QCOMPARE(text(readItem(questFile(activeRoot(), "old_key"))), stored);
 
-    // An edit keeps what is shown.
+    // A character removed at the end of what is shown.
     editor = openChanged("old_key", change);
     QWidget *widget = editor->findChild<QWidget *>(field);
     widget->setFocus();
@@ -1013,7 +1052,10 @@ void TestQuestItemEditor::longTextsAreShownInPartAndKept()
     QTest::keyClick(widget, Qt::Key_Backspace);
     pressOk(editor, {});
     QVERIFY(!editor);
-    QCOMPARE(text(readItem(questFile(activeRoot(), "old_key"))), stored.left(shown - 1));
+    // The description keeps what was not shown; a line edit holds only what it shows.
+    QCOMPARE(text(readItem(questFile(activeRoot(), "old_key"))),
+             field == "descriptionEdit" ? stored.left(shown - 1) + stored.mid(shown)
+                                        : stored.left(shown - 1));
 }
 
 void TestQuestItemEditor::returnInAFieldKeepsTheDialogOpen()

@@ -19,6 +19,7 @@
 #include <QGraphicsColorizeEffect>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSpinBox>
@@ -125,6 +126,7 @@ private slots:
     void overdrawTintAndBrightening();
     void missingImageReportedOnce();
     void highlightAndOpacity();
+    void highlightOfAFarReachingItem();
     void missingDefinitionsFailTheLoad();
     void saveKeepsFieldsAndStaysInPack_data();
     void saveKeepsFieldsAndStaysInPack();
@@ -491,6 +493,29 @@ void TestMapView::highlightAndOpacity()
     HighlightMapItem(&item, 2);
     QVERIFY(!item.graphicsEffect());
     QCOMPARE(MapItemKeys::uniqueId(&item), -1);
+}
+
+// A highlighted item whose extent reaches far beyond the view (a child 120,000 pixels away)
+// is coloured where it shows, without a source image of its whole extent.
+void TestMapView::highlightOfAFarReachingItem()
+{
+    QGraphicsScene scene(-500000, -500000, 1000000, 1000000);
+    QPixmap red(40, 40);
+    red.fill(Qt::red);
+    // A tile's type: no plain pixmap item, so the effect draws it as any other item.
+    auto *tile = new Tile(QStringLiteral("far"));
+    tile->setPixmap(red);
+    scene.addItem(tile);
+    auto *far = new QGraphicsPixmapItem(red, tile);
+    far->setOffset(120000, 120000);
+    ApplyHighlightEffect(tile, 2);
+    QGraphicsView view(&scene);
+    view.resize(400, 300);
+    view.centerOn(20, 20);
+    const QImage shown = view.viewport()->grab().toImage();
+    const QColor centre = shown.pixelColor(view.mapFromScene(QPointF(20, 20)));
+    QVERIFY2(centre.green() > centre.red() + 60 && centre.green() > centre.blue() + 60,
+             qPrintable(centre.name()));
 }
 
 void TestMapView::missingDefinitionsFailTheLoad()

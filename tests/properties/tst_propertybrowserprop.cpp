@@ -22,9 +22,11 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDirIterator>
+#include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardItem>
 #include <QToolButton>
@@ -438,6 +440,27 @@ void TestPropertyBrowserProp::actorPages()
         QCOMPARE(value("AI Patrol Route"), QString("None"));
         QCOMPARE(value("Prefab"), QString("Harrowmere:Core/HumanMale"));
         QCOMPARE(value("Current Equipment"), QString("pistol")); // from the guard's kit
+        // The page is headed by the actor, not by the editor's name for its icon.
+        QVERIFY2(names.contains("Actor \"Dock Guard\""), qPrintable(names.join(", ")));
+        QVERIFY(!names.contains("playerIcon"));
+        // In a narrow dock the labels read whole, and the sheet needs no sideways scrolling.
+        m_window->resizeDocks({ m_window->findChild<QDockWidget *>("propertyBrowserDockWidget") },
+                              { 210 }, Qt::Horizontal);
+        const auto cut = [this] {
+            QStringList labels;
+            for (const char *label :
+                 { "Spawn at Map Start", "Scene Dimension", "Character Sheet" }) {
+                const QRect place = tree()->visualItemRect(row(label));
+                if (place.width() < tree()->fontMetrics().horizontalAdvance(label) + 4)
+                    labels << label;
+            }
+            if (tree()->horizontalScrollBar()->isVisible())
+                labels << "scroll bar";
+            return labels;
+        };
+        QTRY_COMPARE(cut(), QStringList());
+    } else {
+        QVERIFY2(names.contains("Player Spawn \"New Actor\""), qPrintable(names.join(", ")));
     }
     QCOMPARE(m_stack->count(), 0);
     QVERIFY(!m_window->isWindowModified());

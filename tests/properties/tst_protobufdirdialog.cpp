@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "protobufdirdialog.h"
 #include "ruravor.pb.h"
+#include "savefailure.h"
 #include "standardfolders.h"
 #include "testfiles.h"
 
@@ -99,6 +100,8 @@ private slots:
     void newRowIsSavedInThePacksForm_data();
     void newRowIsSavedInThePacksForm();
     void unsavableRowsAreReported();
+    void failedSaveNamesEachFilesReason_data();
+    void failedSaveNamesEachFilesReason();
     void refreshAsksAboutUnsavedRows_data();
     void refreshAsksAboutUnsavedRows();
     void typeChangeAsksAboutUnsavedRows();
@@ -354,13 +357,55 @@ void TestProtobufDirDialog::unsavableRowsAreReported()
         QCOMPARE(boxes.seen.size(), 2);
         QCOMPARE(boxes.seen.at(0),
                  QStringLiteral("There are 1 modified items(s). | Would you like to save them?"));
+        // The file, and why: the sheet lacks its required unique_id.
         QVERIFY2(boxes.seen.at(1).startsWith("1 modified item(s) were not saved.")
-                     && boxes.seen.at(1).endsWith(".ch_sht.txt"),
+                     && boxes.seen.at(1).contains(".ch_sht.txt\nReason: ")
+                     && boxes.seen.at(1).contains("unique_id"),
                  qPrintable(boxes.seen.at(1)));
     }
     QCOMPARE(table()->model()->rowCount(), 1);
     QVERIFY(isGreen(0));
     QCOMPARE(QDir(pack("Raw/data/chars")).entryList(QDir::Files), QStringList());
+}
+
+void TestProtobufDirDialog::failedSaveNamesEachFilesReason_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("read-only folder") << "read-only";
+    QTest::newRow("full file system") << "full";
+}
+
+void TestProtobufDirDialog::failedSaveNamesEachFilesReason()
+{
+    QFETCH(QString, how);
+    openWindow("Raw");
+    QVERIFY(openDialog());
+    chooseType("Items");
+    const QString rifle = pack("Raw/data/items/rifle.item.txt");
+    const QByteArray before = readFile(rifle);
+    const int row = cell(0, "id") == QLatin1String("rifle") ? 0 : 1;
+    QVERIFY(table()->model()->setData(table()->model()->index(row, column("maxAmmo")), 12));
+    QCOMPARE(modifiedRows(), 1);
+    {
+        SaveFailure failure(how, rifle);
+        if (!failure.ready())
+            QSKIP(qPrintable(failure.skipReason()));
+        BoxAnswers boxes({ QMessageBox::Ok });
+        click("saveButton");
+        QCOMPARE(boxes.seen.size(), 1);
+        QVERIFY2(boxes.seen.at(0).contains(QDir::toNativeSeparators(rifle) + "\nReason: ")
+                     && boxes.seen.at(0).contains(QRegularExpression(failure.expectedReason())),
+                 qPrintable(boxes.seen.at(0)));
+        QCOMPARE(readFile(rifle), before);
+        QCOMPARE(modifiedRows(), 1);
+    }
+    QCOMPARE(readFile(rifle), before);
+    // The row kept its edit: the next save writes it.
+    BoxAnswers none;
+    click("saveButton");
+    QVERIFY(none.seen.isEmpty());
+    QCOMPARE(modifiedRows(), 0);
+    QVERIFY(readFile(rifle).contains("maxAmmo: 12"));
 }
 
 void TestProtobufDirDialog::refreshAsksAboutUnsavedRows_data()

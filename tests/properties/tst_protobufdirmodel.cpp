@@ -244,7 +244,7 @@ void TestProtobufDirModel::savesModifiedRowsInThePacksForm()
     QVERIFY(model.insertRows(0, 2));
     QVERIFY(model.setData(model.index(1, columnNamed(model, "maxAmmo")), 30));
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
-    QCOMPARE(model.saveModified(), QStringList());
+    QVERIFY(model.saveModified().isEmpty());
     QCOMPARE(resets.size(), 1);
     QCOMPARE(model.modifiedCount(), 0);
     QVERIFY(!isGreen(model, 1));
@@ -262,7 +262,7 @@ void TestProtobufDirModel::savesModifiedRowsInThePacksForm()
 
     // Saving again writes nothing: no row is modified.
     QFile::remove(folder + id + suffix);
-    QCOMPARE(model.saveModified(), QStringList());
+    QVERIFY(model.saveModified().isEmpty());
     QVERIFY(!QFile::exists(folder + id + suffix));
     QCOMPARE(readFile(items() + "a.item.txt"), untouched);
 }
@@ -276,7 +276,10 @@ void TestProtobufDirModel::rowsThatCannotBeSavedStayModified()
     QVERIFY(model.insertRows(0, 2));
     QVERIFY(model.setData(model.index(1, columnNamed(model, "unique_id")), "guard"));
     const QString unnamed = model.headerData(0, Qt::Vertical).toString();
-    QCOMPARE(model.saveModified(), QStringList({ unnamed }));
+    const QList<SaveResult> failed = model.saveModified();
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().path, unnamed);
+    QVERIFY2(failed.first().reason.contains("unique_id"), qPrintable(failed.first().reason));
     QCOMPARE(model.modifiedCount(), 1);
     QVERIFY(isGreen(model, 0));
     QVERIFY(!isGreen(model, 1));

@@ -131,10 +131,12 @@ std::function<void(QWidget *)> answerBox(QString *text, const QString &button)
             widget->close();
             return;
         }
+        // A box that says more below its text, as the failed-save box does, is read whole.
+        const QString more = box->informativeText();
         SeenBox seen;
         answerBox(&seen, button)(box);
         if (text)
-            *text = seen.text;
+            *text = more.isEmpty() ? seen.text : seen.text + QLatin1Char('\n') + more;
         if (box->isVisible())
             QTest::keyClick(box, Qt::Key_Escape);
     };

@@ -1,5 +1,7 @@
+#include "documentregistry.h"
 #include "imagecache.h"
 #include "projectfileindex.h"
+#include "propdefdocument.h"
 #include "propeditor.h"
 #include "propertybrowser/qtpropertybrowser.h"
 #include "propertybrowser/qttreepropertybrowser.h"
@@ -167,7 +169,13 @@ void TestPropEditor::cleanup()
 
 std::unique_ptr<PropEditor> TestPropEditor::open(ruravor::PropDef *def, const QString &id)
 {
-    auto editor = std::make_unique<PropEditor>(def, id, QStringLiteral("pack01"), nullptr);
+    auto *document = new PropDefDocument;
+    document->setPack(QStringLiteral("pack01"));
+    document->setOpened(ruravor::PropDef(), id, QString());
+    // The document takes the test's messages: pointers the test holds into them stay good.
+    document->mutableDefinition()->Swap(def);
+    auto editor = std::make_unique<PropEditor>(document, nullptr);
+    document->setParent(editor.get());
     editor->resize(1366, 848);
     return editor;
 }
@@ -192,7 +200,7 @@ void TestPropEditor::splitPropName()
 {
     QFETCH(QString, name);
     QFETCH(QStringList, parts);
-    QCOMPARE(PropEditor::splitPropName(name), parts);
+    QCOMPARE(PropDefDocument::splitPropName(name), parts);
 }
 
 void TestPropEditor::identifierRows_data()
@@ -225,11 +233,11 @@ void TestPropEditor::identifierRows()
     // Untouched rows save under the identifier the definition has, whatever they show.
     QCOMPARE(editor->savedIdentifier(), identifier);
     // Editing the identifier rows leaves the definition alone; a save takes the rows.
-    const std::string before = def.SerializeAsString();
+    const std::string before = editor->propDef->SerializeAsString();
     rowOf(sheet, "Internal Name")->setValue(QStringLiteral("other"));
-    QVERIFY(def.SerializeAsString() == before);
+    QVERIFY(editor->propDef->SerializeAsString() == before);
     QCOMPARE(editor->savedIdentifier(),
-             PropEditor::composeIdentifier(rows.at(0), rows.at(1), QStringLiteral("other")));
+             PropDefDocument::composeIdentifier(rows.at(0), rows.at(1), QStringLiteral("other")));
 }
 
 void TestPropEditor::labelsReadWhole()
@@ -268,13 +276,13 @@ void TestPropEditor::labelsReadWhole()
 
 void TestPropEditor::composeIdentifier()
 {
-    QCOMPARE(PropEditor::composeIdentifier("Forest", "Rocks", "Boulder"),
+    QCOMPARE(PropDefDocument::composeIdentifier("Forest", "Rocks", "Boulder"),
              QStringLiteral("Forest_Rocks_Boulder"));
-    QCOMPARE(PropEditor::composeIdentifier("", "Rocks", "Boulder"),
+    QCOMPARE(PropDefDocument::composeIdentifier("", "Rocks", "Boulder"),
              QStringLiteral("Rocks_Boulder"));
-    QCOMPARE(PropEditor::composeIdentifier("Forest", "", ""), QStringLiteral("Forest_"));
-    QCOMPARE(PropEditor::composeIdentifier("", "", "Boulder"), QStringLiteral("Boulder"));
-    QCOMPARE(PropEditor::composeIdentifier("", "", ""), QString());
+    QCOMPARE(PropDefDocument::composeIdentifier("Forest", "", ""), QStringLiteral("Forest_"));
+    QCOMPARE(PropDefDocument::composeIdentifier("", "", "Boulder"), QStringLiteral("Boulder"));
+    QCOMPARE(PropDefDocument::composeIdentifier("", "", ""), QString());
 }
 
 void TestPropEditor::titleNameAndPattern()
@@ -290,11 +298,11 @@ void TestPropEditor::titleNameAndPattern()
     rowOf(sheet, "Name")->setValue(QStringLiteral("Low Wall"));
     QCOMPARE(editor->windowTitle(), QStringLiteral("Prop Editor - Low Wall[*]"));
     QVERIFY(editor->isWindowModified());
-    QCOMPARE(def.ui_name(), std::string("Low Wall"));
+    QCOMPARE(editor->propDef->ui_name(), std::string("Low Wall"));
     // A value the pattern refuses is ignored.
     rowOf(sheet, "Name")->setValue(QStringLiteral("a/b:c"));
     QCOMPARE(rowOf(sheet, "Name")->value().toString(), QStringLiteral("Low Wall"));
-    QCOMPARE(def.ui_name(), std::string("Low Wall"));
+    QCOMPARE(editor->propDef->ui_name(), std::string("Low Wall"));
 
     // A stored name the pattern refuses is kept, but not shown.
     ruravor::PropDef slashed;
@@ -302,7 +310,7 @@ void TestPropEditor::titleNameAndPattern()
     editor = open(&slashed);
     sheet = editor->findChild<QtTreePropertyBrowser *>("propertyBrowser");
     QCOMPARE(rowOf(sheet, "Name")->value().toString(), QString());
-    QCOMPARE(slashed.ui_name(), std::string("a/b"));
+    QCOMPARE(editor->propDef->ui_name(), std::string("a/b"));
     QCOMPARE(editor->windowTitle(), QStringLiteral("Prop Editor - a/b[*]"));
 
     ruravor::PropDef unnamed;
@@ -321,7 +329,7 @@ void TestPropEditor::tags()
     QCOMPARE(row->value().toString(), QStringLiteral("wall, brick"));
     const auto stored = [&] {
         QStringList list;
-        for (const std::string &tag : def.ui_tag())
+        for (const std::string &tag : editor->propDef->ui_tag())
             list << QString::fromStdString(tag);
         return list;
     };
@@ -336,15 +344,15 @@ void TestPropEditor::enumsAndStrings()
     ruravor::PropDef def;
     const std::unique_ptr<PropEditor> editor = open(&def);
     // Opening marks group and description present, and leaves the enums absent.
-    QVERIFY(def.has_ui_group() && def.has_ui_description());
-    QVERIFY(!def.has_maplayer() && !def.has_coveramount());
+    QVERIFY(editor->propDef->has_ui_group() && editor->propDef->has_ui_description());
+    QVERIFY(!editor->propDef->has_maplayer() && !editor->propDef->has_coveramount());
     QtTreePropertyBrowser *sheet = editor->findChild<QtTreePropertyBrowser *>("propertyBrowser");
     rowOf(sheet, "Map Layer")->setValue(10);
     rowOf(sheet, "Cover Amount")->setValue(3);
     rowOf(sheet, "Group")->setValue(QStringLiteral("Walls"));
-    QCOMPARE(int(def.maplayer()), 10);
-    QCOMPARE(int(def.coveramount()), 3);
-    QCOMPARE(def.ui_group(), std::string("Walls"));
+    QCOMPARE(int(editor->propDef->maplayer()), 10);
+    QCOMPARE(int(editor->propDef->coveramount()), 3);
+    QCOMPARE(editor->propDef->ui_group(), std::string("Walls"));
 }
 
 void TestPropEditor::customRows()
@@ -370,13 +378,14 @@ void TestPropEditor::customRows()
     QCOMPARE(rowOf(sheet, "on")->value().toBool(), true);
 
     rowOf(sheet, "speed_1")->setValue(2.25);
-    QCOMPARE(def.properties(1).float_value(), 2.25f);
+    QCOMPARE(editor->propDef->properties(1).float_value(), 2.25f);
     rowOf(sheet, "size")->setValue(QVariant::fromValue(QDimension(1, 2, 3)));
-    QCOMPARE(def.properties(3).dimension_value().depth(), 2.0f);
-    QCOMPARE(def.properties(3).dimension_value().height(), 3.0f);
+    QCOMPARE(editor->propDef->properties(3).dimension_value().depth(), 2.0f);
+    QCOMPARE(editor->propDef->properties(3).dimension_value().height(), 3.0f);
     rowOf(sheet, "on")->setValue(false);
-    QVERIFY(def.properties(4).has_bool_value() && !def.properties(4).bool_value());
-    QVERIFY(def.properties(5).has_rect_value());
+    QVERIFY(editor->propDef->properties(4).has_bool_value()
+            && !editor->propDef->properties(4).bool_value());
+    QVERIFY(editor->propDef->properties(5).has_rect_value());
 
     // Only a bool entry: the group is shown, empty of nothing but it.
     ruravor::PropDef onlyRect;
@@ -405,15 +414,17 @@ void TestPropEditor::removeTakesTheBoundEntry()
     sheet->setCurrentItem(sheet->items(row).constFirst());
     QVERIFY(editor->findChild<QToolButton *>("removeProperty")->isEnabled());
     QTest::mouseClick(editor->findChild<QToolButton *>("removeProperty"), Qt::LeftButton);
-    QCOMPARE(def.properties_size(), 3);
-    QCOMPARE(QList<int>({ def.properties(0).int_value(), def.properties(1).int_value(),
-                          def.properties(2).int_value() }),
+    QCOMPARE(editor->propDef->properties_size(), 3);
+    QCOMPARE(QList<int>({ editor->propDef->properties(0).int_value(),
+                          editor->propDef->properties(1).int_value(),
+                          editor->propDef->properties(2).int_value() }),
              QList<int>({ 0, 3, 2 }));
     // The other rows stay bound to their own entries.
     rowOf(sheet, "speed_1_1")->setValue(20);
     rowOf(sheet, "last")->setValue(30);
-    QCOMPARE(QList<int>({ def.properties(0).int_value(), def.properties(1).int_value(),
-                          def.properties(2).int_value() }),
+    QCOMPARE(QList<int>({ editor->propDef->properties(0).int_value(),
+                          editor->propDef->properties(1).int_value(),
+                          editor->propDef->properties(2).int_value() }),
              QList<int>({ 0, 30, 20 }));
 }
 
@@ -452,7 +463,7 @@ void TestPropEditor::filterAndRemoveButton()
         sheet->setCurrentItem(sheet->items(rowOf(sheet, name)).constFirst());
         remove->click();
     }
-    QCOMPARE(def.properties_size(), 0);
+    QCOMPARE(editor->propDef->properties_size(), 0);
     QVERIFY(!rowOf(sheet, "Dynamic Properties"));
 }
 
@@ -553,7 +564,7 @@ void TestPropEditor::cancelAsksOnlyAfterEdits()
         QVERIFY2(question.contains("discard unsaved changes"), qPrintable(question));
     QCOMPARE(editor->isVisible(), !closed);
     // The definition is edited in place: a kept dialog keeps the edit.
-    QCOMPARE(def.views(0).grid_data().depth(), edit ? 2 : 0);
+    QCOMPARE(editor->propDef->views(0).grid_data().depth(), edit ? 2 : 0);
 }
 
 void TestPropEditor::resizedFlagmap_data()
@@ -600,19 +611,19 @@ void TestPropEditor::footprintFollowsTheImage()
     QtTreePropertyBrowser *north =
         editor->findChild<QtTreePropertyBrowser *>("northPropertyBrowser");
     rowOf(north, "Grid Tiles Width")->setValue(3);
-    QCOMPARE(def.views(0).grid_data().width(), 3);
-    QCOMPARE(flagsOf(def.views(0)), QList<int>({ 1, 2, 3, 4, 0, 0 }));
-    QCOMPARE(def.views(0).grid_data().heightmap_size(), 1);
+    QCOMPARE(editor->propDef->views(0).grid_data().width(), 3);
+    QCOMPARE(flagsOf(editor->propDef->views(0)), QList<int>({ 1, 2, 3, 4, 0, 0 }));
+    QCOMPARE(editor->propDef->views(0).grid_data().heightmap_size(), 1);
     // East is mirrored: its depth follows; south is not: its width follows; west has its own.
-    QCOMPARE(def.views(1).grid_data().depth(), 3);
+    QCOMPARE(editor->propDef->views(1).grid_data().depth(), 3);
     QCOMPARE(
         rowOf(editor->findChild<QtTreePropertyBrowser *>("eastPropertyBrowser"), "Grid Tiles Depth")
             ->value()
             .toInt(),
         3);
-    QCOMPARE(flagsOf(def.views(1)), QList<int>({ 1, 2, 0, 3, 4, 0 }));
-    QCOMPARE(def.views(2).grid_data().width(), 3);
-    QCOMPARE(def.views(3).grid_data().width(), 2);
+    QCOMPARE(flagsOf(editor->propDef->views(1)), QList<int>({ 1, 2, 0, 3, 4, 0 }));
+    QCOMPARE(editor->propDef->views(2).grid_data().width(), 3);
+    QCOMPARE(editor->propDef->views(3).grid_data().width(), 2);
     // The canvas shows the new footprint.
     QCOMPARE(editor->findChild<PropMapView *>("northView")->tilesItem->childItems().size(), 6);
 }
@@ -765,12 +776,12 @@ void TestPropEditor::viewRowsWithoutView()
     ruravor::PropDef def;
     addView(&def, 0);
     const std::unique_ptr<PropEditor> editor = open(&def);
-    const std::string before = def.SerializeAsString();
+    const std::string before = editor->propDef->SerializeAsString();
     QtTreePropertyBrowser *east = editor->findChild<QtTreePropertyBrowser *>("eastPropertyBrowser");
     rowOf(east, "Render Bounds")->setValue(QVariant::fromValue(QDimension(1, 1, 1)));
     rowOf(east, "Grid Tiles Width")->setValue(3);
     rowOf(east, "Normals Preset")->setValue(3);
-    QVERIFY(def.SerializeAsString() == before);
+    QVERIFY(editor->propDef->SerializeAsString() == before);
 }
 
 void TestPropEditor::normalsAndLighting()
@@ -807,24 +818,25 @@ void TestPropEditor::removeViewUnbindsItsRows()
         addView(&def, orientation)->mutable_render()->mutable_bounds()->set_width(orientation + 1);
     const std::unique_ptr<PropEditor> editor = open(&def);
     QTest::mouseClick(editor->findChild<QToolButton *>("northTextureRemove"), Qt::LeftButton);
-    QCOMPARE(def.views_size(), 3);
-    QCOMPARE(QList<int>({ def.views(0).orientation(), def.views(1).orientation(),
-                          def.views(2).orientation() }),
+    QCOMPARE(editor->propDef->views_size(), 3);
+    QCOMPARE(QList<int>({ editor->propDef->views(0).orientation(),
+                          editor->propDef->views(1).orientation(),
+                          editor->propDef->views(2).orientation() }),
              QList<int>({ 3, 1, 2 }));
     // The north rows are bound to nothing now; an edit writes nowhere.
     QtVariantProperty *bounds =
         rowOf(editor->findChild<QtTreePropertyBrowser *>("northPropertyBrowser"), "Render Bounds");
     QCOMPARE(bounds->value().value<QDimension>().width, 0.0);
     bounds->setValue(QVariant::fromValue(QDimension(7, 7, 7)));
-    QCOMPARE(def.views(0).render().bounds().width(), 4.0f);
+    QCOMPARE(editor->propDef->views(0).render().bounds().width(), 4.0f);
     // A view added later starts empty.
-    ruravor::PropView *added = def.add_views();
+    ruravor::PropView *added = editor->propDef->add_views();
     added->set_orientation(ruravor::ORIENTATION_N);
     QVERIFY(!added->has_render());
     // Removing an orientation without a view does nothing.
-    def.mutable_views()->RemoveLast();
+    editor->propDef->mutable_views()->RemoveLast();
     QTest::mouseClick(editor->findChild<QToolButton *>("northTextureRemove"), Qt::LeftButton);
-    QCOMPARE(def.views_size(), 3);
+    QCOMPARE(editor->propDef->views_size(), 3);
 }
 
 void TestPropEditor::viewControlsFollowTheViews()
@@ -848,7 +860,7 @@ void TestPropEditor::viewControlsFollowTheViews()
     // Only orientations with a view can be flipped or removed.
     QCOMPARE(enabled(), QStringList({ "north", "south" }));
     editor->findChild<QToolButton *>("southTextureRemove")->click();
-    QCOMPARE(def.views_size(), 1);
+    QCOMPARE(editor->propDef->views_size(), 1);
     QCOMPARE(enabled(), QStringList({ "north" }));
 }
 
@@ -977,7 +989,7 @@ void TestPropEditor::importRefusesBadNames()
     QVERIFY2(text.contains(QStringLiteral("\"%1\" is not valid").arg(name)), qPrintable(text));
     QVERIFY2(text.contains("<tileset>_<group>_<name>_<orientation>.png"), qPrintable(text));
     QVERIFY2(text.contains("for example \"tb_box_one_n.png\""), qPrintable(text));
-    QCOMPARE(def.views_size(), 0);
+    QCOMPARE(editor->propDef->views_size(), 0);
 }
 
 namespace {
@@ -1044,7 +1056,7 @@ void TestPropEditor::everyEditIsOneStep()
     QCOMPARE(history->count(), 0);
     auto *sheet = editor->findChild<QtTreePropertyBrowser *>("propertyBrowser");
     auto *northSheet = editor->findChild<QtTreePropertyBrowser *>("northPropertyBrowser");
-    const std::string opened = def.SerializeAsString();
+    const std::string opened = editor->propDef->SerializeAsString();
     const QStringList openedRows = identifierRowsOf(editor.get());
 
     if (edit == "Edit Name") {
@@ -1091,7 +1103,7 @@ void TestPropEditor::everyEditIsOneStep()
     }
     QCOMPARE(history->count(), 1);
     QCOMPARE(history->undoText(), text);
-    const std::string edited = def.SerializeAsString();
+    const std::string edited = editor->propDef->SerializeAsString();
     const QStringList editedRows = identifierRowsOf(editor.get());
     QVERIFY(edited != opened || editedRows != openedRows);
     QVERIFY(editor->isWindowModified());
@@ -1110,22 +1122,22 @@ void TestPropEditor::everyEditIsOneStep()
                  view ? QString::fromStdString(view->texture().filename()) : QString());
     };
     pressIn(editor.get(), Qt::Key_Z, Qt::ControlModifier);
-    QVERIFY(def.SerializeAsString() == opened);
+    QVERIFY(editor->propDef->SerializeAsString() == opened);
     shows(opened, openedRows);
     QVERIFY(!editor->isWindowModified());
     QVERIFY(!history->canUndo());
 
     pressIn(editor.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    QVERIFY(def.SerializeAsString() == edited);
+    QVERIFY(editor->propDef->SerializeAsString() == edited);
     shows(edited, editedRows);
     QVERIFY(editor->isWindowModified());
     pressIn(editor.get(), Qt::Key_Z, Qt::ControlModifier);
     pressIn(editor.get(), Qt::Key_Y, Qt::ControlModifier);
-    QVERIFY(def.SerializeAsString() == edited);
+    QVERIFY(editor->propDef->SerializeAsString() == edited);
 
     // The rebuilt rows write into the definition as it is now.
     rowOf(sheet, "Description")->setValue(QStringLiteral("later"));
-    QCOMPARE(def.ui_description(), std::string("later"));
+    QCOMPARE(editor->propDef->ui_description(), std::string("later"));
     for (int orientation : { 0, 1 }) {
         const char *name = orientation == 0 ? "northPropertyBrowser" : "eastPropertyBrowser";
         if (editor->findView(orientation)) {
@@ -1136,7 +1148,7 @@ void TestPropEditor::everyEditIsOneStep()
     }
     if (QtVariantProperty *row = rowOf(sheet, "speed")) {
         row->setValue(11);
-        QCOMPARE(def.properties(0).int_value(), 11);
+        QCOMPARE(editor->propDef->properties(0).int_value(), 11);
     }
     QVERIFY(history->count() >= 2);
     QCOMPARE(history->text(0), text);
@@ -1176,16 +1188,16 @@ void TestPropEditor::typingMergesAndViewingIsNoStep()
     // Set back to what it was: the step goes.
     rowOf(sheet, "Group")->setValue(QString());
     QCOMPARE(history->count(), 1);
-    QCOMPARE(def.ui_name(), std::string("Big Crate"));
+    QCOMPARE(editor->propDef->ui_name(), std::string("Big Crate"));
 
     // The buttons: Undo takes the name back and the title with it.
     editor->findChild<QToolButton *>("undoButton")->click();
-    QCOMPARE(def.ui_name(), std::string("Box"));
+    QCOMPARE(editor->propDef->ui_name(), std::string("Box"));
     QCOMPARE(editor->windowTitle(), QStringLiteral("Prop Editor - Box[*]"));
     QCOMPARE(editor->findChild<QLabel *>("propLabel")->text(), QStringLiteral("Box"));
     QVERIFY(!editor->isWindowModified());
     editor->findChild<QToolButton *>("redoButton")->click();
-    QCOMPARE(def.ui_name(), std::string("Big Crate"));
+    QCOMPARE(editor->propDef->ui_name(), std::string("Big Crate"));
     QVERIFY(editor->isWindowModified());
 }
 
@@ -1215,33 +1227,65 @@ void TestPropEditor::undoToSavedDropsTheRecoveryCopy()
     QVERIFY(session.entryList(QDir::Files).size() < withCopy.size());
 }
 
+// A copy recovered through the registry opens the editor on the copy's definition and rows as
+// the first step over the file: Undo goes back to the file, and the mark follows.
 void TestPropEditor::recoveredEditsStayModified()
 {
-    ruravor::PropDef recovered;
-    recovered.set_ui_name("Recovered Box");
-    bool modifiedAfterUndo = false;
-    bool couldUndoFurther = true;
-    QString question;
-    ModalSteps steps({ [&](QWidget *dialog) {
+    QTemporaryDir root;
+    RecoveryStore store(root.path());
+    RecoveryStore::setInstance(&store);
+    const auto unset = qScopeGuard([] { RecoveryStore::setInstance(nullptr); });
+    const QString file = m_pack.path() + "/data/props/tb_box_kept.pb.txt";
+    ruravor::PropDef saved;
+    saved.set_ui_name("Saved Box");
+    writeFile(file, textOf(saved));
+    RecoveryCopy copy;
+    {
+        PropDefDocument crashed;
+        QString why;
+        QVERIFY2(crashed.load(file, &why), qPrintable(why));
+        const PropDefDocument::Edit step(&crashed, QStringLiteral("Edit Name"));
+        crashed.mutableDefinition()->set_ui_name("Recovered Box");
+        crashed.setIdentifierRow(2, QStringLiteral("big"));
+        copy.parts = crashed.recovery()->takeSnapshot();
+        copy.extra = crashed.recovery()->extra();
+    }
+    copy.kind = QStringLiteral("Prop Definition");
+    copy.packId = QStringLiteral("pack01");
+
+    QStringList shown;
+    QStringList steps;
+    bool modifiedAfterUndo = true;
+    QString nameAtTheFile;
+    ModalSteps modal({ [&](QWidget *dialog) {
         auto *editor = qobject_cast<PropEditor *>(dialog);
         QVERIFY(editor && editor->isWindowModified());
-        QCOMPARE(editor->undoStack()->count(), 0);
+        shown = identifierRowsOf(editor);
+        shown << propertyRow(editor, "propertyBrowser", "Name")->value().toString();
+        for (int i = 0; i < editor->undoStack()->count(); ++i)
+            steps << editor->undoStack()->text(i);
+        // The editor opens on a history that has a step already: Undo offers it.
+        auto *undo = editor->findChild<QToolButton *>("undoButton");
+        QVERIFY(undo->isEnabled());
+        QCOMPARE(undo->toolTip(), QStringLiteral("Undo Recover Unsaved Work"));
         propertyRow(editor, "propertyBrowser", "Group")->setValue("Boxes");
         pressIn(editor, Qt::Key_Z, Qt::ControlModifier);
-        // Back to the recovered edits, which are still unsaved.
+        QVERIFY(editor->isWindowModified());
+        pressIn(editor, Qt::Key_Z, Qt::ControlModifier);
         modifiedAfterUndo = editor->isWindowModified();
-        couldUndoFurther = editor->undoStack()->canUndo();
-        ModalSteps discard({ answerBox(&question, "Discard") });
+        nameAtTheFile = propertyRow(editor, "propertyBrowser", "Name")->value().toString();
+        // Nothing unsaved is left: Escape closes without a question.
         QTest::keyClick(editor, Qt::Key_Escape);
-        QVERIFY(discard.done());
     } });
-    const int result = PropEditor::openRecovered(recovered, { "tb", "box", "kept" }, QString(),
-                                                 QStringLiteral("pack01"), {});
-    QVERIFY(steps.done());
-    QCOMPARE(result, int(QDialog::Rejected));
-    QVERIFY(modifiedAfterUndo);
-    QVERIFY(!couldUndoFurther);
-    QVERIFY2(question.contains("discard unsaved changes"), qPrintable(question));
+    PropEditor::registerDocumentKind();
+    QString why;
+    QVERIFY2(DocumentRegistry::instance()->recover(copy, &why), qPrintable(why));
+    QVERIFY(modal.done());
+    QCOMPARE(shown, QStringList({ "tb", "box", "big", "Recovered Box" }));
+    QCOMPARE(steps, QStringList({ "Recover Unsaved Work" }));
+    QVERIFY(!modifiedAfterUndo);
+    QCOMPARE(nameAtTheFile, QStringLiteral("Saved Box"));
+    QCOMPARE(readFile(file), textOf(saved));
 }
 
 QTEST_MAIN(TestPropEditor)

@@ -6,6 +6,7 @@
 #include "dialogscript.h"
 #include "mainwindow.h"
 #include "mapview.h"
+#include "propdefdocument.h"
 #include "propeditor.h"
 #include "propertybrowser/qtpropertybrowser.h"
 #include "propertybrowser/qttreepropertybrowser.h"
@@ -157,6 +158,8 @@ private slots:
     void subFolderDefinitionSavesInPlace();
     void reimportAsksToReplaceTheImage_data();
     void reimportAsksToReplaceTheImage();
+    void replacedImageWaitsForTheSave_data();
+    void replacedImageWaitsForTheSave();
     void twinStaysInThePack();
     void importAsksBeforeChangingTheIdentifier_data();
     void importAsksBeforeChangingTheIdentifier();
@@ -293,8 +296,11 @@ void TestPropEditorWindow::editSaveReopen()
     QVERIFY(!north.mesh().meshdata().ibuf16_triangles().empty());
 
     // Reopened, it shows what was saved.
-    ruravor::PropDef reopened = saved;
-    PropEditor editor(&reopened, QStringLiteral("ts_crate_big"), PropPacks::ActiveId, nullptr);
+    PropDefDocument document;
+    document.setPack(PropPacks::ActiveId);
+    QString why;
+    QVERIFY2(document.load(activeFile("data/props/ts_crate_big.pb.txt"), &why), qPrintable(why));
+    PropEditor editor(&document, nullptr);
     QCOMPARE(editor.windowTitle(), QStringLiteral("Prop Editor - Big Crate[*]"));
     QVERIFY(!editor.isWindowModified());
     QCOMPARE(rowOf(&editor, "propertyBrowser", "speed_1")->value().toInt(), 0);
@@ -802,8 +808,10 @@ void TestPropEditorWindow::reimportAsksToReplaceTheImage()
     m_window = m_packs->openWindow();
 
     SeenBox question;
-    ruravor::PropDef definition;
-    PropEditor editor(&definition, QString(), PropPacks::ActiveId, nullptr);
+    PropDefDocument document;
+    document.setPack(PropPacks::ActiveId);
+    document.setNew(ruravor::PropDef());
+    PropEditor editor(&document, nullptr);
     {
         ModalSteps box({ [&](QWidget *modal) { answerBox(&question, answer)(modal); } });
         editor.importImage(edited);
@@ -811,13 +819,83 @@ void TestPropEditorWindow::reimportAsksToReplaceTheImage()
     }
     QCOMPARE(question.title, QStringLiteral("Replace Image"));
     QVERIFY2(question.text.contains(packImage), qPrintable(question.text));
-    QCOMPARE(readFile(packImage), answer.startsWith("Replace") ? readFile(edited) : old);
-    QCOMPARE(QFile::exists(activeFile("art/ts/ts_wall_brick_n@2x.png")),
-             answer.startsWith("Replace"));
+    // The view is measured from the image it will show; the pack's files wait for the save.
     const ruravor::PropView *north = editor.findView(ruravor::ORIENTATION_N);
     QCOMPARE(bool(north), width > 0);
     if (north)
         QCOMPARE(north->render().bounds().width(), float(width));
+    QCOMPARE(readFile(packImage), old);
+    QVERIFY(!QFile::exists(activeFile("art/ts/ts_wall_brick_n@2x.png")));
+
+    QVERIFY(document.save(activeFile("data/props/ts_wall_brick.pb.txt")));
+    QCOMPARE(readFile(packImage), answer.startsWith("Replace") ? readFile(edited) : old);
+    QCOMPARE(QFile::exists(activeFile("art/ts/ts_wall_brick_n@2x.png")),
+             answer.startsWith("Replace"));
+}
+
+void TestPropEditorWindow::replacedImageWaitsForTheSave_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("OK") << "OK" << true;
+    QTest::newRow("Undo, OK") << "Undo" << false;
+    QTest::newRow("Cancel, Discard") << "Cancel" << false;
+}
+
+// An image replaced through the editor changes the pack's file at the save, with the
+// definition: Undo takes the replacement back, and Cancel leaves every file as it was.
+void TestPropEditorWindow::replacedImageWaitsForTheSave()
+{
+    QFETCH(QString, then);
+    QFETCH(bool, replaced);
+    const QString edited = m_outside.path() + "/ts_crate_big_n.png";
+    PropPacks::writeImage(edited, wideBoxSprite(Qt::blue));
+    const QString packImage = activeFile("art/ts/ts_crate_big_n.png");
+    const QString file = activeFile("data/props/ts_crate_big.pb.txt");
+    const QByteArray oldImage = readFile(packImage);
+    const QByteArray oldFile = readFile(file);
+    m_window = m_packs->openWindow();
+    float measured = 0;
+    QByteArray imageWhileOpen;
+    QString discard;
+    ModalSteps steps({ [&](QWidget *dialog) {
+        auto *editor = qobject_cast<PropEditor *>(dialog);
+        QVERIFY(editor);
+        ModalSteps box({ answerBox(static_cast<QString *>(nullptr), "Replace Pack's Image") });
+        dropImage(editor, edited);
+        QVERIFY(box.done());
+        measured = editor->findView(ruravor::ORIENTATION_N)->render().bounds().width();
+        imageWhileOpen = readFile(packImage);
+        QCOMPARE(editor->undoStack()->undoText(), QStringLiteral("Import Image"));
+        if (then == "Undo") {
+            // The box took the activation with it.
+            editor->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(editor));
+            editor->setFocus();
+            QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(editor->findView(ruravor::ORIENTATION_N)->render().bounds().width(), 1.0f);
+        }
+        if (then == "Cancel") {
+            ModalSteps question({ answerBox(&discard, "Discard") });
+            editor->findChild<QDialogButtonBox *>("buttonBox")
+                ->button(QDialogButtonBox::Cancel)
+                ->click();
+            QVERIFY(question.done());
+        } else {
+            clickOk(editor);
+        }
+    } });
+    PropEditor::editPropDef(item("ts_crate_big"));
+    QVERIFY(steps.done());
+    QCOMPARE(measured, 2.01f);
+    QCOMPARE(imageWhileOpen, oldImage);
+    QCOMPARE(readFile(packImage), replaced ? readFile(edited) : oldImage);
+    if (then == "Cancel") {
+        QVERIFY2(discard.contains("discard unsaved changes"), qPrintable(discard));
+        QCOMPARE(readFile(file), oldFile);
+    } else {
+        QVERIFY(readFile(file) != oldFile);
+    }
 }
 
 void TestPropEditorWindow::twinStaysInThePack()
@@ -830,15 +908,19 @@ void TestPropEditorWindow::twinStaysInThePack()
     PropPacks::writeImage(m_outside.path() + "/Art.png.d/ts_lamp_post_n@2x.png",
                           boxSprite(Qt::darkGray));
     m_window = m_packs->openWindow();
-    ruravor::PropDef definition;
-    PropEditor editor(&definition, QString(), PropPacks::ActiveId, nullptr);
+    PropDefDocument document;
+    document.setPack(PropPacks::ActiveId);
+    document.setNew(ruravor::PropDef());
+    PropEditor editor(&document, nullptr);
     editor.importImage(source);
-    // Only the file names change: both land in the pack's art folder.
+    QVERIFY(!QFileInfo::exists(activeFile("art/ts/ts_lamp_post_n.png")));
+    QVERIFY(document.save(activeFile("data/props/ts_lamp_post.pb.txt")));
+    // Only the file names change: both land in the pack's art folder at the save.
     QCOMPARE(readFile(activeFile("art/ts/ts_lamp_post_n.png")), readFile(source));
     QCOMPARE(readFile(activeFile("art/ts/ts_lamp_post_n@2x.png")),
              readFile(m_outside.path() + "/Art.png.d/ts_lamp_post_n@2x.png"));
     QVERIFY(!QFileInfo::exists(m_packs->path("packs/Work@2x.png.d")));
-    QCOMPARE(definition.views_size(), 2); // north, and west from it mirrored
+    QCOMPARE(editor.definition().views_size(), 2); // north, and west from it mirrored
 }
 
 void TestPropEditorWindow::importAsksBeforeChangingTheIdentifier_data()
@@ -888,8 +970,10 @@ void TestPropEditorWindow::packImageNotYetIndexedIsShown()
     // Put into the pack's art folder after the pack was read, then chosen there.
     const QString image = activeFile("art/ts/ts_shed_tin_n.png");
     PropPacks::writeImage(image, boxSprite(Qt::darkMagenta));
-    ruravor::PropDef definition;
-    PropEditor editor(&definition, QString(), PropPacks::ActiveId, nullptr);
+    PropDefDocument document;
+    document.setPack(PropPacks::ActiveId);
+    document.setNew(ruravor::PropDef());
+    PropEditor editor(&document, nullptr);
     // A box saying the image cannot be loaded is closed and fails the test below.
     ModalSteps guard({ answerBox(static_cast<QString *>(nullptr)) });
     editor.importImage(image);
@@ -944,8 +1028,10 @@ void TestPropEditorWindow::importRefusesWhatItCannotUse()
     QFETCH(QString, said);
     m_window = m_packs->openWindow();
     PropPacks::writeImage(m_outside.path() + '/' + name, boxSprite(Qt::darkCyan));
-    ruravor::PropDef definition;
-    PropEditor editor(&definition, QString(), PropPacks::ActiveId, nullptr);
+    PropDefDocument document;
+    document.setPack(PropPacks::ActiveId);
+    document.setNew(ruravor::PropDef());
+    PropEditor editor(&document, nullptr);
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     QString text;
@@ -955,7 +1041,7 @@ void TestPropEditorWindow::importRefusesWhatItCannotUse()
     QVERIFY2(text.contains(said) && text.contains('"' + name + '"'), qPrintable(text));
     // Nothing lands in the pack, and the prop has no view made from it.
     QVERIFY(QDir(activeFile("art/ts")).entryList({ "ts_shed*" }, QDir::Files).isEmpty());
-    QCOMPARE(definition.views_size(), 0);
+    QCOMPARE(editor.definition().views_size(), 0);
 }
 
 void TestPropEditorWindow::failedSaveKeepsEverything()

@@ -13,6 +13,7 @@
 #include "scenedocument.h"
 #include "scenewindow.h"
 #include "scratchpad.h"
+#include "scratchpaddocument.h"
 #include "triggermodel.h"
 
 #include <QAction>
@@ -40,8 +41,8 @@ private slots:
     void newVariableNameTakesOnlyAllowedCharacters();
     void renamingAVariableRenamesItsReads();
     void valueEditedInThePanelReachesTheScratchpad();
-    void deleteAsksAboutWhatIsInUse_data();
-    void deleteAsksAboutWhatIsInUse();
+    void deleteRefusesWhatIsInUse_data();
+    void deleteRefusesWhatIsInUse();
     void mixedSelectionDeletesTriggersFirst();
     void deletingTheShownTriggerClearsTheEditor();
     void reorderedTriggersAreSavedInOrder();
@@ -225,8 +226,9 @@ void TestSceneDataDock::valueEditedInThePanelReachesTheScratchpad()
     ruravor::TsVariant *entry = pad.add_scene_variables();
     entry->mutable_variableref_value()->set_name("alarm");
     entry->set_int_value(0);
-    Scratchpad::activeScratchpad = &pad;
-    const auto restore = qScopeGuard([] { Scratchpad::activeScratchpad = nullptr; });
+    Scratchpad::document()->edit(QStringLiteral("Values"),
+                                 [&pad](ruravor::ScratchpadDef &held) { held = pad; });
+    const auto restore = qScopeGuard([] { Scratchpad::resetStatics(); });
 
     QStandardItem *alarm = row(scene->variablesGroup, QStringLiteral("alarm"));
     clickRow(view, alarm);
@@ -244,7 +246,7 @@ void TestSceneDataDock::valueEditedInThePanelReachesTheScratchpad()
     sheet->variantManager()->setValue(value, 7);
     settle();
 
-    QCOMPARE(pad.scene_variables(0).int_value(), 7);
+    QCOMPARE(Scratchpad::activeScratchpad()->scene_variables(0).int_value(), 7);
     QCOMPARE(alarm->text(), QStringLiteral("alarm"));
     QCOMPARE(stringArguments(scene, QStringLiteral("Get Variable (int)")),
              QStringList({ "alarm", "alarm" }));
@@ -253,7 +255,7 @@ void TestSceneDataDock::valueEditedInThePanelReachesTheScratchpad()
     QCOMPARE(m_fixture->savedScene().variables(0).int_value(), 7);
 }
 
-void TestSceneDataDock::deleteAsksAboutWhatIsInUse_data()
+void TestSceneDataDock::deleteRefusesWhatIsInUse_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("name");
@@ -261,19 +263,23 @@ void TestSceneDataDock::deleteAsksAboutWhatIsInUse_data()
 
     QTest::newRow("variable read twice")
         << int(SceneDataKind::Variable) << "alarm"
-        << "Delete Variable: The variable \"alarm\" is still used by:\nOpen Gate "
-           "(data/scenes/docks.qvt)\nSound Alarm (data/scenes/docks.qvt)\n\n";
+        << "Cannot remove Variable: The variable \"alarm\" exists on 2 objects in the scene. "
+           "Please remove the variable from those objects if you want to delete the variable "
+           "from the scene's list.\n\nOpen Gate (data/scenes/docks.qvt)\nSound Alarm "
+           "(data/scenes/docks.qvt)";
     QTest::newRow("event named once")
         << int(SceneDataKind::Event) << "Siren"
-        << "Delete Event: The event \"Siren\" is still used by:\nOpen Gate "
-           "(data/scenes/docks.qvt)\n\n";
+        << "Cannot remove Event: The event \"Siren\" exists on 1 object in the scene. Please "
+           "remove the event from those objects if you want to delete the event from the "
+           "scene's list.\n\nOpen Gate (data/scenes/docks.qvt)";
     QTest::newRow("goal named once")
         << int(SceneDataKind::Goal) << "Escape"
-        << "Delete Goal: The goal \"Escape\" is still used by:\nSound Alarm "
-           "(data/scenes/docks.qvt)\n\n";
+        << "Cannot remove Goal: The goal \"Escape\" exists on 1 object in the scene. Please "
+           "remove the goal from those objects if you want to delete the goal from the scene's "
+           "list.\n\nSound Alarm (data/scenes/docks.qvt)";
     QTest::newRow("tag of the scene and an actor")
         << int(SceneDataKind::Tag) << "guard_tag"
-        << "Delete Tag: The tag \"guard_tag\" is still used by:\n";
+        << "Cannot remove Tag: The tag \"guard_tag\" exists on 1 object in the scene.";
     QTest::newRow("unused variable") << int(SceneDataKind::Variable) << "spare"
                                      << "";
     QTest::newRow("unused event") << int(SceneDataKind::Event) << "Quiet"
@@ -284,7 +290,7 @@ void TestSceneDataDock::deleteAsksAboutWhatIsInUse_data()
                                     << "";
 }
 
-void TestSceneDataDock::deleteAsksAboutWhatIsInUse()
+void TestSceneDataDock::deleteRefusesWhatIsInUse()
 {
     QFETCH(int, kind);
     QFETCH(QString, name);
@@ -309,7 +315,7 @@ void TestSceneDataDock::deleteAsksAboutWhatIsInUse()
     QVERIFY(item);
     select({ item });
     m_fixture->window()->clearModified();
-    // Cancel keeps what is in use.
+    // What is in use stays; the refusal has no way round it.
     MessageLog log(QMessageBox::Cancel);
     action("actionDelete_Item")->trigger();
     settle();
@@ -346,8 +352,8 @@ void TestSceneDataDock::mixedSelectionDeletesTriggersFirst()
     QVERIFY(!row(scene->variablesGroup, QStringLiteral("spare")));
     QVERIFY(!row(scene->eventsGroup, QStringLiteral("Siren")));
 
-    // With the goal named by a trigger that stays, its delete is asked about between the two
-    // removals, and Cancel keeps it.
+    // With the goal named by a trigger that stays, its delete is refused between the two
+    // removals.
     QStandardItem *alarm = row(scene->triggersGroup, QStringLiteral("Sound Alarm"));
     QStandardItem *escape = row(scene->goalsGroup, QStringLiteral("Escape"));
     QStandardItem *lookout = row(scene->tagsGroup, QStringLiteral("lookout"));
@@ -361,7 +367,7 @@ void TestSceneDataDock::mixedSelectionDeletesTriggersFirst()
     QVERIFY(row(scene->goalsGroup, QStringLiteral("Escape")));
     QVERIFY(!row(scene->tagsGroup, QStringLiteral("lookout")));
     QCOMPARE(second.boxes.size(), 2);
-    QVERIFY(second.boxes.at(1).startsWith(QStringLiteral("Delete Goal")));
+    QVERIFY(second.boxes.at(1).startsWith(QStringLiteral("Cannot remove Goal")));
 }
 
 void TestSceneDataDock::deletingTheShownTriggerClearsTheEditor()

@@ -157,7 +157,9 @@ void TestSceneDocumentFile::failedSaveKeepsTheFileAndTheFlag()
     SceneWindow::setModified();
     // A folder where the new file must go: the rename over it fails.
     QDir().mkpath(root() + "/data/scenes/blocked.qvt.txt/inside");
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Error saving scene!"));
+    // The message names the file as it lies on disk.
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("Error saving scene! \n.*/blocked\\.qvt\\.txt\n"));
     QVERIFY(!m_scene->writeSceneFile(QStringLiteral("blocked"), true, false));
     QVERIFY(SceneWindow::isModified());
     QVERIFY(QFileInfo(root() + "/data/scenes/blocked.qvt.txt").isDir());

@@ -63,6 +63,7 @@ private slots:
     void init();
     void cleanup();
     void docksideOpensAndSavesUnchanged();
+    void newActorGoesByItsCharacter();
     void actorsComeBackAsTheyWere();
     void mapSavesBackUnchanged();
     void everySceneFieldComesBack();
@@ -113,6 +114,20 @@ void TestSceneDocumentWindow::cleanup()
 bool TestSceneDocumentWindow::openDockside()
 {
     return m_scene->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt"));
+}
+
+void TestSceneDocumentWindow::newActorGoesByItsCharacter()
+{
+    // The editor's name for the icon that draws an actor is not the actor's: a new one is
+    // listed by its character alone, until the user names the prop.
+    QVERIFY(openDockside());
+    PropInstance *actor =
+        m_scene->addActor(QVector3(2, 0, 2), m_scene->playerIconPropDef, nullptr, nullptr);
+    QVERIFY(actor);
+    QCOMPARE(actor->contentsRow->text(), QStringLiteral("New Actor"));
+    m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
+        actor, QStringLiteral("Prop Name"), QStringLiteral("Lookout")));
+    QCOMPARE(actor->contentsRow->text(), QStringLiteral("New Actor : Lookout"));
 }
 
 void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()

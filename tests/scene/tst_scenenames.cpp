@@ -44,8 +44,8 @@ private slots:
     void renameReachesEveryUse();
     void renameOntoAUsedNameIsRefused_data();
     void renameOntoAUsedNameIsRefused();
-    void deleteListsTheUsesAndCancelKeepsAll_data();
-    void deleteListsTheUsesAndCancelKeepsAll();
+    void deleteInUseIsRefusedWithItsUses_data();
+    void deleteInUseIsRefusedWithItsUses();
     void findUsesListsAndOpens();
     void usedInFollowsEdits();
     void teamsAndDimensionsReachConversationsOnDisk();
@@ -427,27 +427,29 @@ void TestSceneNames::renameOntoAUsedNameIsRefused()
     QCOMPARE(readFile(conversationPath()), conversation);
 }
 
-void TestSceneNames::deleteListsTheUsesAndCancelKeepsAll_data()
+void TestSceneNames::deleteInUseIsRefusedWithItsUses_data()
 {
     QTest::addColumn<SceneNameKind>("kind");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("refusal");
 
     QTest::newRow("variable") << SceneNameKind::Variable << "alarm"
-                              << "Delete Variable";
+                              << "Cannot remove Variable: The variable \"alarm\" exists on ";
     QTest::newRow("event") << SceneNameKind::Event << "Siren"
-                           << "Delete Event";
+                           << "Cannot remove Event: The event \"Siren\" exists on ";
     QTest::newRow("goal") << SceneNameKind::Goal << "Escape"
-                          << "Delete Goal";
+                          << "Cannot remove Goal: The goal \"Escape\" exists on ";
     QTest::newRow("tag") << SceneNameKind::Tag << "guard_tag"
-                         << "Delete Tag";
+                         << "Cannot remove Tag: The tag \"guard_tag\" exists on ";
 }
 
-void TestSceneNames::deleteListsTheUsesAndCancelKeepsAll()
+// A name still in use stays, wherever it is used: the refusal lists the uses, and its Find Uses
+// opens the list that leads to each.
+void TestSceneNames::deleteInUseIsRefusedWithItsUses()
 {
     QFETCH(SceneNameKind, kind);
     QFETCH(QString, name);
-    QFETCH(QString, title);
+    QFETCH(QString, refusal);
     SceneDataView *view = m_fixture->dataView();
     const QByteArray conversation = readFile(conversationPath());
 
@@ -456,32 +458,53 @@ void TestSceneNames::deleteListsTheUsesAndCancelKeepsAll()
     view->sceneDataTree->selectionModel()->clearSelection();
     clickRow(view, item);
     m_fixture->window()->clearModified();
-    {
-        MessageLog log(QMessageBox::Cancel);
-        view->findChild<QAction *>(QStringLiteral("actionDelete_Item"))->trigger();
-        settle();
-        QCOMPARE(log.boxes.size(), 2);
-        const QString asked = log.boxes.at(1);
-        QVERIFY2(asked.startsWith(title + QStringLiteral(": ")), qPrintable(asked));
-        QVERIFY2(
-            asked.contains(QStringLiteral(
-                "Conversation- Dock Guard Greeting (data/convos/dock_guard_greeting.convo.txt)")),
-            qPrintable(asked));
-        QVERIFY2(asked.contains(QStringLiteral("Barrel (data/maps/dockside.qvm)")),
-                 qPrintable(asked));
-    }
+    QStringList boxes;
+    QStringList buttons;
+    QTimer answer;
+    answer.setInterval(10);
+    // Yes to the question, Find Uses in the refusal.
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        boxes.append(box->windowTitle() + QStringLiteral(": ") + box->text());
+        if (QAbstractButton *yes = box->button(QMessageBox::Yes)) {
+            yes->click();
+            return;
+        }
+        for (QAbstractButton *button : box->buttons()) {
+            buttons.append(button->text());
+            if (button->text() == QStringLiteral("Find Uses"))
+                button->click();
+        }
+    });
+    answer.start();
+    view->findChild<QAction *>(QStringLiteral("actionDelete_Item"))->trigger();
+    settle();
+    answer.stop();
+    QCOMPARE(boxes.size(), 2);
+    const QString refused = boxes.at(1);
+    QVERIFY2(refused.startsWith(refusal), qPrintable(refused));
+    QVERIFY2(refused.contains(QStringLiteral(" objects in the scene. Please remove the ")),
+             qPrintable(refused));
+    QVERIFY2(refused.contains(QStringLiteral(
+                 "Conversation- Dock Guard Greeting (data/convos/dock_guard_greeting.convo.txt)")),
+             qPrintable(refused));
+    QVERIFY2(refused.contains(QStringLiteral("Barrel (data/maps/dockside.qvm.txt)")),
+             qPrintable(refused));
+    QCOMPARE(buttons.size(), 2);
+    QVERIFY(!buttons.contains(QStringLiteral("Delete")));
+
+    // Nothing went: the row, the scene and the conversation on disk are as they were.
     QVERIFY(row(group(kind), name));
     QVERIFY(!m_fixture->window()->isWindowModified());
     QCOMPARE(readFile(conversationPath()), conversation);
 
-    // Delete goes ahead when asked to, and only the scene's row goes.
-    MessageLog log(QMessageBox::Yes);
-    clickRow(view, row(group(kind), name));
-    view->findChild<QAction *>(QStringLiteral("actionDelete_Item"))->trigger();
-    settle();
-    QVERIFY(!row(group(kind), name));
-    QVERIFY(m_fixture->window()->isWindowModified());
-    QCOMPARE(readFile(conversationPath()), conversation);
+    auto *uses = view->findChild<SceneNameUsesDialog *>();
+    QVERIFY(uses);
+    QVERIFY(uses->isVisible());
+    QVERIFY(uses->usesList()->count() >= 2);
+    uses->close();
 }
 
 void TestSceneNames::findUsesListsAndOpens()
@@ -498,9 +521,9 @@ void TestSceneNames::findUsesListsAndOpens()
         entries.append(dialog->usesList()->item(i)->text());
     const QString dash = QStringLiteral(" \u2014 ");
     QCOMPARE(entries,
-             QStringList({ "Open Gate" + dash + "data/scenes/docks.qvt",
-                           "Sound Alarm" + dash + "data/scenes/docks.qvt",
-                           "Barrel" + dash + "data/maps/dockside.qvm",
+             QStringList({ "Open Gate" + dash + "data/scenes/docks.qvt.txt",
+                           "Sound Alarm" + dash + "data/scenes/docks.qvt.txt",
+                           "Barrel" + dash + "data/maps/dockside.qvm.txt",
                            "Conversation- Dock Guard Greeting" + dash
                                + "data/convos/dock_guard_greeting.convo.txt" }));
 

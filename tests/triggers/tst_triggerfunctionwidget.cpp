@@ -145,9 +145,11 @@ private slots:
     void defaultFillingEnds();
     void libraryDefaultNestingItsCallEnds();
     void leftClickOpensTheArgumentMenu();
+    void leftClickOnACallOpensItsMenu();
     void boolArgumentsTakeTrueAndFalse();
     void typedValues_data();
     void typedValues();
+    void shownArgumentsStayUnset();
     void unsetArgumentsAreListed();
 
 private:
@@ -513,10 +515,10 @@ void TestTriggerFunctionWidget::argumentLabels_data()
     QTest::newRow("string without value, interactive") << "string"
                                                        << "" << true << "(arg)"
                                                        << "";
-    QTest::newRow("painted row without value")
-        << "int"
-        << "" << false << "<nested>"
-        << "call_value {\n  functionName: \"Nothing Selected\"\n}\n";
+    // Nothing to offer leaves the argument unset: it shows its name.
+    QTest::newRow("painted row without value") << "int"
+                                               << "" << false << "(arg)"
+                                               << "";
     QTest::newRow("preset first, after the manual value")
         << "DoorState"
         << "" << true << "<nested>"
@@ -1254,8 +1256,7 @@ void TestTriggerFunctionWidget::defaultFillingEnds()
     QCOMPARE(
         textFormat(block->ops(0)),
         textFormat(makeCall("Set Mood",
-                            { callValue(makeCall("Mood Of Weather",
-                                                 { callValue(makeCall("Nothing Selected")) })) })));
+                            { callValue(makeCall("Mood Of Weather", { ruravor::TsVariant() })) })));
 
     // A function chosen for the argument gets its own arguments filled the same way.
     row = shown.open(watch->elseActionsItem->child(0));
@@ -1359,6 +1360,65 @@ void TestTriggerFunctionWidget::leftClickOpensTheArgumentMenu()
     QCOMPARE(nestedEntries.mid(4, 2), QStringList({ "true", "false" }));
     // Nothing was chosen: nothing changed.
     QVERIFY(!m_fixture->window()->isWindowModified());
+}
+
+// A left click on a call's own words opens the menu a right click opens, also for a call
+// without arguments; pressed and moved, the words drag the row as before.
+void TestTriggerFunctionWidget::leftClickOnACallOpensItsMenu()
+{
+    TriggerModel *watch = m_fixture->trigger("Watch");
+    ShownTrigger shown(watch);
+    TriggerListItemWidget *row = shown.open(watch->elseActionsItem->child(0));
+    QVERIFY(row);
+    QCOMPARE(labelTexts(row->functionWidget), QStringList({ "Do", "nothing" }));
+    QWidget *words = row->functionWidget->subWidgets.first();
+    QStringList rightEntries;
+    {
+        PopupDriver right([&](QMenu *menu) { rightEntries = entryTexts(menu); });
+        rightClick(row->functionWidget);
+        QVERIFY(right.ran());
+    }
+    QVERIFY(rightEntries.contains("Cut"));
+    row = shown.open(watch->elseActionsItem->child(0));
+    QVERIFY(row);
+    words = row->functionWidget->subWidgets.first();
+    QStringList leftEntries;
+    {
+        PopupDriver left([&](QMenu *menu) {
+            leftEntries = entryTexts(menu);
+            chooseEntry(menu, { "Actor", "Teleport" });
+        });
+        QTest::mouseClick(words, Qt::LeftButton, {}, QPoint(2, 2));
+        QVERIFY(left.ran());
+    }
+    QCOMPARE(leftEntries, rightEntries);
+    std::unique_ptr<ruravor::TsBlock> block(watch->toBlock(watch->elseActionsItem));
+    QCOMPARE(QString::fromStdString(block->ops(0).functionname()), QString("Teleport"));
+
+    // Pressed and moved, the words drag their row instead of opening a menu: the last action
+    // goes before the first.
+    QStandardItem *actions = watch->actionsItem;
+    const int last = actions->rowCount() - 1;
+    const std::string lastName =
+        std::unique_ptr<ruravor::TsBlock>(watch->toBlock(actions))->ops(last).functionname();
+    row = shown.open(actions->child(last));
+    QVERIFY(row);
+    words = row->functionWidget->subWidgets.first();
+    bool menuShown = false;
+    {
+        PopupDriver none([&](QMenu *menu) {
+            menuShown = true;
+            menu->close();
+        });
+        QTest::mousePress(words, Qt::LeftButton, {}, QPoint(2, 2));
+        QTest::mouseMove(words, QPoint(40, 2));
+        QTest::mouseRelease(words, Qt::LeftButton, {}, QPoint(40, 2));
+        QApplication::processEvents();
+    }
+    QVERIFY(!menuShown);
+    shown.widget.treeView()->moveDraggedRow(actions->child(0)->index());
+    block.reset(watch->toBlock(actions));
+    QCOMPARE(block->ops(0).functionname(), lastName);
 }
 
 void TestTriggerFunctionWidget::boolArgumentsTakeTrueAndFalse()
@@ -1489,6 +1549,46 @@ void TestTriggerFunctionWidget::typedValues()
         QCOMPARE(textFormat(after->ops(action).args(0)), stored);
         QCOMPARE(changed.count(), 1);
     }
+}
+
+// Rows painted, opened and edited elsewhere leave an argument that was never set unset, in
+// the trigger and in the saved scene.
+void TestTriggerFunctionWidget::shownArgumentsStayUnset()
+{
+    TriggerModel *watch = m_fixture->trigger("Watch");
+    ruravor::TsBlock block;
+    *block.add_ops() = makeCall("Teleport");
+    *block.add_ops() = makeCall("Wait", { floatValue(1.5f) });
+    // The calls join the trigger's actions, after those it has.
+    watch->loadBlock(watch->actionsItem, &block);
+    const int first = watch->actionsItem->rowCount() - 2;
+    const QStringList unset = UnsetTriggerArguments(*m_fixture->scene());
+    QCOMPARE(unset.size(), 2);
+    {
+        ShownTrigger shown(watch);
+        shown.widget.grab();
+        TriggerListItemWidget *teleport = shown.open(watch->actionsItem->child(first));
+        QVERIFY(teleport);
+        QCOMPARE(labelTexts(teleport->functionWidget),
+                 QStringList({ "Move", "(actor)", "to", "(region)" }));
+        // The menu of an unset argument opens and closes unused.
+        openMenuOnce(teleport->functionWidget->subWidgets.at(1));
+        TriggerListItemWidget *wait = shown.open(watch->actionsItem->child(first + 1));
+        QVERIFY(wait);
+        shown.widget.grab();
+    }
+    std::unique_ptr<ruravor::TsBlock> shownBlock(watch->toBlock(watch->actionsItem));
+    QCOMPARE(shownBlock->ops(first).args_size(), 2);
+    for (const ruravor::TsVariant &arg : shownBlock->ops(first).args())
+        QCOMPARE(textFormat(arg), QString());
+    QVERIFY(m_fixture->scene()->save());
+    QVERIFY(m_fixture->reopenScene());
+    QCOMPARE(UnsetTriggerArguments(*m_fixture->scene()), unset);
+    // The scene file is the fixture's: it goes back to what the other tests read.
+    watch = m_fixture->trigger("Watch");
+    for (int row = watch->actionsItem->rowCount() - 1; row >= first; --row)
+        watch->removeFunction(watch->actionsItem, watch->actionsItem->child(row));
+    QVERIFY(m_fixture->scene()->save());
 }
 
 void TestTriggerFunctionWidget::unsetArgumentsAreListed()

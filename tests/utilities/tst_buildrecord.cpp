@@ -39,6 +39,8 @@ private slots:
     void changeDefeatsRecord_data();
     void changeDefeatsRecord();
     void changeWhileBuildingKeepsNoRecord();
+    void writingBuildKeepsItsOutputsAsLeft_data();
+    void writingBuildKeepsItsOutputsAsLeft();
     void damagedRecord_data();
     void damagedRecord();
     void fewRecordsKept();
@@ -199,6 +201,77 @@ void TestBuildRecord::changeWhileBuildingKeepsNoRecord()
     QVERIFY(QDir(BuildRecord::folder()).entryList(QDir::Files).isEmpty());
     QThread::msleep(30);
     QVERIFY(!record(m_options)->replay());
+}
+
+// A build that wrote outputs keeps the record of the next build only when the output folder is as
+// it left it: its outputs there, nothing else changed, the manifests newer than the outputs, and
+// no folder it reads packs from around the output.
+void TestBuildRecord::writingBuildKeepsItsOutputsAsLeft_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("as the build left it") << "none" << true;
+    QTest::newRow("a written output gone") << "written gone" << false;
+    QTest::newRow("an output found current gone") << "current gone" << false;
+    QTest::newRow("an output found current rewritten") << "current rewritten" << false;
+    QTest::newRow("another file in the output") << "stray" << false;
+    QTest::newRow("manifest older than an output") << "manifest first" << false;
+    QTest::newRow("no manifest") << "no manifest" << false;
+    QTest::newRow("output inside a folder looked in for packs") << "scanned around" << false;
+    QTest::newRow("a source changed") << "source" << false;
+}
+
+void TestBuildRecord::writingBuildKeepsItsOutputsAsLeft()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, kept);
+    BuildRecord *build = record(m_options);
+    build->startListening();
+    QTest::ignoreMessage(QtDebugMsg, "compiling: a");
+    {
+        const BuildRecord::Aside aside;
+        qDebug() << "compiling: a";
+    }
+    const QString manifest = path("out/data/manifest.mf.bytes");
+    if (change == "manifest first")
+        QVERIFY(writeFile(manifest, "manifest"));
+    QThread::msleep(5);
+    QVERIFY(writeFile(path("out/data/props/a.pb.bytes"), "written again"));
+    if (change == "written gone")
+        QVERIFY(QFile::remove(path("out/data/props/a.pb.bytes")));
+    else if (change == "current gone")
+        QVERIFY(QFile::remove(path("out/data/props/b.pb.bytes")));
+    else if (change == "current rewritten")
+        QVERIFY(writeFile(path("out/data/props/b.pb.bytes"), "another's"));
+    else if (change == "stray")
+        QVERIFY(writeFile(path("out/data/props/c.pb.bytes"), "another's"));
+    else if (change == "source")
+        QVERIFY(writeFile(path("packs/Pack/data/props/a.pb.txt"), "ui_name: \"changed\"\n"));
+    QThread::msleep(5);
+    if (change != "manifest first" && change != "no manifest")
+        QVERIFY(writeFile(manifest, "manifest"));
+    build->sayOnReplay(QtDebugMsg, QStringLiteral("2 file(s) are already up to date"));
+
+    BuildRecord::Outputs outputs;
+    outputs.written << path("out/data/props/a.pb.bytes");
+    outputs.current << path("out/project.cpack.bytes") << path("out/data/props/b.pb.bytes");
+    const QStringList scanned { change == "scanned around" ? m_work->path() : path("packs") };
+    build->keep(scanned, { path("packs/Other"), path("packs/Pack") }, &outputs);
+    m_record.reset();
+    QCOMPARE(QDir(BuildRecord::folder()).entryList(QDir::Files).size(), kept ? 1 : 0);
+    if (!kept)
+        return;
+    // What the next build would have said, not what this one said.
+    static QStringList said;
+    said.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+            said << text;
+        });
+    const bool replayed = record(m_options)->replay();
+    qInstallMessageHandler(previous);
+    QVERIFY(replayed);
+    QCOMPARE(said, QStringList { "2 file(s) are already up to date" });
 }
 
 void TestBuildRecord::damagedRecord_data()

@@ -1,19 +1,24 @@
+#include "buildrecord.h"
 #include "contentfile.h"
 #include "contentpackbuild.h"
 #include "contentpackdiscovery.h"
 #include "fileoperations.h"
 #include "projectfileindex.h"
 #include "reporter.h"
+#include "standardfolders.h"
 #include "ruravor.pb.h"
 #include "testfiles.h"
 
 #include <atomic>
+#include <cstdarg>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <functional>
 #include <google/protobuf/text_format.h>
 #include <google/protobuf/util/message_differencer.h>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -23,6 +28,7 @@
 #include <QImage>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 // File-system flushes made by this program, counted on their way to the C library; a build may
@@ -41,6 +47,71 @@ extern "C" int syncfs(int fd) noexcept
     if (flushObserver)
         flushObserver();
     return result;
+}
+
+// The files this program looks at by status and opens, counted on their way to the C library
+// while callCounting is set: the paths a replayed record may touch.
+std::atomic<bool> callCounting { false };
+std::mutex countedCallsMutex;
+QHash<QByteArray, int> statusCalls; // by absolute path
+QHash<QByteArray, int> openCalls;
+
+namespace {
+
+void countCall(QHash<QByteArray, int> *calls, int folder, const char *path)
+{
+    if (!callCounting || !path)
+        return;
+    QByteArray absolute(path);
+    if (!absolute.startsWith('/') && folder != AT_FDCWD) {
+        char target[4096];
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(folder);
+        const ssize_t size = ::readlink(link.constData(), target, sizeof target);
+        if (size > 0)
+            absolute = QByteArray(target, int(size)) + '/' + absolute;
+    }
+    const std::lock_guard<std::mutex> lock(countedCallsMutex);
+    ++(*calls)[absolute];
+}
+
+} // namespace
+
+extern "C" int fstatat(int folder, const char *path, struct stat *status, int flags) noexcept
+{
+    countCall(&statusCalls, folder, path);
+    using Status = int (*)(int, const char *, struct stat *, int);
+    static const auto real = reinterpret_cast<Status>(dlsym(RTLD_NEXT, "fstatat"));
+    return real(folder, path, status, flags);
+}
+
+extern "C" int open(const char *path, int flags, ...)
+{
+    countCall(&openCalls, AT_FDCWD, path);
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = mode_t(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    using Open = int (*)(const char *, int, ...);
+    static const auto real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open"));
+    return real(path, flags, mode);
+}
+
+extern "C" int openat(int folder, const char *path, int flags, ...)
+{
+    countCall(&openCalls, folder, path);
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = mode_t(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    using Open = int (*)(int, const char *, int, ...);
+    static const auto real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "openat"));
+    return real(folder, path, flags, mode);
 }
 
 namespace {
@@ -238,6 +309,8 @@ private slots:
     void buildsOutputTreeAndManifests();
     void secondRunRewritesNothing();
     void touchedSourceIsTheOnlyOneRebuilt();
+    void writingBuildLeavesRecord_data();
+    void writingBuildLeavesRecord();
     void onlyABuildThatWroteFlushes_data();
     void onlyABuildThatWroteFlushes();
     void manifestSizesAfterARebuild();
@@ -460,6 +533,83 @@ void TestContentPackBuild::secondRunRewritesNothing()
     QVERIFY(!capture.contains("compiling:"));
     QVERIFY(!capture.contains("copying:"));
     QVERIFY(capture.contains("9 file(s) are already up to date"));
+}
+
+// A build that wrote files leaves the record of the build after it: that build says from the
+// record what a whole build would say, reading no source (one status call each, no open).
+void TestContentPackBuild::writingBuildLeavesRecord_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("verbosity");
+    QTest::newRow("first build, into a new folder") << "new folder" << 2;
+    QTest::newRow("a source edited since the last build") << "edited" << 2;
+    QTest::newRow("a line for each file found up to date") << "new folder" << 3;
+    QTest::newRow("stale outputs deleted") << "stale" << 2;
+}
+
+void TestContentPackBuild::writingBuildLeavesRecord()
+{
+    QFETCH(QString, before);
+    QFETCH(int, verbosity);
+    const QString source = workPath("packs/Mine");
+    const QString output = workPath("out");
+    writeMinePack(source);
+    QVERIFY(QDir(BuildRecord::folder()).removeRecursively());
+    // The user's pack folder is made at its first use, in the first build of a home: that build
+    // changes a folder it reads.
+    UserDataContentPackPath();
+    ContentPackBuildOptions options = commandLineOptions();
+    options.keepRecord = true;
+    options.verbosity = verbosity;
+    options.deleteStale = before == "stale";
+    if (before != "new folder") {
+        QVERIFY(BuildContentPack(source, output, options));
+        const QDateTime built = QDateTime::currentDateTime().addSecs(-60);
+        setTreeModificationTime(source, built.addSecs(-60));
+        setTreeModificationTime(output, built);
+        if (before == "edited")
+            writeFile(source + "/data/items/Pistol.item.txt", "id: \"pistol\"\napCost: 3\n");
+        else
+            writeFile(output + "/data/props/stray.pb.bytes", "stray");
+    }
+    // A record names only what was last changed before its build began.
+    QThread::msleep(30);
+    {
+        MessageCapture capture;
+        QVERIFY(BuildContentPack(source, output, options));
+        QVERIFY(capture.contains(before == "edited" ? "compiling:" : "copying:")
+                || before == "stale");
+    }
+    QCOMPARE(QDir(BuildRecord::folder()).entryList(QDir::Files).size(), 1);
+
+    // The build again: from the record, with no source read.
+    ProjectFileIndex::instance()->clearFiles();
+    statusCalls.clear();
+    openCalls.clear();
+    QStringList replayed;
+    {
+        MessageCapture capture;
+        callCounting = true;
+        const bool built = BuildContentPack(source, output, options);
+        callCounting = false;
+        QVERIFY(built);
+        replayed = capturedMessages;
+    }
+    QCOMPARE(ProjectFileIndex::instance()->size(), 0);
+    const QString canonicalSource = QFileInfo(source).canonicalFilePath();
+    for (const QString &file : fileTree(source, QDir::Files)) {
+        const QByteArray path = QFile::encodeName(canonicalSource + '/' + file);
+        QVERIFY2(statusCalls.value(path) == 1, path.constData());
+        QVERIFY2(!openCalls.contains(path), path.constData());
+    }
+
+    // What it said is what the whole build says.
+    options.keepRecord = false;
+    MessageCapture capture;
+    QVERIFY(BuildContentPack(source, output, options));
+    QVERIFY(!capture.contains("compiling:") && !capture.contains("copying:")
+            && !capture.contains("deleting:"));
+    QCOMPARE(replayed, capturedMessages);
 }
 
 void TestContentPackBuild::touchedSourceIsTheOnlyOneRebuilt()

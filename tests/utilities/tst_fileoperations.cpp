@@ -1,13 +1,18 @@
 #include "fileoperations.h"
+#include "savefailure.h"
 #include "testfiles.h"
 #include "zip/unzip.h"
 #include "zip/zip.h"
+
+#include <cerrno>
+#include <cstring>
 
 #include <QAbstractEventDispatcher>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -69,6 +74,8 @@ private slots:
 
     void zipFolder_layoutAndRoundTrip();
     void zipFolder_failuresKeepTheOldArchive();
+    void zipFolder_failureGivesTheSystemsReason_data();
+    void zipFolder_failureGivesTheSystemsReason();
 
     void makeFileFolder();
     void replaceSuffix_data();
@@ -605,7 +612,11 @@ void TestFileOperations::zipFolder_failuresKeepTheOldArchive()
         QtWarningMsg,
         QRegularExpression("^Unable to add directory: +"
                            + QRegularExpression::escape(Zip::errorText(Zip::FileNotFound))));
-    QVERIFY(!ZipFolder(path("missing"), archive));
+    SaveResult result = ZipFolder(path("missing"), archive);
+    QVERIFY(!result);
+    QCOMPARE(result.path, archive);
+    QCOMPARE(result.reason, QDir::toNativeSeparators(path("missing")) + ": "
+                 + QString::fromLocal8Bit(std::strerror(ENOENT)));
     QCOMPARE(::readFile(archive), before);
     QCOMPARE(fileTree(path("Publish")), QStringList({ "Forest.zip" }));
 
@@ -615,14 +626,58 @@ void TestFileOperations::zipFolder_failuresKeepTheOldArchive()
     writeFile(path("Blocked/Forest.zip/keep.txt"), "keep");
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^zipping:"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Unable to close the archive: "));
-    QVERIFY(!ZipFolder(path("Build/Forest"), path("Blocked/Forest.zip")));
+    result = ZipFolder(path("Build/Forest"), path("Blocked/Forest.zip"));
+    QVERIFY(!result);
+    QCOMPARE(result.reason, QString::fromLocal8Bit(std::strerror(EISDIR)));
     QCOMPARE(fileTree(path("Blocked")), QStringList({ "Forest.zip", "Forest.zip/keep.txt" }));
 
     // No folder can be made for the archive.
     writeFile(path("plain-file"), "f");
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^zipping:"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Unable to create archive: "));
-    QVERIFY(!ZipFolder(path("Build/Forest"), path("plain-file/Forest.zip")));
+    result = ZipFolder(path("Build/Forest"), path("plain-file/Forest.zip"));
+    QVERIFY(!result);
+    // The system's words, not the archive library's.
+    QVERIFY2(!result.reason.isEmpty() && result.reason != Zip::errorText(Zip::OpenFailed),
+             qPrintable(result.reason));
+}
+
+void TestFileOperations::zipFolder_failureGivesTheSystemsReason_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("read-only folder") << "read-only";
+    QTest::newRow("full file system") << "full";
+}
+
+void TestFileOperations::zipFolder_failureGivesTheSystemsReason()
+{
+    QFETCH(QString, how);
+    const QString archive = path("Publish/Forest.zip");
+    QVERIFY(QDir().mkpath(path("Publish")));
+    makeArchive(archive, { { "Forest/project.cpack.bytes", "old" } });
+    const QByteArray before = ::readFile(archive);
+    // More than a full file system has room for.
+    writeFile(path("Build/Forest/project.cpack.bytes"), "new");
+    QByteArray noise(256 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = char(QRandomGenerator::global()->bounded(256));
+    writeFile(path("Build/Forest/art/noise.bin"), noise);
+
+    SaveFailure failure(how, archive);
+    if (!failure.ready())
+        QSKIP(qPrintable(failure.skipReason()));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^zipping:"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Unable to "));
+    const SaveResult result = ZipFolder(path("Build/Forest"), archive);
+    QVERIFY(!result);
+    QCOMPARE(result.path, archive);
+    QVERIFY2(result.reason.contains(QRegularExpression(failure.expectedReason())),
+             qPrintable(result.reason));
+    QCOMPARE(::readFile(archive), before);
+    // Nothing left under a temporary name (the full file system's filler aside).
+    QStringList left = QDir(QFileInfo(archive).path()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(QStringLiteral("filler"));
+    QVERIFY2(left == QStringList({ "Forest.zip" }), qPrintable(left.join(", ")));
 }
 
 void TestFileOperations::makeFileFolder()

@@ -144,6 +144,7 @@ private slots:
     void editWritesWithinInterval();
     void intervalOffWritesNothing();
     void pollingFollowsModifiedState();
+    void recoveredCopyKeepsItsEdit();
     void runningEditorKeepsItsCopies();
     void endedEditorsCopiesOffered();
     void damagedCopies_data();
@@ -258,6 +259,30 @@ void TestRecoveryStore::pollingFollowsModifiedState()
                              5000);
 }
 
+void TestRecoveryStore::recoveredCopyKeepsItsEdit()
+{
+    // A recovered document writes its own copy at once: that copy holds the same edit, and
+    // says when it was made, until the document is edited again.
+    m_store->setInterval(1);
+    const QDateTime edited = QDateTime::currentDateTime().addDays(-2);
+    Document document(m_dir.filePath(QStringLiteral("recovered.mf.bytes")));
+    document.source.setModifiedCheck([] { return true; });
+    m_store->setRecoveredEdit(edited);
+    document.source.writeNow();
+    m_store->setRecoveredEdit(QDateTime());
+    m_store->flush();
+    const auto lastEdit = [&] {
+        m_store->flush();
+        return RecoveryStore::readCopy(document.source.copyPath()).lastEdit;
+    };
+    QCOMPARE(lastEdit(), edited);
+    // Polled without a change: not written again.
+    QTest::qWait(2500);
+    QCOMPARE(lastEdit(), edited);
+    document.content = manifest("edited after the recovery");
+    QTRY_VERIFY_WITH_TIMEOUT(lastEdit().secsTo(QDateTime::currentDateTime()) < 60, 5000);
+}
+
 void TestRecoveryStore::runningEditorKeepsItsCopies()
 {
     Document document(m_dir.filePath(QStringLiteral("mine.mf.bytes")));
@@ -295,6 +320,8 @@ void TestRecoveryStore::endedEditorsCopiesOffered()
     QCOMPARE(copies.at(0).parts.first().bytes, bytesOf(manifest("lost")));
     // Nothing stood at the original: it did not change.
     QVERIFY(!copies.at(0).originalChanged());
+    // Its editor was killed: they were not kept by a choice.
+    QVERIFY(!copies.at(0).keptForLater);
 
     // Another editor starting now does not get them while this one holds them.
     {
@@ -306,9 +333,11 @@ void TestRecoveryStore::endedEditorsCopiesOffered()
     // The copy kept for later keeps its folder; the emptied folder went.
     QCOMPARE(copiesIn(folder), QStringList { QStringLiteral("1.recovery") });
     QVERIFY(!QFileInfo::exists(empty));
-    // At the next start it is offered again.
+    // At the next start it is offered again, as kept for later: this editor ended cleanly.
     RecoveryStore next(m_root);
-    QCOMPARE(next.orphanedCopies().size(), 1);
+    const QList<RecoveryCopy> again = next.orphanedCopies();
+    QCOMPARE(again.size(), 1);
+    QVERIFY(again.first().keptForLater);
 }
 
 void TestRecoveryStore::damagedCopies_data()
@@ -332,6 +361,15 @@ void TestRecoveryStore::damagedCopies_data()
         QStringLiteral("Manifest"), QString(), QString(), QString(), QDateTime(), { unknown });
     QTest::newRow("no parts") << RecoveryStore::encodeCopy(QStringLiteral("Manifest"), QString(),
                                                            QString(), QString(), QDateTime(), {});
+    // The extra texts' count is read before the texts: one far beyond the file ends the copy.
+    QByteArray hugeCount;
+    {
+        QDataStream out(&hugeCount, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << quint32(0x44575243) << quint32(2) << QStringLiteral("Scene") << QString()
+            << QString() << QString() << qint64(-1) << quint32(0x7ffffff0) << QStringLiteral("x");
+    }
+    QTest::newRow("extra texts counted beyond the file") << hugeCount;
 }
 
 void TestRecoveryStore::damagedCopies()

@@ -124,6 +124,8 @@ private slots:
     void references();
     void readingLeavesMessageAlone();
     void libraryIsNoUse();
+    void functionKinds_data();
+    void functionKinds();
     void rename_data();
     void rename();
     void renamedTagIsCarriedOnce();
@@ -210,6 +212,36 @@ void TestSceneNameWalk::libraryIsNoUse()
         R"pb(functions { name: "Get Variable (int)" params { name: "name" typeName: "string"
              defaultValue { string_value: "door_open" } } })pb");
     QVERIFY(SceneNameWalk::references(library).isEmpty());
+}
+
+void TestSceneNameWalk::functionKinds_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<int>("kind"); // -1: the function names nothing
+    QTest::newRow("variable getter") << "Get Variable (float)" << int(SceneNameKind::Variable);
+    QTest::newRow("event item") << "Get Map Item (Event)" << int(SceneNameKind::Event);
+    QTest::newRow("bare goal") << "Goal" << int(SceneNameKind::Goal);
+    QTest::newRow("team preset") << "Get Preset Value (int)" << int(SceneNameKind::Team);
+    QTest::newRow("bool preset") << "Get Preset Value (bool)" << -1;
+    QTest::newRow("plain effect") << "Set Flag" << -1;
+    QTest::newRow("empty") << "" << -1;
+}
+
+void TestSceneNameWalk::functionKinds()
+{
+    QFETCH(QString, function);
+    QFETCH(int, kind);
+    const std::optional<SceneNameKind> found = SceneNameWalk::functionKind(function.toStdString());
+    QCOMPARE(found ? int(*found) : -1, kind);
+    // A text argument of a function that names nothing is no use, also as a bound function.
+    const auto call = parsed<ruravor::TsFunction>(
+        QStringLiteral(R"pb(name: "%1" params { name: "a" typeName: "string"
+                            defaultValue { string_value: "door_open" } })pb")
+            .arg(function)
+            .toUtf8()
+            .constData());
+    QCOMPARE(SceneNameWalk::references(call).size(),
+             kind < 0 || kind == int(SceneNameKind::Team) ? 0 : 1);
 }
 
 void TestSceneNameWalk::rename_data()

@@ -515,6 +515,29 @@ void TestValidation::contentRules_data()
                       "props { name: \"Table\" gridPoint { } orientation: ORIENTATION_N }")
         << false
         << "File not Found: /data/props/Table.pb, referred to by the prop \"Table\" in %1\n";
+    // A map's props stand inside the bounds it states, and the bounds make a map of sane size.
+    QTest::newRow("props inside the map")
+        << "data/maps/town.qvm.txt"
+        << QByteArray("minX: 1 minZ: 1 numX: 9 numZ: 8 props { name: \"chair\" gridPoint { x: "
+                      "9 z: 8.5 } orientation: ORIENTATION_N }")
+        << true << "";
+    QTest::newRow("props outside the map")
+        << "data/maps/town.qvm.txt"
+        << QByteArray("minX: 1 minZ: 1 numX: 9 numZ: 8 props { name: \"chair\" gridPoint { x: "
+                      "5 z: 9 } orientation: ORIENTATION_N uniqueId: 4 } props { name: \"chair\" "
+                      "gridPoint { x: 3 z: 3 } orientation: ORIENTATION_N } props { name: "
+                      "\"chair\" gridPoint { x: 0.5 z: -1 } orientation: ORIENTATION_N uniqueId: "
+                      "6 }")
+        << false
+        << "Prop outside the map: \"chair\" (unique id 4) stands at (5, 9), outside the map (x 1 "
+           "to 9, z 1 to 8).\nProp outside the map: \"chair\" (unique id 6) stands at (0.5, -1), "
+           "outside the map (x 1 to 9, z 1 to 8).\n";
+    QTest::newRow("map too large")
+        << "data/maps/town.qvm.txt"
+        << QByteArray("minX: 3 minZ: 4 numX: 999999998 numZ: 5 props { name: \"chair\" "
+                      "gridPoint { x: 1000000000 z: 4 } orientation: ORIENTATION_N uniqueId: 1 }")
+        << false
+        << "Map too large: the map is 999999998 x 5 cells; a map is 1 to 4096 cells on a side.\n";
     QTest::newRow("instance of the first prop")
         << "data/maps/town.qvm.txt"
         << QByteArray("props { name: \"chair\" gridPoint { } orientation: ORIENTATION_N "

@@ -1,0 +1,316 @@
+// The character editor as a view over its document: the form shows the document, each edit
+// the user makes is one step of its history, and a recovery copy opens it again.
+#include "charactersheetlookup.h"
+#include "characterinstancedocument.h"
+#include "chareditorhelpers.h"
+#include "chareditor.h"
+#include "contentpackitem.h"
+#include "contentpackregistry.h"
+#include "editorwindow.h"
+#include "editorwindowtitle.h"
+#include "openscenefile.h"
+#include "recoverystore.h"
+#include "stringconversion.h"
+#include "ui_chareditor.h"
+
+#include <google/protobuf/util/message_differencer.h>
+
+#include <QAbstractSpinBox>
+#include <QDebug>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QUndoStack>
+
+CharacterInstanceDocument *CharacterDocumentFor(const ruravor::PropInstance &prop,
+                                                const QString &contentPackId)
+{
+    auto *document = new CharacterInstanceDocument;
+    if (!contentPackId.isEmpty()) {
+        document->setPack(contentPackId);
+        document->setOpened(prop.character_instance(), QString());
+        return document;
+    }
+    if (const EditorWindow *window = EditorWindow::instance())
+        document->setPack(window->getActiveProjectId(), window->getActiveProjectPath());
+    document->setActor(prop.character_instance(), prop, OpenSceneFile());
+    return document;
+}
+
+void CharEditor::showInstance(const ruravor::CharacterInstance &shown, bool first)
+{
+    filling = true;
+    *characterInstance = shown;
+    const ruravor::CharacterInstance loaded = shown;
+    EditorWindow *window = chareditorhelpers::mainWindow();
+
+    // The sheet it names; one that is not listed is loaded by name, else the first listed
+    // stands in for it, while the instance keeps its reference.
+    const QString instanceSheetId = FromStdString(loaded.character_sheet_id());
+    const int listedSheet = sheetFileIndex(characterSheetFiles, instanceSheetId, ".ch_sht");
+    delete characterSheet;
+    characterSheet = listedSheet >= 0 ? loadCharacterSheetFile(characterSheetFiles.at(listedSheet))
+                                      : loadCharacterSheet(instanceSheetId);
+    if (!characterSheet && !characterSheetFiles.isEmpty())
+        characterSheet = loadCharacterSheetFile(characterSheetFiles.first());
+    if (!characterSheet) {
+        characterSheet = new ruravor::Character;
+        if (sheetContentPackId.isEmpty() && window)
+            sheetContentPackId = window->getActiveProjectId();
+    }
+    {
+        const QSignalBlocker quiet(ui->charSheetComboBox);
+        ui->charSheetComboBox->setCurrentIndex(listedSheet);
+    }
+    resetSheetWidgets();
+    refreshFromSheet();
+    setSheetModified(false);
+    setRevertEnabled(false, nullptr);
+
+    *characterInstance = loaded;
+    populateFromInstance(loaded, first);
+
+    qDeleteAll(equipmentSheets);
+    equipmentSheets.clear();
+    missingEquipmentSheets.clear();
+    equipmentSheetReferences.clear();
+    for (const std::string &sheetId : loaded.equipment_sheet_id()) {
+        const int listed = sheetFileIndex(equipmentSheetFiles, FromStdString(sheetId), ".eq_sht");
+        ruravor::EquipmentSheet *sheet = listed >= 0
+            ? loadEquipmentSheetFile(equipmentSheetFiles.at(listed))
+            : loadEquipmentSheetByName(FromStdString(sheetId));
+        if (!sheet) {
+            // Kept in its place, so that a pack that is missing now loses no reference.
+            sheet = new ruravor::EquipmentSheet;
+            sheet->set_unique_id(sheetId);
+            missingEquipmentSheets.insert(sheet);
+        }
+        equipmentSheets.append(sheet);
+        equipmentSheetReferences.insert(sheet, FromStdString(sheetId));
+    }
+    rebuildEquipmentSheetTree();
+    qDeleteAll(equipmentItems);
+    equipmentItems.clear();
+    for (const ruravor::Equipment &entry : loaded.equipment())
+        equipmentItems.append(new ruravor::Equipment(entry));
+    rebuildEquipmentList();
+    ui->equipSheetRemove->setEnabled(false);
+    ui->equipRemove->setEnabled(false);
+    showCyberware(loaded);
+
+    // The fill has shown the instance; whatever its slots wrote on the way is put back.
+    *characterInstance = loaded;
+    calculateKarma();
+    rebuildPropertyBrowser();
+    filling = false;
+}
+
+void CharEditor::documentChanged()
+{
+    if (committing || filling || !characterInstance)
+        return;
+    showInstance(m_document->content(), false);
+    if (titleTracker)
+        titleTracker->refresh();
+}
+
+void CharEditor::commitForm()
+{
+    commitPending = false;
+    const QObject *widget = editedWidget.data();
+    editedWidget.clear();
+    if (filling || committing || !m_document || !characterInstance)
+        return;
+    // Values equal to their defaults count as unset: showing a value is no edit.
+    if (google::protobuf::util::MessageDifferencer::Equivalent(*characterInstance,
+                                                                m_document->content()))
+        return;
+    int mergeId = -1;
+    if (widget && editedByTyping) {
+        // Typing in one field is one step, until an edit elsewhere.
+        mergeId = typingIds.value(widget, -1);
+        if (mergeId < 0) {
+            mergeId = int(typingIds.size()) + 1;
+            typingIds.insert(widget, mergeId);
+        }
+    }
+    // Typed back to where the typing began: the step goes, as the document was.
+    const bool sameRun = mergeId >= 0 && mergeId == runMergeId
+        && m_document->undoStack()->index() == runIndex;
+    if (!sameRun) {
+        runBase = std::make_unique<ruravor::CharacterInstance>(m_document->content());
+        runMergeId = mergeId;
+    }
+    ruravor::CharacterInstance edited = *characterInstance;
+    if (sameRun && google::protobuf::util::MessageDifferencer::Equivalent(edited, *runBase))
+        edited = *runBase;
+    committing = true;
+    m_document->edit(
+        editText(widget), [&edited](ruravor::CharacterInstance &content) { content = edited; },
+        mergeId);
+    committing = false;
+    runIndex = m_document->undoStack()->index();
+}
+
+bool CharEditor::hasChanges()
+{
+    commitForm();
+    return m_document && m_document->isModified();
+}
+
+QString CharEditor::editText(const QObject *widget) const
+{
+    // The fields by the start of their widgets' names, as the form labels them.
+    static const QList<QPair<const char *, const char *>> fields {
+        { "characterName", QT_TR_NOOP("Name") },
+        { "characterDescription", QT_TR_NOOP("Description") },
+        { "characterPrefab", QT_TR_NOOP("Model") },
+        { "prefab", QT_TR_NOOP("Model") },
+        { "Portrait", QT_TR_NOOP("Portrait") },
+        { "portrait", QT_TR_NOOP("Portrait") },
+        { "charSheet", QT_TR_NOOP("Character Sheet") },
+        { "equipSheet", QT_TR_NOOP("Equipment Sheets") },
+        { "equip", QT_TR_NOOP("Equipment") },
+        { "cyberware", QT_TR_NOOP("Cyberware") },
+        { "spawnType", QT_TR_NOOP("Spawn Type") },
+        { "perception", QT_TR_NOOP("Perception") },
+        { "archetype", QT_TR_NOOP("Archetype") },
+        { "attitude", QT_TR_NOOP("Attitude") },
+        { "attackStyle", QT_TR_NOOP("Attack Style") },
+        { "fearless", QT_TR_NOOP("Fearless") },
+        { "strict", QT_TR_NOOP("Strict") },
+        { "noPickup", QT_TR_NOOP("Pickups") },
+        { "combatShove", QT_TR_NOOP("Combat Shove") },
+        { "revivable", QT_TR_NOOP("Revivable") },
+        { "turnPriority", QT_TR_NOOP("Turn Priority") },
+        { "random", QT_TR_NOOP("Randomizer") },
+        { "property", QT_TR_NOOP("Properties") },
+        { "saveAsTemplate", QT_TR_NOOP("Hiring Template") },
+    };
+    const auto rowName = [this](const QObject *at) -> QString {
+        for (auto it = attributeRows.cbegin(); it != attributeRows.cend(); ++it)
+            if (at == it->spinBox || at == it->revertButton)
+                return it.key();
+        for (auto it = skillRows.cbegin(); it != skillRows.cend(); ++it)
+            if (at == it->spinBox || at == it->revertButton)
+                return it.key();
+        for (auto it = specializationRows.cbegin(); it != specializationRows.cend(); ++it)
+            if (at == it->spinBox || at == it->revertButton)
+                return it.key();
+        for (auto it = vulnerabilityRows.cbegin(); it != vulnerabilityRows.cend(); ++it)
+            if (at == it->comboBox || at == it->revertButton)
+                return it.key();
+        return QString();
+    };
+    for (const QObject *at = widget; at && at != this; at = at->parent()) {
+        const QString row = rowName(at);
+        if (!row.isEmpty())
+            return tr("Change %1").arg(row);
+        const QString name = at->objectName();
+        for (const auto &[prefix, field] : fields) {
+            if (name.startsWith(QLatin1String(prefix)))
+                return tr("Change %1").arg(tr(field));
+        }
+    }
+    return tr("Edit Character");
+}
+
+bool CharEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!characterInstance || !EndsAnEdit(watched, event, this))
+        return false;
+    if (!commitPending) {
+        commitPending = true;
+        editedWidget = watched;
+        editedByTyping = event->type() == QEvent::KeyRelease
+            && (qobject_cast<QLineEdit *>(watched) || qobject_cast<QAbstractSpinBox *>(watched)
+                || qobject_cast<QTextEdit *>(watched) || qobject_cast<QPlainTextEdit *>(watched)
+                || qobject_cast<QTextEdit *>(watched->parent())
+                || qobject_cast<QPlainTextEdit *>(watched->parent()));
+        // Once the event has done its work: the slots have written the edit by then.
+        QTimer::singleShot(0, this, [this] {
+            if (commitPending)
+                commitForm();
+        });
+    }
+    return false;
+}
+
+void CharEditor::reject()
+{
+    commitForm();
+    if (isVisible() && m_document && m_document->isModified()) {
+        // Only a dialog over an actor saves its edits with Save; a file's editor saves them
+        // as a template.
+        const bool canSave = ui->buttonBox->button(QDialogButtonBox::Save) != nullptr;
+        QMessageBox box(QMessageBox::Warning, tr("Confirm Discard"),
+                        tr("Are you sure you want to discard your changes to this character?"),
+                        (canSave ? QMessageBox::Save : QMessageBox::NoButton) | QMessageBox::Discard
+                            | QMessageBox::Cancel,
+                        this);
+        if (canSave)
+            box.button(QMessageBox::Save)->setText(tr("Save Changes"));
+        box.setDefaultButton(QMessageBox::Cancel);
+        const int answer = box.exec();
+        if (answer == QMessageBox::Save) {
+            accept();
+            return;
+        }
+        if (answer != QMessageBox::Discard)
+            return;
+    }
+    QDialog::reject();
+}
+
+int CharEditor::editCharacterInstance(ContentPackItem *item, const QString &contentPackId)
+{
+    if (!item) {
+        qDebug() << "ERROR: trying to edit null charinst!";
+        return 0;
+    }
+    if (item->type != ruravor::CharacterInstance::descriptor() || !item->ensureLoaded()
+        || !item->message
+        || item->message->GetDescriptor() != ruravor::CharacterInstance::descriptor()) {
+        qDebug() << "Not a character instance:" << item->id;
+        return 0;
+    }
+    const auto *instance = static_cast<const ruravor::CharacterInstance *>(item->message);
+    auto *document = new CharacterInstanceDocument;
+    document->setPack(contentPackId);
+    // A file inside an archive has no file of its own to save to.
+    document->setOpened(*instance,
+                        item->zipped ? QString() : QDir::cleanPath(item->getFilePath()));
+    CharEditor dialog(document, item->id, EditorWindow::dialogParent());
+    return dialog.exec();
+}
+
+bool CharEditor::reopenFile(const RecoveryCopy &copy, QString *why)
+{
+    const QString file = copy.parts.first().originalPath;
+    auto *document = new CharacterInstanceDocument;
+    document->setPack(copy.packId, copy.packPath);
+    // Over the file as it is now, or new at its path when it is gone.
+    if (!file.isEmpty() && QFileInfo(file).isFile()) {
+        if (!document->load(file, why)) {
+            delete document;
+            return false;
+        }
+    } else {
+        document->setNew(ruravor::CharacterInstance(), file);
+    }
+    const QString id = QFileInfo(file).fileName().section(QLatin1String(".ch_inst"), 0, 0);
+    CharEditor dialog(document, id, EditorWindow::dialogParent());
+    if (!document->recover(copy, why))
+        return false;
+    // The document has written a copy of its own: the old one goes before the dialog waits.
+    if (RecoveryStore *store = RecoveryStore::instance())
+        store->discardCopy(copy.path);
+    dialog.exec();
+    return true;
+}

@@ -1,0 +1,8 @@
+#include "charactersheetdocument.h"
+
+const QString CharacterSheetDocument::Kind = QStringLiteral("Character Sheet");
+
+CharacterSheetDocument::CharacterSheetDocument(QObject *parent)
+    : TypedMessageDocument<ruravor::Character>(Kind, parent)
+{
+}

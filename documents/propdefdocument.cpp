@@ -1,0 +1,370 @@
+#include "propdefdocument.h"
+
+#include "contentfile.h"
+#include "contentpackregistry.h"
+#include "documentfilewriter.h"
+#include "ruravor.pb.h"
+
+#include <utility>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QUndoCommand>
+#include <QUndoStack>
+
+namespace {
+
+const int FieldStepId = 0x70726f70;
+// The identifier rows a copy's extra starts with; the images' pairs follow them.
+const int RowCount = 3;
+
+QString typeName()
+{
+    return QString::fromStdString(ruravor::PropDef::descriptor()->full_name());
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// One step of a prop definition: its state before and after an edit, put back whole.
+class PropDefStep : public QUndoCommand
+{
+public:
+    PropDefStep(PropDefDocument *document, const QString &text, const QString &field,
+                PropDefDocument::State before, PropDefDocument::State after)
+        : QUndoCommand(text)
+        , m_document(document)
+        , m_field(field)
+        , m_before(std::move(before))
+        , m_after(std::move(after))
+    {
+    }
+
+    int id() const override { return m_field.isEmpty() ? -1 : FieldStepId; }
+
+    bool mergeWith(const QUndoCommand *other) override
+    {
+        const auto *next = dynamic_cast<const PropDefStep *>(other);
+        if (!next || next->m_document != m_document || next->m_field != m_field)
+            return false;
+        m_after = next->m_after;
+        // Typed back to what it was: the step takes nothing back any more.
+        setObsolete(m_after == m_before);
+        return true;
+    }
+
+    void undo() override
+    {
+        if (m_document)
+            m_document->putState(m_before);
+    }
+
+    void redo() override
+    {
+        // Pushed after the edit was made: the first redo has nothing to do.
+        if (std::exchange(m_done, false))
+            return;
+        if (m_document)
+            m_document->putState(m_after);
+    }
+
+private:
+    QPointer<PropDefDocument> m_document;
+    QString m_field;
+    PropDefDocument::State m_before;
+    PropDefDocument::State m_after;
+    bool m_done = true;
+};
+
+} // namespace
+
+PropDefDocument::PropDefDocument(QObject *parent)
+    : Document(tr("Prop Definition"), parent)
+    , m_definition(std::make_unique<ruravor::PropDef>())
+    , m_rows(RowCount)
+    , m_savedRows(RowCount)
+{
+    m_state = state();
+    connect(this, &Document::saved, this, &PropDefDocument::takeSaved);
+}
+
+PropDefDocument::~PropDefDocument() = default;
+
+bool PropDefDocument::load(const QString &path, QString *why)
+{
+    const QString clean = QDir::cleanPath(path);
+    ContentPackLocation location = ContentPackRegistry()->value(packId());
+    location.binary = clean.endsWith(QLatin1String(".bytes"));
+    std::unique_ptr<google::protobuf::Message> read(
+        LoadProtobufFile(clean, ruravor::PropDef::descriptor(), location));
+    if (!read) {
+        const QString reason = LastParseError();
+        *why = reason.isEmpty() ? tr("%1 could not be read").arg(QDir::toNativeSeparators(clean))
+                                : reason;
+        return false;
+    }
+    setOpened(static_cast<const ruravor::PropDef &>(*read), identifierOfFile(clean), clean);
+    return true;
+}
+
+void PropDefDocument::setOpened(const ruravor::PropDef &definition, const QString &identifier,
+                                const QString &path)
+{
+    m_definition->CopyFrom(definition);
+    setFilePath(path);
+    if (!path.isEmpty())
+        recordFile(path);
+    setNeverSaved(false);
+    opened(identifier);
+}
+
+void PropDefDocument::setNew(const ruravor::PropDef &definition, const QString &path)
+{
+    m_definition->CopyFrom(definition);
+    setFilePath(path);
+    if (!path.isEmpty())
+        recordFile(path, FileStamp());
+    setNeverSaved(true);
+    opened(path.isEmpty() ? QString() : identifierOfFile(path));
+}
+
+void PropDefDocument::opened(const QString &identifier)
+{
+    m_identifier = identifier;
+    m_rows = m_savedRows = rowsOf(identifier);
+    m_images.clear();
+    m_written.clear();
+    undoStack()->clear();
+    m_state = state();
+    noteChanged();
+}
+
+void PropDefDocument::setIdentifierRow(int row, const QString &value)
+{
+    if (row >= 0 && row < m_rows.size())
+        m_rows[row] = value;
+}
+
+QString PropDefDocument::savedIdentifier() const
+{
+    // The rows show the identifier's parts by the image-name rule, which drops orientation
+    // tokens: untouched, the definition keeps the identifier it has.
+    if (!m_identifier.isEmpty() && m_rows == m_savedRows)
+        return m_identifier;
+    return composeIdentifier(m_rows.value(0), m_rows.value(1), m_rows.value(2));
+}
+
+void PropDefDocument::addImage(const QString &target, const QString &source)
+{
+    const QString clean = QDir::cleanPath(target);
+    m_images.erase(
+        std::remove_if(m_images.begin(), m_images.end(),
+                       [&clean](const ImageCopy &image) { return image.target == clean; }),
+        m_images.end());
+    m_images.append({ clean, QDir::cleanPath(source) });
+}
+
+QString PropDefDocument::waitingImage(const QString &fileName) const
+{
+    for (const ImageCopy &image : m_images) {
+        if (QFileInfo(image.target).fileName() == fileName)
+            return image.source;
+    }
+    return QString();
+}
+
+PropDefDocument::Edit::Edit(PropDefDocument *document, const QString &text, const QString &field)
+    : m_document(document)
+    , m_text(text)
+    , m_field(field)
+{
+    ++m_document->m_editDepth;
+}
+
+PropDefDocument::Edit::~Edit()
+{
+    if (--m_document->m_editDepth == 0)
+        m_document->record(m_text, m_field);
+}
+
+void PropDefDocument::record(const QString &text, const QString &field)
+{
+    State now = state();
+    if (now == m_state)
+        return;
+    State before = std::exchange(m_state, now);
+    push(new PropDefStep(this, text, field, std::move(before), std::move(now)));
+    noteChanged();
+}
+
+void PropDefDocument::settle()
+{
+    m_state = state();
+}
+
+PropDefDocument::State PropDefDocument::state() const
+{
+    return { m_definition->SerializePartialAsString(), m_rows, m_images };
+}
+
+void PropDefDocument::putState(const State &state)
+{
+    // Parsed into the same message: the definition keeps its address.
+    m_definition->ParsePartialFromString(state.definition);
+    m_rows = state.rows;
+    m_images = state.images;
+    m_state = state;
+    noteChanged();
+}
+
+bool PropDefDocument::recover(const RecoveryCopy &copy, QString *why)
+{
+    ruravor::PropDef recovered;
+    const QByteArray bytes =
+        copy.parts.isEmpty() ? QByteArray() : copy.parts.first().lead + copy.parts.first().bytes;
+    if (copy.parts.isEmpty() || copy.parts.first().typeName != typeName()) {
+        *why = tr("the copy holds no %1").arg(typeName());
+        return false;
+    }
+    if (!recovered.ParsePartialFromArray(bytes.constData(), int(bytes.size()))) {
+        *why = tr("the copy's %1 does not parse").arg(typeName());
+        return false;
+    }
+    const State before = state();
+    State after = before;
+    after.definition = recovered.SerializePartialAsString();
+    if (copy.extra.size() >= RowCount)
+        after.rows = copy.extra.mid(0, RowCount);
+    after.images.clear();
+    for (int i = RowCount; i + 1 < copy.extra.size(); i += 2)
+        after.images.append({ copy.extra.at(i), copy.extra.at(i + 1) });
+    recordOriginals(copy.parts);
+    if (after != before) {
+        putState(after);
+        push(new PropDefStep(this, QCoreApplication::translate("Document", "Recover Unsaved Work"),
+                             QString(), before, after));
+    }
+    noteChanged();
+    recovery()->writeNow();
+    return true;
+}
+
+QString PropDefDocument::displayName() const
+{
+    const QString name = QString::fromStdString(m_definition->ui_name());
+    if (!name.isEmpty())
+        return name;
+    const QString identifier = savedIdentifier();
+    return identifier.isEmpty() ? Document::displayName() : identifier;
+}
+
+void PropDefDocument::write(const QString &mainPath, DocumentFileWriter &writer)
+{
+    writer.add(mainPath, *m_definition, !mainPath.endsWith(QLatin1String(".bytes")));
+    for (const ImageCopy &image : std::as_const(m_images)) {
+        // Taken in by an earlier save, and still there (its source may be gone since).
+        if (m_written.contains(image) && QFileInfo(image.target).isFile()
+            && (!QFileInfo(image.source).isFile()
+                || contentsOf(image.source) == contentsOf(image.target)))
+            continue;
+        writer.addCopy(image.target, image.source);
+    }
+}
+
+void PropDefDocument::takeSaved(const QString &path)
+{
+    m_identifier = identifierOfFile(path);
+    m_savedRows = m_rows;
+    for (const ImageCopy &image : std::as_const(m_images)) {
+        if (!m_written.contains(image))
+            m_written.append(image);
+    }
+}
+
+QList<RecoveryPart> PropDefDocument::recoveryParts() const
+{
+    return { RecoverySource::part(
+        typeName(), filePath(),
+        QByteArray::fromStdString(m_definition->SerializePartialAsString())) };
+}
+
+bool PropDefDocument::restoreParts(const QList<RecoveryPart> &parts, QString *why)
+{
+    if (parts.isEmpty() || parts.first().typeName != typeName()) {
+        *why = tr("the copy holds no %1").arg(typeName());
+        return false;
+    }
+    const QByteArray bytes = parts.first().lead + parts.first().bytes;
+    ruravor::PropDef read;
+    if (!read.ParsePartialFromArray(bytes.constData(), int(bytes.size()))) {
+        *why = tr("the copy's %1 does not parse").arg(typeName());
+        return false;
+    }
+    m_definition->Swap(&read);
+    m_state = state();
+    return true;
+}
+
+QStringList PropDefDocument::recoveryExtra() const
+{
+    // The rows make the file name, and the definition does not hold them.
+    QStringList extra = m_rows;
+    for (const ImageCopy &image : m_images)
+        extra << image.target << image.source;
+    return extra;
+}
+
+QStringList PropDefDocument::splitPropName(QString name)
+{
+    name = name.split(QLatin1Char('/')).last();
+    for (const char *token : { "_s.", "_n.", "_w.", "_e." })
+        name.replace(QLatin1String(token), QLatin1String("."));
+    for (const char *token : { "_s_", "_n_", "_w_", "_e_" })
+        name.replace(QLatin1String(token), QLatin1String("_"));
+    for (const char *suffix : { ".png", ".pb", ".txt", ".bytes" })
+        name.remove(QLatin1String(suffix));
+    return name.split(QLatin1Char('_'));
+}
+
+QString PropDefDocument::composeIdentifier(const QString &tileset, const QString &category,
+                                           const QString &internalName)
+{
+    QString identifier;
+    if (!tileset.isEmpty())
+        identifier += tileset + QLatin1Char('_');
+    if (!category.isEmpty())
+        identifier += category + QLatin1Char('_');
+    if (!internalName.isEmpty())
+        identifier += internalName;
+    return identifier;
+}
+
+QStringList PropDefDocument::rowsOf(const QString &identifier)
+{
+    const QStringList parts = splitPropName(identifier);
+    if (parts.size() >= 3)
+        return { parts.at(0), parts.at(1), parts.mid(2).join(QLatin1Char('_')) };
+    if (parts.size() == 1)
+        return { QString(), QString(), parts.at(0) };
+    // Two parts make no tileset and category: the whole identifier is the internal name, so
+    // that the rows still name the definition.
+    return { QString(), QString(), identifier };
+}
+
+QString PropDefDocument::identifierOfFile(const QString &path)
+{
+    QString name = QFileInfo(path).fileName();
+    for (const char *suffix : { ".pb.txt", ".pb.bytes", ".txt", ".bytes" }) {
+        if (name.endsWith(QLatin1String(suffix))) {
+            name.chop(int(qstrlen(suffix)));
+            break;
+        }
+    }
+    return name;
+}

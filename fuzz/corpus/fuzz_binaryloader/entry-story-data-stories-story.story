@@ -1,0 +1,3 @@
+story.story
+
+A night at the docks,Get past the harbor guard and onto the pier.RdocksideZdocksidex
