@@ -397,10 +397,6 @@ private:
     void offerRecovery();
     // Opens the copy's document with its edits; false with the reason when it cannot.
     bool recoverCopy(const RecoveryCopy &copy, QString *why);
-    // The scene's kind of copy: the scene of the copy's original opened, and the copy put
-    // in place over it as the first step of its history.
-    void registerSceneKind();
-    bool recoverScene(const RecoveryCopy &copy, QString *why);
     void setRecoveryInterval(int seconds);
 
     // --- Content packs ---

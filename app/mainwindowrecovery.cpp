@@ -1,4 +1,4 @@
-// Recovery copies: the scene's registration, the interval menu and the start-up offer.
+// Recovery copies: the kinds' registrations, the interval menu and the start-up offer.
 #include "contentfile.h"
 #include "contentpack.h"
 #include "contentpackregistry.h"
@@ -6,7 +6,6 @@
 #include "conversationeditor.h"
 #include "mainwindow.h"
 #include "mapview.h"
-#include "projectfileindex.h"
 #include "propeditor.h"
 #include "propertybrowser.h"
 #include "propinstance.h"
@@ -15,7 +14,6 @@
 #include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "scratchpad.h"
 #include "standardfolders.h"
 #include "topiceditordialog.h"
@@ -25,7 +23,6 @@
 
 #include <QActionGroup>
 #include <QDir>
-#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -70,7 +67,7 @@ void MainWindow::createRecovery()
                                   .arg(QDir::toNativeSeparators(path), reason),
                               10000);
             });
-    registerSceneKind();
+    SceneDocument::registerDocumentKind();
 
     QuestItemEditor::registerDocumentKind();
     TopicEditorDialog::registerDocumentKind();
@@ -174,56 +171,6 @@ bool MainWindow::recoverCopy(const RecoveryCopy &copy, QString *why)
     }
     if (DocumentRegistry::instance()->kindOf(copy))
         return DocumentRegistry::instance()->recover(copy, why);
-    const RecoveryPart &first = copy.parts.first();
     *why = tr("this kind of document cannot be recovered");
     return false;
-}
-
-void MainWindow::registerSceneKind()
-{
-    // The scene first: the editors of its props find them in it.
-    DocumentRegistry::instance()->registerKind(
-        { SceneMapDocument::kindName(),
-          QString::fromStdString(ruravor::SceneDef::descriptor()->full_name()), 0,
-          [this](const RecoveryCopy &copy, QString *why) { return recoverScene(copy, why); } });
-}
-
-bool MainWindow::recoverScene(const RecoveryCopy &copy, QString *why)
-{
-    if (QDir::cleanPath(copy.packPath) != QDir::cleanPath(m_activeProjectPath)) {
-        *why = tr("its content pack \"%1\" is not the active one; open it and start again")
-                   .arg(QDir::toNativeSeparators(copy.packPath));
-        return false;
-    }
-    if (!maybeSaveScene())
-        return false;
-    // The copy goes over its scene as the files hold it now: the scene opened from them, or,
-    // where its scene or map file is gone, a scene of that name with nothing in it, so that
-    // Undo goes back to what is on disk.
-    const QString original = QDir::cleanPath(copy.parts.first().originalPath);
-    const bool mapGone = copy.parts.size() > 1 && !copy.parts.at(1).originalPath.isEmpty()
-        && !QFileInfo(copy.parts.at(1).originalPath).isFile();
-    if (original.isEmpty() || original != sceneDocument()->filePath() || isSceneModified()) {
-        bool opened = false;
-        if (!original.isEmpty() && QFileInfo(original).isFile() && !mapGone) {
-            ProjectFile file = ProjectFileIndex::instance()->getProjectFile(
-                SceneDocument::sceneNameFromPath(original) + QLatin1String(".qvt"));
-            if (QDir::cleanPath(file.path) != original)
-                file = ProjectFile { m_activeProjectId, QString(), original };
-            opened = m_sceneDocument->openScene(file);
-        }
-        if (!opened) {
-            resetScene();
-            if (!original.isEmpty()) {
-                m_sceneDocument->scenesFolder = QFileInfo(original).path();
-                m_sceneDocument->sceneName = SceneDocument::sceneNameFromPath(original);
-                m_sceneDocument->neverSaved = false;
-                m_sceneDocument->startDocument(false);
-            }
-        }
-    }
-    if (!sceneDocument()->recoverCopy(copy, why))
-        return false;
-    setActiveScene(m_sceneDocument->sceneName, m_sceneDocument->sceneProjectId);
-    return true;
 }

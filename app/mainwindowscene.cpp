@@ -148,8 +148,10 @@ void MainWindow::newMapView()
     closeMapWindow();
     m_mapView = new MapView(ui->centralWidget);
     resizeMapWindow();
-    if (m_mapView->fileInfoWidget)
+    if (m_mapView->fileInfoWidget) {
         m_mapView->fileInfoWidget->setProjectName(m_activeProjectName);
+        m_mapView->fileInfoWidget->setModified(isSceneModified());
+    }
 }
 
 void MainWindow::createMapWindow()
@@ -593,8 +595,12 @@ QUndoStack *MainWindow::focusedUndoStack() const
             return editor->undoStack();
         if (auto *editor = qobject_cast<PropEditor *>(widget))
             return editor->undoStack();
+        // A dock of no document (Story Data, the Asset Library) has none.
+        if (qobject_cast<QDockWidget *>(widget))
+            return nullptr;
     }
-    return nullptr;
+    // The window's tool bars: its own document.
+    return focus->window() == this ? sceneDocument()->undoStack() : nullptr;
 }
 
 void MainWindow::followFocusedUndoStack()

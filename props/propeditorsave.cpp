@@ -532,7 +532,6 @@ void PropEditor::renameOpenInstances(const QString &oldId, const QString &newId)
         return;
     window->pushUndoCommand(new CommandPropDefRename(
         oldId, newId, PropInstance::sharedPropDef(&m_document->definition())));
-    window->setModified();
 }
 
 QStringList PropEditor::renamePropDefInMaps(const QString &packRoot, const QString &oldId,
@@ -655,7 +654,6 @@ void PropEditor::on_deletePropButton_clicked()
                     window->pushUndoCommand(new CommandPropInstanceSelectSingle(item));
             window->pushUndoCommand(new CommandPropInstanceDeleteActive);
             window->endUndoMacro();
-            window->setModified();
         }
         const QStringList failed = removePropFromMaps(propDefId, packIds, open);
         // Kept while a map still places it, so that map still opens.

@@ -129,6 +129,13 @@ public:
     void startDocument(bool created);
     // The scene's file as a save writes it now; empty for a scene never saved.
     QString sceneFilePath() const;
+    // Registers the scene as a kind of document: its copies reopen in the active scene.
+    static void registerDocumentKind();
+    // Puts a recovery copy of a scene of the active pack in place: the scene of its original
+    // opened (or, with its files gone or never saved, an empty scene of that name) and the
+    // copy as the first step of its history. False with why when it cannot; the scene then
+    // open is the saved one.
+    bool recoverCopy(const RecoveryCopy &copy, QString *why);
 
     // SceneContent: what the document asks of the open scene and its map.
     std::unique_ptr<ruravor::SceneDef> sceneMessage() override;

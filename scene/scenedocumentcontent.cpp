@@ -295,6 +295,12 @@ bool SceneDocument::restore(const ruravor::SceneDef &stored, const ruravor::MapD
             return false;
         }
         got.props = ids.taken();
+    } else if (!mapName.isEmpty() && window) {
+        // A state without its map: the map as its file holds it, as an open would.
+        if (record.path.isEmpty() || !window->openMapWindow(record.path, mapProjectId, false)) {
+            *why = tr("the scene could not be opened");
+            return false;
+        }
     }
     SceneWindow::setActiveScene(sceneName, sceneProjectId);
     SceneWindow::setActiveMap(mapName, mapProjectId);

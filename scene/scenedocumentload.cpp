@@ -185,10 +185,7 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
     reporter->endProgress();
     finishRead();
     // The document stands for the files as read now.
-    QString sceneFile = filePath;
-    if (!QFileInfo(sceneFile).isFile())
-        sceneFile = sceneFilePath();
-    startDocument(false, sceneFile, mapView ? mapView->mapPath : QString());
+    startDocument(false);
     qDebug() << "scenedef Load Done";
     return true;
 }

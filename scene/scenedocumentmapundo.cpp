@@ -22,7 +22,7 @@ namespace {
 std::string serialized(const google::protobuf::Message &message)
 {
     std::string text;
-    message.SerializeToString(&text);
+    message.SerializePartialToString(&text);
     return text;
 }
 
@@ -133,7 +133,7 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
                 delete old;
             }
             ruravor::RegionDef def;
-            if (!entry.value() || !def.ParseFromString(*entry.value()))
+            if (!entry.value() || !def.ParsePartialFromString(*entry.value()))
                 continue;
             SceneRegion *region =
                 addRegion(QVector3(def.position().x(), 0, def.position().y()), &def, true);
@@ -173,7 +173,7 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
                 delete old;
             }
             ruravor::PathRoute def;
-            if (!entry.value() || !def.ParseFromString(entry.value()->message))
+            if (!entry.value() || !def.ParsePartialFromString(entry.value()->message))
                 continue;
             PatrolRoute *route = addPatrolRoute(&def);
             const QList<int> &ids = entry.value()->nodeIds;

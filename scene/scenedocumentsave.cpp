@@ -326,7 +326,7 @@ bool SceneDocument::writeSceneFile(QString name, bool asText, bool refreshConten
         if (SceneWindow::window())
             ShowSaveFailure(result, tr("Error saving scene!"), SceneWindow::dialogParent());
         else
-            qWarning().noquote() << errorText << result.reason;
+            qWarning().noquote() << errorText + QLatin1Char('\n') + result.reason;
         return false;
     }
     bool rebuild = refreshContentPack;

@@ -25,7 +25,7 @@ namespace {
 std::string serialized(const google::protobuf::Message &message)
 {
     std::string text;
-    message.SerializeToString(&text);
+    message.SerializePartialToString(&text);
     return text;
 }
 
@@ -198,7 +198,7 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
         if (!entry.value())
             continue;
         ruravor::TsTriggerDef def;
-        if (def.ParseFromString(*entry.value()))
+        if (def.ParsePartialFromString(*entry.value()))
             addTrigger(&def);
     }
     if (state.hasTriggerOrder) {
@@ -221,7 +221,7 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
 
     if (state.hasLists) {
         ruravor::SceneDef lists;
-        lists.ParseFromString(state.lists);
+        lists.ParsePartialFromString(state.lists);
         clearVariables();
         for (const ruravor::TsVariant &variable : lists.variables())
             addVariable(new ruravor::TsVariant(variable));
@@ -252,7 +252,7 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
 
     if (state.hasSettings) {
         ruravor::SceneDef settings;
-        settings.ParseFromString(state.settings);
+        settings.ParsePartialFromString(state.settings);
         readSettings(settings);
     }
 
@@ -262,7 +262,7 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
             if (stored == state.objects.cend())
                 continue;
             ruravor::PropInstance message;
-            if (!message.ParseFromString(stored.value()))
+            if (!message.ParsePartialFromString(stored.value()))
                 continue;
             const QStringList oldTags = object->getTags();
             *object->instanceData = message;

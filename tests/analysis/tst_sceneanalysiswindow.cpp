@@ -1,3 +1,4 @@
+#include "scenemapdocument.h"
 #include "commandpropinstanceadd.h"
 #include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancedeselect.h"
@@ -320,7 +321,7 @@ void TestSceneAnalysisWindow::init()
 void TestSceneAnalysisWindow::cleanup()
 {
     m_stack->clear();
-    m_window->clearModified();
+    m_window->sceneDocument()->undoStack()->setClean();
     m_window->closeMapWindow();
     while (analysis()->lodFilter != 3)
         analysis()->findChild<QToolButton *>("lodButton")->click();

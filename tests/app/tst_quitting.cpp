@@ -5,6 +5,7 @@
 #include "dialogscript.h"
 #include "mainwindow.h"
 #include "questitemeditor.h"
+#include "scenedatastep.h"
 #include "scenedocument.h"
 #include "testfiles.h"
 
@@ -180,8 +181,10 @@ void TestQuitting::quitAsksEachEditor()
             QTest::keyClicks(item->findChild<QLineEdit *>("nameEdit"), "Harbour Pass");
         window = item;
     }
-    if (sceneEdited)
-        m_window->setModified();
+    if (sceneEdited) {
+        const SceneDataStep step(QStringLiteral("Edit Scene Properties"));
+        m_window->getActiveScene()->sceneTitle = QStringLiteral("Edited");
+    }
 
     BoxAnswers boxes(answers);
     QCOMPARE(m_window->close(), quits);

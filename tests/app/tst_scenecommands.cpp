@@ -1,14 +1,17 @@
+#include "scenemapdocument.h"
 #include "appfixtures.h"
 #include "mainwindow.h"
 #include "mapview.h"
 #include "modaldriver.h"
 #include "modalwatcher.h"
 #include "ruravor.pb.h"
+#include "scenedatastep.h"
 #include "scenedocument.h"
 #include "standardfolders.h"
 #include "testfiles.h"
 #include "triggermodel.h"
 
+#include <QUndoStack>
 #include <QAbstractButton>
 #include <QAction>
 #include <QDesktopServices>
@@ -118,8 +121,10 @@ void TestSceneCommands::savePrompt()
     QFETCH(bool, result);
     MainWindow window { QString() };
     window.getActiveScene()->sceneName = QStringLiteral("Docks");
-    if (modified)
-        window.setModified();
+    if (modified) {
+        const SceneDataStep step(QStringLiteral("Edit Scene Properties"));
+        window.getActiveScene()->sceneTitle = QStringLiteral("Edited");
+    }
     QString asked;
     ModalDriver driver([&](QWidget *modal) {
         auto *box = qobject_cast<QMessageBox *>(modal);
@@ -156,7 +161,10 @@ void TestSceneCommands::mapWindowOpensAndFollowsTheWindow()
     QCOMPARE(window.getActiveMapPackId(), storyId);
 
     // Cancel at the save prompt changes nothing either.
-    window.setModified();
+    {
+        const SceneDataStep step(QStringLiteral("Edit Scene Properties"));
+        window.getActiveScene()->sceneTitle = QStringLiteral("Edited");
+    }
     {
         ModalDriver driver([](QWidget *modal) {
             if (auto *box = qobject_cast<QMessageBox *>(modal))
@@ -165,7 +173,7 @@ void TestSceneCommands::mapWindowOpensAndFollowsTheWindow()
         QVERIFY(!window.openMapWindow(packs + "/story/data/maps/dockside.qvm.txt", storyId));
     }
     QVERIFY(!window.getMapView());
-    window.clearModified();
+    window.sceneDocument()->undoStack()->setClean();
 
     QVERIFY(window.openMapWindow(packs + "/story/data/maps/dockside.qvm.txt", storyId));
     MapView *view = window.getMapView();
@@ -241,6 +249,8 @@ void TestSceneCommands::undoMacroIsOneStep()
     MainWindow window { QString() };
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
+    // The user works in the window itself, no dock of another document.
+    window.setFocus();
     int applied = 0;
     window.pushUndoCommand(new CountingCommand(&applied));
     window.beginUndoMacro(QStringLiteral("Paste Tiles"));

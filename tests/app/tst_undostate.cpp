@@ -1,9 +1,10 @@
 // Undo and Redo follow the undo stack, and the window's modified mark follows the saved state:
-// undoing back to it clears the mark, while an edit the stack does not hold keeps it until the
-// scene is saved. Every change of the scene is one step, the selection and Copy none, and the
+// undoing back to it clears the mark. Every change of the scene is one step, the selection and Copy none, and the
 // docks show what an undo or redo left.
+#include "scenemapdocument.h"
 #include "activefileinfowidget.h"
 #include "appfixtures.h"
+#include "commandviewstate.h"
 #include "conversationeditor.h"
 #include "dialogscript.h"
 #include "mainwindow.h"
@@ -49,30 +50,17 @@
 
 namespace {
 
-// A step of the stack; when it changes the scene, its redo and undo say so, as the map's
-// delete and add commands do.
+// A step of the scene's history, and a change of what the view shows (a selection).
 class Step : public QUndoCommand
 {
 public:
-    Step(MainWindow *window, bool marksItself)
-        : m_window(window)
-        , m_marksItself(marksItself)
-    {
-    }
-    void redo() override
-    {
-        if (m_marksItself)
-            m_window->setModified();
-    }
-    void undo() override
-    {
-        if (m_marksItself)
-            m_window->setModified();
-    }
+    using QUndoCommand::QUndoCommand;
+};
 
-private:
-    MainWindow *m_window;
-    bool m_marksItself;
+class Selection : public CommandViewState
+{
+public:
+    using CommandViewState::CommandViewState;
 };
 
 } // namespace
@@ -87,7 +75,7 @@ private slots:
     void modifiedMarkFollowsTheSteps_data();
     void modifiedMarkFollowsTheSteps();
     void undoingAMoveClearsTheMark();
-    void editOutsideTheStackKeepsTheMark();
+    void undoingEveryStepClearsTheMark();
     void propertiesFollowUndoAndRedo();
     void editKeysInAFloatingEditorLeaveTheMap_data();
     void editKeysInAFloatingEditorLeaveTheMap();
@@ -153,22 +141,17 @@ QString TestUndoState::overlayMark() const
 void TestUndoState::modifiedMarkFollowsTheSteps_data()
 {
     // Each word is one operation, followed by the mark it leaves ('+' modified, '-' not):
-    // e a step whose pusher marks the scene modified after the push, m one whose redo and
-    // undo mark it themselves, s a step that changes nothing (a selection), u undo, r redo,
-    // S a save, o an edit outside the stack. A word n*x repeats x n times.
+    // e a step, s a selection (no step), u undo, r redo, S a save. A word n*x repeats x n
+    // times.
     QTest::addColumn<QString>("operations");
     QTest::newRow("undo to the saved state") << "e+ u- r+";
-    QTest::newRow("a step marking itself") << "m+ u- r+ u-";
     QTest::newRow("a selection changes nothing") << "s- u- r-";
     QTest::newRow("undo past the save") << "e+ S- u+ r- u+";
-    QTest::newRow("the save's state dropped by a new step") << "e+ S- u+ s+ u+";
-    QTest::newRow("a dropped selection keeps the save") << "s- S- u- s- u-";
-    QTest::newRow("a dropped edit below the save") << "e+ u- s- u-";
-    QTest::newRow("an edit outside the stack") << "e+ o+ u+ S- e+ u-";
-    QTest::newRow("outside first") << "o+ e+ u+";
-    // The stack holds 30 steps: the oldest go, the saved state stays where it was.
-    QTest::newRow("past the undo limit") << "e+ S- 31*s- 30*u-";
-    QTest::newRow("past the undo limit, save below") << "S- e+ 31*s+ 30*u+";
+    QTest::newRow("the save's state dropped by a new step") << "e+ S- u+ e+ u+";
+    QTest::newRow("a selection keeps the redo steps") << "e+ S- u+ s+ r-";
+    // The stack holds 30 steps: the oldest go, and a saved state among them with them.
+    QTest::newRow("up to the undo limit") << "S- 30*e+ 29*u+ u-";
+    QTest::newRow("past the undo limit") << "e+ S- 31*e+ 30*u+";
 }
 
 void TestUndoState::modifiedMarkFollowsTheSteps()
@@ -177,7 +160,9 @@ void TestUndoState::modifiedMarkFollowsTheSteps()
     m_window.reset(new MainWindow(QString()));
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
-    QUndoStack *stack = m_window->findChild<QUndoStack *>();
+    QUndoStack *stack = m_window->sceneDocument()->undoStack();
+    // The user works in the window itself, no dock of another document.
+    m_window->setFocus();
     QVERIFY(!m_window->isWindowModified());
     int done = 0;
     for (const QString &word : operations.split(QLatin1Char(' '))) {
@@ -193,20 +178,15 @@ void TestUndoState::modifiedMarkFollowsTheSteps()
             // Every operation starts with the user's input.
             QTest::mouseClick(m_window->statusBar(), Qt::LeftButton);
             if (kind == QLatin1Char('e')) {
-                m_window->pushUndoCommand(new Step(m_window.data(), false));
-                m_window->setModified();
-            } else if (kind == QLatin1Char('m')) {
-                m_window->pushUndoCommand(new Step(m_window.data(), true));
+                m_window->pushUndoCommand(new Step(QStringLiteral("Edit")));
             } else if (kind == QLatin1Char('s')) {
-                m_window->pushUndoCommand(new Step(m_window.data(), false));
+                m_window->pushUndoCommand(new Selection(QStringLiteral("Select")));
             } else if (kind == QLatin1Char('u')) {
                 windowAction(*m_window, "actionUndo")->trigger();
             } else if (kind == QLatin1Char('r')) {
                 windowAction(*m_window, "actionRedo")->trigger();
             } else if (kind == QLatin1Char('S')) {
-                m_window->clearModified();
-            } else if (kind == QLatin1Char('o')) {
-                m_window->setModified();
+                stack->setClean();
             }
             QVERIFY2(m_window->isWindowModified() == modified,
                      qPrintable(QStringLiteral("after operation %1 (%2)").arg(done).arg(word)));
@@ -271,7 +251,7 @@ void TestUndoState::undoingAMoveClearsTheMark()
     QVERIFY(redo->isEnabled());
 }
 
-void TestUndoState::editOutsideTheStackKeepsTheMark()
+void TestUndoState::undoingEveryStepClearsTheMark()
 {
     openExamples();
     PropInstance *prop = crate();
@@ -280,10 +260,9 @@ void TestUndoState::editOutsideTheStackKeepsTheMark()
     QVERIFY(contents);
     const int regions = m_window->getActiveScene()->regionsGroup->rowCount();
 
-    // An edit the stack does not hold, then a region made in the Scene Contents dock and a
-    // move: undoing both steps leaves the first edit, and its mark.
+    // A region made in the Scene Contents dock and a move: undoing both steps gives back the
+    // scene as opened, and the mark goes.
     QTest::mouseClick(contents->findChild<QTreeView *>()->viewport(), Qt::LeftButton);
-    m_window->setModified();
     contents->findChild<QAction *>("actionCreate_Region")->trigger();
     QCOMPARE(m_window->getActiveScene()->regionsGroup->rowCount(), regions + 1);
     QVERIFY(m_window->isWindowModified());
@@ -293,10 +272,11 @@ void TestUndoState::editOutsideTheStackKeepsTheMark()
     view()->setFocus();
     QTest::keyClick(view(), Qt::Key_Right);
     QTest::keyClick(m_window.data(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(m_window->isWindowModified());
     QTest::keyClick(m_window.data(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(m_window->getActiveScene()->regionsGroup->rowCount(), regions);
-    QVERIFY(m_window->isWindowModified());
-    QCOMPARE(overlayMark(), QStringLiteral("*MODIFIED"));
+    QVERIFY(!m_window->isWindowModified());
+    QCOMPARE(overlayMark(), QString());
 }
 
 void TestUndoState::propertiesFollowUndoAndRedo()
@@ -380,7 +360,8 @@ void TestUndoState::editKeysInAFloatingEditorLeaveTheMap()
     QVERIFY(prop->position != start);
     QCOMPARE(m_window->findChild<QUndoStack *>()->index(), steps);
     QVERIFY(!m_window->isWindowModified());
-    editor->close();
+    // Gone without its question: the new conversation is no part of this test.
+    delete editor;
 }
 
 void TestUndoState::pasteOfNothingChangesNothing()
@@ -636,7 +617,8 @@ void TestUndoState::eachChangeIsOneStep()
         spare->mutable_variableref_value()->set_name("spareCount");
         spare->set_int_value(0);
         scene->addVariable(spare);
-        m_window->clearModified();
+        // Part of the scene as opened: the steps start from it.
+        scene->resetDataBaseline();
         QVERIFY(pickDataRow(scene->variablesGroup, "spareCount"));
         break;
     }
@@ -748,6 +730,10 @@ void TestUndoState::eachChangeIsOneStep()
     QVERIFY(m_window->isWindowModified());
 
     // Undo gives back everything as it was, and with it the saved state; Redo the change.
+    // The user is in a view of the scene: the dock of its data.
+    QApplication::setActiveWindow(m_window.data());
+    dataTree()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), dataTree());
     windowAction(*m_window, "actionUndo")->trigger();
     QCOMPARE(sceneState(), before);
     QVERIFY(!m_window->isWindowModified());

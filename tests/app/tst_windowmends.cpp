@@ -1,6 +1,7 @@
 // The window as a new user meets it, on copies of the example packs: unsaved work is never
 // dropped without a question, nothing that went is shown or used afterwards, and the smaller
 // window commands do what their menus say.
+#include "scenemapdocument.h"
 #include "appfixtures.h"
 #include "browserhooks.h"
 #include "commandpropinstanceselectsingle.h"
@@ -445,7 +446,7 @@ void TestWindowMends::sceneResetForgetsUndoSteps()
         QCOMPARE(script.shown(), 2);
         QCOMPARE(scene()->sceneName, QStringLiteral("New Scene"));
     } else {
-        m_window->clearModified();
+        m_window->sceneDocument()->undoStack()->setClean();
         QVERIFY(scene()->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")));
     }
     QVERIFY(view());
@@ -688,7 +689,7 @@ void TestWindowMends::tagReferencesGoWithTheirProps()
     QCOMPARE(cargoRefs(), 2);
 
     // The map opened again: the old view's props take their references with them.
-    m_window->clearModified();
+    m_window->sceneDocument()->undoStack()->setClean();
     QVERIFY(m_window->openMapWindow(mapFile("dockside"), m_window->getActiveProjectId()));
     QCOMPARE(cargoRefs(), 2);
     const QList<PropInstance *> crates = { mapProp("crate", 0), mapProp("crate", 1) };

@@ -1,3 +1,4 @@
+#include "scenemapdocument.h"
 #include "assetlibraryview.h"
 #include "chareditor.h"
 #include "charfixtures.h"
@@ -345,7 +346,7 @@ void TestCharEditor::cancelAndEscapePushNothing()
 {
     QFETCH(bool, escape);
     m_fixture->selectActor();
-    m_fixture->window()->clearModified();
+    m_fixture->window()->sceneDocument()->undoStack()->setClean();
     m_fixture->editActor([escape](CharEditor *editor) {
         const auto leave = [editor, escape] {
             if (escape)
@@ -536,7 +537,7 @@ void TestCharEditor::templateOfAnActorLeavesTheActor()
 {
     CharEditor::saveAsTemplate = CharTemplateSave::saveAsTemplate;
     m_fixture->selectActor();
-    m_fixture->window()->clearModified();
+    m_fixture->window()->sceneDocument()->undoStack()->setClean();
     const auto before = textOf(normalised(*m_fixture->actorInstance()));
     bool written = false;
     m_fixture->editActor([&](CharEditor *editor) {

@@ -1,3 +1,4 @@
+#include "scenemapdocument.h"
 #include "../properties/pagesheet.h"
 #include "contentfile.h"
 #include "contentpackregistry.h"
@@ -16,6 +17,7 @@
 #include <google/protobuf/text_format.h>
 #include <google/protobuf/util/message_differencer.h>
 
+#include <QUndoStack>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -329,7 +331,7 @@ void TestScratchpad::init()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
     QVERIFY(scene()->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")));
     QCOMPARE(scene()->sceneName, QStringLiteral("dockside"));
-    m_window->clearModified();
+    m_window->sceneDocument()->undoStack()->setClean();
 
     m_game.reset(new QUdpSocket);
     QVERIFY(m_game->bind(QHostAddress::LocalHost, 0));

@@ -1,3 +1,4 @@
+#include "scenemapdocument.h"
 #include "commandcharinstanceadd.h"
 #include "commandcharinstancemodify.h"
 #include "commandclipboardadd.h"
@@ -172,7 +173,7 @@ void TestCommands::init()
 void TestCommands::cleanup()
 {
     m_stack->clear();
-    m_window->clearModified();
+    m_window->sceneDocument()->undoStack()->setClean();
     m_window->closeMapWindow();
 }
 
@@ -324,7 +325,7 @@ void TestCommands::commandsIgnoreAnotherMap()
 
     // Map B opens in its place; undo and redo everything there.
     m_window->closeMapWindow();
-    m_window->clearModified();
+    m_window->sceneDocument()->undoStack()->setClean();
     QVERIFY(m_window->openMapWindow(packPath("data/maps/other.qvm.txt"), PackId));
     const QMap<int, Placement> other = placements();
     while (m_stack->canUndo())
@@ -433,7 +434,7 @@ void TestCommands::characterInstanceCommands()
 
     // On another map the actor is gone: undo and redo leave that map alone.
     m_window->closeMapWindow();
-    m_window->clearModified();
+    m_window->sceneDocument()->undoStack()->setClean();
     QVERIFY(m_window->openMapWindow(packPath("data/maps/other.qvm.txt"), PackId));
     m_stack->setIndex(0);
     m_stack->setIndex(m_stack->count());
@@ -590,7 +591,7 @@ void TestCommands::editsAcrossTwoMaps()
 
     // Map B opens in its place; everything undone and redone there leaves it alone.
     m_window->closeMapWindow();
-    m_window->clearModified();
+    m_window->sceneDocument()->undoStack()->setClean();
     QVERIFY(m_window->openMapWindow(packPath("data/maps/other.qvm.txt"), PackId));
     const QMap<int, Placement> other = placements();
     while (m_stack->canUndo())

@@ -1,3 +1,4 @@
+#include "scenemapdocument.h"
 #include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancedeselect.h"
 #include "commandpropinstancelod.h"
@@ -151,7 +152,7 @@ void TestMapHover::initTestCase()
 void TestMapHover::cleanupTestCase()
 {
     m_stack->clear();
-    m_window->clearModified();
+    m_window->sceneDocument()->undoStack()->setClean();
     m_window->closeMapWindow();
     m_window.reset();
     ClearContentPackRegistry(ContentPackRegistry());

@@ -1,3 +1,4 @@
+#include "scenemapdocument.h"
 #include "assetlibraryview.h"
 #include "commandclipboardadd.h"
 #include "commandclipboardclear.h"
@@ -16,6 +17,7 @@
 #include "propertybrowser.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
+#include "scenedatastep.h"
 #include "scenedocument.h"
 #include "testfiles.h"
 #include "tile.h"
@@ -252,13 +254,13 @@ void TestMapViewInput::init()
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view));
     m_stack->clear();
-    m_window->clearModified();
+    m_window->sceneDocument()->undoStack()->setClean();
 }
 
 void TestMapViewInput::cleanup()
 {
     m_stack->clear();
-    m_window->clearModified();
+    m_window->sceneDocument()->undoStack()->setClean();
     delete m_view;
     m_props.clear();
 }
@@ -402,8 +404,8 @@ void TestMapViewInput::keys_data()
     QTest::newRow("alt page down") << int(Qt::Key_PageDown) << alt << false << "Move" << true;
     QTest::newRow("shift alt left")
         << int(Qt::Key_Left) << (shift | alt) << false << "Move" << true;
-    QTest::newRow("delete") << int(Qt::Key_Delete) << 0 << false << "Delete" << false;
-    QTest::newRow("shift up rotates") << int(Qt::Key_Up) << shift << false << "Rotate" << false;
+    QTest::newRow("delete") << int(Qt::Key_Delete) << 0 << false << "Delete" << true;
+    QTest::newRow("shift up rotates") << int(Qt::Key_Up) << shift << false << "Rotate" << true;
     QTest::newRow("control D") << int(Qt::Key_D) << control << false << duplicate << true;
     QTest::newRow("control alt D")
         << int(Qt::Key_D) << (control | alt) << false << duplicate << true;
@@ -533,7 +535,7 @@ void TestMapViewInput::tabletToggle()
     m_view->toggleTabletOptional();
     QCOMPARE(boxes.texts.size(), questions);
     QCOMPARE(describe(m_stack), stack);
-    QVERIFY(m_window->isWindowModified());
+    QCOMPARE(m_window->isWindowModified(), !stack.isEmpty());
 
     m_stack->clear();
     m_view->selectedItems.clear();
@@ -592,7 +594,11 @@ void TestMapViewInput::drops()
 
 void TestMapViewInput::closeAsksToSave()
 {
-    m_window->setModified();
+    {
+        const SceneDataStep step(QStringLiteral("Edit Scene Properties"));
+        m_window->getActiveScene()->sceneTitle = QStringLiteral("Edited");
+    }
+    QVERIFY(m_window->isWindowModified());
     {
         BoxAnswerer boxes(QMessageBox::Cancel);
         QVERIFY(!m_view->close());
@@ -780,7 +786,7 @@ void TestMapViewInput::editUndoRedoSave()
 
     writeFile(path, original);
     m_stack->clear();
-    m_window->clearModified();
+    m_window->sceneDocument()->undoStack()->setClean();
     m_window->closeMapWindow();
 }
 
@@ -906,7 +912,7 @@ void TestMapViewInput::keySession()
 
     writeFile(path, original);
     m_stack->clear();
-    m_window->clearModified();
+    m_window->sceneDocument()->undoStack()->setClean();
     m_window->closeMapWindow();
     m_window->hide();
 }

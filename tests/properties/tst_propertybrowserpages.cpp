@@ -1,15 +1,17 @@
 // The dock's pages of goals, variables, scratchpads, the map lighting and any message, shown
 // in a dock of their own and edited as a user would.
+#include "scenemapdocument.h"
 #include "pagesheet.h"
 #include "ruravor.pb.h"
 #include "scenelighting.h"
-#include "scenewindow.h"
+#include "scenedocument.h"
 
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/dynamic_message.h>
 #include <google/protobuf/text_format.h>
 #include <memory>
 
+#include <QUndoStack>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -122,6 +124,10 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(m_dock.get()));
     }
 
+    // The steps of the open scene's history: its goals and lighting are edited here.
+    int steps() const { return m_scene->document()->undoStack()->count(); }
+
+    std::unique_ptr<SceneDocument> m_scene;
     std::unique_ptr<PropertyBrowser> m_dock;
 };
 
@@ -129,18 +135,22 @@ void TestPropertyBrowserPages::init()
 {
     m_dock.reset(new PropertyBrowser);
     m_dock->resetBrowser();
-    SceneWindow::clearModified();
+    m_scene = std::make_unique<SceneDocument>();
 }
 
 void TestPropertyBrowserPages::cleanup()
 {
     m_dock.reset();
+    m_scene.reset();
 }
 
 void TestPropertyBrowserPages::goalRowsAndEdits()
 {
-    auto goal = parsed<ruravor::SceneGoal>(
-        R"(name: "Find the key" type: GoalType_Secondary status: GoalStatus_Success)");
+    auto *added = new ruravor::SceneGoal(parsed<ruravor::SceneGoal>(
+        R"(name: "Find the key" type: GoalType_Secondary status: GoalStatus_Success)"));
+    m_scene->addGoal(added);
+    m_scene->resetDataBaseline();
+    ruravor::SceneGoal &goal = *added;
     m_dock->showGoal(&goal);
     showDock();
     QCOMPARE(rows(*m_dock),
@@ -156,7 +166,13 @@ void TestPropertyBrowserPages::goalRowsAndEdits()
     QVERIFY(typeInto(*m_dock, "Goal Name", "Find the door"));
     QCOMPARE(goal.name(), "Find the door");
     QCOMPARE(changed.count(), 1);
-    QVERIFY(SceneWindow::isModified());
+    // One step of the scene's history, which Undo takes back.
+    QCOMPARE(steps(), 1);
+    QVERIFY(m_scene->document()->isModified());
+    m_scene->document()->undoStack()->undo();
+    QCOMPARE(m_scene->getGoalAt(0)->name(), "Find the key");
+    m_scene->document()->undoStack()->redo();
+    QCOMPARE(m_scene->getGoalAt(0)->name(), "Find the door");
     // The title follows only when the page is shown again.
     QCOMPARE(rows(*m_dock).first(), QStringLiteral("Find the key"));
     QVERIFY(chooseIndex(*m_dock, "Goal Type", 0));
@@ -238,7 +254,7 @@ void TestPropertyBrowserPages::variableEditsWriteTheShownField()
     QCOMPARE(variable.int_value(), 9);
     QCOMPARE(variable.float_value(), 1.5f);
     QCOMPARE(changed.count(), 1);
-    QVERIFY(!SceneWindow::isModified()); // the listener decides
+    QCOMPARE(steps(), 0); // the listener decides
 
     variable = parsed<ruravor::TsVariant>("float_value: 0.25");
     m_dock->showSingleItem(&variable, true);
@@ -309,7 +325,7 @@ void TestPropertyBrowserPages::scratchpadGroupsAndTypes()
     QCOMPARE(pad.story_variables(2).defaultvalue().string_value(),
              QStringLiteral("\u00e9t\u00e9").toStdString());
     QCOMPARE(changed.count(), 0);
-    QVERIFY(!SceneWindow::isModified());
+    QCOMPARE(steps(), 0);
 }
 
 void TestPropertyBrowserPages::scratchpadSameNamesReachTheirVariables()
@@ -336,7 +352,7 @@ void TestPropertyBrowserPages::scratchpadSameNamesReachTheirVariables()
 
 void TestPropertyBrowserPages::lightingEdits()
 {
-    SceneLighting lighting;
+    SceneLighting &lighting = *m_scene->lighting;
     lighting.directionX = 0;
     lighting.directionY = -1;
     lighting.directionZ = -1;
@@ -354,7 +370,7 @@ void TestPropertyBrowserPages::lightingEdits()
     QCOMPARE(lighting.directionY, -0.5f);
     QCOMPARE(lighting.directionZ, -1.0f);
     QCOMPARE(changed.count(), 1);
-    QVERIFY(SceneWindow::isModified());
+    QCOMPARE(steps(), 1);
 
     // A component of the colour keeps the alpha of the whole.
     QVERIFY(typeInto(*m_dock, "Red", "200"));
@@ -411,7 +427,7 @@ void TestPropertyBrowserPages::messageEditsChangeNothing()
     QCOMPARE(shown(*m_dock, "name"), QStringLiteral("other"));
     QCOMPARE(goal.SerializeAsString(), before);
     QCOMPARE(changed.count(), 0);
-    QVERIFY(!SceneWindow::isModified());
+    QCOMPARE(steps(), 0);
     // A refresh keeps no pointer to the message and rebuilds nothing.
     m_dock->refreshSelectedItem();
     QCOMPARE(shown(*m_dock, "name"), QStringLiteral("other"));

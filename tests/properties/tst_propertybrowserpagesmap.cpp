@@ -1,5 +1,6 @@
 // The dock's region and patrol route pages on the open scene of a window with a map, edited
 // as a user would and checked on the scene's objects and on the map.
+#include "scenemapdocument.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"
 #include "mapview.h"
@@ -14,6 +15,7 @@
 #include <google/protobuf/text_format.h>
 #include <memory>
 
+#include <QUndoStack>
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -122,7 +124,7 @@ void TestPropertyBrowserPagesMap::init()
 {
     QVERIFY(m_window->openMapWindow(mapPath(), PackId));
     QVERIFY(scene()->mapView);
-    m_window->clearModified();
+    m_window->sceneDocument()->undoStack()->setClean();
     m_dock.reset(new PropertyBrowser);
     m_dock->resetBrowser();
 }
@@ -133,7 +135,7 @@ void TestPropertyBrowserPagesMap::cleanup()
     scene()->clearRegions();
     scene()->clearPatrolRoutes();
     m_window->closeMapWindow();
-    m_window->clearModified();
+    m_window->sceneDocument()->undoStack()->setClean();
 }
 
 void TestPropertyBrowserPagesMap::cleanupTestCase()

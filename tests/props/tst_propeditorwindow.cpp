@@ -1,3 +1,4 @@
+#include "scenemapdocument.h"
 #include "assetlibraryview.h"
 #include "browserhooks.h"
 #include "contentpack.h"
@@ -230,7 +231,7 @@ void TestPropEditorWindow::init()
 void TestPropEditorWindow::cleanup()
 {
     if (m_window)
-        m_window->clearModified();
+        m_window->sceneDocument()->undoStack()->setClean();
     m_window.reset();
     m_packs.reset();
     BrowserHooks::reset();

@@ -1,3 +1,4 @@
+#include "scenemapdocument.h"
 #include "scenedocksfixture.h"
 
 #include "contentpackregistry.h"
@@ -257,7 +258,7 @@ bool SceneDocksFixture::open(bool withPlayerDefinitions)
                                      m_window->getActiveProjectId()))
             return false;
     }
-    m_window->clearModified();
+    m_window->sceneDocument()->undoStack()->setClean();
     settle();
     return m_window->getMapView() != nullptr;
 }

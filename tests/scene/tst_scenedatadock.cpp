@@ -1,3 +1,4 @@
+#include "scenemapdocument.h"
 #include "contentpackdialoghooks.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
@@ -16,6 +17,7 @@
 #include "scratchpaddocument.h"
 #include "triggermodel.h"
 
+#include <QUndoStack>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -116,7 +118,7 @@ void TestSceneDataDock::createsEachKind()
         { "actionCreate_Scene_Goal", scene->goalsGroup, QStringLiteral("New Scene Goal") },
     };
     for (const Step &step : steps) {
-        m_fixture->window()->clearModified();
+        m_fixture->window()->sceneDocument()->undoStack()->setClean();
         const int rows = step.group->rowCount();
         action(step.action)->trigger();
         QCOMPARE(step.group->rowCount(), rows + 1);
@@ -158,7 +160,7 @@ void TestSceneDataDock::createsEachKind()
 void TestSceneDataDock::newVariableNameTakesOnlyAllowedCharacters()
 {
     SceneDocument *scene = m_fixture->scene();
-    m_fixture->window()->clearModified();
+    m_fixture->window()->sceneDocument()->undoStack()->setClean();
     bool okWhileEmpty = true;
     ModalDriver driver([&](QWidget *modal) {
         auto *name = modal->findChild<QLineEdit *>();
@@ -191,7 +193,7 @@ void TestSceneDataDock::renamingAVariableRenamesItsReads()
              QStringList({ "alarm", "alarm" }));
     clickRow(view, alarm);
     QVERIFY(qobject_cast<SceneDataVariable *>(view->editorWidget));
-    m_fixture->window()->clearModified();
+    m_fixture->window()->sceneDocument()->undoStack()->setClean();
 
     QTest::keyClick(view->sceneDataTree, Qt::Key_F2);
     auto *editor = view->sceneDataTree->viewport()->findChild<QLineEdit *>();
@@ -242,7 +244,7 @@ void TestSceneDataDock::valueEditedInThePanelReachesTheScratchpad()
             value = property;
     }
     QVERIFY(value);
-    m_fixture->window()->clearModified();
+    m_fixture->window()->sceneDocument()->undoStack()->setClean();
     sheet->variantManager()->setValue(value, 7);
     settle();
 
@@ -314,7 +316,7 @@ void TestSceneDataDock::deleteRefusesWhatIsInUse()
     QStandardItem *item = row(group, name);
     QVERIFY(item);
     select({ item });
-    m_fixture->window()->clearModified();
+    m_fixture->window()->sceneDocument()->undoStack()->setClean();
     // What is in use stays; the refusal has no way round it.
     MessageLog log(QMessageBox::Cancel);
     action("actionDelete_Item")->trigger();
@@ -397,7 +399,7 @@ void TestSceneDataDock::reorderedTriggersAreSavedInOrder()
     QStandardItem *door = row(scene->triggersGroup, QStringLiteral("Door Watch"));
     QStandardItem *gate = row(scene->triggersGroup, QStringLiteral("Open Gate"));
     select({ door });
-    m_fixture->window()->clearModified();
+    m_fixture->window()->sceneDocument()->undoStack()->setClean();
     const QRect target = tree->visualRect(viewIndex(view, gate));
     QVERIFY(tree->acceptsDropAt(target.topLeft() + QPoint(4, 1)));
     QVERIFY(tree->moveSelectionTo(target.topLeft() + QPoint(4, 1)));
@@ -427,7 +429,7 @@ void TestSceneDataDock::reorderedTriggersAreSavedInOrder()
 void TestSceneDataDock::storyVariableRenameReachesTheScripts()
 {
     SceneDocument *scene = m_fixture->scene();
-    m_fixture->window()->clearModified();
+    m_fixture->window()->sceneDocument()->undoStack()->setClean();
     // What the pack properties dialog calls when a story variable is renamed there.
     ContentPackDialogHooks::renameReferences(31, QStringLiteral("harbor_open"),
                                              QStringLiteral("harbor_ready"));
@@ -474,7 +476,7 @@ void TestSceneDataDock::renamingATagRenamesItWhereItIsCarried()
         rows.replace(rows.indexOf(from), to);
 
     clickRow(view, tag);
-    m_fixture->window()->clearModified();
+    m_fixture->window()->sceneDocument()->undoStack()->setClean();
     // Whatever list of changes the rename ends with is answered.
     MessageLog log;
     QTest::keyClick(view->sceneDataTree, Qt::Key_F2);
@@ -638,7 +640,7 @@ void TestSceneDataDock::emptiedNameGoesBack()
     QStandardItem *item = row(group == 0 ? scene->variablesGroup : scene->eventsGroup, name);
     QVERIFY(item);
     clickRow(view, item);
-    m_fixture->window()->clearModified();
+    m_fixture->window()->sceneDocument()->undoStack()->setClean();
 
     QTest::keyClick(view->sceneDataTree, Qt::Key_F2);
     auto *editor = view->sceneDataTree->viewport()->findChild<QLineEdit *>();

@@ -3,7 +3,9 @@
 #include "projectfileindex.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
+#include "scenedatastep.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
 #include "scenefixture.h"
 #include "scenelighting.h"
 #include "sceneregion.h"
@@ -16,6 +18,7 @@
 #include <limits>
 
 #include <QStandardItem>
+#include <QUndoStack>
 #include <QtTest>
 
 namespace {
@@ -128,10 +131,9 @@ void TestSceneDocumentFile::unchangedSceneSavesByteForByte()
 
     const QByteArray before = readFile(scenePath());
     for (int pass = 0; pass < 2; ++pass) {
-        SceneWindow::setModified();
         QVERIFY(m_scene->writeSceneFile(m_scene->sceneName, true, false));
         QCOMPARE(readFile(scenePath()), before);
-        QVERIFY(!SceneWindow::isModified());
+        QVERIFY(!m_scene->document()->isModified());
     }
     QVERIFY(!QFile::exists(scenePath(".bytes")));
 }
@@ -153,15 +155,18 @@ void TestSceneDocumentFile::failedSaveKeepsTheFileAndTheFlag()
 {
     writeScene(richScene());
     QVERIFY(open());
-    m_scene->sceneTitle = QStringLiteral("Changed");
-    SceneWindow::setModified();
+    {
+        const SceneDataStep step(QStringLiteral("Edit Scene Properties"));
+        m_scene->sceneTitle = QStringLiteral("Changed");
+    }
+    QVERIFY(m_scene->document()->isModified());
     // A folder where the new file must go: the rename over it fails.
     QDir().mkpath(root() + "/data/scenes/blocked.qvt.txt/inside");
     // The message names the file as it lies on disk.
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression("Error saving scene! \n.*/blocked\\.qvt\\.txt\n"));
     QVERIFY(!m_scene->writeSceneFile(QStringLiteral("blocked"), true, false));
-    QVERIFY(SceneWindow::isModified());
+    QVERIFY(m_scene->document()->isModified());
     QVERIFY(QFileInfo(root() + "/data/scenes/blocked.qvt.txt").isDir());
     QCOMPARE(fileTree(root() + "/data/scenes"),
              QStringList({ "blocked.qvt.txt", "blocked.qvt.txt/inside", "dockside.qvt.txt" }));
@@ -192,7 +197,7 @@ void TestSceneDocumentFile::missingMapLeavesANewScene()
     QCOMPARE(m_scene->sceneName, QStringLiteral("New Scene"));
     QCOMPARE(m_scene->scenesFolder, root() + QLatin1String("/data/scenes"));
     QCOMPARE(m_scene->triggersGroup->rowCount(), 0);
-    QVERIFY(!SceneWindow::isModified());
+    QVERIFY(m_scene->document()->undoStack()->isClean());
 }
 
 void TestSceneDocumentFile::missingActorDefinitionRefusesTheScene()

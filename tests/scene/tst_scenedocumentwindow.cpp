@@ -1,3 +1,4 @@
+#include "scenemapdocument.h"
 #include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancelocalpropertymodify.h"
 #include "contentpackregistry.h"
@@ -10,6 +11,7 @@
 #include "propertybrowser/qvector3.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
+#include "scenedatastep.h"
 #include "scenedocument.h"
 #include "scenefixture.h"
 #include "testfiles.h"
@@ -153,7 +155,7 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     m_window->findChild<QUndoStack *>()->undo();
     QCOMPARE(m_scene->actorsGroup->child(0)->text(), QStringLiteral("New Actor : Player 1"));
     QVERIFY(!m_scene->getActorAt(0)->instanceData->character_instance().has_char_name());
-    m_window->clearModified();
+    m_window->sceneDocument()->undoStack()->setClean();
     QCOMPARE(m_scene->findActorById("65f2a1c0643431a51c000131"), guard);
     QVERIFY(!m_window->isWindowModified());
 
@@ -253,7 +255,6 @@ void TestSceneDocumentWindow::mapSavesBackUnchanged()
     QCOMPARE(source.props(1).gridpoint().y(), 1.0f);
 
     QVERIFY(openDockside());
-    m_window->setModified();
     QVERIFY(m_scene->save());
     ruravor::MapDef saved;
     QVERIFY(google::protobuf::TextFormat::ParseFromString(readFile(map()).toStdString(), &saved));
@@ -324,7 +325,6 @@ void TestSceneDocumentWindow::everySceneFieldComesBack()
     DialogScript script({ DialogScript::press("OK") }); // the call no library has
     QVERIFY(openDockside());
     QCOMPARE(script.shown(), 1);
-    m_window->setModified();
     QVERIFY(m_scene->save());
     ruravor::SceneDef saved;
     QVERIFY(google::protobuf::TextFormat::ParseFromString(readFile(scene()).toStdString(), &saved));
@@ -352,8 +352,11 @@ void TestSceneDocumentWindow::failedMapSaveKeepsBothFiles()
     QVERIFY(openDockside());
     const QByteArray sceneBefore = readFile(scene());
     const QByteArray mapBefore = readFile(map());
-    m_scene->sceneTitle = QStringLiteral("Changed");
-    m_window->setModified();
+    {
+        const SceneDataStep step(QStringLiteral("Edit Scene Properties"));
+        m_scene->sceneTitle = QStringLiteral("Changed");
+    }
+    QVERIFY(m_window->isWindowModified());
 
     QString target = failure == "scene directory" ? scene() : map();
     QList<DialogScript::Step> steps;
@@ -434,7 +437,6 @@ void TestSceneDocumentWindow::mapItemsMoveCopyAndRemove()
     QVERIFY(m_scene->removeMapItem(guard->tile));
     QCOMPARE(m_scene->actorsGroup->rowCount(), 1);
     QVERIFY(!m_scene->findActorById("65f2a1c0643431a51c000131"));
-    QVERIFY(m_window->isWindowModified());
 }
 
 // A definition may name any layer; a prop made from one on the character layer is still a

@@ -1,3 +1,4 @@
+#include "scenemapdocument.h"
 #include "contentpackitem.h"
 #include "conversationeditor.h"
 #include "mainwindow.h"
@@ -18,6 +19,7 @@
 
 #include <google/protobuf/text_format.h>
 
+#include <QUndoStack>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -457,7 +459,7 @@ void TestSceneNames::deleteInUseIsRefusedWithItsUses()
     QVERIFY(item);
     view->sceneDataTree->selectionModel()->clearSelection();
     clickRow(view, item);
-    m_fixture->window()->clearModified();
+    m_fixture->window()->sceneDocument()->undoStack()->setClean();
     QStringList boxes;
     QStringList buttons;
     QTimer answer;

@@ -1,3 +1,4 @@
+#include "scenemapdocument.h"
 #include "contentpackdependencies.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
@@ -17,6 +18,7 @@
 
 #include <memory>
 
+#include <QUndoStack>
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -328,14 +330,14 @@ void TestScenePropertyDialog::init()
     // A slot of the old string signals would connect to nothing.
     QTest::failOnWarning(QRegularExpression("No matching signal"));
     ScenePropsFixture::writeScene(m_story, ScenePropsFixture::scene());
-    m_window->clearModified();
+    m_window->sceneDocument()->undoStack()->setClean();
     QVERIFY(scene()->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")));
     QVERIFY(!m_window->isWindowModified());
 }
 
 void TestScenePropertyDialog::cleanupTestCase()
 {
-    m_window->clearModified();
+    m_window->sceneDocument()->undoStack()->setClean();
     delete m_window;
 }
 
@@ -375,7 +377,7 @@ void TestScenePropertyDialog::okAtOnceSavesTheSameScene()
 {
     const QByteArray before = savedScene();
     QVERIFY(!before.isEmpty());
-    m_window->clearModified();
+    m_window->sceneDocument()->undoStack()->setClean();
     runDialog([](ScenePropertyDialog *dialog) {
         QVERIFY(!dialog->modified);
         QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);

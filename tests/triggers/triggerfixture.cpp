@@ -1,3 +1,4 @@
+#include "scenemapdocument.h"
 #include "triggerfixture.h"
 
 #include "contentpackregistry.h"
@@ -10,6 +11,7 @@
 
 #include <google/protobuf/text_format.h>
 
+#include <QUndoStack>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -502,7 +504,7 @@ bool TriggerFixture::reopenScene()
     closeBox.start();
     if (!m_scene->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")))
         return false;
-    m_window->clearModified();
+    m_window->sceneDocument()->undoStack()->setClean();
     return true;
 }
 

@@ -1,3 +1,4 @@
+#include "scenemapdocument.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"
 #include "modalwatcher.h"
@@ -15,6 +16,7 @@
 
 #include <google/protobuf/text_format.h>
 
+#include <QUndoStack>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -117,7 +119,7 @@ bool TestExampleScripts::openScene(QStringList *boxes)
         m_scene->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt"));
     if (boxes)
         *boxes = watcher.boxes;
-    m_window->clearModified();
+    m_window->sceneDocument()->undoStack()->setClean();
     return opened;
 }
 

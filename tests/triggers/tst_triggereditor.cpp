@@ -1,3 +1,4 @@
+#include "scenemapdocument.h"
 #include "itemeditordialog.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
@@ -18,6 +19,7 @@
 
 #include <google/protobuf/text_format.h>
 
+#include <QUndoStack>
 #include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QCheckBox>
@@ -453,7 +455,7 @@ void TestTriggerEditor::plusAppendsTheDefault()
     QStandardItem *categories[] = { watch->eventsItem, watch->conditionsItem, watch->actionsItem,
                                     watch->elseActionsItem };
     for (int category = 0; category < 4; ++category) {
-        m_fixture->window()->clearModified();
+        m_fixture->window()->sceneDocument()->undoStack()->setClean();
         const int before = categories[category]->rowCount();
         auto *header =
             qobject_cast<TriggerListHeaderWidget *>(shown.hover(categories[category]->index()));
@@ -535,7 +537,7 @@ void TestTriggerEditor::optionBoxes()
     QVERIFY(legacy->is_oneshot);
     QVERIFY(!legacy->isActive);
     QVERIFY(m_fixture->window()->isWindowModified());
-    m_fixture->window()->clearModified();
+    m_fixture->window()->sceneDocument()->undoStack()->setClean();
     QTest::mouseClick(active, Qt::LeftButton);
     QVERIFY(legacy->isActive);
     QVERIFY(legacy->is_oneshot);
@@ -550,7 +552,7 @@ void TestTriggerEditor::optionBoxes()
     shown.widget.setTrigger(watch, false);
     QVERIFY(shown.widget.findChild<QFrame *>("optionsFrame")->isVisible());
     shown.widget.setTrigger(nullptr, false);
-    m_fixture->window()->clearModified();
+    m_fixture->window()->sceneDocument()->undoStack()->setClean();
     QTest::mouseClick(active, Qt::LeftButton);
     QVERIFY(!m_fixture->window()->isWindowModified());
     QVERIFY(!shown.widget.treeView()->model());

@@ -1,3 +1,4 @@
+#include "scenemapdocument.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
 #include "ruravor.pb.h"
@@ -12,6 +13,7 @@
 #include "valueinputdialog.h"
 #include "variablewidgetaction.h"
 
+#include <QUndoStack>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
@@ -1094,7 +1096,7 @@ void TestTriggerFunctionWidget::cutCopyPaste()
     QVERIFY(m_fixture->window()->isWindowModified());
 
     // Paste from an actions row: the cut action lands at the end of the actions.
-    m_fixture->window()->clearModified();
+    m_fixture->window()->sceneDocument()->undoStack()->setClean();
     row = shown.open(watch->actionsItem->child(1));
     QVERIFY(row);
     PopupDriver paste([](QMenu *menu) { chooseEntry(menu, { "Paste" }); });

@@ -1,0 +1,83 @@
+// The scene as a kind of document the registry recovers: the copy's scene opened from its
+// files, the copy put in place over it as the first step of its history.
+#include "documentregistry.h"
+#include "editorcontext.h"
+#include "projectfileindex.h"
+#include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "scenemapdocument.h"
+#include "scenewindow.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("SceneDocument", text);
+}
+
+} // namespace
+
+void SceneDocument::registerDocumentKind()
+{
+    // The scene first: the editors of its props find them in it.
+    DocumentRegistry::instance()->registerKind(
+        { SceneMapDocument::kindName(),
+          QString::fromStdString(ruravor::SceneDef::descriptor()->full_name()), 0,
+          [](const RecoveryCopy &copy, QString *why) {
+              SceneDocument *scene = active();
+              if (!scene) {
+                  *why = tr("no scene is open");
+                  return false;
+              }
+              return scene->recoverCopy(copy, why);
+          } });
+}
+
+bool SceneDocument::recoverCopy(const RecoveryCopy &copy, QString *why)
+{
+    EditorContext *context = EditorContext::instance();
+    if (QDir::cleanPath(copy.packPath) != QDir::cleanPath(context->activeProjectPath())) {
+        *why = tr("its content pack \"%1\" is not the active one; open it and start again")
+                   .arg(QDir::toNativeSeparators(copy.packPath));
+        return false;
+    }
+    if (!SceneWindow::maybeSaveScene())
+        return false;
+    // The copy goes over its scene as the files hold it now: the scene opened from them, or,
+    // where its scene or map file is gone, a scene of that name with nothing in it, so that
+    // Undo goes back to what is on disk.
+    const QString original = QDir::cleanPath(copy.parts.first().originalPath);
+    const bool mapGone = copy.parts.size() > 1 && !copy.parts.at(1).originalPath.isEmpty()
+        && !QFileInfo(copy.parts.at(1).originalPath).isFile();
+    if (original.isEmpty() || original != m_document->filePath() || m_document->isModified()) {
+        bool opened = false;
+        if (!original.isEmpty() && QFileInfo(original).isFile() && !mapGone) {
+            ProjectFile file = ProjectFileIndex::instance()->getProjectFile(
+                sceneNameFromPath(original) + QLatin1String(".qvt"));
+            if (QDir::cleanPath(file.path) != original)
+                file = ProjectFile { context->activeProjectId(), QString(), original };
+            opened = openScene(file);
+        }
+        if (!opened) {
+            newScene();
+            context->clearPropertyBrowser();
+            context->clearSceneDataEditor();
+            closeSceneMap();
+            if (!original.isEmpty()) {
+                scenesFolder = QFileInfo(original).path();
+                sceneName = sceneNameFromPath(original);
+                neverSaved = false;
+            }
+            // A scene never saved stays unsaved, whatever Undo takes back.
+            startDocument(original.isEmpty());
+        }
+    }
+    if (!m_document->recoverCopy(copy, why))
+        return false;
+    SceneWindow::setActiveScene(sceneName, sceneProjectId);
+    return true;
+}
