@@ -625,10 +625,20 @@ bool MainWindow::mapKeysReachMap() const
         return QApplication::activeWindow() == this;
     if (from == this || (m_mapView && (from == m_mapView || m_mapView->isAncestorOf(from))))
         return true;
-    // Scene Contents lists the map's objects, and selecting a row selects it on the map; any
-    // other dock, a floating editor and a field keep the keys.
-    return ui->sceneContentsDockWidget->isAncestorOf(from)
-        && !qobject_cast<QLineEdit *>(from);
+    // Scene Contents lists the map's objects, and selecting a row selects it on the map; the
+    // window's tool bars pass on what they leave. Any other dock, a floating editor and a
+    // field keep the keys.
+    if (qobject_cast<QLineEdit *>(from))
+        return false;
+    for (QWidget *widget = from; widget; widget = widget->parentWidget()) {
+        if (auto *dock = qobject_cast<QDockWidget *>(widget))
+            return dock == ui->sceneContentsDockWidget;
+        if (widget == this)
+            return true;
+        if (widget->isWindow())
+            return false;
+    }
+    return false;
 }
 
 void MainWindow::on_actionOverdraw_Mode_triggered()

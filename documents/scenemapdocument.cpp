@@ -189,11 +189,9 @@ void SceneMapDocument::dropHistory()
         undoStack()->endMacro();
         m_macroOnStack = false;
     }
-    const bool wasModified = isModified();
     undoStack()->clear();
-    // What the steps did stays unsaved, though no undo reaches it any more.
-    if (wasModified)
-        undoStack()->resetClean();
+    // What the steps and the edit did stays unsaved, though no undo reaches it any more.
+    undoStack()->resetClean();
 }
 
 QList<RecoveryPart> SceneMapDocument::partsWithMap(QList<RecoveryPart> mapParts) const

@@ -256,6 +256,8 @@ private slots:
     void cleanup();
     // Edits the map, a conversation and a quest item, then waits to be killed.
     void edit();
+    // Drops a crate on the scene's map, then waits to be killed once its copy is written.
+    void editScene();
     // Started while another window runs: no copy of that window is offered.
     void quiet();
     // Recovers every copy, checks the edits are back, then waits to be killed.
@@ -397,6 +399,16 @@ void RecoveryChild::edit()
     QFAIL("not killed");
 }
 
+void RecoveryChild::editScene()
+{
+    openWindow();
+    QVERIFY(dropCrate(*m_window));
+    QVERIFY(m_window->isSceneModified());
+    say("EDITED");
+    QTest::qWait(120000);
+    QFAIL("not killed");
+}
+
 void RecoveryChild::quiet()
 {
     Modals modals;
@@ -520,6 +532,8 @@ private slots:
     void failedSave();
     void damagedCopyKept();
     void failedSceneRecoveryShowsTheSavedScene();
+    void sceneRecoveredOverChangedFiles_data();
+    void sceneRecoveredOverChangedFiles();
     void recoverModalEditor_data();
     void recoverModalEditor();
     void sceneCopyHoldsTheSavedMap();
@@ -706,6 +720,129 @@ void TestRecovery::failedSceneRecoveryShowsTheSavedScene()
     QVERIFY(!window->isWindowModified());
     window.reset();
     QVERIFY(QFileInfo::exists(copy));
+}
+
+void TestRecovery::sceneRecoveredOverChangedFiles_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("map deleted") << "deleted";
+    QTest::newRow("map changed on disk") << "changed";
+    QTest::newRow("definition renamed") << "renamed";
+}
+
+// A scene's copy left by a killed window, its files changed before the next start: Recover
+// opens what the copy holds, and a save asks before it writes over a map that changed or went
+// since, never silently.
+void TestRecovery::sceneRecoveredOverChangedFiles()
+{
+    QFETCH(QString, change);
+    QTemporaryDir work;
+    QVERIFY(prepareExamples(work.path()));
+    const QString root = RecoveryStore::defaultRoot();
+    Undo undo;
+    undo.steps.append([root] { QDir(root).removeRecursively(); });
+    QProcess killed;
+    startChild(&killed, QStringLiteral("editScene"));
+    waitForLine(&killed, "EDITED", 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(copiesBelow(root, killed.processId()).size(), 1, 40000);
+    killed.kill();
+    QVERIFY(killed.waitForFinished(10000));
+
+    const QString mapFile = storyIn(work.path()) + QStringLiteral("/data/maps/dockside.qvm.txt");
+    const QString crate = examplesIn(work.path()) + QLatin1Char('/') + kCrateFile;
+    QByteArray mapOnDisk;
+    if (change == "deleted") {
+        QVERIFY(QFile::remove(mapFile));
+    } else if (change == "changed") {
+        mapOnDisk = readFile(mapFile) + "# changed by another program\n";
+        QVERIFY(writeFile(mapFile, mapOnDisk));
+    } else {
+        // The crate's definition goes by another name now: the copy places one no pack holds.
+        QVERIFY(QFile::rename(crate, QFileInfo(crate).path() + "/crate_renamed.pb.txt"));
+        undo.steps.append([crate] {
+            QFile::rename(QFileInfo(crate).path() + "/crate_renamed.pb.txt", crate);
+        });
+    }
+
+    // The offer is answered with Recover; a box on the way (the saved scene's map gone, its
+    // definitions missing) is closed and kept.
+    bool offered = false;
+    const auto recoverOrClose = [&offered](QWidget *modal) {
+        if (auto *dialog = qobject_cast<RecoveryDialog *>(modal)) {
+            offered = true;
+            QComboBox *box = dialog->choiceBox(0);
+            box->setCurrentIndex(box->findData(int(RecoveryDialog::Recover)));
+            QTest::mouseClick(
+                dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok),
+                Qt::LeftButton);
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            box->defaultButton() ? box->defaultButton()->click() : box->reject();
+        } else {
+            static_cast<QDialog *>(modal)->reject();
+        }
+    };
+    QStringList boxes;
+    QScopedPointer<MainWindow> window;
+    {
+        Modals modals({ recoverOrClose, recoverOrClose, recoverOrClose, recoverOrClose });
+        window.reset(new MainWindow(QString()));
+        window->resize(1300, 900);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+        QTRY_VERIFY_WITH_TIMEOUT(offered && !QApplication::activeModalWidget()
+                                     && window->isSceneModified(),
+                                 30000);
+        boxes = modals.boxes;
+        // One copy: the recovered scene's own.
+        RecoveryStore::instance()->flush();
+        QCOMPARE(copiesBelow(root).size(), 1);
+    }
+    // Recovered whole, whatever changed: no box says the copy failed (the missing map or
+    // definitions are told as an open tells them).
+    for (const QString &box : std::as_const(boxes))
+        QVERIFY2(!box.contains(QLatin1String("copies could not be opened")), qPrintable(box));
+    QCOMPARE(window->getActiveScene()->sceneName, QStringLiteral("dockside"));
+    QVERIFY(window->getMapView());
+    QVERIFY(window->isSceneModified());
+    if (change == "renamed") {
+        // The crates stay in the scene, set aside as missing as an open sets them aside.
+        MapView *view = window->getMapView();
+        QVERIFY(view->unplacedProps());
+        QVERIFY(view->propInstances.size() < 5);
+        QCOMPARE(view->propInstances.size() + view->unplacedProps()->props_size(), 5);
+        return;
+    }
+    QCOMPARE(window->getMapView()->propInstances.size(), 5);
+
+    // The save asks first; Cancel leaves the disk as it was, Save writes the recovered map.
+    QStringList asked;
+    const auto answer = [&asked](QMessageBox::StandardButton button) {
+        return [&asked, button](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            QVERIFY(box);
+            asked.append(box->windowTitle());
+            box->button(button)->click();
+        };
+    };
+    {
+        Modals cancel({ answer(QMessageBox::Cancel) });
+        QVERIFY(!window->getActiveScene()->save());
+    }
+    QCOMPARE(asked, QStringList { "File Changed on Disk" });
+    QCOMPARE(QFileInfo::exists(mapFile), change == "changed");
+    if (change == "changed")
+        QCOMPARE(readFile(mapFile), mapOnDisk);
+    QVERIFY(window->isSceneModified());
+    {
+        Modals save({ answer(QMessageBox::Save) });
+        QVERIFY(window->getActiveScene()->save());
+    }
+    QCOMPARE(asked.size(), 2);
+    QVERIFY(!window->isSceneModified());
+    ruravor::MapDef saved;
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(readFile(mapFile).toStdString(), &saved));
+    QCOMPARE(saved.props_size(), 5);
+    window.reset();
 }
 
 void TestRecovery::failedSave_data()

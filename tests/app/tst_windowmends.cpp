@@ -714,6 +714,7 @@ void TestWindowMends::keysReachTheMapView()
     // A tool bar takes no arrow or Delete: the window hands them to the map.
     auto *toolbar = m_window->findChild<QToolBar *>("SceneActionsToolbar");
     QVERIFY(toolbar);
+    toolbar->setFocus();
     QTest::keyClick(toolbar, Qt::Key_Right);
     QCOMPARE(barrel->position, QVector3(6, 0, 8));
     QTest::keyClick(toolbar, Qt::Key_Delete);

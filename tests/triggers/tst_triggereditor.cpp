@@ -519,6 +519,8 @@ void TestTriggerEditor::optionBoxes()
     TriggerModel *watch = m_fixture->trigger("Watch");
     TriggerModel *legacy = m_fixture->trigger("Legacy");
     legacy->is_oneshot = false;
+    // The scene as opened: its steps start from it.
+    m_fixture->window()->getActiveScene()->resetDataBaseline();
     Shown shown(watch);
     auto *active = shown.widget.findChild<QCheckBox *>("activeAtMapStartBox");
     auto *retain = shown.widget.findChild<QCheckBox *>("retainTriggerBox");
