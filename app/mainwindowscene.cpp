@@ -621,8 +621,9 @@ void MainWindow::followFocusedUndoStack()
 bool MainWindow::mapKeysReachMap() const
 {
     QWidget *from = QApplication::focusWidget();
+    // No focus anywhere: an action of the window's own menu means its own map.
     if (!from)
-        return QApplication::activeWindow() == this;
+        return !QApplication::activeWindow() || QApplication::activeWindow() == this;
     if (from == this || (m_mapView && (from == m_mapView || m_mapView->isAncestorOf(from))))
         return true;
     // Scene Contents lists the map's objects, and selecting a row selects it on the map; the

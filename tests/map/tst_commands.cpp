@@ -221,12 +221,16 @@ void TestCommands::editSessionUndoesAndRedoes()
     step();
 
     // Copy and Paste as the Edit menu gives them.
+    // The Edit menu acts on the map the user works in.
+    view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionCopy"))->trigger();
     QCOMPARE(m_window->getPropClipboard()->size(), 1);
     // Scroll three cells along x, then paste: the copy lands three cells further along x.
     const QVector3 before = view()->getViewCenterGridPosition();
     view()->centerOn(QPointF(MapView::gridToScene(int(before.x) + 3, int(before.z))));
     const QVector3 after = view()->getViewCenterGridPosition();
+    // The Edit menu acts on the map the user works in.
+    view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
     QCOMPARE(view()->selectedItems.size(), 1);
     PropInstance *pasted = scene()->getPropInstanceForItem(view()->selectedItems.first());
@@ -515,6 +519,8 @@ void TestCommands::refreshThatLosesADefinition()
     PropInstance *first = view()->propInstances.first();
     PropInstance *second = view()->propInstances.last();
     select(first->tile);
+    // The Edit menu acts on the map the user works in.
+    view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionCopy"))->trigger();
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
     m_window->pushUndoCommand(
@@ -539,6 +545,8 @@ void TestCommands::refreshThatLosesADefinition()
     while (m_stack->canRedo())
         m_stack->redo();
     QCOMPARE(placements().size(), before.size());
+    // The Edit menu acts on the map the user works in.
+    view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
     QCOMPARE(view()->selectedItems.size(), 1);
     QVERIFY(view()->saveMap(QStringLiteral("lost"), true));
@@ -579,9 +587,13 @@ void TestCommands::editsAcrossTwoMaps()
     m_window->endUndoMacro();
     QCOMPARE(view()->selectedItems.size(), 4);
     m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(1, 0, 0), false));
+    // The Edit menu acts on the map the user works in.
+    view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionCopy"))->trigger();
     m_window->pushUndoCommand(new CommandPropInstanceRotate(1));
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    // The Edit menu acts on the map the user works in.
+    view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
     QCOMPARE(view()->selectedItems.size(), 4);
     while (m_stack->canUndo())
@@ -599,6 +611,8 @@ void TestCommands::editsAcrossTwoMaps()
     while (m_stack->canRedo())
         m_stack->redo();
     QCOMPARE(placements(), other);
+    // The Edit menu acts on the map the user works in.
+    view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
     QCOMPARE(view()->propInstances.size(), other.size() + 1);
     QVERIFY(scene()->getActorAt(1));

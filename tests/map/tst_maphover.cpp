@@ -303,8 +303,12 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
         return;
 
     // Copy and paste, delete, then undo and redo all of it.
+    // The Edit menu acts on the map the user works in.
+    view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionCopy"))->trigger();
     view()->centerOn(QPointF(MapView::gridToScene(4, 3)));
+    // The Edit menu acts on the map the user works in.
+    view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
     QVERIFY(view()->propInstances.size() > 400);
     comparePicks("pasted");
