@@ -1,3 +1,4 @@
+#include "propdefdocument.h"
 #include "propeditor.h"
 #include "propmapview.h"
 #include "ruravor.pb.h"
@@ -32,6 +33,9 @@ private:
     PropMapView *canvas() const { return m_editor->findChild<PropMapView *>("northView"); }
     QPoint viewportPointOf(int cell) const;
     void moveTo(const QPoint &point);
+    // Opens the editor over a new document holding m_def; the edits land in the document.
+    void openEditor();
+    ruravor::PropDef &definition() const { return *m_editor->document()->mutableDefinition(); }
     QColor tintOf(int cell) const;
     QList<int> flags() const;
 
@@ -49,12 +53,20 @@ void TestPropMapView::init()
     grid->set_depth(3);
     for (const int flag : { 0, 1, 2, 4, 8, 16 })
         grid->add_flagmap(flag);
-    m_editor = std::make_unique<PropEditor>(&m_def, QString(), QString(), nullptr);
+    openEditor();
+    // A move to where the pointer already is reaches no one: start from a corner.
+    QTest::mouseMove(canvas()->viewport(), QPoint(1, 1));
+}
+
+void TestPropMapView::openEditor()
+{
+    auto *document = new PropDefDocument;
+    document->setNew(m_def);
+    m_editor = std::make_unique<PropEditor>(document, nullptr);
+    document->setParent(m_editor.get());
     m_editor->resize(1366, 848);
     m_editor->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_editor.get()));
-    // A move to where the pointer already is reaches no one: start from a corner.
-    QTest::mouseMove(canvas()->viewport(), QPoint(1, 1));
 }
 
 void TestPropMapView::cleanup()
@@ -82,7 +94,7 @@ QColor TestPropMapView::tintOf(int cell) const
 
 QList<int> TestPropMapView::flags() const
 {
-    const ruravor::GridData &grid = m_def.views(0).grid_data();
+    const ruravor::GridData &grid = definition().views(0).grid_data();
     return QList<int>(grid.flagmap().begin(), grid.flagmap().end());
 }
 
@@ -257,10 +269,7 @@ void TestPropMapView::shortFlagMapIsPadded()
     m_editor.reset();
     m_def.mutable_views(0)->mutable_grid_data()->clear_flagmap();
     m_def.mutable_views(0)->mutable_grid_data()->add_flagmap(1);
-    m_editor = std::make_unique<PropEditor>(&m_def, QString(), QString(), nullptr);
-    m_editor->resize(1366, 848);
-    m_editor->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_editor.get()));
+    openEditor();
     QCOMPARE(canvas()->flagIcons.size(), 6);
     m_editor->gridFlagBrush = 1;
     moveTo(viewportPointOf(5));
@@ -274,8 +283,8 @@ void TestPropMapView::refreshForgetsTheHoveredCell()
     moveTo(viewportPointOf(5));
     QCOMPARE(view->hoverIndex, 5);
     // The footprint shrinks (the owner refreshes): a press before the next move paints nothing.
-    m_def.mutable_views(0)->mutable_grid_data()->set_width(1);
-    m_def.mutable_views(0)->mutable_grid_data()->set_depth(1);
+    definition().mutable_views(0)->mutable_grid_data()->set_width(1);
+    definition().mutable_views(0)->mutable_grid_data()->set_depth(1);
     m_editor->refreshViews();
     QVERIFY(!view->hoverItem);
     QCOMPARE(view->hoverIndex, -1);
