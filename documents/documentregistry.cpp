@@ -1,6 +1,7 @@
 #include "documentregistry.h"
 
 #include "document.h"
+#include "documentrenames.h"
 #include "recoverystore.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@ DocumentRegistry *g_registry = nullptr;
 DocumentRegistry::DocumentRegistry(QObject *parent)
     : QObject(parent)
     , m_group(new QUndoGroup(this))
+    , m_renames(std::make_unique<DocumentRenames>(this))
 {
 }
 
@@ -129,8 +131,7 @@ void DocumentRegistry::watch(Document *document)
 {
     if (!m_watcher) {
         m_watcher = new QFileSystemWatcher(this);
-        connect(m_watcher, &QFileSystemWatcher::fileChanged, this,
-                &DocumentRegistry::fileChanged);
+        connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &DocumentRegistry::fileChanged);
     }
     QStringList paths;
     const QStringList watched = m_watcher->files();
