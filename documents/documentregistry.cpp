@@ -1,5 +1,6 @@
 #include "documentregistry.h"
 
+#include "contentindex.h"
 #include "document.h"
 #include "documentrenames.h"
 #include "recoverystore.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QGuiApplication>
 #include <QUndoGroup>
 #include <QUndoStack>
 
@@ -22,6 +24,14 @@ DocumentRegistry::DocumentRegistry(QObject *parent)
     , m_group(new QUndoGroup(this))
     , m_renames(std::make_unique<DocumentRenames>(this))
 {
+    // Files another program added or removed meanwhile are seen when the user comes back.
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::applicationStateChanged, this,
+                [](Qt::ApplicationState state) {
+                    if (state == Qt::ApplicationActive)
+                        ContentIndex::instance()->rescanPacks();
+                });
+    }
 }
 
 DocumentRegistry::~DocumentRegistry()

@@ -330,6 +330,39 @@ void ContentIndex::renameFile(const QString &from, const QString &to)
     updateFile(to);
 }
 
+void ContentIndex::rescanPacks()
+{
+    settle();
+    QSet<QString> seen;
+    for (const QString &packId : std::as_const(m_packOrder)) {
+        const ContentPackLocation pack = ContentPackRegistry()->value(packId);
+        if (pack.rootPath.isEmpty() || pack.zipped)
+            continue;
+        const QHash<QString, QList<FolderEntry>> tree = ListFolderTree(pack.rootPath, 1);
+        for (auto folder = tree.cbegin(); folder != tree.cend(); ++folder) {
+            const QString base = folder.key().isEmpty()
+                ? pack.rootPath
+                : pack.rootPath + QLatin1Char('/') + folder.key();
+            for (const FolderEntry &entry : folder.value()) {
+                if (!entry.isFile)
+                    continue;
+                const QString path = base + QLatin1Char('/') + entry.name;
+                seen.insert(path);
+                // A file of a nested pack belongs to that pack, which updateFile finds.
+                if (!m_entries.contains(path))
+                    updateFile(path);
+            }
+        }
+    }
+    QStringList gone;
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        if (!it->entry.zipped && !seen.contains(it.key()) && !QFileInfo::exists(it.key()))
+            gone << it.key();
+    }
+    for (const QString &path : std::as_const(gone))
+        erase(path);
+}
+
 // --- lookups ----------------------------------------------------------------------------
 
 ContentIndexEntry ContentIndex::entryForPath(const QString &path) const
@@ -1248,6 +1281,7 @@ QList<ContentIndexEntry> ContentIndex::entriesWithObjectId(const Descriptor *typ
 int ContentIndex::useFileNames(Message *message, const QString &notePath)
 {
     int count = 0;
+    QHash<QString, QString> fileNames; // object id to the file name it stands for
     auto adopt = [&](Message *holder, const FieldDescriptor *field, int index,
                      const QString &suffix, const WalkPlace &, bool byObjectId) {
         const Descriptor *type = byObjectId ? nullptr : typeOfSuffix(suffix);
@@ -1256,10 +1290,15 @@ int ContentIndex::useFileNames(Message *message, const QString &notePath)
         const QString written = FromStdString(referenceValue(holder, field, index));
         if (written.isEmpty() || entryFor(type, written).isValid())
             return;
-        const QList<ContentIndexEntry> named = entriesWithObjectId(type, written);
-        if (named.isEmpty())
+        // Each object id looked up once: a lookup reads every file's id.
+        auto known = fileNames.find(written);
+        if (known == fileNames.end()) {
+            const QList<ContentIndexEntry> named = entriesWithObjectId(type, written);
+            known = fileNames.insert(written, named.isEmpty() ? QString() : named.last().name);
+        }
+        if (known->isEmpty())
             return;
-        const std::string name = ToStdString(named.last().name);
+        const std::string name = ToStdString(*known);
         const Reflection *reflection = holder->GetReflection();
         if (index < 0)
             reflection->SetString(holder, field, name);

@@ -93,6 +93,10 @@ public:
     void removeFile(const QString &path);
     // removeFile(from) then updateFile(to).
     void renameFile(const QString &from, const QString &to);
+    // Lists the folders of the indexed packs again (archives aside): files another program
+    // added are indexed and files it removed are dropped. Changed files are read again by the
+    // next query that needs them.
+    void rescanPacks();
 
     // The entry of that path, or an invalid entry.
     ContentIndexEntry entryForPath(const QString &path) const;

@@ -119,6 +119,7 @@ private slots:
     void renameStaysInItsPack();
     void referenceFieldsCoverTheSchema();
     void conversationsByFileName();
+    void rescanSeesOtherPrograms();
 
 private:
     // Two writable packs: "base", and "story" that depends on it and overrides its crate in
@@ -1060,6 +1061,31 @@ void TestContentIndex::conversationsByFileName()
     const QStringList expected { "Talk", "talk", "c9", "unknown" };
     QCOMPARE(interactions, expected);
     QCOMPARE(calls, expected);
+}
+
+// Files another program adds or removes are seen after a rescan: uses in a new sub-folder, a
+// new file that a write would collide with, a file gone.
+void TestContentIndex::rescanSeesOtherPrograms()
+{
+    writeReferringFiles();
+    ContentIndex *index = ContentIndex::instance();
+    const Descriptor *prop = ruravor::PropDef::descriptor();
+    QCOMPARE(index->usesOf(prop, "barrel").size(), 2);
+
+    writeFile(mine("data/maps/act2/quay.qvm.txt"), textOf(mapPlacing({ "Barrel" })));
+    writeFile(mine("data/items/old/Key.item.txt"), itemText("Key"));
+    QVERIFY(QFile::remove(mine("data/props/Barrel.pb.txt")));
+    index->rescanPacks();
+
+    QCOMPARE(wheres(index->usesOf(prop, "barrel"), m_packs),
+             QStringList({ "Mine/data/maps/act1/town.qvm.bytes:props[1].name",
+                           "Mine/data/maps/act2/quay.qvm.txt:props[0].name",
+                           "Mine/data/maps/yard.qvm.txt:props[0].name" }));
+    QCOMPARE(paths(index->conflictsForWrite(mine("data/items/key.item.txt"),
+                                            ruravor::ItemDef::descriptor(), QString()),
+                   m_packs),
+             QStringList({ "Mine/data/items/old/Key.item.txt" }));
+    QVERIFY(!index->entryFor(prop, "barrel").isValid());
 }
 
 QTEST_GUILESS_MAIN(TestContentIndex)
