@@ -771,7 +771,11 @@ void CharEditor::populateFromInstance(const ruravor::CharacterInstance &instance
         initialDescription = FromStdString(instance.description_bio());
     }
     ui->characterNameLineEdit->setText(FromStdString(instance.char_name()));
-    ui->characterDescriptionTextEdit->setPlainText(FromStdString(instance.description_bio()));
+    {
+        // Showing the stored text is no edit of it.
+        const QSignalBlocker quiet(ui->characterDescriptionTextEdit);
+        ui->characterDescriptionTextEdit->setPlainText(FromStdString(instance.description_bio()));
+    }
 
     // Read before "None" is appended: selecting it clears the field.
     const QString randomizer = FromStdString(instance.hiring_set_randomizer());

@@ -225,14 +225,18 @@ bool CharEditor::eventFilter(QObject *watched, QEvent *event)
 {
     if (!characterInstance || !EndsAnEdit(watched, event, this))
         return false;
-    if (!commitPending) {
-        commitPending = true;
+    // The window coming to the front names no field: a key or click in the same turn of the
+    // event loop says which field the edit was made in.
+    if (!commitPending || editedWidget == this) {
         editedWidget = watched;
         editedByTyping = event->type() == QEvent::KeyRelease
             && (qobject_cast<QLineEdit *>(watched) || qobject_cast<QAbstractSpinBox *>(watched)
                 || qobject_cast<QTextEdit *>(watched) || qobject_cast<QPlainTextEdit *>(watched)
                 || qobject_cast<QTextEdit *>(watched->parent())
                 || qobject_cast<QPlainTextEdit *>(watched->parent()));
+    }
+    if (!commitPending) {
+        commitPending = true;
         // Once the event has done its work: the slots have written the edit by then.
         QTimer::singleShot(0, this, [this] {
             if (commitPending)

@@ -359,19 +359,16 @@ bool CharTemplateSave::saveTemplate()
     if (name.isEmpty() || path.isEmpty())
         return false;
     path = QDir::cleanPath(path);
-    qDebug() << QFileInfo(path).path();
 
     QStringList replaced;
     if (!confirmWrite(name, path, localCopyOf, &replaced))
         return false;
     const QString folder = QFileInfo(path).path();
     if (!QDir().mkpath(folder)) {
-        QMessageBox::critical(
-            boxParent(), tr("Error saving Character Template"),
-            tr("The template could not be saved to %1.\nThe templates folder "
-               "%2 could not be made.")
-                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder)),
-            QMessageBox::Ok);
+        // What stood in the way, not the system's word for a file that was never written.
+        ShowSaveFailure(SaveResult::failure(path, tr("The templates folder %1 could not be made.")
+                                                      .arg(QDir::toNativeSeparators(folder))),
+                        tr("Error saving Character Template"), boxParent());
         return false;
     }
 

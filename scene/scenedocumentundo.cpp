@@ -24,7 +24,7 @@ namespace {
 std::string serialized(const google::protobuf::Message &message)
 {
     std::string text;
-    message.SerializeToString(&text);
+    message.SerializePartialToString(&text);
     return text;
 }
 

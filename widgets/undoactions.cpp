@@ -1,6 +1,7 @@
 #include "undoactions.h"
 
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -45,7 +46,9 @@ void LeaveFieldUndoToHistory(QWidget *window)
 {
     auto *filter = new FieldUndoFilter(window);
     for (QWidget *field : window->findChildren<QWidget *>()) {
-        if (qobject_cast<QLineEdit *>(field) || qobject_cast<QAbstractScrollArea *>(field))
+        // A spin box hands the key to its line edit itself, past the edit's filters.
+        if (qobject_cast<QLineEdit *>(field) || qobject_cast<QAbstractScrollArea *>(field)
+            || qobject_cast<QAbstractSpinBox *>(field))
             field->installEventFilter(filter);
     }
 }

@@ -380,6 +380,8 @@ void TestUndoState::editKeysInAFloatingEditorLeaveTheMap()
     QVERIFY(prop->position != start);
     QCOMPARE(m_window->findChild<QUndoStack *>()->index(), steps);
     QVERIFY(!m_window->isWindowModified());
+    // A new conversation is unsaved work until its first save: closing it asks.
+    DialogScript discard({ DialogScript::press(QStringLiteral("Discard")) });
     editor->close();
 }
 
@@ -633,9 +635,12 @@ void TestUndoState::eachChangeIsOneStep()
     case Change::DeleteVariable: {
         // A variable no script reads: one in use is not deleted at all.
         auto *spare = new ruravor::TsVariant;
+        spare->mutable_variableref_value()->set_scope(ruravor::TsVariableScope_Scene);
         spare->mutable_variableref_value()->set_name("spareCount");
         spare->set_int_value(0);
         scene->addVariable(spare);
+        // Part of the scene as opened: no step holds it.
+        scene->resetDataBaseline();
         m_window->clearModified();
         QVERIFY(pickDataRow(scene->variablesGroup, "spareCount"));
         break;

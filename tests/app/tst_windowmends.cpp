@@ -226,7 +226,9 @@ PropInstance *TestWindowMends::dropProp(const QString &family, int x, int z)
         ProjectFileIndex::instance()->getProjectFile(family + ".pb").packId + "||" + family;
     dropAsset(view()->viewport(), id, cellPoint(x, z));
     for (PropInstance *prop : std::as_const(view()->propInstances)) {
-        if (prop->familyName == family && prop->position == QVector3(x, 0, z))
+        // The instance names its definition (the family comes from the definition's image).
+        if (prop->instanceData && prop->instanceData->name() == family.toStdString()
+            && prop->position == QVector3(x, 0, z))
             return prop;
     }
     return nullptr;
@@ -524,7 +526,7 @@ void TestWindowMends::dockLetsGoOfAPropThatGoes()
 void TestWindowMends::undoingASelectionRefreshesTheDock()
 {
     openWindow();
-    PropInstance *barrel = mapProp("barrel");
+    PropInstance *barrel = mapProp("props_dockside_barrel");
     PropInstance *crate = mapProp("crate", 1); // the front one of the two
     const int steps = stack()->count();
     click(pointOf(barrel->tile));
@@ -706,7 +708,7 @@ void TestWindowMends::tagReferencesGoWithTheirProps()
 void TestWindowMends::keysReachTheMapView()
 {
     openWindow();
-    PropInstance *barrel = mapProp("barrel");
+    PropInstance *barrel = mapProp("props_dockside_barrel");
     m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(barrel->tile));
     // A tool bar takes no arrow or Delete: the window hands them to the map.
     auto *toolbar = m_window->findChild<QToolBar *>("SceneActionsToolbar");
@@ -793,11 +795,13 @@ void TestWindowMends::newPropShowsTheRuleByTheExamples()
                              if (auto *editor = qobject_cast<PropEditor *>(modal))
                                  editor->importImage(image);
                          },
-                          [](QWidget *) {} });
+                          [](QWidget *) {},
+                          // The new definition is unsaved work: closing it asks.
+                          DialogScript::press(QStringLiteral("Discard")) });
     newProp->trigger();
-    QCOMPARE(script.shown(), 2);
+    QCOMPARE(script.shown(), 3);
     QVERIFY(script.texts().first().startsWith(QStringLiteral("Prop Editor")));
-    const QString warning = script.texts().last();
+    const QString warning = script.texts().at(1);
     QVERIFY2(warning.contains(QStringLiteral("for example \"props_dockside_barrel_s.png\"")),
              qPrintable(warning));
 }

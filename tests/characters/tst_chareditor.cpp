@@ -266,7 +266,9 @@ void TestCharEditor::editFromTheDockWithUndo()
 {
     m_fixture->selectActor();
     QVERIFY(m_fixture->actor());
-    const ruravor::CharacterInstance before = normalised(*m_fixture->actorInstance());
+    // Undo gives back the actor exactly as it was; the edit hands back a normalised one.
+    const ruravor::CharacterInstance original = *m_fixture->actorInstance();
+    const ruravor::CharacterInstance before = normalised(original);
     m_fixture->editActor([](CharEditor *editor) {
         // The sheet's body 3 with the instance's +1; HP from the body; the sheet's morale.
         QCOMPARE(child<QSpinBox>(editor, "bodySpinBox")->value(), 4);
@@ -312,7 +314,7 @@ void TestCharEditor::editFromTheDockWithUndo()
     QCOMPARE(textOf(*m_fixture->actorInstance()), textOf(expected));
     QVERIFY(m_fixture->window()->isWindowModified());
     m_fixture->undoStack()->undo();
-    QCOMPARE(textOf(*m_fixture->actorInstance()), textOf(before));
+    QCOMPARE(textOf(*m_fixture->actorInstance()), textOf(original));
     m_fixture->undoStack()->redo();
     QCOMPARE(textOf(*m_fixture->actorInstance()), textOf(expected));
 
@@ -537,7 +539,7 @@ void TestCharEditor::templateOfAnActorLeavesTheActor()
     CharEditor::saveAsTemplate = CharTemplateSave::saveAsTemplate;
     m_fixture->selectActor();
     m_fixture->window()->clearModified();
-    const auto before = textOf(normalised(*m_fixture->actorInstance()));
+    const auto before = textOf(*m_fixture->actorInstance());
     bool written = false;
     m_fixture->editActor([&](CharEditor *editor) {
         QSpinBox *body = child<QSpinBox>(editor, "bodySpinBox");

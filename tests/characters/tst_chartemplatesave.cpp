@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -463,7 +464,14 @@ void TestCharTemplateSave::refusals()
         QString text;
         const QStringList titles = title.isEmpty()
             ? pressOk(dialog)
-            : pressOkAnswering(dialog, { ModalSteps::press(answer, &text) });
+            : pressOkAnswering(dialog, { [&](QWidget *modal) {
+                  // The box's words, with what it tells below them (a failed save's file
+                  // and reason).
+                  auto *box = qobject_cast<QMessageBox *>(modal);
+                  QVERIFY(box);
+                  ModalSteps::press(answer)(modal);
+                  text = box->text() + QLatin1Char('\n') + box->informativeText();
+              } });
         QCOMPARE(titles, title.isEmpty() ? QStringList() : QStringList { title });
         // What stood in the way, not the system's word for the file that was never written.
         if (setup == "blocked")

@@ -740,6 +740,9 @@ void TestScratchpad::undoTakesBackEachChange()
 {
     Scratchpad dialog;
     dialog.show();
+    // The keys reach the window's actions only in the active window.
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
     // What the opening brought in line with the scene is no unsaved work.
     QVERIFY(!Scratchpad::hasUnsavedEdits());
     auto *nuyen = child<QSpinBox>(dialog, "nuyenBox");

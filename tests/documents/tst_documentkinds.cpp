@@ -391,10 +391,12 @@ void TestDocumentKinds::recoveryIsAStepOverTheFile()
         kind.edit(crashed.get());
         edited = kind.shown(crashed.get());
         const QString path = m_dir->filePath(QStringLiteral("copy.recovery"));
+        // The snapshot sets the extra texts (a prop definition's identifier rows).
+        const QList<RecoveryPart> parts = crashed->recovery()->takeSnapshot();
         writeFile(path,
                   RecoveryStore::encodeCopy(crashed->kind(), crashed->displayName(), QString(),
-                                            QString(), QDateTime(),
-                                            crashed->recovery()->takeSnapshot()));
+                                            QString(), QDateTime(), parts,
+                                            crashed->recovery()->extra()));
         copy = RecoveryStore::readCopy(path);
         QVERIFY2(!copy.damaged(), qPrintable(copy.damage));
         QCOMPARE(copy.originalPath(), m_path);

@@ -265,18 +265,18 @@ void TestSceneDataDock::deleteRefusesWhatIsInUse_data()
         << int(SceneDataKind::Variable) << "alarm"
         << "Cannot remove Variable: The variable \"alarm\" exists on 2 objects in the scene. "
            "Please remove the variable from those objects if you want to delete the variable "
-           "from the scene's list.\n\nOpen Gate (data/scenes/docks.qvt)\nSound Alarm "
-           "(data/scenes/docks.qvt)";
+           "from the scene's list.\n\nOpen Gate (data/scenes/docks.qvt.txt)\nSound Alarm "
+           "(data/scenes/docks.qvt.txt)";
     QTest::newRow("event named once")
         << int(SceneDataKind::Event) << "Siren"
         << "Cannot remove Event: The event \"Siren\" exists on 1 object in the scene. Please "
            "remove the event from those objects if you want to delete the event from the "
-           "scene's list.\n\nOpen Gate (data/scenes/docks.qvt)";
+           "scene's list.\n\nOpen Gate (data/scenes/docks.qvt.txt)";
     QTest::newRow("goal named once")
         << int(SceneDataKind::Goal) << "Escape"
         << "Cannot remove Goal: The goal \"Escape\" exists on 1 object in the scene. Please "
            "remove the goal from those objects if you want to delete the goal from the scene's "
-           "list.\n\nSound Alarm (data/scenes/docks.qvt)";
+           "list.\n\nSound Alarm (data/scenes/docks.qvt.txt)";
     QTest::newRow("tag of the scene and an actor")
         << int(SceneDataKind::Tag) << "guard_tag"
         << "Cannot remove Tag: The tag \"guard_tag\" exists on 1 object in the scene.";
