@@ -9,6 +9,9 @@
 //   its processor time (every thread) / the bare loop's  <= 1.25
 //   its peak memory / the bare loop's                    <= 1.5
 //   build with --jobs 1 / bare loop                      <= 1.15
+//   build on every core / the bare loop on as many threads as cores <= 1.15, and its
+//     processor time / that loop's <= 1.25 (the floor of that work on every core, whose
+//     processor time a shared machine raises above one thread's)
 //   no-change --fast rebuild / the default build         <= 0.05, both the first rebuild
 //     after a build that wrote every file and the rebuild after that (which finds the
 //     record the first one left)
@@ -89,6 +92,10 @@ int main(int argc, char **argv)
     const auto bareLoop = [&] { return QStringList { bare, list, floorOut }; };
     const PairedTimes parallel =
         pairProcesses([&] { return build(fullOut, {}); }, bareLoop, runs, fresh, fresh);
+    const QString threads = QStringLiteral("--threads=%1").arg(std::thread::hardware_concurrency());
+    const PairedTimes onEveryCore = pairProcesses(
+        [&] { return build(fullOut, {}); },
+        [&] { return QStringList { bare, threads, list, floorOut }; }, runs, fresh, fresh);
     const PairedTimes oneJob = pairProcesses([&] { return build(fullOut, { "--jobs=1" }); },
                                              bareLoop, runs, fresh, fresh);
     // The first rebuild after a build that wrote every file: before each, the ready folder is
@@ -113,8 +120,10 @@ int main(int argc, char **argv)
     printProcessorTime("  its processor time / the bare loop's", parallel, 1.25);
     printPeakMemory("  its peak memory / the bare loop's", parallel, 1.5);
     printPair("build, --jobs 1 / bare loop", oneJob, 1.15);
+    printPair("build, every core / bare loop, every core", onEveryCore, 1.15);
+    printProcessorTime("  its processor time / that loop's", onEveryCore, 1.25);
     printPair("first no-change rebuild after a build / build", firstRebuild, 0.05);
     printPair("no-change rebuild after a rebuild / build", rebuild, 0.05);
     std::printf("load after: %s\n", qPrintable(machineLoad()));
-    return parallel.ok && oneJob.ok && firstRebuild.ok && rebuild.ok && readyBuilt ? 0 : 1;
+    return parallel.ok && oneJob.ok && onEveryCore.ok && firstRebuild.ok && rebuild.ok && readyBuilt ? 0 : 1;
 }

@@ -118,16 +118,19 @@ template<typename Phase> double timed(Phase phase)
 
 int main(int argc, char **argv)
 {
+    // The home before the application: it would make its runtime folder in the temporary
+    // folder.
+    QTemporaryDir work;
+    if (!work.isValid())
+        return 2;
+    useBenchHome(work.path() + "/home");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const int contentFiles = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5000;
     const int runs = qMax(1, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 5);
-
-    QTemporaryDir work;
-    if (!work.isValid() || contentFiles <= 0)
+    if (contentFiles <= 0)
         return 2;
-    useBenchHome(work.path() + "/home");
 
     // Two packs with the same file names: the second shadows every file of the first.
     PackGeneratorOptions baseOptions;

@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -143,6 +144,9 @@ int main(int argc, char **argv)
     // A fixed threshold: freed large blocks go back to the system instead of raising it.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    // Before the application: it would make its runtime folder in the temporary folder.
+    QTemporaryDir home;
+    useBenchHome(home.path());
     QGuiApplication app(argc, argv);
     qInstallMessageHandler(quietMessages);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;

@@ -59,14 +59,15 @@ QString writePack(const QString &root, int props)
 
 int main(int argc, char **argv)
 {
+    // Before the application: it would make its runtime folder in the temporary folder.
+    QTemporaryDir home;
+    useBenchHome(home.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     qInstallMessageHandler(quietMessages);
     const int props = argc > 1 ? qMax(100, atoi(argv[1])) : 20000;
     const int samples = argc > 2 ? qMax(1, atoi(argv[2])) : 7;
 
-    QTemporaryDir home;
-    useBenchHome(home.path());
     const QString root = home.path() + QStringLiteral("/packs/EditBench");
     const QString mapPath = writePack(root, props);
     if (mapPath.isEmpty()) {

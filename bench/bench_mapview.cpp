@@ -288,12 +288,10 @@ double cpuMs()
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-// One open of the example map with the extra props, in this process: prints
+// One open of the example map with the extra props, in this process, below the home: prints
 // "<milliseconds> <peak growth in kB> <processor milliseconds>".
-int scaleOne(const QString &examples, int extra)
+int scaleOne(QTemporaryDir &home, const QString &examples, int extra)
 {
-    QTemporaryDir home;
-    useBenchHome(home.path());
     const QString packs = home.path() + QStringLiteral("/packs");
     if (!copyTree(examples + QStringLiteral("/base"), packs + QStringLiteral("/base"))
         || !copyTree(examples + QStringLiteral("/story"), packs + QStringLiteral("/story"))) {
@@ -403,6 +401,9 @@ int scale(const QString &program, const QString &examples, int runs)
 
 int main(int argc, char **argv)
 {
+    // Before the application: it would make its runtime folder in the temporary folder.
+    QTemporaryDir home;
+    useBenchHome(home.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     qInstallMessageHandler(quietMessages);
@@ -415,7 +416,7 @@ int main(int argc, char **argv)
         if (mode == QLatin1String("--scale"))
             return scale(QCoreApplication::applicationFilePath(), QDir(examples).absolutePath(),
                          argc > 3 ? qMax(1, atoi(argv[3])) : 5);
-        return scaleOne(examples, argc > 2 ? atoi(argv[2]) : 10000);
+        return scaleOne(home, examples, argc > 2 ? atoi(argv[2]) : 10000);
     }
     // --hover, --close: only those figures, for profiling.
     const bool hoverOnly = mode == QLatin1String("--hover");
@@ -424,8 +425,6 @@ int main(int argc, char **argv)
     const int props = argc > first ? qMax(100, atoi(argv[first])) : 20000;
     const int runs = argc > first + 1 ? qMax(1, atoi(argv[first + 1])) : 3;
 
-    QTemporaryDir home;
-    useBenchHome(home.path());
     const QString root = home.path() + QStringLiteral("/packs/MapBench");
     const QString large = writePack(root) ? writeMap(root, props) : QString();
     const QString quarter = writeMap(root, props / 4);

@@ -8,7 +8,7 @@
 // temporary folder; nothing else is touched.
 
 #include "benchsupport.h"
-#include "contentpackregistry.h"
+#include "contentpackdiscovery.h"
 #include "propeditor.h"
 #include "ruravor.pb.h"
 
@@ -105,19 +105,20 @@ int main(int argc, char **argv)
     project.set_project_name("Delete Bench");
     project.set_project_version("1.0");
     writeText(root + QStringLiteral("/project.cpack.txt"), project);
-    RegisterContentPack(ContentPackRegistry(), PackId, QStringLiteral("Delete Bench"),
-                        root + QStringLiteral("/project.cpack.txt"), root, QString(), false, false,
-                        nullptr);
     const QString maps = root + QStringLiteral("/data/maps");
+    // The definition deleted: its placed props are found through the index of the pack.
+    const QString definition =
+        root + QStringLiteral("/data/props/") + QString::fromLatin1(Deleted) + ".pb.txt";
+    writeText(definition, ruravor::PropDef());
     const std::string text = mapText();
 
     std::vector<double> deletion, bare;
     QStringList failed;
     for (int run = 0; run < runs; ++run) {
         writeMaps(maps, text);
-        deletion.push_back(elapsedMs([&] {
-            failed = PropEditor::removePropFromMaps(QString::fromLatin1(Deleted), { PackId });
-        }));
+        if (!DiscoverContentPacks(root))
+            return 1;
+        deletion.push_back(elapsedMs([&] { failed = PropEditor::removePropFromMaps(definition); }));
         writeMaps(maps, text);
         bare.push_back(elapsedMs([&] { bareLoop(maps); }));
     }

@@ -326,6 +326,9 @@ bool measureDock(int runs)
 
 int main(int argc, char **argv)
 {
+    // Before the application: it would make its runtime folder in the temporary folder.
+    QTemporaryDir home;
+    useBenchHome(home.path());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -104,13 +104,14 @@ double longestTypingStep(MapView *view, int keys, const std::function<void()> &a
 
 int main(int argc, char **argv)
 {
+    // Before the application: it would make its runtime folder in the temporary folder.
+    QTemporaryDir home;
+    useBenchHome(home.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     qInstallMessageHandler(quietMessages);
     const int props = argc > 1 ? qMax(100, atoi(argv[1])) : 20000;
 
-    QTemporaryDir home;
-    useBenchHome(home.path());
     const QString root = home.path() + QStringLiteral("/packs/RecoveryBench");
     const QString scenePath = writePack(root, props);
     if (scenePath.isEmpty()) {

@@ -381,13 +381,14 @@ struct BareWalk
 
 int main(int argc, char **argv)
 {
+    // Before the application: it would make its runtime folder in the temporary folder.
+    QTemporaryDir home;
+    useBenchHome(home.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     qInstallMessageHandler(quietMessages);
     const int runs = argc > 1 ? qMax(1, atoi(argv[1])) : 3;
 
-    QTemporaryDir home;
-    useBenchHome(home.path());
     const QString root = home.path() + QStringLiteral("/packs/AnalysisBench");
     if (!writePack(root)) {
         std::fprintf(stderr, "could not write the pack\n");

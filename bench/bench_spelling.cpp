@@ -22,6 +22,7 @@
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 namespace {
@@ -92,6 +93,9 @@ std::vector<std::string> wordsOf(const QTextDocument &document)
 
 int main(int argc, char *argv[])
 {
+    // Before the application: it would make its runtime folder in the temporary folder.
+    QTemporaryDir home;
+    useBenchHome(home.path());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

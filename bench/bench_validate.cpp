@@ -8,6 +8,10 @@
 //   validation on every core / bare parse              <= 0.3 (on 8 cores)
 //   its processor time (every thread) / the bare parse's <= 1.25
 //   validation with --jobs 1 / bare parse              <= 1.15
+// and, against the bare parse on as many threads as cores (the floor of that work on every core,
+// whose processor time a shared machine raises above one thread's):
+//   validation on every core / that parse             <= 1.15
+//   its processor time / that parse's                  <= 1.25
 
 #include "benchsupport.h"
 #include "packgenerator.h"
@@ -74,10 +78,19 @@ int main(int argc, char *argv[])
                                              },
                                              runs);
 
+    const QString threads = QStringLiteral("--threads=%1").arg(std::thread::hardware_concurrency());
+    const PairedTimes onEveryCore = pairProcesses([&] { return validate({}); },
+                                                  [&] {
+                                                      return QStringList { bare, threads, list };
+                                                  },
+                                                  runs);
+
     std::printf("whole processes, medians of %d pairs (A / B):\n", runs);
     printPair("validation, every core / bare parse", parallel, 0.3);
     printProcessorTime("  its processor time / the bare parse's", parallel, 1.25);
     printPair("validation, --jobs 1 / bare parse", oneJob, 1.15);
+    printPair("validation, every core / bare parse, every core", onEveryCore, 1.15);
+    printProcessorTime("  its processor time / that parse's", onEveryCore, 1.25);
     std::printf("load after: %s\n", qPrintable(machineLoad()));
-    return parallel.ok && oneJob.ok ? 0 : 1;
+    return parallel.ok && oneJob.ok && onEveryCore.ok ? 0 : 1;
 }

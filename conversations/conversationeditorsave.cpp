@@ -99,7 +99,11 @@ int ConversationEditor::editOpenConversation(
     int changed = -1;
     for (Document *open : DocumentRegistry::instance()->documents()) {
         auto *document = qobject_cast<ConversationDocument *>(open);
-        if (!document || (document->id() != id && document->fileId() != id))
+        // Named by its file (the one form), or by the object id an older form held.
+        if (!document
+            || (document->id() != id && document->fileId() != id
+                && ContentIndex::identifierOf(QFileInfo(document->filePath()).fileName())
+                    != id.toLower()))
             continue;
         changed = std::max(changed, 0) + document->editEverywhere(tr("Rename Scene Names"), edit);
     }

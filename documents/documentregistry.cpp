@@ -1,12 +1,15 @@
 #include "documentregistry.h"
 
+#include "contentindex.h"
 #include "document.h"
+#include "documentrenames.h"
 #include "recoverystore.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QGuiApplication>
 #include <QUndoGroup>
 #include <QUndoStack>
 
@@ -19,7 +22,16 @@ DocumentRegistry *g_registry = nullptr;
 DocumentRegistry::DocumentRegistry(QObject *parent)
     : QObject(parent)
     , m_group(new QUndoGroup(this))
+    , m_renames(std::make_unique<DocumentRenames>(this))
 {
+    // Files another program added or removed meanwhile are seen when the user comes back.
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::applicationStateChanged, this,
+                [](Qt::ApplicationState state) {
+                    if (state == Qt::ApplicationActive)
+                        ContentIndex::instance()->rescanPacks();
+                });
+    }
 }
 
 DocumentRegistry::~DocumentRegistry()
@@ -129,8 +141,7 @@ void DocumentRegistry::watch(Document *document)
 {
     if (!m_watcher) {
         m_watcher = new QFileSystemWatcher(this);
-        connect(m_watcher, &QFileSystemWatcher::fileChanged, this,
-                &DocumentRegistry::fileChanged);
+        connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &DocumentRegistry::fileChanged);
     }
     QStringList paths;
     const QStringList watched = m_watcher->files();

@@ -3,6 +3,7 @@
 #include "document.h"
 
 #include <functional>
+#include <memory>
 
 #include <QHash>
 #include <QList>
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 
+class DocumentRenames;
 class QFileSystemWatcher;
 class QUndoGroup;
 struct RecoveryCopy;
@@ -31,7 +33,8 @@ struct DocumentKind
 };
 
 // Every open document, found by its file; the kinds that can be opened and recovered; one undo
-// group that follows the document the user works in; and a watch on the documents' files.
+// group that follows the document the user works in; a watch on the documents' files; and the
+// renames of identifiers, which reach each open document that holds names (NameHolder).
 class DocumentRegistry : public QObject
 {
     Q_OBJECT
@@ -75,4 +78,6 @@ private:
     QPointer<Document> m_active;
     QUndoGroup *m_group = nullptr;
     QFileSystemWatcher *m_watcher = nullptr;
+    // The open documents that hold names hear every rename through it.
+    std::unique_ptr<DocumentRenames> m_renames;
 };

@@ -1,6 +1,7 @@
 #include "messagedocument.h"
 
 #include "contentfile.h"
+#include "contentindex.h"
 #include "contentpackregistry.h"
 #include "contentstepcommand.h"
 #include "documentfilewriter.h"
@@ -127,4 +128,16 @@ bool MessageDocument::restoreParts(const QList<RecoveryPart> &parts, QString *wh
     m_message.swap(read);
     messageReplaced();
     return true;
+}
+
+int MessageDocument::renameNames(const QString &text, const QString &suffix,
+                                 const QString &oldIdentifier, const QString &newIdentifier,
+                                 const QString &packId, bool unqualified)
+{
+    int count = 0;
+    edit(text, [&](Message &message) {
+        count = ContentIndex::replaceReferences(&message, suffix, oldIdentifier, newIdentifier,
+                                                packId, unqualified);
+    });
+    return count;
 }

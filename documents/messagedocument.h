@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document.h"
+#include "nameholder.h"
 
 #include <functional>
 #include <memory>
@@ -13,7 +14,7 @@ class Message;
 // A document of one content file holding one message (a topic, a quest item, a character).
 // Each edit is one step that swaps the encoded message, so it suits messages small enough to
 // encode at every edit; edits of one merge id in a row are one step (typing a word).
-class MessageDocument : public Document
+class MessageDocument : public Document, public NameHolder
 {
     Q_OBJECT
 
@@ -43,13 +44,16 @@ public:
     void edit(const QString &text, const std::function<void(google::protobuf::Message &)> &change,
               int mergeId = -1);
 
+    int renameNames(const QString &text, const QString &suffix, const QString &oldIdentifier,
+                    const QString &newIdentifier, const QString &packId, bool unqualified) override;
+
 protected:
     void write(const QString &mainPath, DocumentFileWriter &writer) override;
     QList<RecoveryPart> recoveryParts() const override;
     bool restoreParts(const QList<RecoveryPart> &parts, QString *why) override;
 
     // Called after the message was replaced as a whole (load, undo, redo, recovery).
-    virtual void messageReplaced() {}
+    virtual void messageReplaced() { }
 
 private:
     const google::protobuf::Descriptor *m_type;
@@ -67,8 +71,7 @@ public:
 
     const Message &content() const { return static_cast<const Message &>(message()); }
 
-    void edit(const QString &text, const std::function<void(Message &)> &change,
-              int mergeId = -1)
+    void edit(const QString &text, const std::function<void(Message &)> &change, int mergeId = -1)
     {
         MessageDocument::edit(
             text,

@@ -7,6 +7,7 @@
 #include "fuzzsupport.h"
 #include "imagecache.h"
 #include "projectfileindex.h"
+#include "propdefdocument.h"
 #include "propeditor.h"
 #include "ruravor.pb.h"
 
@@ -57,13 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzzWrite(pack.image, parts.at(1));
     ClearImageCaches();
 
-    std::unique_ptr<ruravor::PropDef> definition(static_cast<ruravor::PropDef *>(LoadProtobufFile(
-        pack.definition, ruravor::PropDef::descriptor(), ContentPackLocation(), false)));
-    if (!definition)
+    // Opened as the Asset Library opens a definition: the document reads the file.
+    PropDefDocument document;
+    document.setPack(QStringLiteral("fuzz"));
+    QString why;
+    if (!document.load(pack.definition, &why))
         return 0;
     {
-        PropEditor editor(definition.get(), QStringLiteral("fuzz_prop"), QStringLiteral("fuzz"),
-                          nullptr);
+        PropEditor editor(&document, nullptr);
         editor.resize(1366, 848);
         editor.show();
         editor.grab();

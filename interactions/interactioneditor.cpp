@@ -7,6 +7,7 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
+#include "stringconversion.h"
 #include "triggermodel.h"
 #include "ui_interactioneditor.h"
 
@@ -56,6 +57,7 @@ InteractionEditor::InteractionEditor(PropInstance *prop, QWidget *parent)
     populateChoiceLists();
     if (prop && prop->instanceData && prop->instanceData->has_interactionroot())
         loadBehavior(prop->instanceData->interactionroot());
+    adoptConversationFileName();
 
     showLoadedState();
 
@@ -64,6 +66,10 @@ InteractionEditor::InteractionEditor(PropInstance *prop, QWidget *parent)
     openedType = interactionType;
     openedState = std::make_unique<ruravor::InteractionBehaviorRoot>();
     writeState(openedState.get());
+    // Stored by object id: the file name differs from what is stored, so Apply writes it.
+    if (!conversationStoredAs.isEmpty())
+        openedState->mutable_conversationpoint()->set_conversationid(
+            ToStdString(conversationStoredAs));
     registerRecovery();
 }
 
@@ -212,7 +218,7 @@ void InteractionEditor::showInteractionTabs()
 void InteractionEditor::showConversationName()
 {
     for (auto it = conversationIdsByName.cbegin(); it != conversationIdsByName.cend(); ++it) {
-        if (it.value() == conversationId) {
+        if (it.value().compare(conversationId, Qt::CaseInsensitive) == 0) {
             ui->conversationSelectButton->setText(it.key());
             return;
         }

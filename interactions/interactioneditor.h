@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include <QDialog>
 #include <QByteArray>
+#include <QDialog>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -139,6 +139,9 @@ private:
     void showSummonProperties();
     void showMatrixNodeRows();
     void showConversationName();
+    // An interaction stored with the conversation's object id (an older form) shows that
+    // conversation, and Apply stores its file name: the one form validation and the game read.
+    void adoptConversationFileName();
 
     PropInstance *prop = nullptr;
     bool enabledAtStart = true;
@@ -190,7 +193,9 @@ private:
     bool matrixRowsMade = false;
     QMenu *itemMenu = nullptr;
     QMenu *conversationMenu = nullptr;
-    QMap<QString, QString> conversationIdsByName;
+    QMap<QString, QString> conversationIdsByName; // ui name to file identifier
+    QHash<QString, QString> conversationFilesByObjectId;
+    QString conversationStoredAs; // the object id the interaction held, when it held one
     std::unique_ptr<TriggerModel> prerequisitesModel;
     SceneDataTrigger *prerequisitesEditor = nullptr;
     // The state as the dialog opened, written out: what differs from it at Apply is what the

@@ -13,7 +13,10 @@
 #include "stringconversion.h"
 #include "ui_interactioneditor.h"
 
+#include <algorithm>
+
 #include <QHash>
+#include <QLabel>
 #include <QMenu>
 #include <QPair>
 #include <QSet>
@@ -128,6 +131,7 @@ void InteractionEditor::populateConversationMenu()
 {
     conversationMenu->clear();
     conversationIdsByName.clear();
+    conversationFilesByObjectId.clear();
     EditorWindow *window = CommandContext::window();
     ContentPack *model = window ? window->getContentPack() : nullptr;
     if (!model)
@@ -135,10 +139,13 @@ void InteractionEditor::populateConversationMenu()
     const QList<ContentPackItem *> items = model->getItems(ruravor::Conversation::descriptor());
     for (const ContentPackItem *item : items) {
         const auto *conversation = static_cast<const ruravor::Conversation *>(item->message);
-        if (!conversation || !conversation->has_ui_name())
+        if (!conversation)
             continue;
-        conversationIdsByName.insert(FromStdString(conversation->ui_name()),
-                                     FromStdString(conversation->idref().id()));
+        // Named by file, as validation and the game look conversations up.
+        if (!conversation->idref().id().empty())
+            conversationFilesByObjectId.insert(FromStdString(conversation->idref().id()), item->id);
+        if (conversation->has_ui_name())
+            conversationIdsByName.insert(FromStdString(conversation->ui_name()), item->id);
     }
 
     QMenu *generic = nullptr;
@@ -289,12 +296,29 @@ void InteractionEditor::on_itemNameSelected(const QString &newItem)
 void InteractionEditor::on_conversationItemSelected(const QString &newItem)
 {
     conversationId = newItem;
-    QString name;
-    for (auto it = conversationIdsByName.cbegin(); it != conversationIdsByName.cend(); ++it) {
-        if (it.value() == newItem) {
-            name = it.key();
-            break;
-        }
-    }
-    ui->conversationSelectButton->setText(name);
+    ui->conversationSelectButton->setText(QString());
+    showConversationName();
+}
+
+void InteractionEditor::adoptConversationFileName()
+{
+    if (interactionType != 10 || conversationId.isEmpty())
+        return;
+    const QString byFile = conversationFilesByObjectId.value(conversationId);
+    // A file of that name wins: the game looks the name up among the files.
+    if (byFile.isEmpty()
+        || std::any_of(conversationFilesByObjectId.cbegin(), conversationFilesByObjectId.cend(),
+                       [this](const QString &file) {
+                           return file.compare(conversationId, Qt::CaseInsensitive) == 0;
+                       }))
+        return;
+    conversationStoredAs = conversationId;
+    conversationId = byFile;
+    auto *note = new QLabel(tr("This interaction named the conversation by its object id; Apply "
+                               "stores its file name \"%1\".")
+                                .arg(byFile),
+                            ui->conversationTab);
+    note->setObjectName(QStringLiteral("conversationFormNote"));
+    note->setWordWrap(true);
+    ui->gridLayout_6->addWidget(note, 2, 0, 1, 2);
 }

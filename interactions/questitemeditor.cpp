@@ -197,12 +197,14 @@ void QuestItemEditor::connectFields()
         connect(edit, &QLineEdit::textChanged, this,
                 [step, field = field](const QString &text) { step(field, text); });
     }
-    connect(ui->descriptionEdit, &QPlainTextEdit::textChanged, this,
-            [this, step] { step(QuestItemDocument::Description, ui->descriptionEdit->toPlainText()); });
-    connect(ui->credentialsComboBox, &QComboBox::currentIndexChanged, this, [this, step](int index) {
-        if (index >= 0)
-            step(QuestItemDocument::Credentials, ui->credentialsComboBox->itemText(index));
+    connect(ui->descriptionEdit, &QPlainTextEdit::textChanged, this, [this, step] {
+        step(QuestItemDocument::Description, ui->descriptionEdit->toPlainText());
     });
+    connect(ui->credentialsComboBox, &QComboBox::currentIndexChanged, this,
+            [this, step](int index) {
+                if (index >= 0)
+                    step(QuestItemDocument::Credentials, ui->credentialsComboBox->itemText(index));
+            });
 }
 
 void QuestItemEditor::editQuestItem(ContentPackItem *item)
@@ -449,13 +451,11 @@ bool QuestItemEditor::confirmReplace(const QString &id, const QString &path, con
         return true;
 
     if (rename) {
-        QStringList names;
-        for (const ContentIndexEntry &other : std::as_const(conflicts))
-            names << ContentWriteQuestion::describe(other);
-        QMessageBox::warning(EditorWindow::dialogParent(), tr("Identification In Use"),
-                             tr("The identification \"%1\" is already used by:\n%2\n\nA rename "
-                                "never replaces another thing: choose another identification.")
-                                 .arg(id, names.join(QLatin1Char('\n'))));
+        ContentWriteQuestion::refuseRename(
+            tr("Identification In Use"),
+            tr("The identification \"%1\" is already used by:\n%2\n\nA rename never replaces "
+               "another thing: choose another identification."),
+            id, conflicts, EditorWindow::dialogParent());
         return false;
     }
     if (!ContentWriteQuestion::askReplace(tr("the Quest Item \"%1\"").arg(id), conflicts,

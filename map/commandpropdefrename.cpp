@@ -21,12 +21,14 @@ QList<int> CommandPropDefRename::instancesOf(const QString &identifier)
     QList<int> ids;
     if (MapView *view = CommandContext::mapView()) {
         for (PropInstance *prop : std::as_const(view->propInstances))
-            if (prop && prop->instanceData && prop->propDefId == identifier)
+            if (prop && prop->instanceData
+                && prop->propDefId.compare(identifier, Qt::CaseInsensitive) == 0)
                 ids.append(prop->uniqueId);
     }
     if (SceneDocument *scene = CommandContext::scene()) {
         for (int row = 0; PropInstance *actor = scene->getActorAt(row); ++row)
-            if (actor->instanceData && actor->propDefId == identifier)
+            if (actor->instanceData
+                && actor->propDefId.compare(identifier, Qt::CaseInsensitive) == 0)
                 ids.append(actor->uniqueId);
     }
     return ids;

@@ -1,4 +1,5 @@
 #include "contentfile.h"
+#include "contentindex.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
@@ -56,6 +57,7 @@ std::unique_ptr<ruravor::MapDef> MapView::readMap(const QString &path, const QSt
         qWarning().noquote() << "LoadMap " + path + "FAILED!!!";
         return nullptr;
     }
+    ContentIndex::instance()->useFileNames(map.get(), path);
     return checkMap(path, std::move(map));
 }
 

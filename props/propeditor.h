@@ -110,10 +110,12 @@ public:
     // A W0 x D0 flag map (cell (w, d) at w * D0 + d; missing entries read 0) laid out again
     // for W1 x D1, each cell keeping its place.
     static QList<int> resizedFlagmap(const QList<int> &flags, int w0, int d0, int w1, int d1);
-    // Removes every placed prop named identifier from the maps in each writable pack's
-    // "/data/maps" and its sub-folders (but those skipped), each map in its own form and written
-    // only when it changed. The maps that could not be read or written back.
-    static QStringList removePropFromMaps(const QString &identifier, const QStringList &packIds,
+    // Removes every placed prop that means the definition in the file from the maps of the
+    // writable packs (but those skipped): the props whose name resolves to that file, in any
+    // letter case and sub-folder, never those that resolve to another pack's definition of the
+    // same name. Each map is written in its own form. The maps that could not be read or written
+    // back.
+    static QStringList removePropFromMaps(const QString &definitionFile,
                                           const QStringList &skipped = {});
 
     // Whether the document has changes not saved.

@@ -11,6 +11,7 @@
 #include "contentpackbuild.h"
 #include "contentpackregistry.h"
 #include "contentrename.h"
+#include "contentwritequestion.h"
 #include "documentsave.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
@@ -41,7 +42,9 @@
 #include <QHash>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QUndoStack>
 
 namespace {
@@ -287,6 +290,22 @@ void PropEditor::savePropDef()
     const auto isOpenedFile = [&](const QString &file) {
         return !opened.isEmpty() && IsSameFile(file, opened);
     };
+
+    // A rename never merges two definitions: a name anything else has, in any pack, folder or
+    // letter case, is refused and stays in the field for the user to change.
+    if (!openedId.isEmpty() && openedId != identifier) {
+        const QList<ContentIndexEntry> conflicts = ContentIndex::instance()->conflictsForWrite(
+            path, ruravor::PropDef::descriptor(), identifier,
+            opened.isEmpty() ? openedPath : opened);
+        if (!conflicts.isEmpty()) {
+            ContentWriteQuestion::refuseRename(
+                tr("Identifier In Use"),
+                tr("The identifier \"%1\" is already used by:\n%2\n\nA rename never replaces "
+                   "another thing: choose another identifier."),
+                identifier, conflicts, this);
+            return;
+        }
+    }
 
     // Another definition under this identifier in the pack written to: its file, its twin in
     // the other form, or one the pack holds in another folder.
@@ -579,11 +598,8 @@ void PropEditor::on_deletePropButton_clicked()
                              QMessageBox::Ok);
         return;
     }
-    QStringList packIds { EditorContext::instance()->activeProjectId() };
     EditorWindow *window =
         EditorContext::instance()->hasWindow() ? EditorWindow::instance() : nullptr;
-    if (window && window->getContentPack())
-        packIds = window->getContentPack()->packIds();
 
     QString root = ContentPackRegistry()->value(ownId).rootPath;
     bool binary = false;
@@ -617,14 +633,26 @@ void PropEditor::on_deletePropButton_clicked()
             uses << tr("%1 (%n placed)", nullptr, counts.value(path))
                         .arg(QDir::toNativeSeparators(path));
     }
+    // The open map's and scene's props mean this definition only when their pack resolves the
+    // name to its file (another pack's definition of the name may come first).
+    const QString filePack = ContentIndex::packOfPath(file);
+    const auto resolvesHere = [&](const QStringList &documentFiles) {
+        const QString pack =
+            documentFiles.isEmpty() ? QString() : ContentIndex::packOfPath(documentFiles.first());
+        return pack.isEmpty() || filePack.isEmpty()
+            || ContentIndex::instance()->resolvingPack(pack, QStringLiteral("pb"), propDefId)
+            == filePack;
+    };
+    const bool openMapMeansIt = resolvesHere(open);
+    const bool openSceneMeansIt = resolvesHere(openSceneFiles());
     QList<int> openProps;
     int openActors = 0;
     if (!propDefId.isEmpty()) {
         for (int id : CommandPropDefRename::instancesOf(propDefId)) {
             const PropInstance *instance = CommandContext::findPropInstance(id);
-            if (instance && instance->isActor)
+            if (instance && instance->isActor && openSceneMeansIt)
                 ++openActors;
-            else if (instance && instance->tile)
+            else if (instance && !instance->isActor && instance->tile && openMapMeansIt)
                 openProps << id;
         }
     }
@@ -655,7 +683,7 @@ void PropEditor::on_deletePropButton_clicked()
             window->pushUndoCommand(new CommandPropInstanceDeleteActive);
             window->endUndoMacro();
         }
-        const QStringList failed = removePropFromMaps(propDefId, packIds, open);
+        const QStringList failed = removePropFromMaps(file, open);
         // Kept while a map still places it, so that map still opens.
         const bool removable = !root.isEmpty() && QFileInfo(file).isFile();
         if (failed.isEmpty() && removable && RemoveFile(file))
@@ -674,48 +702,63 @@ void PropEditor::on_deletePropButton_clicked()
     done(Deleted);
 }
 
-QStringList PropEditor::removePropFromMaps(const QString &identifier, const QStringList &packIds,
+QStringList PropEditor::removePropFromMaps(const QString &definitionFile,
                                            const QStringList &skipped)
 {
+    // The placed props that mean this file, by map: the index resolves each name in its map's
+    // pack, so another pack's definition of the same name keeps its props.
+    QStringList order;
+    QHash<QString, QSet<int>> doomed;
+    static const QRegularExpression placedName(QStringLiteral("^props\\[(\\d+)\\]\\.name$"));
+    for (const ContentReference &use : ContentRename::usesBeforeDelete(definitionFile)) {
+        const QRegularExpressionMatch match = placedName.match(use.where);
+        if (!match.hasMatch() || isSkipped(use.path, skipped))
+            continue;
+        const ContentIndexEntry map = ContentIndex::instance()->entryForPath(use.path);
+        // Read-only and archive packs keep their maps.
+        if (map.type != ruravor::MapDef::descriptor() || !map.writable())
+            continue;
+        if (!doomed.contains(use.path))
+            order << use.path;
+        doomed[use.path].insert(match.captured(1).toInt());
+    }
     QStringList failed;
-    const std::string name = ToStdString(identifier);
-    for (const QString &packId : packIds) {
-        // Read-only, archive and binary dependency packs keep their maps.
-        if (!IsContentPackWritable(packId, false))
+    for (const QString &path : std::as_const(order)) {
+        // Each map in its own form, whatever the pack's.
+        const bool binary = path.endsWith(QLatin1String(".bytes"));
+        ContentPackLocation location;
+        location.binary = binary;
+        const std::unique_ptr<google::protobuf::Message> message(
+            LoadProtobufFile(path, ruravor::MapDef::descriptor(), location));
+        if (!message) {
+            failed << path;
             continue;
-        const ContentPackLocation pack = ContentPackRegistry()->value(packId);
-        if (pack.rootPath.isEmpty() || pack.zipped)
-            continue;
-        for (const QString &path : mapFilesOf(pack.rootPath)) {
-            if (isSkipped(path, skipped))
-                continue;
-            // Each map in its own form, whatever the pack's.
-            const bool binary = path.endsWith(QLatin1String(".bytes"));
-            ContentPackLocation location = pack;
-            location.binary = binary;
-            const std::unique_ptr<google::protobuf::Message> message(
-                LoadProtobufFile(path, ruravor::MapDef::descriptor(), location));
-            if (!message) {
-                failed << path;
-                continue;
-            }
-            auto *map = static_cast<ruravor::MapDef *>(message.get());
-            google::protobuf::RepeatedPtrField<ruravor::PropInstance> *props = map->mutable_props();
-            int removed = 0;
-            // One pass: the last prop takes a removed one's place and is looked at next, as a
-            // search from the start after every removal would find it.
-            for (int i = 0; i < props->size();) {
-                if (props->Get(i).name() == name) {
-                    props->SwapElements(i, props->size() - 1);
-                    props->RemoveLast();
-                    ++removed;
-                } else {
-                    ++i;
-                }
-            }
-            if (removed && !SaveProtobufFile(*map, path, !binary))
-                failed << path;
         }
+        auto *map = static_cast<ruravor::MapDef *>(message.get());
+        google::protobuf::RepeatedPtrField<ruravor::PropInstance> *props = map->mutable_props();
+        const QSet<int> &indices = doomed.value(path);
+        // Where each prop stood in the file, followed through the swaps below.
+        std::vector<int> original(size_t(props->size()));
+        for (size_t i = 0; i < original.size(); ++i)
+            original[i] = int(i);
+        int removed = 0;
+        // One pass: the last prop takes a removed one's place and is looked at next, as a
+        // search from the start after every removal would find it.
+        for (int i = 0; i < props->size();) {
+            if (indices.contains(original[size_t(i)])) {
+                props->SwapElements(i, props->size() - 1);
+                std::swap(original[size_t(i)], original[size_t(props->size() - 1)]);
+                props->RemoveLast();
+                original.pop_back();
+                ++removed;
+            } else {
+                ++i;
+            }
+        }
+        if (removed && !SaveProtobufFile(*map, path, !binary))
+            failed << path;
+        else if (removed)
+            ContentIndex::instance()->updateFile(path);
     }
     return failed;
 }

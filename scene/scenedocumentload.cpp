@@ -1,6 +1,7 @@
 #include "charactersheetlookup.h"
 #include "commandcontext.h"
 #include "contentfile.h"
+#include "contentindex.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
@@ -96,6 +97,8 @@ bool SceneDocument::openScene(const ProjectFile &file)
     const ContentPackLocation location = ContentPackRegistry()->value(file.packId);
     std::unique_ptr<google::protobuf::Message> message(
         LoadProtobufFile(file.path, ruravor::SceneDef::descriptor(), location, false));
+    if (message)
+        ContentIndex::instance()->useFileNames(message.get(), file.path);
     // The message goes with this call: the document takes what it keeps out of it.
     return loadScene(static_cast<ruravor::SceneDef *>(message.get()), file.path, true);
 }

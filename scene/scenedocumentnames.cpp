@@ -95,7 +95,13 @@ ContentPackItem *conversationItem(const QString &id)
     ContentPack *pack = window ? window->getContentPack() : nullptr;
     if (!pack || id.isEmpty())
         return nullptr;
-    for (ContentPackItem *item : pack->getItems(ruravor::Conversation::descriptor())) {
+    // Named by its file, the one form; else by the object id an older form held.
+    const QList<ContentPackItem *> items = pack->getItems(ruravor::Conversation::descriptor());
+    for (ContentPackItem *item : items) {
+        if (item && item->id.compare(id, Qt::CaseInsensitive) == 0)
+            return item->ensureLoaded() && item->message ? item : nullptr;
+    }
+    for (ContentPackItem *item : items) {
         if (!item || !item->ensureLoaded() || !item->message)
             continue;
         auto *conversation = static_cast<ruravor::Conversation *>(item->message);
@@ -204,14 +210,21 @@ QStringList SceneDocument::sceneConversationIds() const
     // Conversations that start others are followed, each once.
     QStringList ids;
     QSet<QString> seen;
+    // One conversation may be named by file and by object id: it is followed once.
+    QSet<const ContentPackItem *> seenItems;
     while (!pending.isEmpty()) {
         const QString id = pending.takeFirst();
         if (id.isEmpty() || seen.contains(id))
             continue;
         seen.insert(id);
+        ContentPackItem *item = conversationItem(id);
+        if (item && seenItems.contains(item))
+            continue;
         ids.append(id);
-        if (ContentPackItem *item = conversationItem(id))
+        if (item) {
+            seenItems.insert(item);
             conversationCalls(*static_cast<const ruravor::Conversation *>(item->message), &pending);
+        }
     }
     return ids;
 }
@@ -390,4 +403,3 @@ QStringList SceneDocument::remapSceneTeams(const QMap<int, int> &indexMap, QStri
         },
         failures);
 }
-

@@ -996,7 +996,7 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
                 dash >= 0 ? name.left(dash) : QStringLiteral("Generic Conversations");
             add(createCallCandidate(name, group, typeName,
                                     QStringLiteral("Get Map Item (Conversation)"),
-                                    FromStdString(it.value()->idref().id())),
+                                    TriggerSources::conversationFile(it.value())),
                 21);
         }
         break;

@@ -25,7 +25,9 @@ struct Tables
     QList<QMetaObject::Connection> connections;
     QStringList registrySnapshot;
     QMultiMap<QString, ruravor::ItemDef *> itemsSource;
-    QHash<QString, QString> conversationNames;
+    QHash<QString, QString> conversationNames; // file identifier (lower case) to ui name
+    QHash<QString, QString> conversationNamesById; // object id to ui name, an older form
+    QHash<const ruravor::Conversation *, QString> conversationFiles; // to file identifier
     QList<TriggerSources::PackStory> stories;
     QHash<QString, QString> sheetNames;
 };
@@ -136,6 +138,8 @@ void TriggerSources::refreshTables()
     TriggerFunctionWidget::conversationsByName.clear();
     TriggerFunctionWidget::sceneNames.clear();
     t.conversationNames.clear();
+    t.conversationNamesById.clear();
+    t.conversationFiles.clear();
     ContentPack *pack = w ? w->getContentPack() : nullptr;
     if (!pack)
         return;
@@ -148,8 +152,10 @@ void TriggerSources::refreshTables()
             TriggerFunctionWidget::conversationsByName.insert(
                 FromStdString(conversation->ui_name()), conversation);
         }
-        t.conversationNames.insert(FromStdString(conversation->idref().id()),
-                                   FromStdString(conversation->ui_name()));
+        t.conversationNames.insert(item->id.toLower(), FromStdString(conversation->ui_name()));
+        t.conversationNamesById.insert(FromStdString(conversation->idref().id()),
+                                       FromStdString(conversation->ui_name()));
+        t.conversationFiles.insert(conversation, item->id);
     }
     for (ContentPackItem *item : pack->getItems(ruravor::SceneDef::descriptor()))
         TriggerFunctionWidget::sceneNames.insert(item->name);
@@ -158,11 +164,21 @@ void TriggerSources::refreshTables()
 bool TriggerSources::conversationName(const QString &id, QString *name)
 {
     refreshTables();
-    const auto found = tables().conversationNames.constFind(id);
-    if (found == tables().conversationNames.constEnd())
-        return false;
+    // By file name, the one form; else by the object id an older form held.
+    auto found = tables().conversationNames.constFind(id.toLower());
+    if (found == tables().conversationNames.constEnd()) {
+        found = tables().conversationNamesById.constFind(id);
+        if (found == tables().conversationNamesById.constEnd())
+            return false;
+    }
     *name = *found;
     return true;
+}
+
+QString TriggerSources::conversationFile(const ruravor::Conversation *conversation)
+{
+    refreshTables();
+    return tables().conversationFiles.value(conversation);
 }
 
 const QList<TriggerSources::PackStory> &TriggerSources::otherStories()

@@ -7,6 +7,7 @@
 class EditorWindow;
 
 namespace ruravor {
+class Conversation;
 class StoryDef;
 class TsParam;
 } // namespace ruravor
@@ -28,9 +29,12 @@ public:
 
     // Brings TriggerFunctionWidget's lookup tables up to date with the packs.
     static void refreshTables();
-    // The ui_name of the conversation whose id is id (the last one in the model's order);
+    // The ui_name of the conversation a trigger names: by its file identifier (any letter
+    // case), else by the object id an older form held (the last one in the model's order);
     // false when none has it.
     static bool conversationName(const QString &id, QString *name);
+    // The file identifier a listed conversation is named by in a trigger.
+    static QString conversationFile(const ruravor::Conversation *conversation);
 
     struct PackStory
     {

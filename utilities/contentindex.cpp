@@ -4,10 +4,12 @@
 #include "contentpackbuild.h"
 #include "contentpackregistry.h"
 #include "contentpackselection.h"
+#include "editorcontext.h"
 #include "fileoperations.h"
 #include "folderlisting.h"
 #include "projectfileindex.h"
 #include "reflection.h"
+#include "reporter.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
 
@@ -17,6 +19,7 @@
 #include <memory>
 #include <utility>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
@@ -95,6 +98,8 @@ void ContentIndex::clear()
     m_usesByKey.clear();
     m_allReferencesRead = false;
     m_readImages = false;
+    m_packOrder.clear();
+    m_lookupOrders.clear();
 }
 
 QString ContentIndex::identifierOf(const QString &fileName, QString *suffix)
@@ -249,6 +254,8 @@ void ContentIndex::insert(const ContentIndexEntry &entry)
         erase(entry.path);
     Record &record = m_entries[entry.path];
     record.entry = entry;
+    if (!m_packOrder.contains(entry.packId))
+        m_packOrder.append(entry.packId);
     m_byKey[entry.key()].append(entry.path);
     m_byOutput[outputKey(entry.packId, entry.outputName)].append(entry.path);
     // A new file's references are read on the next query that needs them.
@@ -323,6 +330,39 @@ void ContentIndex::renameFile(const QString &from, const QString &to)
     updateFile(to);
 }
 
+void ContentIndex::rescanPacks()
+{
+    settle();
+    QSet<QString> seen;
+    for (const QString &packId : std::as_const(m_packOrder)) {
+        const ContentPackLocation pack = ContentPackRegistry()->value(packId);
+        if (pack.rootPath.isEmpty() || pack.zipped)
+            continue;
+        const QHash<QString, QList<FolderEntry>> tree = ListFolderTree(pack.rootPath, 1);
+        for (auto folder = tree.cbegin(); folder != tree.cend(); ++folder) {
+            const QString base = folder.key().isEmpty()
+                ? pack.rootPath
+                : pack.rootPath + QLatin1Char('/') + folder.key();
+            for (const FolderEntry &entry : folder.value()) {
+                if (!entry.isFile)
+                    continue;
+                const QString path = base + QLatin1Char('/') + entry.name;
+                seen.insert(path);
+                // A file of a nested pack belongs to that pack, which updateFile finds.
+                if (!m_entries.contains(path))
+                    updateFile(path);
+            }
+        }
+    }
+    QStringList gone;
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        if (!it->entry.zipped && !seen.contains(it.key()) && !QFileInfo::exists(it.key()))
+            gone << it.key();
+    }
+    for (const QString &path : std::as_const(gone))
+        erase(path);
+}
+
 // --- lookups ----------------------------------------------------------------------------
 
 ContentIndexEntry ContentIndex::entryForPath(const QString &path) const
@@ -354,13 +394,79 @@ QList<ContentIndexEntry> ContentIndex::entriesFor(const Descriptor *type,
                 result.append(entry);
         }
     }
+    sortByPackOrder(&result);
     return result;
+}
+
+void ContentIndex::sortByPackOrder(QList<ContentIndexEntry> *entries) const
+{
+    // By pack, never by when a file was last saved: the active pack's own last, its
+    // dependencies before it in reverse lookup order, packs it does not see first.
+    const QStringList seen = lookupOrder(EditorContext::instance()->activeProjectId());
+    auto rank = [&](const QString &pack) {
+        const int position = seen.indexOf(pack);
+        return position >= 0 ? int(m_packOrder.size()) + int(seen.size()) - position
+                             : int(m_packOrder.indexOf(pack));
+    };
+    std::stable_sort(entries->begin(), entries->end(),
+                     [&](const ContentIndexEntry &a, const ContentIndexEntry &b) {
+                         return rank(a.packId) < rank(b.packId);
+                     });
 }
 
 ContentIndexEntry ContentIndex::entryFor(const Descriptor *type, const QString &identifier) const
 {
     const QList<ContentIndexEntry> entries = entriesFor(type, identifier);
     return entries.isEmpty() ? ContentIndexEntry() : entries.last();
+}
+
+QStringList ContentIndex::lookupOrder(const QString &packId) const
+{
+    if (packId.isEmpty())
+        return {};
+    const auto cached = m_lookupOrders.constFind(packId);
+    if (cached != m_lookupOrders.cend())
+        return *cached;
+    QStringList order;
+    std::function<void(const QString &)> add = [&](const QString &id) {
+        if (order.contains(id))
+            return;
+        order.append(id);
+        const ContentPackLocation location = ContentPackRegistry()->value(id);
+        if (location.projectFilePath.isEmpty())
+            return;
+        const std::unique_ptr<ruravor::ProjectDef> project(
+            LoadProjectDef(location.projectFilePath, location));
+        if (!project)
+            return;
+        for (const ruravor::PackageRef &dependency : project->content_pack_dependencies())
+            add(FromStdString(dependency.package_id()));
+    };
+    add(packId);
+    m_lookupOrders.insert(packId, order);
+    return order;
+}
+
+QString ContentIndex::resolvingPack(const QString &fromPack, const QString &suffix,
+                                    const QString &written) const
+{
+    settle();
+    QString qualifier;
+    const QString name = withoutPack(written, &qualifier).toLower();
+    if (!qualifier.isEmpty())
+        return qualifier;
+    const QStringList paths = m_byKey.value(name + '.' + suffix);
+    if (paths.isEmpty())
+        return QString();
+    for (const QString &pack : lookupOrder(fromPack)) {
+        for (const QString &path : paths) {
+            const auto record = m_entries.constFind(path);
+            if (record != m_entries.cend() && record->entry.packId == pack
+                && record->entry.suffix == suffix)
+                return pack;
+        }
+    }
+    return QString();
 }
 
 QList<ContentIndexEntry> ContentIndex::entriesOfType(const Descriptor *type) const
@@ -462,10 +568,16 @@ struct ReferenceField
 const ReferenceField referenceFields[] = {
     { "ruravor.SceneDef", "mapName", "qvm" },
     { "ruravor.StoryDef", "startScene", "qvt" },
+    { "ruravor.StoryDef", "scenes", "qvt" },
+    { "ruravor.InteractionBehaviorTransition", "scene_name", "qvt" },
     { "ruravor.ItemDef", "abilityModes", "mode" },
     { "ruravor.ItemDef", "modelessAbilities", "ab" },
     { "ruravor.ItemDef", "character_sheet_id", "ch_sht" },
+    { "ruravor.ItemDef", "equipment_sheet_id", "eq_sht" },
     { "ruravor.ItemDef", "decking_default_weapon", "item" },
+    { "ruravor.CharacterVariant", "equipment_sheet_to_add", "eq_sht" },
+    { "ruravor.CharacterVariant", "equipment_sheet_to_remove", "eq_sht" },
+    { "ruravor.CrewNode", "associated_char_sheet", "ch_sht" },
     { "ruravor.ModeDef", "abilities", "ab" },
     { "ruravor.Character", "archetypeName", "ai" },
     { "ruravor.CharacterMod", "archetypeName", "ai" },
@@ -727,6 +839,14 @@ public:
         const Message &idRef = reflection->GetMessage(message, own);
         return FromStdString(idRef.GetReflection()->GetString(idRef, m_idValue));
     }
+    // The suffix of the files a field names (by file identifier or by object id), or empty.
+    QString suffixOf(const FieldDescriptor *field) const
+    {
+        const auto name = m_fields.constFind(field);
+        if (name != m_fields.cend())
+            return *name;
+        return m_idFields.value(field);
+    }
     // Whether others name files of the type by object id, so the index reads its id.
     bool namedByObjectId(const Descriptor *type) const { return m_idTargets.contains(type); }
 
@@ -984,7 +1104,7 @@ QString ContentIndex::referringObject(const QList<ContentReferenceStep> &steps)
 
 int ContentIndex::replaceReferences(Message *message, const QString &suffix,
                                     const QString &oldIdentifier, const QString &newIdentifier,
-                                    const QString &packId)
+                                    const QString &packId, bool unqualified)
 {
     int count = 0;
     const QString oldName = oldIdentifier.toLower();
@@ -997,8 +1117,11 @@ int ContentIndex::replaceReferences(Message *message, const QString &suffix,
         const QString written = FromStdString(referenceValue(holder, field, index));
         if (withoutPack(written, &qualifier).toLower() != oldName)
             return;
-        // A reference qualified with another pack names another file.
+        // A reference qualified with another pack names another file; one without a
+        // qualifier may mean another pack's file of the name.
         if (!qualifier.isEmpty() && !packId.isEmpty() && qualifier != packId)
+            return;
+        if (qualifier.isEmpty() && !unqualified)
             return;
         const QString renamed =
             qualifier.isEmpty() ? newIdentifier : qualifier + QLatin1String("||") + newIdentifier;
@@ -1011,6 +1134,11 @@ int ContentIndex::replaceReferences(Message *message, const QString &suffix,
     };
     ReferenceWalk::instance().walk(message, replace);
     return count;
+}
+
+QString ContentIndex::referenceSuffixOf(const FieldDescriptor *field)
+{
+    return ReferenceWalk::instance().suffixOf(field);
 }
 
 bool ContentIndex::parsesType(const Descriptor *type) const
@@ -1122,16 +1250,70 @@ QList<ContentReference> ContentIndex::usesOf(const Descriptor *type, const QStri
                 }
                 if (reference.identifier != name)
                     continue;
-                // A reference qualified with another pack names another file.
-                QString referencePack;
-                withoutPack(reference.written, &referencePack);
-                if (!packId.isEmpty() && !referencePack.isEmpty() && packId != referencePack)
+                // A reference means the file its own pack sees: another pack's file of that
+                // name, which it sees first, or that it does not see at all, is not this one.
+                if (!packId.isEmpty()
+                    && resolvingPack(record->entry.packId, suffix, reference.written) != packId)
                     continue;
                 result.append(reference);
             }
         }
     }
     return result;
+}
+
+QList<ContentIndexEntry> ContentIndex::entriesWithObjectId(const Descriptor *type,
+                                                           const QString &objectId)
+{
+    if (objectId.isEmpty() || !ReferenceWalk::instance().namedByObjectId(type))
+        return {};
+    refreshChanged();
+    QList<ContentIndexEntry> result;
+    for (const ContentIndexEntry &entry : entriesOfType(type)) {
+        const auto record = m_entries.constFind(entry.path);
+        if (record != m_entries.cend() && record->objectId == objectId)
+            result.append(entry);
+    }
+    sortByPackOrder(&result);
+    return result;
+}
+
+int ContentIndex::useFileNames(Message *message, const QString &notePath)
+{
+    int count = 0;
+    QHash<QString, QString> fileNames; // object id to the file name it stands for
+    auto adopt = [&](Message *holder, const FieldDescriptor *field, int index,
+                     const QString &suffix, const WalkPlace &, bool byObjectId) {
+        const Descriptor *type = byObjectId ? nullptr : typeOfSuffix(suffix);
+        if (!type || !ReferenceWalk::instance().namedByObjectId(type))
+            return;
+        const QString written = FromStdString(referenceValue(holder, field, index));
+        if (written.isEmpty() || entryFor(type, written).isValid())
+            return;
+        // Each object id looked up once: a lookup reads every file's id.
+        auto known = fileNames.find(written);
+        if (known == fileNames.end()) {
+            const QList<ContentIndexEntry> named = entriesWithObjectId(type, written);
+            known = fileNames.insert(written, named.isEmpty() ? QString() : named.last().name);
+        }
+        if (known->isEmpty())
+            return;
+        const std::string name = ToStdString(*known);
+        const Reflection *reflection = holder->GetReflection();
+        if (index < 0)
+            reflection->SetString(holder, field, name);
+        else
+            reflection->SetRepeatedString(holder, field, index, name);
+        ++count;
+    };
+    ReferenceWalk::instance().walk(message, adopt);
+    if (count && !notePath.isEmpty())
+        Reporter::instance()->statusMessage(
+            QObject::tr("%1: %n reference(s) named a conversation by its object id; they name "
+                        "its file now, and the next save writes them so.",
+                        nullptr, count)
+                .arg(QDir::toNativeSeparators(notePath)));
+    return count;
 }
 
 QList<ContentReference> ContentIndex::usesOfFile(const QString &path)

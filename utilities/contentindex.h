@@ -93,16 +93,21 @@ public:
     void removeFile(const QString &path);
     // removeFile(from) then updateFile(to).
     void renameFile(const QString &from, const QString &to);
+    // Lists the folders of the indexed packs again (archives aside): files another program
+    // added are indexed and files it removed are dropped. Changed files are read again by the
+    // next query that needs them.
+    void rescanPacks();
 
     // The entry of that path, or an invalid entry.
     ContentIndexEntry entryForPath(const QString &path) const;
     // The entry that builds to outputName in the pack, or an invalid entry.
     ContentIndexEntry entryForOutput(const QString &packId, const QString &outputName) const;
-    // The entry the game finds for a (type, identifier), the last pack's as for a lookup, or an
-    // invalid entry. Identifier in any letter case; a "pack||" qualifier picks the pack.
+    // The entry the game finds for a (type, identifier) from the active pack (its own, else its
+    // dependencies' in order), else the last pack's, or an invalid entry. Identifier in any
+    // letter case; a "pack||" qualifier picks the pack.
     ContentIndexEntry entryFor(const google::protobuf::Descriptor *type,
                                const QString &identifier) const;
-    // Every entry of that (type, identifier), in all packs.
+    // Every entry of that (type, identifier), in all packs, the one the active pack sees last.
     QList<ContentIndexEntry> entriesFor(const google::protobuf::Descriptor *type,
                                         const QString &identifier) const;
     // Every entry of a type (null: every content file), in identifier order.
@@ -143,10 +148,20 @@ public:
     // What the user calls a thing of the type ("Prop Definition", "Item"); empty for null.
     static QString kindName(const google::protobuf::Descriptor *type);
 
+    // The packs a reference made in the pack looks in, in order: the pack itself, then each
+    // of its dependencies (with theirs after it), each once.
+    QStringList lookupOrder(const QString &packId) const;
+    // The pack whose file a reference from fromPack to (suffix, identifier) means: a "pack||"
+    // qualifier's pack, else the first of lookupOrder(fromPack) that holds such a file; empty
+    // when none does.
+    QString resolvingPack(const QString &fromPack, const QString &suffix,
+                          const QString &written) const;
+
     // --- references ------------------------------------------------------------------------
     // Every place that refers to the (type, identifier): each referring file and where, also
-    // where a file names it by the object id its message holds. Files changed on disk since
-    // they were read are read again first.
+    // where a file names it by the object id its message holds. With a "pack||" qualifier,
+    // only the references that resolve to that pack's file (lookupOrder of the referring
+    // file's pack). Files changed on disk since they were read are read again first.
     QList<ContentReference> usesOf(const google::protobuf::Descriptor *type,
                                    const QString &identifier);
     // The references one file holds (read again when changed on disk).
@@ -170,12 +185,28 @@ public:
     // actor, trigger or conversation node of the steps (the prop "crate", the trigger "Start",
     // the conversation node 3); empty when none holds it.
     static QString referringObject(const QList<ContentReferenceStep> &steps);
+    // The suffix of the files a field of the walk names ("qvt" for a transition's scene), by
+    // file identifier or by object id; empty for a field that names no file.
+    static QString referenceSuffixOf(const google::protobuf::FieldDescriptor *field);
     // Points every reference of the message to (suffix, oldIdentifier), in any letter case, at
     // newIdentifier instead, keeping a "pack||" qualifier; one qualified with another pack than
-    // packId (when given) is left alone. Returns how many it changed.
+    // packId (when given) is left alone, and without unqualified so is every reference without
+    // a qualifier (the message's pack sees another file of that name first). Returns how many
+    // it changed.
     static int replaceReferences(google::protobuf::Message *message, const QString &suffix,
                                  const QString &oldIdentifier, const QString &newIdentifier,
-                                 const QString &packId = QString());
+                                 const QString &packId = QString(), bool unqualified = true);
+
+    // The entries of the type whose message holds the object id (a conversation's idRef), the
+    // one the active pack sees last. Files changed on disk are read again first.
+    QList<ContentIndexEntry> entriesWithObjectId(const google::protobuf::Descriptor *type,
+                                                 const QString &objectId);
+    // The one stored form: every reference of the message that names a file by name but holds
+    // the object id of a file of that type (an older form that names a conversation by its
+    // idRef), and no file has that name, is pointed at the file's identifier instead. Returns
+    // how many it changed. With the path of the file the message came from, a change is noted
+    // in the status line.
+    int useFileNames(google::protobuf::Message *message, const QString &notePath = QString());
 
     // --- scene-scoped names --------------------------------------------------------------
     // Where files name a scene's own things (variables, events, goals, tags, team indices,
@@ -216,6 +247,8 @@ private:
     // and those that name only images once images were asked about.
     bool parsesType(const google::protobuf::Descriptor *type) const;
     void refreshChanged();
+    // Orders entries as entriesFor gives them: the one the active pack sees last.
+    void sortByPackOrder(QList<ContentIndexEntry> *entries) const;
     // Adds files of the folder of path not yet indexed (made on disk since the packs opened).
     void indexFolderOf(const QString &path);
 
@@ -231,4 +264,7 @@ private:
     // Key named (identifier "." suffix; usesKey) to the paths of the files that name it, for
     // usesOf.
     QHash<QString, QSet<QString>> m_usesByKey;
+    // Packs in the order their first file was recorded, for an order without an active pack.
+    QStringList m_packOrder;
+    mutable QHash<QString, QStringList> m_lookupOrders; // pack id to lookupOrder
 };

@@ -219,8 +219,11 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
         if (!message)
             return fail(QObject::tr("The file %1 could not be read: %2")
                             .arg(QDir::toNativeSeparators(file), LastParseError()));
+        // Its unqualified names mean this file only when its pack sees this one first.
+        const bool unqualified =
+            index->resolvingPack(referrer.packId, entry.suffix, oldIdentifier) == entry.packId;
         if (ContentIndex::replaceReferences(message.get(), entry.suffix, oldIdentifier,
-                                            newIdentifier, entry.packId)
+                                            newIdentifier, entry.packId, unqualified)
             == 0)
             continue;
         auto write = std::make_unique<QSaveFile>(file);

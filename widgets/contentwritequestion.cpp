@@ -57,6 +57,16 @@ bool ContentWriteQuestion::askReplace(const QString &what,
     return box.clickedButton() == replace;
 }
 
+void ContentWriteQuestion::refuseRename(const QString &title, const QString &text,
+                                        const QString &name,
+                                        const QList<ContentIndexEntry> &conflicts, QWidget *parent)
+{
+    QStringList lines;
+    for (const ContentIndexEntry &entry : conflicts)
+        lines << describe(entry);
+    QMessageBox::warning(parentOr(parent), title, text.arg(name, lines.join(QLatin1Char('\n'))));
+}
+
 bool ContentWriteQuestion::askChangedOnDisk(const QString &path, const FileStamp &opened,
                                             QWidget *parent)
 {

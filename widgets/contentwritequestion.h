@@ -24,6 +24,11 @@ public:
     static bool askChangedOnDisk(const QString &path, const FileStamp &opened,
                                  QWidget *parent = nullptr);
 
+    // Refuses a rename onto a name in use: a box whose text takes the name as "%1" and the
+    // list of what uses it, each named as askReplace does, as "%2".
+    static void refuseRename(const QString &title, const QString &text, const QString &name,
+                             const QList<ContentIndexEntry> &conflicts, QWidget *parent = nullptr);
+
     // One line naming a conflicting thing, as the question lists it.
     static QString describe(const ContentIndexEntry &entry);
 };

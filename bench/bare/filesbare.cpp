@@ -1,7 +1,7 @@
 // The yardstick of bench_build and bench_validate: the least a build or a validation of a pack
 // must do, as a program of its own on one thread.
 //
-//   bench_files_bare LIST [OUTDIR]
+//   bench_files_bare [--threads=N] LIST [OUTDIR]
 //
 // LIST holds one file a line: the message type's full name, a tab, the text file's path and,
 // for a build, a tab and the output's path below OUTDIR. Each file is read and parsed; with an
@@ -17,9 +17,13 @@
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <google/protobuf/message.h>
 #include <google/protobuf/text_format.h>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <QByteArray>
 #include <QDir>
@@ -57,59 +61,89 @@ bool readWhole(const QByteArray &path, QByteArray *bytes)
     }
 }
 
+// One line of the list: read and parse the file, and with an output folder serialise and write it.
+bool handleLine(const QByteArray &line, const QString &output, QSet<QString> *folders,
+                std::mutex *foldersMutex)
+{
+    const QList<QByteArray> fields = line.split('\t');
+    if (fields.size() < 2)
+        return true;
+    // The schema's descriptors are registered when its code is linked in.
+    const google::protobuf::DescriptorPool *pool =
+        ruravor::ProjectDef::descriptor()->file()->pool();
+    const google::protobuf::Descriptor *type =
+        pool->FindMessageTypeByName(fields.at(0).toStdString());
+    if (!type)
+        return false;
+    QByteArray text;
+    if (!readWhole(fields.at(1), &text))
+        return false;
+    std::unique_ptr<google::protobuf::Message> message(
+        google::protobuf::MessageFactory::generated_factory()->GetPrototype(type)->New());
+    google::protobuf::io::ArrayInputStream input(text.constData(), int(text.size()));
+    if (!google::protobuf::TextFormat::Parser().Parse(&input, message.get()))
+        return false;
+    if (output.isEmpty() || fields.size() < 3)
+        return true;
+
+    std::string bytes;
+    if (!message->SerializeToString(&bytes))
+        return false;
+    const QString target = output + QString::fromUtf8(fields.at(2));
+    const QString folder = target.left(target.lastIndexOf(QLatin1Char('/')));
+    {
+        const std::lock_guard<std::mutex> lock(*foldersMutex);
+        if (!folders->contains(folder)) {
+            QDir().mkpath(folder);
+            folders->insert(folder);
+        }
+    }
+    const QByteArray temporary = QFile::encodeName(target + QStringLiteral(".part"));
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size())
+        && ::close(fd) == 0
+        && ::rename(temporary.constData(), QFile::encodeName(target).constData()) == 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc < 2)
+    int threads = 1;
+    int first = 1;
+    if (argc > 1 && qstrncmp(argv[1], "--threads=", 10) == 0) {
+        threads = QByteArray(argv[1] + 10).toInt();
+        first = 2;
+    }
+    if (argc < first + 1 || threads < 1)
         return 2;
     QByteArray list;
-    if (!readWhole(QByteArray(argv[1]), &list))
+    if (!readWhole(QByteArray(argv[first]), &list))
         return 2;
     const QList<QByteArray> lines = list.split('\n');
-    const QString output = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const QString output = argc > first + 1 ? QString::fromLocal8Bit(argv[first + 1]) : QString();
 
-    // The schema's descriptors are registered when its code is linked in.
-    const google::protobuf::DescriptorPool *pool =
-        ruravor::ProjectDef::descriptor()->file()->pool();
-    google::protobuf::MessageFactory *factory =
-        google::protobuf::MessageFactory::generated_factory();
     QSet<QString> folders;
-    for (const QByteArray &line : lines) {
-        const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() < 2)
-            continue;
-        const google::protobuf::Descriptor *type =
-            pool->FindMessageTypeByName(fields.at(0).toStdString());
-        if (!type)
-            return 1;
-        QByteArray text;
-        if (!readWhole(fields.at(1), &text))
-            return 1;
-        std::unique_ptr<google::protobuf::Message> message(factory->GetPrototype(type)->New());
-        google::protobuf::io::ArrayInputStream input(text.constData(), int(text.size()));
-        if (!google::protobuf::TextFormat::Parser().Parse(&input, message.get()))
-            return 1;
-        if (output.isEmpty() || fields.size() < 3)
-            continue;
-
-        std::string bytes;
-        if (!message->SerializeToString(&bytes))
-            return 1;
-        const QString target = output + QString::fromUtf8(fields.at(2));
-        const QString folder = target.left(target.lastIndexOf(QLatin1Char('/')));
-        if (!folders.contains(folder)) {
-            QDir().mkpath(folder);
-            folders.insert(folder);
+    std::mutex foldersMutex;
+    std::atomic<qsizetype> next { 0 };
+    std::atomic<bool> failed { false };
+    const auto work = [&] {
+        for (qsizetype i = next++; i < lines.size() && !failed; i = next++) {
+            if (!handleLine(lines.at(i), output, &folders, &foldersMutex))
+                failed = true;
         }
-        const QByteArray temporary = QFile::encodeName(target + QStringLiteral(".part"));
-        const int fd =
-            ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())
-            || ::close(fd) != 0
-            || ::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0)
-            return 1;
+    };
+    if (threads == 1) {
+        work();
+    } else {
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back(work);
+        for (std::thread &thread : pool)
+            thread.join();
     }
+    if (failed)
+        return 1;
     if (!output.isEmpty()) {
         const int fd = ::open(QFile::encodeName(output).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0 || ::syncfs(fd) != 0)

@@ -374,9 +374,10 @@ void TestMainWindow::formActions()
     QVERIFY(!newProp->icon().isNull());
     // It opens the prop editor, as the Asset Library's entry does.
     {
-        DialogScript opened({ [](QWidget *) {} });
+        // A new definition is unsaved work until its first save: closing it asks.
+        DialogScript opened({ [](QWidget *) {}, DialogScript::press(QStringLiteral("Discard")) });
         newProp->trigger();
-        QCOMPARE(opened.texts().size(), 1);
+        QCOMPARE(opened.texts().size(), 2);
         QVERIFY2(opened.texts().first().startsWith(QStringLiteral("Prop Editor")),
                  qPrintable(opened.texts().first()));
     }

@@ -127,7 +127,7 @@ QTreeView *dockTree(MainWindow &window, const char *dock)
 }
 
 // Drops a crate from the asset library onto an empty cell of the map.
-bool dropCrate(MainWindow &window)
+bool dropCrate(MainWindow &window, int x = 1, int z = 7)
 {
     MapView *view = window.getMapView();
     if (!view)
@@ -135,7 +135,7 @@ bool dropCrate(MainWindow &window)
     const QString id =
         ProjectFileIndex::instance()->getProjectFile("crate.pb").packId + QStringLiteral("||crate");
     const qsizetype before = view->propInstances.size();
-    dropAsset(view->viewport(), id, view->mapFromScene(QPointF(MapView::gridToScene(1, 7))));
+    dropAsset(view->viewport(), id, view->mapFromScene(QPointF(MapView::gridToScene(x, z))));
     return view->propInstances.size() == before + 1;
 }
 
@@ -507,10 +507,13 @@ void RecoveryChild::recover()
 
 void RecoveryChild::discard()
 {
-    // The copies the recovering window left: the character, the prop definition, the topic and
-    // the interaction were closed there without their edits.
+    // The copies of what the recovering window still had open when it was killed: the scene,
+    // the conversation and the quest item. The editors closed there with Discard left none.
     chooseAll(RecoveryDialog::Discard);
-    QCOMPARE(m_dialogRows.size(), 4);
+    QCOMPARE(m_dialogRows.size(), 3);
+    QVERIFY(m_dialogRows.at(0).startsWith(QLatin1String("Conversation: ")));
+    QVERIFY(m_dialogRows.at(1).startsWith(QLatin1String("Quest Item: ")));
+    QVERIFY(m_dialogRows.at(2).startsWith(QLatin1String("Scene: ")));
     QVERIFY(!m_window->isSceneModified());
     QCOMPARE(m_window->getMapView()->propInstances.size(), 4);
     QVERIFY(!m_window->findChild<ConversationEditor *>());
@@ -1188,8 +1191,9 @@ void TestRecovery::slicedSceneCopyIsTheWholeEncoding()
     RecoveryStore::instance()->setInterval(1);
     // The smallest budget: a slice takes 16 props, so the map's take several.
     scene->setSliceBudget(1);
+    // Amid the map, so that the moves below stay inside it.
     for (int i = 0; i < 60; ++i)
-        QVERIFY(dropCrate(*window));
+        QVERIFY(dropCrate(*window, 4, 3));
     MapView *view = window->getMapView();
     QAction *undo = window->findChild<QAction *>(QStringLiteral("actionUndo"));
     QAction *redo = window->findChild<QAction *>(QStringLiteral("actionRedo"));

@@ -360,8 +360,9 @@ void TestUndoState::editKeysInAFloatingEditorLeaveTheMap()
     QVERIFY(prop->position != start);
     QCOMPARE(m_window->findChild<QUndoStack *>()->index(), steps);
     QVERIFY(!m_window->isWindowModified());
-    // Gone without its question: the new conversation is no part of this test.
-    delete editor;
+    // A new conversation is unsaved work until its first save: closing it asks.
+    DialogScript discard({ DialogScript::press(QStringLiteral("Discard")) });
+    editor->close();
 }
 
 void TestUndoState::pasteOfNothingChangesNothing()
@@ -614,6 +615,7 @@ void TestUndoState::eachChangeIsOneStep()
     case Change::DeleteVariable: {
         // A variable no script reads: one in use is not deleted at all.
         auto *spare = new ruravor::TsVariant;
+        spare->mutable_variableref_value()->set_scope(ruravor::TsVariableScope_Scene);
         spare->mutable_variableref_value()->set_name("spareCount");
         spare->set_int_value(0);
         scene->addVariable(spare);

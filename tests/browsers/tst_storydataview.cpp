@@ -392,22 +392,31 @@ void TestStoryDataView::noActivePack()
 void TestStoryDataView::newConversationIds()
 {
     QStringList ids;
+    QStringList names;
     QString packId;
     BrowserHooks::instance().newConversation = [&](ruravor::Conversation *c, const QString &pack,
                                                    QWidget *) {
         ids.append(QString::fromStdString(c->idref().id()));
-        QVERIFY(c->nodes_size() == 0 && !c->has_ui_name());
+        names.append(QString::fromStdString(c->ui_name()));
+        QVERIFY(c->nodes_size() == 0);
         packId = pack;
         delete c;
     };
     m_window = m_packs->openWindow();
-    action("actionNew_Conversation")->trigger();
+    // Each is asked for its name; the id is made of the name, as the packs' own ids are.
+    for (const QString &name : { QStringLiteral("Night Shift"), QStringLiteral("Pier: 2nd Watch") }) {
+        DialogScript asked({ DialogScript::typeAndAccept(name) });
+        action("actionNew_Conversation")->trigger();
+        QVERIFY(asked.done());
+    }
+    QCOMPARE(names, QStringList({ "Night Shift", "Pier: 2nd Watch" }));
+    QCOMPARE(ids, QStringList({ "night_shift", "pier_2nd_watch" }));
+    QCOMPARE(packId, BrowserPacks::ActiveId);
+
+    // No name, no conversation.
+    DialogScript cancelled({ [](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); } });
     action("actionNew_Conversation")->trigger();
     QCOMPARE(ids.size(), 2);
-    QVERIFY(ids.at(0) != ids.at(1));
-    const QRegularExpression hex(QStringLiteral("^[0-9a-f]{24}$"));
-    QVERIFY(hex.match(ids.at(0)).hasMatch() && hex.match(ids.at(1)).hasMatch());
-    QCOMPARE(packId, BrowserPacks::ActiveId);
 }
 
 void TestStoryDataView::deleteScene()

@@ -24,6 +24,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -200,6 +201,7 @@ private slots:
     void matrixLabelOnAPropWithoutId();
     void jackPointWithoutLans();
     void conversationMenu();
+    void conversationStoredByObjectId();
 
 private:
     QString story() const { return m_work->path() + "/examples/story"; }
@@ -267,11 +269,12 @@ void TestInteractionEditor::openOn(const QString &storedRoot, bool withLans, boo
     addProp("barrel", 10, 9, 5, BackLanId, "Back LAN", lan);
     writeFile(story() + "/data/maps/dockside.qvm.txt", textOf(map));
 
-    // Conversations whose names make sub-menus; "Dock Guard Greeting" is the pack's own.
+    // Conversations whose names make sub-menus; "Dock Guard Greeting" is the pack's own. Their
+    // object ids ("c1") are not their file names ("talk1").
     int number = 0;
     for (const char *name : { "Hello", "A-B", "A-C", "A-B-C", "-X", "Y-" }) {
         ruravor::Conversation conversation;
-        conversation.mutable_idref()->set_id(QStringLiteral("talk%1").arg(++number).toStdString());
+        conversation.mutable_idref()->set_id(QStringLiteral("c%1").arg(++number).toStdString());
         conversation.set_ui_name(name);
         writeFile(story() + QStringLiteral("/data/convos/talk%1.convo.txt").arg(number),
                   textOf(conversation));
@@ -824,6 +827,30 @@ void TestInteractionEditor::conversationMenu()
         QCOMPARE(child<QToolButton>(editor, "conversationSelectButton")->text(), QString("A-B-C"));
         cancel(editor);
     });
+}
+
+// An older form named the conversation by its object id: the map is read with the file name,
+// and an interaction still holding an object id shows its conversation and applies the name.
+void TestInteractionEditor::conversationStoredByObjectId()
+{
+    openOn("isEnabled: true conversationPoint { conversationID: \"c2\" }");
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(target()->instanceData->interactionroot().conversationpoint().conversationid(),
+             std::string("talk2"));
+    target()
+        ->instanceData->mutable_interactionroot()
+        ->mutable_conversationpoint()
+        ->set_conversationid("c3");
+    editInteractions([](InteractionEditor *editor) {
+        QCOMPARE(child<QToolButton>(editor, "conversationSelectButton")->text(), QString("A-C"));
+        auto *note = editor->findChild<QLabel *>("conversationFormNote");
+        QVERIFY(note);
+        QVERIFY2(note->text().contains("\"talk3\""), qPrintable(note->text()));
+        apply(editor);
+    });
+    QCOMPARE(target()->instanceData->interactionroot().conversationpoint().conversationid(),
+             std::string("talk3"));
 }
 
 QTEST_MAIN(TestInteractionEditor)

@@ -1,3 +1,4 @@
+#include "contentpackregistry.h"
 #include "documentregistry.h"
 #include "imagecache.h"
 #include "projectfileindex.h"
@@ -13,6 +14,8 @@
 #include "recoverystore.h"
 #include "reporter.h"
 #include "ruravor.pb.h"
+
+#include <google/protobuf/text_format.h>
 
 #include <QAction>
 #include <QCheckBox>
@@ -117,6 +120,8 @@ private slots:
     void enumsAndStrings();
     void customRows();
     void removeTakesTheBoundEntry();
+    void deleteReachesOnlyPropsThatMeanTheFile_data();
+    void deleteReachesOnlyPropsThatMeanTheFile();
     void filterAndRemoveButton();
     void keysAndBrushes();
     void cancelAsksOnlyAfterEdits_data();
@@ -1286,6 +1291,83 @@ void TestPropEditor::recoveredEditsStayModified()
     QVERIFY(!modifiedAfterUndo);
     QCOMPARE(nameAtTheFile, QStringLiteral("Saved Box"));
     QCOMPARE(readFile(file), textOf(saved));
+}
+
+// Two writable packs: base places its crate and its skiff ("Skiff"); the story overrides the
+// crate and places it in another case, base's crate by qualified name, and base's skiff. A
+// delete reaches exactly the props whose name resolves to the deleted file.
+void TestPropEditor::deleteReachesOnlyPropsThatMeanTheFile_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("dock"); // base's map after the delete
+    QTest::addColumn<QStringList>("pier"); // the story's binary map in a sub-folder
+    QTest::newRow("the story's override")
+        << "Story/data/props/Crate.pb.txt" << QStringList({ "crate", "Skiff" })
+        << QStringList({ "skiff", "base||crate" });
+    QTest::newRow("base's overridden crate")
+        << "Base/data/props/crate.pb.txt" << QStringList({ "Skiff" })
+        << QStringList({ "crate", "CRATE", "skiff" });
+    QTest::newRow("base's skiff, in any case")
+        << "Base/data/props/skiff.pb.txt" << QStringList({ "crate" })
+        << QStringList({ "crate", "CRATE", "base||crate" });
+}
+
+void TestPropEditor::deleteReachesOnlyPropsThatMeanTheFile()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, dock);
+    QFETCH(QStringList, pier);
+    QTemporaryDir packs;
+    auto restore = qScopeGuard([this] {
+        ProjectFileIndex::instance()->clearFiles();
+        ClearContentPackRegistry(ContentPackRegistry());
+        IndexContentPackFiles(m_pack.path(), m_pack.path(), "pack01", false, false);
+    });
+    auto map = [](const QStringList &names) {
+        ruravor::MapDef placed;
+        int x = 0;
+        for (const QString &name : names) {
+            ruravor::PropInstance *prop = placed.add_props();
+            prop->set_name(name.toStdString());
+            prop->mutable_gridpoint()->set_x(float(++x));
+            prop->set_orientation(ruravor::ORIENTATION_N);
+        }
+        return placed;
+    };
+    const QString base = packs.path() + "/Base";
+    const QString story = packs.path() + "/Story";
+    writeFile(base + "/project.cpack.txt", textOf(packProject("base", "Base")));
+    writeFile(story + "/project.cpack.txt", textOf(packProject("story", "Story", { "base" })));
+    writeFile(base + "/data/props/crate.pb.txt", "ui_name: \"Crate\"\n");
+    writeFile(base + "/data/props/skiff.pb.txt", "ui_name: \"Skiff\"\n");
+    writeFile(story + "/data/props/Crate.pb.txt", "ui_name: \"Story Crate\"\n");
+    writeFile(base + "/data/maps/dock.qvm.txt", textOf(map({ "crate", "Skiff" })));
+    writeFile(story + "/data/maps/act2/pier.qvm.bytes",
+              binaryOf(map({ "crate", "CRATE", "base||crate", "skiff" })));
+    ClearContentPackRegistry(ContentPackRegistry());
+    ProjectFileIndex::instance()->clearFiles();
+    for (const auto &[id, root] :
+         { std::pair<QString, QString>("base", base), { "story", story } }) {
+        RegisterContentPack(ContentPackRegistry(), id, id, root + "/project.cpack.txt", root,
+                            QString(), false, false, nullptr);
+        IndexContentPackFiles(root, root, id, false, false);
+    }
+
+    QVERIFY(PropEditor::removePropFromMaps(packs.path() + '/' + file).isEmpty());
+    auto names = [](const ruravor::MapDef &placed) {
+        QStringList list;
+        for (const ruravor::PropInstance &prop : placed.props())
+            list << QString::fromStdString(prop.name());
+        return list;
+    };
+    ruravor::MapDef dockMap;
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(
+        readFile(base + "/data/maps/dock.qvm.txt").toStdString(), &dockMap));
+    QCOMPARE(names(dockMap), dock);
+    ruravor::MapDef pierMap;
+    QVERIFY(
+        pierMap.ParseFromString(readFile(story + "/data/maps/act2/pier.qvm.bytes").toStdString()));
+    QCOMPARE(names(pierMap), pier);
 }
 
 QTEST_MAIN(TestPropEditor)

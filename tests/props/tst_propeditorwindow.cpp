@@ -420,15 +420,14 @@ void TestPropEditorWindow::saveAsksBeforeReplacing_data()
     // of these builds to the same game file as "ts_crate_small".
     QTest::addColumn<QString>("other");
     const QString plain = "data/props/ts_crate_small.pb.txt";
-    QTest::newRow("rename, cancel") << true << "Cancel" << plain;
-    QTest::newRow("rename, replace") << true << "Replace" << plain;
-    QTest::newRow("new, cancel") << false << "Cancel" << plain;
-    QTest::newRow("case variant, cancel") << true << "Cancel"
+    // A rename never merges two definitions: it is refused, whatever the spelling.
+    QTest::newRow("rename") << true << "OK" << plain;
+    QTest::newRow("rename, case variant") << true << "OK"
                                           << "data/props/ts_crate_SMALL.pb.txt";
-    QTest::newRow("case variant, replace") << true << "Replace"
-                                           << "data/props/ts_crate_SMALL.pb.txt";
-    QTest::newRow("sub-folder, cancel") << true << "Cancel"
+    QTest::newRow("rename, sub-folder") << true << "OK"
                                         << "data/props/old/ts_crate_small.pb.txt";
+    QTest::newRow("new, cancel") << false << "Cancel" << plain;
+    QTest::newRow("new, replace") << false << "Replace" << plain;
 }
 
 void TestPropEditorWindow::saveAsksBeforeReplacing()
@@ -450,6 +449,7 @@ void TestPropEditorWindow::saveAsksBeforeReplacing()
 
     SeenBox question;
     bool openAfterCancel = false;
+    QString keptName;
     ModalSteps steps({ [&](QWidget *dialog) {
         if (rename) {
             rowOf(dialog, "propertyBrowser", "Internal Name")->setValue(QStringLiteral("small"));
@@ -462,6 +462,7 @@ void TestPropEditorWindow::saveAsksBeforeReplacing()
         QVERIFY(box.done());
         openAfterCancel = dialog->isVisible();
         if (dialog->isVisible()) {
+            keptName = rowOf(dialog, "propertyBrowser", "Internal Name")->value().toString();
             ModalSteps discard({ answerBox(static_cast<QString *>(nullptr), "Discard") });
             dialog->findChild<QDialogButtonBox *>("buttonBox")
                 ->button(QDialogButtonBox::Cancel)
@@ -475,13 +476,17 @@ void TestPropEditorWindow::saveAsksBeforeReplacing()
             ->findChild<QAction *>("actionNew_Prop")
             ->trigger();
     QVERIFY(steps.done());
-    // The question names the definition that would go.
-    QCOMPARE(question.title, QStringLiteral("Replace Prop Definition"));
-    QVERIFY2(question.text.contains(rename ? "Small Crate" : "Crate"), qPrintable(question.text));
+    // The box names the definition that has the name.
+    QCOMPARE(question.title,
+             rename ? QStringLiteral("Identifier In Use")
+                    : QStringLiteral("Replace Prop Definition"));
     QVERIFY2(question.text.contains(rename ? QFileInfo(other).fileName() : "ts_crate_big"),
              qPrintable(question.text));
-    if (answer == "Cancel") {
+    if (answer != "Replace") {
+        // The user's name stays in the field for another try.
         QVERIFY(openAfterCancel);
+        if (rename)
+            QCOMPARE(keptName, QString("small"));
         QCOMPARE(readFile(activeFile(other)), smallFile);
         QCOMPARE(readFile(activeFile("data/props/ts_crate_big.pb.txt")), bigFile);
         QCOMPARE(QDir(activeFile("data/props")).entryList(QDir::Files).size(),
@@ -489,12 +494,9 @@ void TestPropEditorWindow::saveAsksBeforeReplacing()
         return;
     }
     const auto saved =
-        parsed<ruravor::PropDef>(readFile(activeFile("data/props/ts_crate_small.pb.txt")));
-    QCOMPARE(saved.ui_name(), std::string("Crate"));
-    QVERIFY(!QFile::exists(activeFile("data/props/ts_crate_big.pb.txt")));
-    // One file holds the identifier: the one replaced is gone.
-    QCOMPARE(QDir(activeFile("data/props")).entryList(QDir::Files),
-             QStringList { "ts_crate_small.pb.txt" });
+        parsed<ruravor::PropDef>(readFile(activeFile("data/props/ts_crate_big.pb.txt")));
+    QCOMPARE(saved.ui_name(), std::string("Other Crate"));
+    QCOMPARE(readFile(activeFile(other)), smallFile);
 }
 
 void TestPropEditorWindow::renameRewritesMaps()

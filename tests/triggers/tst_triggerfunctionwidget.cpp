@@ -408,8 +408,11 @@ void TestTriggerFunctionWidget::getterTexts_data()
         << "Label Crate";
     QTest::newRow("item") << "Get Map Item (Item)" << QVariantList { "none at all" }
                           << "none at all";
-    QTest::newRow("conversation") << "Get Map Item (Conversation)"
-                                  << QVariantList { "bbbbbbbbbbbbbbbbbbbb0002" } << "Quiet Word";
+    QTest::newRow("conversation by file name, any case")
+        << "Get Map Item (Conversation)" << QVariantList { "QUIET" } << "Quiet Word";
+    QTest::newRow("conversation by the object id of an older form")
+        << "Get Map Item (Conversation)" << QVariantList { "bbbbbbbbbbbbbbbbbbbb0002" }
+        << "Quiet Word";
     QTest::newRow("region") << "Get Map Item (Region)"
                             << QVariantList { TriggerFixture::GateRegionId } << "Gate";
     QTest::newRow("camera region, not a camera")
@@ -762,10 +765,9 @@ void TestTriggerFunctionWidget::candidates_data()
         << "c"
         << QStringList {
                "Dock Guard Greeting | Generic Conversations | Get Map Item "
-               "(Conversation)(65f2a1c0643431a51c000150) | 21",
-               "Harbor-Talk | Harbor | Get Map Item (Conversation)(bbbbbbbbbbbbbbbbbbbb0001) | 21",
-               "Quiet Word | Generic Conversations | Get Map Item "
-               "(Conversation)(bbbbbbbbbbbbbbbbbbbb0002) | 21",
+               "(Conversation)(dock_guard_greeting) | 21",
+               "Harbor-Talk | Harbor | Get Map Item (Conversation)(harbor_talk) | 21",
+               "Quiet Word | Generic Conversations | Get Map Item (Conversation)(quiet) | 21",
            };
     QTest::newRow("sounds") << "Sound"
                             << "s"

@@ -112,7 +112,21 @@ private slots:
     void imageUses();
     void objectIdReferences();
 
+    void packOrderResolves_data();
+    void packOrderResolves();
+    void entryForFollowsPackOrder();
+    void renameStaysInItsPack_data();
+    void renameStaysInItsPack();
+    void referenceFieldsCoverTheSchema();
+    void conversationsByFileName();
+    void rescanSeesOtherPrograms();
+
 private:
+    // Two writable packs: "base", and "story" that depends on it and overrides its crate in
+    // another letter case; each with a map placing the crate and the skiff. Story is active.
+    void writePackPair();
+    QString base(const QString &relative) const { return m_packs + "/Base/" + relative; }
+    QString story(const QString &relative) const { return m_packs + "/Story/" + relative; }
     // A binary map in a sub-folder, a text map with a pickup and a conversation fetching the
     // note, then the packs opened again.
     void writeReferringFiles();
@@ -146,6 +160,7 @@ void TestContentIndex::init()
     m_packs = m_work.path() + "/" + QTest::currentTestFunction()
         + (QTest::currentDataTag() ? QString("-") + QTest::currentDataTag() : QString());
     m_packs.replace(' ', '_');
+    m_context.id = "mine";
     writeFile(core("project.cpack.txt"), projectText("core", {}, true));
     writeFile(core("data/items/pistol.item.txt"), itemText("pistol"));
     writeFile(core("data/items/Door.Key.item.txt"), itemText("Door.Key", true));
@@ -359,6 +374,10 @@ void TestContentIndex::usesOf_data()
     QTest::newRow("pack-qualified reference")
         << ruravor::PropDef::descriptor() << "core||ts_crate_small"
         << QStringList({ "Mine/data/maps/act1/town.qvm.bytes:props[0].name" });
+    QTest::newRow("scene from a transition")
+        << ruravor::SceneDef::descriptor() << "pier"
+        << QStringList({ "Mine/data/maps/yard.qvm.txt:props[2].interactionRoot.transitionPoint."
+                         "scene_name" });
     QTest::newRow("nothing refers") << ruravor::ItemDef::descriptor() << "pistol" << QStringList();
 }
 
@@ -432,11 +451,15 @@ void TestContentIndex::writeReferringFiles()
 {
     writeFile(mine("data/maps/act1/town.qvm.bytes"),
               binaryOf(mapPlacing({ "core||ts_crate_small", "Barrel" })));
-    ruravor::MapDef yard = mapPlacing({ "barrel", "note" });
+    ruravor::MapDef yard = mapPlacing({ "barrel", "note", "door" });
     ruravor::InteractionBehaviorRoot *root = yard.mutable_props(1)->mutable_interactionroot();
     root->set_isenabled(true);
     root->mutable_pickupitem()->set_itemname("O'Brien's Note");
     root->mutable_pickupitem()->set_destroyonpickup(true);
+    // A door that leads to another scene.
+    ruravor::InteractionBehaviorRoot *door = yard.mutable_props(2)->mutable_interactionroot();
+    door->set_isenabled(true);
+    door->mutable_transitionpoint()->set_scene_name("Pier");
     writeFile(mine("data/maps/yard.qvm.txt"), textOf(yard));
     ruravor::Conversation talk;
     talk.mutable_idref()->set_id("talk");
@@ -689,6 +712,380 @@ void TestContentIndex::objectIdReferences()
     talk.mutable_idref()->set_id("c22");
     writeFile(mine("data/convos/sub/greeting.convo.txt"), textOf(talk));
     QVERIFY(index->usesOf(conversation, "greeting").isEmpty());
+}
+
+void TestContentIndex::writePackPair()
+{
+    writeFile(base("project.cpack.txt"), projectText("base"));
+    writeFile(base("data/props/crate.pb.txt"), "ui_name: \"Crate\"\n");
+    writeFile(base("data/props/skiff.pb.txt"), "ui_name: \"Skiff\"\n");
+    writeFile(base("data/maps/dock.qvm.txt"), textOf(mapPlacing({ "crate", "Skiff" })));
+    writeFile(story("project.cpack.txt"), projectText("story", { "base" }));
+    writeFile(story("data/props/Crate.pb.txt"), "ui_name: \"Story Crate\"\n");
+    writeFile(story("data/maps/act2/pier.qvm.bytes"),
+              binaryOf(mapPlacing({ "crate", "CRATE", "base||crate", "skiff" })));
+    m_context.id = "story";
+    QVERIFY(DiscoverContentPacks(story("")));
+}
+
+// A reference means the definition its own pack sees: its own, else its dependencies'.
+void TestContentIndex::packOrderResolves_data()
+{
+    QTest::addColumn<QString>("identifier");
+    QTest::addColumn<QStringList>("uses");
+    QTest::newRow("the story's own crate, in any case")
+        << "story||crate"
+        << QStringList({ "Story/data/maps/act2/pier.qvm.bytes:props[0].name",
+                         "Story/data/maps/act2/pier.qvm.bytes:props[1].name" });
+    QTest::newRow("base's crate: its own map and a qualified name")
+        << "base||crate"
+        << QStringList({ "Base/data/maps/dock.qvm.txt:props[0].name",
+                         "Story/data/maps/act2/pier.qvm.bytes:props[2].name" });
+    QTest::newRow("base's skiff, seen from both packs")
+        << "base||SKIFF"
+        << QStringList({ "Base/data/maps/dock.qvm.txt:props[1].name",
+                         "Story/data/maps/act2/pier.qvm.bytes:props[3].name" });
+}
+
+void TestContentIndex::packOrderResolves()
+{
+    QFETCH(QString, identifier);
+    QFETCH(QStringList, uses);
+    writePackPair();
+    const Descriptor *prop = ruravor::PropDef::descriptor();
+    QCOMPARE(wheres(ContentIndex::instance()->usesOf(prop, identifier), m_packs), uses);
+    const QString file = identifier.startsWith("story") ? story("data/props/Crate.pb.txt")
+        : identifier.endsWith("crate")                  ? base("data/props/crate.pb.txt")
+                                                        : base("data/props/skiff.pb.txt");
+    QCOMPARE(wheres(ContentRename::usesBeforeDelete(file), m_packs), uses);
+}
+
+void TestContentIndex::entryForFollowsPackOrder()
+{
+    writePackPair();
+    ContentIndex *index = ContentIndex::instance();
+    const Descriptor *prop = ruravor::PropDef::descriptor();
+    QCOMPARE(index->entryFor(prop, "crate").path, story("data/props/Crate.pb.txt"));
+    // A save of the dependency's file does not put it in front.
+    writeFile(base("data/props/crate.pb.txt"), "ui_name: \"Saved\"\n");
+    index->updateFile(base("data/props/crate.pb.txt"));
+    QCOMPARE(index->entryFor(prop, "CRATE").path, story("data/props/Crate.pb.txt"));
+    QCOMPARE(index->entriesFor(prop, "crate").size(), 2);
+    QCOMPARE(index->lookupOrder("story"), QStringList({ "story", "base" }));
+    QCOMPARE(index->resolvingPack("base", "pb", "crate"), QString("base"));
+    QCOMPARE(index->resolvingPack("story", "pb", "Skiff"), QString("base"));
+    QCOMPARE(index->resolvingPack("base", "pb", "nothing"), QString());
+}
+
+void TestContentIndex::renameStaysInItsPack_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<QStringList>("dock");
+    QTest::addColumn<QStringList>("pier");
+    QTest::newRow("the story's override") << "Story/data/props/Crate.pb.txt"
+                                          << "box" << QStringList({ "crate", "Skiff" })
+                                          << QStringList({ "box", "box", "base||crate", "skiff" });
+    QTest::newRow("base's overridden crate")
+        << "Base/data/props/crate.pb.txt"
+        << "bin" << QStringList({ "bin", "Skiff" })
+        << QStringList({ "crate", "CRATE", "base||bin", "skiff" });
+    QTest::newRow("base's skiff, named in another case")
+        << "Base/data/props/skiff.pb.txt"
+        << "raft" << QStringList({ "crate", "raft" })
+        << QStringList({ "crate", "CRATE", "base||crate", "raft" });
+}
+
+void TestContentIndex::renameStaysInItsPack()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, newName);
+    QFETCH(QStringList, dock);
+    QFETCH(QStringList, pier);
+    writePackPair();
+    const ContentRenameResult result = ContentRename::renameFile(m_packs + '/' + file, newName);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    auto names = [](const ruravor::MapDef &map) {
+        QStringList list;
+        for (const ruravor::PropInstance &prop : map.props())
+            list << QString::fromStdString(prop.name());
+        return list;
+    };
+    std::unique_ptr<ruravor::MapDef> dockMap(LoadMapDef(base("data/maps/dock.qvm.txt")));
+    QVERIFY(dockMap);
+    QCOMPARE(names(*dockMap), dock);
+    ContentPackLocation binary;
+    binary.binary = true;
+    std::unique_ptr<ruravor::MapDef> pierMap(
+        LoadMapDef(story("data/maps/act2/pier.qvm.bytes"), binary));
+    QVERIFY(pierMap);
+    QCOMPARE(names(*pierMap), pier);
+}
+
+// Every string field of the schema whose name says it may name a thing is either walked as a
+// reference to a file, or known to name none: a new field fails here until it is placed.
+void TestContentIndex::referenceFieldsCoverTheSchema()
+{
+    static const QSet<QString> namesNoFile = {
+        // The game's running state, saves and the test datagram.
+        "ScratchpadDef.project_id",
+        "ScratchpadDef.scene_name",
+        "ScratchpadDef.file_load_path",
+        "Cooldown.item_id",
+        "Cooldown.ability_id",
+        "CharacterStateInstance.scene_transition_name",
+        "CharacterGumboInstance.archetype_name",
+        "CharacterGumboInstance.patrol_name",
+        "CharacterGumboInstance.bank_item_names",
+        "CharacterAIInstance.archetypeName",
+        "CharacterAIInstance.patrol_name",
+        "SaveStoryBlock.display_name",
+        "SaveStoryBlock.scene_name",
+        "SaveStoryBlock.team_items",
+        "SaveStoryBlock.topic_conversation_history",
+        "SaveGame.save_name",
+        "SaveGame.display_name",
+        "SaveGame.save_image",
+        "SaveGame.campaign_id",
+        "ActiveCharacterState.char_id",
+        "SaveStoryBlock.VariableDataSection.scope_name",
+        "SaveStoryBlock.SavedRandomHire.template_root_name",
+        "SaveStoryBlock.SavedRandomHire.permadead_id",
+        "SaveStoryBlock.SceneVersionMapping.scene_name",
+        "SaveStoryBlock.SceneVersionMapping.filename",
+        "SaveStoryBlock.SceneFactionItem.team_id",
+        "SaveStoryBlock.SceneFactionItem.item",
+        "SaveStoryBlock.SavedRandomHire.CurrentRandomState.prefab_name",
+        "SaveStoryBlock.SavedRandomHire.CurrentRandomState.portrait_name",
+        "SaveStoryBlock.SavedRandomHire.CurrentRandomState.portrait_code_override",
+        "SaveStoryBlock.SavedRandomHire.CurrentRandomState.character_name",
+        // Script and property names, resolved by the trigger library and the scene.
+        "TsStoryId.account_id",
+        "TsStoryId.content_pack_id",
+        "TsStoryId.story_id",
+        "TsNameValuePair.name",
+        "TsPresetValue.name",
+        "TsType.name",
+        "TsType.baseTypeName",
+        "TsVariableRef.scope_name",
+        "TsVariableRef.name",
+        "TsVariableRef.typeName",
+        "TsCall.functionName",
+        "TsParam.name",
+        "TsParam.typeName",
+        "TsFunction.name",
+        "TsFunction.returnTypeName",
+        "TsLibrary.name",
+        "CustomPropertyDef.id",
+        "CustomPropertyDef.ui_name",
+        "CustomPropertyMapping.id",
+        "CustomProperty.property_id",
+        "Task.run_type_name",
+        "Task.run_method_name",
+        "Task.event_name",
+        "TsTriggerDef.name",
+        "AIObjectiveVariable.name",
+        // Names shown to the player, a message's own id, things inside a scene or a file, and
+        // assets
+        // the game ships (prefabs, effects, sounds).
+        "UIRep.name",
+        "FxRep.preActionFxName",
+        "FxRep.actionFxName",
+        "FxRep.postActionFxName",
+        "FxRep.hitReactionFxName",
+        "FxRep.missReactionFxName",
+        "ScreenLabel.label_name",
+        "Mesh.meshfile",
+        "PropDef.ui_name",
+        "PropInstance.displayName",
+        "IDRef.id",
+        "InteractionBehaviorMatrixNode.hackingObjectID",
+        "InteractionBehaviorDummyMatrixLabel.hackingObjectID",
+        "MapDef.name",
+        "WorldMapLocation.filename",
+        "TeamAffiliation.team_name",
+        "FactionInformation.team_name",
+        "DimensionInformation.dimension_name",
+        "SceneDef.mapEvents",
+        "SceneDef.scene_title",
+        "SceneDef.scene_subtitle",
+        "SceneDef.scene_synopsis",
+        "SceneDef.ambience_template",
+        "SceneDef.isolated_team_name",
+        "SceneDef.conversation_only_once",
+        "SceneDef.environmental_fx_name",
+        "MissionDef.id",
+        "SceneGoal.name",
+        "ConversationNode.sourceWithTagInScene",
+        "Conversation.ui_name",
+        "Topic.images",
+        "StoryDef.id",
+        "StoryDef.fallbackCharacterName",
+        "ProjectDef.project_id",
+        "ProjectDef.project_name",
+        "ProjectDef.author_name",
+        "ProjectDef.story_id",
+        "ProjectDef.preview_image",
+        "PackageRef.package_id",
+        "PackageRef.package_name",
+        "RegionDef.name",
+        "RegionDef.ambience_template",
+        "PathNode.name",
+        "PathRoute.name",
+        "TriggeredFx.fx_name",
+        "EquipmentSheet.unique_id",
+        "Character.unique_id",
+        "Character.prefab_name",
+        "Character.char_name",
+        "Character.crew_id",
+        "CrewNode.name",
+        "CrewEntry.id",
+        "CrewEntry.name",
+        "CharacterVariant.id",
+        "CharacterVariant.crew_id",
+        "CharacterVariant.name",
+        "CharacterInstance.prefab_name",
+        "CharacterInstance.team_id",
+        "CharacterInstance.char_name",
+        "CharacterInstance.portrait_code_override",
+        "CharacterInstance.dimension_name",
+        "CharacterInstance.id",
+        "CharacterInstance.current_weapon_name",
+        "CharacterInstance.current_ability_name",
+        "CharacterInstance.temp_body_name",
+        "CharacterInstance.crew_id",
+        "ObjectiveArchetype.name",
+        "NameDescription.name",
+        "HiringSet.id",
+        "HiringSet.prefab",
+        "NameSet.id",
+        "NameSet.names",
+        "CharacterPrefabData.prefab_name",
+        "CharacterPrefabData.prefab_group",
+        "CharacterPrefabData.prefab_race",
+        "CharacterPrefabData.prefab_gender",
+        "AbilityDef.id",
+        "ItemDef.id",
+        "ItemDef.equipPrefabName",
+        "ItemDef.character_prefab_id",
+        "ItemDef.character_ui_name",
+        "ItemDef.gear_prefab",
+        "DeckProgramDef.id",
+        "PortraitPart.name",
+        "Portrait.filename",
+        "AmbienceTemplate.id",
+        "AudioBundle.id",
+        "SubMixSound.sound_name",
+        "SubMixGroup.group_name",
+        "PortraitCodeEntry.portrait",
+        "AnimationModifierEntry.ui_name",
+        "AnimationModifierEntry.mod_name",
+        "BackerPCData.id",
+        "Manifest.Entry.name",
+        "TotemList.Entry.totem_name",
+        "TotemList.Entry.totem_item_id",
+    };
+    const QStringList hints = { "name",      "file",   "scene", "map",      "sheet",
+                                "conv",      "item",   "image", "portrait", "template",
+                                "archetype", "abilit", "mode",  "prefab",   "topic" };
+    QList<const Descriptor *> types;
+    const google::protobuf::FileDescriptor *schema = ruravor::MapDef::descriptor()->file();
+    for (int i = 0; i < schema->message_type_count(); ++i)
+        types << schema->message_type(i);
+    for (int i = 0; i < types.size(); ++i)
+        for (int n = 0; n < types.at(i)->nested_type_count(); ++n)
+            types << types.at(i)->nested_type(n);
+    QStringList unplaced;
+    int walked = 0;
+    for (const Descriptor *type : std::as_const(types)) {
+        for (int f = 0; f < type->field_count(); ++f) {
+            const google::protobuf::FieldDescriptor *field = type->field(f);
+            const QString suffix = ContentIndex::referenceSuffixOf(field);
+            if (!suffix.isEmpty()) {
+                // Every walked field names a type of file there is.
+                QVERIFY2(suffix == "png" || ContentIndex::typeOfSuffix(suffix), qPrintable(suffix));
+                ++walked;
+                continue;
+            }
+            if (field->cpp_type() != google::protobuf::FieldDescriptor::CPPTYPE_STRING)
+                continue;
+            const QString name = QString::fromStdString(field->name()).toLower();
+            const QString full =
+                QString::fromStdString(field->full_name()).remove(QStringLiteral("ruravor."));
+            const bool hinted = name.endsWith("id")
+                || std::any_of(hints.cbegin(), hints.cend(),
+                               [&](const QString &hint) { return name.contains(hint); });
+            if (hinted && !namesNoFile.contains(full))
+                unplaced << full;
+        }
+    }
+    QVERIFY(walked > 0);
+    for (const QString &field : std::as_const(unplaced))
+        qWarning("neither walked nor known to name no file: %s", qPrintable(field));
+    QVERIFY(unplaced.isEmpty());
+}
+
+// The one stored form names a conversation by its file; an object id an older form held is
+// read as the conversation that holds it, unless a file has that name.
+void TestContentIndex::conversationsByFileName()
+{
+    ruravor::Conversation talk;
+    talk.mutable_idref()->set_id("65f2abc");
+    writeFile(mine("data/convos/sub/Talk.convo.txt"), textOf(talk));
+    ruravor::Conversation named;
+    named.mutable_idref()->set_id("zzz");
+    writeFile(mine("data/convos/c9.convo.txt"), textOf(named));
+    ruravor::Conversation other;
+    other.mutable_idref()->set_id("c9");
+    writeFile(mine("data/convos/other.convo.txt"), textOf(other));
+    QVERIFY(DiscoverContentPacks(mine("")));
+
+    ruravor::MapDef map = mapPlacing({ "barrel", "barrel", "barrel", "barrel" });
+    const char *stored[] = { "65f2abc", "talk", "c9", "unknown" };
+    for (int i = 0; i < 4; ++i) {
+        ruravor::InteractionBehaviorRoot *root = map.mutable_props(i)->mutable_interactionroot();
+        root->mutable_conversationpoint()->set_conversationid(stored[i]);
+        ruravor::TsCall *call = root->mutable_prerequisites()->add_ops();
+        call->set_functionname("Get Map Item (Conversation)");
+        call->add_args()->set_string_value(stored[i]);
+    }
+    QCOMPARE(ContentIndex::instance()->useFileNames(&map), 2);
+    QStringList interactions;
+    QStringList calls;
+    for (const ruravor::PropInstance &prop : map.props()) {
+        interactions << QString::fromStdString(
+            prop.interactionroot().conversationpoint().conversationid());
+        calls << QString::fromStdString(
+            prop.interactionroot().prerequisites().ops(0).args(0).string_value());
+    }
+    const QStringList expected { "Talk", "talk", "c9", "unknown" };
+    QCOMPARE(interactions, expected);
+    QCOMPARE(calls, expected);
+}
+
+// Files another program adds or removes are seen after a rescan: uses in a new sub-folder, a
+// new file that a write would collide with, a file gone.
+void TestContentIndex::rescanSeesOtherPrograms()
+{
+    writeReferringFiles();
+    ContentIndex *index = ContentIndex::instance();
+    const Descriptor *prop = ruravor::PropDef::descriptor();
+    QCOMPARE(index->usesOf(prop, "barrel").size(), 2);
+
+    writeFile(mine("data/maps/act2/quay.qvm.txt"), textOf(mapPlacing({ "Barrel" })));
+    writeFile(mine("data/items/old/Key.item.txt"), itemText("Key"));
+    QVERIFY(QFile::remove(mine("data/props/Barrel.pb.txt")));
+    index->rescanPacks();
+
+    QCOMPARE(wheres(index->usesOf(prop, "barrel"), m_packs),
+             QStringList({ "Mine/data/maps/act1/town.qvm.bytes:props[1].name",
+                           "Mine/data/maps/act2/quay.qvm.txt:props[0].name",
+                           "Mine/data/maps/yard.qvm.txt:props[0].name" }));
+    QCOMPARE(paths(index->conflictsForWrite(mine("data/items/key.item.txt"),
+                                            ruravor::ItemDef::descriptor(), QString()),
+                   m_packs),
+             QStringList({ "Mine/data/items/old/Key.item.txt" }));
+    QVERIFY(!index->entryFor(prop, "barrel").isValid());
 }
 
 QTEST_GUILESS_MAIN(TestContentIndex)

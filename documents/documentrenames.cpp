@@ -1,0 +1,64 @@
+#include "documentrenames.h"
+
+#include "documentregistry.h"
+#include "nameholder.h"
+
+#include <QObject>
+
+NameHolder::~NameHolder() = default;
+
+namespace {
+
+NameHolder *holderOf(Document *document)
+{
+    return dynamic_cast<NameHolder *>(document);
+}
+
+} // namespace
+
+DocumentRenames::DocumentRenames(const DocumentRegistry *registry)
+    : m_registry(registry)
+{
+    ContentRename::addListener(this);
+}
+
+DocumentRenames::~DocumentRenames()
+{
+    ContentRename::removeListener(this);
+}
+
+bool DocumentRenames::holdsFile(const QString &path) const
+{
+    return holderOf(m_registry->find(path)) != nullptr;
+}
+
+bool DocumentRenames::renameReferences(const QString &path, const QString &suffix,
+                                       const QString &oldIdentifier, const QString &newIdentifier,
+                                       const QList<ContentReference> &references)
+{
+    Document *document = m_registry->find(path);
+    NameHolder *holder = holderOf(document);
+    if (!holder)
+        return false;
+    // The index lists the names that mean the renamed file; an unqualified one among them
+    // says that every unqualified name of the document does.
+    QString packId;
+    bool unqualified = false;
+    for (const ContentReference &reference : references) {
+        const int bars = reference.written.indexOf(QLatin1String("||"));
+        if (bars < 0)
+            unqualified = true;
+        else
+            packId = reference.written.left(bars);
+    }
+    holder->renameNames(QObject::tr("Rename \"%1\" to \"%2\"").arg(oldIdentifier, newIdentifier),
+                        suffix, oldIdentifier, newIdentifier, packId, unqualified);
+    return true;
+}
+
+QString DocumentRenames::openDocumentName(const QString &path) const
+{
+    const Document *document = m_registry->find(path);
+    return document ? QStringLiteral("%1 \"%2\"").arg(document->kind(), document->displayName())
+                    : QString();
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// An open document that holds names of other files in memory (a map, a scene, a quest item,
+// a character). A rename of a named file reaches it as one edit on its own history, marked
+// modified and undoable, instead of a rewrite of its file behind it. The registry's open
+// documents that implement it hear every rename (DocumentRegistry); a document kept outside
+// the registry (today's scene) listens through ContentRenameListener instead.
+class NameHolder
+{
+public:
+    virtual ~NameHolder();
+
+    // Points the names of (suffix, oldIdentifier) at newIdentifier as one step named text.
+    // Names qualified with another pack than packId stay; so do unqualified names unless
+    // unqualified (the document's pack sees the renamed file under that name). Returns how
+    // many it changed.
+    virtual int renameNames(const QString &text, const QString &suffix,
+                            const QString &oldIdentifier, const QString &newIdentifier,
+                            const QString &packId, bool unqualified) = 0;
+};
