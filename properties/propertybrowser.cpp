@@ -7,10 +7,12 @@
 #include "ruravor.pb.h"
 #include "ui_propertybrowser.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QStyle>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -147,6 +149,13 @@ void PropertyBrowser::retire(QObject *object)
 
 void PropertyBrowser::replaceManager()
 {
+    // A row's editor goes with the rows: the focus stays with the dock's tree rather than
+    // passing to a field of another dock, which would leave the scene's Undo and Redo.
+    if (QWidget *focus = QApplication::focusWidget();
+        focus && ui->propertyBrowser->isAncestorOf(focus)) {
+        if (auto *tree = ui->propertyBrowser->findChild<QTreeView *>())
+            tree->setFocus(Qt::OtherFocusReason);
+    }
     ui->propertyBrowser->clear();
     if (m_variantManager) {
         ui->propertyBrowser->unsetFactoryForManager(m_variantManager);
