@@ -2,11 +2,12 @@
 // shown and closed as at a start and a quit. The folder it starts in holds the example packs
 // ("examples/base", "examples/story"), so that relative paths in the file can name them.
 // Nothing may crash, and the file the window writes back reads again to the same values (the
-// window's place aside).
+// window's place and its docks' state aside).
 #include "fuzzsupport.h"
 #include "mainwindow.h"
 #include "standardfolders.h"
 
+#include <cstdio>
 #include <memory>
 
 #include <QDir>
@@ -41,8 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QStringList keys = back.allKeys();
         for (const QString &key : keys)
             values.insert(key, back.value(key));
-        // Where the platform puts the frame is its own: the window's place moves by it.
+        // Where the platform puts the frame is its own: the window's place moves by it, and the
+        // docks' sizes in the saved state with it.
         values.remove(QStringLiteral("mainWindow/geometry"));
+        values.remove(QStringLiteral("mainWindow/state"));
+    }
+    if (written[0] != written[1]) {
+        // Say which values moved, for whoever reads the log.
+        for (const QString &key : written[0].keys() + written[1].keys()) {
+            if (written[0].value(key) != written[1].value(key))
+                fprintf(stderr, "settings value %s: %s | %s\n", qPrintable(key),
+                        qPrintable(written[0].value(key).toString()),
+                        qPrintable(written[1].value(key).toString()));
+        }
     }
     FUZZ_CHECK(written[0] == written[1]);
     QDir::setCurrent(before);
