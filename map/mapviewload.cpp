@@ -12,6 +12,7 @@
 #include "ruravor.pb.h"
 #include "tile.h"
 
+#include <limits>
 #include <memory>
 
 #include <QDebug>
@@ -180,7 +181,12 @@ bool MapView::placeMap(const QString &path, std::unique_ptr<ruravor::MapDef> map
     // The bounds the file states, when they describe a map at all; what stands on it widens
     // them once it is placed. A map that states none takes any placement.
     const bool bounded = map->has_numx() && map->has_numz();
+    // A stated corner so far out that the far edge passes the largest coordinate states no map.
+    const auto reaches = [](int from, int count) {
+        return qint64(from) + count - 1 <= std::numeric_limits<int>::max();
+    };
     extent = bounded && numX > 0 && numZ > 0 && numX <= MaxMapSide && numZ <= MaxMapSide
+            && reaches(minX, numX) && reaches(minZ, numZ)
         ? QRect(minX, minZ, numX, numZ)
         : QRect();
 
