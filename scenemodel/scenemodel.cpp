@@ -1,0 +1,5 @@
+#include "scenemodel.h"
+
+SceneModel::SceneModel(QObject *parent) : QObject(parent) {}
+
+SceneModel::~SceneModel() = default;
