@@ -30,6 +30,7 @@
 #include <QHash>
 #include <QMessageBox>
 #include <QSet>
+#include <QScreen>
 #include <QSettings>
 #include <QTextStream>
 #include <QUndoStack>
@@ -75,7 +76,16 @@ void MainWindow::readSettings()
     QSettings settings(settingsFilePath(), QSettings::IniFormat);
 
     settings.beginGroup(QStringLiteral("mainWindow"));
-    restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
+    if (!restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray())) {
+        // A first start uses most of a large screen, centred; a small one keeps the form's size.
+        const QScreen *shown = screen();
+        const QRect room = shown ? shown->availableGeometry() : QRect();
+        const QSize wanted = size().expandedTo(room.size() * 9 / 10);
+        if (room.width() > wanted.width() && room.height() > wanted.height()) {
+            resize(wanted);
+            move(room.center() - QPoint(wanted.width() / 2, wanted.height() / 2));
+        }
+    }
     restoreState(settings.value(QStringLiteral("state")).toByteArray(), 0);
     m_assetLibraryIconSize = settings.value(QStringLiteral("assetLibraryIconSize"), 0).toInt();
     settings.endGroup();
