@@ -7,6 +7,7 @@
 #include "contentpackregistry.h"
 #include "contentpackunpack.h"
 #include "contentpackvalidation.h"
+#include "scenescriptcheck.h"
 #include "documentsave.h"
 #include "errormessagebox.h"
 #include "fileoperations.h"
@@ -166,7 +167,7 @@ void MainWindow::on_actionValidate_Project_Dependencies_triggered()
                              tr("You must have a Content Pack selected in order to validate it!"));
         return;
     }
-    const bool valid = ValidateContentPack(path, true);
+    const bool valid = ValidateContentPackAndScripts(path, true);
     // The open scene's triggers as they are now, saved or not.
     const QStringList unset =
         m_sceneDocument ? UnsetTriggerArguments(*m_sceneDocument) : QStringList();

@@ -5,10 +5,10 @@
 #include "commandline.h"
 #include "contentfile.h"
 #include "contentpackbuild.h"
-#include "contentpackvalidation.h"
 #include "filejobs.h"
 #include "hiresdownsample.h"
 #include "messagebuffer.h"
+#include "scenescriptcheck.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -64,8 +64,8 @@ int RunCommandLine(int argc, char *argv[], RunWindowFunction runWindow)
         return built ? 0 : 1;
     }
     case CommandLine::Action::Validate: {
-        const bool valid =
-            ValidateContentPack(commandLine.srcDir(), false, commandLine.buildOptions().jobs);
+        const bool valid = ValidateContentPackAndScripts(commandLine.srcDir(), false,
+                                                         commandLine.buildOptions().jobs);
         MessageBuffer::flush();
         commandLine.printLog(GetErrorLog());
         return valid ? 0 : 1;

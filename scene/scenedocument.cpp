@@ -7,6 +7,7 @@
 #include "sceneitemmodel.h"
 #include "scenelighting.h"
 #include "scenemapdocument.h"
+#include "scenescriptcheck.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
 #include "triggermodel.h"
@@ -676,8 +677,7 @@ ruravor::TsFunction *SceneDocument::takeLibraryFunction(ruravor::TsCall *call) c
 
 void SceneDocument::setDefaultFactions()
 {
-    teamRelations.teamNames = { QStringLiteral("Duskwirelners"), QStringLiteral("Gangers"),
-                                QStringLiteral("DeraZuro"), QStringLiteral("Civilians") };
+    teamRelations.teamNames = DefaultSceneTeamNames();
     teamRelations.relationRows = { { 0, 1, 1, 0 }, { 1, 0, 1, 0 }, { 1, 1, 0, 0 }, { 0, 0, 0, 0 } };
     rebuildFactionListType();
 }

@@ -4,6 +4,7 @@
 #include "projectfileindex.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenescriptlibrary.h"
 #include "stringconversion.h"
 
 #include <google/protobuf/descriptor.h>
@@ -19,20 +20,13 @@ ContentPackLocation locationOf(const QString &packId)
 }
 
 // Merges every matching file of "/data/misc" into target, in key order.
-template<typename Message>
-void mergeLibraryFiles(Message *target, const char *pattern, bool keyByPath, const char *warning)
+void mergeLibraryFiles(google::protobuf::Message *target, const char *pattern, bool keyByPath,
+                       const char *warning)
 {
-    const QMap<QString, ProjectFile> files =
-        GetContentPackFiles(QStringLiteral("/data/misc"), QString::fromLatin1(pattern), keyByPath);
-    for (const ProjectFile &file : files) {
-        std::unique_ptr<google::protobuf::Message> loaded(
-            LoadProtobufFile(file.path, Message::descriptor(), locationOf(file.packId)));
-        if (!loaded) {
-            qWarning().noquote() << warning << QLatin1Char('"') + file.path + QLatin1Char('"');
-            continue;
-        }
-        target->MergeFrom(*loaded);
-    }
+    MergeLibraryFiles(target,
+                      GetContentPackFiles(QStringLiteral("/data/misc"),
+                                          QString::fromLatin1(pattern), keyByPath),
+                      warning);
 }
 
 template<typename Message> void renew(Message *&member)
@@ -198,7 +192,7 @@ void SceneDocument::freeFunctionCopies()
 
 void SceneDocument::loadTriggerLibraries(ruravor::TsLibrary *&library)
 {
-    mergeLibraryFiles(library, "*.tlib.*", false, "parsing trigger library failed!");
+    MergeLibraryFiles(library, TriggerLibraryFilesInPlay(), "parsing trigger library failed!");
 }
 
 void SceneDocument::loadPrefabLibraries(ruravor::CharacterPrefabLibrary *&library)

@@ -18,7 +18,8 @@
 #include <QObject>
 #include <QVector>
 
-bool ValidateContentPack(const QString &packPath, bool showDialogs, int jobCount)
+bool ValidateContentPack(const QString &packPath, bool showDialogs, int jobCount,
+                         const std::function<int()> &furtherChecks)
 {
     qDebug() << "Validating Content Pack..." << packPath;
     SetErrorLog(QString());
@@ -137,6 +138,9 @@ bool ValidateContentPack(const QString &packPath, bool showDialogs, int jobCount
             ++errorCount;
         }
     }
+
+    if (furtherChecks)
+        errorCount += furtherChecks();
 
     // Its project file at least is a content file: none selected means the pack was missed.
     if (selectedCount == 0 && !files.isEmpty()) {

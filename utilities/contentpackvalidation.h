@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 
@@ -10,8 +12,11 @@
 // left them, and progress and the failure box go through the reporter. Two files that would build
 // one output (names that differ only in letter case or in a data folder's sub-folders) are an
 // error each. jobCount files are checked at once (0: one per core); what they say comes in the
-// order of the files all the same.
-bool ValidateContentPack(const QString &packPath, bool showDialogs, int jobCount = 0);
+// order of the files all the same. furtherChecks, when given, runs after the files were read
+// (a check of layers above this one, such as the scenes' scripts): it writes its faults to the
+// error log and returns their number, which counts with the files' errors.
+bool ValidateContentPack(const QString &packPath, bool showDialogs, int jobCount = 0,
+                         const std::function<int()> &furtherChecks = {});
 
 // The ids of the packs that the active pack's files really use. When the list is empty (or
 // refresh clears it) it is filled by validating the active pack; a failed validation gives

@@ -83,6 +83,7 @@ private slots:
     void linksBesideTheSource();
     void damagedArchive();
     void examplePacks();
+    void sceneScriptFaults();
     void loadsNoWindowLibraries_data();
     void loadsNoWindowLibraries();
 
@@ -725,6 +726,47 @@ void TestCommandLine::examplePacks()
            "data/chars/dock_guard.ch_inst.bytes", "data/convos/dock_guard_greeting.convo.bytes",
            "data/manifest.mf.bytes" })
         QVERIFY2(QFileInfo::exists(storyOut + '/' + file), file);
+}
+
+void TestCommandLine::sceneScriptFaults()
+{
+    REQUIRE_EXECUTABLE();
+    // The story pack beside the base pack it depends on, its scene's scripts spoiled three ways.
+    const QString examples = QStringLiteral(DUSKWIREL_SOURCE_DIR) + QStringLiteral("/examples");
+    const QString root = m_temp.filePath(QStringLiteral("script-faults"));
+    QVERIFY(copyTree(examples + QStringLiteral("/base"), root + QStringLiteral("/base")));
+    QVERIFY(copyTree(examples + QStringLiteral("/story"), root + QStringLiteral("/story")));
+    const QString scene = root + QStringLiteral("/story/data/scenes/dockside.qvt.txt");
+    QByteArray text = readFile(scene);
+    const struct
+    {
+        const char *from;
+        const char *to;
+    } edits[] = {
+        { "functionName: \"On New Round\"", "functionName: \"On Full Moon\"" },
+        { "float_value: 1.5", "string_value: \"soon\"" },
+        { "string_value: \"guardWarnings\"", "string_value: \"guardWarned\"" },
+    };
+    for (const auto &edit : edits) {
+        const qsizetype at = text.indexOf(edit.from);
+        QVERIFY2(at >= 0, edit.from);
+        text.replace(at, qsizetype(qstrlen(edit.from)), edit.to);
+    }
+    QVERIFY(writeFile(scene, text));
+
+    const Run result = run({ "--cp-validate", "--srcdir=" + root + "/story" });
+    QCOMPARE(result.exitCode, 1);
+    const QString said = result.out + result.err;
+    const QString prefix = QStringLiteral("Scene script fault in ") + scene + QStringLiteral(": ");
+    for (const QString &fault :
+         { QStringLiteral("Trigger \"Guard Warns\", events 1 \"On Full Moon\": \"On Full "
+                          "Moon\" is no function of the trigger libraries"),
+           QStringLiteral("Trigger \"Pass Opens The Pier\", actions 2 \"Wait\", argument 1: "
+                          "\"Wait\" takes a float for \"seconds\", not the string \"soon\""),
+           QStringLiteral("Trigger \"Guard Warns\", actions 2 \"Add To Counter\", argument 2 "
+                          "\"Get Variable (int)\", argument 1: the variable \"guardWarned\" is "
+                          "not in the scene") })
+        QVERIFY2(said.contains(prefix + fault), qPrintable(fault + QLatin1String("\n\n") + said));
 }
 
 void TestCommandLine::loadsNoWindowLibraries_data()

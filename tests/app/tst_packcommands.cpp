@@ -232,6 +232,12 @@ void TestPackCommands::validate_data()
     QTest::newRow("folder gone since opening") << "vanished" << missing << warning;
     QTest::newRow("folder pack") << "folder" << success << information;
     QTest::newRow("archive pack") << "archive" << success << information;
+    // The scenes' scripts are checked against the trigger libraries, as on the command line.
+    QTest::newRow("scene calling an unknown function")
+        << "script"
+        << QStringLiteral("Content Pack Validation Failed: Content Pack validation for @P failed "
+                          "with 1 error(s).")
+        << int(QMessageBox::Critical);
 }
 
 void TestPackCommands::validate()
@@ -242,8 +248,13 @@ void TestPackCommands::validate()
 
     const ruravor::ProjectDef project = projectDef("abc", "Pack");
     MainWindow window { QString() };
-    if (layout == QLatin1String("folder") || layout == QLatin1String("vanished")) {
+    box.replace(QLatin1String("@P"), path("Pack"));
+    if (layout == QLatin1String("folder") || layout == QLatin1String("vanished")
+        || layout == QLatin1String("script")) {
         writeFolderPack(path("Pack"), project);
+        if (layout == QLatin1String("script"))
+            writeFile(path("Pack") + QStringLiteral("/data/scenes/Intro.qvt.txt"),
+                      "triggers { name: \"Start\" actions { ops { functionName: \"Nope\" } } }\n");
         window.openContentPack(path("Pack"), false);
         if (layout == QLatin1String("vanished"))
             QVERIFY(QDir(path("Pack")).removeRecursively());

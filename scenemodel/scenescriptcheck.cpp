@@ -1,0 +1,443 @@
+#include "scenescriptcheck.h"
+
+#include "contentfile.h"
+#include "contentpackregistry.h"
+#include "contentpackselection.h"
+#include "contentpackvalidation.h"
+#include "projectfileindex.h"
+#include "reporter.h"
+#include "ruravor.pb.h"
+#include "scenenamewalk.h"
+#include "scenescriptlibrary.h"
+#include "stringconversion.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QRegularExpression>
+
+namespace {
+
+const std::string kNothingSelected = "Nothing Selected";
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("SceneScriptCheck", text);
+}
+
+QString quoted(const std::string &text)
+{
+    return QLatin1Char('"') + FromStdString(text) + QLatin1Char('"');
+}
+
+struct BlockField
+{
+    const char *field; // as the field paths of the name walk spell it
+    bool (ruravor::TsTriggerDef::*has)() const;
+    const ruravor::TsBlock &(ruravor::TsTriggerDef::*get)() const;
+};
+
+const BlockField kBlocks[] = {
+    { "events", &ruravor::TsTriggerDef::has_events, &ruravor::TsTriggerDef::events },
+    { "conditions", &ruravor::TsTriggerDef::has_conditions, &ruravor::TsTriggerDef::conditions },
+    { "actions", &ruravor::TsTriggerDef::has_actions, &ruravor::TsTriggerDef::actions },
+    { "elseActions", &ruravor::TsTriggerDef::has_elseactions,
+      &ruravor::TsTriggerDef::elseactions },
+};
+
+// A field path of the trigger ("actions.ops[1].args[0].call_value.args[0]") as a reader
+// finds the place: 'actions 2 "Set Flag", argument 1 "Get Variable (int)", argument 1'.
+QString placeOf(const ruravor::TsTriggerDef &trigger, const QString &where)
+{
+    static const QRegularExpression indexed(QStringLiteral("^(\\w+)\\[(\\d+)\\]$"));
+    QStringList out;
+    const ruravor::TsBlock *block = nullptr;
+    const ruravor::TsCall *call = nullptr;
+    const ruravor::TsVariant *value = nullptr;
+    bool top = true;
+    for (const QString &part : where.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = indexed.match(part);
+        const QString name = match.hasMatch() ? match.captured(1) : part;
+        const int index = match.hasMatch() ? match.captured(2).toInt() : -1;
+        if (top) {
+            top = false;
+            for (const BlockField &field : kBlocks) {
+                if (name == QLatin1String(field.field))
+                    block = &(trigger.*field.get)();
+            }
+            out << name;
+            continue;
+        }
+        if (name == QLatin1String("ops") && block && index >= 0 && index < block->ops_size()) {
+            call = &block->ops(index);
+            block = nullptr;
+            out.last() += QLatin1Char(' ') + QString::number(index + 1) + QLatin1Char(' ')
+                + quoted(call->functionname());
+        } else if (name == QLatin1String("args") && call && index >= 0
+                   && index < call->args_size()) {
+            value = &call->args(index);
+            call = nullptr;
+            out << tr("argument %1").arg(index + 1);
+        } else if (name == QLatin1String("call_value") && value && value->has_call_value()) {
+            call = &value->call_value();
+            value = nullptr;
+            out.last() += QLatin1Char(' ') + quoted(call->functionname());
+        } else {
+            block = nullptr;
+            call = nullptr;
+            value = nullptr;
+            out << part;
+        }
+    }
+    return out.join(QStringLiteral(", "));
+}
+
+QString triggerName(const ruravor::TsTriggerDef &trigger, int index)
+{
+    return trigger.has_name() ? FromStdString(trigger.name())
+                              : tr("(trigger %1 without a name)").arg(index + 1);
+}
+
+// The value kinds of the words a "Variable" parameter's name holds ("intVariable": int).
+std::vector<std::string> wantedKinds(const std::string &paramName)
+{
+    const QString name = FromStdString(paramName);
+    std::vector<std::string> kinds;
+    for (const char *kind : { "bool", "int", "float", "string" }) {
+        if (name.contains(QLatin1String(kind), Qt::CaseInsensitive))
+            kinds.emplace_back(kind);
+    }
+    return kinds;
+}
+
+bool startsWith(const std::string &text, const std::string &prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The T of a call named prefix + T + ")", or nothing.
+bool innerType(const std::string &called, const std::string &prefix, std::string *inner)
+{
+    if (!startsWith(called, prefix) || called.size() <= prefix.size() || called.back() != ')')
+        return false;
+    *inner = called.substr(prefix.size(), called.size() - prefix.size() - 1);
+    return true;
+}
+
+// Whether the argument menus offer a call of that function for a parameter of the type: the
+// map-item getters, the variable getters and the presets of the type.
+bool offered(const ruravor::TsCall &call, const std::string &wanted, const std::string &paramName)
+{
+    const std::string &called = call.functionname();
+    if (called == "Get Map Item (" + wanted + ")")
+        return true;
+    if (wanted == "Actor" && called == "Get Map Item (Player)")
+        return true;
+    if (wanted == "ActorReference" && called == "Get Map Item (Actor Reference)")
+        return true;
+    if ((wanted == "MatrixNodeInteractableObject" || wanted == "DummyMatrixLabel")
+        && called == "Get Map Item (InteractableObject)")
+        return true;
+    std::string inner;
+    if (innerType(called, "Get Preset Value (", &inner))
+        return call.args_size() > 0 && call.args(0).string_value() == wanted;
+    const bool previous = innerType(called, "Get Previous Story Variable (", &inner);
+    if (!previous && !innerType(called, "Get Variable (", &inner)
+        && !innerType(called, "Get Story Variable (", &inner))
+        return false;
+    if (wanted == "bool" || wanted == "int" || wanted == "float" || wanted == "string")
+        return !previous && inner == wanted;
+    if (wanted != (previous ? "PreviousStoryVariable" : "Variable"))
+        return false;
+    const std::vector<std::string> kinds = wantedKinds(paramName);
+    return kinds.empty() || std::find(kinds.begin(), kinds.end(), inner) != kinds.end();
+}
+
+QString valueText(const ruravor::TsVariant &value)
+{
+    if (value.has_int_value())
+        return tr("the int %1").arg(value.int_value());
+    if (value.has_float_value())
+        return tr("the float %1").arg(double(value.float_value()));
+    if (value.has_bool_value())
+        return tr("the bool %1").arg(value.bool_value() ? QStringLiteral("true")
+                                                        : QStringLiteral("false"));
+    if (value.has_string_value())
+        return tr("the string %1").arg(quoted(value.string_value()));
+    return tr("a variable reference");
+}
+
+class CallChecker
+{
+public:
+    CallChecker(const SceneScriptLibrary &library, const ruravor::TsTriggerDef &trigger,
+                const QString &name, QList<SceneScriptFault> *faults)
+        : library(library), trigger(trigger), name(name), faults(faults)
+    {
+    }
+
+    void checkTrigger()
+    {
+        for (const BlockField &field : kBlocks) {
+            if (!(trigger.*field.has)())
+                continue;
+            const ruravor::TsBlock &block = (trigger.*field.get)();
+            for (int i = 0; i < block.ops_size(); ++i)
+                checkCall(block.ops(i),
+                          QLatin1String(field.field) + QStringLiteral(".ops[%1]").arg(i));
+        }
+    }
+
+    void fault(SceneScriptFault::Kind kind, const QString &path, const QString &text)
+    {
+        faults->append({ kind, name, placeOf(trigger, path), text });
+    }
+
+private:
+    void checkCall(const ruravor::TsCall &call, const QString &path)
+    {
+        const ruravor::TsFunction *function = library.function(call.functionname());
+        if (!function) {
+            fault(SceneScriptFault::UnknownFunction, path,
+                  tr("%1 is no function of the trigger libraries")
+                      .arg(quoted(call.functionname())));
+        } else {
+            checkCount(call, *function, path);
+        }
+        for (int i = 0; i < call.args_size(); ++i) {
+            const QString argument = path + QStringLiteral(".args[%1]").arg(i);
+            const ruravor::TsVariant &value = call.args(i);
+            if (function && i < function->params_size())
+                checkKind(*function, function->params(i), value, argument);
+            if (value.has_call_value())
+                checkCall(value.call_value(), argument + QLatin1String(".call_value"));
+        }
+    }
+
+    void checkCount(const ruravor::TsCall &call, const ruravor::TsFunction &function,
+                    const QString &path)
+    {
+        const int given = call.args_size();
+        const int params = function.params_size();
+        if (given > params) {
+            fault(SceneScriptFault::ArgumentCount, path,
+                  tr("%1 takes %2 argument(s), the call gives %3")
+                      .arg(quoted(function.name()))
+                      .arg(params)
+                      .arg(given));
+            return;
+        }
+        // The editor fills the arguments left out from the library's defaults.
+        for (int i = given; i < params; ++i) {
+            if (function.params(i).has_defaultvalue())
+                continue;
+            fault(SceneScriptFault::ArgumentCount, path,
+                  tr("%1 takes %2 argument(s), the call gives %3 and the library has no "
+                     "default for %4")
+                      .arg(quoted(function.name()))
+                      .arg(params)
+                      .arg(given)
+                      .arg(quoted(function.params(i).name())));
+            return;
+        }
+    }
+
+    void checkKind(const ruravor::TsFunction &function, const ruravor::TsParam &param,
+                   const ruravor::TsVariant &value, const QString &path)
+    {
+        const std::string &wanted = param.typename_();
+        // A parameter of no type takes anything.
+        if (wanted.empty())
+            return;
+        const QString takes = tr("%1 takes a %2 for %3")
+                                  .arg(quoted(function.name()), FromStdString(wanted),
+                                       quoted(param.name()));
+        if (value.has_call_value()) {
+            const ruravor::TsCall &call = value.call_value();
+            if (call.functionname() == kNothingSelected)
+                return;
+            const ruravor::TsFunction *called = library.function(call.functionname());
+            // An unknown function is a fault of its own.
+            if (!called)
+                return;
+            const bool gives = called->has_returntypename() && !called->returntypename().empty()
+                && called->returntypename() != "void";
+            if ((gives && library.fits(called->returntypename(), wanted))
+                || offered(call, wanted, param.name()))
+                return;
+            const QString result = gives
+                ? tr("which gives a %1").arg(FromStdString(called->returntypename()))
+                : tr("which gives no value");
+            fault(SceneScriptFault::ArgumentKind, path,
+                  tr("%1, not a call of %2 (%3)")
+                      .arg(takes, quoted(call.functionname()), result));
+            return;
+        }
+        const std::pair<bool, const char *> kinds[] = {
+            { value.has_int_value(), "int" },
+            { value.has_float_value(), "float" },
+            { value.has_bool_value(), "bool" },
+            { value.has_string_value(), "string" },
+        };
+        bool any = false;
+        for (const auto &kind : kinds) {
+            if (!kind.first)
+                continue;
+            any = true;
+            if (library.fits(kind.second, wanted)
+                || (std::string(kind.second) == "string" && wanted == "ImageFileName"))
+                return;
+        }
+        if (value.has_variableref_value()) {
+            any = true;
+            if (wanted == "Variable" || wanted == "PreviousStoryVariable")
+                return;
+        }
+        // A value of no kind is an argument left without one, not a wrong kind.
+        if (!any)
+            return;
+        fault(SceneScriptFault::ArgumentKind, path,
+              tr("%1, not %2").arg(takes, valueText(value)));
+    }
+
+    const SceneScriptLibrary &library;
+    const ruravor::TsTriggerDef &trigger;
+    const QString name;
+    QList<SceneScriptFault> *faults;
+};
+
+// The names the scene has, by kind: its own lists, and for tags those its objects carry.
+struct SceneNames
+{
+    std::set<std::string> names[6];
+    int teams = 0;
+
+    bool has(SceneNameKind kind, const std::string &name) const
+    {
+        return names[int(kind)].count(name) > 0;
+    }
+
+    void add(const google::protobuf::Message &message, bool skipTriggers)
+    {
+        for (const SceneNameRef &ref : SceneNameWalk::references(message)) {
+            if (skipTriggers && ref.where.startsWith(QLatin1String("triggers[")))
+                continue;
+            if (ref.declaration || ref.kind == SceneNameKind::Tag)
+                names[int(ref.kind)].insert(ToStdString(ref.name));
+        }
+    }
+};
+
+} // namespace
+
+QString SceneScriptFault::line() const
+{
+    return tr("Trigger %1, %2: %3")
+        .arg(QLatin1Char('"') + trigger + QLatin1Char('"'), place, text);
+}
+
+QStringList DefaultSceneTeamNames()
+{
+    return { QStringLiteral("Duskwirelners"), QStringLiteral("Gangers"),
+             QStringLiteral("DeraZuro"), QStringLiteral("Civilians") };
+}
+
+QList<SceneScriptFault> CheckTriggerCalls(const ruravor::TsTriggerDef &trigger,
+                                          const SceneScriptLibrary &library)
+{
+    QList<SceneScriptFault> faults;
+    CallChecker(library, trigger, FromStdString(trigger.name()), &faults).checkTrigger();
+    return faults;
+}
+
+QList<SceneScriptFault> CheckSceneScripts(const ruravor::SceneDef &scene,
+                                          const SceneScriptLibrary &library,
+                                          const ruravor::MapDef *map)
+{
+    SceneNames names;
+    names.add(scene, true);
+    if (map)
+        names.add(*map, false);
+    // A scene that stores no teams has the editor's default ones.
+    names.teams = scene.team_affiliations_size() > 0 ? scene.team_affiliations_size()
+                                                     : int(DefaultSceneTeamNames().size());
+
+    QList<SceneScriptFault> faults;
+    for (int t = 0; t < scene.triggers_size(); ++t) {
+        const ruravor::TsTriggerDef &trigger = scene.triggers(t);
+        const QString name = triggerName(trigger, t);
+        CallChecker checker(library, trigger, name, &faults);
+        checker.checkTrigger();
+        for (const SceneNameRef &ref : SceneNameWalk::references(trigger)) {
+            if (ref.declaration)
+                continue;
+            if (ref.kind == SceneNameKind::Team) {
+                if (ref.index >= names.teams)
+                    checker.fault(SceneScriptFault::MissingName, ref.where,
+                                  tr("team %1 is past the scene's %2 teams")
+                                      .arg(ref.index)
+                                      .arg(names.teams));
+                continue;
+            }
+            // An empty name is an argument never given one, not a name gone.
+            if (ref.name.isEmpty() || names.has(ref.kind, ToStdString(ref.name)))
+                continue;
+            checker.fault(SceneScriptFault::MissingName, ref.where,
+                          tr("the %1 \"%2\" is not in the scene")
+                              .arg(SceneNameWalk::kindName(ref.kind), ref.name));
+        }
+    }
+    return faults;
+}
+
+int CheckContentPackSceneScripts(const QString &packPath)
+{
+    const ContentPackRegistryTable registry = *ContentPackRegistry();
+    const ContentPackSelection pack(packPath);
+    QString packId;
+    QList<ProjectFile> scenes;
+    for (const ProjectFile &file : IndexedFilesByPath()) {
+        if (pack.relativePath(file.path).isEmpty())
+            continue;
+        packId = file.packId;
+        if (file.type == ruravor::SceneDef::descriptor())
+            scenes << file;
+    }
+    if (scenes.isEmpty())
+        return 0;
+    const SceneScriptLibrary library =
+        SceneScriptLibrary::fromFiles(IndexedTriggerLibraryFiles(packId));
+
+    int count = 0;
+    for (const ProjectFile &file : std::as_const(scenes)) {
+        const std::unique_ptr<ruravor::SceneDef> scene(
+            LoadSceneDef(file.path, registry.value(file.packId)));
+        // A scene that does not load is the file validation's fault.
+        if (!scene)
+            continue;
+        std::unique_ptr<ruravor::MapDef> map;
+        if (scene->has_mapname()) {
+            const ProjectFile mapRecord = ProjectFileIndex::instance()->getProjectFile(
+                FromStdString(scene->mapname()) + QLatin1String(".qvm"));
+            if (!mapRecord.path.isEmpty())
+                map.reset(LoadMapDef(mapRecord.path, registry.value(mapRecord.packId)));
+        }
+        for (const SceneScriptFault &fault : CheckSceneScripts(*scene, library, map.get())) {
+            const QString line = tr("Scene script fault in %1: %2").arg(file.path, fault.line());
+            qWarning().noquote() << "ERROR:" << line;
+            AppendErrorLog(line + QStringLiteral("\n\n"));
+            ++count;
+        }
+    }
+    return count;
+}
+
+bool ValidateContentPackAndScripts(const QString &packPath, bool showDialogs, int jobCount)
+{
+    return ValidateContentPack(packPath, showDialogs, jobCount,
+                               [&packPath] { return CheckContentPackSceneScripts(packPath); });
+}

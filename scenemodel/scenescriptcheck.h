@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace ruravor {
+class MapDef;
+class SceneDef;
+class TsTriggerDef;
+} // namespace ruravor
+
+class SceneScriptLibrary;
+
+// One fault of a scene's script against its trigger libraries and the scene's own names.
+struct SceneScriptFault
+{
+    enum Kind {
+        UnknownFunction, // a call of a function no library defines
+        ArgumentCount, // more arguments than parameters, or too few with no default to fill in
+        ArgumentKind, // a value whose type the parameter does not take
+        MissingName, // a variable, event, goal, tag or dimension the scene no longer has, or a
+                     // team index past the scene's teams
+    };
+    Kind kind = UnknownFunction;
+    QString trigger; // the trigger's name
+    QString place; // where in the trigger: 'actions 2 "Set Flag", argument 1 "Get Variable (int)"'
+    QString text; // what is wrong
+
+    // 'Trigger "Guard Warns", actions 2 "Set Flag": ...'
+    QString line() const;
+};
+
+// The teams of a scene that stores none.
+QStringList DefaultSceneTeamNames();
+
+// The faults of the scene's triggers, in the scene's order of triggers and each trigger's
+// order of calls. Tags that the map's objects carry count as the scene's when map is given.
+// Calls of "Nothing Selected" (arguments never given a value) are no fault here.
+QList<SceneScriptFault> CheckSceneScripts(const ruravor::SceneDef &scene,
+                                          const SceneScriptLibrary &library,
+                                          const ruravor::MapDef *map = nullptr);
+
+// The faults of one trigger's calls against the library alone (functions, argument counts and
+// kinds), as the trigger editor sees them.
+QList<SceneScriptFault> CheckTriggerCalls(const ruravor::TsTriggerDef &trigger,
+                                          const SceneScriptLibrary &library);
+
+// The scripts of every scene file of the pack at packPath, checked against the trigger
+// libraries of the packs the project index holds: each fault a line of the error log and a
+// warning, naming its file. The number of faults.
+int CheckContentPackSceneScripts(const QString &packPath);
+
+// The content pack's validation with its scenes' scripts checked as well: the one check that
+// the command line's --cp-validate and the window's Validate run.
+bool ValidateContentPackAndScripts(const QString &packPath, bool showDialogs, int jobCount = 0);
