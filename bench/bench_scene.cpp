@@ -10,10 +10,12 @@
 #include "scenedocument.h"
 #include "triggermodel.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include <QApplication>
 #include <QDir>
@@ -271,20 +273,27 @@ int main(int argc, char **argv)
             }
         }
     });
-    // Walk and recount take turns, so that both meet the same load of a shared machine.
-    qint64 walk = std::numeric_limits<qint64>::max();
-    qint64 recount = walk;
+    // Walk and recount take turns, so that both meet the same load of a shared machine; each
+    // is the median of its samples, which one lucky or unlucky sample does not move.
+    std::vector<qint64> walks;
+    std::vector<qint64> recounts;
     for (int i = 0; i < 9; ++i) {
-        walk = std::min(walk, fastest(1, bareWalk));
-        recount = std::min(recount, fastest(1, [&] { scene.recountReferences(false); }));
+        walks.push_back(fastest(1, bareWalk));
+        recounts.push_back(fastest(1, [&] { scene.recountReferences(false); }));
     }
+    const auto median = [](std::vector<qint64> samples) {
+        std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
+        return samples[samples.size() / 2];
+    };
+    const qint64 walk = median(walks);
+    const qint64 recount = median(recounts);
 
     std::printf("open without the map view %.1f ms, parse %.1f ms: ratio %.2f (goal <= 3)\n",
                 open / 1e6, parse / 1e6,
                 ratio(open, parse));
     std::printf("save %.1f ms, bare save %.1f ms: ratio %.2f (limit 2)\n", save / 1e6,
                 bareSave / 1e6, ratio(save, bareSave));
-    std::printf("recount %.1f ms, bare walk %.1f ms (%d strings): ratio %.2f (limit 3)\n",
+    std::printf("recount %.1f ms, bare walk %.1f ms (%d strings), medians of 9 in turns: ratio %.2f (limit 3)\n",
                 recount / 1e6, walk / 1e6, strings, ratio(recount, walk));
     std::printf("recount against the walk of the parsed message %.1f ms (%d strings): ratio %.2f\n",
                 parsedWalk / 1e6, parsedStrings, ratio(recount, parsedWalk));

@@ -7,10 +7,10 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenenamewalk.h"
+#include "scenescripttypes.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
 #include "tile.h"
-#include "triggerfunctionwidget.h"
 #include "triggermodel.h"
 
 #include <algorithm>
@@ -108,7 +108,7 @@ public:
         , goals(rowTexts(document->goalsGroup))
         , variables(rowTexts(document->variablesGroup))
     {
-        const QMap<QString, int> table = TriggerFunctionWidget::typeCategories();
+        const QMap<QString, int> &table = ScriptTypeCategories();
         for (auto it = table.cbegin(); it != table.cend(); ++it) {
             const std::string key = ToStdString(it.key());
             if (key.size() < categoryLengths.size())
@@ -469,7 +469,7 @@ bool SceneDocument::renameFunctionNames(ruravor::TsFunction *function, int categ
 {
     if (!function)
         return false;
-    const QMap<QString, int> categories = TriggerFunctionWidget::typeCategories();
+    const QMap<QString, int> &categories = ScriptTypeCategories();
     const auto found = categories.constFind(FromStdString(function->name()));
     const bool matches =
         found != categories.constEnd() && found.value() == category && renamesCategory(category);
@@ -506,7 +506,7 @@ void SceneDocument::collectScriptNames(const ruravor::TsFunction *function, int 
     if (!function)
         return;
     const int code =
-        TriggerFunctionWidget::typeCategories().value(FromStdString(function->name()), -1);
+        ScriptTypeCategories().value(FromStdString(function->name()), -1);
     for (const ruravor::TsParam &param : function->params()) {
         const ruravor::TsVariant &value = param.defaultvalue();
         if (value.has_call_value()) {
@@ -724,7 +724,7 @@ void SceneDocument::remapFunctionFactions(ruravor::TsFunction *function,
     if (!function)
         return;
     const int code =
-        TriggerFunctionWidget::typeCategories().value(FromStdString(function->name()), -1);
+        ScriptTypeCategories().value(FromStdString(function->name()), -1);
     if (code == PresetCategory && function->params_size() == 2
         && function->params(0).defaultvalue().string_value() == "FactionList") {
         ruravor::TsVariant *index = function->mutable_params(1)->mutable_defaultvalue();
@@ -761,7 +761,7 @@ void collectTeamIndexes(const SceneDocument *scene, const ruravor::TsFunction *f
     if (!function)
         return;
     const int code =
-        TriggerFunctionWidget::typeCategories().value(FromStdString(function->name()), -1);
+        ScriptTypeCategories().value(FromStdString(function->name()), -1);
     if (code == PresetCategory && function->params_size() == 2
         && function->params(0).defaultvalue().string_value() == "FactionList") {
         const int index = function->params(1).defaultvalue().int_value();
