@@ -19,10 +19,13 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QtTest>
 
 namespace {
@@ -234,10 +237,7 @@ void TestPackCommands::validate_data()
     QTest::newRow("archive pack") << "archive" << success << information;
     // The scenes' scripts are checked against the trigger libraries, as on the command line.
     QTest::newRow("scene calling an unknown function")
-        << "script"
-        << QStringLiteral("Content Pack Validation Failed: Content Pack validation for @P failed "
-                          "with 1 error(s).")
-        << int(QMessageBox::Critical);
+        << "script" << QStringLiteral("Content Pack Validation Failed") << -1;
 }
 
 void TestPackCommands::validate()
@@ -248,7 +248,6 @@ void TestPackCommands::validate()
 
     const ruravor::ProjectDef project = projectDef("abc", "Pack");
     MainWindow window { QString() };
-    box.replace(QLatin1String("@P"), path("Pack"));
     if (layout == QLatin1String("folder") || layout == QLatin1String("vanished")
         || layout == QLatin1String("script")) {
         writeFolderPack(path("Pack"), project);
@@ -265,15 +264,28 @@ void TestPackCommands::validate()
     }
 
     int shown = -1;
-    DialogScript script({ [&shown](QWidget *dialog) {
+    QString said; // every text the box shows, its details included
+    DialogScript script({ [&shown, &said](QWidget *dialog) {
         if (auto *message = qobject_cast<QMessageBox *>(dialog))
             shown = message->icon();
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            said += label->text() + QLatin1Char('\n');
+        for (const QPlainTextEdit *edit : dialog->findChildren<QPlainTextEdit *>())
+            said += edit->toPlainText() + QLatin1Char('\n');
+        for (const QTextEdit *edit : dialog->findChildren<QTextEdit *>())
+            said += edit->toPlainText() + QLatin1Char('\n');
         DialogScript::press("OK")(dialog);
     } });
     windowAction(window, "actionValidate_Project_Dependencies")->trigger();
     QVERIFY(script.done());
     QCOMPARE(script.texts(), QStringList { box });
     QCOMPARE(shown, icon);
+    if (layout == QLatin1String("script")) {
+        const QString fault = QStringLiteral("Scene script fault in ") + path("Pack")
+            + QStringLiteral("/data/scenes/Intro.qvt.txt: Trigger \"Start\", actions 1 \"Nope\": "
+                             "\"Nope\" is no function of the trigger libraries");
+        QVERIFY2(said.contains(fault), qPrintable(said));
+    }
 }
 
 void TestPackCommands::clearTemporaryData_data()
