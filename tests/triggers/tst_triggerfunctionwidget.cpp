@@ -16,6 +16,7 @@
 #include <QUndoStack>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -1624,9 +1625,13 @@ void TestTriggerFunctionWidget::unsetArgumentsAreListed()
     QTimer answer;
     answer.setInterval(10);
     QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             boxes.append(box->windowTitle() + ": " + box->text() + "\n" + box->informativeText());
             box->accept();
+        } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+            boxes.append(dialog->windowTitle());
+            dialog->accept();
         }
     });
     answer.start();
@@ -1638,6 +1643,8 @@ void TestTriggerFunctionWidget::unsetArgumentsAreListed()
     const QStringList warnings = boxes.filter("Trigger Arguments Not Set");
     QCOMPARE(warnings.size(), 1);
     QVERIFY(warnings.first().contains("\"Teleport\" has no value for \"region\""));
+    // The stored "Legacy" trigger calls functions the library lacks: the pack fails.
+    QVERIFY2(boxes.contains("Content Pack Validation Failed"), qPrintable(boxes.join('\n')));
 }
 
 QTEST_MAIN(TestTriggerFunctionWidget)
