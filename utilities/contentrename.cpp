@@ -259,8 +259,8 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
     {
         auto write = std::make_unique<QSaveFile>(newPath);
         if (!WriteProtobufFile(*renamed, write.get(), !extension.endsWith(QLatin1String(".bytes"))))
-            return fail(QObject::tr("The file %1 could not be written.")
-                            .arg(QDir::toNativeSeparators(newPath)));
+            return fail(QObject::tr("The file %1 could not be written: %2")
+                            .arg(QDir::toNativeSeparators(newPath), write->errorString()));
         writes.push_back(std::move(write));
         writtenPaths << newPath;
     }
@@ -293,8 +293,8 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
             continue;
         auto write = std::make_unique<QSaveFile>(file);
         if (!WriteProtobufFile(*message, write.get(), !file.endsWith(QLatin1String(".bytes"))))
-            return fail(QObject::tr("The file %1 could not be written.")
-                            .arg(QDir::toNativeSeparators(file)));
+            return fail(QObject::tr("The file %1 could not be written: %2")
+                            .arg(QDir::toNativeSeparators(file), write->errorString()));
         writes.push_back(std::move(write));
         writtenPaths << file;
     }
@@ -303,13 +303,14 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
     // exists, and the old file stays until every commit succeeded.
     for (size_t i = 0; i < writes.size(); ++i) {
         if (!writes[i]->commit()) {
+            const QString reason = writes[i]->errorString();
             for (size_t j = i + 1; j < writes.size(); ++j)
                 writes[j]->cancelWriting();
             for (size_t j = 0; j < i; ++j)
                 index->updateFile(writtenPaths.at(int(j)));
-            result.error = QObject::tr("The file %1 could not be written; the files before it "
-                                       "were changed and the old file was kept.")
-                               .arg(QDir::toNativeSeparators(writtenPaths.at(int(i))));
+            result.error = QObject::tr("The file %1 could not be written (%2); the files before "
+                                       "it were changed and the old file was kept.")
+                               .arg(QDir::toNativeSeparators(writtenPaths.at(int(i))), reason);
             result.changedFiles = writtenPaths.mid(0, int(i));
             return result;
         }
