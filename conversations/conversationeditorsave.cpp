@@ -4,6 +4,7 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "contentrename.h"
 #include "contentwritequestion.h"
 #include "conversationdisplaytree.h"
 #include "conversationdocument.h"
@@ -200,72 +201,89 @@ bool ConversationEditor::saveConversation()
     const bool isOwnTarget = !ownFile.isEmpty()
         && (IsSameFile(ownFile, target)
             || (ownFileInPack && !idChanged && ConversationDocument::fileBase(ownFile) == base));
-    if (targetExisted && !targetInfo.isDir() && !isOwnTarget) {
-        // Another conversation's file under this id is replaced only when the user says so.
-        QString other = targetInfo.fileName();
-        if (ContentPackItem *item = packItemOfFile(window->getContentPack(), target);
-            item && item->ensureLoaded()) {
-            const auto *message = static_cast<const ruravor::Conversation *>(item->message);
-            if (!message->ui_name().empty())
-                other = QStringLiteral("%1 (%2)").arg(FromStdString(message->ui_name()), other);
-        }
-        if (QMessageBox::question(EditorWindow::dialogParent(), tr("Replace Conversation"),
-                                  tr("The conversation %1 already uses the id \"%2\". Saving "
-                                     "replaces it with this conversation. Are you sure?")
-                                      .arg(other, id),
-                                  QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
-            != QMessageBox::Yes)
-            return false;
-    }
-    // Anything else that builds to the same output (another letter case, form or type) or
-    // owns the name in another pack is replaced only when the user says so; the target file
-    // itself was asked about above, and a file changed on disk is asked about by the save.
+    // Anything that builds to the same output (another letter case, form or type), or owns
+    // the name in another pack, the target file included; the own file, under any spelling,
+    // is not listed.
     QList<ContentIndexEntry> conflicts = ContentIndex::instance()->conflictsForWrite(
         target, ruravor::Conversation::descriptor(), base, ownFile);
-    const bool backToOwnFile = isOwnTarget && ownFileInPack;
-    conflicts.erase(std::remove_if(conflicts.begin(), conflicts.end(),
-                                   [&](const ContentIndexEntry &other) {
-                                       return IsSameFile(other.path, target)
-                                           || (backToOwnFile && other.packId != activeId);
-                                   }),
-                    conflicts.end());
-    if (!ContentWriteQuestion::askReplace(tr("the Conversation \"%1\"").arg(base), conflicts,
-                                          tr("Replace Conversation")))
-        return false;
+    // A new id for the conversation's own file of the pack renames that file through the one
+    // rename of identifiers: whatever names it follows, and a used name is refused.
+    ContentIndex *index = ContentIndex::instance();
+    const bool renaming = idChanged && ownFileInPack && QFileInfo(ownFile).isFile()
+        && index->entryForPath(ownFile).isValid();
+    if (renaming) {
+        if (!conflicts.isEmpty()) {
+            ContentWriteQuestion::refuseRename(
+                tr("Identifier In Use"),
+                tr("The identifier \"%1\" is already used by:\n%2\n\nA rename never replaces "
+                   "another thing: choose another identifier."),
+                id, conflicts, EditorWindow::dialogParent());
+            return false;
+        }
+    } else {
+        if (targetExisted && !targetInfo.isDir() && !isOwnTarget) {
+            // Another conversation's file under this id is replaced only when the user says so.
+            QString other = targetInfo.fileName();
+            if (ContentPackItem *item = packItemOfFile(window->getContentPack(), target);
+                item && item->ensureLoaded()) {
+                const auto *message = static_cast<const ruravor::Conversation *>(item->message);
+                if (!message->ui_name().empty())
+                    other = QStringLiteral("%1 (%2)").arg(FromStdString(message->ui_name()), other);
+            }
+            if (QMessageBox::question(EditorWindow::dialogParent(), tr("Replace Conversation"),
+                                      tr("The conversation %1 already uses the id \"%2\". Saving "
+                                         "replaces it with this conversation. Are you sure?")
+                                          .arg(other, id),
+                                      QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
+                != QMessageBox::Yes)
+                return false;
+        }
+        // The target file itself was asked about above, and a file changed on disk is asked
+        // about by the save.
+        const bool backToOwnFile = isOwnTarget && ownFileInPack;
+        conflicts.erase(std::remove_if(conflicts.begin(), conflicts.end(),
+                                       [&](const ContentIndexEntry &other) {
+                                           return IsSameFile(other.path, target)
+                                               || (backToOwnFile && other.packId != activeId);
+                                       }),
+                        conflicts.end());
+        if (!ContentWriteQuestion::askReplace(tr("the Conversation \"%1\"").arg(base), conflicts,
+                                              tr("Replace Conversation")))
+            return false;
+    }
 
-    if (!SaveDocument(m_document, target, tr("The conversation could not be saved."), this))
+    const QString heading = tr("The conversation could not be saved.");
+    QString saveTo = target;
+    if (renaming) {
+        const ruravor::Conversation content = m_document->conversation();
+        const ContentRenameResult result = ContentRename::renameFile(ownFile, base, &content);
+        if (!result.ok) {
+            ShowSaveFailure(SaveResult::failure(target, ContentRename::describe(result)), heading,
+                            this);
+            return false;
+        }
+        // The rename wrote the file in the form the old one had; the save writes it there too.
+        saveTo = result.newPath;
+    }
+    if (!SaveDocument(m_document, saveTo, heading, this))
         return false;
     const std::unique_ptr<ruravor::Conversation> written = m_document->takeSaved();
     // What would build over the file just written goes, where the user agreed to replace it.
-    ContentIndex *index = ContentIndex::instance();
-    const QString output = ContentIndex::outputNameOf(target);
+    const QString output = ContentIndex::outputNameOf(saveTo);
     for (const ContentIndexEntry &other : std::as_const(conflicts)) {
         if (other.packId == activeId && other.outputName == output && other.writable()
             && RemoveFile(other.path))
             index->removeFile(other.path);
     }
-    index->updateFile(target);
+    index->updateFile(saveTo);
     // From now on the document is the copy in the active pack.
     m_document->setPack(activeId);
-
-    // A new id: the file the conversation lived in goes, unless it is the file just written (a
-    // change of letter case only) or lies outside the active pack.
-    bool removedOld = false;
-    if (idChanged && !ownFile.isEmpty()) {
-        if (ownFileInPack && QFileInfo(ownFile).isFile() && !IsSameFile(ownFile, target))
-            removedOld = RemoveFile(ownFile);
-        if (removedOld)
-            index->removeFile(ownFile);
-        QMessageBox::information(nullptr, QString(),
-                                 tr("Warning: This conversation reference id has changed. Please "
-                                    "go back and update anything that uses this conversation."),
-                                 QMessageBox::Ok);
-    }
+    const bool removedOld = renaming && !QFileInfo::exists(ownFile);
     SaveWindowGeometry(QString::fromLatin1(GeometryGroup), this);
 
     // The story browser's item of this file shows what was written; one not loaded yet reads
     // the file when it is first needed.
-    if (ContentPackItem *item = packItemOfFile(window->getContentPack(), target);
+    if (ContentPackItem *item = packItemOfFile(window->getContentPack(), saveTo);
         item && item->message && written)
         static_cast<ruravor::Conversation *>(item->message)->Swap(written.get());
     if (SceneDocument *scene = window->getActiveScene())

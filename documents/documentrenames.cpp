@@ -7,6 +7,11 @@
 
 NameHolder::~NameHolder() = default;
 
+int NameHolder::renameObjectIds(const QString &, const QString &, const QString &, const QString &)
+{
+    return 0;
+}
+
 namespace {
 
 NameHolder *holderOf(Document *document)
@@ -53,6 +58,17 @@ bool DocumentRenames::renameReferences(const QString &path, const QString &suffi
     }
     holder->renameNames(QObject::tr("Rename \"%1\" to \"%2\"").arg(oldIdentifier, newIdentifier),
                         suffix, oldIdentifier, newIdentifier, packId, unqualified);
+    return true;
+}
+
+bool DocumentRenames::renameObjectIds(const QString &path, const QString &suffix,
+                                      const QString &oldId, const QString &newId)
+{
+    NameHolder *holder = holderOf(m_registry->find(path));
+    if (!holder)
+        return false;
+    holder->renameObjectIds(QObject::tr("Rename \"%1\" to \"%2\"").arg(oldId, newId), suffix,
+                            oldId, newId);
     return true;
 }
 

@@ -16,6 +16,8 @@ public:
     bool renameReferences(const QString &path, const QString &suffix, const QString &oldIdentifier,
                           const QString &newIdentifier,
                           const QList<ContentReference> &references) override;
+    bool renameObjectIds(const QString &path, const QString &suffix, const QString &oldId,
+                         const QString &newId) override;
     QString openDocumentName(const QString &path) const override;
 
 private:

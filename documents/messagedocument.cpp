@@ -2,6 +2,7 @@
 
 #include "contentfile.h"
 #include "contentindex.h"
+#include "contentrename.h"
 #include "contentpackregistry.h"
 #include "contentstepcommand.h"
 #include "documentfilewriter.h"
@@ -138,6 +139,16 @@ int MessageDocument::renameNames(const QString &text, const QString &suffix,
     edit(text, [&](Message &message) {
         count = ContentIndex::replaceReferences(&message, suffix, oldIdentifier, newIdentifier,
                                                 packId, unqualified);
+    });
+    return count;
+}
+
+int MessageDocument::renameObjectIds(const QString &text, const QString &suffix,
+                                     const QString &oldId, const QString &newId)
+{
+    int count = 0;
+    edit(text, [&](Message &message) {
+        count = ContentRename::replaceObjectIds(&message, suffix, oldId, newId);
     });
     return count;
 }

@@ -46,6 +46,8 @@ public:
 
     int renameNames(const QString &text, const QString &suffix, const QString &oldIdentifier,
                     const QString &newIdentifier, const QString &packId, bool unqualified) override;
+    int renameObjectIds(const QString &text, const QString &suffix, const QString &oldId,
+                        const QString &newId) override;
 
 protected:
     void write(const QString &mainPath, DocumentFileWriter &writer) override;

@@ -19,4 +19,8 @@ public:
     virtual int renameNames(const QString &text, const QString &suffix,
                             const QString &oldIdentifier, const QString &newIdentifier,
                             const QString &packId, bool unqualified) = 0;
+    // Points the names by object id of files of the suffix from oldId to newId as one step
+    // named text (a renamed file whose object id changed with it). Returns how many it changed.
+    virtual int renameObjectIds(const QString &text, const QString &suffix, const QString &oldId,
+                                const QString &newId);
 };

@@ -1,5 +1,6 @@
 #include "scenemapdocument.h"
 
+#include "contentindex.h"
 #include "documentfilewriter.h"
 #include "ruravor.pb.h"
 #include "scenecontent.h"
@@ -280,6 +281,54 @@ void SceneMapDocument::pushStateStep(const QString &text, State before)
         return;
     pushStep(new SceneStateStep(this, text, std::move(before), std::move(after)));
     noteChanged();
+}
+
+int SceneMapDocument::renameNames(const QString &text, const QString &suffix,
+                                  const QString &oldIdentifier, const QString &newIdentifier,
+                                  const QString &packId, bool unqualified)
+{
+    if (!m_content)
+        return 0;
+    // The scene and its map hear the rename once each (one file each): the first takes it for
+    // both, the second then finds nothing left to change.
+    State before = takeState();
+    State after = before;
+    int count = 0;
+    for (int i = 0; i < after.parts.size(); ++i) {
+        RecoveryPart &part = after.parts[i];
+        std::unique_ptr<google::protobuf::Message> message;
+        bool parsed = false;
+        if (i == 0) {
+            auto scene = std::make_unique<ruravor::SceneDef>();
+            parsed = parsePart(part, scene.get());
+            message = std::move(scene);
+        } else {
+            auto map = std::make_unique<ruravor::MapDef>();
+            parsed = parsePart(part, map.get());
+            message = std::move(map);
+        }
+        if (!parsed)
+            return 0;
+        const int changed = ContentIndex::replaceReferences(message.get(), suffix, oldIdentifier,
+                                                            newIdentifier, packId, unqualified);
+        if (changed == 0)
+            continue;
+        count += changed;
+        part.lead.clear();
+        part.bytes = QByteArray::fromStdString(message->SerializePartialAsString());
+    }
+    if (count == 0)
+        return 0;
+    QString why;
+    if (!putState(&after, &why)) {
+        qWarning().noquote() << "The scene could not take the rename:" << why;
+        QString ignored;
+        putState(&before, &ignored);
+        noteChanged();
+        return 0;
+    }
+    pushStateStep(text, std::move(before));
+    return count;
 }
 
 bool SceneMapDocument::recoverCopy(const RecoveryCopy &copy, QString *why)

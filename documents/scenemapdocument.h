@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document.h"
+#include "nameholder.h"
 
 #include <QList>
 #include <QString>
@@ -11,7 +12,7 @@ class SceneContent;
 // files or neither), one recovery copy holding both. What the scene holds is asked of its
 // content (SceneContent); the document keeps the history, the files, the saves and the copies,
 // and stays when the content behind it changes.
-class SceneMapDocument : public Document
+class SceneMapDocument : public Document, public NameHolder
 {
     Q_OBJECT
 
@@ -61,6 +62,10 @@ public:
     // checked against the originals the copy recorded. False with why when the copy cannot
     // be put in place; what was open is then open again.
     bool recoverCopy(const RecoveryCopy &copy, QString *why);
+
+    // A renamed file named by the scene or its map: one step that changes both in memory.
+    int renameNames(const QString &text, const QString &suffix, const QString &oldIdentifier,
+                    const QString &newIdentifier, const QString &packId, bool unqualified) override;
 
     // An object of the scene is gone: the views that hold its number let go of it.
     void noteRemoved(int objectId) { emit removed(objectId); }

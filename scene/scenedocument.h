@@ -299,8 +299,9 @@ public:
     void remapConversationFactions(const QString &conversationId, const QMap<int, int> &indexMap);
     void remapBlockFactions(ruravor::TsBlock *block, const QMap<int, int> &indexMap);
     void remapFunctionFactions(ruravor::TsFunction *function, const QMap<int, int> &indexMap);
-    // For each of the team indexes, the scripts that name that team: trigger names and
-    // "Conversation- " with a conversation's name, each once.
+    // For each of the team indexes, what names that team by its place (findSceneNameUses):
+    // trigger names, objects' rows (their interactions) and "Conversation- " with a
+    // conversation's name, each once.
     QMap<int, QStringList> scriptsNamingTeams(const QSet<int> &teams) const;
     QStringList getTeamNames() const { return teamRelations.teamNames; }
     QList<ruravor::DimensionInformation *> getFactionList() const { return dimensions; }

@@ -752,63 +752,17 @@ void SceneDocument::remapFunctionFactions(ruravor::TsFunction *function,
     }
 }
 
-namespace {
-
-// The team indexes of the faction presets a call and the calls inside it name.
-void collectTeamIndexes(const SceneDocument *scene, const ruravor::TsFunction *function,
-                        const QSet<int> &teams, QSet<int> *found)
-{
-    if (!function)
-        return;
-    const int code =
-        ScriptTypeCategories().value(FromStdString(function->name()), -1);
-    if (code == PresetCategory && function->params_size() == 2
-        && function->params(0).defaultvalue().string_value() == "FactionList") {
-        const int index = function->params(1).defaultvalue().int_value();
-        if (teams.contains(index))
-            found->insert(index);
-        return;
-    }
-    for (const ruravor::TsParam &param : function->params()) {
-        if (!param.defaultvalue().has_call_value())
-            continue;
-        const std::unique_ptr<ruravor::TsFunction> nested(
-            scene->makeLibraryFunction(&param.defaultvalue().call_value()));
-        collectTeamIndexes(scene, nested.get(), teams, found);
-    }
-}
-
-} // namespace
-
 QMap<int, QStringList> SceneDocument::scriptsNamingTeams(const QSet<int> &teams) const
 {
+    // The one query of scene-scoped names: triggers, the scene's own conditions, objects'
+    // interactions and the conversations, by the team's place in the list only (an actor's
+    // team by name is the actor's own, listed apart).
     QMap<int, QStringList> users;
-    if (teams.isEmpty())
-        return users;
-    const auto note = [&users](const QSet<int> &found, const QString &owner) {
-        for (int team : found) {
-            if (!users[team].contains(owner))
-                users[team].append(owner);
+    for (int team : teams) {
+        for (const SceneNameUse &use : findSceneNameUses(SceneNameKind::Team, QString(), team)) {
+            if (!users[team].contains(use.label))
+                users[team].append(use.label);
         }
-    };
-    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-        const TriggerModel *model = getTriggerAt(row);
-        if (!model)
-            continue;
-        QSet<int> found;
-        for (const ruravor::TsFunction *fn : std::as_const(model->functions))
-            collectTeamIndexes(this, fn, teams, &found);
-        note(found, triggersGroup->child(row)->text());
-    }
-    for (ruravor::Conversation *conversation : sceneConversations()) {
-        QSet<int> found;
-        for (const ruravor::TsBlock *block : conversationBlocks(conversation)) {
-            for (const ruravor::TsCall &call : block->ops()) {
-                const std::unique_ptr<ruravor::TsFunction> bound(makeLibraryFunction(&call));
-                collectTeamIndexes(this, bound.get(), teams, &found);
-            }
-        }
-        note(found, QLatin1String("Conversation- ") + FromStdString(conversation->ui_name()));
     }
     return users;
 }

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QObject>
 #include <QSaveFile>
+#include <QSet>
 
 using google::protobuf::Descriptor;
 using google::protobuf::FieldDescriptor;
@@ -28,11 +29,14 @@ QList<ContentRenameListener *> &listeners()
     return list;
 }
 
+// The listener added last first: an editor's own listener for the duration of its rename
+// takes its files before the open documents' general one.
 ContentRenameListener *listenerFor(const QString &path)
 {
-    for (ContentRenameListener *listener : listeners()) {
-        if (listener->holdsFile(path))
-            return listener;
+    const QList<ContentRenameListener *> &all = listeners();
+    for (auto it = all.crbegin(); it != all.crend(); ++it) {
+        if ((*it)->holdsFile(path))
+            return *it;
     }
     return nullptr;
 }
@@ -55,6 +59,19 @@ void renameOwnId(Message *message, const QString &oldIdentifier, const QString &
         reflection->SetString(message, id, ToStdString(newIdentifier));
 }
 
+// The object id a message holds for others to name it by (its "idRef"), or an empty text.
+QString objectIdOf(const Message &message)
+{
+    const FieldDescriptor *idRef = message.GetDescriptor()->FindFieldByName("idRef");
+    if (!idRef || idRef->is_repeated() || idRef->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE)
+        return QString();
+    const Message &ref = message.GetReflection()->GetMessage(message, idRef);
+    const FieldDescriptor *id = ref.GetDescriptor()->FindFieldByName("id");
+    if (!id || id->is_repeated() || id->cpp_type() != FieldDescriptor::CPPTYPE_STRING)
+        return QString();
+    return FromStdString(ref.GetReflection()->GetString(ref, id));
+}
+
 } // namespace
 
 ContentRenameListener::~ContentRenameListener()
@@ -62,7 +79,38 @@ ContentRenameListener::~ContentRenameListener()
     ContentRename::removeListener(this);
 }
 
+bool ContentRenameListener::renameObjectIds(const QString &, const QString &, const QString &,
+                                            const QString &)
+{
+    return false;
+}
+
 void ContentRenameListener::fileRenamed(const QString &, const QString &) { }
+
+int ContentRename::replaceObjectIds(Message *message, const QString &suffix, const QString &oldId,
+                                    const QString &newId)
+{
+    if (!message || oldId.isEmpty() || oldId == newId)
+        return 0;
+    // Found by the walk first, changed after it: the walk reads the message as it goes.
+    QList<ContentReferenceStep> found;
+    ContentIndex::visitReferences(
+        *message, QString(),
+        [&](const ContentReference &reference, const QList<ContentReferenceStep> &steps) {
+            if (reference.byObjectId && reference.suffix == suffix && reference.written == oldId
+                && !steps.isEmpty())
+                found.append(steps.last());
+        });
+    for (const ContentReferenceStep &step : std::as_const(found)) {
+        auto *holder = const_cast<Message *>(step.message);
+        const auto *reflection = holder->GetReflection();
+        if (step.index < 0)
+            reflection->SetString(holder, step.field, ToStdString(newId));
+        else
+            reflection->SetRepeatedString(holder, step.field, step.index, ToStdString(newId));
+    }
+    return int(found.size());
+}
 
 void ContentRename::addListener(ContentRenameListener *listener)
 {
@@ -151,18 +199,33 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
     // the old one, which must then stay.
     const bool oneFile = path != newPath && IsSameFile(path, newPath);
 
+    // An object id stays the same when its file is renamed, unless the new content gives the
+    // file another one.
+    QString oldObjectId;
+    QString newObjectId;
+    if (newContent) {
+        newObjectId = objectIdOf(*newContent);
+        if (const std::unique_ptr<Message> old = loadEntry(entry))
+            oldObjectId = objectIdOf(*old);
+    }
+    const bool objectIdChanged = !oldObjectId.isEmpty() && oldObjectId != newObjectId;
+
     // The referring files, grouped by file; the renamed file's own references travel with it.
     const QList<ContentReference> uses =
         index->usesOf(entry.type, entry.packId + QLatin1String("||") + oldIdentifier);
     QStringList referring;
     QHash<QString, QList<ContentReference>> byFile;
+    QSet<QString> byObjectIdFiles;
     for (const ContentReference &use : uses) {
-        // An object id stays the same when its file is renamed: nothing to rewrite.
-        if (use.byObjectId)
-            continue;
+        if (use.byObjectId) {
+            if (!objectIdChanged || use.written != oldObjectId)
+                continue;
+            byObjectIdFiles.insert(use.path);
+        }
         if (!byFile.contains(use.path))
             referring << use.path;
-        byFile[use.path].append(use);
+        if (!use.byObjectId)
+            byFile[use.path].append(use);
     }
 
     // Every write is made ready before any is committed: one failure leaves every file as it was.
@@ -196,8 +259,8 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
     {
         auto write = std::make_unique<QSaveFile>(newPath);
         if (!WriteProtobufFile(*renamed, write.get(), !extension.endsWith(QLatin1String(".bytes"))))
-            return fail(QObject::tr("The file %1 could not be written.")
-                            .arg(QDir::toNativeSeparators(newPath)));
+            return fail(QObject::tr("The file %1 could not be written: %2")
+                            .arg(QDir::toNativeSeparators(newPath), write->errorString()));
         writes.push_back(std::move(write));
         writtenPaths << newPath;
     }
@@ -222,14 +285,16 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
         // Its unqualified names mean this file only when its pack sees this one first.
         const bool unqualified =
             index->resolvingPack(referrer.packId, entry.suffix, oldIdentifier) == entry.packId;
-        if (ContentIndex::replaceReferences(message.get(), entry.suffix, oldIdentifier,
-                                            newIdentifier, entry.packId, unqualified)
-            == 0)
+        int changed = ContentIndex::replaceReferences(message.get(), entry.suffix, oldIdentifier,
+                                                     newIdentifier, entry.packId, unqualified);
+        if (byObjectIdFiles.contains(file))
+            changed += replaceObjectIds(message.get(), entry.suffix, oldObjectId, newObjectId);
+        if (changed == 0)
             continue;
         auto write = std::make_unique<QSaveFile>(file);
         if (!WriteProtobufFile(*message, write.get(), !file.endsWith(QLatin1String(".bytes"))))
-            return fail(QObject::tr("The file %1 could not be written.")
-                            .arg(QDir::toNativeSeparators(file)));
+            return fail(QObject::tr("The file %1 could not be written: %2")
+                            .arg(QDir::toNativeSeparators(file), write->errorString()));
         writes.push_back(std::move(write));
         writtenPaths << file;
     }
@@ -238,13 +303,14 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
     // exists, and the old file stays until every commit succeeded.
     for (size_t i = 0; i < writes.size(); ++i) {
         if (!writes[i]->commit()) {
+            const QString reason = writes[i]->errorString();
             for (size_t j = i + 1; j < writes.size(); ++j)
                 writes[j]->cancelWriting();
             for (size_t j = 0; j < i; ++j)
                 index->updateFile(writtenPaths.at(int(j)));
-            result.error = QObject::tr("The file %1 could not be written; the files before it "
-                                       "were changed and the old file was kept.")
-                               .arg(QDir::toNativeSeparators(writtenPaths.at(int(i))));
+            result.error = QObject::tr("The file %1 could not be written (%2); the files before "
+                                       "it were changed and the old file was kept.")
+                               .arg(QDir::toNativeSeparators(writtenPaths.at(int(i))), reason);
             result.changedFiles = writtenPaths.mid(0, int(i));
             return result;
         }
@@ -267,8 +333,15 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
     // Open documents take their change in memory, as an edit of their own.
     for (int i = 0; i < openTakers.size(); ++i) {
         const QString &file = openPaths.at(i);
-        if (openTakers.at(i)->renameReferences(file, entry.suffix, oldIdentifier, newIdentifier,
-                                               byFile.value(file)))
+        bool taken = true;
+        if (byObjectIdFiles.contains(file))
+            taken = openTakers.at(i)->renameObjectIds(file, entry.suffix, oldObjectId,
+                                                      newObjectId);
+        if (byFile.contains(file))
+            taken = openTakers.at(i)->renameReferences(file, entry.suffix, oldIdentifier,
+                                                       newIdentifier, byFile.value(file))
+                && taken;
+        if (taken)
             result.changedInOpen << QObject::tr("changed in the open %1")
                                         .arg(openTakers.at(i)->openDocumentName(file));
         else

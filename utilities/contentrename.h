@@ -29,6 +29,10 @@ public:
                                   const QList<ContentReference> &references) = 0;
     // How the report names the open document ("map \"town\"").
     virtual QString openDocumentName(const QString &path) const = 0;
+    // Points the document's references by object id of (suffix, oldId) at newId, in memory
+    // (the renamed file's own object id changed with it). False leaves the file on disk alone.
+    virtual bool renameObjectIds(const QString &path, const QString &suffix, const QString &oldId,
+                                 const QString &newId);
     // The renamed file itself moved from one path to the other.
     virtual void fileRenamed(const QString &from, const QString &to);
 };
@@ -45,7 +49,8 @@ struct ContentRenameResult
 
 // The one rename of a file identifier: every reference to it in every writable pack (text and
 // binary files, every sub-folder; messages parsed and written again, never searched as bytes)
-// and the file itself. The old file goes only once every rewrite succeeded; a new name that
+// and the file itself; when newContent gives the file another object id (a conversation's id
+// follows its file name), the references by that object id follow too. The old file goes only once every rewrite succeeded; a new name that
 // anything already uses is refused. The index is kept current.
 class ContentRename
 {
@@ -61,6 +66,11 @@ public:
     // As renameFile, for the file the game finds for (type, identifier).
     static ContentRenameResult rename(const google::protobuf::Descriptor *type,
                                       const QString &identifier, const QString &newIdentifier);
+
+    // Points every reference of the message that names a file of the suffix by the object id
+    // oldId at newId instead; returns how many it changed.
+    static int replaceObjectIds(google::protobuf::Message *message, const QString &suffix,
+                                const QString &oldId, const QString &newId);
 
     // Whether the name can be a file identifier: not empty, no path separator or control
     // character, not "." or "..".

@@ -173,8 +173,8 @@ private slots:
     void directoryAtTargetKeepsFileAndEdits();
     void unsafeIdRefused_data();
     void unsafeIdRefused();
-    void idChangeRemovesOpenedFile();
-    void idOfAnotherConversationAsks();
+    void idChangeRenamesTheFileAndWhatNamesIt();
+    void idOfAnotherConversationIsRefused();
     void dottedIdKeepsItsOwnFile();
     void saveAsksBeforeItCollides_data();
     void saveAsksBeforeItCollides();
@@ -944,42 +944,64 @@ void TestConversationEditor::unsafeIdRefused()
     checkAskedOnClose(editor);
 }
 
-void TestConversationEditor::idChangeRemovesOpenedFile()
+void TestConversationEditor::idChangeRenamesTheFileAndWhatNamesIt()
 {
+    // A topic names the conversation by its object id, another conversation by its file.
+    ruravor::Topic topic;
+    topic.mutable_idref()->set_id("topic_a");
+    topic.add_relatedconversations()->set_id("three");
+    const QString topicFile = story() + "/data/topics/about_three.topic.txt";
+    writeFile(topicFile, textOf(topic));
+    auto spoken = parsed<ruravor::Conversation>(Spoken);
+    ruravor::TsCall *call = spoken.mutable_roots(0)->mutable_conditions()->add_ops();
+    call->set_functionname("Get Map Item (Conversation)");
+    call->add_args()->set_string_value("three");
+    writeFile(convos() + "spoken.convo.txt", textOf(spoken));
+    m_window->refreshStoryDataView();
+
     ConversationEditor *editor = open("three");
     auto *id = child<QLineEdit>(editor, "idLineEdit");
     id->selectAll();
     QTest::keyClicks(id, "renamed");
-    QStringList seen = save(editor, { "OK" });
-    QCOMPARE(seen.size(), 1);
-    QVERIFY2(seen.at(0).contains("reference id has changed"), qPrintable(seen.at(0)));
+    QStringList seen = save(editor);
+    QVERIFY2(seen.isEmpty(), qPrintable(seen.join('\n')));
+    QVERIFY(!editor->isModified());
     QVERIFY(!QFileInfo::exists(convos() + "three.convo.txt"));
     QCOMPARE(nodeTexts(readConversation(convos() + "renamed.convo.txt")), QStringList({ "N 0" }));
-    // A case-only change names a file of its own here; the file just written stays.
+    ruravor::Topic savedTopic;
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(readFile(topicFile).toStdString(),
+                                                          &savedTopic));
+    QCOMPARE(savedTopic.relatedconversations(0).id(), std::string("renamed"));
+    const ruravor::Conversation savedSpoken = readConversation(convos() + "spoken.convo.txt");
+    QCOMPARE(savedSpoken.roots(0).conditions().ops(0).args(0).string_value(),
+             std::string("renamed"));
+    // A case-only change names a file of its own here; the old spelling goes.
     id->selectAll();
     QTest::keyClicks(id, "Renamed");
-    seen = save(editor, { "OK" });
+    seen = save(editor);
+    QVERIFY2(seen.isEmpty(), qPrintable(seen.join('\n')));
     QVERIFY(QFileInfo::exists(convos() + "Renamed.convo.txt"));
     QCOMPARE(readConversation(convos() + "Renamed.convo.txt").idref().id(), std::string("Renamed"));
     editor->close();
 }
 
-void TestConversationEditor::idOfAnotherConversationAsks()
+void TestConversationEditor::idOfAnotherConversationIsRefused()
 {
     const QByteArray before = readFile(convos() + "numbered.convo.txt");
     ConversationEditor *editor = open("three");
     auto *id = child<QLineEdit>(editor, "idLineEdit");
     id->selectAll();
     QTest::keyClicks(id, "numbered");
-    QStringList seen = save(editor, { "Cancel" });
+    const QStringList seen = save(editor, { "OK" });
     QCOMPARE(seen.size(), 1);
-    QVERIFY2(seen.at(0).startsWith("Replace Conversation | The conversation Numbered"),
+    QVERIFY2(seen.at(0).startsWith("Identifier In Use | ") && seen.at(0).contains("numbered"),
              qPrintable(seen.at(0)));
     QCOMPARE(readFile(convos() + "numbered.convo.txt"), before);
     QVERIFY(QFileInfo::exists(convos() + "three.convo.txt"));
-    seen = save(editor, { "Yes", "OK" });
-    QCOMPARE(nodeTexts(readConversation(convos() + "numbered.convo.txt")), QStringList({ "N 0" }));
-    editor->close();
+    // The user's name stays in the field, the conversation unsaved.
+    QCOMPARE(id->text(), QString("numbered"));
+    QVERIFY(editor->isModified());
+    checkAskedOnClose(editor);
 }
 
 void TestConversationEditor::dottedIdKeepsItsOwnFile()
@@ -1541,8 +1563,8 @@ void TestConversationEditor::undoTakesBackEachEdit()
     QCOMPARE(history->count(), 1);
     QCOMPARE(history->undoText(), step);
     QVERIFY(editor->isWindowModified());
-    // Saving asks nothing (a new id only says so).
-    QCOMPARE(save(editor).size(), edit == "id" ? 1 : 0);
+    // Saving asks nothing, a new id included (the rename follows it everywhere).
+    QCOMPARE(save(editor).size(), 0);
     const QByteArray edited = readFile(path);
     QVERIFY(edited != original);
 

@@ -16,6 +16,7 @@
 #include "triggereditorpopup.h"
 #include "triggermodel.h"
 
+#include <google/protobuf/text_format.h>
 #include <memory>
 
 #include <QUndoStack>
@@ -304,7 +305,8 @@ private:
     QByteArray sceneState() const;
     void makeChange(ScenePropertyDialog *dialog, Change change);
     // Triggers "Move guard" (to dimension Beta) and "Move crew" (to Alpha, reading the place of
-    // team Gangers), and the dock guard in team Gangers and dimension Beta.
+    // team Gangers), and the dock guard in team Gangers and dimension Beta, whose interaction
+    // reads Gangers' place too.
     void openSceneNamingTeamsAndDimensions();
 
     QTemporaryDir m_home;
@@ -1040,7 +1042,8 @@ void TestScenePropertyDialog::objectsFollowTeamsAndDimensions_data()
                                                    "Move crew", "Dock Guard" }
                                   << QStringList {
                                          "Team \"Gangers\": actor \"Dock Guard : Dock Guard\", "
-                                         "script of \"Move crew\" (now no team)"
+                                         "script of \"Move crew\" (now no team), script of "
+                                         "\"Dock Guard : Dock Guard\" (now no team)"
                                      };
 }
 
@@ -1102,6 +1105,12 @@ void TestScenePropertyDialog::objectsFollowTeamsAndDimensions()
             FromStdString(stored->actions().ops(0).args(0).call_value().args(0).string_value()));
     }
     QCOMPARE(targets, scripts);
+    // The guard's interaction names the team by the number the trigger does.
+    const std::unique_ptr<ruravor::TsTriggerDef> crew(scene()->getTriggerAt(1)->toTriggerDef());
+    ruravor::SceneDef savedDef;
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(saved.toStdString(), &savedDef));
+    QCOMPARE(savedDef.characters(1).interactionroot().prerequisites().ops(0).args(1).int_value(),
+             crew->conditions().ops(0).args(1).int_value());
 }
 
 void TestScenePropertyDialog::openSceneNamingTeamsAndDimensions()
@@ -1120,6 +1129,10 @@ void TestScenePropertyDialog::openSceneNamingTeamsAndDimensions()
     gangers->add_args()->set_int_value(1);
     ruravor::CharacterInstance *guard = def.mutable_characters(1)->mutable_character_instance();
     guard->set_team_id("Gangers");
+    // The guard's interaction asks for Gangers' place too.
+    ruravor::InteractionBehaviorRoot *interaction = def.mutable_characters(1)->mutable_interactionroot();
+    interaction->set_isenabled(true);
+    *interaction->mutable_prerequisites()->add_ops() = *gangers;
     guard->set_dimension_name("Beta");
     ScenePropsFixture::writeScene(m_story, def);
     QVERIFY(scene()->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")));
