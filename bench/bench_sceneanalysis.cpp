@@ -30,6 +30,7 @@
 #include "ruravor.pb.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
 #include "triggermodel.h"
 
 #include <algorithm>
@@ -405,7 +406,7 @@ int main(int argc, char **argv)
     const ContentPackLocation location = ContentPackRegistry()->value(PackId);
     const double openMs = medianMs(runs, [&] {
         window.openMapWindow(mapPath, PackId);
-        window.clearModified();
+        window.sceneDocument()->undoStack()->setClean();
     });
     const double viewMs = medianMs(runs, [&] {
         MapView view;
@@ -483,7 +484,7 @@ int main(int argc, char **argv)
                 "%.2f (goal <= 2)\n",
                 undoRedoMs, actorWalkMs, undoRedoMs / actorWalkMs);
 
-    window.clearModified();
+    window.sceneDocument()->undoStack()->setClean();
     window.closeMapWindow();
     ClearContentPackRegistry(ContentPackRegistry());
     return 0;

@@ -1,6 +1,7 @@
 #include "recoverystore.h"
 
 #include "filestamp.h"
+#include "schemapool.h"
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
@@ -55,7 +56,7 @@ QString partDamage(const RecoveryPart &part)
 {
     using namespace google::protobuf;
     const Descriptor *type =
-        DescriptorPool::generated_pool()->FindMessageTypeByName(part.typeName.toStdString());
+        SchemaPool()->FindMessageTypeByName(part.typeName.toStdString());
     if (!type)
         return QCoreApplication::translate("RecoveryStore", "unknown content type \"%1\"")
             .arg(part.typeName);

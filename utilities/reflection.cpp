@@ -2,6 +2,7 @@
 
 #include "ruravor.pb.h"
 #include "stringconversion.h"
+#include "schemapool.h"
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
@@ -10,7 +11,6 @@
 #include <QStringList>
 
 using google::protobuf::Descriptor;
-using google::protobuf::DescriptorPool;
 using google::protobuf::EnumValueDescriptor;
 using google::protobuf::FieldDescriptor;
 using google::protobuf::Message;
@@ -268,7 +268,7 @@ const Descriptor *FindMessageType(const QString &fullName)
     // Naming a schema type keeps its registration linked into every program that looks up types.
     static const Descriptor *const schemaAnchor = ruravor::ProjectDef::descriptor();
     Q_UNUSED(schemaAnchor);
-    return DescriptorPool::generated_pool()->FindMessageTypeByName(fullName.toUtf8().toStdString());
+    return SchemaPool()->FindMessageTypeByName(fullName.toUtf8().toStdString());
 }
 
 QVariant GetFieldValue(const Message *message, const FieldDescriptor *field)

@@ -68,7 +68,7 @@ bool handleLine(const QByteArray &line, const QString &output, QSet<QString> *fo
     const QList<QByteArray> fields = line.split('\t');
     if (fields.size() < 2)
         return true;
-    // The schema's descriptors are registered when its code is linked in.
+    // Asking for one of its descriptors registers the schema in the generated pool.
     const google::protobuf::DescriptorPool *pool =
         ruravor::ProjectDef::descriptor()->file()->pool();
     const google::protobuf::Descriptor *type =

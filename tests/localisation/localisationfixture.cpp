@@ -2,6 +2,7 @@
 
 #include "ruravor.pb.h"
 #include "testfiles.h"
+#include "schemapool.h"
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/text_format.h>
@@ -13,7 +14,7 @@ bool writeContentFile(const QString &root, const QString &relative, const char *
                       const char *typeName, bool binary)
 {
     const google::protobuf::Descriptor *type =
-        google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(
+        SchemaPool()->FindMessageTypeByName(
             std::string("ruravor.") + typeName);
     if (!type) {
         qWarning() << "no message type" << typeName;

@@ -2,6 +2,7 @@
 #include "localizedstring.h"
 #include "localizefile.h"
 #include "ruravor.pb.h"
+#include "schemapool.h"
 #include "testfiles.h"
 
 #include <google/protobuf/descriptor.h>
@@ -21,7 +22,7 @@ QStringList catalogue()
 
 const google::protobuf::Descriptor *typeNamed(const QString &name)
 {
-    return google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(
+    return SchemaPool()->FindMessageTypeByName(
         "ruravor." + name.toStdString());
 }
 

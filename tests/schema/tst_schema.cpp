@@ -1,4 +1,5 @@
 #include "ruravor.pb.h"
+#include "schemapool.h"
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
@@ -109,14 +110,14 @@ void TestSchema::typesFoundByFullName()
     QFETCH(QString, name);
     QFETCH(bool, found);
     const Descriptor *d =
-        DescriptorPool::generated_pool()->FindMessageTypeByName(name.toStdString());
+        SchemaPool()->FindMessageTypeByName(name.toStdString());
     QCOMPARE(d != nullptr, found);
 }
 
 void TestSchema::prototypeIsDefaultInstance()
 {
     const Descriptor *d =
-        DescriptorPool::generated_pool()->FindMessageTypeByName("ruravor.ProjectDef");
+        SchemaPool()->FindMessageTypeByName("ruravor.ProjectDef");
     QCOMPARE(d, ruravor::ProjectDef::descriptor());
     const google::protobuf::Message *proto = MessageFactory::generated_factory()->GetPrototype(d);
     QCOMPARE(
@@ -256,7 +257,7 @@ void TestSchema::enumValidity()
         QVERIFY2(isValid(i) == expected.contains(i), qPrintable(QString::number(i)));
 
     const google::protobuf::EnumDescriptor *d =
-        DescriptorPool::generated_pool()->FindEnumTypeByName("ruravor." + name.toStdString());
+        SchemaPool()->FindEnumTypeByName("ruravor." + name.toStdString());
     QVERIFY(d);
     QCOMPARE(d->value_count(), expected.size());
     QCOMPARE(QString::fromStdString(d->value(0)->name()), first);
@@ -267,12 +268,12 @@ void TestSchema::enumValidity()
 void TestSchema::enumValuesScopedInPackage()
 {
     const google::protobuf::EnumValueDescriptor *v =
-        DescriptorPool::generated_pool()->FindEnumValueByName("ruravor.TopicType_Clue");
+        SchemaPool()->FindEnumValueByName("ruravor.TopicType_Clue");
     QVERIFY(v);
     QCOMPARE(QString::fromStdString(v->full_name()), QStringLiteral("ruravor.TopicType_Clue"));
     QCOMPARE(v->type(), ruravor::TopicType_descriptor());
     QVERIFY(
-        !DescriptorPool::generated_pool()->FindEnumValueByName("ruravor.TopicType.TopicType_Clue"));
+        !SchemaPool()->FindEnumValueByName("ruravor.TopicType.TopicType_Clue"));
 }
 
 void TestSchema::defaults()
@@ -341,7 +342,7 @@ void TestSchema::requiredFieldsFailInBothForms()
     QFETCH(bool, initialized);
 
     const Descriptor *d =
-        DescriptorPool::generated_pool()->FindMessageTypeByName(type.toStdString());
+        SchemaPool()->FindMessageTypeByName(type.toStdString());
     QVERIFY(d);
     std::unique_ptr<google::protobuf::Message> fromText(
         MessageFactory::generated_factory()->GetPrototype(d)->New());
@@ -461,7 +462,7 @@ void TestSchema::misspelledNamesKept()
         { "ruravor.ActiveCharacterState", "__DEPRECATED_current_equipment__" },
     };
     for (const auto &pair : names) {
-        const Descriptor *d = DescriptorPool::generated_pool()->FindMessageTypeByName(pair[0]);
+        const Descriptor *d = SchemaPool()->FindMessageTypeByName(pair[0]);
         QVERIFY2(d, pair[0]);
         QVERIFY2(d->FindFieldByName(pair[1]), pair[1]);
     }

@@ -6,6 +6,7 @@
 #include "protobufconverters.h"
 #include "reporter.h"
 #include "ruravor.pb.h"
+#include "schemapool.h"
 #include "testfiles.h"
 
 #include <google/protobuf/descriptor.h>
@@ -40,7 +41,7 @@ public:
 
 const Descriptor *typeNamed(const QString &fullName)
 {
-    return google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(
+    return SchemaPool()->FindMessageTypeByName(
         fullName.toStdString());
 }
 

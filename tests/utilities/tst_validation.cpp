@@ -5,6 +5,7 @@
 #include "filevalidation.h"
 #include "projectfileindex.h"
 #include "ruravor.pb.h"
+#include "schemapool.h"
 
 #include <memory>
 
@@ -380,7 +381,7 @@ void TestValidation::fileValidation()
     const QString unindexedPath = indexed ? path : packs->write("mine", file, content);
     const google::protobuf::Descriptor *descriptor = type.isEmpty()
         ? nullptr
-        : google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(
+        : SchemaPool()->FindMessageTypeByName(
             type.toStdString());
     QVERIFY(type.isEmpty() || descriptor);
 
