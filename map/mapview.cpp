@@ -145,9 +145,26 @@ void widenToHold(const PropInstance *instance, int &lowX, int &highX, int &lowZ,
 
 using namespace MapViewLinks;
 
+namespace {
+
+QList<MapView *> &openViews()
+{
+    static QList<MapView *> views;
+    return views;
+}
+
+} // namespace
+
+void MapView::mapObjectGone(const void *object)
+{
+    for (MapView *view : std::as_const(openViews()))
+        view->forgetMapObject(object);
+}
+
 MapView::MapView(QWidget *parent)
     : QGraphicsView(parent)
 {
+    openViews().append(this);
     static int serials = 0;
     serial = ++serials;
     if (EditorWindow *w = mainWindow())
@@ -205,6 +222,8 @@ MapView::MapView(QWidget *parent)
 
 MapView::~MapView()
 {
+    // Objects freed from here on are no longer this view's business.
+    openViews().removeOne(this);
     for (QGraphicsLineItem *line : std::as_const(selectionOutlines)) {
         mapScene->removeItem(line);
         delete line;

@@ -139,6 +139,9 @@ public:
     // selection and the hover, and the property dock lets go of it. Every removal calls this
     // while the object's items still exist.
     void forgetMapObject(const void *object);
+    // A map object is being freed (its destructor says so, whatever the path that frees it):
+    // every open view lets go of it, so none keeps an item or object it was not told about.
+    static void mapObjectGone(const void *object);
     void duplicateSelection();
 
     // --- Tablet and level-of-detail flags ---

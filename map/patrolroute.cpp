@@ -1,6 +1,7 @@
 #include "patrolroute.h"
 
 #include "commandcontext.h"
+#include "mapview.h"
 #include "objectid.h"
 #include "objectnamesrevision.h"
 #include "patrolroutenode.h"
@@ -27,6 +28,7 @@ PatrolRoute::PatrolRoute(const ruravor::PathRoute *stored)
 
 PatrolRoute::~PatrolRoute()
 {
+    MapView::mapObjectGone(this);
     while (!nodes.isEmpty())
         delete nodes.takeLast();
 }

@@ -3,6 +3,7 @@
 #include "commandcontext.h"
 #include "imagecache.h"
 #include "mapitemindex.h"
+#include "mapview.h"
 #include "patrolroute.h"
 #include "ruravor.pb.h"
 #include "uniqueids.h"
@@ -48,6 +49,7 @@ PatrolRouteNode::PatrolRouteNode(const ruravor::PathNode *stored, PatrolRoute *o
 
 PatrolRouteNode::~PatrolRouteNode()
 {
+    MapView::mapObjectGone(this);
     MapItemIndex::itemGone(iconItem);
     MapItemIndex::itemGone(linkLine);
     delete iconItem;

@@ -89,6 +89,7 @@ PropInstance::PropInstance(const ruravor::PropDef *def, const QString &packId,
 
 PropInstance::~PropInstance()
 {
+    MapView::mapObjectGone(this);
     delete tile;
     delete instanceData;
 }

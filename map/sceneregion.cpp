@@ -3,6 +3,7 @@
 #include "commandcontext.h"
 #include "imagecache.h"
 #include "mapitemindex.h"
+#include "mapview.h"
 #include "objectid.h"
 #include "objectnamesrevision.h"
 #include "ruravor.pb.h"
@@ -147,6 +148,7 @@ SceneRegion::SceneRegion(SceneDocument *owner, const ruravor::RegionDef *stored,
 
 SceneRegion::~SceneRegion()
 {
+    MapView::mapObjectGone(this);
     for (QGraphicsItem *item : items())
         MapItemIndex::itemGone(item);
     qDeleteAll(items());

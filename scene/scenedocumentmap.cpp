@@ -57,11 +57,9 @@ PropInstance *SceneDocument::findPropInstanceByUniqueId(int uniqueId) const
 {
     if (!mapView)
         return nullptr;
-    for (PropInstance *prop : std::as_const(mapView->propInstances)) {
-        if (prop && prop->uniqueId == uniqueId)
-            return prop;
-    }
-    return nullptr;
+    // The view keys its props by their unique numbers.
+    PropInstance *prop = mapView->propInstances.value(uniqueId);
+    return prop && prop->uniqueId == uniqueId ? prop : nullptr;
 }
 
 namespace {

@@ -7,8 +7,11 @@
 #include "mainwindow.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
+#include "projectfileindex.h"
 #include "patrolroute.h"
 #include "patrolroutenode.h"
+#include "propinstance.h"
+#include "tile.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qttreepropertybrowser.h"
 #include "propertybrowser/qtvariantproperty.h"
@@ -28,6 +31,7 @@
 #include <QStandardItem>
 #include <QTemporaryDir>
 #include <QUndoStack>
+#include <QUndoView>
 #include <QtTest>
 
 namespace {
@@ -61,6 +65,7 @@ private slots:
     void eachChangeIsOneStep_data();
     void eachChangeIsOneStep();
     void laterMapStepsFindRestoredObjects();
+    void undoHistoryJumpsAcrossMapSteps();
 
 private:
     void openExamples();
@@ -83,6 +88,13 @@ private:
     // What the Properties dock shows, checked against the scene: never an object it lost.
     QString shownObject() const;
     QByteArray saveScene();
+    // The props and actors on the map as the model holds them, by unique number.
+    QString placedState() const;
+    // What the map and the docks hold, checked against the scene: never an item or object
+    // that went. Empty when all is sound.
+    QString danglingReference() const;
+    // A click on a placed object's tile, as a user selects it.
+    void clickTile(const PropInstance *prop);
 
     QTemporaryDir m_home;
     QScopedPointer<QTemporaryDir> m_work;
@@ -399,6 +411,191 @@ void TestMapUndo::laterMapStepsFindRestoredObjects()
         windowAction(*m_window, "actionUndo")->trigger();
     QCOMPARE(document->regionsGroup->rowCount(), 0);
     QVERIFY(!m_window->isWindowModified());
+}
+
+QString TestMapUndo::placedState() const
+{
+    QStringList lines;
+    auto describe = [&lines](const PropInstance *prop) {
+        lines.append(QStringLiteral("%1 %2 %3,%4,%5 o%6 lod%7")
+                         .arg(prop->uniqueId)
+                         .arg(prop->propDefId)
+                         .arg(prop->position.x)
+                         .arg(prop->position.y)
+                         .arg(prop->position.z)
+                         .arg(prop->orientation)
+                         .arg(prop->lod));
+    };
+    for (const PropInstance *prop : std::as_const(view()->propInstances))
+        describe(prop);
+    for (int row = 0; row < scene()->actorsGroup->rowCount(); ++row)
+        describe(scene()->getActorAt(row));
+    lines.sort();
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString TestMapUndo::danglingReference() const
+{
+    QApplication::processEvents();
+    QSet<const void *> live;
+    for (const PropInstance *prop : std::as_const(view()->propInstances))
+        live.insert(prop);
+    for (int row = 0; row < scene()->actorsGroup->rowCount(); ++row)
+        live.insert(scene()->getActorAt(row));
+    for (int row = 0; row < scene()->regionsGroup->rowCount(); ++row)
+        live.insert(scene()->getRegionAt(row));
+    for (int row = 0; row < scene()->pathsGroup->rowCount(); ++row) {
+        const PatrolRoute *route = scene()->getPatrolRouteAt(row);
+        live.insert(route);
+        for (const PatrolRouteNode *node : route->nodes)
+            live.insert(node);
+    }
+    const QList<QGraphicsItem *> items = view()->scene()->items();
+    const QSet<QGraphicsItem *> onMap(items.cbegin(), items.cend());
+    for (QGraphicsItem *item : items) {
+        const void *owner = MapItemKeys::owner(item);
+        if (owner && !live.contains(owner))
+            return QStringLiteral("a map item of an object that went");
+    }
+    for (QGraphicsItem *selected : std::as_const(view()->selectedItems)) {
+        if (!onMap.contains(selected))
+            return QStringLiteral("a selected item is no longer on the map");
+    }
+    if (view()->hoverItem && !onMap.contains(view()->hoverItem))
+        return QStringLiteral("the hover item is no longer on the map");
+    const auto *dock = m_window->findChild<PropertyBrowser *>();
+    for (const void *shown : { static_cast<const void *>(dock->selectedPropInstance),
+                               static_cast<const void *>(dock->selectedRegion),
+                               static_cast<const void *>(dock->activePatrolRoute) }) {
+        if (shown && !live.contains(shown))
+            return QStringLiteral("the Properties dock shows an object that went");
+    }
+    return QString();
+}
+
+void TestMapUndo::clickTile(const PropInstance *prop)
+{
+    const QPoint at = view()->mapFromScene(prop->tile->sceneBoundingRect().center());
+    QTest::mouseMove(view()->viewport(), at);
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    view()->setFocus();
+}
+
+void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
+{
+    openExamples();
+    SceneDocument *document = scene();
+
+    // The state after each step, by the history's row: row 0 is the scene as opened.
+    QStringList states { sceneState() + placedState() };
+    // A selection made by a click is a step of its own, whose state is not recorded.
+    auto stepDone = [&] {
+        while (states.size() < stack()->index())
+            states.append(QString());
+        states.resize(stack()->index());
+        states.append(sceneState() + placedState());
+    };
+    auto findProp = [&](const QString &family) -> PropInstance * {
+        for (PropInstance *prop : std::as_const(view()->propInstances)) {
+            if (prop->familyName == family)
+                return prop;
+        }
+        return nullptr;
+    };
+
+    // Regions and a route made and edited in Scene Contents and the Properties dock.
+    contentsAction("actionCreate_Region")->trigger();
+    stepDone();
+    contentsAction("actionCreate_Path_Route")->trigger();
+    stepDone();
+    QVERIFY(pickContentsRow(document->pathsGroup, "New Patrol Route"));
+    contentsAction("actionCreate_Path_Node")->trigger();
+    stepDone();
+    typeIntoRow(browser(), propertyRow(browser(), "Number of Nodes"), "4");
+    stepDone();
+    QVERIFY(pickContentsRow(document->regionsGroup, "New Region"));
+    typeIntoRow(browser(), propertyRow(browser(), "Region Name"), "Harbour Gate");
+    stepDone();
+
+    // Props and actors: added, moved, turned, selected by kind, copied, deleted, pasted.
+    const QString packId = ProjectFileIndex::instance()->getProjectFile("barrel.pb").packId;
+    dropAsset(view()->viewport(), packId + "||barrel",
+              view()->mapFromScene(QPointF(MapView::gridToScene(3, 4))));
+    stepDone();
+    const QString guardPack = ProjectFileIndex::instance()->getProjectFile("dock_guard.ch_inst").packId;
+    dropAsset(view()->viewport(), guardPack + "||dock_guard",
+              view()->mapFromScene(QPointF(MapView::gridToScene(6, 2))));
+    stepDone();
+    PropInstance *crate = findProp("crate");
+    QVERIFY(crate);
+    clickTile(crate);
+    QTest::keyClick(view(), Qt::Key_Right);
+    stepDone();
+    QTest::keyClick(view(), Qt::Key_R);
+    stepDone();
+    windowAction(*m_window, "actionSelect_Similar")->trigger();
+    QTest::keyClick(view(), Qt::Key_R);
+    stepDone();
+    QTest::keyClick(view(), Qt::Key_Down);
+    stepDone();
+    QTest::keyClick(view(), Qt::Key_2, Qt::AltModifier);
+    stepDone();
+    windowAction(*m_window, "actionCopy")->trigger();
+    QTest::keyClick(view(), Qt::Key_Delete);
+    stepDone();
+    QTest::keyClick(m_window.data(), Qt::Key_V, Qt::ControlModifier);
+    stepDone();
+    windowAction(*m_window, "actionSelect_Similar")->trigger();
+    QTest::keyClick(view(), Qt::Key_Left);
+    stepDone();
+    if (document->actorsGroup->rowCount() > 0) {
+        clickTile(document->getActorAt(0));
+        QTest::keyClick(view(), Qt::Key_Up);
+        stepDone();
+        QTest::keyClick(view(), Qt::Key_Delete);
+        stepDone();
+    }
+    QVERIFY(pickContentsRow(document->regionsGroup, "Harbour Gate"));
+    {
+        DialogScript script({ DialogScript::press("Yes") });
+        contentsAction("actionDelete_Item")->trigger();
+    }
+    stepDone();
+    // Back in the window after the question box.
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.data()));
+    QVERIFY(pickContentsRow(document->pathsGroup, "New Patrol Route"));
+    typeIntoRow(browser(), propertyRow(browser(), "Number of Nodes"), "2");
+    stepDone();
+    const int last = stack()->index();
+    QVERIFY2(last >= 17, qPrintable(QString::number(last)));
+    QCOMPARE(states.size(), last + 1);
+
+    windowAction(*m_window, "actionUndo_History")->trigger();
+    auto *history = m_window->findChild<QUndoView *>("undoHistoryView");
+    QVERIFY(history);
+    QTRY_VERIFY(history->isVisible());
+    QCOMPARE(history->model()->rowCount(), last + 1);
+    // Far and near jumps both ways, by clicks on the history's rows; the map is painted and
+    // the docks read after each.
+    const QList<int> rows { 0, last, 3, last - 1, last / 2, 1, last - 4, 8, 0, last, 12, 5, last - 2, 10, 2, last };
+    for (int row : rows) {
+        const QModelIndex index = history->model()->index(row, 0);
+        history->scrollTo(index);
+        QTest::mouseClick(history->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          history->visualRect(index).center());
+        QCOMPARE(stack()->index(), row);
+        view()->grab();
+        QApplication::processEvents();
+        const QString dangling = danglingReference();
+        QVERIFY2(dangling.isEmpty(), qPrintable(QStringLiteral("row %1: %2").arg(row).arg(dangling)));
+        if (!states.at(row).isEmpty())
+            QCOMPARE(sceneState() + placedState(), states.at(row));
+        shownObject();
+        // The map's hover follows the mouse over what the jump put back.
+        QTest::mouseMove(view()->viewport(), view()->viewport()->rect().center());
+        view()->grab();
+    }
 }
 
 QTEST_MAIN(TestMapUndo)
