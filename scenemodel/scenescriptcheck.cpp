@@ -346,14 +346,6 @@ QStringList DefaultSceneTeamNames()
              QStringLiteral("DeraZuro"), QStringLiteral("Civilians") };
 }
 
-QList<SceneScriptFault> CheckTriggerCalls(const ruravor::TsTriggerDef &trigger,
-                                          const SceneScriptLibrary &library)
-{
-    QList<SceneScriptFault> faults;
-    CallChecker(library, trigger, FromStdString(trigger.name()), &faults).checkTrigger();
-    return faults;
-}
-
 QList<SceneScriptFault> CheckSceneScripts(const ruravor::SceneDef &scene,
                                           const SceneScriptLibrary &library,
                                           const ruravor::MapDef *map)

@@ -7,7 +7,6 @@
 namespace ruravor {
 class MapDef;
 class SceneDef;
-class TsTriggerDef;
 } // namespace ruravor
 
 class SceneScriptLibrary;
@@ -40,11 +39,6 @@ QStringList DefaultSceneTeamNames();
 QList<SceneScriptFault> CheckSceneScripts(const ruravor::SceneDef &scene,
                                           const SceneScriptLibrary &library,
                                           const ruravor::MapDef *map = nullptr);
-
-// The faults of one trigger's calls against the library alone (functions, argument counts and
-// kinds), as the trigger editor sees them.
-QList<SceneScriptFault> CheckTriggerCalls(const ruravor::TsTriggerDef &trigger,
-                                          const SceneScriptLibrary &library);
 
 // The scripts of every scene file of the pack at packPath, checked against the trigger
 // libraries of the packs the project index holds: each fault a line of the error log and a
