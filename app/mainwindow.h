@@ -62,8 +62,8 @@ class TsFunction;
 } // namespace ruravor
 
 // The editor's one top-level window: it owns the form with its menus, tool bars and docks,
-// the open scene with its document and the state of the open content pack, and it stands in for the editor
-// context and the reporter of the layers below while it lives.
+// the open scene with its document and the state of the open content pack, and it stands in for the
+// editor context and the reporter of the layers below while it lives.
 class MainWindow : public QMainWindow, public EditorContext, public Reporter, public EditorWindow
 {
     Q_OBJECT

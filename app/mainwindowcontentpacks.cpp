@@ -29,8 +29,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMessageBox>
-#include <QSet>
 #include <QScreen>
+#include <QSet>
 #include <QSettings>
 #include <QTextStream>
 #include <QUndoStack>

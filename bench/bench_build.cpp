@@ -93,11 +93,14 @@ int main(int argc, char **argv)
     const PairedTimes parallel =
         pairProcesses([&] { return build(fullOut, {}); }, bareLoop, runs, fresh, fresh);
     const QString threads = QStringLiteral("--threads=%1").arg(std::thread::hardware_concurrency());
-    const PairedTimes onEveryCore = pairProcesses(
-        [&] { return build(fullOut, {}); },
-        [&] { return QStringList { bare, threads, list, floorOut }; }, runs, fresh, fresh);
-    const PairedTimes oneJob = pairProcesses([&] { return build(fullOut, { "--jobs=1" }); },
-                                             bareLoop, runs, fresh, fresh);
+    const PairedTimes onEveryCore =
+        pairProcesses([&] { return build(fullOut, {}); },
+                      [&] {
+                          return QStringList { bare, threads, list, floorOut };
+                      },
+                      runs, fresh, fresh);
+    const PairedTimes oneJob =
+        pairProcesses([&] { return build(fullOut, { "--jobs=1" }); }, bareLoop, runs, fresh, fresh);
     // The first rebuild after a build that wrote every file: before each, the ready folder is
     // built anew.
     bool readyBuilt = true;
@@ -107,13 +110,13 @@ int main(int argc, char **argv)
         readyBuilt = runProcess(build(readyOut, {})).exitCode == 0 && readyBuilt;
         ::sync();
     };
-    const PairedTimes firstRebuild = pairProcesses(
-        [&] { return build(readyOut, {}); }, [&] { return build(fullOut, {}); }, runs,
-        writeReady, fresh);
+    const PairedTimes firstRebuild =
+        pairProcesses([&] { return build(readyOut, {}); }, [&] { return build(fullOut, {}); }, runs,
+                      writeReady, fresh);
     // Again and again on the same folder: the rebuild that follows a rebuild.
-    const PairedTimes rebuild = pairProcesses([&] { return build(readyOut, {}); },
-                                              [&] { return build(fullOut, {}); }, runs, fresh,
-                                              fresh);
+    const PairedTimes rebuild =
+        pairProcesses([&] { return build(readyOut, {}); }, [&] { return build(fullOut, {}); }, runs,
+                      fresh, fresh);
 
     std::printf("whole processes, medians of %d pairs (A / B):\n", runs);
     printPair("build, every core / bare loop", parallel, 0.3);
@@ -125,5 +128,7 @@ int main(int argc, char **argv)
     printPair("first no-change rebuild after a build / build", firstRebuild, 0.05);
     printPair("no-change rebuild after a rebuild / build", rebuild, 0.05);
     std::printf("load after: %s\n", qPrintable(machineLoad()));
-    return parallel.ok && oneJob.ok && onEveryCore.ok && firstRebuild.ok && rebuild.ok && readyBuilt ? 0 : 1;
+    return parallel.ok && oneJob.ok && onEveryCore.ok && firstRebuild.ok && rebuild.ok && readyBuilt
+        ? 0
+        : 1;
 }

@@ -141,8 +141,7 @@ double openMs(MainWindow *window)
 {
     ruravor::PropInstance prop = actor();
     return elapsedMs([&] {
-        CharEditor editor(&prop, QStringLiteral("actor"), window,
-                          QString());
+        CharEditor editor(&prop, QStringLiteral("actor"), window, QString());
         editor.show();
         QCoreApplication::processEvents();
     });

@@ -289,11 +289,11 @@ int main(int argc, char **argv)
     const qint64 recount = median(recounts);
 
     std::printf("open without the map view %.1f ms, parse %.1f ms: ratio %.2f (goal <= 3)\n",
-                open / 1e6, parse / 1e6,
-                ratio(open, parse));
+                open / 1e6, parse / 1e6, ratio(open, parse));
     std::printf("save %.1f ms, bare save %.1f ms: ratio %.2f (limit 2)\n", save / 1e6,
                 bareSave / 1e6, ratio(save, bareSave));
-    std::printf("recount %.1f ms, bare walk %.1f ms (%d strings), medians of 9 in turns: ratio %.2f (limit 3)\n",
+    std::printf("recount %.1f ms, bare walk %.1f ms (%d strings), medians of 9 in turns: ratio "
+                "%.2f (limit 3)\n",
                 recount / 1e6, walk / 1e6, strings, ratio(recount, walk));
     std::printf("recount against the walk of the parsed message %.1f ms (%d strings): ratio %.2f\n",
                 parsedWalk / 1e6, parsedStrings, ratio(recount, parsedWalk));
@@ -311,13 +311,12 @@ int main(int argc, char **argv)
         qint64 windowParse = windowOpen;
         bool shown = true;
         for (int i = 0; i < 3; ++i) {
-            windowParse = std::min(windowParse, fastest(1, [&] {
-                                       std::unique_ptr<ruravor::SceneDef> again(
-                                           LoadSceneDef(scenePath));
-                                   }));
-            windowOpen = std::min(windowOpen, fastest(1, [&] {
-                                      shown = document->openScene(record) && shown;
-                                  }));
+            windowParse =
+                std::min(windowParse, fastest(1, [&] {
+                             std::unique_ptr<ruravor::SceneDef> again(LoadSceneDef(scenePath));
+                         }));
+            windowOpen = std::min(
+                windowOpen, fastest(1, [&] { shown = document->openScene(record) && shown; }));
         }
         MapView *view = window.getMapView();
         if (!shown || !view || view->scene()->items().isEmpty()) {

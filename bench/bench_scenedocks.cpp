@@ -13,6 +13,7 @@
 
 #include "benchsupport.h"
 #include "editorcontext.h"
+#include "propertybrowser/qvector3.h"
 #include "ruravor.pb.h"
 #include "scenecontentsview.h"
 #include "scenedatatree.h"
@@ -20,7 +21,6 @@
 #include "scenedocument.h"
 #include "scenetreeview.h"
 #include "triggermodel.h"
-#include "propertybrowser/qvector3.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -187,7 +187,8 @@ double deleteInDock(SceneDocument *scene, SceneDataView *view)
 {
     QItemSelection selection;
     for (int row = 0; row < Deleted; ++row) {
-        const QModelIndex index = view->sceneDataTree->viewIndexOf(scene->triggersGroup->child(row * 3));
+        const QModelIndex index =
+            view->sceneDataTree->viewIndexOf(scene->triggersGroup->child(row * 3));
         selection.select(index, index);
     }
     view->sceneDataTree->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);

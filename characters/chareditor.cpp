@@ -1,8 +1,8 @@
 #include "chareditor.h"
 
 #include "addproperty.h"
-#include "charactersheetlookup.h"
 #include "characterinstancedocument.h"
+#include "charactersheetlookup.h"
 #include "chareditorhelpers.h"
 #include "chartemplatesave.h"
 #include "contentfile.h"
@@ -21,8 +21,8 @@
 #include "scenedocument.h"
 #include "stringconversion.h"
 #include "stringinputdialog.h"
-#include "undoactions.h"
 #include "ui_chareditor.h"
+#include "undoactions.h"
 #include "windowhelpers.h"
 
 #include <cmath>

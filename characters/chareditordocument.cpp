@@ -1,9 +1,9 @@
 // The character editor as a view over its document: the form shows the document, each edit
 // the user makes is one step of its history, and a recovery copy opens it again.
-#include "charactersheetlookup.h"
 #include "characterinstancedocument.h"
-#include "chareditorhelpers.h"
+#include "charactersheetlookup.h"
 #include "chareditor.h"
+#include "chareditorhelpers.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "editorwindow.h"
@@ -129,7 +129,7 @@ void CharEditor::commitForm()
         return;
     // Values equal to their defaults count as unset: showing a value is no edit.
     if (google::protobuf::util::MessageDifferencer::Equivalent(*characterInstance,
-                                                                m_document->content()))
+                                                               m_document->content()))
         return;
     int mergeId = -1;
     if (widget && editedByTyping) {
@@ -141,8 +141,8 @@ void CharEditor::commitForm()
         }
     }
     // Typed back to where the typing began: the step goes, as the document was.
-    const bool sameRun = mergeId >= 0 && mergeId == runMergeId
-        && m_document->undoStack()->index() == runIndex;
+    const bool sameRun =
+        mergeId >= 0 && mergeId == runMergeId && m_document->undoStack()->index() == runIndex;
     if (!sameRun) {
         runBase = std::make_unique<ruravor::CharacterInstance>(m_document->content());
         runMergeId = mergeId;
@@ -288,8 +288,7 @@ int CharEditor::editCharacterInstance(ContentPackItem *item, const QString &cont
     auto *document = new CharacterInstanceDocument;
     document->setPack(contentPackId);
     // A file inside an archive has no file of its own to save to.
-    document->setOpened(*instance,
-                        item->zipped ? QString() : QDir::cleanPath(item->getFilePath()));
+    document->setOpened(*instance, item->zipped ? QString() : QDir::cleanPath(item->getFilePath()));
     CharEditor dialog(document, item->id, EditorWindow::dialogParent());
     return dialog.exec();
 }

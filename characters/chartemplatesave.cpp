@@ -366,8 +366,9 @@ bool CharTemplateSave::saveTemplate()
     const QString folder = QFileInfo(path).path();
     if (!QDir().mkpath(folder)) {
         // What stood in the way, not the system's word for a file that was never written.
-        ShowSaveFailure(SaveResult::failure(path, tr("The templates folder %1 could not be made.")
-                                                      .arg(QDir::toNativeSeparators(folder))),
+        ShowSaveFailure(SaveResult::failure(path,
+                                            tr("The templates folder %1 could not be made.")
+                                                .arg(QDir::toNativeSeparators(folder))),
                         tr("Error saving Character Template"), boxParent());
         return false;
     }

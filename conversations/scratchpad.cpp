@@ -183,7 +183,8 @@ void Scratchpad::commit(const QString &text, int mergeId)
 {
     if (batch > 0)
         return;
-    document()->edit(text, [this](ruravor::ScratchpadDef &held) { held = values; }, mergeId);
+    document()->edit(
+        text, [this](ruravor::ScratchpadDef &held) { held = values; }, mergeId);
 }
 
 void Scratchpad::showValues()
@@ -761,8 +762,8 @@ void Scratchpad::registerDocumentKind(const std::function<void()> &open)
               if (!original.isEmpty() && QFileInfo(original).isFile()) {
                   // A file damaged since: what the copy holds is all there is.
                   try {
-                      file.reset(loadScratchpadFile(original,
-                                                    ContentPackRegistry()->value(copy.packId)));
+                      file.reset(
+                          loadScratchpadFile(original, ContentPackRegistry()->value(copy.packId)));
                   } catch (const google::protobuf::FatalException &) {
                       file.reset();
                   }

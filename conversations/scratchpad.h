@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contentpacklocation.h"
+#include "ruravor.pb.h"
 
 #include <functional>
 #include <string>
@@ -11,8 +12,6 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
-
-#include "ruravor.pb.h"
 
 class ContentPackItem;
 class ScratchpadDocument;

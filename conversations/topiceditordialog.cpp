@@ -40,8 +40,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
-TopicEditorDialog::TopicEditorDialog(ruravor::Topic *topic, const QString &,
-                                     QWidget *parent)
+TopicEditorDialog::TopicEditorDialog(ruravor::Topic *topic, const QString &, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::TopicEditorDialog)
     , m_document(new TopicDocument(this))
@@ -117,7 +116,6 @@ void TopicEditorDialog::setUp()
                 ui->relatedConversationsList->addItem(*found);
         }
     }
-
 
     showDocument();
     connectFields();
@@ -206,7 +204,8 @@ void TopicEditorDialog::connectFields()
     }
     connect(ui->descriptionTextEdit, &QPlainTextEdit::textChanged, this, [this] {
         if (!showing)
-            m_document->setField(TopicDocument::Description, ui->descriptionTextEdit->toPlainText());
+            m_document->setField(TopicDocument::Description,
+                                 ui->descriptionTextEdit->toPlainText());
     });
     connect(ui->typeComboBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!showing && ruravor::TopicType_IsValid(index + 1))
@@ -243,8 +242,7 @@ void TopicEditorDialog::showImage(int index)
         ui->removeImageButton->setEnabled(false);
         return;
     }
-    ui->currentImageLabel->setText(
-        QStringLiteral("%1/%2").arg(index + 1).arg(count));
+    ui->currentImageLabel->setText(QStringLiteral("%1/%2").arg(index + 1).arg(count));
     const QString path = EditorWindow::instance()->getActiveProjectPath() + QStringLiteral("/art/")
         + FromStdString(topic.images(index));
     // An image path of the topic is read only inside the pack's art folder.
@@ -298,8 +296,7 @@ void TopicEditorDialog::on_prevImageButton_clicked()
 
 void TopicEditorDialog::on_nextImageButton_clicked()
 {
-    currentImage =
-        std::max(std::min(currentImage + 1, m_document->content().images_size() - 1), 0);
+    currentImage = std::max(std::min(currentImage + 1, m_document->content().images_size() - 1), 0);
     showImage(currentImage);
 }
 
@@ -352,8 +349,8 @@ void TopicEditorDialog::showVariable(int index)
     if (index < 0 || index >= m_document->content().variables_size())
         return;
     shownVariableIndex = index;
-    shownVariable = std::make_unique<ruravor::TsVariant>(
-        m_document->content().variables(index).defaultvalue());
+    shownVariable =
+        std::make_unique<ruravor::TsVariant>(m_document->content().variables(index).defaultvalue());
     ui->selectedPropertyBrowser->showSingleItem(shownVariable.get(), true);
     // The sheet writes into the copy first; the copy then becomes the step.
     connect(ui->selectedPropertyBrowser->variantManager(), &QtVariantPropertyManager::valueChanged,

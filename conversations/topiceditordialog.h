@@ -15,7 +15,7 @@ class TopicDocument;
 namespace ruravor {
 class Topic;
 class TsVariant;
-}
+} // namespace ruravor
 
 namespace Ui {
 class TopicEditorDialog;

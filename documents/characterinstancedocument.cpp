@@ -44,9 +44,8 @@ void CharacterInstanceDocument::setActor(const ruravor::CharacterInstance &conte
 void CharacterInstanceDocument::settle(const ruravor::CharacterInstance &content)
 {
     if (undoStack()->count() > 0) {
-        edit(tr("Edit Character"), [&content](ruravor::CharacterInstance &shown) {
-            shown = content;
-        });
+        edit(tr("Edit Character"),
+             [&content](ruravor::CharacterInstance &shown) { shown = content; });
         return;
     }
     QString why;

@@ -28,7 +28,8 @@ Document::Document(const QString &kind, QObject *parent)
     , m_kind(kind)
     , m_stack(new QUndoStack(this))
 {
-    m_recovery = new RecoverySource(kind, [this] { return snapshot(); }, this);
+    m_recovery = new RecoverySource(
+        kind, [this] { return snapshot(); }, this);
     connect(m_stack, &QUndoStack::indexChanged, this, [this] {
         updateModified();
         // A copy follows every step; a document back at its saved state needs none.
@@ -215,8 +216,8 @@ void Document::prepareCopy()
 void Document::describeOriginals(QList<RecoveryPart> *parts) const
 {
     for (RecoveryPart &part : *parts) {
-        const QString clean = part.originalPath.isEmpty() ? QString()
-                                                          : QDir::cleanPath(part.originalPath);
+        const QString clean =
+            part.originalPath.isEmpty() ? QString() : QDir::cleanPath(part.originalPath);
         for (const File &file : std::as_const(m_files)) {
             if (file.path == clean) {
                 part.originalSize = file.stamp.exists ? file.stamp.size : -1;

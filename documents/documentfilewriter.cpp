@@ -34,8 +34,9 @@ void DocumentFileWriter::addCopy(const QString &path, const QString &source)
     if (file.open(QIODevice::ReadOnly))
         entry.bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        entry.failure = QCoreApplication::translate("DocumentFileWriter", "%1 could not be read: %2")
-                            .arg(QDir::toNativeSeparators(source), file.errorString());
+        entry.failure =
+            QCoreApplication::translate("DocumentFileWriter", "%1 could not be read: %2")
+                .arg(QDir::toNativeSeparators(source), file.errorString());
     m_entries.push_back(std::move(entry));
 }
 
@@ -57,8 +58,7 @@ SaveResult DocumentFileWriter::commit()
             cancelAll();
             return SaveResult::failure(
                 entry.path,
-                QCoreApplication::translate("DocumentFileWriter",
-                                            "the folder %1 could not be made")
+                QCoreApplication::translate("DocumentFileWriter", "the folder %1 could not be made")
                     .arg(QDir::toNativeSeparators(folder)));
         }
         auto file = std::make_unique<QSaveFile>(entry.path);
@@ -83,8 +83,8 @@ SaveResult DocumentFileWriter::commit()
                 files[rest]->cancelWriting();
             return SaveResult::failure(m_entries[i].path, reason);
         }
-        m_written.append({ m_entries[i].path,
-                           FileStamp::written(m_entries[i].path, m_entries[i].bytes) });
+        m_written.append(
+            { m_entries[i].path, FileStamp::written(m_entries[i].path, m_entries[i].bytes) });
     }
     return SaveResult::success(m_entries.empty() ? QString() : m_entries.front().path);
 }

@@ -67,8 +67,8 @@ bool DocumentRenames::renameObjectIds(const QString &path, const QString &suffix
     NameHolder *holder = holderOf(m_registry->find(path));
     if (!holder)
         return false;
-    holder->renameObjectIds(QObject::tr("Rename \"%1\" to \"%2\"").arg(oldId, newId), suffix,
-                            oldId, newId);
+    holder->renameObjectIds(QObject::tr("Rename \"%1\" to \"%2\"").arg(oldId, newId), suffix, oldId,
+                            newId);
     return true;
 }
 

@@ -2,8 +2,8 @@
 
 #include "contentfile.h"
 #include "contentindex.h"
-#include "contentrename.h"
 #include "contentpackregistry.h"
+#include "contentrename.h"
 #include "contentstepcommand.h"
 #include "documentfilewriter.h"
 

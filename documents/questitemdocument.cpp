@@ -132,9 +132,9 @@ QString QuestItemDocument::fileInPack(const QString &packRoot, const QString &id
     if (packRoot.isEmpty() || id.isEmpty())
         return QString();
     for (const bool binary : { false, true }) {
-        const QString candidate = QDir::cleanPath(packRoot + questFolder() + QLatin1Char('/') + id
-                                                  + QStringLiteral(".item")
-                                                  + DataFileExtension(binary));
+        const QString candidate =
+            QDir::cleanPath(packRoot + questFolder() + QLatin1Char('/') + id
+                            + QStringLiteral(".item") + DataFileExtension(binary));
         if (QFileInfo(candidate).isFile())
             return candidate;
     }

@@ -35,8 +35,8 @@ template<typename Message> bool parsePart(const RecoveryPart &part, Message *mes
 class SceneStateStep : public QUndoCommand
 {
 public:
-    SceneStateStep(SceneMapDocument *document, const QString &text,
-                   SceneMapDocument::State before, SceneMapDocument::State after)
+    SceneStateStep(SceneMapDocument *document, const QString &text, SceneMapDocument::State before,
+                   SceneMapDocument::State after)
         : QUndoCommand(text)
         , m_document(document)
         , m_before(std::move(before))
@@ -201,8 +201,9 @@ QList<RecoveryPart> SceneMapDocument::partsWithMap(QList<RecoveryPart> mapParts)
     if (!m_content)
         return parts;
     const std::unique_ptr<ruravor::SceneDef> scene = m_content->sceneMessage();
-    parts.append(RecoverySource::part(typeName(ruravor::SceneDef::descriptor()), filePath(),
-                                      QByteArray::fromStdString(scene->SerializePartialAsString())));
+    parts.append(
+        RecoverySource::part(typeName(ruravor::SceneDef::descriptor()), filePath(),
+                             QByteArray::fromStdString(scene->SerializePartialAsString())));
     const QString mapPath = m_content->mapFilePath(!packIsBinary());
     for (RecoveryPart &map : mapParts) {
         map.typeName = typeName(ruravor::MapDef::descriptor());

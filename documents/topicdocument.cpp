@@ -90,8 +90,7 @@ void TopicDocument::setTopicType(ruravor::TopicType type)
 
 void TopicDocument::addImage(const QString &path)
 {
-    edit(tr("Add Image"),
-         [&path](ruravor::Topic &topic) { topic.add_images(ToStdString(path)); });
+    edit(tr("Add Image"), [&path](ruravor::Topic &topic) { topic.add_images(ToStdString(path)); });
 }
 
 void TopicDocument::removeImage(int index)
@@ -163,5 +162,6 @@ QString TopicDocument::fileBase(const QString &path)
 void TopicDocument::write(const QString &mainPath, DocumentFileWriter &writer)
 {
     // The form follows the file: a pack's text or binary ending.
-    writer.add(mainPath, content(), !mainPath.endsWith(QLatin1String(".bytes"), Qt::CaseInsensitive));
+    writer.add(mainPath, content(),
+               !mainPath.endsWith(QLatin1String(".bytes"), Qt::CaseInsensitive));
 }

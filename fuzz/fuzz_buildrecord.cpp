@@ -56,8 +56,9 @@ struct Build
             record.startListening();
             qInfo("built");
             record.keep({}, {});
-            const QFileInfoList kept = QDir(BuildRecord::folder())
-                                           .entryInfoList({ QStringLiteral("*.record") }, QDir::Files);
+            const QFileInfoList kept =
+                QDir(BuildRecord::folder())
+                    .entryInfoList({ QStringLiteral("*.record") }, QDir::Files);
             if (!kept.isEmpty())
                 recordFile = kept.first().filePath();
         }

@@ -37,7 +37,8 @@ QStringList listing(const QString &path)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static Workspace *const workspace = new Workspace;
-    fuzzWrite(workspace->archive, QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    fuzzWrite(workspace->archive,
+              QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     QDir().mkpath(workspace->out);
     const QStringList rootBefore = listing(workspace->dir.path());
     const QStringList aBefore = listing(workspace->dir.filePath(QStringLiteral("a")));

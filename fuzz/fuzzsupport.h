@@ -18,8 +18,8 @@ namespace FuzzBounds {
 constexpr std::size_t StackBytes = 4u * 1024 * 1024;
 } // namespace FuzzBounds
 
-// Called before the first input (LLVMFuzzerInitialize): silences Qt's and protobuf's logs (a message that matters
-// is a crash, not a line) and limits the stack to FuzzBounds::StackBytes.
+// Called before the first input (LLVMFuzzerInitialize): silences Qt's and protobuf's logs (a
+// message that matters is a crash, not a line) and limits the stack to FuzzBounds::StackBytes.
 void fuzzInit();
 
 // An empty folder of the run's own: below $FUZZ_SCRATCH when set, else in memory where /dev/shm
@@ -64,8 +64,8 @@ void fuzzWindowSettings(const QString &packPath, const QString &scene, const QSt
 
 // A check of the target failed: says what and aborts, so that libFuzzer keeps the input.
 [[noreturn]] void fuzzFail(const char *what);
-#define FUZZ_CHECK(condition)                                                                  \
-    do {                                                                                       \
-        if (!(condition))                                                                      \
-            fuzzFail(#condition);                                                              \
+#define FUZZ_CHECK(condition) \
+    do { \
+        if (!(condition)) \
+            fuzzFail(#condition); \
     } while (false)

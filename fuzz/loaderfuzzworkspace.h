@@ -31,8 +31,8 @@ struct LoaderFuzzWorkspace
         const qsizetype newline = input.indexOf('\n');
         *fileName = QString::fromUtf8(newline < 0 ? input : input.left(newline));
         *contents = newline < 0 ? QByteArray() : input.mid(newline + 1);
-        if (const google::protobuf::Descriptor *type = ProjectFileIndex::instance()->getFileType(
-                WithoutContentFileExtensions(*fileName)))
+        if (const google::protobuf::Descriptor *type =
+                ProjectFileIndex::instance()->getFileType(WithoutContentFileExtensions(*fileName)))
             return type;
         return types.at((size ? data[0] : 0) % types.size());
     }

@@ -5,8 +5,7 @@
 
 MatrixNodeHackableObjectEntry::MatrixNodeHackableObjectEntry(InteractionEditor *editor,
                                                              const QString &objectId,
-                                                             QListWidgetItem *item,
-                                                             QWidget *parent)
+                                                             QListWidgetItem *item, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::MatrixNodeHackableObjectEntry)
     , listItem(item)

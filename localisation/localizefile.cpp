@@ -8,8 +8,7 @@
 
 namespace {
 
-using Localizer = bool (*)(const QString &, const QString &, const QString &,
-                           ContentPackLocation);
+using Localizer = bool (*)(const QString &, const QString &, const QString &, ContentPackLocation);
 
 struct DispatchRow
 {

@@ -43,8 +43,7 @@ void localizeEpilogue(const QString &name)
     const QString miscFolder = localizationPackPath() + QLatin1String("/data/misc/");
     const QString path = miscFolder + name + QLatin1String(".txt");
     if (!QDir::cleanPath(path).startsWith(QDir::cleanPath(miscFolder) + QLatin1Char('/'))) {
-        qWarning() << "Localization: epilogue outside the pack's data/misc folder ignored:"
-                   << name;
+        qWarning() << "Localization: epilogue outside the pack's data/misc folder ignored:" << name;
         return;
     }
     addLocalizedTextFile(path, QLatin1String("/data/misc/") + name + QLatin1String(".txt"));

@@ -196,7 +196,8 @@ void MapItemIndex::place(QGraphicsItem *item, Record &record)
     }
     const float left = std::min(entry.own[0], children.isNull() ? entry.own[0] : entry.children[0]);
     const float top = std::min(entry.own[1], children.isNull() ? entry.own[1] : entry.children[1]);
-    const float right = std::max(entry.own[2], children.isNull() ? entry.own[2] : entry.children[2]);
+    const float right =
+        std::max(entry.own[2], children.isNull() ? entry.own[2] : entry.children[2]);
     const float bottom =
         std::max(entry.own[3], children.isNull() ? entry.own[3] : entry.children[3]);
     record.x = cellOf(left);

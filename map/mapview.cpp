@@ -368,8 +368,8 @@ bool MapView::onMap(const QVector3 &position) const
     if (extent.isNull())
         return true;
     // Beyond what a cell number holds is off any map.
-    if (!std::isfinite(position.x) || !std::isfinite(position.z)
-        || std::abs(position.x) > 1e9 || std::abs(position.z) > 1e9)
+    if (!std::isfinite(position.x) || !std::isfinite(position.z) || std::abs(position.x) > 1e9
+        || std::abs(position.z) > 1e9)
         return false;
     return extent.contains(CommandContext::toCell(position.x), CommandContext::toCell(position.z));
 }
@@ -414,17 +414,19 @@ bool MapView::acceptPlacement(const QList<QVector3> &positions, const QString &w
             outside = position;
         off = true;
         const double limit = 1e9;
-        if (!std::isfinite(position.x) || !std::isfinite(position.z)
-            || std::abs(position.x) > limit || std::abs(position.z) > limit) {
+        if (!std::isfinite(position.x) || !std::isfinite(position.z) || std::abs(position.x) > limit
+            || std::abs(position.z) > limit) {
             tooFar = true;
             continue;
         }
-        grown |= QRect(CommandContext::toCell(position.x), CommandContext::toCell(position.z), 1, 1);
+        grown |=
+            QRect(CommandContext::toCell(position.x), CommandContext::toCell(position.z), 1, 1);
     }
     if (!off)
         return true;
     tooFar = tooFar || grown.width() > MaxMapSide || grown.height() > MaxMapSide;
-    const QString where = QStringLiteral("(%1, %2)").arg(outside.x, 0, 'g', 10).arg(outside.z, 0, 'g', 10);
+    const QString where =
+        QStringLiteral("(%1, %2)").arg(outside.x, 0, 'g', 10).arg(outside.z, 0, 'g', 10);
     const QString map = tr("x %1 to %2, z %3 to %4")
                             .arg(extent.left())
                             .arg(extent.right())

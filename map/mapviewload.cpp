@@ -341,8 +341,7 @@ bool MapView::prepareSave(const QString &mapName)
     const bool plainName = !mapName.isEmpty() && !mapName.contains(QLatin1Char('/'))
         && !mapName.contains(QLatin1Char('\\')) && !mapName.contains(QChar(0))
         && mapName != QLatin1String(".") && mapName != QLatin1String("..");
-    if (plainName && w && !w->getActiveProjectPath().isEmpty()
-        && insideMapsRoot(mapsFolder, root))
+    if (plainName && w && !w->getActiveProjectPath().isEmpty() && insideMapsRoot(mapsFolder, root))
         return true;
     QMessageBox box(QMessageBox::Critical, tr("Duskwirel Editor Error"),
                     QStringLiteral("Error saving map! \n") + mapsFolder + QLatin1Char('/')
@@ -360,8 +359,8 @@ bool MapView::saveMap(const QString &mapName, bool asText)
     writeMapDef(&message);
     QDir().mkpath(mapsFolder);
     if (!SaveProtobufFile(message, savePath(mapName, asText), asText)) {
-        QString text = QStringLiteral("Error saving map! \n") + mapsFolder + QLatin1Char('/')
-            + mapName;
+        QString text =
+            QStringLiteral("Error saving map! \n") + mapsFolder + QLatin1Char('/') + mapName;
         if (!LastSaveError().isEmpty())
             text += QLatin1Char('\n') + LastSaveError();
         QMessageBox box(QMessageBox::Critical, tr("Duskwirel Editor Error"), text);

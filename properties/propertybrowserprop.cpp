@@ -35,9 +35,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-
 #include <google/protobuf/util/message_differencer.h>
+#include <memory>
 
 #include <QDebug>
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "namechanges.h"
-#include "scenecontent.h"
 #include "projectfile.h"
+#include "scenecontent.h"
 #include "scenenamewalk.h"
 #include "teamrelations.h"
 

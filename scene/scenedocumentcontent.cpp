@@ -256,8 +256,8 @@ QList<int> SceneDocument::objectIds()
 }
 
 bool SceneDocument::restore(const ruravor::SceneDef &stored, const ruravor::MapDef *map,
-                            const QString &mapPath, const QList<int> &objectIds,
-                            QList<int> *made, QString *why)
+                            const QString &mapPath, const QList<int> &objectIds, QList<int> *made,
+                            QString *why)
 {
     ruravor::SceneDef scene(stored);
     const QString missing = missingActorDefinition(scene);
@@ -289,8 +289,8 @@ bool SceneDocument::restore(const ruravor::SceneDef &stored, const ruravor::MapD
     mapProjectId = record.packId.isEmpty() ? context->activeProjectId() : record.packId;
     if (map) {
         UniqueIdReplay ids(want.props);
-        if (!window->showMap(mapPath, mapProjectId,
-                             std::make_unique<ruravor::MapDef>(*map), want.mapSerial)) {
+        if (!window->showMap(mapPath, mapProjectId, std::make_unique<ruravor::MapDef>(*map),
+                             want.mapSerial)) {
             *why = tr("the map could not be shown");
             return false;
         }

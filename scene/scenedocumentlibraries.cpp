@@ -23,10 +23,10 @@ ContentPackLocation locationOf(const QString &packId)
 void mergeLibraryFiles(google::protobuf::Message *target, const char *pattern, bool keyByPath,
                        const char *warning)
 {
-    MergeLibraryFiles(target,
-                      GetContentPackFiles(QStringLiteral("/data/misc"),
-                                          QString::fromLatin1(pattern), keyByPath),
-                      warning);
+    MergeLibraryFiles(
+        target,
+        GetContentPackFiles(QStringLiteral("/data/misc"), QString::fromLatin1(pattern), keyByPath),
+        warning);
 }
 
 template<typename Message> void renew(Message *&member)

@@ -213,9 +213,8 @@ void SceneDocument::finishRead()
     resetDataBaseline();
 }
 
-void SceneDocument::readScene(ruravor::SceneDef *scene, const QString &filePath,
-                              bool takeContent, const SceneObjectIds *replay, SceneObjectIds *made,
-                              bool quiet)
+void SceneDocument::readScene(ruravor::SceneDef *scene, const QString &filePath, bool takeContent,
+                              const SceneObjectIds *replay, SceneObjectIds *made, bool quiet)
 {
     Reporter *reporter = Reporter::instance();
     int progress = 0;
@@ -278,8 +277,7 @@ void SceneDocument::readScene(ruravor::SceneDef *scene, const QString &filePath,
     numbered(&SceneObjectIds::regions, [&] {
         guardedBlock(filePath, [&] {
             for (const ruravor::RegionDef &region : scene->regions()) {
-                addRegion(QVector3(region.position().x(), 0, region.position().y()), &region,
-                          true);
+                addRegion(QVector3(region.position().x(), 0, region.position().y()), &region, true);
                 step(1);
             }
         });

@@ -505,8 +505,7 @@ void SceneDocument::collectScriptNames(const ruravor::TsFunction *function, int 
 {
     if (!function)
         return;
-    const int code =
-        ScriptTypeCategories().value(FromStdString(function->name()), -1);
+    const int code = ScriptTypeCategories().value(FromStdString(function->name()), -1);
     for (const ruravor::TsParam &param : function->params()) {
         const ruravor::TsVariant &value = param.defaultvalue();
         if (value.has_call_value()) {
@@ -723,8 +722,7 @@ void SceneDocument::remapFunctionFactions(ruravor::TsFunction *function,
 {
     if (!function)
         return;
-    const int code =
-        ScriptTypeCategories().value(FromStdString(function->name()), -1);
+    const int code = ScriptTypeCategories().value(FromStdString(function->name()), -1);
     if (code == PresetCategory && function->params_size() == 2
         && function->params(0).defaultvalue().string_value() == "FactionList") {
         ruravor::TsVariant *index = function->mutable_params(1)->mutable_defaultvalue();

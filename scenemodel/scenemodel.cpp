@@ -1,5 +1,8 @@
 #include "scenemodel.h"
 
-SceneModel::SceneModel(QObject *parent) : QObject(parent) {}
+SceneModel::SceneModel(QObject *parent)
+    : QObject(parent)
+{
+}
 
 SceneModel::~SceneModel() = default;

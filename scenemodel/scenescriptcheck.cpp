@@ -45,8 +45,7 @@ const BlockField kBlocks[] = {
     { "events", &ruravor::TsTriggerDef::has_events, &ruravor::TsTriggerDef::events },
     { "conditions", &ruravor::TsTriggerDef::has_conditions, &ruravor::TsTriggerDef::conditions },
     { "actions", &ruravor::TsTriggerDef::has_actions, &ruravor::TsTriggerDef::actions },
-    { "elseActions", &ruravor::TsTriggerDef::has_elseactions,
-      &ruravor::TsTriggerDef::elseactions },
+    { "elseActions", &ruravor::TsTriggerDef::has_elseactions, &ruravor::TsTriggerDef::elseactions },
 };
 
 // A field path of the trigger ("actions.ops[1].args[0].call_value.args[0]") as a reader
@@ -164,8 +163,8 @@ QString valueText(const ruravor::TsVariant &value)
     if (value.has_float_value())
         return tr("the float %1").arg(double(value.float_value()));
     if (value.has_bool_value())
-        return tr("the bool %1").arg(value.bool_value() ? QStringLiteral("true")
-                                                        : QStringLiteral("false"));
+        return tr("the bool %1")
+            .arg(value.bool_value() ? QStringLiteral("true") : QStringLiteral("false"));
     if (value.has_string_value())
         return tr("the string %1").arg(quoted(value.string_value()));
     return tr("a variable reference");
@@ -176,7 +175,10 @@ class CallChecker
 public:
     CallChecker(const SceneScriptLibrary &library, const ruravor::TsTriggerDef &trigger,
                 const QString &name, QList<SceneScriptFault> *faults)
-        : library(library), trigger(trigger), name(name), faults(faults)
+        : library(library)
+        , trigger(trigger)
+        , name(name)
+        , faults(faults)
     {
     }
 
@@ -202,9 +204,9 @@ private:
     {
         const ruravor::TsFunction *function = library.function(call.functionname());
         if (!function) {
-            fault(SceneScriptFault::UnknownFunction, path,
-                  tr("%1 is no function of the trigger libraries")
-                      .arg(quoted(call.functionname())));
+            fault(
+                SceneScriptFault::UnknownFunction, path,
+                tr("%1 is no function of the trigger libraries").arg(quoted(call.functionname())));
         } else {
             checkCount(call, *function, path);
         }
@@ -253,9 +255,9 @@ private:
         // A parameter of no type takes anything.
         if (wanted.empty())
             return;
-        const QString takes = tr("%1 takes a %2 for %3")
-                                  .arg(quoted(function.name()), FromStdString(wanted),
-                                       quoted(param.name()));
+        const QString takes =
+            tr("%1 takes a %2 for %3")
+                .arg(quoted(function.name()), FromStdString(wanted), quoted(param.name()));
         if (value.has_call_value()) {
             const ruravor::TsCall &call = value.call_value();
             if (call.functionname() == kNothingSelected)
@@ -273,8 +275,7 @@ private:
                 ? tr("which gives a %1").arg(FromStdString(called->returntypename()))
                 : tr("which gives no value");
             fault(SceneScriptFault::ArgumentKind, path,
-                  tr("%1, not a call of %2 (%3)")
-                      .arg(takes, quoted(call.functionname()), result));
+                  tr("%1, not a call of %2 (%3)").arg(takes, quoted(call.functionname()), result));
             return;
         }
         const std::pair<bool, const char *> kinds[] = {
@@ -300,8 +301,7 @@ private:
         // A value of no kind is an argument left without one, not a wrong kind.
         if (!any)
             return;
-        fault(SceneScriptFault::ArgumentKind, path,
-              tr("%1, not %2").arg(takes, valueText(value)));
+        fault(SceneScriptFault::ArgumentKind, path, tr("%1, not %2").arg(takes, valueText(value)));
     }
 
     const SceneScriptLibrary &library;
@@ -336,14 +336,13 @@ struct SceneNames
 
 QString SceneScriptFault::line() const
 {
-    return tr("Trigger %1, %2: %3")
-        .arg(QLatin1Char('"') + trigger + QLatin1Char('"'), place, text);
+    return tr("Trigger %1, %2: %3").arg(QLatin1Char('"') + trigger + QLatin1Char('"'), place, text);
 }
 
 QStringList DefaultSceneTeamNames()
 {
-    return { QStringLiteral("Duskwirelners"), QStringLiteral("Gangers"),
-             QStringLiteral("DeraZuro"), QStringLiteral("Civilians") };
+    return { QStringLiteral("Duskwirelners"), QStringLiteral("Gangers"), QStringLiteral("DeraZuro"),
+             QStringLiteral("Civilians") };
 }
 
 QList<SceneScriptFault> CheckSceneScripts(const ruravor::SceneDef &scene,
@@ -369,10 +368,9 @@ QList<SceneScriptFault> CheckSceneScripts(const ruravor::SceneDef &scene,
                 continue;
             if (ref.kind == SceneNameKind::Team) {
                 if (ref.index >= names.teams)
-                    checker.fault(SceneScriptFault::MissingName, ref.where,
-                                  tr("team %1 is past the scene's %2 teams")
-                                      .arg(ref.index)
-                                      .arg(names.teams));
+                    checker.fault(
+                        SceneScriptFault::MissingName, ref.where,
+                        tr("team %1 is past the scene's %2 teams").arg(ref.index).arg(names.teams));
                 continue;
             }
             // An empty name is an argument never given one, not a name gone.

@@ -12,9 +12,10 @@ SceneContentsSortFilterProxyModel::SceneContentsSortFilterProxyModel(QObject *pa
     setDynamicSortFilter(false);
 }
 
-bool SceneContentsSortFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+bool SceneContentsSortFilterProxyModel::filterAcceptsRow(int sourceRow,
+                                                         const QModelIndex &sourceParent) const
 {
-    return SceneTreeView::acceptsRow(sourceModel(), sourceRow, sourceParent, prefixes,
-                                     searchWords, filterCaseSensitivity())
+    return SceneTreeView::acceptsRow(sourceModel(), sourceRow, sourceParent, prefixes, searchWords,
+                                     filterCaseSensitivity())
         && QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
 }

@@ -12,9 +12,10 @@ SceneDataSortFilterProxyModel::SceneDataSortFilterProxyModel(QObject *parent)
     setDynamicSortFilter(false);
 }
 
-bool SceneDataSortFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+bool SceneDataSortFilterProxyModel::filterAcceptsRow(int sourceRow,
+                                                     const QModelIndex &sourceParent) const
 {
-    return SceneTreeView::acceptsRow(sourceModel(), sourceRow, sourceParent, prefixes,
-                                     searchWords, filterCaseSensitivity())
+    return SceneTreeView::acceptsRow(sourceModel(), sourceRow, sourceParent, prefixes, searchWords,
+                                     filterCaseSensitivity())
         && QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
 }

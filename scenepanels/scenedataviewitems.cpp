@@ -515,7 +515,8 @@ void SceneDataView::on_actionDelete_Item_triggered()
         if (!users.isEmpty()) {
             text += QStringLiteral("\n\n") + users.mid(0, Shown).join(QLatin1Char('\n'));
             if (users.size() > Shown)
-                text += QLatin1Char('\n') + tr("... and %n more", nullptr, int(users.size()) - Shown);
+                text +=
+                    QLatin1Char('\n') + tr("... and %n more", nullptr, int(users.size()) - Shown);
         }
         QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
         box.setTextFormat(Qt::PlainText);

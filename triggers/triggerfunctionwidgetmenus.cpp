@@ -21,13 +21,13 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QApplication>
 #include <QDebug>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
-#include <QApplication>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSpinBox>

@@ -3,8 +3,8 @@
 #include "contentfile.h"
 #include "contentpackbuildoptions.h"
 #include "filejobs.h"
-#include "folderfilestatus.h"
 #include "fileoperations.h"
+#include "folderfilestatus.h"
 #include "folderlisting.h"
 
 #include <algorithm>
@@ -154,13 +154,13 @@ public:
         if (!note)
             return;
         const size_t index = size_t(note - m_folders.data());
-        const bool listed = ForEachFolderName(path.constData(), hidden, [&](const char *name,
-                                                                           bool isFolder) {
-            if (isFolder)
-                below.emplace_back(name);
-            else if (files)
-                m_folders[index].entries.emplace_back(QByteArray(name), Status());
-        });
+        const bool listed =
+            ForEachFolderName(path.constData(), hidden, [&](const char *name, bool isFolder) {
+                if (isFolder)
+                    below.emplace_back(name);
+                else if (files)
+                    m_folders[index].entries.emplace_back(QByteArray(name), Status());
+            });
         m_complete = m_complete && listed;
         for (const QByteArray &name : below)
             tree(path + '/' + name, files, hidden);
@@ -212,8 +212,7 @@ public:
         FileJobs::forEachItem(int(runs.size()), threads, [&](int item) {
             const Run &run = runs[size_t(item)];
             FolderNote &note = m_folders[run.note];
-            const int descriptor =
-                ::open(note.path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            const int descriptor = ::open(note.path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
             for (size_t i = run.begin; i < run.end; ++i) {
                 auto &entry = note.entries[i];
                 entry.second =
@@ -881,8 +880,8 @@ void BuildRecord::startNotes(const QStringList &scannedFolders, const QStringLis
         notes.packsFolder(QFile::encodeName(QDir(folder).absolutePath()));
     for (const QString &file : loggingRuleFiles())
         notes.file(QFile::encodeName(QDir::cleanPath(file)));
-    m_noting->background = FileJobs::startInBackground(
-        [&notes, threads = m_threads] { notes.takeStatuses(threads); });
+    m_noting->background =
+        FileJobs::startInBackground([&notes, threads = m_threads] { notes.takeStatuses(threads); });
 }
 
 void BuildRecord::keep(const QStringList &scannedFolders, const QStringList &indexedRoots,

@@ -4,8 +4,8 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QtGlobal>
 #include <QStringList>
+#include <QtGlobal>
 
 struct ContentPackBuildOptions;
 class BuildRecordListener;

@@ -75,7 +75,6 @@ void appendOutputName(QString *into, QStringView relativePath, bool contentFile)
     into->remove(typeFolderEnd + 1, fileStart - typeFolderEnd - 1);
 }
 
-
 // A path of the form "/a/b": no empty, "." or ".." component.
 bool isCleanRelativePath(QStringView path)
 {
@@ -278,7 +277,6 @@ private:
 
 } // namespace
 
-
 QString BuildOutputName(QStringView relativePath, bool contentFile)
 {
     QString name;
@@ -469,9 +467,9 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
     QVector<int> jobFiles;
     for (int i = 0; i < plan.size(); ++i) {
         PlannedFile &planned = plan[i];
-        if (planned.file->type && planned.inPack && !planned.badPath
-            && !planned.outside && planned.otherSources.isEmpty() && !planned.upToDate
-            && !planned.file->zipped && FindContentType(planned.file->type)) {
+        if (planned.file->type && planned.inPack && !planned.badPath && !planned.outside
+            && planned.otherSources.isEmpty() && !planned.upToDate && !planned.file->zipped
+            && FindContentType(planned.file->type)) {
             planned.job = int(jobFiles.size());
             jobFiles << i;
         }
@@ -550,10 +548,10 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
                 const BuildRecord::Aside aside;
                 if (options.verbosity >= 2)
                     qDebug() << "compiling:" << file.path;
-                built = planned.job >= 0 ? jobs->take(planned.job) == 1
-                                         : compileContentFile(options, file, planned.outputFile,
-                                                              registry.value(file.packId),
-                                                              &writtenSize);
+                built = planned.job >= 0
+                    ? jobs->take(planned.job) == 1
+                    : compileContentFile(options, file, planned.outputFile,
+                                         registry.value(file.packId), &writtenSize);
             }
             if (planned.job >= 0)
                 writtenSize = writtenSizes[size_t(planned.job)];
@@ -626,7 +624,8 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
             qDebug().noquote() << UpToDateCountLine(state.upToDateCount);
     }
     if (record && state.upToDateCount + state.writtenCount != 0)
-        record->sayOnReplay(QtDebugMsg, UpToDateCountLine(state.upToDateCount + state.writtenCount));
+        record->sayOnReplay(QtDebugMsg,
+                            UpToDateCountLine(state.upToDateCount + state.writtenCount));
     if (state.errorCount > 0) {
         qWarning() << state.errorCount << "error(s)";
         if (reporter) {

@@ -286,7 +286,7 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
         const bool unqualified =
             index->resolvingPack(referrer.packId, entry.suffix, oldIdentifier) == entry.packId;
         int changed = ContentIndex::replaceReferences(message.get(), entry.suffix, oldIdentifier,
-                                                     newIdentifier, entry.packId, unqualified);
+                                                      newIdentifier, entry.packId, unqualified);
         if (byObjectIdFiles.contains(file))
             changed += replaceObjectIds(message.get(), entry.suffix, oldObjectId, newObjectId);
         if (changed == 0)
@@ -335,8 +335,7 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
         const QString &file = openPaths.at(i);
         bool taken = true;
         if (byObjectIdFiles.contains(file))
-            taken = openTakers.at(i)->renameObjectIds(file, entry.suffix, oldObjectId,
-                                                      newObjectId);
+            taken = openTakers.at(i)->renameObjectIds(file, entry.suffix, oldObjectId, newObjectId);
         if (byFile.contains(file))
             taken = openTakers.at(i)->renameReferences(file, entry.suffix, oldIdentifier,
                                                        newIdentifier, byFile.value(file))

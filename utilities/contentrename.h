@@ -50,8 +50,9 @@ struct ContentRenameResult
 // The one rename of a file identifier: every reference to it in every writable pack (text and
 // binary files, every sub-folder; messages parsed and written again, never searched as bytes)
 // and the file itself; when newContent gives the file another object id (a conversation's id
-// follows its file name), the references by that object id follow too. The old file goes only once every rewrite succeeded; a new name that
-// anything already uses is refused. The index is kept current.
+// follows its file name), the references by that object id follow too. The old file goes only once
+// every rewrite succeeded; a new name that anything already uses is refused. The index is kept
+// current.
 class ContentRename
 {
 public:

@@ -416,9 +416,9 @@ SaveResult ZipFolder(const QString &folder, const QString &archivePath)
     if (code != Zip::Ok) {
         qWarning() << "Unable to create archive: " << qUtf8Printable(writer.formatError(code))
                    << "\n\n";
-        return SaveResult::failure(archivePath, writer.systemReason().isEmpty()
-                                       ? writer.formatError(code)
-                                       : writer.systemReason());
+        return SaveResult::failure(archivePath,
+                                   writer.systemReason().isEmpty() ? writer.formatError(code)
+                                                                   : writer.systemReason());
     }
     code = writer.addDirectory(folder, Zip::AutoFull);
     if (code != Zip::Ok) {
@@ -434,9 +434,9 @@ SaveResult ZipFolder(const QString &folder, const QString &archivePath)
         qWarning() << "Unable to close the archive: " << qUtf8Printable(writer.formatError(code))
                    << "\n\n";
         QFile::remove(partPath);
-        return SaveResult::failure(archivePath, writer.systemReason().isEmpty()
-                                       ? writer.formatError(code)
-                                       : writer.systemReason());
+        return SaveResult::failure(archivePath,
+                                   writer.systemReason().isEmpty() ? writer.formatError(code)
+                                                                   : writer.systemReason());
     }
     // rename() replaces an existing archive in one step.
     if (std::rename(QFile::encodeName(partPath).constData(),

@@ -56,34 +56,34 @@ bool ForEachFolderName(const char *folder, bool hidden,
 bool ListFolder(const QString &folder, QList<FolderEntry> *entries, bool hidden)
 {
     entries->clear();
-    return readEntries(QFile::encodeName(folder).constData(), hidden, [&](int descriptor,
-                                                                         const dirent *found) {
-        const char *name = found->d_name;
-        FolderEntry entry;
-        entry.name = QFile::decodeName(name);
-        unsigned char type = found->d_type;
-        struct stat status;
-        if (type == DT_UNKNOWN) {
-            if (::fstatat(descriptor, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-                return; // gone since it was listed
-            if (S_ISLNK(status.st_mode))
-                type = DT_LNK;
-            else
-                setKind(&entry, status.st_mode);
-        } else {
-            entry.isDir = type == DT_DIR;
-            entry.isFile = type == DT_REG;
-        }
-        if (type == DT_LNK) {
-            // A link is what it leads to.
-            entry.isSymLink = true;
-            if (::fstatat(descriptor, name, &status, 0) == 0)
-                setKind(&entry, status.st_mode);
-            else
-                entry.exists = false;
-        }
-        entries->append(std::move(entry));
-    });
+    return readEntries(QFile::encodeName(folder).constData(), hidden,
+                       [&](int descriptor, const dirent *found) {
+                           const char *name = found->d_name;
+                           FolderEntry entry;
+                           entry.name = QFile::decodeName(name);
+                           unsigned char type = found->d_type;
+                           struct stat status;
+                           if (type == DT_UNKNOWN) {
+                               if (::fstatat(descriptor, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+                                   return; // gone since it was listed
+                               if (S_ISLNK(status.st_mode))
+                                   type = DT_LNK;
+                               else
+                                   setKind(&entry, status.st_mode);
+                           } else {
+                               entry.isDir = type == DT_DIR;
+                               entry.isFile = type == DT_REG;
+                           }
+                           if (type == DT_LNK) {
+                               // A link is what it leads to.
+                               entry.isSymLink = true;
+                               if (::fstatat(descriptor, name, &status, 0) == 0)
+                                   setKind(&entry, status.st_mode);
+                               else
+                                   entry.exists = false;
+                           }
+                           entries->append(std::move(entry));
+                       });
 }
 
 QHash<QString, QList<FolderEntry>>

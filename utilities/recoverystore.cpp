@@ -55,8 +55,7 @@ void readTexts(QDataStream &in, QStringList *texts)
 QString partDamage(const RecoveryPart &part)
 {
     using namespace google::protobuf;
-    const Descriptor *type =
-        SchemaPool()->FindMessageTypeByName(part.typeName.toStdString());
+    const Descriptor *type = SchemaPool()->FindMessageTypeByName(part.typeName.toStdString());
     if (!type)
         return QCoreApplication::translate("RecoveryStore", "unknown content type \"%1\"")
             .arg(part.typeName);

@@ -270,11 +270,8 @@ bool ValidateMessageReferences(const ruravor::MapDef &message)
                                .arg(MaxMapSide));
             placed = false;
         }
-        const QString bounds = QObject::tr("x %1 to %2, z %3 to %4")
-                                   .arg(lowX)
-                                   .arg(highX)
-                                   .arg(lowZ)
-                                   .arg(highZ);
+        const QString bounds =
+            QObject::tr("x %1 to %2, z %3 to %4").arg(lowX).arg(highX).arg(lowZ).arg(highZ);
         for (const ruravor::PropInstance &prop : message.props()) {
             const double x = std::trunc(double(prop.gridpoint().x()));
             const double z = std::trunc(double(prop.gridpoint().z()));

@@ -1,8 +1,8 @@
 #include "reflection.h"
 
 #include "ruravor.pb.h"
-#include "stringconversion.h"
 #include "schemapool.h"
+#include "stringconversion.h"
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>

@@ -73,8 +73,7 @@ bool AskSaveOverChangedFiles(const QStringList &paths, QWidget *parent)
     return box.exec() == QMessageBox::Save;
 }
 
-bool SaveDocument(Document *document, const QString &path, const QString &heading,
-                  QWidget *parent)
+bool SaveDocument(Document *document, const QString &path, const QString &heading, QWidget *parent)
 {
     if (!document)
         return false;

@@ -10,6 +10,7 @@
 
 #include "ruravor.pb.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -17,7 +18,6 @@
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <google/protobuf/message.h>
 #include <google/protobuf/text_format.h>
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>

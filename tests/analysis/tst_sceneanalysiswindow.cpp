@@ -1,4 +1,3 @@
-#include "scenemapdocument.h"
 #include "commandpropinstanceadd.h"
 #include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancedeselect.h"
@@ -15,6 +14,7 @@
 #include "ruravor.pb.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
 #include "testfiles.h"
 #include "tile.h"
 #include "triggermodel.h"

@@ -95,13 +95,14 @@ void TestDocumentKeys::focusPlace(const QString &place, QWidget **focus)
     if (place == "map") {
         target = view();
     } else if (place == "story data") {
-        target = m_window->findChild<QDockWidget *>("storyDataDockWidget")->findChild<QTreeView *>();
+        target =
+            m_window->findChild<QDockWidget *>("storyDataDockWidget")->findChild<QTreeView *>();
     } else if (place == "asset library") {
         target =
             m_window->findChild<QDockWidget *>("assetLibraryDockWidget")->findChild<QTreeView *>();
     } else if (place == "scene contents") {
-        target = m_window->findChild<QDockWidget *>("sceneContentsDockWidget")
-                     ->findChild<QTreeView *>();
+        target =
+            m_window->findChild<QDockWidget *>("sceneContentsDockWidget")->findChild<QTreeView *>();
     } else if (place == "properties field") {
         auto *browser =
             m_window->findChild<PropertyBrowser *>()->findChild<QtTreePropertyBrowser *>();
@@ -136,9 +137,9 @@ void TestDocumentKeys::focusPlace(const QString &place, QWidget **focus)
         editor->show();
         QApplication::setActiveWindow(editor);
         target = editor->findChild<QtTreePropertyBrowser *>("propertyBrowser");
-        target = target ? static_cast<QWidget *>(
-                              static_cast<QtTreePropertyBrowser *>(target)->treeWidget())
-                        : nullptr;
+        target = target
+            ? static_cast<QWidget *>(static_cast<QtTreePropertyBrowser *>(target)->treeWidget())
+            : nullptr;
     }
     QVERIFY2(target, qPrintable(place));
     if (target->window() == m_window.data())

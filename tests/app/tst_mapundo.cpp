@@ -7,20 +7,20 @@
 #include "mainwindow.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
-#include "projectfileindex.h"
 #include "patrolroute.h"
 #include "patrolroutenode.h"
-#include "propinstance.h"
-#include "tile.h"
+#include "projectfileindex.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qttreepropertybrowser.h"
 #include "propertybrowser/qtvariantproperty.h"
 #include "propertyrows.h"
+#include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenecontentsview.h"
 #include "scenedatatree.h"
 #include "scenedocument.h"
 #include "sceneregion.h"
+#include "tile.h"
 
 #include <google/protobuf/text_format.h>
 #include <memory>
@@ -522,7 +522,8 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
     dropAsset(view()->viewport(), packId + "||barrel",
               view()->mapFromScene(QPointF(MapView::gridToScene(3, 4))));
     stepDone();
-    const QString guardPack = ProjectFileIndex::instance()->getProjectFile("dock_guard.ch_inst").packId;
+    const QString guardPack =
+        ProjectFileIndex::instance()->getProjectFile("dock_guard.ch_inst").packId;
     dropAsset(view()->viewport(), guardPack + "||dock_guard",
               view()->mapFromScene(QPointF(MapView::gridToScene(6, 2))));
     stepDone();
@@ -578,7 +579,8 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
     QCOMPARE(history->model()->rowCount(), last + 1);
     // Far and near jumps both ways, by clicks on the history's rows; the map is painted and
     // the docks read after each.
-    const QList<int> rows { 0, last, 3, last - 1, last / 2, 1, last - 4, 8, 0, last, 12, 5, last - 2, 10, 2, last };
+    const QList<int> rows { 0, last, 3,  last - 1, last / 2, 1,  last - 4, 8,
+                            0, last, 12, 5,        last - 2, 10, 2,        last };
     for (int row : rows) {
         const QModelIndex index = history->model()->index(row, 0);
         history->scrollTo(index);
@@ -588,7 +590,8 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
         view()->grab();
         QApplication::processEvents();
         const QString dangling = danglingReference();
-        QVERIFY2(dangling.isEmpty(), qPrintable(QStringLiteral("row %1: %2").arg(row).arg(dangling)));
+        QVERIFY2(dangling.isEmpty(),
+                 qPrintable(QStringLiteral("row %1: %2").arg(row).arg(dangling)));
         if (!states.at(row).isEmpty())
             QCOMPARE(sceneState() + placedState(), states.at(row));
         shownObject();

@@ -48,8 +48,8 @@
 
 #include <cstdio>
 #include <functional>
-#include <utility>
 #include <google/protobuf/message.h>
+#include <utility>
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -533,8 +533,7 @@ private:
                     || (button->isCheckable() && button->isChecked()))
                     continue;
                 trace(QStringLiteral("  answer: first click %1").arg(name));
-                QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier,
-                                  button->rect().center());
+                QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
                 // The click may have ended the dialog.
                 if (!button)
                     return;
@@ -662,8 +661,9 @@ private:
     QString openEditor();
     QString actInEditorWindow();
     QString actInDock();
-    // Each of these opens its editor and has a few acts done inside it: the interaction editor of a prop on the map, the crew editor of the pack's
-    // story, the prop editor of a definition of the asset library.
+    // Each of these opens its editor and has a few acts done inside it: the interaction editor of a
+    // prop on the map, the crew editor of the pack's story, the prop editor of a definition of the
+    // asset library.
     QString editInteractions();
     QString editCrews();
     QString editProp();

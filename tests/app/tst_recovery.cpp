@@ -468,15 +468,17 @@ void RecoveryChild::recover()
               { recoveredEditor, discardEdits, recoveredEditor, discardEdits, recoveredEditor,
                 discardEdits, recoveredEditor, discardEdits });
     modalEditors.sort();
-    QCOMPARE(modalEditors,
-             QStringList({ "Character", "Interaction", "Prop Definition", "Topic" }));
+    QCOMPARE(modalEditors, QStringList({ "Character", "Interaction", "Prop Definition", "Topic" }));
     QCOMPARE(m_dialogRows.size(), 7);
     for (const QString &row : std::as_const(m_dialogRows))
         QVERIFY2(row.endsWith(QLatin1String("| unchanged")), qPrintable(row));
-    const QStringList starts = { "Character: Night Guard | ", "Conversation: Night Greeting | ",
+    const QStringList starts = { "Character: Night Guard | ",
+                                 "Conversation: Night Greeting | ",
                                  "Interaction: ",
-                                 "Prop Definition: Night Crate | ", "Quest Item: Night Pass | ",
-                                 "Scene: dockside | ", "Topic: Night Docks | " };
+                                 "Prop Definition: Night Crate | ",
+                                 "Quest Item: Night Pass | ",
+                                 "Scene: dockside | ",
+                                 "Topic: Night Docks | " };
     for (int i = 0; i < starts.size(); ++i)
         QVERIFY2(m_dialogRows.at(i).startsWith(starts.at(i)), qPrintable(m_dialogRows.at(i)));
     QVERIFY(m_dialogRows.at(5).contains(QLatin1String("data/scenes/dockside.qvt.txt")));
@@ -762,9 +764,8 @@ void TestRecovery::sceneRecoveredOverChangedFiles()
     } else {
         // The crate's definition goes by another name now: the copy places one no pack holds.
         QVERIFY(QFile::rename(crate, QFileInfo(crate).path() + "/crate_renamed.pb.txt"));
-        undo.steps.append([crate] {
-            QFile::rename(QFileInfo(crate).path() + "/crate_renamed.pb.txt", crate);
-        });
+        undo.steps.append(
+            [crate] { QFile::rename(QFileInfo(crate).path() + "/crate_renamed.pb.txt", crate); });
     }
 
     // The offer is answered with Recover; a box on the way (the saved scene's map gone, its
@@ -792,9 +793,8 @@ void TestRecovery::sceneRecoveredOverChangedFiles()
         window->resize(1300, 900);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.data()));
-        QTRY_VERIFY_WITH_TIMEOUT(offered && !QApplication::activeModalWidget()
-                                     && window->isSceneModified(),
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            offered && !QApplication::activeModalWidget() && window->isSceneModified(), 30000);
         boxes = modals.boxes;
         // One copy: the recovered scene's own.
         RecoveryStore::instance()->flush();

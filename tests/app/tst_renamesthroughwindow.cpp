@@ -172,13 +172,17 @@ void TestRenamesThroughWindow::renameReachesTheOpenScene_data()
     QTest::newRow("quest item") << "item" << QStringList({ "Harbor Pass", "harbor_pass" })
                                 << "data/items/harbor_pass.item.txt"
                                 << "data/items/pier_pass.item.txt"
-                                << "harbor_pass" << "pier_pass" << RelatedId;
+                                << "harbor_pass"
+                                << "pier_pass" << RelatedId;
     // The conversation's id names its file: the map's talk follows the file name, the topic
     // the object id.
-    QTest::newRow("conversation")
-        << "conversation" << QStringList({ "Dock Guard Greeting", "dock_guard_greeting" })
-        << "data/convos/dock_guard_greeting.convo.txt" << "data/convos/greeting.convo.txt"
-        << "dock_guard_greeting" << "greeting" << "greeting";
+    QTest::newRow("conversation") << "conversation"
+                                  << QStringList({ "Dock Guard Greeting", "dock_guard_greeting" })
+                                  << "data/convos/dock_guard_greeting.convo.txt"
+                                  << "data/convos/greeting.convo.txt"
+                                  << "dock_guard_greeting"
+                                  << "greeting"
+                                  << "greeting";
 }
 
 void TestRenamesThroughWindow::renameReachesTheOpenScene()

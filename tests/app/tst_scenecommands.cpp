@@ -1,4 +1,3 @@
-#include "scenemapdocument.h"
 #include "appfixtures.h"
 #include "mainwindow.h"
 #include "mapview.h"
@@ -7,11 +6,11 @@
 #include "ruravor.pb.h"
 #include "scenedatastep.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
 #include "standardfolders.h"
 #include "testfiles.h"
 #include "triggermodel.h"
 
-#include <QUndoStack>
 #include <QAbstractButton>
 #include <QAction>
 #include <QDesktopServices>
@@ -27,6 +26,7 @@
 #include <QToolButton>
 #include <QUdpSocket>
 #include <QUndoCommand>
+#include <QUndoStack>
 #include <QtTest>
 
 namespace {

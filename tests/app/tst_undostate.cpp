@@ -1,7 +1,6 @@
 // Undo and Redo follow the undo stack, and the window's modified mark follows the saved state:
-// undoing back to it clears the mark. Every change of the scene is one step, the selection and Copy none, and the
-// docks show what an undo or redo left.
-#include "scenemapdocument.h"
+// undoing back to it clears the mark. Every change of the scene is one step, the selection and Copy
+// none, and the docks show what an undo or redo left.
 #include "activefileinfowidget.h"
 #include "appfixtures.h"
 #include "commandviewstate.h"
@@ -19,6 +18,7 @@
 #include "scenedatatrigger.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
 #include "testfiles.h"
 #include "tile.h"
 #include "triggermodel.h"

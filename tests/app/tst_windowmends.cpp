@@ -1,13 +1,12 @@
 // The window as a new user meets it, on copies of the example packs: unsaved work is never
 // dropped without a question, nothing that went is shown or used afterwards, and the smaller
 // window commands do what their menus say.
-#include "scenemapdocument.h"
 #include "appfixtures.h"
 #include "browserhooks.h"
 #include "commandpropinstanceselectsingle.h"
+#include "contentfile.h"
 #include "contentpack.h"
 #include "contentpackdialoghooks.h"
-#include "contentfile.h"
 #include "contentpackitem.h"
 #include "dialogscript.h"
 #include "mainwindow.h"
@@ -21,11 +20,12 @@
 #include "propertybrowser/qtpropertybrowser.h"
 #include "propinstance.h"
 #include "referencechecks.h"
+#include "ruravor.pb.h"
 #include "scenecontentsview.h"
 #include "scenedatatree.h"
-#include "sceneregion.h"
-#include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
+#include "sceneregion.h"
 #include "storydataview.h"
 #include "testfiles.h"
 #include "tile.h"
@@ -956,8 +956,7 @@ void TestWindowMends::placementsStayOnTheMap()
     // Cell by cell towards (3, 11): the crate stops on the last row of the map.
     for (int z = 5; z <= 11; ++z)
         QTest::mouseMove(viewport, start + QPoint(40 * (z - 4), 20 * (z - 4)));
-    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier,
-                        start + QPoint(40 * 7, 20 * 7));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, start + QPoint(40 * 7, 20 * 7));
     QCOMPARE(crate->position, QVector3(3, 0, 8));
     QCOMPARE(view()->selectedItems, QList<QGraphicsItem *> { crate->tile });
 
@@ -977,9 +976,12 @@ void TestWindowMends::placementsStayOnTheMap()
         ModalWatcher watcher;
         type(QVector3(999999999, 0, 4));
         QCOMPARE(watcher.boxes.size(), 1);
-        QVERIFY2(watcher.boxes.first().startsWith("Outside the Map | "), qPrintable(watcher.boxes.first()));
-        QVERIFY2(watcher.boxes.first().contains("(999999999, 4)"), qPrintable(watcher.boxes.first()));
-        QVERIFY2(watcher.boxes.first().contains("x 1 to 9, z 1 to 8"), qPrintable(watcher.boxes.first()));
+        QVERIFY2(watcher.boxes.first().startsWith("Outside the Map | "),
+                 qPrintable(watcher.boxes.first()));
+        QVERIFY2(watcher.boxes.first().contains("(999999999, 4)"),
+                 qPrintable(watcher.boxes.first()));
+        QVERIFY2(watcher.boxes.first().contains("x 1 to 9, z 1 to 8"),
+                 qPrintable(watcher.boxes.first()));
     }
     QCOMPARE(crate->position, QVector3(3, 0, 8));
     {

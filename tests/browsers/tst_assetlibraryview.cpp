@@ -9,9 +9,9 @@
 #include "testfiles.h"
 
 #include <QAction>
-#include <QDir>
 #include <QComboBox>
 #include <QDataStream>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -464,11 +464,11 @@ void TestAssetLibraryView::meshRunReportsFailedSaves()
     QVERIFY(answer.done());
     QVERIFY2(box.text.startsWith(QStringLiteral("Generate Image Meshes")), qPrintable(box.text));
     // The file, and the system's reason.
-    QVERIFY2(box.informative.contains(QRegularExpression(
-                 QRegularExpression::escape(
-                     QDir::toNativeSeparators(propFile("Interior_Doors_Iron")))
-                 + QStringLiteral("\nReason: .*directory"))),
-             qPrintable(box.informative));
+    QVERIFY2(
+        box.informative.contains(QRegularExpression(
+            QRegularExpression::escape(QDir::toNativeSeparators(propFile("Interior_Doors_Iron")))
+            + QStringLiteral("\nReason: .*directory"))),
+        qPrintable(box.informative));
     QVERIFY(!box.informative.contains("crate"));
     QCOMPARE(readFile(propFile("crate")).count("meshfile: \"made\""), 2);
 }

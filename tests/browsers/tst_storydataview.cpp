@@ -404,7 +404,8 @@ void TestStoryDataView::newConversationIds()
     };
     m_window = m_packs->openWindow();
     // Each is asked for its name; the id is made of the name, as the packs' own ids are.
-    for (const QString &name : { QStringLiteral("Night Shift"), QStringLiteral("Pier: 2nd Watch") }) {
+    for (const QString &name :
+         { QStringLiteral("Night Shift"), QStringLiteral("Pier: 2nd Watch") }) {
         DialogScript asked({ DialogScript::typeAndAccept(name) });
         action("actionNew_Conversation")->trigger();
         QVERIFY(asked.done());

@@ -1,8 +1,7 @@
-#include "scenemapdocument.h"
 #include "assetlibraryview.h"
+#include "characterinstancedocument.h"
 #include "chareditor.h"
 #include "charfixtures.h"
-#include "characterinstancedocument.h"
 #include "chartemplatesave.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
@@ -15,6 +14,7 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
 
 #include <google/protobuf/text_format.h>
 
@@ -186,8 +186,7 @@ CharEditor *TestCharEditor::open(const ruravor::CharacterInstance &instance)
 {
     m_prop.Clear();
     *m_prop.mutable_character_instance() = instance;
-    auto *editor = new CharEditor(&m_prop, "Dock Guard",
-                                  m_fixture->window(), QString());
+    auto *editor = new CharEditor(&m_prop, "Dock Guard", m_fixture->window(), QString());
     editor->show();
     return editor;
 }

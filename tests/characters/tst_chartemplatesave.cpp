@@ -1,15 +1,15 @@
 #include "appfixtures.h"
+#include "characterinstancedocument.h"
 #include "chareditor.h"
 #include "charfixtures.h"
 #include "chartemplatesave.h"
-#include "characterinstancedocument.h"
-#include "recoverystore.h"
 #include "contentindex.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "hiringfixture.h"
 #include "mainwindow.h"
+#include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "testfiles.h"
 
@@ -465,13 +465,13 @@ void TestCharTemplateSave::refusals()
         const QStringList titles = title.isEmpty()
             ? pressOk(dialog)
             : pressOkAnswering(dialog, { [&](QWidget *modal) {
-                  // The box's words, with what it tells below them (a failed save's file
-                  // and reason).
-                  auto *box = qobject_cast<QMessageBox *>(modal);
-                  QVERIFY(box);
-                  ModalSteps::press(answer)(modal);
-                  text = box->text() + QLatin1Char('\n') + box->informativeText();
-              } });
+                                   // The box's words, with what it tells below them (a failed
+                                   // save's file and reason).
+                                   auto *box = qobject_cast<QMessageBox *>(modal);
+                                   QVERIFY(box);
+                                   ModalSteps::press(answer)(modal);
+                                   text = box->text() + QLatin1Char('\n') + box->informativeText();
+                               } });
         QCOMPARE(titles, title.isEmpty() ? QStringList() : QStringList { title });
         // What stood in the way, not the system's word for the file that was never written.
         if (setup == "blocked")

@@ -38,7 +38,8 @@ SaveFailure::SaveFailure(const QString &how, const QString &target)
         if (geteuid() != 0) {
             QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
             m_undo.append([folder] {
-                QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                QFile::setPermissions(folder,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                           | QFileDevice::ExeOwner);
             });
         } else if (run(QStringLiteral("mount"), { "--bind", folder, folder })) {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <functional>
+
 #include <QList>
 #include <QString>
-
-#include <functional>
 
 // Makes a save to a file fail the way a user's save can, and puts everything back when it
 // goes. how: "folder" (a folder stands where the file goes), "read-only" (the file's folder

@@ -1,4 +1,3 @@
-#include "scenemapdocument.h"
 #include "../properties/pagesheet.h"
 #include "contentfile.h"
 #include "contentpackregistry.h"
@@ -9,6 +8,7 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
 #include "scratchpad.h"
 #include "scratchpaddocument.h"
 #include "standardfolders.h"
@@ -17,7 +17,6 @@
 #include <google/protobuf/text_format.h>
 #include <google/protobuf/util/message_differencer.h>
 
-#include <QUndoStack>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QUdpSocket>
+#include <QUndoStack>
 #include <QtTest>
 
 namespace {

@@ -3,8 +3,8 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
-#include "documentregistry.h"
 #include "conversationfixture.h"
+#include "documentregistry.h"
 #include "longtextfield.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
@@ -453,8 +453,8 @@ void TestTopicEditor::undoAndAFailedSave()
         QSKIP("cannot make a folder read-only here");
     QCOMPARE(seen, QStringList({ "Duskwirel Editor Error | The topic could not be saved." }));
     QVERIFY2(details.first().startsWith(QDir::toNativeSeparators(file) + "\nReason: ")
-                 && details.first().contains(QRegularExpression(
-                     "(Read-only file system|Permission denied)")),
+                 && details.first().contains(
+                     QRegularExpression("(Read-only file system|Permission denied)")),
              qPrintable(details.first()));
     QCOMPARE(readFile(file), before);
 }

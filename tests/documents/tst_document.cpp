@@ -324,9 +324,9 @@ void TestDocument::recoveryIsAStepOverTheFile()
         QString why;
         QVERIFY(crashed.load(m_file, &why));
         rename(crashed, QStringLiteral("Unsaved Key"));
-        const QByteArray bytes = RecoveryStore::encodeCopy(
-            crashed.kind(), crashed.displayName(), QString(), QString(), QDateTime(),
-            crashed.recovery()->takeSnapshot());
+        const QByteArray bytes =
+            RecoveryStore::encodeCopy(crashed.kind(), crashed.displayName(), QString(), QString(),
+                                      QDateTime(), crashed.recovery()->takeSnapshot());
         writeFile(m_dir->filePath(QStringLiteral("copy.recovery")), bytes);
         copy = RecoveryStore::readCopy(m_dir->filePath(QStringLiteral("copy.recovery")));
         QVERIFY2(!copy.damaged(), qPrintable(copy.damage));
@@ -395,8 +395,9 @@ void TestDocument::registryFindsAndRecovers()
         QString why;
         QVERIFY(document.load(m_file, &why));
         QCOMPARE(registry->find(m_file), &document);
-        QCOMPARE(registry->find(m_dir->filePath(QStringLiteral("data/items/../items/key.item.txt"))),
-                 &document);
+        QCOMPARE(
+            registry->find(m_dir->filePath(QStringLiteral("data/items/../items/key.item.txt"))),
+            &document);
         QVERIFY(registry->documents().contains(&document));
         registry->setActiveDocument(&document);
         QCOMPARE(registry->undoGroup()->activeStack(), document.undoStack());
@@ -414,8 +415,8 @@ void TestDocument::registryFindsAndRecovers()
     std::unique_ptr<ItemDocument> opened;
     registry->registerKind({ QStringLiteral("Quest Item"), QStringLiteral("ruravor.ItemDef"), 1,
                              [&opened](const RecoveryCopy &copy, QString *why) {
-                                 opened = std::make_unique<ItemDocument>(
-                                     QStringLiteral("Quest Item"));
+                                 opened =
+                                     std::make_unique<ItemDocument>(QStringLiteral("Quest Item"));
                                  return opened->load(copy.parts.first().originalPath, why)
                                      && opened->recover(copy, why);
                              } });

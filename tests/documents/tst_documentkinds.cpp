@@ -87,7 +87,6 @@ DocumentKindCase conversationCase()
     return kind;
 }
 
-
 // --- Kinds held as one message: the message shows their state.
 
 template<typename Kind>
@@ -105,8 +104,7 @@ DocumentKindCase messageCase(const char *file, const QByteArray &content,
     };
     kind.edit = [edit](Document *document) { edit(static_cast<Kind *>(document)); };
     kind.shown = [](const Document *document) {
-        return QString::fromStdString(
-            static_cast<const Kind *>(document)->content().DebugString());
+        return QString::fromStdString(static_cast<const Kind *>(document)->content().DebugString());
     };
     return kind;
 }
@@ -146,7 +144,6 @@ DocumentKindCase scratchpadCase()
         });
 }
 
-
 // --- Prop definition: its name and an identifier row in one step.
 
 DocumentKindCase propDefinitionCase()
@@ -180,7 +177,6 @@ DocumentKindCase propDefinitionCase()
     return kind;
 }
 
-
 // --- Characters: a file's character, its sheet and an equipment sheet, each one edit.
 
 DocumentKindCase characterCase()
@@ -201,9 +197,8 @@ DocumentKindCase characterSheetCase()
     return messageCase<CharacterSheetDocument>(
         "data/chars/watch.ch_sht.txt", "unique_id: \"watch\" stats { body: 3 }\n",
         [](CharacterSheetDocument *document) {
-            document->edit(QStringLiteral("Edit"), [](ruravor::Character &sheet) {
-                sheet.mutable_stats()->set_body(5);
-            });
+            document->edit(QStringLiteral("Edit"),
+                           [](ruravor::Character &sheet) { sheet.mutable_stats()->set_body(5); });
         });
 }
 

@@ -1,8 +1,8 @@
 #include "localisationfixture.h"
 
 #include "ruravor.pb.h"
-#include "testfiles.h"
 #include "schemapool.h"
+#include "testfiles.h"
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/text_format.h>
@@ -14,8 +14,7 @@ bool writeContentFile(const QString &root, const QString &relative, const char *
                       const char *typeName, bool binary)
 {
     const google::protobuf::Descriptor *type =
-        SchemaPool()->FindMessageTypeByName(
-            std::string("ruravor.") + typeName);
+        SchemaPool()->FindMessageTypeByName(std::string("ruravor.") + typeName);
     if (!type) {
         qWarning() << "no message type" << typeName;
         return false;

@@ -16,14 +16,14 @@ QStringList catalogue()
 {
     QStringList lines;
     for (const LocalizedString &entry : localizedStrings())
-        lines.append(entry.text + QLatin1String(" <- ") + entry.references.join(QLatin1String(", ")));
+        lines.append(entry.text + QLatin1String(" <- ")
+                     + entry.references.join(QLatin1String(", ")));
     return lines;
 }
 
 const google::protobuf::Descriptor *typeNamed(const QString &name)
 {
-    return SchemaPool()->FindMessageTypeByName(
-        "ruravor." + name.toStdString());
+    return SchemaPool()->FindMessageTypeByName("ruravor." + name.toStdString());
 }
 
 } // namespace
@@ -55,13 +55,14 @@ void TestLocalizeFile::referencePrefix_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("project file") << "project.cpack.txt"
-                                  << "ProjectDef"
-                                  << QByteArray(R"(project_id: "p" project_name: "N"
+                                  << "ProjectDef" << QByteArray(R"(project_id: "p" project_name: "N"
                                                   project_version: "1" synopsis: "")")
                                   << false << QStringList { "N <- /:ProjectDef:project_name" };
     QTest::newRow("sub-folder") << "data/scenes/act1/intro.qvt.bytes"
                                 << "SceneDef" << QByteArray(R"(scene_title: "T")") << true
-                                << QStringList { "T <- /data/scenes/intro.qvt:SceneDef:scene_title" };
+                                << QStringList {
+                                       "T <- /data/scenes/intro.qvt:SceneDef:scene_title"
+                                   };
     QTest::newRow("twin form inside the name")
         << "data/scenes/harbour.bytes.qvt.txt"
         << "SceneDef" << QByteArray(R"(scene_title: "T")") << false
@@ -70,18 +71,17 @@ void TestLocalizeFile::referencePrefix_data()
         << "data/misc/mara.ch_inst.txt"
         << "CharacterInstance" << QByteArray(R"(char_name: "Mara")") << false
         << QStringList { "Mara <- /data/chars/mara.ch_inst:CharacterInstance:char_name" };
-    QTest::newRow("map without props") << "data/maps/empty.qvm.txt"
-                                       << "MapDef" << QByteArray(R"(name: "Empty")") << false
-                                       << QStringList();
-    QTest::newRow("character variant") << "data/chars/v.cvf.txt"
-                                       << "CharacterVariant"
-                                       << QByteArray(R"(id: "v" crew_id: "c" name: "V")")
-                                       << false << QStringList();
+    QTest::newRow("map without props")
+        << "data/maps/empty.qvm.txt"
+        << "MapDef" << QByteArray(R"(name: "Empty")") << false << QStringList();
+    QTest::newRow("character variant")
+        << "data/chars/v.cvf.txt"
+        << "CharacterVariant" << QByteArray(R"(id: "v" crew_id: "c" name: "V")") << false
+        << QStringList();
     // Without an open scene document there is no function library to consult.
     QTest::newRow("script call without a library")
         << "data/scenes/calls.qvt.txt"
-        << "SceneDef"
-        << QByteArray(R"(triggers { events { ops { functionName: "Show Message"
+        << "SceneDef" << QByteArray(R"(triggers { events { ops { functionName: "Show Message"
                              args { string_value: "Hello" } } } })")
         << false << QStringList();
 }

@@ -1,4 +1,3 @@
-#include "scenemapdocument.h"
 #include "commandcharinstanceadd.h"
 #include "commandcharinstancemodify.h"
 #include "commandclipboardadd.h"
@@ -23,6 +22,7 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
 #include "sceneregion.h"
 #include "testfiles.h"
 #include "tile.h"

@@ -1,4 +1,3 @@
-#include "scenemapdocument.h"
 #include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancedeselect.h"
 #include "commandpropinstancelod.h"
@@ -15,6 +14,7 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
 #include "sceneregion.h"
 #include "testfiles.h"
 #include "tile.h"

@@ -1,4 +1,3 @@
-#include "scenemapdocument.h"
 #include "assetlibraryview.h"
 #include "commandclipboardadd.h"
 #include "commandclipboardclear.h"
@@ -19,6 +18,7 @@
 #include "ruravor.pb.h"
 #include "scenedatastep.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
 #include "testfiles.h"
 #include "tile.h"
 

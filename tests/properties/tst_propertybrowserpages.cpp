@@ -1,19 +1,19 @@
 // The dock's pages of goals, variables, scratchpads, the map lighting and any message, shown
 // in a dock of their own and edited as a user would.
-#include "scenemapdocument.h"
 #include "pagesheet.h"
 #include "ruravor.pb.h"
-#include "scenelighting.h"
 #include "scenedocument.h"
+#include "scenelighting.h"
+#include "scenemapdocument.h"
 
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/dynamic_message.h>
 #include <google/protobuf/text_format.h>
 #include <memory>
 
-#include <QUndoStack>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QUndoStack>
 
 using namespace PageSheet;
 

@@ -1,6 +1,5 @@
 // The dock's region and patrol route pages on the open scene of a window with a map, edited
 // as a user would and checked on the scene's objects and on the map.
-#include "scenemapdocument.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"
 #include "mapview.h"
@@ -9,13 +8,13 @@
 #include "patrolroutenode.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
 #include "sceneregion.h"
 #include "testfiles.h"
 
 #include <google/protobuf/text_format.h>
 #include <memory>
 
-#include <QUndoStack>
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -25,6 +24,7 @@
 #include <QStandardItem>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUndoStack>
 
 using namespace PageSheet;
 

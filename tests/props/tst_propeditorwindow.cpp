@@ -1,4 +1,3 @@
-#include "scenemapdocument.h"
 #include "assetlibraryview.h"
 #include "browserhooks.h"
 #include "contentpack.h"
@@ -17,6 +16,7 @@
 #include "propinstance.h"
 #include "propmapview.h"
 #include "ruravor.pb.h"
+#include "scenemapdocument.h"
 #include "tile.h"
 
 #include <google/protobuf/text_format.h>

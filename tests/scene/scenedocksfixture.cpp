@@ -1,4 +1,3 @@
-#include "scenemapdocument.h"
 #include "scenedocksfixture.h"
 
 #include "contentpackregistry.h"
@@ -9,6 +8,7 @@
 #include "scenedatatree.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
 #include "testfiles.h"
 #include "triggermodel.h"
 

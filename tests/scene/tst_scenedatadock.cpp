@@ -1,4 +1,3 @@
-#include "scenemapdocument.h"
 #include "contentpackdialoghooks.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
@@ -12,12 +11,12 @@
 #include "scenedataview.h"
 #include "scenedocksfixture.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
 #include "scenewindow.h"
 #include "scratchpad.h"
 #include "scratchpaddocument.h"
 #include "triggermodel.h"
 
-#include <QUndoStack>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -28,6 +27,7 @@
 #include <QPushButton>
 #include <QStandardItem>
 #include <QToolButton>
+#include <QUndoStack>
 #include <QtTest>
 
 // The scene data dock as a user works it, in the window on a scene of every row kind: creating,

@@ -1,4 +1,3 @@
-#include "scenemapdocument.h"
 #include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancelocalpropertymodify.h"
 #include "contentpackregistry.h"
@@ -14,6 +13,7 @@
 #include "scenedatastep.h"
 #include "scenedocument.h"
 #include "scenefixture.h"
+#include "scenemapdocument.h"
 #include "testfiles.h"
 #include "tile.h"
 

@@ -111,12 +111,14 @@ void TestSceneFilters::rowsShown_data()
     QTest::addColumn<QStringList>("shown");
 
     QTest::newRow("everything, in the model's order")
-        << false << QStringList() << ""
-        << QStringList { "Triggers",       "Triggers/Door North", "Triggers/Gate",
-                         "Triggers/Alarm", "Variables",           "Variables/door_open",
-                         "Variables/count", "Tags",               "Tags/tagged",
-                         "Tags/guard",     "Events",              "Events/alarm_raised",
-                         "Events/Siren",   "Goals",               "Goals/Escape" };
+        << false << QStringList() << "" << QStringList { "Triggers",        "Triggers/Door North",
+                                                         "Triggers/Gate",   "Triggers/Alarm",
+                                                         "Variables",       "Variables/door_open",
+                                                         "Variables/count", "Tags",
+                                                         "Tags/tagged",     "Tags/guard",
+                                                         "Events",          "Events/alarm_raised",
+                                                         "Events/Siren",    "Goals",
+                                                         "Goals/Escape" };
     QTest::newRow("one group") << false << QStringList { "Tags" } << ""
                                << QStringList { "Tags", "Tags/tagged", "Tags/guard" };
     QTest::newRow("a group name matches whole and by case")
@@ -128,12 +130,10 @@ void TestSceneFilters::rowsShown_data()
         << false << QStringList() << "tag" << QStringList { "Tags", "Tags/tagged" };
     QTest::newRow("blanks only filter nothing")
         << false << QStringList { "Goals" } << "  \t " << QStringList { "Goals", "Goals/Escape" };
-    QTest::newRow("group and word together")
-        << false << QStringList { "Events" } << "alarm"
-        << QStringList { "Events", "Events/alarm_raised" };
-    QTest::newRow("every word must be found")
-        << false << QStringList() << "  door   north "
-        << QStringList { "Triggers", "Triggers/Door North" };
+    QTest::newRow("group and word together") << false << QStringList { "Events" } << "alarm"
+                                             << QStringList { "Events", "Events/alarm_raised" };
+    QTest::newRow("every word must be found") << false << QStringList() << "  door   north "
+                                              << QStringList { "Triggers", "Triggers/Door North" };
     QTest::newRow("no match hides all") << false << QStringList() << "zebra" << QStringList();
     QTest::newRow("contents: one group")
         << true << QStringList { "Regions" } << ""
@@ -152,9 +152,9 @@ void TestSceneFilters::rowsShown()
     QFETCH(QString, search);
     QFETCH(QStringList, shown);
     if (contents)
-        QCOMPARE(filtered<SceneContentsSortFilterProxyModel>(m_scene->contentsModel, prefixes,
-                                                             search),
-                 shown);
+        QCOMPARE(
+            filtered<SceneContentsSortFilterProxyModel>(m_scene->contentsModel, prefixes, search),
+            shown);
     else
         QCOMPARE(filtered<SceneDataSortFilterProxyModel>(m_scene->dataModel, prefixes, search),
                  shown);
@@ -189,8 +189,7 @@ void TestSceneFilters::prefixBoxListsTheGroups()
     QStringList entries;
     for (int i = 0; i < box.count(); ++i)
         entries.append(box.itemText(i));
-    QCOMPARE(entries,
-             QStringList({ "<All>", "Actors", "Interactable Props", "Regions", "Paths" }));
+    QCOMPARE(entries, QStringList({ "<All>", "Actors", "Interactable Props", "Regions", "Paths" }));
     QCOMPARE(box.currentText(), QStringLiteral("<All>"));
     QVERIFY(SceneTreeView::prefixesOf(&box).isEmpty());
     // "<All>" becoming current is what runs the dock's filter update once.

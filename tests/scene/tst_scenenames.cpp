@@ -1,4 +1,3 @@
-#include "scenemapdocument.h"
 #include "contentpackitem.h"
 #include "conversationeditor.h"
 #include "mainwindow.h"
@@ -13,13 +12,13 @@
 #include "scenedataview.h"
 #include "scenedocksfixture.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
 #include "scenenameusesdialog.h"
 #include "testfiles.h"
 #include "triggermodel.h"
 
 #include <google/protobuf/text_format.h>
 
-#include <QUndoStack>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -28,6 +27,7 @@
 #include <QPushButton>
 #include <QStandardItem>
 #include <QTimer>
+#include <QUndoStack>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(SceneNameKind)

@@ -4,7 +4,6 @@
 #include "testfiles.h"
 
 #include <functional>
-
 #include <google/protobuf/text_format.h>
 
 #include <QtTest>
@@ -66,8 +65,7 @@ void TestSceneScriptCheck::initTestCase()
 {
     const QString story = QStringLiteral(DUSKWIREL_SOURCE_DIR) + QStringLiteral("/examples/story");
     QVERIFY(google::protobuf::TextFormat::ParseFromString(
-        readFile(story + QStringLiteral("/data/scenes/dockside.qvt.txt")).toStdString(),
-        &m_scene));
+        readFile(story + QStringLiteral("/data/scenes/dockside.qvt.txt")).toStdString(), &m_scene));
     QVERIFY(google::protobuf::TextFormat::ParseFromString(
         readFile(story + QStringLiteral("/data/misc/dockside.tlib.txt")).toStdString(),
         &m_library));
@@ -87,44 +85,45 @@ void TestSceneScriptCheck::faults_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("the example as it is") << Edit([](ruravor::SceneDef *) {}) << QStringList();
-    QTest::newRow("names the scene has, a hidden function, a default, a base type")
-        << Edit([](ruravor::SceneDef *scene) {
-               addAction(scene, 0,
-                         R"q(functionName: "Raise Event" args { call_value {
+    QTest::newRow("names the scene has, a hidden function, a default, a base type") << Edit(
+        [](ruravor::SceneDef *scene) {
+            addAction(scene, 0,
+                      R"q(functionName: "Raise Event" args { call_value {
                               functionName: "Get Map Item (Event)" args { string_value: "Alarm" } } })q");
-               addAction(scene, 0,
-                         R"q(functionName: "Complete Goal" args { call_value {
+            addAction(scene, 0,
+                      R"q(functionName: "Complete Goal" args { call_value {
                               functionName: "Get Map Item (Goal)"
                               args { string_value: "Reach The Pier" } } })q");
-               // A tag of the scene's list and one an actor carries.
-               addAction(scene, 0,
-                         R"q(functionName: "Alert Tag" args { call_value {
+            // A tag of the scene's list and one an actor carries.
+            addAction(scene, 0,
+                      R"q(functionName: "Alert Tag" args { call_value {
                               functionName: "Get Map Item (SenseTagList)"
                               args { string_value: "Watchers" } } })q");
-               addAction(scene, 0,
-                         R"q(functionName: "Alert Tag" args { call_value {
+            addAction(scene, 0,
+                      R"q(functionName: "Alert Tag" args { call_value {
                               functionName: "Get Map Item (SenseTagList)"
                               args { string_value: "Guards" } } })q");
-               // No teams stored: the four default ones.
-               addAction(scene, 0,
-                         R"q(functionName: "Set Team" args { call_value {
+            // No teams stored: the four default ones.
+            addAction(scene, 0,
+                      R"q(functionName: "Set Team" args { call_value {
                               functionName: "Get Preset Value (int)"
                               args { string_value: "FactionList" } args { int_value: 3 } } })q");
-               addAction(scene, 0, R"q(functionName: "Debug Break")q");
-               addAction(scene, 0, R"q(functionName: "Shout" args { string_value: "Halt!" })q");
-               addAction(scene, 0, R"q(functionName: "Set Chance" args { int_value: 40 })q");
-               // Left without a value: not a fault of this check.
-               addAction(scene, 0,
-                         R"q(functionName: "Wait" args { call_value { functionName: "Nothing Selected" } })q");
-               addAction(scene, 0, R"q(functionName: "Show Message" args { })q");
-           })
-        << QStringList();
+            addAction(scene, 0, R"q(functionName: "Debug Break")q");
+            addAction(scene, 0, R"q(functionName: "Shout" args { string_value: "Halt!" })q");
+            addAction(scene, 0, R"q(functionName: "Set Chance" args { int_value: 40 })q");
+            // Left without a value: not a fault of this check.
+            addAction(
+                scene, 0,
+                R"q(functionName: "Wait" args { call_value { functionName: "Nothing Selected" } })q");
+            addAction(scene, 0, R"q(functionName: "Show Message" args { })q");
+        }) << QStringList();
     QTest::newRow("unknown functions, nested ones too")
         << Edit([](ruravor::SceneDef *scene) {
                scene->mutable_triggers(1)->mutable_events()->mutable_ops(0)->set_functionname(
                    "On Full Moon");
-               addAction(scene, 1,
-                         R"q(functionName: "NOT" args { call_value { functionName: "Is Raining" } })q");
+               addAction(
+                   scene, 1,
+                   R"q(functionName: "NOT" args { call_value { functionName: "Is Raining" } })q");
            })
         << QStringList {
                R"q(Trigger "Pass Opens The Pier", events 1 "On Full Moon": "On Full Moon" is no function of the trigger libraries)q",
@@ -132,7 +131,8 @@ void TestSceneScriptCheck::faults_data()
            };
     QTest::newRow("argument counts")
         << Edit([](ruravor::SceneDef *scene) {
-               addAction(scene, 0, R"q(functionName: "Wait" args { float_value: 1 } args { int_value: 2 })q");
+               addAction(scene, 0,
+                         R"q(functionName: "Wait" args { float_value: 1 } args { int_value: 2 })q");
                addAction(scene, 0, R"q(functionName: "Give Item")q");
            })
         << QStringList {
@@ -147,11 +147,13 @@ void TestSceneScriptCheck::faults_data()
                               functionName: "Get Map Item (Actor)" args { string_value: "x" } } }
                             args { call_value { functionName: "Get Map Item (Player)" args { int_value: 0 } } })q");
                // A "Variable" parameter named for ints takes no bool getter.
-               addAction(scene, 0,
-                         R"q(functionName: "Add To Counter" args { int_value: 1 } args { call_value {
+               addAction(
+                   scene, 0,
+                   R"q(functionName: "Add To Counter" args { int_value: 1 } args { call_value {
                               functionName: "Get Variable (bool)" args { string_value: "pierOpen" } } })q");
-               addAction(scene, 0,
-                         R"q(functionName: "Flag Is Set" args { call_value { functionName: "No Effect" } })q");
+               addAction(
+                   scene, 0,
+                   R"q(functionName: "Flag Is Set" args { call_value { functionName: "No Effect" } })q");
            })
         << QStringList {
                R"q(Trigger "Guard Warns", actions 3 "Wait", argument 1: "Wait" takes a float for "seconds", not the int 2)q",
@@ -193,8 +195,7 @@ void TestSceneScriptCheck::faults()
     ruravor::SceneDef scene = m_scene;
     edit(&scene);
     QStringList lines;
-    for (const SceneScriptFault &fault :
-         CheckSceneScripts(scene, SceneScriptLibrary(m_library)))
+    for (const SceneScriptFault &fault : CheckSceneScripts(scene, SceneScriptLibrary(m_library)))
         lines << fault.line();
     QCOMPARE(lines, expected);
 }

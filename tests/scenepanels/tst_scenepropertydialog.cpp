@@ -1,4 +1,3 @@
-#include "scenemapdocument.h"
 #include "contentpackdependencies.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
@@ -8,6 +7,7 @@
 #include "rosteroverridetable.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
 #include "scenenameusesdialog.h"
 #include "scenepropertydialog.h"
 #include "scenepropsfixture.h"
@@ -19,7 +19,6 @@
 #include <google/protobuf/text_format.h>
 #include <memory>
 
-#include <QUndoStack>
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -39,6 +38,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QUndoStack>
 #include <QtTest>
 
 namespace {
@@ -1130,7 +1130,8 @@ void TestScenePropertyDialog::openSceneNamingTeamsAndDimensions()
     ruravor::CharacterInstance *guard = def.mutable_characters(1)->mutable_character_instance();
     guard->set_team_id("Gangers");
     // The guard's interaction asks for Gangers' place too.
-    ruravor::InteractionBehaviorRoot *interaction = def.mutable_characters(1)->mutable_interactionroot();
+    ruravor::InteractionBehaviorRoot *interaction =
+        def.mutable_characters(1)->mutable_interactionroot();
     interaction->set_isenabled(true);
     *interaction->mutable_prerequisites()->add_ops() = *gangers;
     guard->set_dimension_name("Beta");

@@ -109,15 +109,13 @@ void TestSchema::typesFoundByFullName()
 {
     QFETCH(QString, name);
     QFETCH(bool, found);
-    const Descriptor *d =
-        SchemaPool()->FindMessageTypeByName(name.toStdString());
+    const Descriptor *d = SchemaPool()->FindMessageTypeByName(name.toStdString());
     QCOMPARE(d != nullptr, found);
 }
 
 void TestSchema::prototypeIsDefaultInstance()
 {
-    const Descriptor *d =
-        SchemaPool()->FindMessageTypeByName("ruravor.ProjectDef");
+    const Descriptor *d = SchemaPool()->FindMessageTypeByName("ruravor.ProjectDef");
     QCOMPARE(d, ruravor::ProjectDef::descriptor());
     const google::protobuf::Message *proto = MessageFactory::generated_factory()->GetPrototype(d);
     QCOMPARE(
@@ -272,8 +270,7 @@ void TestSchema::enumValuesScopedInPackage()
     QVERIFY(v);
     QCOMPARE(QString::fromStdString(v->full_name()), QStringLiteral("ruravor.TopicType_Clue"));
     QCOMPARE(v->type(), ruravor::TopicType_descriptor());
-    QVERIFY(
-        !SchemaPool()->FindEnumValueByName("ruravor.TopicType.TopicType_Clue"));
+    QVERIFY(!SchemaPool()->FindEnumValueByName("ruravor.TopicType.TopicType_Clue"));
 }
 
 void TestSchema::defaults()
@@ -341,8 +338,7 @@ void TestSchema::requiredFieldsFailInBothForms()
     QFETCH(QString, text);
     QFETCH(bool, initialized);
 
-    const Descriptor *d =
-        SchemaPool()->FindMessageTypeByName(type.toStdString());
+    const Descriptor *d = SchemaPool()->FindMessageTypeByName(type.toStdString());
     QVERIFY(d);
     std::unique_ptr<google::protobuf::Message> fromText(
         MessageFactory::generated_factory()->GetPrototype(d)->New());

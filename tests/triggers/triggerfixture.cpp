@@ -1,4 +1,3 @@
-#include "scenemapdocument.h"
 #include "triggerfixture.h"
 
 #include "contentpackregistry.h"
@@ -6,12 +5,12 @@
 #include "projectfileindex.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
 #include "testfiles.h"
 #include "triggermodel.h"
 
 #include <google/protobuf/text_format.h>
 
-#include <QUndoStack>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,6 +21,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QUndoStack>
 
 const char *const TriggerFixture::GuardId = "65f2a1c0643431a51c000131";
 const char *const TriggerFixture::SheetActorId = "aaaaaaaaaaaaaaaaaaaa0001";

@@ -1,4 +1,3 @@
-#include "scenemapdocument.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"
 #include "modalwatcher.h"
@@ -6,6 +5,7 @@
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
 #include "testfiles.h"
 #include "triggerdisplaytree.h"
 #include "triggerfixture.h"
@@ -16,13 +16,13 @@
 
 #include <google/protobuf/text_format.h>
 
-#include <QUndoStack>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QStandardItem>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QUndoStack>
 #include <QtTest>
 
 namespace {

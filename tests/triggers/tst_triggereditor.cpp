@@ -1,4 +1,3 @@
-#include "scenemapdocument.h"
 #include "itemeditordialog.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
@@ -7,6 +6,7 @@
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
 #include "sceneregion.h"
 #include "triggerdisplaytree.h"
 #include "triggereditorpopup.h"
@@ -19,7 +19,6 @@
 
 #include <google/protobuf/text_format.h>
 
-#include <QUndoStack>
 #include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QCheckBox>
@@ -40,6 +39,7 @@
 #include <QStandardItem>
 #include <QStandardItemModel>
 #include <QToolButton>
+#include <QUndoStack>
 #include <QtTest>
 
 namespace {

@@ -1,9 +1,9 @@
-#include "scenemapdocument.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
 #include "triggerargumentcheck.h"
 #include "triggerdisplaytree.h"
 #include "triggerfixture.h"
@@ -13,7 +13,6 @@
 #include "valueinputdialog.h"
 #include "variablewidgetaction.h"
 
-#include <QUndoStack>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -29,6 +28,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardItem>
+#include <QUndoStack>
 #include <QtTest>
 
 namespace {

@@ -264,10 +264,8 @@ void TestBuildRecord::writingBuildKeepsItsOutputsAsLeft()
     // What the next build would have said, not what this one said.
     static QStringList said;
     said.clear();
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
-            said << text;
-        });
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { said << text; });
     const bool replayed = record(m_options)->replay();
     qInstallMessageHandler(previous);
     QVERIFY(replayed);

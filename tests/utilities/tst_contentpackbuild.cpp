@@ -5,8 +5,8 @@
 #include "fileoperations.h"
 #include "projectfileindex.h"
 #include "reporter.h"
-#include "standardfolders.h"
 #include "ruravor.pb.h"
+#include "standardfolders.h"
 #include "testfiles.h"
 
 #include <atomic>

@@ -41,8 +41,7 @@ public:
 
 const Descriptor *typeNamed(const QString &fullName)
 {
-    return SchemaPool()->FindMessageTypeByName(
-        fullName.toStdString());
+    return SchemaPool()->FindMessageTypeByName(fullName.toStdString());
 }
 
 // Sets every field of the message, two elements of every repeated field, enums to their last

@@ -615,7 +615,8 @@ void TestFileOperations::zipFolder_failuresKeepTheOldArchive()
     SaveResult result = ZipFolder(path("missing"), archive);
     QVERIFY(!result);
     QCOMPARE(result.path, archive);
-    QCOMPARE(result.reason, QDir::toNativeSeparators(path("missing")) + ": "
+    QCOMPARE(result.reason,
+             QDir::toNativeSeparators(path("missing")) + ": "
                  + QString::fromLocal8Bit(std::strerror(ENOENT)));
     QCOMPARE(::readFile(archive), before);
     QCOMPARE(fileTree(path("Publish")), QStringList({ "Forest.zip" }));

@@ -379,10 +379,8 @@ void TestValidation::fileValidation()
     const QString path = indexed ? packs->write("mine", file, content) : QString();
     packs->load();
     const QString unindexedPath = indexed ? path : packs->write("mine", file, content);
-    const google::protobuf::Descriptor *descriptor = type.isEmpty()
-        ? nullptr
-        : SchemaPool()->FindMessageTypeByName(
-            type.toStdString());
+    const google::protobuf::Descriptor *descriptor =
+        type.isEmpty() ? nullptr : SchemaPool()->FindMessageTypeByName(type.toStdString());
     QVERIFY(type.isEmpty() || descriptor);
 
     QCOMPARE(ValidateProtobufFile(unindexedPath, descriptor, ContentPackLocation()), valid);

@@ -48,9 +48,10 @@ private:
 void TestRecoveryDialog::choicesInSightAtItsSize()
 {
     // Long names give way; the Recover / Later / Discard column stays inside the dialog.
-    const QString deep = m_dir.path() + QStringLiteral("/packs/a pack with a long name/data/convos/"
-                                                       "the_harbour_masters_very_long_conversation"
-                                                       ".convo.txt");
+    const QString deep = m_dir.path()
+        + QStringLiteral("/packs/a pack with a long name/data/convos/"
+                         "the_harbour_masters_very_long_conversation"
+                         ".convo.txt");
     RecoveryDialog dialog({ copyOf(QStringLiteral("The Harbour Master's Very Long Conversation "
                                                   "About the Night Shift at the Docks"),
                                    deep, false) });
@@ -67,16 +68,16 @@ void TestRecoveryDialog::choicesInSightAtItsSize()
     QCOMPARE(box->currentText(), QStringLiteral("Recover"));
     // The last edit as the copy recorded it.
     QCOMPARE(dialog.table()->item(0, 3)->text(),
-             QLocale().toString(QDateTime(QDate(2024, 3, 5), QTime(21, 40)),
-                                QLocale::ShortFormat));
+             QLocale().toString(QDateTime(QDate(2024, 3, 5), QTime(21, 40)), QLocale::ShortFormat));
 }
 
 void TestRecoveryDialog::changedOriginalWaitsForLater()
 {
     const QString original = m_dir.filePath(QStringLiteral("saved.convo.txt"));
     QVERIFY(writeFile(original, "idRef { id: \"saved\" }\n"));
-    RecoveryDialog dialog({ copyOf(QStringLiteral("Saved since"), original, true),
-                            copyOf(QStringLiteral("Untouched"), m_dir.filePath("gone.txt"), false) });
+    RecoveryDialog dialog(
+        { copyOf(QStringLiteral("Saved since"), original, true),
+          copyOf(QStringLiteral("Untouched"), m_dir.filePath("gone.txt"), false) });
     QCOMPARE(dialog.table()->item(0, 4)->text(), QStringLiteral("changed on disk since"));
     QCOMPARE(dialog.choiceBox(0)->currentData().toInt(), int(RecoveryDialog::Later));
     QCOMPARE(dialog.table()->item(1, 4)->text(), QStringLiteral("unchanged"));
