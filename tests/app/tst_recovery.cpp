@@ -22,6 +22,7 @@
 #include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
 #include "scratchpad.h"
 #include "testfiles.h"
 #include "tile.h"
@@ -46,6 +47,7 @@
 #include <QSpinBox>
 #include <QStorageInfo>
 #include <QTableWidget>
+#include <QUndoStack>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -258,6 +260,8 @@ private slots:
     void edit();
     // Drops a crate on the scene's map, then waits to be killed once its copy is written.
     void editScene();
+    // Makes a new scene with a new map, never saved, drops a crate on it, then waits to be killed.
+    void newScene();
     // Started while another window runs: no copy of that window is offered.
     void quiet();
     // Recovers every copy, checks the edits are back, then waits to be killed.
@@ -409,6 +413,27 @@ void RecoveryChild::editScene()
     QFAIL("not killed");
 }
 
+void RecoveryChild::newScene()
+{
+    openWindow();
+    // "Create New Map" in the question of the new scene.
+    Modals modals({ [](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        box->button(QMessageBox::Save)->click();
+    } });
+    m_window->findChild<QAction *>(QStringLiteral("actionNew_Scene"))->trigger();
+    QVERIFY2(modals.unexpected.isEmpty(), qPrintable(modals.unexpected.join('\n')));
+    QVERIFY(m_window->getActiveScene()->neverSaved);
+    QVERIFY(m_window->getMapView());
+    QCOMPARE(m_window->getMapView()->propInstances.size(), 0);
+    QVERIFY(dropCrate(*m_window, 1, 1));
+    QVERIFY(m_window->isSceneModified());
+    say("EDITED");
+    QTest::qWait(120000);
+    QFAIL("not killed");
+}
+
 void RecoveryChild::quiet()
 {
     Modals modals;
@@ -539,6 +564,7 @@ private slots:
     void failedSceneRecoveryShowsTheSavedScene();
     void sceneRecoveredOverChangedFiles_data();
     void sceneRecoveredOverChangedFiles();
+    void neverSavedSceneRecovered();
     void recoverModalEditor_data();
     void recoverModalEditor();
     void sceneCopyHoldsTheSavedMap();
@@ -845,6 +871,70 @@ void TestRecovery::sceneRecoveredOverChangedFiles()
     ruravor::MapDef saved;
     QVERIFY(google::protobuf::TextFormat::ParseFromString(readFile(mapFile).toStdString(), &saved));
     QCOMPARE(saved.props_size(), 5);
+    window.reset();
+}
+
+// A scene never saved has a copy too: a killed window's new scene comes back as it was, new,
+// and nothing of the packs on disk changed.
+void TestRecovery::neverSavedSceneRecovered()
+{
+    QTemporaryDir work;
+    QVERIFY(prepareExamples(work.path()));
+    const QList<QByteArray> before = originals(work.path());
+    const QString root = RecoveryStore::defaultRoot();
+    Undo undo;
+    undo.steps.append([root] { QDir(root).removeRecursively(); });
+    QProcess killed;
+    killed.setProcessChannelMode(QProcess::SeparateChannels);
+    killed.start(QCoreApplication::applicationFilePath(),
+                 { QStringLiteral("--recovery-child"), work.path(), QStringLiteral("newScene") });
+    QVERIFY(killed.waitForStarted());
+    waitForLine(&killed, "EDITED", 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(copiesBelow(root, killed.processId()).size(), 1, 40000);
+    killed.kill();
+    QVERIFY(killed.waitForFinished(10000));
+
+    bool offered = false;
+    QStringList rows;
+    Modals modals({ [&](QWidget *modal) {
+        auto *dialog = qobject_cast<RecoveryDialog *>(modal);
+        QVERIFY(dialog);
+        offered = true;
+        QTableWidget *table = dialog->table();
+        for (int row = 0; row < table->rowCount(); ++row)
+            rows.append(table->item(row, 0)->text());
+        QComboBox *box = dialog->choiceBox(0);
+        box->setCurrentIndex(box->findData(int(RecoveryDialog::Recover)));
+        QTest::mouseClick(
+            dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok),
+            Qt::LeftButton);
+    } });
+    QScopedPointer<MainWindow> window(new MainWindow(QString()));
+    window->resize(1300, 900);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.data()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        offered && !QApplication::activeModalWidget() && window->isSceneModified(), 30000);
+    QVERIFY2(modals.unexpected.isEmpty(), qPrintable(modals.unexpected.join('\n')));
+    QCOMPARE(rows.size(), 1);
+    QVERIFY2(rows.at(0).startsWith(QLatin1String("Scene: ")), qPrintable(rows.at(0)));
+    QVERIFY(window->getActiveScene()->neverSaved);
+    QVERIFY(window->getMapView());
+    QCOMPARE(window->getMapView()->propInstances.size(), 1);
+    // Recovered as the first step over the new scene, which had no map: Undo goes back to
+    // that, Redo brings the recovered map again.
+    QUndoStack *stack = window->sceneDocument()->undoStack();
+    QCOMPARE(stack->count(), 1);
+    stack->undo();
+    QVERIFY(!window->getMapView());
+    QCOMPARE(window->getActiveScene()->sceneName, QStringLiteral("New Scene"));
+    // A scene never saved stays unsaved work whatever its history.
+    QVERIFY(window->isSceneModified());
+    stack->redo();
+    QVERIFY(window->getMapView());
+    QCOMPARE(window->getMapView()->propInstances.size(), 1);
+    QVERIFY(window->getMapView()->grab().width() > 0);
+    QCOMPARE(originals(work.path()), before);
     window.reset();
 }
 
