@@ -63,6 +63,7 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     SetDialogParent(this);
     // Edit > Undo and the keys follow the document of the view the user works in.
     TrackDocumentFocus();
+    AskAboutRenameReplays();
     connect(this, &MainWindow::mapPropDefsRefreshed, EditorWindow::events(),
             &EditorWindowEvents::mapPropDefsRefreshed);
     connect(this, &MainWindow::mapViewClosed, EditorWindow::events(),

@@ -16,6 +16,7 @@
 #include "fileoperations.h"
 #include "plainfilename.h"
 #include "recoverystore.h"
+#include "renamestep.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "stringconversion.h"
@@ -254,10 +255,14 @@ bool ConversationEditor::saveConversation()
 
     const QString heading = tr("The conversation could not be saved.");
     QString saveTo = target;
+    // The rename is a step of the conversation's history: Undo puts the files back.
+    std::unique_ptr<RenameStep> renameStep;
     if (renaming) {
         const ruravor::Conversation content = m_document->conversation();
-        const ContentRenameResult result = ContentRename::renameFile(ownFile, base, &content);
+        ContentRenameResult result;
+        renameStep = RenameStep::rename(m_document, ownFile, base, &content, &result);
         if (!result.ok) {
+            RenameStep::push(std::move(renameStep));
             ShowSaveFailure(SaveResult::failure(target, ContentRename::describe(result)), heading,
                             this);
             return false;
@@ -265,7 +270,9 @@ bool ConversationEditor::saveConversation()
         // The rename wrote the file in the form the old one had; the save writes it there too.
         saveTo = result.newPath;
     }
-    if (!SaveDocument(m_document, saveTo, heading, this))
+    const bool savedDocument = SaveDocument(m_document, saveTo, heading, this);
+    RenameStep::push(std::move(renameStep));
+    if (!savedDocument)
         return false;
     const std::unique_ptr<ruravor::Conversation> written = m_document->takeSaved();
     // What would build over the file just written goes, where the user agreed to replace it.

@@ -1,7 +1,9 @@
 #include "conversationdocument.h"
 
 #include "contentfile.h"
+#include "contentindex.h"
 #include "contentpackregistry.h"
+#include "contentrename.h"
 #include "conversationcommands.h"
 #include "conversationlinkitem.h"
 #include "conversationnodeitem.h"
@@ -264,6 +266,24 @@ int ConversationDocument::editEverywhere(
         emit itemChanged(item);
     noteChanged();
     return count;
+}
+
+int ConversationDocument::renameNames(const QString &text, const QString &suffix,
+                                      const QString &oldIdentifier, const QString &newIdentifier,
+                                      const QString &packId, bool unqualified)
+{
+    return editEverywhere(text, [&](google::protobuf::Message *message) {
+        return ContentIndex::replaceReferences(message, suffix, oldIdentifier, newIdentifier,
+                                               packId, unqualified);
+    });
+}
+
+int ConversationDocument::renameObjectIds(const QString &text, const QString &suffix,
+                                          const QString &oldId, const QString &newId)
+{
+    return editEverywhere(text, [&](google::protobuf::Message *message) {
+        return ContentRename::replaceObjectIds(message, suffix, oldId, newId);
+    });
 }
 
 void ConversationDocument::insert(ConversationItem *parent,

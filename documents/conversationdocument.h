@@ -3,6 +3,7 @@
 #include "conversationtree.h"
 #include "conversationtreebuilder.h"
 #include "document.h"
+#include "nameholder.h"
 
 #include <functional>
 #include <memory>
@@ -27,7 +28,7 @@ class Conversation;
 // with their scripts, and its undo history. Every change is a command on the stack; the views
 // follow the signals, which name items the way a tree model names rows: a node's rows are its
 // links, a link's one row is the node it leads to, the root row is the invisible root's.
-class ConversationDocument : public Document
+class ConversationDocument : public Document, public NameHolder
 {
     Q_OBJECT
 
@@ -98,6 +99,12 @@ public:
     // places changed.
     int editEverywhere(const QString &text,
                        const std::function<int(google::protobuf::Message *)> &edit);
+    // A renamed file named by the nodes and links (a call of another conversation, an item, a
+    // variable file): one step, in memory.
+    int renameNames(const QString &text, const QString &suffix, const QString &oldIdentifier,
+                    const QString &newIdentifier, const QString &packId, bool unqualified) override;
+    int renameObjectIds(const QString &text, const QString &suffix, const QString &oldId,
+                        const QString &newId) override;
     // A link on a node, or a node on a link that leads nowhere; true when it added something.
     bool addItem(ConversationItem *parent, const QString &text);
     // Takes the item with its branch out of the tree.

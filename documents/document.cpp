@@ -149,6 +149,15 @@ void Document::forgetFile(const QString &path)
                   m_files.end());
 }
 
+void Document::followRename(const QString &from, const QString &to)
+{
+    if (m_filePath != QDir::cleanPath(from))
+        return;
+    forgetFile(from);
+    recordFile(to);
+    setFilePath(to);
+}
+
 QStringList Document::filesChangedOnDisk() const
 {
     QStringList changed;

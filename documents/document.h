@@ -62,6 +62,9 @@ public:
     // The files that are no longer as recorded: changed, made or deleted by another program.
     // A save over them asks first.
     QStringList filesChangedOnDisk() const;
+    // The document's file was renamed on disk (or the rename undone): it stands for to now,
+    // as that file is.
+    void followRename(const QString &from, const QString &to);
 
     // Writes the document to path (empty: its own file); a save to another path is a save-as.
     // On success the stack becomes clean, the files' states are those written, the recovery

@@ -16,6 +16,7 @@
 #include "longtextfield.h"
 #include "questitemdocument.h"
 #include "recoverystore.h"
+#include "renamestep.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
 #include "ui_questitemeditor.h"
@@ -378,13 +379,18 @@ bool QuestItemEditor::saveQuestItem()
     ContentIndex *index = ContentIndex::instance();
     if (renameSource) {
         const ruravor::ItemDef saved = m_document->forSave();
-        const ContentRenameResult result = ContentRename::renameFile(source, id, &saved);
+        // The rename is a step of the item's history: Undo puts the files back.
+        ContentRenameResult result;
+        std::unique_ptr<RenameStep> step =
+            RenameStep::rename(m_document, source, id, &saved, &result);
         if (!result.ok) {
+            RenameStep::push(std::move(step));
             ShowSaveFailure(SaveResult::failure(path, result.error), heading, this);
             // What a failed step may already have written is known to the index.
             return false;
         }
         m_document->adoptWrittenFile(path);
+        RenameStep::push(std::move(step));
         // Other files that followed the new name are listed, so that nothing changes unseen.
         QStringList others;
         for (const QString &file : result.changedFiles) {

@@ -23,6 +23,7 @@
 #include "propeditor.h"
 #include "propertybrowser/qtvariantproperty.h"
 #include "propinstance.h"
+#include "renamestep.h"
 #include "ruravor.pb.h"
 #include "savefilewrite.h"
 #include "scenedocument.h"
@@ -487,11 +488,17 @@ bool PropEditor::renameWithReferences(const QString &opened, const QString &iden
     const QStringList open = openMapFiles() + openSceneFiles();
     const QString oldId = m_document->identifier();
     OpenSceneRenameListener listener(open, [&] { renameOpenInstances(oldId, identifier); });
-    const ContentRenameResult result =
-        ContentRename::renameFile(opened, identifier, &m_document->definition());
+    // The rename is a step of the definition's history, and of the scene's where it renamed
+    // placed props: Undo there puts the files back.
+    ContentRenameResult result;
+    std::unique_ptr<RenameStep> step =
+        RenameStep::rename(m_document, opened, identifier, &m_document->definition(), &result);
     // The document is saved where the rename put it, with the images it takes in.
-    if (result.ok)
-        return saveDocumentTo(result.newPath);
+    if (result.ok) {
+        const bool saved = saveDocumentTo(result.newPath);
+        RenameStep::push(std::move(step));
+        return saved;
+    }
     if (result.changedFiles.isEmpty()) {
         for (const auto &[path, bytes] : std::as_const(kept)) {
             QSaveFile file(path);
@@ -504,8 +511,10 @@ bool PropEditor::renameWithReferences(const QString &opened, const QString &iden
                           tr("The prop definition could not be renamed to \"%1\".\n%2")
                               .arg(identifier, ContentRename::describe(result)));
     // A rename that wrote its files but kept the old one is done all the same.
-    return !result.changedFiles.isEmpty() && !result.newPath.isEmpty()
+    const bool saved = !result.changedFiles.isEmpty() && !result.newPath.isEmpty()
         && saveDocumentTo(result.newPath);
+    RenameStep::push(std::move(step));
+    return saved;
 }
 
 QStringList PropEditor::openSceneFiles()

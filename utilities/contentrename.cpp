@@ -55,7 +55,8 @@ void renameOwnId(Message *message, const QString &oldIdentifier, const QString &
     if (!id || id->is_repeated() || id->cpp_type() != FieldDescriptor::CPPTYPE_STRING)
         return;
     const auto *reflection = message->GetReflection();
-    if (FromStdString(reflection->GetString(*message, id)).toLower() == oldIdentifier)
+    if (FromStdString(reflection->GetString(*message, id)).compare(oldIdentifier, Qt::CaseInsensitive)
+        == 0)
         reflection->SetString(message, id, ToStdString(newIdentifier));
 }
 
@@ -70,6 +71,26 @@ QString objectIdOf(const Message &message)
     if (!id || id->is_repeated() || id->cpp_type() != FieldDescriptor::CPPTYPE_STRING)
         return QString();
     return FromStdString(ref.GetReflection()->GetString(ref, id));
+}
+
+void setObjectId(Message *message, const QString &objectId)
+{
+    const FieldDescriptor *idRef = message->GetDescriptor()->FindFieldByName("idRef");
+    if (!idRef || idRef->is_repeated() || idRef->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE)
+        return;
+    Message *ref = message->GetReflection()->MutableMessage(message, idRef);
+    const FieldDescriptor *id = ref->GetDescriptor()->FindFieldByName("id");
+    if (id && !id->is_repeated() && id->cpp_type() == FieldDescriptor::CPPTYPE_STRING)
+        ref->GetReflection()->SetString(ref, id, ToStdString(objectId));
+}
+
+QByteArray readAll(const QString &path, bool *exists = nullptr)
+{
+    QFile file(path);
+    const bool opened = QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
+    if (exists)
+        *exists = opened;
+    return opened ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -243,6 +264,20 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
 
     // The renamed file: its message carried over or the editor's, its references to itself
     // renamed too.
+    ContentRenameRecord &record = result.record;
+    record.suffix = entry.suffix;
+    record.packId = entry.packId;
+    record.oldIdentifier = oldIdentifier;
+    record.newIdentifier = newIdentifier;
+    record.oldPath = path;
+    record.newPath = newPath;
+    if (objectIdChanged) {
+        record.oldObjectId = oldObjectId;
+        record.newObjectId = newObjectId;
+    }
+    QHash<QString, QByteArray> before;
+    before.insert(path, readAll(path));
+
     std::unique_ptr<Message> renamed;
     if (newContent) {
         renamed.reset(newContent->New());
@@ -278,6 +313,7 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
             openPaths << file;
             continue;
         }
+        before.insert(file, readAll(file));
         std::unique_ptr<Message> message = loadEntry(referrer);
         if (!message)
             return fail(QObject::tr("The file %1 could not be read: %2")
@@ -316,15 +352,32 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
         }
     }
     result.changedFiles = writtenPaths;
+    for (const QString &file : std::as_const(writtenPaths)) {
+        ContentRenameFileChange change;
+        change.path = file;
+        // The renamed file existed before only under its own name (or another spelling of it).
+        change.existedBefore = file != newPath || path == newPath || oneFile;
+        if (change.existedBefore)
+            change.before = before.value(file == newPath ? path : file);
+        change.after = readAll(file, &change.existsAfter);
+        record.files << change;
+    }
 
     // A rename in letter case only may name the same file on some file systems.
     if (path != newPath && !oneFile) {
+        ContentRenameFileChange gone;
+        gone.path = path;
+        gone.existedBefore = true;
+        gone.before = before.value(path);
         if (!RemoveFile(path)) {
+            gone.existsAfter = true;
+            gone.after = gone.before;
             result.error = QObject::tr("The old file %1 could not be removed.")
                                .arg(QDir::toNativeSeparators(path));
         } else {
             result.changedFiles << path;
         }
+        record.files.insert(1, gone);
     }
     index->removeFile(path);
     for (const QString &file : std::as_const(writtenPaths))
@@ -349,6 +402,202 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
     for (ContentRenameListener *listener : std::as_const(listeners()))
         listener->fileRenamed(path, newPath);
     result.ok = result.error.isEmpty();
+    return result;
+}
+
+ContentRenameResult ContentRename::replay(const ContentRenameRecord &record, bool back,
+                                          const std::function<bool(const QStringList &)> &putBackWhole,
+                                          const QStringList &namesOnlyIn)
+{
+    ContentRenameResult result;
+    ContentIndex *index = ContentIndex::instance();
+    const QString from = back ? record.newIdentifier : record.oldIdentifier;
+    const QString to = back ? record.oldIdentifier : record.newIdentifier;
+    const QString fromPath = back ? record.newPath : record.oldPath;
+    const QString toPath = back ? record.oldPath : record.newPath;
+    const QString fromObjectId = back ? record.newObjectId : record.oldObjectId;
+    const QString toObjectId = back ? record.oldObjectId : record.newObjectId;
+    result.newPath = toPath;
+
+    // Each file as the rename (or its undo) left it goes to its other state; the others are
+    // asked about.
+    struct Step
+    {
+        const ContentRenameFileChange *change;
+        bool exists;
+        QByteArray now;
+    };
+    QList<Step> asLeft;
+    QList<Step> changedSince;
+    QStringList changedPaths;
+    for (const ContentRenameFileChange &change : record.files) {
+        const bool leftExists = back ? change.existsAfter : change.existedBefore;
+        const QByteArray &left = back ? change.after : change.before;
+        const bool wantExists = back ? change.existedBefore : change.existsAfter;
+        const QByteArray &want = back ? change.before : change.after;
+        Step step { &change, false, QByteArray() };
+        step.now = readAll(change.path, &step.exists);
+        if (step.exists == wantExists && (!wantExists || step.now == want))
+            continue;
+        if (step.exists == leftExists && (!leftExists || step.now == left)) {
+            asLeft << step;
+        } else {
+            changedSince << step;
+            changedPaths << change.path;
+        }
+    }
+    const bool whole = !changedPaths.isEmpty() && putBackWhole && putBackWhole(changedPaths);
+
+    struct Write
+    {
+        QString path;
+        QByteArray bytes;
+    };
+    QList<Write> writes;
+    QStringList removals;
+    QStringList openFiles;
+    auto wantOf = [back](const ContentRenameFileChange &change) {
+        return std::make_pair(back ? change.existedBefore : change.existsAfter,
+                              back ? change.before : change.after);
+    };
+    auto putBack = [&](const ContentRenameFileChange &change) {
+        const auto [exists, bytes] = wantOf(change);
+        if (exists)
+            writes.append({ change.path, bytes });
+        else
+            removals << change.path;
+    };
+    auto failed = [&](const QString &path, const QString &reason) {
+        result.failedPath = path;
+        result.error = reason;
+        return result;
+    };
+    // Only the names of a file change: what else changed in it since stays.
+    auto renamedNames = [&](const QString &path, bool own, const QString &readFrom,
+                            QByteArray *bytes) -> bool {
+        index->updateFile(readFrom);
+        const ContentIndexEntry entry = index->entryForPath(readFrom);
+        if (!entry.isValid() || !entry.type)
+            return false;
+        const std::unique_ptr<Message> message = loadEntry(entry);
+        if (!message)
+            return false;
+        int changed = 0;
+        if (own) {
+            renameOwnId(message.get(), from, to);
+            if (!fromObjectId.isEmpty())
+                setObjectId(message.get(), toObjectId);
+            changed = 1;
+        }
+        const bool unqualified = own
+            || index->resolvingPack(entry.packId, record.suffix, from) == record.packId;
+        changed += ContentIndex::replaceReferences(message.get(), record.suffix, from, to,
+                                                   record.packId, unqualified);
+        if (!fromObjectId.isEmpty())
+            changed += replaceObjectIds(message.get(), record.suffix, fromObjectId, toObjectId);
+        if (changed == 0)
+            return false;
+        QString reason;
+        return EncodeProtobufMessage(*message, path, !path.endsWith(QLatin1String(".bytes")),
+                                     bytes, &reason);
+    };
+    auto namesOnly = [&](const QString &path) {
+        if (!QFileInfo(path).isFile())
+            return;
+        if (listenerFor(path)) {
+            openFiles << path;
+            return;
+        }
+        QByteArray bytes;
+        if (renamedNames(path, false, path, &bytes))
+            writes.append({ path, bytes });
+    };
+
+    for (const Step &step : std::as_const(asLeft)) {
+        if (listenerFor(step.change->path) && step.change->path != toPath
+            && step.change->path != fromPath)
+            openFiles << step.change->path;
+        else
+            putBack(*step.change);
+    }
+    for (const Step &step : std::as_const(changedSince)) {
+        const QString &path = step.change->path;
+        if (whole) {
+            putBack(*step.change);
+        } else if (path == toPath) {
+            // The renamed file as it is now goes back under the other name.
+            if (step.exists)
+                return failed(path, QObject::tr("Another file was made under this name since."));
+            QByteArray bytes;
+            if (QFileInfo(fromPath).isFile() && renamedNames(toPath, true, fromPath, &bytes))
+                writes.append({ toPath, bytes });
+            else
+                putBack(*step.change);
+        } else if (path == fromPath) {
+            removals << path;
+        } else {
+            namesOnly(path);
+        }
+    }
+    for (const QString &path : namesOnlyIn)
+        namesOnly(path);
+
+    // Every write is made ready first; the removals come once every one is committed.
+    std::vector<std::unique_ptr<QSaveFile>> files;
+    for (const Write &write : std::as_const(writes)) {
+        auto file = std::make_unique<QSaveFile>(write.path);
+        if (!file->open(QIODevice::WriteOnly) || file->write(write.bytes) != write.bytes.size()) {
+            const QString reason = SaveFailureReason(*file);
+            for (auto &other : files)
+                other->cancelWriting();
+            file->cancelWriting();
+            return failed(write.path, reason);
+        }
+        files.push_back(std::move(file));
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!CommitSaveFile(files[i].get())) {
+            for (size_t j = i + 1; j < files.size(); ++j)
+                files[j]->cancelWriting();
+            for (size_t j = 0; j < i; ++j)
+                index->updateFile(writes.at(int(j)).path);
+            result.changedFiles = { writes.at(int(i)).path };
+            return failed(writes.at(int(i)).path, LastSaveError());
+        }
+        result.changedFiles << writes.at(int(i)).path;
+        index->updateFile(writes.at(int(i)).path);
+    }
+    for (const QString &path : std::as_const(removals)) {
+        if (QFileInfo::exists(path) && !RemoveFile(path))
+            return failed(path, QObject::tr("The file could not be removed."));
+        result.changedFiles << path;
+        index->removeFile(path);
+    }
+
+    // Open documents take their names in memory, as an edit of their own.
+    ContentReference unqualified;
+    unqualified.written = from;
+    ContentReference qualified;
+    qualified.written = record.packId + QLatin1String("||") + from;
+    for (const QString &path : std::as_const(openFiles)) {
+        ContentRenameListener *listener = listenerFor(path);
+        if (!listener)
+            continue;
+        if (!fromObjectId.isEmpty())
+            listener->renameObjectIds(path, record.suffix, fromObjectId, toObjectId);
+        const bool unqualifiedToo =
+            index->resolvingPack(index->entryForPath(path).packId, record.suffix, to)
+            == record.packId;
+        QList<ContentReference> references { qualified };
+        if (unqualifiedToo)
+            references << unqualified;
+        if (listener->renameReferences(path, record.suffix, from, to, references))
+            result.changedInOpen << QObject::tr("changed in the open %1")
+                                        .arg(listener->openDocumentName(path));
+    }
+    for (ContentRenameListener *listener : std::as_const(listeners()))
+        listener->fileRenamed(fromPath, toPath);
+    result.ok = true;
     return result;
 }
 

@@ -2,6 +2,9 @@
 
 #include "contentindex.h"
 
+#include <functional>
+
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -37,6 +40,30 @@ public:
     virtual void fileRenamed(const QString &from, const QString &to);
 };
 
+// One file as a rename found and left it (exists, and with which bytes).
+struct ContentRenameFileChange
+{
+    QString path;
+    bool existedBefore = false;
+    QByteArray before;
+    bool existsAfter = false;
+    QByteArray after;
+};
+
+// What one rename did on disk, so that it can be undone and done again.
+struct ContentRenameRecord
+{
+    QString suffix;
+    QString packId;
+    QString oldIdentifier;
+    QString newIdentifier;
+    QString oldPath;
+    QString newPath;
+    QString oldObjectId; // both empty when the object id stayed
+    QString newObjectId;
+    QList<ContentRenameFileChange> files; // the renamed file first, then the referring files
+};
+
 struct ContentRenameResult
 {
     bool ok = false;
@@ -45,6 +72,8 @@ struct ContentRenameResult
     QStringList changedFiles; // every file written or removed on disk, the renamed file first
     QStringList changedInOpen; // "changed in the open ..." for each document that took it
     QStringList notChanged; // referring files left alone: read-only packs, archives
+    QString failedPath; // the file a failure is about
+    ContentRenameRecord record; // what a rename that went through did on disk
 };
 
 // The one rename of a file identifier: every reference to it in every writable pack (text and
@@ -67,6 +96,18 @@ public:
     // As renameFile, for the file the game finds for (type, identifier).
     static ContentRenameResult rename(const google::protobuf::Descriptor *type,
                                       const QString &identifier, const QString &newIdentifier);
+
+    // Undoes (back) or does again a rename on disk. A file as the rename (or its undo) left it
+    // gets its other state back byte for byte; the files that changed since are listed to
+    // putBackWhole: true puts their recorded state back all the same, false (or no question)
+    // rewrites only their names and keeps their other changes. namesOnlyIn lists more files
+    // whose names follow (documents that took the rename in memory and were saved since). A
+    // referring file an open document holds now takes the names in memory, as an edit. Nothing
+    // is written when any write fails (error and failedPath then say why).
+    static ContentRenameResult replay(
+        const ContentRenameRecord &record, bool back,
+        const std::function<bool(const QStringList &changedFiles)> &putBackWhole = {},
+        const QStringList &namesOnlyIn = {});
 
     // Points every reference of the message that names a file of the suffix by the object id
     // oldId at newId instead; returns how many it changed.

@@ -2,6 +2,7 @@
 
 #include "document.h"
 #include "documentregistry.h"
+#include "renamestep.h"
 #include "windowhelpers.h"
 
 #include <QApplication>
@@ -71,6 +72,34 @@ bool AskSaveOverChangedFiles(const QStringList &paths, QWidget *parent)
                     QMessageBox::Save | QMessageBox::Cancel, parentOr(parent));
     box.setDefaultButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Save;
+}
+
+void AskAboutRenameReplays()
+{
+    RenameStep::setQuestions(
+        [](const QStringList &paths) {
+            QStringList shown;
+            for (const QString &path : paths)
+                shown << QDir::toNativeSeparators(path);
+            QMessageBox box(QMessageBox::Warning, QObject::tr("Files Changed Since the Rename"),
+                            QObject::tr("These files changed since the rename was made or "
+                                        "undone:\n%1\n\nKeep their changes and follow only the "
+                                        "names in them, or put back the versions the rename "
+                                        "recorded (their later changes are lost)?")
+                                .arg(shown.join(QLatin1Char('\n'))),
+                            QMessageBox::NoButton, parentOr(nullptr));
+            QPushButton *names =
+                box.addButton(QObject::tr("Follow Names Only"), QMessageBox::AcceptRole);
+            QPushButton *whole =
+                box.addButton(QObject::tr("Put Back Recorded Versions"), QMessageBox::DestructiveRole);
+            box.setDefaultButton(names);
+            box.setEscapeButton(names);
+            box.exec();
+            return box.clickedButton() == whole;
+        },
+        [](const SaveResult &failure) {
+            ShowSaveFailure(failure, QObject::tr("The rename could not be undone or redone."));
+        });
 }
 
 bool SaveDocument(Document *document, const QString &path, const QString &heading, QWidget *parent)

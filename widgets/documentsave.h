@@ -29,6 +29,10 @@ bool SaveDocument(Document *document, const QString &path = QString(),
 // The question asked before saving over files that changed on disk: true for Save.
 bool AskSaveOverChangedFiles(const QStringList &paths, QWidget *parent = nullptr);
 
+// From now on the undo and redo of a rename ask through boxes about files changed since, and
+// tell of a failure with ShowSaveFailure's box. Call once, after the application object exists.
+void AskAboutRenameReplays();
+
 // Asks whether to save a modified document before it closes: Save (and the save succeeded),
 // Discard, or Cancel (false). A document that is not modified needs no question.
 bool MaybeSaveDocument(Document *document, QWidget *parent = nullptr,

@@ -1,6 +1,7 @@
 #include "appfixtures.h"
 #include "contentfile.h"
 #include "contentpackvalidation.h"
+#include "conversationdocument.h"
 #include "conversationeditor.h"
 #include "mainwindow.h"
 #include "modalwatcher.h"
@@ -64,6 +65,7 @@ private:
     QString story() const { return m_work->path() + "/examples/story"; }
     QString sceneFile() const { return story() + "/data/scenes/dockside.qvt.txt"; }
     QString mapFile() const { return story() + "/data/maps/dockside.qvm.txt"; }
+    QString convoFile() const { return story() + "/data/convos/dock_guard_greeting.convo.txt"; }
     // The scene and its map as the open document holds them, as text.
     QString openSceneText() const;
     QTreeView *storyData() const;
@@ -97,6 +99,16 @@ void TestRenamesThroughWindow::init()
     talk->set_isenabled(true);
     talk->mutable_conversationpoint()->set_conversationid("dock_guard_greeting");
     QVERIFY(writeMessage(mapFile(), map));
+    // A reply of the conversation asks for the quest item.
+    auto convo = readMessage<ruravor::Conversation>(convoFile());
+    const std::string hasPass =
+        "ops { functionName: 'Actor Has Item'"
+        " args { call_value { functionName: 'Get Map Item (Player)' args { int_value: 0 } } }"
+        " args { call_value { functionName: 'Get Map Item (Item)'"
+        " args { string_value: 'harbor_pass' } } } }";
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(
+        hasPass, convo.mutable_nodes(0)->mutable_branches(0)->mutable_conditions()));
+    QVERIFY(writeMessage(convoFile(), convo));
 
     ModalWatcher answers;
     m_window.reset(new MainWindow(QString()));
@@ -169,11 +181,13 @@ void TestRenamesThroughWindow::renameReachesTheOpenScene_data()
     QTest::addColumn<QString>("newName");
     // The object id the example topic's related conversation holds after the rename.
     QTest::addColumn<QString>("relatedId");
+    // Whether the conversation stays open in its editor while another file is renamed.
+    QTest::addColumn<bool>("conversationOpen");
     QTest::newRow("quest item") << "item" << QStringList({ "Harbor Pass", "harbor_pass" })
                                 << "data/items/harbor_pass.item.txt"
                                 << "data/items/pier_pass.item.txt"
                                 << "harbor_pass"
-                                << "pier_pass" << RelatedId;
+                                << "pier_pass" << RelatedId << true;
     // The conversation's id names its file: the map's talk follows the file name, the topic
     // the object id.
     QTest::newRow("conversation") << "conversation"
@@ -182,7 +196,7 @@ void TestRenamesThroughWindow::renameReachesTheOpenScene_data()
                                   << "data/convos/greeting.convo.txt"
                                   << "dock_guard_greeting"
                                   << "greeting"
-                                  << "greeting";
+                                  << "greeting" << false;
 }
 
 void TestRenamesThroughWindow::renameReachesTheOpenScene()
@@ -194,6 +208,7 @@ void TestRenamesThroughWindow::renameReachesTheOpenScene()
     QFETCH(QString, oldName);
     QFETCH(QString, newName);
     QFETCH(QString, relatedId);
+    QFETCH(bool, conversationOpen);
     SceneMapDocument *scene = m_window->sceneDocument();
     QVERIFY(!scene->isModified());
     const QString oldQuoted = '"' + oldName + '"';
@@ -201,6 +216,16 @@ void TestRenamesThroughWindow::renameReachesTheOpenScene()
     QVERIFY(openSceneText().contains(oldQuoted));
     const QByteArray sceneBefore = readFile(sceneFile());
     const QByteArray mapBefore = readFile(mapFile());
+    const QByteArray convoBefore = readFile(convoFile());
+    const QString topicFile = story() + "/data/topics/dockside.topic.txt";
+    const QByteArray topicBefore = readFile(topicFile);
+    ConversationEditor *conversation = nullptr;
+    if (conversationOpen) {
+        QVERIFY(doubleClickRow(storyData(), { "Dock Guard Greeting", "dock_guard_greeting" }));
+        QTRY_VERIFY((conversation = m_window->findChild<ConversationEditor *>())
+                    && conversation->isVisible());
+        QVERIFY(!conversation->document()->isModified());
+    }
 
     {
         ModalWatcher answers;
@@ -221,12 +246,38 @@ void TestRenamesThroughWindow::renameReachesTheOpenScene()
     QVERIFY(!openSceneText().contains(oldQuoted));
     QCOMPARE(readFile(sceneFile()), sceneBefore);
     QCOMPARE(readFile(mapFile()), mapBefore);
+    // So did the open conversation, its file left as it was.
+    if (conversation) {
+        QVERIFY(conversation->document()->isModified());
+        QCOMPARE(conversation->document()->undoStack()->undoText(),
+                 QString("Rename \"%1\" to \"%2\"").arg(oldName, newName));
+        QCOMPARE(readFile(convoFile()), convoBefore);
+    }
 
+    // Undo in the scene takes back the whole rename: the files and the other documents.
     scene->undoStack()->undo();
     QVERIFY(openSceneText().contains(oldQuoted));
     QVERIFY(!openSceneText().contains(newQuoted));
+    QVERIFY(!scene->isModified());
+    QVERIFY(QFileInfo::exists(story() + '/' + oldFile));
+    QVERIFY(!QFileInfo::exists(story() + '/' + newFile));
+    QCOMPARE(readFile(topicFile), topicBefore);
+    if (conversation)
+        QVERIFY(!conversation->document()->isModified());
     scene->undoStack()->redo();
     QVERIFY(openSceneText().contains(newQuoted));
+    QVERIFY(!QFileInfo::exists(story() + '/' + oldFile));
+    QVERIFY(QFileInfo::exists(story() + '/' + newFile));
+    QCOMPARE(QString::fromStdString(
+                 readMessage<ruravor::Topic>(topicFile).relatedconversations(0).id()),
+             relatedId);
+    if (conversation) {
+        QVERIFY(conversation->document()->isModified());
+        QTest::mouseClick(conversation->findChild<QAbstractButton *>("saveButton"),
+                          Qt::LeftButton);
+        QVERIFY(!conversation->document()->isModified());
+        QVERIFY(QString::fromUtf8(readFile(convoFile())).contains(newQuoted));
+    }
 
     // Save writes the new name and asks nothing about the scene's own files.
     {

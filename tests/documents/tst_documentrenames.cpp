@@ -4,12 +4,27 @@
 #include "documentregistry.h"
 #include "messagedocument.h"
 #include "projectfileindex.h"
+#include "renamestep.h"
 #include "ruravor.pb.h"
 #include "testfiles.h"
 
+#include <google/protobuf/text_format.h>
+
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
+
+namespace {
+
+template<typename Message> Message readMessage(const QString &path)
+{
+    Message message;
+    google::protobuf::TextFormat::ParseFromString(readFile(path).toStdString(), &message);
+    return message;
+}
+
+} // namespace
 
 // A rename of an identifier reaches the open documents that name it as an edit of their own:
 // marked modified and undoable, their files on disk left as they are.
@@ -22,6 +37,8 @@ private slots:
     void cleanupTestCase();
     void openDocumentTakesTheRename_data();
     void openDocumentTakesTheRename();
+    void undoPutsEverythingBack_data();
+    void undoPutsEverythingBack();
 
 private:
     // A pack of its own for each row.
@@ -85,6 +102,104 @@ void TestDocumentRenames::openDocumentTakesTheRename()
     document.undoStack()->undo();
     QCOMPARE(document.content().character_sheet_id(), std::string("Guard"));
     QVERIFY(!document.isModified());
+}
+
+void TestDocumentRenames::undoPutsEverythingBack_data()
+{
+    QTest::addColumn<bool>("undoInOther"); // Undo in the open character, not the sheet's own
+    QTest::addColumn<bool>("changedSince"); // the closed character changes after the rename
+    QTest::addColumn<bool>("putBack"); // the answer to the question about it
+    QTest::newRow("in its document") << false << false << false;
+    QTest::newRow("in the other document") << true << false << false;
+    QTest::newRow("changed since: names only") << false << true << false;
+    QTest::newRow("changed since: put back") << false << true << true;
+}
+
+void TestDocumentRenames::undoPutsEverythingBack()
+{
+    QFETCH(bool, undoInOther);
+    QFETCH(bool, changedSince);
+    QFETCH(bool, putBack);
+    writeFile(pack("project.cpack.txt"), textOf(packProject("mine", "Mine")));
+    const QString guardFile = pack("data/chars/guard.ch_sht.txt");
+    const QString sentryFile = pack("data/chars/Sentry.ch_sht.txt");
+    writeFile(guardFile, "unique_id: \"guard\"\n");
+    ruravor::CharacterInstance hero;
+    hero.set_character_sheet_id("Guard");
+    const QString heroFile = pack("data/chars/hero.ch_inst.txt");
+    const QString villainFile = pack("data/chars/sub/villain.ch_inst.txt");
+    writeFile(heroFile, textOf(hero));
+    writeFile(villainFile, textOf(hero));
+    QVERIFY(DiscoverContentPacks(pack("")));
+    const QByteArray guardBefore = readFile(guardFile);
+    const QByteArray villainBefore = readFile(villainFile);
+
+    QStringList asked;
+    RenameStep::setQuestions(
+        [&](const QStringList &files) {
+            asked << files;
+            return putBack;
+        },
+        [](const SaveResult &failure) {
+            QFAIL(qPrintable(failure.path + ": " + failure.reason));
+        });
+    TypedMessageDocument<ruravor::CharacterInstance> other("Character");
+    other.setPack("mine");
+    QString why;
+    QVERIFY2(other.load(heroFile, &why), qPrintable(why));
+    TypedMessageDocument<ruravor::Character> sheet("Character Sheet");
+    sheet.setPack("mine");
+    QVERIFY2(sheet.load(guardFile, &why), qPrintable(why));
+    sheet.edit("Identifier", [](ruravor::Character &content) {
+        content.set_unique_id("Sentry");
+    });
+
+    // As an editor does: the rename, the save where it put the file, then the step.
+    ContentRenameResult result;
+    std::unique_ptr<RenameStep> step =
+        RenameStep::rename(&sheet, guardFile, "Sentry", &sheet.message(), &result);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY(step);
+    QVERIFY(sheet.save(result.newPath));
+    RenameStep::push(std::move(step));
+    QVERIFY(!sheet.isModified());
+    QCOMPARE(sheet.undoStack()->undoText(), QString("Rename \"guard\" to \"Sentry\""));
+    QCOMPARE(sheet.filePath(), sentryFile);
+    QVERIFY(!QFileInfo::exists(guardFile));
+    QCOMPARE(textOf(readMessage<ruravor::CharacterInstance>(villainFile)),
+             textOf(readMessage<ruravor::CharacterInstance>(heroFile)).replace("Guard", "Sentry"));
+    QCOMPARE(other.content().character_sheet_id(), std::string("Sentry"));
+    if (changedSince) {
+        auto villain = readMessage<ruravor::CharacterInstance>(villainFile);
+        villain.set_char_name("Changed since");
+        writeFile(villainFile, textOf(villain));
+    }
+
+    (undoInOther ? other : static_cast<Document &>(sheet)).undoStack()->undo();
+    QCOMPARE(asked, changedSince ? QStringList({ villainFile }) : QStringList());
+    QCOMPARE(readFile(guardFile), guardBefore);
+    QVERIFY(!QFileInfo::exists(sentryFile));
+    QCOMPARE(sheet.filePath(), guardFile);
+    QVERIFY(!other.isModified());
+    QCOMPARE(other.content().character_sheet_id(), std::string("Guard"));
+    const auto villain = readMessage<ruravor::CharacterInstance>(villainFile);
+    if (changedSince && !putBack) {
+        QCOMPARE(villain.char_name(), std::string("Changed since"));
+        QCOMPARE(QString::fromStdString(villain.character_sheet_id()).toLower(), "guard");
+    } else {
+        QCOMPARE(readFile(villainFile), villainBefore);
+    }
+
+    // Redo does it all again; the sheet then holds what its file holds.
+    (undoInOther ? other : static_cast<Document &>(sheet)).undoStack()->redo();
+    QVERIFY(!QFileInfo::exists(guardFile));
+    QVERIFY(QFileInfo::exists(sentryFile));
+    QCOMPARE(sheet.filePath(), sentryFile);
+    QVERIFY(!sheet.isModified());
+    QCOMPARE(other.content().character_sheet_id(), std::string("Sentry"));
+    QCOMPARE(readMessage<ruravor::CharacterInstance>(villainFile).character_sheet_id(),
+             std::string("Sentry"));
+    RenameStep::setQuestions({}, {});
 }
 
 QTEST_GUILESS_MAIN(TestDocumentRenames)

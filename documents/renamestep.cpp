@@ -1,0 +1,240 @@
+#include "renamestep.h"
+
+#include "document.h"
+#include "documentregistry.h"
+#include "nameholder.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QPointer>
+#include <QUndoStack>
+
+namespace {
+
+std::function<bool(const QStringList &)> &putBackQuestion()
+{
+    static std::function<bool(const QStringList &)> question;
+    return question;
+}
+
+std::function<void(const SaveResult &)> &failureReport()
+{
+    static std::function<void(const SaveResult &)> report;
+    return report;
+}
+
+QString stepText(const QString &from, const QString &to)
+{
+    return QCoreApplication::translate("DocumentRenames", "Rename \"%1\" to \"%2\"").arg(from, to);
+}
+
+} // namespace
+
+// What one rename did, shared by its step in the origin document and by the steps it made in
+// the other open documents.
+struct RenameOperation
+{
+    struct Part
+    {
+        QPointer<Document> document;
+        QString filePath; // the document's file, whose names follow once it is closed
+        const QUndoCommand *command = nullptr; // null once the part went its own way
+        int index = -1;
+    };
+
+    ContentRenameRecord record;
+    QPointer<Document> origin;
+    const QUndoCommand *originStep = nullptr;
+    QList<Part> parts;
+    bool done = true;
+    bool running = false;
+
+    // Whether the command of the part is the next the document's stack undoes (back) or
+    // redoes.
+    static bool nextOnStack(const Part &part, bool back)
+    {
+        const QUndoStack *stack = part.document->undoStack();
+        return part.command && stack->command(part.index) == part.command
+            && stack->index() == (back ? part.index + 1 : part.index);
+    }
+
+    // Moves the files and every document to the other side of the rename. source: the part
+    // whose stack already moved (-1: the origin's step).
+    void run(bool back, int source)
+    {
+        if (running || done == !back)
+            return;
+        running = true;
+        QStringList closed;
+        for (const Part &part : std::as_const(parts)) {
+            if (!part.document)
+                closed << part.filePath;
+        }
+        const ContentRenameResult result =
+            ContentRename::replay(record, back, putBackQuestion(), closed);
+        if (!result.ok) {
+            const SaveResult failure = SaveResult::failure(result.failedPath, result.error);
+            if (failureReport())
+                failureReport()(failure);
+            else
+                qWarning().noquote() << "The rename could not be undone:" << failure.path
+                                     << failure.reason;
+            running = false;
+            return;
+        }
+        done = !back;
+        const QString from = back ? record.newIdentifier : record.oldIdentifier;
+        const QString to = back ? record.oldIdentifier : record.newIdentifier;
+        for (int i = int(parts.size()) - 1; i >= 0; --i) {
+            Part &part = parts[i];
+            if (i == source || !part.document)
+                continue;
+            QUndoStack *stack = part.document->undoStack();
+            if (nextOnStack(part, back)) {
+                back ? stack->undo() : stack->redo();
+                continue;
+            }
+            // Edited since: the names follow as a step of its own.
+            part.command = nullptr;
+            if (auto *holder = dynamic_cast<NameHolder *>(part.document.data())) {
+                const bool unqualified = ContentIndex::instance()->resolvingPack(
+                                             part.document->packId(), record.suffix, to)
+                    == record.packId;
+                holder->renameNames(stepText(from, to), record.suffix, from, to, record.packId,
+                                    unqualified);
+                if (!record.oldObjectId.isEmpty())
+                    holder->renameObjectIds(stepText(from, to), record.suffix,
+                                            back ? record.newObjectId : record.oldObjectId,
+                                            back ? record.oldObjectId : record.newObjectId);
+            }
+        }
+        if (origin) {
+            const QString fromPath = back ? record.newPath : record.oldPath;
+            const QString toPath = back ? record.oldPath : record.newPath;
+            QUndoStack *stack = origin->undoStack();
+            if (source != -1) {
+                const int at = stack->index() - (back ? 1 : 0);
+                if (stack->command(at) == originStep)
+                    back ? stack->undo() : stack->redo();
+                else
+                    stack->resetClean(); // what it holds is no longer what its file holds
+            }
+            origin->followRename(fromPath, toPath);
+        }
+        running = false;
+    }
+
+};
+
+namespace {
+
+// Undoing or redoing a part in its own document takes the whole rename with it.
+void watchPart(const std::shared_ptr<RenameOperation> &operation, int i)
+{
+    Document *document = operation->parts.at(i).document;
+    QUndoStack *stack = document->undoStack();
+    QObject::connect(stack, &QUndoStack::indexChanged, document, [operation, i, stack](int index) {
+        const RenameOperation::Part &part = operation->parts.at(i);
+        if (operation->running || !part.command || stack->command(part.index) != part.command)
+            return;
+        if (operation->done && index <= part.index)
+            operation->run(true, i);
+        else if (!operation->done && index > part.index)
+            operation->run(false, i);
+    });
+}
+
+} // namespace
+
+RenameStep::RenameStep(std::shared_ptr<RenameOperation> operation)
+    : QUndoCommand(stepText(operation->record.oldIdentifier, operation->record.newIdentifier))
+    , m_operation(std::move(operation))
+{
+}
+
+RenameStep::~RenameStep() = default;
+
+void RenameStep::setQuestions(std::function<bool(const QStringList &)> putBackWhole,
+                              std::function<void(const SaveResult &)> failed)
+{
+    putBackQuestion() = std::move(putBackWhole);
+    failureReport() = std::move(failed);
+}
+
+std::unique_ptr<RenameStep> RenameStep::rename(Document *origin, const QString &path,
+                                               const QString &newIdentifier,
+                                               const google::protobuf::Message *newContent,
+                                               ContentRenameResult *result)
+{
+    // The steps the rename adds to the other documents are found on their stacks.
+    struct Before
+    {
+        QPointer<Document> document;
+        int index;
+    };
+    QList<Before> before;
+    for (Document *document : DocumentRegistry::instance()->documents()) {
+        if (document != origin)
+            before.append({ document, document->undoStack()->index() });
+    }
+    *result = ContentRename::renameFile(path, newIdentifier, newContent);
+    if (result->record.files.isEmpty())
+        return nullptr;
+
+    auto operation = std::make_shared<RenameOperation>();
+    operation->record = result->record;
+    operation->origin = origin;
+    for (const Before &was : std::as_const(before)) {
+        if (!was.document)
+            continue;
+        const QUndoStack *stack = was.document->undoStack();
+        for (int i = was.index; i < stack->index(); ++i) {
+            operation->parts.append({ was.document, was.document->filePath(), stack->command(i), i });
+            watchPart(operation, int(operation->parts.size()) - 1);
+        }
+    }
+    return std::unique_ptr<RenameStep>(new RenameStep(std::move(operation)));
+}
+
+void RenameStep::push(std::unique_ptr<RenameStep> step)
+{
+    if (!step)
+        return;
+    RenameOperation &operation = *step->m_operation;
+    Document *origin = operation.origin;
+    if (!origin)
+        return;
+    QUndoStack *stack = origin->undoStack();
+    const bool saved = stack->isClean() && !origin->neverSaved();
+    // The save after the rename may have written the renamed file again: that is the state
+    // an undo expects to find.
+    if (saved) {
+        for (ContentRenameFileChange &change : operation.record.files) {
+            QFile file(change.path);
+            if (change.path == operation.record.newPath && file.open(QIODevice::ReadOnly)) {
+                change.existsAfter = true;
+                change.after = file.readAll();
+            }
+        }
+    }
+    operation.originStep = step.get();
+    stack->push(step.release());
+    if (saved)
+        stack->setClean();
+}
+
+void RenameStep::undo()
+{
+    m_operation->run(true, -1);
+}
+
+void RenameStep::redo()
+{
+    // Pushed after the rename was made.
+    if (m_first) {
+        m_first = false;
+        return;
+    }
+    m_operation->run(false, -1);
+}
