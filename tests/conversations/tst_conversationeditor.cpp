@@ -1570,6 +1570,25 @@ void TestConversationEditor::undoTakesBackEachEdit()
 
     QTreeView *view = tree(editor);
     view->setFocus();
+    if (edit == "id") {
+        // The save's rename of the file is a step of its own: Undo puts the file back at once
+        // and keeps the typed id to be saved; Redo renames it again.
+        const QString renamed = convos() + "numbered_two.convo.txt";
+        const QByteArray saved = readFile(renamed);
+        QCOMPARE(history->undoText(), QString("Rename \"numbered\" to \"numbered_two\""));
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(readFile(path), original);
+        QVERIFY(!QFileInfo::exists(renamed));
+        QVERIFY(editor->isWindowModified());
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(readFile(renamed), saved);
+        QVERIFY(!editor->isModified());
+        BoxAnswers none;
+        QVERIFY(editor->close());
+        QVERIFY(none.seen.isEmpty());
+        return;
+    }
     QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(editor->isWindowModified());
     save(editor);
