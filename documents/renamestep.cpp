@@ -78,8 +78,8 @@ struct RenameOperation
             if (failureReport())
                 failureReport()(failure);
             else
-                qWarning().noquote() << "The rename could not be undone:" << failure.path
-                                     << failure.reason;
+                qWarning().noquote()
+                    << "The rename could not be undone:" << failure.path << failure.reason;
             running = false;
             return;
         }
@@ -124,7 +124,6 @@ struct RenameOperation
         }
         running = false;
     }
-
 };
 
 namespace {
@@ -190,7 +189,8 @@ std::unique_ptr<RenameStep> RenameStep::rename(Document *origin, const QString &
             continue;
         const QUndoStack *stack = was.document->undoStack();
         for (int i = was.index; i < stack->index(); ++i) {
-            operation->parts.append({ was.document, was.document->filePath(), stack->command(i), i });
+            operation->parts.append(
+                { was.document, was.document->filePath(), stack->command(i), i });
             watchPart(operation, int(operation->parts.size()) - 1);
         }
     }

@@ -55,7 +55,8 @@ void renameOwnId(Message *message, const QString &oldIdentifier, const QString &
     if (!id || id->is_repeated() || id->cpp_type() != FieldDescriptor::CPPTYPE_STRING)
         return;
     const auto *reflection = message->GetReflection();
-    if (FromStdString(reflection->GetString(*message, id)).compare(oldIdentifier, Qt::CaseInsensitive)
+    if (FromStdString(reflection->GetString(*message, id))
+            .compare(oldIdentifier, Qt::CaseInsensitive)
         == 0)
         reflection->SetString(message, id, ToStdString(newIdentifier));
 }
@@ -405,9 +406,10 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
     return result;
 }
 
-ContentRenameResult ContentRename::replay(const ContentRenameRecord &record, bool back,
-                                          const std::function<bool(const QStringList &)> &putBackWhole,
-                                          const QStringList &namesOnlyIn)
+ContentRenameResult
+ContentRename::replay(const ContentRenameRecord &record, bool back,
+                      const std::function<bool(const QStringList &)> &putBackWhole,
+                      const QStringList &namesOnlyIn)
 {
     ContentRenameResult result;
     ContentIndex *index = ContentIndex::instance();
@@ -489,8 +491,8 @@ ContentRenameResult ContentRename::replay(const ContentRenameRecord &record, boo
                 setObjectId(message.get(), toObjectId);
             changed = 1;
         }
-        const bool unqualified = own
-            || index->resolvingPack(entry.packId, record.suffix, from) == record.packId;
+        const bool unqualified =
+            own || index->resolvingPack(entry.packId, record.suffix, from) == record.packId;
         changed += ContentIndex::replaceReferences(message.get(), record.suffix, from, to,
                                                    record.packId, unqualified);
         if (!fromObjectId.isEmpty())
@@ -498,8 +500,8 @@ ContentRenameResult ContentRename::replay(const ContentRenameRecord &record, boo
         if (changed == 0)
             return false;
         QString reason;
-        return EncodeProtobufMessage(*message, path, !path.endsWith(QLatin1String(".bytes")),
-                                     bytes, &reason);
+        return EncodeProtobufMessage(*message, path, !path.endsWith(QLatin1String(".bytes")), bytes,
+                                     &reason);
     };
     auto namesOnly = [&](const QString &path) {
         if (!QFileInfo(path).isFile())
@@ -592,8 +594,8 @@ ContentRenameResult ContentRename::replay(const ContentRenameRecord &record, boo
         if (unqualifiedToo)
             references << unqualified;
         if (listener->renameReferences(path, record.suffix, from, to, references))
-            result.changedInOpen << QObject::tr("changed in the open %1")
-                                        .arg(listener->openDocumentName(path));
+            result.changedInOpen
+                << QObject::tr("changed in the open %1").arg(listener->openDocumentName(path));
     }
     for (ContentRenameListener *listener : std::as_const(listeners()))
         listener->fileRenamed(fromPath, toPath);

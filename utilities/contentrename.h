@@ -104,10 +104,10 @@ public:
     // whose names follow (documents that took the rename in memory and were saved since). A
     // referring file an open document holds now takes the names in memory, as an edit. Nothing
     // is written when any write fails (error and failedPath then say why).
-    static ContentRenameResult replay(
-        const ContentRenameRecord &record, bool back,
-        const std::function<bool(const QStringList &changedFiles)> &putBackWhole = {},
-        const QStringList &namesOnlyIn = {});
+    static ContentRenameResult
+    replay(const ContentRenameRecord &record, bool back,
+           const std::function<bool(const QStringList &changedFiles)> &putBackWhole = {},
+           const QStringList &namesOnlyIn = {});
 
     // Points every reference of the message that names a file of the suffix by the object id
     // oldId at newId instead; returns how many it changed.

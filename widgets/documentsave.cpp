@@ -90,8 +90,8 @@ void AskAboutRenameReplays()
                             QMessageBox::NoButton, parentOr(nullptr));
             QPushButton *names =
                 box.addButton(QObject::tr("Follow Names Only"), QMessageBox::AcceptRole);
-            QPushButton *whole =
-                box.addButton(QObject::tr("Put Back Recorded Versions"), QMessageBox::DestructiveRole);
+            QPushButton *whole = box.addButton(QObject::tr("Put Back Recorded Versions"),
+                                               QMessageBox::DestructiveRole);
             box.setDefaultButton(names);
             box.setEscapeButton(names);
             box.exec();

@@ -268,13 +268,12 @@ void TestRenamesThroughWindow::renameReachesTheOpenScene()
     QVERIFY(openSceneText().contains(newQuoted));
     QVERIFY(!QFileInfo::exists(story() + '/' + oldFile));
     QVERIFY(QFileInfo::exists(story() + '/' + newFile));
-    QCOMPARE(QString::fromStdString(
-                 readMessage<ruravor::Topic>(topicFile).relatedconversations(0).id()),
-             relatedId);
+    QCOMPARE(
+        QString::fromStdString(readMessage<ruravor::Topic>(topicFile).relatedconversations(0).id()),
+        relatedId);
     if (conversation) {
         QVERIFY(conversation->document()->isModified());
-        QTest::mouseClick(conversation->findChild<QAbstractButton *>("saveButton"),
-                          Qt::LeftButton);
+        QTest::mouseClick(conversation->findChild<QAbstractButton *>("saveButton"), Qt::LeftButton);
         QVERIFY(!conversation->document()->isModified());
         QVERIFY(QString::fromUtf8(readFile(convoFile())).contains(newQuoted));
     }

@@ -140,9 +140,7 @@ void TestDocumentRenames::undoPutsEverythingBack()
             asked << files;
             return putBack;
         },
-        [](const SaveResult &failure) {
-            QFAIL(qPrintable(failure.path + ": " + failure.reason));
-        });
+        [](const SaveResult &failure) { QFAIL(qPrintable(failure.path + ": " + failure.reason)); });
     TypedMessageDocument<ruravor::CharacterInstance> other("Character");
     other.setPack("mine");
     QString why;
@@ -150,9 +148,7 @@ void TestDocumentRenames::undoPutsEverythingBack()
     TypedMessageDocument<ruravor::Character> sheet("Character Sheet");
     sheet.setPack("mine");
     QVERIFY2(sheet.load(guardFile, &why), qPrintable(why));
-    sheet.edit("Identifier", [](ruravor::Character &content) {
-        content.set_unique_id("Sentry");
-    });
+    sheet.edit("Identifier", [](ruravor::Character &content) { content.set_unique_id("Sentry"); });
 
     // As an editor does: the rename, the save where it put the file, then the step.
     ContentRenameResult result;
