@@ -109,6 +109,12 @@ private:
     SceneDocument *scene() const { return SceneDocument::active(); }
     SceneDataView *sceneData() const { return m_window->findChild<SceneDataView *>(); }
     QStandardItem *childNamed(QStandardItem *group, const QString &name) const;
+    void focus(QWidget *widget) const
+    {
+        QApplication::setActiveWindow(m_window.data());
+        widget->setFocus();
+        QTRY_VERIFY(widget->hasFocus());
+    }
 
     QTemporaryDir m_home;
     QScopedPointer<QTemporaryDir> m_work;
@@ -445,8 +451,7 @@ void TestDockNames::readOnlyRowsAndKeys()
     ContentBrowserView *storyDock = dock("story");
     auto *tree = storyDock->findChild<QTreeView *>("treeView");
     tree->setCurrentIndex(rowOf(storyDock, story() + "/data/items/harbor_pass.item.txt"));
-    tree->setFocus();
-    QTRY_VERIFY(tree->hasFocus());
+    focus(tree);
     QString shown;
     {
         DialogScript script({ expectFieldAndCancel(&shown) });
@@ -454,6 +459,8 @@ void TestDockNames::readOnlyRowsAndKeys()
         QVERIFY(script.done());
     }
     QCOMPARE(shown, QStringLiteral("harbor_pass"));
+    // The closed dialog leaves no window active offscreen: the tree takes the focus again.
+    focus(tree);
     SeenBox question;
     {
         DialogScript script({ answerBox(&question, "Cancel") });
@@ -466,8 +473,7 @@ void TestDockNames::readOnlyRowsAndKeys()
     // The scene data tree takes F2 for the rename's question, not for an edit in place.
     SceneDataView *view = sceneData();
     view->selectItem(childNamed(scene()->variablesGroup, "pierOpen"));
-    view->sceneDataTree->setFocus();
-    QTRY_VERIFY(view->sceneDataTree->hasFocus());
+    focus(view->sceneDataTree);
     shown.clear();
     {
         DialogScript script({ expectFieldAndCancel(&shown) });
