@@ -342,8 +342,10 @@ void ContentBrowserView::renameCurrent()
     // what names it by object id follows.
     std::unique_ptr<ruravor::Conversation> content;
     if (type == ruravor::Conversation::descriptor()) {
+        ContentPackLocation form;
+        form.binary = path.endsWith(QLatin1String(".bytes"));
         const std::unique_ptr<google::protobuf::Message> loaded(
-            LoadProtobufFile(path, type, ContentPackRegistry()->value(packId)));
+            LoadProtobufFile(path, type, form));
         const auto *conversation = dynamic_cast<const ruravor::Conversation *>(loaded.get());
         if (conversation
             && FromStdString(conversation->idref().id()).compare(oldName, Qt::CaseInsensitive)

@@ -4,6 +4,7 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackvalidation.h"
+#include "conversationeditor.h"
 #include "dialogscript.h"
 #include "mainwindow.h"
 #include "ruravor.pb.h"
@@ -84,7 +85,7 @@ private slots:
     void renameOntoUsedName();
     void deleteListsUsesAndCancelKeepsAll_data() { renameFile_data(); }
     void deleteListsUsesAndCancelKeepsAll();
-    void deleteClosesTheOpenScene();
+    void deleteClosesWhatHasTheFileOpen();
     void readOnlyRowsAndKeys();
     void renameSceneName_data();
     void renameSceneName();
@@ -147,8 +148,12 @@ void TestDockNames::init()
                                                    + "/data/convos/dock_guard_greeting.convo.txt");
     talk.mutable_idref()->set_id("65f2a1c0643431a51c0001f0");
     QVERIFY(writeMessage(story() + "/data/convos/fisher_chat.convo.txt", talk));
+    // A conversation whose object id is its file name, which the topic "harbour" relates.
+    talk.mutable_idref()->set_id("ferry_talk");
+    QVERIFY(writeMessage(story() + "/data/convos/ferry_talk.convo.txt", talk));
     auto topic = readMessage<ruravor::Topic>(story() + "/data/topics/dockside.topic.txt");
     topic.mutable_idref()->set_id("65f2a1c0643431a51c0001f1");
+    topic.mutable_relatedconversations(0)->set_id("ferry_talk");
     QVERIFY(writeMessage(story() + "/data/topics/harbour.topic.txt", topic));
     copy("data/chars/dock_guard.ch_inst.txt", "data/chars/deckhand.ch_inst.txt");
 
@@ -313,6 +318,11 @@ void TestDockNames::renameFile_data()
                                   << "greeting"
                                   << "fisher_chat"
                                   << "data/maps/pier.qvm.txt" << "conversationID: \"%1\"";
+    QTest::newRow("conversation named by its object id")
+        << "story" << StoryId << "data/convos/ferry_talk.convo.txt"
+        << "ferry_chat"
+        << "fisher_chat"
+        << "data/topics/harbour.topic.txt" << "id: \"%1\"";
     QTest::newRow("topic") << "story" << StoryId << "data/topics/dockside.topic.txt" << "pier"
                            << "harbour" << QString() << QString();
     QTest::newRow("character") << "assets" << StoryId << "data/chars/dock_guard.ch_inst.txt"
@@ -415,7 +425,7 @@ void TestDockNames::deleteListsUsesAndCancelKeepsAll()
     QVERIFY(!m_window->sceneDocument()->isModified());
 }
 
-void TestDockNames::deleteClosesTheOpenScene()
+void TestDockNames::deleteClosesWhatHasTheFileOpen()
 {
     const QString path = story() + "/data/scenes/dockside.qvt.txt";
     SceneMapDocument *open = m_window->sceneDocument();
@@ -429,6 +439,18 @@ void TestDockNames::deleteClosesTheOpenScene()
     QVERIFY(!QFileInfo::exists(path));
     QVERIFY(open->filePath() != path);
     QVERIFY(!rowOf(dock("story"), path).isValid());
+
+    // A conversation open in its editor: the editor goes with the file.
+    const QString talk = story() + "/data/convos/dock_guard_greeting.convo.txt";
+    ContentBrowserView *storyDock = dock("story");
+    storyDock->findChild<QTreeView *>("treeView")->setCurrentIndex(rowOf(storyDock, talk));
+    storyDock->findChild<QAction *>("actionEdit_Asset")->trigger();
+    ConversationEditor *editor = nullptr;
+    QTRY_VERIFY((editor = m_window->findChild<ConversationEditor *>()) && editor->isVisible());
+    choose(storyDock, talk, "actionDelete", { answerBox(&question, "Yes") });
+    QVERIFY2(question.text.contains("is open: it is closed first"), qPrintable(question.text));
+    QVERIFY(!QFileInfo::exists(talk));
+    QVERIFY(!editor->isVisible());
 }
 
 void TestDockNames::readOnlyRowsAndKeys()
