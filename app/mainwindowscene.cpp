@@ -995,6 +995,8 @@ void MainWindow::connectBrowserHooks()
     fill(hooks.generateImageMesh, &generateImageMesh);
     fill(hooks.editPropDef, [](ContentPackItem *item) { return PropEditor::editPropDef(item); });
     fill(hooks.newPropDef, &PropEditor::newPropDef);
+    fill(hooks.deletePropDef, &PropEditor::deletePropDef);
+    fill(hooks.renamePropDef, &PropEditor::renamePropDef);
     fill(hooks.openConversation,
          [](ContentPackItem *item) { ConversationEditor::openConversation(item); });
     fill(hooks.newConversation,

@@ -206,6 +206,7 @@ void AssetLibraryView::treeViewSelectionModel_selectionChanged(const QModelIndex
         item
         && (item->type == ruravor::PropDef::descriptor()
             || item->type == ruravor::CharacterInstance::descriptor()));
+    updateFileActions(item);
     emit itemSelectionChanged(item);
 }
 

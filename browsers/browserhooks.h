@@ -29,6 +29,10 @@ struct BrowserHooks
     // Runs the prop-definition editor on a new definition; the caller keeps the definition.
     std::function<int(ruravor::PropDef *definition, const QString &packId, QWidget *parent)>
         newPropDef;
+    // The prop definition's own delete, with its question; true when the file went.
+    std::function<bool(ContentPackItem *item)> deletePropDef;
+    // Its rename, which the open map's props follow as an edit; true when it was renamed.
+    std::function<bool(ContentPackItem *item, const QString &identifier)> renamePropDef;
     std::function<int(ContentPackItem *item, const QString &packId)> editCharacterInstance;
     // Builds a view's mesh from its image; leaves it alone when the image gives none.
     std::function<void(ruravor::PropView *view, int alphaThreshold)> generateImageMesh;

@@ -1,20 +1,36 @@
 #include "contentbrowserview.h"
 
 #include "browserhooks.h"
+#include "contentfile.h"
 #include "contentitemfilterproxymodel.h"
 #include "contentpack.h"
 #include "contentpackdependencies.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "contentrename.h"
+#include "documentregistry.h"
+#include "documentsave.h"
 #include "editorcontext.h"
+#include "fileoperations.h"
 #include "fileusesdialog.h"
 #include "reflection.h"
+#include "renamequestion.h"
+#include "ruravor.pb.h"
+#include "scenemapdocument.h"
+#include "stringconversion.h"
 #include "windowhelpers.h"
 
+#include <memory>
+#include <tuple>
+
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSignalMapper>
@@ -38,6 +54,11 @@ void ContentBrowserView::setUpFilters(ContentItemFilterProxyModel *proxy, QTreeV
     treeView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(treeView, &QWidget::customContextMenuRequested, this,
             &ContentBrowserView::showContextMenu);
+
+    std::tie(renameAction, deleteAction) = AddRenameDeleteActions(treeView);
+    connect(renameAction, &QAction::triggered, this, &ContentBrowserView::renameCurrent);
+    connect(deleteAction, &QAction::triggered, this, &ContentBrowserView::deleteCurrent);
+    updateFileActions(nullptr);
 
     typeFilterMapper = new QSignalMapper(this);
     tagFilterMapper = new QSignalMapper(this);
@@ -213,8 +234,10 @@ QMenu *ContentBrowserView::createContextMenu(const QModelIndex &proxyIndex)
     treeView->setCurrentIndex(proxyIndex);
     auto *menu = new QMenu(treeView);
     addContextActions(menu, item);
-    if (!menu->isEmpty())
-        menu->addSeparator();
+    updateFileActions(item);
+    menu->addAction(renameAction);
+    menu->addAction(deleteAction);
+    menu->addSeparator();
     QAction *findUsesAction = menu->addAction(tr("Find Uses"));
     findUsesAction->setObjectName(QStringLiteral("actionFind_Uses"));
     const QString fullId = item->getFullId();
@@ -242,4 +265,209 @@ void ContentBrowserView::findUses(ContentPackItem *item)
         return;
     auto *dialog = new FileUsesDialog(item->getFilePath(), contentPack, DialogParent());
     dialog->show();
+}
+
+void ContentBrowserView::updateFileActions(const ContentPackItem *item)
+{
+    // Every row of the docks stands for a named file; an archive or a read-only pack keeps its
+    // files as they are.
+    const bool changeable =
+        item && !item->zipped && IsContentPackWritable(item->packId, false);
+    renameAction->setEnabled(changeable);
+    deleteAction->setEnabled(changeable);
+}
+
+void ContentBrowserView::renameCurrent()
+{
+    ContentPackItem *item = getCurrentItem();
+    updateFileActions(item);
+    if (!item || !renameAction->isEnabled())
+        return;
+    const QString path = item->getFilePath();
+    ContentIndex *index = ContentIndex::instance();
+    index->updateFile(path);
+    const ContentIndexEntry entry = index->entryForPath(path);
+    if (!entry.isValid() || !entry.type)
+        return;
+    const QString kind = ContentIndex::kindName(entry.type);
+    const QString oldName = entry.identifier;
+    const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')));
+    const QString extension = entry.fileName.mid(entry.fileName.lastIndexOf(QLatin1Char('.')));
+    // Refused before the question: the rename itself would refuse the same names.
+    const auto refusal = [&](const QString &name) {
+        if (!ContentRename::isUsableIdentifier(name))
+            return tr("\"%1\" cannot be an identifier: it must not be empty nor hold a path "
+                      "separator.")
+                .arg(name);
+        const QString newPath =
+            folder + QLatin1Char('/') + name + QLatin1Char('.') + entry.suffix + extension;
+        QStringList users;
+        for (const ContentIndexEntry &other :
+             index->conflictsForWrite(newPath, entry.type, name, path))
+            users << QDir::toNativeSeparators(other.path);
+        if (!users.isEmpty())
+            return tr("The name \"%1\" is already used by %2.")
+                .arg(name, users.join(QLatin1String(", ")));
+        return QString();
+    };
+    const QString newName =
+        AskNewName(tr("Rename"), tr("New identifier of the %1 \"%2\":").arg(kind, oldName),
+                   oldName, refusal);
+    if (newName.isEmpty())
+        return;
+    const QStringList uses = FileUsesDialog::describe(
+        FileUsesDialog::objectsOf(ContentRename::usesBeforeDelete(path)));
+    // The open document of the file would save under the old name: it is closed first, and
+    // the scene opened again under the new one.
+    const Document *open = DocumentRegistry::instance()->find(path);
+    const bool openScene = open && open->kind() == SceneMapDocument::kindName();
+    QString text = tr("Rename the %1 \"%2\" to \"%3\"?").arg(kind, oldName, newName);
+    if (open)
+        text += QStringLiteral("\n\n") + openNotice(item->name);
+    if (!ConfirmWithUses(tr("Rename"), text, tr("These will name \"%1\" instead:").arg(newName),
+                         uses))
+        return;
+    const QString packId = entry.packId;
+    const google::protobuf::Descriptor *type = item->type;
+    const QString fullId = item->getFullId();
+    if (!closeOpenDocument(path))
+        return;
+    // Closing the scene may have read the packs again.
+    item = contentPack ? contentPack->itemFromIndex(contentPack->indexOfFullId(fullId, type))
+                       : nullptr;
+    if (!item)
+        return;
+
+    // A conversation whose object id is its file name keeps the two alike, as its editor does;
+    // what names it by object id follows.
+    std::unique_ptr<ruravor::Conversation> content;
+    if (type == ruravor::Conversation::descriptor()) {
+        ContentPackLocation form;
+        form.binary = path.endsWith(QLatin1String(".bytes"));
+        const std::unique_ptr<google::protobuf::Message> loaded(
+            LoadProtobufFile(path, type, form));
+        const auto *conversation = dynamic_cast<const ruravor::Conversation *>(loaded.get());
+        if (conversation
+            && FromStdString(conversation->idref().id()).compare(oldName, Qt::CaseInsensitive)
+                == 0) {
+            content = std::make_unique<ruravor::Conversation>(*conversation);
+            content->mutable_idref()->set_id(ToStdString(newName));
+        }
+    }
+    const BrowserHooks &hooks = BrowserHooks::instance();
+    bool renamed = false;
+    if (type == ruravor::PropDef::descriptor() && hooks.renamePropDef) {
+        // It says itself what went wrong.
+        renamed = hooks.renamePropDef(item, newName);
+    } else {
+        const ContentRenameResult result = ContentRename::renameFile(path, newName, content.get());
+        if (!result.ok || !result.notChanged.isEmpty())
+            QMessageBox::warning(DialogParent(), tr("Rename"), ContentRename::describe(result));
+        renamed = result.ok;
+    }
+    refreshKeepingCurrent();
+    if (!renamed || !contentPack)
+        return;
+    treeView->setCurrentIndex(proxyModel->mapFromSource(
+        contentPack->getItem(packId + QLatin1String("||") + newName, type)));
+    ContentPackItem *shown = getCurrentItem();
+    if (openScene && hooks.loadScene && shown && shown->ensureLoaded())
+        hooks.loadScene(static_cast<const ruravor::SceneDef *>(shown->message),
+                        shown->getFilePath());
+}
+
+void ContentBrowserView::deleteCurrent()
+{
+    ContentPackItem *item = getCurrentItem();
+    updateFileActions(item);
+    if (item && deleteAction->isEnabled())
+        deleteItem(item);
+}
+
+void ContentBrowserView::deleteItem(ContentPackItem *item)
+{
+    if (!item)
+        return;
+    const BrowserHooks &hooks = BrowserHooks::instance();
+    // The prop definition's own delete also takes its placed props out of the maps.
+    if (item->type == ruravor::PropDef::descriptor() && hooks.deletePropDef) {
+        if (hooks.deletePropDef(item))
+            refreshKeepingCurrent();
+        return;
+    }
+    const QString path = item->getFilePath();
+    // What would be left naming a file that is gone: the user sees it before choosing.
+    const QStringList uses = FileUsesDialog::describe(
+        FileUsesDialog::objectsOf(ContentRename::usesBeforeDelete(path)));
+    QString text =
+        tr("WARNING: This will delete the selected file. Are you sure you want to continue?");
+    if (DocumentRegistry::instance()->find(path))
+        text += QStringLiteral("\n\n") + openNotice(item->name);
+    if (!ConfirmWithUses(tr("Confirm Delete"), text, tr("\"%1\" is still used by:").arg(item->name),
+                         uses))
+        return;
+    const QString fullId = item->getFullId();
+    const google::protobuf::Descriptor *type = item->type;
+    if (!closeOpenDocument(path))
+        return;
+    // Closing the scene may have read the packs again.
+    item = contentPack ? contentPack->itemFromIndex(contentPack->indexOfFullId(fullId, type))
+                       : nullptr;
+    if (item)
+        removeFile(item);
+    refreshKeepingCurrent();
+}
+
+QString ContentBrowserView::openNotice(const QString &name)
+{
+    return tr("\"%1\" is open: it is closed first.").arg(name);
+}
+
+bool ContentBrowserView::closeOpenDocument(const QString &path)
+{
+    Document *document = DocumentRegistry::instance()->find(path);
+    if (!document)
+        return true;
+    const BrowserHooks &hooks = BrowserHooks::instance();
+    if (document->kind() == SceneMapDocument::kindName()) {
+        if (hooks.maybeSaveScene && !hooks.maybeSaveScene())
+            return false;
+        if (hooks.resetScene)
+            hooks.resetScene();
+        return !DocumentRegistry::instance()->find(path);
+    }
+    // An editor of its own window: closing it asks about its unsaved work.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && ViewDocument(window) == document && !window->close())
+            return false;
+    }
+    return true;
+}
+
+void ContentBrowserView::removeFile(ContentPackItem *item)
+{
+    const bool storyFile = item->type == ruravor::Conversation::descriptor()
+        || item->type == ruravor::SceneDef::descriptor();
+    const QString path = item->getFilePath();
+    QString problem;
+    if (storyFile && item->packId != EditorContext::instance()->activeProjectId()) {
+        problem = tr("Conversations and scenes can only be deleted from the active Content "
+                     "Pack.");
+    } else if (item->zipped || !IsContentPackWritable(item->packId, false)) {
+        problem = tr("The Content Pack '%1' cannot be changed.").arg(item->packName);
+    } else {
+        // The folder is resolved, not the file: a link is removed itself, never its target.
+        const QFileInfo info(path);
+        const QString root = ResolvedPath(ContentPackRegistry()->value(item->packId).rootPath);
+        const QString folder = ResolvedPath(info.path());
+        if (root.isEmpty() || folder.isEmpty() || !PathLiesInside(folder, root))
+            problem = tr("The file lies outside its Content Pack.");
+        else if ((info.exists() || info.isSymLink()) && !RemoveFile(path))
+            problem = tr("The file could not be deleted.");
+    }
+    if (!problem.isEmpty())
+        QMessageBox::warning(DialogParent(), tr("Delete Asset"),
+                             tr("'%1' was not deleted.").arg(path) + QLatin1Char('\n') + problem);
+    else
+        ContentIndex::instance()->removeFile(path);
 }

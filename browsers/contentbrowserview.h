@@ -36,6 +36,10 @@ public:
     QMenu *createContextMenu(const QModelIndex &proxyIndex);
     // Opens "Find Uses" for the item's file; the dialog does not block the window.
     void findUses(ContentPackItem *item);
+    // "Rename..." and "Delete..." of the current row's file, each asking first with the file's
+    // uses listed.
+    void renameCurrent();
+    void deleteCurrent();
 
 signals:
     void itemSelectionChanged(ContentPackItem *item);
@@ -61,6 +65,11 @@ protected:
     void rebuildPrefixComboBox();
 
     ContentPackItem *getCurrentItem() const;
+    // Asks, with the file's uses listed, and deletes the item's file; an open document of the
+    // file is closed first. Refusals (another pack's, an archive's file) come after the question.
+    void deleteItem(ContentPackItem *item);
+    // Enables Rename... and Delete... for a named file of a pack that may be changed.
+    void updateFileActions(const ContentPackItem *item);
     ContentPackItem *itemAt(const QModelIndex &proxyIndex) const;
     // Reads every pack from disk again and puts the current item back by its full id.
     void refreshKeepingCurrent();
@@ -84,6 +93,15 @@ protected slots:
     void on_prefixComboBox_currentIndexChanged(int index);
 
 private:
+    // Removes the item's own file; says why in a box when it may not or could not.
+    void removeFile(ContentPackItem *item);
+    // Closes the open document of the file first, asking about its unsaved work as closing
+    // it would; false when it stays open.
+    bool closeOpenDocument(const QString &path);
+    // The question's line for a file that is open.
+    static QString openNotice(const QString &name);
     void applyPackFilter();
+    QAction *renameAction = nullptr;
+    QAction *deleteAction = nullptr;
     void showContextMenu(const QPoint &pos);
 };

@@ -1,14 +1,10 @@
 #include "storydataview.h"
 
 #include "browserhooks.h"
-#include "contentindex.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
-#include "contentrename.h"
 #include "editorcontext.h"
-#include "fileoperations.h"
-#include "fileusesdialog.h"
 #include "objectid.h"
 #include "reflection.h"
 #include "ruravor.pb.h"
@@ -19,7 +15,6 @@
 #include "windowhelpers.h"
 
 #include <QDebug>
-#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -105,13 +100,14 @@ void StoryDataView::treeViewSelectionModel_selectionChanged(const QModelIndex &c
     ui->actionDelete_Asset->setEnabled(item != nullptr);
     if (item)
         ui->actionLink_Map_To_Scene->setEnabled(item->type == ruravor::SceneDef::descriptor());
+    updateFileActions(item);
     emit itemSelectionChanged(item);
 }
 
 void StoryDataView::addContextActions(QMenu *menu, ContentPackItem *)
 {
+    // Delete... follows from the shared entries.
     menu->addAction(ui->actionEdit_Asset);
-    menu->addAction(ui->actionDelete_Asset);
 }
 
 void StoryDataView::on_actionEdit_Asset_triggered()
@@ -346,59 +342,7 @@ void StoryDataView::on_actionLink_Map_To_Scene_triggered()
 
 void StoryDataView::on_actionDelete_Asset_triggered()
 {
-    ContentPackItem *item = getCurrentItem();
-    if (!item)
-        return;
-    // What would be left naming a file that is gone: the user sees it before choosing.
-    const QStringList uses = FileUsesDialog::describe(
-        FileUsesDialog::objectsOf(ContentRename::usesBeforeDelete(item->getFilePath())));
-    QString text =
-        tr("WARNING: This will delete the selected file. Are you sure you want to continue?");
-    if (!uses.isEmpty())
-        text +=
-            tr("\n\n\"%1\" is still used by:\n%2").arg(item->name, uses.join(QLatin1Char('\n')));
-    QMessageBox box(QMessageBox::Warning, tr("Confirm Delete"), text,
-                    QMessageBox::Yes | QMessageBox::Cancel, DialogParent());
-    // The names are the content creator's text, not markup.
-    box.setTextFormat(Qt::PlainText);
-    if (!uses.isEmpty())
-        box.setDefaultButton(QMessageBox::Cancel);
-    if (box.exec() != QMessageBox::Yes)
-        return;
-    deleteItem(item);
-    on_actionRefresh_triggered();
-}
-
-void StoryDataView::deleteItem(ContentPackItem *item)
-{
-    const bool storyFile = item->type == ruravor::Conversation::descriptor()
-        || item->type == ruravor::SceneDef::descriptor();
-    if (!storyFile && item->type != ruravor::ItemDef::descriptor()
-        && item->type != ruravor::Topic::descriptor())
-        return;
-
-    const QString path = item->getFilePath();
-    QString problem;
-    if (storyFile && item->packId != EditorContext::instance()->activeProjectId()) {
-        problem = tr("Conversations and scenes can only be deleted from the active Content "
-                     "Pack.");
-    } else if (!IsContentPackWritable(item->packId, false)) {
-        problem = tr("The Content Pack '%1' cannot be changed.").arg(item->packName);
-    } else {
-        // The folder is resolved, not the file: a link is removed itself, never its target.
-        const QFileInfo info(path);
-        const QString root = ResolvedPath(ContentPackRegistry()->value(item->packId).rootPath);
-        const QString folder = ResolvedPath(info.path());
-        if (root.isEmpty() || folder.isEmpty() || !PathLiesInside(folder, root))
-            problem = tr("The file lies outside its Content Pack.");
-        else if ((info.exists() || info.isSymLink()) && !RemoveFile(path))
-            problem = tr("The file could not be deleted.");
-    }
-    if (!problem.isEmpty())
-        QMessageBox::warning(DialogParent(), tr("Delete Asset"),
-                             tr("'%1' was not deleted.").arg(path) + QLatin1Char('\n') + problem);
-    else
-        ContentIndex::instance()->removeFile(path);
+    deleteItem(getCurrentItem());
 }
 
 void StoryDataView::on_actionRefresh_triggered()

@@ -46,8 +46,6 @@ protected:
 
 private:
     void editItem(ContentPackItem *item);
-    // Removes the item's own file; says why in a box when it may not or could not.
-    void deleteItem(ContentPackItem *item);
     QAction *addTypeFilterAction(QMenu *menu, const QString &text, const QString &typeName);
     // Warns and answers false while no content pack is open.
     bool requireActivePack(const QString &text);

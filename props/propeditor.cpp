@@ -229,14 +229,10 @@ int PropEditor::editPropDef(ContentPackItem *item)
         qDebug() << "ERROR: trying to edit null prop!";
         return 0;
     }
-    if (item->type != ruravor::PropDef::descriptor() || !item->ensureLoaded() || !item->message)
-        return 0;
     QWidget *parent = EditorWindow::dialogParent();
     PropDefDocument document;
-    document.setPack(item->packId);
-    // An archive's definition has no file of its own: a save makes a local copy.
-    const QString path = item->zipped ? QString() : item->getFilePath();
-    document.setOpened(*static_cast<ruravor::PropDef *>(item->message), item->id, path);
+    if (!openItem(item, &document))
+        return 0;
     int result;
     {
         PropEditor dialog(&document, parent);
@@ -250,6 +246,38 @@ int PropEditor::editPropDef(ContentPackItem *item)
     }
     // Placed props got copies of their own (refreshPlacedProps): nothing refers to this one.
     return result;
+}
+
+bool PropEditor::openItem(ContentPackItem *item, PropDefDocument *document)
+{
+    if (item->type != ruravor::PropDef::descriptor() || !item->ensureLoaded() || !item->message)
+        return false;
+    document->setPack(item->packId);
+    // An archive's definition has no file of its own: a save makes a local copy.
+    const QString path = item->zipped ? QString() : item->getFilePath();
+    document->setOpened(*static_cast<ruravor::PropDef *>(item->message), item->id, path);
+    return true;
+}
+
+bool PropEditor::deletePropDef(ContentPackItem *item)
+{
+    PropDefDocument document;
+    if (!item || !openItem(item, &document))
+        return false;
+    // The editor's own delete, with its question, without showing the editor.
+    PropEditor dialog(&document, EditorWindow::dialogParent());
+    dialog.on_deletePropButton_clicked();
+    return dialog.result() == Deleted;
+}
+
+bool PropEditor::renamePropDef(ContentPackItem *item, const QString &identifier)
+{
+    PropDefDocument document;
+    if (!item || !openItem(item, &document) || document.filePath().isEmpty())
+        return false;
+    // The editor's own rename: the open map's props follow as an edit of the map.
+    PropEditor editor(&document, EditorWindow::dialogParent());
+    return editor.renameWithReferences(document.filePath(), identifier, {});
 }
 
 int PropEditor::newPropDef(ruravor::PropDef *definition, const QString &packId, QWidget *parent)

@@ -86,6 +86,12 @@ public:
     // dialog is accepted. The dialog's result (Accepted, Rejected or Deleted); 0 for a null
     // item.
     static int editPropDef(ContentPackItem *item);
+    // Deletes the item's definition as the editor's Delete button does, asking first; true
+    // when its file went.
+    static bool deletePropDef(ContentPackItem *item);
+    // Renames the item's definition file to identifier as the editor's rename does, the open
+    // map's props following as an edit; true when it was renamed.
+    static bool renamePropDef(ContentPackItem *item, const QString &identifier);
     // Runs the editor on a new definition of the pack, which takes what was saved. The
     // dialog's result.
     static int newPropDef(ruravor::PropDef *definition, const QString &packId, QWidget *parent);
@@ -321,6 +327,8 @@ private:
                               const QStringList &replaced);
     // The files of the open map (its text and binary forms); none without a window or map.
     static QStringList openMapFiles();
+    // Opens the item's definition in the document; false when it is none or did not load.
+    static bool openItem(ContentPackItem *item, PropDefDocument *document);
     // The file of the open scene, whose actors the scene holds in memory; none without one.
     static QStringList openSceneFiles();
     // Points the open map's props and scene's actors of oldId at newId, as an undoable edit.

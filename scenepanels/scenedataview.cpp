@@ -1,6 +1,7 @@
 #include "scenedataview.h"
 
 #include "editorwindow.h"
+#include "renamequestion.h"
 #include "scenedatasortfilterproxymodel.h"
 #include "scenedatatree.h"
 #include "scenedatatrigger.h"
@@ -12,11 +13,36 @@
 #include "triggermodel.h"
 #include "ui_scenedataview.h"
 
+#include <tuple>
+
+#include <QAction>
 #include <QGridLayout>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
+
+bool SceneNameKindOf(const QModelIndex &index, SceneNameKind *kind)
+{
+    if (!index.isValid() || index.data(SceneDocument::ObjectRowRole).toInt() <= 0)
+        return false;
+    switch (SceneDataKind(index.data(SceneDocument::KindRole).toInt())) {
+    case SceneDataKind::Variable:
+        *kind = SceneNameKind::Variable;
+        return true;
+    case SceneDataKind::Event:
+        *kind = SceneNameKind::Event;
+        return true;
+    case SceneDataKind::Tag:
+        *kind = SceneNameKind::Tag;
+        return true;
+    case SceneDataKind::Goal:
+        *kind = SceneNameKind::Goal;
+        return true;
+    default:
+        return false;
+    }
+}
 
 SceneDataView::SceneDataView(QWidget *parent)
     : QWidget(parent)
@@ -39,6 +65,10 @@ SceneDataView::SceneDataView(QWidget *parent)
     connect(sceneDataTree, &QWidget::customContextMenuRequested, this,
             &SceneDataView::displayPopupMenu);
     connect(sceneDataTree, &SceneDataTree::rowsMoved, this, &SceneDataView::triggerRowsMoved);
+
+    std::tie(m_renameAction, m_deleteAction) = AddRenameDeleteActions(sceneDataTree);
+    connect(m_renameAction, &QAction::triggered, this, &SceneDataView::renameCurrentName);
+    connect(m_deleteAction, &QAction::triggered, this, &SceneDataView::deleteCurrentRow);
 
     filterMenu = new QMenu(this);
     filterMenu->addAction(ui->actionCreate_Trigger);
@@ -308,19 +338,17 @@ void SceneDataView::displayPopupMenu(const QPoint &pos)
     default:
         break;
     }
-    const SceneDataKind rowKind = SceneDataKind(kind);
-    if (item
-        && (rowKind == SceneDataKind::Variable || rowKind == SceneDataKind::Event
-            || rowKind == SceneDataKind::Tag || rowKind == SceneDataKind::Goal)) {
+    SceneNameKind nameKind;
+    if (item && SceneNameKindOf(index, &nameKind)) {
         const QString name = index.data(Qt::DisplayRole).toString();
-        const SceneNameKind nameKind = rowKind == SceneDataKind::Variable ? SceneNameKind::Variable
-            : rowKind == SceneDataKind::Event                             ? SceneNameKind::Event
-            : rowKind == SceneDataKind::Tag                               ? SceneNameKind::Tag
-                                                                          : SceneNameKind::Goal;
         QAction *findUses = menu.addAction(tr("Find Uses"));
         findUses->setObjectName(QStringLiteral("actionFind_Uses"));
         connect(findUses, &QAction::triggered, this,
                 [this, nameKind, name] { showNameUses(nameKind, name); });
+        // The entries act on the current row: the row clicked becomes it.
+        sceneDataTree->setCurrentIndex(index);
+        menu.addAction(m_renameAction);
+        menu.addAction(m_deleteAction);
     }
     if (item)
         menu.addAction(ui->actionDelete_Item);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+class QAction;
 class QMenu;
 class QModelIndex;
 class QPoint;
@@ -21,6 +22,9 @@ class TriggerModel;
 namespace Ui {
 class SceneDataView;
 }
+
+// The scene name a row of the dock stands for: a variable, event, tag or goal row.
+bool SceneNameKindOf(const QModelIndex &index, SceneNameKind *kind);
 
 // The Scene Data dock: the open scene's triggers, variables, tags, events and goals, filtered
 // by group and search words, with an editor panel for the current row beside the tree. Items
@@ -84,6 +88,9 @@ private slots:
     void on_actionPaste_Trigger_triggered();
     void on_actionDuplicate_Trigger_triggered();
     void on_actionDelete_Item_triggered();
+    // Rename... and Delete... of the current row's scene name (F2 and Delete in the tree).
+    void renameCurrentName();
+    void deleteCurrentRow();
     void on_actionCreate_Subfolder_triggered();
     void on_actionDelete_Subfolder_triggered();
     void triggerRowsMoved();
@@ -101,6 +108,16 @@ private:
     // Whether another row of the row's group has that name.
     bool nameTaken(const QStandardItem *row, const QString &name) const;
     void refuseRename(const QString &kind, const QString &name);
+    static QString renameRefusal(const QString &kind, const QString &name);
+    // A line per object that uses the name ("label (file)"), then the carriers no use names.
+    static QStringList nameUses(SceneDocument *document, SceneNameKind kind, const QString &name,
+                                const QStringList &carriers);
+    // The objects that carry the tag, the scene itself left out: the uses its counts hold that
+    // the walk of names lists no better.
+    static QStringList tagCarriers(SceneDocument *document, const QString &name);
+    // Deletes the rows, refusing each name still in use with its uses listed. confirmed: the
+    // user said Yes already; else the question comes before the first row that goes.
+    void deleteRows(const QList<QPersistentModelIndex> &rows, bool confirmed);
     // A message box with that QMessageBox::Icon, shown from the event loop.
     void showNotice(int icon, const QString &title, const QString &text);
     // What a rename changed, and what it could not, in one box; nothing when it changed nothing.
@@ -110,6 +127,8 @@ private:
                    const QPersistentModelIndex &row);
 
     Ui::SceneDataView *ui = nullptr;
+    QAction *m_renameAction = nullptr;
+    QAction *m_deleteAction = nullptr;
     // Set while Delete Item(s) works: the current row moves with every removed row, and the
     // panel is built once, for the row that is current at the end.
     bool m_deleting = false;

@@ -1,4 +1,5 @@
 #include "addproperty.h"
+#include "renamequestion.h"
 #include "editorwindow.h"
 #include "ruravor.pb.h"
 #include "scenedatasortfilterproxymodel.h"
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QMetaType>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardItemModel>
 
@@ -356,12 +358,16 @@ bool SceneDataView::nameTaken(const QStandardItem *row, const QString &name) con
     return false;
 }
 
+QString SceneDataView::renameRefusal(const QString &kind, const QString &name)
+{
+    return tr("The scene has a %1 named \"%2\" already. A rename onto it would make the two "
+              "one: choose another name.")
+        .arg(kind, name);
+}
+
 void SceneDataView::refuseRename(const QString &kind, const QString &name)
 {
-    showNotice(QMessageBox::Warning, tr("Rename Refused"),
-               tr("The scene has a %1 named \"%2\" already. A rename onto it would make the "
-                  "two one: choose another name.")
-                   .arg(kind, name));
+    showNotice(QMessageBox::Warning, tr("Rename Refused"), renameRefusal(kind, name));
 }
 
 void SceneDataView::showNotice(int icon, const QString &title, const QString &text)
@@ -434,12 +440,37 @@ void SceneDataView::renameTag(const QString &oldName, const QString &newName,
     }
 }
 
+QStringList SceneDataView::nameUses(SceneDocument *document, SceneNameKind kind,
+                                    const QString &name, const QStringList &carriers)
+{
+    QStringList users;
+    QStringList labels;
+    for (const SceneNameUse &use : document->findSceneNameUses(kind, name)) {
+        const QString line = QStringLiteral("%1 (%2)").arg(use.label, use.file);
+        if (!users.contains(line))
+            users.append(line);
+        labels.append(use.label);
+    }
+    for (const QString &carrier : carriers) {
+        if (!labels.contains(carrier) && !users.contains(carrier))
+            users.append(carrier);
+    }
+    return users;
+}
+
+QStringList SceneDataView::tagCarriers(SceneDocument *document, const QString &name)
+{
+    QStringList texts;
+    for (const QStandardItem *owner : document->tagRefCounts.values(name)) {
+        if (owner && owner != document->sceneItem && !texts.contains(owner->text()))
+            texts.append(owner->text());
+    }
+    return texts;
+}
+
 void SceneDataView::on_actionDelete_Item_triggered()
 {
     if (!SceneDocument::confirmDelete())
-        return;
-    SceneDocument *document = scene();
-    if (!document)
         return;
     // Held as persistent indexes of the document's model: a removal may take another
     // selected row with it (a tag of the same name).
@@ -448,6 +479,14 @@ void SceneDataView::on_actionDelete_Item_triggered()
         if (QStandardItem *item = sceneDataTree->itemAt(index))
             rows.append(QPersistentModelIndex(item->index()));
     }
+    deleteRows(rows, true);
+}
+
+void SceneDataView::deleteRows(const QList<QPersistentModelIndex> &rows, bool confirmed)
+{
+    SceneDocument *document = scene();
+    if (!document)
+        return;
 
     // One step for the whole delete, named after what it deletes.
     QSet<int> kinds;
@@ -489,18 +528,7 @@ void SceneDataView::on_actionDelete_Item_triggered()
     const auto refuseInUse = [this, document](const QString &title, const QString &kind,
                                               SceneNameKind nameKind, const QString &name,
                                               const QStringList &carriers, int counted) {
-        QStringList users;
-        QStringList labels;
-        for (const SceneNameUse &use : document->findSceneNameUses(nameKind, name)) {
-            const QString line = QStringLiteral("%1 (%2)").arg(use.label, use.file);
-            if (!users.contains(line))
-                users.append(line);
-            labels.append(use.label);
-        }
-        for (const QString &carrier : carriers) {
-            if (!labels.contains(carrier) && !users.contains(carrier))
-                users.append(carrier);
-        }
+        const QStringList users = nameUses(document, nameKind, name, carriers);
         const int count = users.isEmpty() ? counted : int(users.size());
         QString text = (count == 1 ? tr("The %1 \"%2\" exists on %3 object in the scene. Please "
                                         "remove the %1 from those objects if you want to delete "
@@ -535,16 +563,16 @@ void SceneDataView::on_actionDelete_Item_triggered()
         }
         return int(table.count(name));
     };
-    // The uses the counts hold that the walk of names lists no better, by their rows.
-    const auto ownerTexts = [](const QList<QStandardItem *> &owners, const QStandardItem *skip) {
-        QStringList texts;
-        for (const QStandardItem *owner : owners) {
-            if (owner && owner != skip && !texts.contains(owner->text()))
-                texts.append(owner->text());
+    // Asked once, before the first row that goes; No ends the delete.
+    bool declined = false;
+    const auto goAhead = [&] {
+        if (!confirmed && !declined) {
+            confirmed = SceneDocument::confirmDelete();
+            declined = !confirmed;
         }
-        return texts;
+        return confirmed;
     };
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+    for (auto it = rows.crbegin(); it != rows.crend() && !declined; ++it) {
         if (!it->isValid())
             continue;
         QStandardItem *row = document->dataModel->itemFromIndex(*it);
@@ -555,7 +583,7 @@ void SceneDataView::on_actionDelete_Item_triggered()
         case SceneDataKind::Trigger: {
             TriggerModel *model =
                 document->triggers.value(row->data(SceneDocument::ObjectRole).toString());
-            if (!model)
+            if (!model || !goAhead())
                 break;
             // A trigger opened from the analysis dock may be shown while its row is not
             // current.
@@ -573,7 +601,8 @@ void SceneDataView::on_actionDelete_Item_triggered()
                             name, QStringList(), count);
                 break;
             }
-            document->removeVariableRow(row);
+            if (goAhead())
+                document->removeVariableRow(row);
             break;
         }
         case SceneDataKind::Event: {
@@ -583,7 +612,8 @@ void SceneDataView::on_actionDelete_Item_triggered()
                             QStringList(), count);
                 break;
             }
-            document->removeEventRow(row);
+            if (goAhead())
+                document->removeEventRow(row);
             break;
         }
         case SceneDataKind::Goal: {
@@ -593,7 +623,8 @@ void SceneDataView::on_actionDelete_Item_triggered()
                             QStringList(), count);
                 break;
             }
-            document->removeGoalRow(row);
+            if (goAhead())
+                document->removeGoalRow(row);
             break;
         }
         case SceneDataKind::Tag: {
@@ -603,11 +634,12 @@ void SceneDataView::on_actionDelete_Item_triggered()
             const bool scriptUses =
                 !document->findSceneNameUses(SceneNameKind::Tag, name).isEmpty();
             if (ownOnly && !scriptUses) {
-                document->removeTagRefs(name, document->sceneItem, QString());
+                if (goAhead())
+                    document->removeTagRefs(name, document->sceneItem, QString());
                 break;
             }
             refuseInUse(tr("Cannot remove Tag"), tr("tag"), SceneNameKind::Tag, name,
-                        ownerTexts(owners, document->sceneItem), int(owners.size()));
+                        tagCarriers(document, name), int(owners.size()));
             break;
         }
         default:
@@ -633,4 +665,91 @@ void SceneDataView::on_actionDelete_Subfolder_triggered()
             return;
         }
     }
+}
+
+namespace {
+
+QString nameKindText(SceneNameKind kind)
+{
+    switch (kind) {
+    case SceneNameKind::Variable:
+        return SceneDataView::tr("variable");
+    case SceneNameKind::Event:
+        return SceneDataView::tr("event");
+    case SceneNameKind::Tag:
+        return SceneDataView::tr("tag");
+    default:
+        return SceneDataView::tr("goal");
+    }
+}
+
+} // namespace
+
+void SceneDataView::renameCurrentName()
+{
+    SceneDocument *document = scene();
+    const QModelIndex current = sceneDataTree->currentIndex();
+    SceneNameKind kind;
+    QStandardItem *row = sceneDataTree->itemAt(current);
+    if (!document || !row || !SceneNameKindOf(current, &kind))
+        return;
+    const QString oldName = row->text();
+    const QString kindText = nameKindText(kind);
+    const QPersistentModelIndex held(row->index());
+    // The names the row's own edit in place would refuse, refused before the question.
+    static const QRegularExpression variableName(QStringLiteral("^[a-zA-Z0-9_\\-]+$"));
+    const auto refusal = [&](const QString &name) {
+        if (name.isEmpty())
+            return tr("A %1 needs a name.").arg(kindText);
+        if (kind == SceneNameKind::Variable && !variableName.match(name).hasMatch())
+            return tr("A variable's name holds only letters, digits, \"_\" and \"-\".");
+        QStandardItem *still = document->dataModel->itemFromIndex(held);
+        if (nameTaken(still, name))
+            return renameRefusal(kindText, name);
+        return QString();
+    };
+    const QString newName =
+        AskNewName(tr("Rename Refused"), tr("New name of the %1 \"%2\":").arg(kindText, oldName),
+                   oldName, refusal);
+    if (newName.isEmpty())
+        return;
+    const QStringList uses = nameUses(
+        document, kind, oldName,
+        kind == SceneNameKind::Tag ? tagCarriers(document, oldName) : QStringList());
+    if (!ConfirmWithUses(tr("Rename"),
+                         tr("Rename the %1 \"%2\" to \"%3\"?").arg(kindText, oldName, newName),
+                         tr("These will name \"%1\" instead:").arg(newName), uses))
+        return;
+    row = held.isValid() ? document->dataModel->itemFromIndex(held) : nullptr;
+    if (!row)
+        return;
+    // The row's own rename in place does the work: the step, the scripts, the report.
+    clearEditorWidget();
+    rememberedName = oldName;
+    if (kind == SceneNameKind::Goal) {
+        // A goal row holds a copy of its goal, which it takes by name, as the panel gives it.
+        auto *previous = rowObject<ruravor::SceneGoal>(row);
+        auto *copy = previous ? new ruravor::SceneGoal(*previous) : new ruravor::SceneGoal;
+        copy->set_name(ToStdString(newName));
+        row->setData(QVariant::fromValue(static_cast<void *>(copy)), SceneDocument::ObjectRole);
+        delete previous;
+    }
+    row->setText(newName);
+    // After a tag's rename, which runs from the event loop.
+    QMetaObject::invokeMethod(
+        this, [this] { sceneDataTree_currentChanged(sceneDataTree->currentIndex(), {}); },
+        Qt::QueuedConnection);
+}
+
+void SceneDataView::deleteCurrentRow()
+{
+    const QModelIndex current = sceneDataTree->currentIndex();
+    QStandardItem *row = sceneDataTree->itemAt(current);
+    if (!row || current.data(SceneDocument::ObjectRowRole).toInt() <= 0)
+        return;
+    // The row alone, whatever else is selected: a name in use is refused with its uses
+    // before any question.
+    sceneDataTree->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect
+                                                         | QItemSelectionModel::Rows);
+    deleteRows({ QPersistentModelIndex(row->index()) }, false);
 }

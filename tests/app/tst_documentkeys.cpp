@@ -3,6 +3,7 @@
 // the Properties dock and the other editors never do.
 #include "appfixtures.h"
 #include "conversationeditor.h"
+#include "dialogscript.h"
 #include "mainwindow.h"
 #include "mapview.h"
 #include "propdefdocument.h"
@@ -225,8 +226,12 @@ void TestDocumentKeys::keysActOnTheFocusedDocument()
     auto *conversation = qobject_cast<ConversationEditor *>(m_editor.data());
     const int conversationIndex = conversation ? conversation->undoStack()->index() : -1;
 
-    QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QCoreApplication::processEvents();
+    {
+        // Delete on a dock's row asks about deleting its file: the question is cancelled.
+        DialogScript cancel({});
+        QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCoreApplication::processEvents();
+    }
 
     if (sceneChanges)
         QVERIFY2(sceneState() != before, qPrintable(before));

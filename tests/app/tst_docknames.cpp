@@ -1,0 +1,601 @@
+#include "appfixtures.h"
+#include "assetlibraryview.h"
+#include "contentfile.h"
+#include "contentpack.h"
+#include "contentpackitem.h"
+#include "contentpackvalidation.h"
+#include "conversationeditor.h"
+#include "dialogscript.h"
+#include "mainwindow.h"
+#include "ruravor.pb.h"
+#include "scenedatatree.h"
+#include "scenedataview.h"
+#include "scenedocument.h"
+#include "scenemapdocument.h"
+#include "storydataview.h"
+#include "testfiles.h"
+
+#include <google/protobuf/text_format.h>
+#include <memory>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QUndoStack>
+#include <QtTest>
+
+namespace {
+
+template<typename Message> Message readMessage(const QString &path)
+{
+    Message message;
+    google::protobuf::TextFormat::ParseFromString(readFile(path).toStdString(), &message);
+    return message;
+}
+
+// Every file below the folder with its bytes: what a refused or cancelled command must leave.
+QMap<QString, QByteArray> filesBelow(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(path, readFile(path));
+    }
+    return files;
+}
+
+// Answers the rename field with the name it shows, then closes it: the typed name kept.
+DialogScript::Step expectFieldAndCancel(QString *shown)
+{
+    return [shown](QWidget *dialog) {
+        auto *input = dialog->findChild<QLineEdit *>(QStringLiteral("inputBox"));
+        QVERIFY(input);
+        *shown = input->text();
+        if (auto *d = qobject_cast<QDialog *>(dialog))
+            d->reject();
+    };
+}
+
+const QString StoryId = QStringLiteral("65f2a1c0643431a51c000102");
+const QString BaseId = QStringLiteral("65f2a1c0643431a51c000101");
+
+} // namespace
+
+// Rename... and Delete... of the Story Data and Asset Library rows and of the Scene Data names,
+// through the window on a copy of the example packs with the dockside scene open.
+class TestDockNames : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void renameFile_data();
+    void renameFile();
+    void renameOntoUsedName_data() { renameFile_data(); }
+    void renameOntoUsedName();
+    void deleteListsUsesAndCancelKeepsAll_data() { renameFile_data(); }
+    void deleteListsUsesAndCancelKeepsAll();
+    void deleteClosesWhatHasTheFileOpen();
+    void readOnlyRowsAndKeys();
+    void renameSceneName_data();
+    void renameSceneName();
+    void deleteSceneNames();
+
+private:
+    QString story() const { return m_work->path() + "/examples/story"; }
+    QString base() const { return m_work->path() + "/examples/base"; }
+    QString packFile(const QString &packId, const QString &relative) const
+    {
+        return (packId == BaseId ? base() : story()) + '/' + relative;
+    }
+    ContentBrowserView *dock(const QString &name) const;
+    // The dock's row of the file (names are alike across kinds: the scene and the topic
+    // "dockside").
+    QModelIndex rowOf(ContentBrowserView *dock, const QString &path) const;
+    QString currentPath(ContentBrowserView *dock) const;
+    // Chooses the entry of the file's row's context menu, the script answering what it asks.
+    void choose(ContentBrowserView *dock, const QString &path, const char *entry,
+                QList<DialogScript::Step> answers);
+    void chooseSceneEntry(QStandardItem *row, const char *entry, QList<DialogScript::Step> answers);
+    SceneDocument *scene() const { return SceneDocument::active(); }
+    SceneDataView *sceneData() const { return m_window->findChild<SceneDataView *>(); }
+    QStandardItem *childNamed(QStandardItem *group, const QString &name) const;
+    void focus(QWidget *widget) const
+    {
+        QApplication::setActiveWindow(m_window.data());
+        widget->setFocus();
+        QTRY_VERIFY(widget->hasFocus());
+    }
+
+    QTemporaryDir m_home;
+    QScopedPointer<QTemporaryDir> m_work;
+    QScopedPointer<MainWindow> m_window;
+};
+
+void TestDockNames::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    useTemporaryHome(m_home.path());
+    Q_INIT_RESOURCE(editor);
+}
+
+void TestDockNames::init()
+{
+    m_work.reset(new QTemporaryDir);
+    QVERIFY(useExamplePacks(DUSKWIREL_SOURCE_DIR, m_work->path() + "/examples"));
+
+    // A second thing of each kind, whose name a rename may not take, and closed files that
+    // name the example's: a map "pier" whose props place the crate, pick up the pass, talk
+    // through the guard's conversation and lead to the dockside scene; a scene "cove" on that
+    // map that hires the dock guard.
+    const auto copy = [this](const QString &from, const QString &to) {
+        QVERIFY(QFile::copy(story() + '/' + from, story() + '/' + to));
+    };
+    auto pass = readMessage<ruravor::ItemDef>(story() + "/data/items/harbor_pass.item.txt");
+    pass.set_id("ferry_ticket");
+    QVERIFY(writeMessage(story() + "/data/items/ferry_ticket.item.txt", pass));
+    auto talk = readMessage<ruravor::Conversation>(story()
+                                                   + "/data/convos/dock_guard_greeting.convo.txt");
+    talk.mutable_idref()->set_id("65f2a1c0643431a51c0001f0");
+    QVERIFY(writeMessage(story() + "/data/convos/fisher_chat.convo.txt", talk));
+    // A conversation whose object id is its file name, which the topic "harbour" relates.
+    talk.mutable_idref()->set_id("ferry_talk");
+    QVERIFY(writeMessage(story() + "/data/convos/ferry_talk.convo.txt", talk));
+    auto topic = readMessage<ruravor::Topic>(story() + "/data/topics/dockside.topic.txt");
+    topic.mutable_idref()->set_id("65f2a1c0643431a51c0001f1");
+    topic.mutable_relatedconversations(0)->set_id("ferry_talk");
+    QVERIFY(writeMessage(story() + "/data/topics/harbour.topic.txt", topic));
+    copy("data/chars/dock_guard.ch_inst.txt", "data/chars/deckhand.ch_inst.txt");
+
+    auto map = readMessage<ruravor::MapDef>(story() + "/data/maps/dockside.qvm.txt");
+    map.set_name("pier");
+    QVERIFY(map.props_size() >= 3);
+    QCOMPARE(map.props(0).name(), std::string("crate"));
+    ruravor::InteractionBehaviorRoot *pickup = map.mutable_props(0)->mutable_interactionroot();
+    pickup->set_isenabled(true);
+    pickup->mutable_pickupitem()->set_itemname("harbor_pass");
+    pickup->mutable_pickupitem()->set_destroyonpickup(false);
+    ruravor::InteractionBehaviorRoot *point = map.mutable_props(1)->mutable_interactionroot();
+    point->set_isenabled(true);
+    point->mutable_conversationpoint()->set_conversationid("dock_guard_greeting");
+    ruravor::InteractionBehaviorRoot *gate = map.mutable_props(2)->mutable_interactionroot();
+    gate->set_isenabled(true);
+    gate->mutable_transitionpoint()->set_scene_name("dockside");
+    QVERIFY(writeMessage(story() + "/data/maps/pier.qvm.txt", map));
+    ruravor::SceneDef cove;
+    cove.set_mapname("pier");
+    ruravor::CharacterRosterEntry *hire = cove.mutable_character_roster()->add_roster_entries();
+    hire->set_reference_id("dock_guard");
+    hire->mutable_hiring_conditions();
+    hire->set_hiring_cost(100);
+    QVERIFY(writeMessage(story() + "/data/scenes/cove.qvt.txt", cove));
+
+    // The open scene's other names: two events and two goals.
+    auto dockside = readMessage<ruravor::SceneDef>(story() + "/data/scenes/dockside.qvt.txt");
+    dockside.add_mapevents("ferry_due");
+    dockside.add_mapevents("night_falls");
+    for (const char *name : { "Reach the pier", "Stay hidden" }) {
+        ruravor::SceneGoal *goal = dockside.add_goals();
+        goal->set_name(name);
+        goal->set_type(ruravor::GoalType_Primary);
+        goal->set_status(ruravor::GoalStatus_Hidden);
+    }
+    QVERIFY(writeMessage(story() + "/data/scenes/dockside.qvt.txt", dockside));
+    QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+
+    m_window.reset(new MainWindow(QString()));
+    m_window->resize(1300, 900);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.data()));
+    QVERIFY(m_window->getMapView());
+    QVERIFY(scene());
+}
+
+void TestDockNames::cleanup()
+{
+    m_window.reset();
+    resetWindowTestState();
+}
+
+ContentBrowserView *TestDockNames::dock(const QString &name) const
+{
+    if (name == "assets")
+        return m_window->findChild<AssetLibraryView *>(QStringLiteral("assetLibraryView"));
+    return m_window->findChild<StoryDataView *>(QStringLiteral("storyDataView"));
+}
+
+QModelIndex TestDockNames::rowOf(ContentBrowserView *dock, const QString &path) const
+{
+    auto *proxy =
+        qobject_cast<QSortFilterProxyModel *>(dock->findChild<QTreeView *>("treeView")->model());
+    for (int row = 0; proxy && row < proxy->rowCount(); ++row) {
+        const QModelIndex index = proxy->index(row, 0);
+        ContentPackItem *item =
+            dock->getContentPackModel()->itemFromIndex(proxy->mapToSource(index));
+        if (item && item->getFilePath() == path)
+            return index;
+    }
+    return QModelIndex();
+}
+
+QString TestDockNames::currentPath(ContentBrowserView *dock) const
+{
+    auto *tree = dock->findChild<QTreeView *>("treeView");
+    auto *proxy = qobject_cast<QSortFilterProxyModel *>(tree->model());
+    ContentPackItem *item =
+        dock->getContentPackModel()->itemFromIndex(proxy->mapToSource(tree->currentIndex()));
+    return item ? item->getFilePath() : QString();
+}
+
+void TestDockNames::choose(ContentBrowserView *dock, const QString &path, const char *entry,
+                           QList<DialogScript::Step> answers)
+{
+    const QModelIndex index = rowOf(dock, path);
+    QVERIFY2(index.isValid(), qPrintable(path));
+    std::unique_ptr<QMenu> menu(dock->createContextMenu(index));
+    QVERIFY(menu);
+    QAction *action = nullptr;
+    for (QAction *candidate : menu->actions()) {
+        if (candidate->objectName() == QLatin1String(entry))
+            action = candidate;
+    }
+    QVERIFY(action);
+    QVERIFY(action->isEnabled());
+    DialogScript script(answers);
+    action->trigger();
+    QVERIFY2(script.done(), qPrintable(script.texts().join('\n')));
+}
+
+QStandardItem *TestDockNames::childNamed(QStandardItem *group, const QString &name) const
+{
+    for (int row = 0; group && row < group->rowCount(); ++row) {
+        if (group->child(row)->text() == name)
+            return group->child(row);
+    }
+    return nullptr;
+}
+
+void TestDockNames::chooseSceneEntry(QStandardItem *row, const char *entry,
+                                     QList<DialogScript::Step> answers)
+{
+    QVERIFY(row);
+    SceneDataView *view = sceneData();
+    const QModelIndex index = view->sceneDataTree->viewIndexOf(row);
+    QVERIFY(index.isValid());
+    DialogScript script(answers);
+    bool chosen = false;
+    // The menu runs its own loop: the entry is chosen from it, as a click would.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu || chosen)
+            return;
+        chosen = true;
+        for (QAction *action : menu->actions()) {
+            if (action->objectName() == QLatin1String(entry)) {
+                menu->close();
+                action->trigger();
+            }
+        }
+        menu->close();
+    });
+    poll.start(10);
+    view->displayPopupMenu(view->sceneDataTree->visualRect(index).center());
+    QVERIFY(chosen);
+    QTRY_VERIFY2(script.done(), qPrintable(script.texts().join('\n')));
+}
+
+void TestDockNames::renameFile_data()
+{
+    QTest::addColumn<QString>("dockName");
+    QTest::addColumn<QString>("packId");
+    QTest::addColumn<QString>("oldFile");
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<QString>("usedName");
+    // A closed file that names it, and the line that names it there (empty: nothing names it
+    // by file name).
+    QTest::addColumn<QString>("referrer");
+    QTest::addColumn<QString>("reference");
+    QTest::newRow("scene") << "story" << StoryId << "data/scenes/dockside.qvt.txt" << "wharf"
+                           << "cove"
+                           << "data/stories/story.story.txt" << "startScene: \"%1\"";
+    QTest::newRow("quest item") << "story" << StoryId << "data/items/harbor_pass.item.txt"
+                                << "pier_pass"
+                                << "ferry_ticket"
+                                << "data/maps/pier.qvm.txt" << "itemName: \"%1\"";
+    QTest::newRow("conversation") << "story" << StoryId
+                                  << "data/convos/dock_guard_greeting.convo.txt"
+                                  << "greeting"
+                                  << "fisher_chat"
+                                  << "data/maps/pier.qvm.txt" << "conversationID: \"%1\"";
+    QTest::newRow("conversation named by its object id")
+        << "story" << StoryId << "data/convos/ferry_talk.convo.txt"
+        << "ferry_chat"
+        << "fisher_chat"
+        << "data/topics/harbour.topic.txt" << "id: \"%1\"";
+    QTest::newRow("topic") << "story" << StoryId << "data/topics/dockside.topic.txt" << "pier"
+                           << "harbour" << QString() << QString();
+    QTest::newRow("character") << "assets" << StoryId << "data/chars/dock_guard.ch_inst.txt"
+                               << "night_guard"
+                               << "deckhand"
+                               << "data/scenes/cove.qvt.txt" << "reference_id: \"%1\"";
+    QTest::newRow("prop definition") << "assets" << BaseId << "data/props/crate.pb.txt"
+                                     << "cargo_crate"
+                                     << "barrel"
+                                     << "data/maps/pier.qvm.txt" << "name: \"%1\"";
+}
+
+void TestDockNames::renameFile()
+{
+    QFETCH(QString, dockName);
+    QFETCH(QString, packId);
+    QFETCH(QString, oldFile);
+    QFETCH(QString, newName);
+    QFETCH(QString, referrer);
+    QFETCH(QString, reference);
+    const QString oldPath = packFile(packId, oldFile);
+    const QString oldName = QFileInfo(oldFile).fileName().section('.', 0, 0);
+    const QString newPath = QFileInfo(oldPath).path() + '/' + newName + '.'
+        + QFileInfo(oldFile).fileName().section('.', 1);
+    const QString referrerPath = story() + '/' + referrer;
+    if (!referrer.isEmpty())
+        QVERIFY(readFile(referrerPath).contains(reference.arg(oldName).toUtf8()));
+
+    SeenBox question;
+    choose(dock(dockName), oldPath, "actionRename",
+           { DialogScript::typeAndAccept(newName), answerBox(&question, "Yes") });
+    QCOMPARE(question.title, QStringLiteral("Rename"));
+    QVERIFY2(question.text.contains(QString("to \"%1\"?").arg(newName)), qPrintable(question.text));
+    if (!referrer.isEmpty())
+        QVERIFY2(question.text.contains(QDir::toNativeSeparators(referrerPath)),
+                 qPrintable(question.text));
+
+    QVERIFY(!QFileInfo::exists(oldPath));
+    QVERIFY(QFileInfo::exists(newPath));
+    if (!referrer.isEmpty()) {
+        const QByteArray text = readFile(referrerPath);
+        QVERIFY2(text.contains(reference.arg(newName).toUtf8()), text.constData());
+        QVERIFY(!text.contains(reference.arg(oldName).toUtf8()));
+    }
+    QCOMPARE(currentPath(dock(dockName)), newPath);
+    QVERIFY(!rowOf(dock(dockName), oldPath).isValid());
+    // The open scene renamed is open again under its new name.
+    if (oldFile.startsWith("data/scenes/"))
+        QCOMPARE(m_window->sceneDocument()->filePath(), newPath);
+    // The open scene took its part as an edit; saved, the pack holds no old name.
+    if (m_window->sceneDocument()->isModified()) {
+        DialogScript none({});
+        windowAction(*m_window, "actionSave")->trigger();
+        QVERIFY2(none.done(), qPrintable(none.texts().join('\n')));
+    }
+    QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+}
+
+void TestDockNames::renameOntoUsedName()
+{
+    QFETCH(QString, dockName);
+    QFETCH(QString, packId);
+    QFETCH(QString, oldFile);
+    QFETCH(QString, usedName);
+    const QString oldPath = packFile(packId, oldFile);
+    const QMap<QString, QByteArray> before = filesBelow(m_work->path());
+
+    SeenBox refusal;
+    QString kept;
+    choose(dock(dockName), oldPath, "actionRename",
+           { DialogScript::typeAndAccept(usedName), answerBox(&refusal, "OK"),
+             expectFieldAndCancel(&kept) });
+    QVERIFY2(refusal.text.contains(QString("\"%1\" is already used").arg(usedName)),
+             qPrintable(refusal.text));
+    QCOMPARE(kept, usedName);
+    QVERIFY(filesBelow(m_work->path()) == before);
+    QVERIFY(rowOf(dock(dockName), oldPath).isValid());
+}
+
+void TestDockNames::deleteListsUsesAndCancelKeepsAll()
+{
+    QFETCH(QString, dockName);
+    QFETCH(QString, packId);
+    QFETCH(QString, oldFile);
+    QFETCH(QString, referrer);
+    const QString oldPath = packFile(packId, oldFile);
+    const QMap<QString, QByteArray> before = filesBelow(m_work->path());
+
+    SeenBox question;
+    choose(dock(dockName), oldPath, "actionDelete",
+           { answerBox(&question, "Cancel") });
+    if (!referrer.isEmpty()) {
+        QVERIFY2(question.text.contains("is still used by:"), qPrintable(question.text));
+        QVERIFY2(question.text.contains(QDir::toNativeSeparators(story() + '/' + referrer))
+                     || question.text.contains(QDir::toNativeSeparators(referrer)),
+                 qPrintable(question.text));
+    }
+    QVERIFY(filesBelow(m_work->path()) == before);
+    QVERIFY(rowOf(dock(dockName), oldPath).isValid());
+    QVERIFY(!m_window->sceneDocument()->isModified());
+}
+
+void TestDockNames::deleteClosesWhatHasTheFileOpen()
+{
+    const QString path = story() + "/data/scenes/dockside.qvt.txt";
+    SceneMapDocument *open = m_window->sceneDocument();
+    QCOMPARE(open->filePath(), path);
+
+    SeenBox question;
+    choose(dock("story"), path, "actionDelete", { answerBox(&question, "Yes") });
+    QVERIFY2(question.text.contains("is open: it is closed first"), qPrintable(question.text));
+    QVERIFY2(question.text.contains(QDir::toNativeSeparators(story() + "/data/stories/story.story.txt")),
+             qPrintable(question.text));
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(open->filePath() != path);
+    QVERIFY(!rowOf(dock("story"), path).isValid());
+
+    // A conversation open in its editor: the editor goes with the file.
+    const QString talk = story() + "/data/convos/dock_guard_greeting.convo.txt";
+    ContentBrowserView *storyDock = dock("story");
+    storyDock->findChild<QTreeView *>("treeView")->setCurrentIndex(rowOf(storyDock, talk));
+    storyDock->findChild<QAction *>("actionEdit_Asset")->trigger();
+    ConversationEditor *editor = nullptr;
+    QTRY_VERIFY((editor = m_window->findChild<ConversationEditor *>()) && editor->isVisible());
+    choose(storyDock, talk, "actionDelete", { answerBox(&question, "Yes") });
+    QVERIFY2(question.text.contains("is open: it is closed first"), qPrintable(question.text));
+    QVERIFY(!QFileInfo::exists(talk));
+    QVERIFY(!editor->isVisible());
+}
+
+void TestDockNames::readOnlyRowsAndKeys()
+{
+    // A row of a read-only pack: both entries disabled.
+    auto project = readMessage<ruravor::ProjectDef>(base() + "/project.cpack.txt");
+    project.set_read_only(true);
+    QVERIFY(writeMessage(base() + "/project.cpack.txt", project));
+    ContentBrowserView *assets = dock("assets");
+    std::unique_ptr<QMenu> menu(assets->createContextMenu(rowOf(assets, base() + "/data/props/crate.pb.txt")));
+    QVERIFY(menu);
+    QStringList disabled;
+    for (QAction *action : menu->actions()) {
+        if (!action->objectName().isEmpty() && !action->isEnabled())
+            disabled << action->objectName();
+    }
+    QCOMPARE(disabled, QStringList({ "actionRename", "actionDelete" }));
+
+    // F2 and Delete act on the tree that has the focus.
+    ContentBrowserView *storyDock = dock("story");
+    auto *tree = storyDock->findChild<QTreeView *>("treeView");
+    tree->setCurrentIndex(rowOf(storyDock, story() + "/data/items/harbor_pass.item.txt"));
+    focus(tree);
+    QString shown;
+    {
+        DialogScript script({ expectFieldAndCancel(&shown) });
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_F2);
+        QVERIFY(script.done());
+    }
+    QCOMPARE(shown, QStringLiteral("harbor_pass"));
+    // The closed dialog leaves no window active offscreen: the tree takes the focus again.
+    focus(tree);
+    SeenBox question;
+    {
+        DialogScript script({ answerBox(&question, "Cancel") });
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_Delete);
+        QVERIFY(script.done());
+    }
+    QCOMPARE(question.title, QStringLiteral("Confirm Delete"));
+    QVERIFY(QFileInfo::exists(story() + "/data/items/harbor_pass.item.txt"));
+
+    // The scene data tree takes F2 for the rename's question, not for an edit in place.
+    SceneDataView *view = sceneData();
+    view->selectItem(childNamed(scene()->variablesGroup, "pierOpen"));
+    focus(view->sceneDataTree);
+    shown.clear();
+    {
+        DialogScript script({ expectFieldAndCancel(&shown) });
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_F2);
+        QVERIFY(script.done());
+    }
+    QCOMPARE(shown, QStringLiteral("pierOpen"));
+    QVERIFY(view->sceneDataTree->viewport()->findChildren<QLineEdit *>().isEmpty());
+}
+
+void TestDockNames::renameSceneName_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("oldName");
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<QString>("usedName");
+    // A trigger's text that names it (empty: none does).
+    QTest::addColumn<QString>("user");
+    QTest::newRow("variable") << "variables" << "pierOpen" << "pierClosed" << "guardWarnings"
+                              << "Guard Warns";
+    QTest::newRow("event") << "events" << "ferry_due" << "ferry_late" << "night_falls"
+                           << QString();
+    QTest::newRow("goal") << "goals" << "Reach the pier" << "Cross the pier" << "Stay hidden"
+                          << QString();
+}
+
+void TestDockNames::renameSceneName()
+{
+    QFETCH(QString, group);
+    QFETCH(QString, oldName);
+    QFETCH(QString, newName);
+    QFETCH(QString, usedName);
+    QFETCH(QString, user);
+    SceneDocument *document = scene();
+    QStandardItem *groupRow = group == "variables" ? document->variablesGroup
+        : group == "events"                        ? document->eventsGroup
+                                                   : document->goalsGroup;
+    const QString sceneFile = story() + "/data/scenes/dockside.qvt.txt";
+    const QByteArray onDisk = readFile(sceneFile);
+
+    // Onto a used name: refused, the typed name kept, nothing changed.
+    SeenBox refusal;
+    QString kept;
+    chooseSceneEntry(childNamed(groupRow, oldName), "actionRename",
+                     { DialogScript::typeAndAccept(usedName), answerBox(&refusal, "OK"),
+                       expectFieldAndCancel(&kept) });
+    QVERIFY2(refusal.text.contains(QString("named \"%1\" already").arg(usedName)),
+             qPrintable(refusal.text));
+    QCOMPARE(kept, usedName);
+    QVERIFY(childNamed(groupRow, oldName));
+    QVERIFY(!m_window->sceneDocument()->isModified());
+
+    // The question lists its uses; the rename is one step of the scene, saved with it.
+    SeenBox question;
+    SeenBox report;
+    QList<DialogScript::Step> answers = { DialogScript::typeAndAccept(newName),
+                                          answerBox(&question, "Yes") };
+    if (!user.isEmpty())
+        answers << answerBox(&report, "OK");
+    chooseSceneEntry(childNamed(groupRow, oldName), "actionRename", answers);
+    if (!user.isEmpty())
+        QVERIFY2(question.text.contains(user), qPrintable(question.text));
+    QVERIFY(childNamed(groupRow, newName));
+    QVERIFY(!childNamed(groupRow, oldName));
+    QUndoStack *stack = m_window->sceneDocument()->undoStack();
+    QVERIFY(m_window->sceneDocument()->isModified());
+    QVERIFY2(stack->undoText().startsWith("Rename"), qPrintable(stack->undoText()));
+    QCOMPARE(readFile(sceneFile), onDisk);
+    windowAction(*m_window, "actionSave")->trigger();
+    const QByteArray saved = readFile(sceneFile);
+    QVERIFY(saved.contains('"' + newName.toUtf8() + '"'));
+    QVERIFY(!saved.contains('"' + oldName.toUtf8() + '"'));
+    QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+}
+
+void TestDockNames::deleteSceneNames()
+{
+    SceneDocument *document = scene();
+    // A name in use: refused with its uses listed, before any question.
+    SeenBox refusal;
+    chooseSceneEntry(childNamed(document->variablesGroup, "guardWarnings"), "actionDelete",
+                     { answerBox(&refusal, "OK") });
+    QCOMPARE(refusal.title, QStringLiteral("Cannot remove Variable"));
+    QVERIFY2(refusal.text.contains("Guard Warns"), qPrintable(refusal.text));
+    QVERIFY(childNamed(document->variablesGroup, "guardWarnings"));
+
+    // A name in no use: the question, No keeps it, Yes removes it as a step.
+    SeenBox question;
+    chooseSceneEntry(childNamed(document->eventsGroup, "ferry_due"), "actionDelete",
+                     { answerBox(&question, "No") });
+    QCOMPARE(question.title, QStringLiteral("Confirm Delete"));
+    QVERIFY(childNamed(document->eventsGroup, "ferry_due"));
+    QVERIFY(!m_window->sceneDocument()->isModified());
+    chooseSceneEntry(childNamed(document->eventsGroup, "ferry_due"), "actionDelete",
+                     { answerBox(&question, "Yes") });
+    QVERIFY(!childNamed(document->eventsGroup, "ferry_due"));
+    QVERIFY(childNamed(document->eventsGroup, "night_falls"));
+    m_window->sceneDocument()->undoStack()->undo();
+    QVERIFY(childNamed(document->eventsGroup, "ferry_due"));
+}
+
+QTEST_MAIN(TestDockNames)
+#include "tst_docknames.moc"
