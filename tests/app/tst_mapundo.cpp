@@ -464,7 +464,7 @@ QString TestMapUndo::danglingReference() const
     if (view()->hoverItem && !onMap.contains(view()->hoverItem))
         return QStringLiteral("the hover item is no longer on the map");
     const auto *dock = m_window->findChild<PropertyBrowser *>();
-    for (const void *shown : { static_cast<const void *>(dock->selectedPropInstance),
+    for (const void *shown : { static_cast<const void *>(dock->selectedPropInstance()),
                                static_cast<const void *>(dock->selectedRegion),
                                static_cast<const void *>(dock->activePatrolRoute) }) {
         if (shown && !live.contains(shown))
