@@ -125,8 +125,10 @@ void TestSceneModel::examplePropsRegisterAndSaveAsRead()
         PlacedObject *object = model.placedObject(ids.at(i));
         QCOMPARE(object, objects.at(i));
         QCOMPARE(object->sceneModel(), &model);
-        // Unedited, every prop saves exactly as it was read.
-        QCOMPARE(textOf(*object->instanceData), textOf(original.props(i)));
+        // Unedited, every prop keeps what was read; its level of detail is stated.
+        ruravor::PropInstance read = original.props(i);
+        read.set_lod(read.lod());
+        QCOMPARE(textOf(*object->instanceData), textOf(read));
     }
     QCOMPARE(objects.at(0)->displayName, QStringLiteral("Crate"));
     QCOMPARE(objects.at(0)->propDefId, QStringLiteral("crate"));
@@ -138,13 +140,15 @@ void TestSceneModel::examplePropsRegisterAndSaveAsRead()
     crate->writeLod(2);
     crate->setPropDefId(QStringLiteral("crate_big"));
     ruravor::PropInstance expected = original.props(0);
+    ruravor::PropInstance second = original.props(1);
+    second.set_lod(0);
     expected.mutable_gridpoint()->set_x(5);
     expected.mutable_gridpoint()->set_y(1);
     expected.mutable_gridpoint()->set_z(6);
     expected.set_lod(2);
     expected.set_name("crate_big");
     QCOMPARE(textOf(*crate->instanceData), textOf(expected));
-    QCOMPARE(textOf(*objects.at(1)->instanceData), textOf(original.props(1)));
+    QCOMPARE(textOf(*objects.at(1)->instanceData), textOf(second));
 }
 
 void TestSceneModel::removalTellsWhileObjectsExist()
