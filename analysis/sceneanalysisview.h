@@ -13,6 +13,7 @@
 #include <QMultiMap>
 #include <QPair>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -24,6 +25,7 @@ class QStandardItem;
 class QStandardItemModel;
 class QTreeView;
 class SceneDocument;
+class SceneModel;
 class Tile;
 class Ui_SceneAnalysisView;
 
@@ -155,7 +157,8 @@ private:
         HeldText name;
         quint64 run = 0;
     };
-    std::unordered_map<const PropInstance *, ActorTexts> actorTexts;
+    // By the actors' unique numbers.
+    std::unordered_map<int, ActorTexts> actorTexts;
     quint64 actorRun = 0;
 
     // Empties a category's entries and totals for an analysis; its rows stay until the fill
@@ -183,6 +186,9 @@ private:
     QHash<QString, QSize> opaqueSizes;
     // Set while the map data is rated as without a map (the map is closing).
     bool ignoreMapView = false;
+    // The model of the counted props: a prop it says goes is counted no more.
+    QPointer<SceneModel> m_sceneModel;
+    void watchSceneModel(SceneModel *model);
 
     // Rows put in the tree since the last summary, which may need expanding; when there are
     // many, or the user collapsed a row, the summary looks over the whole tree instead.

@@ -158,7 +158,7 @@ void SceneAnalysisView::analyzeActors(bool deferSummary)
             const ruravor::CharacterInstance &character = message.character_instance();
             // The texts of the last run, while their bytes stay the same: the entries share
             // them instead of making and freeing thousands of texts at every run.
-            ActorTexts &texts = actorTexts[actor];
+            ActorTexts &texts = actorTexts[actor->uniqueId];
             texts.run = actorRun;
             const QString target =
                 message.has_idref() ? texts.id.textOf(message.idref().id()) : QString();

@@ -3,6 +3,7 @@
 #include "propinstance.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 #include "tile.h"
 
 #include <cmath>
@@ -40,6 +41,7 @@ void SceneAnalysisView::addPropUsage(PropInstance *prop)
         return;
     // A prop is never counted twice.
     uncount(prop->uniqueId);
+    watchSceneModel(prop->sceneModel());
 
     const QString key = prop->tile->getImageFileName();
     const bool fx = prop->getFxScript();
@@ -64,6 +66,22 @@ void SceneAnalysisView::removePropUsage(PropInstance *prop)
     if (!analysisEnabled || !prop)
         return;
     uncount(prop->uniqueId);
+}
+
+void SceneAnalysisView::watchSceneModel(SceneModel *model)
+{
+    if (!model || model == m_sceneModel)
+        return;
+    if (m_sceneModel)
+        disconnect(m_sceneModel, nullptr, this, nullptr);
+    m_sceneModel = model;
+    connect(model, &SceneModel::objectsAboutToBeRemoved, this,
+            [this](SceneObjectKind kind, const QList<int> &ids) {
+                if (kind != SceneObjectKind::PlacedObject || countedProps.isEmpty())
+                    return;
+                for (int id : ids)
+                    uncount(id);
+            });
 }
 
 void SceneAnalysisView::uncount(int uniqueId)

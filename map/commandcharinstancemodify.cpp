@@ -23,6 +23,7 @@ void CommandCharInstanceModify::apply(const ruravor::CharacterInstance &value)
     if (!prop || !prop->instanceData)
         return;
     *prop->instanceData->mutable_character_instance() = value;
+    CommandContext::placedObjectsChanged({ propId });
     if (SceneDocument *scene = CommandContext::scene())
         scene->recountReferences(false);
     // The dock shows the character as it now is.

@@ -12,6 +12,7 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 #include "sceneregion.h"
 #include "tile.h"
 
@@ -163,20 +164,21 @@ QGraphicsItem *CommandContext::findItem(int uniqueId)
 PropInstance *CommandContext::findPropInstance(int uniqueId)
 {
     SceneDocument *document = scene();
+    return document ? document->findPropInstanceByUniqueId(uniqueId) : nullptr;
+}
+
+void CommandContext::placedObjectsChanged(const QList<int> &uniqueIds)
+{
+    SceneDocument *document = scene();
     if (!document)
-        return nullptr;
-    if (MapView *view = mapView()) {
-        if (PropInstance *prop = view->propInstances.value(uniqueId))
-            return prop;
+        return;
+    SceneModel *model = document->sceneModel();
+    QList<int> placed;
+    for (int id : uniqueIds) {
+        if (model->placedObject(id))
+            placed.append(id);
     }
-    // Actors live in the scene with or without a map.
-    for (int row = 0;; ++row) {
-        PropInstance *actor = document->getActorAt(row);
-        if (!actor)
-            return nullptr;
-        if (actor->uniqueId == uniqueId)
-            return actor;
-    }
+    model->placedObjectsChanged(placed);
 }
 
 std::shared_ptr<const ruravor::PropDef> CommandContext::findPropDef(const QString &identifier)

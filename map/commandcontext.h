@@ -64,6 +64,9 @@ public:
     static QGraphicsItem *findItem(int uniqueId);
     // The prop or actor with a unique number, with or without an open map.
     static PropInstance *findPropInstance(int uniqueId);
+    // Tells the scene's views that the placed objects among these numbers changed (their
+    // position, orientation, level of detail or stored data); other numbers are skipped.
+    static void placedObjectsChanged(const QList<int> &uniqueIds);
 
     // A definition of the content-pack model by identifier, as a copy the caller shares;
     // null when the model has none (or it has no views, so it cannot be placed).

@@ -24,8 +24,10 @@ void CommandPropInstanceLocalPropertyAdd::redo()
 {
     qDebug() << "redo local property add:" << propertyName;
     PropInstance *prop = CommandContext::findPropInstance(propId);
-    if (prop && prop->instanceData)
+    if (prop && prop->instanceData) {
         CommandCustomProperties::append(prop->instanceData, propertyName, typeId, QVariant());
+        CommandContext::placedObjectsChanged({ propId });
+    }
 }
 
 void CommandPropInstanceLocalPropertyAdd::undo()
@@ -34,5 +36,6 @@ void CommandPropInstanceLocalPropertyAdd::undo()
     if (!prop || !prop->instanceData)
         return;
     CommandCustomProperties::remove(prop->instanceData, propertyName);
+    CommandContext::placedObjectsChanged({ propId });
     CommandContext::showPropInstanceProperties(prop);
 }

@@ -74,11 +74,13 @@ CommandPropInstanceLocalPropertyModify::CommandPropInstanceLocalPropertyModify(
 void CommandPropInstanceLocalPropertyModify::redo()
 {
     apply(newValue, false);
+    CommandContext::placedObjectsChanged({ propId });
 }
 
 void CommandPropInstanceLocalPropertyModify::undo()
 {
     apply(oldValue, true);
+    CommandContext::placedObjectsChanged({ propId });
     if (PropInstance *prop = CommandContext::findPropInstance(propId))
         CommandContext::showPropInstanceProperties(prop);
 }

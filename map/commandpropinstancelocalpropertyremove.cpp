@@ -27,8 +27,10 @@ void CommandPropInstanceLocalPropertyRemove::redo()
 {
     qDebug() << "redo local property remove";
     PropInstance *prop = CommandContext::findPropInstance(propId);
-    if (prop && prop->instanceData)
+    if (prop && prop->instanceData) {
         CommandCustomProperties::remove(prop->instanceData, propertyName);
+        CommandContext::placedObjectsChanged({ propId });
+    }
 }
 
 void CommandPropInstanceLocalPropertyRemove::undo()
@@ -37,5 +39,6 @@ void CommandPropInstanceLocalPropertyRemove::undo()
     if (!prop || !prop->instanceData)
         return;
     CommandCustomProperties::append(prop->instanceData, propertyName, typeId, value);
+    CommandContext::placedObjectsChanged({ propId });
     CommandContext::showPropInstanceProperties(prop);
 }

@@ -66,6 +66,7 @@ void CommandPropInstanceLOD::apply(bool useRecorded)
                 analysis->addPropUsage(prop);
         }
     }
+    CommandContext::placedObjectsChanged(m_itemIds);
     if (analysis)
         analysis->analyzeMapData(false);
     view->updateSelectionBoxes(true);

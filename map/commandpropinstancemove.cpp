@@ -74,6 +74,7 @@ void CommandPropInstanceMove::redo()
         QVector3 value = vector;
         scene->moveMapItem(item, value, !absolute);
     }
+    CommandContext::placedObjectsChanged(m_ids);
     highlightSelected(view, items);
     view->updateSelectionBoxes(true);
 }
@@ -91,6 +92,7 @@ void CommandPropInstanceMove::undo()
         QVector3 value = recordedPositions.at(i);
         scene->moveMapItem(items.at(i), value, false);
     }
+    CommandContext::placedObjectsChanged(m_ids);
     highlightSelected(view, items);
     view->updateSelectionBoxes(true);
     CommandContext::showSelection(view);

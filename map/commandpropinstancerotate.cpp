@@ -64,6 +64,7 @@ void CommandPropInstanceRotate::apply(bool useRecorded)
                 analysis->addPropUsage(prop);
         }
     }
+    CommandContext::placedObjectsChanged(m_ids);
     if (analysis)
         analysis->analyzeMapData(false);
     view->updateSelectionBoxes(true);

@@ -16,6 +16,7 @@
 #include "ruravor.pb.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 #include "sceneregion.h"
 #include "tile.h"
 
@@ -167,6 +168,8 @@ MapView::MapView(QWidget *parent)
     openViews().append(this);
     static int serials = 0;
     serial = ++serials;
+    if (SceneDocument *document = sceneDocument())
+        watchSceneModel(document->sceneModel());
     if (EditorWindow *w = mainWindow())
         mapsFolder = w->getActiveProjectPath() + QStringLiteral("/data/maps");
 
@@ -238,6 +241,18 @@ MapView::~MapView()
     for (PropInstance *instance : std::as_const(propInstances))
         instances.push_back(instance);
     propInstances.clear();
+    // The docks let go of every prop while the props still exist.
+    watchSceneModel(nullptr);
+    QList<PlacedObject *> registered;
+    SceneModel *model = nullptr;
+    for (PropInstance *instance : instances) {
+        if (instance->sceneModel()) {
+            model = instance->sceneModel();
+            registered.append(instance);
+        }
+    }
+    if (model)
+        model->removePlacedObjects(registered);
     familyLodCounts.clear();
     memberFamily.clear();
     // The scene document lets go of all the props at once: one walk over its lists and tag
@@ -255,11 +270,6 @@ MapView::~MapView()
     }
     if (SceneDocument *document = sceneDocument())
         document->forgetMapProps(going, rowTags);
-    // The Properties dock may show one of them, and a refresh may be queued for it.
-    if (EditorWindow *w = mainWindow()) {
-        for (PropInstance *instance : instances)
-            w->forgetShownObject(instance);
-    }
     // The tiles go with the scene below, all at once: one by one, each would be taken out of
     // the scene's item lists and index in turn.
     QSet<QGraphicsItem *> sceneTiles;
@@ -632,6 +642,10 @@ void MapView::addPropInstance(PropInstance *instance, const QVector3 &position, 
     if (!instance || !instance->tile)
         return;
     propInstances.insert(instance->uniqueId, instance);
+    if (SceneDocument *document = sceneDocument()) {
+        watchSceneModel(document->sceneModel());
+        document->sceneModel()->addPlacedObject(instance);
+    }
     forgetFamilyMember(instance);
     const FamilyMembership membership { instance->familyName, instance->lod };
     memberFamily.insert(instance, membership);

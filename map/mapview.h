@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QPoint>
 #include <QPointF>
+#include <QPointer>
 #include <QRect>
 #include <QSet>
 #include <QString>
@@ -19,6 +20,7 @@
 class ActiveFileInfoWidget;
 class MapItemIndex;
 class PropInstance;
+class SceneModel;
 class QGraphicsLineItem;
 class QGraphicsPolygonItem;
 class QGraphicsScene;
@@ -139,6 +141,9 @@ public:
     // selection and the hover, and the property dock lets go of it. Every removal calls this
     // while the object's items still exist.
     void forgetMapObject(const void *object);
+    // The scene's model whose placed objects this view shows: when it says some go, their items
+    // leave the selection and the hover.
+    void watchSceneModel(SceneModel *model);
     // A map object is being freed (its destructor says so, whatever the path that frees it):
     // every open view lets go of it, so none keeps an item or object it was not told about.
     static void mapObjectGone(const void *object);
@@ -225,6 +230,9 @@ protected:
     void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
+    // Items of these objects leave the selection and the hover.
+    void dropFromSelection(const void *object);
+    QPointer<SceneModel> m_sceneModel;
     // Frees the contents row made when the prop was added, with its references in the Tags
     // group.
     void dropContentsRow(PropInstance *instance);

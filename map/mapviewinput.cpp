@@ -18,8 +18,8 @@
 #include "mapviewlinks.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
-#include "sceneanalysisview.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 #include "stringconversion.h"
 #include "tile.h"
 
@@ -500,12 +500,15 @@ bool MapView::removePropInstance(PropInstance *instance)
 {
     if (!instance)
         return false;
-    forgetMapObject(instance);
+    // An actor belongs to the scene, which registers it. The model tells this view and the
+    // docks that the prop goes.
+    if (SceneModel *model = instance->sceneModel(); model && !instance->isActor)
+        model->removePlacedObject(instance);
+    else
+        forgetMapObject(instance);
     SceneLink::removeInteractableProp(instance);
     const bool found = propInstances.remove(instance->uniqueId) > 0;
     forgetFamilyMember(instance);
-    if (SceneAnalysisView *analysis = CommandContext::analysis(); analysis && found)
-        analysis->removePropUsage(instance);
     // The contents row made when the prop was added; a later add makes a new one.
     if (found)
         dropContentsRow(instance);
@@ -524,7 +527,36 @@ void MapView::dropContentsRow(PropInstance *instance)
     instance->contentsRow = nullptr;
 }
 
+void MapView::watchSceneModel(SceneModel *model)
+{
+    if (model == m_sceneModel)
+        return;
+    if (m_sceneModel)
+        disconnect(m_sceneModel, nullptr, this, nullptr);
+    m_sceneModel = model;
+    if (!model)
+        return;
+    connect(model, &SceneModel::objectsAboutToBeRemoved, this,
+            [this](SceneObjectKind kind, const QList<int> &ids) {
+                if (kind != SceneObjectKind::PlacedObject || !m_sceneModel)
+                    return;
+                if (selectedItems.isEmpty() && !hoverItem)
+                    return;
+                for (int id : ids)
+                    dropFromSelection(static_cast<PropInstance *>(m_sceneModel->placedObject(id)));
+            });
+}
+
 void MapView::forgetMapObject(const void *object)
+{
+    if (!object)
+        return;
+    dropFromSelection(object);
+    if (EditorWindow *w = mainWindow())
+        w->forgetShownObject(object);
+}
+
+void MapView::dropFromSelection(const void *object)
 {
     if (!object)
         return;
@@ -537,8 +569,6 @@ void MapView::forgetMapObject(const void *object)
     }
     if (selectedItems.size() != before)
         updateSelectionBoxes(true);
-    if (EditorWindow *w = mainWindow())
-        w->forgetShownObject(object);
 }
 
 // --- Tablet and level-of-detail flags ---

@@ -98,7 +98,8 @@ void PropertyBrowser::setReadOnly(bool readOnly)
 void PropertyBrowser::clearSelectedItem()
 {
     m_pageKind = NoPage;
-    selectedPropInstance = nullptr;
+    m_shownPlacedId = 0;
+    m_shownPlacedAddress = nullptr;
     selectedRegion = nullptr;
     activePatrolRoute = nullptr;
     selectedVariable = nullptr;
@@ -108,10 +109,40 @@ void PropertyBrowser::clearSelectedItem()
     setButtonsEnabled(false, false, false, false);
 }
 
+PropInstance *PropertyBrowser::selectedPropInstance() const
+{
+    // The scene registers only PropInstances.
+    return m_shownPlacedId && m_placedModel
+        ? static_cast<PropInstance *>(m_placedModel->placedObject(m_shownPlacedId))
+        : nullptr;
+}
+
+void PropertyBrowser::holdShownPlaced(PropInstance *prop)
+{
+    m_shownPlacedId = prop->uniqueId;
+    m_shownPlacedAddress = prop;
+    SceneModel *model = prop->sceneModel();
+    if (model == m_placedModel)
+        return;
+    if (m_placedModel)
+        disconnect(m_placedModel, nullptr, this, nullptr);
+    m_placedModel = model;
+    if (model)
+        connect(model, &SceneModel::objectsAboutToBeRemoved, this,
+                &PropertyBrowser::placedObjectsGoing);
+}
+
+void PropertyBrowser::placedObjectsGoing(SceneObjectKind kind, const QList<int> &ids)
+{
+    // The rows edit the object's message in place: none may outlive it.
+    if (kind == SceneObjectKind::PlacedObject && m_shownPlacedId && ids.contains(m_shownPlacedId))
+        resetBrowser();
+}
+
 bool PropertyBrowser::isShowing(const void *object) const
 {
     return object
-        && (object == selectedPropInstance || object == selectedRegion
+        && (object == m_shownPlacedAddress || object == selectedRegion
             || object == activePatrolRoute || object == selectedVariable || object == selectedGoal
             || object == selectedLighting || object == selectedScratchpad);
 }
@@ -243,10 +274,10 @@ void PropertyBrowser::noteManagerNames()
 
 bool PropertyBrowser::isCustomPropertyId(const QString &id) const
 {
-    if (m_pageKind != PropPage || !selectedPropInstance || !selectedPropInstance->instanceData)
+    if (m_pageKind != PropPage || !selectedPropInstance() || !selectedPropInstance()->instanceData)
         return false;
     const std::string wanted = id.toStdString();
-    for (const ruravor::CustomProperty &custom : selectedPropInstance->instanceData->properties())
+    for (const ruravor::CustomProperty &custom : selectedPropInstance()->instanceData->properties())
         if (custom.property_id() == wanted)
             return true;
     return false;
@@ -260,7 +291,7 @@ QtVariantProperty *PropertyBrowser::addSubProperty(QtProperty *parent, int prope
     // A custom property added by the user must get an id the prop does not hold yet, so its
     // row edits that property alone; rows made while a page is built never add one.
     const bool newCustom = !fixedRow && !m_building && m_pageKind == PropPage
-        && selectedPropInstance && selectedPropInstance->instanceData;
+        && selectedPropInstance() && selectedPropInstance()->instanceData;
     noteManagerNames();
     const QString base = name;
     QString candidate = base;
@@ -279,7 +310,7 @@ QtVariantProperty *PropertyBrowser::addSubProperty(QtProperty *parent, int prope
 
     if (newCustom) {
         CommandContext::push(new CommandPropInstanceLocalPropertyAdd(
-            selectedPropInstance, candidate, propertyType, row->value(), nullptr));
+            selectedPropInstance(), candidate, propertyType, row->value(), nullptr));
     }
     return row;
 }
@@ -326,8 +357,8 @@ QtProperty *PropertyBrowser::currentProperty() const
 
 void PropertyBrowser::refreshSelectedItem()
 {
-    if (selectedPropInstance)
-        showPropInstance(selectedPropInstance);
+    if (selectedPropInstance())
+        showPropInstance(selectedPropInstance());
     else if (selectedRegion)
         showRegion(selectedRegion);
     else if (activePatrolRoute)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenemodel.h"
+
 #include <functional>
 
 #include <QColor>
@@ -92,8 +94,10 @@ public:
     int pageKind() const { return m_pageKind; }
     QtVariantPropertyManager *variantManager() const { return m_variantManager; }
 
+    // The shown prop or actor, looked up by its number in the scene's model: null when none is
+    // shown. The dock empties itself when the model says the object goes.
+    PropInstance *selectedPropInstance() const;
     // The shown object: after a page is built only that page's pointer is set. Never owned.
-    PropInstance *selectedPropInstance = nullptr;
     SceneRegion *selectedRegion = nullptr;
     PatrolRoute *activePatrolRoute = nullptr;
     ruravor::TsVariant *selectedVariable = nullptr;
@@ -211,6 +215,14 @@ private:
     void buildActorSection(PropInstance *prop);
     void buildCustomRows(PropInstance *prop);
 
+    // Shows prop's page by its number; the model it is registered in tells when it goes.
+    void holdShownPlaced(PropInstance *prop);
+    void placedObjectsGoing(SceneObjectKind kind, const QList<int> &ids);
+
+    int m_shownPlacedId = 0;
+    // Only compared, never followed: a prop no model registers is still let go when freed.
+    const void *m_shownPlacedAddress = nullptr;
+    QPointer<SceneModel> m_placedModel;
     int m_pageKind = NoPage;
     bool m_readOnly = false;
     bool m_building = false;

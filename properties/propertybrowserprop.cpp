@@ -247,7 +247,7 @@ void PropertyBrowser::showPropInstance(PropInstance *prop)
         return;
     }
     clearSelectedItem();
-    selectedPropInstance = prop;
+    holdShownPlaced(prop);
     beginPage(PropPage, QString());
     const ruravor::PropInstance &message = *prop->instanceData;
 
@@ -496,7 +496,7 @@ void PropertyBrowser::buildCustomRows(PropInstance *prop)
 void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVariant &value)
 {
     const RowTarget *target = rowTarget(property);
-    PropInstance *prop = selectedPropInstance;
+    PropInstance *prop = selectedPropInstance();
     if (!target || !prop || !prop->instanceData)
         return;
     const int field = target->field;
@@ -641,7 +641,7 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
             if (view && !view->acceptPlacement({ target }, prop->displayName)) {
                 // The row goes back to where the prop stands, once this edit has ended.
                 QTimer::singleShot(0, this, [this, prop] {
-                    if (selectedPropInstance == prop)
+                    if (selectedPropInstance() == prop)
                         refreshSelectedItem();
                 });
                 return;
@@ -698,7 +698,7 @@ void PropertyBrowser::on_propertyBrowser_currentItemChanged(QtBrowserItem *curre
 
 void PropertyBrowser::on_addProperty_clicked()
 {
-    if (m_pageKind != PropPage || !selectedPropInstance)
+    if (m_pageKind != PropPage || !selectedPropInstance())
         return;
     auto *dialog = new AddProperty(this, QStringLiteral("^[a-zA-Z_][a-zA-Z0-9_]*$"));
     const bool accepted = dialog->exec() == QDialog::Accepted;
@@ -706,7 +706,7 @@ void PropertyBrowser::on_addProperty_clicked()
     const int type = dialog->getPropertyType();
     delete dialog;
     // The dialog's event loop may have changed the page.
-    if (!accepted || m_pageKind != PropPage || !selectedPropInstance)
+    if (!accepted || m_pageKind != PropPage || !selectedPropInstance())
         return;
     QtVariantProperty *group = findGroup(dynamicPropertiesName());
     if (!group)
@@ -725,9 +725,9 @@ void PropertyBrowser::on_removeProperty_clicked()
         return;
     const QString id = target->key;
     group->removeSubProperty(property);
-    if (m_pageKind == PropPage && selectedPropInstance) {
+    if (m_pageKind == PropPage && selectedPropInstance()) {
         CommandContext::push(
-            new CommandPropInstanceLocalPropertyRemove(selectedPropInstance, id, nullptr));
+            new CommandPropInstanceLocalPropertyRemove(selectedPropInstance(), id, nullptr));
     }
     forgetRow(property);
     delete property;
@@ -742,7 +742,7 @@ void PropertyBrowser::on_removeProperty_clicked()
 
 void PropertyBrowser::on_editChar_clicked()
 {
-    editCharacter(m_pageKind == PropPage ? selectedPropInstance : nullptr);
+    editCharacter(m_pageKind == PropPage ? selectedPropInstance() : nullptr);
 }
 
 bool PropertyBrowser::editCharacter(PropInstance *prop, const RecoveryCopy *recovered, QString *why)
@@ -786,7 +786,7 @@ bool PropertyBrowser::editCharacter(PropInstance *prop, const RecoveryCopy *reco
 
 void PropertyBrowser::on_editInteractions_clicked()
 {
-    editInteractions(selectedPropInstance);
+    editInteractions(selectedPropInstance());
 }
 
 void PropertyBrowser::editInteractions(PropInstance *prop,
@@ -801,7 +801,7 @@ void PropertyBrowser::editInteractions(PropInstance *prop,
         if (opened)
             opened();
     }
-    if (editor.exec() != QDialog::Accepted || selectedPropInstance != prop)
+    if (editor.exec() != QDialog::Accepted || selectedPropInstance() != prop)
         return;
     editor.buildInteractionBehavior();
     // Apply is one step of the scene's history, which Undo takes back with the steps around it.

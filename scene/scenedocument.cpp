@@ -7,6 +7,7 @@
 #include "sceneitemmodel.h"
 #include "scenelighting.h"
 #include "scenemapdocument.h"
+#include "scenemodel.h"
 #include "scenescriptcheck.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
@@ -91,6 +92,7 @@ QIcon SceneDocument::rowIcon(const QString &resource)
 
 SceneDocument::SceneDocument(QObject *documentParent)
     : m_document(new SceneMapDocument(documentParent))
+    , m_model(new SceneModel)
 {
     g_active = this;
     m_document->setContent(this);
@@ -123,6 +125,7 @@ SceneDocument::~SceneDocument()
     delete hiringPrereqConditions;
     delete characterRoster;
     delete rosterOverrides;
+    delete m_model;
     delete lighting;
     clearDisguises();
     qDeleteAll(dimensions);

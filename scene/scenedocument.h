@@ -32,6 +32,7 @@ class QStandardItemModel;
 class QVector3;
 class SceneLighting;
 class SceneMapDocument;
+class SceneModel;
 class QObject;
 struct SceneDataState;
 struct SceneMapState;
@@ -124,6 +125,8 @@ public:
 
     // The scene's document: its undo history, files, saves and recovery copy.
     SceneMapDocument *document() const { return m_document; }
+    // The scene's data below its views: its placed objects by id, and the signals views follow.
+    SceneModel *sceneModel() const { return m_model; }
     // The document starts over on the scene as it is open now: on its files as they are, or,
     // created, on a scene the user made that is unsaved until its first save.
     void startDocument(bool created);
@@ -599,6 +602,7 @@ private:
                    const SceneObjectIds *replay, SceneObjectIds *made, bool quiet);
     void finishRead();
     SceneMapDocument *m_document = nullptr;
+    SceneModel *m_model = nullptr;
     std::unique_ptr<SceneDataState> m_recordedData;
     bool m_restoringData = false;
     int m_externalEdits = 0;

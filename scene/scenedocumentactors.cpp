@@ -9,6 +9,7 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 #include "sceneregion.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
@@ -102,12 +103,14 @@ void SceneDocument::clearActors()
     // The rows go in one removal, and the actors after them: row by row cost closing a
     // large scene a fifth of its time.
     QList<PropInstance *> actors;
+    QList<PlacedObject *> placed;
     actors.reserve(actorsGroup->rowCount());
     for (int row = 0; row < actorsGroup->rowCount(); ++row) {
         PropInstance *actor = getActorAt(row);
-        forgetMapObject(actor);
         actors.append(actor);
+        placed.append(actor);
     }
+    m_model->removePlacedObjects(placed);
     removeAllRows(actorsGroup);
     for (PropInstance *actor : std::as_const(actors)) {
         if (actor)
@@ -226,6 +229,7 @@ PropInstance *SceneDocument::placeActor(const QVector3 &position, ruravor::PropD
     // The row is new and holds no tag yet: there is nothing to remove first.
     updateTagRefs({}, generalTags(actor), actor->instanceData, actor->contentsRow, QString());
     actorsGroup->appendRow(actor->contentsRow);
+    m_model->addPlacedObject(actor);
     placeActorsOnMapView(mapView, actor, true);
     if (EditorWindow *window = SceneWindow::window()) {
         MapView *view = window->getMapView();
@@ -246,6 +250,7 @@ PropInstance *SceneDocument::cloneActor(PropInstance *source, bool keepIdentifie
     const QStringList tags = generalTags(copy);
     updateTagRefs(tags, tags, copy->instanceData, copy->contentsRow, QString());
     actorsGroup->appendRow(copy->contentsRow);
+    m_model->addPlacedObject(copy);
     placeActorsOnMapView(mapView, copy, true);
     return copy;
 }
@@ -263,7 +268,8 @@ void SceneDocument::removeActor(PropInstance *actor)
 {
     if (!actor)
         return;
-    forgetMapObject(actor);
+    // The map and the docks let go of it as the model tells them.
+    m_model->removePlacedObject(actor);
     EditorContext::instance()->clearPropertyBrowser();
     removeInteractableProp(actor);
     updateTagRefs(generalTags(actor), {}, nullptr, actor->contentsRow, QString());

@@ -14,6 +14,7 @@
 #include "scenedocument.h"
 #include "scenelighting.h"
 #include "scenemapdocument.h"
+#include "scenemodel.h"
 #include "sceneobjectids.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
@@ -495,6 +496,15 @@ void SceneDocument::setMapView(MapView *view)
 
 void SceneDocument::addItemsToMapView()
 {
+    // A view that placed its props before it showed this scene has them registered here now.
+    if (mapView) {
+        mapView->watchSceneModel(m_model);
+        QList<PlacedObject *> props;
+        props.reserve(mapView->propInstances.size());
+        for (PropInstance *prop : std::as_const(mapView->propInstances))
+            props.append(prop);
+        m_model->addPlacedObjects(props);
+    }
     refreshRegions(mapView);
     refreshPatrolRoutes(mapView);
     addActorsToMapView(mapView);

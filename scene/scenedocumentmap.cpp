@@ -11,6 +11,7 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 #include "sceneregion.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
@@ -55,11 +56,8 @@ SceneRegion *SceneDocument::findRegion(const QString &id) const
 
 PropInstance *SceneDocument::findPropInstanceByUniqueId(int uniqueId) const
 {
-    if (!mapView)
-        return nullptr;
-    // The view keys its props by their unique numbers.
-    PropInstance *prop = mapView->propInstances.value(uniqueId);
-    return prop && prop->uniqueId == uniqueId ? prop : nullptr;
+    // The scene registers only the map's props and its actors, both drawn as PropInstance.
+    return static_cast<PropInstance *>(m_model->placedObject(uniqueId));
 }
 
 namespace {
@@ -178,11 +176,6 @@ QGraphicsItem *SceneDocument::findMapItemByUniqueId(int uniqueId) const
         return nullptr;
     if (PropInstance *prop = findPropInstanceByUniqueId(uniqueId))
         return prop->tile;
-    for (int row = 0; row < actorsGroup->rowCount(); ++row) {
-        PropInstance *actor = getActorAt(row);
-        if (actor && actor->uniqueId == uniqueId)
-            return actor->tile;
-    }
     for (int row = 0; row < regionsGroup->rowCount(); ++row) {
         SceneRegion *region = getRegionAt(row);
         if (region && region->uniqueId == uniqueId)

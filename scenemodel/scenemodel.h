@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+
+class PlacedObject;
 
 // The kinds of object a scene holds; an id is unique within its kind for the scene's life.
 enum class SceneObjectKind {
@@ -20,12 +23,30 @@ enum class SceneObjectKind {
 
 // The open scene's data below every view. Views make and drop what they show from its
 // signals and keep ids, never pointers they were not told about.
+//
+// Placed objects are registered here by their unique numbers; whoever placed them (the map
+// or the scene's actors) owns them. An object freed while registered leaves the model
+// without a signal, so nothing can find it afterwards.
 class SceneModel : public QObject
 {
     Q_OBJECT
 public:
     explicit SceneModel(QObject *parent = nullptr);
     ~SceneModel() override;
+
+    PlacedObject *placedObject(int id) const { return m_placed.value(id); }
+    const QHash<int, PlacedObject *> &placedObjects() const { return m_placed; }
+
+    // Registers the objects not registered yet and tells of them in one objectsAdded. An
+    // object registered in another model moves here.
+    void addPlacedObjects(const QList<PlacedObject *> &objects);
+    void addPlacedObject(PlacedObject *object);
+    // Tells of the registered ones while they still exist, then lets them go; they stay alive.
+    void removePlacedObjects(const QList<PlacedObject *> &objects);
+    void removePlacedObject(PlacedObject *object);
+    // Their position, orientation, level of detail or stored data changed.
+    void placedObjectsChanged(const QList<int> &ids);
+    void placedObjectChanged(int id);
 
 signals:
     void objectsAdded(SceneObjectKind kind, const QList<int> &ids);
@@ -35,4 +56,12 @@ signals:
     void objectsChanged(SceneObjectKind kind, const QList<int> &ids);
     // The scene's settings (name, title, hiring, lighting...) changed.
     void settingsChanged();
+
+private:
+    friend class PlacedObject;
+    // From the object's destructor: no view may look at it any more.
+    void forget(PlacedObject *object);
+    void renumber(PlacedObject *object, int oldId);
+
+    QHash<int, PlacedObject *> m_placed;
 };

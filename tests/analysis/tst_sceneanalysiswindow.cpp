@@ -543,7 +543,7 @@ void TestSceneAnalysisWindow::selectingFromTheTree()
     QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ sign->tile }));
     auto *browser = m_window->findChild<PropertyBrowser *>();
     QVERIFY(browser);
-    QCOMPARE(browser->selectedPropInstance, sign);
+    QCOMPARE(browser->selectedPropInstance(), sign);
     // Selecting is no step of the undo history.
     QCOMPARE(m_stack->count(), steps);
 
@@ -568,7 +568,7 @@ void TestSceneAnalysisWindow::actorRowSelectsTheActor()
                               : dock->detailModel->item(row->row(), 5));
     QVERIFY(centredOn(guard->position.x, guard->position.z));
     QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ guard->tile }));
-    QCOMPARE(m_window->findChild<PropertyBrowser *>()->selectedPropInstance, guard);
+    QCOMPARE(m_window->findChild<PropertyBrowser *>()->selectedPropInstance(), guard);
     QCOMPARE(m_stack->count(), steps);
 
     // The runner's group gathers two entries; one of them selects the runner.

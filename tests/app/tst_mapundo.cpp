@@ -19,6 +19,7 @@
 #include "scenecontentsview.h"
 #include "scenedatatree.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 #include "sceneregion.h"
 #include "tile.h"
 
@@ -442,6 +443,17 @@ QString TestMapUndo::danglingReference() const
         live.insert(prop);
     for (int row = 0; row < scene()->actorsGroup->rowCount(); ++row)
         live.insert(scene()->getActorAt(row));
+    // The scene's model finds exactly the map's props and the scene's actors by their numbers.
+    const SceneModel *model = scene()->sceneModel();
+    if (model->placedObjects().size() != live.size())
+        return QStringLiteral("the scene model holds %1 placed objects for %2")
+            .arg(model->placedObjects().size())
+            .arg(live.size());
+    for (const void *object : std::as_const(live)) {
+        const auto *placed = static_cast<const PropInstance *>(object);
+        if (model->placedObject(placed->uniqueId) != placed)
+            return QStringLiteral("the scene model does not find a placed object by its number");
+    }
     for (int row = 0; row < scene()->regionsGroup->rowCount(); ++row)
         live.insert(scene()->getRegionAt(row));
     for (int row = 0; row < scene()->pathsGroup->rowCount(); ++row) {
@@ -464,7 +476,7 @@ QString TestMapUndo::danglingReference() const
     if (view()->hoverItem && !onMap.contains(view()->hoverItem))
         return QStringLiteral("the hover item is no longer on the map");
     const auto *dock = m_window->findChild<PropertyBrowser *>();
-    for (const void *shown : { static_cast<const void *>(dock->selectedPropInstance),
+    for (const void *shown : { static_cast<const void *>(dock->selectedPropInstance()),
                                static_cast<const void *>(dock->selectedRegion),
                                static_cast<const void *>(dock->activePatrolRoute) }) {
         if (shown && !live.contains(shown))

@@ -1501,7 +1501,7 @@ QString TestRandomSession::checkWindow() const
         }
     }
     const auto *dock = m_window->findChild<PropertyBrowser *>();
-    for (const void *shown : { static_cast<const void *>(dock->selectedPropInstance),
+    for (const void *shown : { static_cast<const void *>(dock->selectedPropInstance()),
                                static_cast<const void *>(dock->selectedRegion),
                                static_cast<const void *>(dock->activePatrolRoute) }) {
         if (shown && !live.contains(shown))

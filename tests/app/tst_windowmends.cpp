@@ -514,13 +514,13 @@ void TestWindowMends::dockLetsGoOfAPropThatGoes()
     QVERIFY(dropped);
     QCOMPARE(view()->propInstances.size(), before + 1);
     click(pointOf(dropped->tile));
-    QCOMPARE(dock()->selectedPropInstance, dropped);
+    QCOMPARE(dock()->selectedPropInstance(), dropped);
 
     while (view()->propInstances.size() > before && stack()->canUndo())
         stack()->undo();
     QCOMPARE(view()->propInstances.size(), before);
     // The dock shows nothing: no row is left to type into.
-    QCOMPARE(dock()->selectedPropInstance, nullptr);
+    QCOMPARE(dock()->selectedPropInstance(), nullptr);
     QVERIFY(dock()->variantManager()->properties().isEmpty());
 }
 
@@ -531,9 +531,9 @@ void TestWindowMends::undoingASelectionRefreshesTheDock()
     PropInstance *crate = mapProp("crate", 1); // the front one of the two
     const int steps = stack()->count();
     click(pointOf(barrel->tile));
-    QCOMPARE(dock()->selectedPropInstance, barrel);
+    QCOMPARE(dock()->selectedPropInstance(), barrel);
     click(pointOf(crate->tile));
-    QCOMPARE(dock()->selectedPropInstance, crate);
+    QCOMPARE(dock()->selectedPropInstance(), crate);
     // Selecting is no step: Undo has nothing of it to take back, and the dock keeps showing
     // what is selected.
     QCOMPARE(stack()->count(), steps);
@@ -542,7 +542,7 @@ void TestWindowMends::undoingASelectionRefreshesTheDock()
     const QList<QGraphicsItem *> selected = view()->selectedItems;
     const PropInstance *first =
         selected.isEmpty() ? nullptr : view()->propInstanceOfItem(selected.first());
-    QCOMPARE(dock()->selectedPropInstance, first);
+    QCOMPARE(dock()->selectedPropInstance(), first);
 }
 
 void TestWindowMends::removalsLeaveSelectionAndHover_data()
@@ -605,7 +605,7 @@ void TestWindowMends::editorOnAHiddenDockGoesWithItsPage()
     QVERIFY(propertyDock->isVisible());
     PropInstance *spawner = scene()->getActorAt(0);
     click(pointOf(spawner->tile));
-    QCOMPARE(dock()->selectedPropInstance, spawner);
+    QCOMPARE(dock()->selectedPropInstance(), spawner);
 
     // The value of Position's X: its spin box opens.
     auto *sheet = dock()->findChild<QtTreePropertyBrowser *>();
@@ -626,14 +626,14 @@ void TestWindowMends::editorOnAHiddenDockGoesWithItsPage()
     windowAction(*m_window, "actionProperties_Browser")->trigger(); // Ctrl+5
     QVERIFY(!propertyDock->isVisible());
     click(cellPoint(11, 0)); // empty ground: the page goes
-    QCOMPARE(dock()->selectedPropInstance, nullptr);
+    QCOMPARE(dock()->selectedPropInstance(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     windowAction(*m_window, "actionProperties_Browser")->trigger();
     QVERIFY(propertyDock->isVisible());
     QCoreApplication::processEvents();
     PropInstance *guard = scene()->getActorAt(1);
     click(pointOf(guard->tile));
-    QCOMPARE(dock()->selectedPropInstance, guard);
+    QCOMPARE(dock()->selectedPropInstance(), guard);
     QCoreApplication::processEvents();
 }
 

@@ -202,7 +202,7 @@ void CharFixture::selectActor()
     const QPoint point = view->mapFromScene(prop->tile->sceneBoundingRect().center());
     QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
-    QCOMPARE(m_window->findChild<PropertyBrowser *>()->selectedPropInstance, prop);
+    QCOMPARE(m_window->findChild<PropertyBrowser *>()->selectedPropInstance(), prop);
     undoStack()->clear();
 }
 

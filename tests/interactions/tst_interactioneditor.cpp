@@ -302,7 +302,7 @@ void TestInteractionEditor::openOn(const QString &storedRoot, bool withLans, boo
     const QPoint point = view->mapFromScene(centre);
     QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
-    QCOMPARE(m_window->findChild<PropertyBrowser *>()->selectedPropInstance, prop);
+    QCOMPARE(m_window->findChild<PropertyBrowser *>()->selectedPropInstance(), prop);
     undoStack()->clear();
     m_window->setWindowModified(false);
 }
@@ -578,7 +578,7 @@ void TestInteractionEditor::applyFromTheDock()
     if (!expected.isEmpty())
         QCOMPARE(textOf(prop->instanceData->interactionroot()), textOf(parsedRoot(expected)));
     QCOMPARE(scene()->getInteractableProps().contains(prop), !expected.isEmpty());
-    QCOMPARE(m_window->findChild<PropertyBrowser *>()->selectedPropInstance, prop);
+    QCOMPARE(m_window->findChild<PropertyBrowser *>()->selectedPropInstance(), prop);
     // Apply is one step of the scene's history, when it changes the prop; Undo takes the prop
     // back to what it stored, and Redo gives the edit again.
     const bool changed = expected.isEmpty() ? !stored.isEmpty()

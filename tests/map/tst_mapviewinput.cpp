@@ -457,7 +457,7 @@ void TestMapViewInput::closingForgetsTheShownProp()
     QCoreApplication::processEvents();
     auto *browser = m_window->findChild<PropertyBrowser *>();
     QVERIFY(browser);
-    QVERIFY(!browser->selectedPropInstance);
+    QVERIFY(!browser->selectedPropInstance());
     init();
 }
 

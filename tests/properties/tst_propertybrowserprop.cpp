@@ -348,7 +348,7 @@ void TestPropertyBrowserProp::propPageShowsRowsAndPushesNothing()
     // Reset at start: nothing shown, buttons off.
     QVERIFY(!button("addProperty")->isEnabled());
     clickOnMap(prop(1));
-    QCOMPARE(dock()->selectedPropInstance, prop(1));
+    QCOMPARE(dock()->selectedPropInstance(), prop(1));
     QCOMPARE(rowNames(),
              QStringList({ "crate",
                            "Prop Name",
@@ -484,7 +484,7 @@ void TestPropertyBrowserProp::editActivePropShowsTheActor()
     });
     action->trigger();
     QCOMPARE(opened, QStringLiteral("CharEditor"));
-    QCOMPARE(dock()->selectedPropInstance, actor);
+    QCOMPARE(dock()->selectedPropInstance(), actor);
     QCOMPARE(m_stack->count(), 0);
 }
 
@@ -576,10 +576,10 @@ void TestPropertyBrowserProp::orientationTurnsTheSelection()
     clickOnMap(prop(2), Qt::ShiftModifier);
     QCOMPARE(m_window->getMapView()->selectedItems.size(), 3);
     // A Shift release empties the dock; a click on a selected prop shows the first one.
-    QVERIFY(!dock()->selectedPropInstance);
+    QVERIFY(!dock()->selectedPropInstance());
     clickOnMap(prop(2));
     QCOMPARE(m_window->getMapView()->selectedItems.size(), 3);
-    QCOMPARE(dock()->selectedPropInstance, prop(1));
+    QCOMPARE(dock()->selectedPropInstance(), prop(1));
     choose("Orientation", 1);
     for (int id : { 1, 2, 3 })
         QCOMPARE(prop(id)->orientation, int(ruravor::ORIENTATION_E));
@@ -712,7 +712,7 @@ void TestPropertyBrowserProp::actorEdits()
     QFETCH(int, pushed);
     PropInstance *actor = m_window->getActiveScene()->getActorAt(1);
     clickOnMap(actor);
-    QCOMPARE(dock()->selectedPropInstance, actor);
+    QCOMPARE(dock()->selectedPropInstance(), actor);
     const ruravor::CharacterInstance before = actor->instanceData->character_instance();
     if (input.startsWith('#')) {
         choose(rowName, input.mid(1).toInt());

@@ -1,13 +1,75 @@
+#include "placedobject.h"
 #include "scenemodel.h"
 
+#include <google/protobuf/text_format.h>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <QFile>
+#include <QSignalSpy>
 #include <QtTest>
+
+namespace {
+
+template<typename Message> Message parsed(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    Message message;
+    if (!google::protobuf::TextFormat::ParseFromString(file.readAll().toStdString(), &message))
+        qFatal("cannot parse %s", qPrintable(path));
+    return message;
+}
+
+QString examples()
+{
+    return QStringLiteral(DUSKWIREL_SOURCE_DIR "/examples");
+}
+
+std::string textOf(const google::protobuf::Message &message)
+{
+    std::string text;
+    google::protobuf::TextFormat::PrintToString(message, &text);
+    return text;
+}
+
+PlacedObject::PropDefPtr definitionWithViews(const QList<int> &orientations)
+{
+    auto def = std::make_shared<ruravor::PropDef>();
+    def->set_ui_name("Post");
+    for (int orientation : orientations)
+        def->add_views()->set_orientation(static_cast<ruravor::Orientation>(orientation));
+    return def;
+}
+
+std::unique_ptr<PlacedObject> newProp(const PlacedObject::PropDefPtr &def,
+                                      const PlacedObject::Placement &placement = {},
+                                      bool actor = false)
+{
+    return std::make_unique<PlacedObject>(def, QStringLiteral("base"), nullptr, nullptr, true,
+                                          actor, nullptr, QStringLiteral("post"), placement);
+}
+
+QList<int> idsOf(const QSignalSpy &spy, int call)
+{
+    return spy.at(call).at(1).value<QList<int>>();
+}
+
+} // namespace
 
 class TestSceneModel : public QObject
 {
     Q_OBJECT
 private slots:
     void noWidgetsLinked();
+    void examplePropsRegisterAndSaveAsRead();
+    void removalTellsWhileObjectsExist();
+    void freedOrRenumberedObjectsStayConsistent();
+    void orientationEdits_data();
+    void orientationEdits();
+    void newActorsAreNamedAndSpawnersKnown();
 };
 
 void TestSceneModel::noWidgetsLinked()
@@ -20,6 +82,229 @@ void TestSceneModel::noWidgetsLinked()
     const QByteArray mapped = maps.readAll();
     QVERIFY(mapped.contains("libQt6Core"));
     QVERIFY2(!mapped.contains("libQt6Widgets"), "the scene model links Qt Widgets");
+}
+
+void TestSceneModel::examplePropsRegisterAndSaveAsRead()
+{
+    ruravor::MapDef map =
+        parsed<ruravor::MapDef>(examples() + QStringLiteral("/story/data/maps/dockside.qvm.txt"));
+    const ruravor::MapDef original = map;
+    const QHash<QString, QString> files {
+        { QStringLiteral("crate"), QStringLiteral("crate.pb.txt") },
+        { QStringLiteral("barrel"), QStringLiteral("barrel.pb.txt") },
+        { QStringLiteral("street_lamp"), QStringLiteral("street/street_lamp.pb.txt") },
+    };
+    QHash<QString, PlacedObject::PropDefPtr> definitions;
+    for (auto file = files.cbegin(); file != files.cend(); ++file)
+        definitions.insert(file.key(),
+                           std::make_shared<const ruravor::PropDef>(parsed<ruravor::PropDef>(
+                               examples() + QStringLiteral("/base/data/props/") + file.value())));
+
+    SceneModel model;
+    QSignalSpy added(&model, &SceneModel::objectsAdded);
+    std::vector<std::unique_ptr<PlacedObject>> placed;
+    QList<PlacedObject *> objects;
+    for (ruravor::PropInstance &stored : *map.mutable_props()) {
+        const QString name = QString::fromStdString(stored.name());
+        QVERIFY2(definitions.contains(name), qPrintable(name));
+        // Taken as a map's load takes them: the stored message is moved, not copied.
+        placed.push_back(std::make_unique<PlacedObject>(
+            definitions.value(name), QStringLiteral("base"), &stored, &stored, true, false, nullptr,
+            QString(), PlacedObject::Placement()));
+        objects.append(placed.back().get());
+    }
+    model.addPlacedObjects(objects);
+    model.addPlacedObjects(objects); // already there: no second signal
+
+    QCOMPARE(added.count(), 1);
+    QCOMPARE(added.at(0).at(0).value<SceneObjectKind>(), SceneObjectKind::PlacedObject);
+    const QList<int> ids = idsOf(added, 0);
+    QCOMPARE(ids.size(), original.props_size());
+    QCOMPARE(model.placedObjects().size(), original.props_size());
+    for (int i = 0; i < ids.size(); ++i) {
+        PlacedObject *object = model.placedObject(ids.at(i));
+        QCOMPARE(object, objects.at(i));
+        QCOMPARE(object->sceneModel(), &model);
+        // Unedited, every prop keeps what was read; its level of detail is stated.
+        ruravor::PropInstance read = original.props(i);
+        read.set_lod(read.lod());
+        QCOMPARE(textOf(*object->instanceData), textOf(read));
+    }
+    QCOMPARE(objects.at(0)->displayName, QStringLiteral("Crate"));
+    QCOMPARE(objects.at(0)->propDefId, QStringLiteral("crate"));
+    QCOMPARE(objects.at(0)->position.x, 3.0);
+
+    // An edit reaches the stored form and nothing else.
+    PlacedObject *crate = objects.at(0);
+    crate->setGridPoint(QVector3(5, 1, 6));
+    crate->writeLod(2);
+    crate->setPropDefId(QStringLiteral("crate_big"));
+    ruravor::PropInstance expected = original.props(0);
+    ruravor::PropInstance second = original.props(1);
+    second.set_lod(0);
+    expected.mutable_gridpoint()->set_x(5);
+    expected.mutable_gridpoint()->set_y(1);
+    expected.mutable_gridpoint()->set_z(6);
+    expected.set_lod(2);
+    expected.set_name("crate_big");
+    QCOMPARE(textOf(*crate->instanceData), textOf(expected));
+    QCOMPARE(textOf(*objects.at(1)->instanceData), textOf(second));
+}
+
+void TestSceneModel::removalTellsWhileObjectsExist()
+{
+    SceneModel model;
+    const auto def = definitionWithViews({ ruravor::ORIENTATION_S });
+    auto first = newProp(def);
+    auto second = newProp(def);
+    auto third = newProp(def);
+    auto outsider = newProp(def);
+    model.addPlacedObjects({ first.get(), second.get(), third.get() });
+
+    QList<bool> foundWhileGoing;
+    connect(&model, &SceneModel::objectsAboutToBeRemoved, this,
+            [&](SceneObjectKind, const QList<int> &ids) {
+                for (int id : ids)
+                    foundWhileGoing.append(model.placedObject(id) != nullptr);
+            });
+    QSignalSpy going(&model, &SceneModel::objectsAboutToBeRemoved);
+    QSignalSpy gone(&model, &SceneModel::objectsRemoved);
+
+    // Only registered objects are told of; an unknown one or a null is skipped.
+    model.removePlacedObjects({ first.get(), outsider.get(), nullptr, third.get() });
+    const QList<int> expected { first->uniqueId, third->uniqueId };
+    QCOMPARE(going.count(), 1);
+    QCOMPARE(idsOf(going, 0), expected);
+    QCOMPARE(foundWhileGoing, QList<bool>({ true, true }));
+    QCOMPARE(gone.count(), 1);
+    QCOMPARE(idsOf(gone, 0), expected);
+    QVERIFY(!model.placedObject(first->uniqueId));
+    QVERIFY(!first->sceneModel());
+    QCOMPARE(model.placedObject(second->uniqueId), second.get());
+
+    model.removePlacedObjects({ first.get(), outsider.get() });
+    QCOMPARE(going.count(), 1);
+    QCOMPARE(gone.count(), 1);
+    QSignalSpy changed(&model, &SceneModel::objectsChanged);
+    model.placedObjectsChanged({});
+    QCOMPARE(changed.count(), 0);
+
+    // Put back, as an undo does: found again under its number.
+    model.addPlacedObject(first.get());
+    QCOMPARE(model.placedObject(first->uniqueId), first.get());
+}
+
+void TestSceneModel::freedOrRenumberedObjectsStayConsistent()
+{
+    const auto def = definitionWithViews({ ruravor::ORIENTATION_S });
+    auto model = std::make_unique<SceneModel>();
+    auto kept = newProp(def);
+    auto freed = newProp(def);
+    model->addPlacedObjects({ kept.get(), freed.get() });
+
+    // Freed without a removal: the model cannot hand it out afterwards.
+    const int freedId = freed->uniqueId;
+    freed.reset();
+    QVERIFY(!model->placedObject(freedId));
+    QCOMPARE(model->placedObjects().size(), 1);
+
+    // An undo gives an object back its old number: the model finds it under that one only.
+    const int oldId = kept->uniqueId;
+    kept->setUniqueId(freedId);
+    QVERIFY(!model->placedObject(oldId));
+    QCOMPARE(model->placedObject(freedId), kept.get());
+
+    // A second model takes the object over; the first lets go of it.
+    SceneModel other;
+    other.addPlacedObject(kept.get());
+    QVERIFY(!model->placedObject(freedId));
+    QCOMPARE(kept->sceneModel(), &other);
+
+    // A model that goes first leaves its objects free of it.
+    auto last = newProp(def);
+    model->addPlacedObject(last.get());
+    model.reset();
+    QVERIFY(!last->sceneModel());
+    last.reset();
+}
+
+void TestSceneModel::orientationEdits_data()
+{
+    QTest::addColumn<QList<int>>("views");
+    QTest::addColumn<bool>("restore");
+    QTest::addColumn<int>("wanted");
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("shown");
+
+    const int n = ruravor::ORIENTATION_N;
+    const int e = ruravor::ORIENTATION_E;
+    const int s = ruravor::ORIENTATION_S;
+    const int w = ruravor::ORIENTATION_W;
+    QTest::newRow("own view") << QList<int> { s, e } << false << e << true << e << e;
+    QTest::newRow("falls back to the opposite")
+        << QList<int> { s, e } << false << w << true << e << e;
+    QTest::newRow("falls back to the first") << QList<int> { s } << false << e << true << s << s;
+    QTest::newRow("undo keeps a value without a view")
+        << QList<int> { s } << true << n << true << n << s;
+    QTest::newRow("not an orientation") << QList<int> { s, e } << false << 7 << false << s << s;
+    QTest::newRow("undo of not an orientation")
+        << QList<int> { s } << true << -1 << false << s << s;
+}
+
+void TestSceneModel::orientationEdits()
+{
+    QFETCH(QList<int>, views);
+    QFETCH(bool, restore);
+    QFETCH(int, wanted);
+    QFETCH(bool, applied);
+    QFETCH(int, stored);
+    QFETCH(int, shown);
+
+    auto prop = newProp(definitionWithViews(views));
+    QCOMPARE(restore ? prop->turnBackTo(wanted) : prop->turnTo(wanted), applied);
+    QCOMPARE(int(prop->instanceData->orientation()), stored);
+    QCOMPARE(prop->orientation, stored);
+    QCOMPARE(int(prop->propView.orientation()), shown);
+}
+
+void TestSceneModel::newActorsAreNamedAndSpawnersKnown()
+{
+    const ruravor::PropDef spawnerDef = parsed<ruravor::PropDef>(
+        examples() + QStringLiteral("/base/data/props/system_spawner_playerSpawner.pb.txt"));
+    const auto spawner = std::make_shared<const ruravor::PropDef>(spawnerDef);
+    const auto icon = std::make_shared<const ruravor::PropDef>(parsed<ruravor::PropDef>(
+        examples() + QStringLiteral("/base/data/props/chars_icon_playerIcon.pb.txt")));
+    PlacedObject::Placement placement;
+    placement.playerSpawner = &spawnerDef;
+    placement.firstTeam = QStringLiteral("dockers");
+
+    const auto actor = std::make_unique<PlacedObject>(
+        icon, QStringLiteral("base"), nullptr, nullptr, true, true, nullptr, QString(), placement);
+    QVERIFY(actor->isActor);
+    QVERIFY(!actor->isPlayerSpawner);
+    QCOMPARE(actor->propDefId, QLatin1String(PlacedObject::PlayerIconPropDefId));
+    const ruravor::CharacterInstance &character = actor->instanceData->character_instance();
+    QCOMPARE(character.char_name(), std::string("New Actor"));
+    QCOMPARE(character.team_id(), std::string("dockers"));
+    QCOMPARE(character.pc_spawn_number(), -1);
+    QVERIFY(!actor->instanceData->idref().id().empty());
+    QCOMPARE(actor->mapLayer, int(ruravor::MAPLAYER_CHARACTERS));
+
+    const auto spawn =
+        std::make_unique<PlacedObject>(spawner, QStringLiteral("base"), nullptr, nullptr, true,
+                                       true, nullptr, QString(), placement);
+    QVERIFY(spawn->isPlayerSpawner);
+    QCOMPARE(spawn->propDefId, QLatin1String(PlacedObject::PlayerSpawnerPropDefId));
+    const ruravor::CharacterInstance &spawned = spawn->instanceData->character_instance();
+    QCOMPARE(spawned.pc_spawn_number(), 0);
+    QVERIFY(spawned.enabled_at_start());
+    QCOMPARE(spawned.character_mod().archetypename(), std::string("Player"));
+
+    // A definition without views cannot be placed: nothing is stored or numbered.
+    const auto viewless = newProp(definitionWithViews({}));
+    QVERIFY(!viewless->instanceData);
+    QCOMPARE(viewless->uniqueId, 0);
 }
 
 QTEST_GUILESS_MAIN(TestSceneModel)
