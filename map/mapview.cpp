@@ -156,8 +156,13 @@ QList<MapView *> &openViews()
 
 } // namespace
 
-void MapView::mapObjectGone(const void *object)
+void MapView::mapObjectGone(const void *object, bool placed)
 {
+    if (!placed) {
+        if (EditorWindow *w = mainWindow())
+            w->forgetShownObject(object);
+        return;
+    }
     for (MapView *view : std::as_const(openViews()))
         view->forgetMapObject(object);
 }

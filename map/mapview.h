@@ -146,7 +146,8 @@ public:
     void watchSceneModel(SceneModel *model);
     // A map object is being freed (its destructor says so, whatever the path that frees it):
     // every open view lets go of it, so none keeps an item or object it was not told about.
-    static void mapObjectGone(const void *object);
+    // placed false: the object was never on a view, so only the property dock may hold it.
+    static void mapObjectGone(const void *object, bool placed = true);
     void duplicateSelection();
 
     // --- Tablet and level-of-detail flags ---

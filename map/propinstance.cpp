@@ -71,7 +71,9 @@ PropInstance::PropInstance(const ruravor::PropDef *def, const QString &packId,
 
 PropInstance::~PropInstance()
 {
-    MapView::mapObjectGone(this);
+    // Only an instance placed on a view can be in its selection or hover; a copy an undo step
+    // holds never was, and thousands of those go at once.
+    MapView::mapObjectGone(this, mapView != nullptr);
     delete tile;
 }
 
