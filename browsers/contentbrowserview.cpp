@@ -15,6 +15,7 @@
 #include "fileusesdialog.h"
 #include "reflection.h"
 #include "renamequestion.h"
+#include "renamestep.h"
 #include "ruravor.pb.h"
 #include "scenemapdocument.h"
 #include "stringconversion.h"
@@ -271,8 +272,7 @@ void ContentBrowserView::updateFileActions(const ContentPackItem *item)
 {
     // Every row of the docks stands for a named file; an archive or a read-only pack keeps its
     // files as they are.
-    const bool changeable =
-        item && !item->zipped && IsContentPackWritable(item->packId, false);
+    const bool changeable = item && !item->zipped && IsContentPackWritable(item->packId, false);
     renameAction->setEnabled(changeable);
     deleteAction->setEnabled(changeable);
 }
@@ -310,13 +310,12 @@ void ContentBrowserView::renameCurrent()
                 .arg(name, users.join(QLatin1String(", ")));
         return QString();
     };
-    const QString newName =
-        AskNewName(tr("Rename"), tr("New identifier of the %1 \"%2\":").arg(kind, oldName),
-                   oldName, refusal);
+    const QString newName = AskNewName(
+        tr("Rename"), tr("New identifier of the %1 \"%2\":").arg(kind, oldName), oldName, refusal);
     if (newName.isEmpty())
         return;
-    const QStringList uses = FileUsesDialog::describe(
-        FileUsesDialog::objectsOf(ContentRename::usesBeforeDelete(path)));
+    const QStringList uses =
+        FileUsesDialog::describe(FileUsesDialog::objectsOf(ContentRename::usesBeforeDelete(path)));
     // The open document of the file would save under the old name: it is closed first, and
     // the scene opened again under the new one.
     const Document *open = DocumentRegistry::instance()->find(path);
@@ -344,8 +343,7 @@ void ContentBrowserView::renameCurrent()
     if (type == ruravor::Conversation::descriptor()) {
         ContentPackLocation form;
         form.binary = path.endsWith(QLatin1String(".bytes"));
-        const std::unique_ptr<google::protobuf::Message> loaded(
-            LoadProtobufFile(path, type, form));
+        const std::unique_ptr<google::protobuf::Message> loaded(LoadProtobufFile(path, type, form));
         const auto *conversation = dynamic_cast<const ruravor::Conversation *>(loaded.get());
         if (conversation
             && FromStdString(conversation->idref().id()).compare(oldName, Qt::CaseInsensitive)
@@ -360,7 +358,12 @@ void ContentBrowserView::renameCurrent()
         // It says itself what went wrong.
         renamed = hooks.renamePropDef(item, newName);
     } else {
-        const ContentRenameResult result = ContentRename::renameFile(path, newName, content.get());
+        // A dock is no document: the rename has no step of its own, but the steps it makes
+        // in the open documents that name the file are tied to it, so Undo in any of them puts
+        // the files back too.
+        ContentRenameResult result;
+        const std::unique_ptr<RenameStep> step =
+            RenameStep::rename(nullptr, path, newName, content.get(), &result);
         if (!result.ok || !result.notChanged.isEmpty())
             QMessageBox::warning(DialogParent(), tr("Rename"), ContentRename::describe(result));
         renamed = result.ok;
@@ -397,8 +400,8 @@ void ContentBrowserView::deleteItem(ContentPackItem *item)
     }
     const QString path = item->getFilePath();
     // What would be left naming a file that is gone: the user sees it before choosing.
-    const QStringList uses = FileUsesDialog::describe(
-        FileUsesDialog::objectsOf(ContentRename::usesBeforeDelete(path)));
+    const QStringList uses =
+        FileUsesDialog::describe(FileUsesDialog::objectsOf(ContentRename::usesBeforeDelete(path)));
     QString text =
         tr("WARNING: This will delete the selected file. Are you sure you want to continue?");
     if (DocumentRegistry::instance()->find(path))

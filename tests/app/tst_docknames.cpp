@@ -144,8 +144,8 @@ void TestDockNames::init()
     auto pass = readMessage<ruravor::ItemDef>(story() + "/data/items/harbor_pass.item.txt");
     pass.set_id("ferry_ticket");
     QVERIFY(writeMessage(story() + "/data/items/ferry_ticket.item.txt", pass));
-    auto talk = readMessage<ruravor::Conversation>(story()
-                                                   + "/data/convos/dock_guard_greeting.convo.txt");
+    auto talk =
+        readMessage<ruravor::Conversation>(story() + "/data/convos/dock_guard_greeting.convo.txt");
     talk.mutable_idref()->set_id("65f2a1c0643431a51c0001f0");
     QVERIFY(writeMessage(story() + "/data/convos/fisher_chat.convo.txt", talk));
     // A conversation whose object id is its file name, which the topic "harbour" relates.
@@ -306,33 +306,41 @@ void TestDockNames::renameFile_data()
     // by file name).
     QTest::addColumn<QString>("referrer");
     QTest::addColumn<QString>("reference");
-    QTest::newRow("scene") << "story" << StoryId << "data/scenes/dockside.qvt.txt" << "wharf"
+    QTest::newRow("scene") << "story" << StoryId << "data/scenes/dockside.qvt.txt"
+                           << "wharf"
                            << "cove"
-                           << "data/stories/story.story.txt" << "startScene: \"%1\"";
+                           << "data/stories/story.story.txt"
+                           << "startScene: \"%1\"";
     QTest::newRow("quest item") << "story" << StoryId << "data/items/harbor_pass.item.txt"
                                 << "pier_pass"
                                 << "ferry_ticket"
-                                << "data/maps/pier.qvm.txt" << "itemName: \"%1\"";
+                                << "data/maps/pier.qvm.txt"
+                                << "itemName: \"%1\"";
     QTest::newRow("conversation") << "story" << StoryId
                                   << "data/convos/dock_guard_greeting.convo.txt"
                                   << "greeting"
                                   << "fisher_chat"
-                                  << "data/maps/pier.qvm.txt" << "conversationID: \"%1\"";
+                                  << "data/maps/pier.qvm.txt"
+                                  << "conversationID: \"%1\"";
     QTest::newRow("conversation named by its object id")
         << "story" << StoryId << "data/convos/ferry_talk.convo.txt"
         << "ferry_chat"
         << "fisher_chat"
-        << "data/topics/harbour.topic.txt" << "id: \"%1\"";
-    QTest::newRow("topic") << "story" << StoryId << "data/topics/dockside.topic.txt" << "pier"
+        << "data/topics/harbour.topic.txt"
+        << "id: \"%1\"";
+    QTest::newRow("topic") << "story" << StoryId << "data/topics/dockside.topic.txt"
+                           << "pier"
                            << "harbour" << QString() << QString();
     QTest::newRow("character") << "assets" << StoryId << "data/chars/dock_guard.ch_inst.txt"
                                << "night_guard"
                                << "deckhand"
-                               << "data/scenes/cove.qvt.txt" << "reference_id: \"%1\"";
+                               << "data/scenes/cove.qvt.txt"
+                               << "reference_id: \"%1\"";
     QTest::newRow("prop definition") << "assets" << BaseId << "data/props/crate.pb.txt"
                                      << "cargo_crate"
                                      << "barrel"
-                                     << "data/maps/pier.qvm.txt" << "name: \"%1\"";
+                                     << "data/maps/pier.qvm.txt"
+                                     << "name: \"%1\"";
 }
 
 void TestDockNames::renameFile()
@@ -372,6 +380,25 @@ void TestDockNames::renameFile()
     // The open scene renamed is open again under its new name.
     if (oldFile.startsWith("data/scenes/"))
         QCOMPARE(m_window->sceneDocument()->filePath(), newPath);
+    // Undo of the part the open scene took takes the whole rename back, the files too; Redo
+    // does it again.
+    QUndoStack *stack = m_window->sceneDocument()->undoStack();
+    if (m_window->sceneDocument()->isModified() && !oldFile.startsWith("data/scenes/")) {
+        QVERIFY2(stack->text(stack->index() - 1).startsWith("Rename"),
+                 qPrintable(stack->text(stack->index() - 1)));
+        const QByteArray renamedReferrer =
+            referrer.isEmpty() ? QByteArray() : readFile(referrerPath);
+        stack->undo();
+        QVERIFY(QFileInfo::exists(oldPath));
+        QVERIFY(!QFileInfo::exists(newPath));
+        if (!referrer.isEmpty())
+            QVERIFY(readFile(referrerPath).contains(reference.arg(oldName).toUtf8()));
+        stack->redo();
+        QVERIFY(!QFileInfo::exists(oldPath));
+        QVERIFY(QFileInfo::exists(newPath));
+        if (!referrer.isEmpty())
+            QCOMPARE(readFile(referrerPath), renamedReferrer);
+    }
     // The open scene took its part as an edit; saved, the pack holds no old name.
     if (m_window->sceneDocument()->isModified()) {
         DialogScript none({});
@@ -412,8 +439,7 @@ void TestDockNames::deleteListsUsesAndCancelKeepsAll()
     const QMap<QString, QByteArray> before = filesBelow(m_work->path());
 
     SeenBox question;
-    choose(dock(dockName), oldPath, "actionDelete",
-           { answerBox(&question, "Cancel") });
+    choose(dock(dockName), oldPath, "actionDelete", { answerBox(&question, "Cancel") });
     if (!referrer.isEmpty()) {
         QVERIFY2(question.text.contains("is still used by:"), qPrintable(question.text));
         QVERIFY2(question.text.contains(QDir::toNativeSeparators(story() + '/' + referrer))
@@ -434,8 +460,9 @@ void TestDockNames::deleteClosesWhatHasTheFileOpen()
     SeenBox question;
     choose(dock("story"), path, "actionDelete", { answerBox(&question, "Yes") });
     QVERIFY2(question.text.contains("is open: it is closed first"), qPrintable(question.text));
-    QVERIFY2(question.text.contains(QDir::toNativeSeparators(story() + "/data/stories/story.story.txt")),
-             qPrintable(question.text));
+    QVERIFY2(
+        question.text.contains(QDir::toNativeSeparators(story() + "/data/stories/story.story.txt")),
+        qPrintable(question.text));
     QVERIFY(!QFileInfo::exists(path));
     QVERIFY(open->filePath() != path);
     QVERIFY(!rowOf(dock("story"), path).isValid());
@@ -460,7 +487,8 @@ void TestDockNames::readOnlyRowsAndKeys()
     project.set_read_only(true);
     QVERIFY(writeMessage(base() + "/project.cpack.txt", project));
     ContentBrowserView *assets = dock("assets");
-    std::unique_ptr<QMenu> menu(assets->createContextMenu(rowOf(assets, base() + "/data/props/crate.pb.txt")));
+    std::unique_ptr<QMenu> menu(
+        assets->createContextMenu(rowOf(assets, base() + "/data/props/crate.pb.txt")));
     QVERIFY(menu);
     QStringList disabled;
     for (QAction *action : menu->actions()) {
@@ -514,12 +542,19 @@ void TestDockNames::renameSceneName_data()
     QTest::addColumn<QString>("usedName");
     // A trigger's text that names it (empty: none does).
     QTest::addColumn<QString>("user");
-    QTest::newRow("variable") << "variables" << "pierOpen" << "pierClosed" << "guardWarnings"
+    QTest::newRow("variable") << "variables"
+                              << "pierOpen"
+                              << "pierClosed"
+                              << "guardWarnings"
                               << "Guard Warns";
-    QTest::newRow("event") << "events" << "ferry_due" << "ferry_late" << "night_falls"
-                           << QString();
-    QTest::newRow("goal") << "goals" << "Reach the pier" << "Cross the pier" << "Stay hidden"
-                          << QString();
+    QTest::newRow("event") << "events"
+                           << "ferry_due"
+                           << "ferry_late"
+                           << "night_falls" << QString();
+    QTest::newRow("goal") << "goals"
+                          << "Reach the pier"
+                          << "Cross the pier"
+                          << "Stay hidden" << QString();
 }
 
 void TestDockNames::renameSceneName()
