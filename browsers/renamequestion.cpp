@@ -48,8 +48,8 @@ bool ConfirmWithUses(const QString &title, const QString &text, const QString &u
 {
     QString question = text;
     if (!uses.isEmpty())
-        question += QStringLiteral("\n\n") + usesHeading + QLatin1Char('\n')
-            + uses.join(QLatin1Char('\n'));
+        question +=
+            QStringLiteral("\n\n") + usesHeading + QLatin1Char('\n') + uses.join(QLatin1Char('\n'));
     QMessageBox box(QMessageBox::Warning, title, question, QMessageBox::Yes | QMessageBox::Cancel,
                     DialogParent());
     box.setTextFormat(Qt::PlainText);

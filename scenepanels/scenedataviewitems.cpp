@@ -1,6 +1,6 @@
 #include "addproperty.h"
-#include "renamequestion.h"
 #include "editorwindow.h"
+#include "renamequestion.h"
 #include "ruravor.pb.h"
 #include "scenedatasortfilterproxymodel.h"
 #include "scenedatastep.h"
@@ -713,9 +713,9 @@ void SceneDataView::renameCurrentName()
                    oldName, refusal);
     if (newName.isEmpty())
         return;
-    const QStringList uses = nameUses(
-        document, kind, oldName,
-        kind == SceneNameKind::Tag ? tagCarriers(document, oldName) : QStringList());
+    const QStringList uses =
+        nameUses(document, kind, oldName,
+                 kind == SceneNameKind::Tag ? tagCarriers(document, oldName) : QStringList());
     if (!ConfirmWithUses(tr("Rename"),
                          tr("Rename the %1 \"%2\" to \"%3\"?").arg(kindText, oldName, newName),
                          tr("These will name \"%1\" instead:").arg(newName), uses))
@@ -749,7 +749,7 @@ void SceneDataView::deleteCurrentRow()
         return;
     // The row alone, whatever else is selected: a name in use is refused with its uses
     // before any question.
-    sceneDataTree->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect
-                                                         | QItemSelectionModel::Rows);
+    sceneDataTree->selectionModel()->select(
+        current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     deleteRows({ QPersistentModelIndex(row->index()) }, false);
 }

@@ -47,11 +47,11 @@
 #include <QSpinBox>
 #include <QStorageInfo>
 #include <QTableWidget>
-#include <QUndoStack>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUndoStack>
 #include <QtTest>
 
 namespace {
