@@ -16,9 +16,11 @@
 #include "mapitemkeys.h"
 #include "mapview.h"
 #include "mapviewlinks.h"
+#include "patrolroutenode.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneregion.h"
 #include "scenemodel.h"
 #include "stringconversion.h"
 #include "tile.h"
@@ -538,12 +540,26 @@ void MapView::watchSceneModel(SceneModel *model)
         return;
     connect(model, &SceneModel::objectsAboutToBeRemoved, this,
             [this](SceneObjectKind kind, const QList<int> &ids) {
-                if (kind != SceneObjectKind::PlacedObject || !m_sceneModel)
+                if (!m_sceneModel || (selectedItems.isEmpty() && !hoverItem))
                     return;
-                if (selectedItems.isEmpty() && !hoverItem)
-                    return;
-                for (int id : ids)
-                    dropFromSelection(static_cast<PropInstance *>(m_sceneModel->placedObject(id)));
+                // An item's owner is the map's object, as the model registered it.
+                for (int id : ids) {
+                    switch (kind) {
+                    case SceneObjectKind::PlacedObject:
+                        dropFromSelection(
+                            static_cast<PropInstance *>(m_sceneModel->placedObject(id)));
+                        break;
+                    case SceneObjectKind::Region:
+                        dropFromSelection(static_cast<SceneRegion *>(m_sceneModel->region(id)));
+                        break;
+                    case SceneObjectKind::RouteNode:
+                        dropFromSelection(
+                            static_cast<PatrolRouteNode *>(m_sceneModel->routeNode(id)));
+                        break;
+                    default:
+                        break;
+                    }
+                }
             });
 }
 

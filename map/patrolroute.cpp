@@ -2,7 +2,6 @@
 
 #include "commandcontext.h"
 #include "mapview.h"
-#include "objectid.h"
 #include "objectnamesrevision.h"
 #include "patrolroutenode.h"
 #include "ruravor.pb.h"
@@ -10,16 +9,9 @@
 #include <QStandardItem>
 
 PatrolRoute::PatrolRoute(const ruravor::PathRoute *stored)
+    : RouteData(stored)
 {
-    if (!stored) {
-        idRef = ObjectIdGenerator::instance()->newHexId();
-    } else {
-        name = QString::fromStdString(stored->name());
-        pathType = stored->pathtype();
-        if (stored->has_can_move_beyond_node())
-            canMoveBeyondNode = stored->can_move_beyond_node();
-        idRef = stored->has_idref() ? QString::fromStdString(stored->idref().id())
-                                    : ObjectIdGenerator::instance()->newHexId();
+    if (stored) {
         for (const ruravor::PathNode &node : stored->nodes())
             nodes.append(new PatrolRouteNode(&node, this));
     }
@@ -36,10 +28,7 @@ PatrolRoute::~PatrolRoute()
 ruravor::PathRoute *PatrolRoute::writeToPathRoute() const
 {
     auto *route = new ruravor::PathRoute;
-    route->set_name(name.toStdString());
-    route->set_pathtype(pathType);
-    route->set_can_move_beyond_node(canMoveBeyondNode);
-    route->mutable_idref()->set_id(idRef.toStdString());
+    writeFields(route);
     for (const PatrolRouteNode *node : nodes) {
         ruravor::PathNode *written = node->writeToPathNode();
         *route->add_nodes() = *written;
@@ -71,14 +60,17 @@ void PatrolRoute::setName(const QString &value)
     relabelNodes();
     if (row)
         row->setData(name, Qt::DisplayRole);
+    tellChanged();
 }
 
 void PatrolRoute::setPathType(int value)
 {
     pathType = value;
+    tellChanged();
 }
 
 void PatrolRoute::setCanMoveBeyondNode(bool value)
 {
     canMoveBeyondNode = value;
+    tellChanged();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "routedata.h"
+
 #include <QList>
-#include <QString>
 
 class PatrolRouteNode;
 class QStandardItem;
@@ -10,8 +11,8 @@ namespace ruravor {
 class PathRoute;
 }
 
-// An ordered chain of cells for actors to walk along; it owns its nodes.
-class PatrolRoute
+// An ordered chain of cells for actors to walk along, as the map shows it; it owns its nodes.
+class PatrolRoute : public RouteData
 {
 public:
     explicit PatrolRoute(const ruravor::PathRoute *stored);
@@ -27,9 +28,5 @@ public:
     void setCanMoveBeyondNode(bool canMove);
 
     QList<PatrolRouteNode *> nodes;
-    int pathType = 0;
-    QString name = QStringLiteral("New Patrol Route");
-    QString idRef;
-    bool canMoveBeyondNode = false;
     QStandardItem *row = nullptr;
 };

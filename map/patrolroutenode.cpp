@@ -6,7 +6,6 @@
 #include "mapview.h"
 #include "patrolroute.h"
 #include "ruravor.pb.h"
-#include "uniqueids.h"
 
 #include <cmath>
 
@@ -22,7 +21,8 @@ const QColor LinkColor(247, 197, 62);
 } // namespace
 
 PatrolRouteNode::PatrolRouteNode(const ruravor::PathNode *stored, PatrolRoute *owner)
-    : route(owner)
+    : RouteNodeData(stored)
+    , route(owner)
 {
     if (route)
         routeIdRef = route->idRef;
@@ -38,13 +38,12 @@ PatrolRouteNode::PatrolRouteNode(const ruravor::PathNode *stored, PatrolRoute *o
         item->setData(34, self);
     }
     if (stored) {
-        index = stored->index();
-        position = QVector3(stored->position().x(), 0, stored->position().z());
         const QString label = QStringLiteral("\n%1").arg(index);
         iconItem->setData(38, label);
         linkLine->setData(38, label);
     }
-    setUniqueId(NextUniqueId());
+    iconItem->setData(36, uniqueId);
+    linkLine->setData(36, uniqueId);
 }
 
 PatrolRouteNode::~PatrolRouteNode()
@@ -56,15 +55,6 @@ PatrolRouteNode::~PatrolRouteNode()
     delete linkLine;
 }
 
-ruravor::PathNode *PatrolRouteNode::writeToPathNode() const
-{
-    auto *node = new ruravor::PathNode;
-    node->mutable_position()->set_x(float(position.x));
-    node->mutable_position()->set_z(float(position.z));
-    node->set_index(index);
-    return node;
-}
-
 void PatrolRouteNode::setPosition(const QVector3 &value)
 {
     position = value;
@@ -72,6 +62,7 @@ void PatrolRouteNode::setPosition(const QVector3 &value)
         iconItem->setPos(CommandContext::cellToScene(position));
         MapItemIndex::itemChanged(iconItem);
     }
+    tellChanged();
 }
 
 void PatrolRouteNode::updateLabel(QVector3 &previous, int i)
@@ -101,7 +92,7 @@ void PatrolRouteNode::updateLabel(QVector3 &previous, int i)
 
 void PatrolRouteNode::setUniqueId(int id)
 {
-    uniqueId = id;
+    RouteNodeData::setUniqueId(id);
     iconItem->setData(36, id);
     linkLine->setData(36, id);
 }

@@ -4,10 +4,8 @@
 #include "imagecache.h"
 #include "mapitemindex.h"
 #include "mapview.h"
-#include "objectid.h"
 #include "objectnamesrevision.h"
 #include "ruravor.pb.h"
-#include "uniqueids.h"
 
 #include <cmath>
 
@@ -40,21 +38,6 @@ QPen outlinePen(const QColor &color)
     return QPen(QBrush(color), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
 }
 
-void readColor(const ruravor::ColorValue &value, QColor *color)
-{
-    color->setRgb(
-        CommandContext::toColorChannel(value.r()), CommandContext::toColorChannel(value.g()),
-        CommandContext::toColorChannel(value.b()), CommandContext::toColorChannel(value.a()));
-}
-
-void writeColor(const QColor &color, ruravor::ColorValue *value)
-{
-    value->set_r(float(color.red() / 255.0));
-    value->set_g(float(color.green() / 255.0));
-    value->set_b(float(color.blue() / 255.0));
-    value->set_a(float(color.alpha() / 255.0));
-}
-
 bool samePosition(const QVector3 &a, const QVector3 &b)
 {
     return std::abs(a.x - b.x) <= 1e-12 && std::abs(a.y - b.y) <= 1e-12
@@ -64,7 +47,8 @@ bool samePosition(const QVector3 &a, const QVector3 &b)
 } // namespace
 
 SceneRegion::SceneRegion(SceneDocument *owner, const ruravor::RegionDef *stored, bool keepIdRefs)
-    : scene(owner)
+    : RegionData(stored, keepIdRefs)
+    , scene(owner)
 {
     const QVariant self = QVariant::fromValue(static_cast<void *>(this));
     anchorItem = new QGraphicsPixmapItem(resourcePixmap(QStringLiteral("playerIcon.png")));
@@ -83,67 +67,13 @@ SceneRegion::SceneRegion(SceneDocument *owner, const ruravor::RegionDef *stored,
         item->setData(34, self);
     }
 
-    if (!stored) {
-        idRef = ObjectIdGenerator::instance()->newHexId();
-    } else {
-        name = QString::fromStdString(stored->name());
-        anchorPosition = QVector3(stored->position().x(), 0, stored->position().y());
-        size = QVector3(stored->position().width(), 0, stored->position().height());
-        enabledAtStart = stored->enabledatstart();
-        isCamera = stored->is_camera_region();
-        isTeleporter = stored->is_teleporter_region();
-        destinationRegion = QString::fromStdString(stored->linked_teleporter_region());
-        teleportPcOnly = stored->teleport_pc_only();
-        teleportFacing = stored->teleport_facing();
-        teleportSoundEffect = QString::fromStdString(stored->teleport_sound_fx());
-        teleportSoundVolume = stored->teleport_sound_volume();
-        teleportSourceFx = QString::fromStdString(stored->teleport_source_fx());
-        teleportDestinationFx = QString::fromStdString(stored->teleport_destination_fx());
-        visibleAtStart = stored->visible_at_start();
-        isCloset = stored->is_closet();
-        if (stored->has_highlight_color()) {
-            const ruravor::ColorValue &value = stored->highlight_color();
-            if (value.has_hex()) {
-                highlightColor = QColor(QString::fromStdString(value.hex()));
-            } else {
-                highlightColor.setRgb(CommandContext::toColorChannel(value.r()),
-                                      CommandContext::toColorChannel(value.g()),
-                                      CommandContext::toColorChannel(value.b()),
-                                      value.has_a() ? CommandContext::toColorChannel(value.a())
-                                                    : 255);
-            }
-        }
-        if (keepIdRefs && stored->has_idref())
-            idRef = QString::fromStdString(stored->idref().id());
-        else
-            idRef = ObjectIdGenerator::instance()->newHexId();
-        if (stored->has_ambient_light_color())
-            readColor(stored->ambient_light_color(), &ambientLightColor);
-        if (stored->has_directional_light_color())
-            readColor(stored->directional_light_color(), &directionalLightColor);
-        if (stored->has_directional_light_dir()) {
-            lightDirection[0] = stored->directional_light_dir().x();
-            lightDirection[1] = stored->directional_light_dir().y();
-            lightDirection[2] = stored->directional_light_dir().z();
-        }
-        if (stored->has_ambience_template())
-            ambienceTemplate = QString::fromStdString(stored->ambience_template());
-        if (stored->has_combat_music())
-            combatMusic = QString::fromStdString(stored->combat_music());
-        if (stored->has_default_music())
-            defaultMusic = QString::fromStdString(stored->default_music());
-        if (stored->has_loop_combat_music())
-            loopCombatMusic = stored->loop_combat_music();
-        if (stored->has_loop_default_music())
-            loopDefaultMusic = stored->loop_default_music();
-        if (stored->has_no_fow_in_region())
-            noFowInRegion = stored->no_fow_in_region();
+    if (stored)
         rebuildGeometry();
-    }
     updateAppearance(true);
-    for (QGraphicsItem *item : items())
+    for (QGraphicsItem *item : items()) {
         item->setData(38, name);
-    setUniqueId(NextUniqueId());
+        item->setData(36, uniqueId);
+    }
 }
 
 SceneRegion::~SceneRegion()
@@ -160,49 +90,6 @@ QList<QGraphicsItem *> SceneRegion::items() const
              frameLines[1], frameLines[2], frameLines[3] };
 }
 
-ruravor::RegionDef *SceneRegion::toRegionDef() const
-{
-    auto *def = new ruravor::RegionDef;
-    def->set_name(name.toStdString());
-    ruravor::Rect *rect = def->mutable_position();
-    rect->set_x(float(anchorPosition.x));
-    rect->set_y(float(anchorPosition.z));
-    rect->set_width(float(size.x));
-    rect->set_height(float(size.z));
-    def->set_enabledatstart(enabledAtStart);
-    def->set_is_camera_region(isCamera);
-    def->set_is_teleporter_region(isTeleporter);
-    if (isTeleporter) {
-        def->set_linked_teleporter_region(destinationRegion.toStdString());
-        def->set_teleport_pc_only(teleportPcOnly);
-        def->set_teleport_facing(teleportFacing);
-        def->set_teleport_sound_fx(teleportSoundEffect.toStdString());
-        def->set_teleport_sound_volume(teleportSoundVolume);
-        def->set_teleport_source_fx(teleportSourceFx.toStdString());
-        def->set_teleport_destination_fx(teleportDestinationFx.toStdString());
-    }
-    def->set_visible_at_start(visibleAtStart);
-    def->set_is_closet(isCloset);
-    if (highlightColor.isValid())
-        writeColor(highlightColor, def->mutable_highlight_color());
-    else
-        writeColor(QColor(0, 0, 0, 255), def->mutable_highlight_color());
-    def->mutable_idref()->set_id(idRef.toStdString());
-    writeColor(ambientLightColor, def->mutable_ambient_light_color());
-    writeColor(directionalLightColor, def->mutable_directional_light_color());
-    ruravor::Vector *direction = def->mutable_directional_light_dir();
-    direction->set_x(lightDirection[0]);
-    direction->set_y(lightDirection[1]);
-    direction->set_z(lightDirection[2]);
-    def->set_ambience_template(ambienceTemplate.toStdString());
-    def->set_combat_music(combatMusic.toStdString());
-    def->set_default_music(defaultMusic.toStdString());
-    def->set_loop_combat_music(loopCombatMusic);
-    def->set_loop_default_music(loopDefaultMusic);
-    def->set_no_fow_in_region(noFowInRegion);
-    return def;
-}
-
 void SceneRegion::setName(const QString &value)
 {
     if (value != name)
@@ -212,46 +99,55 @@ void SceneRegion::setName(const QString &value)
         item->setData(38, name);
     if (row)
         row->setData(name, Qt::DisplayRole);
+    tellChanged();
 }
 
 void SceneRegion::setEnabledAtStart(bool value)
 {
     enabledAtStart = value;
+    tellChanged();
 }
 
 void SceneRegion::setTeleportPcOnly(bool value)
 {
     teleportPcOnly = value;
+    tellChanged();
 }
 
 void SceneRegion::setTeleportFacing(int value)
 {
     teleportFacing = value;
+    tellChanged();
 }
 
 void SceneRegion::setTeleportSoundVolume(float value)
 {
     teleportSoundVolume = value;
+    tellChanged();
 }
 
 void SceneRegion::setTeleportSoundEffect(const QString &value)
 {
     teleportSoundEffect = value;
+    tellChanged();
 }
 
 void SceneRegion::setTeleportSourceFx(const QString &value)
 {
     teleportSourceFx = value;
+    tellChanged();
 }
 
 void SceneRegion::setTeleportDestinationFx(const QString &value)
 {
     teleportDestinationFx = value;
+    tellChanged();
 }
 
 void SceneRegion::setDestinationRegion(const QString &value)
 {
     destinationRegion = value;
+    tellChanged();
 }
 
 void SceneRegion::setCamera(bool value)
@@ -259,6 +155,7 @@ void SceneRegion::setCamera(bool value)
     isCamera = value;
     updateAppearance(false);
     updateGraphics();
+    tellChanged();
 }
 
 void SceneRegion::setTeleporter(bool value)
@@ -266,24 +163,26 @@ void SceneRegion::setTeleporter(bool value)
     isTeleporter = value;
     updateAppearance(false);
     updateGraphics();
+    tellChanged();
 }
 
 void SceneRegion::setSize(const QVector3 &value)
 {
     size = value;
     updateGraphics();
+    tellChanged();
 }
 
 void SceneRegion::setAnchorPosition(const QVector3 &value)
 {
     anchorPosition = value;
-    position.x = value.x + size.x;
-    position.z = value.z + size.z;
+    placeFarCorner();
     if (CommandContext::sceneMapView(scene)) {
         anchorItem->setPos(CommandContext::cellToScene(anchorPosition));
         iconItem->setPos(CommandContext::cellToScene(position));
     }
     rebuildGeometry();
+    tellChanged();
 }
 
 void SceneRegion::setPosition(const QVector3 &value)
@@ -295,12 +194,12 @@ void SceneRegion::setPosition(const QVector3 &value)
         size.z = value.z - anchorPosition.z;
     }
     rebuildGeometry();
+    tellChanged();
 }
 
 void SceneRegion::updateGraphics()
 {
-    position.x = anchorPosition.x + size.x;
-    position.z = anchorPosition.z + size.z;
+    placeFarCorner();
     MapView *view = CommandContext::sceneMapView(scene);
     if (view) {
         QGraphicsScene *graphics = CommandContext::graphicsScene(view);
@@ -389,7 +288,7 @@ void SceneRegion::setItemDepth(QGraphicsItem *item, const QVector3 &p, const QVe
 
 void SceneRegion::setUniqueId(int id)
 {
-    uniqueId = id;
+    RegionData::setUniqueId(id);
     for (QGraphicsItem *item : items())
         item->setData(36, id);
 }

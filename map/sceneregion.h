@@ -1,9 +1,6 @@
 #pragma once
 
-#include "propertybrowser/qvector3.h"
-
-#include <QColor>
-#include <QString>
+#include "regiondata.h"
 
 class QGraphicsItem;
 class QGraphicsLineItem;
@@ -12,21 +9,14 @@ class QGraphicsPolygonItem;
 class QStandardItem;
 class SceneDocument;
 
-namespace ruravor {
-class RegionDef;
-}
-
-// A named rectangle of cells that belongs to the scene: a plain area, a camera region or a
-// teleporter. It owns the seven items that draw it on the map.
-class SceneRegion
+// A region on the map: its data, and the seven items that draw it, which it owns.
+class SceneRegion : public RegionData
 {
 public:
     SceneRegion(SceneDocument *scene, const ruravor::RegionDef *stored, bool keepIdRefs);
     ~SceneRegion();
     SceneRegion(const SceneRegion &) = delete;
     SceneRegion &operator=(const SceneRegion &) = delete;
-
-    ruravor::RegionDef *toRegionDef() const;
 
     void setName(const QString &name);
     void setEnabledAtStart(bool enabled);
@@ -54,38 +44,10 @@ public:
     // The region's items, anchor marker first.
     QList<QGraphicsItem *> items() const;
 
-    QVector3 anchorPosition;
-    QVector3 position;
-    QVector3 size;
     QGraphicsPixmapItem *anchorItem = nullptr;
     QGraphicsPixmapItem *iconItem = nullptr;
     QGraphicsPolygonItem *outlineItem = nullptr;
     QGraphicsLineItem *frameLines[4] = {};
-    float lightDirection[3] = { -0.5f, -1.0f, -0.75f };
-    QColor directionalLightColor = QColor(128, 128, 128, 255);
-    QColor ambientLightColor = QColor(128, 128, 128, 255);
-    QString ambienceTemplate;
-    QString defaultMusic;
-    QString combatMusic;
-    bool loopDefaultMusic = false;
-    bool loopCombatMusic = true;
-    bool noFowInRegion = false;
     SceneDocument *scene = nullptr;
-    int uniqueId = 0;
     QStandardItem *row = nullptr;
-    QString name = QStringLiteral("New Region");
-    QString idRef;
-    bool enabledAtStart = true;
-    bool visibleAtStart = false;
-    bool isCloset = false;
-    bool isCamera = false;
-    QColor highlightColor;
-    bool isTeleporter = false;
-    QString destinationRegion;
-    bool teleportPcOnly = true;
-    int teleportFacing = -1;
-    QString teleportSourceFx;
-    QString teleportDestinationFx;
-    QString teleportSoundEffect;
-    float teleportSoundVolume = 0.0f;
 };

@@ -2,9 +2,11 @@
 
 #include "commandcontext.h"
 #include "commandpropinstancelocalpropertyadd.h"
+#include "patrolroute.h"
 #include "propertybrowser/qtpropertybrowser.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
+#include "sceneregion.h"
 #include "ui_propertybrowser.h"
 
 #include <QApplication>
@@ -100,8 +102,6 @@ void PropertyBrowser::clearSelectedItem()
     m_pageKind = NoPage;
     m_shownPlacedId = 0;
     m_shownPlacedAddress = nullptr;
-    selectedRegion = nullptr;
-    activePatrolRoute = nullptr;
     selectedVariable = nullptr;
     selectedGoal = nullptr;
     selectedLighting = nullptr;
@@ -112,16 +112,37 @@ void PropertyBrowser::clearSelectedItem()
 PropInstance *PropertyBrowser::selectedPropInstance() const
 {
     // The scene registers only PropInstances.
-    return m_shownPlacedId && m_placedModel
+    return m_shownKind == SceneObjectKind::PlacedObject && m_shownPlacedId && m_placedModel
         ? static_cast<PropInstance *>(m_placedModel->placedObject(m_shownPlacedId))
+        : nullptr;
+}
+
+SceneRegion *PropertyBrowser::selectedRegion() const
+{
+    // The scene registers only the map's regions.
+    return m_shownKind == SceneObjectKind::Region && m_shownPlacedId && m_placedModel
+        ? static_cast<SceneRegion *>(m_placedModel->region(m_shownPlacedId))
+        : nullptr;
+}
+
+PatrolRoute *PropertyBrowser::activePatrolRoute() const
+{
+    return m_shownKind == SceneObjectKind::Route && m_shownPlacedId && m_placedModel
+        ? static_cast<PatrolRoute *>(m_placedModel->route(m_shownPlacedId))
         : nullptr;
 }
 
 void PropertyBrowser::holdShownPlaced(PropInstance *prop)
 {
-    m_shownPlacedId = prop->uniqueId;
+    holdShown(SceneObjectKind::PlacedObject, prop->uniqueId, prop->sceneModel());
     m_shownPlacedAddress = prop;
-    SceneModel *model = prop->sceneModel();
+}
+
+void PropertyBrowser::holdShown(SceneObjectKind kind, int id, SceneModel *model)
+{
+    m_shownKind = kind;
+    m_shownPlacedId = id;
+    m_shownPlacedAddress = nullptr;
     if (model == m_placedModel)
         return;
     if (m_placedModel)
@@ -135,15 +156,15 @@ void PropertyBrowser::holdShownPlaced(PropInstance *prop)
 void PropertyBrowser::placedObjectsGoing(SceneObjectKind kind, const QList<int> &ids)
 {
     // The rows edit the object's message in place: none may outlive it.
-    if (kind == SceneObjectKind::PlacedObject && m_shownPlacedId && ids.contains(m_shownPlacedId))
+    if (kind == m_shownKind && m_shownPlacedId && ids.contains(m_shownPlacedId))
         resetBrowser();
 }
 
 bool PropertyBrowser::isShowing(const void *object) const
 {
     return object
-        && (object == m_shownPlacedAddress || object == selectedRegion
-            || object == activePatrolRoute || object == selectedVariable || object == selectedGoal
+        && (object == m_shownPlacedAddress || object == selectedRegion()
+            || object == activePatrolRoute() || object == selectedVariable || object == selectedGoal
             || object == selectedLighting || object == selectedScratchpad);
 }
 
@@ -359,10 +380,10 @@ void PropertyBrowser::refreshSelectedItem()
 {
     if (selectedPropInstance())
         showPropInstance(selectedPropInstance());
-    else if (selectedRegion)
-        showRegion(selectedRegion);
-    else if (activePatrolRoute)
-        showPatrolRoute(activePatrolRoute);
+    else if (SceneRegion *region = selectedRegion())
+        showRegion(region);
+    else if (PatrolRoute *route = activePatrolRoute())
+        showPatrolRoute(route);
     else if (selectedVariable)
         showSingleItem(selectedVariable, false);
     else if (selectedGoal)

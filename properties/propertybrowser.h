@@ -97,9 +97,10 @@ public:
     // The shown prop or actor, looked up by its number in the scene's model: null when none is
     // shown. The dock empties itself when the model says the object goes.
     PropInstance *selectedPropInstance() const;
+    // The shown region or route, looked up by its number like the prop.
+    SceneRegion *selectedRegion() const;
+    PatrolRoute *activePatrolRoute() const;
     // The shown object: after a page is built only that page's pointer is set. Never owned.
-    SceneRegion *selectedRegion = nullptr;
-    PatrolRoute *activePatrolRoute = nullptr;
     ruravor::TsVariant *selectedVariable = nullptr;
     ruravor::SceneGoal *selectedGoal = nullptr;
     SceneLighting *selectedLighting = nullptr;
@@ -217,9 +218,12 @@ private:
 
     // Shows prop's page by its number; the model it is registered in tells when it goes.
     void holdShownPlaced(PropInstance *prop);
+    // Holds the kind and number of the shown object, and listens to its model.
+    void holdShown(SceneObjectKind kind, int id, SceneModel *model);
     void placedObjectsGoing(SceneObjectKind kind, const QList<int> &ids);
 
     int m_shownPlacedId = 0;
+    SceneObjectKind m_shownKind = SceneObjectKind::PlacedObject;
     // Only compared, never followed: a prop no model registers is still let go when freed.
     const void *m_shownPlacedAddress = nullptr;
     QPointer<SceneModel> m_placedModel;

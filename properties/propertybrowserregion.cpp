@@ -133,9 +133,9 @@ void PropertyBrowser::showRegion(SceneRegion *region)
         return;
     }
     // Showing the region again (its type changed) rebuilds it without forgetting it first.
-    if (region != selectedRegion) {
+    if (region != selectedRegion()) {
         clearSelectedItem();
-        selectedRegion = region;
+        holdShown(SceneObjectKind::Region, region->uniqueId, region->sceneModel());
     }
     SceneDocument *scene = sceneOf(region);
 
@@ -258,7 +258,7 @@ void PropertyBrowser::showRegion(SceneRegion *region)
 void PropertyBrowser::selectedRegionValueChanged(QtProperty *property, const QVariant &value)
 {
     const RowTarget *target = rowTarget(property);
-    SceneRegion *region = selectedRegion;
+    SceneRegion *region = selectedRegion();
     if (!target || !region || pageKind() != RegionPage)
         return;
     if (!isInOpenScene(region)) {

@@ -51,7 +51,7 @@ void PropertyBrowser::showPatrolRoute(PatrolRoute *route)
         return;
     }
     clearSelectedItem();
-    activePatrolRoute = route;
+    holdShown(SceneObjectKind::Route, route->uniqueId, route->sceneModel());
     if (SceneDocument *scene = activeScene())
         scene->activePatrolRoute = route;
 
@@ -82,7 +82,7 @@ void PropertyBrowser::selectedPathValueChanged(QtProperty *property, const QVari
     // Putting the count back into its row reports the row again; that report changes nothing.
     static bool restoringCount = false;
     const RowTarget *target = rowTarget(property);
-    PatrolRoute *route = activePatrolRoute;
+    PatrolRoute *route = activePatrolRoute();
     if (!target || !route || pageKind() != PatrolRoutePage || restoringCount)
         return;
     if (!isInOpenScene(route)) {

@@ -431,6 +431,10 @@ public:
     PatrolRouteNode *addPathNode(const QVector3 &position, int index = -1);
     void removePathNode(int index);
     void removeRegion(SceneRegion *region);
+    // Tells the model (the map and the Properties dock let go of it), drops the row and frees
+    // the object; a route goes with its nodes.
+    void deleteRegion(SceneRegion *region);
+    void deletePatrolRoute(PatrolRoute *route);
     void removePatrolRoute(PatrolRoute *route);
     void refreshRegions(MapView *view);
     void refreshPatrolRoutes(MapView *view);
@@ -544,13 +548,6 @@ private:
     PropInstance *placeActor(const QVector3 &position, ruravor::PropDef *definition,
                              const ruravor::PropInstance *message, ruravor::PropInstance *taken,
                              const ruravor::CharacterInstance *characterInstance);
-    // Before an object of the map is deleted: the open map view lets go of its items (the
-    // selection, the hover) and the property dock of the object. A route stands for its nodes.
-    void forgetMapObject(const void *object);
-    void forgetRouteNodes(const PatrolRoute *route);
-    // forgetMapObject for an object an undo step replaces; shown is set to it when the
-    // Properties dock showed it.
-    void forgetRestoredObject(const void *object, const void **shown);
     // Ids of the conversations the scene's props and actors open, in counting order.
     QStringList conversationOwners() const;
     // The conversations of conversationOwners(), each once, in that order.

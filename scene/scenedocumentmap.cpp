@@ -314,6 +314,15 @@ QStandardItem *mapObjectRow(const QString &name, const QString &icon, SceneDataK
     return row;
 }
 
+// A route and its nodes, as the model registers them.
+QList<SceneObject *> routeObjects(PatrolRoute *route)
+{
+    QList<SceneObject *> objects { route };
+    for (PatrolRouteNode *node : std::as_const(route->nodes))
+        objects.append(node);
+    return objects;
+}
+
 QString regionIcon(const SceneRegion *region)
 {
     if (region->isCamera)
@@ -332,6 +341,7 @@ SceneRegion *SceneDocument::addRegion(const QVector3 &anchor, const ruravor::Reg
     added->setAnchorPosition(anchor);
     added->row = mapObjectRow(added->name, regionIcon(added), SceneDataKind::Region, added);
     regionsGroup->appendRow(added->row);
+    m_model->addObjects({ added });
     refreshRegions(mapView);
     return added;
 }
@@ -343,6 +353,7 @@ PatrolRoute *SceneDocument::addPatrolRoute(const ruravor::PathRoute *route)
         mapObjectRow(added->name, QStringLiteral(":/images/resources/ed_visibility_path.png"),
                      SceneDataKind::Path, added);
     pathsGroup->appendRow(added->row);
+    m_model->addObjects(routeObjects(added));
     refreshPatrolRoutes(mapView);
     return added;
 }
@@ -358,44 +369,47 @@ PatrolRouteNode *SceneDocument::addPathNode(const QVector3 &position, int index)
         nodes.insert(index, node);
     else
         nodes.append(node);
+    m_model->addObjects({ node });
     activePatrolRoute->relabelNodes();
     refreshPatrolRoutes(mapView);
     return node;
-}
-
-void SceneDocument::forgetMapObject(const void *object)
-{
-    if (mapView)
-        mapView->forgetMapObject(object);
-}
-
-void SceneDocument::forgetRouteNodes(const PatrolRoute *route)
-{
-    if (!route)
-        return;
-    for (const PatrolRouteNode *node : route->nodes)
-        forgetMapObject(node);
-    forgetMapObject(route);
 }
 
 void SceneDocument::removePathNode(int index)
 {
     if (!activePatrolRoute || index < 0 || index >= activePatrolRoute->nodes.size())
         return;
-    forgetMapObject(activePatrolRoute->nodes.at(index));
-    delete activePatrolRoute->nodes.takeAt(index);
+    PatrolRouteNode *node = activePatrolRoute->nodes.at(index);
+    m_model->removeObjects({ node });
+    activePatrolRoute->nodes.removeAt(index);
+    delete node;
     activePatrolRoute->relabelNodes();
     refreshPatrolRoutes(mapView);
+}
+
+void SceneDocument::deleteRegion(SceneRegion *region)
+{
+    m_model->removeObjects({ region });
+    if (region->row)
+        regionsGroup->removeRow(region->row->row());
+    delete region;
+}
+
+void SceneDocument::deletePatrolRoute(PatrolRoute *route)
+{
+    if (route == activePatrolRoute)
+        activePatrolRoute = nullptr;
+    m_model->removeObjects(routeObjects(route));
+    if (route->row)
+        pathsGroup->removeRow(route->row->row());
+    delete route;
 }
 
 void SceneDocument::removeRegion(SceneRegion *region)
 {
     if (!region)
         return;
-    forgetMapObject(region);
-    if (region->row)
-        regionsGroup->removeRow(region->row->row());
-    delete region;
+    deleteRegion(region);
     EditorContext::instance()->clearPropertyBrowser();
     refreshRegions(mapView);
 }
@@ -405,10 +419,7 @@ void SceneDocument::removePatrolRoute(PatrolRoute *route)
     activePatrolRoute = nullptr;
     if (!route)
         return;
-    forgetRouteNodes(route);
-    if (route->row)
-        pathsGroup->removeRow(route->row->row());
-    delete route;
+    deletePatrolRoute(route);
     EditorContext::instance()->clearPropertyBrowser();
     refreshPatrolRoutes(mapView);
 }
@@ -436,10 +447,10 @@ void SceneDocument::refreshPatrolRoutes(MapView *view)
 void SceneDocument::clearRegions()
 {
     while (regionsGroup->rowCount() > 0) {
-        SceneRegion *region = getRegionAt(0);
-        forgetMapObject(region);
-        regionsGroup->removeRow(0);
-        delete region;
+        if (SceneRegion *region = getRegionAt(0))
+            deleteRegion(region);
+        else
+            regionsGroup->removeRow(0);
     }
 }
 
@@ -447,10 +458,10 @@ void SceneDocument::clearPatrolRoutes()
 {
     activePatrolRoute = nullptr;
     while (pathsGroup->rowCount() > 0) {
-        PatrolRoute *route = getPatrolRouteAt(0);
-        forgetRouteNodes(route);
-        pathsGroup->removeRow(0);
-        delete route;
+        if (PatrolRoute *route = getPatrolRouteAt(0))
+            deletePatrolRoute(route);
+        else
+            pathsGroup->removeRow(0);
     }
 }
 

@@ -97,17 +97,6 @@ SceneMapState SceneDocument::captureMapState() const
     return state;
 }
 
-void SceneDocument::forgetRestoredObject(const void *object, const void **shown)
-{
-    EditorWindow *window = SceneWindow::window();
-    if (window && window->isShowingObject(object))
-        *shown = object;
-    // The map lets go of its items and tells the dock; without a map the dock is told here.
-    forgetMapObject(object);
-    if (window && !mapView)
-        window->forgetShownObject(object);
-}
-
 void SceneDocument::restoreMapState(const SceneMapState &state)
 {
     if (state.isEmpty() || !regionsGroup || !pathsGroup)
@@ -125,12 +114,10 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
                 current.insert(region->uniqueId, region);
         }
         for (auto entry = state.regions.cbegin(); entry != state.regions.cend(); ++entry) {
-            const void *wasShown = nullptr;
+            bool wasShown = false;
             if (SceneRegion *old = current.take(entry.key())) {
-                forgetRestoredObject(old, &wasShown);
-                if (old->row)
-                    regionsGroup->removeRow(old->row->row());
-                delete old;
+                wasShown = window && window->isShowingObject(old);
+                deleteRegion(old);
             }
             ruravor::RegionDef def;
             if (!entry.value() || !def.ParsePartialFromString(*entry.value()))
@@ -162,15 +149,10 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
         const QString activeKey =
             activePatrolRoute ? current.key(activePatrolRoute, QString()) : QString();
         for (auto entry = state.routes.cbegin(); entry != state.routes.cend(); ++entry) {
-            const void *wasShown = nullptr;
+            bool wasShown = false;
             if (PatrolRoute *old = current.take(entry.key())) {
-                forgetRestoredObject(old, &wasShown);
-                forgetRouteNodes(old);
-                if (old == activePatrolRoute)
-                    activePatrolRoute = nullptr;
-                if (old->row)
-                    pathsGroup->removeRow(old->row->row());
-                delete old;
+                wasShown = window && window->isShowingObject(old);
+                deletePatrolRoute(old);
             }
             ruravor::PathRoute def;
             if (!entry.value() || !def.ParsePartialFromString(entry.value()->message))

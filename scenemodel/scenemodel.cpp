@@ -1,6 +1,8 @@
 #include "scenemodel.h"
 
 #include "placedobject.h"
+#include "regiondata.h"
+#include "routedata.h"
 
 SceneModel::SceneModel(QObject *parent)
     : QObject(parent)
@@ -11,6 +13,10 @@ SceneModel::~SceneModel()
 {
     for (PlacedObject *object : std::as_const(m_placed))
         object->m_model = nullptr;
+    for (const QHash<int, SceneObject *> *held : { &m_regions, &m_routes, &m_routeNodes }) {
+        for (SceneObject *object : *held)
+            object->m_model = nullptr;
+    }
 }
 
 void SceneModel::addPlacedObjects(const QList<PlacedObject *> &objects)
@@ -87,4 +93,119 @@ void SceneModel::renumber(PlacedObject *object, int oldId)
     if (PlacedObject *holder = m_placed.value(object->uniqueId); holder && holder != object)
         holder->m_model = nullptr;
     m_placed.insert(object->uniqueId, object);
+}
+
+QHash<int, SceneObject *> &SceneModel::table(SceneObjectKind kind)
+{
+    switch (kind) {
+    case SceneObjectKind::Region:
+        return m_regions;
+    case SceneObjectKind::Route:
+        return m_routes;
+    default:
+        return m_routeNodes;
+    }
+}
+
+const QHash<int, SceneObject *> &SceneModel::objects(SceneObjectKind kind) const
+{
+    return const_cast<SceneModel *>(this)->table(kind);
+}
+
+SceneObject *SceneModel::object(SceneObjectKind kind, int id) const
+{
+    return objects(kind).value(id);
+}
+
+RegionData *SceneModel::region(int id) const
+{
+    return static_cast<RegionData *>(m_regions.value(id));
+}
+
+RouteData *SceneModel::route(int id) const
+{
+    return static_cast<RouteData *>(m_routes.value(id));
+}
+
+RouteNodeData *SceneModel::routeNode(int id) const
+{
+    return static_cast<RouteNodeData *>(m_routeNodes.value(id));
+}
+
+namespace {
+
+constexpr SceneObjectKind ObjectKinds[] = { SceneObjectKind::Region, SceneObjectKind::Route,
+                                            SceneObjectKind::RouteNode };
+
+} // namespace
+
+void SceneModel::addObjects(const QList<SceneObject *> &objects)
+{
+    for (const SceneObjectKind kind : ObjectKinds) {
+        QHash<int, SceneObject *> &held = table(kind);
+        QList<int> ids;
+        for (SceneObject *object : objects) {
+            if (!object || object->m_kind != kind || object->m_model == this)
+                continue;
+            if (object->m_model)
+                object->m_model->forget(object);
+            // Two objects never share a number; a stale holder of this one is let go.
+            if (SceneObject *holder = held.value(object->uniqueId))
+                holder->m_model = nullptr;
+            held.insert(object->uniqueId, object);
+            object->m_model = this;
+            ids.append(object->uniqueId);
+        }
+        if (!ids.isEmpty())
+            emit objectsAdded(kind, ids);
+    }
+}
+
+void SceneModel::removeObjects(const QList<SceneObject *> &objects)
+{
+    QList<QPair<SceneObjectKind, QList<int>>> told;
+    for (const SceneObjectKind kind : ObjectKinds) {
+        QList<int> ids;
+        for (SceneObject *object : objects) {
+            if (object && object->m_kind == kind && object->m_model == this
+                && !ids.contains(object->uniqueId))
+                ids.append(object->uniqueId);
+        }
+        if (!ids.isEmpty())
+            told.append({ kind, ids });
+    }
+    for (const auto &[kind, ids] : std::as_const(told))
+        emit objectsAboutToBeRemoved(kind, ids);
+    for (SceneObject *object : objects) {
+        if (object && object->m_model == this)
+            forget(object);
+    }
+    for (const auto &[kind, ids] : std::as_const(told))
+        emit objectsRemoved(kind, ids);
+}
+
+void SceneModel::objectsChangedOf(SceneObjectKind kind, const QList<int> &ids)
+{
+    if (!ids.isEmpty())
+        emit objectsChanged(kind, ids);
+}
+
+void SceneModel::forget(SceneObject *object)
+{
+    QHash<int, SceneObject *> &held = table(object->m_kind);
+    const auto found = held.constFind(object->uniqueId);
+    if (found != held.cend() && found.value() == object)
+        held.erase(found);
+    object->m_model = nullptr;
+}
+
+void SceneModel::renumber(SceneObject *object, int oldId)
+{
+    QHash<int, SceneObject *> &held = table(object->m_kind);
+    const auto found = held.constFind(oldId);
+    if (found != held.cend() && found.value() == object)
+        held.erase(found);
+    if (SceneObject *holder = held.value(object->uniqueId); holder && holder != object)
+        holder->m_model = nullptr;
+    held.insert(object->uniqueId, object);
 }

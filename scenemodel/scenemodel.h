@@ -5,6 +5,10 @@
 #include <QObject>
 
 class PlacedObject;
+class RegionData;
+class RouteData;
+class RouteNodeData;
+class SceneObject;
 
 // The kinds of object a scene holds; an id is unique within its kind for the scene's life.
 enum class SceneObjectKind {
@@ -23,6 +27,9 @@ enum class SceneObjectKind {
 
 // The open scene's data below every view. Views make and drop what they show from its
 // signals and keep ids, never pointers they were not told about.
+//
+// Regions, patrol routes and their nodes are registered the same way, each kind by its own
+// numbers; their owner is whoever made them.
 //
 // Placed objects are registered here by their unique numbers; whoever placed them (the map
 // or the scene's actors) owns them. An object freed while registered leaves the model
@@ -48,6 +55,18 @@ public:
     void placedObjectsChanged(const QList<int> &ids);
     void placedObjectChanged(int id);
 
+    // Regions, routes and route nodes.
+    SceneObject *object(SceneObjectKind kind, int id) const;
+    RegionData *region(int id) const;
+    RouteData *route(int id) const;
+    RouteNodeData *routeNode(int id) const;
+    const QHash<int, SceneObject *> &objects(SceneObjectKind kind) const;
+    // As for placed objects: one objectsAdded per kind (regions, routes, then nodes), and a
+    // removal tells every kind it holds before any of them goes.
+    void addObjects(const QList<SceneObject *> &objects);
+    void removeObjects(const QList<SceneObject *> &objects);
+    void objectsChangedOf(SceneObjectKind kind, const QList<int> &ids);
+
 signals:
     void objectsAdded(SceneObjectKind kind, const QList<int> &ids);
     // Sent while the objects still exist: a view lets go of what it shows of them.
@@ -62,6 +81,13 @@ private:
     // From the object's destructor: no view may look at it any more.
     void forget(PlacedObject *object);
     void renumber(PlacedObject *object, int oldId);
+    friend class SceneObject;
+    void forget(SceneObject *object);
+    void renumber(SceneObject *object, int oldId);
+    QHash<int, SceneObject *> &table(SceneObjectKind kind);
 
     QHash<int, PlacedObject *> m_placed;
+    QHash<int, SceneObject *> m_regions;
+    QHash<int, SceneObject *> m_routes;
+    QHash<int, SceneObject *> m_routeNodes;
 };

@@ -20,6 +20,7 @@
 #include "scenedatatree.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
+#include "sceneobject.h"
 #include "sceneregion.h"
 #include "tile.h"
 
@@ -184,14 +185,14 @@ QString TestMapUndo::shownObject() const
     // A queued refresh of the dock runs first.
     QApplication::processEvents();
     const PropertyBrowser *dock = m_window->findChild<PropertyBrowser *>();
-    if (const SceneRegion *region = dock->selectedRegion) {
+    if (const SceneRegion *region = dock->selectedRegion()) {
         if (!scene()->findRegion(region->idRef))
             return QStringLiteral("a region the scene lost");
         return QStringLiteral("region %1 named %2")
             .arg(region->uniqueId)
             .arg(propertyRow(browser(), "Region Name")->value().toString());
     }
-    if (const PatrolRoute *route = dock->activePatrolRoute) {
+    if (const PatrolRoute *route = dock->activePatrolRoute()) {
         if (!scene()->patrolRoutes().contains(route))
             return QStringLiteral("a route the scene lost");
         return QStringLiteral("route %1 named %2 with %3")
@@ -454,13 +455,36 @@ QString TestMapUndo::danglingReference() const
         if (model->placedObject(placed->uniqueId) != placed)
             return QStringLiteral("the scene model does not find a placed object by its number");
     }
-    for (int row = 0; row < scene()->regionsGroup->rowCount(); ++row)
-        live.insert(scene()->getRegionAt(row));
+    // And exactly the regions, routes and route nodes, each by its number.
+    QHash<SceneObjectKind, QList<const SceneObject *>> held;
+    for (int row = 0; row < scene()->regionsGroup->rowCount(); ++row) {
+        const SceneRegion *region = scene()->getRegionAt(row);
+        live.insert(region);
+        held[SceneObjectKind::Region].append(region);
+    }
     for (int row = 0; row < scene()->pathsGroup->rowCount(); ++row) {
         const PatrolRoute *route = scene()->getPatrolRouteAt(row);
         live.insert(route);
-        for (const PatrolRouteNode *node : route->nodes)
+        held[SceneObjectKind::Route].append(route);
+        for (const PatrolRouteNode *node : route->nodes) {
             live.insert(node);
+            held[SceneObjectKind::RouteNode].append(node);
+        }
+    }
+    for (const SceneObjectKind kind :
+         { SceneObjectKind::Region, SceneObjectKind::Route, SceneObjectKind::RouteNode }) {
+        const QList<const SceneObject *> objects = held.value(kind);
+        if (model->objects(kind).size() != objects.size())
+            return QStringLiteral("the scene model holds %1 objects of kind %2 for %3")
+                .arg(model->objects(kind).size())
+                .arg(int(kind))
+                .arg(objects.size());
+        for (const SceneObject *object : objects) {
+            if (model->object(kind, object->uniqueId) != object)
+                return QStringLiteral("the scene model does not find an object of kind %1 by "
+                                      "its number")
+                    .arg(int(kind));
+        }
     }
     const QList<QGraphicsItem *> items = view()->scene()->items();
     const QSet<QGraphicsItem *> onMap(items.cbegin(), items.cend());
@@ -477,8 +501,8 @@ QString TestMapUndo::danglingReference() const
         return QStringLiteral("the hover item is no longer on the map");
     const auto *dock = m_window->findChild<PropertyBrowser *>();
     for (const void *shown : { static_cast<const void *>(dock->selectedPropInstance()),
-                               static_cast<const void *>(dock->selectedRegion),
-                               static_cast<const void *>(dock->activePatrolRoute) }) {
+                               static_cast<const void *>(dock->selectedRegion()),
+                               static_cast<const void *>(dock->activePatrolRoute()) }) {
         if (shown && !live.contains(shown))
             return QStringLiteral("the Properties dock shows an object that went");
     }

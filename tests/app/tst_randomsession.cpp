@@ -1502,8 +1502,8 @@ QString TestRandomSession::checkWindow() const
     }
     const auto *dock = m_window->findChild<PropertyBrowser *>();
     for (const void *shown : { static_cast<const void *>(dock->selectedPropInstance()),
-                               static_cast<const void *>(dock->selectedRegion),
-                               static_cast<const void *>(dock->activePatrolRoute) }) {
+                               static_cast<const void *>(dock->selectedRegion()),
+                               static_cast<const void *>(dock->activePatrolRoute()) }) {
         if (shown && !live.contains(shown))
             return QStringLiteral("the property dock shows an object that went");
     }

@@ -406,11 +406,10 @@ void TestPropertyBrowserPagesMap::routeNodeCountWithoutMap()
 
 void TestPropertyBrowserPagesMap::objectsGoneWithTheSceneEmptyTheDock()
 {
-    // As when the scene is emptied without the dock being told.
+    // The scene's model tells the dock as the objects go: no row is left to edit them.
     m_dock->showRegion(addRegion("name: \"Yard\""));
     showDock();
     scene()->clearRegions();
-    QVERIFY(typeInto(*m_dock, "Region Name", "Gone"));
     QVERIFY(rows(*m_dock).isEmpty());
     QCOMPARE(m_dock->pageKind(), int(PropertyBrowser::NoPage));
 
@@ -418,8 +417,8 @@ void TestPropertyBrowserPagesMap::objectsGoneWithTheSceneEmptyTheDock()
     m_dock->showPatrolRoute(scene()->addPatrolRoute(&stored));
     QVERIFY(!rows(*m_dock).isEmpty());
     scene()->clearPatrolRoutes();
-    m_dock->refreshSelectedItem();
     QVERIFY(rows(*m_dock).isEmpty());
+    QCOMPARE(m_dock->pageKind(), int(PropertyBrowser::NoPage));
 }
 
 void TestPropertyBrowserPagesMap::windowEmptiesItsDockWithTheScene()
@@ -435,13 +434,13 @@ void TestPropertyBrowserPagesMap::windowEmptiesItsDockWithTheScene()
     });
     m_window->findChild<QAction *>("actionClear_Scene_Data")->trigger();
     QCOMPARE(dock->pageKind(), int(PropertyBrowser::NoPage));
-    QVERIFY(!dock->selectedRegion);
+    QVERIFY(!dock->selectedRegion());
 
     m_window->showRegionProperties(addRegion("name: \"Yard\""));
     QCOMPARE(dock->pageKind(), int(PropertyBrowser::RegionPage));
     m_window->closeMapWindow();
     QCOMPARE(dock->pageKind(), int(PropertyBrowser::NoPage));
-    QVERIFY(!dock->selectedRegion);
+    QVERIFY(!dock->selectedRegion());
 }
 
 QTEST_MAIN(TestPropertyBrowserPagesMap)

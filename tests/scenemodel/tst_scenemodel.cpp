@@ -1,4 +1,6 @@
 #include "placedobject.h"
+#include "regiondata.h"
+#include "routedata.h"
 #include "scenemodel.h"
 
 #include <google/protobuf/text_format.h>
@@ -70,6 +72,8 @@ private slots:
     void orientationEdits_data();
     void orientationEdits();
     void newActorsAreNamedAndSpawnersKnown();
+    void regionsAndRoutes_data();
+    void regionsAndRoutes();
 };
 
 void TestSceneModel::noWidgetsLinked()
@@ -305,6 +309,150 @@ void TestSceneModel::newActorsAreNamedAndSpawnersKnown()
     const auto viewless = newProp(definitionWithViews({}));
     QVERIFY(!viewless->instanceData);
     QCOMPARE(viewless->uniqueId, 0);
+}
+
+namespace {
+
+const char *const RegionFields = R"(
+    position { x: 3 y: 4 width: 2 height: 5 } enabledAtStart: true is_camera_region: false
+    visible_at_start: true is_closet: false highlight_color { r: 0.2 g: 0.6 b: 0 a: 1 }
+    idRef { id: "a1b2" } ambient_light_color { r: 0.2 g: 0.2 b: 0.2 a: 1 }
+    directional_light_color { r: 0.6 g: 0.6 b: 0.2 a: 1 } directional_light_dir { x: -0.5 y: -1 z: -0.75 }
+    ambience_template: "harbour" combat_music: "drums" default_music: "gulls"
+    loop_combat_music: true loop_default_music: false no_fow_in_region: true)";
+
+template<typename Message> Message fromText(const QString &text)
+{
+    Message message;
+    if (!google::protobuf::TextFormat::ParseFromString(text.toStdString(), &message))
+        qFatal("cannot parse %s", qPrintable(text));
+    return message;
+}
+
+} // namespace
+
+void TestSceneModel::regionsAndRoutes_data()
+{
+    QTest::addColumn<bool>("route");
+    QTest::addColumn<QString>("stored");
+    const QString fields = QString::fromLatin1(RegionFields);
+    QTest::newRow("plain region")
+        << false << QStringLiteral("name: \"Gate\" is_teleporter_region: false") + fields;
+    QTest::newRow("teleporter")
+        << false
+        << QStringLiteral("name: \"Ferry\" is_teleporter_region: true linked_teleporter_region: "
+                          "\"c3\" teleport_pc_only: false teleport_facing: 2 teleport_sound_fx: "
+                          "\"whoosh\" teleport_sound_volume: 0.5 teleport_source_fx: \"out\" "
+                          "teleport_destination_fx: \"in\"")
+            + fields;
+    QTest::newRow("route with nodes")
+        << true
+        << QStringLiteral("name: \"Watch\" pathType: 1 can_move_beyond_node: true "
+                          "idRef { id: \"r9\" } nodes { position { x: 1 z: 2 } index: 0 } "
+                          "nodes { position { x: 4 z: 2 } index: 1 }");
+}
+
+void TestSceneModel::regionsAndRoutes()
+{
+    QFETCH(bool, route);
+    QFETCH(QString, stored);
+
+    // Read and written again as a save does: the stored form stays as it was.
+    std::vector<std::unique_ptr<SceneObject>> made;
+    std::string written;
+    std::string original;
+    if (route) {
+        const auto message = fromText<ruravor::PathRoute>(stored);
+        original = textOf(message);
+        auto *data = new RouteData(&message);
+        made.emplace_back(data);
+        ruravor::PathRoute copy;
+        data->writeFields(&copy);
+        for (const ruravor::PathNode &node : message.nodes()) {
+            auto *nodeData = new RouteNodeData(&node);
+            made.emplace_back(nodeData);
+            std::unique_ptr<ruravor::PathNode> nodeCopy(nodeData->writeToPathNode());
+            *copy.add_nodes() = *nodeCopy;
+        }
+        written = textOf(copy);
+    } else {
+        const auto message = fromText<ruravor::RegionDef>(stored);
+        original = textOf(message);
+        auto *data = new RegionData(&message, true);
+        made.emplace_back(data);
+        std::unique_ptr<ruravor::RegionDef> copy(data->toRegionDef());
+        written = textOf(*copy);
+    }
+    QCOMPARE(QString::fromStdString(written), QString::fromStdString(original));
+
+    QList<SceneObject *> objects;
+    QHash<SceneObjectKind, QList<int>> idsByKind;
+    for (const auto &object : made) {
+        objects.append(object.get());
+        idsByKind[object->kind()].append(object->uniqueId);
+    }
+
+    SceneModel model;
+    QSignalSpy added(&model, &SceneModel::objectsAdded);
+    model.addObjects(objects);
+    model.addObjects(objects); // already there: no second signal
+    QCOMPARE(added.size(), idsByKind.size());
+    for (int call = 0; call < added.size(); ++call) {
+        const auto kind = added.at(call).at(0).value<SceneObjectKind>();
+        QCOMPARE(idsOf(added, call), idsByKind.value(kind));
+    }
+    for (SceneObject *object : std::as_const(objects)) {
+        QCOMPARE(model.object(object->kind(), object->uniqueId), object);
+        QCOMPARE(object->sceneModel(), &model);
+    }
+    // Each kind has numbers of its own: a region and a prop may share one.
+    QVERIFY(!model.object(SceneObjectKind::Region, -1));
+    if (route) {
+        QCOMPARE(model.route(objects.first()->uniqueId), objects.first());
+        QCOMPARE(model.routeNode(objects.last()->uniqueId), objects.last());
+    } else {
+        QCOMPARE(model.region(objects.first()->uniqueId), objects.first());
+    }
+
+    // An undo that puts an object back under its old number: found by that number only.
+    SceneObject *first = objects.first();
+    const int oldId = first->uniqueId;
+    first->setUniqueId(oldId + 100000);
+    QVERIFY(!model.object(first->kind(), oldId));
+    QCOMPARE(model.object(first->kind(), oldId + 100000), first);
+
+    QSignalSpy changed(&model, &SceneModel::objectsChanged);
+    first->tellChanged();
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(idsOf(changed, 0), QList<int> { first->uniqueId });
+
+    // A removal is told while every object of it is still found, then none is.
+    int toldWhileFound = 0;
+    connect(&model, &SceneModel::objectsAboutToBeRemoved, this,
+            [&](SceneObjectKind kind, const QList<int> &ids) {
+                for (int id : ids)
+                    toldWhileFound += model.object(kind, id) ? 1 : 0;
+            });
+    QSignalSpy removed(&model, &SceneModel::objectsRemoved);
+    model.removeObjects(objects);
+    QCOMPARE(toldWhileFound, objects.size());
+    QCOMPARE(removed.size(), idsByKind.size());
+    for (SceneObject *object : std::as_const(objects)) {
+        QVERIFY(!model.object(object->kind(), object->uniqueId));
+        QVERIFY(!object->sceneModel());
+    }
+    model.removeObjects(objects); // gone already: nothing told
+    QCOMPARE(removed.size(), idsByKind.size());
+    first->tellChanged(); // unregistered: nothing told
+    QCOMPARE(changed.size(), 1);
+
+    // Freed while registered: the model forgets it without a signal.
+    model.addObjects(objects);
+    const SceneObjectKind kind = first->kind();
+    const int id = first->uniqueId;
+    made.front().reset();
+    QVERIFY(!model.object(kind, id));
+    QCOMPARE(removed.size(), idsByKind.size());
 }
 
 QTEST_GUILESS_MAIN(TestSceneModel)
