@@ -4,6 +4,35 @@
 #include "regiondata.h"
 #include "routedata.h"
 
+template<typename T> bool SceneModel::hold(QHash<int, T *> &held, T *object)
+{
+    if (!object || object->m_model == this)
+        return false;
+    if (object->m_model)
+        object->m_model->forget(object);
+    // Two objects never share a number; a stale holder of this one is let go.
+    if (T *holder = held.value(object->uniqueId))
+        holder->m_model = nullptr;
+    held.insert(object->uniqueId, object);
+    object->m_model = this;
+    return true;
+}
+
+template<typename T> void SceneModel::release(QHash<int, T *> &held, T *object, int id)
+{
+    const auto found = held.constFind(id);
+    if (found != held.cend() && found.value() == object)
+        held.erase(found);
+}
+
+template<typename T> void SceneModel::rekey(QHash<int, T *> &held, T *object, int oldId)
+{
+    release(held, object, oldId);
+    if (T *holder = held.value(object->uniqueId); holder && holder != object)
+        holder->m_model = nullptr;
+    held.insert(object->uniqueId, object);
+}
+
 SceneModel::SceneModel(QObject *parent)
     : QObject(parent)
 {
@@ -23,16 +52,8 @@ void SceneModel::addPlacedObjects(const QList<PlacedObject *> &objects)
 {
     QList<int> ids;
     for (PlacedObject *object : objects) {
-        if (!object || object->m_model == this)
-            continue;
-        if (object->m_model)
-            object->m_model->forget(object);
-        // Two objects never share a number; a stale holder of this one is let go.
-        if (PlacedObject *holder = m_placed.value(object->uniqueId))
-            holder->m_model = nullptr;
-        m_placed.insert(object->uniqueId, object);
-        object->m_model = this;
-        ids.append(object->uniqueId);
+        if (hold(m_placed, object))
+            ids.append(object->uniqueId);
     }
     if (!ids.isEmpty())
         emit objectsAdded(SceneObjectKind::PlacedObject, ids);
@@ -79,20 +100,13 @@ void SceneModel::placedObjectChanged(int id)
 
 void SceneModel::forget(PlacedObject *object)
 {
-    const auto found = m_placed.constFind(object->uniqueId);
-    if (found != m_placed.cend() && found.value() == object)
-        m_placed.erase(found);
+    release(m_placed, object, object->uniqueId);
     object->m_model = nullptr;
 }
 
 void SceneModel::renumber(PlacedObject *object, int oldId)
 {
-    const auto found = m_placed.constFind(oldId);
-    if (found != m_placed.cend() && found.value() == object)
-        m_placed.erase(found);
-    if (PlacedObject *holder = m_placed.value(object->uniqueId); holder && holder != object)
-        holder->m_model = nullptr;
-    m_placed.insert(object->uniqueId, object);
+    rekey(m_placed, object, oldId);
 }
 
 QHash<int, SceneObject *> &SceneModel::table(SceneObjectKind kind)
@@ -145,16 +159,8 @@ void SceneModel::addObjects(const QList<SceneObject *> &objects)
         QHash<int, SceneObject *> &held = table(kind);
         QList<int> ids;
         for (SceneObject *object : objects) {
-            if (!object || object->m_kind != kind || object->m_model == this)
-                continue;
-            if (object->m_model)
-                object->m_model->forget(object);
-            // Two objects never share a number; a stale holder of this one is let go.
-            if (SceneObject *holder = held.value(object->uniqueId))
-                holder->m_model = nullptr;
-            held.insert(object->uniqueId, object);
-            object->m_model = this;
-            ids.append(object->uniqueId);
+            if (object && object->m_kind == kind && hold(held, object))
+                ids.append(object->uniqueId);
         }
         if (!ids.isEmpty())
             emit objectsAdded(kind, ids);
@@ -192,20 +198,11 @@ void SceneModel::objectsChangedOf(SceneObjectKind kind, const QList<int> &ids)
 
 void SceneModel::forget(SceneObject *object)
 {
-    QHash<int, SceneObject *> &held = table(object->m_kind);
-    const auto found = held.constFind(object->uniqueId);
-    if (found != held.cend() && found.value() == object)
-        held.erase(found);
+    release(table(object->m_kind), object, object->uniqueId);
     object->m_model = nullptr;
 }
 
 void SceneModel::renumber(SceneObject *object, int oldId)
 {
-    QHash<int, SceneObject *> &held = table(object->m_kind);
-    const auto found = held.constFind(oldId);
-    if (found != held.cend() && found.value() == object)
-        held.erase(found);
-    if (SceneObject *holder = held.value(object->uniqueId); holder && holder != object)
-        holder->m_model = nullptr;
-    held.insert(object->uniqueId, object);
+    rekey(table(object->m_kind), object, oldId);
 }

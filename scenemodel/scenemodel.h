@@ -85,6 +85,10 @@ private:
     void forget(SceneObject *object);
     void renumber(SceneObject *object, int oldId);
     QHash<int, SceneObject *> &table(SceneObjectKind kind);
+    // The bookkeeping both registries share: false when the object is registered already.
+    template<typename T> bool hold(QHash<int, T *> &held, T *object);
+    template<typename T> static void release(QHash<int, T *> &held, T *object, int id);
+    template<typename T> static void rekey(QHash<int, T *> &held, T *object, int oldId);
 
     QHash<int, PlacedObject *> m_placed;
     QHash<int, SceneObject *> m_regions;
