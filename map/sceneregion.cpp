@@ -38,12 +38,6 @@ QPen outlinePen(const QColor &color)
     return QPen(QBrush(color), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
 }
 
-bool samePosition(const QVector3 &a, const QVector3 &b)
-{
-    return std::abs(a.x - b.x) <= 1e-12 && std::abs(a.y - b.y) <= 1e-12
-        && std::abs(a.z - b.z) <= 1e-12;
-}
-
 } // namespace
 
 SceneRegion::SceneRegion(SceneDocument *owner, const ruravor::RegionDef *stored, bool keepIdRefs)

@@ -192,12 +192,7 @@ void PlacedObject::keepStoredName(const ruravor::PropInstance &stored)
 
 void PlacedObject::setUniqueId(int id)
 {
-    if (id == uniqueId)
-        return;
-    const int old = uniqueId;
-    uniqueId = id;
-    if (m_model)
-        m_model->renumber(this, old);
+    SceneModel::setUniqueId(this, id);
 }
 
 void PlacedObject::setGridPoint(const QVector3 &value)

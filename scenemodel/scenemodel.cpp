@@ -33,6 +33,19 @@ template<typename T> void SceneModel::rekey(QHash<int, T *> &held, T *object, in
     held.insert(object->uniqueId, object);
 }
 
+template<typename T> void SceneModel::setUniqueId(T *object, int id)
+{
+    if (id == object->uniqueId)
+        return;
+    const int old = object->uniqueId;
+    object->uniqueId = id;
+    if (object->m_model)
+        object->m_model->renumber(object, old);
+}
+
+template void SceneModel::setUniqueId(PlacedObject *object, int id);
+template void SceneModel::setUniqueId(SceneObject *object, int id);
+
 SceneModel::SceneModel(QObject *parent)
     : QObject(parent)
 {

@@ -89,6 +89,8 @@ private:
     template<typename T> bool hold(QHash<int, T *> &held, T *object);
     template<typename T> static void release(QHash<int, T *> &held, T *object, int id);
     template<typename T> static void rekey(QHash<int, T *> &held, T *object, int oldId);
+    // Both kinds' setUniqueId: a registered object is found by its new number.
+    template<typename T> static void setUniqueId(T *object, int id);
 
     QHash<int, PlacedObject *> m_placed;
     QHash<int, SceneObject *> m_regions;

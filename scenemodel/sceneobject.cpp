@@ -8,12 +8,7 @@ SceneObject::~SceneObject()
 
 void SceneObject::setUniqueId(int id)
 {
-    if (id == uniqueId)
-        return;
-    const int old = uniqueId;
-    uniqueId = id;
-    if (m_model)
-        m_model->renumber(this, old);
+    SceneModel::setUniqueId(this, id);
 }
 
 void SceneObject::tellChanged() const
