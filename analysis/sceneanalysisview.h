@@ -14,6 +14,7 @@
 #include <QPair>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -83,9 +84,10 @@ public:
     void analyzeMapData(bool deferSummary);
     // Counts a prop placed on the open map, under its tile's current texture file name.
     void addPropUsage(PropInstance *prop);
-    // Takes a counted prop away again, wherever it was counted; an uncounted one changes
-    // nothing.
-    void removePropUsage(PropInstance *prop);
+    // The scene's model: the dock counts the open map's props as it adds them, counts a prop
+    // again when it turns or changes its level of detail, forgets one it removes, and rates
+    // the map data and actors again after each such step.
+    void watchSceneModel(SceneModel *model);
     // The map is closing: forgets every counted prop and rates the map data as without a map.
     void resetMapData();
 
@@ -186,9 +188,12 @@ private:
     QHash<QString, QSize> opaqueSizes;
     // Set while the map data is rated as without a map (the map is closing).
     bool ignoreMapView = false;
-    // The model of the counted props: a prop it says goes is counted no more.
     QPointer<SceneModel> m_sceneModel;
-    void watchSceneModel(SceneModel *model);
+    // The open map's prop with this number, as the model holds it; null for anything else.
+    PropInstance *mapPropOf(int uniqueId) const;
+    // The map's props let go of before a turn or a change of level, counted again after it.
+    QSet<int> recountIds;
+    bool rateAfterChange = false;
 
     // Rows put in the tree since the last summary, which may need expanding; when there are
     // many, or the user collapsed a row, the summary looks over the whole tree instead.

@@ -7,6 +7,7 @@
 #include "tile.h"
 
 #include <cmath>
+#include <utility>
 
 #include <QDebug>
 
@@ -61,27 +62,74 @@ void SceneAnalysisView::addPropUsage(PropInstance *prop)
     countedProps.insert(prop->uniqueId, { key, sequence, prop->lod, fx });
 }
 
-void SceneAnalysisView::removePropUsage(PropInstance *prop)
+PropInstance *SceneAnalysisView::mapPropOf(int uniqueId) const
 {
-    if (!analysisEnabled || !prop)
-        return;
-    uncount(prop->uniqueId);
+    EditorWindow *window = mainWindow();
+    MapView *view = window ? window->getMapView() : nullptr;
+    PropInstance *prop = view ? view->propInstances.value(uniqueId) : nullptr;
+    return prop && m_sceneModel && m_sceneModel->placedObject(uniqueId) == prop ? prop : nullptr;
 }
 
 void SceneAnalysisView::watchSceneModel(SceneModel *model)
 {
-    if (!model || model == m_sceneModel)
+    if (model == m_sceneModel)
         return;
     if (m_sceneModel)
         disconnect(m_sceneModel, nullptr, this, nullptr);
     m_sceneModel = model;
+    recountIds.clear();
+    rateAfterChange = false;
+    if (!model)
+        return;
+    const auto placed = [](SceneObjectKind kind) { return kind == SceneObjectKind::PlacedObject; };
+    connect(model, &SceneModel::objectsAdded, this,
+            [this, placed](SceneObjectKind kind, const QList<int> &ids) {
+                if (!placed(kind) || !analysisEnabled)
+                    return;
+                for (int id : ids) {
+                    if (PropInstance *prop = mapPropOf(id))
+                        addPropUsage(prop);
+                }
+            });
     connect(model, &SceneModel::objectsAboutToBeRemoved, this,
-            [this](SceneObjectKind kind, const QList<int> &ids) {
-                if (kind != SceneObjectKind::PlacedObject || countedProps.isEmpty())
+            [this, placed](SceneObjectKind kind, const QList<int> &ids) {
+                if (!placed(kind) || countedProps.isEmpty())
                     return;
                 for (int id : ids)
                     uncount(id);
             });
+    // A turn may show another image and a level counts apart: what the prop showed goes
+    // before the change, what it shows is counted after it.
+    connect(model, &SceneModel::objectsAboutToChange, this,
+            [this, placed](SceneObjectKind kind, const QList<int> &ids) {
+                if (!placed(kind) || !analysisEnabled)
+                    return;
+                rateAfterChange = true;
+                for (int id : ids) {
+                    if (mapPropOf(id)) {
+                        uncount(id);
+                        recountIds.insert(id);
+                    }
+                }
+            });
+    connect(model, &SceneModel::objectsChanged, this,
+            [this, placed](SceneObjectKind kind, const QList<int> &ids) {
+                if (!placed(kind) || !rateAfterChange)
+                    return;
+                rateAfterChange = false;
+                const QSet<int> recount = std::exchange(recountIds, {});
+                for (int id : ids) {
+                    if (!recount.contains(id))
+                        continue;
+                    if (PropInstance *prop = mapPropOf(id))
+                        addPropUsage(prop);
+                }
+                analyzeMapData(false);
+            });
+    connect(model, &SceneModel::placedObjectsEdited, this, [this] {
+        analyzeActors(true);
+        analyzeMapData(false);
+    });
 }
 
 void SceneAnalysisView::uncount(int uniqueId)

@@ -109,6 +109,8 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     };
 
     ui->setupUi(this);
+    // The analysis counts the map's props as the scene's model tells of them.
+    ui->sceneAnalysisView->watchSceneModel(m_sceneDocument->sceneModel());
     // Undo and Redo are offered only when the stack has a step for them.
     ui->actionUndo->setEnabled(false);
     ui->actionRedo->setEnabled(false);

@@ -56,12 +56,6 @@ SceneDocument *CommandContext::scene()
     return w ? w->getActiveScene() : nullptr;
 }
 
-SceneAnalysisView *CommandContext::analysis()
-{
-    EditorWindow *w = window();
-    return w ? w->getSceneAnalysisView() : nullptr;
-}
-
 void CommandContext::push(QUndoCommand *command)
 {
     if (EditorWindow *w = window())
@@ -167,18 +161,49 @@ PropInstance *CommandContext::findPropInstance(int uniqueId)
     return document ? document->findPropInstanceByUniqueId(uniqueId) : nullptr;
 }
 
-void CommandContext::placedObjectsChanged(const QList<int> &uniqueIds)
+namespace {
+
+// The scene's model and the numbers among these that it holds placed objects by.
+SceneModel *placedAmong(const QList<int> &uniqueIds, QList<int> *placed)
 {
-    SceneDocument *document = scene();
+    SceneDocument *document = CommandContext::scene();
     if (!document)
-        return;
+        return nullptr;
     SceneModel *model = document->sceneModel();
-    QList<int> placed;
     for (int id : uniqueIds) {
         if (model->placedObject(id))
-            placed.append(id);
+            placed->append(id);
     }
-    model->placedObjectsChanged(placed);
+    return model;
+}
+
+} // namespace
+
+void CommandContext::placedObjectsChanged(const QList<int> &uniqueIds)
+{
+    QList<int> placed;
+    if (SceneModel *model = placedAmong(uniqueIds, &placed))
+        model->placedObjectsChanged(placed);
+}
+
+void CommandContext::applyPropChanges(const QList<int> &stepIds, const QList<PropChange> &changes,
+                                      const std::function<void(PropInstance *, int)> &apply)
+{
+    QList<int> changing;
+    for (const PropChange &change : changes)
+        changing.append(change.first->uniqueId);
+    QList<int> placed;
+    if (SceneModel *model = placedAmong(changing, &placed))
+        model->placedObjectsAboutToChange(placed);
+    for (const PropChange &change : changes)
+        apply(change.first, change.second);
+    placedObjectsChanged(stepIds);
+}
+
+void CommandContext::finishPlacedObjectsEdit()
+{
+    if (SceneDocument *document = scene())
+        document->sceneModel()->finishPlacedObjectsEdit();
 }
 
 std::shared_ptr<const ruravor::PropDef> CommandContext::findPropDef(const QString &identifier)

@@ -2,10 +2,12 @@
 
 #include "propertybrowser/qvector3.h"
 
+#include <functional>
 #include <memory>
 
 #include <QColor>
 #include <QList>
+#include <QPair>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -17,7 +19,6 @@ class QGraphicsItem;
 class QGraphicsScene;
 class QUndoCommand;
 class SceneDocument;
-class SceneAnalysisView;
 
 namespace ruravor {
 class PropDef;
@@ -36,7 +37,6 @@ public:
     static int viewSerial();
     static MapView *mapViewFor(int serial);
     static SceneDocument *scene();
-    static SceneAnalysisView *analysis();
 
     static void push(QUndoCommand *command);
     static void beginMacro(const QString &text);
@@ -67,6 +67,15 @@ public:
     // Tells the scene's views that the placed objects among these numbers changed (their
     // position, orientation, level of detail or stored data); other numbers are skipped.
     static void placedObjectsChanged(const QList<int> &uniqueIds);
+    // A value for one prop, such as its orientation or level of detail.
+    using PropChange = QPair<PropInstance *, int>;
+    // Applies each change; the scene's views are told of the props before (so that what they
+    // keep of the old state goes) and of the step's objects after.
+    static void applyPropChanges(const QList<int> &stepIds, const QList<PropChange> &changes,
+                                 const std::function<void(PropInstance *, int)> &apply);
+    // A step that added or removed placed objects is done: the views that rate the whole
+    // scene rate it again, once.
+    static void finishPlacedObjectsEdit();
 
     // A definition of the content-pack model by identifier, as a copy the caller shares;
     // null when the model has none (or it has no views, so it cannot be placed).

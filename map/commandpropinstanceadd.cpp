@@ -6,7 +6,6 @@
 #include "mapitemkeys.h"
 #include "mapview.h"
 #include "propinstance.h"
-#include "sceneanalysisview.h"
 #include "scenedocument.h"
 #include "tile.h"
 
@@ -101,7 +100,7 @@ void CommandPropInstanceAdd::redo()
     scene->updateActorAppearance(created);
     if (createdIdRef.isEmpty() && created->instanceData->has_idref())
         createdIdRef = QString::fromStdString(created->instanceData->idref().id());
-    refreshAnalysis();
+    CommandContext::finishPlacedObjectsEdit();
 }
 
 void CommandPropInstanceAdd::undo()
@@ -121,16 +120,7 @@ void CommandPropInstanceAdd::undo()
         view->removePropInstance(created);
         delete created;
     }
-    refreshAnalysis();
-}
-
-void CommandPropInstanceAdd::refreshAnalysis()
-{
-    // Actors and map data both change; one summary serves the two.
-    if (SceneAnalysisView *analysis = CommandContext::analysis()) {
-        analysis->analyzeActors(true);
-        analysis->analyzeMapData(false);
-    }
+    CommandContext::finishPlacedObjectsEdit();
 }
 
 void CommandPropInstanceAdd::handlePropDefRefresh()

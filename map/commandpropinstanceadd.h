@@ -46,8 +46,6 @@ public slots:
     void handleMapViewClosed();
 
 private:
-    // Rates the scene's actors and map data again.
-    static void refreshAnalysis();
     std::unique_ptr<ruravor::CharacterInstance> m_characterInstance;
     std::unique_ptr<ruravor::Light> m_initialLight;
     // The object's message as it was taken off the map, for the next redo.

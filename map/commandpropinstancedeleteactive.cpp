@@ -4,7 +4,6 @@
 #include "editorwindow.h"
 #include "mapview.h"
 #include "propinstance.h"
-#include "sceneanalysisview.h"
 #include "scenedocument.h"
 
 #include <QStandardItem>
@@ -65,7 +64,7 @@ void CommandPropInstanceDeleteActive::redo()
     }
     CommandContext::clearPropertyBrowser();
     view->updateSelectionBoxes(false);
-    refreshAnalysis();
+    CommandContext::finishPlacedObjectsEdit();
 }
 
 void CommandPropInstanceDeleteActive::undo()
@@ -94,15 +93,7 @@ void CommandPropInstanceDeleteActive::undo()
     actorRows.clear();
     CommandContext::showSelection(view);
     view->updateSelectionBoxes(true);
-    refreshAnalysis();
-}
-
-void CommandPropInstanceDeleteActive::refreshAnalysis()
-{
-    if (SceneAnalysisView *analysis = CommandContext::analysis()) {
-        analysis->analyzeMapData(true);
-        analysis->analyzeActors(false);
-    }
+    CommandContext::finishPlacedObjectsEdit();
 }
 
 void CommandPropInstanceDeleteActive::handlePropDefRefresh()

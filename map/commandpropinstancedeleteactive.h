@@ -30,8 +30,6 @@ private slots:
     void handleMapViewClosed();
 
 private:
-    // Rates the scene's map data and actors again.
-    static void refreshAnalysis();
     // The unique numbers of the objects the first redo deleted.
     QList<int> m_ids;
     bool m_recorded = false;

@@ -3,7 +3,6 @@
 #include "commandcontext.h"
 #include "mapview.h"
 #include "propinstance.h"
-#include "sceneanalysisview.h"
 
 CommandPropInstanceLOD::CommandPropInstanceLOD(int level, QUndoCommand *parent)
     : QUndoCommand(parent)
@@ -52,23 +51,15 @@ void CommandPropInstanceLOD::apply(bool useRecorded)
     QList<QGraphicsItem *> items;
     for (int id : std::as_const(m_itemIds))
         items.append(CommandContext::findItem(id));
-    SceneAnalysisView *analysis = CommandContext::analysis();
+    QList<CommandContext::PropChange> levels;
     for (int i = 0; i < items.size() && i < recordedLevels.size(); ++i) {
         PropInstance *prop = items.at(i) ? CommandContext::propOf(items.at(i)) : nullptr;
         const int value = useRecorded ? recordedLevels.at(i) : levelOfDetail;
-        if (prop && value >= 0) {
-            // The analysis counts the map's props (not actors) with their level of detail.
-            const bool counted = analysis && view->propInstances.value(prop->uniqueId) == prop;
-            if (counted)
-                analysis->removePropUsage(prop);
-            prop->setLOD(value, false);
-            if (counted)
-                analysis->addPropUsage(prop);
-        }
+        if (prop && value >= 0)
+            levels.append({ prop, value });
     }
-    CommandContext::placedObjectsChanged(m_itemIds);
-    if (analysis)
-        analysis->analyzeMapData(false);
+    CommandContext::applyPropChanges(
+        m_itemIds, levels, [](PropInstance *prop, int value) { prop->setLOD(value, false); });
     view->updateSelectionBoxes(true);
     if (useRecorded)
         CommandContext::showSelection(view);

@@ -5,7 +5,6 @@
 #include "mapview.h"
 #include "patrolroute.h"
 #include "propinstance.h"
-#include "sceneanalysisview.h"
 #include "scenedocument.h"
 
 #include <QDebug>
@@ -79,7 +78,7 @@ void CommandPropInstancePaste::redo()
             m_madeRoutes.append(route->idRef);
     }
     view->updateSelectionBoxes(true);
-    refreshAnalysis();
+    CommandContext::finishPlacedObjectsEdit();
 }
 
 void CommandPropInstancePaste::undo()
@@ -107,15 +106,7 @@ void CommandPropInstancePaste::undo()
     }
     CommandContext::clearPropertyBrowser();
     view->updateSelectionBoxes(false);
-    refreshAnalysis();
-}
-
-void CommandPropInstancePaste::refreshAnalysis()
-{
-    if (SceneAnalysisView *analysis = CommandContext::analysis()) {
-        analysis->analyzeMapData(true);
-        analysis->analyzeActors(false);
-    }
+    CommandContext::finishPlacedObjectsEdit();
 }
 
 void CommandPropInstancePaste::handlePropDefRefresh()

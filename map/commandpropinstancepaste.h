@@ -27,8 +27,6 @@ private slots:
     void handleMapViewClosed();
 
 private:
-    // Rates the scene's map data and actors again.
-    static void refreshAnalysis();
     // Detached copies of the pasted objects while undone, so a redo restores them exactly.
     QList<QGraphicsItem *> m_heldCopies;
     // Object ids of the routes a paste made for path nodes whose route is gone; an undo

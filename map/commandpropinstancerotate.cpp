@@ -5,7 +5,6 @@
 #include "mapview.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
-#include "sceneanalysisview.h"
 
 namespace {
 
@@ -45,28 +44,21 @@ void CommandPropInstanceRotate::apply(bool useRecorded)
     QList<QGraphicsItem *> items;
     for (int id : std::as_const(m_ids))
         items.append(CommandContext::findItem(id));
-    SceneAnalysisView *analysis = CommandContext::analysis();
     // Values go by position in the selection, and never beyond those recorded.
+    QList<CommandContext::PropChange> turns;
     for (int i = 0; i < items.size() && i < recordedOrientations.size(); ++i) {
         PropInstance *prop = items.at(i) ? turnable(items.at(i)) : nullptr;
         const int value = useRecorded ? recordedOrientations.at(i) : orientation;
-        if (prop && value >= 0 && value <= 3) {
-            // A turn may show another texture: the prop is counted again under it.
-            const bool counted = analysis && view->propInstances.value(prop->uniqueId) == prop;
-            if (counted)
-                analysis->removePropUsage(prop);
-            // Undo gives back the exact value, even one the definition has no view for.
-            if (useRecorded)
-                prop->restoreOrientation(value);
-            else
-                prop->setOrientation(value);
-            if (counted)
-                analysis->addPropUsage(prop);
-        }
+        if (prop && value >= 0 && value <= 3)
+            turns.append({ prop, value });
     }
-    CommandContext::placedObjectsChanged(m_ids);
-    if (analysis)
-        analysis->analyzeMapData(false);
+    CommandContext::applyPropChanges(m_ids, turns, [useRecorded](PropInstance *prop, int value) {
+        // Undo gives back the exact value, even one the definition has no view for.
+        if (useRecorded)
+            prop->restoreOrientation(value);
+        else
+            prop->setOrientation(value);
+    });
     view->updateSelectionBoxes(true);
     if (useRecorded)
         CommandContext::showSelection(view);

@@ -14,7 +14,6 @@
 #include "propinstance.h"
 #include "referencechecks.h"
 #include "ruravor.pb.h"
-#include "sceneanalysisview.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
 #include "sceneregion.h"
@@ -647,10 +646,9 @@ void MapView::addPropInstance(PropInstance *instance, const QVector3 &position, 
     if (!instance || !instance->tile)
         return;
     propInstances.insert(instance->uniqueId, instance);
-    if (SceneDocument *document = sceneDocument()) {
+    SceneDocument *document = sceneDocument();
+    if (document)
         watchSceneModel(document->sceneModel());
-        document->sceneModel()->addPlacedObject(instance);
-    }
     forgetFamilyMember(instance);
     const FamilyMembership membership { instance->familyName, instance->lod };
     memberFamily.insert(instance, membership);
@@ -685,10 +683,9 @@ void MapView::addPropInstance(PropInstance *instance, const QVector3 &position, 
         mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
 
     SceneLink::updateActorAppearance(instance);
-    // Counted once the tile shows the view of its orientation.
-    if (SceneAnalysisView *analysis = CommandContext::analysis();
-        analysis && CommandContext::mapView() == this)
-        analysis->addPropUsage(instance);
+    // Told of once the tile shows the view of its orientation: the docks count what it shows.
+    if (document)
+        document->sceneModel()->addPlacedObject(instance);
 }
 
 void MapView::refreshMapProps(QProgressDialog *progress)

@@ -7,8 +7,6 @@
 #include "objectnamesrevision.h"
 #include "ruravor.pb.h"
 
-#include <cmath>
-
 #include <QBrush>
 #include <QGraphicsLineItem>
 #include <QGraphicsPixmapItem>

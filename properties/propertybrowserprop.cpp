@@ -778,7 +778,8 @@ bool PropertyBrowser::editCharacter(PropInstance *prop, const RecoveryCopy *reco
     else
         CommandContext::push(new CommandCharInstanceAdd(prop, edited));
     // The analysis rates actors by their equipment and outfit, which the edit may change.
-    if (SceneAnalysisView *analysis = CommandContext::analysis())
+    if (EditorWindow *window = CommandContext::window();
+        SceneAnalysisView *analysis = window ? window->getSceneAnalysisView() : nullptr)
         analysis->analyzeActors(false);
     showPropInstance(prop);
     return true;

@@ -100,6 +100,17 @@ void SceneModel::removePlacedObject(PlacedObject *object)
     removePlacedObjects({ object });
 }
 
+void SceneModel::placedObjectsAboutToChange(const QList<int> &ids)
+{
+    if (!ids.isEmpty())
+        emit objectsAboutToChange(SceneObjectKind::PlacedObject, ids);
+}
+
+void SceneModel::finishPlacedObjectsEdit()
+{
+    emit placedObjectsEdited();
+}
+
 void SceneModel::placedObjectsChanged(const QList<int> &ids)
 {
     if (!ids.isEmpty())

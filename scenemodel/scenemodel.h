@@ -51,9 +51,15 @@ public:
     // Tells of the registered ones while they still exist, then lets them go; they stay alive.
     void removePlacedObjects(const QList<PlacedObject *> &objects);
     void removePlacedObject(PlacedObject *object);
+    // Before a turn or a level of detail is applied: a view that keeps what the objects show
+    // (their image, their level) lets go of it; objectsChanged follows with the new state.
+    void placedObjectsAboutToChange(const QList<int> &ids);
     // Their position, orientation, level of detail or stored data changed.
     void placedObjectsChanged(const QList<int> &ids);
     void placedObjectChanged(int id);
+    // A step that added or removed placed objects is complete: one signal after all of its
+    // objectsAdded and objectsRemoved, so that a view rating the whole scene rates it once.
+    void finishPlacedObjectsEdit();
 
     // Regions, routes and route nodes.
     SceneObject *object(SceneObjectKind kind, int id) const;
@@ -72,7 +78,9 @@ signals:
     // Sent while the objects still exist: a view lets go of what it shows of them.
     void objectsAboutToBeRemoved(SceneObjectKind kind, const QList<int> &ids);
     void objectsRemoved(SceneObjectKind kind, const QList<int> &ids);
+    void objectsAboutToChange(SceneObjectKind kind, const QList<int> &ids);
     void objectsChanged(SceneObjectKind kind, const QList<int> &ids);
+    void placedObjectsEdited();
     // The scene's settings (name, title, hiring, lighting...) changed.
     void settingsChanged();
 

@@ -1,7 +1,10 @@
+#include "commandclipboardadd.h"
+#include "commandclipboardclear.h"
 #include "commandpropinstanceadd.h"
 #include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancedeselect.h"
 #include "commandpropinstancelod.h"
+#include "commandpropinstancepaste.h"
 #include "commandpropinstancerotate.h"
 #include "commandpropinstanceselectsingle.h"
 #include "contentpackregistry.h"
@@ -149,6 +152,31 @@ const CostEntry *findEntry(const CostEntryMap *entries, const QString &name)
 }
 
 // The tree row (its Name cell) under a parent whose Name reads the text.
+// What the dock shows of the map and the actors, without the unique numbers a paste's redo
+// may give anew, and without each texture's level and effects flag: those speak for the
+// texture's latest counted prop, which a turn or a change of level makes latest again.
+QStringList figuresOf(const SceneAnalysisView *dock)
+{
+    QStringList figures { QStringLiteral("props %1, effects %2, cpu %3, memory %4")
+                              .arg(dock->propCount)
+                              .arg(dock->vfxPropCount)
+                              .arg(double(dock->cpuTotal))
+                              .arg(double(dock->memoryTotal)) };
+    for (auto it = dock->propUsage.cbegin(); it != dock->propUsage.cend(); ++it)
+        figures << QStringLiteral("%1 x%2 effects %3")
+                       .arg(it.key())
+                       .arg(it.value().count)
+                       .arg(it.value().fxCount);
+    for (const CostEntryMap *entries : { dock->mapDataEntries, dock->sceneActorEntries }) {
+        QStringList rows;
+        for (const CostEntry &entry : *entries)
+            rows << entry.name + QStringLiteral(": ") + entry.description;
+        rows.sort();
+        figures << rows;
+    }
+    return figures;
+}
+
 QStandardItem *rowNamed(QStandardItem *parent, const QString &name)
 {
     for (int row = 0; row < parent->rowCount(); ++row) {
@@ -186,6 +214,8 @@ private slots:
     void actorTextures();
     void sharedTextureRemovals();
     void rotationMovesAProp();
+    void mapStepsKeepTheCounts_data();
+    void mapStepsKeepTheCounts();
     void hugeTextureTotal();
 
 private:
@@ -909,6 +939,108 @@ void TestSceneAnalysisWindow::rotationMovesAProp()
     QVERIFY(!dock->propUsage.contains("board.png"));
     QCOMPARE(dock->propUsage.value("sign.png").count, 1);
     QVERIFY(findEntry(dock->mapDataEntries, "Large Prop"));
+}
+
+void TestSceneAnalysisWindow::mapStepsKeepTheCounts_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("props");
+    QTest::addColumn<int>("actors");
+
+    QTest::newRow("add a prop") << QStringList { "add prop" } << 6 << 3;
+    QTest::newRow("add an actor") << QStringList { "add actor" } << 5 << 4;
+    QTest::newRow("rotate") << QStringList { "rotate" } << 5 << 3;
+    QTest::newRow("level of detail") << QStringList { "lod" } << 5 << 3;
+    QTest::newRow("paste") << QStringList { "paste" } << 7 << 3;
+    QTest::newRow("delete") << QStringList { "delete" } << 2 << 3;
+    QTest::newRow("every step, undone and redone at once")
+        << QStringList { "add prop", "rotate", "paste", "add actor", "rotate", "delete", "lod" }
+        << 5 << 4;
+}
+
+// After each map step, its undo and its redo, the dock counts what the map shows, and an
+// undo gives back the figures from before the step.
+void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, props);
+    QFETCH(int, actors);
+    SceneAnalysisView *dock = analysis();
+    const auto select = [this](const QList<PropInstance *> &objects) {
+        view()->selectedItems.clear();
+        for (PropInstance *object : objects)
+            view()->selectedItems.append(object->tile);
+    };
+    const auto countsMatchTheMap = [&] {
+        QMap<QString, int> uses;
+        int effects = 0;
+        for (PropInstance *prop : std::as_const(view()->propInstances)) {
+            if (prop->isActor)
+                continue;
+            ++uses[prop->tile->getImageFileName()];
+            effects += prop->getFxScript() ? 1 : 0;
+        }
+        QMap<QString, int> counted;
+        for (auto it = dock->propUsage.cbegin(); it != dock->propUsage.cend(); ++it)
+            counted.insert(it.key(), it.value().count);
+        return counted == uses && dock->vfxPropCount == effects
+            && dock->propCount == int(view()->propInstances.size());
+    };
+
+    const QStringList before = figuresOf(dock);
+    const int start = m_stack->index();
+    for (const QString &step : steps) {
+        if (step == "add prop") {
+            m_window->pushUndoCommand(
+                new CommandPropInstanceAdd(&m_crate, PackId, QVector3(12, 0, 3), false, nullptr));
+        } else if (step == "add actor") {
+            m_window->pushUndoCommand(
+                new CommandPropInstanceAdd(&m_actor, PackId, QVector3(4, 0, 9), true, nullptr));
+        } else if (step == "rotate") {
+            // The sign shows another image when it faces north; a crate turns with it.
+            select({ propNamed("sign"), propNamed("crate") });
+            m_window->pushUndoCommand(new CommandPropInstanceRotate(
+                propNamed("sign")->orientation == ruravor::ORIENTATION_N ? ruravor::ORIENTATION_S
+                                                                         : ruravor::ORIENTATION_N));
+        } else if (step == "lod") {
+            m_window->pushUndoCommand(new CommandPropInstanceLOD(
+                2, { propNamed("crate")->tile, propNamed("lamp")->tile }));
+        } else if (step == "paste") {
+            select({ propNamed("crate"), propNamed("sparkcrate") });
+            m_window->pushUndoCommand(new CommandClipboardClear);
+            m_window->pushUndoCommand(new CommandClipboardAdd);
+            m_window->pushUndoCommand(new CommandPropInstancePaste);
+        } else if (step == "delete") {
+            select({ propNamed("sign"), propNamed("crate"), propNamed("sparkcrate") });
+            m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+        }
+        QVERIFY2(countsMatchTheMap(), qPrintable(step));
+    }
+    const QStringList after = figuresOf(dock);
+    QCOMPARE(dock->propCount, props);
+    QCOMPARE(entryDescription(dock->sceneActorEntries, "Actor Count"),
+             QStringLiteral("%1 Actors in Scene").arg(actors));
+    QCOMPARE(entryDescription(dock->mapDataEntries, "Prop Count"),
+             QStringLiteral("%1 Props").arg(props));
+
+    // One step at a time, then the whole way in one jump.
+    const int end = m_stack->index();
+    while (m_stack->index() > start) {
+        m_stack->undo();
+        QVERIFY(countsMatchTheMap());
+    }
+    QCOMPARE(figuresOf(dock), before);
+    while (m_stack->index() < end) {
+        m_stack->redo();
+        QVERIFY(countsMatchTheMap());
+    }
+    QCOMPARE(figuresOf(dock), after);
+    m_stack->setIndex(start);
+    QVERIFY(countsMatchTheMap());
+    QCOMPARE(figuresOf(dock), before);
+    m_stack->setIndex(end);
+    QVERIFY(countsMatchTheMap());
+    QCOMPARE(figuresOf(dock), after);
 }
 
 void TestSceneAnalysisWindow::hugeTextureTotal()
