@@ -52,7 +52,19 @@ void PropertyBrowser::fitLabelColumn()
     // Long labels ("Spawn at Map Start") read whole in a narrow dock; the values keep a third.
     m_fitPending = false;
     QTreeWidget *tree = ui->propertyBrowser->treeWidget();
-    const QFontMetrics metrics(tree->font());
+    const QFont font = tree->font();
+    // Bounded: a long session of ever new labels starts the table again.
+    if (font != m_labelFont || m_labelWidths.size() > 20000) {
+        m_labelWidths.clear();
+        m_labelFont = font;
+    }
+    const QFontMetrics metrics(font);
+    const auto lineWidth = [&](const QString &line) {
+        auto known = m_labelWidths.constFind(line);
+        if (known == m_labelWidths.constEnd())
+            known = m_labelWidths.insert(line, metrics.horizontalAdvance(line));
+        return *known;
+    };
     const int margin =
         2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
     int labels = 0;
@@ -61,9 +73,15 @@ void PropertyBrowser::fitLabelColumn()
         for (const QTreeWidgetItem *up = (*row)->parent(); up; up = up->parent())
             ++depth;
         // A label of several lines is as wide as its widest line.
-        for (const QString &line : (*row)->text(0).split(QLatin1Char('\n')))
-            labels = qMax(labels,
-                          depth * tree->indentation() + metrics.horizontalAdvance(line) + margin);
+        const QString label = (*row)->text(0);
+        int widest = 0;
+        if (label.contains(QLatin1Char('\n'))) {
+            for (const QString &line : label.split(QLatin1Char('\n')))
+                widest = qMax(widest, lineWidth(line));
+        } else {
+            widest = lineWidth(label);
+        }
+        labels = qMax(labels, depth * tree->indentation() + widest + margin);
     }
     const int width = tree->viewport()->width();
     const int split = qBound(width / 2, labels, width * 2 / 3);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <QColor>
+#include <QFont>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -196,6 +197,9 @@ private:
     // The labels' column as wide as its labels, between half and two thirds of the sheet.
     void fitLabelColumn();
     bool m_fitPending = false;
+    // Each label line's width in m_labelFont: a page shown again measures none of its labels.
+    QHash<QString, int> m_labelWidths;
+    QFont m_labelFont;
     void replaceManager();
     void replaceFactory();
     void retire(QObject *object);

@@ -3,6 +3,8 @@
 #include "ruravor.pb.h"
 #include "ui_propertybrowser.h"
 
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QtTest>
 
 // The dock's frame: row naming, reset, buttons and refresh, without any page's data.
@@ -17,6 +19,7 @@ private slots:
     void resetEmptiesSheetAndDisablesButtons();
     void readOnlyHidesEditingButtons();
     void refreshWithoutObjectDoesNothing();
+    void labelColumnFollowsTheFont();
 };
 
 void TestPropertyBrowser::uniqueRowNames_data()
@@ -114,3 +117,30 @@ void TestPropertyBrowser::refreshWithoutObjectDoesNothing()
 
 QTEST_MAIN(TestPropertyBrowser)
 #include "tst_propertybrowser.moc"
+
+void TestPropertyBrowser::labelColumnFollowsTheFont()
+{
+    // Label widths are remembered between pages; a new font measures them again.
+    PropertyBrowser dock;
+    dock.resize(400, 300);
+    dock.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dock));
+    auto *sheet = dock.findChild<QtTreePropertyBrowser *>("propertyBrowser");
+    QTreeWidget *tree = sheet->treeWidget();
+    const auto showPage = [&] {
+        dock.resetBrowser();
+        QString label = "Spawn at Map Start";
+        sheet->addProperty(dock.addSubProperty(nullptr, QMetaType::Bool, label, true));
+        QCoreApplication::processEvents();
+        return tree->header()->sectionSize(0);
+    };
+    const int small = showPage();
+    QCOMPARE(showPage(), small);
+    QFont large = tree->font();
+    large.setPointSize(large.pointSize() * 4);
+    tree->setFont(large);
+    const int needed = QFontMetrics(large).horizontalAdvance("Spawn at Map Start");
+    const int grown = showPage();
+    QVERIFY2(grown > small && grown >= qMin(needed, tree->viewport()->width() * 2 / 3),
+             qPrintable(QStringLiteral("%1 after %2, %3 needed").arg(grown).arg(small).arg(needed)));
+}
