@@ -291,24 +291,9 @@ void ContentBrowserView::renameCurrent()
         return;
     const QString kind = ContentIndex::kindName(entry.type);
     const QString oldName = entry.identifier;
-    const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')));
-    const QString extension = entry.fileName.mid(entry.fileName.lastIndexOf(QLatin1Char('.')));
     // Refused before the question: the rename itself would refuse the same names.
     const auto refusal = [&](const QString &name) {
-        if (!ContentRename::isUsableIdentifier(name))
-            return tr("\"%1\" cannot be an identifier: it must not be empty nor hold a path "
-                      "separator.")
-                .arg(name);
-        const QString newPath =
-            folder + QLatin1Char('/') + name + QLatin1Char('.') + entry.suffix + extension;
-        QStringList users;
-        for (const ContentIndexEntry &other :
-             index->conflictsForWrite(newPath, entry.type, name, path))
-            users << QDir::toNativeSeparators(other.path);
-        if (!users.isEmpty())
-            return tr("The name \"%1\" is already used by %2.")
-                .arg(name, users.join(QLatin1String(", ")));
-        return QString();
+        return ContentRename::nameRefusal(path, name);
     };
     const QString newName = AskNewName(
         tr("Rename"), tr("New identifier of the %1 \"%2\":").arg(kind, oldName), oldName, refusal);

@@ -94,6 +94,14 @@ QByteArray readAll(const QString &path, bool *exists = nullptr)
     return opened ? file.readAll() : QByteArray();
 }
 
+// Where the entry's file goes under another identifier: same folder, suffix and form.
+QString renamedPath(const ContentIndexEntry &entry, const QString &newIdentifier)
+{
+    const QString extension = entry.fileName.mid(entry.fileName.lastIndexOf(QLatin1Char('.')));
+    const QString folder = entry.path.left(entry.path.lastIndexOf(QLatin1Char('/')));
+    return folder + QLatin1Char('/') + newIdentifier + QLatin1Char('.') + entry.suffix + extension;
+}
+
 } // namespace
 
 ContentRenameListener::~ContentRenameListener()
@@ -157,6 +165,30 @@ bool ContentRename::isUsableIdentifier(const QString &identifier)
     return !identifier.contains(QLatin1String("||"));
 }
 
+QString ContentRename::nameRefusal(const QString &path, const QString &newIdentifier)
+{
+    ContentIndex *index = ContentIndex::instance();
+    const ContentIndexEntry entry = index->entryForPath(path);
+    if (!entry.isValid() || !entry.type)
+        return QObject::tr("The file %1 is not a content file of the open packs.").arg(path);
+    if (!entry.writable())
+        return QObject::tr("The %1 \"%2\" belongs to a read-only content pack.")
+            .arg(ContentIndex::kindName(entry.type), entry.name);
+    if (!isUsableIdentifier(newIdentifier))
+        return QObject::tr("\"%1\" cannot be an identifier: it must not be empty nor hold a "
+                           "path separator.")
+            .arg(newIdentifier);
+    // Never merged: anything else that has the name, or builds to the same output, refuses it.
+    QStringList names;
+    for (const ContentIndexEntry &other : index->conflictsForWrite(
+             renamedPath(entry, newIdentifier), entry.type, newIdentifier, path))
+        names << QDir::toNativeSeparators(other.path);
+    if (!names.isEmpty())
+        return QObject::tr("The name \"%1\" is already used by %2.")
+            .arg(newIdentifier, names.join(QLatin1String(", ")));
+    return QString();
+}
+
 ContentRenameResult ContentRename::rename(const Descriptor *type, const QString &identifier,
                                           const QString &newIdentifier)
 {
@@ -176,46 +208,18 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
     ContentRenameResult result;
     ContentIndex *index = ContentIndex::instance();
     index->updateFile(path);
+    result.error = nameRefusal(path, newIdentifier);
+    if (!result.error.isEmpty())
+        return result;
     const ContentIndexEntry entry = index->entryForPath(path);
-    if (!entry.isValid() || !entry.type) {
-        result.error =
-            QObject::tr("The file %1 is not a content file of the open packs.").arg(path);
-        return result;
-    }
-    if (!entry.writable()) {
-        result.error = QObject::tr("The %1 \"%2\" belongs to a read-only content pack.")
-                           .arg(ContentIndex::kindName(entry.type), entry.name);
-        return result;
-    }
-    if (!isUsableIdentifier(newIdentifier)) {
-        result.error = QObject::tr("\"%1\" cannot be an identifier: it must not be empty nor hold "
-                                   "a path separator.")
-                           .arg(newIdentifier);
-        return result;
-    }
     if (newContent && newContent->GetDescriptor() != entry.type) {
         result.error =
             QObject::tr("The new content is not a %1.").arg(ContentIndex::kindName(entry.type));
         return result;
     }
-    const QString extension = entry.fileName.mid(entry.fileName.lastIndexOf(QLatin1Char('.')));
-    const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')));
-    const QString newPath =
-        folder + QLatin1Char('/') + newIdentifier + QLatin1Char('.') + entry.suffix + extension;
+    const QString newPath = renamedPath(entry, newIdentifier);
     result.newPath = newPath;
     const QString oldIdentifier = entry.identifier;
-
-    // Never merged: anything else that has the name, or builds to the same output, refuses it.
-    const QList<ContentIndexEntry> conflicts =
-        index->conflictsForWrite(newPath, entry.type, newIdentifier, path);
-    if (!conflicts.isEmpty()) {
-        QStringList names;
-        for (const ContentIndexEntry &other : std::as_const(conflicts))
-            names << QDir::toNativeSeparators(other.path);
-        result.error = QObject::tr("The name \"%1\" is already used by %2.")
-                           .arg(newIdentifier, names.join(QLatin1String(", ")));
-        return result;
-    }
 
     // Two spellings of one file (a file system that ignores letter case): the new file is
     // the old one, which must then stay.
@@ -294,7 +298,7 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
                                     entry.packId);
     {
         auto write = std::make_unique<QSaveFile>(newPath);
-        if (!WriteProtobufFile(*renamed, write.get(), !extension.endsWith(QLatin1String(".bytes"))))
+        if (!WriteProtobufFile(*renamed, write.get(), !newPath.endsWith(QLatin1String(".bytes"))))
             return fail(QObject::tr("The file %1 could not be written: %2")
                             .arg(QDir::toNativeSeparators(newPath), write->errorString()));
         writes.push_back(std::move(write));

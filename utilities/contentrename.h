@@ -118,6 +118,11 @@ public:
     // character, not "." or "..".
     static bool isUsableIdentifier(const QString &identifier);
 
+    // Why renameFile would refuse newIdentifier for the content file at path, as the user reads
+    // it (not a content file, a read-only pack, an unusable identifier, a name in use); empty
+    // when it would not. Asked before a rename's question, it refuses what the rename would.
+    static QString nameRefusal(const QString &path, const QString &newIdentifier);
+
     // What still refers to the file at path (a content file or an image), which a delete would
     // leave dangling: the uses of its identifier in other files.
     static QList<ContentReference> usesBeforeDelete(const QString &path);

@@ -4,6 +4,7 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackvalidation.h"
+#include "conversationdocument.h"
 #include "conversationeditor.h"
 #include "dialogscript.h"
 #include "mainwindow.h"
@@ -14,10 +15,12 @@
 #include "scenemapdocument.h"
 #include "storydataview.h"
 #include "testfiles.h"
+#include "treeclicks.h"
 
 #include <google/protobuf/text_format.h>
 #include <memory>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -90,6 +93,10 @@ private slots:
     void renameSceneName_data();
     void renameSceneName();
     void deleteSceneNames();
+    void undoAsksAboutFilesChangedSince_data();
+    void undoAsksAboutFilesChangedSince();
+    void openConversationFollows_data();
+    void openConversationFollows();
 
 private:
     QString story() const { return m_work->path() + "/examples/story"; }
@@ -156,6 +163,22 @@ void TestDockNames::init()
     topic.mutable_relatedconversations(0)->set_id("ferry_talk");
     QVERIFY(writeMessage(story() + "/data/topics/harbour.topic.txt", topic));
     copy("data/chars/dock_guard.ch_inst.txt", "data/chars/deckhand.ch_inst.txt");
+    // The guard's own conversation asks for the pass in a reply and starts fisher_chat after
+    // its last line, both by file name; a subject of its first line is the topic "dockside",
+    // by object id.
+    const QString guardTalk = story() + "/data/convos/dock_guard_greeting.convo.txt";
+    talk = readMessage<ruravor::Conversation>(guardTalk);
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(
+        "ops { functionName: 'Actor Has Item'"
+        " args { call_value { functionName: 'Get Map Item (Player)' args { int_value: 0 } } }"
+        " args { call_value { functionName: 'Get Map Item (Item)'"
+        " args { string_value: 'harbor_pass' } } } }",
+        talk.mutable_nodes(0)->mutable_branches(0)->mutable_conditions()));
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(
+        "ops { functionName: 'Start Conversation' args { call_value {"
+        " functionName: 'Get Map Item (Conversation)' args { string_value: 'fisher_chat' } } } }",
+        talk.mutable_nodes(1)->mutable_actions()));
+    QVERIFY(writeMessage(guardTalk, talk));
 
     auto map = readMessage<ruravor::MapDef>(story() + "/data/maps/dockside.qvm.txt");
     map.set_name("pier");
@@ -630,6 +653,149 @@ void TestDockNames::deleteSceneNames()
     QVERIFY(childNamed(document->eventsGroup, "night_falls"));
     m_window->sceneDocument()->undoStack()->undo();
     QVERIFY(childNamed(document->eventsGroup, "ferry_due"));
+}
+
+void TestDockNames::undoAsksAboutFilesChangedSince_data()
+{
+    QTest::addColumn<QString>("answer"); // a button's text, or empty for Escape
+    QTest::addColumn<bool>("keepsLaterChange");
+    QTest::newRow("follow names only") << "Follow Names Only" << true;
+    QTest::newRow("put back recorded versions") << "Put Back Recorded Versions" << false;
+    QTest::newRow("escape") << QString() << true;
+}
+
+// A quest item renamed from the dock with the scene open; another program then changes the
+// closed map the rename rewrote; Undo in the scene asks what becomes of that map.
+void TestDockNames::undoAsksAboutFilesChangedSince()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, keepsLaterChange);
+    const QString itemPath = story() + "/data/items/harbor_pass.item.txt";
+    const QString renamedPath = story() + "/data/items/pier_pass.item.txt";
+    const QString pierPath = story() + "/data/maps/pier.qvm.txt";
+    const QByteArray pierBefore = readFile(pierPath);
+    SceneMapDocument *open = m_window->sceneDocument();
+
+    choose(dock("story"), itemPath, "actionRename",
+           { DialogScript::typeAndAccept("pier_pass"), DialogScript::press("Yes") });
+    QVERIFY(QFileInfo::exists(renamedPath));
+    QVERIFY(readFile(pierPath).contains("itemName: \"pier_pass\""));
+    QVERIFY(open->isModified());
+
+    // Another program gives the map a new description, leaving its names as the rename did.
+    auto pier = readMessage<ruravor::MapDef>(pierPath);
+    pier.set_description("Changed by another program.");
+    QVERIFY(writeMessage(pierPath, pier));
+
+    SeenBox question;
+    const auto record = answerBox(&question);
+    DialogScript script({ [&](QWidget *box) {
+        record(box);
+        if (answer.isEmpty())
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            DialogScript::press(answer)(box);
+    } });
+    open->undoStack()->undo();
+    QVERIFY2(script.done(), qPrintable(script.texts().join('\n')));
+    QCOMPARE(question.title, QStringLiteral("Files Changed Since the Rename"));
+    QVERIFY2(question.text.contains(QDir::toNativeSeparators(pierPath)), qPrintable(question.text));
+
+    // Either way the rename is taken back: the item's file, the scene and the map's name.
+    QVERIFY(QFileInfo::exists(itemPath));
+    QVERIFY(!QFileInfo::exists(renamedPath));
+    QVERIFY(!open->isModified());
+    const QByteArray pierAfter = readFile(pierPath);
+    QVERIFY(pierAfter.contains("itemName: \"harbor_pass\""));
+    QVERIFY(!pierAfter.contains("pier_pass"));
+    if (keepsLaterChange)
+        QVERIFY(pierAfter.contains("Changed by another program."));
+    else
+        QCOMPARE(pierAfter, pierBefore);
+    QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+}
+
+void TestDockNames::openConversationFollows_data()
+{
+    QTest::addColumn<QString>("oldFile");
+    QTest::addColumn<QString>("newName");
+    // Whether the open conversation names it by file name (else by an object id, which a
+    // rename keeps).
+    QTest::addColumn<bool>("follows");
+    QTest::newRow("quest item") << "data/items/harbor_pass.item.txt"
+                                << "pier_pass" << true;
+    QTest::newRow("conversation") << "data/convos/fisher_chat.convo.txt"
+                                  << "fisher_talk" << true;
+    QTest::newRow("topic") << "data/topics/dockside.topic.txt"
+                           << "pier" << false;
+}
+
+// Renames from the Story Data dock while the guard's conversation, which names the file, is
+// open: the conversation takes the new name in memory as a step of its own, and its Undo takes
+// the whole rename back.
+void TestDockNames::openConversationFollows()
+{
+    QFETCH(QString, oldFile);
+    QFETCH(QString, newName);
+    QFETCH(bool, follows);
+    const QString guardTalk = story() + "/data/convos/dock_guard_greeting.convo.txt";
+    const QString oldPath = story() + '/' + oldFile;
+    const QString oldName = QFileInfo(oldFile).fileName().section('.', 0, 0);
+    const QString newPath = QFileInfo(oldPath).path() + '/' + newName + '.'
+        + QFileInfo(oldFile).fileName().section('.', 1);
+    const QString pierPath = story() + "/data/maps/pier.qvm.txt";
+    const QByteArray talkBefore = readFile(guardTalk);
+    const QByteArray pierBefore = readFile(pierPath);
+    QVERIFY(doubleClickRow(dock("story")->findChild<QTreeView *>("treeView"),
+                           { "Dock Guard Greeting", "dock_guard_greeting" }));
+    ConversationEditor *editor = nullptr;
+    QTRY_VERIFY((editor = m_window->findChild<ConversationEditor *>()) && editor->isVisible());
+    QUndoStack *history = editor->undoStack();
+    QVERIFY(!editor->document()->isModified());
+    const auto inMemory = [editor] {
+        std::string text;
+        google::protobuf::TextFormat::PrintToString(editor->document()->conversation(), &text);
+        return QString::fromStdString(text);
+    };
+    const QString oldQuoted = '"' + oldName + '"';
+    const QString newQuoted = '"' + newName + '"';
+    QCOMPARE(inMemory().contains(oldQuoted), follows);
+
+    choose(dock("story"), oldPath, "actionRename",
+           { DialogScript::typeAndAccept(newName), DialogScript::press("Yes") });
+    QVERIFY(!QFileInfo::exists(oldPath));
+    QVERIFY(QFileInfo::exists(newPath));
+    // The open conversation's file waits for its save.
+    QCOMPARE(readFile(guardTalk), talkBefore);
+    if (!follows) {
+        // Its subject is the same topic under the new file name: nothing to take.
+        QVERIFY(!editor->document()->isModified());
+        QCOMPARE(history->count(), 0);
+        const QString topicId =
+            QString::fromStdString(readMessage<ruravor::Topic>(newPath).idref().id());
+        QVERIFY(inMemory().contains('"' + topicId + '"'));
+        return;
+    }
+    QVERIFY(editor->document()->isModified());
+    QCOMPARE(history->undoText(), QString("Rename \"%1\" to \"%2\"").arg(oldName, newName));
+    QVERIFY(inMemory().contains(newQuoted));
+    QVERIFY(!inMemory().contains(oldQuoted));
+
+    // The conversation's own Undo takes back the rename everywhere: files, map, scene.
+    {
+        DialogScript none({});
+        QTest::mouseClick(editor->findChild<QAbstractButton *>("undoButton"), Qt::LeftButton);
+        QVERIFY2(none.done(), qPrintable(none.texts().join('\n')));
+    }
+    QVERIFY(QFileInfo::exists(oldPath));
+    QVERIFY(!QFileInfo::exists(newPath));
+    QVERIFY(inMemory().contains(oldQuoted));
+    QVERIFY(!inMemory().contains(newQuoted));
+    QVERIFY(!editor->document()->isModified());
+    QVERIFY(!m_window->sceneDocument()->isModified());
+    QCOMPARE(readFile(pierPath), pierBefore);
+    QCOMPARE(readFile(guardTalk), talkBefore);
+    QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
 }
 
 QTEST_MAIN(TestDockNames)

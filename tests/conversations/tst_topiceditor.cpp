@@ -39,25 +39,6 @@
 
 namespace {
 
-ruravor::Topic readTopic(const QString &path)
-{
-    ruravor::Topic message;
-    const QByteArray bytes = readFile(path);
-    if (path.endsWith(QLatin1String(".bytes")))
-        message.ParseFromArray(bytes.constData(), int(bytes.size()));
-    else
-        google::protobuf::TextFormat::ParseFromString(bytes.toStdString(), &message);
-    return message;
-}
-
-template<typename T> T *child(QWidget *parent, const char *name)
-{
-    T *found = parent->findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
-
 QStringList listOf(const google::protobuf::RepeatedPtrField<std::string> &values)
 {
     QStringList list;
@@ -189,7 +170,7 @@ void TestTopicEditor::topicsFromTheWindow()
     }
     QVERIFY(!id.isEmpty());
     const QString file = topics() + id + ".topic.txt";
-    ruravor::Topic saved = readTopic(file);
+    ruravor::Topic saved = readMessageFile<ruravor::Topic>(file);
     QCOMPARE(saved.title(), std::string("Harbour Master"));
     QCOMPARE(QString::fromStdString(saved.idref().id()), id);
 
@@ -219,7 +200,7 @@ void TestTopicEditor::topicsFromTheWindow()
         QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at);
     }
     QCOMPARE(shownTitle, QStringLiteral("Harbour Master"));
-    saved = readTopic(file);
+    saved = readMessageFile<ruravor::Topic>(file);
     QCOMPARE(saved.title(), std::string("Harbour Mistress"));
     QCOMPARE(QString::fromStdString(saved.idref().id()), id);
     const QModelIndex renamed = storyRow(tree, QStringLiteral("Harbour Mistress"));
@@ -271,8 +252,8 @@ void TestTopicEditor::openTopicSavesIntoItem()
     if (binary)
         filesBefore.replaceInStrings(".topic.txt", ".topic.bytes");
     QCOMPARE(fileTree(story()), filesBefore);
-    QCOMPARE(readTopic(written).title(), std::string("Night Docks"));
-    QCOMPARE(readTopic(written).idref().id(), id);
+    QCOMPARE(readMessageFile<ruravor::Topic>(written).title(), std::string("Night Docks"));
+    QCOMPARE(readMessageFile<ruravor::Topic>(written).idref().id(), id);
     QVERIFY(after);
     QVERIFY2(after->seen.isEmpty(), qPrintable(after->seen.join('\n')));
     item = topicItem("dockside");
@@ -322,7 +303,8 @@ void TestTopicEditor::savesToItsOwnFile()
     QCOMPARE(TopicEditorDialog::openTopic(item), int(QDialog::Accepted));
     QVERIFY(after && after->seen.isEmpty());
     QCOMPARE(fileTree(story()), filesBefore);
-    QCOMPARE(readTopic(topics() + file).title(), std::string("Pier at night"));
+    QCOMPARE(readMessageFile<ruravor::Topic>(topics() + file).title(),
+             std::string("Pier at night"));
 }
 
 void TestTopicEditor::newTopicOntoAnotherAsks_data()
@@ -377,7 +359,8 @@ void TestTopicEditor::newTopicOntoAnotherAsks()
     QCOMPARE(fileTree(topics()).filter(
                  QRegularExpression("^pier\\.", QRegularExpression::CaseInsensitiveOption)),
              QStringList({ "pier.topic.txt" }));
-    QCOMPARE(readTopic(topics() + "pier.topic.txt").title(), std::string("New Pier"));
+    QCOMPARE(readMessageFile<ruravor::Topic>(topics() + "pier.topic.txt").title(),
+             std::string("New Pier"));
 }
 
 // The topic's file renamed away while the editor was open: OK asks before it writes the old
@@ -407,7 +390,7 @@ void TestTopicEditor::fileGoneSinceOpeningAsks()
                  && seen.first().contains("renamed or deleted"),
              qPrintable(seen.first()));
     QVERIFY(!QFileInfo::exists(file));
-    QCOMPARE(readTopic(moved).title(), std::string("The Docks"));
+    QCOMPARE(readMessageFile<ruravor::Topic>(moved).title(), std::string("The Docks"));
 }
 
 void TestTopicEditor::undoAndAFailedSave()
@@ -494,7 +477,7 @@ void TestTopicEditor::recoveredTopicSavesWithoutAFalseQuestion()
     QVERIFY(shown);
     // No "File Changed on Disk": the file is as the copy recorded it.
     QCOMPARE(seen, QStringList());
-    QCOMPARE(readTopic(file).title(), std::string("Night Docks"));
+    QCOMPARE(readMessageFile<ruravor::Topic>(file).title(), std::string("Night Docks"));
 }
 
 void TestTopicEditor::refusals_data()
@@ -572,7 +555,7 @@ void TestTopicEditor::descriptionKeptAsWritten()
              QStringLiteral("<b>bold</b> & <i>plain</i>"));
     pressOk(&dialog);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(readTopic(topics() + "marked.topic.txt").description(),
+    QCOMPARE(readMessageFile<ruravor::Topic>(topics() + "marked.topic.txt").description(),
              std::string("<b>bold</b> & <i>plain</i>"));
 }
 
@@ -825,7 +808,8 @@ void TestTopicEditor::returnInAFieldKeepsTheDialogOpen()
     // The dialog closes on its OK button.
     pressOk(&dialog);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(readTopic(topics() + "typed.topic.txt").title(), std::string("pier"));
+    QCOMPARE(readMessageFile<ruravor::Topic>(topics() + "typed.topic.txt").title(),
+             std::string("pier"));
 }
 
 void TestTopicEditor::topicReferenceTable()
