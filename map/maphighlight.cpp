@@ -7,6 +7,7 @@
 
 #include <QGraphicsColorizeEffect>
 #include <QGraphicsItem>
+#include <QSet>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
@@ -32,8 +33,28 @@ namespace {
 // The colourize effect, drawn over what the view shows of the item only: an item whose extent
 // reaches far beyond the view (a prop typed far away from its badge, say) would otherwise need
 // a source image of its whole extent.
+//
+// An item with an effect is indexed by the scene under its bounds rounded out to the view's
+// pixels, but Qt takes it out of the index under its bounds without the effect when the effect
+// goes, and under the new rounding when the zoom has changed: the cells of the difference keep
+// the item, and once it is deleted the next paint reads freed memory. So the effect hands its
+// item back to the index under its own bounds before it goes and before each zoom change.
 class MapHighlightEffect : public QGraphicsColorizeEffect
 {
+public:
+    explicit MapHighlightEffect(QGraphicsItem *item) : m_item(item) { live().insert(this); }
+    ~MapHighlightEffect() override { live().remove(this); }
+
+    // Takes the item out of the scene's index under the bounds it was indexed with.
+    void releaseFromIndex() { updateBoundingRect(); }
+    QGraphicsItem *item() const { return m_item; }
+
+    static QSet<MapHighlightEffect *> &live()
+    {
+        static QSet<MapHighlightEffect *> effects;
+        return effects;
+    }
+
 protected:
     void draw(QPainter *painter) override
     {
@@ -81,6 +102,9 @@ protected:
         painter->drawImage(area.topLeft(), image);
         painter->restore();
     }
+
+private:
+    QGraphicsItem *m_item;
 };
 
 } // namespace
@@ -91,6 +115,8 @@ void ApplyHighlightEffect(QGraphicsItem *item, int state)
         return;
     const QColor colour = GetHighlightColor(QColor(0, 0, 0, 0), state);
     if (colour.alpha() == 0) {
+        if (auto *effect = dynamic_cast<MapHighlightEffect *>(item->graphicsEffect()))
+            effect->releaseFromIndex();
         item->setGraphicsEffect(nullptr);
         return;
     }
@@ -99,9 +125,16 @@ void ApplyHighlightEffect(QGraphicsItem *item, int state)
         effect->setColor(colour);
         return;
     }
-    auto *effect = new MapHighlightEffect;
+    auto *effect = new MapHighlightEffect(item);
     effect->setColor(colour);
     item->setGraphicsEffect(effect);
+}
+
+void ReleaseHighlightsFromIndex(const QGraphicsScene *scene)
+{
+    for (MapHighlightEffect *effect : std::as_const(MapHighlightEffect::live()))
+        if (effect->item()->scene() == scene)
+            effect->releaseFromIndex();
 }
 
 double DimmedOpacity(int state, double opacity)

@@ -551,6 +551,7 @@ void MapView::scaleView(double factor)
     if ((s == 0.01 && factor < 1) || (s == 2.0 && factor > 1))
         return;
     const double n = factor * s;
+    ReleaseHighlightsFromIndex(mapScene);
     if (n < 0.01 && factor < 1)
         scale(0.01 / s, 0.01 / s);
     else if (n > 2.0 && factor > 1)
