@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QGraphicsColorizeEffect>
 #include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QGraphicsSimpleTextItem>
 #include <QMouseEvent>
 #include <QPainter>
@@ -77,6 +78,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void hoverMatchesTheSceneThroughEdits();
+    void highlightsLeaveNoItemInTheIndex_data();
+    void highlightsLeaveNoItemInTheIndex();
 
 private:
     QString packPath(const QString &relative) const
@@ -357,3 +360,53 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
 
 QTEST_MAIN(TestMapHover)
 #include "tst_maphover.moc"
+
+void TestMapHover::highlightsLeaveNoItemInTheIndex_data()
+{
+    QTest::addColumn<double>("zoomAfterIndexing");
+    QTest::newRow("highlight taken off") << 0.0;
+    QTest::newRow("zoomed in while highlighted") << 1.6;
+}
+
+// A highlighted item is indexed under its bounds rounded out to the view's pixels. Taking the
+// highlight off (after a zoom, too) must leave none of its index cells behind: an item removed
+// from the scene afterwards is found nowhere in it (a deleted one would be read by the paint).
+void TestMapHover::highlightsLeaveNoItemInTheIndex()
+{
+    QFETCH(double, zoomAfterIndexing);
+    QGraphicsScene scene;
+    scene.setSceneRect(0, 0, 1000, 1000);
+    scene.setBspTreeDepth(8);
+    QGraphicsView view(&scene);
+    view.scale(0.37, 0.37);
+    QPixmap pixmap(10, 10);
+    pixmap.fill(Qt::red);
+    // Right and bottom edges just short of the index's cell edges (every 62.5 units at this
+    // depth), by less than one pixel of the view.
+    QList<QGraphicsPixmapItem *> items;
+    for (int cell = 1; cell < 16; ++cell) {
+        for (int step = 1; step < 12; ++step) {
+            auto *item = scene.addPixmap(pixmap);
+            const double edge = cell * 62.5 - step * 0.23;
+            item->setPos(edge - 10, edge - 10);
+            items << item;
+        }
+    }
+    const auto index = [&] { scene.items(QRectF(0, 0, 1, 1)); };
+    for (QGraphicsPixmapItem *item : std::as_const(items))
+        ApplyHighlightEffect(item, 2);
+    index();
+    if (zoomAfterIndexing > 0) {
+        ReleaseHighlightsFromIndex(&scene);
+        view.setTransform(QTransform::fromScale(zoomAfterIndexing, zoomAfterIndexing));
+        index();
+    }
+    for (QGraphicsPixmapItem *item : std::as_const(items))
+        ApplyHighlightEffect(item, 0);
+    index();
+    for (QGraphicsPixmapItem *item : std::as_const(items))
+        scene.removeItem(item);
+    const QList<QGraphicsItem *> left = scene.items(scene.sceneRect());
+    qDeleteAll(items);
+    QCOMPARE(left.size(), 0);
+}
