@@ -7,10 +7,10 @@
 
 #include <QGraphicsColorizeEffect>
 #include <QGraphicsItem>
-#include <QSet>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QSet>
 
 QColor GetHighlightColor(const QColor &normal, int state)
 {
@@ -42,7 +42,11 @@ namespace {
 class MapHighlightEffect : public QGraphicsColorizeEffect
 {
 public:
-    explicit MapHighlightEffect(QGraphicsItem *item) : m_item(item) { live().insert(this); }
+    explicit MapHighlightEffect(QGraphicsItem *item)
+        : m_item(item)
+    {
+        live().insert(this);
+    }
     ~MapHighlightEffect() override { live().remove(this); }
 
     // Takes the item out of the scene's index under the bounds it was indexed with.

@@ -20,8 +20,8 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
-#include "sceneregion.h"
 #include "scenemodel.h"
+#include "sceneregion.h"
 #include "stringconversion.h"
 #include "tile.h"
 
@@ -538,29 +538,28 @@ void MapView::watchSceneModel(SceneModel *model)
     m_sceneModel = model;
     if (!model)
         return;
-    connect(model, &SceneModel::objectsAboutToBeRemoved, this,
-            [this](SceneObjectKind kind, const QList<int> &ids) {
-                if (!m_sceneModel || (selectedItems.isEmpty() && !hoverItem))
-                    return;
-                // An item's owner is the map's object, as the model registered it.
-                for (int id : ids) {
-                    switch (kind) {
-                    case SceneObjectKind::PlacedObject:
-                        dropFromSelection(
-                            static_cast<PropInstance *>(m_sceneModel->placedObject(id)));
-                        break;
-                    case SceneObjectKind::Region:
-                        dropFromSelection(static_cast<SceneRegion *>(m_sceneModel->region(id)));
-                        break;
-                    case SceneObjectKind::RouteNode:
-                        dropFromSelection(
-                            static_cast<PatrolRouteNode *>(m_sceneModel->routeNode(id)));
-                        break;
-                    default:
-                        break;
-                    }
+    connect(
+        model, &SceneModel::objectsAboutToBeRemoved, this,
+        [this](SceneObjectKind kind, const QList<int> &ids) {
+            if (!m_sceneModel || (selectedItems.isEmpty() && !hoverItem))
+                return;
+            // An item's owner is the map's object, as the model registered it.
+            for (int id : ids) {
+                switch (kind) {
+                case SceneObjectKind::PlacedObject:
+                    dropFromSelection(static_cast<PropInstance *>(m_sceneModel->placedObject(id)));
+                    break;
+                case SceneObjectKind::Region:
+                    dropFromSelection(static_cast<SceneRegion *>(m_sceneModel->region(id)));
+                    break;
+                case SceneObjectKind::RouteNode:
+                    dropFromSelection(static_cast<PatrolRouteNode *>(m_sceneModel->routeNode(id)));
+                    break;
+                default:
+                    break;
                 }
-            });
+            }
+        });
 }
 
 void MapView::forgetMapObject(const void *object)

@@ -24,8 +24,8 @@
 #include <QAction>
 #include <QGraphicsColorizeEffect>
 #include <QGraphicsScene>
-#include <QGraphicsView>
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRandomGenerator>

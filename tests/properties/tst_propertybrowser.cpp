@@ -141,6 +141,7 @@ void TestPropertyBrowser::labelColumnFollowsTheFont()
     tree->setFont(large);
     const int needed = QFontMetrics(large).horizontalAdvance("Spawn at Map Start");
     const int grown = showPage();
-    QVERIFY2(grown > small && grown >= qMin(needed, tree->viewport()->width() * 2 / 3),
-             qPrintable(QStringLiteral("%1 after %2, %3 needed").arg(grown).arg(small).arg(needed)));
+    QVERIFY2(
+        grown > small && grown >= qMin(needed, tree->viewport()->width() * 2 / 3),
+        qPrintable(QStringLiteral("%1 after %2, %3 needed").arg(grown).arg(small).arg(needed)));
 }

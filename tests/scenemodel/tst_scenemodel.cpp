@@ -336,8 +336,9 @@ void TestSceneModel::regionsAndRoutes_data()
     QTest::addColumn<bool>("route");
     QTest::addColumn<QString>("stored");
     const QString fields = QString::fromLatin1(RegionFields);
-    QTest::newRow("plain region")
-        << false << QStringLiteral("name: \"Gate\" is_teleporter_region: false") + fields;
+    QTest::newRow("plain region") << false
+                                  << QStringLiteral("name: \"Gate\" is_teleporter_region: false")
+            + fields;
     QTest::newRow("teleporter")
         << false
         << QStringLiteral("name: \"Ferry\" is_teleporter_region: true linked_teleporter_region: "
