@@ -302,9 +302,10 @@ void ContentBrowserView::renameCurrent()
     const QStringList uses =
         FileUsesDialog::describe(FileUsesDialog::objectsOf(ContentRename::usesBeforeDelete(path)));
     // The open document of the file would save under the old name: it is closed first, and
-    // the scene opened again under the new one.
+    // the scene (renamed, or standing on the renamed map) opened again.
     const Document *open = DocumentRegistry::instance()->find(path);
     const bool openScene = open && open->kind() == SceneMapDocument::kindName();
+    const QString scenePath = openScene ? open->filePath() : QString();
     QString text = tr("Rename the %1 \"%2\" to \"%3\"?").arg(kind, oldName, newName);
     if (open)
         text += QStringLiteral("\n\n") + openNotice(item->name);
@@ -339,6 +340,7 @@ void ContentBrowserView::renameCurrent()
     }
     const BrowserHooks &hooks = BrowserHooks::instance();
     bool renamed = false;
+    QString newPath;
     if (type == ruravor::PropDef::descriptor() && hooks.renamePropDef) {
         // It says itself what went wrong.
         renamed = hooks.renamePropDef(item, newName);
@@ -352,16 +354,22 @@ void ContentBrowserView::renameCurrent()
         if (!result.ok || !result.notChanged.isEmpty())
             QMessageBox::warning(DialogParent(), tr("Rename"), ContentRename::describe(result));
         renamed = result.ok;
+        newPath = result.newPath;
     }
     refreshKeepingCurrent();
     if (!renamed || !contentPack)
         return;
     treeView->setCurrentIndex(proxyModel->mapFromSource(
         contentPack->getItem(packId + QLatin1String("||") + newName, type)));
-    ContentPackItem *shown = getCurrentItem();
-    if (openScene && hooks.loadScene && shown && shown->ensureLoaded())
-        hooks.loadScene(static_cast<const ruravor::SceneDef *>(shown->message),
-                        shown->getFilePath());
+    if (!openScene || !hooks.loadScene)
+        return;
+    const QString reopen = scenePath == path ? newPath : scenePath;
+    for (ContentPackItem *scene : contentPack->getItems(ruravor::SceneDef::descriptor())) {
+        if (scene->getFilePath() == reopen && scene->ensureLoaded()) {
+            hooks.loadScene(static_cast<const ruravor::SceneDef *>(scene->message), reopen);
+            break;
+        }
+    }
 }
 
 void ContentBrowserView::deleteCurrent()

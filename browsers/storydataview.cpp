@@ -33,7 +33,8 @@ StoryDataView::StoryDataView(QWidget *parent)
 
     for (const google::protobuf::Descriptor *type :
          { ruravor::Conversation::descriptor(), ruravor::SceneDef::descriptor(),
-           ruravor::ItemDef::descriptor(), ruravor::Topic::descriptor() }) {
+           ruravor::MapDef::descriptor(), ruravor::ItemDef::descriptor(),
+           ruravor::Topic::descriptor() }) {
         proxyModel->typeFilter.insert(type);
         proxyModel->refilter();
     }
@@ -85,6 +86,7 @@ void StoryDataView::fillPrefixComboBox()
                  QStringLiteral("Conversation"));
     box->addItem(QIcon(QStringLiteral(":images/resources/map.png")), tr("Scene"),
                  QStringLiteral("SceneDef"));
+    box->addItem(tr("Map"), QStringLiteral("MapDef"));
     box->addItem(QIcon(QStringLiteral(":images/resources/trophy-silver.png")), tr("Item"),
                  QStringLiteral("ItemDef"));
     box->addItem(tr("Topic"), QStringLiteral("Topic"));

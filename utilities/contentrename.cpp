@@ -3,6 +3,7 @@
 #include "contentfile.h"
 #include "contentpackregistry.h"
 #include "fileoperations.h"
+#include "ruravor.pb.h"
 #include "stringconversion.h"
 
 #include <algorithm>
@@ -48,10 +49,12 @@ std::unique_ptr<Message> loadEntry(const ContentIndexEntry &entry)
     return std::unique_ptr<Message>(LoadProtobufFile(entry.path, entry.type, location));
 }
 
-// The message's own "id" field names it after its file: it follows the rename.
+// The message's own "id" field (a map's "name") names it after its file: it follows the rename.
 void renameOwnId(Message *message, const QString &oldIdentifier, const QString &newIdentifier)
 {
-    const FieldDescriptor *id = message->GetDescriptor()->FindFieldByName("id");
+    const Descriptor *type = message->GetDescriptor();
+    const FieldDescriptor *id =
+        type->FindFieldByName(type == ruravor::MapDef::descriptor() ? "name" : "id");
     if (!id || id->is_repeated() || id->cpp_type() != FieldDescriptor::CPPTYPE_STRING)
         return;
     const auto *reflection = message->GetReflection();

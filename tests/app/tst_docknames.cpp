@@ -7,6 +7,7 @@
 #include "conversationdocument.h"
 #include "conversationeditor.h"
 #include "dialogscript.h"
+#include "documentregistry.h"
 #include "mainwindow.h"
 #include "ruravor.pb.h"
 #include "scenedatatree.h"
@@ -163,6 +164,12 @@ void TestDockNames::init()
     topic.mutable_relatedconversations(0)->set_id("ferry_talk");
     QVERIFY(writeMessage(story() + "/data/topics/harbour.topic.txt", topic));
     copy("data/chars/dock_guard.ch_inst.txt", "data/chars/deckhand.ch_inst.txt");
+    // A hiring template, which holds its own name as its id, as Save as Template writes it.
+    auto merc = readMessage<ruravor::CharacterInstance>(story() + "/data/chars/dock_guard.ch_inst.txt");
+    merc.set_id("merc");
+    merc.set_hiring_type(ruravor::HiringType_Hireable);
+    QVERIFY(QDir().mkpath(story() + "/data/chars/templates"));
+    QVERIFY(writeMessage(story() + "/data/chars/templates/merc.ch_inst.txt", merc));
     // The guard's own conversation asks for the pass in a reply and starts fisher_chat after
     // its last line, both by file name; a subject of its first line is the topic "dockside",
     // by object id.
@@ -201,12 +208,18 @@ void TestDockNames::init()
     hire->set_reference_id("dock_guard");
     hire->mutable_hiring_conditions();
     hire->set_hiring_cost(100);
+    hire = cove.mutable_character_roster()->add_roster_entries();
+    hire->set_reference_id("merc");
+    hire->mutable_hiring_conditions();
+    hire->set_hiring_cost(250);
     QVERIFY(writeMessage(story() + "/data/scenes/cove.qvt.txt", cove));
 
-    // The open scene's other names: two events and two goals.
+    // The open scene's other names: two events, two tags and two goals.
     auto dockside = readMessage<ruravor::SceneDef>(story() + "/data/scenes/dockside.qvt.txt");
     dockside.add_mapevents("ferry_due");
     dockside.add_mapevents("night_falls");
+    dockside.add_sensetags("lookout");
+    dockside.add_sensetags("patrol");
     for (const char *name : { "Reach the pier", "Stay hidden" }) {
         ruravor::SceneGoal *goal = dockside.add_goals();
         goal->set_name(name);
@@ -354,6 +367,22 @@ void TestDockNames::renameFile_data()
     QTest::newRow("topic") << "story" << StoryId << "data/topics/dockside.topic.txt"
                            << "pier"
                            << "harbour" << QString() << QString();
+    QTest::newRow("map") << "story" << StoryId << "data/maps/pier.qvm.txt"
+                         << "jetty"
+                         << "dockside"
+                         << "data/scenes/cove.qvt.txt"
+                         << "mapName: \"%1\"";
+    QTest::newRow("open scene's map")
+        << "story" << StoryId << "data/maps/dockside.qvm.txt"
+        << "quay"
+        << "pier"
+        << "data/scenes/dockside.qvt.txt"
+        << "mapName: \"%1\"";
+    QTest::newRow("template") << "assets" << StoryId << "data/chars/templates/merc.ch_inst.txt"
+                              << "sellsword"
+                              << "deckhand"
+                              << "data/scenes/cove.qvt.txt"
+                              << "reference_id: \"%1\"";
     QTest::newRow("character") << "assets" << StoryId << "data/chars/dock_guard.ch_inst.txt"
                                << "night_guard"
                                << "deckhand"
@@ -381,6 +410,13 @@ void TestDockNames::renameFile()
     const QString referrerPath = story() + '/' + referrer;
     if (!referrer.isEmpty())
         QVERIFY(readFile(referrerPath).contains(reference.arg(oldName).toUtf8()));
+    // The file's own name (an item's or a template's id, a map's name) follows it.
+    const QByteArray oldText = '\n' + readFile(oldPath);
+    const bool sceneHeldIt =
+        DocumentRegistry::instance()->find(oldPath) == m_window->sceneDocument();
+    const auto ownName = [](const char *field, const QString &name) {
+        return QString("\n%1: \"%2\"\n").arg(QLatin1String(field), name).toUtf8();
+    };
 
     SeenBox question;
     choose(dock(dockName), oldPath, "actionRename",
@@ -393,6 +429,10 @@ void TestDockNames::renameFile()
 
     QVERIFY(!QFileInfo::exists(oldPath));
     QVERIFY(QFileInfo::exists(newPath));
+    for (const char *field : { "id", "name" }) {
+        if (oldText.contains(ownName(field, oldName)))
+            QVERIFY2(('\n' + readFile(newPath)).contains(ownName(field, newName)), field);
+    }
     if (!referrer.isEmpty()) {
         const QByteArray text = readFile(referrerPath);
         QVERIFY2(text.contains(reference.arg(newName).toUtf8()), text.constData());
@@ -400,13 +440,15 @@ void TestDockNames::renameFile()
     }
     QCOMPARE(currentPath(dock(dockName)), newPath);
     QVERIFY(!rowOf(dock(dockName), oldPath).isValid());
-    // The open scene renamed is open again under its new name.
-    if (oldFile.startsWith("data/scenes/"))
-        QCOMPARE(m_window->sceneDocument()->filePath(), newPath);
+    // The open scene renamed, or standing on the renamed map, is open again on the new file.
+    if (sceneHeldIt) {
+        QCOMPARE(DocumentRegistry::instance()->find(newPath), m_window->sceneDocument());
+        QVERIFY(!m_window->sceneDocument()->isModified());
+    }
     // Undo of the part the open scene took takes the whole rename back, the files too; Redo
     // does it again.
     QUndoStack *stack = m_window->sceneDocument()->undoStack();
-    if (m_window->sceneDocument()->isModified() && !oldFile.startsWith("data/scenes/")) {
+    if (m_window->sceneDocument()->isModified() && !sceneHeldIt) {
         QVERIFY2(stack->text(stack->index() - 1).startsWith("Rename"),
                  qPrintable(stack->text(stack->index() - 1)));
         const QByteArray renamedReferrer =
@@ -570,6 +612,10 @@ void TestDockNames::renameSceneName_data()
                               << "pierClosed"
                               << "guardWarnings"
                               << "Guard Warns";
+    QTest::newRow("tag") << "tags"
+                         << "lookout"
+                         << "sentry"
+                         << "patrol" << QString();
     QTest::newRow("event") << "events"
                            << "ferry_due"
                            << "ferry_late"
@@ -590,6 +636,7 @@ void TestDockNames::renameSceneName()
     SceneDocument *document = scene();
     QStandardItem *groupRow = group == "variables" ? document->variablesGroup
         : group == "events"                        ? document->eventsGroup
+        : group == "tags"                          ? document->tagsGroup
                                                    : document->goalsGroup;
     const QString sceneFile = story() + "/data/scenes/dockside.qvt.txt";
     const QByteArray onDisk = readFile(sceneFile);
@@ -619,7 +666,8 @@ void TestDockNames::renameSceneName()
     QVERIFY(childNamed(groupRow, newName));
     QVERIFY(!childNamed(groupRow, oldName));
     QUndoStack *stack = m_window->sceneDocument()->undoStack();
-    QVERIFY(m_window->sceneDocument()->isModified());
+    // A tag's rename is taken from the event loop.
+    QTRY_VERIFY(m_window->sceneDocument()->isModified());
     QVERIFY2(stack->undoText().startsWith("Rename"), qPrintable(stack->undoText()));
     QCOMPARE(readFile(sceneFile), onDisk);
     windowAction(*m_window, "actionSave")->trigger();

@@ -177,7 +177,8 @@ void TestStoryDataView::orderAndPrefixes()
 {
     m_window = m_packs->openWindow();
     // Type, then name: the dependency's rows are not shown after a load.
-    QCOMPARE(shownNames(), QStringList({ "alpha", "delta", "key", "beach", "dockside" }));
+    QCOMPARE(shownNames(),
+             QStringList({ "alpha", "delta", "key", "harbour", "beach", "dockside" }));
 
     auto *box = child<QComboBox>("prefixComboBox");
     QStringList entries;
@@ -185,12 +186,14 @@ void TestStoryDataView::orderAndPrefixes()
         entries.append(box->itemText(i) + '=' + box->itemData(i).toString());
     QCOMPARE(entries,
              QStringList({ "<All>=<All>", "Conversation=Conversation", "Scene=SceneDef",
-                           "Item=ItemDef", "Topic=Topic" }));
+                           "Map=MapDef", "Item=ItemDef", "Topic=Topic" }));
     QVERIFY(!box->itemIcon(1).isNull() && box->itemIcon(0).isNull());
 
     box->setCurrentIndex(2);
     QCOMPARE(shownNames(), QStringList({ "beach", "dockside" }));
     box->setCurrentIndex(3);
+    QCOMPARE(shownNames(), QStringList({ "harbour" }));
+    box->setCurrentIndex(4);
     QCOMPARE(shownNames(), QStringList({ "key" }));
     QTest::keyClicks(child<QLineEdit>("filterLineEdit"), "ALPHA");
     QCOMPARE(shownNames(), QStringList());
@@ -211,12 +214,13 @@ void TestStoryDataView::packEntries()
     showPack("Base Bin");
     // The active pack's scene hides the dependency's scene of the same name.
     QCOMPARE(shownNames(),
-             QStringList({ "alpha", "delta", "coin", "key", "beach", "cove", "dockside" }));
+             QStringList({ "alpha", "delta", "coin", "key", "bay", "harbour", "beach", "cove",
+                           "dockside" }));
     // A refresh keeps the choice, a reload forgets it.
     action("actionRefresh")->trigger();
-    QCOMPARE(shownNames().size(), 7);
+    QCOMPARE(shownNames().size(), 9);
     m_window->reloadProjectData();
-    QCOMPARE(shownNames().size(), 5);
+    QCOMPARE(shownNames().size(), 6);
 }
 
 void TestStoryDataView::editScene()
@@ -441,7 +445,7 @@ void TestStoryDataView::deleteScene()
     QVERIFY(answer.done());
     QVERIFY(!QFile::exists(scene));
     QVERIFY(QFile::exists(dependencyScene));
-    QCOMPARE(shownNames(), QStringList({ "alpha", "delta", "key", "beach" }));
+    QCOMPARE(shownNames(), QStringList({ "alpha", "delta", "key", "harbour", "beach" }));
 }
 
 void TestStoryDataView::deleteRefusals()
