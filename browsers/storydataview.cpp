@@ -98,7 +98,8 @@ void StoryDataView::treeViewSelectionModel_selectionChanged(const QModelIndex &c
     if (!contentPack)
         return;
     ContentPackItem *item = itemAt(current);
-    ui->actionEdit_Asset->setEnabled(item != nullptr);
+    // A map has no editor of its own here: it is edited through its scene.
+    ui->actionEdit_Asset->setEnabled(item && item->type != ruravor::MapDef::descriptor());
     ui->actionDelete_Asset->setEnabled(item != nullptr);
     if (item)
         ui->actionLink_Map_To_Scene->setEnabled(item->type == ruravor::SceneDef::descriptor());

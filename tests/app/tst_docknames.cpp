@@ -165,7 +165,8 @@ void TestDockNames::init()
     QVERIFY(writeMessage(story() + "/data/topics/harbour.topic.txt", topic));
     copy("data/chars/dock_guard.ch_inst.txt", "data/chars/deckhand.ch_inst.txt");
     // A hiring template, which holds its own name as its id, as Save as Template writes it.
-    auto merc = readMessage<ruravor::CharacterInstance>(story() + "/data/chars/dock_guard.ch_inst.txt");
+    auto merc =
+        readMessage<ruravor::CharacterInstance>(story() + "/data/chars/dock_guard.ch_inst.txt");
     merc.set_id("merc");
     merc.set_hiring_type(ruravor::HiringType_Hireable);
     QVERIFY(QDir().mkpath(story() + "/data/chars/templates"));
@@ -372,12 +373,11 @@ void TestDockNames::renameFile_data()
                          << "dockside"
                          << "data/scenes/cove.qvt.txt"
                          << "mapName: \"%1\"";
-    QTest::newRow("open scene's map")
-        << "story" << StoryId << "data/maps/dockside.qvm.txt"
-        << "quay"
-        << "pier"
-        << "data/scenes/dockside.qvt.txt"
-        << "mapName: \"%1\"";
+    QTest::newRow("open scene's map") << "story" << StoryId << "data/maps/dockside.qvm.txt"
+                                      << "quay"
+                                      << "pier"
+                                      << "data/scenes/dockside.qvt.txt"
+                                      << "mapName: \"%1\"";
     QTest::newRow("template") << "assets" << StoryId << "data/chars/templates/merc.ch_inst.txt"
                               << "sellsword"
                               << "deckhand"

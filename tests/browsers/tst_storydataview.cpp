@@ -252,6 +252,11 @@ void TestStoryDataView::linkActionFollowsCurrentItem()
     QAction *link = action("actionLink_Map_To_Scene");
     makeCurrent("harbour01||a1");
     QVERIFY(!link->isEnabled());
+    // A map is deleted or renamed here, but edited through its scene.
+    makeCurrent("harbour01||harbour");
+    QVERIFY(!link->isEnabled());
+    QVERIFY(!action("actionEdit_Asset")->isEnabled());
+    QVERIFY(action("actionDelete_Asset")->isEnabled());
     makeCurrent("harbour01||beach");
     QVERIFY(link->isEnabled());
     QVERIFY(action("actionDelete_Asset")->isEnabled());
