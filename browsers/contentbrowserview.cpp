@@ -308,7 +308,7 @@ void ContentBrowserView::renameCurrent()
     const QString scenePath = openScene ? open->filePath() : QString();
     QString text = tr("Rename the %1 \"%2\" to \"%3\"?").arg(kind, oldName, newName);
     if (open)
-        text += QStringLiteral("\n\n") + openNotice(item->name);
+        text += QStringLiteral("\n\n") + openNotice(path, item->name);
     if (!ConfirmWithUses(tr("Rename"), text, tr("These will name \"%1\" instead:").arg(newName),
                          uses))
         return;
@@ -398,7 +398,7 @@ void ContentBrowserView::deleteItem(ContentPackItem *item)
     QString text =
         tr("WARNING: This will delete the selected file. Are you sure you want to continue?");
     if (DocumentRegistry::instance()->find(path))
-        text += QStringLiteral("\n\n") + openNotice(item->name);
+        text += QStringLiteral("\n\n") + openNotice(path, item->name);
     if (!ConfirmWithUses(tr("Confirm Delete"), text, tr("\"%1\" is still used by:").arg(item->name),
                          uses))
         return;
@@ -414,8 +414,13 @@ void ContentBrowserView::deleteItem(ContentPackItem *item)
     refreshKeepingCurrent();
 }
 
-QString ContentBrowserView::openNotice(const QString &name)
+QString ContentBrowserView::openNotice(const QString &path, const QString &name)
 {
+    // A map is open as part of the scene standing on it: that scene is what closes.
+    const Document *open = DocumentRegistry::instance()->find(path);
+    if (open && open->filePath() != path)
+        return tr("\"%1\" is open in the scene \"%2\": the scene is closed first.")
+            .arg(name, open->displayName());
     return tr("\"%1\" is open: it is closed first.").arg(name);
 }
 

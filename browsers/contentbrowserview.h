@@ -99,7 +99,7 @@ private:
     // it would; false when it stays open.
     bool closeOpenDocument(const QString &path);
     // The question's line for a file that is open.
-    static QString openNotice(const QString &name);
+    static QString openNotice(const QString &path, const QString &name);
     void applyPackFilter();
     QAction *renameAction = nullptr;
     QAction *deleteAction = nullptr;

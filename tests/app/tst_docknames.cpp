@@ -426,6 +426,10 @@ void TestDockNames::renameFile()
     if (!referrer.isEmpty())
         QVERIFY2(question.text.contains(QDir::toNativeSeparators(referrerPath)),
                  qPrintable(question.text));
+    // The question names what closes: the scene, for its map.
+    if (sceneHeldIt && oldFile.contains("/maps/"))
+        QVERIFY2(question.text.contains("in the scene \"dockside\": the scene is closed first"),
+                 qPrintable(question.text));
 
     QVERIFY(!QFileInfo::exists(oldPath));
     QVERIFY(QFileInfo::exists(newPath));
