@@ -581,8 +581,11 @@ const int KeptRecords = 32;
 
 void pruneRecords(const QString &folder, const QString &kept)
 {
-    const QFileInfoList records =
-        QDir(folder).entryInfoList({ QStringLiteral("*.record") }, QDir::Files, QDir::Time);
+    // A suffix test rather than a name filter, which would compile a regular expression.
+    QFileInfoList records = QDir(folder).entryInfoList(QDir::Files, QDir::Time);
+    records.removeIf([](const QFileInfo &record) {
+        return !record.fileName().endsWith(QLatin1String(".record"), Qt::CaseInsensitive);
+    });
     for (qsizetype i = KeptRecords; i < records.size(); ++i) {
         if (records.at(i).filePath() != kept)
             QFile::remove(records.at(i).filePath());

@@ -637,6 +637,10 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
         }
     }
 
+    // The plan is done with: its memory goes before the manifests' lists are made, the build's
+    // largest at once.
+    jobs.reset();
+    plan = {};
     if (!manifestsCurrent) {
         const BuildRecord::Aside aside;
         // The wait for the file clock mostly passes while the manifests are made.
@@ -656,8 +660,6 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
     // A build that wrote leaves the record of the one that would follow it, which finds every
     // output up to date: only a build that leaves outputs up to date (--fast) can have one. Its
     // notes are taken while the output is flushed, in the room the plan leaves.
-    jobs.reset();
-    plan = {};
     state.outputSizes = {};
     const bool wroteSomething = outputFolderMade || state.outputsChanged || !manifestsCurrent;
     const bool keepRecord = record && state.errorCount == 0 && (!wroteSomething || options.fast);

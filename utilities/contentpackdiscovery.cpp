@@ -10,6 +10,7 @@
 #include "stringconversion.h"
 #include "zip/unzip.h"
 
+#include <initializer_list>
 #include <memory>
 
 #include <QDebug>
@@ -26,6 +27,22 @@ DiscoveredPlaces &lastPlaces()
 {
     static DiscoveredPlaces places;
     return places;
+}
+
+// The files of the folder whose names end with one of the suffixes (letter case counts), in
+// name order. Plain suffix tests rather than name filters: those compile a regular expression,
+// whose library the command line otherwise never touches.
+QStringList filesEndingWith(const QDir &dir, std::initializer_list<QLatin1String> suffixes)
+{
+    QStringList files = dir.entryList(QDir::Files, QDir::Name);
+    files.removeIf([&](const QString &name) {
+        for (const QLatin1String &suffix : suffixes) {
+            if (name.endsWith(suffix, Qt::CaseSensitive))
+                return false;
+        }
+        return true;
+    });
+    return files;
 }
 
 // One scan for one source path: the packs found, by id, and the pack found at the source.
@@ -54,15 +71,14 @@ public:
             // Archive packs lying in the folder first, so that a folder pack of the same id
             // replaces them, as in the main window's scan.
             const QStringList archives =
-                dir.entryList({ QStringLiteral("*.zip"), QStringLiteral("*.cpz") },
-                              QDir::Files | QDir::CaseSensitive, QDir::Name);
+                filesEndingWith(dir, { QLatin1String(".zip"), QLatin1String(".cpz") });
             for (const QString &name : archives)
                 scanArchive(folder + QLatin1Char('/') + name);
             const QStringList packs = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
             for (const QString &name : packs) {
                 const QString packFolder = folder + QLatin1Char('/') + name;
-                scanFolderPack(packFolder, QStringLiteral("*.cpack.bytes"), true);
-                scanFolderPack(packFolder, QStringLiteral("*.cpack.txt"), false);
+                scanFolderPack(packFolder, QLatin1String(".cpack.bytes"), true);
+                scanFolderPack(packFolder, QLatin1String(".cpack.txt"), false);
             }
         }
         qDebug() << "directory parsing done";
@@ -183,10 +199,9 @@ private:
             makeActive(archivePath, id, project);
     }
 
-    void scanFolderPack(const QString &packFolder, const QString &pattern, bool binary)
+    void scanFolderPack(const QString &packFolder, QLatin1String suffix, bool binary)
     {
-        const QStringList projects =
-            QDir(packFolder).entryList({ pattern }, QDir::Files | QDir::CaseSensitive, QDir::Name);
+        const QStringList projects = filesEndingWith(QDir(packFolder), { suffix });
         if (projects.isEmpty() || isAliasOfSource(packFolder))
             return;
         const QString projectPath = packFolder + QLatin1Char('/') + projects.first();

@@ -467,7 +467,10 @@ void IndexContentPackFiles(const QString &folder, const QString &rootPath, const
             record.packId = packId;
             record.folder =
                 in.perFile ? relativeFolderOf(in.childPrefix + name, rootPath) : in.relativeFolder;
-            record.path = in.absolutePrefix + name;
+            // Sized to fit: a path held for every file would otherwise take the growth room of
+            // an append, up to twice its length.
+            record.path.reserve(in.absolutePrefix.size() + name.size());
+            record.path.append(in.absolutePrefix).append(name);
             record.binary = binary;
             record.image = name.endsWith(QLatin1String(".png"), Qt::CaseSensitive);
             record.type = index->getFileType(stripped);
