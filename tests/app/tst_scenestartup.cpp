@@ -264,7 +264,8 @@ void TestSceneStartup::newPackStartsUnsavedSceneWithMap()
     MainWindow window { QString() };
     SceneDocument *scene = window.getActiveScene();
     QVERIFY(scene->mapView);
-    window.getPropClipboard()->append(CommandContext::detachedCopy(scene->getActorAt(1)->shownTile()));
+    window.getPropClipboard()->append(
+        CommandContext::detachedCopy(scene->getActorAt(1)->shownTile()));
 
     ContentPackDialogHooks::pickFolder = [this](QWidget *, const QString &, const QString &) {
         return examples();

@@ -1,7 +1,7 @@
 #include "mainwindow.h"
 #include "maphighlight.h"
-#include "mapview.h"
 #include "mapitemkeys.h"
+#include "mapview.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -136,7 +136,8 @@ void TestPropInstance::storedOrientationIsKept()
     PropInstance prop(&def, QStringLiteral("pack"), &stored, true, false, nullptr);
     auto kept = [this, &prop] {
         return prop.orientation == 3 && prop.instanceData->orientation() == ruravor::ORIENTATION_W
-            && prop.propView.orientation() == ruravor::ORIENTATION_S && m_view->showTile(&prop)->orientation == 2;
+            && prop.propView.orientation() == ruravor::ORIENTATION_S
+            && m_view->showTile(&prop)->orientation == 2;
     };
     QVERIFY(kept());
     prop.setPosition(QVector3(1, 0, 2), true);

@@ -151,7 +151,8 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
         m_scene->getActorAt(0), QStringLiteral("Prop Name"), QStringLiteral("Runner")));
     QCOMPARE(m_scene->actorsGroup->child(0)->text(), QStringLiteral("New Actor : Runner"));
-    QVERIFY(MapItemKeys::hoverText(m_scene->getActorAt(0)->shownTile()).startsWith("Runner\nNew Actor\n"));
+    QVERIFY(MapItemKeys::hoverText(m_scene->getActorAt(0)->shownTile())
+                .startsWith("Runner\nNew Actor\n"));
     m_window->findChild<QUndoStack *>()->undo();
     QCOMPARE(m_scene->actorsGroup->child(0)->text(), QStringLiteral("New Actor : Player 1"));
     QVERIFY(!m_scene->getActorAt(0)->instanceData->character_instance().has_char_name());
