@@ -76,6 +76,8 @@ void TestPropInstance::initTestCase()
     useTemporaryHome(m_home.path());
     m_window = new MainWindow(QString());
     m_view = new MapView;
+    // The definitions' image is not on disk: the view's one box about it would wait for a click.
+    m_view->claimMissingImageReport(QStringLiteral("tiles_crate_big_n.png"));
 }
 
 void TestPropInstance::cleanupTestCase()
@@ -352,7 +354,8 @@ void TestPropInstance::cloneKeepsContentsWithNewNumber()
         QCOMPARE(copy->propDef, prop.propDef);
         QVERIFY(copy->uniqueId != prop.uniqueId);
         QCOMPARE(copy->instanceData->idref().id() == prop.instanceData->idref().id(), keep);
-        QVERIFY(!copy->shownTile()->scene());
+        // A copy is on no view, so nothing draws it.
+        QVERIFY(!copy->shownTile());
     }
 }
 
