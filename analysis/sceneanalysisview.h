@@ -27,11 +27,12 @@ class QStandardItemModel;
 class QTreeView;
 class SceneDocument;
 class SceneModel;
-class Tile;
+
 class Ui_SceneAnalysisView;
 
 namespace ruravor {
 class ItemDef;
+class TextureRef;
 class TsFunction;
 } // namespace ruravor
 
@@ -169,7 +170,7 @@ private:
     // Keeps the totals the sum of the four categories.
     void sumTotals();
     // The opaque size of a tile's image, measured once per image.
-    QSize opaqueSizeOf(const Tile *tile);
+    QSize opaqueSizeOf(const ruravor::TextureRef &texture);
     // Forgets one counted instance.
     void uncount(int uniqueId);
     void selectPlacedObject(PropInstance *object);

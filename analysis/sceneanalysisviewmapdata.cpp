@@ -22,35 +22,38 @@ float logScaledPoints(double x, double factor)
 
 } // namespace
 
-QSize SceneAnalysisView::opaqueSizeOf(const Tile *tile)
+QSize SceneAnalysisView::opaqueSizeOf(const ruravor::TextureRef &texture)
 {
     // Scanning an image costs far more than placing its prop, and many props share one image.
-    const QString key = tile->getPixmapKey();
+    const QString key = Tile::pixmapKeyOf(texture);
     auto found = opaqueSizes.constFind(key);
     if (found != opaqueSizes.cend())
         return found.value();
-    const QSize size = tile->getOpaqueImageSize();
+    bool readable = false;
+    const QSize size = Tile::opaqueSizeOf(texture, &readable);
     // A missing image may turn up later; only a drawn one is kept.
-    if (!tile->getImageSize().isEmpty())
+    if (readable)
         opaqueSizes.insert(key, size);
     return size;
 }
 
 void SceneAnalysisView::addPropUsage(PropInstance *prop)
 {
-    if (!analysisEnabled || !prop || !prop->tile)
+    // Counted from the prop's data: a scene without an open map is rated too.
+    if (!analysisEnabled || !prop || !prop->instanceData)
         return;
     // A prop is never counted twice.
     uncount(prop->uniqueId);
     watchSceneModel(prop->sceneModel());
 
-    const QString key = prop->tile->getImageFileName();
+    const ruravor::TextureRef &texture = prop->propView.texture();
+    const QString key = Tile::imageFileNameOf(texture);
     const bool fx = prop->getFxScript();
     ++propCount;
     if (fx)
         ++vfxPropCount;
     PropUsage &usage = propUsage[key];
-    usage.imageSize = opaqueSizeOf(prop->tile);
+    usage.imageSize = opaqueSizeOf(texture);
     usage.lod = prop->lod;
     usage.hasFxScript = fx;
     usage.uniqueId = prop->uniqueId;

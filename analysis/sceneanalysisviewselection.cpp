@@ -68,10 +68,10 @@ void SceneAnalysisView::selectPlacedObject(PropInstance *object)
         return;
     window->centerMapViewOn(QPointF(object->position.x, object->position.z));
     // Only an object drawn on the open map can be selected there.
-    if (window->getMapView() && object->tile) {
+    if (window->getMapView() && object->shownTile()) {
         window->beginUndoMacro(tr("Add Selected"));
         window->pushUndoCommand(new CommandPropInstanceDeselect);
-        window->pushUndoCommand(new CommandPropInstanceSelectSingle(object->tile));
+        window->pushUndoCommand(new CommandPropInstanceSelectSingle(object->shownTile()));
         window->endUndoMacro();
     }
     window->showPropInstanceProperties(object);

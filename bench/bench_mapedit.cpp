@@ -95,7 +95,7 @@ int main(int argc, char **argv)
     bare.setSceneRect(view->scene()->sceneRect());
     std::vector<std::unique_ptr<ruravor::PropInstance>> messages;
     for (PropInstance *prop : std::as_const(view->propInstances)) {
-        const Tile *tile = prop->tile;
+        const Tile *tile = prop->shownTile();
         auto *item = bare.addPixmap(tile->pixmap());
         item->setOffset(tile->offset());
         item->setPos(tile->pos());

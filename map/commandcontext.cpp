@@ -281,8 +281,20 @@ void CommandContext::destroyDetachedCopy(QGraphicsItem *item)
         break;
     default:
         delete static_cast<PropInstance *>(object);
+        // A shown object's tile went with it; the item of a copy is the holder's.
+        if (item->type() == HeldPropItem::Type)
+            delete item;
         break;
     }
+}
+
+QGraphicsItem *CommandContext::heldCopyItem(PropInstance *copy)
+{
+    if (!copy || !copy->instanceData) {
+        delete copy;
+        return nullptr;
+    }
+    return new HeldPropItem(copy);
 }
 
 int CommandContext::objectId(const QGraphicsItem *item)
@@ -356,7 +368,7 @@ QGraphicsItem *CommandContext::detachedCopy(QGraphicsItem *item)
         if (!copy)
             return nullptr;
         copy->setUniqueId(source->uniqueId);
-        return copy->tile;
+        return heldCopyItem(copy);
     }
     }
 }

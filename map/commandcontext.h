@@ -105,6 +105,9 @@ public:
     // A copy of the object behind an item, on no map, with the same unique number and object
     // id reference; its holder owns it. Works without a map. Null for an item without object.
     static QGraphicsItem *detachedCopy(QGraphicsItem *item);
+    // The item that stands for a prop or actor copy no view shows: its holder frees both with
+    // destroyDetachedCopy. Null for a copy without data.
+    static QGraphicsItem *heldCopyItem(PropInstance *copy);
     // The prop or actor behind an item, or null (regions, path nodes, empty instances).
     static PropInstance *propOf(const QGraphicsItem *item);
 

@@ -90,8 +90,8 @@ void CommandPropInstanceAdd::redo()
     // The name it was shown under: a message without one of its own reads as another.
     if (m_created && !m_createdName.isEmpty() && created->displayName != m_createdName) {
         created->displayName = m_createdName;
-        if (created->tile)
-            MapItemKeys::setHoverText(created->tile, created->tile->buildHoverText());
+        if (Tile *tile = created->shownTile())
+            MapItemKeys::setHoverText(tile, tile->buildHoverText());
         if (isActor && created->contentsRow)
             created->contentsRow->setText(scene->actorLabel(created));
     }

@@ -108,10 +108,10 @@ void CommandPropInstanceLocalPropertyModify::apply(const QVariant &value, bool u
             prop->contentsRow->setData(label, Qt::DisplayRole);
         }
         // The tile's own text: pack suffix, and the default name of an unnamed actor.
-        if (prop->tile) {
-            const QString hover = prop->tile->buildHoverText();
-            MapItemKeys::setHoverText(prop->tile, hover);
-            prop->tile->setBadgeHoverText(hover);
+        if (Tile *tile = prop->shownTile()) {
+            const QString hover = tile->buildHoverText();
+            MapItemKeys::setHoverText(tile, hover);
+            tile->setBadgeHoverText(hover);
         }
     } else if (propertyName == Tags) {
         QStringList newTags;

@@ -276,16 +276,26 @@ MapView::~MapView()
         document->forgetMapProps(going, rowTags);
     // The tiles go with the scene below, all at once: one by one, each would be taken out of
     // the scene's item lists and index in turn.
+    // The view's tiles, the actors' too, go with the scene: the instances no longer find them.
     QSet<QGraphicsItem *> sceneTiles;
-    sceneTiles.reserve(qsizetype(instances.size()));
+    sceneTiles.reserve(qsizetype(m_tiles.size()));
+    const QSet<const PropInstance *> mapProps(instances.cbegin(), instances.cend());
+    for (Tile *tile : std::as_const(m_tiles)) {
+        // The scene's actors stay, shown on no view until the next one opens.
+        if (tile->owner && !mapProps.contains(tile->owner) && tile->owner->mapView == this)
+            tile->owner->mapView = nullptr;
+        tile->mapView = nullptr;
+        if (tile->scene() == mapScene)
+            sceneTiles.insert(tile);
+        else
+            delete tile;
+    }
+    m_tiles.clear();
+    m_coverMarkers.clear();
     for (PropInstance *instance : instances) {
         if (instance->contentsRow && !instance->contentsRow->model()) {
             delete instance->contentsRow;
             instance->contentsRow = nullptr;
-        }
-        if (instance->tile && instance->tile->scene() == mapScene) {
-            sceneTiles.insert(instance->tile);
-            instance->tile = nullptr;
         }
         delete instance;
     }
@@ -310,7 +320,7 @@ MapView::~MapView()
         if (isTile(item)) {
             auto *tile = static_cast<Tile *>(item);
             if (tile->owner && tile->owner->mapView == this)
-                tile->owner->setMapView(nullptr);
+                tile->owner->mapView = nullptr;
             tile->mapView = nullptr;
         }
         mapScene->removeItem(item);
@@ -644,7 +654,7 @@ void MapView::drawBackground(QPainter *painter, const QRectF &rect)
 
 void MapView::addPropInstance(PropInstance *instance, const QVector3 &position, int orientation)
 {
-    if (!instance || !instance->tile)
+    if (!instance || !instance->instanceData)
         return;
     propInstances.insert(instance->uniqueId, instance);
     SceneDocument *document = sceneDocument();
@@ -654,9 +664,7 @@ void MapView::addPropInstance(PropInstance *instance, const QVector3 &position, 
     const FamilyMembership membership { instance->familyName, instance->lod };
     memberFamily.insert(instance, membership);
     countFamilyMember(membership, 1);
-    instance->setMapView(this);
-    mapScene->addItem(instance->tile);
-    instance->tile->setOverdrawMode(overdrawMode);
+    showTile(instance);
 
     dropContentsRow(instance);
     auto *row = new QStandardItem(instance->displayName);
@@ -1176,9 +1184,10 @@ void MapView::drawForeground(QPainter *painter, const QRectF &rect)
     painter->save();
     painter->setCompositionMode(QPainter::CompositionMode_Plus);
     for (PropInstance *prop : SceneLink::lightProps()) {
-        if (!prop || !prop->tile || !prop->instanceData || !prop->instanceData->has_light())
+        const Tile *tile = tileOf(prop);
+        if (!tile || !prop->instanceData || !prop->instanceData->has_light())
             continue;
-        const double opacity = prop->tile->opacity();
+        const double opacity = tile->opacity();
         if (!(opacity > 0))
             continue;
         const ruravor::Light &light = prop->instanceData->light();
@@ -1229,7 +1238,7 @@ void MapView::drawForeground(QPainter *painter, const QRectF &rect)
         painter->drawEllipse(QRectF(-radius, -radius, 2 * radius, 2 * radius));
         painter->setTransform(kept);
         painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter->drawPixmap(prop->tile->pos() + prop->tile->offset(), prop->tile->pixmap());
+        painter->drawPixmap(tile->pos() + tile->offset(), tile->pixmap());
     }
     painter->restore();
 }

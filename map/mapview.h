@@ -21,7 +21,9 @@ class ActiveFileInfoWidget;
 class MapItemIndex;
 class PropInstance;
 class SceneModel;
+class Tile;
 class QGraphicsLineItem;
+class QGraphicsPixmapItem;
 class QGraphicsPolygonItem;
 class QGraphicsScene;
 class QGraphicsSimpleTextItem;
@@ -74,6 +76,22 @@ public:
     void positionFileInfoWidget();
     void scaleView(double factor);
     bool isOverdrawMode() const { return overdrawMode; }
+
+    // --- The items of placed props and actors (mapviewtiles.cpp) ---
+    // The view makes the items that draw a prop or an actor when it shows it, keeps them by the
+    // object's unique number and frees them when the object leaves it.
+    Tile *tileFor(int id) const { return m_tiles.value(id); }
+    // The instance's tile on this view; null when this view does not show it.
+    Tile *tileOf(const PropInstance *instance) const;
+    // Shows the instance on this view (its tile made once, in the scene); null for an instance
+    // without data, which cannot be drawn.
+    Tile *showTile(PropInstance *instance);
+    // The instance leaves this view: its tile and cover markers are freed.
+    void dropTile(PropInstance *instance);
+    void renumberTile(PropInstance *instance, int oldId);
+    void updateCoverMarkers(PropInstance *instance, bool show);
+    // The scene point of the cell that holds a grid position.
+    static QPoint cellOrigin(const QVector3 &position);
 
     // --- Contents and selection display ---
     void addPropInstance(PropInstance *instance, const QVector3 &position, int orientation);
@@ -271,6 +289,10 @@ private:
     // an item is drawn in a way the grid's walk does not follow.
     bool gridItemAt(const QPointF &point, QGraphicsItem **picked);
     std::unique_ptr<MapItemIndex> itemIndex;
+    // Registered actors that no view shows yet come on this one.
+    void showAddedObjects(const QList<int> &ids);
+    QHash<int, Tile *> m_tiles;
+    QHash<int, QList<QGraphicsPixmapItem *>> m_coverMarkers;
 
 public:
     // A prop of this view changed its level of detail.

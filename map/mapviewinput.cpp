@@ -538,6 +538,11 @@ void MapView::watchSceneModel(SceneModel *model)
     m_sceneModel = model;
     if (!model)
         return;
+    connect(model, &SceneModel::objectsAdded, this,
+            [this](SceneObjectKind kind, const QList<int> &ids) {
+                if (m_sceneModel && kind == SceneObjectKind::PlacedObject)
+                    showAddedObjects(ids);
+            });
     connect(
         model, &SceneModel::objectsAboutToBeRemoved, this,
         [this](SceneObjectKind kind, const QList<int> &ids) {

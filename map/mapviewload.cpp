@@ -215,11 +215,10 @@ bool MapView::placeMap(const QString &path, std::unique_ptr<ruravor::MapDef> map
         // the open fills and the close frees.
         auto *instance =
             new PropInstance(copy, item->packId, &stored, PropInstance::TakeStored(), true, false);
-        if (!instance->tile) {
+        if (!instance->instanceData) {
             delete instance;
             return false;
         }
-        instance->tile->setOverdrawMode(overdrawMode);
         addPropInstance(instance, instance->position, instance->orientation);
         ++counter;
         // The item grid takes the new props while they are fresh in memory.

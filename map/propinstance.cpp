@@ -6,26 +6,7 @@
 #include "scenedocument.h"
 #include "tile.h"
 
-#include <cmath>
-#include <limits>
-
-#include <QGraphicsPixmapItem>
-#include <QPixmap>
-
 namespace {
-
-// Grid values come from files: round halves upward, saturating, NaN as 0.
-int roundCell(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    const double rounded = std::floor(value + 0.5);
-    if (rounded >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (rounded <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return int(rounded);
-}
 
 // Only a new actor without a character joins a team: the others skip the scene's team list.
 PlacedObject::Placement placementInScene(bool joinsTeam)
@@ -49,7 +30,6 @@ PropInstance::PropInstance(PropDefPtr def, const QString &packId,
     : PlacedObject(std::move(def), packId, stored, nullptr, keepIdRef, actor, characterInstance,
                    definitionId, placementInScene(!stored && actor && !characterInstance))
 {
-    makeTile();
 }
 
 PropInstance::PropInstance(PropDefPtr def, const QString &packId, ruravor::PropInstance *stored,
@@ -57,7 +37,6 @@ PropInstance::PropInstance(PropDefPtr def, const QString &packId, ruravor::PropI
     : PlacedObject(std::move(def), packId, stored, stored, keepIdRef, actor, nullptr, QString(),
                    placementInScene(!stored && actor))
 {
-    makeTile();
 }
 
 PropInstance::PropInstance(const ruravor::PropDef *def, const QString &packId,
@@ -74,18 +53,13 @@ PropInstance::~PropInstance()
     // Only an instance placed on a view can be in its selection or hover; a copy an undo step
     // holds never was, and thousands of those go at once.
     MapView::mapObjectGone(this, mapView != nullptr);
-    delete tile;
+    if (mapView)
+        mapView->dropTile(this);
 }
 
-void PropInstance::makeTile()
+Tile *PropInstance::shownTile() const
 {
-    if (!instanceData)
-        return;
-    tile = new Tile(this, true);
-    tile->mapLayer = mapLayer;
-    if (tile->orientation != int(propView.orientation()))
-        showView();
-    setUniqueId(uniqueId);
+    return mapView ? mapView->tileOf(this) : nullptr;
 }
 
 PropInstance *PropInstance::clone(bool keepIdRef, bool actor) const
@@ -101,16 +75,20 @@ PropInstance *PropInstance::clone(bool keepIdRef, bool actor) const
 
 void PropInstance::setMapView(MapView *view)
 {
+    if (view == mapView)
+        return;
+    // The old view's items of it go with it.
+    if (mapView)
+        mapView->dropTile(this);
     mapView = view;
-    if (tile)
-        tile->mapView = view;
 }
 
 void PropInstance::setUniqueId(int id)
 {
+    const int oldId = uniqueId;
     PlacedObject::setUniqueId(id);
-    if (tile)
-        tile->setData(36, id);
+    if (mapView)
+        mapView->renumberTile(this, oldId);
 }
 
 void PropInstance::setPosition(QVector3 value, bool skipTileRefresh)
@@ -118,9 +96,11 @@ void PropInstance::setPosition(QVector3 value, bool skipTileRefresh)
     if (!instanceData)
         return;
     setGridPoint(value);
+    if (mapView)
+        sceneAnchor = MapView::cellOrigin(value);
     // The view depends on the orientation and the definition only, which keep it current.
-    tile->setPosition(value.x, value.y, value.z, skipTileRefresh);
-    sceneAnchor = tile->getCellOrigin();
+    if (Tile *tile = shownTile())
+        tile->setPosition(value.x, value.y, value.z, skipTileRefresh);
 }
 
 void PropInstance::setOrientation(int value)
@@ -140,9 +120,10 @@ bool PropInstance::setPropDef(PropDefPtr def)
 {
     if (!replacePropDef(std::move(def)))
         return false;
-    tile->propDef = propDef.get();
-    tile->setMapLayer(mapLayer);
-    tile->mapView = mapView;
+    if (Tile *tile = shownTile()) {
+        tile->propDef = propDef.get();
+        tile->setMapLayer(mapLayer);
+    }
     setOrientation(orientation);
     return true;
 }
@@ -164,6 +145,7 @@ void PropInstance::setLOD(int level, bool skipDisplayUpdate)
 
 void PropInstance::setDimState(int state)
 {
+    Tile *tile = shownTile();
     if (!tile)
         return;
     SetGraphicsItemOpacity(tile, state);
@@ -172,6 +154,7 @@ void PropInstance::setDimState(int state)
 
 void PropInstance::setHighlightState(int state)
 {
+    Tile *tile = shownTile();
     if (!tile)
         return;
     ApplyHighlightEffect(tile, state);
@@ -180,57 +163,12 @@ void PropInstance::setHighlightState(int state)
 
 void PropInstance::updateCoverIndicators(bool show)
 {
-    if (!propDef || !tile || propDef->coveramount() == ruravor::COVERAMOUNT_NONE)
-        return;
-    for (QGraphicsPixmapItem *marker : std::as_const(coverIndicators)) {
-        marker->hide();
-        delete marker;
-    }
-    coverIndicators.clear();
-    if (!show)
-        return;
-    QString prefix = QStringLiteral(":/images/resources/cover_");
-    switch (propDef->coveramount()) {
-    case ruravor::COVERAMOUNT_LIGHT:
-        prefix += QStringLiteral("light");
-        break;
-    case ruravor::COVERAMOUNT_MEDIUM:
-        prefix += QStringLiteral("med");
-        break;
-    default:
-        prefix += QStringLiteral("heavy");
-        break;
-    }
-    const QPixmap xImage(prefix + QStringLiteral("_x.png"));
-    const QPixmap zImage(prefix + QStringLiteral("_z.png"));
-    const int ix = roundCell(position.x);
-    const int iz = roundCell(position.z);
-    const auto footprint = getFootprintSize();
-    for (int i = 0; i < footprint.first; ++i) {
-        for (int j = 0; j < footprint.second; ++j) {
-            const QPointF p = MapView::gridToScene(ix + i, iz + j);
-            const struct
-            {
-                const QPixmap &image;
-                QPointF point;
-            } markers[] = { { xImage, p + QPointF(-20, 10) },
-                            { zImage, p + QPointF(20, 10) },
-                            { xImage, p + QPointF(20, -10) },
-                            { zImage, p + QPointF(-20, -10) } };
-            for (const auto &m : markers) {
-                auto *marker = new QGraphicsPixmapItem(m.image, tile);
-                marker->setOffset(-(m.image.width() / 2), -(m.image.height() / 2));
-                marker->setZValue(999999);
-                marker->setPos(m.point - tile->pos());
-                marker->setVisible(true);
-                coverIndicators.append(marker);
-            }
-        }
-    }
+    if (mapView)
+        mapView->updateCoverMarkers(this, show);
 }
 
 void PropInstance::showView()
 {
-    if (tile)
+    if (Tile *tile = shownTile())
         tile->setOrientation(propView.orientation(), false);
 }

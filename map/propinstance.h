@@ -6,13 +6,13 @@
 #include <QPoint>
 
 class MapView;
-class QGraphicsPixmapItem;
 class QStandardItem;
 class Tile;
 
-// One prop or actor placed in a scene, as the map shows it: its data with the tile that draws
-// it, its rows and its cover markers. The definition is shared, so a content refresh that
-// rebuilds the model never leaves an instance with a dead one.
+// One prop or actor placed in a scene: its data, its rows, and the view it is shown on. The
+// view makes and keeps the items that draw it; a copy no view shows (an undo step's, one being
+// loaded) has none. The definition is shared, so a content refresh that rebuilds the model
+// never leaves an instance with a dead one.
 class PropInstance : public PlacedObject
 {
 public:
@@ -52,17 +52,15 @@ public:
     void setDimState(int state);
     void setHighlightState(int state);
     void updateCoverIndicators(bool show);
+    // The item that draws it on its view; null while no view shows it.
+    Tile *shownTile() const;
 
     QPoint sceneAnchor;
     MapView *mapView = nullptr;
-    Tile *tile = nullptr;
     QStandardItem *contentsRow = nullptr;
     QStandardItem *interactableRow = nullptr;
-    QList<QGraphicsPixmapItem *> coverIndicators;
 
 private:
-    // Makes the tile once the data is built.
-    void makeTile();
     // The tile draws the view chosen in propView.
     void showView();
 };

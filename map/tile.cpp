@@ -373,12 +373,40 @@ void Tile::setWarningBadgeVisible(bool visible)
         badge->setVisible(visible);
 }
 
-QSize Tile::getOpaqueImageSize() const
+QString Tile::imageFileNameOf(const ruravor::TextureRef &texture)
+{
+    return textureNames(texture).fileName;
+}
+
+QString Tile::pixmapKeyOf(const ruravor::TextureRef &texture)
+{
+    return textureNames(texture).key;
+}
+
+namespace {
+
+QSize opaqueSize(const QImage &image)
 {
     const QRect bounds = GetOpaqueBounds(image, 15);
     if (bounds.isNull())
         return QSize(0, 0);
     return QSize(bounds.right() - bounds.left() + 1, bounds.bottom() - bounds.top() + 1);
+}
+
+} // namespace
+
+QSize Tile::opaqueSizeOf(const ruravor::TextureRef &texture, bool *readable)
+{
+    QImage read;
+    *readable = LoadImageFile(textureNames(texture).fileName, read, texture.flip_horizontal(),
+                              texture.flip_vertical())
+        && !read.isNull();
+    return opaqueSize(read);
+}
+
+QSize Tile::getOpaqueImageSize() const
+{
+    return opaqueSize(image);
 }
 
 bool Tile::isOpaqueAt(int x, int y) const
@@ -413,4 +441,11 @@ void Tile::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 void Tile::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
     event->ignore();
+}
+
+HeldPropItem::HeldPropItem(PropInstance *owner)
+{
+    MapItemKeys::setOwner(this, owner);
+    MapItemKeys::setLayer(this, owner->mapLayer);
+    MapItemKeys::setUniqueId(this, owner->uniqueId);
 }

@@ -15,6 +15,7 @@ class PropInstance;
 namespace ruravor {
 class PropDef;
 class PropView;
+class TextureRef;
 } // namespace ruravor
 
 // The graphics item that draws one placed prop or actor: the view of its definition that
@@ -43,6 +44,11 @@ public:
     void updateDepth(const ruravor::PropView &view);
     // The hover text of its owner: name, pack suffix, and an actor's character and team.
     QString buildHoverText() const;
+    // What a tile of this texture draws, known without one: the image's file name, its key
+    // (file and flips), and the size of its opaque part (empty when the image cannot be read).
+    static QString imageFileNameOf(const ruravor::TextureRef &texture);
+    static QString pixmapKeyOf(const ruravor::TextureRef &texture);
+    static QSize opaqueSizeOf(const ruravor::TextureRef &texture, bool *readable);
 
     // The badge, made and joined to the tile first if it is not yet.
     QGraphicsPixmapItem *getBadge();
@@ -106,4 +112,18 @@ private:
     bool badgeOnTop = false;
     bool overdrawMode = false;
     bool overdrawTintApplied = false;
+};
+
+// Stands for a prop or actor that no view shows (a copy an undo step or the clipboard holds):
+// it carries the keys that lead to the object and draws nothing. Its holder frees it with the
+// object (CommandContext::destroyDetachedCopy).
+class HeldPropItem : public QGraphicsItem
+{
+public:
+    explicit HeldPropItem(PropInstance *owner);
+
+    enum { Type = UserType + 2 };
+    int type() const override { return Type; }
+    QRectF boundingRect() const override { return QRectF(); }
+    void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
 };

@@ -198,10 +198,11 @@ QString packSuffix(const PropInstance *prop)
 
 void setHoverText(PropInstance *prop, const QString &text)
 {
-    if (!prop->tile)
+    Tile *tile = prop->shownTile();
+    if (!tile)
         return;
-    prop->tile->setData(38, text);
-    prop->tile->setBadgeHoverText(text);
+    tile->setData(38, text);
+    tile->setBadgeHoverText(text);
 }
 
 // The entry an enum row shows at an index, or null text outside the list.

@@ -661,7 +661,7 @@ void PropEditor::on_deletePropButton_clicked()
             const PropInstance *instance = CommandContext::findPropInstance(id);
             if (instance && instance->isActor && openSceneMeansIt)
                 ++openActors;
-            else if (instance && !instance->isActor && instance->tile && openMapMeansIt)
+            else if (instance && !instance->isActor && instance->shownTile() && openMapMeansIt)
                 openProps << id;
         }
     }

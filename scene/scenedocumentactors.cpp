@@ -233,8 +233,8 @@ PropInstance *SceneDocument::placeActor(const QVector3 &position, ruravor::PropD
     placeActorsOnMapView(mapView, actor, true);
     if (EditorWindow *window = SceneWindow::window()) {
         MapView *view = window->getMapView();
-        if (view && actor->tile)
-            actor->tile->setOverdrawMode(view->isOverdrawMode());
+        if (Tile *tile = view ? view->tileOf(actor) : nullptr)
+            tile->setOverdrawMode(view->isOverdrawMode());
     }
     return actor;
 }
@@ -298,11 +298,9 @@ void SceneDocument::placeActorsOnMapView(MapView *view, const PropInstance *chan
         // Placing an actor that already stands on this view draws it again in the same place:
         // adding or removing one actor leaves the others as they are.
         if (onlyChanged && actor != changed && actor->mapView == view && view->mapScene
-            && actor->tile && actor->tile->scene() == view->mapScene)
+            && actor->shownTile() && actor->shownTile()->scene() == view->mapScene)
             continue;
-        actor->setMapView(view);
-        if (actor->tile && view->mapScene && actor->tile->scene() != view->mapScene)
-            view->mapScene->addItem(actor->tile);
+        view->showTile(actor);
         actor->setPosition(actor->position, true);
         actor->setOrientation(actor->orientation);
     }
@@ -313,8 +311,8 @@ void SceneDocument::updateActorAppearance(PropInstance *prop)
     if (!prop || !prop->instanceData)
         return;
     const bool interactive = prop->instanceData->has_interactionroot();
-    if (prop->tile)
-        prop->tile->setWarningBadgeVisible(interactive);
+    if (prop->shownTile())
+        prop->shownTile()->setWarningBadgeVisible(interactive);
     const bool listed = interactableProps.contains(prop);
     if (listed && !interactive) {
         interactableProps.removeOne(prop);

@@ -1,3 +1,4 @@
+#include "commandcontext.h"
 #include "contentfile.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
@@ -174,8 +175,8 @@ QGraphicsItem *SceneDocument::findMapItemByUniqueId(int uniqueId) const
 {
     if (!mapView)
         return nullptr;
-    if (PropInstance *prop = findPropInstanceByUniqueId(uniqueId))
-        return prop->tile;
+    if (QGraphicsItem *tile = mapView->tileFor(uniqueId))
+        return tile;
     for (int row = 0; row < regionsGroup->rowCount(); ++row) {
         SceneRegion *region = getRegionAt(row);
         if (region && region->uniqueId == uniqueId)
@@ -205,9 +206,10 @@ QGraphicsItem *SceneDocument::cloneMapItem(QGraphicsItem *item, bool addToMap, b
                                       keepUniqueId, false, nullptr);
         if (keepUniqueId)
             copy->setUniqueId(source->uniqueId);
-        if (addToMap)
-            mapView->addPropInstance(copy, source->position, source->orientation);
-        return copy->tile;
+        if (!addToMap)
+            return CommandContext::heldCopyItem(copy);
+        mapView->addPropInstance(copy, source->position, source->orientation);
+        return mapView->tileOf(copy);
     }
     case MapObject::Actor: {
         auto *source = ownerOf<PropInstance>(item);
@@ -224,7 +226,7 @@ QGraphicsItem *SceneDocument::cloneMapItem(QGraphicsItem *item, bool addToMap, b
             return nullptr;
         if (keepUniqueId)
             copy->setUniqueId(source->uniqueId);
-        return copy->tile;
+        return addToMap ? mapView->tileOf(copy) : CommandContext::heldCopyItem(copy);
     }
     case MapObject::Region: {
         auto *source = ownerOf<SceneRegion>(item);

@@ -620,10 +620,10 @@ QString SceneDocument::followNameChanges(const NameChanges &teams, const NameCha
                 character->set_team_id(ToStdString(teams.renamed.value(team)));
                 actorsChanged = true;
                 // The map's hover text shows the team.
-                if (actor->tile) {
-                    const QString hover = actor->tile->buildHoverText();
-                    MapItemKeys::setHoverText(actor->tile, hover);
-                    actor->tile->setBadgeHoverText(hover);
+                if (Tile *tile = actor->shownTile()) {
+                    const QString hover = tile->buildHoverText();
+                    MapItemKeys::setHoverText(tile, hover);
+                    tile->setBadgeHoverText(hover);
                 }
             } else if (teams.gone.contains(team)) {
                 teamUsers[team].append(label);

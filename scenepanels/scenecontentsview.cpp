@@ -244,8 +244,8 @@ void SceneContentsView::contentsTree_currentChanged(const QModelIndex &current, 
         auto *prop = static_cast<PropInstance *>(row.object);
         window->beginUndoMacro(tr("Add Selected"));
         window->pushUndoCommand(new CommandPropInstanceDeselect);
-        if (prop->tile)
-            window->pushUndoCommand(new CommandPropInstanceSelectSingle(prop->tile));
+        if (prop->shownTile())
+            window->pushUndoCommand(new CommandPropInstanceSelectSingle(prop->shownTile()));
         window->endUndoMacro();
         window->showPropInstanceProperties(prop);
         break;
@@ -357,8 +357,8 @@ void SceneContentsView::createActor(bool spawner)
         return;
     // Selected, as a click on its row selects it.
     window->pushUndoCommand(new CommandPropInstanceDeselect);
-    if (actor->tile)
-        window->pushUndoCommand(new CommandPropInstanceSelectSingle(actor->tile));
+    if (actor->shownTile())
+        window->pushUndoCommand(new CommandPropInstanceSelectSingle(actor->shownTile()));
     window->showPropInstanceProperties(actor);
 }
 
@@ -422,11 +422,11 @@ void SceneContentsView::on_actionDelete_Item_triggered()
     switch (SceneDataKind(row.kind)) {
     case SceneDataKind::InteractableProp: {
         auto *prop = static_cast<PropInstance *>(row.object);
-        if (!window || !prop->tile)
+        if (!window || !prop->shownTile())
             return;
         window->beginUndoMacro(QStringLiteral("Delete Interactable Prop"));
         window->pushUndoCommand(new CommandPropInstanceDeselect);
-        window->pushUndoCommand(new CommandPropInstanceSelectSingle(prop->tile));
+        window->pushUndoCommand(new CommandPropInstanceSelectSingle(prop->shownTile()));
         window->pushUndoCommand(new CommandPropInstanceDeleteActive);
         window->endUndoMacro();
         break;
@@ -434,13 +434,13 @@ void SceneContentsView::on_actionDelete_Item_triggered()
     case SceneDataKind::Actor: {
         auto *actor = static_cast<PropInstance *>(row.object);
         // On the map it goes as a step, as a delete there does; without a map there is none.
-        if (!window || !actor->tile || !window->getMapView()) {
+        if (!window || !actor->shownTile() || !window->getMapView()) {
             document->removeActor(actor);
             break;
         }
         window->beginUndoMacro(tr("Delete Actor"));
         window->pushUndoCommand(new CommandPropInstanceDeselect);
-        window->pushUndoCommand(new CommandPropInstanceSelectSingle(actor->tile));
+        window->pushUndoCommand(new CommandPropInstanceSelectSingle(actor->shownTile()));
         window->pushUndoCommand(new CommandPropInstanceDeleteActive);
         window->endUndoMacro();
         break;

@@ -494,7 +494,7 @@ void TestSceneAnalysisWindow::lodFilterCycles()
     // The sign goes to level of detail 1: filtered out from level 0 on.
     PropInstance *sign = propNamed("sign");
     QVERIFY(sign);
-    m_window->pushUndoCommand(new CommandPropInstanceLOD(1, { sign->tile }));
+    m_window->pushUndoCommand(new CommandPropInstanceLOD(1, { sign->shownTile() }));
     QCOMPARE(dock->propUsage.value("sign.png").lod, 1);
     QVERIFY(findEntry(dock->mapDataEntries, "Large Prop"));
 
@@ -553,7 +553,7 @@ void TestSceneAnalysisWindow::selectingFromTheTree()
     // The lamp is selected to begin with.
     m_window->beginUndoMacro(QStringLiteral("Add Selected"));
     m_window->pushUndoCommand(new CommandPropInstanceDeselect);
-    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(lamp->tile));
+    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(lamp->shownTile()));
     m_window->endUndoMacro();
     m_window->centerMapViewOn(QPointF(40, 40));
     const int steps = m_stack->count();
@@ -570,7 +570,7 @@ void TestSceneAnalysisWindow::selectingFromTheTree()
     QCOMPARE(signRow->text(), QStringLiteral("Prop Only Used Once"));
     doubleClick(signRow);
     QVERIFY(centredOn(sign->position.x, sign->position.z));
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ sign->tile }));
+    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ sign->shownTile() }));
     auto *browser = m_window->findChild<PropertyBrowser *>();
     QVERIFY(browser);
     QCOMPARE(browser->selectedPropInstance(), sign);
@@ -580,14 +580,14 @@ void TestSceneAnalysisWindow::selectingFromTheTree()
     // The group row gathers two entries: it has no target and does nothing.
     doubleClick(group);
     QCOMPARE(m_stack->index(), steps);
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ sign->tile }));
+    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ sign->shownTile() }));
 }
 
 void TestSceneAnalysisWindow::actorRowSelectsTheActor()
 {
     SceneAnalysisView *dock = analysis();
     PropInstance *guard = scene()->findActorById(GuardId);
-    QVERIFY(guard && guard->tile);
+    QVERIFY(guard && guard->shownTile());
     m_window->centerMapViewOn(QPointF(-30, 50));
     const int steps = m_stack->count();
     // The guard's one entry is its group row; its Description cell serves as well as its name.
@@ -597,7 +597,7 @@ void TestSceneAnalysisWindow::actorRowSelectsTheActor()
     doubleClick(row->parent() ? row->parent()->child(row->row(), 5)
                               : dock->detailModel->item(row->row(), 5));
     QVERIFY(centredOn(guard->position.x, guard->position.z));
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ guard->tile }));
+    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ guard->shownTile() }));
     QCOMPARE(m_window->findChild<PropertyBrowser *>()->selectedPropInstance(), guard);
     QCOMPARE(m_stack->count(), steps);
 
@@ -606,7 +606,7 @@ void TestSceneAnalysisWindow::actorRowSelectsTheActor()
     QStandardItem *runnerGroup = rowNamed(dock->sceneActorsItem, "Runner");
     QVERIFY(runnerGroup && runnerGroup->rowCount() == 2);
     doubleClick(runnerGroup->child(0, 0));
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ runner->tile }));
+    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ runner->shownTile() }));
     QCOMPARE(m_stack->count(), steps);
 }
 
@@ -890,7 +890,7 @@ void TestSceneAnalysisWindow::sharedTextureRemovals()
     QCOMPARE(dock->vfxPropCount, 1);
 
     // The effects crate goes: the effects count follows it, not the texture's last prop.
-    view()->selectedItems = { spark->tile };
+    view()->selectedItems = { spark->shownTile() };
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
     QCOMPARE(dock->vfxPropCount, 0);
     QCOMPARE(dock->propCount, 4);
@@ -902,7 +902,7 @@ void TestSceneAnalysisWindow::sharedTextureRemovals()
     spark = propNamed("sparkcrate");
 
     // Both plain crates go: the one left is the effects crate, and its row targets it.
-    view()->selectedItems = { crateA->tile, crateB->tile };
+    view()->selectedItems = { crateA->shownTile(), crateB->shownTile() };
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
     const PropUsage usage = dock->propUsage.value("crate.png");
     QCOMPARE(usage.count, 1);
@@ -928,7 +928,7 @@ void TestSceneAnalysisWindow::rotationMovesAProp()
 {
     SceneAnalysisView *dock = analysis();
     PropInstance *sign = propNamed("sign");
-    view()->selectedItems = { sign->tile };
+    view()->selectedItems = { sign->shownTile() };
     m_window->pushUndoCommand(new CommandPropInstanceRotate(ruravor::ORIENTATION_N));
     QVERIFY(!dock->propUsage.contains("sign.png"));
     QCOMPARE(dock->propUsage.value("board.png").count, 1);
@@ -969,7 +969,7 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
     const auto select = [this](const QList<PropInstance *> &objects) {
         view()->selectedItems.clear();
         for (PropInstance *object : objects)
-            view()->selectedItems.append(object->tile);
+            view()->selectedItems.append(object->shownTile());
     };
     const auto countsMatchTheMap = [&] {
         QMap<QString, int> uses;
@@ -977,7 +977,7 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
         for (PropInstance *prop : std::as_const(view()->propInstances)) {
             if (prop->isActor)
                 continue;
-            ++uses[prop->tile->getImageFileName()];
+            ++uses[prop->shownTile()->getImageFileName()];
             effects += prop->getFxScript() ? 1 : 0;
         }
         QMap<QString, int> counted;
@@ -1004,7 +1004,7 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
                                                                          : ruravor::ORIENTATION_N));
         } else if (step == "lod") {
             m_window->pushUndoCommand(new CommandPropInstanceLOD(
-                2, { propNamed("crate")->tile, propNamed("lamp")->tile }));
+                2, { propNamed("crate")->shownTile(), propNamed("lamp")->shownTile() }));
         } else if (step == "paste") {
             select({ propNamed("crate"), propNamed("sparkcrate") });
             m_window->pushUndoCommand(new CommandClipboardClear);

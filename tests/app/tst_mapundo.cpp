@@ -511,7 +511,7 @@ QString TestMapUndo::danglingReference() const
 
 void TestMapUndo::clickTile(const PropInstance *prop)
 {
-    const QPoint at = view()->mapFromScene(prop->tile->sceneBoundingRect().center());
+    const QPoint at = view()->mapFromScene(prop->shownTile()->sceneBoundingRect().center());
     QTest::mouseMove(view()->viewport(), at);
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     view()->setFocus();

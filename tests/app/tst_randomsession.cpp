@@ -851,10 +851,10 @@ QList<QGraphicsItem *> TestRandomSession::objectItems() const
     if (!view)
         return items;
     for (PropInstance *prop : std::as_const(view->propInstances))
-        items.append(prop->tile);
+        items.append(prop->shownTile());
     for (int row = 0; row < scene->actorsGroup->rowCount(); ++row) {
-        if (PropInstance *actor = scene->getActorAt(row); actor && actor->tile)
-            items.append(actor->tile);
+        if (PropInstance *actor = scene->getActorAt(row); actor && actor->shownTile())
+            items.append(actor->shownTile());
     }
     for (int row = 0; row < scene->regionsGroup->rowCount(); ++row) {
         if (SceneRegion *region = scene->getRegionAt(row))
@@ -1173,13 +1173,13 @@ QString TestRandomSession::selectOnMap(bool actor)
     QList<QGraphicsItem *> tiles;
     if (actor) {
         for (int row = 0; row < scene->actorsGroup->rowCount(); ++row) {
-            if (PropInstance *prop = scene->getActorAt(row); prop && prop->tile)
-                tiles.append(prop->tile);
+            if (PropInstance *prop = scene->getActorAt(row); prop && prop->shownTile())
+                tiles.append(prop->shownTile());
         }
     } else {
         for (PropInstance *prop : std::as_const(view->propInstances)) {
-            if (prop->tile)
-                tiles.append(prop->tile);
+            if (prop->shownTile())
+                tiles.append(prop->shownTile());
         }
     }
     if (tiles.isEmpty())

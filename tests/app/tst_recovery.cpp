@@ -1291,7 +1291,7 @@ void TestRecovery::slicedSceneCopyIsTheWholeEncoding()
     const auto select = [view](int index) {
         return [view, index] {
             PropInstance *prop = *std::next(view->propInstances.cbegin(), index);
-            view->selectedItems = { static_cast<QGraphicsItem *>(prop->tile) };
+            view->selectedItems = { static_cast<QGraphicsItem *>(prop->shownTile()) };
             view->setFocus();
         };
     };

@@ -243,8 +243,8 @@ void TestSceneStartup::recentPackEmptiesPropClipboard()
     SceneDocument *scene = window.getActiveScene();
     QVERIFY(scene->mapView);
     PropInstance *guard = scene->getActorAt(1);
-    QVERIFY(guard && guard->tile);
-    QGraphicsItem *copy = CommandContext::detachedCopy(guard->tile);
+    QVERIFY(guard && guard->shownTile());
+    QGraphicsItem *copy = CommandContext::detachedCopy(guard->shownTile());
     QVERIFY(copy);
     window.getPropClipboard()->append(copy);
 
@@ -264,7 +264,8 @@ void TestSceneStartup::newPackStartsUnsavedSceneWithMap()
     MainWindow window { QString() };
     SceneDocument *scene = window.getActiveScene();
     QVERIFY(scene->mapView);
-    window.getPropClipboard()->append(CommandContext::detachedCopy(scene->getActorAt(1)->tile));
+    window.getPropClipboard()->append(
+        CommandContext::detachedCopy(scene->getActorAt(1)->shownTile()));
 
     ContentPackDialogHooks::pickFolder = [this](QWidget *, const QString &, const QString &) {
         return examples();

@@ -239,7 +239,7 @@ void TestWindowMends::moveCrate()
 {
     PropInstance *crate = mapProp("crate");
     QVERIFY(crate);
-    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(crate->tile));
+    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(crate->shownTile()));
     view()->moveSelection(QVector3(0, 0, 1));
     QCOMPARE(crate->position, QVector3(3, 0, 5));
     QVERIFY(m_window->isWindowModified());
@@ -513,7 +513,7 @@ void TestWindowMends::dockLetsGoOfAPropThatGoes()
     PropInstance *dropped = dropProp("crate", 9, 8);
     QVERIFY(dropped);
     QCOMPARE(view()->propInstances.size(), before + 1);
-    click(pointOf(dropped->tile));
+    click(pointOf(dropped->shownTile()));
     QCOMPARE(dock()->selectedPropInstance(), dropped);
 
     while (view()->propInstances.size() > before && stack()->canUndo())
@@ -530,9 +530,9 @@ void TestWindowMends::undoingASelectionRefreshesTheDock()
     PropInstance *barrel = mapProp("props_dockside_barrel");
     PropInstance *crate = mapProp("crate", 1); // the front one of the two
     const int steps = stack()->count();
-    click(pointOf(barrel->tile));
+    click(pointOf(barrel->shownTile()));
     QCOMPARE(dock()->selectedPropInstance(), barrel);
-    click(pointOf(crate->tile));
+    click(pointOf(crate->shownTile()));
     QCOMPARE(dock()->selectedPropInstance(), crate);
     // Selecting is no step: Undo has nothing of it to take back, and the dock keeps showing
     // what is selected.
@@ -560,9 +560,9 @@ void TestWindowMends::removalsLeaveSelectionAndHover()
     stack()->clear();
     if (removal == "clear") {
         PropInstance *guard = scene()->getActorAt(1);
-        click(pointOf(guard->tile));
-        QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ guard->tile }));
-        QCOMPARE(view()->hoverItem, guard->tile);
+        click(pointOf(guard->shownTile()));
+        QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ guard->shownTile() }));
+        QCOMPARE(view()->hoverItem, guard->shownTile());
         DialogScript script({ DialogScript::press("Yes") });
         windowAction(*m_window, "actionClear_Scene_Data")->trigger();
         QCOMPARE(scene()->actorsGroup->rowCount(), 0);
@@ -583,11 +583,11 @@ void TestWindowMends::removalsLeaveSelectionAndHover()
     } else {
         PropInstance *dropped = dropProp("barrel", 9, 8);
         QVERIFY(dropped);
-        const QPoint at = pointOf(dropped->tile);
+        const QPoint at = pointOf(dropped->shownTile());
         QMouseEvent move(QEvent::MouseMove, at, view()->viewport()->mapToGlobal(at), Qt::NoButton,
                          Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(view()->viewport(), &move);
-        QCOMPARE(view()->hoverItem, dropped->tile);
+        QCOMPARE(view()->hoverItem, dropped->shownTile());
         stack()->undo();
         QVERIFY(!view()->propInstances.values().contains(dropped));
     }
@@ -604,7 +604,7 @@ void TestWindowMends::editorOnAHiddenDockGoesWithItsPage()
     auto *propertyDock = m_window->findChild<QDockWidget *>("propertyBrowserDockWidget");
     QVERIFY(propertyDock->isVisible());
     PropInstance *spawner = scene()->getActorAt(0);
-    click(pointOf(spawner->tile));
+    click(pointOf(spawner->shownTile()));
     QCOMPARE(dock()->selectedPropInstance(), spawner);
 
     // The value of Position's X: its spin box opens.
@@ -632,7 +632,7 @@ void TestWindowMends::editorOnAHiddenDockGoesWithItsPage()
     QVERIFY(propertyDock->isVisible());
     QCoreApplication::processEvents();
     PropInstance *guard = scene()->getActorAt(1);
-    click(pointOf(guard->tile));
+    click(pointOf(guard->shownTile()));
     QCOMPARE(dock()->selectedPropInstance(), guard);
     QCoreApplication::processEvents();
 }
@@ -684,7 +684,7 @@ void TestWindowMends::tagReferencesGoWithTheirProps()
     QCOMPARE(cargoRefs(), 2);
     QCOMPARE(scene()->hasTag("cargo"), QStringLiteral("cargo"));
 
-    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(mapProp("crate")->tile));
+    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(mapProp("crate")->shownTile()));
     QTest::keyClick(view(), Qt::Key_Delete);
     QCOMPARE(cargoRefs(), 1);
     stack()->undo();
@@ -710,7 +710,7 @@ void TestWindowMends::keysReachTheMapView()
 {
     openWindow();
     PropInstance *barrel = mapProp("props_dockside_barrel");
-    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(barrel->tile));
+    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(barrel->shownTile()));
     // A tool bar takes no arrow or Delete: the window hands them to the map.
     auto *toolbar = m_window->findChild<QToolBar *>("SceneActionsToolbar");
     QVERIFY(toolbar);
@@ -813,8 +813,8 @@ void TestWindowMends::editActivePropWithoutDefinitionSaysWhy()
     openWindow();
     PropInstance *crate = mapProp("crate");
     QVERIFY(crate);
-    click(pointOf(crate->tile));
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *> { crate->tile });
+    click(pointOf(crate->shownTile()));
+    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *> { crate->shownTile() });
     // The definition leaves the packs; the placed crate keeps the one it has.
     QVERIFY(QFile::remove(examples() + "/base/data/props/crate.pb.txt"));
     m_window->refreshContentPack();
@@ -899,7 +899,7 @@ void TestWindowMends::redoGivesBackTheCreatedActor()
     QVERIFY(actor);
     const QString name = actor->displayName;
     const QString label = scene()->actorsGroup->child(before)->text();
-    const QString hover = actor->tile->buildHoverText();
+    const QString hover = actor->shownTile()->buildHoverText();
     const int created = stack()->index() - steps;
     for (int i = 0; i < created; ++i)
         stack()->undo();
@@ -911,7 +911,7 @@ void TestWindowMends::redoGivesBackTheCreatedActor()
     QVERIFY(actor);
     QCOMPARE(actor->displayName, name);
     QCOMPARE(scene()->actorsGroup->child(before)->text(), label);
-    QCOMPARE(actor->tile->buildHoverText(), hover);
+    QCOMPARE(actor->shownTile()->buildHoverText(), hover);
 }
 
 // New regions, routes and actors each stand on a cell of their own, beside the ones before,
@@ -949,7 +949,7 @@ void TestWindowMends::placementsStayOnTheMap()
     QCOMPARE(view()->mapExtent(), QRect(1, 1, 9, 8));
     PropInstance *crate = mapProp("crate");
     QVERIFY(crate);
-    const QPoint start = pointOf(crate->tile);
+    const QPoint start = pointOf(crate->shownTile());
     QWidget *viewport = view()->viewport();
     QTest::mouseMove(viewport, start);
     QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
@@ -958,7 +958,7 @@ void TestWindowMends::placementsStayOnTheMap()
         QTest::mouseMove(viewport, start + QPoint(40 * (z - 4), 20 * (z - 4)));
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, start + QPoint(40 * 7, 20 * 7));
     QCOMPARE(crate->position, QVector3(3, 0, 8));
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *> { crate->tile });
+    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *> { crate->shownTile() });
 
     // Typed as the row's editor commits it; a refused value leaves the row showing where the
     // crate stands once the page is shown again.

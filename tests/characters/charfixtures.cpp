@@ -198,8 +198,8 @@ void CharFixture::selectActor()
     MapView *view = m_window->getMapView();
     PropInstance *prop = actor();
     QVERIFY(prop);
-    view->centerOn(prop->tile->sceneBoundingRect().center());
-    const QPoint point = view->mapFromScene(prop->tile->sceneBoundingRect().center());
+    view->centerOn(prop->shownTile()->sceneBoundingRect().center());
+    const QPoint point = view->mapFromScene(prop->shownTile()->sceneBoundingRect().center());
     QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
     QCOMPARE(m_window->findChild<PropertyBrowser *>()->selectedPropInstance(), prop);

@@ -296,8 +296,8 @@ void TestInteractionEditor::openOn(const QString &storedRoot, bool withLans, boo
     view->resize(900, 700);
 
     PropInstance *prop = target();
-    QVERIFY(prop && prop->tile);
-    const QPointF centre = prop->tile->sceneBoundingRect().center();
+    QVERIFY(prop && prop->shownTile());
+    const QPointF centre = prop->shownTile()->sceneBoundingRect().center();
     view->centerOn(centre);
     const QPoint point = view->mapFromScene(centre);
     QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);

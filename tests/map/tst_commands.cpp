@@ -206,7 +206,7 @@ void TestCommands::editSessionUndoesAndRedoes()
     QVERIFY(dropped);
     QCOMPARE(dropped->position, QVector3(2, 0, 2));
     step();
-    select(dropped->tile);
+    select(dropped->shownTile());
 
     m_window->beginUndoMacro(QStringLiteral("Move Props"));
     m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(2, 0, 0), false));
@@ -282,9 +282,9 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     const QString regionIdRef = target->idRef;
     const int regionUid = target->uniqueId;
 
-    select(first->tile);
+    select(first->shownTile());
     // Both the tile and its badge selected, then the region: each object goes once.
-    view()->selectedItems.append(first->tile->getBadge());
+    view()->selectedItems.append(first->shownTile()->getBadge());
     view()->selectedItems.append(target->anchorItem);
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
     QVERIFY(!view()->propInstances.contains(uid));
@@ -321,7 +321,7 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
 void TestCommands::commandsIgnoreAnotherMap()
 {
     PropInstance *first = view()->propInstances.first();
-    select(first->tile);
+    select(first->shownTile());
     m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(1, 0, 0), false));
     m_window->pushUndoCommand(new CommandPropInstanceRotate(3));
     m_window->pushUndoCommand(new CommandClipboardAdd);
@@ -363,7 +363,7 @@ void TestCommands::clipboardFreesItsCopies()
     };
     QList<QGraphicsItem *> *clipboard = m_window->getPropClipboard();
     QAction *copy = m_window->findChild<QAction *>(QStringLiteral("actionCopy"));
-    select(view()->propInstances.first()->tile);
+    select(view()->propInstances.first()->shownTile());
     copy->trigger();
     QCOMPARE(clipboard->size(), 1);
     watch(clipboard);
@@ -425,7 +425,7 @@ void TestCommands::characterInstanceCommands()
     QVERIFY(other->instanceData->character_instance().char_name().empty());
 
     // Deleted and restored under its number, the prop is still found.
-    select(prop->tile);
+    select(prop->shownTile());
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
     m_stack->undo();
     PropInstance *restored = view()->propInstances.value(uid);
@@ -518,7 +518,7 @@ void TestCommands::refreshThatLosesADefinition()
 {
     PropInstance *first = view()->propInstances.first();
     PropInstance *second = view()->propInstances.last();
-    select(first->tile);
+    select(first->shownTile());
     // The Edit menu acts on the map the user works in.
     view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionCopy"))->trigger();
@@ -537,8 +537,8 @@ void TestCommands::refreshThatLosesADefinition()
     QTest::failOnWarning(QRegularExpression("no longer found"));
     m_window->refreshContentPack();
     QVERIFY(second->propDef);
-    QCOMPARE(second->tile->propDef, second->propDef.get());
-    QVERIFY(!second->tile->pixmap().isNull());
+    QCOMPARE(second->shownTile()->propDef, second->propDef.get());
+    QVERIFY(!second->shownTile()->pixmap().isNull());
 
     while (m_stack->canUndo())
         m_stack->undo();
@@ -567,7 +567,7 @@ void TestCommands::editsAcrossTwoMaps()
     ruravor::PropDef guard = m_crate;
     guard.set_maplayer(ruravor::MAPLAYER_CHARACTERS);
     PropInstance *actor = scene()->addActor(QVector3(3, 0, 3), &guard, nullptr, nullptr);
-    QVERIFY(actor && actor->tile->scene() == view()->mapScene);
+    QVERIFY(actor && actor->shownTile()->scene() == view()->mapScene);
     SceneRegion *region = scene()->addRegion(QVector3(6, 0, 6), nullptr, false);
     ruravor::PathRoute stored;
     for (int i = 0; i < 2; ++i) {
@@ -580,7 +580,7 @@ void TestCommands::editsAcrossTwoMaps()
 
     m_window->beginUndoMacro(QStringLiteral("Add Selected"));
     m_window->pushUndoCommand(new CommandPropInstanceDeselect);
-    const QList<QGraphicsItem *> items { prop->tile, actor->tile, region->anchorItem,
+    const QList<QGraphicsItem *> items { prop->shownTile(), actor->shownTile(), region->anchorItem,
                                          route->nodes.first()->iconItem };
     for (QGraphicsItem *item : items)
         m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(item));
@@ -744,8 +744,8 @@ void TestCommands::propNameHoverText()
     prop->contentPackId = packId;
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
         prop, QStringLiteral("Prop Name"), QStringLiteral("Crate")));
-    QCOMPARE(prop->tile->data(38).toString(), expected);
-    QCOMPARE(prop->tile->getBadge()->data(38).toString(), expected);
+    QCOMPARE(prop->shownTile()->data(38).toString(), expected);
+    QCOMPARE(prop->shownTile()->getBadge()->data(38).toString(), expected);
     QCOMPARE(prop->instanceData->displayname(), std::string("Crate"));
     ContentPackRegistry()->remove(QStringLiteral("basepack"));
 }

@@ -269,7 +269,7 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
     QCOMPARE(route->nodes.size(), 4);
     const QList<PropInstance *> props = view()->propInstances.values();
     for (int i = 0; i < props.size(); i += 9)
-        props.at(i)->tile->setWarningBadgeVisible(true);
+        props.at(i)->shownTile()->setWarningBadgeVisible(true);
     comparePicks("regions, route and badges");
     if (QTest::currentTestFailed())
         return;
@@ -277,7 +277,7 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
     // Move, turn and hide with the level of detail a third of the props, as the user does.
     QList<QGraphicsItem *> chosen;
     for (int i = 0; i < props.size(); i += 3)
-        chosen.append(props.at(i)->tile);
+        chosen.append(props.at(i)->shownTile());
     select(chosen);
     m_window->beginUndoMacro(QStringLiteral("Move Props"));
     m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(2, 0, -1), false));
@@ -354,7 +354,7 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
     scene()->removeMapItem(camera->anchorItem);
     scene()->removeMapItem(route->nodes.at(0)->iconItem);
     for (int i = 1; i < 60; i += 2)
-        scene()->removeMapItem(view()->propInstances.values().at(i)->tile);
+        scene()->removeMapItem(view()->propInstances.values().at(i)->shownTile());
     comparePicks("removed");
 }
 

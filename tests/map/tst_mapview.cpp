@@ -633,19 +633,19 @@ void TestMapView::loadPlacesPropsAndSavesThem()
     QCOMPARE(view.propInstances.size(), 5);
     QList<double> depths;
     for (PropInstance *instance : std::as_const(view.propInstances))
-        depths.append(instance->tile->zValue());
+        depths.append(instance->shownTile()->zValue());
     QCOMPARE(depths, (QList<double> { 0, 27, 27, 18, 547 }));
     QCOMPARE(view.minX, 0);
     QCOMPARE(view.numX, 12); // the far end counts the cell after the footprint
 
     // Picking passes over dimmed layers.
-    const QPointF onProp = view.propInstances.first()->tile->sceneBoundingRect().center();
+    const QPointF onProp = view.propInstances.first()->shownTile()->sceneBoundingRect().center();
     QVERIFY(view.itemAtScenePoint(onProp));
     view.toggleLayerVisibility(ruravor::MAPLAYER_PROPS);
-    QCOMPARE(view.propInstances.first()->tile->opacity(), 0.15);
+    QCOMPARE(view.propInstances.first()->shownTile()->opacity(), 0.15);
     QVERIFY(!view.itemAtScenePoint(onProp));
     view.toggleLayerVisibility(ruravor::MAPLAYER_PROPS);
-    QCOMPARE(view.propInstances.first()->tile->opacity(), 1.0);
+    QCOMPARE(view.propInstances.first()->shownTile()->opacity(), 1.0);
 
     QVERIFY(view.saveMap(QStringLiteral("quay"), true));
     ruravor::MapDef written;
@@ -680,7 +680,7 @@ void TestMapView::pickFollowsTheImageShape()
     m_window->refreshContentPack();
     MapView view;
     QVERIFY(view.loadMap(packPath("data/maps/comb.qvm.txt"), PackId));
-    Tile *tile = view.propInstances.first()->tile;
+    Tile *tile = view.propInstances.first()->shownTile();
 
     // The pick agrees with the scene's own shape test everywhere, on and between pixel edges.
     const QRectF area = tile->sceneBoundingRect().adjusted(-2, -2, 2, 2);
@@ -709,7 +709,7 @@ void TestMapView::badgeShownLateTakesThePropsLook()
     MapView view;
     QVERIFY(view.loadMap(packPath("data/maps/cover.qvm.txt"), PackId));
     PropInstance *prop = view.propInstances.first();
-    Tile *tile = prop->tile;
+    Tile *tile = prop->shownTile();
     prop->updateCoverIndicators(true);
     QVERIFY(!tile->childItems().isEmpty());
     prop->setDimState(1);

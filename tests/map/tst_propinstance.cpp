@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "maphighlight.h"
 #include "mapitemkeys.h"
+#include "mapview.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -66,16 +67,22 @@ private slots:
 private:
     QTemporaryDir m_home;
     MainWindow *m_window = nullptr;
+    // Shows the instances whose tiles a test reads.
+    MapView *m_view = nullptr;
 };
 
 void TestPropInstance::initTestCase()
 {
     useTemporaryHome(m_home.path());
     m_window = new MainWindow(QString());
+    m_view = new MapView;
+    // The definitions' image is not on disk: the view's one box about it would wait for a click.
+    m_view->claimMissingImageReport(QStringLiteral("tiles_crate_big_n.png"));
 }
 
 void TestPropInstance::cleanupTestCase()
 {
+    delete m_view;
     delete m_window;
 }
 
@@ -118,7 +125,7 @@ void TestPropInstance::orientationFallback()
     QCOMPARE(int(prop.instanceData->orientation()), expected);
     QCOMPARE(int(prop.propView.orientation()), expected);
     if (asked >= 0)
-        QCOMPARE(prop.tile->orientation, expected);
+        QCOMPARE(m_view->showTile(&prop)->orientation, expected);
 }
 
 void TestPropInstance::storedOrientationIsKept()
@@ -129,9 +136,10 @@ void TestPropInstance::storedOrientationIsKept()
     stored.set_name("tiles_crate_big");
     stored.set_orientation(ruravor::ORIENTATION_W);
     PropInstance prop(&def, QStringLiteral("pack"), &stored, true, false, nullptr);
-    auto kept = [&prop] {
+    auto kept = [this, &prop] {
         return prop.orientation == 3 && prop.instanceData->orientation() == ruravor::ORIENTATION_W
-            && prop.propView.orientation() == ruravor::ORIENTATION_S && prop.tile->orientation == 2;
+            && prop.propView.orientation() == ruravor::ORIENTATION_S
+            && m_view->showTile(&prop)->orientation == 2;
     };
     QVERIFY(kept());
     prop.setPosition(QVector3(1, 0, 2), true);
@@ -173,7 +181,7 @@ void TestPropInstance::newPropMessage()
     QCOMPARE(message.properties(1).property_id(), std::string("b"));
     QCOMPARE(prop.getFootprintSize(), qMakePair(3, 1));
     QVERIFY(prop.uniqueId > 0);
-    QCOMPARE(prop.tile->data(36).toInt(), prop.uniqueId);
+    QCOMPARE(m_view->showTile(&prop)->data(36).toInt(), prop.uniqueId);
 }
 
 void TestPropInstance::idRefRules_data()
@@ -233,7 +241,7 @@ void TestPropInstance::viewlessDefinitionIsMissing()
     PropInstance prop(&def, QStringLiteral("pack"), nullptr, true, false, nullptr);
     QVERIFY(!prop.propDef);
     QVERIFY(!prop.instanceData);
-    QVERIFY(!prop.tile);
+    QVERIFY(!m_view->showTile(&prop));
     QVERIFY(!PropInstance::isPlaceable(&def));
     // The operations of an empty instance do nothing rather than crash.
     prop.setPosition(QVector3(1, 0, 1), false);
@@ -346,7 +354,8 @@ void TestPropInstance::cloneKeepsContentsWithNewNumber()
         QCOMPARE(copy->propDef, prop.propDef);
         QVERIFY(copy->uniqueId != prop.uniqueId);
         QCOMPARE(copy->instanceData->idref().id() == prop.instanceData->idref().id(), keep);
-        QVERIFY(!copy->tile->scene());
+        // A copy is on no view, so nothing draws it.
+        QVERIFY(!copy->shownTile());
     }
 }
 
@@ -390,6 +399,7 @@ void TestPropInstance::setPropDefRefusesViewless()
 {
     ruravor::PropDef def = definition({ 2 });
     PropInstance prop(&def, QStringLiteral("pack"), nullptr, true, false, nullptr);
+    QVERIFY(m_view->showTile(&prop));
     const auto old = prop.propDef;
     QVERIFY(!prop.setPropDef(nullptr));
     QVERIFY(!prop.setPropDef(std::make_shared<const ruravor::PropDef>()));
@@ -399,11 +409,11 @@ void TestPropInstance::setPropDefRefusesViewless()
     walls.set_maplayer(ruravor::MAPLAYER_WALLS);
     QVERIFY(prop.setPropDef(PropInstance::sharedPropDef(&walls)));
     QCOMPARE(prop.mapLayer, int(ruravor::MAPLAYER_WALLS));
-    QCOMPARE(prop.tile->mapLayer, int(ruravor::MAPLAYER_WALLS));
+    QCOMPARE(m_view->showTile(&prop)->mapLayer, int(ruravor::MAPLAYER_WALLS));
     // A new definition is no turn: the orientation stays, the tile draws the fallback view.
     QCOMPARE(prop.orientation, 2);
-    QCOMPARE(prop.tile->orientation, 1);
-    QCOMPARE(prop.tile->propDef, prop.propDef.get());
+    QCOMPARE(m_view->showTile(&prop)->orientation, 1);
+    QCOMPARE(m_view->showTile(&prop)->propDef, prop.propDef.get());
 }
 
 void TestPropInstance::itemLayerTellsWhatItIs_data()
@@ -435,36 +445,36 @@ void TestPropInstance::itemLayerTellsWhatItIs()
     def.set_maplayer(ruravor::MapLayer(defined));
     PropInstance prop(&def, QStringLiteral("pack"), nullptr, true, actor, nullptr);
     QCOMPARE(prop.mapLayer, shown);
-    QCOMPARE(MapItemKeys::layer(prop.tile), shown);
+    QCOMPARE(MapItemKeys::layer(m_view->showTile(&prop)), shown);
     QCOMPARE(int(prop.propDef->maplayer()), defined);
     // Hovering it recolours its own tile.
-    HighlightMapItem(prop.tile, 1);
-    QVERIFY(qobject_cast<QGraphicsColorizeEffect *>(prop.tile->graphicsEffect()));
-    HighlightMapItem(prop.tile, 0);
-    QVERIFY(!prop.tile->graphicsEffect());
+    HighlightMapItem(m_view->showTile(&prop), 1);
+    QVERIFY(qobject_cast<QGraphicsColorizeEffect *>(m_view->showTile(&prop)->graphicsEffect()));
+    HighlightMapItem(m_view->showTile(&prop), 0);
+    QVERIFY(!m_view->showTile(&prop)->graphicsEffect());
 
     // A definition changed later moves the tile's and the badge's keys too.
     ruravor::PropDef other = definition({ 2 });
     other.set_maplayer(ruravor::MAPLAYER_UNDERFLOOR);
     PropInstance changed(&other, QStringLiteral("pack"), nullptr, true, actor, nullptr);
-    QGraphicsPixmapItem *badge = changed.tile->getBadge();
+    QGraphicsPixmapItem *badge = m_view->showTile(&changed)->getBadge();
     QVERIFY(changed.setPropDef(PropInstance::sharedPropDef(&def)));
     QCOMPARE(changed.mapLayer, shown);
-    QCOMPARE(MapItemKeys::layer(changed.tile), shown);
+    QCOMPARE(MapItemKeys::layer(m_view->showTile(&changed)), shown);
     QCOMPARE(MapItemKeys::layer(badge), shown);
     HighlightMapItem(badge, 1);
-    QVERIFY(qobject_cast<QGraphicsColorizeEffect *>(changed.tile->graphicsEffect()));
+    QVERIFY(qobject_cast<QGraphicsColorizeEffect *>(m_view->showTile(&changed)->graphicsEffect()));
 }
 
 void TestPropInstance::gridPointLeavesTile()
 {
     ruravor::PropDef def = definition({ 2 });
     PropInstance prop(&def, QStringLiteral("pack"), nullptr, true, false, nullptr);
-    const QPointF before = prop.tile->pos();
+    const QPointF before = m_view->showTile(&prop)->pos();
     prop.setGridPoint(QVector3(4, 0, 4));
     QCOMPARE(prop.position, QVector3(4, 0, 4));
     QCOMPARE(prop.instanceData->gridpoint().x(), 4.0f);
-    QCOMPARE(prop.tile->pos(), before);
+    QCOMPARE(m_view->showTile(&prop)->pos(), before);
 }
 
 QTEST_MAIN(TestPropInstance)

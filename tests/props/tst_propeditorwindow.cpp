@@ -1136,10 +1136,10 @@ void TestPropEditorWindow::openDockWithCrateSelected(PropInstance **crate)
     for (PropInstance *instance : std::as_const(view->propInstances))
         if (instance->instanceData->name() == "ts_crate_big")
             found = instance;
-    QVERIFY(found && found->tile);
+    QVERIFY(found && found->shownTile());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    view->selectedItems = { found->tile };
+    view->selectedItems = { found->shownTile() };
     view->setFocus();
     QCOMPARE(QApplication::focusWidget(), view);
     // Only a window that got this far is the caller's.

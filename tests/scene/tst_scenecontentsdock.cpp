@@ -156,7 +156,7 @@ void TestSceneContentsDock::newActorStandsBesideAnotherAndIsSelected()
         QVERIFY(scene->getActorAt(row)->position != made->position);
     QVERIFY(qMax(qAbs(made->position.x - centre.x), qAbs(made->position.z - centre.z)) <= 1);
     QCOMPARE(made->instanceData->name(), std::string("chars_icon_playerIcon"));
-    QCOMPARE(map()->selectedItems, QList<QGraphicsItem *> { made->tile });
+    QCOMPARE(map()->selectedItems, QList<QGraphicsItem *> { made->shownTile() });
 }
 
 void TestSceneContentsDock::withoutPlayerDefinitionsNothingIsCreated_data()

@@ -143,15 +143,16 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     QCOMPARE(rowTexts(m_scene->actorsGroup),
              QStringList({ "New Actor : Player 1", "Dock Guard : Dock Guard" }));
     PropInstance *guard = m_scene->getActorAt(1);
-    QVERIFY(guard && guard->tile);
-    QCOMPARE(guard->tile->scene(), m_scene->mapView->mapScene);
+    QVERIFY(guard && guard->shownTile());
+    QCOMPARE(guard->shownTile()->scene(), m_scene->mapView->mapScene);
     QVERIFY(m_scene->getActorAt(0)->isPlayerSpawner);
-    QVERIFY(MapItemKeys::hoverText(m_scene->getActorAt(0)->tile).contains("\nNew Actor\n"));
+    QVERIFY(MapItemKeys::hoverText(m_scene->getActorAt(0)->shownTile()).contains("\nNew Actor\n"));
     // Renamed and named back: the row keeps showing the default name, the message stays bare.
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
         m_scene->getActorAt(0), QStringLiteral("Prop Name"), QStringLiteral("Runner")));
     QCOMPARE(m_scene->actorsGroup->child(0)->text(), QStringLiteral("New Actor : Runner"));
-    QVERIFY(MapItemKeys::hoverText(m_scene->getActorAt(0)->tile).startsWith("Runner\nNew Actor\n"));
+    QVERIFY(MapItemKeys::hoverText(m_scene->getActorAt(0)->shownTile())
+                .startsWith("Runner\nNew Actor\n"));
     m_window->findChild<QUndoStack *>()->undo();
     QCOMPARE(m_scene->actorsGroup->child(0)->text(), QStringLiteral("New Actor : Player 1"));
     QVERIFY(!m_scene->getActorAt(0)->instanceData->character_instance().has_char_name());
@@ -179,7 +180,7 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     QVERIFY(!m_window->isWindowModified());
 
     // Deleted on the map and undone: the unnamed actor stays unnamed, and is back in its place.
-    m_scene->mapView->selectedItems = { m_scene->getActorAt(0)->tile };
+    m_scene->mapView->selectedItems = { m_scene->getActorAt(0)->shownTile() };
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
     m_window->findChild<QUndoStack *>()->undo();
     QCOMPARE(rowTexts(m_scene->actorsGroup),
@@ -205,8 +206,8 @@ void TestSceneDocumentWindow::actorsComeBackAsTheyWere()
     QCOMPARE(before.size(), 2);
 
     // Both deleted, the guard first: undone, each is back under its id, number and row.
-    m_scene->mapView->selectedItems = { m_scene->getActorAt(1)->tile,
-                                        m_scene->getActorAt(0)->tile };
+    m_scene->mapView->selectedItems = { m_scene->getActorAt(1)->shownTile(),
+                                        m_scene->getActorAt(0)->shownTile() };
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
     QCOMPARE(m_scene->actorsGroup->rowCount(), 0);
     stack->undo();
@@ -219,7 +220,7 @@ void TestSceneDocumentWindow::actorsComeBackAsTheyWere()
     QCOMPARE(written->characters(1).idref().id(), std::string("65f2a1c0643431a51c000131"));
 
     // A pasted actor gets ids of its own; a redone paste brings back those of the first.
-    m_scene->mapView->selectedItems = { m_scene->getActorAt(1)->tile };
+    m_scene->mapView->selectedItems = { m_scene->getActorAt(1)->shownTile() };
     m_scene->mapView->copyTiles();
     m_scene->mapView->pasteTiles();
     QCOMPARE(m_scene->actorsGroup->rowCount(), 3);
@@ -404,13 +405,13 @@ void TestSceneDocumentWindow::mapItemsMoveCopyAndRemove()
 {
     QVERIFY(openDockside());
     PropInstance *guard = m_scene->getActorAt(1);
-    QCOMPARE(m_scene->getPropInstanceForItem(guard->tile), guard);
+    QCOMPARE(m_scene->getPropInstanceForItem(guard->shownTile()), guard);
     QVector3 offset(1, 0, 2);
     const QVector3 start = guard->position;
-    m_scene->moveMapItem(guard->tile, offset, true);
+    m_scene->moveMapItem(guard->shownTile(), offset, true);
     QCOMPARE(offset, QVector3(start.x + 1, start.y, start.z + 2));
-    QCOMPARE(m_scene->getMapItemPosition(guard->tile), offset);
-    QCOMPARE(m_scene->findMapItemByUniqueId(guard->uniqueId), guard->tile);
+    QCOMPARE(m_scene->getMapItemPosition(guard->shownTile()), offset);
+    QCOMPARE(m_scene->findMapItemByUniqueId(guard->uniqueId), guard->shownTile());
 
     // A node kept for undo outlives its route: pasting it starts a new route.
     PatrolRouteNode *node = m_scene->addPathNode(QVector3(2, 0, 3));
@@ -434,7 +435,7 @@ void TestSceneDocumentWindow::mapItemsMoveCopyAndRemove()
     QCOMPARE(m_scene->pathsGroup->rowCount(), 1);
     QVERIFY(m_scene->activePatrolRoute->nodes.isEmpty());
 
-    QVERIFY(m_scene->removeMapItem(guard->tile));
+    QVERIFY(m_scene->removeMapItem(guard->shownTile()));
     QCOMPARE(m_scene->actorsGroup->rowCount(), 1);
     QVERIFY(!m_scene->findActorById("65f2a1c0643431a51c000131"));
 }
@@ -455,7 +456,7 @@ void TestSceneDocumentWindow::propOnTheCharacterLayerIsRemovedAsAProp()
     const auto props = view->propInstances.size();
     QVERIFY(view->propInstances.values().contains(prop));
 
-    QVERIFY(m_scene->removeMapItem(prop->tile));
+    QVERIFY(m_scene->removeMapItem(prop->shownTile()));
     QCOMPARE(view->propInstances.size(), props - 1);
     QVERIFY(!view->propInstances.values().contains(prop));
     QCOMPARE(m_scene->actorsGroup->rowCount(), actors);

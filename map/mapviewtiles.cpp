@@ -1,0 +1,159 @@
+#include "mapview.h"
+
+#include "mapitemkeys.h"
+#include "propinstance.h"
+#include "ruravor.pb.h"
+#include "scenemodel.h"
+#include "tile.h"
+
+#include <cmath>
+#include <limits>
+
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QPixmap>
+
+namespace {
+
+// Grid values come from files: round halves upward, saturating, NaN as 0.
+int roundCell(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    const double rounded = std::floor(value + 0.5);
+    if (rounded >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (rounded <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(rounded);
+}
+
+} // namespace
+
+QPoint MapView::cellOrigin(const QVector3 &position)
+{
+    auto toInt = [](double v) {
+        return std::isfinite(v) ? int(qBound(-2147483647.0, v, 2147483647.0)) : 0;
+    };
+    return gridToScene(toInt(std::trunc(position.x)), toInt(std::trunc(position.z)));
+}
+
+Tile *MapView::tileOf(const PropInstance *instance) const
+{
+    if (!instance)
+        return nullptr;
+    Tile *tile = m_tiles.value(instance->uniqueId);
+    return tile && tile->owner == instance ? tile : nullptr;
+}
+
+Tile *MapView::showTile(PropInstance *instance)
+{
+    if (!instance || !instance->instanceData)
+        return nullptr;
+    instance->setMapView(this);
+    Tile *tile = tileOf(instance);
+    if (!tile) {
+        tile = new Tile(instance, true);
+        tile->mapLayer = instance->mapLayer;
+        MapItemKeys::setUniqueId(tile, instance->uniqueId);
+        m_tiles.insert(instance->uniqueId, tile);
+        if (tile->orientation != int(instance->propView.orientation()))
+            tile->setOrientation(instance->propView.orientation(), false);
+    }
+    if (mapScene && tile->scene() != mapScene)
+        mapScene->addItem(tile);
+    tile->setOverdrawMode(overdrawMode);
+    return tile;
+}
+
+void MapView::dropTile(PropInstance *instance)
+{
+    Tile *tile = tileOf(instance);
+    if (!tile)
+        return;
+    m_tiles.remove(instance->uniqueId);
+    m_coverMarkers.remove(instance->uniqueId);
+    if (!selectedItems.isEmpty() || hoverItem)
+        dropFromSelection(instance);
+    delete tile;
+}
+
+void MapView::renumberTile(PropInstance *instance, int oldId)
+{
+    Tile *tile = m_tiles.value(oldId);
+    if (!tile || tile->owner != instance || oldId == instance->uniqueId)
+        return;
+    m_tiles.remove(oldId);
+    m_tiles.insert(instance->uniqueId, tile);
+    if (auto markers = m_coverMarkers.take(oldId); !markers.isEmpty())
+        m_coverMarkers.insert(instance->uniqueId, markers);
+    MapItemKeys::setUniqueId(tile, instance->uniqueId);
+}
+
+void MapView::showAddedObjects(const QList<int> &ids)
+{
+    // An actor the scene adds while this view is open comes on it at once; a map prop is
+    // shown by addPropInstance before it is registered.
+    for (int id : ids) {
+        auto *instance = static_cast<PropInstance *>(m_sceneModel->placedObject(id));
+        if (!instance || (instance->mapView && instance->mapView != this) || tileOf(instance))
+            continue;
+        if (!showTile(instance))
+            continue;
+        instance->setPosition(instance->position, true);
+        instance->setOrientation(instance->orientation);
+    }
+}
+
+void MapView::updateCoverMarkers(PropInstance *instance, bool show)
+{
+    Tile *tile = tileOf(instance);
+    const ruravor::PropDef *propDef = instance->propDef.get();
+    if (!propDef || !tile || propDef->coveramount() == ruravor::COVERAMOUNT_NONE)
+        return;
+    for (QGraphicsPixmapItem *marker : m_coverMarkers.take(instance->uniqueId)) {
+        marker->hide();
+        delete marker;
+    }
+    if (!show)
+        return;
+    QString prefix = QStringLiteral(":/images/resources/cover_");
+    switch (propDef->coveramount()) {
+    case ruravor::COVERAMOUNT_LIGHT:
+        prefix += QStringLiteral("light");
+        break;
+    case ruravor::COVERAMOUNT_MEDIUM:
+        prefix += QStringLiteral("med");
+        break;
+    default:
+        prefix += QStringLiteral("heavy");
+        break;
+    }
+    const QPixmap xImage(prefix + QStringLiteral("_x.png"));
+    const QPixmap zImage(prefix + QStringLiteral("_z.png"));
+    const int ix = roundCell(instance->position.x);
+    const int iz = roundCell(instance->position.z);
+    const auto footprint = instance->getFootprintSize();
+    QList<QGraphicsPixmapItem *> &markers = m_coverMarkers[instance->uniqueId];
+    for (int i = 0; i < footprint.first; ++i) {
+        for (int j = 0; j < footprint.second; ++j) {
+            const QPointF p = gridToScene(ix + i, iz + j);
+            const struct
+            {
+                const QPixmap &image;
+                QPointF point;
+            } placed[] = { { xImage, p + QPointF(-20, 10) },
+                           { zImage, p + QPointF(20, 10) },
+                           { xImage, p + QPointF(20, -10) },
+                           { zImage, p + QPointF(-20, -10) } };
+            for (const auto &m : placed) {
+                auto *marker = new QGraphicsPixmapItem(m.image, tile);
+                marker->setOffset(-(m.image.width() / 2), -(m.image.height() / 2));
+                marker->setZValue(999999);
+                marker->setPos(m.point - tile->pos());
+                marker->setVisible(true);
+                markers.append(marker);
+            }
+        }
+    }
+}
