@@ -1,6 +1,5 @@
-#include "mapview.h"
-
 #include "mapitemkeys.h"
+#include "mapview.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenemodel.h"

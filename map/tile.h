@@ -125,5 +125,5 @@ public:
     enum { Type = UserType + 2 };
     int type() const override { return Type; }
     QRectF boundingRect() const override { return QRectF(); }
-    void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override {}
+    void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override { }
 };
