@@ -96,6 +96,8 @@ QMap<int, std::string> SceneDocument::captureObjects() const
 
 void SceneDocument::resetDataBaseline()
 {
+    // The baseline is the triggers as their views hold them now.
+    storeTriggers();
     m_recordedData = std::make_unique<SceneDataState>(captureDataState());
 }
 
