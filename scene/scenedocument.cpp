@@ -11,6 +11,7 @@
 #include "scenescriptcheck.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
+#include "triggerdata.h"
 #include "triggermodel.h"
 
 #include <algorithm>
@@ -265,6 +266,13 @@ void SceneDocument::clearTriggers()
     // The trigger editor must let go of a model before the model goes.
     EditorContext::instance()->clearSceneDataEditor();
     removeAllRows(triggersGroup);
+    QList<SceneObject *> stored;
+    for (const TriggerModel *model : std::as_const(triggers)) {
+        if (TriggerData *data = triggerData(model))
+            stored.append(data);
+    }
+    m_model->removeObjects(stored);
+    qDeleteAll(stored);
     qDeleteAll(triggers);
     triggers.clear();
 }
@@ -341,12 +349,31 @@ QString SceneDocument::getEventAt(int row) const
 
 TriggerModel *SceneDocument::findTrigger(const QString &id) const
 {
-    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-        TriggerModel *model = getTriggerAt(row);
-        if (model && model->objectId == id)
-            return model;
-    }
-    return nullptr;
+    return triggers.value(id, nullptr);
+}
+
+TriggerData *SceneDocument::triggerData(const TriggerModel *model) const
+{
+    if (!model || triggers.value(model->objectId) != model)
+        return nullptr;
+    return m_model->trigger(model->uniqueId);
+}
+
+TriggerData *SceneDocument::triggerDataAt(int row) const
+{
+    return triggerData(getTriggerAt(row));
+}
+
+bool SceneDocument::storeTrigger(const TriggerModel *model)
+{
+    TriggerData *data = triggerData(model);
+    return data && data->setStored(std::unique_ptr<ruravor::TsTriggerDef>(model->toTriggerDef()));
+}
+
+void SceneDocument::storeTriggers()
+{
+    for (const TriggerModel *model : std::as_const(triggers))
+        storeTrigger(model);
 }
 
 ruravor::TsVariant *SceneDocument::findVariable(const QString &name) const
@@ -430,6 +457,9 @@ TriggerModel *SceneDocument::registerTrigger(TriggerModel *model)
         model->objectId = ObjectIdGenerator::instance()->newHexId();
     row->setData(model->objectId, ObjectRole);
     triggers.insert(model->objectId, model);
+    auto *data = new TriggerData(std::unique_ptr<ruravor::TsTriggerDef>(model->toTriggerDef()));
+    data->setUniqueId(model->uniqueId);
+    m_model->addObjects({ data });
     row->setData(triggersGroup->row(), GroupRowRole);
     triggersGroup->appendRow(row);
     model->setSceneDataItem(row);
@@ -445,6 +475,10 @@ void SceneDocument::removeTrigger(TriggerModel *model, bool recount)
             triggersGroup->removeRow(row);
             break;
         }
+    }
+    if (TriggerData *data = triggerData(model)) {
+        m_model->removeObjects({ data });
+        delete data;
     }
     triggers.remove(model->objectId);
     delete model;

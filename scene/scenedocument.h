@@ -39,6 +39,7 @@ struct SceneMapState;
 struct SceneObjectIds;
 class SceneRegion;
 class ScenePropertyDialog;
+class TriggerData;
 class TriggerModel;
 
 namespace google::protobuf {
@@ -178,6 +179,11 @@ public:
     PatrolRoute *findPatrolRoute(const QString &id) const;
     SceneRegion *findRegion(const QString &id) const;
     TriggerModel *findTrigger(const QString &id) const;
+    // The scene's trigger as stored, which the model edits; null for a script not the scene's.
+    TriggerData *triggerData(const TriggerModel *model) const;
+    TriggerData *triggerDataAt(int row) const;
+    // The model's edits go to the stored trigger: true when that changed.
+    bool storeTrigger(const TriggerModel *model);
     ruravor::TsVariant *findVariable(const QString &name) const;
     ruravor::SceneGoal *findGoal(const QString &name) const;
     PropInstance *findActorById(const QString &id) const;
@@ -564,6 +570,8 @@ private:
     void removeAllRows(QStandardItem *group);
     // A new trigger's row, id and place in the trigger table.
     TriggerModel *registerTrigger(TriggerModel *model);
+    // Every trigger's edits to its stored form, before what the scene stores is read whole.
+    void storeTriggers();
     // Binds each call of the block to its library function, lets edit change it and writes it
     // back; calls the library lacks stay as they are.
     void rewriteBlockCalls(ruravor::TsBlock *block,

@@ -19,7 +19,7 @@
 #include "sceneobjectids.h"
 #include "sceneregion.h"
 #include "scenewindow.h"
-#include "triggermodel.h"
+#include "triggerdata.h"
 #include "uniqueids.h"
 
 #include <cstring>
@@ -235,8 +235,8 @@ QList<int> SceneDocument::objectIds()
         ids.props = mapView->propInstances.keys();
     }
     for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-        if (const TriggerModel *model = getTriggerAt(row))
-            ids.triggers.append(model->uniqueId);
+        if (const TriggerData *data = triggerDataAt(row))
+            ids.triggers.append(data->uniqueId);
     }
     for (int row = 0; row < regionsGroup->rowCount(); ++row) {
         if (const SceneRegion *region = getRegionAt(row))

@@ -10,6 +10,7 @@
 #include "scenedocument.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
+#include "triggerdata.h"
 #include "triggermodel.h"
 
 #include <memory>
@@ -200,11 +201,9 @@ QStringList SceneDocument::sceneConversationIds() const
 {
     QStringList pending = conversationOwners();
     for (int row = 0; triggersGroup && row < triggersGroup->rowCount(); ++row) {
-        if (const TriggerModel *model = getTriggerAt(row)) {
-            for (const ruravor::TsFunction *function : std::as_const(model->functions)) {
-                if (function)
-                    conversationCalls(*function, &pending);
-            }
+        if (const TriggerData *data = triggerDataAt(row)) {
+            for (const ruravor::TsBlock *block : data->blocks())
+                conversationCalls(*block, &pending);
         }
     }
     // Conversations that start others are followed, each once.
@@ -239,17 +238,15 @@ QList<SceneNameUse> SceneDocument::findSceneNameUses(SceneNameKind kind, const Q
         found = found || matches(kind, name, teamIndex, seen, text, index, declaration);
     };
     for (int row = 0; triggersGroup && row < triggersGroup->rowCount(); ++row) {
-        const TriggerModel *model = getTriggerAt(row);
-        if (!model)
+        const TriggerData *data = triggerDataAt(row);
+        if (!data)
             continue;
         found = false;
-        for (const ruravor::TsFunction *function : std::as_const(model->functions)) {
-            if (function)
-                SceneNameWalk::visit(*function, match);
-        }
+        for (const ruravor::TsBlock *block : data->blocks())
+            SceneNameWalk::visit(*block, match);
         if (found)
             uses.append({ SceneNameUse::Trigger, triggersGroup->child(row)->text(),
-                          sceneFileLabel(), model->objectId });
+                          sceneFileLabel(), data->objectId() });
     }
     found = false;
     if (hiringPrereqConditions)
@@ -306,6 +303,7 @@ SceneDocument::editSceneNames(const std::function<int(google::protobuf::Message 
         }
         if (count > 0) {
             scriptsChanged = true;
+            storeTrigger(model);
             changed.append(QObject::tr("Trigger \"%1\"").arg(triggersGroup->child(row)->text()));
         }
     }

@@ -18,7 +18,7 @@
 #include "scenewindow.h"
 #include "stringconversion.h"
 #include "stringinputdialog.h"
-#include "triggermodel.h"
+#include "triggerdata.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -274,13 +274,12 @@ bool SceneDocument::confirmSaveAsWrite(const QString &path,
 ruravor::SceneDef *SceneDocument::toSceneDef()
 {
     auto *scene = new ruravor::SceneDef;
+    // Edits still in a trigger's view are part of what is saved.
+    storeTriggers();
     for (int row = 0; row < triggersGroup->rowCount(); ++row) {
         ruravor::TsTriggerDef *entry = scene->add_triggers();
-        if (TriggerModel *model = getTriggerAt(row)) {
-            model->setSceneDataItem(triggersGroup->child(row));
-            std::unique_ptr<ruravor::TsTriggerDef> def(model->toTriggerDef());
-            entry->Swap(def.get());
-        }
+        if (const TriggerData *data = triggerDataAt(row))
+            *entry = data->stored();
     }
     writeMapObjects(scene);
     for (int row = 0; row < variablesGroup->rowCount(); ++row) {

@@ -11,6 +11,7 @@
 #include "scenewindow.h"
 #include "stringconversion.h"
 #include "tile.h"
+#include "triggerdata.h"
 #include "triggermodel.h"
 
 #include <algorithm>
@@ -451,6 +452,7 @@ void SceneDocument::rebuildReferenceCounts(int category, const QString &oldName,
         if (TriggerModel *model = getTriggerAt(row)) {
             for (ruravor::TsFunction *fn : std::as_const(model->functions))
                 parseTsFunctionForRename(fn, category, oldName, newName);
+            storeTrigger(model);
         }
     }
     for (const QString &id : conversationOwners())
@@ -526,13 +528,28 @@ QMap<QString, QStringList> SceneDocument::scriptsNaming(int category,
     QMap<QString, QStringList> users;
     if (names.isEmpty())
         return users;
+    // A call the library lacks is read as the trigger editor shows it: its arguments as stored.
+    const auto boundOrStandIn = [this](const ruravor::TsCall &call) {
+        ruravor::TsFunction *function = makeLibraryFunction(&call);
+        if (!function) {
+            function = new ruravor::TsFunction;
+            function->set_name(call.functionname());
+            for (const ruravor::TsVariant &argument : call.args())
+                *function->add_params()->mutable_defaultvalue() = argument;
+        }
+        return function;
+    };
     for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-        const TriggerModel *model = getTriggerAt(row);
-        if (!model)
+        const TriggerData *data = triggerDataAt(row);
+        if (!data)
             continue;
         const QString owner = triggersGroup->child(row)->text();
-        for (const ruravor::TsFunction *fn : std::as_const(model->functions))
-            collectScriptNames(fn, category, names, owner, &users);
+        for (const ruravor::TsBlock *block : data->blocks()) {
+            for (const ruravor::TsCall &call : block->ops()) {
+                const std::unique_ptr<ruravor::TsFunction> bound(boundOrStandIn(call));
+                collectScriptNames(bound.get(), category, names, owner, &users);
+            }
+        }
     }
     for (ruravor::Conversation *conversation : sceneConversations()) {
         const QString owner =
@@ -554,8 +571,12 @@ bool SceneDocument::renameScriptNames(int category, const QHash<QString, QString
     bool renamed = false;
     for (int row = 0; row < triggersGroup->rowCount(); ++row) {
         if (TriggerModel *model = getTriggerAt(row)) {
+            bool changed = false;
             for (ruravor::TsFunction *fn : std::as_const(model->functions))
-                renamed = renameFunctionNames(fn, category, renames) || renamed;
+                changed = renameFunctionNames(fn, category, renames) || changed;
+            if (changed)
+                storeTrigger(model);
+            renamed = renamed || changed;
         }
     }
     for (ruravor::Conversation *conversation : sceneConversations()) {

@@ -13,6 +13,7 @@
 #include "scenemapdocument.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
+#include "triggerdata.h"
 #include "triggermodel.h"
 
 #include <memory>
@@ -27,12 +28,6 @@ std::string serialized(const google::protobuf::Message &message)
     std::string text;
     message.SerializePartialToString(&text);
     return text;
-}
-
-std::string serializedTrigger(const TriggerModel *model)
-{
-    const std::unique_ptr<ruravor::TsTriggerDef> def(model->toTriggerDef());
-    return serialized(*def);
 }
 
 // As the save writes a colour, and back without rounding it to another.
@@ -59,11 +54,11 @@ SceneDataState SceneDocument::captureDataState() const
     SceneDataState state;
     state.hasTriggerOrder = true;
     for (int row = 0; triggersGroup && row < triggersGroup->rowCount(); ++row) {
-        TriggerModel *model = getTriggerAt(row);
-        if (!model)
+        const TriggerData *data = triggerDataAt(row);
+        if (!data)
             continue;
-        state.triggerOrder.append(model->objectId);
-        state.triggers.insert(model->objectId, serializedTrigger(model));
+        state.triggerOrder.append(data->objectId());
+        state.triggers.insert(data->objectId(), data->serialized());
     }
     ruravor::SceneDef lists;
     for (int row = 0; variablesGroup && row < variablesGroup->rowCount(); ++row) {
@@ -101,6 +96,8 @@ QMap<int, std::string> SceneDocument::captureObjects() const
 
 void SceneDocument::resetDataBaseline()
 {
+    // The baseline is the triggers as their views hold them now.
+    storeTriggers();
     m_recordedData = std::make_unique<SceneDataState>(captureDataState());
 }
 
@@ -109,6 +106,8 @@ void SceneDocument::recordDataStep(const QString &text, const QMap<int, std::str
 {
     if (m_restoringData)
         return;
+    // An edit of a trigger's view that was not stored yet is part of this step.
+    storeTriggers();
     SceneDataState now = captureDataState();
     if (!m_recordedData) {
         // Nothing to compare with: what is open now is where the next step starts.
@@ -166,11 +165,13 @@ void SceneDocument::recordTriggerEdit(TriggerModel *model, const QString &text)
     // Only the edited trigger is compared: the others are as last recorded.
     const std::optional<std::string> recorded =
         m_recordedData ? m_recordedData->triggers.value(model->objectId) : std::nullopt;
-    if (!recorded) {
+    TriggerData *data = triggerData(model);
+    if (!recorded || !data) {
         recordDataStep(text);
         return;
     }
-    std::string now = serializedTrigger(model);
+    storeTrigger(model);
+    std::string now = data->serialized();
     // Nothing the scene stores changed: no step.
     if (*recorded == now)
         return;

@@ -3,6 +3,7 @@
 #include "placedobject.h"
 #include "regiondata.h"
 #include "routedata.h"
+#include "triggerdata.h"
 
 template<typename T> bool SceneModel::hold(QHash<int, T *> &held, T *object)
 {
@@ -55,7 +56,8 @@ SceneModel::~SceneModel()
 {
     for (PlacedObject *object : std::as_const(m_placed))
         object->m_model = nullptr;
-    for (const QHash<int, SceneObject *> *held : { &m_regions, &m_routes, &m_routeNodes }) {
+    for (const QHash<int, SceneObject *> *held :
+         { &m_regions, &m_routes, &m_routeNodes, &m_triggers }) {
         for (SceneObject *object : *held)
             object->m_model = nullptr;
     }
@@ -140,6 +142,8 @@ QHash<int, SceneObject *> &SceneModel::table(SceneObjectKind kind)
         return m_regions;
     case SceneObjectKind::Route:
         return m_routes;
+    case SceneObjectKind::Trigger:
+        return m_triggers;
     default:
         return m_routeNodes;
     }
@@ -170,10 +174,15 @@ RouteNodeData *SceneModel::routeNode(int id) const
     return static_cast<RouteNodeData *>(m_routeNodes.value(id));
 }
 
+TriggerData *SceneModel::trigger(int id) const
+{
+    return static_cast<TriggerData *>(m_triggers.value(id));
+}
+
 namespace {
 
 constexpr SceneObjectKind ObjectKinds[] = { SceneObjectKind::Region, SceneObjectKind::Route,
-                                            SceneObjectKind::RouteNode };
+                                            SceneObjectKind::RouteNode, SceneObjectKind::Trigger };
 
 } // namespace
 

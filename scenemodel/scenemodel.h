@@ -9,6 +9,7 @@ class RegionData;
 class RouteData;
 class RouteNodeData;
 class SceneObject;
+class TriggerData;
 
 // The kinds of object a scene holds; an id is unique within its kind for the scene's life.
 enum class SceneObjectKind {
@@ -30,6 +31,8 @@ enum class SceneObjectKind {
 //
 // Regions, patrol routes and their nodes are registered the same way, each kind by its own
 // numbers; their owner is whoever made them.
+//
+// Triggers are registered likewise by their numbers; the scene document owns them.
 //
 // Placed objects are registered here by their unique numbers; whoever placed them (the map
 // or the scene's actors) owns them. An object freed while registered leaves the model
@@ -61,14 +64,15 @@ public:
     // objectsAdded and objectsRemoved, so that a view rating the whole scene rates it once.
     void finishPlacedObjectsEdit();
 
-    // Regions, routes and route nodes.
+    // Regions, routes, route nodes and triggers.
     SceneObject *object(SceneObjectKind kind, int id) const;
     RegionData *region(int id) const;
     RouteData *route(int id) const;
     RouteNodeData *routeNode(int id) const;
+    TriggerData *trigger(int id) const;
     const QHash<int, SceneObject *> &objects(SceneObjectKind kind) const;
-    // As for placed objects: one objectsAdded per kind (regions, routes, then nodes), and a
-    // removal tells every kind it holds before any of them goes.
+    // As for placed objects: one objectsAdded per kind (regions, routes, nodes, then triggers), and
+    // a removal tells every kind it holds before any of them goes.
     void addObjects(const QList<SceneObject *> &objects);
     void removeObjects(const QList<SceneObject *> &objects);
     void objectsChangedOf(SceneObjectKind kind, const QList<int> &ids);
@@ -104,4 +108,5 @@ private:
     QHash<int, SceneObject *> m_regions;
     QHash<int, SceneObject *> m_routes;
     QHash<int, SceneObject *> m_routeNodes;
+    QHash<int, SceneObject *> m_triggers;
 };

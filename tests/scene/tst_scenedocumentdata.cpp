@@ -5,11 +5,16 @@
 #include "scenedocument.h"
 #include "scenefixture.h"
 #include "scenelighting.h"
+#include "scenemapdocument.h"
+#include "scenemodel.h"
 #include "testfiles.h"
+#include "triggerdata.h"
 #include "triggerfunctionwidget.h"
 #include "triggermodel.h"
 
+#include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QUndoStack>
 #include <QtTest>
 
 namespace {
@@ -65,6 +70,8 @@ private slots:
     void pasteFollowsTheCopiedKind_data();
     void pasteFollowsTheCopiedKind();
     void triggerIdsStayUnique();
+    void triggerEditsReachTheModel_data();
+    void triggerEditsReachTheModel();
     void referenceCounts();
     void renameRewritesMatchingArguments();
     void renamedNamesChangeAllAtOnce();
@@ -582,6 +589,104 @@ ruravor::TsTriggerDef triggerOf(const QList<ruravor::TsCall> &calls)
 }
 
 } // namespace
+
+void TestSceneDocumentData::triggerEditsReachTheModel_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("options") << "options";
+    QTest::newRow("call removed") << "removeCall";
+    QTest::newRow("trigger added") << "add";
+    QTest::newRow("trigger removed") << "remove";
+    QTest::newRow("variable renamed in scripts") << "renameVariable";
+}
+
+void TestSceneDocumentData::triggerEditsReachTheModel()
+{
+    QFETCH(QString, edit);
+    m_scene->libraryFunctions.insert(
+        "Known", new ruravor::TsFunction(libraryFunction("Known", "EffectFunction", nullptr, 2)));
+    const auto storedTriggers = [this] {
+        QStringList texts;
+        const std::unique_ptr<ruravor::SceneDef> saved(m_scene->toSceneDef());
+        for (const ruravor::TsTriggerDef &trigger : saved->triggers())
+            texts.append(QString::fromUtf8(sceneTextOf(trigger)));
+        return texts;
+    };
+    // What the model holds is what the views show: each trigger's tree writes the same form.
+    const auto modelMatchesViews = [this] {
+        SceneModel *model = m_scene->sceneModel();
+        QCOMPARE(model->objects(SceneObjectKind::Trigger).size(), m_scene->triggers.size());
+        for (const TriggerModel *view : std::as_const(m_scene->triggers)) {
+            const TriggerData *data = model->trigger(view->uniqueId);
+            QVERIFY(data);
+            QCOMPARE(data, m_scene->triggerData(view));
+            const std::unique_ptr<ruravor::TsTriggerDef> shown(view->toTriggerDef());
+            QCOMPARE(sceneTextOf(data->stored()), sceneTextOf(*shown));
+        }
+    };
+
+    ruravor::TsTriggerDef def;
+    def.set_name("Door");
+    ruravor::TsCall *call = def.mutable_actions()->add_ops();
+    call->set_functionname("Known");
+    call->add_args()->set_int_value(7);
+    call->add_args()->set_int_value(8);
+    ruravor::TsCall *named = def.mutable_actions()->add_ops();
+    named->set_functionname("Set Flag");
+    named->add_args()->mutable_call_value()->set_functionname("Get Variable (bool)");
+    named->mutable_args(0)->mutable_call_value()->add_args()->set_string_value("pierOpen");
+    TriggerModel *door = m_scene->addTrigger(&def);
+    def.set_name("Gate");
+    m_scene->addTrigger(&def);
+    m_scene->resetDataBaseline();
+    const QStringList before = storedTriggers();
+    QCOMPARE(before.size(), 2);
+    modelMatchesViews();
+
+    QUndoStack *stack = m_scene->document()->undoStack();
+    QSignalSpy changed(m_scene->sceneModel(), &SceneModel::objectsChanged);
+    if (edit == QLatin1String("options")) {
+        door->isActive = !door->isActive;
+        m_scene->recordTriggerEdit(door, QStringLiteral("Edit Trigger"));
+    } else if (edit == QLatin1String("removeCall")) {
+        door->removeFunction(door->actionsItem, door->actionsItem->child(0));
+        m_scene->recordTriggerEdit(door, QStringLiteral("Edit Trigger"));
+    } else if (edit == QLatin1String("add")) {
+        m_scene->addTrigger(nullptr);
+        m_scene->recordDataStep(QStringLiteral("Add Trigger"));
+    } else if (edit == QLatin1String("remove")) {
+        m_scene->removeTrigger(door);
+        m_scene->recordDataStep(QStringLiteral("Delete Trigger"));
+    } else {
+        QVERIFY(!m_scene
+                     ->renameSceneNames(SceneNameKind::Variable,
+                                        { { QStringLiteral("pierOpen"), QStringLiteral("pier") } })
+                     .isEmpty());
+        m_scene->recordDataStep(QStringLiteral("Rename Variable"));
+    }
+    const QStringList after = storedTriggers();
+    QVERIFY(after != before);
+    modelMatchesViews();
+    if (edit != QLatin1String("add") && edit != QLatin1String("remove")) {
+        // An edit of a trigger's calls tells the model's views which trigger changed.
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(changed.last().at(0).value<SceneObjectKind>(), SceneObjectKind::Trigger);
+        QVERIFY(
+            m_scene->findSceneNameUses(SceneNameKind::Variable, QStringLiteral("pierOpen")).size()
+            == (edit == QLatin1String("renameVariable") ? 0 : 2));
+    }
+
+    QCOMPARE(stack->count(), 1);
+    stack->undo();
+    QCOMPARE(storedTriggers(), before);
+    modelMatchesViews();
+    stack->redo();
+    QCOMPARE(storedTriggers(), after);
+    modelMatchesViews();
+    stack->undo();
+    QCOMPARE(storedTriggers(), before);
+    modelMatchesViews();
+}
 
 void TestSceneDocumentData::referenceCounts()
 {

@@ -2,6 +2,7 @@
 #include "regiondata.h"
 #include "routedata.h"
 #include "scenemodel.h"
+#include "triggerdata.h"
 
 #include <google/protobuf/text_format.h>
 #include <memory>
@@ -74,6 +75,8 @@ private slots:
     void newActorsAreNamedAndSpawnersKnown();
     void regionsAndRoutes_data();
     void regionsAndRoutes();
+    void triggerEdits_data();
+    void triggerEdits();
 };
 
 void TestSceneModel::noWidgetsLinked()
@@ -454,6 +457,107 @@ void TestSceneModel::regionsAndRoutes()
     made.front().reset();
     QVERIFY(!model.object(kind, id));
     QCOMPARE(removed.size(), idsByKind.size());
+}
+
+void TestSceneModel::triggerEdits_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("changes");
+    QTest::newRow("same stored form") << "same" << false;
+    QTest::newRow("rename") << "rename" << true;
+    QTest::newRow("argument") << "argument" << true;
+    QTest::newRow("options") << "options" << true;
+    QTest::newRow("call removed") << "removeCall" << true;
+    QTest::newRow("undo: the form before") << "undo" << true;
+}
+
+void TestSceneModel::triggerEdits()
+{
+    QFETCH(QString, edit);
+    QFETCH(bool, changes);
+    const ruravor::SceneDef scene = parsed<ruravor::SceneDef>(
+        examples() + QStringLiteral("/story/data/scenes/dockside.qvt.txt"));
+    QVERIFY(scene.triggers_size() >= 2);
+
+    SceneModel model;
+    QSignalSpy added(&model, &SceneModel::objectsAdded);
+    QSignalSpy changed(&model, &SceneModel::objectsChanged);
+    QSignalSpy going(&model, &SceneModel::objectsAboutToBeRemoved);
+    QSignalSpy removed(&model, &SceneModel::objectsRemoved);
+    std::vector<std::unique_ptr<TriggerData>> triggers;
+    QList<SceneObject *> objects;
+    for (int i = 0; i < scene.triggers_size(); ++i) {
+        triggers.push_back(std::make_unique<TriggerData>(
+            std::make_unique<ruravor::TsTriggerDef>(scene.triggers(i))));
+        triggers.back()->setUniqueId(700 + i);
+        objects.append(triggers.back().get());
+    }
+    model.addObjects(objects);
+    QCOMPARE(added.count(), 1);
+    QCOMPARE(added.at(0).at(0).value<SceneObjectKind>(), SceneObjectKind::Trigger);
+    QCOMPARE(idsOf(added, 0).size(), scene.triggers_size());
+    TriggerData *first = model.trigger(700);
+    QCOMPARE(first, triggers.front().get());
+    QCOMPARE(first->name(), QStringLiteral("Guard Warns"));
+    QCOMPARE(textOf(first->stored()), textOf(scene.triggers(0)));
+    QCOMPARE(first->blocks().size(), 4);
+
+    auto edited = std::make_unique<ruravor::TsTriggerDef>(scene.triggers(0));
+    std::string expectedName = scene.triggers(0).name();
+    if (edit == QLatin1String("rename")) {
+        edited->set_name("Guard Shouts");
+        expectedName = "Guard Shouts";
+    } else if (edit == QLatin1String("argument")) {
+        edited->mutable_conditions()
+            ->mutable_ops(0)
+            ->mutable_args(0)
+            ->mutable_call_value()
+            ->mutable_args(0)
+            ->set_string_value("someone else");
+    } else if (edit == QLatin1String("options")) {
+        edited->set_isactive(!edited->isactive());
+        edited->set_is_oneshot(!edited->is_oneshot());
+    } else if (edit == QLatin1String("removeCall")) {
+        edited->mutable_conditions()->mutable_ops()->DeleteSubrange(0, 1);
+    } else if (edit == QLatin1String("undo")) {
+        // An edit, then the stored form it replaced put back: the bytes are as read.
+        auto step = std::make_unique<ruravor::TsTriggerDef>(scene.triggers(0));
+        step->set_comment("checked");
+        QVERIFY(first->setStored(std::move(step)));
+        changed.clear();
+    }
+    const ruravor::TsTriggerDef expected = *edited;
+    QCOMPARE(first->setStored(std::move(edited)), changes);
+    QCOMPARE(changed.count(), changes ? 1 : 0);
+    if (changes) {
+        QCOMPARE(changed.at(0).at(0).value<SceneObjectKind>(), SceneObjectKind::Trigger);
+        QCOMPARE(idsOf(changed, 0), QList<int>({ 700 }));
+    }
+    QCOMPARE(textOf(first->stored()), textOf(expected));
+    QCOMPARE(first->name(), QString::fromStdString(expectedName));
+    std::string bytes;
+    expected.SerializePartialToString(&bytes);
+    QCOMPARE(first->serialized(), bytes);
+    // The other triggers are untouched.
+    QCOMPARE(textOf(model.trigger(701)->stored()), textOf(scene.triggers(1)));
+
+    // Removal tells while the trigger is still found; a freed one is forgotten quietly.
+    connect(
+        &model, &SceneModel::objectsAboutToBeRemoved, this,
+        [&](SceneObjectKind, const QList<int> &ids) { QCOMPARE(model.trigger(ids.at(0)), first); });
+    model.removeObjects({ first });
+    QCOMPARE(going.count(), 1);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(idsOf(removed, 0), QList<int>({ 700 }));
+    QVERIFY(!model.trigger(700));
+    QVERIFY(!first->sceneModel());
+    // Unregistered, an edit tells nobody.
+    auto again = std::make_unique<ruravor::TsTriggerDef>(scene.triggers(1));
+    QVERIFY(first->setStored(std::move(again)));
+    QCOMPARE(changed.count(), changes ? 1 : 0);
+    triggers.back().reset();
+    QVERIFY(!model.trigger(700 + scene.triggers_size() - 1));
+    QCOMPARE(removed.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSceneModel)
