@@ -1049,8 +1049,9 @@ void MapView::updateSelectionBoxes(bool show)
     const double gx = fx + ox + (w - 1) * 0.5;
     const double gz = fz + oz + (d - 1) * 0.5;
     const double gy = y + oy + H * 0.5;
-    const double X = L * c * gz - L * c * gx + instance->sceneAnchor.x();
-    const double Y = -L * k * gy + L * s * gz + L * s * gx + instance->sceneAnchor.y();
+    const QPoint anchor = cellOrigin(instance->position);
+    const double X = L * c * gz - L * c * gx + anchor.x();
+    const double Y = -L * k * gy + L * s * gz + L * s * gx + anchor.y();
     auto corner = [&](int sx, int sz, int sy) {
         return QPointF(X + L * c * (sz * D - sx * W) / 2,
                        Y + L * s * (sx * W + sz * D) / 2 - L * k * sy * H / 2);

@@ -96,8 +96,6 @@ void PropInstance::setPosition(QVector3 value, bool skipTileRefresh)
     if (!instanceData)
         return;
     setGridPoint(value);
-    if (mapView)
-        sceneAnchor = MapView::cellOrigin(value);
     // The view depends on the orientation and the definition only, which keep it current.
     if (Tile *tile = shownTile())
         tile->setPosition(value.x, value.y, value.z, skipTileRefresh);

@@ -3,7 +3,6 @@
 #include "placedobject.h"
 
 #include <QList>
-#include <QPoint>
 
 class MapView;
 class QStandardItem;
@@ -55,7 +54,6 @@ public:
     // The item that draws it on its view; null while no view shows it.
     Tile *shownTile() const;
 
-    QPoint sceneAnchor;
     MapView *mapView = nullptr;
     QStandardItem *contentsRow = nullptr;
     QStandardItem *interactableRow = nullptr;
