@@ -337,10 +337,7 @@ void Tile::setPosition(double x, double y, double z, bool deferRefresh)
     const double iz = std::trunc(z);
     subCellPosition = QVector3(x - ix, y, z - iz);
     if (mapView) {
-        auto toInt = [](double v) {
-            return std::isfinite(v) ? int(qBound(-2147483647.0, v, 2147483647.0)) : 0;
-        };
-        cellOrigin = MapView::gridToScene(toInt(ix), toInt(iz));
+        cellOrigin = MapView::cellOrigin(position);
         setPos(cellOrigin);
         MapItemIndex::itemChanged(this);
         if (owner && owner->instanceData && owner->instanceData->has_light() && scene())
