@@ -28,6 +28,7 @@
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -541,12 +542,13 @@ void TestDockNames::deleteClosesWhatHasTheFileOpen()
     ContentBrowserView *storyDock = dock("story");
     storyDock->findChild<QTreeView *>("treeView")->setCurrentIndex(rowOf(storyDock, talk));
     storyDock->findChild<QAction *>("actionEdit_Asset")->trigger();
-    ConversationEditor *editor = nullptr;
+    // Closing may free the editor: it is watched, not held.
+    QPointer<ConversationEditor> editor;
     QTRY_VERIFY((editor = m_window->findChild<ConversationEditor *>()) && editor->isVisible());
     choose(storyDock, talk, "actionDelete", { answerBox(&question, "Yes") });
     QVERIFY2(question.text.contains("is open: it is closed first"), qPrintable(question.text));
     QVERIFY(!QFileInfo::exists(talk));
-    QVERIFY(!editor->isVisible());
+    QVERIFY(!editor || !editor->isVisible());
 }
 
 void TestDockNames::readOnlyRowsAndKeys()
