@@ -27,7 +27,6 @@ class QStandardItemModel;
 class QTreeView;
 class SceneDocument;
 class SceneModel;
-
 class Ui_SceneAnalysisView;
 
 namespace ruravor {

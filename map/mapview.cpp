@@ -274,9 +274,8 @@ MapView::~MapView()
     }
     if (SceneDocument *document = sceneDocument())
         document->forgetMapProps(going, rowTags);
-    // The tiles go with the scene below, all at once: one by one, each would be taken out of
-    // the scene's item lists and index in turn.
-    // The view's tiles, the actors' too, go with the scene: the instances no longer find them.
+    // The view's tiles, the actors' too, go with the scene below, all at once: one by one, each
+    // would be taken out of the scene's item lists and index in turn.
     QSet<QGraphicsItem *> sceneTiles;
     sceneTiles.reserve(qsizetype(m_tiles.size()));
     const QSet<const PropInstance *> mapProps(instances.cbegin(), instances.cend());

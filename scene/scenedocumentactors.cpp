@@ -1,7 +1,6 @@
 #include "charactersheetlookup.h"
 #include "contentpack.h"
 #include "editorcontext.h"
-#include "editorwindow.h"
 #include "mapview.h"
 #include "objectid.h"
 #include "patrolroute.h"
@@ -11,7 +10,6 @@
 #include "scenedocument.h"
 #include "scenemodel.h"
 #include "sceneregion.h"
-#include "scenewindow.h"
 #include "stringconversion.h"
 #include "tile.h"
 
@@ -230,12 +228,8 @@ PropInstance *SceneDocument::placeActor(const QVector3 &position, ruravor::PropD
     updateTagRefs({}, generalTags(actor), actor->instanceData, actor->contentsRow, QString());
     actorsGroup->appendRow(actor->contentsRow);
     m_model->addPlacedObject(actor);
+    // Shown on the view with its overdraw mode.
     placeActorsOnMapView(mapView, actor, true);
-    if (EditorWindow *window = SceneWindow::window()) {
-        MapView *view = window->getMapView();
-        if (Tile *tile = view ? view->tileOf(actor) : nullptr)
-            tile->setOverdrawMode(view->isOverdrawMode());
-    }
     return actor;
 }
 
