@@ -10,6 +10,10 @@
 #include "messagebuffer.h"
 #include "scenescriptcheck.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
@@ -43,8 +47,15 @@ int RunCommandLine(int argc, char *argv[], RunWindowFunction runWindow)
 
     // The threads of a build or a validation come up while the application object is made.
     if (commandLine.action() == CommandLine::Action::Build
-        || commandLine.action() == CommandLine::Action::Validate)
+        || commandLine.action() == CommandLine::Action::Validate) {
+#ifdef __GLIBC__
+        // One allocator arena for every thread: an arena of each thread's own keeps the pages
+        // that thread touched, and what one thread frees is no room for another's. A compile
+        // allocates a few times, so the threads hardly ever wait for the arena.
+        mallopt(M_ARENA_MAX, 1);
+#endif
         FileJobs::startThreads(commandLine.buildOptions().jobs);
+    }
     // No window and no dialog on this path; the application object serves the pipelines'
     // processes and standard paths.
     QCoreApplication app(argc, argv);

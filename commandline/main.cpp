@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -20,7 +21,24 @@ static int execWindow(int, char *argv[], const QString &)
     return 1;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define LEAK_CHECK_AT_EXIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LEAK_CHECK_AT_EXIT 1
+#endif
+#endif
+
 int main(int argc, char *argv[])
 {
-    return RunCommandLine(argc, argv, &execWindow);
+    const int code = RunCommandLine(argc, argv, &execWindow);
+#ifndef LEAK_CHECK_AT_EXIT
+    // Everything is written and closed by now: the libraries' teardown would only page in
+    // code of each of them to free what the process gives back anyway (a build's largest
+    // footprint came there).
+    std::fflush(nullptr);
+    std::_Exit(code);
+#else
+    return code;
+#endif
 }

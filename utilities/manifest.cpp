@@ -5,6 +5,7 @@
 #include "ruravor.pb.h"
 
 #include <optional>
+#include <utility>
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -33,15 +34,19 @@ std::optional<QCryptographicHash::Algorithm> digestAlgorithm(const QString &meth
 
 // Calls addFile with the path below the folder of every regular file (or link to one) in the
 // listing of below and the folders below it: in the file system's order, each folder's files
-// where the walk meets the folder; hidden entries and links to folders left out.
+// where the walk meets the folder; hidden entries and links to folders left out. Each listing
+// is taken out of listings and goes once walked, so that the entries made from one folder
+// take the room its listing leaves rather than room of their own.
 template<typename AddFile>
-void walkFiles(const QHash<QString, QList<FolderEntry>> &listings, const QString &below,
+void walkFiles(QHash<QString, QList<FolderEntry>> *listings, const QString &below,
                const AddFile &addFile)
 {
-    const auto listing = listings.constFind(below);
-    if (listing == listings.cend())
+    const auto it = listings->find(below);
+    if (it == listings->end())
         return;
-    for (const FolderEntry &found : *listing) {
+    const QList<FolderEntry> listing = std::move(*it);
+    listings->erase(it);
+    for (const FolderEntry &found : listing) {
         const QString name = below.isEmpty() ? found.name : below + QLatin1Char('/') + found.name;
         if (found.isDir) {
             if (!found.isSymLink)
@@ -70,7 +75,8 @@ bool MakeManifest(const QString &folder, const QString &digestMethod, ruravor::M
         manifest->set_entries_digest_method(digestMethod.toStdString());
 
     bool complete = true;
-    walkFiles(ListFolderTree(folder, threads), QString(), [&](const QString &name) {
+    QHash<QString, QList<FolderEntry>> listings = ListFolderTree(folder, threads);
+    walkFiles(&listings, QString(), [&](const QString &name) {
         const QString path = folder + QLatin1Char('/') + name;
         ruravor::Manifest_Entry *entry = manifest->add_entries();
         entry->set_name(name.toStdString());
