@@ -301,27 +301,13 @@ void ContentBrowserView::renameCurrent()
         return;
     const QStringList uses =
         FileUsesDialog::describe(FileUsesDialog::objectsOf(ContentRename::usesBeforeDelete(path)));
-    // The open document of the file would save under the old name: it is closed first, and
-    // the scene (renamed, or standing on the renamed map) opened again.
-    const Document *open = DocumentRegistry::instance()->find(path);
-    const bool openScene = open && open->kind() == SceneMapDocument::kindName();
-    const QString scenePath = openScene ? open->filePath() : QString();
-    QString text = tr("Rename the %1 \"%2\" to \"%3\"?").arg(kind, oldName, newName);
-    if (open)
-        text += QStringLiteral("\n\n") + openNotice(path, item->name);
+    // A document that has the file open follows the rename as a step of its own.
+    const QString text = tr("Rename the %1 \"%2\" to \"%3\"?").arg(kind, oldName, newName);
     if (!ConfirmWithUses(tr("Rename"), text, tr("These will name \"%1\" instead:").arg(newName),
                          uses))
         return;
     const QString packId = entry.packId;
     const google::protobuf::Descriptor *type = item->type;
-    const QString fullId = item->getFullId();
-    if (!closeOpenDocument(path))
-        return;
-    // Closing the scene may have read the packs again.
-    item = contentPack ? contentPack->itemFromIndex(contentPack->indexOfFullId(fullId, type))
-                       : nullptr;
-    if (!item)
-        return;
 
     // A conversation whose object id is its file name keeps the two alike, as its editor does;
     // what names it by object id follows.
@@ -340,36 +326,26 @@ void ContentBrowserView::renameCurrent()
     }
     const BrowserHooks &hooks = BrowserHooks::instance();
     bool renamed = false;
-    QString newPath;
     if (type == ruravor::PropDef::descriptor() && hooks.renamePropDef) {
         // It says itself what went wrong.
         renamed = hooks.renamePropDef(item, newName);
     } else {
-        // A dock is no document: the rename has no step of its own, but the steps it makes
-        // in the open documents that name the file are tied to it, so Undo in any of them puts
-        // the files back too.
+        // A dock is no document: the rename is a step of the document that has the file open,
+        // if any; the steps it makes in the open documents that name the file are tied to it,
+        // so Undo in any of them puts the files back too.
         ContentRenameResult result;
-        const std::unique_ptr<RenameStep> step =
+        std::unique_ptr<RenameStep> step =
             RenameStep::rename(nullptr, path, newName, content.get(), &result);
+        RenameStep::push(std::move(step));
         if (!result.ok || !result.notChanged.isEmpty())
             QMessageBox::warning(DialogParent(), tr("Rename"), ContentRename::describe(result));
         renamed = result.ok;
-        newPath = result.newPath;
     }
     refreshKeepingCurrent();
     if (!renamed || !contentPack)
         return;
     treeView->setCurrentIndex(proxyModel->mapFromSource(
         contentPack->getItem(packId + QLatin1String("||") + newName, type)));
-    if (!openScene || !hooks.loadScene)
-        return;
-    const QString reopen = scenePath == path ? newPath : scenePath;
-    for (ContentPackItem *scene : contentPack->getItems(ruravor::SceneDef::descriptor())) {
-        if (scene->getFilePath() == reopen && scene->ensureLoaded()) {
-            hooks.loadScene(static_cast<const ruravor::SceneDef *>(scene->message), reopen);
-            break;
-        }
-    }
 }
 
 void ContentBrowserView::deleteCurrent()

@@ -95,10 +95,10 @@ protected slots:
 private:
     // Removes the item's own file; says why in a box when it may not or could not.
     void removeFile(ContentPackItem *item);
-    // Closes the open document of the file first, asking about its unsaved work as closing
+    // Closes the open document of a file to be deleted, asking about its unsaved work as closing
     // it would; false when it stays open.
     bool closeOpenDocument(const QString &path);
-    // The question's line for a file that is open.
+    // The delete question's line for a file that is open.
     static QString openNotice(const QString &path, const QString &name);
     void applyPackFilter();
     QAction *renameAction = nullptr;

@@ -169,6 +169,18 @@ QString ConversationDocument::displayName() const
     return shown.isEmpty() ? tr("New Conversation") : shown;
 }
 
+void ConversationDocument::followOwnRename(const ContentRenameRecord &record, bool back)
+{
+    const QString fromObjectId = back ? record.newObjectId : record.oldObjectId;
+    const QString toObjectId = back ? record.oldObjectId : record.newObjectId;
+    Document::followOwnRename(record, back);
+    // The file holds the new names now: a save stays in it rather than renaming again.
+    if (!fromObjectId.isEmpty() && m_fileId == fromObjectId)
+        m_fileId = toObjectId;
+    if (!m_openedId.isEmpty())
+        m_openedId = fileBase(filePath());
+}
+
 ruravor::Conversation ConversationDocument::conversation() const
 {
     ruravor::Conversation out(*m_header);

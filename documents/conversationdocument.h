@@ -78,6 +78,7 @@ public:
     QString id() const;
     QString displayName() const override;
     const ConversationTree &tree() const { return m_tree; }
+    void followOwnRename(const ContentRenameRecord &record, bool back) override;
     ConversationNodeItem *rootNode() const { return m_tree.rootNode(); }
     // The whole conversation as a save writes it.
     ruravor::Conversation conversation() const;

@@ -1,11 +1,19 @@
 #include "document.h"
 
+#include "contentindex.h"
 #include "contentpackregistry.h"
+#include "contentrename.h"
 #include "contentstepcommand.h"
 #include "documentfilewriter.h"
 #include "documentregistry.h"
 
+#include <algorithm>
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+#include <memory>
+
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -38,7 +46,11 @@ Document::Document(const QString &kind, QObject *parent)
         else
             m_recovery->noteClean();
     });
-    connect(m_stack, &QUndoStack::cleanChanged, this, &Document::updateModified);
+    connect(m_stack, &QUndoStack::cleanChanged, this, [this] {
+        updateModified();
+        if (!m_modified)
+            m_recovery->noteClean();
+    });
     DocumentRegistry::instance()->add(this);
 }
 
@@ -151,11 +163,78 @@ void Document::forgetFile(const QString &path)
 
 void Document::followRename(const QString &from, const QString &to)
 {
-    if (m_filePath != QDir::cleanPath(from))
+    const QString clean = QDir::cleanPath(from);
+    const bool held = std::any_of(m_files.cbegin(), m_files.cend(),
+                                  [&clean](const File &file) { return file.path == clean; });
+    if (m_filePath != clean && !held)
         return;
     forgetFile(from);
     recordFile(to);
-    setFilePath(to);
+    if (m_filePath == clean)
+        setFilePath(to);
+}
+
+bool Document::followInParts(QList<RecoveryPart> *parts, const ContentRenameRecord &record,
+                             bool back) const
+{
+    const QString fromPath = QDir::cleanPath(back ? record.newPath : record.oldPath);
+    const QString toPath = QDir::cleanPath(back ? record.oldPath : record.newPath);
+    const bool unqualified =
+        ContentIndex::instance()->resolvingPack(m_packId, record.suffix,
+                                                back ? record.oldIdentifier : record.newIdentifier)
+        == record.packId;
+    bool changed = false;
+    for (RecoveryPart &part : *parts) {
+        const bool own = !part.originalPath.isEmpty() && QDir::cleanPath(part.originalPath) == fromPath;
+        if (own) {
+            part.originalPath = toPath;
+            changed = true;
+        }
+        const google::protobuf::Descriptor *type =
+            google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(
+                part.typeName.toStdString());
+        if (!type)
+            continue;
+        std::unique_ptr<google::protobuf::Message> message(
+            google::protobuf::MessageFactory::generated_factory()->GetPrototype(type)->New());
+        const QByteArray bytes = part.lead + part.bytes;
+        if (!message->ParsePartialFromArray(bytes.constData(), int(bytes.size())))
+            continue;
+        if (ContentRename::followNames(message.get(), record, back, own, own || unqualified) == 0)
+            continue;
+        part.lead.clear();
+        part.bytes = QByteArray::fromStdString(message->SerializePartialAsString());
+        changed = true;
+    }
+    return changed;
+}
+
+void Document::followOwnRename(const ContentRenameRecord &record, bool back)
+{
+    QList<RecoveryPart> parts = recoveryParts();
+    QString why;
+    if (followInParts(&parts, record, back) && !restoreParts(parts, &why))
+        qWarning().noquote() << "The document could not follow the rename:" << why;
+    followRenamedFiles(record, back);
+}
+
+void Document::followRenamedFiles(const ContentRenameRecord &record, bool back)
+{
+    followRename(back ? record.newPath : record.oldPath, back ? record.oldPath : record.newPath);
+    // What the rename wrote of the document's files is what the document holds now.
+    for (const ContentRenameFileChange &change : record.files) {
+        const QString clean = QDir::cleanPath(change.path);
+        for (const File &file : std::as_const(m_files)) {
+            if (file.path == clean) {
+                recordFile(clean);
+                break;
+            }
+        }
+    }
+    noteChanged();
+    // A crash now finds the copy under the new name, not the old one.
+    if (isModified())
+        m_recovery->writeNow();
 }
 
 QStringList Document::filesChangedOnDisk() const

@@ -12,6 +12,7 @@
 class QUndoCommand;
 class QUndoStack;
 class DocumentFileWriter;
+struct ContentRenameRecord;
 
 // One open file (or a few that are saved together, as a scene and its map) with its content,
 // its undo history and its recovery copy. Editors are views over a document: they read it,
@@ -62,9 +63,14 @@ public:
     // The files that are no longer as recorded: changed, made or deleted by another program.
     // A save over them asks first.
     QStringList filesChangedOnDisk() const;
-    // The document's file was renamed on disk (or the rename undone): it stands for to now,
+    // A file of the document was renamed on disk (or the rename undone): it stands for to now,
     // as that file is.
     void followRename(const QString &from, const QString &to);
+    // The document's own file (or one of its files) was renamed on disk (back: the rename
+    // undone): the paths and what the content holds of the names follow in memory, within the
+    // rename's step on this document's history, and the files the rename wrote are recorded
+    // as they are now.
+    virtual void followOwnRename(const ContentRenameRecord &record, bool back);
 
     // Writes the document to path (empty: its own file); a save to another path is a save-as.
     // On success the stack becomes clean, the files' states are those written, the recovery
@@ -116,6 +122,12 @@ protected:
     // The files' states become those a copy's parts recorded, so that a save asks when they
     // changed since.
     void recordOriginals(const QList<RecoveryPart> &parts);
+    // Gives the parts the names of a rename (followOwnRename): the renamed file's part takes
+    // its own names and its new path. False when none changed.
+    bool followInParts(QList<RecoveryPart> *parts, const ContentRenameRecord &record,
+                       bool back) const;
+    // The paths of followOwnRename, and the files' states as the rename left them.
+    void followRenamedFiles(const ContentRenameRecord &record, bool back);
 
 public:
     // Emits changed: commands call it after they change the content.

@@ -1,6 +1,7 @@
 #include "questitemdocument.h"
 
 #include "contentfile.h"
+#include "contentrename.h"
 #include "documentfilewriter.h"
 #include "recoverystore.h"
 #include "stringconversion.h"
@@ -139,6 +140,14 @@ QString QuestItemDocument::fileInPack(const QString &packRoot, const QString &id
             return candidate;
     }
     return QString();
+}
+
+void QuestItemDocument::followOwnRename(const ContentRenameRecord &record, bool back)
+{
+    const QString &from = back ? record.newIdentifier : record.oldIdentifier;
+    TypedMessageDocument<ruravor::ItemDef>::followOwnRename(record, back);
+    if (m_savedId.compare(from, Qt::CaseInsensitive) == 0)
+        m_savedId = back ? record.oldIdentifier : record.newIdentifier;
 }
 
 void QuestItemDocument::adoptWrittenFile(const QString &path)

@@ -41,6 +41,8 @@ public:
     // Takes the content as saved to path by another writer (a rename that also rewrote what
     // names the item): the document stands for that file now, unmodified.
     void adoptWrittenFile(const QString &path);
+    // The file holds the new identification: a save under it is no rename.
+    void followOwnRename(const ContentRenameRecord &record, bool back) override;
 
 protected:
     void write(const QString &mainPath, DocumentFileWriter &writer) override;

@@ -45,6 +45,9 @@ struct RenameOperation
 
     ContentRenameRecord record;
     QPointer<Document> origin;
+    // The origin holds the renamed file and follows it whole in memory (a rename from a dock
+    // of a file open in its editor), rather than being an editor that renamed its own file.
+    bool originFollows = false;
     const QUndoCommand *originStep = nullptr;
     QList<Part> parts;
     bool done = true;
@@ -120,7 +123,10 @@ struct RenameOperation
                 else
                     stack->resetClean(); // what it holds is no longer what its file holds
             }
-            origin->followRename(fromPath, toPath);
+            if (originFollows)
+                origin->followOwnRename(record, back);
+            else
+                origin->followRename(fromPath, toPath);
         }
         running = false;
     }
@@ -172,18 +178,30 @@ std::unique_ptr<RenameStep> RenameStep::rename(Document *origin, const QString &
         QPointer<Document> document;
         int index;
     };
+    // A file open in a document that did not ask for the rename: that document follows it,
+    // and the rename is a step of its history.
+    const bool follows = !origin;
+    QStringList ownerFiles;
+    if (follows) {
+        origin = DocumentRegistry::instance()->find(path);
+        if (origin) {
+            for (const Document::File &file : origin->files())
+                ownerFiles << file.path;
+        }
+    }
     QList<Before> before;
     for (Document *document : DocumentRegistry::instance()->documents()) {
         if (document != origin)
             before.append({ document, document->undoStack()->index() });
     }
-    *result = ContentRename::renameFile(path, newIdentifier, newContent);
+    *result = ContentRename::renameFile(path, newIdentifier, newContent, ownerFiles);
     if (result->record.files.isEmpty())
         return nullptr;
 
     auto operation = std::make_shared<RenameOperation>();
     operation->record = result->record;
     operation->origin = origin;
+    operation->originFollows = follows && origin;
     for (const Before &was : std::as_const(before)) {
         if (!was.document)
             continue;
@@ -227,14 +245,39 @@ void RenameStep::push(std::unique_ptr<RenameStep> step)
 void RenameStep::undo()
 {
     m_operation->run(true, -1);
+    keepClean(true);
 }
 
 void RenameStep::redo()
 {
-    // Pushed after the rename was made.
+    // Pushed after the rename was made: a document that follows it takes it now.
     if (m_first) {
         m_first = false;
+        if (m_operation->originFollows && m_operation->origin)
+            m_operation->origin->followOwnRename(m_operation->record, false);
         return;
     }
     m_operation->run(false, -1);
+    keepClean(false);
+}
+
+void RenameStep::keepClean(bool back)
+{
+    // A document that follows its file agrees with the disk on both sides of the step: one
+    // saved on one side is saved on the other.
+    Document *document = m_operation->originFollows ? m_operation->origin.data() : nullptr;
+    if (!document || m_operation->done == back)
+        return;
+    QUndoStack *stack = document->undoStack();
+    const int at = stack->index();
+    if (stack->cleanIndex() != at)
+        return;
+    // The stack moves its index once the command returns: the clean mark follows it then.
+    QObject::connect(
+        stack, &QUndoStack::indexChanged, document,
+        [stack, at, back](int index) {
+            if (index == (back ? at - 1 : at + 1))
+                stack->setClean();
+        },
+        Qt::SingleShotConnection);
 }

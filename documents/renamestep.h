@@ -12,7 +12,8 @@ class Document;
 struct RenameOperation;
 
 // The rename of a content file as one step of the history of the document where the user made
-// it. Undo renames the file back, puts back the closed files the rename rewrote and undoes the
+// it, or of the open document that holds the file when the user made it elsewhere (a dock):
+// that document follows its file in memory. Undo renames the file back, puts back the closed files the rename rewrote and undoes the
 // steps it made in the other open documents; redo does it all again. The other documents'
 // steps are tied to it: undoing one of them there undoes the whole rename, so that no document
 // is left naming a file that is gone.
@@ -22,7 +23,8 @@ public:
     ~RenameStep() override;
 
     // Renames through ContentRename, noting the steps the open documents took. A rename that
-    // went through gives its step, to be pushed on origin once origin was saved (push).
+    // went through gives its step, to be pushed on origin once origin was saved (push). Without
+    // origin, the open document that holds the file (if any) is the origin and follows it.
     static std::unique_ptr<RenameStep> rename(Document *origin, const QString &path,
                                               const QString &newIdentifier,
                                               const google::protobuf::Message *newContent,
@@ -42,6 +44,7 @@ public:
 
 private:
     explicit RenameStep(std::shared_ptr<RenameOperation> operation);
+    void keepClean(bool back);
 
     std::shared_ptr<RenameOperation> m_operation;
     bool m_first = true;

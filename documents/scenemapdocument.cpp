@@ -1,6 +1,7 @@
 #include "scenemapdocument.h"
 
 #include "contentindex.h"
+#include "contentrename.h"
 #include "documentfilewriter.h"
 #include "ruravor.pb.h"
 #include "scenecontent.h"
@@ -330,6 +331,17 @@ int SceneMapDocument::renameNames(const QString &text, const QString &suffix,
     }
     pushStateStep(text, std::move(before));
     return count;
+}
+
+void SceneMapDocument::followOwnRename(const ContentRenameRecord &record, bool back)
+{
+    State state = takeState();
+    // The scene's name follows its file before the state goes in, which shows it.
+    followRename(back ? record.newPath : record.oldPath, back ? record.oldPath : record.newPath);
+    QString why;
+    if (followInParts(&state.parts, record, back) && !putState(&state, &why))
+        qWarning().noquote() << "The scene could not follow the rename:" << why;
+    followRenamedFiles(record, back);
 }
 
 bool SceneMapDocument::recoverCopy(const RecoveryCopy &copy, QString *why)

@@ -67,6 +67,10 @@ public:
     int renameNames(const QString &text, const QString &suffix, const QString &oldIdentifier,
                     const QString &newIdentifier, const QString &packId, bool unqualified) override;
 
+    // The scene's file or its map's was renamed: one state with the new paths and names, its
+    // objects keeping their numbers.
+    void followOwnRename(const ContentRenameRecord &record, bool back) override;
+
     // An object of the scene is gone: the views that hold its number let go of it.
     void noteRemoved(int objectId) { emit removed(objectId); }
 

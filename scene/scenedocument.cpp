@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
 
@@ -97,6 +98,15 @@ SceneDocument::SceneDocument(QObject *documentParent)
 {
     g_active = this;
     m_document->setContent(this);
+    // A rename of the scene's file: the scene is known by the new name.
+    QObject::connect(m_document, &Document::fileNameChanged, m_document,
+                     [this](const QString &path) {
+                         if (path.isEmpty() || path == sceneFilePath())
+                             return;
+                         scenesFolder = QFileInfo(path).path();
+                         sceneName = sceneNameFromPath(path);
+                         SceneWindow::setActiveScene(sceneName, sceneProjectId);
+                     });
     createModels();
     newScene();
     startDocument(false);

@@ -120,6 +120,26 @@ bool ContentRenameListener::renameObjectIds(const QString &, const QString &, co
 
 void ContentRenameListener::fileRenamed(const QString &, const QString &) { }
 
+int ContentRename::followNames(Message *message, const ContentRenameRecord &record, bool back,
+                               bool own, bool unqualified)
+{
+    const QString &from = back ? record.newIdentifier : record.oldIdentifier;
+    const QString &to = back ? record.oldIdentifier : record.newIdentifier;
+    const QString &fromObjectId = back ? record.newObjectId : record.oldObjectId;
+    const QString &toObjectId = back ? record.oldObjectId : record.newObjectId;
+    int changed = 0;
+    if (own) {
+        renameOwnId(message, from, to);
+        if (!fromObjectId.isEmpty())
+            setObjectId(message, toObjectId);
+        changed = 1;
+    }
+    changed += ContentIndex::replaceReferences(message, record.suffix, from, to, record.packId,
+                                               unqualified);
+    changed += replaceObjectIds(message, record.suffix, fromObjectId, toObjectId);
+    return changed;
+}
+
 int ContentRename::replaceObjectIds(Message *message, const QString &suffix, const QString &oldId,
                                     const QString &newId)
 {
@@ -206,7 +226,8 @@ ContentRenameResult ContentRename::rename(const Descriptor *type, const QString 
 }
 
 ContentRenameResult ContentRename::renameFile(const QString &path, const QString &newIdentifier,
-                                              const Message *newContent)
+                                              const Message *newContent,
+                                              const QStringList &ownerFiles)
 {
     ContentRenameResult result;
     ContentIndex *index = ContentIndex::instance();
@@ -279,6 +300,7 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
     record.newIdentifier = newIdentifier;
     record.oldPath = path;
     record.newPath = newPath;
+    record.ownerFiles = ownerFiles;
     if (objectIdChanged) {
         record.oldObjectId = oldObjectId;
         record.newObjectId = newObjectId;
@@ -316,7 +338,8 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
             result.notChanged << file;
             continue;
         }
-        if (ContentRenameListener *listener = listenerFor(file)) {
+        ContentRenameListener *listener = ownerFiles.contains(file) ? nullptr : listenerFor(file);
+        if (listener) {
             openTakers << listener;
             openPaths << file;
             continue;
@@ -491,29 +514,23 @@ ContentRename::replay(const ContentRenameRecord &record, bool back,
         const std::unique_ptr<Message> message = loadEntry(entry);
         if (!message)
             return false;
-        int changed = 0;
-        if (own) {
-            renameOwnId(message.get(), from, to);
-            if (!fromObjectId.isEmpty())
-                setObjectId(message.get(), toObjectId);
-            changed = 1;
-        }
         const bool unqualified =
             own || index->resolvingPack(entry.packId, record.suffix, from) == record.packId;
-        changed += ContentIndex::replaceReferences(message.get(), record.suffix, from, to,
-                                                   record.packId, unqualified);
-        if (!fromObjectId.isEmpty())
-            changed += replaceObjectIds(message.get(), record.suffix, fromObjectId, toObjectId);
-        if (changed == 0)
+        const int changed = followNames(message.get(), record, back, own, unqualified);
+        if (!own && changed == 0)
             return false;
         QString reason;
         return EncodeProtobufMessage(*message, path, !path.endsWith(QLatin1String(".bytes")), bytes,
                                      &reason);
     };
+    // The renamed file's own document follows in memory itself: its files are as closed ones.
+    auto heldOpen = [&record](const QString &path) {
+        return !record.ownerFiles.contains(path) && listenerFor(path);
+    };
     auto namesOnly = [&](const QString &path) {
         if (!QFileInfo(path).isFile())
             return;
-        if (listenerFor(path)) {
+        if (heldOpen(path)) {
             openFiles << path;
             return;
         }
@@ -523,7 +540,7 @@ ContentRename::replay(const ContentRenameRecord &record, bool back,
     };
 
     for (const Step &step : std::as_const(asLeft)) {
-        if (listenerFor(step.change->path) && step.change->path != toPath
+        if (heldOpen(step.change->path) && step.change->path != toPath
             && step.change->path != fromPath)
             openFiles << step.change->path;
         else

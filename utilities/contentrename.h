@@ -62,6 +62,9 @@ struct ContentRenameRecord
     QString oldObjectId; // both empty when the object id stayed
     QString newObjectId;
     QList<ContentRenameFileChange> files; // the renamed file first, then the referring files
+    // The files of the open document that holds the renamed file: it follows the whole rename
+    // in memory itself, so they are written on disk as closed files are.
+    QStringList ownerFiles;
 };
 
 struct ContentRenameResult
@@ -91,8 +94,10 @@ public:
     // Renames the content file at path to newIdentifier (same folder, suffix and form). With
     // newContent, the renamed file is written with it (an editor's edited message); else the
     // file's message is carried over, with an "id" field that held the old identifier renamed.
+    // ownerFiles: the files of the open document that holds the file (ContentRenameRecord).
     static ContentRenameResult renameFile(const QString &path, const QString &newIdentifier,
-                                          const google::protobuf::Message *newContent = nullptr);
+                                          const google::protobuf::Message *newContent = nullptr,
+                                          const QStringList &ownerFiles = {});
     // As renameFile, for the file the game finds for (type, identifier).
     static ContentRenameResult rename(const google::protobuf::Descriptor *type,
                                       const QString &identifier, const QString &newIdentifier);
@@ -108,6 +113,13 @@ public:
     replay(const ContentRenameRecord &record, bool back,
            const std::function<bool(const QStringList &changedFiles)> &putBackWhole = {},
            const QStringList &namesOnlyIn = {});
+
+    // Gives a message the names the rename (back: its undo) gave the files on disk: its
+    // references to the renamed file, and when own (the renamed file's own message) its id or
+    // name field and its object id. unqualified: the message's unqualified names mean the
+    // renamed file. Returns how many it changed.
+    static int followNames(google::protobuf::Message *message, const ContentRenameRecord &record,
+                           bool back, bool own, bool unqualified);
 
     // Points every reference of the message that names a file of the suffix by the object id
     // oldId at newId instead; returns how many it changed.

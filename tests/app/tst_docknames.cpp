@@ -8,7 +8,11 @@
 #include "conversationeditor.h"
 #include "dialogscript.h"
 #include "documentregistry.h"
+#include "documentsave.h"
 #include "mainwindow.h"
+#include "activefileinfowidget.h"
+#include "mapview.h"
+#include "questitemeditor.h"
 #include "ruravor.pb.h"
 #include "scenedatatree.h"
 #include "scenedataview.h"
@@ -25,7 +29,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDirIterator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -69,6 +75,28 @@ DialogScript::Step expectFieldAndCancel(QString *shown)
     };
 }
 
+// Whether a field or label below the widget shows the text.
+bool shows(const QWidget *root, const QString &text)
+{
+    for (const QLineEdit *edit : root->findChildren<QLineEdit *>()) {
+        if (edit->text() == text)
+            return true;
+    }
+    for (const QLabel *label : root->findChildren<QLabel *>()) {
+        if (label->text().contains(text))
+            return true;
+    }
+    return false;
+}
+
+QStringList filesOf(const Document *document)
+{
+    QStringList paths;
+    for (const Document::File &file : document->files())
+        paths << file.path;
+    return paths;
+}
+
 const QString StoryId = QStringLiteral("65f2a1c0643431a51c000102");
 const QString BaseId = QStringLiteral("65f2a1c0643431a51c000101");
 
@@ -99,6 +127,8 @@ private slots:
     void undoAsksAboutFilesChangedSince();
     void openConversationFollows_data();
     void openConversationFollows();
+    void openDocumentFollowsItsFile_data();
+    void openDocumentFollowsItsFile();
 
 private:
     QString story() const { return m_work->path() + "/examples/story"; }
@@ -427,10 +457,8 @@ void TestDockNames::renameFile()
     if (!referrer.isEmpty())
         QVERIFY2(question.text.contains(QDir::toNativeSeparators(referrerPath)),
                  qPrintable(question.text));
-    // The question names what closes: the scene, for its map.
-    if (sceneHeldIt && oldFile.contains("/maps/"))
-        QVERIFY2(question.text.contains("in the scene \"dockside\": the scene is closed first"),
-                 qPrintable(question.text));
+    // Nothing closes: an open document follows its file.
+    QVERIFY2(!question.text.contains("closed first"), qPrintable(question.text));
 
     QVERIFY(!QFileInfo::exists(oldPath));
     QVERIFY(QFileInfo::exists(newPath));
@@ -445,7 +473,7 @@ void TestDockNames::renameFile()
     }
     QCOMPARE(currentPath(dock(dockName)), newPath);
     QVERIFY(!rowOf(dock(dockName), oldPath).isValid());
-    // The open scene renamed, or standing on the renamed map, is open again on the new file.
+    // The open scene renamed, or standing on the renamed map, follows the new file.
     if (sceneHeldIt) {
         QCOMPARE(DocumentRegistry::instance()->find(newPath), m_window->sceneDocument());
         QVERIFY(!m_window->sceneDocument()->isModified());
@@ -849,6 +877,179 @@ void TestDockNames::openConversationFollows()
     QVERIFY(!m_window->sceneDocument()->isModified());
     QCOMPARE(readFile(pierPath), pierBefore);
     QCOMPARE(readFile(guardTalk), talkBefore);
+    QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+}
+
+void TestDockNames::openDocumentFollowsItsFile_data()
+{
+    QTest::addColumn<QString>("oldFile");
+    QTest::addColumn<QString>("newName");
+    // What has it open: "conversation", "quest item" (their editors) or "scene" (the file is
+    // the open scene's or its map's).
+    QTest::addColumn<QString>("openIn");
+    // A line of the file that names it after its file, as the renamed file holds it.
+    QTest::addColumn<QString>("ownName");
+    // A file that names it, and the line that does.
+    QTest::addColumn<QString>("referrer");
+    QTest::addColumn<QString>("reference");
+    // Whether the document holds an unsaved edit when the rename comes.
+    QTest::addColumn<bool>("edited");
+    QTest::newRow("open conversation") << "data/convos/ferry_talk.convo.txt"
+                                       << "ferry_chat"
+                                       << "conversation"
+                                       << "id: \"%1\""
+                                       << "data/topics/harbour.topic.txt"
+                                       << "id: \"%1\"" << false;
+    QTest::newRow("open quest item, edited") << "data/items/harbor_pass.item.txt"
+                                             << "pier_pass"
+                                             << "quest item"
+                                             << "id: \"%1\""
+                                             << "data/maps/pier.qvm.txt"
+                                             << "itemName: \"%1\"" << true;
+    QTest::newRow("open scene") << "data/scenes/dockside.qvt.txt"
+                                << "wharf"
+                                << "scene" << QString() << "data/stories/story.story.txt"
+                                << "startScene: \"%1\"" << false;
+    QTest::newRow("the open scene's map") << "data/maps/dockside.qvm.txt"
+                                          << "quay"
+                                          << "scene"
+                                          << "name: \"%1\""
+                                          << "data/scenes/dockside.qvt.txt"
+                                          << "mapName: \"%1\"" << false;
+}
+
+// Renames from the Story Data dock a file that is itself open: its document stays open in the
+// same editor, follows the new file as one step of its history, and Undo there puts the files
+// back as they were.
+void TestDockNames::openDocumentFollowsItsFile()
+{
+    QFETCH(QString, oldFile);
+    QFETCH(QString, newName);
+    QFETCH(QString, openIn);
+    QFETCH(QString, ownName);
+    QFETCH(QString, referrer);
+    QFETCH(QString, reference);
+    QFETCH(bool, edited);
+    const QString oldPath = story() + '/' + oldFile;
+    const QString oldName = QFileInfo(oldFile).fileName().section('.', 0, 0);
+    const QString newPath = QFileInfo(oldPath).path() + '/' + newName + '.'
+        + QFileInfo(oldFile).fileName().section('.', 1);
+    const QString referrerPath = story() + '/' + referrer;
+    ContentBrowserView *storyDock = dock("story");
+
+    QPointer<QWidget> editor;
+    Document *document = nullptr;
+    SceneDocument *openScene = scene();
+    // Where the editor shows the name: the strip over the map, which the map's view remakes
+    // as a state of the scene goes in.
+    const auto view = [&]() -> QWidget * {
+        if (openIn == "scene")
+            return m_window->getMapView()->fileInfoWidget;
+        return editor;
+    };
+    if (openIn == "scene") {
+        editor = m_window.data();
+        document = m_window->sceneDocument();
+    } else {
+        storyDock->findChild<QTreeView *>("treeView")->setCurrentIndex(rowOf(storyDock, oldPath));
+        storyDock->findChild<QAction *>("actionEdit_Asset")->trigger();
+        if (openIn == "conversation")
+            QTRY_VERIFY((editor = m_window->findChild<ConversationEditor *>()) != nullptr);
+        else
+            QTRY_VERIFY((editor = m_window->findChild<QuestItemEditor *>()) != nullptr);
+        QTRY_VERIFY(editor->isVisible());
+        document = ViewDocument(editor);
+    }
+    QVERIFY(document);
+    QCOMPARE(DocumentRegistry::instance()->find(oldPath), document);
+    QVERIFY(shows(view(), oldName));
+    if (edited) {
+        QTest::keyClicks(editor->findChild<QLineEdit *>("nameEdit"), " (stamped)");
+        QTRY_VERIFY(document->isModified());
+    }
+    QVERIFY(document->isModified() == edited);
+    const QMap<QString, QByteArray> before = filesBelow(m_work->path());
+
+    SeenBox question;
+    choose(storyDock, oldPath, "actionRename",
+           { DialogScript::typeAndAccept(newName), answerBox(&question, "Yes") });
+    QVERIFY2(!question.text.contains("closed first"), qPrintable(question.text));
+
+    // The same editor shows the document under the new name, as a step of its history.
+    const auto follows = [&](const QString &path, const QString &gone, const QString &name) {
+        QVERIFY(editor && editor->isVisible());
+        QCOMPARE(DocumentRegistry::instance()->find(path), document);
+        QVERIFY(!DocumentRegistry::instance()->find(gone));
+        QVERIFY(filesOf(document).contains(path));
+        QVERIFY(!filesOf(document).contains(gone));
+        if (!oldFile.contains("/maps/"))
+            QCOMPARE(document->filePath(), path);
+        QVERIFY2(shows(view(), name), qPrintable(name));
+        QCOMPARE(scene(), openScene);
+        QCOMPARE(document->isModified(), edited);
+        QVERIFY(QFileInfo::exists(path));
+        QVERIFY(!QFileInfo::exists(gone));
+        QVERIFY(readFile(referrerPath).contains(reference.arg(name).toUtf8()));
+        if (!ownName.isEmpty())
+            QVERIFY(readFile(path).contains(ownName.arg(name).toUtf8()));
+    };
+    follows(newPath, oldPath, newName);
+    if (QTest::currentTestFailed())
+        return;
+    if (openIn == "scene")
+        QCOMPARE(oldFile.contains("/maps/") ? scene()->mapName : scene()->sceneName, newName);
+    QUndoStack *stack = document->undoStack();
+    QCOMPARE(stack->undoText(), QString("Rename \"%1\" to \"%2\"").arg(oldName, newName));
+    const QByteArray renamed = readFile(newPath);
+
+    // Undo there puts every file back byte for byte, and the document on the old file.
+    {
+        DialogScript none({});
+        stack->undo();
+        QVERIFY2(none.done(), qPrintable(none.texts().join('\n')));
+    }
+    follows(oldPath, newPath, oldName);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(filesBelow(m_work->path()) == before);
+    {
+        DialogScript none({});
+        stack->redo();
+        QVERIFY2(none.done(), qPrintable(none.texts().join('\n')));
+    }
+    follows(newPath, oldPath, newName);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(readFile(newPath), renamed);
+
+    // A save writes the new file; the old one does not come back.
+    {
+        DialogScript none({});
+        if (openIn == "conversation") {
+            QTest::mouseClick(editor->findChild<QAbstractButton *>("saveButton"), Qt::LeftButton);
+        } else if (openIn == "quest item") {
+            auto *buttons = editor->findChild<QDialogButtonBox *>("buttonBox");
+            for (QAbstractButton *button : buttons->buttons()) {
+                if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
+                    QTest::mouseClick(button, Qt::LeftButton);
+            }
+        } else {
+            windowAction(*m_window, "actionSave")->trigger();
+        }
+        QVERIFY2(none.done(), qPrintable(none.texts().join('\n')));
+    }
+    QVERIFY(!QFileInfo::exists(oldPath));
+    QVERIFY(QFileInfo::exists(newPath));
+    if (edited)
+        QVERIFY(readFile(newPath).contains("(stamped)"));
+    else if (openIn != "scene")
+        QCOMPARE(readFile(newPath), renamed);
+    // The scene took the new name as an edit of its own when it names the file.
+    if (m_window->sceneDocument()->isModified()) {
+        DialogScript none({});
+        windowAction(*m_window, "actionSave")->trigger();
+        QVERIFY2(none.done(), qPrintable(none.texts().join('\n')));
+    }
     QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
 }
 
