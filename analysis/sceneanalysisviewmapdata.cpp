@@ -69,7 +69,7 @@ PropInstance *SceneAnalysisView::mapPropOf(int uniqueId) const
 {
     EditorWindow *window = mainWindow();
     MapView *view = window ? window->getMapView() : nullptr;
-    PropInstance *prop = view ? view->propInstances.value(uniqueId) : nullptr;
+    PropInstance *prop = view ? view->sceneMap()->propInstances.value(uniqueId) : nullptr;
     return prop && m_sceneModel && m_sceneModel->placedObject(uniqueId) == prop ? prop : nullptr;
 }
 
@@ -232,7 +232,7 @@ void SceneAnalysisView::analyzeMapData(bool deferSummary)
         // extent wraps.
         qint64 numX = 0;
         qint64 numZ = 0;
-        if (!view->propInstances.isEmpty()) {
+        if (!view->sceneMap()->propInstances.isEmpty()) {
             numX = qint64(view->maxX) + 1 - qint64(view->minX);
             numZ = qint64(view->maxZ) + 1 - qint64(view->minZ);
         }

@@ -146,7 +146,9 @@ bool MainWindow::isActiveMapLocked() const
 void MainWindow::newMapView()
 {
     closeMapWindow();
-    m_mapView = new MapView(ui->centralWidget);
+    // A new view starts on an empty map of the active pack.
+    m_sceneDocument->sceneMap()->reset();
+    m_mapView = new MapView(ui->centralWidget, m_sceneDocument->sceneMap());
     resizeMapWindow();
     if (m_mapView->fileInfoWidget) {
         m_mapView->fileInfoWidget->setProjectName(m_activeProjectName);
@@ -671,7 +673,7 @@ void MainWindow::on_actionToggleCover_triggered()
                           : QStringLiteral(":/images/resources/coverDisabled.png")));
     if (!m_mapView)
         return;
-    for (PropInstance *prop : std::as_const(m_mapView->propInstances))
+    for (PropInstance *prop : std::as_const(m_sceneDocument->sceneMap()->propInstances))
         prop->updateCoverIndicators(m_showCover);
 }
 
@@ -988,7 +990,7 @@ void MainWindow::connectBrowserHooks()
     fill(hooks.activeMapName, [this] { return getActiveMapName(); });
     fill(hooks.setMapsFolder, [this](const QString &folder) {
         if (m_mapView)
-            m_mapView->mapsFolder = folder;
+            m_sceneDocument->sceneMap()->mapsFolder = folder;
     });
     fill(hooks.sceneCreated, [this] { m_sceneDocument->startDocument(true); });
     fill(hooks.editProjectProperties, [this] { on_actionEdit_Project_Properties_triggered(); });

@@ -94,7 +94,7 @@ int main(int argc, char **argv)
     QGraphicsScene bare;
     bare.setSceneRect(view->scene()->sceneRect());
     std::vector<std::unique_ptr<ruravor::PropInstance>> messages;
-    for (PropInstance *prop : std::as_const(view->propInstances)) {
+    for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances)) {
         const Tile *tile = prop->shownTile();
         auto *item = bare.addPixmap(tile->pixmap());
         item->setOffset(tile->offset());

@@ -142,7 +142,7 @@ int main(int argc, char **argv)
     const double serialiseMs = medianOf(Runs, [&] {
         std::unique_ptr<ruravor::SceneDef> sceneDef(scene->toSceneDef());
         ruravor::MapDef map;
-        view->writeMapDef(&map);
+        view->sceneMap()->writeMapDef(&map);
         bytes = qint64(sceneDef->SerializePartialAsString().size()
                        + map.SerializePartialAsString().size());
     });
@@ -159,7 +159,7 @@ int main(int argc, char **argv)
                 serialiseMs > 0 ? writeMs / serialiseMs : 0.0, Runs);
 
     // One prop selected, as a click leaves it.
-    PropInstance *prop = view->propInstances.first();
+    PropInstance *prop = view->sceneMap()->propInstances.first();
     view->selectedItems = { static_cast<QGraphicsItem *>(prop->shownTile()) };
     view->setFocus();
     constexpr int Keys = 150;

@@ -415,7 +415,7 @@ int main(int argc, char **argv)
     // Every prop counted again from nothing, each image measured afresh.
     const double countMs = medianMs(runs, [&] {
         analysis->resetMapData();
-        for (PropInstance *prop : std::as_const(window.getMapView()->propInstances))
+        for (PropInstance *prop : std::as_const(window.getMapView()->sceneMap()->propInstances))
             analysis->addPropUsage(prop);
     });
     std::printf("open %d props: in the window %.1f ms, in a bare map view %.1f ms, ratio %.2f; "
@@ -430,7 +430,7 @@ int main(int argc, char **argv)
     const int shownRows = rowsBelow(analysis->detailModel->invisibleRootItem());
     std::printf("scene: %d actors, %d triggers, %d props, %d tree rows\n",
                 scene->actorsGroup->rowCount(), scene->triggersGroup->rowCount(),
-                int(window.getMapView()->propInstances.size()), shownRows);
+                int(window.getMapView()->sceneMap()->propInstances.size()), shownRows);
 
     QTreeView bareTree;
     bareTree.show();

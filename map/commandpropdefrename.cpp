@@ -20,7 +20,7 @@ QList<int> CommandPropDefRename::instancesOf(const QString &identifier)
 {
     QList<int> ids;
     if (MapView *view = CommandContext::mapView()) {
-        for (PropInstance *prop : std::as_const(view->propInstances))
+        for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances))
             if (prop && prop->instanceData
                 && prop->propDefId.compare(identifier, Qt::CaseInsensitive) == 0)
                 ids.append(prop->uniqueId);

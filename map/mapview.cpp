@@ -2,8 +2,6 @@
 
 #include "activefileinfowidget.h"
 #include "commandcontext.h"
-#include "contentpack.h"
-#include "contentpackitem.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "maphighlight.h"
@@ -15,6 +13,7 @@
 #include "referencechecks.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemap.h"
 #include "scenemodel.h"
 #include "sceneregion.h"
 #include "tile.h"
@@ -166,16 +165,16 @@ void MapView::mapObjectGone(const void *object, bool placed)
         view->forgetMapObject(object);
 }
 
-MapView::MapView(QWidget *parent)
+MapView::MapView(QWidget *parent, SceneMap *map)
     : QGraphicsView(parent)
+    , m_ownMap(map ? nullptr : std::make_unique<SceneMap>())
+    , m_map(map ? map : m_ownMap.get())
 {
     openViews().append(this);
     static int serials = 0;
     serial = ++serials;
     if (SceneDocument *document = sceneDocument())
         watchSceneModel(document->sceneModel());
-    if (EditorWindow *w = mainWindow())
-        mapsFolder = w->getActiveProjectPath() + QStringLiteral("/data/maps");
 
     mapScene = new QGraphicsScene;
     // The fixed rect goes on the view: on the scene it would starve the scene's item index.
@@ -241,10 +240,10 @@ MapView::~MapView()
 
     // One walk over the map's tree of props; the passes below go over this list.
     std::vector<PropInstance *> instances;
-    instances.reserve(size_t(propInstances.size()));
-    for (PropInstance *instance : std::as_const(propInstances))
+    instances.reserve(size_t(m_map->propInstances.size()));
+    for (PropInstance *instance : std::as_const(m_map->propInstances))
         instances.push_back(instance);
-    propInstances.clear();
+    m_map->propInstances.clear();
     // The docks let go of every prop while the props still exist.
     watchSceneModel(nullptr);
     QList<PlacedObject *> registered;
@@ -331,8 +330,8 @@ MapView::~MapView()
     mapScene = nullptr;
     hoverText = nullptr;
     areaPolygon = nullptr;
-    delete loadedMap;
-    delete unplaced;
+    // The map goes with the view that shows it.
+    m_map->reset();
 }
 
 // --- Grid, zoom, bounds ---
@@ -372,15 +371,17 @@ static QPointF boundsCenter(int minX, int numX, int minZ, int numZ, bool empty)
 
 void MapView::centerMap()
 {
-    centerOn(boundsCenter(minX, numX, minZ, numZ, propInstances.isEmpty()));
+    centerOn(boundsCenter(minX, numX, minZ, numZ, m_map->propInstances.isEmpty()));
+}
+
+QRect MapView::mapExtent() const
+{
+    return m_map->extent;
 }
 
 void MapView::recalculateMapBounds()
 {
-    minX = minZ = INT_MAX;
-    maxX = maxZ = INT_MIN;
-    for (PropInstance *instance : std::as_const(propInstances))
-        widenToHold(instance, minX, maxX, minZ, maxZ);
+    m_map->propBounds(minX, maxX, minZ, maxZ);
     // Wraps as 32-bit arithmetic, without signed overflow: an empty map gives 2.
     numX = int(quint32(maxX) + 1u - quint32(minX));
     numZ = int(quint32(maxZ) + 1u - quint32(minZ));
@@ -388,13 +389,14 @@ void MapView::recalculateMapBounds()
 
 bool MapView::onMap(const QVector3 &position) const
 {
-    if (extent.isNull())
+    if (m_map->extent.isNull())
         return true;
     // Beyond what a cell number holds is off any map.
     if (!std::isfinite(position.x) || !std::isfinite(position.z) || std::abs(position.x) > 1e9
         || std::abs(position.z) > 1e9)
         return false;
-    return extent.contains(CommandContext::toCell(position.x), CommandContext::toCell(position.z));
+    return m_map->extent.contains(CommandContext::toCell(position.x),
+                                  CommandContext::toCell(position.z));
 }
 
 bool MapView::selectionStaysOnMap(const QVector3 &offset) const
@@ -426,7 +428,7 @@ bool MapView::acceptPlacement(const QList<QVector3> &positions, const QString &w
                                  .arg(MaxHeight));
         return false;
     }
-    QRect grown = extent;
+    QRect grown = m_map->extent;
     QVector3 outside;
     bool off = false;
     bool tooFar = false;
@@ -451,10 +453,10 @@ bool MapView::acceptPlacement(const QList<QVector3> &positions, const QString &w
     const QString where =
         QStringLiteral("(%1, %2)").arg(outside.x, 0, 'g', 10).arg(outside.z, 0, 'g', 10);
     const QString map = tr("x %1 to %2, z %3 to %4")
-                            .arg(extent.left())
-                            .arg(extent.right())
-                            .arg(extent.top())
-                            .arg(extent.bottom());
+                            .arg(m_map->extent.left())
+                            .arg(m_map->extent.right())
+                            .arg(m_map->extent.top())
+                            .arg(m_map->extent.bottom());
     if (tooFar) {
         QMessageBox::warning(this, tr("Outside the Map"),
                              tr("\"%1\" cannot stand at %2: it is outside the map (%3), and the "
@@ -473,7 +475,7 @@ bool MapView::acceptPlacement(const QList<QVector3> &positions, const QString &w
     box.exec();
     if (box.clickedButton() != grow)
         return false;
-    extent = grown;
+    m_map->extent = grown;
     return true;
 }
 
@@ -481,7 +483,7 @@ void MapView::initializeMap()
 {
     qDebug() << "Initialize Map:";
     recalculateMapBounds();
-    const QPointF center = boundsCenter(minX, numX, minZ, numZ, propInstances.isEmpty());
+    const QPointF center = boundsCenter(minX, numX, minZ, numZ, m_map->propInstances.isEmpty());
     horizontalScrollBar()->setValue(CommandContext::toCell(center.x()));
     verticalScrollBar()->setValue(CommandContext::toCell(center.y()));
 
@@ -502,7 +504,7 @@ void MapView::initializeMap()
             w->updateLayerIcons(layer, state != 0 ? QStringLiteral("Disabled") : QString());
     }
     // What the layer passes and then the level-of-detail pass leave on each prop, set once.
-    for (PropInstance *instance : std::as_const(propInstances)) {
+    for (PropInstance *instance : std::as_const(m_map->propInstances)) {
         const int layer = instance->mapLayer;
         const bool inRange = layer >= 0 && layer < layerStates.size();
         int state = inRange && layer <= ruravor::MAPLAYER_UNDERFLOOR
@@ -655,7 +657,7 @@ void MapView::addPropInstance(PropInstance *instance, const QVector3 &position, 
 {
     if (!instance || !instance->instanceData)
         return;
-    propInstances.insert(instance->uniqueId, instance);
+    m_map->propInstances.insert(instance->uniqueId, instance);
     SceneDocument *document = sceneDocument();
     if (document)
         watchSceneModel(document->sceneModel());
@@ -699,41 +701,21 @@ void MapView::addPropInstance(PropInstance *instance, const QVector3 &position, 
 void MapView::refreshMapProps(QProgressDialog *progress)
 {
     EditorWindow *w = mainWindow();
-    ContentPack *pack = w ? w->getContentPack() : nullptr;
     int maximum = 0;
     int value = 0;
     if (progress) {
-        maximum = progress->maximum() + int(propInstances.size());
+        maximum = progress->maximum() + int(m_map->propInstances.size());
         progress->setMaximum(maximum);
         progress->setLabelText(tr("Refreshing Map Props..."));
         value = progress->value();
     }
-    int count = 0;
-    // One copy of each definition for all its props; a family no longer found keeps the
-    // definition it has, and all such families go in one warning.
-    QHash<const ruravor::PropDef *, PropInstance::PropDefPtr> shared;
+    // A family no longer found keeps the definition it has; all such families go in one
+    // warning.
     CommandContext::beginPropDefRefresh();
-    for (PropInstance *instance : std::as_const(propInstances)) {
-        if (pack) {
-            ContentPackItem *item = pack->itemFromIndex(
-                pack->getItem(instance->propDefId, ruravor::PropDef::descriptor()));
-            const auto *definition = item && item->ensureLoaded()
-                ? static_cast<const ruravor::PropDef *>(item->message)
-                : nullptr;
-            if (PropInstance::isPlaceable(definition)) {
-                PropInstance::PropDefPtr &copy = shared[definition];
-                if (!copy)
-                    copy = PropInstance::sharedPropDef(definition);
-                instance->setPropDef(copy);
-            } else {
-                CommandContext::notePropDefMissing(instance->propDefId);
-            }
-        }
-        if (++count % 150 == 0 && progress) {
-            value += 150;
-            progress->setValue(value);
-        }
-    }
+    m_map->refreshDefinitions(&CommandContext::notePropDefMissing, [&](int count) {
+        if (progress)
+            progress->setValue(value + count);
+    });
     if (progress)
         progress->setValue(maximum);
     if (w)
@@ -1123,7 +1105,7 @@ void MapView::dimLayer(int layer, int state)
         for (PropInstance *actor : SceneLink::actors())
             actor->setDimState(state);
     } else {
-        for (PropInstance *instance : std::as_const(propInstances))
+        for (PropInstance *instance : std::as_const(m_map->propInstances))
             if (instance->mapLayer == layer)
                 instance->setDimState(state);
         if (layer == ruravor::MAPLAYER_LIGHTS)
@@ -1144,7 +1126,7 @@ void MapView::applyLodVisibility()
     };
     for (PropInstance *actor : SceneLink::actors())
         apply(actor);
-    for (PropInstance *instance : std::as_const(propInstances))
+    for (PropInstance *instance : std::as_const(m_map->propInstances))
         apply(instance);
     mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
 }

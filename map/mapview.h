@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/propertybrowser/qvector3.h"
+#include "scenemap.h"
 
 #include <array>
 #include <memory>
@@ -35,13 +36,14 @@ class MapDef;
 }
 
 // The isometric map of the open scene: tiles of placed props and actors, the scene document's
-// regions and route nodes, and the view's own outlines. Owns the map's prop instances.
+// regions and route nodes, and the view's own outlines. Shows the props its map holds.
 class MapView : public QGraphicsView
 {
     Q_OBJECT
 
 public:
-    explicit MapView(QWidget *parent = nullptr);
+    // map: the data the view shows; null for a map of the view's own.
+    explicit MapView(QWidget *parent = nullptr, SceneMap *map = nullptr);
     ~MapView() override;
 
     // Graphics item type of a tile.
@@ -57,11 +59,10 @@ public:
     void recalculateMapBounds();
     void initializeMap();
 
-    // --- The map's extent ---
-    // The cells the map covers (x across, z down, both ends in): the bounds its file states,
-    // widened to hold what stood on it then and what a user agreed to place outside since.
-    // Null for a map whose file states none: it takes any placement.
-    QRect mapExtent() const { return extent; }
+    // --- The map's data ---
+    SceneMap *sceneMap() const { return m_map; }
+    // The cells the map covers (SceneMap::extent).
+    QRect mapExtent() const;
     // How far above or below the ground a placement may put a prop, in cells.
     static constexpr int MaxHeight = 256;
     bool onMap(const QVector3 &position) const;
@@ -116,36 +117,20 @@ public:
 
     // --- Loading and saving ---
     bool loadMap(const QString &path, const QString &contentPackId);
-    // The map file's message when it can be opened: it reads and every prop of it can be
-    // placed. Null, after telling the user why, when not; nothing is shown or changed.
+    // SceneMap::read, with a box that tells the user why when the map cannot be opened.
     static std::unique_ptr<ruravor::MapDef> readMap(const QString &path,
                                                     const QString &contentPackId);
-    // readMap's check of a map message read elsewhere (a recovery copy).
-    static std::unique_ptr<ruravor::MapDef> checkMap(const QString &path,
-                                                     std::unique_ptr<ruravor::MapDef> map);
-    // The map as saveMap writes it: the props placed now, an extent that holds the actors too.
-    // withProps false: all but the props, which a caller encodes itself.
-    void writeMapDef(ruravor::MapDef *message, bool withProps = true);
-    // writeMapDef's fields but the props, for props whose extent the caller has taken: the
-    // cells lowX..highX, lowZ..highZ (INT_MAX, INT_MIN for none).
-    void writeMapFields(ruravor::MapDef *message, int lowX, int highX, int lowZ, int highZ) const;
     // Puts a map that readMap gave on this view.
     bool placeMap(const QString &path, std::unique_ptr<ruravor::MapDef> map);
-    // For a map read elsewhere (a state of the scene put back): the props whose definitions
-    // no pack in use holds are taken out of it and kept as stored, to be saved and copied with
-    // the map though not shown; a box names them. The rest is returned for placeMap.
+    // SceneMap::setAsideUnplaceable on this view's map, with a box that names what was set
+    // aside. The rest is returned for placeMap.
     std::unique_ptr<ruravor::MapDef> setAsideUnplaceable(const QString &path,
                                                          std::unique_ptr<ruravor::MapDef> map);
-    // The props set aside, as a map message's props; null when there are none.
-    const ruravor::MapDef *unplacedProps() const { return unplaced; }
     bool saveMap(const QString &mapName, bool asText);
     // What saveMap asks and checks before it writes: a map of another pack is copied into the
     // active one when the user agrees, and the name must be a plain one inside the pack's maps
     // folder (a box says so otherwise). False when the map may not be written.
     bool prepareSave(const QString &mapName);
-    // The file saveMap writes under that name: in the map's own folder, or in the active pack
-    // when the map is another pack's (saveMap then copies it there). Empty without a name.
-    QString savePath(const QString &mapName, bool asText) const;
 
     // --- Editing input ---
     bool updateHover(int x, int y);
@@ -173,7 +158,6 @@ public:
     void toggleTabletOptional();
 
     // Fields read and written by the commands, the scene document and the main window.
-    QRect extent;
     int numX = 0;
     int numZ = 0;
     int minX = 0;
@@ -190,9 +174,6 @@ public:
     QGraphicsScene *mapScene = nullptr;
     QList<QGraphicsItem *> selectedItems;
     ActiveFileInfoWidget *fileInfoWidget = nullptr;
-    QString mapsFolder;
-    // The file the map was placed from; empty before a map is placed.
-    QString mapPath;
     bool mapReady = false;
     bool leftButtonDown = false;
     bool panning = false;
@@ -213,7 +194,6 @@ public:
     bool showFileInfo = true;
     QList<int> layerStates;
     int lodMode = 3;
-    QMap<int, PropInstance *> propInstances;
     // Tells this view's commands apart from another view's: a command made on one view does
     // nothing on any other. A view made for a state of the same scene put back takes the
     // serial of the view the state was taken from.
@@ -257,9 +237,8 @@ private:
     void dropContentsRow(PropInstance *instance);
     // Dims or restores one layer's items, leaving the level of detail to the caller.
     void dimLayer(int layer, int state);
-    // The loaded map, kept so that a save writes back the fields the view does not edit.
-    ruravor::MapDef *loadedMap = nullptr;
-    ruravor::MapDef *unplaced = nullptr;
+    std::unique_ptr<SceneMap> m_ownMap;
+    SceneMap *m_map = nullptr;
     // A "Move Props" macro opened by the left press, closed by its release.
     bool macroOpen = false;
     // Image files already reported missing by this view's tiles.

@@ -509,7 +509,7 @@ bool MapView::removePropInstance(PropInstance *instance)
     else
         forgetMapObject(instance);
     SceneLink::removeInteractableProp(instance);
-    const bool found = propInstances.remove(instance->uniqueId) > 0;
+    const bool found = m_map->propInstances.remove(instance->uniqueId) > 0;
     forgetFamilyMember(instance);
     // The contents row made when the prop was added; a later add makes a new one.
     if (found)

@@ -850,7 +850,7 @@ PropInstance *PropertyBrowser::recoveredProp(const ruravor::PropInstance &opened
             return actor;
     }
     if (MapView *view = window->getMapView()) {
-        for (PropInstance *prop : std::as_const(view->propInstances)) {
+        for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances)) {
             if (same(prop))
                 return prop;
         }

@@ -6,6 +6,7 @@
 #include "scenedatastate.h"
 #include "sceneitemmodel.h"
 #include "scenelighting.h"
+#include "scenemap.h"
 #include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenescriptcheck.h"
@@ -95,6 +96,7 @@ QIcon SceneDocument::rowIcon(const QString &resource)
 SceneDocument::SceneDocument(QObject *documentParent)
     : m_document(new SceneMapDocument(documentParent))
     , m_model(new SceneModel)
+    , m_sceneMap(std::make_unique<SceneMap>())
 {
     g_active = this;
     m_document->setContent(this);

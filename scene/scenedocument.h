@@ -31,6 +31,7 @@ class QStandardItem;
 class QStandardItemModel;
 class QVector3;
 class SceneLighting;
+class SceneMap;
 class SceneMapDocument;
 class SceneModel;
 class QObject;
@@ -128,6 +129,8 @@ public:
     SceneMapDocument *document() const { return m_document; }
     // The scene's data below its views: its placed objects by id, and the signals views follow.
     SceneModel *sceneModel() const { return m_model; }
+    // The scene's map as data: the window's map view shows it.
+    SceneMap *sceneMap() const { return m_sceneMap.get(); }
     // The document starts over on the scene as it is open now: on its files as they are, or,
     // created, on a scene the user made that is unsaved until its first save.
     void startDocument(bool created);
@@ -608,6 +611,7 @@ private:
     void finishRead();
     SceneMapDocument *m_document = nullptr;
     SceneModel *m_model = nullptr;
+    std::unique_ptr<SceneMap> m_sceneMap;
     std::unique_ptr<SceneDataState> m_recordedData;
     bool m_restoringData = false;
     int m_externalEdits = 0;

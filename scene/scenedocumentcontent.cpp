@@ -15,6 +15,7 @@
 #include "reporter.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemap.h"
 #include "scenemapdocument.h"
 #include "sceneobjectids.h"
 #include "sceneregion.h"
@@ -62,8 +63,10 @@ uint8_t *writePropField(const ruravor::PropInstance &prop, size_t length, uint8_
 class MapCopyJob : public RecoverySnapshotJob
 {
 public:
-    MapCopyJob(MapView *view, qsizetype expectedSize, std::shared_ptr<qsizetype> lastSize)
+    MapCopyJob(MapView *view, const SceneMap *map, qsizetype expectedSize,
+               std::shared_ptr<qsizetype> lastSize)
         : m_view(view)
+        , m_map(map)
         , m_lastSize(std::move(lastSize))
     {
         m_props.reserve(expectedSize);
@@ -76,7 +79,7 @@ public:
         if (!m_propsDone) {
             QElapsedTimer clock;
             clock.start();
-            const auto &props = std::as_const(m_view->propInstances);
+            const auto &props = std::as_const(m_map->propInstances);
             auto it = m_started ? props.lowerBound(m_nextKey) : props.cbegin();
             m_started = true;
             int count = 0;
@@ -91,7 +94,7 @@ public:
                 if (instance->instanceData)
                     append(*instance->instanceData);
             }
-            if (const ruravor::MapDef *unplaced = m_view->unplacedProps()) {
+            if (const ruravor::MapDef *unplaced = m_map->unplacedProps()) {
                 for (const ruravor::PropInstance &prop : unplaced->props())
                     append(prop);
             }
@@ -101,7 +104,7 @@ public:
                 return false;
         }
         ruravor::MapDef fields;
-        m_view->writeMapFields(&fields, m_lowX, m_highX, m_lowZ, m_highZ);
+        m_map->writeMapFields(&fields, m_lowX, m_highX, m_lowZ, m_highZ);
         *m_lastSize = m_props.size() + m_props.size() / 16;
         // Joined to the props by the writer: joining them here would copy the whole map.
         RecoveryPart part;
@@ -122,7 +125,10 @@ private:
         writePropField(data, length, reinterpret_cast<uint8_t *>(m_props.data()) + at);
     }
 
+    // The view shows the map while the map holds what it read: the map is emptied when its
+    // view closes.
     QPointer<MapView> m_view;
+    const SceneMap *m_map;
     std::shared_ptr<qsizetype> m_lastSize;
     QByteArray m_props;
     QList<RecoveryPart> m_parts;
@@ -172,14 +178,14 @@ QString SceneDocument::mapFilePath(bool asText) const
 {
     if (!hasMap())
         return QString();
-    const QString path = mapView->savePath(mapName, asText);
+    const QString path = m_sceneMap->savePath(mapName, asText);
     return path.isEmpty() ? QString() : QDir::cleanPath(path);
 }
 
 void SceneDocument::writeMap(ruravor::MapDef *map)
 {
     if (hasMap())
-        mapView->writeMapDef(map);
+        m_sceneMap->writeMapDef(map);
 }
 
 QByteArray SceneDocument::encodedMap()
@@ -189,11 +195,11 @@ QByteArray SceneDocument::encodedMap()
     // The fields but the props, then each placed prop encoded straight from the map's message:
     // copying twenty thousand props into a MapDef first cost most of the time a copy took.
     ruravor::MapDef fields;
-    mapView->writeMapDef(&fields, false);
+    m_sceneMap->writeMapDef(&fields, false);
     const std::string head = fields.SerializePartialAsString();
     size_t size = head.size();
-    const ruravor::MapDef *unplaced = mapView->unplacedProps();
-    for (const PropInstance *instance : std::as_const(mapView->propInstances)) {
+    const ruravor::MapDef *unplaced = m_sceneMap->unplacedProps();
+    for (const PropInstance *instance : std::as_const(m_sceneMap->propInstances)) {
         if (instance->instanceData)
             size += propFieldSize(instance->instanceData->ByteSizeLong());
     }
@@ -206,7 +212,7 @@ QByteArray SceneDocument::encodedMap()
     std::memcpy(at, head.data(), head.size());
     at += head.size();
     // The sizes were just taken: each prop is written with them.
-    for (const PropInstance *instance : std::as_const(mapView->propInstances)) {
+    for (const PropInstance *instance : std::as_const(m_sceneMap->propInstances)) {
         if (instance->instanceData)
             at = writePropField(*instance->instanceData, instance->instanceData->GetCachedSize(),
                                 at);
@@ -224,7 +230,7 @@ std::unique_ptr<RecoverySnapshotJob> SceneDocument::mapCopyJob()
         return nullptr;
     // The size of the last map taken, to reserve for the next.
     static const auto lastSize = std::make_shared<qsizetype>(0);
-    return std::make_unique<MapCopyJob>(mapView, *lastSize, lastSize);
+    return std::make_unique<MapCopyJob>(mapView, m_sceneMap.get(), *lastSize, lastSize);
 }
 
 QList<int> SceneDocument::objectIds()
@@ -232,7 +238,7 @@ QList<int> SceneDocument::objectIds()
     SceneObjectIds ids;
     if (hasMap()) {
         ids.mapSerial = mapView->serial;
-        ids.props = mapView->propInstances.keys();
+        ids.props = m_sceneMap->propInstances.keys();
     }
     for (int row = 0; row < triggersGroup->rowCount(); ++row) {
         if (const TriggerData *data = triggerDataAt(row))

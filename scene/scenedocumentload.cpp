@@ -500,8 +500,8 @@ void SceneDocument::addItemsToMapView()
     if (mapView) {
         mapView->watchSceneModel(m_model);
         QList<PlacedObject *> props;
-        props.reserve(mapView->propInstances.size());
-        for (PropInstance *prop : std::as_const(mapView->propInstances))
+        props.reserve(mapView->sceneMap()->propInstances.size());
+        for (PropInstance *prop : std::as_const(mapView->sceneMap()->propInstances))
             props.append(prop);
         m_model->addPlacedObjects(props);
     }

@@ -13,6 +13,7 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenelighting.h"
+#include "scenemap.h"
 #include "scenemapdocument.h"
 #include "scenesavecheck.h"
 #include "scenewindow.h"
@@ -208,9 +209,9 @@ bool SceneDocument::saveAsChecked(bool checkExternal)
     // A map written under the new name is asked about the same way, before anything changes.
     QString mapPath;
     if (mapChanged && mapView) {
-        const QString mapsRoot = mapView->mapsFolder.isEmpty()
+        const QString mapsRoot = m_sceneMap->mapsFolder.isEmpty()
             ? EditorContext::instance()->activeProjectPath() + QLatin1String("/data/maps")
-            : mapView->mapsFolder;
+            : m_sceneMap->mapsFolder;
         mapPath = QDir::cleanPath(mapsRoot + QLatin1Char('/') + newName + QLatin1String(".qvm")
                                   + DataFileExtension(!asText));
         QStringList replacedMaps;

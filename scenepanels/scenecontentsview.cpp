@@ -76,7 +76,7 @@ QSet<QPair<int, int>> occupiedCells(SceneDocument *document, const MapView *view
         for (const PatrolRouteNode *node : std::as_const(route->nodes))
             cells.insert(cellOf(node->position));
     }
-    for (PropInstance *prop : view->propInstances) {
+    for (PropInstance *prop : view->sceneMap()->propInstances) {
         if (prop->mapLayer != ruravor::MAPLAYER_WALLS
             && prop->mapLayer != ruravor::MAPLAYER_WALLDECO
             && prop->mapLayer != ruravor::MAPLAYER_PROPS)

@@ -344,7 +344,7 @@ void TestSceneAnalysisWindow::init()
 {
     QVERIFY(scene()->openScene(ProjectFileIndex::instance()->getProjectFile("yard.qvt")));
     QVERIFY(view());
-    QCOMPARE(view()->propInstances.size(), 5);
+    QCOMPARE(view()->sceneMap()->propInstances.size(), 5);
     m_stack->clear();
 }
 
@@ -365,7 +365,7 @@ void TestSceneAnalysisWindow::cleanupTestCase()
 
 PropInstance *TestSceneAnalysisWindow::propNamed(const QString &name, int nth) const
 {
-    for (PropInstance *prop : view()->propInstances) {
+    for (PropInstance *prop : view()->sceneMap()->propInstances) {
         if (prop->propDef && prop->propDef->ui_name() == name.toStdString() && nth-- == 0)
             return prop;
     }
@@ -974,7 +974,7 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
     const auto countsMatchTheMap = [&] {
         QMap<QString, int> uses;
         int effects = 0;
-        for (PropInstance *prop : std::as_const(view()->propInstances)) {
+        for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
             if (prop->isActor)
                 continue;
             ++uses[prop->shownTile()->getImageFileName()];
@@ -984,7 +984,7 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
         for (auto it = dock->propUsage.cbegin(); it != dock->propUsage.cend(); ++it)
             counted.insert(it.key(), it.value().count);
         return counted == uses && dock->vfxPropCount == effects
-            && dock->propCount == int(view()->propInstances.size());
+            && dock->propCount == int(view()->sceneMap()->propInstances.size());
     };
 
     const QStringList before = figuresOf(dock);

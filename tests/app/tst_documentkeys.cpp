@@ -71,7 +71,7 @@ void TestDocumentKeys::cleanup()
 
 PropInstance *TestDocumentKeys::crate() const
 {
-    for (PropInstance *prop : std::as_const(view()->propInstances)) {
+    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
         if (prop->familyName == QLatin1String("crate"))
             return prop;
     }
@@ -85,7 +85,7 @@ QString TestDocumentKeys::sceneState() const
     return QStringLiteral("step %1 of %2, %3 props, crate at %4")
         .arg(stack->index())
         .arg(stack->count())
-        .arg(view()->propInstances.size())
+        .arg(view()->sceneMap()->propInstances.size())
         .arg(prop ? QStringLiteral("%1,%2").arg(prop->position.x).arg(prop->position.z)
                   : QStringLiteral("none"));
 }

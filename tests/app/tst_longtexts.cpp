@@ -352,7 +352,8 @@ void TestLongTexts::openEditSave()
     } else if (field == "inspection text" || field == "confirmation text") {
         const bool inspection = field == "inspection text";
         PropInstance *prop = nullptr;
-        for (PropInstance *candidate : std::as_const(m_window->getMapView()->propInstances)) {
+        for (PropInstance *candidate :
+             std::as_const(m_window->getMapView()->sceneMap()->propInstances)) {
             if (candidate && candidate->instanceData
                 && (inspection
                         ? candidate->instanceData->name() == "barrel"

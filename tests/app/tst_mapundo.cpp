@@ -428,7 +428,7 @@ QString TestMapUndo::placedState() const
                          .arg(prop->orientation)
                          .arg(prop->lod));
     };
-    for (const PropInstance *prop : std::as_const(view()->propInstances))
+    for (const PropInstance *prop : std::as_const(view()->sceneMap()->propInstances))
         describe(prop);
     for (int row = 0; row < scene()->actorsGroup->rowCount(); ++row)
         describe(scene()->getActorAt(row));
@@ -440,7 +440,7 @@ QString TestMapUndo::danglingReference() const
 {
     QApplication::processEvents();
     QSet<const void *> live;
-    for (const PropInstance *prop : std::as_const(view()->propInstances))
+    for (const PropInstance *prop : std::as_const(view()->sceneMap()->propInstances))
         live.insert(prop);
     for (int row = 0; row < scene()->actorsGroup->rowCount(); ++row)
         live.insert(scene()->getActorAt(row));
@@ -532,7 +532,7 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
         states.append(sceneState() + placedState());
     };
     auto findProp = [&](const QString &family) -> PropInstance * {
-        for (PropInstance *prop : std::as_const(view()->propInstances)) {
+        for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
             if (prop->familyName == family)
                 return prop;
         }

@@ -850,7 +850,7 @@ QList<QGraphicsItem *> TestRandomSession::objectItems() const
     SceneDocument *scene = m_window->getActiveScene();
     if (!view)
         return items;
-    for (PropInstance *prop : std::as_const(view->propInstances))
+    for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances))
         items.append(prop->shownTile());
     for (int row = 0; row < scene->actorsGroup->rowCount(); ++row) {
         if (PropInstance *actor = scene->getActorAt(row); actor && actor->shownTile())
@@ -1177,7 +1177,7 @@ QString TestRandomSession::selectOnMap(bool actor)
                 tiles.append(prop->shownTile());
         }
     } else {
-        for (PropInstance *prop : std::as_const(view->propInstances)) {
+        for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances)) {
             if (prop->shownTile())
                 tiles.append(prop->shownTile());
         }
@@ -1383,7 +1383,7 @@ QString TestRandomSession::editInteractions()
         return QStringLiteral("interactions: %1no map").arg(reopened);
     // A map whose props went gets one first, as a user would place one to edit.
     QString dropped = reopened;
-    if (view->propInstances.isEmpty()) {
+    if (view->sceneMap()->propInstances.isEmpty()) {
         const QString id = ProjectFileIndex::instance()->getProjectFile("crate.pb").packId
             + QStringLiteral("||crate");
         ::dropAsset(view->viewport(), id, randomMapPoint());
@@ -1495,7 +1495,7 @@ QString TestRandomSession::checkWindow() const
         }
         if (view->hoverItem && !onMap.contains(view->hoverItem))
             return QStringLiteral("the hover item is no longer on the map");
-        for (PropInstance *prop : std::as_const(view->propInstances)) {
+        for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances)) {
             live.insert(prop);
             rows.insert(prop->contentsRow);
         }

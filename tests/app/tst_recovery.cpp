@@ -136,9 +136,9 @@ bool dropCrate(MainWindow &window, int x = 1, int z = 7)
         return false;
     const QString id =
         ProjectFileIndex::instance()->getProjectFile("crate.pb").packId + QStringLiteral("||crate");
-    const qsizetype before = view->propInstances.size();
+    const qsizetype before = view->sceneMap()->propInstances.size();
     dropAsset(view->viewport(), id, view->mapFromScene(QPointF(MapView::gridToScene(x, z))));
-    return view->propInstances.size() == before + 1;
+    return view->sceneMap()->propInstances.size() == before + 1;
 }
 
 // Opens an Asset Library item's editor, as Edit Asset does, once the event loop runs: the
@@ -229,7 +229,7 @@ void say(const char *line)
 void editInteractionsLater(MainWindow &window)
 {
     PropInstance *crate = nullptr;
-    for (PropInstance *prop : std::as_const(window.getMapView()->propInstances)) {
+    for (PropInstance *prop : std::as_const(window.getMapView()->sceneMap()->propInstances)) {
         if (prop->instanceData->name() == "crate")
             crate = prop;
     }
@@ -377,7 +377,7 @@ void RecoveryChild::edit()
     });
     openWindow();
     window = m_window.data();
-    QCOMPARE(m_window->getMapView()->propInstances.size(), 4);
+    QCOMPARE(m_window->getMapView()->sceneMap()->propInstances.size(), 4);
     QVERIFY(dropCrate(*m_window));
     QVERIFY(m_window->isSceneModified());
 
@@ -426,7 +426,7 @@ void RecoveryChild::newScene()
     QVERIFY2(modals.unexpected.isEmpty(), qPrintable(modals.unexpected.join('\n')));
     QVERIFY(m_window->getActiveScene()->neverSaved);
     QVERIFY(m_window->getMapView());
-    QCOMPARE(m_window->getMapView()->propInstances.size(), 0);
+    QCOMPARE(m_window->getMapView()->sceneMap()->propInstances.size(), 0);
     QVERIFY(dropCrate(*m_window, 1, 1));
     QVERIFY(m_window->isSceneModified());
     say("EDITED");
@@ -510,7 +510,7 @@ void RecoveryChild::recover()
 
     // Every edit is back, unsaved.
     QVERIFY(m_window->getMapView());
-    QCOMPARE(m_window->getMapView()->propInstances.size(), 5);
+    QCOMPARE(m_window->getMapView()->sceneMap()->propInstances.size(), 5);
     QVERIFY(m_window->isSceneModified());
     ConversationEditor *conversation = nullptr;
     QTRY_VERIFY((conversation = m_window->findChild<ConversationEditor *>())
@@ -542,7 +542,7 @@ void RecoveryChild::discard()
     QVERIFY(m_dialogRows.at(1).startsWith(QLatin1String("Quest Item: ")));
     QVERIFY(m_dialogRows.at(2).startsWith(QLatin1String("Scene: ")));
     QVERIFY(!m_window->isSceneModified());
-    QCOMPARE(m_window->getMapView()->propInstances.size(), 4);
+    QCOMPARE(m_window->getMapView()->sceneMap()->propInstances.size(), 4);
     QVERIFY(!m_window->findChild<ConversationEditor *>());
     QVERIFY(!m_window->findChild<QuestItemEditor *>());
     RecoveryStore *store = RecoveryStore::instance();
@@ -836,12 +836,14 @@ void TestRecovery::sceneRecoveredOverChangedFiles()
     if (change == "renamed") {
         // The crates stay in the scene, set aside as missing as an open sets them aside.
         MapView *view = window->getMapView();
-        QVERIFY(view->unplacedProps());
-        QVERIFY(view->propInstances.size() < 5);
-        QCOMPARE(view->propInstances.size() + view->unplacedProps()->props_size(), 5);
+        QVERIFY(view->sceneMap()->unplacedProps());
+        QVERIFY(view->sceneMap()->propInstances.size() < 5);
+        QCOMPARE(view->sceneMap()->propInstances.size()
+                     + view->sceneMap()->unplacedProps()->props_size(),
+                 5);
         return;
     }
-    QCOMPARE(window->getMapView()->propInstances.size(), 5);
+    QCOMPARE(window->getMapView()->sceneMap()->propInstances.size(), 5);
 
     // The save asks first; Cancel leaves the disk as it was, Save writes the recovered map.
     QStringList asked;
@@ -920,7 +922,7 @@ void TestRecovery::neverSavedSceneRecovered()
     QVERIFY2(rows.at(0).startsWith(QLatin1String("Scene: ")), qPrintable(rows.at(0)));
     QVERIFY(window->getActiveScene()->neverSaved);
     QVERIFY(window->getMapView());
-    QCOMPARE(window->getMapView()->propInstances.size(), 1);
+    QCOMPARE(window->getMapView()->sceneMap()->propInstances.size(), 1);
     // Recovered as the first step over the new scene, which had no map: Undo goes back to
     // that, Redo brings the recovered map again.
     QUndoStack *stack = window->sceneDocument()->undoStack();
@@ -932,7 +934,7 @@ void TestRecovery::neverSavedSceneRecovered()
     QVERIFY(window->isSceneModified());
     stack->redo();
     QVERIFY(window->getMapView());
-    QCOMPARE(window->getMapView()->propInstances.size(), 1);
+    QCOMPARE(window->getMapView()->sceneMap()->propInstances.size(), 1);
     QVERIFY(window->getMapView()->grab().width() > 0);
     QCOMPARE(originals(work.path()), before);
     window.reset();
@@ -1065,7 +1067,7 @@ void TestRecovery::failedSave()
         QVERIFY(dropCrate(*window));
         windowAction(*window, "actionSave")->trigger();
         QVERIFY2(window->isSceneModified(), qPrintable(modals.boxes.join('\n')));
-        QCOMPARE(window->getMapView()->propInstances.size(), 5);
+        QCOMPARE(window->getMapView()->sceneMap()->propInstances.size(), 5);
     } else if (document == QLatin1String("conversation")) {
         QVERIFY(doubleClickRow(dockTree(*window, "storyDataDockWidget"),
                                QStringList { "Dock Guard Greeting", "dock_guard_greeting" }));
@@ -1257,7 +1259,7 @@ void TestRecovery::sceneCopyHoldsTheSavedMap()
     ruravor::MapDef copied, saved;
     QVERIFY(
         copied.ParsePartialFromArray(parts.at(1).bytes.constData(), int(parts.at(1).bytes.size())));
-    window->getMapView()->writeMapDef(&saved);
+    window->getMapView()->sceneMap()->writeMapDef(&saved);
     QCOMPARE(copied.props_size(), 5);
     QVERIFY(google::protobuf::util::MessageDifferencer::Equals(copied, saved));
     window.reset();
@@ -1290,7 +1292,7 @@ void TestRecovery::slicedSceneCopyIsTheWholeEncoding()
     QVERIFY(undo && redo);
     const auto select = [view](int index) {
         return [view, index] {
-            PropInstance *prop = *std::next(view->propInstances.cbegin(), index);
+            PropInstance *prop = *std::next(view->sceneMap()->propInstances.cbegin(), index);
             view->selectedItems = { static_cast<QGraphicsItem *>(prop->shownTile()) };
             view->setFocus();
         };
@@ -1299,7 +1301,7 @@ void TestRecovery::slicedSceneCopyIsTheWholeEncoding()
     const auto trigger = [](QAction *action) { return [action] { action->trigger(); }; };
     // Each edit comes while a copy is being taken, some slices after it started (a null
     // entry lets a slice go by).
-    const qsizetype props = view->propInstances.size();
+    const qsizetype props = view->sceneMap()->propInstances.size();
     // A move first, outside any copy: its copy comes an interval later.
     select(10)();
     key(Qt::Key_Right)();
@@ -1323,7 +1325,7 @@ void TestRecovery::slicedSceneCopyIsTheWholeEncoding()
     driver.start();
     QTRY_VERIFY_WITH_TIMEOUT(edits.isEmpty() && !scene->copying(), 20000);
     driver.stop();
-    QCOMPARE(view->propInstances.size(), props - 1);
+    QCOMPARE(view->sceneMap()->propInstances.size(), props - 1);
     RecoveryStore::instance()->flush();
 
     const RecoveryCopy copy = RecoveryStore::readCopy(scene->copyPath());
@@ -1338,7 +1340,7 @@ void TestRecovery::slicedSceneCopyIsTheWholeEncoding()
     ruravor::MapDef copied, saved;
     QVERIFY(copied.ParsePartialFromArray(copy.parts.at(1).bytes.constData(),
                                          int(copy.parts.at(1).bytes.size())));
-    view->writeMapDef(&saved);
+    view->sceneMap()->writeMapDef(&saved);
     QCOMPARE(copied.props_size(), int(props - 1));
     QVERIFY(google::protobuf::util::MessageDifferencer::Equals(copied, saved));
     window.reset();

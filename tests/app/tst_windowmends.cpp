@@ -186,7 +186,7 @@ void TestWindowMends::openWindow()
 
 PropInstance *TestWindowMends::mapProp(const QString &family, int nth) const
 {
-    for (PropInstance *prop : std::as_const(view()->propInstances)) {
+    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
         if (prop->familyName == family && nth-- == 0)
             return prop;
     }
@@ -226,7 +226,7 @@ PropInstance *TestWindowMends::dropProp(const QString &family, int x, int z)
     const QString id =
         ProjectFileIndex::instance()->getProjectFile(family + ".pb").packId + "||" + family;
     dropAsset(view()->viewport(), id, cellPoint(x, z));
-    for (PropInstance *prop : std::as_const(view()->propInstances)) {
+    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
         // The instance names its definition (the family comes from the definition's image).
         if (prop->instanceData && prop->instanceData->name() == family.toStdString()
             && prop->position == QVector3(x, 0, z))
@@ -369,7 +369,7 @@ void TestWindowMends::linkMapAsksWhileTheOldLinkStands()
     QCOMPARE(saved.props(0).gridpoint().z(), 5.0f);
     QCOMPARE(scene()->mapName, QStringLiteral("pier"));
     QCOMPARE(m_window->getActiveMapName(), QStringLiteral("pier"));
-    QCOMPARE(view()->propInstances.size(), 1);
+    QCOMPARE(view()->sceneMap()->propInstances.size(), 1);
     QCOMPARE(scene()->mapView, view());
 }
 
@@ -509,16 +509,16 @@ void TestWindowMends::dockLetsGoOfAPropThatGoes()
 {
     openWindow();
     stack()->clear();
-    const int before = int(view()->propInstances.size());
+    const int before = int(view()->sceneMap()->propInstances.size());
     PropInstance *dropped = dropProp("crate", 9, 8);
     QVERIFY(dropped);
-    QCOMPARE(view()->propInstances.size(), before + 1);
+    QCOMPARE(view()->sceneMap()->propInstances.size(), before + 1);
     click(pointOf(dropped->shownTile()));
     QCOMPARE(dock()->selectedPropInstance(), dropped);
 
-    while (view()->propInstances.size() > before && stack()->canUndo())
+    while (view()->sceneMap()->propInstances.size() > before && stack()->canUndo())
         stack()->undo();
-    QCOMPARE(view()->propInstances.size(), before);
+    QCOMPARE(view()->sceneMap()->propInstances.size(), before);
     // The dock shows nothing: no row is left to type into.
     QCOMPARE(dock()->selectedPropInstance(), nullptr);
     QVERIFY(dock()->variantManager()->properties().isEmpty());
@@ -589,7 +589,7 @@ void TestWindowMends::removalsLeaveSelectionAndHover()
         QApplication::sendEvent(view()->viewport(), &move);
         QCOMPARE(view()->hoverItem, dropped->shownTile());
         stack()->undo();
-        QVERIFY(!view()->propInstances.values().contains(dropped));
+        QVERIFY(!view()->sceneMap()->propInstances.values().contains(dropped));
     }
     QVERIFY(view()->selectedItems.isEmpty());
     QCOMPARE(view()->hoverItem, nullptr);
@@ -718,7 +718,7 @@ void TestWindowMends::keysReachTheMapView()
     QTest::keyClick(toolbar, Qt::Key_Right);
     QCOMPARE(barrel->position, QVector3(6, 0, 8));
     QTest::keyClick(toolbar, Qt::Key_Delete);
-    QVERIFY(!view()->propInstances.values().contains(barrel));
+    QVERIFY(!view()->sceneMap()->propInstances.values().contains(barrel));
 }
 
 void TestWindowMends::mapNamesWithDots_data()

@@ -106,7 +106,7 @@ private:
     QMap<int, Placement> placements() const
     {
         QMap<int, Placement> result;
-        for (PropInstance *prop : view()->propInstances)
+        for (PropInstance *prop : view()->sceneMap()->propInstances)
             result.insert(prop->uniqueId, { prop->position, prop->orientation, prop->lod });
         return result;
     }
@@ -165,7 +165,7 @@ void TestCommands::initTestCase()
 void TestCommands::init()
 {
     QVERIFY(m_window->openMapWindow(packPath("data/maps/wharf.qvm.txt"), PackId));
-    QCOMPARE(view()->propInstances.size(), 2);
+    QCOMPARE(view()->sceneMap()->propInstances.size(), 2);
     QCOMPARE(scene()->mapView, view());
     m_stack->clear();
 }
@@ -202,7 +202,7 @@ void TestCommands::editSessionUndoesAndRedoes()
     auto *add = new CommandPropInstanceAdd(&m_crate, PackId, QVector3(2, 0, 2), false, nullptr);
     m_window->pushUndoCommand(add);
     m_window->endUndoMacro();
-    PropInstance *dropped = view()->propInstances.value(add->createdId);
+    PropInstance *dropped = view()->sceneMap()->propInstances.value(add->createdId);
     QVERIFY(dropped);
     QCOMPARE(dropped->position, QVector3(2, 0, 2));
     step();
@@ -241,7 +241,7 @@ void TestCommands::editSessionUndoesAndRedoes()
     step();
 
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
-    QCOMPARE(view()->propInstances.size(), 3);
+    QCOMPARE(view()->sceneMap()->propInstances.size(), 3);
     step();
 
     QCOMPARE(m_stack->count(), states.size() - 1);
@@ -273,7 +273,7 @@ void TestCommands::editSessionUndoesAndRedoes()
 
 void TestCommands::deleteUndoKeepsIdsAndReferences()
 {
-    PropInstance *first = view()->propInstances.first();
+    PropInstance *first = view()->sceneMap()->propInstances.first();
     const int uid = first->uniqueId;
     const std::string idRef = first->instanceData->idref().id();
     // A teleporter that leads to a region deleted along with the prop.
@@ -287,11 +287,11 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     view()->selectedItems.append(first->shownTile()->getBadge());
     view()->selectedItems.append(target->anchorItem);
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
-    QVERIFY(!view()->propInstances.contains(uid));
+    QVERIFY(!view()->sceneMap()->propInstances.contains(uid));
     QVERIFY(!scene()->findRegion(regionIdRef));
 
     m_stack->undo();
-    PropInstance *restored = view()->propInstances.value(uid);
+    PropInstance *restored = view()->sceneMap()->propInstances.value(uid);
     QVERIFY(restored);
     QCOMPARE(restored->instanceData->idref().id(), idRef);
     SceneRegion *back = scene()->findRegion(regionIdRef);
@@ -302,10 +302,10 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     // Redone with nothing selected, the same objects go again, and come back.
     view()->selectedItems.clear();
     m_stack->redo();
-    QVERIFY(!view()->propInstances.contains(uid));
+    QVERIFY(!view()->sceneMap()->propInstances.contains(uid));
     QVERIFY(!scene()->findRegion(regionIdRef));
     m_stack->undo();
-    QVERIFY(view()->propInstances.contains(uid));
+    QVERIFY(view()->sceneMap()->propInstances.contains(uid));
     QVERIFY(scene()->findRegion(regionIdRef));
 
     QVERIFY(view()->saveMap(QStringLiteral("restored"), true));
@@ -320,7 +320,7 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
 
 void TestCommands::commandsIgnoreAnotherMap()
 {
-    PropInstance *first = view()->propInstances.first();
+    PropInstance *first = view()->sceneMap()->propInstances.first();
     select(first->shownTile());
     m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(1, 0, 0), false));
     m_window->pushUndoCommand(new CommandPropInstanceRotate(3));
@@ -347,10 +347,10 @@ void TestCommands::viewlessDefinitionIsNotPlaced()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot place"));
     m_window->pushUndoCommand(
         new CommandPropInstanceAdd(&hollow, PackId, QVector3(1, 0, 1), false, nullptr));
-    QCOMPARE(view()->propInstances.size(), 2);
+    QCOMPARE(view()->sceneMap()->propInstances.size(), 2);
     m_stack->undo();
     m_stack->redo();
-    QCOMPARE(view()->propInstances.size(), 2);
+    QCOMPARE(view()->sceneMap()->propInstances.size(), 2);
 }
 
 void TestCommands::clipboardFreesItsCopies()
@@ -363,7 +363,7 @@ void TestCommands::clipboardFreesItsCopies()
     };
     QList<QGraphicsItem *> *clipboard = m_window->getPropClipboard();
     QAction *copy = m_window->findChild<QAction *>(QStringLiteral("actionCopy"));
-    select(view()->propInstances.first()->shownTile());
+    select(view()->sceneMap()->propInstances.first()->shownTile());
     copy->trigger();
     QCOMPARE(clipboard->size(), 1);
     watch(clipboard);
@@ -388,7 +388,7 @@ void TestCommands::clipboardFreesItsCopies()
 
 void TestCommands::characterInstanceCommands()
 {
-    PropInstance *prop = view()->propInstances.first();
+    PropInstance *prop = view()->sceneMap()->propInstances.first();
     const int uid = prop->uniqueId;
     QVERIFY(!prop->instanceData->has_character_instance());
     ruravor::CharacterInstance edited;
@@ -418,7 +418,7 @@ void TestCommands::characterInstanceCommands()
              edited.SerializeAsString());
 
     // A message without a character instance gets an empty one at construction.
-    PropInstance *other = view()->propInstances.last();
+    PropInstance *other = view()->sceneMap()->propInstances.last();
     m_window->pushUndoCommand(new CommandCharInstanceModify(other, renamed));
     m_stack->undo();
     QVERIFY(other->instanceData->has_character_instance());
@@ -428,7 +428,7 @@ void TestCommands::characterInstanceCommands()
     select(prop->shownTile());
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
     m_stack->undo();
-    PropInstance *restored = view()->propInstances.value(uid);
+    PropInstance *restored = view()->sceneMap()->propInstances.value(uid);
     QVERIFY(restored);
     m_stack->setIndex(0);
     QVERIFY(!restored->instanceData->has_character_instance());
@@ -442,7 +442,7 @@ void TestCommands::characterInstanceCommands()
     QVERIFY(m_window->openMapWindow(packPath("data/maps/other.qvm.txt"), PackId));
     m_stack->setIndex(0);
     m_stack->setIndex(m_stack->count());
-    for (PropInstance *onOther : std::as_const(view()->propInstances))
+    for (PropInstance *onOther : std::as_const(view()->sceneMap()->propInstances))
         QVERIFY(!onOther->instanceData->has_character_instance());
 }
 
@@ -516,8 +516,8 @@ void TestCommands::regionsAndRoutesOnTheMap()
 
 void TestCommands::refreshThatLosesADefinition()
 {
-    PropInstance *first = view()->propInstances.first();
-    PropInstance *second = view()->propInstances.last();
+    PropInstance *first = view()->sceneMap()->propInstances.first();
+    PropInstance *second = view()->sceneMap()->propInstances.last();
     select(first->shownTile());
     // The Edit menu acts on the map the user works in.
     view()->setFocus();
@@ -576,7 +576,7 @@ void TestCommands::editsAcrossTwoMaps()
         node->mutable_position()->set_z(9.0f);
     }
     PatrolRoute *route = scene()->addPatrolRoute(&stored);
-    PropInstance *prop = view()->propInstances.first();
+    PropInstance *prop = view()->sceneMap()->propInstances.first();
 
     m_window->beginUndoMacro(QStringLiteral("Add Selected"));
     m_window->pushUndoCommand(new CommandPropInstanceDeselect);
@@ -614,7 +614,7 @@ void TestCommands::editsAcrossTwoMaps()
     // The Edit menu acts on the map the user works in.
     view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
-    QCOMPARE(view()->propInstances.size(), other.size() + 1);
+    QCOMPARE(view()->sceneMap()->propInstances.size(), other.size() + 1);
     QVERIFY(scene()->getActorAt(1));
 }
 
@@ -637,7 +637,7 @@ void TestCommands::customPropertyKinds()
 {
     QFETCH(int, typeId);
     QFETCH(QVariant, value);
-    PropInstance *prop = view()->propInstances.first();
+    PropInstance *prop = view()->sceneMap()->propInstances.first();
     const int before = prop->instanceData->properties_size();
     m_window->pushUndoCommand(
         new CommandPropInstanceLocalPropertyAdd(prop, QStringLiteral("p"), typeId, value));
@@ -664,7 +664,7 @@ void TestCommands::customPropertyKinds()
 
 void TestCommands::removeSwapsWithLast()
 {
-    PropInstance *prop = view()->propInstances.first();
+    PropInstance *prop = view()->sceneMap()->propInstances.first();
     for (const char *name : { "A", "B", "C" }) {
         m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyAdd(
             prop, QString::fromLatin1(name), QMetaType::Int, QVariant()));
@@ -684,7 +684,7 @@ void TestCommands::removeSwapsWithLast()
 
 void TestCommands::tagsKeepTheirList()
 {
-    PropInstance *prop = view()->propInstances.first();
+    PropInstance *prop = view()->sceneMap()->propInstances.first();
     prop->instanceData->clear_idref();
     prop->instanceData->add_generaltags("north, gate");
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
@@ -703,7 +703,7 @@ void TestCommands::tagsKeepTheirList()
 
 void TestCommands::lightColorClearsHex()
 {
-    PropInstance *prop = view()->propInstances.first();
+    PropInstance *prop = view()->sceneMap()->propInstances.first();
     ruravor::ColorValue *color = prop->instanceData->mutable_light()->mutable_color();
     color->set_hex("#00ff00");
     color->set_a(0.5f);
@@ -715,7 +715,7 @@ void TestCommands::lightColorClearsHex()
     m_stack->undo();
     QCOMPARE(prop->instanceData->light().color().hex(), std::string("#00ff00"));
 
-    PropInstance *plain = view()->propInstances.last();
+    PropInstance *plain = view()->sceneMap()->propInstances.last();
     m_window->pushUndoCommand(
         new CommandPropInstanceLocalPropertyModify(plain, QStringLiteral("Light Radius"), 4.0));
     QCOMPARE(plain->instanceData->light().range(), 4.0f);
@@ -740,7 +740,7 @@ void TestCommands::propNameHoverText()
     ContentPackLocation base;
     base.name = QStringLiteral("Base");
     ContentPackRegistry()->insert(QStringLiteral("basepack"), base);
-    PropInstance *prop = view()->propInstances.first();
+    PropInstance *prop = view()->sceneMap()->propInstances.first();
     prop->contentPackId = packId;
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
         prop, QStringLiteral("Prop Name"), QStringLiteral("Crate")));

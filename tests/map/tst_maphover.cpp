@@ -148,7 +148,7 @@ void TestMapHover::initTestCase()
     m_stack = m_window->findChild<QUndoStack *>();
     QVERIFY(m_stack);
     QVERIFY(m_window->openMapWindow(packPath("data/maps/crowd.qvm.txt"), PackId));
-    QCOMPARE(view()->propInstances.size(), 400);
+    QCOMPARE(view()->sceneMap()->propInstances.size(), 400);
     view()->resize(900, 700);
 }
 
@@ -267,7 +267,7 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
     }
     PatrolRoute *route = scene()->addPatrolRoute(&stored);
     QCOMPARE(route->nodes.size(), 4);
-    const QList<PropInstance *> props = view()->propInstances.values();
+    const QList<PropInstance *> props = view()->sceneMap()->propInstances.values();
     for (int i = 0; i < props.size(); i += 9)
         props.at(i)->shownTile()->setWarningBadgeVisible(true);
     comparePicks("regions, route and badges");
@@ -313,7 +313,7 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
     // The Edit menu acts on the map the user works in.
     view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
-    QVERIFY(view()->propInstances.size() > 400);
+    QVERIFY(view()->sceneMap()->propInstances.size() > 400);
     comparePicks("pasted");
     if (QTest::currentTestFailed())
         return;
@@ -324,7 +324,7 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
     const int steps = m_stack->index();
     for (int i = 0; i < steps; ++i)
         m_stack->undo();
-    QCOMPARE(view()->propInstances.size(), 400);
+    QCOMPARE(view()->sceneMap()->propInstances.size(), 400);
     comparePicks("all undone");
     if (QTest::currentTestFailed())
         return;
@@ -354,7 +354,7 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
     scene()->removeMapItem(camera->anchorItem);
     scene()->removeMapItem(route->nodes.at(0)->iconItem);
     for (int i = 1; i < 60; i += 2)
-        scene()->removeMapItem(view()->propInstances.values().at(i)->shownTile());
+        scene()->removeMapItem(view()->sceneMap()->propInstances.values().at(i)->shownTile());
     comparePicks("removed");
 }
 

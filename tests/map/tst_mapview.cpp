@@ -236,7 +236,7 @@ void TestMapView::emptyMapBoundsAndCentre()
     const QPointF centre = view.mapToScene(view.viewport()->rect().center());
     QVERIFY2(qAbs(centre.x()) <= 1 && qAbs(centre.y()) <= 1,
              qPrintable(QString::number(centre.x())));
-    QCOMPARE(view.mapsFolder, packPath("data/maps"));
+    QCOMPARE(view.sceneMap()->mapsFolder, packPath("data/maps"));
 }
 
 void TestMapView::zoomSteps_data()
@@ -543,7 +543,7 @@ void TestMapView::missingDefinitionsFailTheLoad()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^LoadMap .*FAILED!!!$"));
     MapView other;
     QVERIFY(!other.loadMap(packPath("data/maps/none.qvm.txt"), PackId));
-    QVERIFY(other.propInstances.isEmpty());
+    QVERIFY(other.sceneMap()->propInstances.isEmpty());
 }
 
 void TestMapView::saveKeepsFieldsAndStaysInPack_data()
@@ -630,22 +630,23 @@ void TestMapView::loadPlacesPropsAndSavesThem()
     writeFile(folder + QStringLiteral("/quay.qvm.txt"), textOf(map));
     MapView view;
     QVERIFY(view.loadMap(folder + QStringLiteral("/quay.qvm.txt"), PackId));
-    QCOMPARE(view.propInstances.size(), 5);
+    QCOMPARE(view.sceneMap()->propInstances.size(), 5);
     QList<double> depths;
-    for (PropInstance *instance : std::as_const(view.propInstances))
+    for (PropInstance *instance : std::as_const(view.sceneMap()->propInstances))
         depths.append(instance->shownTile()->zValue());
     QCOMPARE(depths, (QList<double> { 0, 27, 27, 18, 547 }));
     QCOMPARE(view.minX, 0);
     QCOMPARE(view.numX, 12); // the far end counts the cell after the footprint
 
     // Picking passes over dimmed layers.
-    const QPointF onProp = view.propInstances.first()->shownTile()->sceneBoundingRect().center();
+    const QPointF onProp =
+        view.sceneMap()->propInstances.first()->shownTile()->sceneBoundingRect().center();
     QVERIFY(view.itemAtScenePoint(onProp));
     view.toggleLayerVisibility(ruravor::MAPLAYER_PROPS);
-    QCOMPARE(view.propInstances.first()->shownTile()->opacity(), 0.15);
+    QCOMPARE(view.sceneMap()->propInstances.first()->shownTile()->opacity(), 0.15);
     QVERIFY(!view.itemAtScenePoint(onProp));
     view.toggleLayerVisibility(ruravor::MAPLAYER_PROPS);
-    QCOMPARE(view.propInstances.first()->shownTile()->opacity(), 1.0);
+    QCOMPARE(view.sceneMap()->propInstances.first()->shownTile()->opacity(), 1.0);
 
     QVERIFY(view.saveMap(QStringLiteral("quay"), true));
     ruravor::MapDef written;
@@ -680,7 +681,7 @@ void TestMapView::pickFollowsTheImageShape()
     m_window->refreshContentPack();
     MapView view;
     QVERIFY(view.loadMap(packPath("data/maps/comb.qvm.txt"), PackId));
-    Tile *tile = view.propInstances.first()->shownTile();
+    Tile *tile = view.sceneMap()->propInstances.first()->shownTile();
 
     // The pick agrees with the scene's own shape test everywhere, on and between pixel edges.
     const QRectF area = tile->sceneBoundingRect().adjusted(-2, -2, 2, 2);
@@ -708,7 +709,7 @@ void TestMapView::badgeShownLateTakesThePropsLook()
     m_window->refreshContentPack();
     MapView view;
     QVERIFY(view.loadMap(packPath("data/maps/cover.qvm.txt"), PackId));
-    PropInstance *prop = view.propInstances.first();
+    PropInstance *prop = view.sceneMap()->propInstances.first();
     Tile *tile = prop->shownTile();
     prop->updateCoverIndicators(true);
     QVERIFY(!tile->childItems().isEmpty());
@@ -861,8 +862,9 @@ void TestMapView::closingLetsTheSceneGoOfItsProps()
     QCOMPARE(scene->interactablePropsGroup->child(interactableBefore)
                  ->data(SceneDocument::ObjectRole)
                  .value<void *>(),
-             static_cast<void *>(other.propInstances.first()));
-    QCOMPARE(scene->lightProps, (QList<PropInstance *>() << other.propInstances.last()));
+             static_cast<void *>(other.sceneMap()->propInstances.first()));
+    QCOMPARE(scene->lightProps,
+             (QList<PropInstance *>() << other.sceneMap()->propInstances.last()));
 
     scene->removeTagRefs(QStringLiteral("quay"), scene->sceneItem, QString());
 }

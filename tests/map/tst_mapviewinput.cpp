@@ -247,7 +247,7 @@ void TestMapViewInput::init()
 {
     m_view = new MapView;
     QVERIFY(m_view->loadMap(packPath("data/maps/quay.qvm.txt"), PackId));
-    m_props = m_view->propInstances.values();
+    m_props = m_view->sceneMap()->propInstances.values();
     QCOMPARE(m_props.size(), 3);
     m_view->resize(900, 700);
     m_view->centerOn(QPointF(MapView::gridToScene(4, 4)));
@@ -722,7 +722,7 @@ void TestMapViewInput::editUndoRedoSave()
     view->centerOn(QPointF(MapView::gridToScene(4, 4)));
     m_stack->clear();
     PropInstance *red = nullptr;
-    for (PropInstance *prop : std::as_const(view->propInstances))
+    for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances))
         if (prop->position.x == 4 && prop->position.z == 4)
             red = prop;
     QVERIFY(red);
@@ -750,10 +750,10 @@ void TestMapViewInput::editUndoRedoSave()
         QDropEvent drop(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &drop);
     }
-    QCOMPARE(view->propInstances.size(), 5);
+    QCOMPARE(view->sceneMap()->propInstances.size(), 5);
     auto lights = [view] {
         int count = 0;
-        for (PropInstance *prop : std::as_const(view->propInstances))
+        for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances))
             if (prop->instanceData->has_light() && prop->instanceData->light().range() == 5.0f)
                 ++count;
         return count;
@@ -763,7 +763,7 @@ void TestMapViewInput::editUndoRedoSave()
     const int steps = m_stack->index();
     while (m_stack->canUndo())
         m_stack->undo();
-    QCOMPARE(view->propInstances.size(), 3);
+    QCOMPARE(view->sceneMap()->propInstances.size(), 3);
     QCOMPARE(red->position, QVector3(4, 0, 4));
     // The mouse rests on empty ground: the click's selection comes back as it was made.
     const QPoint away = view->mapFromScene(QPointF(MapView::gridToScene(0, -6)));
@@ -771,7 +771,7 @@ void TestMapViewInput::editUndoRedoSave()
     while (m_stack->canRedo())
         m_stack->redo();
     QCOMPARE(m_stack->index(), steps);
-    QCOMPARE(view->propInstances.size(), 5);
+    QCOMPARE(view->sceneMap()->propInstances.size(), 5);
     QCOMPARE(red->position, QVector3(5, 0, 5));
     QCOMPARE(lights(), 1);
 
@@ -813,7 +813,7 @@ void TestMapViewInput::keySession()
     };
     auto state = [&] {
         State now { m_stack->index(), {}, {} };
-        for (PropInstance *prop : std::as_const(view->propInstances))
+        for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances))
             now.props.insert(prop->uniqueId,
                              { prop->position.x, prop->position.y, prop->position.z,
                                double(prop->orientation), double(prop->lod) });
@@ -832,7 +832,7 @@ void TestMapViewInput::keySession()
     QDropEvent drop(dropPoint, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &drop);
     PropInstance *turn = nullptr;
-    for (PropInstance *prop : std::as_const(view->propInstances))
+    for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances))
         if (prop->familyName == QLatin1String("turn"))
             turn = prop;
     QVERIFY(turn);
@@ -879,7 +879,7 @@ void TestMapViewInput::keySession()
     states.append(state());
     const int pastedId = pasted->uniqueId;
     QTest::keyClick(view, Qt::Key_Delete);
-    QVERIFY(!view->propInstances.contains(pastedId));
+    QVERIFY(!view->sceneMap()->propInstances.contains(pastedId));
     states.append(state());
 
     QStringList texts;

@@ -605,8 +605,8 @@ void TestPropEditorWindow::renameAndDeleteWithTheMapOpen()
     const QString dock = activeFile("data/maps/dock.qvm.txt");
     QVERIFY(m_window->openMapWindow(dock, PropPacks::ActiveId));
     MapView *view = m_window->getMapView();
-    QCOMPARE(view->propInstances.size(), 1);
-    PropInstance *crate = view->propInstances.first();
+    QCOMPARE(view->sceneMap()->propInstances.size(), 1);
+    PropInstance *crate = view->sceneMap()->propInstances.first();
     const int crateId = crate->uniqueId;
     const QByteArray onDisk = readFile(dock);
     QUndoStack *undo = m_window->findChild<QUndoStack *>();
@@ -641,23 +641,24 @@ void TestPropEditorWindow::renameAndDeleteWithTheMapOpen()
     }
     if (answer == "Cancel") {
         QVERIFY(QFile::exists(activeFile("data/props/ts_crate_big.pb.txt")));
-        QCOMPARE(view->propInstances.value(crateId), crate);
+        QCOMPARE(view->sceneMap()->propInstances.value(crateId), crate);
         QVERIFY(!m_window->isWindowModified());
         return;
     }
     QVERIFY(m_window->isWindowModified());
     if (remove) {
-        QVERIFY(!view->propInstances.contains(crateId));
+        QVERIFY(!view->sceneMap()->propInstances.contains(crateId));
         QVERIFY(!QFile::exists(activeFile("data/props/ts_crate_big.pb.txt")));
     } else {
-        QCOMPARE(view->propInstances.value(crateId), crate);
+        QCOMPARE(view->sceneMap()->propInstances.value(crateId), crate);
         QCOMPARE(crate->propDefId, QStringLiteral("ts_crate_huge"));
     }
     // Undo gives the map back as it was; redo does the edit again, and saving writes it.
     while (undo->canUndo())
         undo->undo();
-    QVERIFY(view->propInstances.contains(crateId));
-    QCOMPARE(view->propInstances.value(crateId)->instanceData->name(), std::string("ts_crate_big"));
+    QVERIFY(view->sceneMap()->propInstances.contains(crateId));
+    QCOMPARE(view->sceneMap()->propInstances.value(crateId)->instanceData->name(),
+             std::string("ts_crate_big"));
     while (undo->canRedo())
         undo->redo();
     QVERIFY(view->saveMap("dock", true));
@@ -691,7 +692,7 @@ void TestPropEditorWindow::savingOneDefinitionLeavesItsFamilyAlone()
     QCOMPARE(PropEditor::editPropDef(item("ts_crate_twin")), 1);
     QVERIFY(steps.done());
     QMap<QString, QString> shown; // identifier to the definition's name
-    for (PropInstance *prop : std::as_const(view->propInstances))
+    for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances))
         shown.insert(QString::fromStdString(prop->instanceData->name()),
                      QString::fromStdString(prop->propDef->ui_name()));
     QCOMPARE(shown,
@@ -1133,7 +1134,7 @@ void TestPropEditorWindow::openDockWithCrateSelected(PropInstance **crate)
     QVERIFY(m_window->openMapWindow(activeFile("data/maps/dock.qvm.txt"), PropPacks::ActiveId));
     MapView *view = m_window->getMapView();
     PropInstance *found = nullptr;
-    for (PropInstance *instance : std::as_const(view->propInstances))
+    for (PropInstance *instance : std::as_const(view->sceneMap()->propInstances))
         if (instance->instanceData->name() == "ts_crate_big")
             found = instance;
     QVERIFY(found && found->shownTile());

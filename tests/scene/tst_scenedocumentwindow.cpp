@@ -446,19 +446,19 @@ void TestSceneDocumentWindow::propOnTheCharacterLayerIsRemovedAsAProp()
 {
     QVERIFY(openDockside());
     MapView *view = m_scene->mapView;
-    QVERIFY(view && !view->propInstances.isEmpty());
-    const PropInstance *placed = view->propInstances.first();
+    QVERIFY(view && !view->sceneMap()->propInstances.isEmpty());
+    const PropInstance *placed = view->sceneMap()->propInstances.first();
     ruravor::PropDef def(*placed->propDef);
     def.set_maplayer(ruravor::MAPLAYER_CHARACTERS);
     auto *prop = new PropInstance(&def, placed->contentPackId, nullptr, true, false, nullptr);
     view->addPropInstance(prop, QVector3(2, 0, 2), 2);
     const int actors = m_scene->actorsGroup->rowCount();
-    const auto props = view->propInstances.size();
-    QVERIFY(view->propInstances.values().contains(prop));
+    const auto props = view->sceneMap()->propInstances.size();
+    QVERIFY(view->sceneMap()->propInstances.values().contains(prop));
 
     QVERIFY(m_scene->removeMapItem(prop->shownTile()));
-    QCOMPARE(view->propInstances.size(), props - 1);
-    QVERIFY(!view->propInstances.values().contains(prop));
+    QCOMPARE(view->sceneMap()->propInstances.size(), props - 1);
+    QVERIFY(!view->sceneMap()->propInstances.values().contains(prop));
     QCOMPARE(m_scene->actorsGroup->rowCount(), actors);
 }
 

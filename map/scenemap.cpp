@@ -1,0 +1,345 @@
+#include "scenemap.h"
+
+#include "contentfile.h"
+#include "contentindex.h"
+#include "contentpack.h"
+#include "contentpackitem.h"
+#include "contentpackregistry.h"
+#include "editorwindow.h"
+#include "mapviewlinks.h"
+#include "propinstance.h"
+#include "referencechecks.h"
+#include "ruravor.pb.h"
+
+#include <algorithm>
+#include <climits>
+#include <limits>
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+using namespace MapViewLinks;
+
+SceneMap::SceneMap()
+{
+    reset();
+}
+
+SceneMap::~SceneMap()
+{
+    qDeleteAll(propInstances);
+}
+
+void SceneMap::reset()
+{
+    qDeleteAll(propInstances);
+    propInstances.clear();
+    loadedMap.reset();
+    unplaced.reset();
+    extent = QRect();
+    mapPath.clear();
+    mapsFolder.clear();
+    if (EditorWindow *w = mainWindow())
+        mapsFolder = w->getActiveProjectPath() + QStringLiteral("/data/maps");
+}
+
+// --- Reading ---
+
+ContentPack *SceneMap::activePack()
+{
+    EditorWindow *w = mainWindow();
+    return w ? w->getContentPack() : nullptr;
+}
+
+ContentPackItem *SceneMap::placeableItem(ContentPack *pack, const QString &familyName)
+{
+    ContentPackItem *item = pack
+        ? pack->itemFromIndex(pack->getItem(familyName, ruravor::PropDef::descriptor()))
+        : nullptr;
+    if (!item || !item->ensureLoaded()
+        || !PropInstance::isPlaceable(static_cast<const ruravor::PropDef *>(item->message)))
+        return nullptr;
+    return item;
+}
+
+std::unique_ptr<ruravor::MapDef> SceneMap::read(const QString &path, const QString &contentPackId,
+                                                QString *why)
+{
+    qDebug() << "loading Map..." << path;
+    const ContentPackLocation location =
+        ContentPackRegistry()->value(contentPackId, ContentPackLocation());
+    std::unique_ptr<ruravor::MapDef> map(static_cast<ruravor::MapDef *>(
+        LoadProtobufFile(path, ruravor::MapDef::descriptor(), location)));
+    if (!map) {
+        qWarning().noquote() << "LoadMap " + path + "FAILED!!!";
+        if (why)
+            why->clear();
+        return nullptr;
+    }
+    ContentIndex::instance()->useFileNames(map.get(), path);
+    return check(path, std::move(map), why);
+}
+
+std::unique_ptr<ruravor::MapDef> SceneMap::check(const QString &path,
+                                                 std::unique_ptr<ruravor::MapDef> map, QString *why)
+{
+    if (why)
+        why->clear();
+    if (!map)
+        return nullptr;
+    // A prop whose definition cannot be placed would be lost at the next save, so such a map
+    // is not opened at all. Each family is looked up once, not once per prop.
+    ContentPack *pack = activePack();
+    QSet<QString> checked;
+    QSet<QString> missing;
+    for (const ruravor::PropInstance &stored : map->props()) {
+        const QString id = QString::fromStdString(stored.name());
+        if (checked.contains(id))
+            continue;
+        checked.insert(id);
+        if (!placeableItem(pack, id))
+            missing.insert(id);
+    }
+    if (missing.isEmpty())
+        return map;
+    QStringList names(missing.cbegin(), missing.cend());
+    std::sort(names.begin(), names.end());
+    if (why)
+        *why = QStringLiteral("Error in Map: %1\n\nMissing %2 prop definition(s), please refresh "
+                              "content pack(s) and reload.\n\nUndefined props:\n\t%3\n")
+                   .arg(path)
+                   .arg(names.size())
+                   .arg(names.join(QStringLiteral("\n\t")));
+    return nullptr;
+}
+
+std::unique_ptr<ruravor::MapDef> SceneMap::setAsideUnplaceable(const QString &path,
+                                                               std::unique_ptr<ruravor::MapDef> map,
+                                                               QString *warning)
+{
+    if (warning)
+        warning->clear();
+    if (!map)
+        return nullptr;
+    ContentPack *pack = activePack();
+    QHash<QString, bool> placeable;
+    auto aside = std::make_unique<ruravor::MapDef>();
+    google::protobuf::RepeatedPtrField<ruravor::PropInstance> props;
+    props.Swap(map->mutable_props());
+    for (ruravor::PropInstance &prop : props) {
+        const QString id = QString::fromStdString(prop.name());
+        auto known = placeable.find(id);
+        if (known == placeable.end())
+            known = placeable.insert(id, placeableItem(pack, id) != nullptr);
+        (known.value() ? map->add_props() : aside->add_props())->Swap(&prop);
+    }
+    unplaced.reset();
+    if (aside->props_size() == 0)
+        return map;
+    unplaced = std::move(aside);
+    QStringList names;
+    for (auto it = placeable.cbegin(); it != placeable.cend(); ++it) {
+        if (!it.value())
+            names.append(it.key());
+    }
+    std::sort(names.begin(), names.end());
+    if (warning)
+        *warning = tr("The map %1 places %2 prop(s) whose definitions no content pack in use "
+                      "holds:\n\t%3\n\nThey are kept as stored and saved with the map, but not "
+                      "shown.")
+                       .arg(QDir::toNativeSeparators(path))
+                       .arg(unplaced->props_size())
+                       .arg(names.join(QStringLiteral("\n\t")));
+    return map;
+}
+
+// --- Placing ---
+
+void SceneMap::begin(const QString &path, const ruravor::MapDef &map)
+{
+    mapsFolder = QFileInfo(path).path();
+    mapPath = path;
+    // The bounds the file states, when they describe a map at all; what stands on it widens
+    // them once it is placed. A map that states none takes any placement.
+    const int minX = map.minx();
+    const int minZ = map.minz();
+    const int numX = map.numx();
+    const int numZ = map.numz();
+    // A stated corner so far out that the far edge passes the largest coordinate states no map.
+    const auto reaches = [](int from, int count) {
+        return qint64(from) + count - 1 <= std::numeric_limits<int>::max();
+    };
+    extent = map.has_numx() && map.has_numz() && numX > 0 && numZ > 0 && numX <= MaxMapSide
+            && numZ <= MaxMapSide && reaches(minX, numX) && reaches(minZ, numZ)
+        ? QRect(minX, minZ, numX, numZ)
+        : QRect();
+}
+
+bool SceneMap::place(const QString &path, std::unique_ptr<ruravor::MapDef> map,
+                     const std::function<void(int)> &placed)
+{
+    if (!map)
+        return false;
+    begin(path, *map);
+    // One copy of each definition for all its props, not one per prop.
+    QHash<const ruravor::PropDef *, PropInstance::PropDefPtr> shared;
+    QHash<QString, ContentPackItem *> items;
+    ContentPack *pack = activePack();
+    for (int i = 0; i < map->props_size(); ++i) {
+        ruravor::PropInstance &stored = *map->mutable_props(i);
+        const QString id = QString::fromStdString(stored.name());
+        auto cached = items.find(id);
+        if (cached == items.end())
+            cached = items.insert(id, placeableItem(pack, id));
+        ContentPackItem *item = cached.value();
+        // read refused the map if any family could not be placed.
+        if (!item)
+            return false;
+        const auto *definition = static_cast<const ruravor::PropDef *>(item->message);
+        PropInstance::PropDefPtr &copy = shared[definition];
+        if (!copy)
+            copy = PropInstance::sharedPropDef(definition);
+        // The instance takes the stored prop rather than a copy: the kept map never reads its
+        // props again (a save writes the placed ones), so a copy would only double the memory
+        // the open fills and the close frees.
+        auto *instance =
+            new PropInstance(copy, item->packId, &stored, PropInstance::TakeStored(), true, false);
+        if (!instance->instanceData) {
+            delete instance;
+            return false;
+        }
+        propInstances.insert(instance->uniqueId, instance);
+        if ((i + 1) % 100 == 0 && placed)
+            placed(i + 1);
+    }
+    keepLoaded(std::move(map));
+    return true;
+}
+
+void SceneMap::refreshDefinitions(const std::function<void(const QString &)> &missing,
+                                  const std::function<void(int)> &refreshed) const
+{
+    ContentPack *pack = activePack();
+    int count = 0;
+    // One copy of each definition for all its props.
+    QHash<const ruravor::PropDef *, PropInstance::PropDefPtr> shared;
+    for (PropInstance *instance : std::as_const(propInstances)) {
+        if (pack) {
+            ContentPackItem *item = pack->itemFromIndex(
+                pack->getItem(instance->propDefId, ruravor::PropDef::descriptor()));
+            const auto *definition = item && item->ensureLoaded()
+                ? static_cast<const ruravor::PropDef *>(item->message)
+                : nullptr;
+            if (PropInstance::isPlaceable(definition)) {
+                PropInstance::PropDefPtr &copy = shared[definition];
+                if (!copy)
+                    copy = PropInstance::sharedPropDef(definition);
+                instance->setPropDef(copy);
+            } else {
+                missing(instance->propDefId);
+            }
+        }
+        if (++count % 150 == 0 && refreshed)
+            refreshed(count);
+    }
+}
+
+void SceneMap::keepLoaded(std::unique_ptr<ruravor::MapDef> map)
+{
+    // What the instances left behind are empty messages.
+    google::protobuf::RepeatedPtrField<ruravor::PropInstance>().Swap(map->mutable_props());
+    const bool bounded = map->has_numx() && map->has_numz();
+    loadedMap = std::move(map);
+    if (!bounded || propInstances.isEmpty())
+        return;
+    int lowX = INT_MAX, highX = INT_MIN, lowZ = INT_MAX, highZ = INT_MIN;
+    propBounds(lowX, highX, lowZ, highZ);
+    // Wraps as 32-bit arithmetic, without signed overflow.
+    const int numX = int(quint32(highX) + 1u - quint32(lowX));
+    const int numZ = int(quint32(highZ) + 1u - quint32(lowZ));
+    if (numX > 0 && numZ > 0)
+        extent |= QRect(lowX, lowZ, numX, numZ);
+}
+
+// --- Writing ---
+
+void SceneMap::propBounds(int &lowX, int &highX, int &lowZ, int &highZ) const
+{
+    lowX = lowZ = INT_MAX;
+    highX = highZ = INT_MIN;
+    for (PropInstance *instance : std::as_const(propInstances))
+        widenToHold(instance, lowX, highX, lowZ, highZ);
+}
+
+void SceneMap::writeMapDef(ruravor::MapDef *message, bool withProps) const
+{
+    int lowX, highX, lowZ, highZ;
+    propBounds(lowX, highX, lowZ, highZ);
+    // The map keeps its extent where the props do not reach its edges.
+    if (!extent.isNull() && !propInstances.isEmpty()) {
+        lowX = qMin(lowX, extent.left());
+        lowZ = qMin(lowZ, extent.top());
+        highX = qMax(highX, extent.right());
+        highZ = qMax(highZ, extent.bottom());
+    }
+    writeMapFields(message, lowX, highX, lowZ, highZ);
+    if (!withProps)
+        return;
+    message->mutable_props()->Reserve(int(propInstances.size()));
+    for (PropInstance *instance : std::as_const(propInstances))
+        if (instance->instanceData)
+            message->add_props()->CopyFrom(*instance->instanceData);
+    if (unplaced) {
+        for (const ruravor::PropInstance &prop : unplaced->props())
+            message->add_props()->CopyFrom(prop);
+    }
+}
+
+void SceneMap::writeMapFields(ruravor::MapDef *message, int lowX, int highX, int lowZ,
+                              int highZ) const
+{
+    // The props give the extent; the scene's actors and spawners stand on the same map, so it
+    // is widened to hold them too.
+    for (PropInstance *actor : SceneLink::actors())
+        widenToHold(actor, lowX, highX, lowZ, highZ);
+    if (loadedMap) {
+        // Everything but the props as loaded, which the placed ones replace: copying tens of
+        // thousands only to clear them cost most of the write.
+        google::protobuf::RepeatedPtrField<ruravor::PropInstance> loadedProps;
+        loadedProps.Swap(loadedMap->mutable_props());
+        message->CopyFrom(*loadedMap);
+        loadedProps.Swap(loadedMap->mutable_props());
+    }
+    message->clear_props();
+    message->set_minx(lowX);
+    message->set_minz(lowZ);
+    message->set_numx(int(quint32(highX) + 1u - quint32(lowX)));
+    message->set_numz(int(quint32(highZ) + 1u - quint32(lowZ)));
+}
+
+bool SceneMap::save(const QString &file, bool asText, QString *why) const
+{
+    ruravor::MapDef message;
+    writeMapDef(&message);
+    QDir().mkpath(QFileInfo(file).path());
+    if (SaveProtobufFile(message, file, asText))
+        return true;
+    if (why)
+        *why = LastSaveError();
+    return false;
+}
+
+QString SceneMap::savePath(const QString &mapName, bool asText) const
+{
+    if (mapName.isEmpty())
+        return QString();
+    QString folder = mapsFolder;
+    const EditorWindow *w = mainWindow();
+    if (w && !w->isActiveSceneLocked() && w->isActiveMapLocked())
+        folder = w->getActiveProjectPath() + QStringLiteral("/data/maps");
+    return folder + QLatin1Char('/') + mapName
+        + (asText ? QStringLiteral(".qvm.txt") : QStringLiteral(".qvm.bytes"));
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QCoreApplication>
+#include <QMap>
+#include <QRect>
+#include <QString>
+
+class ContentPack;
+class ContentPackItem;
+class PropInstance;
+
+namespace ruravor {
+class MapDef;
+}
+
+// The map of the open scene as data: its placed props by unique number (owned), the map file's
+// message as loaded, the props set aside, the extent and where the map is stored. No widget:
+// a view shows it, and what must be told to the user comes back as text for the caller's box.
+class SceneMap
+{
+    Q_DECLARE_TR_FUNCTIONS(SceneMap)
+
+public:
+    SceneMap();
+    ~SceneMap();
+    SceneMap(const SceneMap &) = delete;
+    SceneMap &operator=(const SceneMap &) = delete;
+    // Back to no map, stored in the active pack's maps folder.
+    void reset();
+
+    // --- Reading ---
+    // The map file's message when it can be opened: it reads and every prop of it can be
+    // placed. Null when not, with why the text to show (empty when the read has told it).
+    static std::unique_ptr<ruravor::MapDef> read(const QString &path, const QString &contentPackId,
+                                                 QString *why);
+    // read's check of a map message read elsewhere (a recovery copy).
+    static std::unique_ptr<ruravor::MapDef>
+    check(const QString &path, std::unique_ptr<ruravor::MapDef> map, QString *why);
+    // For a map read elsewhere (a state of the scene put back): the props whose definitions
+    // no pack in use holds are taken out of it and kept here as stored, to be saved and copied
+    // with the map though not shown; warning then names them. The rest is returned.
+    std::unique_ptr<ruravor::MapDef> setAsideUnplaceable(const QString &path,
+                                                         std::unique_ptr<ruravor::MapDef> map,
+                                                         QString *warning);
+    // The props set aside, as a map message's props; null when there are none.
+    const ruravor::MapDef *unplacedProps() const { return unplaced.get(); }
+    // The model's item of a family whose props can be placed: its definition loads and has a
+    // view to draw; null otherwise.
+    static ContentPackItem *placeableItem(ContentPack *pack, const QString &familyName);
+    // The pack the window works in; null without a window.
+    static ContentPack *activePack();
+
+    // --- Placing ---
+    // Makes the placed props of a map that read gave, shown on no view yet: each takes the
+    // content of its stored prop. False when a prop cannot be placed; those made so far stay.
+    // placed hears how many are made, every hundred props.
+    bool place(const QString &path, std::unique_ptr<ruravor::MapDef> map,
+               const std::function<void(int)> &placed = {});
+    // Each placed prop takes its definition as the active pack holds it now; a family no
+    // longer found keeps the one it has and is named to missing. refreshed hears how many are
+    // done, every 150 props.
+    void refreshDefinitions(const std::function<void(const QString &)> &missing,
+                            const std::function<void(int)> &refreshed) const;
+
+    // --- Writing ---
+    // The cells the placed props cover (INT_MAX, INT_MIN for none).
+    void propBounds(int &lowX, int &highX, int &lowZ, int &highZ) const;
+    // The map as save writes it: the props placed now, an extent that holds the actors too.
+    // withProps false: all but the props, which a caller encodes itself.
+    void writeMapDef(ruravor::MapDef *message, bool withProps = true) const;
+    // writeMapDef's fields but the props, for props whose extent the caller has taken: the
+    // cells lowX..highX, lowZ..highZ (INT_MAX, INT_MIN for none).
+    void writeMapFields(ruravor::MapDef *message, int lowX, int highX, int lowZ, int highZ) const;
+    // Writes the map to file; false with the system's reason in why.
+    bool save(const QString &file, bool asText, QString *why) const;
+    // The file a save under that name writes: in the map's own folder, or in the active pack
+    // when the map is another pack's (the save then copies it there). Empty without a name.
+    QString savePath(const QString &mapName, bool asText) const;
+
+    // The placed props by unique number, owned.
+    QMap<int, PropInstance *> propInstances;
+    // The cells the map covers (x across, z down, both ends in): the bounds its file states,
+    // widened to hold what stood on it then and what a user agreed to place outside since.
+    // Null for a map whose file states none: it takes any placement.
+    QRect extent;
+    QString mapsFolder;
+    // The file the map was placed from; empty before a map is placed.
+    QString mapPath;
+
+private:
+    // The map comes from path: where it is stored, and the extent its file states (null for a
+    // map that states none, which takes any placement).
+    void begin(const QString &path, const ruravor::MapDef &map);
+    // Keeps the loaded message, its props taken by the placed instances, for what a save
+    // writes back that nothing edits.
+    void keepLoaded(std::unique_ptr<ruravor::MapDef> map);
+
+    // The loaded map, kept so that a save writes back the fields nothing edits.
+    std::unique_ptr<ruravor::MapDef> loadedMap;
+    std::unique_ptr<ruravor::MapDef> unplaced;
+};

@@ -1,0 +1,182 @@
+// The map's data without a window or a view: read, checked, props set aside, placed, written
+// back and saved. No pack is in use, so every prop's family counts as missing.
+#include "ruravor.pb.h"
+#include "scenemap.h"
+#include "testfiles.h"
+
+#include <climits>
+#include <google/protobuf/text_format.h>
+#include <memory>
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+ruravor::MapDef mapOf(const char *text)
+{
+    ruravor::MapDef map;
+    if (!google::protobuf::TextFormat::ParseFromString(text, &map))
+        qFatal("fixture does not parse");
+    return map;
+}
+
+// Fields no edit touches, and props of two families no pack holds.
+const char *const Quay = R"pb(
+    name: "quay" description: "The old quay" minX: 2 minZ: 3 numX: 4 numZ: 5
+    properties { property_id: "weather" string_value: "rain" }
+    props { name: "ts_crate_big" gridPoint { x: 3 y: 0 z: 4 } orientation: ORIENTATION_N }
+    props { name: "ts_barrel" gridPoint { x: 4 y: 0 z: 5 } orientation: ORIENTATION_N }
+    props { name: "ts_crate_big" gridPoint { x: 5 y: 0 z: 6 } orientation: ORIENTATION_N })pb";
+
+} // namespace
+
+class TestSceneMap : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void readRefusesWhatCannotBePlaced_data();
+    void readRefusesWhatCannotBePlaced();
+    void propsSetAsideAreWrittenBack();
+    void extentIsTheStatedBounds_data();
+    void extentIsTheStatedBounds();
+    void saveGivesTheReason();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestSceneMap::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    useTemporaryHome(m_dir->filePath(QStringLiteral("home")));
+}
+
+void TestSceneMap::readRefusesWhatCannotBePlaced_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("fields only") << textOf(mapOf("name: \"quay\" numX: 2 numZ: 2")) << true
+                                 << QString();
+    // The read itself has told what went wrong: nothing more to show.
+    QTest::newRow("unreadable") << QByteArray("numX: {{") << false << QString();
+    QTest::newRow("families no pack holds")
+        << textOf(mapOf(Quay)) << false
+        << QStringLiteral("Missing 2 prop definition(s), please refresh content pack(s) and "
+                          "reload.\n\nUndefined props:\n\tts_barrel\n\tts_crate_big\n");
+}
+
+void TestSceneMap::readRefusesWhatCannotBePlaced()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, opens);
+    QFETCH(QString, why);
+    const QString path = m_dir->filePath(QStringLiteral("pack/data/maps/quay.qvm.txt"));
+    QVERIFY(writeFile(path, content));
+    QString said = QStringLiteral("not cleared");
+    const std::unique_ptr<ruravor::MapDef> map = SceneMap::read(path, QString(), &said);
+    QCOMPARE(bool(map), opens);
+    if (why.isEmpty())
+        QCOMPARE(said, QString());
+    else
+        QCOMPARE(said, QStringLiteral("Error in Map: %1\n\n").arg(path) + why);
+}
+
+void TestSceneMap::propsSetAsideAreWrittenBack()
+{
+    const ruravor::MapDef original = mapOf(Quay);
+    const QString path = m_dir->filePath(QStringLiteral("pack/data/maps/quay.qvm.txt"));
+    SceneMap map;
+    QString warning;
+    std::unique_ptr<ruravor::MapDef> rest = map.setAsideUnplaceable(
+        path, std::make_unique<ruravor::MapDef>(original), &warning);
+    QVERIFY(rest);
+    QCOMPARE(rest->props_size(), 0);
+    QVERIFY2(warning.contains(QStringLiteral("places 3 prop(s)")), qPrintable(warning));
+    QVERIFY2(warning.contains(QStringLiteral("\tts_barrel\n\tts_crate_big\n")),
+             qPrintable(warning));
+    QVERIFY(map.unplacedProps());
+    QCOMPARE(map.unplacedProps()->props_size(), 3);
+
+    QVERIFY(map.place(path, std::move(rest)));
+    QVERIFY(map.propInstances.isEmpty());
+    QCOMPARE(map.mapPath, path);
+    QCOMPARE(map.mapsFolder, QFileInfo(path).path());
+    // The fields as loaded and the props as stored, in their order; the bounds are those of
+    // the placed props, of which there are none.
+    ruravor::MapDef written;
+    map.writeMapDef(&written);
+    ruravor::MapDef expected = original;
+    expected.set_minx(written.minx());
+    expected.set_minz(written.minz());
+    expected.set_numx(written.numx());
+    expected.set_numz(written.numz());
+    QCOMPARE(QString::fromStdString(written.DebugString()),
+             QString::fromStdString(expected.DebugString()));
+
+    // Nothing set aside: the earlier ones are not kept.
+    std::unique_ptr<ruravor::MapDef> plain = map.setAsideUnplaceable(
+        path, std::make_unique<ruravor::MapDef>(mapOf("numX: 1 numZ: 1")), &warning);
+    QVERIFY(plain);
+    QCOMPARE(warning, QString());
+    QVERIFY(!map.unplacedProps());
+}
+
+void TestSceneMap::extentIsTheStatedBounds_data()
+{
+    QTest::addColumn<QByteArray>("fields");
+    QTest::addColumn<QRect>("extent");
+    QTest::newRow("stated") << QByteArray("minX: 2 minZ: 3 numX: 4 numZ: 5") << QRect(2, 3, 4, 5);
+    QTest::newRow("none stated") << QByteArray("name: \"open\"") << QRect();
+    QTest::newRow("one side missing") << QByteArray("numX: 4") << QRect();
+    QTest::newRow("empty") << QByteArray("numX: 0 numZ: 3") << QRect();
+    QTest::newRow("wider than a map may be") << QByteArray("numX: 4097 numZ: 3") << QRect();
+    QTest::newRow("far edge past the largest cell")
+        << QByteArray("minX: 2147483000 numX: 4000 numZ: 3") << QRect();
+}
+
+void TestSceneMap::extentIsTheStatedBounds()
+{
+    QFETCH(QByteArray, fields);
+    QFETCH(QRect, extent);
+    SceneMap map;
+    auto message = std::make_unique<ruravor::MapDef>(mapOf(fields.constData()));
+    QVERIFY(map.place(m_dir->filePath(QStringLiteral("quay.qvm.txt")), std::move(message)));
+    QCOMPARE(map.extent, extent);
+    // A new map in place of it starts over.
+    map.reset();
+    QCOMPARE(map.extent, QRect());
+    QCOMPARE(map.mapPath, QString());
+}
+
+void TestSceneMap::saveGivesTheReason()
+{
+    SceneMap map;
+    map.mapsFolder = m_dir->filePath(QStringLiteral("maps"));
+    QCOMPARE(map.savePath(QString(), true), QString());
+    const QString text = map.savePath(QStringLiteral("quay"), true);
+    QCOMPARE(text, map.mapsFolder + QStringLiteral("/quay.qvm.txt"));
+    QCOMPARE(map.savePath(QStringLiteral("quay"), false),
+             map.mapsFolder + QStringLiteral("/quay.qvm.bytes"));
+    QVERIFY(map.place(text, std::make_unique<ruravor::MapDef>(mapOf("name: \"quay\""))));
+
+    QString why;
+    QVERIFY2(map.save(text, true, &why), qPrintable(why));
+    ruravor::MapDef saved;
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(readFile(text).toStdString(), &saved));
+    QCOMPARE(saved.name(), std::string("quay"));
+    // An empty map writes the extent of no cells, as it always has.
+    QCOMPARE(saved.minx(), INT_MAX);
+    QCOMPARE(saved.numx(), 2);
+
+    // A file stands where the folder should be.
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("blocked")), "x"));
+    QVERIFY(!map.save(m_dir->filePath(QStringLiteral("blocked/quay.qvm.txt")), true, &why));
+    QVERIFY(!why.isEmpty());
+}
+
+QTEST_MAIN(TestSceneMap)
+#include "tst_scenemap.moc"
