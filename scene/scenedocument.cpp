@@ -364,6 +364,11 @@ TriggerData *SceneDocument::triggerDataAt(int row) const
     return triggerData(getTriggerAt(row));
 }
 
+TriggerData *SceneDocument::findTriggerData(const QString &id) const
+{
+    return triggerData(triggers.value(id, nullptr));
+}
+
 bool SceneDocument::storeTrigger(const TriggerModel *model)
 {
     TriggerData *data = triggerData(model);
@@ -686,6 +691,80 @@ ruravor::TsFunction *SceneDocument::makeLibraryFunction(const ruravor::TsCall *c
         addExtraArgument(fn, i, new ruravor::TsVariant(call->args(i)));
     unsetNestingDefaults(fn, call->args_size());
     return fn;
+}
+
+namespace {
+
+void appendOnce(QStringList *names, const std::string &name)
+{
+    if (!names)
+        return;
+    const QString text = FromStdString(name);
+    if (!names->contains(text))
+        names->append(text);
+}
+
+} // namespace
+
+std::unique_ptr<ruravor::TsTriggerDef>
+SceneDocument::boundTrigger(const ruravor::TsTriggerDef *definition, QStringList *unknown,
+                            QStringList *extra) const
+{
+    auto bound = std::make_unique<ruravor::TsTriggerDef>();
+    const auto newId = [] { return ToStdString(ObjectIdGenerator::instance()->newHexId()); };
+    if (!definition) {
+        bound->set_name("NewTrigger");
+        bound->set_isactive(true);
+        bound->set_is_oneshot(true);
+        bound->mutable_idref()->set_id(newId());
+        bound->mutable_events();
+        bound->mutable_conditions();
+        bound->mutable_actions();
+        bound->mutable_elseactions();
+        return bound;
+    }
+    const ruravor::TsTriggerDef &def = *definition;
+    *bound->mutable_localvariables() = def.localvariables();
+    if (def.has_currentinstance())
+        *bound->mutable_currentinstance() = def.currentinstance();
+    // Texts pass through the editor's strings, as a save of the editor's form would write them.
+    bound->set_name(ToStdString(FromStdString(def.name())));
+    bound->set_isactive(def.isactive());
+    bound->set_is_oneshot(def.is_oneshot());
+    const QString comment = FromStdString(def.comment());
+    if (!comment.isEmpty())
+        bound->set_comment(ToStdString(comment));
+    bound->mutable_idref()->set_id(def.has_idref() && !def.idref().id().empty() ? def.idref().id()
+                                                                                : newId());
+    const auto bind = [&](const ruravor::TsBlock &block, ruravor::TsBlock *to) {
+        for (const ruravor::TsCall &call : block.ops()) {
+            ruravor::TsCall *made = to->add_ops();
+            const ruravor::TsFunction *library =
+                findLibraryFunction(FromStdString(call.functionname()));
+            if (!library) {
+                appendOnce(unknown, call.functionname());
+                made->set_functionname(call.functionname());
+                *made->mutable_args() = call.args();
+                continue;
+            }
+            if (call.args_size() > library->params_size())
+                appendOnce(extra, call.functionname());
+            made->set_functionname(library->name());
+            *made->mutable_args() = call.args();
+            for (int i = call.args_size(); i < library->params_size(); ++i) {
+                const ruravor::TsParam &param = library->params(i);
+                ruravor::TsVariant *value = made->add_args();
+                if (param.has_defaultvalue()
+                    && !defaultNestsFilledCall(library->name(), param.defaultvalue()))
+                    *value = param.defaultvalue();
+            }
+        }
+    };
+    bind(def.events(), bound->mutable_events());
+    bind(def.conditions(), bound->mutable_conditions());
+    bind(def.actions(), bound->mutable_actions());
+    bind(def.elseactions(), bound->mutable_elseactions());
+    return bound;
 }
 
 ruravor::TsFunction *SceneDocument::takeLibraryFunction(ruravor::TsCall *call) const

@@ -182,6 +182,8 @@ public:
     // The scene's trigger as stored, which the model edits; null for a script not the scene's.
     TriggerData *triggerData(const TriggerModel *model) const;
     TriggerData *triggerDataAt(int row) const;
+    // The scene's trigger of that identifier as stored; null when it has none.
+    TriggerData *findTriggerData(const QString &id) const;
     // The model's edits go to the stored trigger: true when that changed.
     bool storeTrigger(const TriggerModel *model);
     ruravor::TsVariant *findVariable(const QString &name) const;
@@ -345,6 +347,14 @@ public:
     ruravor::TsFunction *makeLibraryFunction(const ruravor::TsCall *call) const;
     // As makeLibraryFunction, but the function takes the call's arguments, which leave the call.
     ruravor::TsFunction *takeLibraryFunction(ruravor::TsCall *call) const;
+    // The trigger as the editor binds it to the libraries, which is how the scene stores it: a
+    // call the library knows gets an argument for each parameter (the library's default where
+    // it has none), a call it lacks stays as it is, fields the editor does not know go. The
+    // names of the functions the library lacks, and of those called with more arguments than
+    // they take, go to unknown and extra, each once. Null gives a new, empty trigger.
+    std::unique_ptr<ruravor::TsTriggerDef> boundTrigger(const ruravor::TsTriggerDef *definition,
+                                                        QStringList *unknown = nullptr,
+                                                        QStringList *extra = nullptr) const;
     // Whether a parameter of such a function only keeps a stored argument beyond the library
     // function's own parameters, which the game's function does not take.
     static bool isExtraArgument(const ruravor::TsParam &param);
@@ -558,7 +568,8 @@ private:
     QStringList conversationOwners() const;
     // The conversations of conversationOwners(), each once, in that order.
     QList<ruravor::Conversation *> sceneConversations() const;
-    // The conversation ids named by calls in a bound function or a conversation.
+    // The conversation ids named by calls in a bound function, a stored block or call, or a
+    // conversation.
     static void collectConversationCalls(const google::protobuf::Message &message,
                                          QStringList *ids);
     QStringList editSceneNames(const std::function<int(google::protobuf::Message *)> &edit,

@@ -84,6 +84,10 @@ void SceneDocument::collectConversationCalls(const google::protobuf::Message &me
 {
     if (const auto *function = dynamic_cast<const ruravor::TsFunction *>(&message))
         conversationCalls(*function, ids);
+    else if (const auto *block = dynamic_cast<const ruravor::TsBlock *>(&message))
+        conversationCalls(*block, ids);
+    else if (const auto *call = dynamic_cast<const ruravor::TsCall *>(&message))
+        conversationCalls(*call, ids);
     else if (const auto *conversation = dynamic_cast<const ruravor::Conversation *>(&message))
         conversationCalls(*conversation, ids);
 }

@@ -386,16 +386,16 @@ void SceneDocument::recountReferences(bool refreshAnalysis)
     conversationLabels.clear();
     {
         SceneReferenceCounter counter(this);
+        // The stored calls carry an argument for every parameter of their function: what the
+        // editor's bound functions hold.
         for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-            TriggerModel *model = getTriggerAt(row);
-            if (!model)
+            const TriggerData *data = triggerDataAt(row);
+            if (!data)
                 continue;
             QStandardItem *item = triggersGroup->child(row);
-            for (const ruravor::TsFunction *fn : std::as_const(model->functions)) {
-                if (fn) {
-                    counter.countNames(item, *fn);
-                    counter.countCalledConversations(model->objectId, *fn);
-                }
+            for (const ruravor::TsBlock *block : data->blocks()) {
+                counter.countNames(item, *block);
+                counter.countCalledConversations(data->objectId(), *block);
             }
         }
         // Interaction prerequisites and the other scripts objects carry count under the
