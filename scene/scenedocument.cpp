@@ -13,6 +13,7 @@
 #include "stringconversion.h"
 #include "triggerdata.h"
 #include "triggermodel.h"
+#include "uniqueids.h"
 
 #include <algorithm>
 #include <string>
@@ -266,15 +267,12 @@ void SceneDocument::clearTriggers()
     // The trigger editor must let go of a model before the model goes.
     EditorContext::instance()->clearSceneDataEditor();
     removeAllRows(triggersGroup);
-    QList<SceneObject *> stored;
-    for (const TriggerModel *model : std::as_const(triggers)) {
-        if (TriggerData *data = triggerData(model))
-            stored.append(data);
-    }
-    m_model->removeObjects(stored);
+    const QList<TriggerData *> stored = m_triggerData.values();
+    m_model->removeObjects(QList<SceneObject *>(stored.cbegin(), stored.cend()));
     qDeleteAll(stored);
-    qDeleteAll(triggers);
-    triggers.clear();
+    m_triggerData.clear();
+    qDeleteAll(m_triggerViews);
+    m_triggerViews.clear();
 }
 
 void SceneDocument::clearVariables()
@@ -333,8 +331,7 @@ TriggerModel *SceneDocument::getTriggerAt(int row) const
 {
     if (row < 0 || row >= triggersGroup->rowCount())
         return nullptr;
-    const QString id = triggersGroup->child(row)->data(ObjectRole).toString();
-    return triggers.value(id, nullptr);
+    return findTrigger(triggersGroup->child(row)->data(ObjectRole).toString());
 }
 
 QString SceneDocument::getTagAt(int row) const
@@ -349,24 +346,43 @@ QString SceneDocument::getEventAt(int row) const
 
 TriggerModel *SceneDocument::findTrigger(const QString &id) const
 {
-    return triggers.value(id, nullptr);
+    if (TriggerModel *made = m_triggerViews.value(id))
+        return made;
+    const TriggerData *data = m_triggerData.value(id);
+    if (!data)
+        return nullptr;
+    auto *model = new TriggerModel(&data->stored(), TriggerModel::OfStored { data->uniqueId },
+                                   QStringLiteral("When:"), QStringLiteral("If:"),
+                                   QStringLiteral("Do:"), QStringLiteral("Otherwise:"));
+    // The stored form carries the identifier the tree writes back.
+    model->objectId = id;
+    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
+        if (triggersGroup->child(row)->data(ObjectRole).toString() == id) {
+            model->setSceneDataItem(triggersGroup->child(row));
+            break;
+        }
+    }
+    m_triggerViews.insert(id, model);
+    return model;
 }
 
 TriggerData *SceneDocument::triggerData(const TriggerModel *model) const
 {
-    if (!model || triggers.value(model->objectId) != model)
+    if (!model || m_triggerViews.value(model->objectId) != model)
         return nullptr;
-    return m_model->trigger(model->uniqueId);
+    return m_triggerData.value(model->objectId);
 }
 
 TriggerData *SceneDocument::triggerDataAt(int row) const
 {
-    return triggerData(getTriggerAt(row));
+    if (row < 0 || row >= triggersGroup->rowCount())
+        return nullptr;
+    return findTriggerData(triggersGroup->child(row)->data(ObjectRole).toString());
 }
 
 TriggerData *SceneDocument::findTriggerData(const QString &id) const
 {
-    return triggerData(triggers.value(id, nullptr));
+    return m_triggerData.value(id);
 }
 
 bool SceneDocument::storeTrigger(const TriggerModel *model)
@@ -377,7 +393,7 @@ bool SceneDocument::storeTrigger(const TriggerModel *model)
 
 void SceneDocument::storeTriggers()
 {
-    for (const TriggerModel *model : std::as_const(triggers))
+    for (const TriggerModel *model : std::as_const(m_triggerViews))
         storeTrigger(model);
 }
 
@@ -423,70 +439,73 @@ QString SceneDocument::hasEvent(const QString &text) const
 
 // ---- Triggers, variables, tags, events and goals ----
 
-namespace {
-
-QStandardItem *triggerRow(const TriggerModel *model)
+TriggerData *SceneDocument::addStoredTrigger(const ruravor::TsTriggerDef *definition,
+                                             QStringList *unknown, QStringList *extra)
 {
-    auto *row = objectRow(model->name, ":/images/resources/function.png", SceneDataKind::Trigger,
-                          true, true);
-    row->setDropEnabled(false);
-    return row;
+    return registerTrigger(boundTrigger(definition, unknown, extra));
 }
-
-} // namespace
 
 TriggerModel *SceneDocument::addTrigger(const ruravor::TsTriggerDef *definition)
 {
-    return registerTrigger(new TriggerModel(definition, QStringLiteral("When:"),
-                                            QStringLiteral("If:"), QStringLiteral("Do:"),
-                                            QStringLiteral("Otherwise:")));
+    return findTrigger(addStoredTrigger(definition)->objectId());
 }
 
-TriggerModel *SceneDocument::addTakenTrigger(ruravor::TsTriggerDef *definition)
+TriggerData *SceneDocument::addTriggerCopy(const TriggerModel *source)
 {
-    return registerTrigger(new TriggerModel(definition, TriggerModel::TakeArguments(),
-                                            QStringLiteral("When:"), QStringLiteral("If:"),
-                                            QStringLiteral("Do:"), QStringLiteral("Otherwise:")));
+    if (!source)
+        return nullptr;
+    const std::unique_ptr<ruravor::TsTriggerDef> copied(source->toTriggerDef());
+    return addStoredTrigger(copied.get());
 }
 
-TriggerModel *SceneDocument::addTriggerCopy(const TriggerModel *source)
+TriggerData *SceneDocument::registerTrigger(std::unique_ptr<ruravor::TsTriggerDef> bound)
 {
-    return registerTrigger(TriggerModel::duplicate(source));
-}
-
-TriggerModel *SceneDocument::registerTrigger(TriggerModel *model)
-{
-    QStandardItem *row = triggerRow(model);
     // A second trigger under a taken id gets an id of its own.
-    if (triggers.contains(model->objectId))
-        model->objectId = ObjectIdGenerator::instance()->newHexId();
-    row->setData(model->objectId, ObjectRole);
-    triggers.insert(model->objectId, model);
-    auto *data = new TriggerData(std::unique_ptr<ruravor::TsTriggerDef>(model->toTriggerDef()));
-    data->setUniqueId(model->uniqueId);
+    if (m_triggerData.contains(QString::fromStdString(bound->idref().id())))
+        bound->mutable_idref()->set_id(ToStdString(ObjectIdGenerator::instance()->newHexId()));
+    auto *data = new TriggerData(std::move(bound));
+    data->setUniqueId(NextUniqueId());
+    m_triggerData.insert(data->objectId(), data);
     m_model->addObjects({ data });
+    QStandardItem *row = objectRow(data->name(), ":/images/resources/function.png",
+                                   SceneDataKind::Trigger, true, true);
+    row->setDropEnabled(false);
+    row->setData(data->objectId(), ObjectRole);
     row->setData(triggersGroup->row(), GroupRowRole);
     triggersGroup->appendRow(row);
-    model->setSceneDataItem(row);
-    return model;
+    return data;
 }
 
-void SceneDocument::removeTrigger(TriggerModel *model, bool recount)
+void SceneDocument::renameTrigger(QStandardItem *row)
 {
-    if (!model)
+    TriggerData *data = row ? findTriggerData(row->data(ObjectRole).toString()) : nullptr;
+    if (!data || data->name() == row->text())
+        return;
+    if (TriggerModel *model = madeTrigger(data->objectId())) {
+        model->setSceneDataItem(row);
+        model->updateNameFromItem();
+        storeTrigger(model);
+        return;
+    }
+    auto renamed = std::make_unique<ruravor::TsTriggerDef>(data->stored());
+    renamed->set_name(ToStdString(row->text()));
+    data->setStored(std::move(renamed));
+}
+
+void SceneDocument::removeTrigger(const QString &id, bool recount)
+{
+    TriggerData *data = m_triggerData.take(id);
+    if (!data)
         return;
     for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-        if (triggersGroup->child(row)->data(ObjectRole).toString() == model->objectId) {
+        if (triggersGroup->child(row)->data(ObjectRole).toString() == id) {
             triggersGroup->removeRow(row);
             break;
         }
     }
-    if (TriggerData *data = triggerData(model)) {
-        m_model->removeObjects({ data });
-        delete data;
-    }
-    triggers.remove(model->objectId);
-    delete model;
+    m_model->removeObjects({ data });
+    delete data;
+    delete m_triggerViews.take(id);
     if (recount)
         recountReferences(true);
 }
@@ -765,28 +784,6 @@ SceneDocument::boundTrigger(const ruravor::TsTriggerDef *definition, QStringList
     bind(def.actions(), bound->mutable_actions());
     bind(def.elseactions(), bound->mutable_elseactions());
     return bound;
-}
-
-ruravor::TsFunction *SceneDocument::takeLibraryFunction(ruravor::TsCall *call) const
-{
-    const ruravor::TsFunction *library =
-        call ? findLibraryFunction(FromStdString(call->functionname())) : nullptr;
-    if (!library)
-        return nullptr;
-    auto *fn = new ruravor::TsFunction(*library);
-    const int given = call->args_size();
-    const int params = fn->params_size();
-    // The arguments move over from the last one down, without a copy.
-    auto *args = call->mutable_args();
-    std::vector<ruravor::TsVariant *> extra;
-    while (args->size() > params)
-        extra.push_back(args->ReleaseLast());
-    for (int i = params; i < given; ++i)
-        addExtraArgument(fn, i, extra[size_t(given - 1 - i)]);
-    for (int i = args->size() - 1; i >= 0; --i)
-        fn->mutable_params(i)->set_allocated_defaultvalue(args->ReleaseLast());
-    unsetNestingDefaults(fn, given);
-    return fn;
 }
 
 // ---- Factions ----

@@ -7,6 +7,7 @@
 #include "scenedocument.h"
 #include "scenemapdocument.h"
 #include "testfiles.h"
+#include "triggerdata.h"
 #include "triggerdisplaytree.h"
 #include "triggerfixture.h"
 #include "triggerfunctionwidget.h"
@@ -86,6 +87,7 @@ private slots:
     void savedScriptsAreUnchanged();
     void boundTriggersAreWhatTheEditorStores_data();
     void boundTriggersAreWhatTheEditorStores();
+    void treesAreMadeWhenShown();
 
 private:
     bool openScene(QStringList *boxes = nullptr);
@@ -130,9 +132,9 @@ bool TestExampleScripts::openScene(QStringList *boxes)
 
 TriggerModel *TestExampleScripts::trigger(const QString &name) const
 {
-    for (TriggerModel *model : std::as_const(m_scene->triggers)) {
-        if (model->name == name)
-            return model;
+    for (int row = 0; row < m_scene->triggersGroup->rowCount(); ++row) {
+        if (m_scene->triggerDataAt(row)->name() == name)
+            return m_scene->getTriggerAt(row);
     }
     return nullptr;
 }
@@ -142,7 +144,7 @@ void TestExampleScripts::sceneOpensWithKnownCalls()
     QStringList boxes;
     QVERIFY(openScene(&boxes));
     QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
-    QCOMPARE(m_scene->triggers.size(), 2);
+    QCOMPARE(m_scene->triggerCount(), 2);
     for (const QString &name : { "Guard Warns", "Pass Opens The Pier" }) {
         TriggerModel *model = trigger(name);
         QVERIFY2(model, qPrintable(name));
@@ -369,6 +371,43 @@ void TestExampleScripts::boundTriggersAreWhatTheEditorStores()
     QCOMPARE(bound->SerializeAsString(), fromTree->SerializeAsString());
     QCOMPARE(unknown, tree.unknownFunctionNames());
     QCOMPARE(extra, tree.extraArgumentFunctionNames());
+}
+
+// A scene opens with its triggers stored and no trees; the counts and the analysis read the
+// stored form, a tree is made when a trigger is shown, and an undo that sets the stored form
+// again makes the shown tree anew from it.
+void TestExampleScripts::treesAreMadeWhenShown()
+{
+    QVERIFY(openScene());
+    const auto made = [this] {
+        int count = 0;
+        for (int row = 0; row < m_scene->triggersGroup->rowCount(); ++row)
+            count += m_scene->madeTrigger(m_scene->triggerDataAt(row)->objectId()) ? 1 : 0;
+        return count;
+    };
+    QCOMPARE(m_scene->triggerCount(), 2);
+    m_scene->recountReferences(true);
+    QVERIFY(m_scene->variableRefCounts.contains("pierOpen"));
+    QCOMPARE(made(), 0);
+
+    const QString id = m_scene->triggerDataAt(0)->objectId();
+    m_window->showSceneDataTrigger(m_scene->findTrigger(id));
+    QCOMPARE(made(), 1);
+    TriggerModel *shown = m_scene->madeTrigger(id);
+    QVERIFY(shown);
+    const bool active = shown->isActive;
+    shown->isActive = !active;
+    m_scene->recordTriggerEdit(shown, QStringLiteral("Edit Trigger"));
+    QCOMPARE(m_scene->findTriggerData(id)->stored().isactive(), !active);
+
+    QUndoStack *stack = m_window->sceneDocument()->undoStack();
+    stack->undo();
+    QCOMPARE(m_scene->findTriggerData(id)->stored().isactive(), active);
+    QCOMPARE(made(), 1);
+    QCOMPARE(m_scene->madeTrigger(id)->isActive, active);
+    stack->redo();
+    QCOMPARE(m_scene->findTriggerData(id)->stored().isactive(), !active);
+    QCOMPARE(m_scene->findTrigger(id)->isActive, !active);
 }
 
 QTEST_MAIN(TestExampleScripts)
