@@ -704,8 +704,19 @@ ruravor::TsFunction *SceneDocument::makeLibraryFunction(const ruravor::TsCall *c
         return nullptr;
     auto *fn = new ruravor::TsFunction(*library);
     const int params = fn->params_size();
-    for (int i = 0; i < call->args_size() && i < params; ++i)
-        *fn->mutable_params(i)->mutable_defaultvalue() = call->args(i);
+    for (int i = 0; i < call->args_size() && i < params; ++i) {
+        const ruravor::TsVariant &arg = call->args(i);
+        // A stored trigger writes an argument its file left unset as an empty value: where the
+        // library has no default to give it, it stays unset, as a call lacking it loads.
+        const ruravor::TsParam &param = library->params(i);
+        if (arg.ByteSizeLong() == 0
+            && (!param.has_defaultvalue()
+                || defaultNestsFilledCall(library->name(), param.defaultvalue()))) {
+            fn->mutable_params(i)->clear_defaultvalue();
+            continue;
+        }
+        *fn->mutable_params(i)->mutable_defaultvalue() = arg;
+    }
     for (int i = params; i < call->args_size(); ++i)
         addExtraArgument(fn, i, new ruravor::TsVariant(call->args(i)));
     unsetNestingDefaults(fn, call->args_size());

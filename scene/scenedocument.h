@@ -192,6 +192,8 @@ public:
     TriggerData *findTriggerData(const QString &id) const;
     // The model's edits go to the stored trigger: true when that changed.
     bool storeTrigger(const TriggerModel *model);
+    // Every tree's edits to its stored form, before what the scene stores is read whole.
+    void storeTriggers();
     ruravor::TsVariant *findVariable(const QString &name) const;
     ruravor::SceneGoal *findGoal(const QString &name) const;
     PropInstance *findActorById(const QString &id) const;
@@ -592,8 +594,6 @@ private:
     void removeAllRows(QStandardItem *group);
     // A new trigger's row, id and place in the trigger table.
     TriggerData *registerTrigger(std::unique_ptr<ruravor::TsTriggerDef> bound);
-    // Every tree's edits to its stored form, before what the scene stores is read whole.
-    void storeTriggers();
     // Lets edit change the calls of the trigger, each bound to its library function (a stand-in
     // for one it lacks), in its tree when one was made, else in its stored form. edit returns
     // how many places it changed; the total.

@@ -380,6 +380,8 @@ QStringList SceneDocument::conversationOwners() const
 
 void SceneDocument::recountReferences(bool refreshAnalysis)
 {
+    // An edit made in a trigger's tree counts as soon as the tree holds it.
+    storeTriggers();
     eventRefCounts.clear();
     variableRefCounts.clear();
     goalRefCounts.clear();
