@@ -41,7 +41,7 @@ void SceneAnalysisView::handleTreeClick(const QModelIndex &index)
     case GeneralTriggers:
     case MovementTriggers:
         // A trigger deleted since the last analysis is simply not found.
-        if (TriggerModel *trigger = scene->triggers.value(target))
+        if (TriggerModel *trigger = scene->findTrigger(target))
             window->showSceneDataTrigger(trigger);
         break;
     case SceneActors:

@@ -1,8 +1,9 @@
 #include "ruravor.pb.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
-#include "triggermodel.h"
+#include "triggerdata.h"
 
+#include <memory>
 #include <string>
 
 #include <QDebug>
@@ -40,11 +41,6 @@ const ruravor::TsCall *firstArgumentCall(const ruravor::TsFunction &function)
         || !param.defaultvalue().has_call_value())
         return nullptr;
     return &param.defaultvalue().call_value();
-}
-
-int rowCountOf(const QStandardItem *item)
-{
-    return item ? item->rowCount() : 0;
 }
 
 } // namespace
@@ -101,26 +97,29 @@ void SceneAnalysisView::analyzeTriggers(bool deferSummary)
     const TriggerTexts texts;
     triggerTexts = &texts;
     for (int row = 0; row < count; ++row) {
-        TriggerModel *trigger = scene->getTriggerAt(row);
+        const TriggerData *trigger = scene->triggerDataAt(row);
         if (!trigger)
             continue;
-        const QString name = trigger->name;
-        const QString id = trigger->objectId;
+        const QString name = trigger->name();
+        const QString id = trigger->objectId();
         movementOrderCount = 0;
         frequentEvent = false;
         pendingMovementEntries->clear();
 
-        const int actions = rowCountOf(trigger->actionsItem) + rowCountOf(trigger->elseActionsItem);
+        const int actions =
+            trigger->stored().actions().ops_size() + trigger->stored().elseactions().ops_size();
         totalActionCount += actions;
         if (actions >= 1)
             addCostEntry(name, texts.actionCount, float(actions) * 1.0538153e-07f, 0.0f,
                          GeneralTriggers, texts.actionCountText.arg(actions), id,
                          generalTriggerEntries);
 
-        // In the order the call rows were made, over all four categories.
-        for (const ruravor::TsFunction *function : std::as_const(trigger->functions)) {
-            if (function)
-                analyzeTrigger(function, name, id);
+        // Over all four categories, in their order.
+        for (const ruravor::TsBlock *block : trigger->blocks()) {
+            for (const ruravor::TsCall &call : block->ops()) {
+                const std::unique_ptr<ruravor::TsFunction> function(scene->boundOrStandIn(call));
+                analyzeTrigger(function.get(), name, id);
+            }
         }
 
         if (movementOrderCount > 1)

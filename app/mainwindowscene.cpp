@@ -912,17 +912,8 @@ void MainWindow::showItemProperties(QGraphicsItem *item)
 void MainWindow::sceneDataItemModelChanged(QStandardItem *item)
 {
     QStandardItem *group = m_sceneDocument->triggersGroup;
-    if (!group || !item)
-        return;
-    for (int row = 0; row < group->rowCount(); ++row) {
-        if (group->child(row, 0) != item)
-            continue;
-        if (TriggerModel *trigger = m_sceneDocument->getTriggerAt(row)) {
-            trigger->setSceneDataItem(item);
-            trigger->updateNameFromItem();
-            return;
-        }
-    }
+    if (group && item && item->parent() == group && item->column() == 0)
+        m_sceneDocument->renameTrigger(item);
 }
 
 // --- Help ---

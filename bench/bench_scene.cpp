@@ -8,7 +8,7 @@
 #include "projectfileindex.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
-#include "triggermodel.h"
+#include "triggerdata.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -252,14 +252,10 @@ int main(int argc, char **argv)
     int strings = 0;
     const auto bareWalk = [&] {
         strings = 0;
-        for (const TriggerModel *model : std::as_const(scene.triggers)) {
-            for (const ruravor::TsFunction *fn : std::as_const(model->functions)) {
-                for (const ruravor::TsParam &param : fn->params()) {
-                    if (param.defaultvalue().has_call_value())
-                        strings += readStrings(param.defaultvalue().call_value());
-                    else if (param.defaultvalue().has_string_value())
-                        strings += int(param.defaultvalue().string_value().size() > 0);
-                }
+        for (int row = 0; row < scene.triggersGroup->rowCount(); ++row) {
+            for (const ruravor::TsBlock *block : scene.triggerDataAt(row)->blocks()) {
+                for (const ruravor::TsCall &call : block->ops())
+                    strings += readStrings(call);
             }
         }
     };

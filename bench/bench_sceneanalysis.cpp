@@ -31,7 +31,7 @@
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
 #include "scenemapdocument.h"
-#include "triggermodel.h"
+#include "triggerdata.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -336,19 +336,26 @@ struct BareWalk
         }
         if (triggers) {
             for (int row = 0; row < scene->triggersGroup->rowCount(); ++row) {
-                const TriggerModel *trigger = scene->getTriggerAt(row);
-                for (const ruravor::TsFunction *fn : trigger->functions) {
-                    sum += int(fn->name().size() + fn->group().size());
-                    if (fn->params_size() > 0 && fn->params(0).defaultvalue().has_call_value()) {
-                        const ruravor::TsCall &call = fn->params(0).defaultvalue().call_value();
-                        if (call.args_size() > 0)
-                            sum += itemTypes.value(
-                                QString::fromStdString(call.args(0).string_value()));
+                const TriggerData *trigger = scene->triggerDataAt(row);
+                int calls = 0;
+                for (const ruravor::TsBlock *block : trigger->blocks()) {
+                    for (const ruravor::TsCall &stored : block->ops()) {
+                        const std::unique_ptr<ruravor::TsFunction> fn(
+                            scene->boundOrStandIn(stored));
+                        ++calls;
+                        sum += int(fn->name().size() + fn->group().size());
+                        if (fn->params_size() > 0
+                            && fn->params(0).defaultvalue().has_call_value()) {
+                            const ruravor::TsCall &call = fn->params(0).defaultvalue().call_value();
+                            if (call.args_size() > 0)
+                                sum += itemTypes.value(
+                                    QString::fromStdString(call.args(0).string_value()));
+                        }
                     }
                 }
-                append(0, trigger->name, float(sum % 83),
-                       QStringLiteral("Trigger has %1 actions").arg(trigger->functions.size()));
-                append(1, trigger->name, float(sum % 79),
+                append(0, trigger->name(), float(sum % 83),
+                       QStringLiteral("Trigger has %1 actions").arg(calls));
+                append(1, trigger->name(), float(sum % 79),
                        QStringLiteral("Trigger orders Actor movement"));
             }
         }

@@ -20,7 +20,7 @@
 #include "scenedataview.h"
 #include "scenedocument.h"
 #include "scenetreeview.h"
-#include "triggermodel.h"
+#include "triggerdata.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -202,12 +202,12 @@ double deleteInDock(SceneDocument *scene, SceneDataView *view)
 
 double deleteBare(SceneDocument *scene)
 {
-    QList<TriggerModel *> models;
+    QStringList ids;
     for (int row = 0; row < Deleted; ++row)
-        models.append(scene->getTriggerAt(row * 3));
+        ids.append(scene->triggerDataAt(row * 3)->objectId());
     return elapsedMs([&] {
-        for (TriggerModel *model : models)
-            scene->removeTrigger(model, false);
+        for (const QString &id : std::as_const(ids))
+            scene->removeTrigger(id, false);
         scene->recountReferences(true);
     });
 }

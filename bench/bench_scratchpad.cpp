@@ -13,7 +13,7 @@
 #include "scenedocument.h"
 #include "scratchpad.h"
 #include "storypackframe.h"
-#include "triggermodel.h"
+#include "triggerdata.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -227,13 +227,12 @@ size_t bareWalk(SceneDocument *scene, ContentPack *pack, const QString &scratchF
     for (int row = 0; row < scene->variablesGroup->rowCount(); ++row)
         names.insert(scene->getVariableAt(row)->variableref_value().name());
     for (int row = 0; row < scene->triggersGroup->rowCount(); ++row) {
-        const TriggerModel *model = scene->getTriggerAt(row);
-        for (const QStandardItem *category :
-             { model->conditionsItem, model->actionsItem, model->elseActionsItem }) {
-            for (int call = 0; call < category->rowCount(); ++call) {
-                const int id = category->child(call)->data(Qt::UserRole + 1).toInt();
-                if (const ruravor::TsFunction *fn = model->functions.value(id))
-                    walk(*fn);
+        const ruravor::TsTriggerDef &stored = scene->triggerDataAt(row)->stored();
+        for (const ruravor::TsBlock *block :
+             { &stored.conditions(), &stored.actions(), &stored.elseactions() }) {
+            for (const ruravor::TsCall &call : block->ops()) {
+                const std::unique_ptr<ruravor::TsFunction> fn(scene->boundOrStandIn(call));
+                walk(*fn);
             }
         }
     }

@@ -361,11 +361,11 @@ int main(int argc, char **argv)
 
     SceneDocument scene;
     scene.loadEditorLibraries();
-    if (!scene.openScene(index->getProjectFile("large.qvt")) || scene.triggers.size() != 1) {
+    if (!scene.openScene(index->getProjectFile("large.qvt")) || scene.triggerCount() != 1) {
         std::fprintf(stderr, "the scene did not open\n");
         return 1;
     }
-    TriggerModel *model = scene.triggers.first();
+    TriggerModel *model = scene.getTriggerAt(0);
 
     // 1. setTrigger and one render of every page, against measuring and painting the words of
     // the same rows, page by page, with QPainter.

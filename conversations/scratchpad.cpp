@@ -16,7 +16,7 @@
 #include "scratchpaddocument.h"
 #include "stringconversion.h"
 #include "stringinputdialog.h"
-#include "triggermodel.h"
+#include "triggerdata.h"
 #include "ui_scratchpad.h"
 #include "undoactions.h"
 #include "windowhelpers.h"
@@ -42,8 +42,6 @@ const QString LoadMainCharacter = QStringLiteral("Load Main Character");
 const QString HireMainCharacter = QStringLiteral("Hire Main Character");
 const QString ActiveScratchpadEntry = QStringLiteral("Active Scratchpad");
 const QString ScratchpadSuffix = ScratchpadDocument::fileSuffix();
-// The row id that a trigger model's call rows carry; it keys TriggerModel::functions.
-constexpr int TriggerRowIdRole = Qt::UserRole + 1;
 
 // Byte by byte, ASCII letters lower-cased, bytes as signed values; a prefix comes first.
 bool caseInsensitiveLess(const std::string &a, const std::string &b)
@@ -324,16 +322,15 @@ void Scratchpad::refreshVariables()
 
     // Events never read variables at the start of a run: only the other three categories.
     for (int row = 0; row < scene->triggersGroup->rowCount(); ++row) {
-        const TriggerModel *model = scene->getTriggerAt(row);
-        if (!model)
+        const TriggerData *data = scene->triggerDataAt(row);
+        if (!data)
             continue;
-        for (const QStandardItem *category :
-             { model->conditionsItem, model->actionsItem, model->elseActionsItem }) {
-            if (!category)
-                continue;
-            for (int call = 0; call < category->rowCount(); ++call) {
-                const int rowId = category->child(call)->data(TriggerRowIdRole).toInt();
-                collectFromFunction(model->functions.value(rowId, nullptr));
+        const ruravor::TsTriggerDef &stored = data->stored();
+        for (const ruravor::TsBlock *block :
+             { &stored.conditions(), &stored.actions(), &stored.elseactions() }) {
+            for (const ruravor::TsCall &call : block->ops()) {
+                const std::unique_ptr<ruravor::TsFunction> function(scene->boundOrStandIn(call));
+                collectFromFunction(function.get());
             }
         }
     }

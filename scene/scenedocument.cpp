@@ -14,6 +14,7 @@
 #include "stringconversion.h"
 #include "triggerdata.h"
 #include "triggermodel.h"
+#include "uniqueids.h"
 
 #include <algorithm>
 #include <string>
@@ -278,15 +279,12 @@ void SceneDocument::clearTriggers()
     // The trigger editor must let go of a model before the model goes.
     EditorContext::instance()->clearSceneDataEditor();
     removeAllRows(triggersGroup);
-    QList<SceneObject *> stored;
-    for (const TriggerModel *model : std::as_const(triggers)) {
-        if (TriggerData *data = triggerData(model))
-            stored.append(data);
-    }
-    m_model->removeObjects(stored);
+    const QList<TriggerData *> stored = m_triggerData.values();
+    m_model->removeObjects(QList<SceneObject *>(stored.cbegin(), stored.cend()));
     qDeleteAll(stored);
-    qDeleteAll(triggers);
-    triggers.clear();
+    m_triggerData.clear();
+    qDeleteAll(m_triggerViews);
+    m_triggerViews.clear();
 }
 
 void SceneDocument::clearVariables()
@@ -345,8 +343,7 @@ TriggerModel *SceneDocument::getTriggerAt(int row) const
 {
     if (row < 0 || row >= triggersGroup->rowCount())
         return nullptr;
-    const QString id = triggersGroup->child(row)->data(ObjectRole).toString();
-    return triggers.value(id, nullptr);
+    return findTrigger(triggersGroup->child(row)->data(ObjectRole).toString());
 }
 
 QString SceneDocument::getTagAt(int row) const
@@ -361,19 +358,43 @@ QString SceneDocument::getEventAt(int row) const
 
 TriggerModel *SceneDocument::findTrigger(const QString &id) const
 {
-    return triggers.value(id, nullptr);
+    if (TriggerModel *made = m_triggerViews.value(id))
+        return made;
+    const TriggerData *data = m_triggerData.value(id);
+    if (!data)
+        return nullptr;
+    auto *model = new TriggerModel(&data->stored(), TriggerModel::OfStored { data->uniqueId },
+                                   QStringLiteral("When:"), QStringLiteral("If:"),
+                                   QStringLiteral("Do:"), QStringLiteral("Otherwise:"));
+    // The stored form carries the identifier the tree writes back.
+    model->objectId = id;
+    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
+        if (triggersGroup->child(row)->data(ObjectRole).toString() == id) {
+            model->setSceneDataItem(triggersGroup->child(row));
+            break;
+        }
+    }
+    m_triggerViews.insert(id, model);
+    return model;
 }
 
 TriggerData *SceneDocument::triggerData(const TriggerModel *model) const
 {
-    if (!model || triggers.value(model->objectId) != model)
+    if (!model || m_triggerViews.value(model->objectId) != model)
         return nullptr;
-    return m_model->trigger(model->uniqueId);
+    return m_triggerData.value(model->objectId);
 }
 
 TriggerData *SceneDocument::triggerDataAt(int row) const
 {
-    return triggerData(getTriggerAt(row));
+    if (row < 0 || row >= triggersGroup->rowCount())
+        return nullptr;
+    return findTriggerData(triggersGroup->child(row)->data(ObjectRole).toString());
+}
+
+TriggerData *SceneDocument::findTriggerData(const QString &id) const
+{
+    return m_triggerData.value(id);
 }
 
 bool SceneDocument::storeTrigger(const TriggerModel *model)
@@ -384,7 +405,7 @@ bool SceneDocument::storeTrigger(const TriggerModel *model)
 
 void SceneDocument::storeTriggers()
 {
-    for (const TriggerModel *model : std::as_const(triggers))
+    for (const TriggerModel *model : std::as_const(m_triggerViews))
         storeTrigger(model);
 }
 
@@ -430,70 +451,73 @@ QString SceneDocument::hasEvent(const QString &text) const
 
 // ---- Triggers, variables, tags, events and goals ----
 
-namespace {
-
-QStandardItem *triggerRow(const TriggerModel *model)
+TriggerData *SceneDocument::addStoredTrigger(const ruravor::TsTriggerDef *definition,
+                                             QStringList *unknown, QStringList *extra)
 {
-    auto *row = objectRow(model->name, ":/images/resources/function.png", SceneDataKind::Trigger,
-                          true, true);
-    row->setDropEnabled(false);
-    return row;
+    return registerTrigger(boundTrigger(definition, unknown, extra));
 }
-
-} // namespace
 
 TriggerModel *SceneDocument::addTrigger(const ruravor::TsTriggerDef *definition)
 {
-    return registerTrigger(new TriggerModel(definition, QStringLiteral("When:"),
-                                            QStringLiteral("If:"), QStringLiteral("Do:"),
-                                            QStringLiteral("Otherwise:")));
+    return findTrigger(addStoredTrigger(definition)->objectId());
 }
 
-TriggerModel *SceneDocument::addTakenTrigger(ruravor::TsTriggerDef *definition)
+TriggerData *SceneDocument::addTriggerCopy(const TriggerModel *source)
 {
-    return registerTrigger(new TriggerModel(definition, TriggerModel::TakeArguments(),
-                                            QStringLiteral("When:"), QStringLiteral("If:"),
-                                            QStringLiteral("Do:"), QStringLiteral("Otherwise:")));
+    if (!source)
+        return nullptr;
+    const std::unique_ptr<ruravor::TsTriggerDef> copied(source->toTriggerDef());
+    return addStoredTrigger(copied.get());
 }
 
-TriggerModel *SceneDocument::addTriggerCopy(const TriggerModel *source)
+TriggerData *SceneDocument::registerTrigger(std::unique_ptr<ruravor::TsTriggerDef> bound)
 {
-    return registerTrigger(TriggerModel::duplicate(source));
-}
-
-TriggerModel *SceneDocument::registerTrigger(TriggerModel *model)
-{
-    QStandardItem *row = triggerRow(model);
     // A second trigger under a taken id gets an id of its own.
-    if (triggers.contains(model->objectId))
-        model->objectId = ObjectIdGenerator::instance()->newHexId();
-    row->setData(model->objectId, ObjectRole);
-    triggers.insert(model->objectId, model);
-    auto *data = new TriggerData(std::unique_ptr<ruravor::TsTriggerDef>(model->toTriggerDef()));
-    data->setUniqueId(model->uniqueId);
+    if (m_triggerData.contains(QString::fromStdString(bound->idref().id())))
+        bound->mutable_idref()->set_id(ToStdString(ObjectIdGenerator::instance()->newHexId()));
+    auto *data = new TriggerData(std::move(bound));
+    data->setUniqueId(NextUniqueId());
+    m_triggerData.insert(data->objectId(), data);
     m_model->addObjects({ data });
+    QStandardItem *row = objectRow(data->name(), ":/images/resources/function.png",
+                                   SceneDataKind::Trigger, true, true);
+    row->setDropEnabled(false);
+    row->setData(data->objectId(), ObjectRole);
     row->setData(triggersGroup->row(), GroupRowRole);
     triggersGroup->appendRow(row);
-    model->setSceneDataItem(row);
-    return model;
+    return data;
 }
 
-void SceneDocument::removeTrigger(TriggerModel *model, bool recount)
+void SceneDocument::renameTrigger(QStandardItem *row)
 {
-    if (!model)
+    TriggerData *data = row ? findTriggerData(row->data(ObjectRole).toString()) : nullptr;
+    if (!data || data->name() == row->text())
+        return;
+    if (TriggerModel *model = madeTrigger(data->objectId())) {
+        model->setSceneDataItem(row);
+        model->updateNameFromItem();
+        storeTrigger(model);
+        return;
+    }
+    auto renamed = std::make_unique<ruravor::TsTriggerDef>(data->stored());
+    renamed->set_name(ToStdString(row->text()));
+    data->setStored(std::move(renamed));
+}
+
+void SceneDocument::removeTrigger(const QString &id, bool recount)
+{
+    TriggerData *data = m_triggerData.take(id);
+    if (!data)
         return;
     for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-        if (triggersGroup->child(row)->data(ObjectRole).toString() == model->objectId) {
+        if (triggersGroup->child(row)->data(ObjectRole).toString() == id) {
             triggersGroup->removeRow(row);
             break;
         }
     }
-    if (TriggerData *data = triggerData(model)) {
-        m_model->removeObjects({ data });
-        delete data;
-    }
-    triggers.remove(model->objectId);
-    delete model;
+    m_model->removeObjects({ data });
+    delete data;
+    delete m_triggerViews.take(id);
     if (recount)
         recountReferences(true);
 }
@@ -692,34 +716,97 @@ ruravor::TsFunction *SceneDocument::makeLibraryFunction(const ruravor::TsCall *c
         return nullptr;
     auto *fn = new ruravor::TsFunction(*library);
     const int params = fn->params_size();
-    for (int i = 0; i < call->args_size() && i < params; ++i)
-        *fn->mutable_params(i)->mutable_defaultvalue() = call->args(i);
+    for (int i = 0; i < call->args_size() && i < params; ++i) {
+        const ruravor::TsVariant &arg = call->args(i);
+        // A stored trigger writes an argument its file left unset as an empty value: where the
+        // library has no default to give it, it stays unset, as a call lacking it loads.
+        const ruravor::TsParam &param = library->params(i);
+        if (arg.ByteSizeLong() == 0
+            && (!param.has_defaultvalue()
+                || defaultNestsFilledCall(library->name(), param.defaultvalue()))) {
+            fn->mutable_params(i)->clear_defaultvalue();
+            continue;
+        }
+        *fn->mutable_params(i)->mutable_defaultvalue() = arg;
+    }
     for (int i = params; i < call->args_size(); ++i)
         addExtraArgument(fn, i, new ruravor::TsVariant(call->args(i)));
     unsetNestingDefaults(fn, call->args_size());
     return fn;
 }
 
-ruravor::TsFunction *SceneDocument::takeLibraryFunction(ruravor::TsCall *call) const
+namespace {
+
+void appendOnce(QStringList *names, const std::string &name)
 {
-    const ruravor::TsFunction *library =
-        call ? findLibraryFunction(FromStdString(call->functionname())) : nullptr;
-    if (!library)
-        return nullptr;
-    auto *fn = new ruravor::TsFunction(*library);
-    const int given = call->args_size();
-    const int params = fn->params_size();
-    // The arguments move over from the last one down, without a copy.
-    auto *args = call->mutable_args();
-    std::vector<ruravor::TsVariant *> extra;
-    while (args->size() > params)
-        extra.push_back(args->ReleaseLast());
-    for (int i = params; i < given; ++i)
-        addExtraArgument(fn, i, extra[size_t(given - 1 - i)]);
-    for (int i = args->size() - 1; i >= 0; --i)
-        fn->mutable_params(i)->set_allocated_defaultvalue(args->ReleaseLast());
-    unsetNestingDefaults(fn, given);
-    return fn;
+    if (!names)
+        return;
+    const QString text = FromStdString(name);
+    if (!names->contains(text))
+        names->append(text);
+}
+
+} // namespace
+
+std::unique_ptr<ruravor::TsTriggerDef>
+SceneDocument::boundTrigger(const ruravor::TsTriggerDef *definition, QStringList *unknown,
+                            QStringList *extra) const
+{
+    auto bound = std::make_unique<ruravor::TsTriggerDef>();
+    const auto newId = [] { return ToStdString(ObjectIdGenerator::instance()->newHexId()); };
+    if (!definition) {
+        bound->set_name("NewTrigger");
+        bound->set_isactive(true);
+        bound->set_is_oneshot(true);
+        bound->mutable_idref()->set_id(newId());
+        bound->mutable_events();
+        bound->mutable_conditions();
+        bound->mutable_actions();
+        bound->mutable_elseactions();
+        return bound;
+    }
+    const ruravor::TsTriggerDef &def = *definition;
+    *bound->mutable_localvariables() = def.localvariables();
+    if (def.has_currentinstance())
+        *bound->mutable_currentinstance() = def.currentinstance();
+    // Texts pass through the editor's strings, as a save of the editor's form would write them.
+    bound->set_name(ToStdString(FromStdString(def.name())));
+    bound->set_isactive(def.isactive());
+    bound->set_is_oneshot(def.is_oneshot());
+    const QString comment = FromStdString(def.comment());
+    if (!comment.isEmpty())
+        bound->set_comment(ToStdString(comment));
+    bound->mutable_idref()->set_id(def.has_idref() && !def.idref().id().empty() ? def.idref().id()
+                                                                                : newId());
+    const auto bind = [&](const ruravor::TsBlock &block, ruravor::TsBlock *to) {
+        for (const ruravor::TsCall &call : block.ops()) {
+            ruravor::TsCall *made = to->add_ops();
+            const ruravor::TsFunction *library =
+                findLibraryFunction(FromStdString(call.functionname()));
+            if (!library) {
+                appendOnce(unknown, call.functionname());
+                made->set_functionname(call.functionname());
+                *made->mutable_args() = call.args();
+                continue;
+            }
+            if (call.args_size() > library->params_size())
+                appendOnce(extra, call.functionname());
+            made->set_functionname(library->name());
+            *made->mutable_args() = call.args();
+            for (int i = call.args_size(); i < library->params_size(); ++i) {
+                const ruravor::TsParam &param = library->params(i);
+                ruravor::TsVariant *value = made->add_args();
+                if (param.has_defaultvalue()
+                    && !defaultNestsFilledCall(library->name(), param.defaultvalue()))
+                    *value = param.defaultvalue();
+            }
+        }
+    };
+    bind(def.events(), bound->mutable_events());
+    bind(def.conditions(), bound->mutable_conditions());
+    bind(def.actions(), bound->mutable_actions());
+    bind(def.elseactions(), bound->mutable_elseactions());
+    return bound;
 }
 
 // ---- Factions ----

@@ -176,17 +176,27 @@ public:
     PatrolRoute *getPatrolRouteAt(int row) const;
     ruravor::TsVariant *getVariableAt(int row) const;
     ruravor::SceneGoal *getGoalAt(int row) const;
+    // The editor's tree of the trigger at that row, made from the stored trigger when first
+    // asked for.
     TriggerModel *getTriggerAt(int row) const;
     QString getTagAt(int row) const;
     QString getEventAt(int row) const;
     PatrolRoute *findPatrolRoute(const QString &id) const;
     SceneRegion *findRegion(const QString &id) const;
+    // As getTriggerAt, by the trigger's identifier.
     TriggerModel *findTrigger(const QString &id) const;
+    // The tree of that trigger if one was made; no tree is made.
+    TriggerModel *madeTrigger(const QString &id) const { return m_triggerViews.value(id); }
+    int triggerCount() const { return int(m_triggerData.size()); }
     // The scene's trigger as stored, which the model edits; null for a script not the scene's.
     TriggerData *triggerData(const TriggerModel *model) const;
     TriggerData *triggerDataAt(int row) const;
+    // The scene's trigger of that identifier as stored; null when it has none.
+    TriggerData *findTriggerData(const QString &id) const;
     // The model's edits go to the stored trigger: true when that changed.
     bool storeTrigger(const TriggerModel *model);
+    // Every tree's edits to its stored form, before what the scene stores is read whole.
+    void storeTriggers();
     ruravor::TsVariant *findVariable(const QString &name) const;
     ruravor::SceneGoal *findGoal(const QString &name) const;
     PropInstance *findActorById(const QString &id) const;
@@ -319,12 +329,17 @@ public:
     QList<ruravor::DimensionInformation *> getFactionList() const { return dimensions; }
 
     // Triggers, variables, tags, events and goals.
+    // A trigger bound as boundTrigger does, stored with its row and no tree; unknown and extra
+    // as there.
+    TriggerData *addStoredTrigger(const ruravor::TsTriggerDef *definition,
+                                  QStringList *unknown = nullptr, QStringList *extra = nullptr);
+    // As addStoredTrigger, for a trigger about to be edited: its tree.
     TriggerModel *addTrigger(const ruravor::TsTriggerDef *definition);
-    // As addTrigger, but the trigger takes the arguments of definition's calls.
-    TriggerModel *addTakenTrigger(ruravor::TsTriggerDef *definition);
-    TriggerModel *addTriggerCopy(const TriggerModel *source);
+    TriggerData *addTriggerCopy(const TriggerModel *source);
+    // The row's text is the trigger's name.
+    void renameTrigger(QStandardItem *row);
     // recount false: the caller removes more and recounts once when done.
-    void removeTrigger(TriggerModel *model, bool recount = true);
+    void removeTrigger(const QString &id, bool recount = true);
     void addEvent(const QString &name);
     void addGoal(ruravor::SceneGoal *goal);
     void addVariable(ruravor::TsVariant *variable);
@@ -346,8 +361,17 @@ public:
     // The call's library function with its arguments as parameter values; arguments beyond
     // the parameters are kept as further parameters. Null when the library lacks the function.
     ruravor::TsFunction *makeLibraryFunction(const ruravor::TsCall *call) const;
-    // As makeLibraryFunction, but the function takes the call's arguments, which leave the call.
-    ruravor::TsFunction *takeLibraryFunction(ruravor::TsCall *call) const;
+    // The call's library function, or for one the library lacks a stand-in holding its
+    // arguments, as the trigger editor shows it.
+    ruravor::TsFunction *boundOrStandIn(const ruravor::TsCall &call) const;
+    // The trigger as the editor binds it to the libraries, which is how the scene stores it: a
+    // call the library knows gets an argument for each parameter (the library's default where
+    // it has none), a call it lacks stays as it is, fields the editor does not know go. The
+    // names of the functions the library lacks, and of those called with more arguments than
+    // they take, go to unknown and extra, each once. Null gives a new, empty trigger.
+    std::unique_ptr<ruravor::TsTriggerDef> boundTrigger(const ruravor::TsTriggerDef *definition,
+                                                        QStringList *unknown = nullptr,
+                                                        QStringList *extra = nullptr) const;
     // Whether a parameter of such a function only keeps a stored argument beyond the library
     // function's own parameters, which the game's function does not take.
     static bool isExtraArgument(const ruravor::TsParam &param);
@@ -526,7 +550,6 @@ public:
     QMultiMap<QString, QStandardItem *> variableRefCounts;
     QMultiMap<QString, QStandardItem *> eventRefCounts;
     QMultiMap<QString, QStandardItem *> goalRefCounts;
-    QMap<QString, TriggerModel *> triggers;
     PatrolRoute *activePatrolRoute = nullptr;
     ruravor::PropDef *playerIconPropDef = nullptr;
     ruravor::PropDef *playerSpawnerPropDef = nullptr;
@@ -561,7 +584,8 @@ private:
     QStringList conversationOwners() const;
     // The conversations of conversationOwners(), each once, in that order.
     QList<ruravor::Conversation *> sceneConversations() const;
-    // The conversation ids named by calls in a bound function or a conversation.
+    // The conversation ids named by calls in a bound function, a stored block or call, or a
+    // conversation.
     static void collectConversationCalls(const google::protobuf::Message &message,
                                          QStringList *ids);
     QStringList editSceneNames(const std::function<int(google::protobuf::Message *)> &edit,
@@ -572,9 +596,14 @@ private:
     QHash<QString, QString> sheetNames; // character name by sheet id, read once per scene
     void removeAllRows(QStandardItem *group);
     // A new trigger's row, id and place in the trigger table.
-    TriggerModel *registerTrigger(TriggerModel *model);
-    // Every trigger's edits to its stored form, before what the scene stores is read whole.
-    void storeTriggers();
+    TriggerData *registerTrigger(std::unique_ptr<ruravor::TsTriggerDef> bound);
+    // Lets edit change the calls of the trigger, each bound to its library function (a stand-in
+    // for one it lacks), in its tree when one was made, else in its stored form. edit returns
+    // how many places it changed; the total.
+    int editTriggerCalls(TriggerData *data, const std::function<int(ruravor::TsFunction *)> &edit);
+    // The scene's triggers as stored, by identifier, and the trees made from them so far.
+    QHash<QString, TriggerData *> m_triggerData;
+    mutable QHash<QString, TriggerModel *> m_triggerViews;
     // Binds each call of the block to its library function, lets edit change it and writes it
     // back; calls the library lacks stay as they are.
     void rewriteBlockCalls(ruravor::TsBlock *block,

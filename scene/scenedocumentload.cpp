@@ -18,7 +18,6 @@
 #include "sceneobjectids.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
-#include "triggermodel.h"
 #include "uniqueids.h"
 #include "windowhelpers.h"
 
@@ -245,19 +244,10 @@ void SceneDocument::readScene(ruravor::SceneDef *scene, const QString &filePath,
     // Only this scene's own calls are named: other editors load scripts of their own.
     QStringList unknown;
     QStringList extra;
-    const auto addNames = [](QStringList *to, const QStringList &names) {
-        for (const QString &name : names) {
-            if (!to->contains(name))
-                to->append(name);
-        }
-    };
     numbered(&SceneObjectIds::triggers, [&] {
         guardedBlock(filePath, [&] {
-            for (ruravor::TsTriggerDef &trigger : *scene->mutable_triggers()) {
-                const TriggerModel *model =
-                    takeContent ? addTakenTrigger(&trigger) : addTrigger(&trigger);
-                addNames(&unknown, model->unknownFunctionNames());
-                addNames(&extra, model->extraArgumentFunctionNames());
+            for (const ruravor::TsTriggerDef &trigger : scene->triggers()) {
+                addStoredTrigger(&trigger, &unknown, &extra);
                 step(1);
             }
         });

@@ -11,7 +11,6 @@
 #include "scenewindow.h"
 #include "stringconversion.h"
 #include "triggerdata.h"
-#include "triggermodel.h"
 
 #include <memory>
 
@@ -84,6 +83,10 @@ void SceneDocument::collectConversationCalls(const google::protobuf::Message &me
 {
     if (const auto *function = dynamic_cast<const ruravor::TsFunction *>(&message))
         conversationCalls(*function, ids);
+    else if (const auto *block = dynamic_cast<const ruravor::TsBlock *>(&message))
+        conversationCalls(*block, ids);
+    else if (const auto *call = dynamic_cast<const ruravor::TsCall *>(&message))
+        conversationCalls(*call, ids);
     else if (const auto *conversation = dynamic_cast<const ruravor::Conversation *>(&message))
         conversationCalls(*conversation, ids);
 }
@@ -293,17 +296,9 @@ SceneDocument::editSceneNames(const std::function<int(google::protobuf::Message 
     QStringList changed;
     bool scriptsChanged = false;
     for (int row = 0; triggersGroup && row < triggersGroup->rowCount(); ++row) {
-        TriggerModel *model = getTriggerAt(row);
-        if (!model)
-            continue;
-        int count = 0;
-        for (ruravor::TsFunction *function : std::as_const(model->functions)) {
-            if (function)
-                count += edit(function);
-        }
+        const int count = editTriggerCalls(triggerDataAt(row), edit);
         if (count > 0) {
             scriptsChanged = true;
-            storeTrigger(model);
             changed.append(QObject::tr("Trigger \"%1\"").arg(triggersGroup->child(row)->text()));
         }
     }

@@ -380,22 +380,24 @@ QStringList SceneDocument::conversationOwners() const
 
 void SceneDocument::recountReferences(bool refreshAnalysis)
 {
+    // An edit made in a trigger's tree counts as soon as the tree holds it.
+    storeTriggers();
     eventRefCounts.clear();
     variableRefCounts.clear();
     goalRefCounts.clear();
     conversationLabels.clear();
     {
         SceneReferenceCounter counter(this);
+        // The stored calls carry an argument for every parameter of their function: what the
+        // editor's bound functions hold.
         for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-            TriggerModel *model = getTriggerAt(row);
-            if (!model)
+            const TriggerData *data = triggerDataAt(row);
+            if (!data)
                 continue;
             QStandardItem *item = triggersGroup->child(row);
-            for (const ruravor::TsFunction *fn : std::as_const(model->functions)) {
-                if (fn) {
-                    counter.countNames(item, *fn);
-                    counter.countCalledConversations(model->objectId, *fn);
-                }
+            for (const ruravor::TsBlock *block : data->blocks()) {
+                counter.countNames(item, *block);
+                counter.countCalledConversations(data->objectId(), *block);
             }
         }
         // Interaction prerequisites and the other scripts objects carry count under the
@@ -449,11 +451,9 @@ void SceneDocument::rebuildReferenceCounts(int category, const QString &oldName,
         return;
     }
     for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-        if (TriggerModel *model = getTriggerAt(row)) {
-            for (ruravor::TsFunction *fn : std::as_const(model->functions))
-                parseTsFunctionForRename(fn, category, oldName, newName);
-            storeTrigger(model);
-        }
+        editTriggerCalls(triggerDataAt(row), [&](ruravor::TsFunction *fn) {
+            return int(renameFunctionNames(fn, category, { { oldName, newName } }));
+        });
     }
     for (const QString &id : conversationOwners())
         parseConversationForRename(id, category, oldName, newName);
@@ -528,17 +528,6 @@ QMap<QString, QStringList> SceneDocument::scriptsNaming(int category,
     QMap<QString, QStringList> users;
     if (names.isEmpty())
         return users;
-    // A call the library lacks is read as the trigger editor shows it: its arguments as stored.
-    const auto boundOrStandIn = [this](const ruravor::TsCall &call) {
-        ruravor::TsFunction *function = makeLibraryFunction(&call);
-        if (!function) {
-            function = new ruravor::TsFunction;
-            function->set_name(call.functionname());
-            for (const ruravor::TsVariant &argument : call.args())
-                *function->add_params()->mutable_defaultvalue() = argument;
-        }
-        return function;
-    };
     for (int row = 0; row < triggersGroup->rowCount(); ++row) {
         const TriggerData *data = triggerDataAt(row);
         if (!data)
@@ -570,14 +559,10 @@ bool SceneDocument::renameScriptNames(int category, const QHash<QString, QString
         return false;
     bool renamed = false;
     for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-        if (TriggerModel *model = getTriggerAt(row)) {
-            bool changed = false;
-            for (ruravor::TsFunction *fn : std::as_const(model->functions))
-                changed = renameFunctionNames(fn, category, renames) || changed;
-            if (changed)
-                storeTrigger(model);
-            renamed = renamed || changed;
-        }
+        const int changed = editTriggerCalls(triggerDataAt(row), [&](ruravor::TsFunction *fn) {
+            return int(renameFunctionNames(fn, category, renames));
+        });
+        renamed = renamed || changed > 0;
     }
     for (ruravor::Conversation *conversation : sceneConversations()) {
         for (ruravor::TsBlock *block : conversationBlocks(conversation)) {
@@ -595,6 +580,51 @@ void SceneDocument::parseTsBlockForRename(ruravor::TsBlock *block, int category,
     rewriteBlockCalls(block, [&](ruravor::TsFunction *function) {
         parseTsFunctionForRename(function, category, oldName, newName);
     });
+}
+
+ruravor::TsFunction *SceneDocument::boundOrStandIn(const ruravor::TsCall &call) const
+{
+    ruravor::TsFunction *function = makeLibraryFunction(&call);
+    if (!function) {
+        function = new ruravor::TsFunction;
+        function->set_name(call.functionname());
+        for (const ruravor::TsVariant &argument : call.args())
+            *function->add_params()->mutable_defaultvalue() = argument;
+    }
+    return function;
+}
+
+int SceneDocument::editTriggerCalls(TriggerData *data,
+                                    const std::function<int(ruravor::TsFunction *)> &edit)
+{
+    if (!data)
+        return 0;
+    int count = 0;
+    if (TriggerModel *model = madeTrigger(data->objectId())) {
+        for (ruravor::TsFunction *function : std::as_const(model->functions)) {
+            if (function)
+                count += edit(function);
+        }
+        if (count > 0)
+            storeTrigger(model);
+        return count;
+    }
+    auto edited = std::make_unique<ruravor::TsTriggerDef>(data->stored());
+    for (ruravor::TsBlock *block : { edited->mutable_events(), edited->mutable_conditions(),
+                                     edited->mutable_actions(), edited->mutable_elseactions() }) {
+        for (ruravor::TsCall &call : *block->mutable_ops()) {
+            const std::unique_ptr<ruravor::TsFunction> bound(boundOrStandIn(call));
+            const int changed = edit(bound.get());
+            if (changed <= 0)
+                continue;
+            count += changed;
+            std::unique_ptr<ruravor::TsCall> rebuilt(copyFunctionCall(bound.get()));
+            call.Swap(rebuilt.get());
+        }
+    }
+    if (count > 0)
+        data->setStored(std::move(edited));
+    return count;
 }
 
 void SceneDocument::rewriteBlockCalls(ruravor::TsBlock *block,

@@ -193,14 +193,14 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
     // The dock's panel shows a trigger or a row that may go.
     EditorContext::instance()->clearSceneDataEditor();
 
+    // A trigger's tree goes with its old stored form; whoever shows it makes one anew.
     for (auto entry = state.triggers.cbegin(); entry != state.triggers.cend(); ++entry) {
-        if (TriggerModel *model = triggers.value(entry.key()))
-            removeTrigger(model, false);
+        removeTrigger(entry.key(), false);
         if (!entry.value())
             continue;
         ruravor::TsTriggerDef def;
         if (def.ParsePartialFromString(*entry.value()))
-            addTrigger(&def);
+            addStoredTrigger(&def);
     }
     if (state.hasTriggerOrder) {
         for (int place = 0; place < state.triggerOrder.size(); ++place) {
@@ -213,10 +213,11 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
                 break;
             }
         }
-        // The rows are the same items at new places: the models follow them.
+        // The rows are the same items at new places: the trees made follow them.
         for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-            if (TriggerModel *model = getTriggerAt(row))
-                model->setSceneDataItem(triggersGroup->child(row));
+            QStandardItem *item = triggersGroup->child(row);
+            if (TriggerModel *model = madeTrigger(item->data(ObjectRole).toString()))
+                model->setSceneDataItem(item);
         }
     }
 

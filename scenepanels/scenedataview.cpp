@@ -255,7 +255,7 @@ void SceneDataView::refreshFromDocument()
     }
     sceneDataTree_currentChanged(sceneDataTree->currentIndex(), QModelIndex());
     if (!editorWidget && !shownTrigger.isEmpty() && document) {
-        if (TriggerModel *trigger = document->triggers.value(shownTrigger))
+        if (TriggerModel *trigger = document->findTrigger(shownTrigger))
             showTrigger(trigger);
     }
 }
@@ -283,7 +283,7 @@ void SceneDataView::sceneDataTree_currentChanged(const QModelIndex &current, con
     switch (SceneDataKind(row->data(SceneDocument::KindRole).toInt())) {
     case SceneDataKind::Trigger: {
         const QString id = row->data(SceneDocument::ObjectRole).toString();
-        TriggerModel *trigger = document ? document->triggers.value(id, nullptr) : nullptr;
+        TriggerModel *trigger = document ? document->findTrigger(id) : nullptr;
         m_shownTriggerId = trigger ? id : QString();
         showPanel(new SceneDataTrigger(trigger, false, ui->sceneDataContents));
         break;

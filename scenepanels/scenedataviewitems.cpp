@@ -59,7 +59,7 @@ QList<TriggerModel *> SceneDataView::selectedTriggers() const
             || index.data(SceneDocument::ObjectRowRole).toInt() <= 0)
             continue;
         if (TriggerModel *model =
-                document->triggers.value(index.data(SceneDocument::ObjectRole).toString()))
+                document->findTrigger(index.data(SceneDocument::ObjectRole).toString()))
             models.append(model);
     }
     return models;
@@ -82,8 +82,8 @@ void SceneDataView::on_actionCreate_Trigger_triggered()
     QStandardItem *row = document->dataModel->itemFromIndex(model->sceneDataItem);
     if (!row)
         return;
-    model->name = name;
     row->setText(name);
+    document->renameTrigger(row);
     selectItem(row);
 }
 
@@ -198,8 +198,10 @@ void SceneDataView::triggerRowsMoved()
     // move, and the scene saves its triggers in row order.
     SceneDataStep step(tr("Move Trigger"));
     for (int row = 0; row < document->triggersGroup->rowCount(); ++row) {
-        if (TriggerModel *model = document->getTriggerAt(row))
-            model->setSceneDataItem(document->triggersGroup->child(row));
+        QStandardItem *item = document->triggersGroup->child(row);
+        if (TriggerModel *model =
+                document->madeTrigger(item->data(SceneDocument::ObjectRole).toString()))
+            model->setSceneDataItem(item);
     }
 }
 
@@ -212,11 +214,7 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
     case SceneDataKind::Trigger: {
         // The trigger takes the row's name before the step is recorded.
         SceneDataStep step(tr("Rename Trigger"));
-        if (TriggerModel *model =
-                document->triggers.value(row->data(SceneDocument::ObjectRole).toString())) {
-            model->setSceneDataItem(row);
-            model->updateNameFromItem();
-        }
+        document->renameTrigger(row);
         break;
     }
     case SceneDataKind::Variable: {
@@ -581,16 +579,15 @@ void SceneDataView::deleteRows(const QList<QPersistentModelIndex> &rows, bool co
         const QString name = row->text();
         switch (SceneDataKind(row->data(SceneDocument::KindRole).toInt())) {
         case SceneDataKind::Trigger: {
-            TriggerModel *model =
-                document->triggers.value(row->data(SceneDocument::ObjectRole).toString());
-            if (!model || !goAhead())
+            const QString id = row->data(SceneDocument::ObjectRole).toString();
+            if (!document->findTriggerData(id) || !goAhead())
                 break;
             // A trigger opened from the analysis dock may be shown while its row is not
             // current.
             auto *shown = qobject_cast<SceneDataTrigger *>(editorWidget);
-            if (shown && shown->trigger() == model)
+            if (shown && shown->trigger() && shown->trigger() == document->madeTrigger(id))
                 clearEditorWidget();
-            document->removeTrigger(model, false);
+            document->removeTrigger(id, false);
             recountPending = true;
             break;
         }

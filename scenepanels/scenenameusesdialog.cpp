@@ -52,7 +52,7 @@ void SceneNameUsesDialog::openUse(QListWidgetItem *item)
     EditorWindow *window = SceneWindow::window();
     switch (use.kind) {
     case SceneNameUse::Trigger:
-        if (TriggerModel *trigger = scene->triggers.value(use.key, nullptr); trigger && window)
+        if (TriggerModel *trigger = window ? scene->findTrigger(use.key) : nullptr)
             window->showSceneDataTrigger(trigger);
         break;
     case SceneNameUse::Object:

@@ -89,7 +89,7 @@ void SceneDataTrigger::reportChange(TriggerModel *model)
     // The scene's own triggers change as undo steps of the scene; the editors of other scripts
     // mark their documents from triggerChanged().
     SceneDocument *scene = SceneDocument::active();
-    if (scene && scene->triggers.value(model->objectId) == model)
+    if (scene && scene->triggerData(model))
         scene->recordTriggerEdit(model, tr("Edit Trigger"));
     if (!model->view)
         return;

@@ -3,8 +3,8 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "stringconversion.h"
+#include "triggerdata.h"
 #include "triggerfunctionwidgetparts.h"
-#include "triggermodel.h"
 
 #include <memory>
 
@@ -50,21 +50,23 @@ void checkCall(const SceneDocument &scene, const QString &trigger,
 
 } // namespace
 
-QStringList UnsetTriggerArguments(const SceneDocument &scene)
+QStringList UnsetTriggerArguments(SceneDocument &scene)
 {
+    // The trees' edits not stored yet are checked too.
+    scene.storeTriggers();
     QStringList lines;
     const int count = scene.triggersGroup ? scene.triggersGroup->rowCount() : 0;
     for (int row = 0; row < count; ++row) {
-        const TriggerModel *model = scene.getTriggerAt(row);
-        if (!model)
+        const TriggerData *data = scene.triggerDataAt(row);
+        if (!data)
             continue;
-        for (const QStandardItem *category : { model->eventsItem, model->conditionsItem,
-                                               model->actionsItem, model->elseActionsItem }) {
-            for (int i = 0; category && i < category->rowCount(); ++i) {
-                const int rowId = category->child(i)->data(TriggerModel::RowIdRole).toInt();
-                const ruravor::TsFunction *function = model->functions.value(rowId);
-                if (function && !model->isUnknownFunctionRow(rowId))
-                    checkCall(scene, model->name, *function, 0, &lines);
+        for (const ruravor::TsBlock *block : data->blocks()) {
+            for (const ruravor::TsCall &call : block->ops()) {
+                // A call the library lacks is kept as stored, with nothing to check it against.
+                const std::unique_ptr<ruravor::TsFunction> function(
+                    scene.makeLibraryFunction(&call));
+                if (function)
+                    checkCall(scene, data->name(), *function, 0, &lines);
             }
         }
     }

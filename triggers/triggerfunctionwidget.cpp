@@ -593,9 +593,10 @@ void TriggerFunctionWidget::reportTriggerEdit()
 {
     TriggerListItemWidget *row = rowWidget;
     TriggerModel *model = row ? row->model : nullptr;
+    // The edit is stored first: the recount reads the stored triggers.
+    SceneDataTrigger::reportChange(model);
     if (SceneDocument *scene = SceneDocument::active())
         scene->recountReferences(true);
-    SceneDataTrigger::reportChange(model);
     if (row)
         emit row->forceTriggerRefresh();
 }

@@ -10,10 +10,10 @@
 #include "sceneregion.h"
 #include "stringconversion.h"
 #include "stringinputdialog.h"
+#include "triggerdata.h"
 #include "triggerfunctionwidget.h"
 #include "triggerfunctionwidgetparts.h"
 #include "triggerlistitemwidget.h"
-#include "triggermodel.h"
 #include "triggersources.h"
 #include "variablewidgetaction.h"
 
@@ -285,8 +285,8 @@ QString TriggerFunctionWidget::valueGetterText(const SceneDocument *scene,
         return notFound;
     case 8:
         if (scene && hasFirst) {
-            if (const TriggerModel *trigger = scene->findTrigger(first))
-                return trigger->name;
+            if (const TriggerData *trigger = scene->findTriggerData(first))
+                return trigger->name();
         }
         return notFound;
     case 9:
@@ -810,10 +810,10 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
         if (!scene)
             break;
         for (int row = 0; row < rows(scene->triggersGroup); ++row) {
-            if (const TriggerModel *trigger = scene->getTriggerAt(row)) {
-                add(createCallCandidate(trigger->name, QString(), typeName,
+            if (const TriggerData *trigger = scene->triggerDataAt(row)) {
+                add(createCallCandidate(trigger->name(), QString(), typeName,
                                         QStringLiteral("Get Map Item (Trigger)"),
-                                        trigger->objectId),
+                                        trigger->objectId()),
                     5);
             }
         }

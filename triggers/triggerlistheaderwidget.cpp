@@ -95,7 +95,7 @@ void TriggerListHeaderWidget::pasteTriggerFunction()
     trigger->pasteFunction(category);
     if (trigger->functions.size() == before)
         return;
+    SceneDataTrigger::reportChange(trigger);
     if (SceneDocument *scene = SceneDocument::active())
         scene->recountReferences(true);
-    SceneDataTrigger::reportChange(trigger);
 }

@@ -108,9 +108,9 @@ void TriggerListItemWidget::storeFunction(ruravor::TsFunction *edited)
         trigger->setFunction(item, rowItem, edited);
     // The delegate may close this editor now; nothing below reads the widget.
     emit editingFinished();
+    SceneDataTrigger::reportChange(trigger);
     if (SceneDocument *scene = SceneDocument::active())
         scene->recountReferences(true);
-    SceneDataTrigger::reportChange(trigger);
 }
 
 void TriggerListItemWidget::editingShouldFinish()
@@ -125,9 +125,9 @@ void TriggerListItemWidget::on_ItemRemoveBtn_clicked()
         trigger->removeFunction(item, rowItem);
     rowItem = nullptr;
     function = nullptr;
+    SceneDataTrigger::reportChange(trigger);
     if (SceneDocument *scene = SceneDocument::active())
         scene->recountReferences(true);
-    SceneDataTrigger::reportChange(trigger);
     emit forceTriggerRefresh();
 }
 

@@ -48,23 +48,23 @@ TriggerModel::TriggerModel(const ruravor::TsTriggerDef *def, const QString &even
     , actionsCaption(actionsCaption)
     , elseActionsCaption(elseActionsCaption)
 {
-    load(def, nullptr);
+    load(def);
 }
 
-TriggerModel::TriggerModel(ruravor::TsTriggerDef *def, TakeArguments, const QString &eventsCaption,
-                           const QString &conditionsCaption, const QString &actionsCaption,
-                           const QString &elseActionsCaption)
+TriggerModel::TriggerModel(const ruravor::TsTriggerDef *def, OfStored stored,
+                           const QString &eventsCaption, const QString &conditionsCaption,
+                           const QString &actionsCaption, const QString &elseActionsCaption)
     : name(QStringLiteral("NewTrigger"))
-    , uniqueId(NextUniqueId())
+    , uniqueId(stored.uniqueId)
     , eventsCaption(eventsCaption)
     , conditionsCaption(conditionsCaption)
     , actionsCaption(actionsCaption)
     , elseActionsCaption(elseActionsCaption)
 {
-    load(def, def);
+    load(def);
 }
 
-void TriggerModel::load(const ruravor::TsTriggerDef *def, ruravor::TsTriggerDef *taken)
+void TriggerModel::load(const ruravor::TsTriggerDef *def)
 {
     buildModel();
     if (!def) {
@@ -88,15 +88,13 @@ void TriggerModel::load(const ruravor::TsTriggerDef *def, ruravor::TsTriggerDef 
     }
     // The rows are filled before the categories join the model: no model signals per row.
     if (def->has_events())
-        loadCalls(eventsItem, &def->events(), taken ? taken->mutable_events() : nullptr);
+        loadBlock(eventsItem, &def->events());
     if (def->has_conditions())
-        loadCalls(conditionsItem, &def->conditions(),
-                  taken ? taken->mutable_conditions() : nullptr);
+        loadBlock(conditionsItem, &def->conditions());
     if (def->has_actions())
-        loadCalls(actionsItem, &def->actions(), taken ? taken->mutable_actions() : nullptr);
+        loadBlock(actionsItem, &def->actions());
     if (def->has_elseactions())
-        loadCalls(elseActionsItem, &def->elseactions(),
-                  taken ? taken->mutable_elseactions() : nullptr);
+        loadBlock(elseActionsItem, &def->elseactions());
     attachCategories();
 }
 
@@ -209,12 +207,6 @@ void TriggerModel::setFunction(QStandardItem *category, QStandardItem *row, rura
 
 void TriggerModel::loadBlock(QStandardItem *category, const ruravor::TsBlock *block)
 {
-    loadCalls(category, block, nullptr);
-}
-
-void TriggerModel::loadCalls(QStandardItem *category, const ruravor::TsBlock *block,
-                             ruravor::TsBlock *taken)
-{
     if (!category || !block || block->ops_size() == 0)
         return;
     SceneDocument *scene = SceneDocument::active();
@@ -227,9 +219,7 @@ void TriggerModel::loadCalls(QStandardItem *category, const ruravor::TsBlock *bl
             if (!extraArgumentNames.contains(name))
                 extraArgumentNames.append(name);
         }
-        ruravor::TsFunction *fn = !scene ? nullptr
-            : taken                      ? scene->takeLibraryFunction(taken->mutable_ops(i))
-                                         : scene->makeLibraryFunction(&call);
+        ruravor::TsFunction *fn = scene ? scene->makeLibraryFunction(&call) : nullptr;
         if (fn) {
             addFunction(category, fn);
             continue;

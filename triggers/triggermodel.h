@@ -34,12 +34,13 @@ public:
     TriggerModel(const ruravor::TsTriggerDef *def, const QString &eventsCaption,
                  const QString &conditionsCaption, const QString &actionsCaption,
                  const QString &elseActionsCaption);
-    // As above, but the rows take the calls' arguments instead of copying them: def is left
-    // with calls that no longer hold the arguments of functions the library knows.
-    struct TakeArguments
+    // A view of a scene's stored trigger: the tree takes the trigger's number instead of one
+    // of its own.
+    struct OfStored
     {
+        int uniqueId = 0;
     };
-    TriggerModel(ruravor::TsTriggerDef *def, TakeArguments, const QString &eventsCaption,
+    TriggerModel(const ruravor::TsTriggerDef *def, OfStored stored, const QString &eventsCaption,
                  const QString &conditionsCaption, const QString &actionsCaption,
                  const QString &elseActionsCaption);
     ~TriggerModel();
@@ -96,8 +97,7 @@ private:
     void buildModel();
     void attachCategories();
     void initCategoryItem(QStandardItem *item, int category);
-    void load(const ruravor::TsTriggerDef *def, ruravor::TsTriggerDef *taken);
-    void loadCalls(QStandardItem *category, const ruravor::TsBlock *block, ruravor::TsBlock *taken);
+    void load(const ruravor::TsTriggerDef *def);
 
     QSet<int> unknownRows;
     QStringList unknownNames;

@@ -783,7 +783,7 @@ void TestUndoState::sceneDataDockFollowsUndo()
     QCOMPARE(scene->triggersGroup->rowCount(), triggers + 1);
     windowAction(*m_window, "actionUndo")->trigger();
     QCOMPARE(scene->triggersGroup->rowCount(), triggers);
-    QCOMPARE(scene->triggers.size(), triggers);
+    QCOMPARE(scene->triggerCount(), triggers);
     QApplication::processEvents();
     // The trigger shown in the panel after a redo is the live one.
     windowAction(*m_window, "actionRedo")->trigger();

@@ -380,14 +380,20 @@ void TestSceneDataDock::deletingTheShownTriggerClearsTheEditor()
     select({ door });
     // The analysis dock opens another trigger while the row stays current.
     TriggerModel *shown = scene->getTriggerAt(door->row());
+    const QString shownId = shown->objectId;
     m_fixture->window()->showSceneDataTrigger(shown);
     QCOMPARE(qobject_cast<SceneDataTrigger *>(view->editorWidget)->trigger(), shown);
     MessageLog log;
     action("actionDelete_Item")->trigger();
     settle();
     QVERIFY(!row(scene->triggersGroup, QStringLiteral("Door Watch")));
+    // The panel may show another trigger, whose tree can take the freed one's address: it is
+    // told by its identifier and by being a tree the scene holds.
     auto *panel = qobject_cast<SceneDataTrigger *>(view->editorWidget);
-    QVERIFY(!panel || panel->trigger() != shown);
+    if (panel && panel->trigger()) {
+        QVERIFY(panel->trigger()->objectId != shownId);
+        QCOMPARE(scene->madeTrigger(panel->trigger()->objectId), panel->trigger());
+    }
     m_fixture->window()->repaint();
 }
 

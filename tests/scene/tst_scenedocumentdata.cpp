@@ -165,7 +165,7 @@ void TestSceneDocumentData::newSceneClearsObjectsButKeepsDimensionsAndLibraries(
     for (QStandardItem *group :
          { s.triggersGroup, s.eventsGroup, s.goalsGroup, s.tagsGroup, s.variablesGroup })
         QCOMPARE(group->rowCount(), 0);
-    QVERIFY(s.triggers.isEmpty());
+    QCOMPARE(s.triggerCount(), 0);
     QVERIFY(s.tagRefCounts.isEmpty());
     QCOMPARE(s.sceneName, QStringLiteral("New Scene"));
     QCOMPARE(s.hiringMaximumKarma, 25);
@@ -530,17 +530,22 @@ void TestSceneDocumentData::triggerIdsStayUnique()
     def.mutable_idref()->set_id("0123456789abcdef01234567");
     TriggerModel *first = m_scene->addTrigger(&def);
     TriggerModel *second = m_scene->addTrigger(&def);
-    TriggerModel *copy = m_scene->addTriggerCopy(first);
+    const TriggerData *copy = m_scene->addTriggerCopy(first);
     QCOMPARE(first->objectId, QStringLiteral("0123456789abcdef01234567"));
     QVERIFY(second->objectId != first->objectId);
-    QVERIFY(copy->objectId != first->objectId && copy->objectId != second->objectId);
-    QCOMPARE(m_scene->triggers.size(), 3);
+    QVERIFY(copy->objectId() != first->objectId && copy->objectId() != second->objectId);
+    QCOMPARE(m_scene->triggerCount(), 3);
     QCOMPARE(m_scene->triggersGroup->child(2)->text(), QStringLiteral("Door"));
 
-    m_scene->removeTrigger(second);
+    const QString removed = second->objectId;
+    m_scene->removeTrigger(removed);
     QCOMPARE(m_scene->triggersGroup->rowCount(), 2);
-    QVERIFY(!m_scene->findTrigger(second == first ? QString() : QStringLiteral("gone")));
-    QCOMPARE(m_scene->getTriggerAt(1), copy);
+    QVERIFY(!m_scene->findTrigger(removed));
+    QVERIFY(!m_scene->findTriggerData(removed));
+    QCOMPARE(m_scene->triggerDataAt(1), copy);
+    // The copy was stored without a tree; asking for one makes it from the stored form.
+    QVERIFY(!m_scene->madeTrigger(copy->objectId()));
+    QCOMPARE(m_scene->getTriggerAt(1)->objectId, copy->objectId());
 }
 
 namespace {
@@ -615,10 +620,14 @@ void TestSceneDocumentData::triggerEditsReachTheModel()
     // What the model holds is what the views show: each trigger's tree writes the same form.
     const auto modelMatchesViews = [this] {
         SceneModel *model = m_scene->sceneModel();
-        QCOMPARE(model->objects(SceneObjectKind::Trigger).size(), m_scene->triggers.size());
-        for (const TriggerModel *view : std::as_const(m_scene->triggers)) {
-            const TriggerData *data = model->trigger(view->uniqueId);
+        QCOMPARE(model->objects(SceneObjectKind::Trigger).size(), m_scene->triggerCount());
+        for (int row = 0; row < m_scene->triggersGroup->rowCount(); ++row) {
+            const TriggerData *data = m_scene->triggerDataAt(row);
             QVERIFY(data);
+            QCOMPARE(model->trigger(data->uniqueId), data);
+            const TriggerModel *view = m_scene->madeTrigger(data->objectId());
+            if (!view)
+                continue;
             QCOMPARE(data, m_scene->triggerData(view));
             const std::unique_ptr<ruravor::TsTriggerDef> shown(view->toTriggerDef());
             QCOMPARE(sceneTextOf(data->stored()), sceneTextOf(*shown));
@@ -637,7 +646,8 @@ void TestSceneDocumentData::triggerEditsReachTheModel()
     named->mutable_args(0)->mutable_call_value()->add_args()->set_string_value("pierOpen");
     TriggerModel *door = m_scene->addTrigger(&def);
     def.set_name("Gate");
-    m_scene->addTrigger(&def);
+    // Stored without a tree: edits reach it in its stored form.
+    const QString gate = m_scene->addStoredTrigger(&def)->objectId();
     m_scene->resetDataBaseline();
     const QStringList before = storedTriggers();
     QCOMPARE(before.size(), 2);
@@ -655,7 +665,7 @@ void TestSceneDocumentData::triggerEditsReachTheModel()
         m_scene->addTrigger(nullptr);
         m_scene->recordDataStep(QStringLiteral("Add Trigger"));
     } else if (edit == QLatin1String("remove")) {
-        m_scene->removeTrigger(door);
+        m_scene->removeTrigger(door->objectId);
         m_scene->recordDataStep(QStringLiteral("Delete Trigger"));
     } else {
         QVERIFY(!m_scene
@@ -667,6 +677,7 @@ void TestSceneDocumentData::triggerEditsReachTheModel()
     const QStringList after = storedTriggers();
     QVERIFY(after != before);
     modelMatchesViews();
+    QVERIFY(!m_scene->madeTrigger(gate));
     if (edit != QLatin1String("add") && edit != QLatin1String("remove")) {
         // An edit of a trigger's calls tells the model's views which trigger changed.
         QVERIFY(!changed.isEmpty());

@@ -506,12 +506,14 @@ void TestSceneDocumentFile::libraryDefaultsNestingTheirCallStayUnset()
     ruravor::TsCall *stored = trigger->mutable_conditions()->add_ops();
     stored->set_functionname("Pong");
     *stored->add_args() = andCall;
+    // A parameter the library gives no default stays unset too.
+    trigger->mutable_conditions()->add_ops()->set_functionname("Get Variable (int)");
     writeScene(source);
     QVERIFY(open());
 
     const TriggerModel *loop = m_scene->getTriggerAt(1);
     QVERIFY(loop);
-    QCOMPARE(loop->conditionsItem->rowCount(), 4);
+    QCOMPARE(loop->conditionsItem->rowCount(), 5);
     const auto argument = [loop](int row) {
         const int id = loop->conditionsItem->child(row)->data(TriggerModel::RowIdRole).toInt();
         return loop->functions.value(id)->params(0);
@@ -521,6 +523,7 @@ void TestSceneDocumentFile::libraryDefaultsNestingTheirCallStayUnset()
     QCOMPARE(argument(2).defaultvalue().call_value().functionname(),
              std::string("Get Variable (int)"));
     QCOMPARE(argument(3).defaultvalue().call_value().functionname(), std::string("AND"));
+    QVERIFY(!argument(4).has_defaultvalue());
     // The uses counted as before: the variable read by a library default, once per call.
     QCOMPARE(m_scene->variableRefCounts.values("alarm"),
              QList<QStandardItem *>({ m_scene->triggersGroup->child(1) }));
@@ -537,6 +540,9 @@ void TestSceneDocumentFile::libraryDefaultsNestingTheirCallStayUnset()
     const ruravor::TsBlock &conditions = saved->triggers(1).conditions();
     QVERIFY(!conditions.ops(0).args(0).has_call_value());
     QCOMPARE(conditions.ops(3).args(0).call_value().functionname(), std::string("AND"));
+    // An unset argument is written as an empty value.
+    QCOMPARE(conditions.ops(4).args_size(), 1);
+    QCOMPARE(int(conditions.ops(4).args(0).ByteSizeLong()), 0);
 }
 
 QTEST_MAIN(TestSceneDocumentFile)

@@ -553,7 +553,7 @@ void TestSceneNames::findUsesListsAndOpens()
     QCOMPARE(editor->conversationMessage()->idref().id(), std::string(ConversationId));
 
     // The list reads the uses again as they change.
-    scene->removeTrigger(scene->triggers.value(QStringLiteral("aaaaaaaaaaaaaaaaaaaa0001")));
+    scene->removeTrigger(QStringLiteral("aaaaaaaaaaaaaaaaaaaa0001"));
     settle();
     QCOMPARE(list->count(), 3);
 }
@@ -576,7 +576,7 @@ void TestSceneNames::usedInFollowsEdits()
              qPrintable(shown.join(", ")));
     QVERIFY(shown.contains(QStringLiteral("Open Gate")));
 
-    scene->removeTrigger(scene->triggers.value(QStringLiteral("aaaaaaaaaaaaaaaaaaaa0001")));
+    scene->removeTrigger(QStringLiteral("aaaaaaaaaaaaaaaaaaaa0001"));
     settle();
     QCOMPARE(view->editorWidget, panel);
     shown.clear();

@@ -7,6 +7,7 @@
 #include "scenedocument.h"
 #include "scenemapdocument.h"
 #include "testfiles.h"
+#include "triggerdata.h"
 #include "triggermodel.h"
 
 #include <google/protobuf/text_format.h>
@@ -510,9 +511,9 @@ bool TriggerFixture::reopenScene()
 
 TriggerModel *TriggerFixture::trigger(const QString &name) const
 {
-    for (TriggerModel *model : std::as_const(m_scene->triggers)) {
-        if (model->name == name)
-            return model;
+    for (int row = 0; row < m_scene->triggerCount(); ++row) {
+        if (m_scene->triggerDataAt(row)->name() == name)
+            return m_scene->getTriggerAt(row);
     }
     return nullptr;
 }

@@ -7,6 +7,7 @@
 #include "scenedocument.h"
 #include "scenemapdocument.h"
 #include "testfiles.h"
+#include "triggerdata.h"
 #include "triggerdisplaytree.h"
 #include "triggerfixture.h"
 #include "triggerfunctionwidget.h"
@@ -14,10 +15,13 @@
 #include "triggerlistitemwidget.h"
 #include "triggermodel.h"
 
+#include <functional>
 #include <google/protobuf/text_format.h>
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QStandardItem>
 #include <QTemporaryDir>
@@ -81,6 +85,9 @@ private slots:
     void menusOfferTheLibraryAndTheScene_data();
     void menusOfferTheLibraryAndTheScene();
     void savedScriptsAreUnchanged();
+    void boundTriggersAreWhatTheEditorStores_data();
+    void boundTriggersAreWhatTheEditorStores();
+    void treesAreMadeWhenShown();
 
 private:
     bool openScene(QStringList *boxes = nullptr);
@@ -125,9 +132,9 @@ bool TestExampleScripts::openScene(QStringList *boxes)
 
 TriggerModel *TestExampleScripts::trigger(const QString &name) const
 {
-    for (TriggerModel *model : std::as_const(m_scene->triggers)) {
-        if (model->name == name)
-            return model;
+    for (int row = 0; row < m_scene->triggersGroup->rowCount(); ++row) {
+        if (m_scene->triggerDataAt(row)->name() == name)
+            return m_scene->getTriggerAt(row);
     }
     return nullptr;
 }
@@ -137,7 +144,7 @@ void TestExampleScripts::sceneOpensWithKnownCalls()
     QStringList boxes;
     QVERIFY(openScene(&boxes));
     QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
-    QCOMPARE(m_scene->triggers.size(), 2);
+    QCOMPARE(m_scene->triggerCount(), 2);
     for (const QString &name : { "Guard Warns", "Pass Opens The Pier" }) {
         TriggerModel *model = trigger(name);
         QVERIFY2(model, qPrintable(name));
@@ -283,6 +290,124 @@ void TestExampleScripts::savedScriptsAreUnchanged()
     QStringList boxes;
     QVERIFY(openScene(&boxes));
     QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
+}
+
+void TestExampleScripts::boundTriggersAreWhatTheEditorStores_data()
+{
+    QTest::addColumn<QByteArray>("definition"); // empty: a new trigger
+    QTest::addColumn<bool>("newId");
+    QTest::newRow("new trigger") << QByteArray() << true;
+    // Every trigger of the example packs, as shipped and changed in the ways binding meets.
+    using Change = std::function<void(ruravor::TsTriggerDef *)>;
+    const auto eachCall = [](const std::function<void(ruravor::TsCall *)> &change) {
+        return [change](ruravor::TsTriggerDef *def) {
+            for (ruravor::TsBlock *block : { def->mutable_events(), def->mutable_conditions(),
+                                             def->mutable_actions(), def->mutable_elseactions() }) {
+                for (ruravor::TsCall &call : *block->mutable_ops())
+                    change(&call);
+            }
+        };
+    };
+    const QList<std::pair<const char *, Change>> changes = {
+        { "as shipped", [](ruravor::TsTriggerDef *) {} },
+        { "arguments left out", eachCall([](ruravor::TsCall *call) { call->clear_args(); }) },
+        { "further arguments",
+          eachCall([](ruravor::TsCall *call) { *call->add_args() = intValue(9); }) },
+        { "functions the library lacks", eachCall([](ruravor::TsCall *call) {
+              call->set_functionname(call->functionname() + " (gone)");
+          }) },
+        { "fields the editor keeps",
+          [](ruravor::TsTriggerDef *def) {
+              *def->add_localvariables() = intValue(3);
+              def->mutable_currentinstance()->set_execution_count(2);
+              def->set_comment("kept");
+              def->clear_elseactions();
+          } },
+        { "no identifier", [](ruravor::TsTriggerDef *def) { def->clear_idref(); } },
+    };
+    for (const char *pack : { "story", "base" }) {
+        const QString scenes =
+            QStringLiteral(DUSKWIREL_SOURCE_DIR "/examples/%1/data/scenes").arg(pack);
+        for (const QFileInfo &file : QDir(scenes).entryInfoList({ "*.qvt.txt" }, QDir::Files)) {
+            ruravor::SceneDef scene;
+            QVERIFY(google::protobuf::TextFormat::ParseFromString(
+                readFile(file.filePath()).toStdString(), &scene));
+            for (const ruravor::TsTriggerDef &trigger : scene.triggers()) {
+                for (const auto &change : changes) {
+                    ruravor::TsTriggerDef changed = trigger;
+                    change.second(&changed);
+                    QTest::addRow("%s: %s, %s", qPrintable(file.fileName()), trigger.name().c_str(),
+                                  change.first)
+                        << QByteArray::fromStdString(changed.SerializeAsString())
+                        << !changed.has_idref();
+                }
+            }
+        }
+    }
+}
+
+void TestExampleScripts::boundTriggersAreWhatTheEditorStores()
+{
+    QFETCH(QByteArray, definition);
+    QFETCH(bool, newId);
+    QVERIFY(openScene());
+    ruravor::TsTriggerDef def;
+    QVERIFY(def.ParseFromString(definition.toStdString()));
+    const ruravor::TsTriggerDef *given = definition.isEmpty() ? nullptr : &def;
+    const TriggerModel tree(given, "When:", "If:", "Do:", "Otherwise:");
+    std::unique_ptr<ruravor::TsTriggerDef> fromTree(tree.toTriggerDef());
+    QStringList unknown;
+    QStringList extra;
+    std::unique_ptr<ruravor::TsTriggerDef> bound = m_scene->boundTrigger(given, &unknown, &extra);
+    QVERIFY(bound);
+    if (newId) {
+        // Both made an identifier of their own.
+        QVERIFY(!bound->idref().id().empty());
+        QVERIFY(bound->idref().id() != fromTree->idref().id());
+        bound->clear_idref();
+        fromTree->clear_idref();
+    }
+    QCOMPARE(textFormat(*bound), textFormat(*fromTree));
+    QCOMPARE(bound->SerializeAsString(), fromTree->SerializeAsString());
+    QCOMPARE(unknown, tree.unknownFunctionNames());
+    QCOMPARE(extra, tree.extraArgumentFunctionNames());
+}
+
+// A scene opens with its triggers stored and no trees; the counts and the analysis read the
+// stored form, a tree is made when a trigger is shown, and an undo that sets the stored form
+// again makes the shown tree anew from it.
+void TestExampleScripts::treesAreMadeWhenShown()
+{
+    QVERIFY(openScene());
+    const auto made = [this] {
+        int count = 0;
+        for (int row = 0; row < m_scene->triggersGroup->rowCount(); ++row)
+            count += m_scene->madeTrigger(m_scene->triggerDataAt(row)->objectId()) ? 1 : 0;
+        return count;
+    };
+    QCOMPARE(m_scene->triggerCount(), 2);
+    m_scene->recountReferences(true);
+    QVERIFY(m_scene->variableRefCounts.contains("pierOpen"));
+    QCOMPARE(made(), 0);
+
+    const QString id = m_scene->triggerDataAt(0)->objectId();
+    m_window->showSceneDataTrigger(m_scene->findTrigger(id));
+    QCOMPARE(made(), 1);
+    TriggerModel *shown = m_scene->madeTrigger(id);
+    QVERIFY(shown);
+    const bool active = shown->isActive;
+    shown->isActive = !active;
+    m_scene->recordTriggerEdit(shown, QStringLiteral("Edit Trigger"));
+    QCOMPARE(m_scene->findTriggerData(id)->stored().isactive(), !active);
+
+    QUndoStack *stack = m_window->sceneDocument()->undoStack();
+    stack->undo();
+    QCOMPARE(m_scene->findTriggerData(id)->stored().isactive(), active);
+    QCOMPARE(made(), 1);
+    QCOMPARE(m_scene->madeTrigger(id)->isActive, active);
+    stack->redo();
+    QCOMPARE(m_scene->findTriggerData(id)->stored().isactive(), !active);
+    QCOMPARE(m_scene->findTrigger(id)->isActive, !active);
 }
 
 QTEST_MAIN(TestExampleScripts)

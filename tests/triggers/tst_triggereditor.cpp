@@ -156,6 +156,7 @@ private slots:
     void hoverOpensTheEditorAndKeysKeepIt();
     void plusAppendsTheDefault();
     void headerPaste();
+    void usesFollowTheEditedTrigger();
     void optionBoxes();
     void drags_data();
     void drags();
@@ -512,6 +513,55 @@ void TestTriggerEditor::headerPaste()
     QCOMPARE(callNames(watch, watch->elseActionsItem), QStringList({ "No Effect", "Wait" }));
     QCOMPARE(changed.count(), 1);
     QVERIFY(m_fixture->window()->isWindowModified());
+}
+
+// The uses of the scene's names are counted from the stored triggers: each edit in the editor
+// reaches them before the count, and undo brings the count back.
+void TestTriggerEditor::usesFollowTheEditedTrigger()
+{
+    TriggerModel *watch = m_fixture->trigger("Watch");
+    SceneDocument *scene = m_fixture->scene();
+    QUndoStack *stack = m_fixture->window()->sceneDocument()->undoStack();
+    const auto uses = [scene] { return int(scene->variableRefCounts.count("alarmLevel")); };
+    scene->recountReferences(false);
+    QCOMPARE(uses(), 1);
+    Shown shown(watch);
+    QStandardItem *compare = watch->conditionsItem->child(0);
+    ruravor::TsFunction copied =
+        *watch->functions.value(compare->data(TriggerModel::RowIdRole).toInt());
+
+    auto *row = qobject_cast<TriggerListItemWidget *>(shown.hover(compare->index()));
+    QVERIFY(row);
+    QTest::mouseClick(row->findChild<QToolButton *>("ItemRemoveBtn"), Qt::LeftButton);
+    QCOMPARE(uses(), 0);
+
+    scene->clipboardFunction = new ruravor::TsFunction(copied);
+    scene->clipboardCategory = 1;
+    auto *header =
+        qobject_cast<TriggerListHeaderWidget *>(shown.hover(watch->conditionsItem->index()));
+    QVERIFY(header);
+    PopupDriver paste([](QMenu *menu) { chooseEntry(menu, { "Paste Trigger Function" }); });
+    rightClick(header);
+    QVERIFY(paste.ran());
+    QCOMPARE(uses(), 1);
+    *scene->clipboardFunction->mutable_params(0)
+         ->mutable_defaultvalue()
+         ->mutable_call_value()
+         ->mutable_args(0) = stringValue("gateOpen");
+    header = qobject_cast<TriggerListHeaderWidget *>(shown.hover(watch->conditionsItem->index()));
+    PopupDriver again([](QMenu *menu) { chooseEntry(menu, { "Paste Trigger Function" }); });
+    rightClick(header);
+    QVERIFY(again.ran());
+    QCOMPARE(uses(), 1);
+    QCOMPARE(scene->variableRefCounts.count("gateOpen"), 1);
+
+    stack->undo();
+    QCOMPARE(scene->variableRefCounts.count("gateOpen"), 0);
+    stack->undo();
+    QCOMPARE(uses(), 0);
+    stack->undo();
+    QCOMPARE(uses(), 1);
+    QVERIFY(stack->isClean());
 }
 
 void TestTriggerEditor::optionBoxes()
