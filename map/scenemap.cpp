@@ -1,5 +1,6 @@
 #include "scenemap.h"
 
+#include "commandcontext.h"
 #include "contentfile.h"
 #include "contentindex.h"
 #include "contentpack.h"
@@ -278,13 +279,6 @@ void SceneMap::writeMapDef(ruravor::MapDef *message, bool withProps) const
 {
     int lowX, highX, lowZ, highZ;
     propBounds(lowX, highX, lowZ, highZ);
-    // The map keeps its extent where the props do not reach its edges.
-    if (!extent.isNull() && !propInstances.isEmpty()) {
-        lowX = qMin(lowX, extent.left());
-        lowZ = qMin(lowZ, extent.top());
-        highX = qMax(highX, extent.right());
-        highZ = qMax(highZ, extent.bottom());
-    }
     writeMapFields(message, lowX, highX, lowZ, highZ);
     if (!withProps)
         return;
@@ -305,6 +299,24 @@ void SceneMap::writeMapFields(ruravor::MapDef *message, int lowX, int highX, int
     // is widened to hold them too.
     for (PropInstance *actor : SceneLink::actors())
         widenToHold(actor, lowX, highX, lowZ, highZ);
+    // The map keeps its extent where nothing reaches its edges, and the cells of the props set
+    // aside, which it still holds.
+    if (!extent.isNull()) {
+        lowX = qMin(lowX, extent.left());
+        lowZ = qMin(lowZ, extent.top());
+        highX = qMax(highX, extent.right());
+        highZ = qMax(highZ, extent.bottom());
+    }
+    if (unplaced) {
+        for (const ruravor::PropInstance &prop : unplaced->props()) {
+            const int x = CommandContext::toCell(prop.gridpoint().x());
+            const int z = CommandContext::toCell(prop.gridpoint().z());
+            lowX = qMin(lowX, x);
+            highX = qMax(highX, x);
+            lowZ = qMin(lowZ, z);
+            highZ = qMax(highZ, z);
+        }
+    }
     if (loadedMap) {
         // Everything but the props as loaded, which the placed ones replace: copying tens of
         // thousands only to clear them cost most of the write.
@@ -314,6 +326,10 @@ void SceneMap::writeMapFields(ruravor::MapDef *message, int lowX, int highX, int
         loadedProps.Swap(loadedMap->mutable_props());
     }
     message->clear_props();
+    // Nothing stands on a map that states no extent: its fields stay as loaded, rather than
+    // bounds of no cells.
+    if (lowX > highX || lowZ > highZ)
+        return;
     message->set_minx(lowX);
     message->set_minz(lowZ);
     message->set_numx(int(quint32(highX) + 1u - quint32(lowX)));

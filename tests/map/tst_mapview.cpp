@@ -592,8 +592,10 @@ void TestMapView::saveKeepsFieldsAndStaysInPack()
     QCOMPARE(written.name(), std::string("Market"));
     QCOMPARE(written.description(), std::string("Stalls by the water"));
     QCOMPARE(written.properties_size(), 1);
-    QCOMPARE(written.minx(), INT_MAX); // recomputed for a map without props
-    QCOMPARE(written.numx(), 2);
+    // Nothing stands on it: its bounds stay as the file states them.
+    QCOMPARE(written.minx(), -7);
+    QCOMPARE(written.numx(), 1);
+    QVERIFY(!written.has_numz());
     QCOMPARE(written.props_size(), 0);
 
     // A map loaded from outside the pack is never written back there.

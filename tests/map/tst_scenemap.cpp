@@ -43,6 +43,8 @@ private slots:
     void extentIsTheStatedBounds_data();
     void extentIsTheStatedBounds();
     void saveGivesTheReason();
+    void boundsOfAnEmptyMap_data();
+    void boundsOfAnEmptyMap();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -105,17 +107,12 @@ void TestSceneMap::propsSetAsideAreWrittenBack()
     QVERIFY(map.propInstances.isEmpty());
     QCOMPARE(map.mapPath, path);
     QCOMPARE(map.mapsFolder, QFileInfo(path).path());
-    // The fields as loaded and the props as stored, in their order; the bounds are those of
-    // the placed props, of which there are none.
+    // The fields as loaded and the props as stored, in their order; the stated bounds hold
+    // the props set aside, so they stay.
     ruravor::MapDef written;
     map.writeMapDef(&written);
-    ruravor::MapDef expected = original;
-    expected.set_minx(written.minx());
-    expected.set_minz(written.minz());
-    expected.set_numx(written.numx());
-    expected.set_numz(written.numz());
     QCOMPARE(QString::fromStdString(written.DebugString()),
-             QString::fromStdString(expected.DebugString()));
+             QString::fromStdString(original.DebugString()));
 
     // Nothing set aside: the earlier ones are not kept.
     std::unique_ptr<ruravor::MapDef> plain = map.setAsideUnplaceable(
@@ -168,14 +165,57 @@ void TestSceneMap::saveGivesTheReason()
     ruravor::MapDef saved;
     QVERIFY(google::protobuf::TextFormat::ParseFromString(readFile(text).toStdString(), &saved));
     QCOMPARE(saved.name(), std::string("quay"));
-    // An empty map writes the extent of no cells, as it always has.
-    QCOMPARE(saved.minx(), INT_MAX);
-    QCOMPARE(saved.numx(), 2);
+    // An empty map that states no extent writes none (not the bounds of no cells).
+    QVERIFY(!saved.has_minx());
+    QVERIFY(!saved.has_numx());
 
     // A file stands where the folder should be.
     QVERIFY(writeFile(m_dir->filePath(QStringLiteral("blocked")), "x"));
     QVERIFY(!map.save(m_dir->filePath(QStringLiteral("blocked/quay.qvm.txt")), true, &why));
     QVERIFY(!why.isEmpty());
+}
+
+
+void TestSceneMap::boundsOfAnEmptyMap_data()
+{
+    QTest::addColumn<QByteArray>("fields");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("stated") << QByteArray("minX: 2 minZ: 3 numX: 4 numZ: 5")
+                            << QByteArray("minX: 2 minZ: 3 numX: 4 numZ: 5");
+    QTest::newRow("none stated") << QByteArray("name: \"open\"") << QByteArray("name: \"open\"");
+    // Bounds that describe no map are kept as the file has them.
+    QTest::newRow("empty") << QByteArray("numX: 0 numZ: 3") << QByteArray("numX: 0 numZ: 3");
+    QTest::newRow("set aside only")
+        << QByteArray("props { name: \"ts_barrel\" gridPoint { x: -2 y: 0 z: 7.5 } orientation: ORIENTATION_N }")
+        << QByteArray("minX: -2 minZ: 7 numX: 1 numZ: 1");
+}
+
+// No prop placed: what a save writes, and what the recovery copy writes from the same cells
+// (the fields alone, the props' cells taken by the caller: here none).
+void TestSceneMap::boundsOfAnEmptyMap()
+{
+    QFETCH(QByteArray, fields);
+    QFETCH(QByteArray, written);
+    const QString path = m_dir->filePath(QStringLiteral("quay.qvm.txt"));
+    SceneMap map;
+    QString warning;
+    std::unique_ptr<ruravor::MapDef> rest = map.setAsideUnplaceable(
+        path, std::make_unique<ruravor::MapDef>(mapOf(fields.constData())), &warning);
+    QVERIFY(rest);
+    QVERIFY(map.place(path, std::move(rest)));
+    ruravor::MapDef expected = mapOf(written.constData());
+    ruravor::MapDef saved;
+    map.writeMapDef(&saved, false);
+    ruravor::MapDef copied;
+    map.writeMapFields(&copied, INT_MAX, INT_MIN, INT_MAX, INT_MIN);
+    for (const ruravor::MapDef *message : { &saved, &copied }) {
+        QCOMPARE(message->has_minx(), expected.has_minx());
+        QCOMPARE(message->has_numx(), expected.has_numx());
+        QCOMPARE(message->minx(), expected.minx());
+        QCOMPARE(message->minz(), expected.minz());
+        QCOMPARE(message->numx(), expected.numx());
+        QCOMPARE(message->numz(), expected.numz());
+    }
 }
 
 QTEST_MAIN(TestSceneMap)
