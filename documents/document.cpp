@@ -13,8 +13,8 @@
 #include <memory>
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QUndoStack>
@@ -185,7 +185,8 @@ bool Document::followInParts(QList<RecoveryPart> *parts, const ContentRenameReco
         == record.packId;
     bool changed = false;
     for (RecoveryPart &part : *parts) {
-        const bool own = !part.originalPath.isEmpty() && QDir::cleanPath(part.originalPath) == fromPath;
+        const bool own =
+            !part.originalPath.isEmpty() && QDir::cleanPath(part.originalPath) == fromPath;
         if (own) {
             part.originalPath = toPath;
             changed = true;

@@ -13,10 +13,10 @@ struct RenameOperation;
 
 // The rename of a content file as one step of the history of the document where the user made
 // it, or of the open document that holds the file when the user made it elsewhere (a dock):
-// that document follows its file in memory. Undo renames the file back, puts back the closed files the rename rewrote and undoes the
-// steps it made in the other open documents; redo does it all again. The other documents'
-// steps are tied to it: undoing one of them there undoes the whole rename, so that no document
-// is left naming a file that is gone.
+// that document follows its file in memory. Undo renames the file back, puts back the closed files
+// the rename rewrote and undoes the steps it made in the other open documents; redo does it all
+// again. The other documents' steps are tied to it: undoing one of them there undoes the whole
+// rename, so that no document is left naming a file that is gone.
 class RenameStep : public QUndoCommand
 {
 public:

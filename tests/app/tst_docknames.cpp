@@ -1,3 +1,4 @@
+#include "activefileinfowidget.h"
 #include "appfixtures.h"
 #include "assetlibraryview.h"
 #include "contentfile.h"
@@ -10,7 +11,6 @@
 #include "documentregistry.h"
 #include "documentsave.h"
 #include "mainwindow.h"
-#include "activefileinfowidget.h"
 #include "mapview.h"
 #include "questitemeditor.h"
 #include "ruravor.pb.h"

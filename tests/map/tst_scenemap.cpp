@@ -93,8 +93,8 @@ void TestSceneMap::propsSetAsideAreWrittenBack()
     const QString path = m_dir->filePath(QStringLiteral("pack/data/maps/quay.qvm.txt"));
     SceneMap map;
     QString warning;
-    std::unique_ptr<ruravor::MapDef> rest = map.setAsideUnplaceable(
-        path, std::make_unique<ruravor::MapDef>(original), &warning);
+    std::unique_ptr<ruravor::MapDef> rest =
+        map.setAsideUnplaceable(path, std::make_unique<ruravor::MapDef>(original), &warning);
     QVERIFY(rest);
     QCOMPARE(rest->props_size(), 0);
     QVERIFY2(warning.contains(QStringLiteral("places 3 prop(s)")), qPrintable(warning));
@@ -175,7 +175,6 @@ void TestSceneMap::saveGivesTheReason()
     QVERIFY(!why.isEmpty());
 }
 
-
 void TestSceneMap::boundsOfAnEmptyMap_data()
 {
     QTest::addColumn<QByteArray>("fields");
@@ -185,9 +184,9 @@ void TestSceneMap::boundsOfAnEmptyMap_data()
     QTest::newRow("none stated") << QByteArray("name: \"open\"") << QByteArray("name: \"open\"");
     // Bounds that describe no map are kept as the file has them.
     QTest::newRow("empty") << QByteArray("numX: 0 numZ: 3") << QByteArray("numX: 0 numZ: 3");
-    QTest::newRow("set aside only")
-        << QByteArray("props { name: \"ts_barrel\" gridPoint { x: -2 y: 0 z: 7.5 } orientation: ORIENTATION_N }")
-        << QByteArray("minX: -2 minZ: 7 numX: 1 numZ: 1");
+    QTest::newRow("set aside only") << QByteArray(
+        "props { name: \"ts_barrel\" gridPoint { x: -2 y: 0 z: 7.5 } orientation: ORIENTATION_N }")
+                                    << QByteArray("minX: -2 minZ: 7 numX: 1 numZ: 1");
 }
 
 // No prop placed: what a save writes, and what the recovery copy writes from the same cells
