@@ -264,6 +264,7 @@ void ContentBrowserView::findUses(ContentPackItem *item)
 {
     if (!item)
         return;
+    ContentIndex::instance()->rescanPacks();
     auto *dialog = new FileUsesDialog(item->getFilePath(), contentPack, DialogParent());
     dialog->show();
 }
@@ -285,6 +286,8 @@ void ContentBrowserView::renameCurrent()
         return;
     const QString path = item->getFilePath();
     ContentIndex *index = ContentIndex::instance();
+    // Files another program added or removed while the window stayed active count too.
+    index->rescanPacks();
     index->updateFile(path);
     const ContentIndexEntry entry = index->entryForPath(path);
     if (!entry.isValid() || !entry.type)
@@ -360,6 +363,8 @@ void ContentBrowserView::deleteItem(ContentPackItem *item)
 {
     if (!item)
         return;
+    // Files another program added or removed while the window stayed active count too.
+    ContentIndex::instance()->rescanPacks();
     const BrowserHooks &hooks = BrowserHooks::instance();
     // The prop definition's own delete also takes its placed props out of the maps.
     if (item->type == ruravor::PropDef::descriptor() && hooks.deletePropDef) {

@@ -1,5 +1,6 @@
 #include "documentrenames.h"
 
+#include "document.h"
 #include "documentregistry.h"
 #include "nameholder.h"
 
@@ -77,4 +78,16 @@ QString DocumentRenames::openDocumentName(const QString &path) const
     const Document *document = m_registry->find(path);
     return document ? QStringLiteral("%1 \"%2\"").arg(document->kind(), document->displayName())
                     : QString();
+}
+
+QStringList DocumentRenames::unsavedFiles() const
+{
+    QStringList files;
+    for (Document *document : m_registry->documents()) {
+        if (!holderOf(document) || !document->isModified())
+            continue;
+        for (const Document::File &file : document->files())
+            files << file.path;
+    }
+    return files;
 }

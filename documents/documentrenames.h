@@ -19,6 +19,7 @@ public:
     bool renameObjectIds(const QString &path, const QString &suffix, const QString &oldId,
                          const QString &newId) override;
     QString openDocumentName(const QString &path) const override;
+    QStringList unsavedFiles() const override;
 
 private:
     const DocumentRegistry *m_registry;

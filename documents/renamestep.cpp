@@ -1,5 +1,6 @@
 #include "renamestep.h"
 
+#include "contentindex.h"
 #include "document.h"
 #include "documentregistry.h"
 #include "nameholder.h"
@@ -172,6 +173,8 @@ std::unique_ptr<RenameStep> RenameStep::rename(Document *origin, const QString &
                                                const google::protobuf::Message *newContent,
                                                ContentRenameResult *result)
 {
+    // Files another program added or removed while the window stayed active are renamed too.
+    ContentIndex::instance()->rescanPacks();
     // The steps the rename adds to the other documents are found on their stacks.
     struct Before
     {

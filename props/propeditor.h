@@ -17,6 +17,7 @@
 #include <QVariant>
 
 class ContentPackItem;
+struct ContentRenameFileChange;
 class QAction;
 class QUndoStack;
 class PropMapView;
@@ -120,9 +121,10 @@ public:
     // writable packs (but those skipped): the props whose name resolves to that file, in any
     // letter case and sub-folder, never those that resolve to another pack's definition of the
     // same name. Each map is written in its own form. The maps that could not be read or written
-    // back.
+    // back; changes receives each map written, as it was and as it is.
     static QStringList removePropFromMaps(const QString &definitionFile,
-                                          const QStringList &skipped = {});
+                                          const QStringList &skipped = {},
+                                          QList<ContentRenameFileChange> *changes = nullptr);
 
     // Whether the document has changes not saved.
     bool isModified() const;

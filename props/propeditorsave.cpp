@@ -15,6 +15,7 @@
 #include "documentsave.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
+#include "filechangesstep.h"
 #include "fileoperations.h"
 #include "imagecache.h"
 #include "mapview.h"
@@ -682,7 +683,21 @@ void PropEditor::on_deletePropButton_clicked()
 
     // A definition that was never saved has no file and no placed instances.
     if (!propDefId.isEmpty()) {
+        QList<ContentRenameFileChange> changes;
+        const QStringList failed = removePropFromMaps(file, open, &changes);
+        // Kept while a map still places it, so that map still opens.
+        const bool removable = !root.isEmpty() && QFileInfo(file).isFile();
+        if (failed.isEmpty() && removable) {
+            ContentRenameFileChange gone = FileChangesStep::before(file);
+            if (RemoveFile(file)) {
+                ContentIndex::instance()->removeFile(file);
+                FileChangesStep::after(&gone);
+                changes.prepend(gone);
+            }
+        }
         // The open map loses its props as an edit: marked modified, undoable, written by Ctrl+S.
+        // Its Undo puts back the definition and the other maps too, so that the props it
+        // brings back name a file that is there.
         if (window && !openProps.isEmpty()) {
             window->beginUndoMacro(tr("Delete Prop Definition"));
             window->pushUndoCommand(new CommandPropInstanceDeselect);
@@ -690,13 +705,9 @@ void PropEditor::on_deletePropButton_clicked()
                 if (QGraphicsItem *item = CommandContext::findItem(id))
                     window->pushUndoCommand(new CommandPropInstanceSelectSingle(item));
             window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+            window->pushUndoCommand(new FileChangesStep(changes));
             window->endUndoMacro();
         }
-        const QStringList failed = removePropFromMaps(file, open);
-        // Kept while a map still places it, so that map still opens.
-        const bool removable = !root.isEmpty() && QFileInfo(file).isFile();
-        if (failed.isEmpty() && removable && RemoveFile(file))
-            ContentIndex::instance()->removeFile(file);
         if (!failed.isEmpty())
             QMessageBox::warning(
                 this, tr("Prop Editor"),
@@ -712,7 +723,8 @@ void PropEditor::on_deletePropButton_clicked()
 }
 
 QStringList PropEditor::removePropFromMaps(const QString &definitionFile,
-                                           const QStringList &skipped)
+                                           const QStringList &skipped,
+                                           QList<ContentRenameFileChange> *changes)
 {
     // The placed props that mean this file, by map: the index resolves each name in its map's
     // pack, so another pack's definition of the same name keeps its props.
@@ -764,10 +776,20 @@ QStringList PropEditor::removePropFromMaps(const QString &definitionFile,
                 ++i;
             }
         }
-        if (removed && !SaveProtobufFile(*map, path, !binary))
+        if (!removed)
+            continue;
+        ContentRenameFileChange change;
+        if (changes)
+            change = FileChangesStep::before(path);
+        if (!SaveProtobufFile(*map, path, !binary)) {
             failed << path;
-        else if (removed)
-            ContentIndex::instance()->updateFile(path);
+            continue;
+        }
+        ContentIndex::instance()->updateFile(path);
+        if (changes) {
+            FileChangesStep::after(&change);
+            changes->append(change);
+        }
     }
     return failed;
 }

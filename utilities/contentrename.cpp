@@ -120,6 +120,11 @@ bool ContentRenameListener::renameObjectIds(const QString &, const QString &, co
 
 void ContentRenameListener::fileRenamed(const QString &, const QString &) { }
 
+QStringList ContentRenameListener::unsavedFiles() const
+{
+    return {};
+}
+
 int ContentRename::followNames(Message *message, const ContentRenameRecord &record, bool back,
                                bool own, bool unqualified)
 {
@@ -278,6 +283,33 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
             byFile[use.path].append(use);
     }
 
+    // An open document with edits not yet saved may name the file where its file on disk does
+    // not (a rename it took in memory before): it takes this one too, as its pack sees it.
+    QList<QPair<QString, QList<ContentReference>>> unsavedTakers;
+    QSet<QString> asked(referring.cbegin(), referring.cend());
+    asked << path << newPath;
+    for (const ContentRenameListener *listener : std::as_const(listeners())) {
+        for (const QString &file : listener->unsavedFiles()) {
+            const ContentIndexEntry referrer = index->entryForPath(file);
+            if (asked.contains(file) || ownerFiles.contains(file) || !referrer.isValid()
+                || !referrer.writable())
+                continue;
+            asked.insert(file);
+            ContentReference reference;
+            reference.path = file;
+            reference.suffix = entry.suffix;
+            reference.identifier = oldIdentifier;
+            reference.written = entry.packId + QLatin1String("||") + oldIdentifier;
+            QList<ContentReference> references { reference };
+            if (index->resolvingPack(referrer.packId, entry.suffix, oldIdentifier)
+                == entry.packId) {
+                reference.written = oldIdentifier;
+                references << reference;
+            }
+            unsavedTakers.append({ file, references });
+        }
+    }
+
     // Every write is made ready before any is committed: one failure leaves every file as it was.
     std::vector<std::unique_ptr<QSaveFile>> writes;
     QStringList writtenPaths;
@@ -429,6 +461,15 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
                                         .arg(openTakers.at(i)->openDocumentName(file));
         else
             result.notChanged << file;
+    }
+    // Open documents with edits not yet saved, whose files do not name the file on disk.
+    for (const auto &[file, references] : std::as_const(unsavedTakers)) {
+        if (ContentRenameListener *listener = listenerFor(file)) {
+            if (objectIdChanged)
+                listener->renameObjectIds(file, entry.suffix, oldObjectId, newObjectId);
+            listener->renameReferences(file, entry.suffix, oldIdentifier, newIdentifier,
+                                       references);
+        }
     }
     for (ContentRenameListener *listener : std::as_const(listeners()))
         listener->fileRenamed(path, newPath);

@@ -38,6 +38,9 @@ public:
                                  const QString &newId);
     // The renamed file itself moved from one path to the other.
     virtual void fileRenamed(const QString &from, const QString &to);
+    // The files of open documents whose names in memory may differ from their files on disk
+    // (edits not yet saved): a rename asks them even where the file does not name it.
+    virtual QStringList unsavedFiles() const;
 };
 
 // One file as a rename found and left it (exists, and with which bytes).

@@ -14,6 +14,7 @@
 #include "mapview.h"
 #include "questitemeditor.h"
 #include "ruravor.pb.h"
+#include "scenecontent.h"
 #include "scenedatatree.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
@@ -35,6 +36,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -129,6 +131,9 @@ private slots:
     void openConversationFollows();
     void openDocumentFollowsItsFile_data();
     void openDocumentFollowsItsFile();
+    void propDefinitionsStayInTheirPack_data();
+    void propDefinitionsStayInTheirPack();
+    void filesAddedBetweenTwoRenames();
 
 private:
     QString story() const { return m_work->path() + "/examples/story"; }
@@ -155,6 +160,11 @@ private:
         widget->setFocus();
         QTRY_VERIFY(widget->hasFocus());
     }
+
+    // Opens the window on the packs as they are on disk.
+    void openWindow();
+    // The names of the props the open scene's map places, as it holds them.
+    QStringList openMapProps() const;
 
     QTemporaryDir m_home;
     QScopedPointer<QTemporaryDir> m_work;
@@ -260,13 +270,27 @@ void TestDockNames::init()
     }
     QVERIFY(writeMessage(story() + "/data/scenes/dockside.qvt.txt", dockside));
     QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+    openWindow();
+}
 
+void TestDockNames::openWindow()
+{
     m_window.reset(new MainWindow(QString()));
     m_window->resize(1300, 900);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.data()));
     QVERIFY(m_window->getMapView());
     QVERIFY(scene());
+}
+
+QStringList TestDockNames::openMapProps() const
+{
+    ruravor::MapDef map;
+    m_window->sceneDocument()->content()->writeMap(&map);
+    QStringList names;
+    for (const ruravor::PropInstance &prop : map.props())
+        names << QString::fromStdString(prop.name());
+    return names;
 }
 
 void TestDockNames::cleanup()
@@ -1050,6 +1074,172 @@ void TestDockNames::openDocumentFollowsItsFile()
         windowAction(*m_window, "actionSave")->trigger();
         QVERIFY2(none.done(), qPrintable(none.texts().join('\n')));
     }
+    QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+}
+
+void TestDockNames::propDefinitionsStayInTheirPack_data()
+{
+    QTest::addColumn<QString>("packId"); // whose definition
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("newName"); // empty: deleted
+    // Whether base's own map, and the story's maps (the open one with them), mean it.
+    QTest::addColumn<bool>("baseMeansIt");
+    QTest::addColumn<bool>("storyMeansIt");
+    QTest::newRow("the story's crate renamed") << StoryId << "crate"
+                                               << "cargo" << false << true;
+    QTest::newRow("the story's crate deleted") << StoryId << "crate" << QString() << false << true;
+    // Base's crate is no row: the Asset Library shows the definition the story sees.
+    QTest::newRow("base's barrel, which both packs see, renamed")
+        << BaseId << "barrel"
+        << "keg" << true << true;
+    QTest::newRow("base's barrel, which both packs see, deleted")
+        << BaseId << "barrel" << QString() << true << true;
+}
+
+// A pack pair: the story overrides base's crate; base places its crate and barrel on a map of
+// its own, the story on a map in a sub-folder. A definition renamed or deleted from the
+// Asset Library with the scene open reaches the maps whose pack sees that definition and no
+// other; Undo in the scene takes the whole step back, files included.
+void TestDockNames::propDefinitionsStayInTheirPack()
+{
+    QFETCH(QString, packId);
+    QFETCH(QString, name);
+    QFETCH(QString, newName);
+    QFETCH(bool, baseMeansIt);
+    QFETCH(bool, storyMeansIt);
+    m_window.reset();
+    const auto docks = readMessage<ruravor::MapDef>(story() + "/data/maps/dockside.qvm.txt");
+    ruravor::MapDef placing;
+    *placing.add_props() = docks.props(0);
+    *placing.add_props() = docks.props(2);
+    QCOMPARE(placing.props(1).name(), std::string("barrel"));
+    placing.set_name("yard");
+    const QString yard = base() + "/data/maps/yard.qvm.txt";
+    QVERIFY(writeMessage(yard, placing));
+    placing.set_name("quay");
+    const QString quay = story() + "/data/maps/act2/quay.qvm.txt";
+    QVERIFY(writeMessage(quay, placing));
+    QVERIFY(QDir().mkpath(story() + "/data/props"));
+    QVERIFY(QFile::copy(base() + "/data/props/crate.pb.txt", story() + "/data/props/crate.pb.txt"));
+    QVERIFY2(ValidateContentPack(base(), false), qPrintable(GetErrorLog()));
+    QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+    openWindow();
+    if (QTest::currentTestFailed())
+        return;
+
+    const auto placed = [](const QString &path) {
+        ContentPackLocation form;
+        form.binary = path.endsWith(".bytes");
+        std::unique_ptr<ruravor::MapDef> map(LoadMapDef(path, form));
+        QStringList names;
+        for (int i = 0; map && i < map->props_size(); ++i)
+            names << QString::fromStdString(map->props(i).name());
+        return names;
+    };
+    // What a map's names become when it means the definition, in order (a delete moves the
+    // last props into the places it empties).
+    const auto after = [&](QStringList names, bool meansIt) {
+        if (meansIt && newName.isEmpty())
+            names.removeAll(name);
+        else if (meansIt)
+            names.replaceInStrings(QRegularExpression('^' + name + '$'), newName);
+        names.sort();
+        return names;
+    };
+    const auto sorted = [](QStringList names) {
+        names.sort();
+        return names;
+    };
+    // The files that are not as they were.
+    const auto changedSince = [this](const QMap<QString, QByteArray> &then) {
+        const QMap<QString, QByteArray> now = filesBelow(m_work->path());
+        QStringList changed;
+        for (const QString &path : now.keys() + then.keys()) {
+            if (now.value(path) != then.value(path) || now.contains(path) != then.contains(path))
+                changed << path;
+        }
+        changed.removeDuplicates();
+        return changed.join('\n');
+    };
+    const QString definition = packFile(packId, "data/props/" + name + ".pb.txt");
+    const QString pier = story() + "/data/maps/pier.qvm.txt";
+    const QMap<QString, QByteArray> before = filesBelow(m_work->path());
+    const QStringList yardBefore = placed(yard);
+    const QStringList quayBefore = placed(quay);
+    const QStringList pierBefore = placed(pier);
+    const QStringList openBefore = openMapProps();
+    QVERIFY(openBefore.contains(name));
+
+    SeenBox question;
+    if (newName.isEmpty())
+        choose(dock("assets"), definition, "actionDelete", { answerBox(&question, "Yes") });
+    else
+        choose(dock("assets"), definition, "actionRename",
+               { DialogScript::typeAndAccept(newName), answerBox(&question, "Yes") });
+    // The question names the maps that mean it, and no other.
+    QCOMPARE(question.text.contains(QDir::toNativeSeparators(yard)), baseMeansIt);
+    QCOMPARE(question.text.contains(QDir::toNativeSeparators(quay)), storyMeansIt);
+    QCOMPARE(QFileInfo::exists(definition), false);
+    QCOMPARE(sorted(placed(yard)), after(yardBefore, baseMeansIt));
+    QCOMPARE(sorted(placed(quay)), after(quayBefore, storyMeansIt));
+    QCOMPARE(sorted(placed(pier)), after(pierBefore, storyMeansIt));
+    QCOMPARE(sorted(openMapProps()), after(openBefore, storyMeansIt));
+    SceneMapDocument *open = m_window->sceneDocument();
+    QCOMPARE(open->isModified(), storyMeansIt);
+    if (storyMeansIt) {
+        // Undo in the scene puts back the definition and every map, the open one in memory.
+        {
+            DialogScript none({});
+            open->undoStack()->undo();
+            QVERIFY2(none.done(), qPrintable(none.texts().join('\n')));
+        }
+        QCOMPARE(openMapProps(), openBefore);
+        QVERIFY(!open->isModified());
+        QVERIFY2(changedSince(before).isEmpty(), qPrintable(changedSince(before)));
+    }
+    QVERIFY2(ValidateContentPack(base(), false), qPrintable(GetErrorLog()));
+    QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+}
+
+// Another program adds files while the window is open, between two renames from the dock: a
+// map in a new sub-folder that names the renamed item, and an item of another folder that
+// has the name the second rename first asks for.
+void TestDockNames::filesAddedBetweenTwoRenames()
+{
+    const QString pass = story() + "/data/items/harbor_pass.item.txt";
+    choose(dock("story"), pass, "actionRename",
+           { DialogScript::typeAndAccept("pier_pass"), DialogScript::press("Yes") });
+    const QString renamed = story() + "/data/items/pier_pass.item.txt";
+    QVERIFY(QFileInfo::exists(renamed));
+
+    auto jetty = readMessage<ruravor::MapDef>(story() + "/data/maps/pier.qvm.txt");
+    QCOMPARE(jetty.props(0).interactionroot().pickupitem().itemname(), std::string("pier_pass"));
+    jetty.set_name("jetty");
+    const QString added = story() + "/data/maps/act3/jetty.qvm.txt";
+    QVERIFY(writeMessage(added, jetty));
+    auto ticket = readMessage<ruravor::ItemDef>(renamed);
+    ticket.set_id("Gate_Pass");
+    QVERIFY(writeMessage(story() + "/data/items/old/Gate_Pass.item.txt", ticket));
+
+    // The name the other program's item holds is refused, in any letter case.
+    SeenBox refusal;
+    QString kept;
+    choose(dock("story"), renamed, "actionRename",
+           { DialogScript::typeAndAccept("gate_pass"), answerBox(&refusal, "OK"),
+             expectFieldAndCancel(&kept) });
+    QVERIFY2(refusal.text.contains("\"gate_pass\" is already used"), qPrintable(refusal.text));
+    QCOMPARE(kept, QStringLiteral("gate_pass"));
+
+    // Another name reaches the added map, which the question lists.
+    SeenBox question;
+    choose(dock("story"), renamed, "actionRename",
+           { DialogScript::typeAndAccept("quay_pass"), answerBox(&question, "Yes") });
+    QVERIFY2(question.text.contains(QDir::toNativeSeparators(added)), qPrintable(question.text));
+    QVERIFY(QFileInfo::exists(story() + "/data/items/quay_pass.item.txt"));
+    QVERIFY(readFile(added).contains("itemName: \"quay_pass\""));
+    QVERIFY(!readFile(added).contains("pier_pass"));
+    if (m_window->sceneDocument()->isModified())
+        windowAction(*m_window, "actionSave")->trigger();
     QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
 }
 
