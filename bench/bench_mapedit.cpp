@@ -9,7 +9,9 @@
 //   bench_mapedit [props, 20000 by default] [samples, 7 by default]
 //
 // The two sides take turns, each going first in half the samples; prints the medians of both
-// times and of their ratios (goal at most 2) with the machine's load. Works in a temporary home.
+// times and of their ratios (goal at most 2) with the machine's load, and the same of the
+// processor time each side's thread used: on a loaded machine the elapsed time also counts
+// the time the thread waited for a processor. Works in a temporary home.
 
 #include "benchsupport.h"
 #include "commandpropinstancedeleteactive.h"
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <google/protobuf/text_format.h>
 #include <memory>
 #include <vector>
@@ -53,6 +56,31 @@ constexpr int Cells = 300;
 QString writePack(const QString &root, int props)
 {
     return writePropMapPack(root, PackId, "Edit Bench", props, Families, Cells);
+}
+
+// The processor time this thread has used so far, in milliseconds.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Elapsed and processor milliseconds of one sample.
+struct SampleTime
+{
+    double ms = 0;
+    double cpuMs = 0;
+};
+
+// Runs the work and times it both ways.
+template<typename F> SampleTime timed(F &&work)
+{
+    QElapsedTimer timer;
+    const double cpu = threadCpuMs();
+    timer.start();
+    work();
+    return { timer.nsecsElapsed() / 1e6, threadCpuMs() - cpu };
 }
 
 } // namespace
@@ -110,15 +138,12 @@ int main(int argc, char **argv)
     // One sample of each side; both leave their scene as they found it, so the samples repeat.
     int selected = 0;
     const auto edit = [&] {
-        QElapsedTimer timer;
-        timer.start();
         view->finishAreaSelection();
         selected = view->selectedItems.size();
         window.pushUndoCommand(new CommandPropInstanceMove(QVector3(1, 0, 0), false));
         window.pushUndoCommand(new CommandPropInstanceDeleteActive);
         stack->undo();
         stack->undo();
-        return timer.nsecsElapsed() / 1e6;
     };
     // A cell along x is this far in the scene.
     const QPointF step(-40, 20);
@@ -129,8 +154,6 @@ int main(int argc, char **argv)
     };
     qsizetype picked = 0;
     const auto bareWork = [&] {
-        QElapsedTimer timer;
-        timer.start();
         const QList<QGraphicsItem *> found = bare.items(area, Qt::IntersectsItemShape);
         for (QGraphicsItem *item : found)
             moveBy(item, 1);
@@ -153,26 +176,28 @@ int main(int argc, char **argv)
         for (QGraphicsItem *copy : std::as_const(copies))
             moveBy(copy, -1);
         picked = found.size();
-        return timer.nsecsElapsed() / 1e6;
     };
 
     // In turns, each side first in half of them, the events of one run before the next.
-    QList<double> editMs, bareMs, ratios;
+    QList<double> editMs, bareMs, ratios, editCpu, bareCpu, cpuRatios;
     for (int sample = 0; sample < samples; ++sample) {
-        double editTime = 0, bareTime = 0;
+        SampleTime editTime, bareTime;
         if (sample % 2 == 0) {
-            editTime = edit();
+            editTime = timed(edit);
             settleEvents();
-            bareTime = bareWork();
+            bareTime = timed(bareWork);
         } else {
-            bareTime = bareWork();
+            bareTime = timed(bareWork);
             settleEvents();
-            editTime = edit();
+            editTime = timed(edit);
         }
         settleEvents();
-        editMs << editTime;
-        bareMs << bareTime;
-        ratios << (bareTime > 0 ? editTime / bareTime : 0.0);
+        editMs << editTime.ms;
+        bareMs << bareTime.ms;
+        ratios << (bareTime.ms > 0 ? editTime.ms / bareTime.ms : 0.0);
+        editCpu << editTime.cpuMs;
+        bareCpu << bareTime.cpuMs;
+        cpuRatios << (bareTime.cpuMs > 0 ? editTime.cpuMs / bareTime.cpuMs : 0.0);
     }
 
     if (picked != selected)
@@ -183,6 +208,10 @@ int main(int argc, char **argv)
                 props, selected, samples, medianOf(editMs), medianOf(bareMs), medianOf(ratios),
                 *std::min_element(ratios.cbegin(), ratios.cend()),
                 *std::max_element(ratios.cbegin(), ratios.cend()), qPrintable(machineLoad()));
+    std::printf("processor time: edit %.1f ms, bare %.1f ms, ratio %.2f (%.2f to %.2f)\n",
+                medianOf(editCpu), medianOf(bareCpu), medianOf(cpuRatios),
+                *std::min_element(cpuRatios.cbegin(), cpuRatios.cend()),
+                *std::max_element(cpuRatios.cbegin(), cpuRatios.cend()));
     window.closeMapWindow();
     ClearContentPackRegistry(ContentPackRegistry());
     return 0;

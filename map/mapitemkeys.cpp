@@ -1,9 +1,31 @@
 #include "mapitemkeys.h"
 
+#include "tile.h"
+
 #include <QGraphicsItem>
 #include <QVariant>
 
 namespace MapItemKeys {
+
+namespace {
+
+// A prop's tile and a held copy's item are the map's many items, and every edit reads their
+// keys: they answer from their own members, which are set with the keys and change with
+// them, rather than through QGraphicsItem::data's lookup in one store shared by every item.
+const Tile *ownedTile(const QGraphicsItem *item)
+{
+    if (item->type() != Tile::Type)
+        return nullptr;
+    const auto *tile = static_cast<const Tile *>(item);
+    return tile->owner ? tile : nullptr;
+}
+
+const HeldPropItem *heldItem(const QGraphicsItem *item)
+{
+    return item->type() == HeldPropItem::Type ? static_cast<const HeldPropItem *>(item) : nullptr;
+}
+
+} // namespace
 
 void setOwner(QGraphicsItem *item, void *owner)
 {
@@ -15,6 +37,10 @@ void *owner(const QGraphicsItem *item)
 {
     if (!item)
         return nullptr;
+    if (const Tile *tile = ownedTile(item))
+        return tile->owner;
+    if (const HeldPropItem *held = heldItem(item))
+        return held->owner;
     const QVariant value = item->data(Owner);
     if (value.metaType().id() == QMetaType::VoidStar)
         return value.value<void *>();
@@ -31,7 +57,13 @@ void setLayer(QGraphicsItem *item, int layer)
 
 int layer(const QGraphicsItem *item)
 {
-    return item ? item->data(Layer).toInt() : 0;
+    if (!item)
+        return 0;
+    if (const Tile *tile = ownedTile(item))
+        return tile->mapLayer;
+    if (const HeldPropItem *held = heldItem(item))
+        return held->layer;
+    return item->data(Layer).toInt();
 }
 
 void setUniqueId(QGraphicsItem *item, int id)
@@ -44,6 +76,8 @@ int uniqueId(const QGraphicsItem *item)
 {
     if (!item)
         return -1;
+    if (const HeldPropItem *held = heldItem(item))
+        return held->uniqueId;
     bool ok = false;
     const int id = item->data(UniqueId).toInt(&ok);
     return ok ? id : -1;

@@ -441,6 +441,9 @@ void Tile::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 }
 
 HeldPropItem::HeldPropItem(PropInstance *owner)
+    : owner(owner)
+    , layer(owner->mapLayer)
+    , uniqueId(owner->uniqueId)
 {
     MapItemKeys::setOwner(this, owner);
     MapItemKeys::setLayer(this, owner->mapLayer);

@@ -126,4 +126,9 @@ public:
     int type() const override { return Type; }
     QRectF boundingRect() const override { return QRectF(); }
     void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override { }
+
+    // Its keys as it was made with them, for MapItemKeys to read without a data lookup.
+    PropInstance *const owner;
+    const int layer;
+    const int uniqueId;
 };
