@@ -1,6 +1,7 @@
 #include "filechangesstep.h"
 
 #include "contentindex.h"
+#include "editorcontext.h"
 #include "fileoperations.h"
 
 #include <QFile>
@@ -54,6 +55,7 @@ void FileChangesStep::redo()
 void FileChangesStep::put(bool back)
 {
     ContentIndex *index = ContentIndex::instance();
+    bool changed = false;
     for (const ContentRenameFileChange &change : std::as_const(m_changes)) {
         const bool leftExists = back ? change.existsAfter : change.existedBefore;
         const QByteArray &left = back ? change.after : change.before;
@@ -72,5 +74,8 @@ void FileChangesStep::put(bool back)
             continue;
         }
         index->updateFile(change.path);
+        changed = true;
     }
+    if (changed)
+        EditorContext::refreshContentPackSoon();
 }

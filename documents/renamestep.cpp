@@ -3,6 +3,7 @@
 #include "contentindex.h"
 #include "document.h"
 #include "documentregistry.h"
+#include "editorcontext.h"
 #include "nameholder.h"
 
 #include <QCoreApplication>
@@ -88,6 +89,7 @@ struct RenameOperation
             return;
         }
         done = !back;
+        EditorContext::refreshContentPackSoon();
         const QString from = back ? record.newIdentifier : record.oldIdentifier;
         const QString to = back ? record.oldIdentifier : record.newIdentifier;
         for (int i = int(parts.size()) - 1; i >= 0; --i) {

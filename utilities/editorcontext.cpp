@@ -1,6 +1,8 @@
 #include "editorcontext.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QTimer>
 
 namespace {
 HeadlessEditorContext headlessContext;
@@ -17,6 +19,18 @@ EditorContext *EditorContext::instance()
 void EditorContext::setInstance(EditorContext *context)
 {
     registeredContext = context;
+}
+
+void EditorContext::refreshContentPackSoon()
+{
+    static bool pending = false;
+    if (pending || !instance()->hasWindow() || !QCoreApplication::instance())
+        return;
+    pending = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        pending = false;
+        instance()->refreshContentPack();
+    });
 }
 
 QString HeadlessEditorContext::packIdForPath(const QString &rootPath) const

@@ -27,6 +27,11 @@ public:
     // After the content-pack model changed, an open map re-resolves its placed props.
     virtual void refreshMapProps() = 0;
 
+    // Files changed on disk behind the lists (an undo put files back): one refresh once the
+    // step that changed them is over, never in the middle of it, as the step's objects may
+    // still point into the model.
+    static void refreshContentPackSoon();
+
     static EditorContext *instance();
     // Registers the window's context; null restores the headless one. Not owned.
     static void setInstance(EditorContext *context);

@@ -1196,6 +1196,12 @@ void TestDockNames::propDefinitionsStayInTheirPack()
         QCOMPARE(openMapProps(), openBefore);
         QVERIFY(!open->isModified());
         QVERIFY2(changedSince(before).isEmpty(), qPrintable(changedSince(before)));
+        // The Asset Library shows the definition again, under its old name only.
+        QTRY_VERIFY(rowOf(dock("assets"), definition).isValid());
+        if (!newName.isEmpty())
+            QVERIFY(!rowOf(dock("assets"),
+                           packFile(packId, "data/props/" + newName + ".pb.txt"))
+                         .isValid());
     }
     QVERIFY2(ValidateContentPack(base(), false), qPrintable(GetErrorLog()));
     QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
