@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QStandardItem>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -294,8 +295,9 @@ int main(int argc, char **argv)
     std::printf("recount against the walk of the parsed message %.1f ms (%d strings): ratio %.2f\n",
                 parsedWalk / 1e6, parsedStrings, ratio(recount, parsedWalk));
     std::printf("references: %d variables, %d events, %d goals\n",
-                int(scene.variableRefCounts.size()), int(scene.eventRefCounts.size()),
-                int(scene.goalRefCounts.size()));
+                scene.nameUses().total(SceneNameKind::Variable),
+                scene.nameUses().total(SceneNameKind::Event),
+                scene.nameUses().total(SceneNameKind::Goal));
 
     // As the window opens a scene: its map in the map view, and the actors placed there.
     {

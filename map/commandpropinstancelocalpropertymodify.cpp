@@ -130,7 +130,8 @@ void CommandPropInstanceLocalPropertyModify::apply(const QVariant &value, bool u
         for (const QString &tag : std::as_const(newTags))
             message->add_generaltags(tag.toStdString());
         if (SceneDocument *scene = CommandContext::scene()) {
-            scene->updateTagRefs(oldTags, newTags, message, prop->contentsRow, QString());
+            scene->updateTagRefs(oldTags, newTags, message, SceneNameUser::object(prop->uniqueId),
+                                 QString());
             scene->recountReferences(false);
         }
     } else if (propertyName == LightColor) {

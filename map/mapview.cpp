@@ -77,7 +77,7 @@ void updateTagRefs(PropInstance *instance)
     // The row is new, so it holds no references yet: taking the tags off it first would only
     // search every reference of each tag.
     document->updateTagRefs(QStringList(), instance->getTags(), instance->instanceData,
-                            instance->contentsRow, QString());
+                            SceneNameUser::object(instance->uniqueId), QString());
 }
 // The references the prop's contents row holds in the Tags group go with the row.
 void dropTagRefs(PropInstance *instance)
@@ -85,8 +85,8 @@ void dropTagRefs(PropInstance *instance)
     SceneDocument *document = sceneDocument();
     if (!document || !instance->contentsRow)
         return;
-    document->updateTagRefs(instance->getTags(), QStringList(), nullptr, instance->contentsRow,
-                            QString());
+    document->updateTagRefs(instance->getTags(), QStringList(), nullptr,
+                            SceneNameUser::object(instance->uniqueId), QString());
 }
 QList<PropInstance *> actors()
 {
@@ -261,7 +261,7 @@ MapView::~MapView()
     // The scene document lets go of all the props at once: one walk over its lists and tag
     // references, not one per prop.
     QSet<PropInstance *> going;
-    QHash<QStandardItem *, QStringList> rowTags;
+    QHash<int, QStringList> rowTags;
     going.reserve(qsizetype(instances.size()));
     for (PropInstance *instance : instances) {
         going.insert(instance);
@@ -269,7 +269,7 @@ MapView::~MapView()
         // references to drop.
         if (instance->contentsRow && !instance->contentsRow->model() && instance->instanceData
             && instance->instanceData->generaltags_size() > 0)
-            rowTags.insert(instance->contentsRow, instance->getTags());
+            rowTags.insert(instance->uniqueId, instance->getTags());
     }
     if (SceneDocument *document = sceneDocument())
         document->forgetMapProps(going, rowTags);

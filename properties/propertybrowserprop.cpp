@@ -565,7 +565,8 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
             for (const QString &tag : std::as_const(newTags))
                 copy.add_generaltags(tag.toStdString());
             if (scene)
-                scene->updateTagRefs(oldTags, newTags, message, prop->contentsRow, QString());
+                scene->updateTagRefs(oldTags, newTags, message,
+                                     SceneNameUser::object(prop->uniqueId), QString());
             break;
         }
         case AiIgnores:

@@ -1,7 +1,9 @@
 #include "scenedocument.h"
 
+#include "contentpackitem.h"
 #include "editorcontext.h"
 #include "objectid.h"
+#include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedatastate.h"
 #include "sceneitemmodel.h"
@@ -122,7 +124,6 @@ SceneDocument::~SceneDocument()
     delete m_document;
     // Objects held by rows go first, while the rows still say what they are.
     clearScene();
-    delete sceneItem;
     delete contentsModel;
     delete dataModel;
     delete playerIconPropDef;
@@ -149,8 +150,6 @@ SceneDocument::~SceneDocument()
 
 void SceneDocument::createModels()
 {
-    sceneItem = new QStandardItem(QStringLiteral("Scene"));
-
     contentsModel = new SceneItemModel;
     actorsGroup = groupRow(QStringLiteral("Actors"), SceneDataKind::Actor, false);
     interactablePropsGroup =
@@ -302,7 +301,7 @@ void SceneDocument::clearEvents()
 void SceneDocument::clearTags()
 {
     removeAllRows(tagsGroup);
-    tagRefCounts.clear();
+    m_model->nameUses().clear(SceneNameKind::Tag);
 }
 
 void SceneDocument::clearGoals()
@@ -573,29 +572,28 @@ void SceneDocument::removeVariableRow(QStandardItem *row)
     variablesGroup->removeRow(row->row());
 }
 
-bool SceneDocument::addTagRef(const QString &tag, QStandardItem *owner)
+bool SceneDocument::addTagRef(const QString &tag, const SceneNameUser &owner)
 {
     if (tag.isEmpty())
         return false;
+    SceneNameUses &uses = m_model->nameUses();
     bool created = false;
-    if (!tagRefCounts.contains(tag)) {
+    if (!uses.contains(SceneNameKind::Tag, tag)) {
         QStandardItem *row =
             objectRow(tag, ":/images/resources/price-tag.png", SceneDataKind::Tag, true, false);
         row->setData(tag, ObjectRole);
-        row->setData(owner == sceneItem, SceneTagRole);
+        row->setData(owner.kind == SceneNameUser::Scene, SceneTagRole);
         tagsGroup->appendRow(row);
         created = true;
     }
-    if (!owner)
-        qWarning("ERROR: TRYING TO ADD NULL ITEM TO SENSETAGLIST!!!");
-    tagRefCounts.insert(tag, owner);
+    uses.add(SceneNameKind::Tag, tag, owner);
     return created;
 }
 
-bool SceneDocument::removeTagRefs(const QString &tag, QStandardItem *owner, const QString &rowText)
+bool SceneDocument::removeTagRefs(const QString &tag, const SceneNameUser &owner,
+                                  const QString &rowText)
 {
-    tagRefCounts.remove(tag, owner);
-    if (tagRefCounts.contains(tag))
+    if (!m_model->nameUses().remove(SceneNameKind::Tag, tag, owner))
         return false;
     for (int row = 0; row < tagsGroup->rowCount(); ++row) {
         const QString text = getTagAt(row);
@@ -608,7 +606,7 @@ bool SceneDocument::removeTagRefs(const QString &tag, QStandardItem *owner, cons
 }
 
 void SceneDocument::updateTagRefs(const QStringList &oldTags, const QStringList &newTags,
-                                  ruravor::PropInstance *message, QStandardItem *owner,
+                                  ruravor::PropInstance *message, const SceneNameUser &owner,
                                   const QString &rowText)
 {
     for (const QString &tag : oldTags)
@@ -617,6 +615,37 @@ void SceneDocument::updateTagRefs(const QStringList &oldTags, const QStringList 
         addTagRef(tag, owner);
     if (message && !message->generaltags().empty() && !message->has_idref())
         message->mutable_idref()->set_id(ToStdString(ObjectIdGenerator::instance()->newHexId()));
+}
+
+const SceneNameUses &SceneDocument::nameUses() const
+{
+    return m_model->nameUses();
+}
+
+QString SceneDocument::nameUserLabel(const SceneNameUser &user) const
+{
+    switch (user.kind) {
+    case SceneNameUser::Scene:
+        return QStringLiteral("Scene");
+    case SceneNameUser::Object: {
+        const PropInstance *object = findPropInstanceByUniqueId(user.number);
+        if (!object)
+            return QString();
+        return object->contentsRow ? object->contentsRow->text() : objectRowText(object);
+    }
+    case SceneNameUser::Trigger: {
+        const TriggerData *data = findTriggerData(user.key);
+        return data ? data->name() : QString();
+    }
+    case SceneNameUser::Conversation: {
+        const ContentPackItem *item = findConversationItem(user.key);
+        const auto *conversation =
+            item ? static_cast<const ruravor::Conversation *>(item->message) : nullptr;
+        return QLatin1String("Conversation- ")
+            + (conversation ? FromStdString(conversation->ui_name()) : user.key);
+    }
+    }
+    return QString();
 }
 
 ruravor::TsCall *SceneDocument::copyFunctionCall(const ruravor::TsFunction *function) const

@@ -3,6 +3,7 @@
 #include "namechanges.h"
 #include "projectfile.h"
 #include "scenecontent.h"
+#include "scenenameuses.h"
 #include "scenenamewalk.h"
 #include "teamrelations.h"
 
@@ -14,7 +15,6 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
-#include <QMultiMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -293,9 +293,8 @@ public:
     void removeInteractableProp(PropInstance *prop);
     // What removeInteractableProp and dropping each prop's tags from its contents row do for
     // every prop of a closing map, in one pass over the lists instead of one per prop. tags:
-    // each contents row that goes with the map and the tags its prop carries.
-    void forgetMapProps(const QSet<PropInstance *> &props,
-                        const QHash<QStandardItem *, QStringList> &tags);
+    // the tags each prop that goes with the map carries, by its unique number.
+    void forgetMapProps(const QSet<PropInstance *> &props, const QHash<int, QStringList> &tags);
     // "character : display name", the character from the instance or its sheet.
     QString actorLabel(const PropInstance *prop);
     // Gives every row of the contents tree the label of its object as the object is now.
@@ -346,11 +345,20 @@ public:
     void removeGoalRow(QStandardItem *row);
     void removeEventRow(QStandardItem *row);
     void removeVariableRow(QStandardItem *row);
+    // Tags are used by the scene itself (SceneNameUser::scene()) and by placed objects
+    // (SceneNameUser::object with the object's unique number). A tag's row comes with its
+    // first use and goes with its last.
     void updateTagRefs(const QStringList &oldTags, const QStringList &newTags,
-                       ruravor::PropInstance *message, QStandardItem *owner,
+                       ruravor::PropInstance *message, const SceneNameUser &owner,
                        const QString &rowText);
-    bool removeTagRefs(const QString &tag, QStandardItem *owner, const QString &rowText);
-    bool addTagRef(const QString &tag, QStandardItem *owner);
+    bool removeTagRefs(const QString &tag, const SceneNameUser &owner, const QString &rowText);
+    bool addTagRef(const QString &tag, const SceneNameUser &owner);
+    // Who uses the scene's tags, variables, events and goals, as the last recount (scripts,
+    // objects' interactions, conversations) and the tags' owners left it.
+    const SceneNameUses &nameUses() const;
+    // A user as Scene Data's "Used In" list names it: "Scene", an object's row text, a
+    // trigger's name, "Conversation- " with a conversation's name.
+    QString nameUserLabel(const SceneNameUser &user) const;
     // Renames a tag wherever it is: in the objects that carry it, in the scene's own tags, in
     // the scripts, and on its row in the Tags group (editedRow, which may already show the new
     // name). A new name that is a tag already takes the renamed tag in. False when nothing is
@@ -385,11 +393,6 @@ public:
     // Script reference counting.
     void recountReferences(bool refreshAnalysis);
     void rebuildReferenceCounts(int category, const QString &oldName, const QString &newName);
-    void parseTsFunctionForRefCounts(QStandardItem *sourceRow, const QString &sourceId,
-                                     const ruravor::TsFunction *function);
-    void parseTsBlockForRefCounts(QStandardItem *sourceRow, const QString &sourceId,
-                                  const ruravor::TsBlock *block);
-    void parseConversationForRefCounts(const QString &conversationId);
     void parseTsFunctionForRename(ruravor::TsFunction *function, int category,
                                   const QString &oldName, const QString &newName);
     void parseTsBlockForRename(ruravor::TsBlock *block, int category, const QString &oldName,
@@ -498,7 +501,6 @@ public:
     ruravor::Manifest *animTypesManifest = nullptr;
     ruravor::TsFunction *clipboardFunction = nullptr;
     int clipboardCategory = 0;
-    QStandardItem *sceneItem = nullptr;
 
     // Scene settings.
     QString sceneName;
@@ -546,10 +548,6 @@ public:
     QStandardItem *variablesGroup = nullptr;
     QList<PropInstance *> interactableProps;
     QList<PropInstance *> lightProps;
-    QMultiMap<QString, QStandardItem *> tagRefCounts;
-    QMultiMap<QString, QStandardItem *> variableRefCounts;
-    QMultiMap<QString, QStandardItem *> eventRefCounts;
-    QMultiMap<QString, QStandardItem *> goalRefCounts;
     PatrolRoute *activePatrolRoute = nullptr;
     ruravor::PropDef *playerIconPropDef = nullptr;
     ruravor::PropDef *playerSpawnerPropDef = nullptr;
@@ -591,8 +589,6 @@ private:
     QStringList editSceneNames(const std::function<int(google::protobuf::Message *)> &edit,
                                QStringList *failures);
     QString objectRowText(const PropInstance *prop) const;
-    // The stand-in rows of conversations in the reference tables, until the next recount.
-    std::vector<std::unique_ptr<QStandardItem>> conversationLabels;
     QHash<QString, QString> sheetNames; // character name by sheet id, read once per scene
     void removeAllRows(QStandardItem *group);
     // A new trigger's row, id and place in the trigger table.

@@ -225,7 +225,8 @@ PropInstance *SceneDocument::placeActor(const QVector3 &position, ruravor::PropD
     actor->setGridPoint(position);
     actor->contentsRow = actorRow(actorLabel(actor), actor, false);
     // The row is new and holds no tag yet: there is nothing to remove first.
-    updateTagRefs({}, generalTags(actor), actor->instanceData, actor->contentsRow, QString());
+    updateTagRefs({}, generalTags(actor), actor->instanceData,
+                  SceneNameUser::object(actor->uniqueId), QString());
     actorsGroup->appendRow(actor->contentsRow);
     m_model->addPlacedObject(actor);
     // Shown on the view with its overdraw mode.
@@ -240,9 +241,12 @@ PropInstance *SceneDocument::cloneActor(PropInstance *source, bool keepIdentifie
     PropInstance *copy = source->clone(keepIdentifiers, true);
     if (!copy)
         return nullptr;
+    // A restored actor takes its number before its tags count under it.
+    if (keepIdentifiers)
+        copy->setUniqueId(source->uniqueId);
     copy->contentsRow = actorRow(actorLabel(copy), copy, true);
     const QStringList tags = generalTags(copy);
-    updateTagRefs(tags, tags, copy->instanceData, copy->contentsRow, QString());
+    updateTagRefs(tags, tags, copy->instanceData, SceneNameUser::object(copy->uniqueId), QString());
     actorsGroup->appendRow(copy->contentsRow);
     m_model->addPlacedObject(copy);
     placeActorsOnMapView(mapView, copy, true);
@@ -266,7 +270,8 @@ void SceneDocument::removeActor(PropInstance *actor)
     m_model->removePlacedObject(actor);
     EditorContext::instance()->clearPropertyBrowser();
     removeInteractableProp(actor);
-    updateTagRefs(generalTags(actor), {}, nullptr, actor->contentsRow, QString());
+    updateTagRefs(generalTags(actor), {}, nullptr, SceneNameUser::object(actor->uniqueId),
+                  QString());
     if (actor->contentsRow) {
         actorsGroup->removeRow(actor->contentsRow->row());
         actor->contentsRow = nullptr;
@@ -359,7 +364,7 @@ void SceneDocument::removeInteractableProp(PropInstance *prop)
 }
 
 void SceneDocument::forgetMapProps(const QSet<PropInstance *> &props,
-                                   const QHash<QStandardItem *, QStringList> &tags)
+                                   const QHash<int, QStringList> &tags)
 {
     QList<int> interactableRows;
     interactableProps.removeIf([&](PropInstance *prop) {
@@ -376,16 +381,16 @@ void SceneDocument::forgetMapProps(const QSet<PropInstance *> &props,
 
     if (tags.isEmpty())
         return;
-    tagRefCounts.removeIf([&](QMultiMap<QString, QStandardItem *>::iterator entry) {
-        const auto owner = tags.constFind(entry.value());
-        return owner != tags.cend() && owner->contains(entry.key());
-    });
     // A tag nothing refers to any more loses its row, as removeTagRefs does it.
+    SceneNameUses &uses = m_model->nameUses();
     QSet<QString> emptied;
-    for (const QStringList &list : tags)
-        for (const QString &tag : list)
-            if (!tag.isEmpty() && !tagRefCounts.contains(tag))
+    for (auto owner = tags.cbegin(); owner != tags.cend(); ++owner) {
+        for (const QString &tag : owner.value()) {
+            if (!tag.isEmpty()
+                && uses.remove(SceneNameKind::Tag, tag, SceneNameUser::object(owner.key())))
                 emptied.insert(tag);
+        }
+    }
     QList<int> tagRows;
     for (int row = 0; row < tagsGroup->rowCount() && !emptied.isEmpty(); ++row) {
         if (emptied.remove(getTagAt(row)))

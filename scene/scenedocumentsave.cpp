@@ -292,7 +292,7 @@ ruravor::SceneDef *SceneDocument::toSceneDef()
     // Every tag the scene itself carries, also one whose row an actor's tag made first.
     for (int row = 0; row < tagsGroup->rowCount(); ++row) {
         const QString tag = getTagAt(row);
-        if (tagRefCounts.contains(tag, sceneItem))
+        if (nameUses().contains(SceneNameKind::Tag, tag, SceneNameUser::scene()))
             scene->add_sensetags(ToStdString(tag));
     }
     for (int row = 0; row < goalsGroup->rowCount(); ++row) {

@@ -6,6 +6,7 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 #include "scenenamewalk.h"
 #include "scenescripttypes.h"
 #include "scenewindow.h"
@@ -15,7 +16,6 @@
 #include "triggermodel.h"
 
 #include <algorithm>
-#include <bitset>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr int ConversationCategory = 16;
 constexpr int EventCategory = 21;
 constexpr int TagCategory = 22;
 constexpr int GoalCategory = 23;
@@ -80,12 +79,14 @@ QString conversationOf(const PropInstance *prop)
 }
 
 // A name of a group's rows: how many rows carry it, and the uses found so far.
-struct NameUses
+struct Counted
 {
     int rows = 0;
-    std::vector<QStandardItem *> uses;
+    std::vector<SceneNameUses::Use> uses;
+    // The user the last use came from, by its turn in the count.
+    int lastUser = -1;
 };
-using Names = std::unordered_map<std::string, NameUses>;
+using Names = std::unordered_map<std::string, Counted>;
 
 // Row texts of a group in UTF-8.
 Names rowTexts(const QStandardItem *group)
@@ -98,8 +99,8 @@ Names rowTexts(const QStandardItem *group)
 
 } // namespace
 
-// One recount: the category table and the group texts are read once, and calls are read in
-// place, without copies of their library functions.
+// One recount: the group texts are read once, each script through the one walk of names, and
+// a user's uses of a name in a row are one entry.
 class SceneReferenceCounter
 {
 public:
@@ -109,109 +110,15 @@ public:
         , goals(rowTexts(document->goalsGroup))
         , variables(rowTexts(document->variablesGroup))
     {
-        const QMap<QString, int> &table = ScriptTypeCategories();
-        for (auto it = table.cbegin(); it != table.cend(); ++it) {
-            const std::string key = ToStdString(it.key());
-            if (key.size() < categoryLengths.size())
-                categoryLengths[key.size()] = true;
-            categories.emplace(key, it.value());
-        }
-        // A nested call needs its function and its category: one lookup gives both.
-        for (auto it = document->libraryFunctions.cbegin(); it != document->libraryFunctions.cend();
-             ++it) {
-            if (it.value())
-                library.emplace(ToStdString(it.key()),
-                                LibraryEntry { it.value(), categoryOf(it.value()->name()) });
-        }
     }
 
-    // The uses found go into the tables at the end, sorted, each in constant time.
+    // The uses found replace the model's at the end.
     ~SceneReferenceCounter()
     {
-        flush(&scene->eventRefCounts, &events);
-        flush(&scene->goalRefCounts, &goals);
-        flush(&scene->variableRefCounts, &variables);
-    }
-
-    void countFunction(QStandardItem *row, const QString &sourceId, const ruravor::TsFunction &fn)
-    {
-        const int code = categoryOf(fn.name());
-        if (!row)
-            qWarning("ERROR: TRYING TO ADD NULL ITEM TO REFLIST!!!");
-        for (const ruravor::TsParam &param : fn.params())
-            countValue(row, sourceId, code, param.defaultvalue(), param.name());
-    }
-
-    // A call as its bound function would be: argument i for parameter i, library defaults after.
-    void countCall(QStandardItem *row, const QString &sourceId, const ruravor::TsCall &call,
-                   const ruravor::TsFunction &bound, int code)
-    {
-        if (!row)
-            qWarning("ERROR: TRYING TO ADD NULL ITEM TO REFLIST!!!");
-        for (int i = 0; i < bound.params_size(); ++i) {
-            const ruravor::TsParam &param = bound.params(i);
-            if (i < call.args_size())
-                countValue(row, sourceId, code, call.args(i), param.name());
-            else if (!defaultNests(bound, param))
-                countValue(row, sourceId, code, param.defaultvalue(), param.name());
-        }
-    }
-
-    // A library default that nests a call being filled stays unset, as the editor leaves it.
-    bool defaultNests(const ruravor::TsFunction &bound, const ruravor::TsParam &param)
-    {
-        if (!param.defaultvalue().has_call_value())
-            return false;
-        const auto found = nestingDefaults.find(&param);
-        if (found != nestingDefaults.end())
-            return found->second;
-        const bool nests = scene->defaultNestsFilledCall(bound.name(), param.defaultvalue());
-        nestingDefaults.emplace(&param, nests);
-        return nests;
-    }
-
-    void countValue(QStandardItem *row, const QString &sourceId, int code,
-                    const ruravor::TsVariant &value, const std::string &paramName)
-    {
-        if (value.has_call_value()) {
-            const LibraryEntry *nested = libraryEntry(value.call_value().functionname());
-            if (!nested) {
-                qWarning().noquote()
-                    << "WARNING! parseTsFunctionForRefCounts found a null function!"
-                    << QLatin1Char('"') + FromStdString(paramName) + QLatin1Char('"');
-                return;
-            }
-            countCall(row, sourceId, value.call_value(), *nested->function, nested->category);
-            return;
-        }
-        if (!value.has_string_value())
-            return;
-        const std::string &text = value.string_value();
-        switch (code) {
-        case EventCategory:
-            add(&events, text, row);
-            break;
-        case GoalCategory:
-            add(&goals, text, row);
-            break;
-        case SceneVariableCategory:
-            add(&variables, text, row);
-            break;
-        case ConversationCategory:
-            if (FromStdString(text) != sourceId)
-                countConversation(FromStdString(text));
-            break;
-        default:
-            break;
-        }
-    }
-
-    void countBlock(QStandardItem *row, const QString &sourceId, const ruravor::TsBlock &block)
-    {
-        for (const ruravor::TsCall &call : block.ops()) {
-            if (const LibraryEntry *bound = libraryEntry(call.functionname()))
-                countCall(row, sourceId, call, *bound->function, bound->category);
-        }
+        SceneNameUses &uses = scene->sceneModel()->nameUses();
+        uses.replace(SceneNameKind::Event, found(&events));
+        uses.replace(SceneNameKind::Goal, found(&goals));
+        uses.replace(SceneNameKind::Variable, found(&variables));
     }
 
     void countConversation(const QString &id)
@@ -223,26 +130,23 @@ public:
         if (!conversation)
             return;
         walking.insert(id);
-        auto *label = new QStandardItem(QLatin1String("Conversation- ")
-                                        + FromStdString(conversation->ui_name()));
-        scene->conversationLabels.emplace_back(label);
         // Every block of the conversation, response links included.
-        countNames(label, *conversation);
+        countNames(SceneNameUser::conversation(id), *conversation);
         countCalledConversations(id, *conversation);
         walking.remove(id);
     }
 
     // The uses of events, goals and variables in any message, through the one walk of names.
-    void countNames(QStandardItem *row, const google::protobuf::Message &message)
+    void countNames(const SceneNameUser &user, const google::protobuf::Message &message)
     {
-        countedRow = row;
+        countedUser = user;
+        ++userTurn;
         SceneNameWalk::visit(message, countName);
     }
 
     void countObject(const PropInstance *object)
     {
-        pendingObject = object;
-        countNames(nullptr, *object->instanceData);
+        countNames(SceneNameUser::object(object->uniqueId), *object->instanceData);
     }
 
     void countCalledConversations(const QString &sourceId, const google::protobuf::Message &message)
@@ -256,90 +160,56 @@ public:
     }
 
 private:
-    int categoryOf(const std::string &name) const
-    {
-        // Most functions have no category: a name of a length no key has needs no lookup.
-        if (name.size() < categoryLengths.size() && !categoryLengths[name.size()])
-            return 0;
-        const auto found = categories.find(name);
-        return found == categories.end() ? 0 : found->second;
-    }
-
-    struct LibraryEntry
-    {
-        const ruravor::TsFunction *function;
-        int category;
-    };
-
-    const LibraryEntry *libraryEntry(const std::string &name) const
-    {
-        const auto found = library.find(name);
-        return found == library.end() ? nullptr : &found->second;
-    }
-
     // One use per row that carries the name; names no row carries are not counted.
-    static void add(Names *names, const std::string &text, QStandardItem *row)
+    void add(Names *names, const std::string &text)
     {
         const auto found = names->find(text);
         if (found == names->end())
             return;
-        std::vector<QStandardItem *> &uses = found->second.uses;
-        uses.insert(uses.end(), size_t(found->second.rows), row);
+        Counted &counted = found->second;
+        if (counted.lastUser == userTurn) {
+            counted.uses.back().count += counted.rows;
+            return;
+        }
+        counted.uses.push_back({ countedUser, counted.rows });
+        counted.lastUser = userTurn;
     }
 
-    static void flush(QMultiMap<QString, QStandardItem *> *table, Names *names)
+    static SceneNameUses::Found found(Names *names)
     {
-        std::vector<std::pair<QString, const std::vector<QStandardItem *> *>> used;
-        for (const auto &entry : *names) {
+        SceneNameUses::Found table;
+        for (auto &entry : *names) {
             if (!entry.second.uses.empty())
-                used.emplace_back(FromStdString(entry.first), &entry.second.uses);
-        }
-        std::sort(used.begin(), used.end(),
-                  [](const auto &a, const auto &b) { return a.first < b.first; });
-        for (const auto &name : used) {
-            for (QStandardItem *row : *name.second)
-                table->insert(table->cend(), name.first, row);
+                table.insert(FromStdString(entry.first), std::move(entry.second.uses));
         }
         names->clear();
+        return table;
     }
 
     SceneDocument *scene;
-    std::unordered_map<std::string, int> categories;
-    std::bitset<64> categoryLengths;
-    std::unordered_map<std::string, LibraryEntry> library;
     Names events;
     Names goals;
     Names variables;
     QSet<QString> walking;
-    std::unordered_map<const ruravor::TsParam *, bool> nestingDefaults;
-    QStandardItem *countedRow = nullptr;
-    // An object's stand-in row is made at its first use: most objects use no name.
-    const PropInstance *pendingObject = nullptr;
+    SceneNameUser countedUser;
+    int userTurn = 0;
     const SceneNameWalk::Visitor countName = [this](SceneNameKind kind, const std::string &text,
                                                     int, bool declaration) {
-        Names *names = nullptr;
         if (declaration)
             return;
         switch (kind) {
         case SceneNameKind::Event:
-            names = &events;
+            add(&events, text);
             break;
         case SceneNameKind::Goal:
-            names = &goals;
+            add(&goals, text);
             break;
         case SceneNameKind::Variable:
-            names = &variables;
+            add(&variables, text);
             break;
         default:
-            return;
+            break;
         }
-        if (!countedRow) {
-            if (names->find(text) == names->end())
-                return;
-            countedRow = new QStandardItem(scene->objectRowText(pendingObject));
-            scene->conversationLabels.emplace_back(countedRow);
-        }
-        add(names, text, countedRow);
     };
 };
 
@@ -382,10 +252,6 @@ void SceneDocument::recountReferences(bool refreshAnalysis)
 {
     // An edit made in a trigger's tree counts as soon as the tree holds it.
     storeTriggers();
-    eventRefCounts.clear();
-    variableRefCounts.clear();
-    goalRefCounts.clear();
-    conversationLabels.clear();
     {
         SceneReferenceCounter counter(this);
         // The stored calls carry an argument for every parameter of their function: what the
@@ -394,14 +260,14 @@ void SceneDocument::recountReferences(bool refreshAnalysis)
             const TriggerData *data = triggerDataAt(row);
             if (!data)
                 continue;
-            QStandardItem *item = triggersGroup->child(row);
+            const SceneNameUser user = SceneNameUser::trigger(data->objectId());
             for (const ruravor::TsBlock *block : data->blocks()) {
-                counter.countNames(item, *block);
+                counter.countNames(user, *block);
                 counter.countCalledConversations(data->objectId(), *block);
             }
         }
         // Interaction prerequisites and the other scripts objects carry count under the
-        // object's name.
+        // object's number.
         for (const PropInstance *object : nameCarryingObjects())
             counter.countObject(object);
         for (const QString &id : conversationOwners())
@@ -411,25 +277,6 @@ void SceneDocument::recountReferences(bool refreshAnalysis)
     emit EditorWindow::events()->sceneReferencesCounted();
     if (refreshAnalysis)
         SceneWindow::analyzeSceneTriggers();
-}
-
-void SceneDocument::parseTsFunctionForRefCounts(QStandardItem *sourceRow, const QString &sourceId,
-                                                const ruravor::TsFunction *function)
-{
-    if (function)
-        SceneReferenceCounter(this).countFunction(sourceRow, sourceId, *function);
-}
-
-void SceneDocument::parseTsBlockForRefCounts(QStandardItem *sourceRow, const QString &sourceId,
-                                             const ruravor::TsBlock *block)
-{
-    if (block)
-        SceneReferenceCounter(this).countBlock(sourceRow, sourceId, *block);
-}
-
-void SceneDocument::parseConversationForRefCounts(const QString &conversationId)
-{
-    SceneReferenceCounter(this).countConversation(conversationId);
 }
 
 void SceneDocument::rebuildReferenceCounts(int category, const QString &oldName,
@@ -821,14 +668,13 @@ bool SceneDocument::renameTag(const QString &oldName, const QString &newName,
 {
     if (oldName == newName || newName.isEmpty())
         return false;
-    const QList<QStandardItem *> owners = tagRefCounts.values(oldName);
-    tagRefCounts.remove(oldName);
+    SceneNameUses &uses = m_model->nameUses();
+    const SceneNameUses::Uses owners = uses.take(SceneNameKind::Tag, oldName);
     bool objectsChanged = false;
-    for (QStandardItem *owner : owners) {
-        if (owner && owner != sceneItem) {
-            const QVariant object = owner->data(ObjectRole);
-            auto *prop = object.metaType().id() == QMetaType::VoidStar
-                ? static_cast<PropInstance *>(object.value<void *>())
+    for (const SceneNameUses::Use &owner : owners) {
+        if (owner.user.kind != SceneNameUser::Scene) {
+            PropInstance *prop = owner.user.kind == SceneNameUser::Object
+                ? findPropInstanceByUniqueId(owner.user.number)
                 : nullptr;
             if (prop && prop->instanceData) {
                 // The object carries the new name once, where it carried the old one.
@@ -847,10 +693,12 @@ bool SceneDocument::renameTag(const QString &oldName, const QString &newName,
                     *tags->Add() = tag;
                 objectsChanged = true;
             }
-            if (tagRefCounts.contains(newName, owner))
-                continue;
+            // An object uses the new name once, however often it used the old one.
+            if (!uses.contains(SceneNameKind::Tag, newName, owner.user))
+                uses.add(SceneNameKind::Tag, newName, owner.user);
+            continue;
         }
-        tagRefCounts.insert(newName, owner);
+        uses.add(SceneNameKind::Tag, newName, owner.user, owner.count);
     }
 
     // One row per tag: the edited row goes when the new name had a row already.
@@ -867,7 +715,7 @@ bool SceneDocument::renameTag(const QString &oldName, const QString &newName,
         if (!existing && child->text() == newName)
             existing = child;
     }
-    const bool sceneOwned = tagRefCounts.contains(newName, sceneItem);
+    const bool sceneOwned = uses.contains(SceneNameKind::Tag, newName, SceneNameUser::scene());
     if (existing) {
         if (row)
             tagsGroup->removeRow(row->row());

@@ -69,7 +69,7 @@ SceneDataState SceneDocument::captureDataState() const
         lists.add_mapevents(ToStdString(getEventAt(row)));
     for (int row = 0; tagsGroup && row < tagsGroup->rowCount(); ++row) {
         const QString tag = getTagAt(row);
-        if (tagRefCounts.contains(tag, sceneItem))
+        if (nameUses().contains(SceneNameKind::Tag, tag, SceneNameUser::scene()))
             lists.add_sensetags(ToStdString(tag));
     }
     // Every goal row, also one the save would leave out as incomplete.
@@ -239,16 +239,16 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
         QStringList own;
         for (int row = 0; row < tagsGroup->rowCount(); ++row) {
             const QString tag = getTagAt(row);
-            if (tagRefCounts.contains(tag, sceneItem))
+            if (nameUses().contains(SceneNameKind::Tag, tag, SceneNameUser::scene()))
                 own.append(tag);
         }
         for (const QString &tag : std::as_const(own)) {
             if (!wanted.contains(tag))
-                removeTagRefs(tag, sceneItem, QString());
+                removeTagRefs(tag, SceneNameUser::scene(), QString());
         }
         for (const QString &tag : std::as_const(wanted)) {
             if (!own.contains(tag))
-                updateTagRefs({}, { tag }, nullptr, sceneItem, QString());
+                updateTagRefs({}, { tag }, nullptr, SceneNameUser::scene(), QString());
         }
     }
 
@@ -270,8 +270,8 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
             *object->instanceData = message;
             const QStringList newTags = object->getTags();
             if (oldTags != newTags)
-                updateTagRefs(oldTags, newTags, object->instanceData, object->contentsRow,
-                              QString());
+                updateTagRefs(oldTags, newTags, object->instanceData,
+                              SceneNameUser::object(object->uniqueId), QString());
             if (object->isActor)
                 updateActorAppearance(object);
         }

@@ -133,6 +133,7 @@ void SceneModel::forget(PlacedObject *object)
 void SceneModel::renumber(PlacedObject *object, int oldId)
 {
     rekey(m_placed, object, oldId);
+    m_nameUses.renumberObject(oldId, object->uniqueId);
 }
 
 QHash<int, SceneObject *> &SceneModel::table(SceneObjectKind kind)

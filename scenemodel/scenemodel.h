@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scenenameuses.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -77,6 +79,11 @@ public:
     void removeObjects(const QList<SceneObject *> &objects);
     void objectsChangedOf(SceneObjectKind kind, const QList<int> &ids);
 
+    // Who uses the scene's tags, variables, events and goals; a renumbered object's uses
+    // follow it.
+    SceneNameUses &nameUses() { return m_nameUses; }
+    const SceneNameUses &nameUses() const { return m_nameUses; }
+
 signals:
     void objectsAdded(SceneObjectKind kind, const QList<int> &ids);
     // Sent while the objects still exist: a view lets go of what it shows of them.
@@ -109,4 +116,5 @@ private:
     QHash<int, SceneObject *> m_routes;
     QHash<int, SceneObject *> m_routeNodes;
     QHash<int, SceneObject *> m_triggers;
+    SceneNameUses m_nameUses;
 };

@@ -74,27 +74,25 @@ void SceneDataVariable::fillUsedInList()
     const SceneDocument *scene = SceneDocument::active();
     if (!scene || !row)
         return;
-    const QMultiMap<QString, QStandardItem *> *uses = nullptr;
+    SceneNameKind nameKind;
     switch (SceneDataKind(kind)) {
     case SceneDataKind::Variable:
-        uses = &scene->variableRefCounts;
+        nameKind = SceneNameKind::Variable;
         break;
     case SceneDataKind::Event:
-        uses = &scene->eventRefCounts;
+        nameKind = SceneNameKind::Event;
         break;
     case SceneDataKind::Tag:
-        uses = &scene->tagRefCounts;
+        nameKind = SceneNameKind::Tag;
         break;
     case SceneDataKind::Goal:
-        uses = &scene->goalRefCounts;
+        nameKind = SceneNameKind::Goal;
         break;
     default:
         return;
     }
-    for (const QStandardItem *owner : uses->values(row->text())) {
-        if (owner)
-            ui->usedInList->addItem(owner->text());
-    }
+    for (const SceneNameUser &user : scene->nameUses().users(nameKind, row->text()))
+        ui->usedInList->addItem(scene->nameUserLabel(user));
 }
 
 void SceneDataVariable::itemPropertyChanged()

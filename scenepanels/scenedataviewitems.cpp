@@ -99,7 +99,7 @@ void SceneDataView::on_actionCreate_Tag_triggered()
 {
     if (SceneDocument *document = scene()) {
         SceneDataStep step(tr("Create Tag"));
-        document->updateTagRefs({}, { QStringLiteral("New Tag") }, nullptr, document->sceneItem,
+        document->updateTagRefs({}, { QStringLiteral("New Tag") }, nullptr, SceneNameUser::scene(),
                                 QString());
     }
 }
@@ -459,9 +459,12 @@ QStringList SceneDataView::nameUses(SceneDocument *document, SceneNameKind kind,
 QStringList SceneDataView::tagCarriers(SceneDocument *document, const QString &name)
 {
     QStringList texts;
-    for (const QStandardItem *owner : document->tagRefCounts.values(name)) {
-        if (owner && owner != document->sceneItem && !texts.contains(owner->text()))
-            texts.append(owner->text());
+    for (const SceneNameUses::Use &owner : document->nameUses().uses(SceneNameKind::Tag, name)) {
+        if (owner.user.kind == SceneNameUser::Scene)
+            continue;
+        const QString label = document->nameUserLabel(owner.user);
+        if (!texts.contains(label))
+            texts.append(label);
     }
     return texts;
 }
@@ -553,13 +556,13 @@ void SceneDataView::deleteRows(const QList<QPersistentModelIndex> &rows, bool co
         if (box.clickedButton() == find)
             showNameUses(nameKind, name);
     };
-    const auto uses = [&](const QMultiMap<QString, QStandardItem *> &table, const QString &name) {
+    const auto uses = [&](SceneNameKind kind, const QString &name) {
         // Triggers removed so far must not count.
         if (recountPending) {
             document->recountReferences(false);
             recountPending = false;
         }
-        return int(table.count(name));
+        return document->nameUses().count(kind, name);
     };
     // Asked once, before the first row that goes; No ends the delete.
     bool declined = false;
@@ -592,7 +595,7 @@ void SceneDataView::deleteRows(const QList<QPersistentModelIndex> &rows, bool co
             break;
         }
         case SceneDataKind::Variable: {
-            const int count = uses(document->variableRefCounts, name);
+            const int count = uses(SceneNameKind::Variable, name);
             if (count > 0) {
                 refuseInUse(tr("Cannot remove Variable"), tr("variable"), SceneNameKind::Variable,
                             name, QStringList(), count);
@@ -603,7 +606,7 @@ void SceneDataView::deleteRows(const QList<QPersistentModelIndex> &rows, bool co
             break;
         }
         case SceneDataKind::Event: {
-            const int count = uses(document->eventRefCounts, name);
+            const int count = uses(SceneNameKind::Event, name);
             if (count > 0) {
                 refuseInUse(tr("Cannot remove Event"), tr("event"), SceneNameKind::Event, name,
                             QStringList(), count);
@@ -614,7 +617,7 @@ void SceneDataView::deleteRows(const QList<QPersistentModelIndex> &rows, bool co
             break;
         }
         case SceneDataKind::Goal: {
-            const int count = uses(document->goalRefCounts, name);
+            const int count = uses(SceneNameKind::Goal, name);
             if (count > 0) {
                 refuseInUse(tr("Cannot remove Goal"), tr("goal"), SceneNameKind::Goal, name,
                             QStringList(), count);
@@ -625,18 +628,20 @@ void SceneDataView::deleteRows(const QList<QPersistentModelIndex> &rows, bool co
             break;
         }
         case SceneDataKind::Tag: {
-            const QList<QStandardItem *> owners = document->tagRefCounts.values(name);
-            const bool ownOnly =
-                owners.isEmpty() || (owners.size() == 1 && owners.first() == document->sceneItem);
+            const SceneNameUses &tagUses = document->nameUses();
+            const int owners = tagUses.count(SceneNameKind::Tag, name);
+            const bool ownOnly = owners == 0
+                || (owners == 1
+                    && tagUses.contains(SceneNameKind::Tag, name, SceneNameUser::scene()));
             const bool scriptUses =
                 !document->findSceneNameUses(SceneNameKind::Tag, name).isEmpty();
             if (ownOnly && !scriptUses) {
                 if (goAhead())
-                    document->removeTagRefs(name, document->sceneItem, QString());
+                    document->removeTagRefs(name, SceneNameUser::scene(), QString());
                 break;
             }
             refuseInUse(tr("Cannot remove Tag"), tr("tag"), SceneNameKind::Tag, name,
-                        tagCarriers(document, name), int(owners.size()));
+                        tagCarriers(document, name), owners);
             break;
         }
         default:

@@ -1476,11 +1476,11 @@ QString TestRandomSession::checkWindow() const
         return QStringLiteral("the scene's map view is not the window's");
     // Pointers are only compared here, never followed.
     QSet<const void *> live;
-    QSet<const QStandardItem *> rows { scene->sceneItem };
+    QSet<int> owners;
     for (int row = 0; row < scene->actorsGroup->rowCount(); ++row) {
         PropInstance *actor = scene->getActorAt(row);
         live.insert(actor);
-        rows.insert(scene->actorsGroup->child(row));
+        owners.insert(actor->uniqueId);
     }
     for (int row = 0; row < scene->regionsGroup->rowCount(); ++row)
         live.insert(scene->getRegionAt(row));
@@ -1497,7 +1497,7 @@ QString TestRandomSession::checkWindow() const
             return QStringLiteral("the hover item is no longer on the map");
         for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances)) {
             live.insert(prop);
-            rows.insert(prop->contentsRow);
+            owners.insert(prop->uniqueId);
         }
     }
     const auto *dock = m_window->findChild<PropertyBrowser *>();
@@ -1507,9 +1507,12 @@ QString TestRandomSession::checkWindow() const
         if (shown && !live.contains(shown))
             return QStringLiteral("the property dock shows an object that went");
     }
-    for (auto it = scene->tagRefCounts.cbegin(); it != scene->tagRefCounts.cend(); ++it) {
-        if (!rows.contains(it.value()))
-            return QStringLiteral("the tag \"%1\" is held by a row that went").arg(it.key());
+    const SceneNameUses &uses = scene->nameUses();
+    for (const QString &tag : uses.names(SceneNameKind::Tag)) {
+        for (const SceneNameUses::Use &use : uses.uses(SceneNameKind::Tag, tag)) {
+            if (use.user.kind == SceneNameUser::Object && !owners.contains(use.user.number))
+                return QStringLiteral("the tag \"%1\" is held by an object that went").arg(tag);
+        }
     }
     return QString();
 }

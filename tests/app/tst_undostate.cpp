@@ -756,25 +756,25 @@ void TestUndoState::sceneDataDockFollowsUndo()
     auto *dataView = m_window->findChild<SceneDataView *>();
     QStandardItem *row = pickDataRow(scene->variablesGroup, "guardWarnings");
     QVERIFY(row);
-    const int uses = int(scene->variableRefCounts.count("guardWarnings"));
+    const int uses = scene->nameUses().count(SceneNameKind::Variable, "guardWarnings");
     QVERIFY(uses > 0);
     DialogScript renamed({ DialogScript::press("OK"), DialogScript::press("OK") });
     row->setText("warningsGiven");
     QTRY_COMPARE(renamed.shown(), 1);
-    QCOMPARE(int(scene->variableRefCounts.count("warningsGiven")), uses);
+    QCOMPARE(scene->nameUses().count(SceneNameKind::Variable, "warningsGiven"), uses);
 
     windowAction(*m_window, "actionUndo")->trigger();
     // The row, the counts and the panel's "Used In" list show the old name again; a rename
     // typed now starts from it.
     QVERIFY(pickDataRow(scene->variablesGroup, "guardWarnings"));
-    QCOMPARE(int(scene->variableRefCounts.count("guardWarnings")), uses);
-    QCOMPARE(int(scene->variableRefCounts.count("warningsGiven")), 0);
+    QCOMPARE(scene->nameUses().count(SceneNameKind::Variable, "guardWarnings"), uses);
+    QCOMPARE(scene->nameUses().count(SceneNameKind::Variable, "warningsGiven"), 0);
     auto *usedIn = dataView->findChild<QListWidget *>("usedInList");
     QVERIFY(usedIn);
     QTRY_COMPARE(usedIn->count(), uses);
     pickDataRow(scene->variablesGroup, "guardWarnings")->setText("timesWarned");
     QTRY_COMPARE(renamed.shown(), 2);
-    QCOMPARE(int(scene->variableRefCounts.count("timesWarned")), uses);
+    QCOMPARE(scene->nameUses().count(SceneNameKind::Variable, "timesWarned"), uses);
     QCOMPARE(m_window->findChild<QUndoStack *>()->undoText(), QStringLiteral("Rename Variable"));
 
     // A trigger created and shown, then undone: the panel lets it go, the row goes.

@@ -680,7 +680,9 @@ void TestWindowMends::tagReferencesGoWithTheirProps()
     map.replace("name: \"crate\"\n", "name: \"crate\"\n  GeneralTags: \"cargo\"\n");
     QVERIFY(writeFile(mapFile("dockside"), map));
     openWindow();
-    const auto cargoRefs = [this] { return int(scene()->tagRefCounts.count("cargo")); };
+    const auto cargoRefs = [this] {
+        return scene()->nameUses().count(SceneNameKind::Tag, "cargo");
+    };
     QCOMPARE(cargoRefs(), 2);
     QCOMPARE(scene()->hasTag("cargo"), QStringLiteral("cargo"));
 
@@ -696,7 +698,8 @@ void TestWindowMends::tagReferencesGoWithTheirProps()
     QCOMPARE(cargoRefs(), 2);
     const QList<PropInstance *> crates = { mapProp("crate", 0), mapProp("crate", 1) };
     for (PropInstance *crate : crates)
-        QVERIFY(scene()->tagRefCounts.contains("cargo", crate->contentsRow));
+        QVERIFY(scene()->nameUses().contains(SceneNameKind::Tag, "cargo",
+                                             SceneNameUser::object(crate->uniqueId)));
     for (PropInstance *crate : crates)
         view()->removePropInstance(crate);
     QCOMPARE(cargoRefs(), 0);

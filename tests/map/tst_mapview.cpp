@@ -815,11 +815,11 @@ void TestMapView::closingLetsTheSceneGoOfItsProps()
         return texts;
     };
     const QStringList tagsBefore = tagTexts();
-    const qsizetype refsBefore = scene->tagRefCounts.size();
+    const int refsBefore = scene->nameUses().total(SceneNameKind::Tag);
     const int interactableBefore = scene->interactablePropsGroup->rowCount();
     const qsizetype lightsBefore = scene->lightProps.size();
     // The scene itself refers to one of the tags.
-    scene->addTagRef(QStringLiteral("quay"), scene->sceneItem);
+    scene->addTagRef(QStringLiteral("quay"), SceneNameUser::scene());
 
     // Props with shared and single tags, interactable ones and lights, on two maps at once.
     const auto writeMap = [this](const QString &name, const QList<QStringList> &tags) {
@@ -857,9 +857,10 @@ void TestMapView::closingLetsTheSceneGoOfItsProps()
     // props stay, with their rows and references.
     delete view;
     QCOMPARE(tagTexts(), (tagsBefore + QStringList { "lamp", "quay", "rope" }));
-    QCOMPARE(scene->tagRefCounts.size(), refsBefore + 3);
-    QCOMPARE(scene->tagRefCounts.count(QStringLiteral("lamp")), 1);
-    QVERIFY(scene->tagRefCounts.contains(QStringLiteral("quay"), scene->sceneItem));
+    const SceneNameUses &uses = scene->nameUses();
+    QCOMPARE(uses.total(SceneNameKind::Tag), refsBefore + 3);
+    QCOMPARE(uses.count(SceneNameKind::Tag, QStringLiteral("lamp")), 1);
+    QVERIFY(uses.contains(SceneNameKind::Tag, QStringLiteral("quay"), SceneNameUser::scene()));
     QCOMPARE(scene->interactablePropsGroup->rowCount(), interactableBefore + 1);
     QCOMPARE(scene->interactablePropsGroup->child(interactableBefore)
                  ->data(SceneDocument::ObjectRole)
@@ -868,7 +869,7 @@ void TestMapView::closingLetsTheSceneGoOfItsProps()
     QCOMPARE(scene->lightProps,
              (QList<PropInstance *>() << other.sceneMap()->propInstances.last()));
 
-    scene->removeTagRefs(QStringLiteral("quay"), scene->sceneItem, QString());
+    scene->removeTagRefs(QStringLiteral("quay"), SceneNameUser::scene(), QString());
 }
 
 // A close turns glibc's fast bins off while the map's blocks are freed: they must be on again

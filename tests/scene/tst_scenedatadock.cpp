@@ -142,7 +142,7 @@ void TestSceneDataDock::createsEachKind()
     const int tags = scene->tagsGroup->rowCount();
     action("actionCreate_Tag")->trigger();
     QCOMPARE(scene->tagsGroup->rowCount(), tags);
-    QCOMPARE(scene->tagRefCounts.count(QStringLiteral("New Tag")), 2);
+    QCOMPARE(scene->nameUses().count(SceneNameKind::Tag, QStringLiteral("New Tag")), 2);
 
     // A number a trigger was renamed away from is free again.
     scene->triggersGroup->child(3)->setText(QStringLiteral("Patrol"));
@@ -496,8 +496,8 @@ void TestSceneDataDock::renamingATagRenamesItWhereItIsCarried()
     settle();
 
     QCOMPARE(groupTexts(scene->tagsGroup), rows);
-    QCOMPARE(int(scene->tagRefCounts.count(to)), uses);
-    QVERIFY(!scene->tagRefCounts.contains(from));
+    QCOMPARE(scene->nameUses().count(SceneNameKind::Tag, to), uses);
+    QVERIFY(!scene->nameUses().contains(SceneNameKind::Tag, from));
     QVERIFY(m_fixture->window()->isWindowModified());
     QVERIFY(scene->save());
     const ruravor::SceneDef saved = m_fixture->savedScene();
@@ -543,7 +543,7 @@ void TestSceneDataDock::refreshCountsTheUsesAgain()
     action("actionRefresh")->trigger();
     settle();
     QCOMPARE(usedIn(), QStringList { "Open Gate" });
-    QCOMPARE(int(scene->variableRefCounts.count(QStringLiteral("spare"))), 1);
+    QCOMPARE(scene->nameUses().count(SceneNameKind::Variable, QStringLiteral("spare")), 1);
 }
 
 void TestSceneDataDock::listTakesTheSpaceNoPanelUses()

@@ -144,7 +144,6 @@ void TestSceneDocumentData::newDocumentIsAnEmptyScene()
     }
     QCOMPARE(s.tagsGroup->data(SceneDocument::KindRole).toInt(), int(SceneDataKind::Tag));
     QCOMPARE(s.contentsModel->supportedDragActions(), Qt::MoveAction);
-    QVERIFY(!s.sceneItem->model());
 }
 
 void TestSceneDocumentData::newSceneClearsObjectsButKeepsDimensionsAndLibraries()
@@ -157,7 +156,7 @@ void TestSceneDocumentData::newSceneClearsObjectsButKeepsDimensionsAndLibraries(
     auto *goal = new ruravor::SceneGoal;
     goal->set_name("Win");
     s.addGoal(goal);
-    s.updateTagRefs({}, { "quiet" }, nullptr, s.sceneItem, QString());
+    s.updateTagRefs({}, { "quiet" }, nullptr, SceneNameUser::scene(), QString());
     s.sceneName = "Docks";
     s.hiringMaximumKarma = 3;
 
@@ -166,7 +165,7 @@ void TestSceneDocumentData::newSceneClearsObjectsButKeepsDimensionsAndLibraries(
          { s.triggersGroup, s.eventsGroup, s.goalsGroup, s.tagsGroup, s.variablesGroup })
         QCOMPARE(group->rowCount(), 0);
     QCOMPARE(s.triggerCount(), 0);
-    QVERIFY(s.tagRefCounts.isEmpty());
+    QCOMPARE(s.nameUses().total(SceneNameKind::Tag), 0);
     QCOMPARE(s.sceneName, QStringLiteral("New Scene"));
     QCOMPARE(s.hiringMaximumKarma, 25);
     QCOMPARE(s.dimensions.size(), 1);
@@ -211,22 +210,22 @@ void TestSceneDocumentData::lookupsAndRowBounds()
 void TestSceneDocumentData::tagReferences()
 {
     SceneDocument &s = *m_scene;
-    QStandardItem actor("actor");
+    const SceneNameUser actor = SceneNameUser::object(7);
     // An actor's tag makes the row; the scene then carries it as well.
-    s.updateTagRefs({}, { "guard" }, nullptr, &actor, QString());
-    s.updateTagRefs({}, { "guard", "" }, nullptr, s.sceneItem, QString());
+    s.updateTagRefs({}, { "guard" }, nullptr, actor, QString());
+    s.updateTagRefs({}, { "guard", "" }, nullptr, SceneNameUser::scene(), QString());
     QCOMPARE(s.tagsGroup->rowCount(), 1);
-    QCOMPARE(s.tagRefCounts.count("guard"), 2);
+    QCOMPARE(s.nameUses().count(SceneNameKind::Tag, "guard"), 2);
     QVERIFY(!s.tagsGroup->child(0)->data(SceneDocument::SceneTagRole).toBool());
 
-    QVERIFY(!s.removeTagRefs("guard", &actor, QString()));
+    QVERIFY(!s.removeTagRefs("guard", actor, QString()));
     QCOMPARE(s.tagsGroup->rowCount(), 1);
-    QVERIFY(s.removeTagRefs("guard", s.sceneItem, QString()));
+    QVERIFY(s.removeTagRefs("guard", SceneNameUser::scene(), QString()));
     QCOMPARE(s.tagsGroup->rowCount(), 0);
 
     ruravor::PropInstance message;
     message.add_generaltags("guard");
-    s.updateTagRefs({}, { "guard" }, &message, &actor, QString());
+    s.updateTagRefs({}, { "guard" }, &message, actor, QString());
     QCOMPARE(message.idref().id().size(), size_t(24));
 }
 
@@ -725,15 +724,17 @@ void TestSceneDocumentData::referenceCounts()
     s.addTrigger(&def);
     // The names are read from the calls as stored: a call the library lacks is no obstacle.
     s.recountReferences(false);
-    QCOMPARE(s.eventRefCounts.count("Siren"), 2); // one use, two rows of that name
-    QCOMPARE(s.goalRefCounts.count("Escape"), 1);
-    QCOMPARE(s.goalRefCounts.size(), 1);
-    QCOMPARE(s.variableRefCounts.count("alarm"), 2);
-    QCOMPARE(s.variableRefCounts.value("alarm"), s.triggersGroup->child(0));
+    const SceneNameUses &uses = s.nameUses();
+    QCOMPARE(uses.count(SceneNameKind::Event, "Siren"), 2); // one use, two rows of that name
+    QCOMPARE(uses.count(SceneNameKind::Goal, "Escape"), 1);
+    QCOMPARE(uses.total(SceneNameKind::Goal), 1);
+    QCOMPARE(uses.count(SceneNameKind::Variable, "alarm"), 2);
+    const SceneNameUser trigger = SceneNameUser::trigger(s.triggerDataAt(0)->objectId());
+    QCOMPARE(uses.users(SceneNameKind::Variable, "alarm"), QList({ trigger, trigger }));
 
     // Counting again starts from nothing.
     s.recountReferences(false);
-    QCOMPARE(s.variableRefCounts.count("alarm"), 2);
+    QCOMPARE(uses.count(SceneNameKind::Variable, "alarm"), 2);
 }
 
 void TestSceneDocumentData::renameRewritesMatchingArguments()

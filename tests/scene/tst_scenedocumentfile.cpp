@@ -11,6 +11,7 @@
 #include "sceneregion.h"
 #include "scenewindow.h"
 #include "testfiles.h"
+#include "triggerdata.h"
 #include "triggermodel.h"
 #include "zip/unzip.h"
 
@@ -295,9 +296,8 @@ void TestSceneDocumentFile::outOfRangeNumbersSaturate()
 
 void TestSceneDocumentFile::sceneTagMadeByAnActorIsSaved()
 {
-    QStandardItem actorRow("actor");
-    m_scene->updateTagRefs({}, { "hidden", "guard" }, nullptr, &actorRow, QString());
-    m_scene->updateTagRefs({}, { "guard", "quiet" }, nullptr, m_scene->sceneItem, QString());
+    m_scene->updateTagRefs({}, { "hidden", "guard" }, nullptr, SceneNameUser::object(3), QString());
+    m_scene->updateTagRefs({}, { "guard", "quiet" }, nullptr, SceneNameUser::scene(), QString());
     std::unique_ptr<ruravor::SceneDef> saved(m_scene->toSceneDef());
     QCOMPARE(saved->sensetags_size(), 2);
     QCOMPARE(saved->sensetags(0), std::string("guard"));
@@ -525,8 +525,8 @@ void TestSceneDocumentFile::libraryDefaultsNestingTheirCallStayUnset()
     QCOMPARE(argument(3).defaultvalue().call_value().functionname(), std::string("AND"));
     QVERIFY(!argument(4).has_defaultvalue());
     // The uses counted as before: the variable read by a library default, once per call.
-    QCOMPARE(m_scene->variableRefCounts.values("alarm"),
-             QList<QStandardItem *>({ m_scene->triggersGroup->child(1) }));
+    QCOMPARE(m_scene->nameUses().users(SceneNameKind::Variable, "alarm"),
+             QList({ SceneNameUser::trigger(m_scene->triggerDataAt(1)->objectId()) }));
 
     // A nested call binds the same way, and the count walks it to its end.
     std::unique_ptr<ruravor::TsFunction> nested(
@@ -534,7 +534,7 @@ void TestSceneDocumentFile::libraryDefaultsNestingTheirCallStayUnset()
     QVERIFY(nested);
     QVERIFY(!nested->params(0).has_defaultvalue());
     m_scene->recountReferences(false);
-    QCOMPARE(int(m_scene->variableRefCounts.count("alarm")), 1);
+    QCOMPARE(m_scene->nameUses().count(SceneNameKind::Variable, "alarm"), 1);
 
     std::unique_ptr<ruravor::SceneDef> saved(m_scene->toSceneDef());
     const ruravor::TsBlock &conditions = saved->triggers(1).conditions();

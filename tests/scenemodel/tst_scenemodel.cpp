@@ -70,6 +70,7 @@ private slots:
     void examplePropsRegisterAndSaveAsRead();
     void removalTellsWhileObjectsExist();
     void freedOrRenumberedObjectsStayConsistent();
+    void nameUsesFollowTheirUsers();
     void orientationEdits_data();
     void orientationEdits();
     void newActorsAreNamedAndSpawnersKnown();
@@ -233,6 +234,46 @@ void TestSceneModel::freedOrRenumberedObjectsStayConsistent()
     model.reset();
     QVERIFY(!last->sceneModel());
     last.reset();
+}
+
+void TestSceneModel::nameUsesFollowTheirUsers()
+{
+    const auto def = definitionWithViews({ ruravor::ORIENTATION_S });
+    SceneModel model;
+    auto crate = newProp(def);
+    model.addPlacedObject(crate.get());
+    SceneNameUses &uses = model.nameUses();
+    const SceneNameUser scene = SceneNameUser::scene();
+    const SceneNameUser object = SceneNameUser::object(crate->uniqueId);
+
+    // An object carrying a tag twice uses it twice, listed in the order the users came.
+    uses.add(SceneNameKind::Tag, "cargo", object, 2);
+    uses.add(SceneNameKind::Tag, "cargo", scene);
+    QCOMPARE(uses.count(SceneNameKind::Tag, "cargo"), 3);
+    QCOMPARE(uses.users(SceneNameKind::Tag, "cargo"), QList({ object, object, scene }));
+    QVERIFY(!uses.contains(SceneNameKind::Variable, "cargo"));
+
+    // An undo gives the object another number: its uses go with it.
+    crate->setUniqueId(crate->uniqueId + 1000);
+    const SceneNameUser renumbered = SceneNameUser::object(crate->uniqueId);
+    QVERIFY(!uses.contains(SceneNameKind::Tag, "cargo", object));
+    QCOMPARE(uses.users(SceneNameKind::Tag, "cargo"), QList({ renumbered, renumbered, scene }));
+
+    // Dropping a user drops all its uses; the name goes with its last user.
+    QVERIFY(!uses.remove(SceneNameKind::Tag, "cargo", renumbered));
+    QCOMPARE(uses.count(SceneNameKind::Tag, "cargo"), 1);
+    QVERIFY(uses.remove(SceneNameKind::Tag, "cargo", scene));
+    QVERIFY(!uses.contains(SceneNameKind::Tag, "cargo"));
+
+    // A recount's finds replace what the kind held; a trigger met again adds to its count.
+    const SceneNameUser gate = SceneNameUser::trigger("0a1b");
+    const SceneNameUser talk = SceneNameUser::conversation("harbour_talk");
+    uses.add(SceneNameKind::Variable, "stale", gate);
+    uses.replace(SceneNameKind::Variable,
+                 { { "alarm", { { gate, 1 }, { talk, 2 }, { gate, 1 } } } });
+    QVERIFY(!uses.contains(SceneNameKind::Variable, "stale"));
+    QCOMPARE(uses.total(SceneNameKind::Variable), 4);
+    QCOMPARE(uses.users(SceneNameKind::Variable, "alarm"), QList({ gate, gate, talk, talk }));
 }
 
 void TestSceneModel::orientationEdits_data()

@@ -387,7 +387,7 @@ void TestExampleScripts::treesAreMadeWhenShown()
     };
     QCOMPARE(m_scene->triggerCount(), 2);
     m_scene->recountReferences(true);
-    QVERIFY(m_scene->variableRefCounts.contains("pierOpen"));
+    QVERIFY(m_scene->nameUses().contains(SceneNameKind::Variable, "pierOpen"));
     QCOMPARE(made(), 0);
 
     const QString id = m_scene->triggerDataAt(0)->objectId();

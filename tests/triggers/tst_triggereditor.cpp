@@ -522,7 +522,9 @@ void TestTriggerEditor::usesFollowTheEditedTrigger()
     TriggerModel *watch = m_fixture->trigger("Watch");
     SceneDocument *scene = m_fixture->scene();
     QUndoStack *stack = m_fixture->window()->sceneDocument()->undoStack();
-    const auto uses = [scene] { return int(scene->variableRefCounts.count("alarmLevel")); };
+    const auto uses = [scene] {
+        return scene->nameUses().count(SceneNameKind::Variable, "alarmLevel");
+    };
     scene->recountReferences(false);
     QCOMPARE(uses(), 1);
     Shown shown(watch);
@@ -553,10 +555,10 @@ void TestTriggerEditor::usesFollowTheEditedTrigger()
     rightClick(header);
     QVERIFY(again.ran());
     QCOMPARE(uses(), 1);
-    QCOMPARE(scene->variableRefCounts.count("gateOpen"), 1);
+    QCOMPARE(scene->nameUses().count(SceneNameKind::Variable, "gateOpen"), 1);
 
     stack->undo();
-    QCOMPARE(scene->variableRefCounts.count("gateOpen"), 0);
+    QCOMPARE(scene->nameUses().count(SceneNameKind::Variable, "gateOpen"), 0);
     stack->undo();
     QCOMPARE(uses(), 0);
     stack->undo();
