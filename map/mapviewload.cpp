@@ -3,6 +3,7 @@
 #include "mapview.h"
 #include "mapviewlinks.h"
 #include "propinstance.h"
+#include "scenedocument.h"
 #include "ruravor.pb.h"
 #include "tile.h"
 
@@ -91,8 +92,11 @@ bool MapView::placeMap(const QString &path, std::unique_ptr<ruravor::MapDef> map
     const QList<PropInstance *> made = m_map->propInstances.values();
     const int count = int(made.size());
     int shown = 0;
+    SceneDocument *document = sceneDocument();
     for (PropInstance *instance : made) {
-        addPropInstance(instance, instance->position, instance->orientation);
+        showPropInstance(instance, instance->position, instance->orientation);
+        if (document)
+            document->registerPlacedProp(instance);
         ++shown;
         // The item grid takes the new props while they are fresh in memory.
         if (shown % 64 == 0)

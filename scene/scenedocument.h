@@ -302,6 +302,16 @@ public:
     void relabelContents();
 
     // Map item operations.
+    // The data half of a map prop the map holds: its Scene Contents row, its tags and its
+    // interactions listed, and the model told (once a view shows it, so the docks count its
+    // view). A row left from an earlier placing goes first.
+    void registerPlacedProp(PropInstance *instance);
+    // The prop's contents row goes, with the references it holds in the Tags group.
+    void dropPropContentsRow(PropInstance *instance);
+    // Puts the prop on the map at position (orientation -1: its own): the map holds it, view
+    // (when given) shows it, and the document registers it.
+    void placeMapProp(PropInstance *instance, const QVector3 &position, int orientation,
+                      MapView *view);
     PropInstance *getPropInstanceForItem(QGraphicsItem *item) const;
     void moveMapItem(QGraphicsItem *item, QVector3 &value, bool relative);
     QVector3 getMapItemPosition(QGraphicsItem *item) const;

@@ -55,6 +55,51 @@ SceneRegion *SceneDocument::findRegion(const QString &id) const
     return nullptr;
 }
 
+void SceneDocument::registerPlacedProp(PropInstance *instance)
+{
+    if (!instance || !instance->instanceData)
+        return;
+    dropPropContentsRow(instance);
+    auto *row = new QStandardItem(instance->displayName);
+    // Selectable only: not editable, no drag, no drop.
+    row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    row->setData(QVariant::fromValue(static_cast<void *>(instance)), ObjectRole);
+    row->setData(int(SceneDataKind::MapProp), KindRole);
+    row->setData(1, ObjectRowRole);
+    instance->contentsRow = row;
+    // The row is new, so it holds no references yet: taking the tags off it first would only
+    // search every reference of each tag.
+    updateTagRefs(QStringList(), instance->getTags(), instance->instanceData, row, QString());
+    updateActorAppearance(instance);
+    m_model->addPlacedObject(instance);
+}
+
+void SceneDocument::dropPropContentsRow(PropInstance *instance)
+{
+    // A row in a model belongs to that model's group.
+    if (!instance || !instance->contentsRow || instance->contentsRow->model())
+        return;
+    updateTagRefs(instance->getTags(), QStringList(), nullptr, instance->contentsRow, QString());
+    delete instance->contentsRow;
+    instance->contentsRow = nullptr;
+}
+
+void SceneDocument::placeMapProp(PropInstance *instance, const QVector3 &position, int orientation,
+                                 MapView *view)
+{
+    if (!instance || !instance->instanceData)
+        return;
+    (view ? view->sceneMap() : m_sceneMap.get())->propInstances.insert(instance->uniqueId, instance);
+    if (view) {
+        view->showPropInstance(instance, position, orientation);
+    } else {
+        instance->setPosition(position, orientation != -1);
+        if (orientation != -1)
+            instance->setOrientation(orientation);
+    }
+    registerPlacedProp(instance);
+}
+
 PropInstance *SceneDocument::findPropInstanceByUniqueId(int uniqueId) const
 {
     // The scene registers only the map's props and its actors, both drawn as PropInstance.
@@ -208,7 +253,7 @@ QGraphicsItem *SceneDocument::cloneMapItem(QGraphicsItem *item, bool addToMap, b
             copy->setUniqueId(source->uniqueId);
         if (!addToMap)
             return CommandContext::heldCopyItem(copy);
-        mapView->addPropInstance(copy, source->position, source->orientation);
+        placeMapProp(copy, source->position, source->orientation, mapView);
         return mapView->tileOf(copy);
     }
     case MapObject::Actor: {
