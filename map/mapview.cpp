@@ -225,35 +225,12 @@ MapView::~MapView()
     for (PropInstance *instance : std::as_const(m_map->propInstances))
         instances.push_back(instance);
     m_map->propInstances.clear();
-    // The docks let go of every prop while the props still exist.
     watchSceneModel(nullptr);
-    QList<PlacedObject *> registered;
-    SceneModel *model = nullptr;
-    for (PropInstance *instance : instances) {
-        if (instance->sceneModel()) {
-            model = instance->sceneModel();
-            registered.append(instance);
-        }
-    }
-    if (model)
-        model->removePlacedObjects(registered);
     familyLodCounts.clear();
     memberFamily.clear();
-    // The scene document lets go of all the props at once: one walk over its lists and tag
-    // references, not one per prop.
-    QSet<PropInstance *> going;
-    QHash<QStandardItem *, QStringList> rowTags;
-    going.reserve(qsizetype(instances.size()));
-    for (PropInstance *instance : instances) {
-        going.insert(instance);
-        // A row in a model belongs to that model's group. A prop without tags holds no tag
-        // references to drop.
-        if (instance->contentsRow && !instance->contentsRow->model() && instance->instanceData
-            && instance->instanceData->generaltags_size() > 0)
-            rowTags.insert(instance->contentsRow, instance->getTags());
-    }
+    // The scene document lets go of all the props at once, while they still exist.
     if (SceneDocument *document = sceneDocument())
-        document->forgetMapProps(going, rowTags);
+        document->forgetPlacedProps(instances);
     // The view's tiles, the actors' too, go with the scene below, all at once: one by one, each
     // would be taken out of the scene's item lists and index in turn.
     QSet<QGraphicsItem *> sceneTiles;

@@ -55,6 +55,7 @@ class CharacterRoster;
 class Conversation;
 class DimensionInformation;
 class ItemDef;
+class MapDef;
 class Manifest;
 class PathRoute;
 class PropDef;
@@ -227,6 +228,10 @@ public:
     // every actor can be placed.
     QString missingActorDefinition(const ruravor::SceneDef &scene) const;
     static ProjectFile selectMapFile();
+    // Opens the map for the scene: in the window, which shows it (with the boxes and questions
+    // it asks), or without one as data in sceneMap(), registered here; what a box would say
+    // is then the load's failure (openFailure). askToSave: the window asks about unsaved work.
+    bool openMap(const QString &path, const QString &packId, bool askToSave);
     void linkMap(const QString &mapPath, bool openWindow, const QString &projectId);
     void setMapView(MapView *view);
     void addItemsToMapView();
@@ -312,6 +317,9 @@ public:
     // (when given) shows it, and the document registers it.
     void placeMapProp(PropInstance *instance, const QVector3 &position, int orientation,
                       MapView *view);
+    // The map's props leave the scene at once: the model and the docks let go of them, their
+    // contents rows and their references go. The caller frees them.
+    void forgetPlacedProps(const std::vector<PropInstance *> &instances);
     PropInstance *getPropInstanceForItem(QGraphicsItem *item) const;
     void moveMapItem(QGraphicsItem *item, QVector3 &value, bool relative);
     QVector3 getMapItemPosition(QGraphicsItem *item) const;
@@ -654,4 +662,12 @@ private:
     std::unique_ptr<SceneDataState> m_recordedData;
     bool m_restoringData = false;
     int m_externalEdits = 0;
+    // Without a window: places a map read for the scene in sceneMap() and registers its props;
+    // releaseMap empties it again.
+    bool placeMapData(const QString &path, std::unique_ptr<ruravor::MapDef> map);
+    void releaseMap();
+    // Whether a save may write the map: the view asks and checks; without one the map checks.
+    bool mayWriteMap();
+    // Why the last map opened without a window did not open.
+    QString m_mapFailure;
 };
