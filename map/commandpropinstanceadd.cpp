@@ -96,7 +96,7 @@ void CommandPropInstanceAdd::redo()
             created->contentsRow->setText(scene->actorLabel(created));
     }
     if (!isActor)
-        view->addPropInstance(created, position, m_created ? created->orientation : -1);
+        scene->placeMapProp(created, position, m_created ? created->orientation : -1, view);
     scene->updateActorAppearance(created);
     if (createdIdRef.isEmpty() && created->instanceData->has_idref())
         createdIdRef = QString::fromStdString(created->instanceData->idref().id());

@@ -69,25 +69,6 @@ void removeInteractableProp(PropInstance *instance)
     if (SceneDocument *document = sceneDocument())
         document->removeInteractableProp(instance);
 }
-void updateTagRefs(PropInstance *instance)
-{
-    SceneDocument *document = sceneDocument();
-    if (!document || !instance->instanceData)
-        return;
-    // The row is new, so it holds no references yet: taking the tags off it first would only
-    // search every reference of each tag.
-    document->updateTagRefs(QStringList(), instance->getTags(), instance->instanceData,
-                            SceneNameUser::object(instance->uniqueId), QString());
-}
-// The references the prop's contents row holds in the Tags group go with the row.
-void dropTagRefs(PropInstance *instance)
-{
-    SceneDocument *document = sceneDocument();
-    if (!document || !instance->contentsRow)
-        return;
-    document->updateTagRefs(instance->getTags(), QStringList(), nullptr,
-                            SceneNameUser::object(instance->uniqueId), QString());
-}
 QList<PropInstance *> actors()
 {
     QList<PropInstance *> result;
@@ -244,35 +225,12 @@ MapView::~MapView()
     for (PropInstance *instance : std::as_const(m_map->propInstances))
         instances.push_back(instance);
     m_map->propInstances.clear();
-    // The docks let go of every prop while the props still exist.
     watchSceneModel(nullptr);
-    QList<PlacedObject *> registered;
-    SceneModel *model = nullptr;
-    for (PropInstance *instance : instances) {
-        if (instance->sceneModel()) {
-            model = instance->sceneModel();
-            registered.append(instance);
-        }
-    }
-    if (model)
-        model->removePlacedObjects(registered);
     familyLodCounts.clear();
     memberFamily.clear();
-    // The scene document lets go of all the props at once: one walk over its lists and tag
-    // references, not one per prop.
-    QSet<PropInstance *> going;
-    QHash<int, QStringList> rowTags;
-    going.reserve(qsizetype(instances.size()));
-    for (PropInstance *instance : instances) {
-        going.insert(instance);
-        // A row in a model belongs to that model's group. A prop without tags holds no tag
-        // references to drop.
-        if (instance->contentsRow && !instance->contentsRow->model() && instance->instanceData
-            && instance->instanceData->generaltags_size() > 0)
-            rowTags.insert(instance->uniqueId, instance->getTags());
-    }
+    // The scene document lets go of all the props at once, while they still exist.
     if (SceneDocument *document = sceneDocument())
-        document->forgetMapProps(going, rowTags);
+        document->forgetPlacedProps(instances);
     // The view's tiles, the actors' too, go with the scene below, all at once: one by one, each
     // would be taken out of the scene's item lists and index in turn.
     QSet<QGraphicsItem *> sceneTiles;
@@ -653,29 +611,17 @@ void MapView::drawBackground(QPainter *painter, const QRectF &rect)
 
 // --- Contents and selection display ---
 
-void MapView::addPropInstance(PropInstance *instance, const QVector3 &position, int orientation)
+void MapView::showPropInstance(PropInstance *instance, const QVector3 &position, int orientation)
 {
     if (!instance || !instance->instanceData)
         return;
-    m_map->propInstances.insert(instance->uniqueId, instance);
-    SceneDocument *document = sceneDocument();
-    if (document)
+    if (SceneDocument *document = sceneDocument())
         watchSceneModel(document->sceneModel());
     forgetFamilyMember(instance);
     const FamilyMembership membership { instance->familyName, instance->lod };
     memberFamily.insert(instance, membership);
     countFamilyMember(membership, 1);
     showTile(instance);
-
-    dropContentsRow(instance);
-    auto *row = new QStandardItem(instance->displayName);
-    // Selectable only: not editable, no drag, no drop.
-    row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    row->setData(QVariant::fromValue(static_cast<void *>(instance)), SceneDocument::ObjectRole);
-    row->setData(int(SceneDataKind::MapProp), SceneDocument::KindRole);
-    row->setData(1, SceneDocument::ObjectRowRole);
-    instance->contentsRow = row;
-    SceneLink::updateTagRefs(instance);
 
     instance->setPosition(position, orientation != -1);
     if (orientation != -1)
@@ -691,11 +637,6 @@ void MapView::addPropInstance(PropInstance *instance, const QVector3 &position, 
         instance->setDimState(layerState);
     if (layer == ruravor::MAPLAYER_LIGHTS)
         mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
-
-    SceneLink::updateActorAppearance(instance);
-    // Told of once the tile shows the view of its orientation: the docks count what it shows.
-    if (document)
-        document->sceneModel()->addPlacedObject(instance);
 }
 
 void MapView::refreshMapProps(QProgressDialog *progress)

@@ -95,7 +95,9 @@ public:
     static QPoint cellOrigin(const QVector3 &position);
 
     // --- Contents and selection display ---
-    void addPropInstance(PropInstance *instance, const QVector3 &position, int orientation);
+    // Shows a prop the map holds at position (orientation -1: its own), dimmed as its layer
+    // and level of detail are; the scene document registers it (SceneDocument::placeMapProp).
+    void showPropInstance(PropInstance *instance, const QVector3 &position, int orientation);
     void refreshMapProps(QProgressDialog *progress);
     // The item the mouse picks at the point (the hover item): the topmost item that stands
     // for a map object on a shown layer and whose shape holds the point.
@@ -232,9 +234,6 @@ private:
     // Items of these objects leave the selection and the hover.
     void dropFromSelection(const void *object);
     QPointer<SceneModel> m_sceneModel;
-    // Frees the contents row made when the prop was added, with its references in the Tags
-    // group.
-    void dropContentsRow(PropInstance *instance);
     // Dims or restores one layer's items, leaving the level of detail to the caller.
     void dimLayer(int layer, int state);
     std::unique_ptr<SceneMap> m_ownMap;

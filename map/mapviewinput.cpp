@@ -512,21 +512,13 @@ bool MapView::removePropInstance(PropInstance *instance)
     const bool found = m_map->propInstances.remove(instance->uniqueId) > 0;
     forgetFamilyMember(instance);
     // The contents row made when the prop was added; a later add makes a new one.
-    if (found)
-        dropContentsRow(instance);
+    if (found) {
+        if (SceneDocument *document = sceneDocument())
+            document->dropPropContentsRow(instance);
+    }
     if (instance->instanceData && instance->instanceData->has_light())
         mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
     return found;
-}
-
-void MapView::dropContentsRow(PropInstance *instance)
-{
-    // A row in a model belongs to that model's group.
-    if (!instance->contentsRow || instance->contentsRow->model())
-        return;
-    SceneLink::dropTagRefs(instance);
-    delete instance->contentsRow;
-    instance->contentsRow = nullptr;
 }
 
 void MapView::watchSceneModel(SceneModel *model)

@@ -16,8 +16,6 @@ SceneDocument *sceneDocument();
 namespace SceneLink {
 void updateActorAppearance(PropInstance *instance);
 void removeInteractableProp(PropInstance *instance);
-void updateTagRefs(PropInstance *instance);
-void dropTagRefs(PropInstance *instance);
 QList<PropInstance *> actors();
 void dimRegions(int state);
 void dimPatrolRoutes(int state);

@@ -3,6 +3,7 @@
 #include "mapview.h"
 #include "mapviewlinks.h"
 #include "propinstance.h"
+#include "scenedocument.h"
 #include "ruravor.pb.h"
 #include "tile.h"
 
@@ -91,8 +92,11 @@ bool MapView::placeMap(const QString &path, std::unique_ptr<ruravor::MapDef> map
     const QList<PropInstance *> made = m_map->propInstances.values();
     const int count = int(made.size());
     int shown = 0;
+    SceneDocument *document = sceneDocument();
     for (PropInstance *instance : made) {
-        addPropInstance(instance, instance->position, instance->orientation);
+        showPropInstance(instance, instance->position, instance->orientation);
+        if (document)
+            document->registerPlacedProp(instance);
         ++shown;
         // The item grid takes the new props while they are fresh in memory.
         if (shown % 64 == 0)
@@ -110,26 +114,6 @@ bool MapView::placeMap(const QString &path, std::unique_ptr<ruravor::MapDef> map
     return true;
 }
 
-// Where a map may be written: the active pack's "data/maps" or a folder inside it.
-static bool insideMapsRoot(const QString &folder, const QString &root)
-{
-    const QString cleanFolder = QDir::cleanPath(QDir(folder).absolutePath());
-    const QString cleanRoot = QDir::cleanPath(QDir(root).absolutePath());
-    if (cleanFolder == cleanRoot)
-        return true;
-    if (!cleanFolder.startsWith(cleanRoot + QLatin1Char('/')))
-        return false;
-    // A link inside the pack must not lead the write elsewhere.
-    const QString canonicalRoot = QFileInfo(cleanRoot).canonicalFilePath();
-    QString existing = cleanFolder;
-    while (!QFileInfo::exists(existing) && existing.size() > cleanRoot.size())
-        existing = QFileInfo(existing).path();
-    const QString canonical = QFileInfo(existing).canonicalFilePath();
-    if (canonicalRoot.isEmpty() || canonical.isEmpty())
-        return !QFileInfo::exists(cleanRoot);
-    return canonical == canonicalRoot || canonical.startsWith(canonicalRoot + QLatin1Char('/'));
-}
-
 bool MapView::prepareSave(const QString &mapName)
 {
     EditorWindow *w = mainWindow();
@@ -145,13 +129,7 @@ bool MapView::prepareSave(const QString &mapName)
         w->setActiveMap(mapName, w->getActiveProjectId());
         m_map->mapsFolder = w->getActiveProjectPath() + QStringLiteral("/data/maps");
     }
-    const QString root = (w ? w->getActiveProjectPath() : QString()) + QStringLiteral("/data/maps");
-    // The name comes from a scene file: one plain file name, written only inside the pack.
-    const bool plainName = !mapName.isEmpty() && !mapName.contains(QLatin1Char('/'))
-        && !mapName.contains(QLatin1Char('\\')) && !mapName.contains(QChar(0))
-        && mapName != QLatin1String(".") && mapName != QLatin1String("..");
-    if (plainName && w && !w->getActiveProjectPath().isEmpty()
-        && insideMapsRoot(m_map->mapsFolder, root))
+    if (m_map->mayWrite(mapName, w ? w->getActiveProjectPath() : QString()))
         return true;
     QMessageBox box(QMessageBox::Critical, tr("Duskwirel Editor Error"),
                     QStringLiteral("Error saving map! \n") + m_map->mapsFolder + QLatin1Char('/')

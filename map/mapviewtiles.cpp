@@ -92,7 +92,7 @@ void MapView::renumberTile(PropInstance *instance, int oldId)
 void MapView::showAddedObjects(const QList<int> &ids)
 {
     // An actor the scene adds while this view is open comes on it at once; a map prop is
-    // shown by addPropInstance before it is registered.
+    // shown by showPropInstance before it is registered.
     for (int id : ids) {
         auto *instance = static_cast<PropInstance *>(m_sceneModel->placedObject(id));
         if (!instance || (instance->mapView && instance->mapView != this) || tileOf(instance))

@@ -8,6 +8,7 @@
 #include "contentpackregistry.h"
 #include "editorwindow.h"
 #include "mapviewlinks.h"
+#include "projectfileindex.h"
 #include "propinstance.h"
 #include "referencechecks.h"
 #include "ruravor.pb.h"
@@ -23,6 +24,83 @@
 #include <QSet>
 
 using namespace MapViewLinks;
+
+namespace {
+
+// The definitions of the families a map places, each looked up once: in the window's
+// content-pack model where there is one, else through the file index of the packs in use.
+class PlaceableDefinitions
+{
+public:
+    explicit PlaceableDefinitions(ContentPack *pack)
+        : m_pack(pack)
+    {
+    }
+
+    // The family's definition when its props can be placed, and the pack that holds it; null
+    // otherwise.
+    const ruravor::PropDef *find(const QString &family, QString *packId = nullptr)
+    {
+        auto it = m_found.find(family);
+        if (it == m_found.end())
+            it = m_found.insert(family, lookUp(family));
+        if (packId)
+            *packId = it->packId;
+        return it->definition;
+    }
+
+private:
+    struct Found
+    {
+        const ruravor::PropDef *definition = nullptr;
+        QString packId;
+    };
+
+    Found lookUp(const QString &family)
+    {
+        if (m_pack) {
+            ContentPackItem *item = SceneMap::placeableItem(m_pack, family);
+            if (!item)
+                return {};
+            return { static_cast<const ruravor::PropDef *>(item->message), item->packId };
+        }
+        ProjectFile record;
+        if (!ProjectFileIndex::instance()->find(family + QLatin1String(".pb"), &record))
+            return {};
+        std::unique_ptr<ruravor::PropDef> read(
+            LoadPropDef(record.path, ContentPackRegistry()->value(record.packId)));
+        if (!PropInstance::isPlaceable(read.get()))
+            return {};
+        m_read.push_back(std::move(read));
+        return { m_read.back().get(), record.packId };
+    }
+
+    ContentPack *m_pack;
+    QHash<QString, Found> m_found;
+    std::vector<std::unique_ptr<ruravor::PropDef>> m_read;
+};
+
+// Where a map may be written: the pack's "data/maps" or a folder inside it.
+bool insideMapsRoot(const QString &folder, const QString &root)
+{
+    const QString cleanFolder = QDir::cleanPath(QDir(folder).absolutePath());
+    const QString cleanRoot = QDir::cleanPath(QDir(root).absolutePath());
+    if (cleanFolder == cleanRoot)
+        return true;
+    if (!cleanFolder.startsWith(cleanRoot + QLatin1Char('/')))
+        return false;
+    // A link inside the pack must not lead the write elsewhere.
+    const QString canonicalRoot = QFileInfo(cleanRoot).canonicalFilePath();
+    QString existing = cleanFolder;
+    while (!QFileInfo::exists(existing) && existing.size() > cleanRoot.size())
+        existing = QFileInfo(existing).path();
+    const QString canonical = QFileInfo(existing).canonicalFilePath();
+    if (canonicalRoot.isEmpty() || canonical.isEmpty())
+        return !QFileInfo::exists(cleanRoot);
+    return canonical == canonicalRoot || canonical.startsWith(canonicalRoot + QLatin1Char('/'));
+}
+
+} // namespace
 
 SceneMap::SceneMap()
 {
@@ -41,6 +119,7 @@ void SceneMap::reset()
     loadedMap.reset();
     unplaced.reset();
     extent = QRect();
+    ++m_generation;
     mapPath.clear();
     mapsFolder.clear();
     if (EditorWindow *w = mainWindow())
@@ -93,7 +172,7 @@ std::unique_ptr<ruravor::MapDef> SceneMap::check(const QString &path,
         return nullptr;
     // A prop whose definition cannot be placed would be lost at the next save, so such a map
     // is not opened at all. Each family is looked up once, not once per prop.
-    ContentPack *pack = activePack();
+    PlaceableDefinitions definitions(activePack());
     QSet<QString> checked;
     QSet<QString> missing;
     for (const ruravor::PropInstance &stored : map->props()) {
@@ -101,7 +180,7 @@ std::unique_ptr<ruravor::MapDef> SceneMap::check(const QString &path,
         if (checked.contains(id))
             continue;
         checked.insert(id);
-        if (!placeableItem(pack, id))
+        if (!definitions.find(id))
             missing.insert(id);
     }
     if (missing.isEmpty())
@@ -125,7 +204,7 @@ std::unique_ptr<ruravor::MapDef> SceneMap::setAsideUnplaceable(const QString &pa
         warning->clear();
     if (!map)
         return nullptr;
-    ContentPack *pack = activePack();
+    PlaceableDefinitions definitions(activePack());
     QHash<QString, bool> placeable;
     auto aside = std::make_unique<ruravor::MapDef>();
     google::protobuf::RepeatedPtrField<ruravor::PropInstance> props;
@@ -134,7 +213,7 @@ std::unique_ptr<ruravor::MapDef> SceneMap::setAsideUnplaceable(const QString &pa
         const QString id = QString::fromStdString(prop.name());
         auto known = placeable.find(id);
         if (known == placeable.end())
-            known = placeable.insert(id, placeableItem(pack, id) != nullptr);
+            known = placeable.insert(id, definitions.find(id) != nullptr);
         (known.value() ? map->add_props() : aside->add_props())->Swap(&prop);
     }
     unplaced.reset();
@@ -187,19 +266,15 @@ bool SceneMap::place(const QString &path, std::unique_ptr<ruravor::MapDef> map,
     begin(path, *map);
     // One copy of each definition for all its props, not one per prop.
     QHash<const ruravor::PropDef *, PropInstance::PropDefPtr> shared;
-    QHash<QString, ContentPackItem *> items;
-    ContentPack *pack = activePack();
+    PlaceableDefinitions definitions(activePack());
     for (int i = 0; i < map->props_size(); ++i) {
         ruravor::PropInstance &stored = *map->mutable_props(i);
-        const QString id = QString::fromStdString(stored.name());
-        auto cached = items.find(id);
-        if (cached == items.end())
-            cached = items.insert(id, placeableItem(pack, id));
-        ContentPackItem *item = cached.value();
+        QString packId;
+        const ruravor::PropDef *definition =
+            definitions.find(QString::fromStdString(stored.name()), &packId);
         // read refused the map if any family could not be placed.
-        if (!item)
+        if (!definition)
             return false;
-        const auto *definition = static_cast<const ruravor::PropDef *>(item->message);
         PropInstance::PropDefPtr &copy = shared[definition];
         if (!copy)
             copy = PropInstance::sharedPropDef(definition);
@@ -207,7 +282,7 @@ bool SceneMap::place(const QString &path, std::unique_ptr<ruravor::MapDef> map,
         // props again (a save writes the placed ones), so a copy would only double the memory
         // the open fills and the close frees.
         auto *instance =
-            new PropInstance(copy, item->packId, &stored, PropInstance::TakeStored(), true, false);
+            new PropInstance(copy, packId, &stored, PropInstance::TakeStored(), true, false);
         if (!instance->instanceData) {
             delete instance;
             return false;
@@ -346,6 +421,16 @@ bool SceneMap::save(const QString &file, bool asText, QString *why) const
     if (why)
         *why = LastSaveError();
     return false;
+}
+
+bool SceneMap::mayWrite(const QString &mapName, const QString &packPath) const
+{
+    // The name comes from a scene file: one plain file name, written only inside the pack.
+    const bool plainName = !mapName.isEmpty() && !mapName.contains(QLatin1Char('/'))
+        && !mapName.contains(QLatin1Char('\\')) && !mapName.contains(QChar(0))
+        && mapName != QLatin1String(".") && mapName != QLatin1String("..");
+    return plainName && !packPath.isEmpty()
+        && insideMapsRoot(mapsFolder, packPath + QStringLiteral("/data/maps"));
 }
 
 QString SceneMap::savePath(const QString &mapName, bool asText) const

@@ -52,6 +52,12 @@ public:
     static ContentPackItem *placeableItem(ContentPack *pack, const QString &familyName);
     // The pack the window works in; null without a window.
     static ContentPack *activePack();
+    // Whether a save may write the map under that name: a plain file name, in a maps folder
+    // inside the pack at packPath.
+    bool mayWrite(const QString &mapName, const QString &packPath) const;
+    // Changes each time the map is reset: what keeps a pointer to it across events (a
+    // recovery copy taken in slices) sees that the map it started on is gone.
+    int generation() const { return m_generation; }
 
     // --- Placing ---
     // Makes the placed props of a map that read gave, shown on no view yet: each takes the
@@ -101,4 +107,5 @@ private:
     // The loaded map, kept so that a save writes back the fields nothing edits.
     std::unique_ptr<ruravor::MapDef> loadedMap;
     std::unique_ptr<ruravor::MapDef> unplaced;
+    int m_generation = 0;
 };

@@ -122,6 +122,8 @@ SceneDocument::~SceneDocument()
     // The document asks nothing of a scene that is going; closing it was asked about.
     m_document->setContent(nullptr);
     delete m_document;
+    // A map opened without a window goes while the model and the rows its props hold exist.
+    releaseMap();
     // Objects held by rows go first, while the rows still say what they are.
     clearScene();
     delete contentsModel;

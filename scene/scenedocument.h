@@ -55,6 +55,7 @@ class CharacterRoster;
 class Conversation;
 class DimensionInformation;
 class ItemDef;
+class MapDef;
 class Manifest;
 class PathRoute;
 class PropDef;
@@ -227,6 +228,10 @@ public:
     // every actor can be placed.
     QString missingActorDefinition(const ruravor::SceneDef &scene) const;
     static ProjectFile selectMapFile();
+    // Opens the map for the scene: in the window, which shows it (with the boxes and questions
+    // it asks), or without one as data in sceneMap(), registered here; what a box would say
+    // is then the load's failure (openFailure). askToSave: the window asks about unsaved work.
+    bool openMap(const QString &path, const QString &packId, bool askToSave);
     void linkMap(const QString &mapPath, bool openWindow, const QString &projectId);
     void setMapView(MapView *view);
     void addItemsToMapView();
@@ -301,6 +306,19 @@ public:
     void relabelContents();
 
     // Map item operations.
+    // The data half of a map prop the map holds: its Scene Contents row, its tags and its
+    // interactions listed, and the model told (once a view shows it, so the docks count its
+    // view). A row left from an earlier placing goes first.
+    void registerPlacedProp(PropInstance *instance);
+    // The prop's contents row goes, with the references it holds in the Tags group.
+    void dropPropContentsRow(PropInstance *instance);
+    // Puts the prop on the map at position (orientation -1: its own): the map holds it, view
+    // (when given) shows it, and the document registers it.
+    void placeMapProp(PropInstance *instance, const QVector3 &position, int orientation,
+                      MapView *view);
+    // The map's props leave the scene at once: the model and the docks let go of them, their
+    // contents rows and their references go. The caller frees them.
+    void forgetPlacedProps(const std::vector<PropInstance *> &instances);
     PropInstance *getPropInstanceForItem(QGraphicsItem *item) const;
     void moveMapItem(QGraphicsItem *item, QVector3 &value, bool relative);
     QVector3 getMapItemPosition(QGraphicsItem *item) const;
@@ -640,4 +658,12 @@ private:
     std::unique_ptr<SceneDataState> m_recordedData;
     bool m_restoringData = false;
     int m_externalEdits = 0;
+    // Without a window: places a map read for the scene in sceneMap() and registers its props;
+    // releaseMap empties it again.
+    bool placeMapData(const QString &path, std::unique_ptr<ruravor::MapDef> map);
+    void releaseMap();
+    // Whether a save may write the map: the view asks and checks; without one the map checks.
+    bool mayWriteMap();
+    // Why the last map opened without a window did not open.
+    QString m_mapFailure;
 };

@@ -29,7 +29,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QStandardItem>
 
 namespace {
@@ -63,10 +62,9 @@ uint8_t *writePropField(const ruravor::PropInstance &prop, size_t length, uint8_
 class MapCopyJob : public RecoverySnapshotJob
 {
 public:
-    MapCopyJob(MapView *view, const SceneMap *map, qsizetype expectedSize,
-               std::shared_ptr<qsizetype> lastSize)
-        : m_view(view)
-        , m_map(map)
+    MapCopyJob(const SceneMap *map, qsizetype expectedSize, std::shared_ptr<qsizetype> lastSize)
+        : m_map(map)
+        , m_generation(map->generation())
         , m_lastSize(std::move(lastSize))
     {
         m_props.reserve(expectedSize);
@@ -74,7 +72,7 @@ public:
 
     bool step(qint64 budgetUs) override
     {
-        if (!m_view)
+        if (m_map->generation() != m_generation)
             return true; // the map closed: the copy holds none
         if (!m_propsDone) {
             QElapsedTimer clock;
@@ -125,10 +123,9 @@ private:
         writePropField(data, length, reinterpret_cast<uint8_t *>(m_props.data()) + at);
     }
 
-    // The view shows the map while the map holds what it read: the map is emptied when its
-    // view closes.
-    QPointer<MapView> m_view;
+    // The map lives as long as its scene document; a reset since the job began empties it.
     const SceneMap *m_map;
+    int m_generation;
     std::shared_ptr<qsizetype> m_lastSize;
     QByteArray m_props;
     QList<RecoveryPart> m_parts;
@@ -168,8 +165,10 @@ std::unique_ptr<ruravor::SceneDef> SceneDocument::sceneMessage()
 
 bool SceneDocument::hasMap() const
 {
-    // A map the window shows for this scene; the scene of a new pack has one without a name
-    // until its first save.
+    // A map placed for this scene, or the window's map of a new pack's scene, which has no
+    // name until its first save.
+    if (!m_sceneMap->mapPath.isEmpty())
+        return true;
     EditorWindow *window = SceneWindow::window();
     return mapView && window && window->getMapView() == mapView;
 }
@@ -230,14 +229,14 @@ std::unique_ptr<RecoverySnapshotJob> SceneDocument::mapCopyJob()
         return nullptr;
     // The size of the last map taken, to reserve for the next.
     static const auto lastSize = std::make_shared<qsizetype>(0);
-    return std::make_unique<MapCopyJob>(mapView, m_sceneMap.get(), *lastSize, lastSize);
+    return std::make_unique<MapCopyJob>(m_sceneMap.get(), *lastSize, lastSize);
 }
 
 QList<int> SceneDocument::objectIds()
 {
     SceneObjectIds ids;
     if (hasMap()) {
-        ids.mapSerial = mapView->serial;
+        ids.mapSerial = mapView ? mapView->serial : 0;
         ids.props = m_sceneMap->propInstances.keys();
     }
     for (int row = 0; row < triggersGroup->rowCount(); ++row) {
@@ -272,10 +271,6 @@ bool SceneDocument::restore(const ruravor::SceneDef &stored, const ruravor::MapD
         return false;
     }
     EditorWindow *window = SceneWindow::window();
-    if (map && !window) {
-        *why = tr("a map is shown only in the window");
-        return false;
-    }
     const SceneObjectIds want = SceneObjectIds::decoded(objectIds);
     SceneObjectIds got;
 
@@ -295,15 +290,26 @@ bool SceneDocument::restore(const ruravor::SceneDef &stored, const ruravor::MapD
     mapProjectId = record.packId.isEmpty() ? context->activeProjectId() : record.packId;
     if (map) {
         UniqueIdReplay ids(want.props);
-        if (!window->showMap(mapPath, mapProjectId, std::make_unique<ruravor::MapDef>(*map),
-                             want.mapSerial)) {
+        bool shown = false;
+        if (window) {
+            shown = window->showMap(mapPath, mapProjectId, std::make_unique<ruravor::MapDef>(*map),
+                                    want.mapSerial);
+        } else {
+            QString warning;
+            std::unique_ptr<ruravor::MapDef> placeable = m_sceneMap->setAsideUnplaceable(
+                mapPath, std::make_unique<ruravor::MapDef>(*map), &warning);
+            if (!warning.isEmpty())
+                Reporter::instance()->warningBox(tr("Missing Prop Definitions"), warning);
+            shown = placeMapData(mapPath, std::move(placeable));
+        }
+        if (!shown) {
             *why = tr("the map could not be shown");
             return false;
         }
         got.props = ids.taken();
-    } else if (!mapName.isEmpty() && window) {
+    } else if (!mapName.isEmpty()) {
         // A state without its map: the map as its file holds it, as an open would.
-        if (record.path.isEmpty() || !window->openMapWindow(record.path, mapProjectId, false)) {
+        if (record.path.isEmpty() || !openMap(record.path, mapProjectId, false)) {
             *why = tr("the scene could not be opened");
             return false;
         }
@@ -316,7 +322,7 @@ bool SceneDocument::restore(const ruravor::SceneDef &stored, const ruravor::MapD
     readScene(&scene, scenesFolder + QLatin1Char('/') + sceneName, true, &want, &got, true);
     reporter->endProgress();
     finishRead();
-    got.mapSerial = hasMap() ? mapView->serial : 0;
+    got.mapSerial = hasMap() && mapView ? mapView->serial : 0;
     *made = got.encoded();
     return true;
 }

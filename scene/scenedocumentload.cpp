@@ -163,7 +163,7 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
     const ProjectFileIndex *index = ProjectFileIndex::instance();
     const ProjectFile sceneRecord = index->getProjectFile(name + QLatin1String(".qvt"));
     const ProjectFile mapRecord = index->getProjectFile(linkedMap + QLatin1String(".qvm"));
-    if (!SceneWindow::openMapWindow(mapRecord.path, mapRecord.packId)) {
+    if (!openMap(mapRecord.path, mapRecord.packId, true)) {
         qWarning().noquote() << "FAILED TO LOAD MAP:"
                              << QLatin1Char('"') + linkedMap + QLatin1Char('"');
         reporter->endProgress();
@@ -200,8 +200,10 @@ void SceneDocument::closeSceneMap()
     if (EditorWindow *window = SceneWindow::window()) {
         if (mapView && window->getMapView() == mapView)
             mapView = nullptr;
+        SceneWindow::closeMapWindow();
+        return;
     }
-    SceneWindow::closeMapWindow();
+    releaseMap();
 }
 
 void SceneDocument::finishRead()
@@ -461,7 +463,7 @@ void SceneDocument::linkMap(const QString &mapPath, bool openWindow, const QStri
         if (!SceneWindow::maybeSaveScene())
             return;
         before = m_document->takeState();
-        if (!SceneWindow::openMapWindow(mapPath, projectId, false))
+        if (!openMap(mapPath, projectId, false))
             return;
     }
     QString name = QFileInfo(mapPath).fileName();

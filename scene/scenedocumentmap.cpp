@@ -12,6 +12,7 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemap.h"
 #include "scenemodel.h"
 #include "sceneregion.h"
 #include "scenewindow.h"
@@ -25,6 +26,7 @@
 #include <QGraphicsPixmapItem>
 #include <QIcon>
 #include <QMessageBox>
+#include <QSet>
 #include <QStandardItem>
 
 // The scene's map objects: actors, interactable props, regions and patrol routes. Their
@@ -53,6 +55,124 @@ SceneRegion *SceneDocument::findRegion(const QString &id) const
             return region;
     }
     return nullptr;
+}
+
+void SceneDocument::registerPlacedProp(PropInstance *instance)
+{
+    if (!instance || !instance->instanceData)
+        return;
+    dropPropContentsRow(instance);
+    auto *row = new QStandardItem(instance->displayName);
+    // Selectable only: not editable, no drag, no drop.
+    row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    row->setData(QVariant::fromValue(static_cast<void *>(instance)), ObjectRole);
+    row->setData(int(SceneDataKind::MapProp), KindRole);
+    row->setData(1, ObjectRowRole);
+    instance->contentsRow = row;
+    // The row is new, so it holds no references yet: taking the tags off it first would only
+    // search every reference of each tag.
+    updateTagRefs(QStringList(), instance->getTags(), instance->instanceData,
+                  SceneNameUser::object(instance->uniqueId), QString());
+    updateActorAppearance(instance);
+    m_model->addPlacedObject(instance);
+}
+
+void SceneDocument::dropPropContentsRow(PropInstance *instance)
+{
+    // A row in a model belongs to that model's group.
+    if (!instance || !instance->contentsRow || instance->contentsRow->model())
+        return;
+    updateTagRefs(instance->getTags(), QStringList(), nullptr,
+                  SceneNameUser::object(instance->uniqueId), QString());
+    delete instance->contentsRow;
+    instance->contentsRow = nullptr;
+}
+
+void SceneDocument::placeMapProp(PropInstance *instance, const QVector3 &position, int orientation,
+                                 MapView *view)
+{
+    if (!instance || !instance->instanceData)
+        return;
+    (view ? view->sceneMap() : m_sceneMap.get())->propInstances.insert(instance->uniqueId, instance);
+    if (view) {
+        view->showPropInstance(instance, position, orientation);
+    } else {
+        instance->setPosition(position, orientation != -1);
+        if (orientation != -1)
+            instance->setOrientation(orientation);
+    }
+    registerPlacedProp(instance);
+}
+
+void SceneDocument::forgetPlacedProps(const std::vector<PropInstance *> &instances)
+{
+    // The docks let go of every prop while the props still exist.
+    QList<PlacedObject *> registered;
+    for (PropInstance *instance : instances) {
+        if (instance->sceneModel() == m_model)
+            registered.append(instance);
+    }
+    if (!registered.isEmpty())
+        m_model->removePlacedObjects(registered);
+    // One walk over the lists and tag references, not one per prop.
+    QSet<PropInstance *> going;
+    QHash<int, QStringList> rowTags;
+    going.reserve(qsizetype(instances.size()));
+    for (PropInstance *instance : instances) {
+        going.insert(instance);
+        // A row in a model belongs to that model's group. A prop without tags holds no tag
+        // references to drop.
+        if (instance->contentsRow && !instance->contentsRow->model() && instance->instanceData
+            && instance->instanceData->generaltags_size() > 0)
+            rowTags.insert(instance->uniqueId, instance->getTags());
+    }
+    forgetMapProps(going, rowTags);
+    for (PropInstance *instance : instances) {
+        if (instance->contentsRow && !instance->contentsRow->model()) {
+            delete instance->contentsRow;
+            instance->contentsRow = nullptr;
+        }
+    }
+}
+
+bool SceneDocument::openMap(const QString &path, const QString &packId, bool askToSave)
+{
+    m_mapFailure.clear();
+    if (SceneWindow::window())
+        return SceneWindow::openMapWindow(path, packId, askToSave);
+    if (path.isEmpty())
+        return false;
+    // Read before the open map goes: one that cannot be opened leaves that map as it was.
+    std::unique_ptr<ruravor::MapDef> map = SceneMap::read(path, packId, &m_mapFailure);
+    if (!map) {
+        if (m_mapFailure.isEmpty())
+            m_mapFailure = QObject::tr("The map file %1 cannot be read.")
+                               .arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    releaseMap();
+    return placeMapData(path, std::move(map));
+}
+
+bool SceneDocument::placeMapData(const QString &path, std::unique_ptr<ruravor::MapDef> map)
+{
+    if (!m_sceneMap->place(path, std::move(map))) {
+        releaseMap();
+        return false;
+    }
+    for (PropInstance *instance : std::as_const(m_sceneMap->propInstances))
+        registerPlacedProp(instance);
+    return true;
+}
+
+void SceneDocument::releaseMap()
+{
+    std::vector<PropInstance *> instances(m_sceneMap->propInstances.cbegin(),
+                                          m_sceneMap->propInstances.cend());
+    m_sceneMap->propInstances.clear();
+    forgetPlacedProps(instances);
+    qDeleteAll(instances);
+    m_sceneMap->reset();
 }
 
 PropInstance *SceneDocument::findPropInstanceByUniqueId(int uniqueId) const
@@ -208,7 +328,7 @@ QGraphicsItem *SceneDocument::cloneMapItem(QGraphicsItem *item, bool addToMap, b
             copy->setUniqueId(source->uniqueId);
         if (!addToMap)
             return CommandContext::heldCopyItem(copy);
-        mapView->addPropInstance(copy, source->position, source->orientation);
+        placeMapProp(copy, source->position, source->orientation, mapView);
         return mapView->tileOf(copy);
     }
     case MapObject::Actor: {
@@ -587,8 +707,9 @@ QString SceneDocument::openFailure(const ProjectFile &record) const
             .arg(path, QDir::toNativeSeparators(mapRecord.path),
                  detail.isEmpty() ? QString() : QLatin1Char('\n') + detail);
     }
-    // The map view has said which of the map's props it cannot place.
-    return QString();
+    // The map view has said which of the map's props it cannot place; without a window the
+    // load has kept what its box would say.
+    return m_mapFailure;
 }
 
 ProjectFile SceneDocument::selectMapFile()

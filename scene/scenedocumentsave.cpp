@@ -306,6 +306,17 @@ ruravor::SceneDef *SceneDocument::toSceneDef()
     return scene;
 }
 
+bool SceneDocument::mayWriteMap()
+{
+    if (mapView)
+        return mapView->prepareSave(mapName);
+    if (m_sceneMap->mayWrite(mapName, EditorContext::instance()->activeProjectPath()))
+        return true;
+    showSaveError(QStringLiteral("Error saving map! \n") + m_sceneMap->mapsFolder
+                  + QLatin1Char('/') + mapName);
+    return false;
+}
+
 bool SceneDocument::writeSceneFile(QString name, bool asText, bool refreshContentPack)
 {
     qDebug().noquote() << "saving file:" << QLatin1Char('"') + name + QLatin1Char('"');
@@ -317,7 +328,7 @@ bool SceneDocument::writeSceneFile(QString name, bool asText, bool refreshConten
         showSaveError(errorText);
         return false;
     }
-    if (hasMap() && !mapView->prepareSave(mapName))
+    if (hasMap() && !mayWriteMap())
         return false;
     // The scene and its map are written together: both files or neither.
     const QString file = path + DataFileExtension(!asText);

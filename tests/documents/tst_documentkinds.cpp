@@ -1,19 +1,15 @@
-// Every kind of document without a window, one row per kind: opened from its file, edited
-// through its commands, taken back to the saved state and forward again, saved, failing to
-// save with its file left as it was, leaving a recovery copy after an edit that its save
-// removes, and recovered from a copy as one step over its file.
+// Every kind of document without a window, one row per kind, through the checks every kind
+// passes (documentkindchecks.h). The scene's row is the scene tests' own: it needs the scene.
 #include "characterinstancedocument.h"
 #include "charactersheetdocument.h"
 #include "conversationdocument.h"
 #include "conversationlinkitem.h"
 #include "conversationnodeitem.h"
-#include "document.h"
+#include "documentkindchecks.h"
 #include "equipmentsheetdocument.h"
 #include "propdefdocument.h"
 #include "questitemdocument.h"
-#include "recoverystore.h"
 #include "ruravor.pb.h"
-#include "savefailure.h"
 #include "scratchpaddocument.h"
 #include "testfiles.h"
 #include "topicdocument.h"
@@ -22,29 +18,9 @@
 #include <google/protobuf/text_format.h>
 #include <memory>
 
-#include <QDir>
-#include <QFileInfo>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QUndoStack>
 
 namespace {
-
-// One kind: its file below the pack's folder with what it holds at first, how a document of
-// it opens, one edit made through its commands, and what its content shows (to compare
-// states).
-struct DocumentKindCase
-{
-    QString file;
-    QByteArray content;
-    std::function<std::unique_ptr<Document>(const QString &path, QString *why)> open;
-    std::function<void(Document *)> edit;
-    std::function<QString(const Document *)> shown;
-    // What of the shown state the file keeps, where not all of it (a prop definition's
-    // identifier rows come from its file's name).
-    std::function<QString(const QString &shown)> kept = [](const QString &shown) { return shown; };
-};
 
 template<typename Message> QByteArray textFixture(const char *text)
 {
@@ -215,35 +191,29 @@ DocumentKindCase equipmentSheetCase()
 
 } // namespace
 
-Q_DECLARE_METATYPE(DocumentKindCase)
-
 class TestDocumentKinds : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-    void editUndoRedoSave_data() { kinds(); }
+    void init() { m_checks.init(); }
+    void cleanup() { m_checks.cleanup(); }
+    void editUndoRedoSave_data() { DocumentKindChecks::addKindRows(allKinds()); }
     void editUndoRedoSave();
-    void failedSaveKeepsTheFile_data();
+    void failedSaveKeepsTheFile_data() { DocumentKindChecks::addSaveFailureRows(allKinds()); }
     void failedSaveKeepsTheFile();
-    void recoveryCopyGoesWithTheSave_data() { kinds(); }
+    void recoveryCopyGoesWithTheSave_data() { DocumentKindChecks::addKindRows(allKinds()); }
     void recoveryCopyGoesWithTheSave();
-    void recoveryIsAStepOverTheFile_data() { kinds(); }
+    void recoveryIsAStepOverTheFile_data() { DocumentKindChecks::addKindRows(allKinds()); }
     void recoveryIsAStepOverTheFile();
 
 private:
-    static QList<QPair<QByteArray, DocumentKindCase>> allKinds();
-    static void kinds();
-    // The row's fixture on disk, opened; null (and a failure) when it does not open.
-    std::unique_ptr<Document> openFixture(const DocumentKindCase &kind);
+    static DocumentKindRows allKinds();
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_path;
+    DocumentKindChecks m_checks;
 };
 
-QList<QPair<QByteArray, DocumentKindCase>> TestDocumentKinds::allKinds()
+DocumentKindRows TestDocumentKinds::allKinds()
 {
     return { { "conversation", conversationCase() },
              { "quest item", questItemCase() },
@@ -255,165 +225,29 @@ QList<QPair<QByteArray, DocumentKindCase>> TestDocumentKinds::allKinds()
              { "equipment sheet", equipmentSheetCase() } };
 }
 
-void TestDocumentKinds::kinds()
-{
-    QTest::addColumn<DocumentKindCase>("kind");
-    for (const auto &[name, kind] : allKinds())
-        QTest::newRow(name.constData()) << kind;
-}
-
-void TestDocumentKinds::init()
-{
-    m_dir = std::make_unique<QTemporaryDir>();
-    useTemporaryHome(m_dir->filePath(QStringLiteral("home")));
-}
-
-void TestDocumentKinds::cleanup()
-{
-    if (RecoveryStore *store = RecoveryStore::instance()) {
-        RecoveryStore::setInstance(nullptr);
-        delete store;
-    }
-    m_dir.reset();
-}
-
-std::unique_ptr<Document> TestDocumentKinds::openFixture(const DocumentKindCase &kind)
-{
-    m_path = m_dir->filePath(QStringLiteral("pack/") + kind.file);
-    writeFile(m_path, kind.content);
-    QString why;
-    std::unique_ptr<Document> document = kind.open(m_path, &why);
-    if (!document)
-        qWarning("%s does not open: %s", qPrintable(kind.file), qPrintable(why));
-    return document;
-}
-
 void TestDocumentKinds::editUndoRedoSave()
 {
     QFETCH(DocumentKindCase, kind);
-    std::unique_ptr<Document> document = openFixture(kind);
-    QVERIFY(document);
-    QVERIFY(!document->isModified());
-    const QString original = kind.shown(document.get());
-
-    kind.edit(document.get());
-    QVERIFY(document->isModified());
-    QCOMPARE(document->undoStack()->count(), 1);
-    QVERIFY(!document->undoStack()->undoText().isEmpty());
-    const QString edited = kind.shown(document.get());
-    QVERIFY(edited != original);
-
-    document->undoStack()->undo();
-    QVERIFY(!document->isModified());
-    QCOMPARE(kind.shown(document.get()), original);
-    document->undoStack()->redo();
-    QVERIFY(document->isModified());
-    QCOMPARE(kind.shown(document.get()), edited);
-
-    QVERIFY(document->save());
-    QVERIFY(!document->isModified());
-    QVERIFY(readFile(m_path) != kind.content);
-    QString why;
-    const std::unique_ptr<Document> again = kind.open(m_path, &why);
-    QVERIFY2(again, qPrintable(why));
-    QCOMPARE(kind.kept(kind.shown(again.get())), kind.kept(edited));
-}
-
-void TestDocumentKinds::failedSaveKeepsTheFile_data()
-{
-    QTest::addColumn<DocumentKindCase>("kind");
-    QTest::addColumn<QString>("how");
-    for (const auto &[name, kind] : allKinds()) {
-        for (const char *how : { "folder", "read-only", "full" })
-            QTest::addRow("%s, %s", name.constData(), how) << kind << QString::fromLatin1(how);
-    }
+    m_checks.editUndoRedoSave(kind);
 }
 
 void TestDocumentKinds::failedSaveKeepsTheFile()
 {
     QFETCH(DocumentKindCase, kind);
     QFETCH(QString, how);
-    std::unique_ptr<Document> document = openFixture(kind);
-    QVERIFY(document);
-    kind.edit(document.get());
-    const QString edited = kind.shown(document.get());
-
-    SaveFailure failure(how, m_path);
-    if (!failure.ready())
-        QSKIP(qPrintable(failure.skipReason()));
-    const SaveResult result = document->save();
-    QVERIFY(!result.ok());
-    QCOMPARE(result.path, m_path);
-    QVERIFY2(result.reason.contains(QRegularExpression(failure.expectedReason())),
-             qPrintable(result.reason));
-    QVERIFY(document->isModified());
-    QCOMPARE(kind.shown(document.get()), edited);
-    // A folder stands where the file was; anywhere else the file is as it was, byte for byte.
-    if (how != QLatin1String("folder"))
-        QCOMPARE(readFile(m_path), kind.content);
+    m_checks.failedSaveKeepsTheFile(kind, how);
 }
 
 void TestDocumentKinds::recoveryCopyGoesWithTheSave()
 {
     QFETCH(DocumentKindCase, kind);
-    auto *store = new RecoveryStore(m_dir->filePath(QStringLiteral("recovery")));
-    RecoveryStore::setInstance(store);
-    store->setInterval(1);
-    const QDir session(store->sessionFolder());
-    const auto copies = [&] {
-        store->flush();
-        return session.entryList({ QStringLiteral("*.recovery") }, QDir::Files).size();
-    };
-    std::unique_ptr<Document> document = openFixture(kind);
-    QVERIFY(document);
-    kind.edit(document.get());
-    QTRY_COMPARE_WITH_TIMEOUT(copies(), 1, 5000);
-    // Saved work leaves no copy behind: a crash right after the save offers nothing.
-    QVERIFY(document->save());
-    QCOMPARE(copies(), 0);
-    QTest::qWait(1500);
-    QCOMPARE(copies(), 0);
+    m_checks.recoveryCopyGoesWithTheSave(kind);
 }
 
 void TestDocumentKinds::recoveryIsAStepOverTheFile()
 {
     QFETCH(DocumentKindCase, kind);
-    RecoveryCopy copy;
-    QString edited;
-    {
-        std::unique_ptr<Document> crashed = openFixture(kind);
-        QVERIFY(crashed);
-        kind.edit(crashed.get());
-        edited = kind.shown(crashed.get());
-        const QString path = m_dir->filePath(QStringLiteral("copy.recovery"));
-        // The snapshot sets the extra texts (a prop definition's identifier rows).
-        const QList<RecoveryPart> parts = crashed->recovery()->takeSnapshot();
-        writeFile(path,
-                  RecoveryStore::encodeCopy(crashed->kind(), crashed->displayName(), QString(),
-                                            QString(), QDateTime(), parts,
-                                            crashed->recovery()->extra()));
-        copy = RecoveryStore::readCopy(path);
-        QVERIFY2(!copy.damaged(), qPrintable(copy.damage));
-        QCOMPARE(copy.originalPath(), m_path);
-    }
-    QString why;
-    std::unique_ptr<Document> document = kind.open(m_path, &why);
-    QVERIFY2(document, qPrintable(why));
-    const QString original = kind.shown(document.get());
-    QVERIFY2(document->recover(copy, &why), qPrintable(why));
-    QVERIFY(document->isModified());
-    QCOMPARE(kind.shown(document.get()), edited);
-    QCOMPARE(document->undoStack()->undoText(), QStringLiteral("Recover Unsaved Work"));
-    document->undoStack()->undo();
-    QCOMPARE(kind.shown(document.get()), original);
-    QVERIFY(!document->isModified());
-    document->undoStack()->redo();
-    QCOMPARE(kind.shown(document.get()), edited);
-    // The file is as the copy found it: its save asks nothing.
-    QVERIFY(document->filesChangedOnDisk().isEmpty());
-    QVERIFY(document->save());
-    const std::unique_ptr<Document> again = kind.open(m_path, &why);
-    QCOMPARE(kind.kept(kind.shown(again.get())), kind.kept(edited));
+    m_checks.recoveryIsAStepOverTheFile(kind);
 }
 
 QTEST_GUILESS_MAIN(TestDocumentKinds)

@@ -451,7 +451,7 @@ void TestSceneDocumentWindow::propOnTheCharacterLayerIsRemovedAsAProp()
     ruravor::PropDef def(*placed->propDef);
     def.set_maplayer(ruravor::MAPLAYER_CHARACTERS);
     auto *prop = new PropInstance(&def, placed->contentPackId, nullptr, true, false, nullptr);
-    view->addPropInstance(prop, QVector3(2, 0, 2), 2);
+    m_scene->placeMapProp(prop, QVector3(2, 0, 2), 2, view);
     const int actors = m_scene->actorsGroup->rowCount();
     const auto props = view->sceneMap()->propInstances.size();
     QVERIFY(view->sceneMap()->propInstances.values().contains(prop));
