@@ -3,8 +3,8 @@
 #include "mapview.h"
 #include "mapviewlinks.h"
 #include "propinstance.h"
-#include "scenedocument.h"
 #include "ruravor.pb.h"
+#include "scenedocument.h"
 #include "tile.h"
 
 #include <memory>

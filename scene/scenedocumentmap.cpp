@@ -93,7 +93,8 @@ void SceneDocument::placeMapProp(PropInstance *instance, const QVector3 &positio
 {
     if (!instance || !instance->instanceData)
         return;
-    (view ? view->sceneMap() : m_sceneMap.get())->propInstances.insert(instance->uniqueId, instance);
+    (view ? view->sceneMap() : m_sceneMap.get())
+        ->propInstances.insert(instance->uniqueId, instance);
     if (view) {
         view->showPropInstance(instance, position, orientation);
     } else {
@@ -146,8 +147,8 @@ bool SceneDocument::openMap(const QString &path, const QString &packId, bool ask
     std::unique_ptr<ruravor::MapDef> map = SceneMap::read(path, packId, &m_mapFailure);
     if (!map) {
         if (m_mapFailure.isEmpty())
-            m_mapFailure = QObject::tr("The map file %1 cannot be read.")
-                               .arg(QDir::toNativeSeparators(path));
+            m_mapFailure =
+                QObject::tr("The map file %1 cannot be read.").arg(QDir::toNativeSeparators(path));
         return false;
     }
     releaseMap();

@@ -312,8 +312,8 @@ bool SceneDocument::mayWriteMap()
         return mapView->prepareSave(mapName);
     if (m_sceneMap->mayWrite(mapName, EditorContext::instance()->activeProjectPath()))
         return true;
-    showSaveError(QStringLiteral("Error saving map! \n") + m_sceneMap->mapsFolder
-                  + QLatin1Char('/') + mapName);
+    showSaveError(QStringLiteral("Error saving map! \n") + m_sceneMap->mapsFolder + QLatin1Char('/')
+                  + mapName);
     return false;
 }
 

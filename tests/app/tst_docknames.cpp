@@ -1089,9 +1089,8 @@ void TestDockNames::propDefinitionsStayInTheirPack_data()
                                                << "cargo" << false << true;
     QTest::newRow("the story's crate deleted") << StoryId << "crate" << QString() << false << true;
     // Base's crate is no row: the Asset Library shows the definition the story sees.
-    QTest::newRow("base's barrel, which both packs see, renamed")
-        << BaseId << "barrel"
-        << "keg" << true << true;
+    QTest::newRow("base's barrel, which both packs see, renamed") << BaseId << "barrel"
+                                                                  << "keg" << true << true;
     QTest::newRow("base's barrel, which both packs see, deleted")
         << BaseId << "barrel" << QString() << true << true;
 }
@@ -1199,8 +1198,7 @@ void TestDockNames::propDefinitionsStayInTheirPack()
         // The Asset Library shows the definition again, under its old name only.
         QTRY_VERIFY(rowOf(dock("assets"), definition).isValid());
         if (!newName.isEmpty())
-            QVERIFY(!rowOf(dock("assets"),
-                           packFile(packId, "data/props/" + newName + ".pb.txt"))
+            QVERIFY(!rowOf(dock("assets"), packFile(packId, "data/props/" + newName + ".pb.txt"))
                          .isValid());
     }
     QVERIFY2(ValidateContentPack(base(), false), qPrintable(GetErrorLog()));

@@ -169,8 +169,8 @@ public:
             // The snapshot sets the extra texts (a prop definition's identifier rows).
             const QList<RecoveryPart> parts = crashed->recovery()->takeSnapshot();
             writeFile(path,
-                      RecoveryStore::encodeCopy(crashed->kind(), crashed->displayName(),
-                                                QString(), QString(), QDateTime(), parts,
+                      RecoveryStore::encodeCopy(crashed->kind(), crashed->displayName(), QString(),
+                                                QString(), QDateTime(), parts,
                                                 crashed->recovery()->extra()));
             copy = RecoveryStore::readCopy(path);
             QVERIFY2(!copy.damaged(), qPrintable(copy.damage));

@@ -48,8 +48,7 @@ props {
 
 SceneDocument *sceneOf(const Document *document)
 {
-    return static_cast<SceneDocument *>(
-        static_cast<const SceneMapDocument *>(document)->content());
+    return static_cast<SceneDocument *>(static_cast<const SceneMapDocument *>(document)->content());
 }
 
 // The scene's file names its map; the map and the definition it places lie in the same pack.
