@@ -17,6 +17,30 @@ using google::protobuf::Reflection;
 
 namespace {
 
+// The message types the walk tells apart, looked up once: each generated descriptor() call
+// passes through the schema's once-only registration, which costs more than the walk's own
+// work per message.
+struct WalkTypes
+{
+    const Descriptor *characterInstance = ruravor::CharacterInstance::descriptor();
+    const Descriptor *conversationNode = ruravor::ConversationNode::descriptor();
+    const Descriptor *spawnPoint = ruravor::InteractionBehaviorMatrixSpawnPoint::descriptor();
+    const Descriptor *propInstance = ruravor::PropInstance::descriptor();
+    const Descriptor *sceneDef = ruravor::SceneDef::descriptor();
+    const Descriptor *scratchpadDef = ruravor::ScratchpadDef::descriptor();
+    const Descriptor *tsCall = ruravor::TsCall::descriptor();
+    const Descriptor *tsFunction = ruravor::TsFunction::descriptor();
+    const Descriptor *tsLibrary = ruravor::TsLibrary::descriptor();
+    const Descriptor *tsVariableRef = ruravor::TsVariableRef::descriptor();
+    const Descriptor *tsVariant = ruravor::TsVariant::descriptor();
+};
+
+const WalkTypes &types()
+{
+    static const WalkTypes known;
+    return known;
+}
+
 const std::string kFactionList = "FactionList";
 
 const std::unordered_map<std::string, SceneNameKind> &functionKinds()
@@ -48,13 +72,11 @@ const std::unordered_map<std::string, SceneNameKind> &functionKinds()
 // Message types whose fields the walk reads itself, and those it never enters.
 bool readsItself(const Descriptor *type)
 {
-    return type == ruravor::TsCall::descriptor() || type == ruravor::TsFunction::descriptor()
-        || type == ruravor::TsVariant::descriptor() || type == ruravor::TsVariableRef::descriptor()
-        || type == ruravor::SceneDef::descriptor() || type == ruravor::ScratchpadDef::descriptor()
-        || type == ruravor::CharacterInstance::descriptor()
-        || type == ruravor::PropInstance::descriptor()
-        || type == ruravor::ConversationNode::descriptor()
-        || type == ruravor::InteractionBehaviorMatrixSpawnPoint::descriptor();
+    return type == types().tsCall || type == types().tsFunction || type == types().tsVariant
+        || type == types().tsVariableRef || type == types().sceneDef
+        || type == types().scratchpadDef || type == types().characterInstance
+        || type == types().propInstance || type == types().conversationNode
+        || type == types().spawnPoint;
 }
 
 // Per message type, the message fields worth entering: those whose type can hold a name at any
@@ -83,7 +105,7 @@ public:
 private:
     bool canHold(const Descriptor *type, std::unordered_map<const Descriptor *, bool> *visiting)
     {
-        if (type == ruravor::TsLibrary::descriptor())
+        if (type == types().tsLibrary)
             return false;
         if (readsItself(type))
             return true;
@@ -139,40 +161,40 @@ public:
     void walk(Message *message)
     {
         const Descriptor *type = message->GetDescriptor();
-        if (type == ruravor::TsLibrary::descriptor())
+        if (type == types().tsLibrary)
             return;
-        if (type == ruravor::TsCall::descriptor()) {
+        if (type == types().tsCall) {
             if (auto *call = dynamic_cast<ruravor::TsCall *>(message))
                 walkCall(call);
             return;
         }
-        if (type == ruravor::TsFunction::descriptor()) {
+        if (type == types().tsFunction) {
             if (auto *function = dynamic_cast<ruravor::TsFunction *>(message))
                 walkFunction(function);
             return;
         }
-        if (type == ruravor::TsVariant::descriptor()) {
+        if (type == types().tsVariant) {
             if (auto *value = dynamic_cast<ruravor::TsVariant *>(message))
                 walkVariant(value);
             return;
         }
-        if (type == ruravor::TsVariableRef::descriptor()) {
+        if (type == types().tsVariableRef) {
             if (auto *reference = dynamic_cast<ruravor::TsVariableRef *>(message))
                 walkVariableRef(reference, false);
             return;
         }
         const FieldDescriptor *skipped = nullptr;
-        if (type == ruravor::SceneDef::descriptor()) {
+        if (type == types().sceneDef) {
             if (auto *scene = dynamic_cast<ruravor::SceneDef *>(message)) {
                 walkScene(scene);
                 skipped = type->FindFieldByName("variables");
             }
-        } else if (type == ruravor::ScratchpadDef::descriptor()) {
+        } else if (type == types().scratchpadDef) {
             if (auto *pad = dynamic_cast<ruravor::ScratchpadDef *>(message)) {
                 walkVariableList(pad->mutable_scene_variables(), "scene_variables", false);
                 skipped = type->FindFieldByName("scene_variables");
             }
-        } else if (type == ruravor::CharacterInstance::descriptor()) {
+        } else if (type == types().characterInstance) {
             if (auto *character = dynamic_cast<ruravor::CharacterInstance *>(message)) {
                 if (character->has_team_id())
                     name(SceneNameKind::Team, character->mutable_team_id(), false, "team_id");
@@ -181,16 +203,16 @@ public:
                          "dimension_name");
                 tagList(character->mutable_generaltags(), "GeneralTags");
             }
-        } else if (type == ruravor::PropInstance::descriptor()) {
+        } else if (type == types().propInstance) {
             if (auto *prop = dynamic_cast<ruravor::PropInstance *>(message))
                 tagList(prop->mutable_generaltags(), "GeneralTags");
-        } else if (type == ruravor::ConversationNode::descriptor()) {
+        } else if (type == types().conversationNode) {
             if (auto *node = dynamic_cast<ruravor::ConversationNode *>(message)) {
                 if (node->has_sourcewithtaginscene())
                     name(SceneNameKind::Tag, node->mutable_sourcewithtaginscene(), false,
                          "sourceWithTagInScene");
             }
-        } else if (type == ruravor::InteractionBehaviorMatrixSpawnPoint::descriptor()) {
+        } else if (type == types().spawnPoint) {
             auto *spawn = dynamic_cast<ruravor::InteractionBehaviorMatrixSpawnPoint *>(message);
             if (spawn && spawn->has_dimension())
                 name(SceneNameKind::Dimension, spawn->mutable_dimension(), false, "dimension");
