@@ -7,9 +7,9 @@
 
 // Closed files an edit of an open document changed on disk alongside it (a definition deleted
 // with the placed props of the maps), as a child of that edit: Undo puts each file back as it
-// was before, redo as the edit left it. A file changed by anything else since is left as it
-// is, so that no later change is lost. Pushed after the files changed: its first redo does
-// nothing.
+// was before, redo as the edit left it (ContentRename::noteFile, noteAfter). A file changed by
+// anything else since is left as it is, so that no later change is lost. Pushed after the files
+// changed: its first redo does nothing.
 class FileChangesStep : public QUndoCommand
 {
 public:
@@ -17,10 +17,6 @@ public:
 
     void undo() override;
     void redo() override;
-
-    // The file's state now, to be noted before a change and again after it.
-    static ContentRenameFileChange before(const QString &path);
-    static void after(ContentRenameFileChange *change);
 
 private:
     void put(bool back);

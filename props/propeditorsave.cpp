@@ -688,10 +688,10 @@ void PropEditor::on_deletePropButton_clicked()
         // Kept while a map still places it, so that map still opens.
         const bool removable = !root.isEmpty() && QFileInfo(file).isFile();
         if (failed.isEmpty() && removable) {
-            ContentRenameFileChange gone = FileChangesStep::before(file);
+            ContentRenameFileChange gone = ContentRename::noteFile(file);
             if (RemoveFile(file)) {
                 ContentIndex::instance()->removeFile(file);
-                FileChangesStep::after(&gone);
+                ContentRename::noteAfter(&gone);
                 changes.prepend(gone);
             }
         }
@@ -780,14 +780,14 @@ QStringList PropEditor::removePropFromMaps(const QString &definitionFile,
             continue;
         ContentRenameFileChange change;
         if (changes)
-            change = FileChangesStep::before(path);
+            change = ContentRename::noteFile(path);
         if (!SaveProtobufFile(*map, path, !binary)) {
             failed << path;
             continue;
         }
         ContentIndex::instance()->updateFile(path);
         if (changes) {
-            FileChangesStep::after(&change);
+            ContentRename::noteAfter(&change);
             changes->append(change);
         }
     }

@@ -97,6 +97,82 @@ QByteArray readAll(const QString &path, bool *exists = nullptr)
     return opened ? file.readAll() : QByteArray();
 }
 
+// Where a recorded change stands now, going back or forth.
+enum class ChangeState { Done, AsLeft, ChangedSince };
+
+ChangeState stateOf(const ContentRenameFileChange &change, bool back, bool *exists)
+{
+    const bool leftExists = back ? change.existsAfter : change.existedBefore;
+    const QByteArray &left = back ? change.after : change.before;
+    const bool wantExists = back ? change.existedBefore : change.existsAfter;
+    const QByteArray &want = back ? change.before : change.after;
+    const QByteArray now = readAll(change.path, exists);
+    if (*exists == wantExists && (!wantExists || now == want))
+        return ChangeState::Done;
+    if (*exists == leftExists && (!leftExists || now == left))
+        return ChangeState::AsLeft;
+    return ChangeState::ChangedSince;
+}
+
+struct Write
+{
+    QString path;
+    QByteArray bytes;
+};
+
+// The file goes to the state the change found it in (back) or left it in.
+void queueOtherState(const ContentRenameFileChange &change, bool back, QList<Write> *writes,
+                     QStringList *removals)
+{
+    if (back ? change.existedBefore : change.existsAfter)
+        writes->append({ change.path, back ? change.before : change.after });
+    else
+        *removals << change.path;
+}
+
+// Every write is made ready first; the removals come once every one is committed. The index
+// follows each file; on a failure result says which file and why.
+bool writeAll(const QList<Write> &writes, const QStringList &removals, ContentRenameResult *result)
+{
+    ContentIndex *index = ContentIndex::instance();
+    auto failed = [result](const QString &path, const QString &reason) {
+        result->failedPath = path;
+        result->error = reason;
+        return false;
+    };
+    std::vector<std::unique_ptr<QSaveFile>> files;
+    for (const Write &write : writes) {
+        auto file = std::make_unique<QSaveFile>(write.path);
+        if (!file->open(QIODevice::WriteOnly) || file->write(write.bytes) != write.bytes.size()) {
+            const QString reason = SaveFailureReason(*file);
+            for (auto &other : files)
+                other->cancelWriting();
+            file->cancelWriting();
+            return failed(write.path, reason);
+        }
+        files.push_back(std::move(file));
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!CommitSaveFile(files[i].get())) {
+            for (size_t j = i + 1; j < files.size(); ++j)
+                files[j]->cancelWriting();
+            for (size_t j = 0; j < i; ++j)
+                index->updateFile(writes.at(int(j)).path);
+            result->changedFiles = { writes.at(int(i)).path };
+            return failed(writes.at(int(i)).path, LastSaveError());
+        }
+        result->changedFiles << writes.at(int(i)).path;
+        index->updateFile(writes.at(int(i)).path);
+    }
+    for (const QString &path : removals) {
+        if (QFileInfo::exists(path) && !RemoveFile(path))
+            return failed(path, QObject::tr("The file could not be removed."));
+        result->changedFiles << path;
+        index->removeFile(path);
+    }
+    return true;
+}
+
 // Where the entry's file goes under another identifier: same folder, suffix and form.
 QString renamedPath(const ContentIndexEntry &entry, const QString &newIdentifier)
 {
@@ -498,47 +574,27 @@ ContentRename::replay(const ContentRenameRecord &record, bool back,
     {
         const ContentRenameFileChange *change;
         bool exists;
-        QByteArray now;
     };
     QList<Step> asLeft;
     QList<Step> changedSince;
     QStringList changedPaths;
     for (const ContentRenameFileChange &change : record.files) {
-        const bool leftExists = back ? change.existsAfter : change.existedBefore;
-        const QByteArray &left = back ? change.after : change.before;
-        const bool wantExists = back ? change.existedBefore : change.existsAfter;
-        const QByteArray &want = back ? change.before : change.after;
-        Step step { &change, false, QByteArray() };
-        step.now = readAll(change.path, &step.exists);
-        if (step.exists == wantExists && (!wantExists || step.now == want))
-            continue;
-        if (step.exists == leftExists && (!leftExists || step.now == left)) {
+        Step step { &change, false };
+        const ChangeState state = stateOf(change, back, &step.exists);
+        if (state == ChangeState::AsLeft) {
             asLeft << step;
-        } else {
+        } else if (state == ChangeState::ChangedSince) {
             changedSince << step;
             changedPaths << change.path;
         }
     }
     const bool whole = !changedPaths.isEmpty() && putBackWhole && putBackWhole(changedPaths);
 
-    struct Write
-    {
-        QString path;
-        QByteArray bytes;
-    };
     QList<Write> writes;
     QStringList removals;
     QStringList openFiles;
-    auto wantOf = [back](const ContentRenameFileChange &change) {
-        return std::make_pair(back ? change.existedBefore : change.existsAfter,
-                              back ? change.before : change.after);
-    };
     auto putBack = [&](const ContentRenameFileChange &change) {
-        const auto [exists, bytes] = wantOf(change);
-        if (exists)
-            writes.append({ change.path, bytes });
-        else
-            removals << change.path;
+        queueOtherState(change, back, &writes, &removals);
     };
     auto failed = [&](const QString &path, const QString &reason) {
         result.failedPath = path;
@@ -609,37 +665,8 @@ ContentRename::replay(const ContentRenameRecord &record, bool back,
     for (const QString &path : namesOnlyIn)
         namesOnly(path);
 
-    // Every write is made ready first; the removals come once every one is committed.
-    std::vector<std::unique_ptr<QSaveFile>> files;
-    for (const Write &write : std::as_const(writes)) {
-        auto file = std::make_unique<QSaveFile>(write.path);
-        if (!file->open(QIODevice::WriteOnly) || file->write(write.bytes) != write.bytes.size()) {
-            const QString reason = SaveFailureReason(*file);
-            for (auto &other : files)
-                other->cancelWriting();
-            file->cancelWriting();
-            return failed(write.path, reason);
-        }
-        files.push_back(std::move(file));
-    }
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (!CommitSaveFile(files[i].get())) {
-            for (size_t j = i + 1; j < files.size(); ++j)
-                files[j]->cancelWriting();
-            for (size_t j = 0; j < i; ++j)
-                index->updateFile(writes.at(int(j)).path);
-            result.changedFiles = { writes.at(int(i)).path };
-            return failed(writes.at(int(i)).path, LastSaveError());
-        }
-        result.changedFiles << writes.at(int(i)).path;
-        index->updateFile(writes.at(int(i)).path);
-    }
-    for (const QString &path : std::as_const(removals)) {
-        if (QFileInfo::exists(path) && !RemoveFile(path))
-            return failed(path, QObject::tr("The file could not be removed."));
-        result.changedFiles << path;
-        index->removeFile(path);
-    }
+    if (!writeAll(writes, removals, &result))
+        return result;
 
     // Open documents take their names in memory, as an edit of their own.
     ContentReference unqualified;
@@ -688,4 +715,31 @@ QString ContentRename::describe(const ContentRenameResult &result)
     for (const QString &file : result.notChanged)
         lines << QObject::tr("not changed: %1").arg(QDir::toNativeSeparators(file));
     return lines.join(QLatin1Char('\n'));
+}
+
+ContentRenameFileChange ContentRename::noteFile(const QString &path)
+{
+    ContentRenameFileChange change;
+    change.path = path;
+    change.before = readAll(path, &change.existedBefore);
+    return change;
+}
+
+void ContentRename::noteAfter(ContentRenameFileChange *change)
+{
+    change->after = readAll(change->path, &change->existsAfter);
+}
+
+ContentRenameResult ContentRename::putBack(const QList<ContentRenameFileChange> &changes, bool back)
+{
+    ContentRenameResult result;
+    QList<Write> writes;
+    QStringList removals;
+    for (const ContentRenameFileChange &change : changes) {
+        bool exists = false;
+        if (stateOf(change, back, &exists) == ChangeState::AsLeft)
+            queueOtherState(change, back, &writes, &removals);
+    }
+    result.ok = writeAll(writes, removals, &result);
+    return result;
 }

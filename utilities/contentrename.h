@@ -117,6 +117,14 @@ public:
            const std::function<bool(const QStringList &changedFiles)> &putBackWhole = {},
            const QStringList &namesOnlyIn = {});
 
+    // A file as it is now (exists, and with which bytes), noted before a change of it; noteAfter
+    // notes it again once changed.
+    static ContentRenameFileChange noteFile(const QString &path);
+    static void noteAfter(ContentRenameFileChange *change);
+    // Puts each file the changes left (back), or found, to its other state byte for byte; a file
+    // that anything else changed since stays as it is. Nothing is written when a write fails.
+    static ContentRenameResult putBack(const QList<ContentRenameFileChange> &changes, bool back);
+
     // Gives a message the names the rename (back: its undo) gave the files on disk: its
     // references to the renamed file, and when own (the renamed file's own message) its id or
     // name field and its object id. unqualified: the message's unqualified names mean the
