@@ -403,9 +403,11 @@ int CheckContentPackSceneScripts(const QString &packPath, int jobCount)
     const SceneScriptLibrary library =
         SceneScriptLibrary::fromFiles(IndexedTriggerLibraryFiles(packId));
 
-    // The scenes on every core; what each says is handed on in the scenes' order.
-    FileJobs jobs(int(scenes.size()), jobCount, [&](int job) {
-        const ProjectFile &file = scenes.at(job);
+    // One scene's faults; -1, with nothing said, where it would read an archive away from the
+    // caller's thread (an archive is read through its one handle).
+    auto check = [&](const ProjectFile &file, bool onCaller) {
+        if (file.zipped && !onCaller)
+            return -1;
         const std::unique_ptr<ruravor::SceneDef> scene(
             LoadSceneDef(file.path, registry.value(file.packId)));
         // A scene that does not load is the file validation's fault; one without triggers
@@ -416,6 +418,8 @@ int CheckContentPackSceneScripts(const QString &packPath, int jobCount)
         if (scene->has_mapname()) {
             const ProjectFile mapRecord = ProjectFileIndex::instance()->getProjectFile(
                 FromStdString(scene->mapname()) + QLatin1String(".qvm"));
+            if (mapRecord.zipped && !onCaller)
+                return -1;
             if (!mapRecord.path.isEmpty())
                 map.reset(LoadMapDef(mapRecord.path, registry.value(mapRecord.packId)));
         }
@@ -427,10 +431,15 @@ int CheckContentPackSceneScripts(const QString &packPath, int jobCount)
             ++count;
         }
         return count;
-    });
+    };
+    // The scenes on every core; what each says is handed on in the scenes' order.
+    FileJobs jobs(int(scenes.size()), jobCount,
+                  [&](int job) { return check(scenes.at(job), false); });
     int count = 0;
-    for (int job = 0; job < scenes.size(); ++job)
-        count += jobs.take(job);
+    for (int job = 0; job < scenes.size(); ++job) {
+        const int found = jobs.take(job);
+        count += found >= 0 ? found : check(scenes.at(job), true);
+    }
     return count;
 }
 
