@@ -4,6 +4,7 @@
 #include "contentpackregistry.h"
 #include "contentpackselection.h"
 #include "contentpackvalidation.h"
+#include "filejobs.h"
 #include "projectfileindex.h"
 #include "reporter.h"
 #include "ruravor.pb.h"
@@ -384,7 +385,7 @@ QList<SceneScriptFault> CheckSceneScripts(const ruravor::SceneDef &scene,
     return faults;
 }
 
-int CheckContentPackSceneScripts(const QString &packPath)
+int CheckContentPackSceneScripts(const QString &packPath, int jobCount)
 {
     const ContentPackRegistryTable registry = *ContentPackRegistry();
     const ContentPackSelection pack(packPath);
@@ -402,32 +403,49 @@ int CheckContentPackSceneScripts(const QString &packPath)
     const SceneScriptLibrary library =
         SceneScriptLibrary::fromFiles(IndexedTriggerLibraryFiles(packId));
 
-    int count = 0;
-    for (const ProjectFile &file : std::as_const(scenes)) {
+    // One scene's faults; -1, with nothing said, where it would read an archive away from the
+    // caller's thread (an archive is read through its one handle).
+    auto check = [&](const ProjectFile &file, bool onCaller) {
+        if (file.zipped && !onCaller)
+            return -1;
         const std::unique_ptr<ruravor::SceneDef> scene(
             LoadSceneDef(file.path, registry.value(file.packId)));
-        // A scene that does not load is the file validation's fault.
-        if (!scene)
-            continue;
+        // A scene that does not load is the file validation's fault; one without triggers
+        // has nothing to check, so its map (the largest file it names) is not read.
+        if (!scene || scene->triggers_size() == 0)
+            return 0;
         std::unique_ptr<ruravor::MapDef> map;
         if (scene->has_mapname()) {
             const ProjectFile mapRecord = ProjectFileIndex::instance()->getProjectFile(
                 FromStdString(scene->mapname()) + QLatin1String(".qvm"));
+            if (mapRecord.zipped && !onCaller)
+                return -1;
             if (!mapRecord.path.isEmpty())
                 map.reset(LoadMapDef(mapRecord.path, registry.value(mapRecord.packId)));
         }
+        int count = 0;
         for (const SceneScriptFault &fault : CheckSceneScripts(*scene, library, map.get())) {
             const QString line = tr("Scene script fault in %1: %2").arg(file.path, fault.line());
             qWarning().noquote() << "ERROR:" << line;
             AppendErrorLog(line + QStringLiteral("\n\n"));
             ++count;
         }
+        return count;
+    };
+    // The scenes on every core; what each says is handed on in the scenes' order.
+    FileJobs jobs(int(scenes.size()), jobCount,
+                  [&](int job) { return check(scenes.at(job), false); });
+    int count = 0;
+    for (int job = 0; job < scenes.size(); ++job) {
+        const int found = jobs.take(job);
+        count += found >= 0 ? found : check(scenes.at(job), true);
     }
     return count;
 }
 
 bool ValidateContentPackAndScripts(const QString &packPath, bool showDialogs, int jobCount)
 {
-    return ValidateContentPack(packPath, showDialogs, jobCount,
-                               [&packPath] { return CheckContentPackSceneScripts(packPath); });
+    return ValidateContentPack(packPath, showDialogs, jobCount, [&packPath, jobCount] {
+        return CheckContentPackSceneScripts(packPath, jobCount);
+    });
 }

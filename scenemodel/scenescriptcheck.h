@@ -42,8 +42,9 @@ QList<SceneScriptFault> CheckSceneScripts(const ruravor::SceneDef &scene,
 
 // The scripts of every scene file of the pack at packPath, checked against the trigger
 // libraries of the packs the project index holds: each fault a line of the error log and a
-// warning, naming its file. The number of faults.
-int CheckContentPackSceneScripts(const QString &packPath);
+// warning, naming its file, in the scenes' order on any number of jobs (0: one per core). The
+// number of faults.
+int CheckContentPackSceneScripts(const QString &packPath, int jobCount = 0);
 
 // The content pack's validation with its scenes' scripts checked as well: the one check that
 // the command line's --cp-validate and the window's Validate run.

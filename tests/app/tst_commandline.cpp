@@ -753,11 +753,16 @@ void TestCommandLine::sceneScriptFaults()
         text.replace(at, qsizetype(qstrlen(edit.from)), edit.to);
     }
     QVERIFY(writeFile(scene, text));
+    // A second scene spoiled alike, after the first in the pack's order.
+    const QString second = root + QStringLiteral("/story/data/scenes/dockside_night.qvt.txt");
+    QVERIFY(writeFile(second, text));
 
     const Run result = run({ "--cp-validate", "--srcdir=" + root + "/story" });
     QCOMPARE(result.exitCode, 1);
     const QString said = result.out + result.err;
     const QString prefix = QStringLiteral("Scene script fault in ") + scene + QStringLiteral(": ");
+    const QString secondPrefix =
+        QStringLiteral("Scene script fault in ") + second + QStringLiteral(": ");
     for (const QString &fault :
          { QStringLiteral("Trigger \"Guard Warns\", events 1 \"On Full Moon\": \"On Full "
                           "Moon\" is no function of the trigger libraries"),
@@ -765,8 +770,19 @@ void TestCommandLine::sceneScriptFaults()
                           "\"Wait\" takes a float for \"seconds\", not the string \"soon\""),
            QStringLiteral("Trigger \"Guard Warns\", actions 2 \"Add To Counter\", argument 2 "
                           "\"Get Variable (int)\", argument 1: the variable \"guardWarned\" is "
-                          "not in the scene") })
+                          "not in the scene") }) {
         QVERIFY2(said.contains(prefix + fault), qPrintable(fault + QLatin1String("\n\n") + said));
+        // In the log and in the warnings alike.
+        for (const QString &stream : { result.out, result.err })
+            QVERIFY2(stream.indexOf(secondPrefix + fault) > stream.lastIndexOf(prefix),
+                     qPrintable(fault + QLatin1String("\n\n") + stream));
+    }
+
+    // The scenes are checked on every core; what is said is what one job says, in its order.
+    const Run oneJob = run({ "--cp-validate", "--srcdir=" + root + "/story", "--jobs=1" });
+    QCOMPARE(oneJob.exitCode, result.exitCode);
+    QCOMPARE(oneJob.out, result.out);
+    QCOMPARE(oneJob.err, result.err);
 }
 
 void TestCommandLine::loadsNoWindowLibraries_data()

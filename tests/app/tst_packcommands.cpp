@@ -238,6 +238,9 @@ void TestPackCommands::validate_data()
     // The scenes' scripts are checked against the trigger libraries, as on the command line.
     QTest::newRow("scene calling an unknown function")
         << "script" << QStringLiteral("Content Pack Validation Failed") << -1;
+    // Read through the archive's one handle, not on the checks' threads.
+    QTest::newRow("archive's scene calling an unknown function")
+        << "archive script" << QStringLiteral("Content Pack Validation Failed") << -1;
 }
 
 void TestPackCommands::validate()
@@ -257,8 +260,16 @@ void TestPackCommands::validate()
         window.openContentPack(path("Pack"), false);
         if (layout == QLatin1String("vanished"))
             QVERIFY(QDir(path("Pack")).removeRecursively());
-    } else if (layout == QLatin1String("archive")) {
-        writeArchive(path("Pack.zip"), { { "project.cpack.bytes", binaryOf(project) } });
+    } else if (layout == QLatin1String("archive") || layout == QLatin1String("archive script")) {
+        QList<QPair<QString, QByteArray>> entries { { "project.cpack.bytes", binaryOf(project) } };
+        if (layout == QLatin1String("archive script")) {
+            ruravor::SceneDef scene;
+            ruravor::TsTriggerDef *trigger = scene.add_triggers();
+            trigger->set_name("Start");
+            trigger->mutable_actions()->add_ops()->set_functionname("Nope");
+            entries.append({ "data/scenes/Intro.qvt.bytes", binaryOf(scene) });
+        }
+        writeArchive(path("Pack.zip"), entries);
         window.openContentPack(path("Pack.zip"), true);
         QVERIFY(window.getActiveProjectArchive());
     }
@@ -285,6 +296,11 @@ void TestPackCommands::validate()
             + QStringLiteral("/data/scenes/Intro.qvt.txt: Trigger \"Start\", actions 1 \"Nope\": "
                              "\"Nope\" is no function of the trigger libraries");
         QVERIFY2(said.contains(fault), qPrintable(said));
+    } else if (layout == QLatin1String("archive script")) {
+        QVERIFY2(said.contains(QStringLiteral("Intro.qvt.bytes: Trigger \"Start\", actions 1 "
+                                              "\"Nope\": \"Nope\" is no function of the "
+                                              "trigger libraries")),
+                 qPrintable(said));
     }
 }
 
