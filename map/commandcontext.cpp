@@ -338,6 +338,64 @@ PropInstance *CommandContext::propOf(const QGraphicsItem *item)
     return prop && prop->instanceData ? prop : nullptr;
 }
 
+namespace {
+
+// A prop the map itself holds: one of its layers, neither an actor nor a region or a node.
+PropInstance *mapPropOf(const QGraphicsItem *item)
+{
+    PropInstance *prop = CommandContext::propOf(item);
+    return prop && !prop->isActor && MapItemKeys::layer(item) != ruravor::MAPLAYER_CHARACTERS
+        ? prop
+        : nullptr;
+}
+
+} // namespace
+
+QGraphicsItem *CommandContext::takeMapProp(MapView *view, QGraphicsItem *item)
+{
+    PropInstance *prop = mapPropOf(item);
+    if (!view || !prop || prop->mapView != view)
+        return nullptr;
+    // What deleting it does, without the delete: the view, the model and the docks let go of
+    // it, and its tile goes.
+    view->removePropInstance(prop);
+    MapView::mapObjectGone(prop, true);
+    prop->setMapView(nullptr);
+    return new HeldPropItem(prop);
+}
+
+QList<QGraphicsItem *> CommandContext::takeMapProps(MapView *view,
+                                                    const QList<QGraphicsItem *> &items)
+{
+    QList<PlacedObject *> registered;
+    for (QGraphicsItem *item : items) {
+        PropInstance *prop = mapPropOf(item);
+        if (view && prop && prop->mapView == view && prop->sceneModel())
+            registered.append(prop);
+    }
+    // The props' model tells its views once; each prop is then taken off as it would be alone.
+    if (!registered.isEmpty())
+        registered.first()->sceneModel()->removePlacedObjects(registered);
+    QList<QGraphicsItem *> held;
+    held.reserve(items.size());
+    for (QGraphicsItem *item : items)
+        held.append(takeMapProp(view, item));
+    return held;
+}
+
+QGraphicsItem *CommandContext::placeHeldProp(MapView *view, QGraphicsItem *held)
+{
+    SceneDocument *document = scene();
+    if (!view || !document || !held || held->type() != HeldPropItem::Type)
+        return nullptr;
+    PropInstance *prop = mapPropOf(held);
+    if (!prop || prop->mapView)
+        return nullptr;
+    delete held;
+    document->placeMapProp(prop, prop->position, prop->orientation, view);
+    return view->tileOf(prop);
+}
+
 QGraphicsItem *CommandContext::detachedCopy(QGraphicsItem *item)
 {
     void *object = MapItemKeys::owner(item);

@@ -111,6 +111,19 @@ public:
     // The prop or actor behind an item, or null (regions, path nodes, empty instances).
     static PropInstance *propOf(const QGraphicsItem *item);
 
+    // Takes a map prop (not an actor) off the view as deleting it would, but keeps the prop
+    // itself: the returned item holds it, and its holder frees both with destroyDetachedCopy
+    // or puts the prop back with placeHeldProp. An undo step of thousands of props then makes
+    // no copies. Null for any other object, which the caller copies and removes.
+    static QGraphicsItem *takeMapProp(MapView *view, QGraphicsItem *item);
+    // takeMapProp for each item, with one removal signal of the model for all of their props;
+    // one entry per item, null for an item that is not a map prop.
+    static QList<QGraphicsItem *> takeMapProps(MapView *view, const QList<QGraphicsItem *> &items);
+    // Puts the map prop a held item holds back on the view, under its own number, and frees
+    // the holder; answers the prop's tile. Null, with the item left alone, when it holds no
+    // map prop (an actor, a region, a path node).
+    static QGraphicsItem *placeHeldProp(MapView *view, QGraphicsItem *held);
+
     // Gives the props among the items their definitions again by family name; one that no
     // longer resolves keeps its definition, and all such names go in one warning.
     static void refreshPropDefs(const QList<QGraphicsItem *> &items);

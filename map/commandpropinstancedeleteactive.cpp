@@ -53,7 +53,15 @@ void CommandPropInstanceDeleteActive::redo()
         }
     }
     view->selectedItems.clear();
-    for (QGraphicsItem *item : std::as_const(objects)) {
+    // A map prop is kept itself; the other objects as copies.
+    const QList<QGraphicsItem *> taken = CommandContext::takeMapProps(view, objects);
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        if (QGraphicsItem *held = taken.at(i)) {
+            heldCopies.append(held);
+            actorRows.append(-1);
+            continue;
+        }
+        QGraphicsItem *item = objects.at(i);
         if (QGraphicsItem *copy = CommandContext::detachedCopy(item)) {
             heldCopies.append(copy);
             const PropInstance *actor = CommandContext::propOf(item);
@@ -81,6 +89,11 @@ void CommandPropInstanceDeleteActive::undo()
     const int firstRestored = view->selectedItems.size();
     for (qsizetype i = heldCopies.size() - 1; i >= 0; --i) {
         QGraphicsItem *copy = heldCopies.at(i);
+        if (QGraphicsItem *placed = CommandContext::placeHeldProp(view, copy)) {
+            view->selectedItems.insert(firstRestored, placed);
+            CommandContext::highlight(placed, 2);
+            continue;
+        }
         if (QGraphicsItem *restored = scene->cloneMapItem(copy, true, true)) {
             if (i < actorRows.size() && actorRows.at(i) >= 0)
                 scene->moveActorRow(CommandContext::propOf(restored), actorRows.at(i));

@@ -19,7 +19,8 @@ public:
     void undo() override;
     void redo() override;
 
-    // Detached copies of the deleted objects, owned; empty while undone.
+    // The deleted objects, owned: map props themselves, the others as detached copies; empty
+    // while undone.
     QList<QGraphicsItem *> heldCopies;
     // For each copy, the row its actor had in the scene's Actors group when it went (the
     // saved order of the characters); -1 for other objects.

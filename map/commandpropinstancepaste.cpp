@@ -44,6 +44,11 @@ void CommandPropInstancePaste::redo()
     if (!pastedIds.isEmpty() || !m_heldCopies.isEmpty()) {
         // A redo puts back the objects of the first paste, under their numbers and ids.
         for (QGraphicsItem *copy : std::as_const(m_heldCopies)) {
+            if (QGraphicsItem *placed = CommandContext::placeHeldProp(view, copy)) {
+                view->selectedItems.append(placed);
+                CommandContext::highlight(placed, 2);
+                continue;
+            }
             if (QGraphicsItem *restored = scene->cloneMapItem(copy, true, true)) {
                 view->selectedItems.append(restored);
                 CommandContext::highlight(restored, 2);
@@ -95,6 +100,10 @@ void CommandPropInstancePaste::undo()
         QGraphicsItem *item = CommandContext::findItem(*it);
         if (!item)
             continue;
+        if (QGraphicsItem *held = CommandContext::takeMapProp(view, item)) {
+            m_heldCopies.prepend(held);
+            continue;
+        }
         if (QGraphicsItem *copy = CommandContext::detachedCopy(item))
             m_heldCopies.prepend(copy);
         scene->removeMapItem(item);

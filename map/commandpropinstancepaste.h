@@ -27,7 +27,8 @@ private slots:
     void handleMapViewClosed();
 
 private:
-    // Detached copies of the pasted objects while undone, so a redo restores them exactly.
+    // The pasted objects while undone, so a redo restores them exactly: map props themselves,
+    // the others as detached copies.
     QList<QGraphicsItem *> m_heldCopies;
     // Object ids of the routes a paste made for path nodes whose route is gone; an undo
     // takes them away again when they are empty.

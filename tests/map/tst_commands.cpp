@@ -23,6 +23,7 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemapdocument.h"
+#include "scenemodel.h"
 #include "sceneregion.h"
 #include "testfiles.h"
 #include "tile.h"
@@ -289,11 +290,18 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
     QVERIFY(!view()->sceneMap()->propInstances.contains(uid));
     QVERIFY(!scene()->findRegion(regionIdRef));
+    // Gone from the model and the map's items, not only from the map's list.
+    QVERIFY(!scene()->sceneModel()->placedObject(uid));
+    QVERIFY(!view()->tileFor(uid));
 
     m_stack->undo();
     PropInstance *restored = view()->sceneMap()->propInstances.value(uid);
     QVERIFY(restored);
     QCOMPARE(restored->instanceData->idref().id(), idRef);
+    QCOMPARE(scene()->sceneModel()->placedObject(uid), static_cast<PlacedObject *>(restored));
+    QVERIFY(restored->shownTile());
+    QCOMPARE(restored->shownTile()->scene(), view()->scene());
+    QVERIFY(restored->contentsRow);
     SceneRegion *back = scene()->findRegion(regionIdRef);
     QVERIFY(back);
     QCOMPARE(back->uniqueId, regionUid);
@@ -316,6 +324,12 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     for (const ruravor::PropInstance &prop : saved->props())
         found = found || prop.idref().id() == idRef;
     QVERIFY(found);
+
+    // A step dropped while it holds the deleted objects frees them.
+    m_stack->redo();
+    m_stack->clear();
+    QVERIFY(!scene()->sceneModel()->placedObject(uid));
+    QVERIFY(!view()->sceneMap()->propInstances.contains(uid));
 }
 
 void TestCommands::commandsIgnoreAnotherMap()
