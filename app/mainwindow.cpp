@@ -18,6 +18,7 @@
 #include "ruravor.pb.h"
 #include "scenedatastep.h"
 #include "scenedocument.h"
+#include "scenemap.h"
 #include "scenemapdocument.h"
 #include "spellchecker.h"
 #include "standardfolders.h"
@@ -333,8 +334,23 @@ void MainWindow::refreshMapProps()
 {
     // Only an open map has props to resolve again; it then refreshes the clipboard and the
     // commands.
-    if (m_mapView)
-        m_mapView->refreshMapProps(m_progress.data());
+    if (!m_mapView)
+        return;
+    QProgressDialog *progress = m_progress.data();
+    int maximum = 0;
+    int value = 0;
+    if (progress) {
+        maximum = progress->maximum() + int(m_sceneDocument->sceneMap()->propInstances.size());
+        progress->setMaximum(maximum);
+        progress->setLabelText(tr("Refreshing Map Props..."));
+        value = progress->value();
+    }
+    m_sceneDocument->refreshMapDefinitions([&](int count) {
+        if (progress)
+            progress->setValue(value + count);
+    });
+    if (progress)
+        progress->setValue(maximum);
 }
 
 void MainWindow::beginProgress(const QString &label, int maximum, bool cancelable)

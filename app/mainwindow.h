@@ -135,8 +135,9 @@ public:
     // mapPath: the map file's full path. False when the user cancels or the map fails to load;
     // the open map then stays as it was. askToSave false: the caller has asked already.
     bool openMapWindow(QString mapPath, QString packId, bool askToSave = true) override;
-    bool showMap(const QString &mapPath, const QString &packId,
-                 std::unique_ptr<ruravor::MapDef> map, int serial) override;
+    void closeMapView() override;
+    void beginMapView() override;
+    void showMapView(const QString &packId) override;
     void setSceneMapView(MapView *view) override;
     void beginUndoMacro(QString text) override;
     void pushUndoCommand(QUndoCommand *command) override;

@@ -145,9 +145,7 @@ bool MainWindow::isActiveMapLocked() const
 
 void MainWindow::newMapView()
 {
-    closeMapWindow();
-    // A new view starts on an empty map of the active pack.
-    m_sceneDocument->sceneMap()->reset();
+    closeMapView();
     m_mapView = new MapView(ui->centralWidget, m_sceneDocument->sceneMap());
     resizeMapWindow();
     if (m_mapView->fileInfoWidget) {
@@ -158,6 +156,8 @@ void MainWindow::newMapView()
 
 void MainWindow::createMapWindow()
 {
+    // A new view starts on an empty map of the active pack.
+    closeMapWindow();
     newMapView();
     setActiveMap(QString(), QString());
     m_mapView->initializeMap();
@@ -167,45 +167,35 @@ void MainWindow::createMapWindow()
 
 bool MainWindow::openMapWindow(QString mapPath, QString packId, bool askToSave)
 {
-    if (askToSave && !maybeSaveScene())
-        return false;
-    // Read before the open map closes: one that cannot be opened leaves that map as it was.
-    std::unique_ptr<ruravor::MapDef> map = MapView::readMap(mapPath, packId);
-    if (!map)
-        return false;
-    newMapView();
-    if (!m_mapView->placeMap(mapPath, std::move(map))) {
-        closeMapWindow();
-        return false;
-    }
-    setActiveScene(m_activeSceneName, m_activeScenePackId);
-    setActiveMap(m_activeMapName, packId);
-    m_mapView->positionCompass();
-    ui->statusBar->showMessage(tr("File loaded"), 2000);
-    m_mapView->show();
-    resizeMapWindow();
-    return true;
+    return m_sceneDocument->openMap(mapPath, packId, askToSave);
 }
 
-bool MainWindow::showMap(const QString &mapPath, const QString &packId,
-                         std::unique_ptr<ruravor::MapDef> map, int serial)
+void MainWindow::beginMapView()
 {
     newMapView();
-    if (serial > 0)
-        m_mapView->serial = serial;
-    if (!m_mapView->placeMap(mapPath, m_mapView->setAsideUnplaceable(mapPath, std::move(map)))) {
-        closeMapWindow();
-        return false;
-    }
+}
+
+void MainWindow::showMapView(const QString &packId)
+{
+    if (!m_mapView)
+        return;
+    m_mapView->initializeMap();
     setActiveScene(m_activeSceneName, m_activeScenePackId);
     setActiveMap(m_activeMapName, packId);
     m_mapView->positionCompass();
     m_mapView->show();
     resizeMapWindow();
-    return true;
 }
 
 void MainWindow::closeMapWindow()
+{
+    if (m_sceneDocument)
+        m_sceneDocument->closeSceneMap();
+    else
+        closeMapView();
+}
+
+void MainWindow::closeMapView()
 {
     if (!m_mapView)
         return;

@@ -41,13 +41,13 @@ MapView *CommandContext::mapView()
 int CommandContext::viewSerial()
 {
     MapView *view = mapView();
-    return view ? view->serial : 0;
+    return view ? view->serial() : 0;
 }
 
 MapView *CommandContext::mapViewFor(int serial)
 {
     MapView *view = mapView();
-    return view && serial != 0 && serial == view->serial ? view : nullptr;
+    return view && serial != 0 && serial == view->serial() ? view : nullptr;
 }
 
 SceneDocument *CommandContext::scene()

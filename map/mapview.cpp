@@ -22,7 +22,6 @@
 #include <climits>
 #include <cmath>
 #include <memory>
-#include <vector>
 
 #include <QDebug>
 #include <QGraphicsLineItem>
@@ -34,7 +33,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadialGradient>
 #include <QScrollBar>
@@ -152,8 +150,6 @@ MapView::MapView(QWidget *parent, SceneMap *map)
     , m_map(map ? map : m_ownMap.get())
 {
     openViews().append(this);
-    static int serials = 0;
-    serial = ++serials;
     if (SceneDocument *document = sceneDocument())
         watchSceneModel(document->sceneModel());
 
@@ -218,27 +214,16 @@ MapView::~MapView()
     selectionOutlines.clear();
     selectedItems.clear();
     hoverItem = nullptr;
-
-    // One walk over the map's tree of props; the passes below go over this list.
-    std::vector<PropInstance *> instances;
-    instances.reserve(size_t(m_map->propInstances.size()));
-    for (PropInstance *instance : std::as_const(m_map->propInstances))
-        instances.push_back(instance);
-    m_map->propInstances.clear();
     watchSceneModel(nullptr);
     familyLodCounts.clear();
     memberFamily.clear();
-    // The scene document lets go of all the props at once, while they still exist.
-    if (SceneDocument *document = sceneDocument())
-        document->forgetPlacedProps(instances);
-    // The view's tiles, the actors' too, go with the scene below, all at once: one by one, each
-    // would be taken out of the scene's item lists and index in turn.
+    // The view's tiles go with the scene below, all at once: one by one, each would be taken
+    // out of the scene's item lists and index in turn. What they show stays with its owner
+    // (the map, the scene's actors), shown on no view until the next one opens.
     QSet<QGraphicsItem *> sceneTiles;
     sceneTiles.reserve(qsizetype(m_tiles.size()));
-    const QSet<const PropInstance *> mapProps(instances.cbegin(), instances.cend());
     for (Tile *tile : std::as_const(m_tiles)) {
-        // The scene's actors stay, shown on no view until the next one opens.
-        if (tile->owner && !mapProps.contains(tile->owner) && tile->owner->mapView == this)
+        if (tile->owner && tile->owner->mapView == this)
             tile->owner->mapView = nullptr;
         tile->mapView = nullptr;
         if (tile->scene() == mapScene)
@@ -248,14 +233,6 @@ MapView::~MapView()
     }
     m_tiles.clear();
     m_coverMarkers.clear();
-    for (PropInstance *instance : instances) {
-        if (instance->contentsRow && !instance->contentsRow->model()) {
-            delete instance->contentsRow;
-            instance->contentsRow = nullptr;
-        }
-        delete instance;
-    }
-    instances.clear();
 
     delete compassLabel;
     compassLabel = nullptr;
@@ -264,10 +241,9 @@ MapView::~MapView()
 
     if (EditorWindow *w = mainWindow())
         w->setSceneMapView(nullptr);
-    // What is left belongs to the scene document (actors, regions, route nodes): take it out
-    // of the scene before the scene goes, and let actors forget this view. In no particular
-    // order (the index's unsorted list): sorting every tile by stacking costs a fifth of the
-    // close, and the order does not matter here.
+    // What is left belongs to the scene document (regions, route nodes): take it out of the
+    // scene before the scene goes. In no particular order (the index's unsorted list): sorting
+    // every item by stacking costs a fifth of the close, and the order does not matter here.
     const QList<QGraphicsItem *> remaining = mapScene->items(Qt::SortOrder(-1));
     for (QGraphicsItem *item : remaining) {
         if (item->parentItem() || item == hoverText || item == areaPolygon
@@ -288,8 +264,6 @@ MapView::~MapView()
     mapScene = nullptr;
     hoverText = nullptr;
     areaPolygon = nullptr;
-    // The map goes with the view that shows it.
-    m_map->reset();
 }
 
 // --- Grid, zoom, bounds ---
@@ -637,31 +611,6 @@ void MapView::showPropInstance(PropInstance *instance, const QVector3 &position,
         instance->setDimState(layerState);
     if (layer == ruravor::MAPLAYER_LIGHTS)
         mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
-}
-
-void MapView::refreshMapProps(QProgressDialog *progress)
-{
-    EditorWindow *w = mainWindow();
-    int maximum = 0;
-    int value = 0;
-    if (progress) {
-        maximum = progress->maximum() + int(m_map->propInstances.size());
-        progress->setMaximum(maximum);
-        progress->setLabelText(tr("Refreshing Map Props..."));
-        value = progress->value();
-    }
-    // A family no longer found keeps the definition it has; all such families go in one
-    // warning.
-    CommandContext::beginPropDefRefresh();
-    m_map->refreshDefinitions(&CommandContext::notePropDefMissing, [&](int count) {
-        if (progress)
-            progress->setValue(value + count);
-    });
-    if (progress)
-        progress->setValue(maximum);
-    if (w)
-        w->refreshClipboardPropDefs();
-    CommandContext::endPropDefRefresh();
 }
 
 QGraphicsItem *MapView::itemAtScenePoint(const QPointF &point)

@@ -29,11 +29,6 @@ class QGraphicsPolygonItem;
 class QGraphicsScene;
 class QGraphicsSimpleTextItem;
 class QLabel;
-class QProgressDialog;
-
-namespace ruravor {
-class MapDef;
-}
 
 // The isometric map of the open scene: tiles of placed props and actors, the scene document's
 // regions and route nodes, and the view's own outlines. Shows the props its map holds.
@@ -98,7 +93,9 @@ public:
     // Shows a prop the map holds at position (orientation -1: its own), dimmed as its layer
     // and level of detail are; the scene document registers it (SceneDocument::placeMapProp).
     void showPropInstance(PropInstance *instance, const QVector3 &position, int orientation);
-    void refreshMapProps(QProgressDialog *progress);
+    // Shows every prop the map holds that this view does not show yet, then fits the view
+    // to the map: for a view made over a map placed before it.
+    void showMap();
     // The item the mouse picks at the point (the hover item): the topmost item that stands
     // for a map object on a shown layer and whose shape holds the point.
     QGraphicsItem *itemAtScenePoint(const QPointF &point);
@@ -118,16 +115,9 @@ public:
     void setOverdrawMode(bool on);
 
     // --- Loading and saving ---
+    // For a view of a map of its own (no scene): the map read and placed into it, then shown;
+    // a box tells why when it cannot be opened. A scene's map is opened by its document.
     bool loadMap(const QString &path, const QString &contentPackId);
-    // SceneMap::read, with a box that tells the user why when the map cannot be opened.
-    static std::unique_ptr<ruravor::MapDef> readMap(const QString &path,
-                                                    const QString &contentPackId);
-    // Puts a map that readMap gave on this view.
-    bool placeMap(const QString &path, std::unique_ptr<ruravor::MapDef> map);
-    // SceneMap::setAsideUnplaceable on this view's map, with a box that names what was set
-    // aside. The rest is returned for placeMap.
-    std::unique_ptr<ruravor::MapDef> setAsideUnplaceable(const QString &path,
-                                                         std::unique_ptr<ruravor::MapDef> map);
     bool saveMap(const QString &mapName, bool asText);
     // What saveMap asks and checks before it writes: a map of another pack is copied into the
     // active one when the user agrees, and the name must be a plain one inside the pack's maps
@@ -196,10 +186,8 @@ public:
     bool showFileInfo = true;
     QList<int> layerStates;
     int lodMode = 3;
-    // Tells this view's commands apart from another view's: a command made on one view does
-    // nothing on any other. A view made for a state of the same scene put back takes the
-    // serial of the view the state was taken from.
-    int serial = 0;
+    // The serial of the map shown (SceneMap::serial).
+    int serial() const { return m_map->serial(); }
 
     // --- Area selection and the prop clipboard (mapviewclipboard.cpp) ---
     void finishAreaSelection();
@@ -267,8 +255,11 @@ private:
     // an item is drawn in a way the grid's walk does not follow.
     bool gridItemAt(const QPointF &point, QGraphicsItem **picked);
     std::unique_ptr<MapItemIndex> itemIndex;
-    // Registered actors that no view shows yet come on this one.
+    // Registered objects that no view shows yet come on this one: the map's props and the
+    // scene's actors.
     void showAddedObjects(const QList<int> &ids);
+    // The map's props come on this view, a bar telling how far when they take long.
+    void showMapProps(const QList<PropInstance *> &props);
     QHash<int, Tile *> m_tiles;
     QHash<int, QList<QGraphicsPixmapItem *>> m_coverMarkers;
 

@@ -4,7 +4,6 @@
 #include "mapviewlinks.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
-#include "scenedocument.h"
 #include "tile.h"
 
 #include <memory>
@@ -28,7 +27,7 @@ using namespace MapViewLinks;
 
 // --- Loading and saving ---
 
-std::unique_ptr<ruravor::MapDef> MapView::readMap(const QString &path, const QString &contentPackId)
+bool MapView::loadMap(const QString &path, const QString &contentPackId)
 {
     QString why;
     std::unique_ptr<ruravor::MapDef> map = SceneMap::read(path, contentPackId, &why);
@@ -36,41 +35,39 @@ std::unique_ptr<ruravor::MapDef> MapView::readMap(const QString &path, const QSt
         QMessageBox box(QMessageBox::Critical, tr("Duskwirel Editor Error"), why);
         box.exec();
     }
-    return map;
-}
-
-std::unique_ptr<ruravor::MapDef> MapView::setAsideUnplaceable(const QString &path,
-                                                              std::unique_ptr<ruravor::MapDef> map)
-{
-    QString warning;
-    map = m_map->setAsideUnplaceable(path, std::move(map), &warning);
-    if (!warning.isEmpty()) {
-        QMessageBox box(QMessageBox::Warning, tr("Missing Prop Definitions"), warning);
-        box.exec();
-    }
-    return map;
-}
-
-bool MapView::loadMap(const QString &path, const QString &contentPackId)
-{
-    return placeMap(path, readMap(path, contentPackId));
-}
-
-bool MapView::placeMap(const QString &path, std::unique_ptr<ruravor::MapDef> map)
-{
-    if (!map)
+    if (!map || !m_map->place(path, std::move(map)))
         return false;
+    showMap();
+    return true;
+}
 
-    QProgressDialog progress(tr("Loading Map Data..."), QString(), 0, 2 * map->props_size(), this);
+void MapView::showMap()
+{
+    QList<PropInstance *> props;
+    props.reserve(m_map->propInstances.size());
+    for (PropInstance *instance : std::as_const(m_map->propInstances)) {
+        if (!tileOf(instance))
+            props.append(instance);
+    }
+    showMapProps(props);
+    initializeMap();
+}
+
+void MapView::showMapProps(const QList<PropInstance *> &props)
+{
+    const int count = int(props.size());
+    if (count == 0)
+        return;
+    QProgressDialog progress(tr("Loading Map Data..."), QString(), 0, count, this);
     progress.setWindowFlags(progress.windowFlags() & ~Qt::WindowContextHelpButtonHint);
     progress.setCancelButton(nullptr);
     progress.setMinimumDuration(MapLoadProgressDelayMs);
     progress.setWindowModality(Qt::WindowModal);
     progress.setValue(0);
     // Showing the modal dialog runs the event loop and repaints it, which costs more than
-    // placing a hundred props: it shows only for a load that outlasts its minimum duration,
+    // showing a hundred props: it shows only for a load that outlasts its minimum duration,
     // and then moves a few times a second. The event loop also runs the scene's own upkeep,
-    // which grows with the props placed so far: the next move waits at least four times as
+    // which grows with the props shown so far: the next move waits at least four times as
     // long as the last one took, so that the upkeep stays a small part of a load of any size.
     QElapsedTimer loadTime;
     loadTime.start();
@@ -86,32 +83,19 @@ bool MapView::placeMap(const QString &path, std::unique_ptr<ruravor::MapDef> map
         progressPause = qMax<qint64>(MapLoadProgressIntervalMs, 4 * (progressShownAt - now));
     };
 
-    // Made first, then shown: half the bar each.
-    if (!m_map->place(path, std::move(map), showProgress))
-        return false;
-    const QList<PropInstance *> made = m_map->propInstances.values();
-    const int count = int(made.size());
     int shown = 0;
-    SceneDocument *document = sceneDocument();
-    for (PropInstance *instance : made) {
+    for (PropInstance *instance : props) {
         showPropInstance(instance, instance->position, instance->orientation);
-        if (document)
-            document->registerPlacedProp(instance);
         ++shown;
         // The item grid takes the new props while they are fresh in memory.
         if (shown % 64 == 0)
             itemIndex->catchUp();
         if (shown % 100 == 0)
-            showProgress(count + shown);
+            showProgress(shown);
     }
     itemIndex->catchUp();
-
-    showProgress(2 * count);
-    initializeMap();
     if (progress.isVisible())
         progress.setValue(progress.maximum());
-    qDebug() << "Map Load Done";
-    return true;
 }
 
 bool MapView::prepareSave(const QString &mapName)

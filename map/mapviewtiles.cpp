@@ -91,17 +91,26 @@ void MapView::renumberTile(PropInstance *instance, int oldId)
 
 void MapView::showAddedObjects(const QList<int> &ids)
 {
-    // An actor the scene adds while this view is open comes on it at once; a map prop is
-    // shown by showPropInstance before it is registered.
+    // What the scene registers while this view is open comes on it at once: the map's props
+    // as the map places them, the actors as they are added. A prop a command places is shown
+    // by showPropInstance before it is registered.
+    QList<PropInstance *> mapProps;
     for (int id : ids) {
         auto *instance = static_cast<PropInstance *>(m_sceneModel->placedObject(id));
         if (!instance || (instance->mapView && instance->mapView != this) || tileOf(instance))
             continue;
+        // A prop of another map (a view of a map of its own) is not this view's to show.
+        if (!instance->isActor) {
+            if (m_map->propInstances.value(id) == instance)
+                mapProps.append(instance);
+            continue;
+        }
         if (!showTile(instance))
             continue;
         instance->setPosition(instance->position, true);
         instance->setOrientation(instance->orientation);
     }
+    showMapProps(mapProps);
 }
 
 void MapView::updateCoverMarkers(PropInstance *instance, bool show)

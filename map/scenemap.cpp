@@ -120,6 +120,9 @@ void SceneMap::reset()
     unplaced.reset();
     extent = QRect();
     ++m_generation;
+    // Unique across every map, as a command may outlive the map it was made on.
+    static int serials = 0;
+    m_serial = ++serials;
     mapPath.clear();
     mapsFolder.clear();
     if (EditorWindow *w = mainWindow())

@@ -58,6 +58,11 @@ public:
     // Changes each time the map is reset: what keeps a pointer to it across events (a
     // recovery copy taken in slices) sees that the map it started on is gone.
     int generation() const { return m_generation; }
+    // Tells the commands made on this map apart from those made on another: a command made
+    // on one does nothing on any other. A new number at each reset; a state of the same
+    // scene put back takes the number of the map it was taken from.
+    int serial() const { return m_serial; }
+    void setSerial(int serial) { m_serial = serial; }
 
     // --- Placing ---
     // Makes the placed props of a map that read gave, shown on no view yet: each takes the
@@ -108,4 +113,5 @@ private:
     std::unique_ptr<ruravor::MapDef> loadedMap;
     std::unique_ptr<ruravor::MapDef> unplaced;
     int m_generation = 0;
+    int m_serial = 0;
 };

@@ -94,13 +94,16 @@ public:
     // The map window and its undo steps.
     virtual MapView *getMapView() const = 0;
     virtual SceneAnalysisView *getSceneAnalysisView() const = 0;
+    // Opens the map for the open scene through its document (SceneDocument::openMap).
     virtual bool openMapWindow(QString mapPath, QString packId, bool askToSave = true) = 0;
-    // Shows a map read elsewhere (a state of the scene put back) in a new map window that
-    // takes serial (when positive) for its commands' sake; nothing is asked. A prop whose
-    // definition no pack in use holds is kept as stored and named. False when it cannot.
-    virtual bool showMap(const QString &mapPath, const QString &packId,
-                         std::unique_ptr<ruravor::MapDef> map, int serial) = 0;
+    // The map goes: the view over it, then the scene's map data.
     virtual void closeMapWindow() = 0;
+    // The view alone goes; the scene's map stays with its document.
+    virtual void closeMapView() = 0;
+    // A new view over the scene's map, not shown yet: the map then places its props, which
+    // the view shows as it hears of them; showMapView fits and shows it.
+    virtual void beginMapView() = 0;
+    virtual void showMapView(const QString &packId) = 0;
     virtual void setSceneMapView(MapView *view) = 0;
     // Steps of the scene's history (its document's): a command that changes only what the
     // map view shows (the selection, the clipboard) runs at once and leaves no step.

@@ -228,10 +228,16 @@ public:
     // every actor can be placed.
     QString missingActorDefinition(const ruravor::SceneDef &scene) const;
     static ProjectFile selectMapFile();
-    // Opens the map for the scene: in the window, which shows it (with the boxes and questions
-    // it asks), or without one as data in sceneMap(), registered here; what a box would say
-    // is then the load's failure (openFailure). askToSave: the window asks about unsaved work.
+    // Opens the map for the scene into sceneMap(), its props registered here; the window, if
+    // any, shows it in a new view (and asks and tells what its boxes do). Without a window
+    // what a box would say is the load's failure (openFailure). askToSave: the window asks
+    // about unsaved work.
     bool openMap(const QString &path, const QString &packId, bool askToSave);
+    // The map goes: the window's view over it, then its props.
+    void closeSceneMap();
+    // Each prop of the map takes its definition as the active pack holds it now (a family
+    // no longer found keeps its own); refreshed hears how many are done.
+    void refreshMapDefinitions(const std::function<void(int)> &refreshed);
     void linkMap(const QString &mapPath, bool openWindow, const QString &projectId);
     void setMapView(MapView *view);
     void addItemsToMapView();
@@ -646,7 +652,6 @@ private:
     // are read from the message (readScene; the objects take the numbers of replay where
     // given, and made receives the numbers they took; quiet: no box about the scripts), and
     // the views take what was read (finishRead).
-    void closeSceneMap();
     // newScene, the scene keeping its file and name.
     void clearKeepingFile();
     void readScene(ruravor::SceneDef *scene, const QString &filePath, bool takeContent,
@@ -658,10 +663,14 @@ private:
     std::unique_ptr<SceneDataState> m_recordedData;
     bool m_restoringData = false;
     int m_externalEdits = 0;
-    // Without a window: places a map read for the scene in sceneMap() and registers its props;
-    // releaseMap empties it again.
-    bool placeMapData(const QString &path, std::unique_ptr<ruravor::MapDef> map);
+    // Places a map read for the scene in sceneMap() and registers its props, under a new view
+    // of the window's (which the map then takes from packId); releaseMap empties it again.
+    // serial: the number the map's commands were made under, when positive.
+    bool placeMapData(const QString &path, const QString &packId,
+                      std::unique_ptr<ruravor::MapDef> map, int serial = 0);
     void releaseMap();
+    // registerPlacedProp but the model's part: false for a prop that cannot be registered.
+    bool noteMapProp(PropInstance *instance);
     // Whether a save may write the map: the view asks and checks; without one the map checks.
     bool mayWriteMap();
     // Why the last map opened without a window did not open.

@@ -236,7 +236,7 @@ QList<int> SceneDocument::objectIds()
 {
     SceneObjectIds ids;
     if (hasMap()) {
-        ids.mapSerial = mapView ? mapView->serial : 0;
+        ids.mapSerial = mapView ? m_sceneMap->serial() : 0;
         ids.props = m_sceneMap->propInstances.keys();
     }
     for (int row = 0; row < triggersGroup->rowCount(); ++row) {
@@ -270,7 +270,6 @@ bool SceneDocument::restore(const ruravor::SceneDef &stored, const ruravor::MapD
         *why = tr("its actors need \"%1\", which no content pack in use holds").arg(missing);
         return false;
     }
-    EditorWindow *window = SceneWindow::window();
     const SceneObjectIds want = SceneObjectIds::decoded(objectIds);
     SceneObjectIds got;
 
@@ -290,19 +289,12 @@ bool SceneDocument::restore(const ruravor::SceneDef &stored, const ruravor::MapD
     mapProjectId = record.packId.isEmpty() ? context->activeProjectId() : record.packId;
     if (map) {
         UniqueIdReplay ids(want.props);
-        bool shown = false;
-        if (window) {
-            shown = window->showMap(mapPath, mapProjectId, std::make_unique<ruravor::MapDef>(*map),
-                                    want.mapSerial);
-        } else {
-            QString warning;
-            std::unique_ptr<ruravor::MapDef> placeable = m_sceneMap->setAsideUnplaceable(
-                mapPath, std::make_unique<ruravor::MapDef>(*map), &warning);
-            if (!warning.isEmpty())
-                Reporter::instance()->warningBox(tr("Missing Prop Definitions"), warning);
-            shown = placeMapData(mapPath, std::move(placeable));
-        }
-        if (!shown) {
+        QString warning;
+        std::unique_ptr<ruravor::MapDef> placeable = m_sceneMap->setAsideUnplaceable(
+            mapPath, std::make_unique<ruravor::MapDef>(*map), &warning);
+        if (!warning.isEmpty())
+            Reporter::instance()->warningBox(tr("Missing Prop Definitions"), warning);
+        if (!placeMapData(mapPath, mapProjectId, std::move(placeable), want.mapSerial)) {
             *why = tr("the map could not be shown");
             return false;
         }
@@ -322,7 +314,7 @@ bool SceneDocument::restore(const ruravor::SceneDef &stored, const ruravor::MapD
     readScene(&scene, scenesFolder + QLatin1Char('/') + sceneName, true, &want, &got, true);
     reporter->endProgress();
     finishRead();
-    got.mapSerial = hasMap() && mapView ? mapView->serial : 0;
+    got.mapSerial = hasMap() && mapView ? m_sceneMap->serial() : 0;
     *made = got.encoded();
     return true;
 }

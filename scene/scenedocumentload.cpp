@@ -193,19 +193,6 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
     return true;
 }
 
-void SceneDocument::closeSceneMap()
-{
-    // The closing view takes the scene that goes with it: let it go first, so that closing it
-    // does not count and analyse that scene again just before it is cleared.
-    if (EditorWindow *window = SceneWindow::window()) {
-        if (mapView && window->getMapView() == mapView)
-            mapView = nullptr;
-        SceneWindow::closeMapWindow();
-        return;
-    }
-    releaseMap();
-}
-
 void SceneDocument::finishRead()
 {
     EditorContext *context = EditorContext::instance();
@@ -488,15 +475,8 @@ void SceneDocument::setMapView(MapView *view)
 
 void SceneDocument::addItemsToMapView()
 {
-    // A view that placed its props before it showed this scene has them registered here now.
-    if (mapView) {
+    if (mapView)
         mapView->watchSceneModel(m_model);
-        QList<PlacedObject *> props;
-        props.reserve(mapView->sceneMap()->propInstances.size());
-        for (PropInstance *prop : std::as_const(mapView->sceneMap()->propInstances))
-            props.append(prop);
-        m_model->addPlacedObjects(props);
-    }
     refreshRegions(mapView);
     refreshPatrolRoutes(mapView);
     addActorsToMapView(mapView);

@@ -2,6 +2,7 @@
 #include "contentfile.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
+#include "editorwindow.h"
 #include "filedropdowndialog.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
@@ -10,6 +11,7 @@
 #include "projectfileindex.h"
 #include "propertybrowser/qvector3.h"
 #include "propinstance.h"
+#include "reporter.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemap.h"
@@ -59,8 +61,14 @@ SceneRegion *SceneDocument::findRegion(const QString &id) const
 
 void SceneDocument::registerPlacedProp(PropInstance *instance)
 {
+    if (noteMapProp(instance))
+        m_model->addPlacedObject(instance);
+}
+
+bool SceneDocument::noteMapProp(PropInstance *instance)
+{
     if (!instance || !instance->instanceData)
-        return;
+        return false;
     dropPropContentsRow(instance);
     auto *row = new QStandardItem(instance->displayName);
     // Selectable only: not editable, no drag, no drop.
@@ -74,7 +82,7 @@ void SceneDocument::registerPlacedProp(PropInstance *instance)
     updateTagRefs(QStringList(), instance->getTags(), instance->instanceData,
                   SceneNameUser::object(instance->uniqueId), QString());
     updateActorAppearance(instance);
-    m_model->addPlacedObject(instance);
+    return true;
 }
 
 void SceneDocument::dropPropContentsRow(PropInstance *instance)
@@ -139,31 +147,67 @@ void SceneDocument::forgetPlacedProps(const std::vector<PropInstance *> &instanc
 bool SceneDocument::openMap(const QString &path, const QString &packId, bool askToSave)
 {
     m_mapFailure.clear();
-    if (SceneWindow::window())
-        return SceneWindow::openMapWindow(path, packId, askToSave);
-    if (path.isEmpty())
+    const bool windowed = SceneWindow::window() != nullptr;
+    if (windowed && askToSave && !SceneWindow::maybeSaveScene())
+        return false;
+    if (!windowed && path.isEmpty())
         return false;
     // Read before the open map goes: one that cannot be opened leaves that map as it was.
     std::unique_ptr<ruravor::MapDef> map = SceneMap::read(path, packId, &m_mapFailure);
     if (!map) {
-        if (m_mapFailure.isEmpty())
+        if (windowed) {
+            // The window's box tells it; the load has nothing more to say.
+            SceneWindow::showMapFailure(m_mapFailure);
+            m_mapFailure.clear();
+        } else if (m_mapFailure.isEmpty()) {
             m_mapFailure =
                 QObject::tr("The map file %1 cannot be read.").arg(QDir::toNativeSeparators(path));
+        }
         return false;
     }
-    releaseMap();
-    return placeMapData(path, std::move(map));
+    closeSceneMap();
+    if (!placeMapData(path, packId, std::move(map)))
+        return false;
+    if (windowed)
+        Reporter::instance()->statusMessage(QObject::tr("File loaded"), 2000);
+    return true;
 }
 
-bool SceneDocument::placeMapData(const QString &path, std::unique_ptr<ruravor::MapDef> map)
+bool SceneDocument::placeMapData(const QString &path, const QString &packId,
+                                 std::unique_ptr<ruravor::MapDef> map, int serial)
 {
+    // The view comes first, so that it and the docks hear of every prop the map places.
+    SceneWindow::beginMapView();
     if (!m_sceneMap->place(path, std::move(map))) {
+        SceneWindow::closeMapView();
         releaseMap();
         return false;
     }
-    for (PropInstance *instance : std::as_const(m_sceneMap->propInstances))
-        registerPlacedProp(instance);
+    if (serial > 0)
+        m_sceneMap->setSerial(serial);
+    QList<PlacedObject *> placed;
+    placed.reserve(m_sceneMap->propInstances.size());
+    for (PropInstance *instance : std::as_const(m_sceneMap->propInstances)) {
+        if (noteMapProp(instance))
+            placed.append(instance);
+    }
+    // One signal for the whole map: the view shows its props in one pass.
+    m_model->addPlacedObjects(placed);
+    SceneWindow::showMapView(packId);
     return true;
+}
+
+void SceneDocument::closeSceneMap()
+{
+    // The closing view takes the scene that goes with it: let it go first, so that closing it
+    // does not count and analyse that scene again just before it is cleared.
+    if (EditorWindow *window = SceneWindow::window()) {
+        if (mapView && window->getMapView() == mapView)
+            mapView = nullptr;
+    }
+    // The view goes before the props it shows, all its tiles at once.
+    SceneWindow::closeMapView();
+    releaseMap();
 }
 
 void SceneDocument::releaseMap()
@@ -174,6 +218,17 @@ void SceneDocument::releaseMap()
     forgetPlacedProps(instances);
     qDeleteAll(instances);
     m_sceneMap->reset();
+}
+
+void SceneDocument::refreshMapDefinitions(const std::function<void(int)> &refreshed)
+{
+    // A family no longer found keeps the definition it has; all such families go in one
+    // warning.
+    CommandContext::beginPropDefRefresh();
+    m_sceneMap->refreshDefinitions(&CommandContext::notePropDefMissing, refreshed);
+    if (EditorWindow *window = SceneWindow::window())
+        window->refreshClipboardPropDefs();
+    CommandContext::endPropDefRefresh();
 }
 
 PropInstance *SceneDocument::findPropInstanceByUniqueId(int uniqueId) const

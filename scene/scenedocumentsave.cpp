@@ -208,7 +208,7 @@ bool SceneDocument::saveAsChecked(bool checkExternal)
     }
     // A map written under the new name is asked about the same way, before anything changes.
     QString mapPath;
-    if (mapChanged && mapView) {
+    if (mapChanged && hasMap()) {
         const QString mapsRoot = m_sceneMap->mapsFolder.isEmpty()
             ? EditorContext::instance()->activeProjectPath() + QLatin1String("/data/maps")
             : m_sceneMap->mapsFolder;

@@ -4,7 +4,7 @@
 #include "editorwindow.h"
 #include "sceneanalysisview.h"
 
-#include <QFileInfo>
+#include <QMessageBox>
 #include <QStandardItemModel>
 
 namespace SceneWindow {
@@ -19,17 +19,30 @@ QWidget *dialogParent()
     return EditorWindow::dialogParent();
 }
 
-void closeMapWindow()
+void closeMapView()
 {
     if (EditorWindow *w = window())
-        w->closeMapWindow();
+        w->closeMapView();
 }
 
-bool openMapWindow(const QString &mapPath, const QString &packId, bool askToSave)
+void beginMapView()
 {
     if (EditorWindow *w = window())
-        return w->openMapWindow(mapPath, packId, askToSave);
-    return !mapPath.isEmpty() && QFileInfo::exists(mapPath);
+        w->beginMapView();
+}
+
+void showMapView(const QString &packId)
+{
+    if (EditorWindow *w = window())
+        w->showMapView(packId);
+}
+
+void showMapFailure(const QString &why)
+{
+    if (why.isEmpty() || !window())
+        return;
+    QMessageBox box(QMessageBox::Critical, QObject::tr("Duskwirel Editor Error"), why);
+    box.exec();
 }
 
 bool maybeSaveScene()

@@ -12,10 +12,14 @@ namespace SceneWindow {
 
 EditorWindow *window(); // null without a window
 QWidget *dialogParent();
-void closeMapWindow();
-// Without a window no map can be shown: the step succeeds when the map file exists.
-// askToSave false: the caller has asked about unsaved work already.
-bool openMapWindow(const QString &mapPath, const QString &packId, bool askToSave = true);
+// The window's view over the scene's map goes; the map stays.
+void closeMapView();
+// A new view over the scene's map, before the map places its props, so that it and the docks
+// hear of each; shown once the map is placed (showMapView).
+void beginMapView();
+void showMapView(const QString &packId);
+// Tells the user why a map cannot be opened.
+void showMapFailure(const QString &why);
 // The window's save question; true without a window.
 bool maybeSaveScene();
 void setActiveScene(const QString &name, const QString &packId);

@@ -821,53 +821,40 @@ void TestMapView::closingLetsTheSceneGoOfItsProps()
     // The scene itself refers to one of the tags.
     scene->addTagRef(QStringLiteral("quay"), SceneNameUser::scene());
 
-    // Props with shared and single tags, interactable ones and lights, on two maps at once.
-    const auto writeMap = [this](const QString &name, const QList<QStringList> &tags) {
-        ruravor::MapDef map;
-        for (int i = 0; i < tags.size(); ++i) {
-            ruravor::PropInstance *prop = map.add_props();
-            prop->set_name(i % 2 ? "green" : "red");
-            prop->set_orientation(ruravor::ORIENTATION_S);
-            prop->mutable_gridpoint()->set_x(float(i));
-            prop->mutable_gridpoint()->set_z(float(i % 3));
-            for (const QString &tag : tags.at(i))
-                prop->add_generaltags(tag.toStdString());
-            if (i % 3 == 0)
-                prop->mutable_interactionroot()->set_isenabled(true);
-            if (i % 4 == 1)
-                prop->mutable_light()->set_range(4);
-        }
-        const QString path = packPath(QStringLiteral("data/maps/%1.qvm.txt").arg(name));
-        writeFile(path, textOf(map));
-        return path;
-    };
+    // Props with shared and single tags, interactable ones and lights.
+    ruravor::MapDef map;
     const QList<QStringList> tags = { { "crate", "quay" }, { "crate" },        { "lamp" }, {},
                                       { "net", "net" },    { "crate", "lamp" } };
-    const QString closing = writeMap(QStringLiteral("closing"), tags);
-    const QString staying = writeMap(QStringLiteral("staying"), { { "lamp" }, { "rope" } });
-    auto *view = new MapView;
-    QVERIFY(view->loadMap(closing, PackId));
-    MapView other;
-    QVERIFY(other.loadMap(staying, PackId));
-    QCOMPARE(tagTexts(), (tagsBefore + QStringList { "crate", "lamp", "net", "quay", "rope" }));
-    QCOMPARE(scene->interactablePropsGroup->rowCount(), interactableBefore + 3);
-    QCOMPARE(scene->lightProps.size(), lightsBefore + 3);
+    for (int i = 0; i < tags.size(); ++i) {
+        ruravor::PropInstance *prop = map.add_props();
+        prop->set_name(i % 2 ? "green" : "red");
+        prop->set_orientation(ruravor::ORIENTATION_S);
+        prop->mutable_gridpoint()->set_x(float(i));
+        prop->mutable_gridpoint()->set_z(float(i % 3));
+        for (const QString &tag : tags.at(i))
+            prop->add_generaltags(tag.toStdString());
+        if (i % 3 == 0)
+            prop->mutable_interactionroot()->set_isenabled(true);
+        if (i % 4 == 1)
+            prop->mutable_light()->set_range(4);
+    }
+    const QString closing = packPath(QStringLiteral("data/maps/closing.qvm.txt"));
+    writeFile(closing, textOf(map));
+    QVERIFY(m_window->openMapWindow(closing, PackId, false));
+    QCOMPARE(tagTexts(), (tagsBefore + QStringList { "crate", "lamp", "net", "quay" }));
+    QCOMPARE(scene->interactablePropsGroup->rowCount(), interactableBefore + 2);
+    QCOMPARE(scene->lightProps.size(), lightsBefore + 2);
 
-    // What only the closed map referred to goes; the scene's own tag and the other map's
-    // props stay, with their rows and references.
-    delete view;
-    QCOMPARE(tagTexts(), (tagsBefore + QStringList { "lamp", "quay", "rope" }));
+    // What only the closed map referred to goes; the scene's own tag stays.
+    m_window->closeMapWindow();
+    QVERIFY(scene->sceneMap()->propInstances.isEmpty());
+    QCOMPARE(tagTexts(), (tagsBefore + QStringList { "quay" }));
     const SceneNameUses &uses = scene->nameUses();
-    QCOMPARE(uses.total(SceneNameKind::Tag), refsBefore + 3);
-    QCOMPARE(uses.count(SceneNameKind::Tag, QStringLiteral("lamp")), 1);
+    QCOMPARE(uses.total(SceneNameKind::Tag), refsBefore + 1);
+    QCOMPARE(uses.count(SceneNameKind::Tag, QStringLiteral("lamp")), 0);
     QVERIFY(uses.contains(SceneNameKind::Tag, QStringLiteral("quay"), SceneNameUser::scene()));
-    QCOMPARE(scene->interactablePropsGroup->rowCount(), interactableBefore + 1);
-    QCOMPARE(scene->interactablePropsGroup->child(interactableBefore)
-                 ->data(SceneDocument::ObjectRole)
-                 .value<void *>(),
-             static_cast<void *>(other.sceneMap()->propInstances.first()));
-    QCOMPARE(scene->lightProps,
-             (QList<PropInstance *>() << other.sceneMap()->propInstances.last()));
+    QCOMPARE(scene->interactablePropsGroup->rowCount(), interactableBefore);
+    QCOMPARE(scene->lightProps.size(), lightsBefore);
 
     scene->removeTagRefs(QStringLiteral("quay"), SceneNameUser::scene(), QString());
 }

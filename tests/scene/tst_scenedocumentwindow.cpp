@@ -13,7 +13,9 @@
 #include "scenedatastep.h"
 #include "scenedocument.h"
 #include "scenefixture.h"
+#include "scenemap.h"
 #include "scenemapdocument.h"
+#include "scenemodel.h"
 #include "testfiles.h"
 #include "tile.h"
 
@@ -42,6 +44,32 @@ QString differences(const google::protobuf::Message &expected,
     std::string report;
     differ.ReportDifferencesToString(&report);
     return differ.Compare(expected, actual) ? QString() : QString::fromStdString(report);
+}
+
+// The map's props as the scene holds them, in the order of their numbers: each by its number
+// from the first, its definition and pack, place, turn and stored id, and whether the model
+// finds it and Scene Contents has its row; then how many objects the model holds.
+QStringList placedProps(SceneDocument *scene)
+{
+    const auto &props = scene->sceneMap()->propInstances;
+    QList<int> ids = props.keys();
+    std::sort(ids.begin(), ids.end());
+    QStringList rows;
+    for (int id : std::as_const(ids)) {
+        const PropInstance *prop = props.value(id);
+        rows.append(QStringLiteral("%1 %2 %3 (%4, %5, %6) %7 %8 %9 %10")
+                        .arg(id - ids.first())
+                        .arg(prop->propDefId, prop->contentPackId)
+                        .arg(prop->position.x)
+                        .arg(prop->position.y)
+                        .arg(prop->position.z)
+                        .arg(prop->orientation)
+                        .arg(QString::fromStdString(prop->instanceData->idref().id()))
+                        .arg(scene->findPropInstanceByUniqueId(id) == prop)
+                        .arg(prop->contentsRow != nullptr));
+    }
+    rows.append(QString::number(scene->sceneModel()->placedObjects().size()));
+    return rows;
 }
 
 QStringList rowTexts(const QStandardItem *group)
@@ -75,6 +103,7 @@ private slots:
     void mapItemsMoveCopyAndRemove();
     void propOnTheCharacterLayerIsRemovedAsAProp();
     void deletedPathNodeComesBackInPlace();
+    void mapOpensTheSameWithAndWithoutTheWindow();
 
 private:
     QString story() const { return m_work->path() + "/examples/story"; }
@@ -505,6 +534,52 @@ void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
     QVERIFY(m_scene->cloneMapItem(kept, true, false));
     QCOMPARE(positions(), places + QList<QVector3>({ places.at(0) }));
     delete static_cast<PatrolRouteNode *>(MapItemKeys::owner(kept));
+}
+
+// One path for the map: the document places it in the window as without one, and the view
+// shows what the document placed, a tile for each prop.
+void TestSceneDocumentWindow::mapOpensTheSameWithAndWithoutTheWindow()
+{
+    QVERIFY(openDockside());
+    const QStringList withWindow = placedProps(m_scene);
+    QCOMPARE(withWindow.size(), 5);
+    MapView *view = m_window->getMapView();
+    QVERIFY(view && view->sceneMap() == m_scene->sceneMap());
+    for (PropInstance *prop : std::as_const(m_scene->sceneMap()->propInstances)) {
+        QVERIFY(prop->shownTile());
+        QCOMPARE(view->tileFor(prop->uniqueId), prop->shownTile());
+        QCOMPARE(prop->shownTile()->scene(), view->mapScene);
+    }
+    int tiles = 0;
+    for (QGraphicsItem *item : view->mapScene->items())
+        tiles += item->type() == MapView::TileType && !item->parentItem();
+    QCOMPARE(tiles, m_scene->sceneMap()->propInstances.size() + m_scene->actorsGroup->rowCount());
+
+    // The window goes; the same packs serve a scene document of its own.
+    m_window.reset();
+    ClearContentPackRegistry(ContentPackRegistry());
+    ProjectFileIndex *index = ProjectFileIndex::instance();
+    index->clearFiles();
+    const QList<std::pair<QString, QString>> packs {
+        { "65f2a1c0643431a51c000101", m_work->path() + "/examples/base" },
+        { "65f2a1c0643431a51c000102", story() },
+    };
+    for (const auto &[id, root] : packs) {
+        RegisterContentPack(ContentPackRegistry(), id, id, root + "/project.cpack.txt", root,
+                            QString(), false, false, nullptr);
+        QDirIterator it(root + "/data", QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString folder = QFileInfo(path).path().mid(root.size());
+            index->addFile(ProjectFileIndex::fileKey(QFileInfo(path).fileName()), id, folder, path,
+                           false, false);
+        }
+    }
+    SceneDocument scene;
+    scene.loadEditorLibraries();
+    QVERIFY(scene.openScene(index->getProjectFile("dockside.qvt")));
+    QVERIFY(!scene.mapView);
+    QCOMPARE(placedProps(&scene), withWindow);
 }
 
 QTEST_MAIN(TestSceneDocumentWindow)
