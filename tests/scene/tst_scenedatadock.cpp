@@ -15,6 +15,7 @@
 #include "scenewindow.h"
 #include "scratchpad.h"
 #include "scratchpaddocument.h"
+#include "triggerdata.h"
 #include "triggermodel.h"
 #include "triggerviews.h"
 
@@ -527,6 +528,8 @@ void TestSceneDataDock::refreshCountsTheUsesAgain()
     for (ruravor::TsFunction *function : std::as_const(gate->functions))
         scene->parseTsFunctionForRename(function, 30, QStringLiteral("alarm"),
                                         QStringLiteral("spare"));
+    scene->findTriggerData(gate->objectId)
+        ->setStored(std::unique_ptr<ruravor::TsTriggerDef>(gate->toTriggerDef()));
     clickRow(view, row(scene->variablesGroup, QStringLiteral("spare")));
     const auto usedIn = [view] {
         QStringList texts;

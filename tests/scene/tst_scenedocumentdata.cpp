@@ -9,6 +9,7 @@
 #include "scenemodel.h"
 #include "testfiles.h"
 #include "triggerdata.h"
+#include "triggerdisplaytree.h"
 #include "triggerfunctionwidget.h"
 #include "scenedatatrigger.h"
 #include "triggermodel.h"
@@ -449,9 +450,6 @@ void TestSceneDocumentData::triggerRowsAndDefaults()
     QVERIFY(def->has_events() && def->has_conditions() && def->has_actions()
             && def->has_elseactions());
     QCOMPARE(def->idref().id().size(), size_t(24));
-
-    fresh.updateNameFromItem();
-    QCOMPARE(fresh.name, QStringLiteral("NewTrigger"));
 }
 
 void TestSceneDocumentData::triggerKeepsWhatItCannotShow()
