@@ -7,7 +7,6 @@
 #include "triggerdata.h"
 #include "triggermodel.h"
 
-
 namespace {
 
 QHash<const SceneDocument *, TriggerViews *> &registries()

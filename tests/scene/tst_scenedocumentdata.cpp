@@ -2,6 +2,7 @@
 #include "namechanges.h"
 #include "propertybrowser/qvector3.h"
 #include "ruravor.pb.h"
+#include "scenedatatrigger.h"
 #include "scenedocument.h"
 #include "scenefixture.h"
 #include "scenelighting.h"
@@ -11,7 +12,6 @@
 #include "triggerdata.h"
 #include "triggerdisplaytree.h"
 #include "triggerfunctionwidget.h"
-#include "scenedatatrigger.h"
 #include "triggermodel.h"
 #include "triggerviews.h"
 

@@ -1107,7 +1107,8 @@ void TestScenePropertyDialog::objectsFollowTeamsAndDimensions()
     }
     QCOMPARE(targets, scripts);
     // The guard's interaction names the team by the number the trigger does.
-    const std::unique_ptr<ruravor::TsTriggerDef> crew(TriggerViews::of(scene())->treeAt(1)->toTriggerDef());
+    const std::unique_ptr<ruravor::TsTriggerDef> crew(
+        TriggerViews::of(scene())->treeAt(1)->toTriggerDef());
     ruravor::SceneDef savedDef;
     QVERIFY(google::protobuf::TextFormat::ParseFromString(saved.toStdString(), &savedDef));
     QCOMPARE(savedDef.characters(1).interactionroot().prerequisites().ops(0).args(1).int_value(),

@@ -380,10 +380,11 @@ void TestExampleScripts::boundTriggersAreWhatTheEditorStores()
 void TestExampleScripts::treesAreMadeWhenShown()
 {
     QVERIFY(openScene());
-    const auto made = [this] {
+    TriggerViews *views = TriggerViews::of(m_scene);
+    const auto made = [this, views] {
         int count = 0;
         for (int row = 0; row < m_scene->triggersGroup->rowCount(); ++row)
-            count += TriggerViews::of(m_scene)->madeTree(m_scene->triggerDataAt(row)->objectId()) ? 1 : 0;
+            count += views->madeTree(m_scene->triggerDataAt(row)->objectId()) ? 1 : 0;
         return count;
     };
     QCOMPARE(m_scene->triggerCount(), 2);
@@ -394,21 +395,21 @@ void TestExampleScripts::treesAreMadeWhenShown()
     const QString id = m_scene->triggerDataAt(0)->objectId();
     m_window->showSceneDataTrigger(id);
     QCOMPARE(made(), 1);
-    TriggerModel *shown = TriggerViews::of(m_scene)->madeTree(id);
+    TriggerModel *shown = views->madeTree(id);
     QVERIFY(shown);
     const bool active = shown->isActive;
     shown->isActive = !active;
-    TriggerViews::of(m_scene)->storeEdit(shown, QStringLiteral("Edit Trigger"));
+    views->storeEdit(shown, QStringLiteral("Edit Trigger"));
     QCOMPARE(m_scene->findTriggerData(id)->stored().isactive(), !active);
 
     QUndoStack *stack = m_window->sceneDocument()->undoStack();
     stack->undo();
     QCOMPARE(m_scene->findTriggerData(id)->stored().isactive(), active);
     QCOMPARE(made(), 1);
-    QCOMPARE(TriggerViews::of(m_scene)->madeTree(id)->isActive, active);
+    QCOMPARE(views->madeTree(id)->isActive, active);
     stack->redo();
     QCOMPARE(m_scene->findTriggerData(id)->stored().isactive(), !active);
-    QCOMPARE(TriggerViews::of(m_scene)->tree(id)->isActive, !active);
+    QCOMPARE(views->tree(id)->isActive, !active);
 }
 
 QTEST_MAIN(TestExampleScripts)
