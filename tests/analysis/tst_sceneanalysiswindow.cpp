@@ -20,6 +20,7 @@
 #include "scenemapdocument.h"
 #include "testfiles.h"
 #include "tile.h"
+#include "triggerdata.h"
 #include "triggermodel.h"
 #include "triggerviews.h"
 

@@ -9,6 +9,7 @@
 #include "scenemapdocument.h"
 #include "standardfolders.h"
 #include "testfiles.h"
+#include "triggerdata.h"
 #include "triggermodel.h"
 #include "triggerviews.h"
 
