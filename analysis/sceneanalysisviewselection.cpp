@@ -41,8 +41,8 @@ void SceneAnalysisView::handleTreeClick(const QModelIndex &index)
     case GeneralTriggers:
     case MovementTriggers:
         // A trigger deleted since the last analysis is simply not found.
-        if (TriggerModel *trigger = scene->findTrigger(target))
-            window->showSceneDataTrigger(trigger);
+        if (scene->findTriggerData(target))
+            window->showSceneDataTrigger(target);
         break;
     case SceneActors:
         if (PropInstance *actor = scene->findActorById(target))

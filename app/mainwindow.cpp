@@ -22,7 +22,7 @@
 #include "scenemapdocument.h"
 #include "spellchecker.h"
 #include "standardfolders.h"
-#include "triggermodel.h"
+#include "triggerviews.h"
 #include "ui_mainwindow.h"
 #include "uniqueids.h"
 #include "windowhelpers.h"
@@ -79,6 +79,7 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     m_showCover = false;
 
     m_sceneDocument = new SceneDocument(this);
+    m_triggerViews = new TriggerViews(m_sceneDocument, this);
     connectBrowserHooks();
     // The project properties dialog picks characters and equipment sheets from the packs.
     ContentPackDialogHooks::pickContentFile = [](QWidget *parent, const QString &caption,
@@ -198,7 +199,6 @@ MainWindow::~MainWindow()
     // The map view reaches the scene document as it goes, so it goes first.
     closeMapWindow();
     clearPropClipboard();
-    qDeleteAll(m_triggerClipboard);
     m_triggerClipboard.clear();
     ContentPackDialogHooks::renameReferences = [](int, const QString &, const QString &) {};
     ContentPackDialogHooks::resetWindow();
@@ -208,6 +208,8 @@ MainWindow::~MainWindow()
     ui = nullptr;
     delete m_contentPack;
     m_contentPack = nullptr;
+    delete m_triggerViews;
+    m_triggerViews = nullptr;
     // A clean end: the scene's copy and this window's folder of copies go.
     delete m_sceneDocument;
     m_sceneDocument = nullptr;

@@ -28,7 +28,7 @@ class QGraphicsItem;
 class QStandardItem;
 class QUndoCommand;
 class SceneRegion;
-class TriggerModel;
+class TriggerViews;
 class QProgressDialog;
 class QSpinBox;
 class QUndoStack;
@@ -59,6 +59,7 @@ class ProjectDef;
 class StoryDef;
 class TsBlock;
 class TsFunction;
+class TsTriggerDef;
 } // namespace ruravor
 
 // The editor's one top-level window: it owns the form with its menus, tool bars and docks,
@@ -90,7 +91,10 @@ public:
     // Frees the clipboard's copies (the undo commands keep copies of their own).
     void clearPropClipboard();
     // Copied triggers, owned by the list; they outlive every scene and go with the window.
-    QList<TriggerModel *> *getTriggerClipboard() override { return &m_triggerClipboard; }
+    QList<std::shared_ptr<const ruravor::TsTriggerDef>> *getTriggerClipboard() override
+    {
+        return &m_triggerClipboard;
+    }
     static int getNextUniqueId();
     QString getActiveProjectPath() const override { return m_activeProjectPath; }
     QString getActiveProjectName() const override { return m_activeProjectName; }
@@ -148,7 +152,7 @@ public:
     bool isShowCountsOnHover() const override;
     void refreshClipboardPropDefs() override;
     void refreshStoryDataView() override;
-    void showSceneDataTrigger(TriggerModel *trigger) override;
+    void showSceneDataTrigger(const QString &id) override;
     void showPropInstanceProperties(PropInstance *prop) override;
     void showRegionProperties(SceneRegion *region) override;
     void showPatrolRouteProperties(PatrolRoute *route) override;
@@ -444,7 +448,7 @@ private:
     UnZip *m_activeProjectArchive = nullptr;
     ruravor::StoryDef *m_activeStory = nullptr;
     QList<QGraphicsItem *> m_propClipboard;
-    QList<TriggerModel *> m_triggerClipboard;
+    QList<std::shared_ptr<const ruravor::TsTriggerDef>> m_triggerClipboard;
     QVector3 m_clipboardOrigin;
     int m_assetLibraryIconSize = 0;
     QDockWidget *m_undoHistoryDock = nullptr;
@@ -475,6 +479,8 @@ private:
     // saved or discarded); empty, after saying why, when it may not.
     QString publishOutputName();
     SceneDocument *m_sceneDocument = nullptr;
+    // The trigger editor's trees of the scene's triggers.
+    TriggerViews *m_triggerViews = nullptr;
 
     // The messages of the latest load of each list, shared with the editors that keep them.
     using DataListStore = std::vector<std::unique_ptr<google::protobuf::Message>>;

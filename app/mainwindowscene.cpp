@@ -32,7 +32,6 @@
 #include "scratchpad.h"
 #include "storydataview.h"
 #include "topiceditordialog.h"
-#include "triggermodel.h"
 #include "ui_mainwindow.h"
 
 #include <memory>
@@ -845,9 +844,9 @@ void MainWindow::clearSceneDataEditor()
         ui->sceneDataView->clearEditorWidget();
 }
 
-void MainWindow::showSceneDataTrigger(TriggerModel *trigger)
+void MainWindow::showSceneDataTrigger(const QString &id)
 {
-    ui->sceneDataView->showTrigger(trigger);
+    ui->sceneDataView->showTrigger(id);
 }
 
 void MainWindow::clearPropertyBrowser()
@@ -903,7 +902,8 @@ void MainWindow::sceneDataItemModelChanged(QStandardItem *item)
 {
     QStandardItem *group = m_sceneDocument->triggersGroup;
     if (group && item && item->parent() == group && item->column() == 0)
-        m_sceneDocument->renameTrigger(item);
+        m_sceneDocument->renameTrigger(item->data(SceneDocument::ObjectRole).toString(),
+                                       item->text());
 }
 
 // --- Help ---

@@ -85,7 +85,7 @@ void fillScene(SceneDocument *scene)
             inner->set_functionname("Get Variable (int)");
             inner->add_args()->set_string_value(nameOf("var", (i + c) % Variables).toStdString());
         }
-        scene->addTrigger(&trigger);
+        scene->addStoredTrigger(&trigger);
     }
     for (int i = 0; i < Variables; ++i) {
         auto *variable = new ruravor::TsVariant;

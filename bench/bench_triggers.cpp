@@ -16,6 +16,7 @@
 #include "triggerfunctionwidget.h"
 #include "triggerlistitemwidget.h"
 #include "triggermodel.h"
+#include "triggerviews.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -365,7 +366,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the scene did not open\n");
         return 1;
     }
-    TriggerModel *model = scene.getTriggerAt(0);
+    TriggerViews views(&scene);
+    TriggerModel *model = views.treeAt(0);
 
     // 1. setTrigger and one render of every page, against measuring and painting the words of
     // the same rows, page by page, with QPainter.

@@ -24,7 +24,6 @@ class QWidget;
 class SceneAnalysisView;
 class SceneDocument;
 class SceneRegion;
-class TriggerModel;
 class UnZip;
 class ContentPack;
 
@@ -34,6 +33,7 @@ class MapDef;
 class ItemDef;
 class ProjectDef;
 class StoryDef;
+class TsTriggerDef;
 } // namespace ruravor
 
 // The window's signals that scenes, maps and editors listen to. The window forwards its own.
@@ -122,11 +122,13 @@ public:
     virtual QVector3 getClipboardOrigin() const = 0;
     virtual void setClipboardOrigin(const QVector3 &origin) = 0;
     virtual void refreshClipboardPropDefs() = 0;
-    virtual QList<TriggerModel *> *getTriggerClipboard() = 0;
+    // The triggers copied, as stored.
+    virtual QList<std::shared_ptr<const ruravor::TsTriggerDef>> *getTriggerClipboard() = 0;
 
     // The property and scene-data docks.
     virtual void clearPropertyBrowser() = 0;
-    virtual void showSceneDataTrigger(TriggerModel *trigger) = 0;
+    // Shows the trigger of that identifier in the trigger editor.
+    virtual void showSceneDataTrigger(const QString &id) = 0;
     virtual void showPropInstanceProperties(PropInstance *prop) = 0;
     virtual void showRegionProperties(SceneRegion *region) = 0;
     virtual void showPatrolRouteProperties(PatrolRoute *route) = 0;

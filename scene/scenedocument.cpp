@@ -15,7 +15,6 @@
 #include "scenewindow.h"
 #include "stringconversion.h"
 #include "triggerdata.h"
-#include "triggermodel.h"
 #include "uniqueids.h"
 
 #include <algorithm>
@@ -284,8 +283,6 @@ void SceneDocument::clearTriggers()
     m_model->removeObjects(QList<SceneObject *>(stored.cbegin(), stored.cend()));
     qDeleteAll(stored);
     m_triggerData.clear();
-    qDeleteAll(m_triggerViews);
-    m_triggerViews.clear();
 }
 
 void SceneDocument::clearVariables()
@@ -340,13 +337,6 @@ ruravor::SceneGoal *SceneDocument::getGoalAt(int row) const
     return static_cast<ruravor::SceneGoal *>(rowPointer(goalsGroup, row));
 }
 
-TriggerModel *SceneDocument::getTriggerAt(int row) const
-{
-    if (row < 0 || row >= triggersGroup->rowCount())
-        return nullptr;
-    return findTrigger(triggersGroup->child(row)->data(ObjectRole).toString());
-}
-
 QString SceneDocument::getTagAt(int row) const
 {
     return rowText(tagsGroup, row);
@@ -355,35 +345,6 @@ QString SceneDocument::getTagAt(int row) const
 QString SceneDocument::getEventAt(int row) const
 {
     return rowText(eventsGroup, row);
-}
-
-TriggerModel *SceneDocument::findTrigger(const QString &id) const
-{
-    if (TriggerModel *made = m_triggerViews.value(id))
-        return made;
-    const TriggerData *data = m_triggerData.value(id);
-    if (!data)
-        return nullptr;
-    auto *model = new TriggerModel(&data->stored(), TriggerModel::OfStored { data->uniqueId },
-                                   QStringLiteral("When:"), QStringLiteral("If:"),
-                                   QStringLiteral("Do:"), QStringLiteral("Otherwise:"));
-    // The stored form carries the identifier the tree writes back.
-    model->objectId = id;
-    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-        if (triggersGroup->child(row)->data(ObjectRole).toString() == id) {
-            model->setSceneDataItem(triggersGroup->child(row));
-            break;
-        }
-    }
-    m_triggerViews.insert(id, model);
-    return model;
-}
-
-TriggerData *SceneDocument::triggerData(const TriggerModel *model) const
-{
-    if (!model || m_triggerViews.value(model->objectId) != model)
-        return nullptr;
-    return m_triggerData.value(model->objectId);
 }
 
 TriggerData *SceneDocument::triggerDataAt(int row) const
@@ -398,16 +359,13 @@ TriggerData *SceneDocument::findTriggerData(const QString &id) const
     return m_triggerData.value(id);
 }
 
-bool SceneDocument::storeTrigger(const TriggerModel *model)
+QStandardItem *SceneDocument::triggerRow(const QString &id) const
 {
-    TriggerData *data = triggerData(model);
-    return data && data->setStored(std::unique_ptr<ruravor::TsTriggerDef>(model->toTriggerDef()));
-}
-
-void SceneDocument::storeTriggers()
-{
-    for (const TriggerModel *model : std::as_const(m_triggerViews))
-        storeTrigger(model);
+    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
+        if (triggersGroup->child(row)->data(ObjectRole).toString() == id)
+            return triggersGroup->child(row);
+    }
+    return nullptr;
 }
 
 ruravor::TsVariant *SceneDocument::findVariable(const QString &name) const
@@ -458,19 +416,6 @@ TriggerData *SceneDocument::addStoredTrigger(const ruravor::TsTriggerDef *defini
     return registerTrigger(boundTrigger(definition, unknown, extra));
 }
 
-TriggerModel *SceneDocument::addTrigger(const ruravor::TsTriggerDef *definition)
-{
-    return findTrigger(addStoredTrigger(definition)->objectId());
-}
-
-TriggerData *SceneDocument::addTriggerCopy(const TriggerModel *source)
-{
-    if (!source)
-        return nullptr;
-    const std::unique_ptr<ruravor::TsTriggerDef> copied(source->toTriggerDef());
-    return addStoredTrigger(copied.get());
-}
-
 TriggerData *SceneDocument::registerTrigger(std::unique_ptr<ruravor::TsTriggerDef> bound)
 {
     // A second trigger under a taken id gets an id of its own.
@@ -489,20 +434,17 @@ TriggerData *SceneDocument::registerTrigger(std::unique_ptr<ruravor::TsTriggerDe
     return data;
 }
 
-void SceneDocument::renameTrigger(QStandardItem *row)
+void SceneDocument::renameTrigger(const QString &id, const QString &name)
 {
-    TriggerData *data = row ? findTriggerData(row->data(ObjectRole).toString()) : nullptr;
-    if (!data || data->name() == row->text())
+    TriggerData *data = findTriggerData(id);
+    if (!data || data->name() == name)
         return;
-    if (TriggerModel *model = madeTrigger(data->objectId())) {
-        model->setSceneDataItem(row);
-        model->updateNameFromItem();
-        storeTrigger(model);
-        return;
-    }
     auto renamed = std::make_unique<ruravor::TsTriggerDef>(data->stored());
-    renamed->set_name(ToStdString(row->text()));
+    renamed->set_name(ToStdString(name));
     data->setStored(std::move(renamed));
+    QStandardItem *row = triggerRow(id);
+    if (row && row->text() != name)
+        row->setText(name);
 }
 
 void SceneDocument::removeTrigger(const QString &id, bool recount)
@@ -510,15 +452,10 @@ void SceneDocument::removeTrigger(const QString &id, bool recount)
     TriggerData *data = m_triggerData.take(id);
     if (!data)
         return;
-    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-        if (triggersGroup->child(row)->data(ObjectRole).toString() == id) {
-            triggersGroup->removeRow(row);
-            break;
-        }
-    }
+    if (QStandardItem *row = triggerRow(id))
+        triggersGroup->removeRow(row->row());
     m_model->removeObjects({ data });
     delete data;
-    delete m_triggerViews.take(id);
     if (recount)
         recountReferences(true);
 }

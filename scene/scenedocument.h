@@ -41,7 +41,6 @@ struct SceneObjectIds;
 class SceneRegion;
 class ScenePropertyDialog;
 class TriggerData;
-class TriggerModel;
 
 namespace google::protobuf {
 class Message;
@@ -177,27 +176,16 @@ public:
     PatrolRoute *getPatrolRouteAt(int row) const;
     ruravor::TsVariant *getVariableAt(int row) const;
     ruravor::SceneGoal *getGoalAt(int row) const;
-    // The editor's tree of the trigger at that row, made from the stored trigger when first
-    // asked for.
-    TriggerModel *getTriggerAt(int row) const;
     QString getTagAt(int row) const;
     QString getEventAt(int row) const;
     PatrolRoute *findPatrolRoute(const QString &id) const;
     SceneRegion *findRegion(const QString &id) const;
-    // As getTriggerAt, by the trigger's identifier.
-    TriggerModel *findTrigger(const QString &id) const;
-    // The tree of that trigger if one was made; no tree is made.
-    TriggerModel *madeTrigger(const QString &id) const { return m_triggerViews.value(id); }
     int triggerCount() const { return int(m_triggerData.size()); }
-    // The scene's trigger as stored, which the model edits; null for a script not the scene's.
-    TriggerData *triggerData(const TriggerModel *model) const;
     TriggerData *triggerDataAt(int row) const;
     // The scene's trigger of that identifier as stored; null when it has none.
     TriggerData *findTriggerData(const QString &id) const;
-    // The model's edits go to the stored trigger: true when that changed.
-    bool storeTrigger(const TriggerModel *model);
-    // Every tree's edits to its stored form, before what the scene stores is read whole.
-    void storeTriggers();
+    // The row of Scene Data's Triggers group of that trigger; null when it has none.
+    QStandardItem *triggerRow(const QString &id) const;
     ruravor::TsVariant *findVariable(const QString &name) const;
     ruravor::SceneGoal *findGoal(const QString &name) const;
     PropInstance *findActorById(const QString &id) const;
@@ -352,15 +340,12 @@ public:
     QList<ruravor::DimensionInformation *> getFactionList() const { return dimensions; }
 
     // Triggers, variables, tags, events and goals.
-    // A trigger bound as boundTrigger does, stored with its row and no tree; unknown and extra
-    // as there.
+    // A trigger bound as boundTrigger does, stored with its row (a copy of a trigger of the
+    // scene gets an identifier of its own); unknown and extra as there.
     TriggerData *addStoredTrigger(const ruravor::TsTriggerDef *definition,
                                   QStringList *unknown = nullptr, QStringList *extra = nullptr);
-    // As addStoredTrigger, for a trigger about to be edited: its tree.
-    TriggerModel *addTrigger(const ruravor::TsTriggerDef *definition);
-    TriggerData *addTriggerCopy(const TriggerModel *source);
-    // The row's text is the trigger's name.
-    void renameTrigger(QStandardItem *row);
+    // The trigger of that identifier takes the name; its row shows it.
+    void renameTrigger(const QString &id, const QString &name);
     // recount false: the caller removes more and recounts once when done.
     void removeTrigger(const QString &id, bool recount = true);
     void addEvent(const QString &name);
@@ -473,10 +458,12 @@ public:
     // objects that changed since objectsBefore. push false: the change is recorded, no step.
     void recordDataStep(const QString &text, const QMap<int, std::string> *objectsBefore = nullptr,
                         bool push = true);
-    // As recordDataStep for an edit of one trigger's calls and options.
     // Whether an undo or redo is putting stored parts back: rows come and go meanwhile.
     bool isRestoringData() const { return m_restoringData; }
-    void recordTriggerEdit(TriggerModel *model, const QString &text);
+    // The trigger of that identifier takes edited as its stored form, recorded as recordDataStep
+    // does, comparing that trigger only.
+    void recordTriggerEdit(const QString &id, std::unique_ptr<ruravor::TsTriggerDef> edited,
+                           const QString &text);
     // Puts back the parts the state holds.
     void restoreDataState(const SceneDataState &state);
     // Counts the conversations a walk of names changed outside the scene: on disk, or in an
@@ -617,13 +604,11 @@ private:
     void removeAllRows(QStandardItem *group);
     // A new trigger's row, id and place in the trigger table.
     TriggerData *registerTrigger(std::unique_ptr<ruravor::TsTriggerDef> bound);
-    // Lets edit change the calls of the trigger, each bound to its library function (a stand-in
-    // for one it lacks), in its tree when one was made, else in its stored form. edit returns
-    // how many places it changed; the total.
+    // Lets edit change the calls of the stored trigger, each bound to its library function (a
+    // stand-in for one it lacks). edit returns how many places it changed; the total.
     int editTriggerCalls(TriggerData *data, const std::function<int(ruravor::TsFunction *)> &edit);
-    // The scene's triggers as stored, by identifier, and the trees made from them so far.
+    // The scene's triggers as stored, by identifier.
     QHash<QString, TriggerData *> m_triggerData;
-    mutable QHash<QString, TriggerModel *> m_triggerViews;
     // Binds each call of the block to its library function, lets edit change it and writes it
     // back; calls the library lacks stay as they are.
     void rewriteBlockCalls(ruravor::TsBlock *block,

@@ -275,8 +275,6 @@ bool SceneDocument::confirmSaveAsWrite(const QString &path,
 ruravor::SceneDef *SceneDocument::toSceneDef()
 {
     auto *scene = new ruravor::SceneDef;
-    // Edits still in a trigger's view are part of what is saved.
-    storeTriggers();
     for (int row = 0; row < triggersGroup->rowCount(); ++row) {
         ruravor::TsTriggerDef *entry = scene->add_triggers();
         if (const TriggerData *data = triggerDataAt(row))

@@ -13,7 +13,6 @@
 #include "stringconversion.h"
 #include "tile.h"
 #include "triggerdata.h"
-#include "triggermodel.h"
 
 #include <algorithm>
 #include <string>
@@ -250,8 +249,6 @@ QStringList SceneDocument::conversationOwners() const
 
 void SceneDocument::recountReferences(bool refreshAnalysis)
 {
-    // An edit made in a trigger's tree counts as soon as the tree holds it.
-    storeTriggers();
     {
         SceneReferenceCounter counter(this);
         // The stored calls carry an argument for every parameter of their function: what the
@@ -447,15 +444,6 @@ int SceneDocument::editTriggerCalls(TriggerData *data,
     if (!data)
         return 0;
     int count = 0;
-    if (TriggerModel *model = madeTrigger(data->objectId())) {
-        for (ruravor::TsFunction *function : std::as_const(model->functions)) {
-            if (function)
-                count += edit(function);
-        }
-        if (count > 0)
-            storeTrigger(model);
-        return count;
-    }
     auto edited = std::make_unique<ruravor::TsTriggerDef>(data->stored());
     for (ruravor::TsBlock *block : { edited->mutable_events(), edited->mutable_conditions(),
                                      edited->mutable_actions(), edited->mutable_elseactions() }) {

@@ -14,7 +14,6 @@
 #include "scenewindow.h"
 #include "stringconversion.h"
 #include "triggerdata.h"
-#include "triggermodel.h"
 
 #include <memory>
 
@@ -96,8 +95,6 @@ QMap<int, std::string> SceneDocument::captureObjects() const
 
 void SceneDocument::resetDataBaseline()
 {
-    // The baseline is the triggers as their views hold them now.
-    storeTriggers();
     m_recordedData = std::make_unique<SceneDataState>(captureDataState());
 }
 
@@ -106,8 +103,6 @@ void SceneDocument::recordDataStep(const QString &text, const QMap<int, std::str
 {
     if (m_restoringData)
         return;
-    // An edit of a trigger's view that was not stored yet is part of this step.
-    storeTriggers();
     SceneDataState now = captureDataState();
     if (!m_recordedData) {
         // Nothing to compare with: what is open now is where the next step starts.
@@ -158,19 +153,21 @@ void SceneDocument::recordDataStep(const QString &text, const QMap<int, std::str
         m_document->pushStep(new CommandSceneData(text, std::move(before), std::move(after)));
 }
 
-void SceneDocument::recordTriggerEdit(TriggerModel *model, const QString &text)
+void SceneDocument::recordTriggerEdit(const QString &id,
+                                      std::unique_ptr<ruravor::TsTriggerDef> edited,
+                                      const QString &text)
 {
-    if (!model || m_restoringData)
+    TriggerData *data = findTriggerData(id);
+    if (!data || m_restoringData)
         return;
+    data->setStored(std::move(edited));
     // Only the edited trigger is compared: the others are as last recorded.
     const std::optional<std::string> recorded =
-        m_recordedData ? m_recordedData->triggers.value(model->objectId) : std::nullopt;
-    TriggerData *data = triggerData(model);
-    if (!recorded || !data) {
+        m_recordedData ? m_recordedData->triggers.value(id) : std::nullopt;
+    if (!recorded) {
         recordDataStep(text);
         return;
     }
-    storeTrigger(model);
     std::string now = data->serialized();
     // Nothing the scene stores changed: no step.
     if (*recorded == now)
@@ -179,9 +176,9 @@ void SceneDocument::recordTriggerEdit(TriggerModel *model, const QString &text)
     SceneDataState after;
     before.hasTriggerOrder = after.hasTriggerOrder = true;
     before.triggerOrder = after.triggerOrder = m_recordedData->triggerOrder;
-    before.triggers.insert(model->objectId, recorded);
-    after.triggers.insert(model->objectId, now);
-    m_recordedData->triggers.insert(model->objectId, std::move(now));
+    before.triggers.insert(id, recorded);
+    after.triggers.insert(id, now);
+    m_recordedData->triggers.insert(id, std::move(now));
     m_document->pushStep(new CommandSceneData(text, std::move(before), std::move(after)));
 }
 
@@ -193,7 +190,7 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
     // The dock's panel shows a trigger or a row that may go.
     EditorContext::instance()->clearSceneDataEditor();
 
-    // A trigger's tree goes with its old stored form; whoever shows it makes one anew.
+    // A trigger goes with its old stored form; whoever shows it makes its view anew.
     for (auto entry = state.triggers.cbegin(); entry != state.triggers.cend(); ++entry) {
         removeTrigger(entry.key(), false);
         if (!entry.value())
@@ -212,12 +209,6 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
                     triggersGroup->insertRow(place, triggersGroup->takeRow(row));
                 break;
             }
-        }
-        // The rows are the same items at new places: the trees made follow them.
-        for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-            QStandardItem *item = triggersGroup->child(row);
-            if (TriggerModel *model = madeTrigger(item->data(ObjectRole).toString()))
-                model->setSceneDataItem(item);
         }
     }
 

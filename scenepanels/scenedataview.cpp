@@ -11,6 +11,7 @@
 #include "scenetreeview.h"
 #include "scenewindow.h"
 #include "triggermodel.h"
+#include "triggerviews.h"
 #include "ui_scenedataview.h"
 
 #include <tuple>
@@ -228,10 +229,18 @@ void SceneDataView::showPanel(SceneDataWidget *panel)
     editorWidget = panel;
 }
 
-void SceneDataView::showTrigger(TriggerModel *trigger)
+void SceneDataView::showTrigger(const QString &id)
 {
     clearEditorWidget();
-    m_shownTriggerId = trigger ? trigger->objectId : QString();
+    showTriggerPanel(id);
+}
+
+void SceneDataView::showTriggerPanel(const QString &id)
+{
+    SceneDocument *document = scene();
+    TriggerViews *views = document ? TriggerViews::of(document) : nullptr;
+    TriggerModel *trigger = views ? views->tree(id) : nullptr;
+    m_shownTriggerId = trigger ? id : QString();
     showPanel(new SceneDataTrigger(trigger, false, ui->sceneDataContents));
 }
 
@@ -254,10 +263,9 @@ void SceneDataView::refreshFromDocument()
         }
     }
     sceneDataTree_currentChanged(sceneDataTree->currentIndex(), QModelIndex());
-    if (!editorWidget && !shownTrigger.isEmpty() && document) {
-        if (TriggerModel *trigger = document->findTrigger(shownTrigger))
-            showTrigger(trigger);
-    }
+    if (!editorWidget && !shownTrigger.isEmpty() && document
+        && document->findTriggerData(shownTrigger))
+        showTrigger(shownTrigger);
 }
 
 void SceneDataView::selectItem(QStandardItem *item)
@@ -281,13 +289,9 @@ void SceneDataView::sceneDataTree_currentChanged(const QModelIndex &current, con
         return;
     m_shownTriggerId.clear();
     switch (SceneDataKind(row->data(SceneDocument::KindRole).toInt())) {
-    case SceneDataKind::Trigger: {
-        const QString id = row->data(SceneDocument::ObjectRole).toString();
-        TriggerModel *trigger = document ? document->findTrigger(id) : nullptr;
-        m_shownTriggerId = trigger ? id : QString();
-        showPanel(new SceneDataTrigger(trigger, false, ui->sceneDataContents));
+    case SceneDataKind::Trigger:
+        showTriggerPanel(row->data(SceneDocument::ObjectRole).toString());
         break;
-    }
     case SceneDataKind::Variable:
     case SceneDataKind::Event:
     case SceneDataKind::Tag:

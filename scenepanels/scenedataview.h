@@ -17,7 +17,7 @@ class SceneDataTree;
 class SceneNameUsesDialog;
 class SceneDataWidget;
 class SceneDocument;
-class TriggerModel;
+class TriggerData;
 
 namespace Ui {
 class SceneDataView;
@@ -46,8 +46,9 @@ public:
     // Takes the editor panel away; it lets go of what it shows at once and is deleted later,
     // since the call may come from inside one of its own slots.
     void clearEditorWidget();
-    // Opens the trigger in the editor area without changing the tree's current row.
-    void showTrigger(TriggerModel *trigger);
+    // Opens the trigger of that identifier in the editor area without changing the tree's
+    // current row.
+    void showTrigger(const QString &id);
     // After an undo or redo put back the scene's data: the filters meet the rows again, and the
     // panel shows the current row, or the trigger it showed, as they are now.
     void refreshFromDocument();
@@ -97,8 +98,10 @@ private slots:
 
 private:
     SceneDocument *scene() const;
-    // The trigger models of the selected trigger rows, in selection order.
-    QList<TriggerModel *> selectedTriggers() const;
+    // The stored triggers of the selected trigger rows, in selection order.
+    QList<const TriggerData *> selectedTriggers() const;
+    // The trigger editor's panel for the trigger of that identifier (empty for none).
+    void showTriggerPanel(const QString &id);
     void showPanel(SceneDataWidget *panel);
     void showEditorArea(bool shown);
     void applyEditorArea();

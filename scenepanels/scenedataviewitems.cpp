@@ -12,7 +12,10 @@
 #include "scratchpad.h"
 #include "scratchpaddocument.h"
 #include "stringconversion.h"
-#include "triggermodel.h"
+#include "triggerdata.h"
+
+#include <memory>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -48,21 +51,21 @@ void copyValue(const ruravor::TsVariant &from, ruravor::TsVariant *to)
 
 } // namespace
 
-QList<TriggerModel *> SceneDataView::selectedTriggers() const
+QList<const TriggerData *> SceneDataView::selectedTriggers() const
 {
-    QList<TriggerModel *> models;
+    QList<const TriggerData *> triggers;
     SceneDocument *document = scene();
     if (!document)
-        return models;
+        return triggers;
     for (const QModelIndex &index : sceneDataTree->selectionModel()->selectedIndexes()) {
         if (index.data(SceneDocument::KindRole).toInt() != int(SceneDataKind::Trigger)
             || index.data(SceneDocument::ObjectRowRole).toInt() <= 0)
             continue;
-        if (TriggerModel *model =
-                document->findTrigger(index.data(SceneDocument::ObjectRole).toString()))
-            models.append(model);
+        if (const TriggerData *data =
+                document->findTriggerData(index.data(SceneDocument::ObjectRole).toString()))
+            triggers.append(data);
     }
-    return models;
+    return triggers;
 }
 
 void SceneDataView::on_actionCreate_Trigger_triggered()
@@ -78,12 +81,12 @@ void SceneDataView::on_actionCreate_Trigger_triggered()
     for (int number = 1; name.isEmpty() || taken.contains(name); ++number)
         name = QStringLiteral("NewTrigger %1").arg(number);
     SceneDataStep step(tr("Create Trigger"));
-    TriggerModel *model = document->addTrigger(nullptr);
-    QStandardItem *row = document->dataModel->itemFromIndex(model->sceneDataItem);
+    const QString id = document->addStoredTrigger(nullptr)->objectId();
+    QStandardItem *row = document->triggerRow(id);
     if (!row)
         return;
     row->setText(name);
-    document->renameTrigger(row);
+    document->renameTrigger(id, name);
     selectItem(row);
 }
 
@@ -156,12 +159,11 @@ void SceneDataView::on_actionCopy_Trigger_triggered()
     EditorWindow *window = SceneWindow::window();
     if (!window)
         return;
-    const QList<TriggerModel *> selected = selectedTriggers();
-    QList<TriggerModel *> *clipboard = window->getTriggerClipboard();
-    while (!clipboard->isEmpty())
-        delete clipboard->takeLast();
-    for (const TriggerModel *model : selected)
-        clipboard->append(TriggerModel::duplicate(model));
+    const QList<const TriggerData *> selected = selectedTriggers();
+    QList<std::shared_ptr<const ruravor::TsTriggerDef>> *clipboard = window->getTriggerClipboard();
+    clipboard->clear();
+    for (const TriggerData *data : selected)
+        clipboard->append(std::make_shared<const ruravor::TsTriggerDef>(data->stored()));
 }
 
 void SceneDataView::on_actionPaste_Trigger_triggered()
@@ -172,8 +174,11 @@ void SceneDataView::on_actionPaste_Trigger_triggered()
         return;
     SceneDataStep step(window->getTriggerClipboard()->size() == 1 ? tr("Paste Trigger")
                                                                   : tr("Paste Triggers"));
-    for (const TriggerModel *model : std::as_const(*window->getTriggerClipboard()))
-        document->addTriggerCopy(model);
+    // The clipboard is read whole first: a paste may change nothing of it.
+    const QList<std::shared_ptr<const ruravor::TsTriggerDef>> copied =
+        *window->getTriggerClipboard();
+    for (const std::shared_ptr<const ruravor::TsTriggerDef> &def : copied)
+        document->addStoredTrigger(def.get());
 }
 
 void SceneDataView::on_actionDuplicate_Trigger_triggered()
@@ -181,12 +186,16 @@ void SceneDataView::on_actionDuplicate_Trigger_triggered()
     SceneDocument *document = scene();
     if (!document)
         return;
-    const QList<TriggerModel *> selected = selectedTriggers();
+    const QList<const TriggerData *> selected = selectedTriggers();
     if (selected.isEmpty())
         return;
     SceneDataStep step(selected.size() == 1 ? tr("Duplicate Trigger") : tr("Duplicate Triggers"));
-    for (const TriggerModel *model : selected)
-        document->addTriggerCopy(model);
+    // Copies first: adding a trigger may move the stored ones' rows.
+    std::vector<ruravor::TsTriggerDef> copies;
+    for (const TriggerData *data : selected)
+        copies.push_back(data->stored());
+    for (const ruravor::TsTriggerDef &def : copies)
+        document->addStoredTrigger(&def);
 }
 
 void SceneDataView::triggerRowsMoved()
@@ -194,15 +203,8 @@ void SceneDataView::triggerRowsMoved()
     SceneDocument *document = scene();
     if (!document)
         return;
-    // The moved rows are the same items, but the models' links to them did not survive the
-    // move, and the scene saves its triggers in row order.
+    // The scene saves its triggers in row order: the move is a step of its own.
     SceneDataStep step(tr("Move Trigger"));
-    for (int row = 0; row < document->triggersGroup->rowCount(); ++row) {
-        QStandardItem *item = document->triggersGroup->child(row);
-        if (TriggerModel *model =
-                document->madeTrigger(item->data(SceneDocument::ObjectRole).toString()))
-            model->setSceneDataItem(item);
-    }
 }
 
 void SceneDataView::treeItemChanged(QStandardItem *row)
@@ -214,7 +216,7 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
     case SceneDataKind::Trigger: {
         // The trigger takes the row's name before the step is recorded.
         SceneDataStep step(tr("Rename Trigger"));
-        document->renameTrigger(row);
+        document->renameTrigger(row->data(SceneDocument::ObjectRole).toString(), row->text());
         break;
     }
     case SceneDataKind::Variable: {
@@ -587,8 +589,7 @@ void SceneDataView::deleteRows(const QList<QPersistentModelIndex> &rows, bool co
                 break;
             // A trigger opened from the analysis dock may be shown while its row is not
             // current.
-            auto *shown = qobject_cast<SceneDataTrigger *>(editorWidget);
-            if (shown && shown->trigger() && shown->trigger() == document->madeTrigger(id))
+            if (id == m_shownTriggerId)
                 clearEditorWidget();
             document->removeTrigger(id, false);
             recountPending = true;

@@ -8,7 +8,6 @@
 #include "ruravor.pb.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
-#include "triggermodel.h"
 
 #include <QListWidget>
 
@@ -52,8 +51,8 @@ void SceneNameUsesDialog::openUse(QListWidgetItem *item)
     EditorWindow *window = SceneWindow::window();
     switch (use.kind) {
     case SceneNameUse::Trigger:
-        if (TriggerModel *trigger = window ? scene->findTrigger(use.key) : nullptr)
-            window->showSceneDataTrigger(trigger);
+        if (window && scene->findTriggerData(use.key))
+            window->showSceneDataTrigger(use.key);
         break;
     case SceneNameUse::Object:
         for (PropInstance *object : scene->nameCarryingObjects()) {

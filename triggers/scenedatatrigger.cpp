@@ -5,6 +5,7 @@
 #include "triggerdisplaytree.h"
 #include "triggermodel.h"
 #include "triggertreeitem.h"
+#include "triggerviews.h"
 #include "ui_scenedatatrigger.h"
 
 #include <QHeaderView>
@@ -50,6 +51,8 @@ void SceneDataTrigger::releaseTrigger()
     tree->setItemDelegate(nullptr);
     if (shownTrigger && shownTrigger->view == tree)
         shownTrigger->view = nullptr;
+    if (shownTrigger && shownTrigger->views)
+        disconnect(shownTrigger->views, nullptr, this, nullptr);
     tree->clearDragSource();
     // The old selection model would keep watching the old model.
     QItemSelectionModel *selection = tree->selectionModel();
@@ -75,6 +78,14 @@ void SceneDataTrigger::setTrigger(TriggerModel *trigger, bool hideOptions)
         tree->setModel(trigger->itemModel);
         tree->setItemDelegate(delegate);
         trigger->view = tree;
+        // A scene's trigger may go, or be made anew, under the panel: it shows what replaces it.
+        if (trigger->views) {
+            connect(trigger->views, &TriggerViews::treeReplaced, this,
+                    [this](TriggerModel *old, TriggerModel *replacement) {
+                        if (old == shownTrigger)
+                            setTrigger(replacement, ui->optionsFrame->isHidden());
+                    });
+        }
     }
     tree->reset();
     tree->expandAll();
@@ -88,9 +99,8 @@ void SceneDataTrigger::reportChange(TriggerModel *model)
     ++model->revision;
     // The scene's own triggers change as undo steps of the scene; the editors of other scripts
     // mark their documents from triggerChanged().
-    SceneDocument *scene = SceneDocument::active();
-    if (scene && scene->triggerData(model))
-        scene->recordTriggerEdit(model, tr("Edit Trigger"));
+    if (model->views)
+        model->views->storeEdit(model, tr("Edit Trigger"));
     if (!model->view)
         return;
     if (auto *owner = qobject_cast<SceneDataTrigger *>(model->view->parentWidget())) {

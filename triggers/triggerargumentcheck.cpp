@@ -52,8 +52,6 @@ void checkCall(const SceneDocument &scene, const QString &trigger,
 
 QStringList UnsetTriggerArguments(SceneDocument &scene)
 {
-    // The trees' edits not stored yet are checked too.
-    scene.storeTriggers();
     QStringList lines;
     const int count = scene.triggersGroup ? scene.triggersGroup->rowCount() : 0;
     for (int row = 0; row < count; ++row) {

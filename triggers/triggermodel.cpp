@@ -321,15 +321,3 @@ void TriggerModel::pasteFunction(int targetCategory)
     if (target)
         addFunction(target, new ruravor::TsFunction(*scene->clipboardFunction));
 }
-
-void TriggerModel::setSceneDataItem(QStandardItem *item)
-{
-    if (item)
-        sceneDataItem = QPersistentModelIndex(item->index());
-}
-
-void TriggerModel::updateNameFromItem()
-{
-    if (sceneDataItem.isValid())
-        name = sceneDataItem.data(Qt::DisplayRole).toString();
-}

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include <QMap>
-#include <QPersistentModelIndex>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -12,6 +11,7 @@
 class QStandardItem;
 class QStandardItemModel;
 class TriggerDisplayTree;
+class TriggerViews;
 
 namespace ruravor {
 class TsBlock;
@@ -56,8 +56,6 @@ public:
     static TriggerModel *duplicate(const TriggerModel *src);
     void copyFunction(const ruravor::TsFunction *fn, int category);
     void pasteFunction(int targetCategory);
-    void setSceneDataItem(QStandardItem *item);
-    void updateNameFromItem();
 
     // Whether a call row stands for a call whose function the library lacks; such a row keeps
     // the stored call unchanged.
@@ -77,7 +75,8 @@ public:
     int uniqueId = 0;
     QString objectId;
     TriggerDisplayTree *view = nullptr;
-    QPersistentModelIndex sceneDataItem;
+    // The registry that made it from one of the scene's triggers; null for other scripts.
+    TriggerViews *views = nullptr;
     QStandardItemModel *itemModel = nullptr;
     QStandardItem *eventsItem = nullptr;
     QStandardItem *conditionsItem = nullptr;

@@ -20,7 +20,9 @@
 #include "scenemapdocument.h"
 #include "testfiles.h"
 #include "tile.h"
+#include "triggerdata.h"
 #include "triggermodel.h"
+#include "triggerviews.h"
 
 #include <cmath>
 #include <google/protobuf/text_format.h>
@@ -799,7 +801,8 @@ void TestSceneAnalysisWindow::triggerRatings()
     SceneAnalysisView *dock = analysis();
     scene()->clearTriggers();
     const auto def = parsed<ruravor::TsTriggerDef>("name: \"Rated\" " + trigger);
-    TriggerModel *model = scene()->addTrigger(&def);
+    TriggerModel *model =
+        TriggerViews::of(scene())->tree(scene()->addStoredTrigger(&def)->objectId());
     QVERIFY(model);
     QVERIFY(model->unknownFunctionNames().isEmpty());
     dock->analyzeTriggers(false);

@@ -20,6 +20,7 @@
 #include "triggerfunctionwidget.h"
 #include "triggerlistitemwidget.h"
 #include "triggermodel.h"
+#include "triggerviews.h"
 
 #include <ctime>
 #include <functional>
@@ -433,7 +434,7 @@ void TestLongTexts::openEditSave()
                     .description());
         };
     } else if (field == "trigger text argument") {
-        TriggerModel *trigger = m_window->getActiveScene()->getTriggerAt(0);
+        TriggerModel *trigger = TriggerViews::of(m_window->getActiveScene())->treeAt(0);
         QVERIFY(trigger);
         SceneDataTrigger shown(trigger, false);
         shown.resize(900, 500);

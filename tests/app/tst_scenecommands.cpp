@@ -9,7 +9,9 @@
 #include "scenemapdocument.h"
 #include "standardfolders.h"
 #include "testfiles.h"
+#include "triggerdata.h"
 #include "triggermodel.h"
+#include "triggerviews.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -322,7 +324,8 @@ void TestSceneCommands::renamedTriggerRowRenamesTrigger()
     SceneDocument *scene = window.getActiveScene();
     ruravor::TsTriggerDef definition;
     definition.set_name("Alarm");
-    TriggerModel *trigger = scene->addTrigger(&definition);
+    TriggerModel *trigger =
+        TriggerViews::of(scene)->tree(scene->addStoredTrigger(&definition)->objectId());
     QVERIFY(trigger);
     // The edited row reaches the window through the data model's own signal.
     QStandardItem *row = scene->triggersGroup->child(scene->triggersGroup->rowCount() - 1, 0);

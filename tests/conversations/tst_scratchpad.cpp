@@ -569,7 +569,7 @@ void TestScratchpad::storyVariablesInUse()
     scene()->clearTriggers();
     for (const QString &text : triggers) {
         const auto definition = parsed<ruravor::TsTriggerDef>(text.toUtf8().constData());
-        scene()->addTrigger(&definition);
+        scene()->addStoredTrigger(&definition);
     }
     PropInstance *guard = scene()->getActorAt(1);
     guard->instanceData->mutable_interactionroot()->mutable_conversationpoint()->set_conversationid(

@@ -11,6 +11,7 @@
 #include "scenemapdocument.h"
 #include "testfiles.h"
 #include "triggermodel.h"
+#include "triggerviews.h"
 
 #include <google/protobuf/text_format.h>
 
@@ -303,7 +304,7 @@ QStringList stringArguments(SceneDocument *scene, const QString &function)
 {
     QStringList found;
     for (int row = 0; row < scene->triggersGroup->rowCount(); ++row) {
-        TriggerModel *model = scene->getTriggerAt(row);
+        TriggerModel *model = TriggerViews::of(scene)->treeAt(row);
         if (!model)
             continue;
         for (QStandardItem *category : { model->eventsItem, model->conditionsItem,

@@ -15,7 +15,9 @@
 #include "scenewindow.h"
 #include "scratchpad.h"
 #include "scratchpaddocument.h"
+#include "triggerdata.h"
 #include "triggermodel.h"
+#include "triggerviews.h"
 
 #include <QAction>
 #include <QApplication>
@@ -379,9 +381,9 @@ void TestSceneDataDock::deletingTheShownTriggerClearsTheEditor()
     QStandardItem *door = row(scene->triggersGroup, QStringLiteral("Door Watch"));
     select({ door });
     // The analysis dock opens another trigger while the row stays current.
-    TriggerModel *shown = scene->getTriggerAt(door->row());
+    TriggerModel *shown = TriggerViews::of(scene)->treeAt(door->row());
     const QString shownId = shown->objectId;
-    m_fixture->window()->showSceneDataTrigger(shown);
+    m_fixture->window()->showSceneDataTrigger(shown->objectId);
     QCOMPARE(qobject_cast<SceneDataTrigger *>(view->editorWidget)->trigger(), shown);
     MessageLog log;
     action("actionDelete_Item")->trigger();
@@ -392,7 +394,7 @@ void TestSceneDataDock::deletingTheShownTriggerClearsTheEditor()
     auto *panel = qobject_cast<SceneDataTrigger *>(view->editorWidget);
     if (panel && panel->trigger()) {
         QVERIFY(panel->trigger()->objectId != shownId);
-        QCOMPARE(scene->madeTrigger(panel->trigger()->objectId), panel->trigger());
+        QCOMPARE(TriggerViews::of(scene)->madeTree(panel->trigger()->objectId), panel->trigger());
     }
     m_fixture->window()->repaint();
 }
@@ -522,10 +524,12 @@ void TestSceneDataDock::refreshCountsTheUsesAgain()
     QVERIFY(!gear->toolTip().contains(QStringLiteral("Search")));
 
     // A script comes to read "spare" behind the dock's back.
-    TriggerModel *gate = scene->getTriggerAt(0);
+    TriggerModel *gate = TriggerViews::of(scene)->treeAt(0);
     for (ruravor::TsFunction *function : std::as_const(gate->functions))
         scene->parseTsFunctionForRename(function, 30, QStringLiteral("alarm"),
                                         QStringLiteral("spare"));
+    scene->findTriggerData(gate->objectId)
+        ->setStored(std::unique_ptr<ruravor::TsTriggerDef>(gate->toTriggerDef()));
     clickRow(view, row(scene->variablesGroup, QStringLiteral("spare")));
     const auto usedIn = [view] {
         QStringList texts;

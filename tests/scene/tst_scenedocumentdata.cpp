@@ -2,6 +2,7 @@
 #include "namechanges.h"
 #include "propertybrowser/qvector3.h"
 #include "ruravor.pb.h"
+#include "scenedatatrigger.h"
 #include "scenedocument.h"
 #include "scenefixture.h"
 #include "scenelighting.h"
@@ -9,8 +10,10 @@
 #include "scenemodel.h"
 #include "testfiles.h"
 #include "triggerdata.h"
+#include "triggerdisplaytree.h"
 #include "triggerfunctionwidget.h"
 #include "triggermodel.h"
+#include "triggerviews.h"
 
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -85,6 +88,8 @@ private:
     SceneTestContext m_context;
     SceneTestReporter m_reporter;
     QScopedPointer<SceneDocument> m_scene;
+    // The trigger editor's trees of m_scene's triggers.
+    std::unique_ptr<TriggerViews> m_views;
 };
 
 void TestSceneDocumentData::init()
@@ -96,10 +101,12 @@ void TestSceneDocumentData::init()
     EditorContext::setInstance(&m_context);
     Reporter::setInstance(&m_reporter);
     m_scene.reset(new SceneDocument);
+    m_views = std::make_unique<TriggerViews>(m_scene.data());
 }
 
 void TestSceneDocumentData::cleanup()
 {
+    m_views.reset();
     m_scene.reset();
     EditorContext::setInstance(nullptr);
     Reporter::setInstance(nullptr);
@@ -151,7 +158,7 @@ void TestSceneDocumentData::newSceneClearsObjectsButKeepsDimensionsAndLibraries(
     SceneDocument &s = *m_scene;
     s.libraryFunctions.insert("Keep", new ruravor::TsFunction(libraryFunction("Keep", "", "")));
     s.dimensions.append(new ruravor::DimensionInformation);
-    s.addTrigger(nullptr);
+    s.addStoredTrigger(nullptr);
     s.addEvent("Alarm");
     auto *goal = new ruravor::SceneGoal;
     goal->set_name("Win");
@@ -200,11 +207,11 @@ void TestSceneDocumentData::lookupsAndRowBounds()
     QVERIFY(!s.getVariableAt(2));
     QCOMPARE(s.getGoalAt(0), goal);
 
-    TriggerModel *trigger = s.addTrigger(nullptr);
-    QCOMPARE(s.findTrigger(trigger->objectId), trigger);
-    QVERIFY(!s.findTrigger(trigger->name));
-    QCOMPARE(s.getTriggerAt(0), trigger);
-    QVERIFY(!s.getTriggerAt(1));
+    TriggerModel *trigger = m_views->tree(s.addStoredTrigger(nullptr)->objectId());
+    QCOMPARE(m_views->tree(trigger->objectId), trigger);
+    QVERIFY(!m_views->tree(trigger->name));
+    QCOMPARE(m_views->treeAt(0), trigger);
+    QVERIFY(!m_views->treeAt(1));
 }
 
 void TestSceneDocumentData::tagReferences()
@@ -443,9 +450,6 @@ void TestSceneDocumentData::triggerRowsAndDefaults()
     QVERIFY(def->has_events() && def->has_conditions() && def->has_actions()
             && def->has_elseactions());
     QCOMPARE(def->idref().id().size(), size_t(24));
-
-    fresh.updateNameFromItem();
-    QCOMPARE(fresh.name, QStringLiteral("NewTrigger"));
 }
 
 void TestSceneDocumentData::triggerKeepsWhatItCannotShow()
@@ -527,9 +531,10 @@ void TestSceneDocumentData::triggerIdsStayUnique()
     ruravor::TsTriggerDef def;
     def.set_name("Door");
     def.mutable_idref()->set_id("0123456789abcdef01234567");
-    TriggerModel *first = m_scene->addTrigger(&def);
-    TriggerModel *second = m_scene->addTrigger(&def);
-    const TriggerData *copy = m_scene->addTriggerCopy(first);
+    TriggerModel *first = m_views->tree(m_scene->addStoredTrigger(&def)->objectId());
+    TriggerModel *second = m_views->tree(m_scene->addStoredTrigger(&def)->objectId());
+    const std::unique_ptr<ruravor::TsTriggerDef> shown(first->toTriggerDef());
+    const TriggerData *copy = m_scene->addStoredTrigger(shown.get());
     QCOMPARE(first->objectId, QStringLiteral("0123456789abcdef01234567"));
     QVERIFY(second->objectId != first->objectId);
     QVERIFY(copy->objectId() != first->objectId && copy->objectId() != second->objectId);
@@ -539,12 +544,12 @@ void TestSceneDocumentData::triggerIdsStayUnique()
     const QString removed = second->objectId;
     m_scene->removeTrigger(removed);
     QCOMPARE(m_scene->triggersGroup->rowCount(), 2);
-    QVERIFY(!m_scene->findTrigger(removed));
+    QVERIFY(!m_views->tree(removed));
     QVERIFY(!m_scene->findTriggerData(removed));
     QCOMPARE(m_scene->triggerDataAt(1), copy);
     // The copy was stored without a tree; asking for one makes it from the stored form.
-    QVERIFY(!m_scene->madeTrigger(copy->objectId()));
-    QCOMPARE(m_scene->getTriggerAt(1)->objectId, copy->objectId());
+    QVERIFY(!m_views->madeTree(copy->objectId()));
+    QCOMPARE(m_views->treeAt(1)->objectId, copy->objectId());
 }
 
 namespace {
@@ -600,6 +605,8 @@ void TestSceneDocumentData::triggerEditsReachTheModel_data()
     QTest::newRow("options") << "options";
     QTest::newRow("call removed") << "removeCall";
     QTest::newRow("trigger added") << "add";
+    QTest::newRow("trigger pasted") << "paste";
+    QTest::newRow("trigger renamed") << "rename";
     QTest::newRow("trigger removed") << "remove";
     QTest::newRow("variable renamed in scripts") << "renameVariable";
 }
@@ -624,10 +631,10 @@ void TestSceneDocumentData::triggerEditsReachTheModel()
             const TriggerData *data = m_scene->triggerDataAt(row);
             QVERIFY(data);
             QCOMPARE(model->trigger(data->uniqueId), data);
-            const TriggerModel *view = m_scene->madeTrigger(data->objectId());
+            const TriggerModel *view = m_views->madeTree(data->objectId());
             if (!view)
                 continue;
-            QCOMPARE(data, m_scene->triggerData(view));
+            QCOMPARE(data, m_views->dataOf(view));
             const std::unique_ptr<ruravor::TsTriggerDef> shown(view->toTriggerDef());
             QCOMPARE(sceneTextOf(data->stored()), sceneTextOf(*shown));
         }
@@ -643,29 +650,52 @@ void TestSceneDocumentData::triggerEditsReachTheModel()
     named->set_functionname("Set Flag");
     named->add_args()->mutable_call_value()->set_functionname("Get Variable (bool)");
     named->mutable_args(0)->mutable_call_value()->add_args()->set_string_value("pierOpen");
-    TriggerModel *door = m_scene->addTrigger(&def);
+    TriggerModel *door = m_views->tree(m_scene->addStoredTrigger(&def)->objectId());
+    const QString doorId = door->objectId;
     def.set_name("Gate");
     // Stored without a tree: edits reach it in its stored form.
     const QString gate = m_scene->addStoredTrigger(&def)->objectId();
     m_scene->resetDataBaseline();
     const QStringList before = storedTriggers();
     QCOMPARE(before.size(), 2);
+    // The trigger editor shows Door throughout: it follows every edit and undo and never keeps
+    // a tree that went.
+    SceneDataTrigger panel(door, false);
+    const auto panelFollows = [&] {
+        QVERIFY(!panel.trigger() || panel.trigger() == m_views->madeTree(doorId));
+        if (panel.trigger())
+            QCOMPARE(panel.treeView()->model(), panel.trigger()->itemModel);
+    };
     modelMatchesViews();
 
     QUndoStack *stack = m_scene->document()->undoStack();
     QSignalSpy changed(m_scene->sceneModel(), &SceneModel::objectsChanged);
     if (edit == QLatin1String("options")) {
         door->isActive = !door->isActive;
-        m_scene->recordTriggerEdit(door, QStringLiteral("Edit Trigger"));
+        m_views->storeEdit(door, QStringLiteral("Edit Trigger"));
+        QCOMPARE(panel.trigger(), door);
     } else if (edit == QLatin1String("removeCall")) {
         door->removeFunction(door->actionsItem, door->actionsItem->child(0));
-        m_scene->recordTriggerEdit(door, QStringLiteral("Edit Trigger"));
+        m_views->storeEdit(door, QStringLiteral("Edit Trigger"));
+        QCOMPARE(panel.trigger(), door);
     } else if (edit == QLatin1String("add")) {
-        m_scene->addTrigger(nullptr);
+        m_scene->addStoredTrigger(nullptr);
         m_scene->recordDataStep(QStringLiteral("Add Trigger"));
+    } else if (edit == QLatin1String("paste")) {
+        const ruravor::TsTriggerDef copied = m_scene->findTriggerData(doorId)->stored();
+        QVERIFY(m_scene->addStoredTrigger(&copied)->objectId() != doorId);
+        m_scene->recordDataStep(QStringLiteral("Paste Trigger"));
+    } else if (edit == QLatin1String("rename")) {
+        m_scene->renameTrigger(doorId, QStringLiteral("Front Door"));
+        m_scene->recordDataStep(QStringLiteral("Rename Trigger"));
+        // A new name keeps the tree and its rows.
+        QCOMPARE(panel.trigger(), door);
+        QCOMPARE(door->name, QStringLiteral("Front Door"));
+        QCOMPARE(m_scene->triggerRow(doorId)->text(), QStringLiteral("Front Door"));
     } else if (edit == QLatin1String("remove")) {
-        m_scene->removeTrigger(door->objectId);
+        m_scene->removeTrigger(doorId);
         m_scene->recordDataStep(QStringLiteral("Delete Trigger"));
+        QVERIFY(!panel.trigger());
     } else {
         QVERIFY(!m_scene
                      ->renameSceneNames(SceneNameKind::Variable,
@@ -676,8 +706,10 @@ void TestSceneDocumentData::triggerEditsReachTheModel()
     const QStringList after = storedTriggers();
     QVERIFY(after != before);
     modelMatchesViews();
-    QVERIFY(!m_scene->madeTrigger(gate));
-    if (edit != QLatin1String("add") && edit != QLatin1String("remove")) {
+    panelFollows();
+    QVERIFY(!m_views->madeTree(gate));
+    if (edit != QLatin1String("add") && edit != QLatin1String("remove")
+        && edit != QLatin1String("paste")) {
         // An edit of a trigger's calls tells the model's views which trigger changed.
         QVERIFY(!changed.isEmpty());
         QCOMPARE(changed.last().at(0).value<SceneObjectKind>(), SceneObjectKind::Trigger);
@@ -690,12 +722,15 @@ void TestSceneDocumentData::triggerEditsReachTheModel()
     stack->undo();
     QCOMPARE(storedTriggers(), before);
     modelMatchesViews();
+    panelFollows();
     stack->redo();
     QCOMPARE(storedTriggers(), after);
     modelMatchesViews();
+    panelFollows();
     stack->undo();
     QCOMPARE(storedTriggers(), before);
     modelMatchesViews();
+    panelFollows();
 }
 
 void TestSceneDocumentData::referenceCounts()
@@ -721,7 +756,7 @@ void TestSceneDocumentData::referenceCounts()
         { getter("Get Map Item (Event)", "Siren"), getter("Get Map Item (Goal)", "Escape"),
           getter("Get Map Item (Goal)", "escape"), nested, getter("Get Variable (int)", "alarm"),
           getter("Get Story Variable (int)", "alarm"), missing });
-    s.addTrigger(&def);
+    s.addStoredTrigger(&def);
     // The names are read from the calls as stored: a call the library lacks is no obstacle.
     s.recountReferences(false);
     const SceneNameUses &uses = s.nameUses();
@@ -746,10 +781,11 @@ void TestSceneDocumentData::renameRewritesMatchingArguments()
     *nested.add_args()->mutable_call_value() = getter("Get Story Variable (int)", "old");
     const ruravor::TsTriggerDef def = triggerOf(
         { getter("Get Variable (int)", "old"), getter("Get Story Variable (int)", "old"), nested });
-    TriggerModel *model = s.addTrigger(&def);
+    const QString id = s.addStoredTrigger(&def)->objectId();
+    QVERIFY(m_views->tree(id));
 
     s.rebuildReferenceCounts(31, "old", "new");
-    std::unique_ptr<ruravor::TsTriggerDef> back(model->toTriggerDef());
+    std::unique_ptr<ruravor::TsTriggerDef> back(m_views->tree(id)->toTriggerDef());
     QCOMPARE(back->actions().ops(0).args(0).call_value().args(0).string_value(),
              std::string("old"));
     QCOMPARE(back->actions().ops(1).args(0).call_value().args(0).string_value(),
@@ -769,13 +805,14 @@ void TestSceneDocumentData::renamedNamesChangeAllAtOnce()
     const ruravor::TsTriggerDef def =
         triggerOf({ getter("Get Map Item (SceneDimension)", "Alpha"), nested,
                     getter("Get Map Item (SenseTagList)", "Alpha") });
-    TriggerModel *model = s.addTrigger(&def);
+    const QString id = s.addStoredTrigger(&def)->objectId();
+    QVERIFY(m_views->tree(id));
 
     QCOMPARE(s.scriptsNaming(36, { "Beta", "Gamma" }),
              (QMap<QString, QStringList> { { "Beta", { "t" } } }));
     // Two dimensions trade names: no argument ends up on the same one.
     QVERIFY(s.renameScriptNames(36, { { "Alpha", "Beta" }, { "Beta", "Alpha" } }));
-    std::unique_ptr<ruravor::TsTriggerDef> back(model->toTriggerDef());
+    std::unique_ptr<ruravor::TsTriggerDef> back(m_views->tree(id)->toTriggerDef());
     QCOMPARE(back->actions().ops(0).args(0).call_value().args(0).string_value(),
              std::string("Beta"));
     QCOMPARE(
@@ -863,12 +900,13 @@ void TestSceneDocumentData::factionRemap()
     preset.add_args()->set_string_value("FactionList");
     preset.add_args()->set_int_value(stored);
     const ruravor::TsTriggerDef def = triggerOf({ preset });
-    TriggerModel *model = s.addTrigger(&def);
+    const QString id = s.addStoredTrigger(&def)->objectId();
+    QVERIFY(m_views->tree(id));
 
     TeamRelations next;
     next.teamNames = newTeams;
     s.remapFactionReferences(s.teamRelations, next);
-    std::unique_ptr<ruravor::TsTriggerDef> back(model->toTriggerDef());
+    std::unique_ptr<ruravor::TsTriggerDef> back(m_views->tree(id)->toTriggerDef());
     QCOMPARE(back->actions().ops(0).args(0).call_value().args(1).int_value(), expected);
 }
 

@@ -13,6 +13,7 @@
 #include "testfiles.h"
 #include "triggerdata.h"
 #include "triggermodel.h"
+#include "triggerviews.h"
 #include "zip/unzip.h"
 
 #include <google/protobuf/util/message_differencer.h>
@@ -399,9 +400,11 @@ void TestSceneDocumentFile::openedCallsMatchCopiedCalls()
     }
     writeScene(source);
 
-    const auto rows = [this] {
+    // The trigger editor's trees, made from what was opened.
+    TriggerViews views(m_scene.data());
+    const auto rows = [&views] {
         QStringList rows;
-        const TriggerModel *model = m_scene->getTriggerAt(1);
+        const TriggerModel *model = views.treeAt(1);
         if (!model)
             return rows;
         for (QStandardItem *category : { model->eventsItem, model->conditionsItem,
@@ -511,7 +514,8 @@ void TestSceneDocumentFile::libraryDefaultsNestingTheirCallStayUnset()
     writeScene(source);
     QVERIFY(open());
 
-    const TriggerModel *loop = m_scene->getTriggerAt(1);
+    TriggerViews views(m_scene.data());
+    const TriggerModel *loop = views.treeAt(1);
     QVERIFY(loop);
     QCOMPARE(loop->conditionsItem->rowCount(), 5);
     const auto argument = [loop](int row) {

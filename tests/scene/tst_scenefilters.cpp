@@ -44,7 +44,7 @@ void TestSceneFilters::init()
     for (const char *name : { "Door North", "Gate", "Alarm" }) {
         ruravor::TsTriggerDef trigger;
         trigger.set_name(name);
-        m_scene->addTrigger(&trigger);
+        m_scene->addStoredTrigger(&trigger);
     }
     for (const char *name : { "door_open", "count" }) {
         auto *variable = new ruravor::TsVariant;
@@ -208,7 +208,7 @@ void TestSceneFilters::renamedRowStaysUntilTheNextFilter()
     for (const char *name : { "Back Door", "Gatehouse" }) {
         ruravor::TsTriggerDef trigger;
         trigger.set_name(name);
-        m_scene->addTrigger(&trigger);
+        m_scene->addStoredTrigger(&trigger);
     }
     QCOMPARE(shownRows(proxy).mid(0, 3),
              QStringList({ "Triggers", "Triggers/Door North", "Triggers/Back Door" }));

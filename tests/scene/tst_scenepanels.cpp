@@ -56,7 +56,7 @@ void TestScenePanels::init()
 
     ruravor::TsTriggerDef trigger;
     trigger.set_name("Alarm");
-    m_scene->addTrigger(&trigger);
+    m_scene->addStoredTrigger(&trigger);
     auto *variable = new ruravor::TsVariant;
     variable->mutable_variableref_value()->set_name("alerted");
     m_scene->addVariable(variable);

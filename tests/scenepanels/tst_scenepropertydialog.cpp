@@ -15,6 +15,7 @@
 #include "testfiles.h"
 #include "triggereditorpopup.h"
 #include "triggermodel.h"
+#include "triggerviews.h"
 
 #include <google/protobuf/text_format.h>
 #include <memory>
@@ -692,7 +693,7 @@ void TestScenePropertyDialog::teams()
     QList<int> stored;
     for (int row = 0; row < scene()->triggersGroup->rowCount(); ++row) {
         const std::unique_ptr<ruravor::TsTriggerDef> def(
-            scene()->getTriggerAt(row)->toTriggerDef());
+            TriggerViews::of(scene())->treeAt(row)->toTriggerDef());
         stored.append(def->actions().ops(0).args(1).int_value());
     }
     QCOMPARE(stored, references);
@@ -1100,13 +1101,14 @@ void TestScenePropertyDialog::objectsFollowTeamsAndDimensions()
     QStringList targets;
     for (int row = 0; row < scene()->triggersGroup->rowCount(); ++row) {
         const std::unique_ptr<ruravor::TsTriggerDef> stored(
-            scene()->getTriggerAt(row)->toTriggerDef());
+            TriggerViews::of(scene())->treeAt(row)->toTriggerDef());
         targets.append(
             FromStdString(stored->actions().ops(0).args(0).call_value().args(0).string_value()));
     }
     QCOMPARE(targets, scripts);
     // The guard's interaction names the team by the number the trigger does.
-    const std::unique_ptr<ruravor::TsTriggerDef> crew(scene()->getTriggerAt(1)->toTriggerDef());
+    const std::unique_ptr<ruravor::TsTriggerDef> crew(
+        TriggerViews::of(scene())->treeAt(1)->toTriggerDef());
     ruravor::SceneDef savedDef;
     QVERIFY(google::protobuf::TextFormat::ParseFromString(saved.toStdString(), &savedDef));
     QCOMPARE(savedDef.characters(1).interactionroot().prerequisites().ops(0).args(1).int_value(),

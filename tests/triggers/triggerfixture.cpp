@@ -9,6 +9,7 @@
 #include "testfiles.h"
 #include "triggerdata.h"
 #include "triggermodel.h"
+#include "triggerviews.h"
 
 #include <google/protobuf/text_format.h>
 
@@ -513,7 +514,7 @@ TriggerModel *TriggerFixture::trigger(const QString &name) const
 {
     for (int row = 0; row < m_scene->triggerCount(); ++row) {
         if (m_scene->triggerDataAt(row)->name() == name)
-            return m_scene->getTriggerAt(row);
+            return TriggerViews::of(m_scene)->treeAt(row);
     }
     return nullptr;
 }

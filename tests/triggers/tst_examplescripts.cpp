@@ -14,6 +14,7 @@
 #include "triggerlistheaderwidget.h"
 #include "triggerlistitemwidget.h"
 #include "triggermodel.h"
+#include "triggerviews.h"
 
 #include <functional>
 #include <google/protobuf/text_format.h>
@@ -134,7 +135,7 @@ TriggerModel *TestExampleScripts::trigger(const QString &name) const
 {
     for (int row = 0; row < m_scene->triggersGroup->rowCount(); ++row) {
         if (m_scene->triggerDataAt(row)->name() == name)
-            return m_scene->getTriggerAt(row);
+            return TriggerViews::of(m_scene)->treeAt(row);
     }
     return nullptr;
 }
@@ -379,10 +380,11 @@ void TestExampleScripts::boundTriggersAreWhatTheEditorStores()
 void TestExampleScripts::treesAreMadeWhenShown()
 {
     QVERIFY(openScene());
-    const auto made = [this] {
+    TriggerViews *views = TriggerViews::of(m_scene);
+    const auto made = [this, views] {
         int count = 0;
         for (int row = 0; row < m_scene->triggersGroup->rowCount(); ++row)
-            count += m_scene->madeTrigger(m_scene->triggerDataAt(row)->objectId()) ? 1 : 0;
+            count += views->madeTree(m_scene->triggerDataAt(row)->objectId()) ? 1 : 0;
         return count;
     };
     QCOMPARE(m_scene->triggerCount(), 2);
@@ -391,23 +393,23 @@ void TestExampleScripts::treesAreMadeWhenShown()
     QCOMPARE(made(), 0);
 
     const QString id = m_scene->triggerDataAt(0)->objectId();
-    m_window->showSceneDataTrigger(m_scene->findTrigger(id));
+    m_window->showSceneDataTrigger(id);
     QCOMPARE(made(), 1);
-    TriggerModel *shown = m_scene->madeTrigger(id);
+    TriggerModel *shown = views->madeTree(id);
     QVERIFY(shown);
     const bool active = shown->isActive;
     shown->isActive = !active;
-    m_scene->recordTriggerEdit(shown, QStringLiteral("Edit Trigger"));
+    views->storeEdit(shown, QStringLiteral("Edit Trigger"));
     QCOMPARE(m_scene->findTriggerData(id)->stored().isactive(), !active);
 
     QUndoStack *stack = m_window->sceneDocument()->undoStack();
     stack->undo();
     QCOMPARE(m_scene->findTriggerData(id)->stored().isactive(), active);
     QCOMPARE(made(), 1);
-    QCOMPARE(m_scene->madeTrigger(id)->isActive, active);
+    QCOMPARE(views->madeTree(id)->isActive, active);
     stack->redo();
     QCOMPARE(m_scene->findTriggerData(id)->stored().isactive(), !active);
-    QCOMPARE(m_scene->findTrigger(id)->isActive, !active);
+    QCOMPARE(views->tree(id)->isActive, !active);
 }
 
 QTEST_MAIN(TestExampleScripts)

@@ -8,6 +8,7 @@
 #include "scenedocument.h"
 #include "scenemapdocument.h"
 #include "sceneregion.h"
+#include "triggerdata.h"
 #include "triggerdisplaytree.h"
 #include "triggereditorpopup.h"
 #include "triggerfixture.h"
@@ -570,7 +571,13 @@ void TestTriggerEditor::optionBoxes()
 {
     TriggerModel *watch = m_fixture->trigger("Watch");
     TriggerModel *legacy = m_fixture->trigger("Legacy");
-    legacy->is_oneshot = false;
+    // Retained as stored: the shown tree takes the option.
+    TriggerData *stored = m_fixture->scene()->findTriggerData(legacy->objectId);
+    auto retained = std::make_unique<ruravor::TsTriggerDef>(stored->stored());
+    retained->set_is_oneshot(false);
+    stored->setStored(std::move(retained));
+    QCOMPARE(m_fixture->trigger("Legacy"), legacy);
+    QVERIFY(!legacy->is_oneshot);
     // The scene as opened: its steps start from it.
     m_fixture->window()->getActiveScene()->resetDataBaseline();
     Shown shown(watch);

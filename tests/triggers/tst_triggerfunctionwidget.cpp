@@ -1564,8 +1564,9 @@ void TestTriggerFunctionWidget::shownArgumentsStayUnset()
     ruravor::TsBlock block;
     *block.add_ops() = makeCall("Teleport");
     *block.add_ops() = makeCall("Wait", { floatValue(1.5f) });
-    // The calls join the trigger's actions, after those it has.
+    // The calls join the trigger's actions, after those it has, as an edit of the trigger.
     watch->loadBlock(watch->actionsItem, &block);
+    SceneDataTrigger::reportChange(watch);
     const int first = watch->actionsItem->rowCount() - 2;
     const QStringList unset = UnsetTriggerArguments(*m_fixture->scene());
     QCOMPARE(unset.size(), 2);
@@ -1593,6 +1594,7 @@ void TestTriggerFunctionWidget::shownArgumentsStayUnset()
     watch = m_fixture->trigger("Watch");
     for (int row = watch->actionsItem->rowCount() - 1; row >= first; --row)
         watch->removeFunction(watch->actionsItem, watch->actionsItem->child(row));
+    SceneDataTrigger::reportChange(watch);
     QVERIFY(m_fixture->scene()->save());
 }
 
@@ -1614,6 +1616,9 @@ void TestTriggerFunctionWidget::unsetArgumentsAreListed()
                    callValue(makeCall("Compare Int",
                                       { callValue(makeCall("Nothing Selected")), intValue(1) })) });
     watch->loadBlock(watch->conditionsItem, &conditions);
+    SceneDataTrigger::reportChange(watch);
+    // Taken as saved: Validate asks nothing before it checks the triggers as they are.
+    m_fixture->window()->sceneDocument()->undoStack()->setClean();
     QCOMPARE(UnsetTriggerArguments(*scene),
              QStringList({ "Trigger \"Watch\": \"Compare Int\" has no value for \"left\".",
                            "Trigger \"Watch\": \"Teleport\" has no value for \"actor\".",
