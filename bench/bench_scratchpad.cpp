@@ -224,8 +224,8 @@ size_t bareWalk(SceneDocument *scene, ContentPack *pack, const QString &scratchF
         }
     };
 
-    for (int row = 0; row < scene->variablesGroup->rowCount(); ++row)
-        names.insert(scene->getVariableAt(row)->variableref_value().name());
+    for (const ruravor::TsVariant *variable : scene->variables())
+        names.insert(variable->variableref_value().name());
     for (int row = 0; row < scene->triggersGroup->rowCount(); ++row) {
         const ruravor::TsTriggerDef &stored = scene->triggerDataAt(row)->stored();
         for (const ruravor::TsBlock *block :

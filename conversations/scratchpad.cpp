@@ -310,10 +310,7 @@ void Scratchpad::refreshVariables()
     scratchpad->set_nuyen(currentNuyen);
     scratchpad->set_scene_name(ToStdString(scene->sceneName));
 
-    for (int row = 0; row < scene->variablesGroup->rowCount(); ++row) {
-        const ruravor::TsVariant *variable = scene->getVariableAt(row);
-        if (!variable)
-            continue;
+    for (const ruravor::TsVariant *variable : scene->variables()) {
         if (!sceneVariableName(*variable).empty())
             sceneVariablesByName.emplace(sceneVariableName(*variable), variable);
         if (!hasSceneVariable(*variable))

@@ -57,11 +57,6 @@ QStandardItem *objectRow(const QString &text, const char *icon, SceneDataKind ki
     return item;
 }
 
-QVariant pointerValue(void *pointer)
-{
-    return QVariant::fromValue(pointer);
-}
-
 void *rowPointer(const QStandardItem *group, int row)
 {
     if (!group || row < 0 || row >= group->rowCount())
@@ -170,6 +165,90 @@ void SceneDocument::createModels()
          { triggersGroup, variablesGroup, tagsGroup, eventsGroup, goalsGroup })
         dataModel->appendRow(group);
     SceneWindow::connectDataModel(dataModel);
+    followDataLists();
+}
+
+void SceneDocument::followDataLists()
+{
+    const auto kept = [](SceneObjectKind kind) {
+        return kind == SceneObjectKind::Variable || kind == SceneObjectKind::Event
+            || kind == SceneObjectKind::Goal;
+    };
+    QObject::connect(m_model, &SceneModel::objectsAdded, dataModel,
+                     [this, kept](SceneObjectKind kind, const QList<int> &ids) {
+                         if (kept(kind))
+                             addDataRows(int(kind), ids);
+                     });
+    QObject::connect(m_model, &SceneModel::objectsRemoved, dataModel,
+                     [this, kept](SceneObjectKind kind, const QList<int> &ids) {
+                         if (kept(kind))
+                             removeDataRows(ids);
+                     });
+    QObject::connect(m_model, &SceneModel::objectsChanged, dataModel,
+                     [this, kept](SceneObjectKind kind, const QList<int> &ids) {
+                         if (kept(kind))
+                             relabelDataRows(int(kind), ids);
+                     });
+}
+
+void SceneDocument::addDataRows(int kind, const QList<int> &ids)
+{
+    const auto objectKind = SceneObjectKind(kind);
+    QStandardItem *group = objectKind == SceneObjectKind::Variable ? variablesGroup
+        : objectKind == SceneObjectKind::Event                     ? eventsGroup
+                                                                   : goalsGroup;
+    const QList<int> &order = m_model->dataList(objectKind).ids();
+    for (const int id : ids) {
+        QStandardItem *row = nullptr;
+        const QString name = m_model->dataName(objectKind, id);
+        switch (objectKind) {
+        case SceneObjectKind::Variable:
+            row = objectRow(name, ":/images/resources/counter.png", SceneDataKind::Variable, true,
+                            false);
+            break;
+        case SceneObjectKind::Event:
+            row = objectRow(name, ":/images/resources/megaphone.png", SceneDataKind::Event, true,
+                            false);
+            break;
+        default:
+            row = objectRow(name, ":/images/resources/medal.png", SceneDataKind::Goal, false,
+                            false);
+            break;
+        }
+        row->setData(id, ObjectRole);
+        // The row goes after the rows of the entries before it; appending is the usual case.
+        int place = 0;
+        if (!order.isEmpty() && order.constLast() != id) {
+            for (const int before : order) {
+                if (before == id)
+                    break;
+                place += m_dataRows.contains(before) ? 1 : 0;
+            }
+        } else {
+            place = group->rowCount();
+        }
+        group->insertRow(place, row);
+        m_dataRows.insert(id, row);
+    }
+}
+
+void SceneDocument::removeDataRows(const QList<int> &ids)
+{
+    for (const int id : ids) {
+        QStandardItem *row = m_dataRows.take(id);
+        if (row && row->parent())
+            row->parent()->removeRow(row->row());
+    }
+}
+
+void SceneDocument::relabelDataRows(int kind, const QList<int> &ids)
+{
+    for (const int id : ids) {
+        QStandardItem *row = m_dataRows.value(id);
+        const QString name = m_model->dataName(SceneObjectKind(kind), id);
+        if (row && row->text() != name)
+            row->setText(name);
+    }
 }
 
 void SceneDocument::newScene()
@@ -287,14 +366,12 @@ void SceneDocument::clearTriggers()
 
 void SceneDocument::clearVariables()
 {
-    for (int row = 0; row < variablesGroup->rowCount(); ++row)
-        delete static_cast<ruravor::TsVariant *>(rowPointer(variablesGroup, row));
-    removeAllRows(variablesGroup);
+    m_model->clearData(SceneObjectKind::Variable);
 }
 
 void SceneDocument::clearEvents()
 {
-    removeAllRows(eventsGroup);
+    m_model->clearData(SceneObjectKind::Event);
 }
 
 void SceneDocument::clearTags()
@@ -305,9 +382,7 @@ void SceneDocument::clearTags()
 
 void SceneDocument::clearGoals()
 {
-    for (int row = 0; row < goalsGroup->rowCount(); ++row)
-        delete static_cast<ruravor::SceneGoal *>(rowPointer(goalsGroup, row));
-    removeAllRows(goalsGroup);
+    m_model->clearData(SceneObjectKind::Goal);
 }
 
 // ---- Rows and lookups ----
@@ -327,24 +402,10 @@ PatrolRoute *SceneDocument::getPatrolRouteAt(int row) const
     return static_cast<PatrolRoute *>(rowPointer(pathsGroup, row));
 }
 
-ruravor::TsVariant *SceneDocument::getVariableAt(int row) const
-{
-    return static_cast<ruravor::TsVariant *>(rowPointer(variablesGroup, row));
-}
-
-ruravor::SceneGoal *SceneDocument::getGoalAt(int row) const
-{
-    return static_cast<ruravor::SceneGoal *>(rowPointer(goalsGroup, row));
-}
 
 QString SceneDocument::getTagAt(int row) const
 {
     return rowText(tagsGroup, row);
-}
-
-QString SceneDocument::getEventAt(int row) const
-{
-    return rowText(eventsGroup, row);
 }
 
 TriggerData *SceneDocument::triggerDataAt(int row) const
@@ -368,24 +429,38 @@ QStandardItem *SceneDocument::triggerRow(const QString &id) const
     return nullptr;
 }
 
-ruravor::TsVariant *SceneDocument::findVariable(const QString &name) const
+const ruravor::TsVariant *SceneDocument::findVariable(const QString &name) const
 {
-    for (int row = 0; row < variablesGroup->rowCount(); ++row) {
-        ruravor::TsVariant *variable = getVariableAt(row);
-        if (variable && FromStdString(variable->variableref_value().name()) == name)
-            return variable;
-    }
-    return nullptr;
+    return m_model->variable(m_model->findData(SceneObjectKind::Variable, name));
 }
 
-ruravor::SceneGoal *SceneDocument::findGoal(const QString &name) const
+const ruravor::SceneGoal *SceneDocument::findGoal(const QString &name) const
 {
-    for (int row = 0; row < goalsGroup->rowCount(); ++row) {
-        ruravor::SceneGoal *goal = getGoalAt(row);
-        if (goal && goal->has_name() && FromStdString(goal->name()) == name)
-            return goal;
-    }
-    return nullptr;
+    return m_model->goal(m_model->findData(SceneObjectKind::Goal, name));
+}
+
+QList<const ruravor::TsVariant *> SceneDocument::variables() const
+{
+    QList<const ruravor::TsVariant *> found;
+    for (const int id : m_model->dataList(SceneObjectKind::Variable).ids())
+        found.append(m_model->variable(id));
+    return found;
+}
+
+QStringList SceneDocument::events() const
+{
+    QStringList found;
+    for (const int id : m_model->dataList(SceneObjectKind::Event).ids())
+        found.append(m_model->dataName(SceneObjectKind::Event, id));
+    return found;
+}
+
+QList<const ruravor::SceneGoal *> SceneDocument::goals() const
+{
+    QList<const ruravor::SceneGoal *> found;
+    for (const int id : m_model->dataList(SceneObjectKind::Goal).ids())
+        found.append(m_model->goal(id));
+    return found;
 }
 
 QString SceneDocument::hasTag(const QString &text) const
@@ -400,12 +475,8 @@ QString SceneDocument::hasTag(const QString &text) const
 
 QString SceneDocument::hasEvent(const QString &text) const
 {
-    for (int row = 0; row < eventsGroup->rowCount(); ++row) {
-        const QString event = getEventAt(row);
-        if (event == text)
-            return event;
-    }
-    return QString();
+    return m_model->dataName(SceneObjectKind::Event,
+                             m_model->findData(SceneObjectKind::Event, text));
 }
 
 // ---- Triggers, variables, tags, events and goals ----
@@ -460,55 +531,34 @@ void SceneDocument::removeTrigger(const QString &id, bool recount)
         recountReferences(true);
 }
 
-void SceneDocument::addEvent(const QString &name)
+int SceneDocument::addEvent(const QString &name)
 {
-    QStandardItem *row =
-        objectRow(name, ":/images/resources/megaphone.png", SceneDataKind::Event, true, false);
-    row->setData(name, ObjectRole);
-    eventsGroup->appendRow(row);
+    return m_model->addEvent(name);
 }
 
-void SceneDocument::addGoal(ruravor::SceneGoal *goal)
+int SceneDocument::addGoal(ruravor::SceneGoal *goal)
 {
-    if (!goal)
-        return;
-    QStandardItem *row = objectRow(FromStdString(goal->name()), ":/images/resources/medal.png",
-                                   SceneDataKind::Goal, false, false);
-    row->setData(pointerValue(goal), ObjectRole);
-    goalsGroup->appendRow(row);
+    return m_model->addGoal(std::unique_ptr<ruravor::SceneGoal>(goal));
 }
 
-void SceneDocument::addVariable(ruravor::TsVariant *variable)
+int SceneDocument::addVariable(ruravor::TsVariant *variable)
 {
-    if (!variable)
-        return;
-    QStandardItem *row =
-        objectRow(FromStdString(variable->variableref_value().name()),
-                  ":/images/resources/counter.png", SceneDataKind::Variable, true, false);
-    row->setData(pointerValue(variable), ObjectRole);
-    variablesGroup->appendRow(row);
+    return m_model->addVariable(std::unique_ptr<ruravor::TsVariant>(variable));
 }
 
-void SceneDocument::removeGoalRow(QStandardItem *row)
+void SceneDocument::removeGoal(int id)
 {
-    if (!row || row->parent() != goalsGroup)
-        return;
-    delete static_cast<ruravor::SceneGoal *>(rowPointer(goalsGroup, row->row()));
-    goalsGroup->removeRow(row->row());
+    m_model->removeData(SceneObjectKind::Goal, id);
 }
 
-void SceneDocument::removeEventRow(QStandardItem *row)
+void SceneDocument::removeEvent(int id)
 {
-    if (row && row->parent() == eventsGroup)
-        eventsGroup->removeRow(row->row());
+    m_model->removeData(SceneObjectKind::Event, id);
 }
 
-void SceneDocument::removeVariableRow(QStandardItem *row)
+void SceneDocument::removeVariable(int id)
 {
-    if (!row || row->parent() != variablesGroup)
-        return;
-    delete static_cast<ruravor::TsVariant *>(rowPointer(variablesGroup, row->row()));
-    variablesGroup->removeRow(row->row());
+    m_model->removeData(SceneObjectKind::Variable, id);
 }
 
 bool SceneDocument::addTagRef(const QString &tag, const SceneNameUser &owner)

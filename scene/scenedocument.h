@@ -174,10 +174,7 @@ public:
     PropInstance *getActorAt(int row) const;
     SceneRegion *getRegionAt(int row) const;
     PatrolRoute *getPatrolRouteAt(int row) const;
-    ruravor::TsVariant *getVariableAt(int row) const;
-    ruravor::SceneGoal *getGoalAt(int row) const;
     QString getTagAt(int row) const;
-    QString getEventAt(int row) const;
     PatrolRoute *findPatrolRoute(const QString &id) const;
     SceneRegion *findRegion(const QString &id) const;
     int triggerCount() const { return int(m_triggerData.size()); }
@@ -186,8 +183,13 @@ public:
     TriggerData *findTriggerData(const QString &id) const;
     // The row of Scene Data's Triggers group of that trigger; null when it has none.
     QStandardItem *triggerRow(const QString &id) const;
-    ruravor::TsVariant *findVariable(const QString &name) const;
-    ruravor::SceneGoal *findGoal(const QString &name) const;
+    // The scene's variables, events and goals live in its model (sceneModel()); these find
+    // the first of a name, or list them in the order the scene saves them.
+    const ruravor::TsVariant *findVariable(const QString &name) const;
+    const ruravor::SceneGoal *findGoal(const QString &name) const;
+    QList<const ruravor::TsVariant *> variables() const;
+    QStringList events() const;
+    QList<const ruravor::SceneGoal *> goals() const;
     PropInstance *findActorById(const QString &id) const;
     PropInstance *findInteractablePropById(const QString &id) const;
     PropInstance *findPropInstanceByUniqueId(int uniqueId) const;
@@ -348,12 +350,16 @@ public:
     void renameTrigger(const QString &id, const QString &name);
     // recount false: the caller removes more and recounts once when done.
     void removeTrigger(const QString &id, bool recount = true);
-    void addEvent(const QString &name);
-    void addGoal(ruravor::SceneGoal *goal);
-    void addVariable(ruravor::TsVariant *variable);
-    void removeGoalRow(QStandardItem *row);
-    void removeEventRow(QStandardItem *row);
-    void removeVariableRow(QStandardItem *row);
+    // The model takes the variable or goal given; each gives the new entry's number, 0 for none.
+    int addEvent(const QString &name);
+    int addGoal(ruravor::SceneGoal *goal);
+    int addVariable(ruravor::TsVariant *variable);
+    // By the entry's number in the model.
+    void removeVariable(int id);
+    void removeEvent(int id);
+    void removeGoal(int id);
+    // Scene Data's row of a variable, event or goal by its number; null when it has none.
+    QStandardItem *dataRow(int id) const { return m_dataRows.value(id); }
     // Tags are used by the scene itself (SceneNameUser::scene()) and by placed objects
     // (SceneNameUser::object with the object's unique number). A tag's row comes with its
     // first use and goes with its last.
@@ -642,6 +648,12 @@ private:
     void readScene(ruravor::SceneDef *scene, const QString &filePath, bool takeContent,
                    const SceneObjectIds *replay, SceneObjectIds *made, bool quiet);
     void finishRead();
+    // Scene Data's variable, event and goal rows follow the model's signals.
+    void followDataLists();
+    void addDataRows(int kind, const QList<int> &ids);
+    void removeDataRows(const QList<int> &ids);
+    void relabelDataRows(int kind, const QList<int> &ids);
+    QHash<int, QStandardItem *> m_dataRows;
     SceneMapDocument *m_document = nullptr;
     SceneModel *m_model = nullptr;
     std::unique_ptr<SceneMap> m_sceneMap;

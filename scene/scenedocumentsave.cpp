@@ -281,21 +281,18 @@ ruravor::SceneDef *SceneDocument::toSceneDef()
             *entry = data->stored();
     }
     writeMapObjects(scene);
-    for (int row = 0; row < variablesGroup->rowCount(); ++row) {
-        if (const ruravor::TsVariant *variable = getVariableAt(row))
-            *scene->add_variables() = *variable;
-    }
-    for (int row = 0; row < eventsGroup->rowCount(); ++row)
-        scene->add_mapevents(ToStdString(getEventAt(row)));
+    for (const ruravor::TsVariant *variable : variables())
+        *scene->add_variables() = *variable;
+    for (const QString &event : events())
+        scene->add_mapevents(ToStdString(event));
     // Every tag the scene itself carries, also one whose row an actor's tag made first.
     for (int row = 0; row < tagsGroup->rowCount(); ++row) {
         const QString tag = getTagAt(row);
         if (nameUses().contains(SceneNameKind::Tag, tag, SceneNameUser::scene()))
             scene->add_sensetags(ToStdString(tag));
     }
-    for (int row = 0; row < goalsGroup->rowCount(); ++row) {
-        const ruravor::SceneGoal *goal = getGoalAt(row);
-        if (goal && goal->has_name() && goal->has_type() && goal->has_status()
+    for (const ruravor::SceneGoal *goal : goals()) {
+        if (goal->has_name() && goal->has_type() && goal->has_status()
             && !goal->name().empty())
             *scene->add_goals() = *goal;
     }

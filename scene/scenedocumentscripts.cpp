@@ -87,12 +87,12 @@ struct Counted
 };
 using Names = std::unordered_map<std::string, Counted>;
 
-// Row texts of a group in UTF-8.
-Names rowTexts(const QStandardItem *group)
+// The names of the model's entries of a kind in UTF-8.
+Names namesOf(const SceneModel &model, SceneObjectKind kind)
 {
     Names texts;
-    for (int row = 0; row < group->rowCount(); ++row)
-        ++texts[ToStdString(group->child(row)->data(Qt::DisplayRole).toString())].rows;
+    for (const int id : model.dataList(kind).ids())
+        ++texts[ToStdString(model.dataName(kind, id))].rows;
     return texts;
 }
 
@@ -105,9 +105,9 @@ class SceneReferenceCounter
 public:
     explicit SceneReferenceCounter(SceneDocument *document)
         : scene(document)
-        , events(rowTexts(document->eventsGroup))
-        , goals(rowTexts(document->goalsGroup))
-        , variables(rowTexts(document->variablesGroup))
+        , events(namesOf(*document->sceneModel(), SceneObjectKind::Event))
+        , goals(namesOf(*document->sceneModel(), SceneObjectKind::Goal))
+        , variables(namesOf(*document->sceneModel(), SceneObjectKind::Variable))
     {
     }
 

@@ -14,6 +14,7 @@
 #include "scenewindow.h"
 #include "stringconversion.h"
 #include "triggerdata.h"
+#include "scenemodel.h"
 
 #include <memory>
 
@@ -60,22 +61,18 @@ SceneDataState SceneDocument::captureDataState() const
         state.triggers.insert(data->objectId(), data->serialized());
     }
     ruravor::SceneDef lists;
-    for (int row = 0; variablesGroup && row < variablesGroup->rowCount(); ++row) {
-        if (const ruravor::TsVariant *variable = getVariableAt(row))
-            *lists.add_variables() = *variable;
-    }
-    for (int row = 0; eventsGroup && row < eventsGroup->rowCount(); ++row)
-        lists.add_mapevents(ToStdString(getEventAt(row)));
+    for (const ruravor::TsVariant *variable : variables())
+        *lists.add_variables() = *variable;
+    for (const QString &event : events())
+        lists.add_mapevents(ToStdString(event));
     for (int row = 0; tagsGroup && row < tagsGroup->rowCount(); ++row) {
         const QString tag = getTagAt(row);
         if (nameUses().contains(SceneNameKind::Tag, tag, SceneNameUser::scene()))
             lists.add_sensetags(ToStdString(tag));
     }
     // Every goal row, also one the save would leave out as incomplete.
-    for (int row = 0; goalsGroup && row < goalsGroup->rowCount(); ++row) {
-        if (const ruravor::SceneGoal *goal = getGoalAt(row))
-            *lists.add_goals() = *goal;
-    }
+    for (const ruravor::SceneGoal *goal : goals())
+        *lists.add_goals() = *goal;
     state.hasLists = true;
     state.lists = serialized(lists);
     ruravor::SceneDef settings;
@@ -215,15 +212,19 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
     if (state.hasLists) {
         ruravor::SceneDef lists;
         lists.ParsePartialFromString(state.lists);
-        clearVariables();
+        // By name: what the step left as it was keeps its number, and its row.
+        std::vector<SceneDataList::Entry> entries;
         for (const ruravor::TsVariant &variable : lists.variables())
-            addVariable(new ruravor::TsVariant(variable));
-        clearEvents();
+            entries.push_back(SceneModel::variableEntry(variable));
+        m_model->replaceData(SceneObjectKind::Variable, std::move(entries));
+        entries.clear();
         for (const std::string &event : lists.mapevents())
-            addEvent(FromStdString(event));
-        clearGoals();
+            entries.push_back(SceneModel::eventEntry(FromStdString(event)));
+        m_model->replaceData(SceneObjectKind::Event, std::move(entries));
+        entries.clear();
         for (const ruravor::SceneGoal &goal : lists.goals())
-            addGoal(new ruravor::SceneGoal(goal));
+            entries.push_back(SceneModel::goalEntry(goal));
+        m_model->replaceData(SceneObjectKind::Goal, std::move(entries));
         QStringList wanted;
         for (const std::string &tag : lists.sensetags())
             wanted.append(FromStdString(tag));

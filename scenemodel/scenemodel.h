@@ -1,10 +1,19 @@
 #pragma once
 
+#include "scenedatalist.h"
 #include "scenenameuses.h"
+
+#include <memory>
+#include <vector>
 
 #include <QHash>
 #include <QList>
 #include <QObject>
+
+namespace ruravor {
+class SceneGoal;
+class TsVariant;
+} // namespace ruravor
 
 class PlacedObject;
 class RegionData;
@@ -79,6 +88,33 @@ public:
     void removeObjects(const QList<SceneObject *> &objects);
     void objectsChangedOf(SceneObjectKind kind, const QList<int> &ids);
 
+    // The scene's variables, events and goals, in the order the scene saves them, owned here.
+    // Each gets a number of its kind for the scene's life; objectsAdded, objectsRemoved and
+    // objectsChanged tell of them with their kind. position out of range appends.
+    int addVariable(std::unique_ptr<ruravor::TsVariant> variable, int position = -1);
+    int addEvent(const QString &name, int position = -1);
+    int addGoal(std::unique_ptr<ruravor::SceneGoal> goal, int position = -1);
+    const SceneDataList &dataList(SceneObjectKind kind) const;
+    const ruravor::TsVariant *variable(int id) const;
+    const ruravor::SceneGoal *goal(int id) const;
+    QString dataName(SceneObjectKind kind, int id) const;
+    // The first of that name in saving order; 0 when there is none.
+    int findData(SceneObjectKind kind, const QString &name) const;
+    // The stored message is replaced; the name follows it. False when nothing changed.
+    bool setVariable(int id, const ruravor::TsVariant &variable);
+    bool setGoal(int id, const ruravor::SceneGoal &goal);
+    // The name alone; a variable's or goal's message takes it too.
+    bool renameData(SceneObjectKind kind, int id, const QString &name);
+    bool removeData(SceneObjectKind kind, int id);
+    void clearData(SceneObjectKind kind);
+    // The kind's entries become these, in this order: an entry whose name stays keeps its
+    // number, and only what differs is told (an undo puts the lists back this way).
+    void replaceData(SceneObjectKind kind, std::vector<SceneDataList::Entry> entries);
+    // An entry as the model stores it: the name read from the message.
+    static SceneDataList::Entry variableEntry(const ruravor::TsVariant &variable);
+    static SceneDataList::Entry eventEntry(const QString &name);
+    static SceneDataList::Entry goalEntry(const ruravor::SceneGoal &goal);
+
     // Who uses the scene's tags, variables, events and goals; a renumbered object's uses
     // follow it.
     SceneNameUses &nameUses() { return m_nameUses; }
@@ -111,10 +147,17 @@ private:
     // Both kinds' setUniqueId: a registered object is found by its new number.
     template<typename T> static void setUniqueId(T *object, int id);
 
+    SceneDataList *dataTable(SceneObjectKind kind);
+    int insertData(SceneObjectKind kind, SceneDataList::Entry entry, int position);
+
     QHash<int, PlacedObject *> m_placed;
     QHash<int, SceneObject *> m_regions;
     QHash<int, SceneObject *> m_routes;
     QHash<int, SceneObject *> m_routeNodes;
     QHash<int, SceneObject *> m_triggers;
     SceneNameUses m_nameUses;
+    SceneDataList m_variables;
+    SceneDataList m_events;
+    SceneDataList m_goals;
+    int m_lastDataId = 0;
 };

@@ -4,20 +4,10 @@
 #include "propertybrowser.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
-#include "stringconversion.h"
+#include "scenemodel.h"
 #include "ui_scenedatavariable.h"
 
 #include <QStandardItem>
-
-namespace {
-
-void *rowPointer(const QStandardItem *row)
-{
-    const QVariant value = row->data(SceneDocument::ObjectRole);
-    return value.metaType().id() == QMetaType::VoidStar ? value.value<void *>() : nullptr;
-}
-
-} // namespace
 
 SceneDataVariable::SceneDataVariable(QStandardItem *row, QWidget *parent)
     : SceneDataWidget(parent)
@@ -28,14 +18,18 @@ SceneDataVariable::SceneDataVariable(QStandardItem *row, QWidget *parent)
     , goal(new ruravor::SceneGoal)
 {
     ui->setupUi(this);
+    const SceneDocument *scene = SceneDocument::active();
+    const SceneModel *model = scene ? scene->sceneModel() : nullptr;
+    if (row && (kind == int(SceneDataKind::Variable) || kind == int(SceneDataKind::Goal)))
+        id = row->data(SceneDocument::ObjectRole).toInt();
     switch (SceneDataKind(kind)) {
     case SceneDataKind::Variable:
-        if (const auto *stored = static_cast<const ruravor::TsVariant *>(rowPointer(row)))
+        if (const ruravor::TsVariant *stored = model ? model->variable(id) : nullptr)
             *variable = *stored;
         ui->propertyBrowser->showSingleItem(variable, true);
         break;
     case SceneDataKind::Goal:
-        if (const auto *stored = static_cast<const ruravor::SceneGoal *>(rowPointer(row)))
+        if (const ruravor::SceneGoal *stored = model ? model->goal(id) : nullptr)
             *goal = *stored;
         ui->propertyBrowser->showGoal(goal);
         break;
@@ -97,22 +91,10 @@ void SceneDataVariable::fillUsedInList()
 
 void SceneDataVariable::itemPropertyChanged()
 {
-    if (!row)
+    if (!shownRow.isValid() || !id)
         return;
-    // The row takes a copy of its own and frees the one it held once it holds the copy.
-    if (kind == int(SceneDataKind::Variable)) {
-        auto *previous = static_cast<ruravor::TsVariant *>(rowPointer(row));
-        auto *copy = new ruravor::TsVariant(*variable);
-        row->setData(QVariant::fromValue(static_cast<void *>(copy)), SceneDocument::ObjectRole);
-        if (previous != copy)
-            delete previous;
-        row->setText(FromStdString(copy->variableref_value().name()));
-    } else if (kind == int(SceneDataKind::Goal)) {
-        auto *previous = static_cast<ruravor::SceneGoal *>(rowPointer(row));
-        auto *copy = new ruravor::SceneGoal(*goal);
-        row->setData(QVariant::fromValue(static_cast<void *>(copy)), SceneDocument::ObjectRole);
-        if (previous != copy)
-            delete previous;
-        row->setText(FromStdString(copy->name()));
-    }
+    if (kind == int(SceneDataKind::Variable))
+        emit variableEdited(id, *variable);
+    else if (kind == int(SceneDataKind::Goal))
+        emit goalEdited(id, *goal);
 }

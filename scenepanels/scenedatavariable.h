@@ -17,7 +17,8 @@ class SceneDataVariable;
 
 // The editor panel of a variable, event, tag or goal row: a property sheet of its own for a
 // variable's value or a goal's fields, and the list of what uses the row's name as it stood
-// when the row was chosen. The sheet edits working copies; each edit becomes the row's object.
+// when the row was chosen. The sheet edits working copies; each edit is told to the dock, which
+// makes it the scene's.
 class SceneDataVariable : public SceneDataWidget
 {
     Q_OBJECT
@@ -25,6 +26,11 @@ class SceneDataVariable : public SceneDataWidget
 public:
     SceneDataVariable(QStandardItem *row, QWidget *parent = nullptr);
     ~SceneDataVariable() override;
+
+signals:
+    // id: the entry's number in the scene's model.
+    void variableEdited(int id, const ruravor::TsVariant &variable);
+    void goalEdited(int id, const ruravor::SceneGoal &goal);
 
 private slots:
     void itemPropertyChanged();
@@ -36,6 +42,7 @@ private:
     QStandardItem *row = nullptr; // the data model's, not owned
     QPersistentModelIndex shownRow; // invalid once the row is gone
     int kind = 0;
+    int id = 0;
     ruravor::TsVariant *variable = nullptr;
     ruravor::SceneGoal *goal = nullptr;
 };

@@ -296,9 +296,15 @@ void SceneDataView::sceneDataTree_currentChanged(const QModelIndex &current, con
     case SceneDataKind::Event:
     case SceneDataKind::Tag:
     case SceneDataKind::Goal:
+    {
         rememberedName = row->text();
-        showPanel(new SceneDataVariable(row, ui->sceneDataContents));
+        auto *panel = new SceneDataVariable(row, ui->sceneDataContents);
+        connect(panel, &SceneDataVariable::variableEdited, this,
+                &SceneDataView::applyVariableEdit);
+        connect(panel, &SceneDataVariable::goalEdited, this, &SceneDataView::applyGoalEdit);
+        showPanel(panel);
         break;
+    }
     default:
         break;
     }

@@ -19,6 +19,11 @@ class SceneDataWidget;
 class SceneDocument;
 class TriggerData;
 
+namespace ruravor {
+class SceneGoal;
+class TsVariant;
+} // namespace ruravor
+
 namespace Ui {
 class SceneDataView;
 }
@@ -95,6 +100,10 @@ private slots:
     void on_actionCreate_Subfolder_triggered();
     void on_actionDelete_Subfolder_triggered();
     void triggerRowsMoved();
+    // The panel's edit of a variable or goal becomes the scene's: a step, and a rename's
+    // refusal or its walk through the scripts.
+    void applyVariableEdit(int id, const ruravor::TsVariant &variable);
+    void applyGoalEdit(int id, const ruravor::SceneGoal &goal);
 
 private:
     SceneDocument *scene() const;

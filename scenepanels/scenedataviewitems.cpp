@@ -8,6 +8,7 @@
 #include "scenedatatrigger.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 #include "scenewindow.h"
 #include "scratchpad.h"
 #include "scratchpaddocument.h"
@@ -29,11 +30,10 @@
 
 namespace {
 
-template<typename T> T *rowObject(const QStandardItem *row)
+// The number in the scene's model of the entry a variable, event or goal row shows.
+int rowId(const QStandardItem *row)
 {
-    const QVariant value = row ? row->data(SceneDocument::ObjectRole) : QVariant();
-    return value.metaType().id() == QMetaType::VoidStar ? static_cast<T *>(value.value<void *>())
-                                                        : nullptr;
+    return row ? row->data(SceneDocument::ObjectRole).toInt() : 0;
 }
 
 // The first typed value field the entry has, taken from the variable.
@@ -47,6 +47,19 @@ void copyValue(const ruravor::TsVariant &from, ruravor::TsVariant *to)
         to->set_float_value(from.float_value());
     else if (to->has_string_value())
         to->set_string_value(from.string_value());
+}
+
+// The scratchpad's entry of that name takes the variable's value, as a step of its own.
+void copyToScratchpad(const QString &name, const ruravor::TsVariant &variable)
+{
+    Scratchpad::document()->edit(
+        SceneDataView::tr("Rename Scene Variable"), [&](ruravor::ScratchpadDef &scratchpad) {
+            for (ruravor::TsVariant &entry : *scratchpad.mutable_scene_variables()) {
+                if (entry.has_variableref_value()
+                    && FromStdString(entry.variableref_value().name()) == name)
+                    copyValue(variable, &entry);
+            }
+        });
 }
 
 } // namespace
@@ -219,83 +232,45 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
         document->renameTrigger(row->data(SceneDocument::ObjectRole).toString(), row->text());
         break;
     }
-    case SceneDataKind::Variable: {
-        if (itemChangeGuard)
-            return;
-        const QString name = row->text();
-        // The panel's edits of the value come here too, under the same name.
-        SceneDataStep step(name == rememberedName ? tr("Edit Variable") : tr("Rename Variable"),
-                           true);
-        itemChangeGuard = true;
-        // A variable needs a name: an emptied row goes back to the name it had.
-        if (name.trimmed().isEmpty()) {
-            row->setText(rememberedName);
-            itemChangeGuard = false;
-            return;
-        }
-        auto *variable = rowObject<ruravor::TsVariant>(row);
-        if (variable && name != rememberedName && nameTaken(row, name)) {
-            // Two variables of one name would become one: the row keeps its name.
-            row->setText(rememberedName);
-            variable->mutable_variableref_value()->set_name(ToStdString(rememberedName));
-            itemChangeGuard = false;
-            refuseRename(tr("variable"), name);
-            break;
-        }
-        if (variable) {
-            variable->mutable_variableref_value()->set_name(ToStdString(name));
-            QStringList failures;
-            const QStringList changed = name == rememberedName
-                ? QStringList()
-                : document->renameSceneNames(SceneNameKind::Variable, { { rememberedName, name } },
-                                             &failures);
-            // The scratchpad's entry of that name takes the value, as a step of its own.
-            Scratchpad::document()->edit(
-                tr("Rename Scene Variable"), [&](ruravor::ScratchpadDef &scratchpad) {
-                    for (ruravor::TsVariant &entry : *scratchpad.mutable_scene_variables()) {
-                        if (entry.has_variableref_value()
-                            && FromStdString(entry.variableref_value().name()) == name)
-                            copyValue(*variable, &entry);
-                    }
-                });
-            const QString oldName = rememberedName;
-            rememberedName = name;
-            itemChangeGuard = false;
-            reportRename(oldName, name, changed, failures);
-            break;
-        }
-        rememberedName = name;
-        itemChangeGuard = false;
-        break;
-    }
+    case SceneDataKind::Variable:
     case SceneDataKind::Event: {
         if (itemChangeGuard)
             return;
+        const bool isVariable =
+            SceneDataKind(row->data(SceneDocument::KindRole).toInt()) == SceneDataKind::Variable;
+        const SceneObjectKind kind = isVariable ? SceneObjectKind::Variable : SceneObjectKind::Event;
+        SceneModel *model = document->sceneModel();
+        const int id = rowId(row);
+        const QString stored = model->dataName(kind, id);
         const QString name = row->text();
-        // An event needs a name: an emptied row goes back to the name it had.
+        // The row shows the model already: it followed a change made there.
+        if (name == stored)
+            break;
+        SceneDataStep step(isVariable ? tr("Rename Variable") : tr("Rename Event"), true);
+        itemChangeGuard = true;
+        // A variable or event needs a name: an emptied row goes back to the name it had.
         if (name.trimmed().isEmpty()) {
-            itemChangeGuard = true;
-            row->setText(rememberedName);
+            row->setText(stored);
             itemChangeGuard = false;
             return;
         }
-        if (name == rememberedName)
-            break;
-        SceneDataStep step(tr("Rename Event"), true);
         if (nameTaken(row, name)) {
-            itemChangeGuard = true;
-            row->setText(rememberedName);
-            row->setData(rememberedName, SceneDocument::ObjectRole);
+            // Two of one name would become one: the row keeps its name.
+            row->setText(stored);
             itemChangeGuard = false;
-            refuseRename(tr("event"), name);
+            refuseRename(isVariable ? tr("variable") : tr("event"), name);
             break;
         }
+        model->renameData(kind, id, name);
         QStringList failures;
         const QStringList changed = document->renameSceneNames(
-            SceneNameKind::Event, { { rememberedName, name } }, &failures);
-        const QString oldName = rememberedName;
+            isVariable ? SceneNameKind::Variable : SceneNameKind::Event, { { stored, name } },
+            &failures);
+        if (const ruravor::TsVariant *variable = isVariable ? model->variable(id) : nullptr)
+            copyToScratchpad(name, *variable);
         rememberedName = name;
-        reportRename(oldName, name, changed, failures);
+        itemChangeGuard = false;
+        reportRename(stored, name, changed, failures);
         break;
     }
     case SceneDataKind::Tag: {
@@ -316,36 +291,59 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
             Qt::QueuedConnection);
         break;
     }
-    case SceneDataKind::Goal: {
-        if (itemChangeGuard)
-            return;
-        auto *goal = rowObject<ruravor::SceneGoal>(row);
-        const QString name = goal ? FromStdString(goal->name()) : row->text();
-        SceneDataStep step(name == rememberedName ? tr("Edit Goal") : tr("Rename Goal"), true);
-        itemChangeGuard = true;
-        if (name != rememberedName && nameTaken(row, name)) {
-            if (goal)
-                goal->set_name(ToStdString(rememberedName));
-            row->setText(rememberedName);
-            itemChangeGuard = false;
-            refuseRename(tr("goal"), name);
-            break;
-        }
-        row->setText(name);
-        QStringList failures;
-        const QStringList changed = name == rememberedName
-            ? QStringList()
-            : document->renameSceneNames(SceneNameKind::Goal, { { rememberedName, name } },
-                                         &failures);
-        const QString oldName = rememberedName;
-        rememberedName = name;
-        itemChangeGuard = false;
-        reportRename(oldName, name, changed, failures);
-        break;
-    }
     default:
+        // A goal row is renamed through its panel or Rename..., never in place.
         break;
     }
+}
+
+void SceneDataView::applyVariableEdit(int id, const ruravor::TsVariant &variable)
+{
+    SceneDocument *document = scene();
+    if (!document)
+        return;
+    SceneModel *model = document->sceneModel();
+    const QString stored = model->dataName(SceneObjectKind::Variable, id);
+    const QString name = FromStdString(variable.variableref_value().name());
+    {
+        // The value first, under the name it has; a new name then goes as a rename in place.
+        SceneDataStep step(tr("Edit Variable"), true);
+        ruravor::TsVariant kept(variable);
+        kept.mutable_variableref_value()->set_name(ToStdString(stored));
+        model->setVariable(id, kept);
+        copyToScratchpad(stored, kept);
+    }
+    if (name != stored) {
+        if (QStandardItem *row = document->dataRow(id))
+            row->setText(name);
+    }
+}
+
+void SceneDataView::applyGoalEdit(int id, const ruravor::SceneGoal &goal)
+{
+    SceneDocument *document = scene();
+    if (!document)
+        return;
+    SceneModel *model = document->sceneModel();
+    const QString stored = model->dataName(SceneObjectKind::Goal, id);
+    const QString name = FromStdString(goal.name());
+    SceneDataStep step(name == stored ? tr("Edit Goal") : tr("Rename Goal"), true);
+    if (name != stored && nameTaken(document->dataRow(id), name)) {
+        ruravor::SceneGoal kept(goal);
+        kept.set_name(ToStdString(stored));
+        model->setGoal(id, kept);
+        refuseRename(tr("goal"), name);
+        return;
+    }
+    itemChangeGuard = true;
+    model->setGoal(id, goal);
+    itemChangeGuard = false;
+    QStringList failures;
+    const QStringList changed = name == stored
+        ? QStringList()
+        : document->renameSceneNames(SceneNameKind::Goal, { { stored, name } }, &failures);
+    rememberedName = name;
+    reportRename(stored, name, changed, failures);
 }
 
 bool SceneDataView::nameTaken(const QStandardItem *row, const QString &name) const
@@ -603,7 +601,7 @@ void SceneDataView::deleteRows(const QList<QPersistentModelIndex> &rows, bool co
                 break;
             }
             if (goAhead())
-                document->removeVariableRow(row);
+                document->removeVariable(rowId(row));
             break;
         }
         case SceneDataKind::Event: {
@@ -614,7 +612,7 @@ void SceneDataView::deleteRows(const QList<QPersistentModelIndex> &rows, bool co
                 break;
             }
             if (goAhead())
-                document->removeEventRow(row);
+                document->removeEvent(rowId(row));
             break;
         }
         case SceneDataKind::Goal: {
@@ -625,7 +623,7 @@ void SceneDataView::deleteRows(const QList<QPersistentModelIndex> &rows, bool co
                 break;
             }
             if (goAhead())
-                document->removeGoalRow(row);
+                document->removeGoal(rowId(row));
             break;
         }
         case SceneDataKind::Tag: {
@@ -730,14 +728,16 @@ void SceneDataView::renameCurrentName()
     clearEditorWidget();
     rememberedName = oldName;
     if (kind == SceneNameKind::Goal) {
-        // A goal row holds a copy of its goal, which it takes by name, as the panel gives it.
-        auto *previous = rowObject<ruravor::SceneGoal>(row);
-        auto *copy = previous ? new ruravor::SceneGoal(*previous) : new ruravor::SceneGoal;
-        copy->set_name(ToStdString(newName));
-        row->setData(QVariant::fromValue(static_cast<void *>(copy)), SceneDocument::ObjectRole);
-        delete previous;
+        // A goal is renamed as its panel renames it.
+        const int id = rowId(row);
+        ruravor::SceneGoal renamed;
+        if (const ruravor::SceneGoal *goal = document->sceneModel()->goal(id))
+            renamed = *goal;
+        renamed.set_name(ToStdString(newName));
+        applyGoalEdit(id, renamed);
+    } else {
+        row->setText(newName);
     }
-    row->setText(newName);
     // After a tag's rename, which runs from the event loop.
     QMetaObject::invokeMethod(
         this, [this] { sceneDataTree_currentChanged(sceneDataTree->currentIndex(), {}); },

@@ -748,9 +748,8 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
         const WantedKinds wanted = wantedKinds(argCategory, FromStdString(param->name()), typeName);
         if (scene) {
             QList<NamedValue> pairs;
-            for (int row = 0; row < rows(scene->variablesGroup); ++row) {
-                const ruravor::TsVariant *variable = scene->getVariableAt(row);
-                if (variable && wanted.accepts(*variable))
+            for (const ruravor::TsVariant *variable : scene->variables()) {
+                if (wanted.accepts(*variable))
                     pairs.append({ FromStdString(variable->variableref_value().name()), variable });
             }
             sortByKey(pairs);
@@ -954,24 +953,21 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
     case 23: {
         if (!scene)
             break;
-        const QStandardItem *group = argCategory == 21 ? scene->eventsGroup
-            : argCategory == 22                        ? scene->tagsGroup
-                                                       : scene->goalsGroup;
         const QString getter = argCategory == 21 ? QStringLiteral("Get Map Item (Event)")
             : argCategory == 22                  ? QStringLiteral("Get Map Item (SenseTagList)")
                                                  : QStringLiteral("Get Map Item (Goal)");
-        for (int row = 0; row < rows(group); ++row) {
-            QString text;
-            if (argCategory == 23) {
-                const ruravor::SceneGoal *goal = scene->getGoalAt(row);
-                if (!goal)
-                    continue;
-                text = FromStdString(goal->name());
-            } else {
-                text = argCategory == 21 ? scene->getEventAt(row) : scene->getTagAt(row);
-            }
-            add(createCallCandidate(text, QString(), typeName, getter, text), argCategory - 4);
+        QStringList texts;
+        if (argCategory == 23) {
+            for (const ruravor::SceneGoal *goal : scene->goals())
+                texts.append(FromStdString(goal->name()));
+        } else if (argCategory == 21) {
+            texts = scene->events();
+        } else {
+            for (int row = 0; row < rows(scene->tagsGroup); ++row)
+                texts.append(scene->getTagAt(row));
         }
+        for (const QString &text : std::as_const(texts))
+            add(createCallCandidate(text, QString(), typeName, getter, text), argCategory - 4);
         break;
     }
     case 15:

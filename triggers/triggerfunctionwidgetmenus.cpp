@@ -40,12 +40,11 @@ using namespace TriggerFunctionParts;
 void TriggerFunctionWidget::buildFunctionChoices()
 {
     // The scene's events join the function list with the layout; their entries come later.
-    if (category == 0 && sceneDocument && sceneDocument->eventsGroup) {
+    if (category == 0 && sceneDocument) {
         const ruravor::TsFunction *eventGetter =
             sceneDocument->libraryFunctions.value(QStringLiteral("Get Map Item (Event)"), nullptr);
         if (eventGetter && eventGetter->params_size() > 0) {
-            for (int row = 0; row < sceneDocument->eventsGroup->rowCount(); ++row) {
-                const QString event = sceneDocument->getEventAt(row);
+            for (const QString &event : sceneDocument->events()) {
                 auto *copy = new ruravor::TsFunction(*eventGetter);
                 copy->mutable_params(0)->mutable_defaultvalue()->set_string_value(
                     ToStdString(event));

@@ -8,6 +8,7 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 #include "scenemapdocument.h"
 #include "scratchpad.h"
 #include "scratchpaddocument.h"
@@ -466,7 +467,8 @@ void TestScratchpad::goSendsTheEditedRun()
     QVERIFY(!Scratchpad::activeScratchpad()->has_working_directory());
 
     // Next opening: the edits stay, a deleted variable is gone, a new one comes with its value.
-    scene()->removeVariableRow(scene()->variablesGroup->child(1));
+    scene()->removeVariable(
+        scene()->sceneModel()->dataList(SceneObjectKind::Variable).ids().at(1));
     scene()->addVariable(new ruravor::TsVariant(sceneVariable("curfew", 22)));
     Scratchpad again;
     const ruravor::ScratchpadDef &now = *Scratchpad::activeScratchpad();

@@ -170,9 +170,9 @@ void TestPropertyBrowserPages::goalRowsAndEdits()
     QCOMPARE(steps(), 1);
     QVERIFY(m_scene->document()->isModified());
     m_scene->document()->undoStack()->undo();
-    QCOMPARE(m_scene->getGoalAt(0)->name(), "Find the key");
+    QCOMPARE(m_scene->goals().at(0)->name(), "Find the key");
     m_scene->document()->undoStack()->redo();
-    QCOMPARE(m_scene->getGoalAt(0)->name(), "Find the door");
+    QCOMPARE(m_scene->goals().at(0)->name(), "Find the door");
     // The title follows only when the page is shown again.
     QCOMPARE(rows(*m_dock).first(), QStringLiteral("Find the key"));
     QVERIFY(chooseIndex(*m_dock, "Goal Type", 0));

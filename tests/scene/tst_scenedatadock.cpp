@@ -10,7 +10,9 @@
 #include "scenedatavariable.h"
 #include "scenedataview.h"
 #include "scenedocksfixture.h"
+#include "scenedatastep.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 #include "scenemapdocument.h"
 #include "scenewindow.h"
 #include "scratchpad.h"
@@ -59,6 +61,7 @@ private slots:
     void pasteNeedsCopiedTriggers();
     void emptiedNameGoesBack_data();
     void emptiedNameGoesBack();
+    void rowsFollowTheModel();
 
 private:
     QAction *action(const char *name) const
@@ -668,6 +671,70 @@ void TestSceneDataDock::emptiedNameGoesBack()
         QCOMPARE(saved.variables(0).variableref_value().name(), name.toStdString());
     else
         QCOMPARE(saved.mapevents(0), name.toStdString());
+}
+
+
+// The dock's variable, event and goal rows are the model's: edits made there, and undo jumps
+// across them, show in the list, and the shown row's panel goes with its entry.
+void TestSceneDataDock::rowsFollowTheModel()
+{
+    SceneDocument *scene = m_fixture->scene();
+    SceneDataView *view = m_fixture->dataView();
+    SceneModel *model = scene->sceneModel();
+    QUndoStack *stack = m_fixture->window()->sceneDocument()->undoStack();
+    const auto shown = [&](QStandardItem *group) {
+        QStringList texts;
+        const QModelIndex parent = viewIndex(view, group);
+        for (int i = 0; i < view->sceneDataTree->model()->rowCount(parent); ++i)
+            texts.append(view->sceneDataTree->model()->index(i, 0, parent).data().toString());
+        return texts;
+    };
+    const auto names = [model](SceneObjectKind kind) {
+        QStringList texts;
+        for (const int id : model->dataList(kind).ids())
+            texts.append(model->dataName(kind, id));
+        return texts;
+    };
+    const auto followed = [&] {
+        QCOMPARE(shown(scene->variablesGroup), names(SceneObjectKind::Variable));
+        QCOMPARE(shown(scene->eventsGroup), names(SceneObjectKind::Event));
+        QCOMPARE(shown(scene->goalsGroup), names(SceneObjectKind::Goal));
+    };
+    const int start = stack->index();
+    const int alarm = model->findData(SceneObjectKind::Variable, QStringLiteral("alarm"));
+    const int escape = model->findData(SceneObjectKind::Goal, QStringLiteral("Escape"));
+    clickRow(view, scene->dataRow(alarm));
+    QVERIFY(qobject_cast<SceneDataVariable *>(view->editorWidget));
+    {
+        SceneDataStep step(QStringLiteral("Add Event"));
+        scene->addEvent(QStringLiteral("Tide"));
+    }
+    {
+        SceneDataStep step(QStringLiteral("Rename Goal"));
+        model->renameData(SceneObjectKind::Goal, escape, QStringLiteral("Flee"));
+    }
+    QCOMPARE(scene->dataRow(escape)->text(), QStringLiteral("Flee"));
+    {
+        SceneDataStep step(QStringLiteral("Delete Variable"));
+        scene->removeVariable(alarm);
+    }
+    settle();
+    QVERIFY(!scene->dataRow(alarm));
+    QVERIFY(view->sceneDataTree->currentIndex().data().toString() != QLatin1String("alarm"));
+    QCOMPARE(shown(scene->eventsGroup), QStringList({ "Siren", "Quiet", "Tide" }));
+    followed();
+    const int end = stack->index();
+    QCOMPARE(end, start + 3);
+
+    for (const int index : { start, end, start + 1, start }) {
+        stack->setIndex(index);
+        settle();
+        followed();
+    }
+    QCOMPARE(shown(scene->variablesGroup), QStringList({ "alarm", "spare" }));
+    QCOMPARE(shown(scene->goalsGroup), QStringList({ "Escape", "Spare Goal" }));
+    QVERIFY(scene->save());
+    QCOMPARE(m_fixture->savedScene().mapevents_size(), 2);
 }
 
 QTEST_MAIN(TestSceneDataDock)

@@ -61,6 +61,9 @@ private slots:
     void newSceneClearsObjectsButKeepsDimensionsAndLibraries();
     void lookupsAndRowBounds();
     void tagReferences();
+    void dataListEdits_data();
+    void dataListEdits();
+    void dataListUndoJumps();
     void libraryFunctionGroups_data();
     void libraryFunctionGroups();
     void libraryLoadIsRepeatable();
@@ -194,24 +197,245 @@ void TestSceneDocumentData::lookupsAndRowBounds()
     auto *goal = new ruravor::SceneGoal;
     s.addGoal(goal);
 
-    QVERIFY(s.getEventAt(2).isNull());
-    QVERIFY(!s.getEventAt(0).isNull());
-    QVERIFY(s.getEventAt(0).isEmpty());
-    QVERIFY(s.getEventAt(-1).isNull());
+    QCOMPARE(s.events(), QStringList({ "", "Alarm" }));
     QCOMPARE(s.hasEvent("Alarm"), QStringLiteral("Alarm"));
     QVERIFY(s.hasEvent("alarm").isNull());
     QVERIFY(s.hasEvent(" Alarm").isNull());
     QCOMPARE(s.findVariable(QString()), unnamed);
     QCOMPARE(s.findVariable("count"), named);
     QVERIFY(!s.findGoal(QString()));
-    QVERIFY(!s.getVariableAt(2));
-    QCOMPARE(s.getGoalAt(0), goal);
+    QCOMPARE(s.variables(), QList<const ruravor::TsVariant *>({ unnamed, named }));
+    QCOMPARE(s.goals(), QList<const ruravor::SceneGoal *>({ goal }));
 
     TriggerModel *trigger = m_views->tree(s.addStoredTrigger(nullptr)->objectId());
     QCOMPARE(m_views->tree(trigger->objectId), trigger);
     QVERIFY(!m_views->tree(trigger->name));
     QCOMPARE(m_views->treeAt(0), trigger);
     QVERIFY(!m_views->treeAt(1));
+}
+
+namespace {
+
+ruravor::TsVariant sceneVariable(const char *name, int value)
+{
+    ruravor::TsVariant variable;
+    variable.mutable_variableref_value()->set_name(name);
+    variable.mutable_variableref_value()->set_scope(ruravor::TsVariableScope_Scene);
+    variable.set_int_value(value);
+    return variable;
+}
+
+ruravor::SceneGoal sceneGoal(const char *name)
+{
+    ruravor::SceneGoal goal;
+    goal.set_name(name);
+    goal.set_type(ruravor::GoalType_Primary);
+    goal.set_status(ruravor::GoalStatus_Hidden);
+    return goal;
+}
+
+// Two of each kind, as a loaded scene has them.
+void addDataLists(SceneDocument &scene)
+{
+    scene.addVariable(new ruravor::TsVariant(sceneVariable("alarm", 1)));
+    scene.addVariable(new ruravor::TsVariant(sceneVariable("count", 2)));
+    scene.addEvent("Siren");
+    scene.addEvent("Dusk");
+    scene.addGoal(new ruravor::SceneGoal(sceneGoal("Escape")));
+    scene.addGoal(new ruravor::SceneGoal(sceneGoal("Win")));
+}
+
+QStringList rowTexts(const QStandardItem *group)
+{
+    QStringList texts;
+    for (int row = 0; row < group->rowCount(); ++row)
+        texts.append(group->child(row)->text());
+    return texts;
+}
+
+// The names of a kind as the model holds them, checked against the rows of Scene Data and the
+// lookups by name.
+QStringList checkedNames(SceneDocument &scene, SceneObjectKind kind)
+{
+    const SceneModel &model = *scene.sceneModel();
+    QStringList names;
+    QStringList rows;
+    for (const int id : model.dataList(kind).ids()) {
+        const QString name = model.dataName(kind, id);
+        names.append(name);
+        rows.append(scene.dataRow(id) ? scene.dataRow(id)->text() : QString());
+        if (model.findData(kind, name) != id)
+            names.append(QStringLiteral("(not found)"));
+    }
+    QStandardItem *group = kind == SceneObjectKind::Variable ? scene.variablesGroup
+        : kind == SceneObjectKind::Event                     ? scene.eventsGroup
+                                                             : scene.goalsGroup;
+    if (rowTexts(group) != rows || rows != names)
+        names.append(QStringLiteral("(rows: %1)").arg(rowTexts(group).join(',')));
+    return names;
+}
+
+// The variables, events and goals as the scene's file holds them.
+QByteArray savedLists(SceneDocument &scene)
+{
+    const std::unique_ptr<ruravor::SceneDef> saved(scene.toSceneDef());
+    ruravor::SceneDef lists;
+    *lists.mutable_variables() = saved->variables();
+    *lists.mutable_mapevents() = saved->mapevents();
+    *lists.mutable_goals() = saved->goals();
+    return sceneTextOf(lists);
+}
+
+} // namespace
+
+void TestSceneDocumentData::dataListEdits_data()
+{
+    QTest::addColumn<SceneObjectKind>("kind");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QStringList>("after");
+    const auto rows = [](SceneObjectKind kind, const char *tag, const QStringList &before) {
+        QTest::addRow("%s added", tag) << kind << "add" << (before + QStringList { "Fresh" });
+        QTest::addRow("%s removed", tag) << kind << "remove" << before.mid(1);
+        QTest::addRow("%s renamed", tag)
+            << kind << "rename" << QStringList({ QStringLiteral("Fresh"), before.at(1) });
+        QTest::addRow("%s renamed onto the other", tag)
+            << kind << "rename onto" << QStringList({ before.at(1), before.at(1) });
+    };
+    rows(SceneObjectKind::Variable, "variable", { "alarm", "count" });
+    rows(SceneObjectKind::Event, "event", { "Siren", "Dusk" });
+    rows(SceneObjectKind::Goal, "goal", { "Escape", "Win" });
+    QTest::newRow("variable value") << SceneObjectKind::Variable << "value"
+                                    << QStringList({ "alarm", "count" });
+    QTest::newRow("goal fields") << SceneObjectKind::Goal << "value"
+                                 << QStringList({ "Escape", "Win" });
+}
+
+// Through the document and its model without a window: the rows follow, the model tells of
+// each edit with its kind, the save writes the lists, and an undo puts them back under the
+// numbers they had.
+void TestSceneDocumentData::dataListEdits()
+{
+    QFETCH(SceneObjectKind, kind);
+    QFETCH(QString, edit);
+    QFETCH(QStringList, after);
+    SceneDocument &s = *m_scene;
+    SceneModel *model = s.sceneModel();
+    addDataLists(s);
+    s.resetDataBaseline();
+    const QStringList before = checkedNames(s, kind);
+    const QByteArray savedBefore = savedLists(s);
+    const QList<int> idsBefore = model->dataList(kind).ids();
+    const int first = idsBefore.at(0);
+
+    QSignalSpy added(model, &SceneModel::objectsAdded);
+    QSignalSpy removed(model, &SceneModel::objectsRemoved);
+    QSignalSpy changed(model, &SceneModel::objectsChanged);
+    QSignalSpy *told = &changed;
+    if (edit == QLatin1String("add")) {
+        told = &added;
+        if (kind == SceneObjectKind::Variable)
+            QVERIFY(s.addVariable(new ruravor::TsVariant(sceneVariable("Fresh", 0))));
+        else if (kind == SceneObjectKind::Event)
+            QVERIFY(s.addEvent("Fresh"));
+        else
+            QVERIFY(s.addGoal(new ruravor::SceneGoal(sceneGoal("Fresh"))));
+    } else if (edit == QLatin1String("remove")) {
+        told = &removed;
+        if (kind == SceneObjectKind::Variable)
+            s.removeVariable(first);
+        else if (kind == SceneObjectKind::Event)
+            s.removeEvent(first);
+        else
+            s.removeGoal(first);
+        QVERIFY(!s.dataRow(first));
+    } else if (edit == QLatin1String("value")) {
+        if (kind == SceneObjectKind::Variable) {
+            ruravor::TsVariant variable = *model->variable(first);
+            variable.set_int_value(40);
+            QVERIFY(model->setVariable(first, variable));
+            QVERIFY(!model->setVariable(first, variable));
+        } else {
+            ruravor::SceneGoal goal = *model->goal(first);
+            goal.set_description("Leave by the pier");
+            QVERIFY(model->setGoal(first, goal));
+        }
+    } else {
+        QVERIFY(model->renameData(kind, first,
+                                  edit == QLatin1String("rename") ? QStringLiteral("Fresh")
+                                                                  : before.at(1)));
+    }
+    QCOMPARE(told->size(), 1);
+    QCOMPARE(told->at(0).at(0).value<SceneObjectKind>(), kind);
+    QCOMPARE(checkedNames(s, kind).mid(0, after.size()), after);
+    // Two of one name: the first in saving order is found.
+    QCOMPARE(model->findData(kind, after.constLast()),
+             edit == QLatin1String("rename onto") ? first : model->dataList(kind).ids().constLast());
+    const QByteArray savedAfter = savedLists(s);
+    QVERIFY(savedAfter != savedBefore);
+    if (kind == SceneObjectKind::Variable)
+        QCOMPARE(s.findVariable(after.constLast()),
+                 model->variable(model->findData(kind, after.constLast())));
+    s.recordDataStep(QStringLiteral("Edit"));
+
+    QUndoStack *stack = s.document()->undoStack();
+    QCOMPARE(stack->count(), 1);
+    stack->undo();
+    QCOMPARE(checkedNames(s, kind), before);
+    QCOMPARE(savedLists(s), savedBefore);
+    // What the step left alone keeps its number (of two of one name, either may).
+    if (edit != QLatin1String("rename onto"))
+        QCOMPARE(model->dataList(kind).ids().constLast(), idsBefore.constLast());
+    stack->redo();
+    QCOMPARE(checkedNames(s, kind).mid(0, after.size()), after);
+    QCOMPARE(savedLists(s), savedAfter);
+    s.clearScene();
+    QCOMPARE(checkedNames(s, kind), QStringList());
+}
+
+// Undo and redo of many steps at once, across every kind: each jump lands on the lists as
+// they were, rows and save alike.
+void TestSceneDocumentData::dataListUndoJumps()
+{
+    SceneDocument &s = *m_scene;
+    SceneModel *model = s.sceneModel();
+    addDataLists(s);
+    s.resetDataBaseline();
+    QList<QByteArray> saved { savedLists(s) };
+    const auto step = [&](const std::function<void()> &edit) {
+        edit();
+        s.recordDataStep(QStringLiteral("Edit"));
+        saved.append(savedLists(s));
+    };
+    const auto idOf = [model](SceneObjectKind kind, const char *name) {
+        return model->findData(kind, QString::fromLatin1(name));
+    };
+    step([&] { s.removeEvent(idOf(SceneObjectKind::Event, "Siren")); });
+    step([&] {
+        model->renameData(SceneObjectKind::Variable, idOf(SceneObjectKind::Variable, "count"),
+                          "tally");
+    });
+    step([&] { s.addGoal(new ruravor::SceneGoal(sceneGoal("Hide"))); });
+    step([&] { s.addEvent("Siren"); });
+    step([&] { s.removeGoal(idOf(SceneObjectKind::Goal, "Escape")); });
+    step([&] {
+        ruravor::TsVariant variable = *model->variable(idOf(SceneObjectKind::Variable, "alarm"));
+        variable.set_int_value(9);
+        model->setVariable(idOf(SceneObjectKind::Variable, "alarm"), variable);
+    });
+    QUndoStack *stack = s.document()->undoStack();
+    QCOMPARE(stack->count(), 6);
+    const auto rowsFollow = [&] {
+        for (const SceneObjectKind kind :
+             { SceneObjectKind::Variable, SceneObjectKind::Event, SceneObjectKind::Goal }) {
+            for (const QString &name : checkedNames(s, kind))
+                QVERIFY2(!name.startsWith(QLatin1Char('(')), qPrintable(name));
+        }
+    };
+    for (const int index : { 0, 6, 2, 5, 1, 0, 4, 6 }) {
+        stack->setIndex(index);
+        QCOMPARE(savedLists(s), saved.at(index));
+        rowsFollow();
+    }
 }
 
 void TestSceneDocumentData::tagReferences()
