@@ -211,8 +211,8 @@ void SceneDocument::addDataRows(int kind, const QList<int> &ids)
                             false);
             break;
         default:
-            row = objectRow(name, ":/images/resources/medal.png", SceneDataKind::Goal, false,
-                            false);
+            row =
+                objectRow(name, ":/images/resources/medal.png", SceneDataKind::Goal, false, false);
             break;
         }
         row->setData(id, ObjectRole);
@@ -401,7 +401,6 @@ PatrolRoute *SceneDocument::getPatrolRouteAt(int row) const
 {
     return static_cast<PatrolRoute *>(rowPointer(pathsGroup, row));
 }
-
 
 QString SceneDocument::getTagAt(int row) const
 {

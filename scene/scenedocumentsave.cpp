@@ -292,8 +292,7 @@ ruravor::SceneDef *SceneDocument::toSceneDef()
             scene->add_sensetags(ToStdString(tag));
     }
     for (const ruravor::SceneGoal *goal : goals()) {
-        if (goal->has_name() && goal->has_type() && goal->has_status()
-            && !goal->name().empty())
+        if (goal->has_name() && goal->has_type() && goal->has_status() && !goal->name().empty())
             *scene->add_goals() = *goal;
     }
     scene->set_mapname(ToStdString(mapName));

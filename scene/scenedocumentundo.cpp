@@ -11,10 +11,10 @@
 #include "scenedocument.h"
 #include "scenelighting.h"
 #include "scenemapdocument.h"
+#include "scenemodel.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
 #include "triggerdata.h"
-#include "scenemodel.h"
 
 #include <memory>
 

@@ -295,12 +295,10 @@ void SceneDataView::sceneDataTree_currentChanged(const QModelIndex &current, con
     case SceneDataKind::Variable:
     case SceneDataKind::Event:
     case SceneDataKind::Tag:
-    case SceneDataKind::Goal:
-    {
+    case SceneDataKind::Goal: {
         rememberedName = row->text();
         auto *panel = new SceneDataVariable(row, ui->sceneDataContents);
-        connect(panel, &SceneDataVariable::variableEdited, this,
-                &SceneDataView::applyVariableEdit);
+        connect(panel, &SceneDataVariable::variableEdited, this, &SceneDataView::applyVariableEdit);
         connect(panel, &SceneDataVariable::goalEdited, this, &SceneDataView::applyGoalEdit);
         showPanel(panel);
         break;

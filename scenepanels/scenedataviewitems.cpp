@@ -238,7 +238,8 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
             return;
         const bool isVariable =
             SceneDataKind(row->data(SceneDocument::KindRole).toInt()) == SceneDataKind::Variable;
-        const SceneObjectKind kind = isVariable ? SceneObjectKind::Variable : SceneObjectKind::Event;
+        const SceneObjectKind kind =
+            isVariable ? SceneObjectKind::Variable : SceneObjectKind::Event;
         SceneModel *model = document->sceneModel();
         const int id = rowId(row);
         const QString stored = model->dataName(kind, id);
@@ -263,9 +264,9 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
         }
         model->renameData(kind, id, name);
         QStringList failures;
-        const QStringList changed = document->renameSceneNames(
-            isVariable ? SceneNameKind::Variable : SceneNameKind::Event, { { stored, name } },
-            &failures);
+        const QStringList changed =
+            document->renameSceneNames(isVariable ? SceneNameKind::Variable : SceneNameKind::Event,
+                                       { { stored, name } }, &failures);
         if (const ruravor::TsVariant *variable = isVariable ? model->variable(id) : nullptr)
             copyToScratchpad(name, *variable);
         rememberedName = name;

@@ -8,8 +8,8 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
-#include "scenemodel.h"
 #include "scenemapdocument.h"
+#include "scenemodel.h"
 #include "scratchpad.h"
 #include "scratchpaddocument.h"
 #include "standardfolders.h"
@@ -467,8 +467,7 @@ void TestScratchpad::goSendsTheEditedRun()
     QVERIFY(!Scratchpad::activeScratchpad()->has_working_directory());
 
     // Next opening: the edits stay, a deleted variable is gone, a new one comes with its value.
-    scene()->removeVariable(
-        scene()->sceneModel()->dataList(SceneObjectKind::Variable).ids().at(1));
+    scene()->removeVariable(scene()->sceneModel()->dataList(SceneObjectKind::Variable).ids().at(1));
     scene()->addVariable(new ruravor::TsVariant(sceneVariable("curfew", 22)));
     Scratchpad again;
     const ruravor::ScratchpadDef &now = *Scratchpad::activeScratchpad();

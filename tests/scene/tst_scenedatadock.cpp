@@ -5,15 +5,15 @@
 #include "propertybrowser/qtproperty.h"
 #include "propertybrowser/qtvariantpropertymanager.h"
 #include "ruravor.pb.h"
+#include "scenedatastep.h"
 #include "scenedatatree.h"
 #include "scenedatatrigger.h"
 #include "scenedatavariable.h"
 #include "scenedataview.h"
 #include "scenedocksfixture.h"
-#include "scenedatastep.h"
 #include "scenedocument.h"
-#include "scenemodel.h"
 #include "scenemapdocument.h"
+#include "scenemodel.h"
 #include "scenewindow.h"
 #include "scratchpad.h"
 #include "scratchpaddocument.h"
@@ -672,7 +672,6 @@ void TestSceneDataDock::emptiedNameGoesBack()
     else
         QCOMPARE(saved.mapevents(0), name.toStdString());
 }
-
 
 // The dock's variable, event and goal rows are the model's: edits made there, and undo jumps
 // across them, show in the list, and the shown row's panel goes with its entry.

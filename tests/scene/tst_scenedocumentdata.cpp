@@ -304,8 +304,8 @@ void TestSceneDocumentData::dataListEdits_data()
     rows(SceneObjectKind::Variable, "variable", { "alarm", "count" });
     rows(SceneObjectKind::Event, "event", { "Siren", "Dusk" });
     rows(SceneObjectKind::Goal, "goal", { "Escape", "Win" });
-    QTest::newRow("variable value") << SceneObjectKind::Variable << "value"
-                                    << QStringList({ "alarm", "count" });
+    QTest::newRow("variable value")
+        << SceneObjectKind::Variable << "value" << QStringList({ "alarm", "count" });
     QTest::newRow("goal fields") << SceneObjectKind::Goal << "value"
                                  << QStringList({ "Escape", "Win" });
 }
@@ -360,16 +360,16 @@ void TestSceneDocumentData::dataListEdits()
             QVERIFY(model->setGoal(first, goal));
         }
     } else {
-        QVERIFY(model->renameData(kind, first,
-                                  edit == QLatin1String("rename") ? QStringLiteral("Fresh")
-                                                                  : before.at(1)));
+        QVERIFY(model->renameData(
+            kind, first, edit == QLatin1String("rename") ? QStringLiteral("Fresh") : before.at(1)));
     }
     QCOMPARE(told->size(), 1);
     QCOMPARE(told->at(0).at(0).value<SceneObjectKind>(), kind);
     QCOMPARE(checkedNames(s, kind).mid(0, after.size()), after);
     // Two of one name: the first in saving order is found.
     QCOMPARE(model->findData(kind, after.constLast()),
-             edit == QLatin1String("rename onto") ? first : model->dataList(kind).ids().constLast());
+             edit == QLatin1String("rename onto") ? first
+                                                  : model->dataList(kind).ids().constLast());
     const QByteArray savedAfter = savedLists(s);
     QVERIFY(savedAfter != savedBefore);
     if (kind == SceneObjectKind::Variable)
