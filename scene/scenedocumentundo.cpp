@@ -215,7 +215,8 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
         // By name: what the step left as it was keeps its number, and its row.
         std::vector<SceneDataList::Entry> entries;
         for (const ruravor::TsVariant &variable : lists.variables())
-            entries.push_back(SceneModel::variableEntry(variable));
+            entries.push_back(
+                SceneModel::variableEntry(std::make_unique<ruravor::TsVariant>(variable)));
         m_model->replaceData(SceneObjectKind::Variable, std::move(entries));
         entries.clear();
         for (const std::string &event : lists.mapevents())
@@ -223,7 +224,7 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
         m_model->replaceData(SceneObjectKind::Event, std::move(entries));
         entries.clear();
         for (const ruravor::SceneGoal &goal : lists.goals())
-            entries.push_back(SceneModel::goalEntry(goal));
+            entries.push_back(SceneModel::goalEntry(std::make_unique<ruravor::SceneGoal>(goal)));
         m_model->replaceData(SceneObjectKind::Goal, std::move(entries));
         QStringList wanted;
         for (const std::string &tag : lists.sensetags())

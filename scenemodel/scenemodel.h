@@ -110,10 +110,10 @@ public:
     // The kind's entries become these, in this order: an entry whose name stays keeps its
     // number, and only what differs is told (an undo puts the lists back this way).
     void replaceData(SceneObjectKind kind, std::vector<SceneDataList::Entry> entries);
-    // An entry as the model stores it: the name read from the message.
-    static SceneDataList::Entry variableEntry(const ruravor::TsVariant &variable);
+    // An entry as the model stores it, holding the message given: the name read from it.
+    static SceneDataList::Entry variableEntry(std::unique_ptr<ruravor::TsVariant> variable);
     static SceneDataList::Entry eventEntry(const QString &name);
-    static SceneDataList::Entry goalEntry(const ruravor::SceneGoal &goal);
+    static SceneDataList::Entry goalEntry(std::unique_ptr<ruravor::SceneGoal> goal);
 
     // Who uses the scene's tags, variables, events and goals; a renumbered object's uses
     // follow it.

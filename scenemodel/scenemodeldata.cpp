@@ -8,11 +8,11 @@
 
 // The scene's variables, events and goals.
 
-SceneDataList::Entry SceneModel::variableEntry(const ruravor::TsVariant &variable)
+SceneDataList::Entry SceneModel::variableEntry(std::unique_ptr<ruravor::TsVariant> variable)
 {
     SceneDataList::Entry entry;
-    entry.name = FromStdString(variable.variableref_value().name());
-    entry.variable = std::make_unique<ruravor::TsVariant>(variable);
+    entry.name = FromStdString(variable->variableref_value().name());
+    entry.variable = std::move(variable);
     return entry;
 }
 
@@ -23,12 +23,12 @@ SceneDataList::Entry SceneModel::eventEntry(const QString &name)
     return entry;
 }
 
-SceneDataList::Entry SceneModel::goalEntry(const ruravor::SceneGoal &goal)
+SceneDataList::Entry SceneModel::goalEntry(std::unique_ptr<ruravor::SceneGoal> goal)
 {
     SceneDataList::Entry entry;
-    entry.name = FromStdString(goal.name());
-    entry.named = goal.has_name();
-    entry.goal = std::make_unique<ruravor::SceneGoal>(goal);
+    entry.name = FromStdString(goal->name());
+    entry.named = goal->has_name();
+    entry.goal = std::move(goal);
     return entry;
 }
 
@@ -68,10 +68,7 @@ int SceneModel::addVariable(std::unique_ptr<ruravor::TsVariant> variable, int po
 {
     if (!variable)
         return 0;
-    SceneDataList::Entry entry;
-    entry.name = FromStdString(variable->variableref_value().name());
-    entry.variable = std::move(variable);
-    return insertData(SceneObjectKind::Variable, std::move(entry), position);
+    return insertData(SceneObjectKind::Variable, variableEntry(std::move(variable)), position);
 }
 
 int SceneModel::addEvent(const QString &name, int position)
@@ -83,11 +80,7 @@ int SceneModel::addGoal(std::unique_ptr<ruravor::SceneGoal> goal, int position)
 {
     if (!goal)
         return 0;
-    SceneDataList::Entry entry;
-    entry.name = FromStdString(goal->name());
-    entry.named = goal->has_name();
-    entry.goal = std::move(goal);
-    return insertData(SceneObjectKind::Goal, std::move(entry), position);
+    return insertData(SceneObjectKind::Goal, goalEntry(std::move(goal)), position);
 }
 
 const ruravor::TsVariant *SceneModel::variable(int id) const
