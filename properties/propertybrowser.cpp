@@ -121,7 +121,6 @@ void PropertyBrowser::clearSelectedItem()
     m_shownPlacedId = 0;
     m_shownPlacedAddress = nullptr;
     selectedVariable = nullptr;
-    selectedGoal = nullptr;
     selectedLighting = nullptr;
     selectedScratchpad = nullptr;
     setButtonsEnabled(false, false, false, false);
@@ -140,6 +139,13 @@ SceneRegion *PropertyBrowser::selectedRegion() const
     // The scene registers only the map's regions.
     return m_shownKind == SceneObjectKind::Region && m_shownPlacedId && m_placedModel
         ? static_cast<SceneRegion *>(m_placedModel->region(m_shownPlacedId))
+        : nullptr;
+}
+
+const ruravor::SceneGoal *PropertyBrowser::selectedGoal() const
+{
+    return m_shownKind == SceneObjectKind::Goal && m_shownPlacedId && m_placedModel
+        ? m_placedModel->goal(m_shownPlacedId)
         : nullptr;
 }
 
@@ -166,9 +172,11 @@ void PropertyBrowser::holdShown(SceneObjectKind kind, int id, SceneModel *model)
     if (m_placedModel)
         disconnect(m_placedModel, nullptr, this, nullptr);
     m_placedModel = model;
-    if (model)
-        connect(model, &SceneModel::objectsAboutToBeRemoved, this,
-                &PropertyBrowser::placedObjectsGoing);
+    if (!model)
+        return;
+    connect(model, &SceneModel::objectsAboutToBeRemoved, this,
+            &PropertyBrowser::placedObjectsGoing);
+    connect(model, &SceneModel::objectsChanged, this, &PropertyBrowser::shownObjectsChanged);
 }
 
 void PropertyBrowser::placedObjectsGoing(SceneObjectKind kind, const QList<int> &ids)
@@ -178,11 +186,19 @@ void PropertyBrowser::placedObjectsGoing(SceneObjectKind kind, const QList<int> 
         resetBrowser();
 }
 
+void PropertyBrowser::shownObjectsChanged(SceneObjectKind kind, const QList<int> &ids)
+{
+    // A goal changed by an undo, a rename or this page itself shows as it is now.
+    if (kind == SceneObjectKind::Goal && kind == m_shownKind && m_pageKind == GoalPage
+        && m_shownPlacedId && ids.contains(m_shownPlacedId))
+        showGoal(m_placedModel, m_shownPlacedId);
+}
+
 bool PropertyBrowser::isShowing(const void *object) const
 {
     return object
         && (object == m_shownPlacedAddress || object == selectedRegion()
-            || object == activePatrolRoute() || object == selectedVariable || object == selectedGoal
+            || object == activePatrolRoute() || object == selectedVariable || object == selectedGoal()
             || object == selectedLighting || object == selectedScratchpad);
 }
 
@@ -404,8 +420,8 @@ void PropertyBrowser::refreshSelectedItem()
         showPatrolRoute(route);
     else if (selectedVariable)
         showSingleItem(selectedVariable, false);
-    else if (selectedGoal)
-        showGoal(selectedGoal);
+    else if (selectedGoal())
+        showGoal(m_placedModel, m_shownPlacedId);
     else if (selectedLighting)
         showMapLighting(selectedLighting);
     else if (selectedScratchpad)

@@ -70,7 +70,9 @@ public:
     void showPropInstance(PropInstance *prop);
     void showRegion(SceneRegion *region);
     void showPatrolRoute(PatrolRoute *route);
-    void showGoal(ruravor::SceneGoal *goal);
+    // The goal of that number in the model, looked up on each use: an undo that removes it
+    // empties the page, and a change of it shows again.
+    void showGoal(SceneModel *model, int id);
     void showScratchpad(ruravor::ScratchpadDef *scratchpad);
     void showMapLighting(SceneLighting *lighting);
     void showProtobufMessage(google::protobuf::Message *message);
@@ -101,9 +103,9 @@ public:
     // The shown region or route, looked up by its number like the prop.
     SceneRegion *selectedRegion() const;
     PatrolRoute *activePatrolRoute() const;
+    const ruravor::SceneGoal *selectedGoal() const;
     // The shown object: after a page is built only that page's pointer is set. Never owned.
     ruravor::TsVariant *selectedVariable = nullptr;
-    ruravor::SceneGoal *selectedGoal = nullptr;
     SceneLighting *selectedLighting = nullptr;
     ruravor::ScratchpadDef *selectedScratchpad = nullptr;
 
@@ -113,6 +115,9 @@ public:
 
 signals:
     void selectedItemChanged();
+    // An edit of the goal page when a host takes it (to rename the goal's uses with it);
+    // without one the page sets the goal in the model as one step.
+    void goalEdited(int id, const ruravor::SceneGoal &goal);
 
 public slots:
     void refreshSelectedItem();
@@ -225,6 +230,7 @@ private:
     // Holds the kind and number of the shown object, and listens to its model.
     void holdShown(SceneObjectKind kind, int id, SceneModel *model);
     void placedObjectsGoing(SceneObjectKind kind, const QList<int> &ids);
+    void shownObjectsChanged(SceneObjectKind kind, const QList<int> &ids);
 
     int m_shownPlacedId = 0;
     SceneObjectKind m_shownKind = SceneObjectKind::PlacedObject;

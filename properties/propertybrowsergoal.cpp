@@ -4,6 +4,8 @@
 #include "scenedatastep.h"
 #include "stringconversion.h"
 
+#include <QMetaMethod>
+
 namespace {
 
 enum GoalField {
@@ -15,14 +17,15 @@ enum GoalField {
 
 } // namespace
 
-void PropertyBrowser::showGoal(ruravor::SceneGoal *goal)
+void PropertyBrowser::showGoal(SceneModel *model, int id)
 {
+    const ruravor::SceneGoal *goal = model ? model->goal(id) : nullptr;
     if (!goal) {
         resetBrowser();
         return;
     }
     clearSelectedItem();
-    selectedGoal = goal;
+    holdShown(SceneObjectKind::Goal, id, model);
 
     // An unnamed object still gets its group: the rows hang below it.
     beginPage(GoalPage, QString());
@@ -50,27 +53,46 @@ void PropertyBrowser::showGoal(ruravor::SceneGoal *goal)
 void PropertyBrowser::selectedGoalValueChanged(QtProperty *property, const QVariant &value)
 {
     const RowTarget *target = rowTarget(property);
-    ruravor::SceneGoal *goal = selectedGoal;
-    if (!target || !goal || pageKind() != GoalPage)
+    const ruravor::SceneGoal *stored = selectedGoal();
+    if (!target || !stored || pageKind() != GoalPage)
         return;
 
-    const SceneDataStep step(tr("Edit Goal"));
+    ruravor::SceneGoal goal(*stored);
     switch (GoalField(target->field)) {
     case GoalName:
-        goal->set_name(ToStdString(value.toString()));
+        goal.set_name(ToStdString(value.toString()));
         break;
     case GoalType:
         if (ruravor::GoalType_IsValid(value.toInt()))
-            goal->set_type(ruravor::GoalType(value.toInt()));
+            goal.set_type(ruravor::GoalType(value.toInt()));
         break;
     case DefaultStatus:
         if (ruravor::GoalStatus_IsValid(value.toInt()))
-            goal->set_status(ruravor::GoalStatus(value.toInt()));
+            goal.set_status(ruravor::GoalStatus(value.toInt()));
         break;
     case Description:
-        goal->set_description(ToStdString(value.toString()));
+        goal.set_description(ToStdString(value.toString()));
         break;
     }
+
+    // The page may be shown again while the edit is made: it holds the goal by number alone.
+    const int id = m_shownPlacedId;
+    const QPointer<SceneModel> model = m_placedModel;
+    const QPointer<PropertyBrowser> self(this);
+    if (isSignalConnected(QMetaMethod::fromSignal(&PropertyBrowser::goalEdited))) {
+        // The host may close the page with its panel.
+        emit goalEdited(id, goal);
+        if (!self)
+            return;
+    } else {
+        const SceneDataStep step(tr("Edit Goal"));
+        model->setGoal(id, goal);
+    }
+    // A refused edit changes nothing in the model: the page shows what it holds.
+    const ruravor::SceneGoal *now = model ? model->goal(id) : nullptr;
+    if (now && now->SerializeAsString() != goal.SerializeAsString() && m_shownPlacedId == id
+        && m_pageKind == GoalPage)
+        showGoal(model, id);
 
     emit selectedItemChanged();
 }

@@ -15,11 +15,10 @@ SceneDataVariable::SceneDataVariable(QStandardItem *row, QWidget *parent)
     , row(row)
     , kind(row ? row->data(SceneDocument::KindRole).toInt() : -1)
     , variable(new ruravor::TsVariant)
-    , goal(new ruravor::SceneGoal)
 {
     ui->setupUi(this);
     const SceneDocument *scene = SceneDocument::active();
-    const SceneModel *model = scene ? scene->sceneModel() : nullptr;
+    SceneModel *model = scene ? scene->sceneModel() : nullptr;
     if (row && (kind == int(SceneDataKind::Variable) || kind == int(SceneDataKind::Goal)))
         id = row->data(SceneDocument::ObjectRole).toInt();
     switch (SceneDataKind(kind)) {
@@ -29,9 +28,14 @@ SceneDataVariable::SceneDataVariable(QStandardItem *row, QWidget *parent)
         ui->propertyBrowser->showSingleItem(variable, true);
         break;
     case SceneDataKind::Goal:
-        if (const ruravor::SceneGoal *stored = model ? model->goal(id) : nullptr)
-            *goal = *stored;
-        ui->propertyBrowser->showGoal(goal);
+        // The sheet reads the model's goal and hands each edit to the dock, which renames its
+        // uses with it.
+        ui->propertyBrowser->showGoal(model, id);
+        connect(ui->propertyBrowser, &PropertyBrowser::goalEdited, this,
+                [this](int edited, const ruravor::SceneGoal &goal) {
+                    if (shownRow.isValid())
+                        emit goalEdited(edited, goal);
+                });
         break;
     case SceneDataKind::Event:
     case SceneDataKind::Tag:
@@ -55,11 +59,10 @@ SceneDataVariable::SceneDataVariable(QStandardItem *row, QWidget *parent)
 
 SceneDataVariable::~SceneDataVariable()
 {
-    // The sheet points at the working copies: it goes first.
+    // The sheet points at the working copy: it goes first.
     delete ui->propertyBrowser;
     delete ui;
     delete variable;
-    delete goal;
 }
 
 void SceneDataVariable::fillUsedInList()
@@ -95,6 +98,4 @@ void SceneDataVariable::itemPropertyChanged()
         return;
     if (kind == int(SceneDataKind::Variable))
         emit variableEdited(id, *variable);
-    else if (kind == int(SceneDataKind::Goal))
-        emit goalEdited(id, *goal);
 }

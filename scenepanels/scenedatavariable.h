@@ -17,8 +17,8 @@ class SceneDataVariable;
 
 // The editor panel of a variable, event, tag or goal row: a property sheet of its own for a
 // variable's value or a goal's fields, and the list of what uses the row's name as it stood
-// when the row was chosen. The sheet edits working copies; each edit is told to the dock, which
-// makes it the scene's.
+// when the row was chosen. The sheet edits a working copy of a variable and reads a goal from
+// the model; each edit is told to the dock, which makes it the scene's.
 class SceneDataVariable : public SceneDataWidget
 {
     Q_OBJECT
@@ -44,5 +44,4 @@ private:
     int kind = 0;
     int id = 0;
     ruravor::TsVariant *variable = nullptr;
-    ruravor::SceneGoal *goal = nullptr;
 };

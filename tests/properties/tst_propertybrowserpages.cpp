@@ -4,6 +4,7 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenelighting.h"
+#include "scenedatastep.h"
 #include "scenemapdocument.h"
 
 #include <google/protobuf/descriptor.pb.h>
@@ -146,12 +147,12 @@ void TestPropertyBrowserPages::cleanup()
 
 void TestPropertyBrowserPages::goalRowsAndEdits()
 {
-    auto *added = new ruravor::SceneGoal(parsed<ruravor::SceneGoal>(
-        R"(name: "Find the key" type: GoalType_Secondary status: GoalStatus_Success)"));
-    m_scene->addGoal(added);
+    SceneModel *model = m_scene->sceneModel();
+    const int id = m_scene->addGoal(new ruravor::SceneGoal(parsed<ruravor::SceneGoal>(
+        R"(name: "Find the key" type: GoalType_Secondary status: GoalStatus_Success)")));
     m_scene->resetDataBaseline();
-    ruravor::SceneGoal &goal = *added;
-    m_dock->showGoal(&goal);
+    const auto goal = [model, id] { return *model->goal(id); };
+    m_dock->showGoal(model, id);
     showDock();
     QCOMPARE(rows(*m_dock),
              QStringList({ "Find the key", "  Goal Name", "  Goal Type", "  Default Status",
@@ -163,50 +164,73 @@ void TestPropertyBrowserPages::goalRowsAndEdits()
     QCOMPARE(m_dock->pageKind(), int(PropertyBrowser::GoalPage));
 
     QSignalSpy changed(m_dock.get(), &PropertyBrowser::selectedItemChanged);
+    QSignalSpy modelChanged(model, &SceneModel::objectsChanged);
     QVERIFY(typeInto(*m_dock, "Goal Name", "Find the door"));
-    QCOMPARE(goal.name(), "Find the door");
+    QCOMPARE(goal().name(), "Find the door");
+    QCOMPARE(model->findData(SceneObjectKind::Goal, QStringLiteral("Find the door")), id);
     QCOMPARE(changed.count(), 1);
-    // One step of the scene's history, which Undo takes back.
+    QCOMPARE(modelChanged.count(), 1);
+    QCOMPARE(modelChanged.first().at(1).value<QList<int>>(), QList<int>({ id }));
+    // One step of the scene's history; the page follows the model through undo and redo.
     QCOMPARE(steps(), 1);
     QVERIFY(m_scene->document()->isModified());
+    QCOMPARE(rows(*m_dock).first(), QStringLiteral("Find the door"));
     m_scene->document()->undoStack()->undo();
     QCOMPARE(m_scene->goals().at(0)->name(), "Find the key");
+    QCOMPARE(rows(*m_dock).first(), QStringLiteral("Find the key"));
+    QCOMPARE(shown(*m_dock, "Goal Name"), QStringLiteral("Find the key"));
     m_scene->document()->undoStack()->redo();
     QCOMPARE(m_scene->goals().at(0)->name(), "Find the door");
-    // The title follows only when the page is shown again.
-    QCOMPARE(rows(*m_dock).first(), QStringLiteral("Find the key"));
+    QCOMPARE(shown(*m_dock, "Goal Name"), QStringLiteral("Find the door"));
     QVERIFY(chooseIndex(*m_dock, "Goal Type", 0));
-    QCOMPARE(goal.type(), ruravor::GoalType_Primary);
+    QCOMPARE(goal().type(), ruravor::GoalType_Primary);
     QVERIFY(choose(*m_dock, "Default Status", "Failure"));
-    QCOMPARE(goal.status(), ruravor::GoalStatus_Failure);
+    QCOMPARE(goal().status(), ruravor::GoalStatus_Failure);
     QCOMPARE(changed.count(), 3);
+    QCOMPARE(steps(), 3);
 
     QVERIFY(typeInto(*m_dock, "Description", "Behind the \u00e9tal"));
-    QCOMPARE(goal.description(), QStringLiteral("Behind the \u00e9tal").toStdString());
+    QCOMPARE(goal().description(), QStringLiteral("Behind the \u00e9tal").toStdString());
     QVERIFY(typeInto(*m_dock, "Description", ""));
-    QVERIFY(goal.has_description());
-    QCOMPARE(goal.description(), "");
+    QVERIFY(goal().has_description());
+    QCOMPARE(goal().description(), "");
 
     m_dock->refreshSelectedItem();
     QCOMPARE(rows(*m_dock).first(), QStringLiteral("Find the door"));
     QCOMPARE(shown(*m_dock, "Default Status"), QStringLiteral("Failure"));
+
+    // Undo back past the goal's making frees it: the page empties and keeps nothing of it.
+    m_scene->document()->undoStack()->setIndex(0);
+    QCOMPARE(goal().type(), ruravor::GoalType_Secondary);
+    QCOMPARE(shown(*m_dock, "Goal Type"), QStringLiteral("Secondary"));
+    {
+        const SceneDataStep step(QStringLiteral("Delete Goal"));
+        m_scene->removeGoal(id);
+    }
+    QVERIFY(!model->goal(id));
+    QVERIFY(rows(*m_dock).isEmpty());
+    QCOMPARE(m_dock->pageKind(), int(PropertyBrowser::NoPage));
+    m_dock->refreshSelectedItem();
+    QVERIFY(rows(*m_dock).isEmpty());
 }
 
 void TestPropertyBrowserPages::goalNamedLikeARowKeepsItsEdits()
 {
     // The group takes the name first, so the row is shown with a suffix; it still edits.
-    auto goal = parsed<ruravor::SceneGoal>(
-        R"(name: "Description" type: GoalType_Primary status: GoalStatus_Hidden description: "old")");
-    m_dock->showGoal(&goal);
+    SceneModel *model = m_scene->sceneModel();
+    const int id = m_scene->addGoal(new ruravor::SceneGoal(parsed<ruravor::SceneGoal>(
+        R"(name: "Description" type: GoalType_Primary status: GoalStatus_Hidden description: "old")")));
+    m_dock->showGoal(model, id);
     showDock();
     QCOMPARE(rows(*m_dock).last(), QStringLiteral("  Description_1"));
     QVERIFY(typeInto(*m_dock, "Description_1", "new"));
-    QCOMPARE(goal.description(), "new");
-    QCOMPARE(goal.name(), "Description");
+    QCOMPARE(model->goal(id)->description(), "new");
+    QCOMPARE(model->goal(id)->name(), "Description");
 
     // An unnamed goal still shows its rows.
-    goal.set_name("");
-    m_dock->showGoal(&goal);
+    ruravor::SceneGoal unnamed = *model->goal(id);
+    unnamed.set_name("");
+    model->setGoal(id, unnamed);
     QCOMPARE(
         rows(*m_dock),
         QStringList({ "", "  Goal Name", "  Goal Type", "  Default Status", "  Description" }));

@@ -17,6 +17,7 @@
 #include "scenewindow.h"
 #include "scratchpad.h"
 #include "scratchpaddocument.h"
+#include "tests/properties/pagesheet.h"
 #include "triggerdata.h"
 #include "triggermodel.h"
 #include "triggerviews.h"
@@ -62,6 +63,7 @@ private slots:
     void emptiedNameGoesBack_data();
     void emptiedNameGoesBack();
     void rowsFollowTheModel();
+    void goalPanelEditsTheModel();
 
 private:
     QAction *action(const char *name) const
@@ -734,6 +736,59 @@ void TestSceneDataDock::rowsFollowTheModel()
     QCOMPARE(shown(scene->goalsGroup), QStringList({ "Escape", "Spare Goal" }));
     QVERIFY(scene->save());
     QCOMPARE(m_fixture->savedScene().mapevents_size(), 2);
+}
+
+// The goal's panel edits the model's goal: the row, the panel and the saved file follow each
+// edit and each jump of the history.
+void TestSceneDataDock::goalPanelEditsTheModel()
+{
+    SceneDocument *scene = m_fixture->scene();
+    SceneDataView *view = m_fixture->dataView();
+    SceneModel *model = scene->sceneModel();
+    QUndoStack *stack = m_fixture->window()->sceneDocument()->undoStack();
+    const int spare = model->findData(SceneObjectKind::Goal, QStringLiteral("Spare Goal"));
+    QVERIFY(spare);
+    clickRow(view, scene->dataRow(spare));
+    const auto sheet = [view]() -> PropertyBrowser * {
+        auto *panel = qobject_cast<SceneDataVariable *>(view->editorWidget);
+        return panel ? panel->findChild<PropertyBrowser *>() : nullptr;
+    };
+    QVERIFY(sheet());
+    const int start = stack->index();
+    QVERIFY(PageSheet::typeInto(*sheet(), "Description", "By the gate"));
+    settle();
+    QCOMPARE(model->goal(spare)->description(), "By the gate");
+    QVERIFY(PageSheet::typeInto(*sheet(), "Goal Name", "Flee"));
+    settle();
+    QCOMPARE(scene->dataRow(spare)->text(), QStringLiteral("Flee"));
+    QCOMPARE(stack->index(), start + 2);
+    QCOMPARE(stack->text(start), QStringLiteral("Edit Goal"));
+    QCOMPARE(stack->text(start + 1), QStringLiteral("Rename Goal"));
+
+    const struct
+    {
+        int index;
+        const char *name;
+        const char *description;
+    } jumps[] = { { start, "Spare Goal", "" },
+                  { start + 2, "Flee", "By the gate" },
+                  { start + 1, "Spare Goal", "By the gate" } };
+    for (const auto &jump : jumps) {
+        stack->setIndex(jump.index);
+        settle();
+        QCOMPARE(scene->dataRow(spare)->text(), QLatin1String(jump.name));
+        QCOMPARE(model->goal(spare)->description(), jump.description);
+        // The panel stays on the goal and shows it as it is now.
+        PropertyBrowser *shown = sheet();
+        QVERIFY(shown);
+        QCOMPARE(PageSheet::shown(*shown, "Goal Name"), QLatin1String(jump.name));
+        QCOMPARE(PageSheet::shown(*shown, "Description"), QLatin1String(jump.description));
+    }
+    QVERIFY(scene->save());
+    const ruravor::SceneDef savedScene = m_fixture->savedScene();
+    const ruravor::SceneGoal &saved = savedScene.goals(1);
+    QCOMPARE(saved.name(), "Spare Goal");
+    QCOMPARE(saved.description(), "By the gate");
 }
 
 QTEST_MAIN(TestSceneDataDock)
