@@ -136,23 +136,28 @@ void SceneModel::renumber(PlacedObject *object, int oldId)
     m_nameUses.renumberObject(oldId, object->uniqueId);
 }
 
-QHash<int, SceneObject *> &SceneModel::table(SceneObjectKind kind)
+QHash<int, SceneObject *> *SceneModel::table(SceneObjectKind kind)
 {
     switch (kind) {
     case SceneObjectKind::Region:
-        return m_regions;
+        return &m_regions;
     case SceneObjectKind::Route:
-        return m_routes;
+        return &m_routes;
+    case SceneObjectKind::RouteNode:
+        return &m_routeNodes;
     case SceneObjectKind::Trigger:
-        return m_triggers;
+        return &m_triggers;
     default:
-        return m_routeNodes;
+        // Placed objects and the scene's data are held elsewhere, never as SceneObjects.
+        return nullptr;
     }
 }
 
 const QHash<int, SceneObject *> &SceneModel::objects(SceneObjectKind kind) const
 {
-    return const_cast<SceneModel *>(this)->table(kind);
+    static const QHash<int, SceneObject *> none;
+    const QHash<int, SceneObject *> *held = const_cast<SceneModel *>(this)->table(kind);
+    return held ? *held : none;
 }
 
 SceneObject *SceneModel::object(SceneObjectKind kind, int id) const
@@ -190,7 +195,7 @@ constexpr SceneObjectKind ObjectKinds[] = { SceneObjectKind::Region, SceneObject
 void SceneModel::addObjects(const QList<SceneObject *> &objects)
 {
     for (const SceneObjectKind kind : ObjectKinds) {
-        QHash<int, SceneObject *> &held = table(kind);
+        QHash<int, SceneObject *> &held = *table(kind);
         QList<int> ids;
         for (SceneObject *object : objects) {
             if (object && object->m_kind == kind && hold(held, object))
@@ -232,11 +237,14 @@ void SceneModel::objectsChangedOf(SceneObjectKind kind, const QList<int> &ids)
 
 void SceneModel::forget(SceneObject *object)
 {
-    release(table(object->m_kind), object, object->uniqueId);
+    // Only the kinds of a table are ever registered.
+    if (QHash<int, SceneObject *> *held = table(object->m_kind))
+        release(*held, object, object->uniqueId);
     object->m_model = nullptr;
 }
 
 void SceneModel::renumber(SceneObject *object, int oldId)
 {
-    rekey(table(object->m_kind), object, oldId);
+    if (QHash<int, SceneObject *> *held = table(object->m_kind))
+        rekey(*held, object, oldId);
 }

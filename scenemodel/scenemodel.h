@@ -81,6 +81,7 @@ public:
     RouteData *route(int id) const;
     RouteNodeData *routeNode(int id) const;
     TriggerData *trigger(int id) const;
+    // Empty for a kind that is none of these.
     const QHash<int, SceneObject *> &objects(SceneObjectKind kind) const;
     // As for placed objects: one objectsAdded per kind (regions, routes, nodes, then triggers), and
     // a removal tells every kind it holds before any of them goes.
@@ -139,7 +140,8 @@ private:
     friend class SceneObject;
     void forget(SceneObject *object);
     void renumber(SceneObject *object, int oldId);
-    QHash<int, SceneObject *> &table(SceneObjectKind kind);
+    // Null for a kind held otherwise (placed objects, the scene's data).
+    QHash<int, SceneObject *> *table(SceneObjectKind kind);
     // The bookkeeping both registries share: false when the object is registered already.
     template<typename T> bool hold(QHash<int, T *> &held, T *object);
     template<typename T> static void release(QHash<int, T *> &held, T *object, int id);

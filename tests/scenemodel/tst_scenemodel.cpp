@@ -78,6 +78,8 @@ private slots:
     void regionsAndRoutes();
     void triggerEdits_data();
     void triggerEdits();
+    void kindsHeldElsewhereFindNoObjects_data();
+    void kindsHeldElsewhereFindNoObjects();
 };
 
 void TestSceneModel::noWidgetsLinked()
@@ -599,6 +601,44 @@ void TestSceneModel::triggerEdits()
     triggers.back().reset();
     QVERIFY(!model.trigger(700 + scene.triggers_size() - 1));
     QCOMPARE(removed.count(), 1);
+}
+
+
+void TestSceneModel::kindsHeldElsewhereFindNoObjects_data()
+{
+    QTest::addColumn<SceneObjectKind>("kind");
+    QTest::newRow("placed object") << SceneObjectKind::PlacedObject;
+    QTest::newRow("variable") << SceneObjectKind::Variable;
+    QTest::newRow("goal") << SceneObjectKind::Goal;
+    QTest::newRow("team") << SceneObjectKind::Team;
+    QTest::newRow("dimension") << SceneObjectKind::Dimension;
+}
+
+// A kind the object tables do not hold is never mixed into another kind's table.
+void TestSceneModel::kindsHeldElsewhereFindNoObjects()
+{
+    QFETCH(SceneObjectKind, kind);
+    SceneModel model;
+    RouteNodeData node(nullptr);
+    node.setUniqueId(7);
+    model.addObjects({ &node });
+    QCOMPARE(model.routeNode(7), &node);
+
+    QSignalSpy added(&model, &SceneModel::objectsAdded);
+    {
+        SceneObject stray(kind);
+        stray.setUniqueId(7);
+        model.addObjects({ &stray });
+        QVERIFY(!stray.sceneModel());
+        QVERIFY(model.objects(kind).isEmpty());
+        QVERIFY(!model.object(kind, 7));
+        stray.setUniqueId(8);
+        model.removeObjects({ &stray });
+    }
+    QCOMPARE(added.count(), 0);
+    QCOMPARE(model.objects(SceneObjectKind::RouteNode).size(), 1);
+    QCOMPARE(model.routeNode(7), &node);
+    QCOMPARE(node.sceneModel(), &model);
 }
 
 QTEST_GUILESS_MAIN(TestSceneModel)
