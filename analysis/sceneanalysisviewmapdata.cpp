@@ -1,5 +1,6 @@
 #include "editorwindow.h"
 #include "mapview.h"
+#include "scenemap.h"
 #include "propinstance.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
@@ -67,10 +68,11 @@ void SceneAnalysisView::addPropUsage(PropInstance *prop)
 
 PropInstance *SceneAnalysisView::mapPropOf(int uniqueId) const
 {
-    EditorWindow *window = mainWindow();
-    MapView *view = window ? window->getMapView() : nullptr;
-    PropInstance *prop = view ? view->sceneMap()->propInstances.value(uniqueId) : nullptr;
-    return prop && m_sceneModel && m_sceneModel->placedObject(uniqueId) == prop ? prop : nullptr;
+    // The scene registers only the map's props and its actors, both drawn as PropInstance:
+    // found by number, whether or not a view shows the map.
+    auto *prop = m_sceneModel ? static_cast<PropInstance *>(m_sceneModel->placedObject(uniqueId))
+                              : nullptr;
+    return prop && !prop->isActor ? prop : nullptr;
 }
 
 void SceneAnalysisView::watchSceneModel(SceneModel *model)
@@ -187,9 +189,13 @@ void SceneAnalysisView::analyzeMapData(bool deferSummary)
     beginCategory(MapData);
 
     EditorWindow *window = mainWindow();
-    MapView *view = window && !ignoreMapView ? window->getMapView() : nullptr;
-    // Without a map there is no map data to show.
-    if (view) {
+    SceneDocument *scene = window && !ignoreMapView ? window->getActiveScene() : nullptr;
+    // Without a map there is no map data to show; the scene holds it whether or not a view
+    // shows it.
+    const SceneMap *map = scene && (window->getMapView() || !scene->sceneMap()->mapPath.isEmpty())
+        ? scene->sceneMap()
+        : nullptr;
+    if (map) {
         qint64 total = 0;
         for (auto it = propUsage.cbegin(); it != propUsage.cend(); ++it) {
             const PropUsage &usage = it.value();
@@ -227,14 +233,15 @@ void SceneAnalysisView::analyzeMapData(bool deferSummary)
                      float(vfxPropCount) * 3.8293729e-05f, 0.0f, MapData,
                      tr("%1 VFX Props").arg(vfxPropCount), QString(), mapDataEntries);
 
-        view->recalculateMapBounds();
         // A map without props has no extent; the others are measured in 64 bits, so that no
         // extent wraps.
         qint64 numX = 0;
         qint64 numZ = 0;
-        if (!view->sceneMap()->propInstances.isEmpty()) {
-            numX = qint64(view->maxX) + 1 - qint64(view->minX);
-            numZ = qint64(view->maxZ) + 1 - qint64(view->minZ);
+        if (!map->propInstances.isEmpty()) {
+            int minX, maxX, minZ, maxZ;
+            map->propBounds(minX, maxX, minZ, maxZ);
+            numX = qint64(maxX) + 1 - qint64(minX);
+            numZ = qint64(maxZ) + 1 - qint64(minZ);
         }
         const qint64 tiles = numX * numZ;
         addCostEntry(
@@ -250,11 +257,9 @@ void SceneAnalysisView::analyzeMapData(bool deferSummary)
         }
 
         int lights = 0;
-        if (SceneDocument *scene = window->getActiveScene()) {
-            for (const PropInstance *light : std::as_const(scene->lightProps)) {
-                if (light && light->lod <= lodFilter)
-                    ++lights;
-            }
+        for (const PropInstance *light : std::as_const(scene->lightProps)) {
+            if (light && light->lod <= lodFilter)
+                ++lights;
         }
         addCostEntry(QStringLiteral("Map Lights"), tr("Light Objects"),
                      float(lights) * 0.014745229f, 0.0f, MapData,

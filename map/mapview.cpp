@@ -303,6 +303,8 @@ static QPointF boundsCenter(int minX, int numX, int minZ, int numZ, bool empty)
 
 void MapView::centerMap()
 {
+    // The props may have moved since the bounds were last taken.
+    recalculateMapBounds();
     centerOn(boundsCenter(minX, numX, minZ, numZ, m_map->propInstances.isEmpty()));
 }
 

@@ -17,6 +17,7 @@
 #include "ruravor.pb.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
+#include "scenemap.h"
 #include "scenemapdocument.h"
 #include "testfiles.h"
 #include "tile.h"
@@ -206,6 +207,7 @@ private slots:
     void addingAPropAndUndo();
     void lodFilterCycles();
     void closingTheMapDropsItsData();
+    void mapOpenedAgainIsRatedAsBefore();
     void selectingFromTheTree();
     void actorRowSelectsTheActor();
     void actorUndoKeepsTreeState();
@@ -545,6 +547,24 @@ void TestSceneAnalysisWindow::closingTheMapDropsItsData()
     // A refresh without a map keeps the category empty.
     dock->refresh();
     QCOMPARE(dock->mapDataItem->rowCount(), 0);
+}
+
+// The map's props are found by their numbers in the scene's model, which registers them
+// before any view shows them: the map opened again is rated as it was.
+void TestSceneAnalysisWindow::mapOpenedAgainIsRatedAsBefore()
+{
+    SceneAnalysisView *dock = analysis();
+    const QStringList before = figuresOf(dock);
+    QCOMPARE(dock->propCount, 5);
+    const QString mapPath = scene()->sceneMap()->mapPath;
+    QVERIFY(!mapPath.isEmpty());
+    m_window->closeMapWindow();
+    QCOMPARE(dock->propCount, 0);
+    QVERIFY(m_window->openMapWindow(mapPath, PackId, false));
+    QVERIFY(view());
+    QCOMPARE(figuresOf(dock), before);
+    const QStringList entries = entryNames(dock->mapDataEntries, QStringLiteral("Map Dimensions"));
+    QCOMPARE(entries, QStringList({ "Map Dimensions" }));
 }
 
 void TestSceneAnalysisWindow::selectingFromTheTree()
