@@ -92,6 +92,15 @@ bool writeArchive(const QString &path, const QList<QPair<QString, QByteArray>> &
     return zip.closeArchive() == Zip::Ok;
 }
 
+ruravor::TsVariant sceneVariable(const std::string &name, int value)
+{
+    ruravor::TsVariant variable;
+    variable.mutable_variableref_value()->set_name(name);
+    variable.mutable_variableref_value()->set_scope(ruravor::TsVariableScope_Scene);
+    variable.set_int_value(value);
+    return variable;
+}
+
 ruravor::ProjectDef packProject(const QString &id, const QString &name,
                                 const QStringList &dependencies, bool readOnly, bool hasStory)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <QByteArray>
 #include <QDir>
 #include <QList>
@@ -28,12 +30,16 @@ class Message;
 }
 namespace ruravor {
 class ProjectDef;
+class TsVariant;
 }
 
 // A pack's project file: version 1.0, each dependency wanted at version 1.0.
 ruravor::ProjectDef packProject(const QString &id, const QString &name,
                                 const QStringList &dependencies = {}, bool readOnly = false,
                                 bool hasStory = false);
+
+// A scene-scoped integer variable as a scene stores it.
+ruravor::TsVariant sceneVariable(const std::string &name, int value);
 
 // A message in its text and binary forms (missing required fields allowed).
 QByteArray textOf(const google::protobuf::Message &message);

@@ -142,15 +142,6 @@ template<typename Message> Message parsed(const char *text)
     return message;
 }
 
-ruravor::TsVariant sceneVariable(const std::string &name, int value)
-{
-    ruravor::TsVariant variable;
-    variable.mutable_variableref_value()->set_scope(ruravor::TsVariableScope_Scene);
-    variable.mutable_variableref_value()->set_name(name);
-    variable.set_int_value(value);
-    return variable;
-}
-
 ruravor::TsParam storyVariable(const std::string &name, int value)
 {
     ruravor::TsParam variable;

@@ -216,15 +216,6 @@ void TestSceneDocumentData::lookupsAndRowBounds()
 
 namespace {
 
-ruravor::TsVariant sceneVariable(const char *name, int value)
-{
-    ruravor::TsVariant variable;
-    variable.mutable_variableref_value()->set_name(name);
-    variable.mutable_variableref_value()->set_scope(ruravor::TsVariableScope_Scene);
-    variable.set_int_value(value);
-    return variable;
-}
-
 ruravor::SceneGoal sceneGoal(const char *name)
 {
     ruravor::SceneGoal goal;

@@ -16,6 +16,7 @@
 #include "triggerlistheaderwidget.h"
 #include "triggerlistitemwidget.h"
 #include "triggermodel.h"
+#include "triggerwidgetdriving.h"
 #include "variablewidgetaction.h"
 
 #include <google/protobuf/text_format.h>
@@ -44,21 +45,6 @@
 #include <QtTest>
 
 namespace {
-
-// The pointer moving over the tree (sent to the tree: with more than one window shown, a
-// moved cursor may land on another one).
-void hoverAt(QAbstractItemView *tree, QPoint pos)
-{
-    QMouseEvent move(QEvent::MouseMove, pos, tree->viewport()->mapToGlobal(pos), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(tree->viewport(), &move);
-}
-
-void rightClick(QWidget *widget, QPoint pos = QPoint(2, 2))
-{
-    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, widget->mapToGlobal(pos));
-    QApplication::sendEvent(widget, &event);
-}
 
 QStringList callNames(TriggerModel *model, QStandardItem *category)
 {

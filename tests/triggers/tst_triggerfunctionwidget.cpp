@@ -10,6 +10,7 @@
 #include "triggerfunctionwidget.h"
 #include "triggerlistitemwidget.h"
 #include "triggermodel.h"
+#include "triggerwidgetdriving.h"
 #include "valueinputdialog.h"
 #include "variablewidgetaction.h"
 
@@ -30,87 +31,6 @@
 #include <QStandardItem>
 #include <QUndoStack>
 #include <QtTest>
-
-namespace {
-
-ruravor::TsFunction *boundFunction(TriggerModel *model, QStandardItem *row)
-{
-    return model->functions.value(row->data(TriggerModel::RowIdRole).toInt());
-}
-
-QString calls(const ruravor::TsBlock &block)
-{
-    return textFormat(block);
-}
-
-// The pointer moving over the tree (sent to the tree: with more than one window shown, a
-// moved cursor may land on another one).
-void hoverAt(QAbstractItemView *tree, QPoint pos)
-{
-    QMouseEvent move(QEvent::MouseMove, pos, tree->viewport()->mapToGlobal(pos), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(tree->viewport(), &move);
-}
-
-void rightClick(QWidget *widget, QPoint pos = QPoint(2, 2))
-{
-    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, widget->mapToGlobal(pos));
-    QApplication::sendEvent(widget, &event);
-}
-
-// A right-click on the widget and its menu closed unused: the menu's entries are made the first
-// time it is asked for.
-void openMenuOnce(QWidget *widget)
-{
-    PopupDriver driver([](QMenu *) {});
-    rightClick(widget);
-    QVERIFY(driver.ran());
-}
-
-QStringList entryTexts(const QMenu *menu)
-{
-    QStringList texts;
-    for (const QAction *action : menu->actions())
-        texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
-    return texts;
-}
-
-QStringList labelTexts(const TriggerFunctionWidget *widget)
-{
-    QStringList texts;
-    for (const QWidget *part : widget->subWidgets) {
-        if (auto *label = qobject_cast<const QLabel *>(part))
-            texts.append(label->text());
-        else
-            texts.append(QStringLiteral("<nested>"));
-    }
-    return texts;
-}
-
-// A trigger shown in the editor widget as a user sees it, in a window of its own.
-class ShownTrigger
-{
-public:
-    explicit ShownTrigger(TriggerModel *model)
-        : widget(model, false)
-    {
-        widget.resize(900, 500);
-        widget.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&widget));
-    }
-
-    // Moves the pointer onto the row, which opens its editor.
-    TriggerListItemWidget *open(QStandardItem *row)
-    {
-        TriggerDisplayTree *tree = widget.treeView();
-        hoverAt(tree, tree->visualRect(row->index()).center());
-        return qobject_cast<TriggerListItemWidget *>(tree->indexWidget(row->index()));
-    }
-
-    SceneDataTrigger widget;
-};
-
-} // namespace
 
 class TestTriggerFunctionWidget : public QObject
 {
