@@ -191,6 +191,9 @@ QList<PropInstance *> SceneDocument::nameCarryingObjects() const
 {
     QList<PropInstance *> objects;
     QSet<const PropInstance *> seen;
+    const qsizetype most = (actorsGroup ? actorsGroup->rowCount() : 0) + interactableProps.size();
+    objects.reserve(most);
+    seen.reserve(most);
     for (int row = 0; actorsGroup && row < actorsGroup->rowCount(); ++row) {
         PropInstance *actor = getActorAt(row);
         if (actor && actor->instanceData && !seen.contains(actor)) {

@@ -8,6 +8,7 @@
 #include <google/protobuf/message.h>
 #include <memory>
 #include <mutex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -172,11 +173,11 @@ struct FunctionKind
     SceneNameKind kind;
 };
 
-// Few enough to scan: a length that differs rejects an entry without reading its text, and
-// most calls are of functions that name nothing.
-const std::vector<FunctionKind> &functionKinds()
+// By the name's length, then its text: most calls are of functions that name nothing, and a
+// length no entry has rejects them without reading a character.
+const std::vector<std::vector<FunctionKind>> &functionKinds()
 {
-    static const std::vector<FunctionKind> kinds = [] {
+    static const std::vector<std::vector<FunctionKind>> kinds = [] {
         std::vector<FunctionKind> table;
         const std::pair<const char *, SceneNameKind> types[] = {
             { "Event", SceneNameKind::Event },
@@ -196,7 +197,13 @@ const std::vector<FunctionKind> &functionKinds()
                 table.push_back(
                     { std::string("Get Preset Value (") + value + ")", SceneNameKind::Team });
         }
-        return table;
+        std::vector<std::vector<FunctionKind>> byLength;
+        for (FunctionKind &entry : table) {
+            if (byLength.size() <= entry.name.size())
+                byLength.resize(entry.name.size() + 1);
+            byLength[entry.name.size()].push_back(std::move(entry));
+        }
+        return byLength;
     }();
     return kinds;
 }
@@ -223,8 +230,22 @@ public:
 
     void walk(Message *message)
     {
+        // A generated class (they are final) is its type: the plan of the class walked last is
+        // kept, so that walking many messages of one type asks none of them for its descriptor.
+        thread_local const std::type_info *lastClass = nullptr;
+        thread_local const TypePlan *lastPlan = nullptr;
+        const std::type_info &messageClass = typeid(*message);
+        if (lastClass == &messageClass) {
+            walk(message, *lastPlan, true);
+            return;
+        }
         const TypePlan &plan = typePlans().plan(message->GetDescriptor());
-        walk(message, plan, plan.reflection && plan.reflection == message->GetReflection());
+        const bool generated = plan.reflection && plan.reflection == message->GetReflection();
+        if (generated) {
+            lastClass = &messageClass;
+            lastPlan = &plan;
+        }
+        walk(message, plan, generated);
     }
 
 private:
@@ -584,8 +605,11 @@ namespace SceneNameWalk {
 
 std::optional<SceneNameKind> functionKind(const std::string &functionName)
 {
-    for (const FunctionKind &entry : functionKinds()) {
-        if (entry.name.size() == functionName.size() && entry.name == functionName)
+    const auto &kinds = functionKinds();
+    if (functionName.size() >= kinds.size())
+        return std::nullopt;
+    for (const FunctionKind &entry : kinds[functionName.size()]) {
+        if (entry.name == functionName)
             return entry.kind;
     }
     return std::nullopt;
