@@ -13,6 +13,8 @@
 #include "triggerdata.h"
 
 #include <memory>
+#include <string_view>
+#include <typeinfo>
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,7 +31,9 @@ namespace {
 
 bool callsConversation(const std::string &function)
 {
-    return function == "Conversation" || function == "Get Map Item (Conversation)";
+    // Views compare lengths before text: most functions are told apart by length alone.
+    return function == std::string_view("Conversation")
+        || function == std::string_view("Get Map Item (Conversation)");
 }
 
 void conversationCalls(const ruravor::TsCall &call, QStringList *ids)
@@ -81,14 +85,17 @@ void conversationCalls(const ruravor::Conversation &conversation, QStringList *i
 void SceneDocument::collectConversationCalls(const google::protobuf::Message &message,
                                              QStringList *ids)
 {
-    if (const auto *function = dynamic_cast<const ruravor::TsFunction *>(&message))
-        conversationCalls(*function, ids);
-    else if (const auto *block = dynamic_cast<const ruravor::TsBlock *>(&message))
-        conversationCalls(*block, ids);
-    else if (const auto *call = dynamic_cast<const ruravor::TsCall *>(&message))
-        conversationCalls(*call, ids);
-    else if (const auto *conversation = dynamic_cast<const ruravor::Conversation *>(&message))
-        conversationCalls(*conversation, ids);
+    // The generated classes are final: a type compared once tells them apart, where a chain
+    // of casts searched each class's bases in turn.
+    const std::type_info &type = typeid(message);
+    if (type == typeid(ruravor::TsBlock))
+        conversationCalls(static_cast<const ruravor::TsBlock &>(message), ids);
+    else if (type == typeid(ruravor::TsFunction))
+        conversationCalls(static_cast<const ruravor::TsFunction &>(message), ids);
+    else if (type == typeid(ruravor::TsCall))
+        conversationCalls(static_cast<const ruravor::TsCall &>(message), ids);
+    else if (type == typeid(ruravor::Conversation))
+        conversationCalls(static_cast<const ruravor::Conversation &>(message), ids);
 }
 
 namespace {
@@ -184,6 +191,9 @@ QList<PropInstance *> SceneDocument::nameCarryingObjects() const
 {
     QList<PropInstance *> objects;
     QSet<const PropInstance *> seen;
+    const qsizetype most = (actorsGroup ? actorsGroup->rowCount() : 0) + interactableProps.size();
+    objects.reserve(most);
+    seen.reserve(most);
     for (int row = 0; actorsGroup && row < actorsGroup->rowCount(); ++row) {
         PropInstance *actor = getActorAt(row);
         if (actor && actor->instanceData && !seen.contains(actor)) {

@@ -91,7 +91,9 @@ using Names = std::unordered_map<std::string, Counted>;
 Names namesOf(const SceneModel &model, SceneObjectKind kind)
 {
     Names texts;
-    for (const int id : model.dataList(kind).ids())
+    const auto ids = model.dataList(kind).ids();
+    texts.reserve(size_t(ids.size()));
+    for (const int id : ids)
         ++texts[ToStdString(model.dataName(kind, id))].rows;
     return texts;
 }
@@ -177,9 +179,10 @@ private:
     static SceneNameUses::Found found(Names *names)
     {
         SceneNameUses::Found table;
+        table.reserve(qsizetype(names->size()));
         for (auto &entry : *names) {
             if (!entry.second.uses.empty())
-                table.insert(FromStdString(entry.first), std::move(entry.second.uses));
+                table.emplace(FromStdString(entry.first), std::move(entry.second.uses));
         }
         names->clear();
         return table;

@@ -24,6 +24,22 @@ SceneNameUses::Table *SceneNameUses::tableOf(SceneNameKind kind)
     }
 }
 
+SceneNameUses::Replaced *SceneNameUses::replacedOf(SceneNameKind kind)
+{
+    switch (kind) {
+    case SceneNameKind::Tag:
+        return &m_replaced[0];
+    case SceneNameKind::Variable:
+        return &m_replaced[1];
+    case SceneNameKind::Event:
+        return &m_replaced[2];
+    case SceneNameKind::Goal:
+        return &m_replaced[3];
+    default:
+        return nullptr;
+    }
+}
+
 const SceneNameUses::Table *SceneNameUses::tableOf(SceneNameKind kind) const
 {
     return const_cast<SceneNameUses *>(this)->tableOf(kind);
@@ -115,8 +131,10 @@ void SceneNameUses::add(SceneNameKind kind, const QString &name, const SceneName
                         int count)
 {
     Table *held = tableOf(kind);
-    if (held && count > 0)
+    if (held && count > 0) {
+        replacedOf(kind)->current = false;
         addTo(&(*held)[name], user, count);
+    }
 }
 
 bool SceneNameUses::remove(SceneNameKind kind, const QString &name, const SceneNameUser &user)
@@ -127,6 +145,7 @@ bool SceneNameUses::remove(SceneNameKind kind, const QString &name, const SceneN
     const auto found = held->find(name);
     if (found == held->end())
         return true;
+    replacedOf(kind)->current = false;
     const auto use = found->users.constFind(user);
     if (use != found->users.cend()) {
         found->total -= use->count;
@@ -141,9 +160,20 @@ bool SceneNameUses::remove(SceneNameKind kind, const QString &name, const SceneN
 SceneNameUses::Uses SceneNameUses::take(SceneNameKind kind, const QString &name)
 {
     Uses taken = uses(kind, name);
-    if (Table *held = tableOf(kind))
+    if (Table *held = tableOf(kind)) {
+        replacedOf(kind)->current = false;
         held->remove(name);
+    }
     return taken;
+}
+
+void SceneNameUses::fill(NameUses *uses, const std::vector<Use> &found)
+{
+    uses->users.clear();
+    uses->total = 0;
+    uses->users.reserve(qsizetype(found.size()));
+    for (const Use &use : found)
+        addTo(uses, use.user, use.count);
 }
 
 void SceneNameUses::replace(SceneNameKind kind, const Found &found)
@@ -151,34 +181,59 @@ void SceneNameUses::replace(SceneNameKind kind, const Found &found)
     Table *held = tableOf(kind);
     if (!held)
         return;
-    held->clear();
-    held->reserve(found.size());
-    for (auto it = found.cbegin(); it != found.cend(); ++it) {
-        if (it->empty())
-            continue;
-        NameUses &uses = (*held)[it.key()];
-        uses.users.reserve(qsizetype(it->size()));
-        for (const Use &use : *it)
-            addTo(&uses, use.user, use.count);
+    Replaced *last = replacedOf(kind);
+    if (!last->current) {
+        held->clear();
+        held->reserve(found.size());
+        for (auto it = found.cbegin(); it != found.cend(); ++it) {
+            if (!it->empty())
+                fill(&(*held)[it.key()], *it);
+        }
+    } else if (!(last->found == found)) {
+        // Only the names whose users changed are made again; the others keep theirs, in the
+        // same order among themselves.
+        for (auto it = held->begin(); it != held->end();) {
+            const auto now = found.constFind(it.key());
+            if (now == found.cend() || now->empty())
+                it = held->erase(it);
+            else
+                ++it;
+        }
+        for (auto it = found.cbegin(); it != found.cend(); ++it) {
+            if (it->empty())
+                continue;
+            const auto before = last->found.constFind(it.key());
+            if (before != last->found.cend() && *before == *it && held->contains(it.key()))
+                continue;
+            fill(&(*held)[it.key()], *it);
+        }
     }
+    last->found = found;
+    last->current = true;
 }
 
 void SceneNameUses::clear(SceneNameKind kind)
 {
-    if (Table *held = tableOf(kind))
+    if (Table *held = tableOf(kind)) {
+        replacedOf(kind)->current = false;
         held->clear();
+    }
 }
 
 void SceneNameUses::clear()
 {
     for (Table *held : { &m_tags, &m_variables, &m_events, &m_goals })
         held->clear();
+    for (Replaced &last : m_replaced)
+        last.current = false;
 }
 
 void SceneNameUses::renumberObject(int oldNumber, int newNumber)
 {
     if (oldNumber == newNumber)
         return;
+    for (Replaced &last : m_replaced)
+        last.current = false;
     const SceneNameUser from = SceneNameUser::object(oldNumber);
     const SceneNameUser to = SceneNameUser::object(newNumber);
     for (Table *held : { &m_tags, &m_variables, &m_events, &m_goals }) {

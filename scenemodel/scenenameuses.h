@@ -46,6 +46,11 @@ public:
     {
         SceneNameUser user;
         int count = 0;
+
+        bool operator==(const Use &other) const
+        {
+            return count == other.count && user == other.user;
+        }
     };
     using Uses = QList<Use>;
     // A recount's finds: for each name its users in order, a user found again after another
@@ -93,14 +98,25 @@ private:
     };
     using Table = QHash<QString, NameUses>;
 
+    // The finds a kind's table was last made from, while nothing else has changed it: a
+    // recount that finds the same keeps the names it finds unchanged as they are.
+    struct Replaced
+    {
+        Found found;
+        bool current = false;
+    };
+
     Table *tableOf(SceneNameKind kind);
     const Table *tableOf(SceneNameKind kind) const;
+    Replaced *replacedOf(SceneNameKind kind);
     void addTo(NameUses *uses, const SceneNameUser &user, int count);
+    void fill(NameUses *uses, const std::vector<Use> &found);
 
     Table m_tags;
     Table m_variables;
     Table m_events;
     Table m_goals;
+    Replaced m_replaced[4];
     // The order users were found in, across names.
     quint64 m_nextOrder = 0;
 };

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
+#include <memory>
 #include <mutex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -17,97 +19,122 @@ using google::protobuf::Reflection;
 
 namespace {
 
-// The message types the walk tells apart, looked up once: each generated descriptor() call
-// passes through the schema's once-only registration, which costs more than the walk's own
-// work per message.
-struct WalkTypes
-{
-    const Descriptor *characterInstance = ruravor::CharacterInstance::descriptor();
-    const Descriptor *conversationNode = ruravor::ConversationNode::descriptor();
-    const Descriptor *spawnPoint = ruravor::InteractionBehaviorMatrixSpawnPoint::descriptor();
-    const Descriptor *propInstance = ruravor::PropInstance::descriptor();
-    const Descriptor *sceneDef = ruravor::SceneDef::descriptor();
-    const Descriptor *scratchpadDef = ruravor::ScratchpadDef::descriptor();
-    const Descriptor *tsCall = ruravor::TsCall::descriptor();
-    const Descriptor *tsFunction = ruravor::TsFunction::descriptor();
-    const Descriptor *tsLibrary = ruravor::TsLibrary::descriptor();
-    const Descriptor *tsVariableRef = ruravor::TsVariableRef::descriptor();
-    const Descriptor *tsVariant = ruravor::TsVariant::descriptor();
+// The message types the walk reads itself, told apart by a number kept with each type's plan
+// rather than by comparing descriptors and casting per message.
+enum class WalkType {
+    Other,
+    Library,
+    Block,
+    Call,
+    Function,
+    Variant,
+    VariableRef,
+    Scene,
+    Scratchpad,
+    CharacterInstance,
+    PropInstance,
+    ConversationNode,
+    SpawnPoint
 };
 
-const WalkTypes &types()
+WalkType walkTypeOf(const Descriptor *type)
 {
-    static const WalkTypes known;
-    return known;
+    // Each generated descriptor() call passes through the schema's once-only registration; this
+    // runs once per message type, when its plan is made.
+    const std::pair<const Descriptor *, WalkType> known[] = {
+        { ruravor::TsLibrary::descriptor(), WalkType::Library },
+        { ruravor::TsBlock::descriptor(), WalkType::Block },
+        { ruravor::TsCall::descriptor(), WalkType::Call },
+        { ruravor::TsFunction::descriptor(), WalkType::Function },
+        { ruravor::TsVariant::descriptor(), WalkType::Variant },
+        { ruravor::TsVariableRef::descriptor(), WalkType::VariableRef },
+        { ruravor::SceneDef::descriptor(), WalkType::Scene },
+        { ruravor::ScratchpadDef::descriptor(), WalkType::Scratchpad },
+        { ruravor::CharacterInstance::descriptor(), WalkType::CharacterInstance },
+        { ruravor::PropInstance::descriptor(), WalkType::PropInstance },
+        { ruravor::ConversationNode::descriptor(), WalkType::ConversationNode },
+        { ruravor::InteractionBehaviorMatrixSpawnPoint::descriptor(), WalkType::SpawnPoint },
+    };
+    for (const auto &entry : known) {
+        if (entry.first == type)
+            return entry.second;
+    }
+    return WalkType::Other;
 }
 
-const std::string kFactionList = "FactionList";
-
-const std::unordered_map<std::string, SceneNameKind> &functionKinds()
+// Types whose name-carrying fields the walk reads itself (a block's calls through its fields).
+bool readsItself(WalkType type)
 {
-    static const std::unordered_map<std::string, SceneNameKind> kinds = [] {
-        std::unordered_map<std::string, SceneNameKind> table;
-        const std::pair<const char *, SceneNameKind> types[] = {
-            { "Event", SceneNameKind::Event },
-            { "SenseTagList", SceneNameKind::Tag },
-            { "Goal", SceneNameKind::Goal },
-            { "SceneDimension", SceneNameKind::Dimension },
-        };
-        for (const auto &type : types) {
-            table.emplace(type.first, type.second);
-            table.emplace(std::string("Get Map Item (") + type.first + ")", type.second);
-        }
-        for (const char *value : { "bool", "int", "float", "string" }) {
-            table.emplace(std::string("Get Variable (") + value + ")", SceneNameKind::Variable);
-            // Of the presets only the team list names a scene-scoped thing; the call's first
-            // argument says which preset it reads.
-            if (std::string(value) != "bool")
-                table.emplace(std::string("Get Preset Value (") + value + ")", SceneNameKind::Team);
-        }
-        return table;
-    }();
-    return kinds;
+    return type != WalkType::Other && type != WalkType::Library && type != WalkType::Block;
 }
 
-// Message types whose fields the walk reads itself, and those it never enters.
-bool readsItself(const Descriptor *type)
-{
-    return type == types().tsCall || type == types().tsFunction || type == types().tsVariant
-        || type == types().tsVariableRef || type == types().sceneDef
-        || type == types().scratchpadDef || type == types().characterInstance
-        || type == types().propInstance || type == types().conversationNode
-        || type == types().spawnPoint;
-}
+struct TypePlan;
 
-// Per message type, the message fields worth entering: those whose type can hold a name at any
-// depth. A prop's views, meshes and grids are never entered.
-class FieldPlan
+// A message field worth entering, with the plan of the type it holds.
+struct EnteredField
+{
+    const FieldDescriptor *field = nullptr;
+    const TypePlan *plan = nullptr;
+};
+
+// Per message type, made once: what the walk does with it, and the message fields worth
+// entering, those whose type can hold a name at any depth. A prop's views, meshes and grids
+// are never entered.
+struct TypePlan
+{
+    WalkType type = WalkType::Other;
+    // The generated class's reflection; a message with another (a dynamic one) is read through
+    // its own, and is never cast to the generated class.
+    const Reflection *reflection = nullptr;
+    std::vector<EnteredField> fields;
+};
+
+// The plans of every type reachable from one, made together so that a plan handed out is
+// complete and read without a lock.
+class TypePlans
 {
 public:
-    const std::vector<const FieldDescriptor *> &fields(const Descriptor *type)
+    const TypePlan &plan(const Descriptor *type)
     {
         std::lock_guard<std::mutex> lock(mutex);
         const auto found = plans.find(type);
         if (found != plans.end())
-            return found->second;
-        std::vector<const FieldDescriptor *> entered;
-        for (int i = 0; i < type->field_count(); ++i) {
-            const FieldDescriptor *field = type->field(i);
-            if (field->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE)
-                continue;
-            std::unordered_map<const Descriptor *, bool> visiting;
-            if (canHold(field->message_type(), &visiting))
-                entered.push_back(field);
+            return *found->second;
+        std::vector<const Descriptor *> pending { type };
+        TypePlan &made = *(plans[type] = std::make_unique<TypePlan>());
+        while (!pending.empty()) {
+            const Descriptor *next = pending.back();
+            pending.pop_back();
+            TypePlan &plan = *plans[next];
+            plan.type = walkTypeOf(next);
+            const Message *prototype =
+                google::protobuf::MessageFactory::generated_factory()->GetPrototype(next);
+            plan.reflection = prototype ? prototype->GetReflection() : nullptr;
+            for (int i = 0; i < next->field_count(); ++i) {
+                const FieldDescriptor *field = next->field(i);
+                if (field->cpp_type() != FieldDescriptor::CPPTYPE_MESSAGE)
+                    continue;
+                std::unordered_map<const Descriptor *, bool> visiting;
+                if (!canHold(field->message_type(), &visiting))
+                    continue;
+                std::unique_ptr<TypePlan> &child = plans[field->message_type()];
+                if (!child) {
+                    child = std::make_unique<TypePlan>();
+                    pending.push_back(field->message_type());
+                }
+                plan.fields.push_back({ field, child.get() });
+            }
         }
-        return plans.emplace(type, std::move(entered)).first->second;
+        return made;
     }
 
 private:
     bool canHold(const Descriptor *type, std::unordered_map<const Descriptor *, bool> *visiting)
     {
-        if (type == types().tsLibrary)
+        const WalkType walkType = walkTypeOf(type);
+        if (walkType == WalkType::Library)
             return false;
-        if (readsItself(type))
+        if (readsItself(walkType))
             return true;
         const auto known = holds.find(type);
         if (known != holds.end())
@@ -128,14 +155,57 @@ private:
     }
 
     std::mutex mutex;
-    std::unordered_map<const Descriptor *, std::vector<const FieldDescriptor *>> plans;
+    std::unordered_map<const Descriptor *, std::unique_ptr<TypePlan>> plans;
     std::unordered_map<const Descriptor *, bool> holds;
 };
 
-FieldPlan &fieldPlan()
+TypePlans &typePlans()
 {
-    static FieldPlan plan;
-    return plan;
+    static TypePlans plans;
+    return plans;
+}
+
+const std::string kFactionList = "FactionList";
+
+struct FunctionKind
+{
+    std::string name;
+    SceneNameKind kind;
+};
+
+// By the name's length, then its text: most calls are of functions that name nothing, and a
+// length no entry has rejects them without reading a character.
+const std::vector<std::vector<FunctionKind>> &functionKinds()
+{
+    static const std::vector<std::vector<FunctionKind>> kinds = [] {
+        std::vector<FunctionKind> table;
+        const std::pair<const char *, SceneNameKind> types[] = {
+            { "Event", SceneNameKind::Event },
+            { "SenseTagList", SceneNameKind::Tag },
+            { "Goal", SceneNameKind::Goal },
+            { "SceneDimension", SceneNameKind::Dimension },
+        };
+        for (const auto &type : types) {
+            table.push_back({ type.first, type.second });
+            table.push_back({ std::string("Get Map Item (") + type.first + ")", type.second });
+        }
+        for (const char *value : { "bool", "int", "float", "string" }) {
+            table.push_back({ std::string("Get Variable (") + value + ")", SceneNameKind::Variable });
+            // Of the presets only the team list names a scene-scoped thing; the call's first
+            // argument says which preset it reads.
+            if (std::string(value) != "bool")
+                table.push_back(
+                    { std::string("Get Preset Value (") + value + ")", SceneNameKind::Team });
+        }
+        std::vector<std::vector<FunctionKind>> byLength;
+        for (FunctionKind &entry : table) {
+            if (byLength.size() <= entry.name.size())
+                byLength.resize(entry.name.size() + 1);
+            byLength[entry.name.size()].push_back(std::move(entry));
+        }
+        return byLength;
+    }();
+    return kinds;
 }
 
 // One walker for reading, listing, renaming and renumbering: the modes differ only in what
@@ -160,42 +230,77 @@ public:
 
     void walk(Message *message)
     {
-        const Descriptor *type = message->GetDescriptor();
-        if (type == types().tsLibrary)
-            return;
-        if (type == types().tsCall) {
-            if (auto *call = dynamic_cast<ruravor::TsCall *>(message))
-                walkCall(call);
-            return;
-        }
-        if (type == types().tsFunction) {
-            if (auto *function = dynamic_cast<ruravor::TsFunction *>(message))
-                walkFunction(function);
+        // A generated class (they are final) is its type: the plan of the class walked last is
+        // kept, so that walking many messages of one type asks none of them for its descriptor.
+        thread_local const std::type_info *lastClass = nullptr;
+        thread_local const TypePlan *lastPlan = nullptr;
+        const std::type_info &messageClass = typeid(*message);
+        if (lastClass == &messageClass) {
+            walk(message, *lastPlan, true);
             return;
         }
-        if (type == types().tsVariant) {
-            if (auto *value = dynamic_cast<ruravor::TsVariant *>(message))
-                walkVariant(value);
-            return;
+        const TypePlan &plan = typePlans().plan(message->GetDescriptor());
+        const bool generated = plan.reflection && plan.reflection == message->GetReflection();
+        if (generated) {
+            lastClass = &messageClass;
+            lastPlan = &plan;
         }
-        if (type == types().tsVariableRef) {
-            if (auto *reference = dynamic_cast<ruravor::TsVariableRef *>(message))
-                walkVariableRef(reference, false);
-            return;
-        }
+        walk(message, plan, generated);
+    }
+
+private:
+    // generated: the message is of its generated class (and so is all it holds), which the
+    // typed readers below take; a dynamic message is only entered through its fields.
+    void walk(Message *message, const TypePlan &plan, bool generated)
+    {
         const FieldDescriptor *skipped = nullptr;
-        if (type == types().sceneDef) {
-            if (auto *scene = dynamic_cast<ruravor::SceneDef *>(message)) {
-                walkScene(scene);
-                skipped = type->FindFieldByName("variables");
+        switch (plan.type) {
+        case WalkType::Library:
+            return;
+        case WalkType::Call:
+            if (generated)
+                walkCall(static_cast<ruravor::TsCall *>(message));
+            return;
+        case WalkType::Function:
+            if (generated)
+                walkFunction(static_cast<ruravor::TsFunction *>(message));
+            return;
+        case WalkType::Variant:
+            if (generated)
+                walkVariant(static_cast<ruravor::TsVariant *>(message));
+            return;
+        case WalkType::VariableRef:
+            if (generated)
+                walkVariableRef(static_cast<ruravor::TsVariableRef *>(message), false);
+            return;
+        case WalkType::Block:
+            // The most walked message: its calls are read without reflection.
+            if (generated) {
+                auto *block = static_cast<ruravor::TsBlock *>(message);
+                for (int i = 0; i < block->ops_size(); ++i) {
+                    push("ops", i);
+                    walkCall(block->mutable_ops(i));
+                    pop();
+                }
+                return;
             }
-        } else if (type == types().scratchpadDef) {
-            if (auto *pad = dynamic_cast<ruravor::ScratchpadDef *>(message)) {
+            break;
+        case WalkType::Scene:
+            if (generated) {
+                walkScene(static_cast<ruravor::SceneDef *>(message));
+                skipped = message->GetDescriptor()->FindFieldByName("variables");
+            }
+            break;
+        case WalkType::Scratchpad:
+            if (generated) {
+                auto *pad = static_cast<ruravor::ScratchpadDef *>(message);
                 walkVariableList(pad->mutable_scene_variables(), "scene_variables", false);
-                skipped = type->FindFieldByName("scene_variables");
+                skipped = message->GetDescriptor()->FindFieldByName("scene_variables");
             }
-        } else if (type == types().characterInstance) {
-            if (auto *character = dynamic_cast<ruravor::CharacterInstance *>(message)) {
+            break;
+        case WalkType::CharacterInstance:
+            if (generated) {
+                auto *character = static_cast<ruravor::CharacterInstance *>(message);
                 if (character->has_team_id())
                     name(SceneNameKind::Team, character->mutable_team_id(), false, "team_id");
                 if (character->has_dimension_name())
@@ -203,40 +308,52 @@ public:
                          "dimension_name");
                 tagList(character->mutable_generaltags(), "GeneralTags");
             }
-        } else if (type == types().propInstance) {
-            if (auto *prop = dynamic_cast<ruravor::PropInstance *>(message))
-                tagList(prop->mutable_generaltags(), "GeneralTags");
-        } else if (type == types().conversationNode) {
-            if (auto *node = dynamic_cast<ruravor::ConversationNode *>(message)) {
+            break;
+        case WalkType::PropInstance:
+            if (generated)
+                tagList(static_cast<ruravor::PropInstance *>(message)->mutable_generaltags(),
+                        "GeneralTags");
+            break;
+        case WalkType::ConversationNode:
+            if (generated) {
+                auto *node = static_cast<ruravor::ConversationNode *>(message);
                 if (node->has_sourcewithtaginscene())
                     name(SceneNameKind::Tag, node->mutable_sourcewithtaginscene(), false,
                          "sourceWithTagInScene");
             }
-        } else if (type == types().spawnPoint) {
-            auto *spawn = dynamic_cast<ruravor::InteractionBehaviorMatrixSpawnPoint *>(message);
-            if (spawn && spawn->has_dimension())
-                name(SceneNameKind::Dimension, spawn->mutable_dimension(), false, "dimension");
+            break;
+        case WalkType::SpawnPoint:
+            if (generated) {
+                auto *spawn = static_cast<ruravor::InteractionBehaviorMatrixSpawnPoint *>(message);
+                if (spawn->has_dimension())
+                    name(SceneNameKind::Dimension, spawn->mutable_dimension(), false, "dimension");
+            }
+            break;
+        case WalkType::Other:
+            break;
         }
-        walkFields(message, skipped);
+        walkFields(message, plan, generated, skipped);
     }
 
-private:
-    void walkFields(Message *message, const FieldDescriptor *skipped)
+    void walkFields(Message *message, const TypePlan &plan, bool generated,
+                    const FieldDescriptor *skipped)
     {
-        const Reflection *reflection = message->GetReflection();
-        for (const FieldDescriptor *field : fieldPlan().fields(message->GetDescriptor())) {
+        const Reflection *reflection = generated ? plan.reflection : message->GetReflection();
+        for (const EnteredField &entered : plan.fields) {
+            const FieldDescriptor *field = entered.field;
             if (field == skipped)
                 continue;
             if (field->is_repeated()) {
                 const int count = reflection->FieldSize(*message, field);
                 for (int i = 0; i < count; ++i) {
                     push(field->name(), i);
-                    walk(reflection->MutableRepeatedMessage(message, field, i));
+                    walk(reflection->MutableRepeatedMessage(message, field, i), *entered.plan,
+                         generated);
                     pop();
                 }
             } else if (reflection->HasField(*message, field)) {
                 push(field->name());
-                walk(reflection->MutableMessage(message, field));
+                walk(reflection->MutableMessage(message, field), *entered.plan, generated);
                 pop();
             }
         }
@@ -444,13 +561,23 @@ private:
         }
     }
 
-    // Paths are kept only for the list; counting and rewriting skip them.
+    // Paths are kept only for the list; counting and rewriting skip them, without making the
+    // field's name a string first.
+    void push(const char *field, int element = -1)
+    {
+        if (mode == Mode::List)
+            pushPath(QString::fromUtf8(field), element);
+    }
     void push(const std::string &field, int element = -1)
     {
         if (mode == Mode::List)
-            path.push_back(element < 0 ? FromStdString(field)
-                                       : FromStdString(field) + QLatin1Char('[')
-                                   + QString::number(element) + QLatin1Char(']'));
+            pushPath(FromStdString(field), element);
+    }
+    void pushPath(const QString &field, int element)
+    {
+        path.push_back(element < 0
+                           ? field
+                           : field + QLatin1Char('[') + QString::number(element) + QLatin1Char(']'));
     }
     void pop()
     {
@@ -479,10 +606,13 @@ namespace SceneNameWalk {
 std::optional<SceneNameKind> functionKind(const std::string &functionName)
 {
     const auto &kinds = functionKinds();
-    const auto found = kinds.find(functionName);
-    if (found == kinds.end())
+    if (functionName.size() >= kinds.size())
         return std::nullopt;
-    return found->second;
+    for (const FunctionKind &entry : kinds[functionName.size()]) {
+        if (entry.name == functionName)
+            return entry.kind;
+    }
+    return std::nullopt;
 }
 
 QList<SceneNameRef> references(const Message &message)

@@ -276,6 +276,29 @@ void TestSceneModel::nameUsesFollowTheirUsers()
     QVERIFY(!uses.contains(SceneNameKind::Variable, "stale"));
     QCOMPARE(uses.total(SceneNameKind::Variable), 4);
     QCOMPARE(uses.users(SceneNameKind::Variable, "alarm"), QList({ gate, gate, talk, talk }));
+
+    // Recounts in a row: a name found with other users, a new one and one no longer found
+    // follow the finds; a name found as before keeps its users.
+    const SceneNameUser door = SceneNameUser::trigger("0c2d");
+    uses.replace(SceneNameKind::Variable,
+                 { { "alarm", { { gate, 1 }, { talk, 2 } } }, { "tide", { { door, 1 } } } });
+    const SceneNameUses::Found second = { { "alarm", { { talk, 1 }, { gate, 1 } } },
+                                          { "bell", { { door, 3 } } } };
+    uses.replace(SceneNameKind::Variable, second);
+    QVERIFY(!uses.contains(SceneNameKind::Variable, "tide"));
+    QCOMPARE(uses.users(SceneNameKind::Variable, "alarm"), QList({ talk, gate }));
+    QCOMPARE(uses.users(SceneNameKind::Variable, "bell"), QList({ door, door, door }));
+    QCOMPARE(uses.total(SceneNameKind::Variable), 5);
+    // A use added between recounts is gone after the next, though it finds the same.
+    uses.add(SceneNameKind::Variable, "alarm", door);
+    uses.replace(SceneNameKind::Variable, second);
+    QCOMPARE(uses.users(SceneNameKind::Variable, "alarm"), QList({ talk, gate }));
+    QCOMPARE(uses.total(SceneNameKind::Variable), 5);
+    uses.replace(SceneNameKind::Variable,
+                 { { "alarm", { { talk, 1 }, { gate, 1 } } }, { "bell", { { talk, 1 } } } });
+    QCOMPARE(uses.users(SceneNameKind::Variable, "alarm"), QList({ talk, gate }));
+    QCOMPARE(uses.users(SceneNameKind::Variable, "bell"), QList({ talk }));
+    QCOMPARE(uses.total(SceneNameKind::Variable), 3);
 }
 
 void TestSceneModel::orientationEdits_data()
