@@ -385,15 +385,30 @@ QList<QGraphicsItem *> CommandContext::takeMapProps(MapView *view,
 
 QGraphicsItem *CommandContext::placeHeldProp(MapView *view, QGraphicsItem *held)
 {
+    return placeHeldProps(view, { held }).constFirst();
+}
+
+QList<QGraphicsItem *> CommandContext::placeHeldProps(MapView *view,
+                                                      const QList<QGraphicsItem *> &held)
+{
+    QList<QGraphicsItem *> placed(held.size(), nullptr);
     SceneDocument *document = scene();
-    if (!view || !document || !held || held->type() != HeldPropItem::Type)
-        return nullptr;
-    PropInstance *prop = mapPropOf(held);
-    if (!prop || prop->mapView)
-        return nullptr;
-    delete held;
-    document->placeMapProp(prop, prop->position, prop->orientation, view);
-    return view->tileOf(prop);
+    if (!view || !document)
+        return placed;
+    QList<PropInstance *> props;
+    props.reserve(held.size());
+    for (QGraphicsItem *item : held) {
+        PropInstance *prop = item && item->type() == HeldPropItem::Type ? mapPropOf(item) : nullptr;
+        props.append(prop && !prop->mapView ? prop : nullptr);
+        if (props.constLast())
+            delete item;
+    }
+    document->placeMapProps(props, view);
+    for (qsizetype i = 0; i < props.size(); ++i) {
+        if (props.at(i))
+            placed[i] = view->tileOf(props.at(i));
+    }
+    return placed;
 }
 
 QGraphicsItem *CommandContext::detachedCopy(QGraphicsItem *item)

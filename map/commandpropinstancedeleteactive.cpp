@@ -86,23 +86,30 @@ void CommandPropInstanceDeleteActive::undo()
     // path node's place was taken after the nodes deleted before it had gone. The selection
     // keeps the deletion order.
     // An actor also goes back to its row, the place of its character in the saved scene.
-    const int firstRestored = view->selectedItems.size();
-    for (qsizetype i = heldCopies.size() - 1; i >= 0; --i) {
-        QGraphicsItem *copy = heldCopies.at(i);
-        if (QGraphicsItem *placed = CommandContext::placeHeldProp(view, copy)) {
-            view->selectedItems.insert(firstRestored, placed);
-            CommandContext::highlight(placed, 2);
+    // The map props come back first, all in one step of the model; they hold no places that
+    // the other objects' order depends on.
+    QList<QGraphicsItem *> reversed(heldCopies.crbegin(), heldCopies.crend());
+    QList<QGraphicsItem *> restored = CommandContext::placeHeldProps(view, reversed);
+    for (qsizetype r = 0; r < reversed.size(); ++r) {
+        if (restored.at(r)) {
+            CommandContext::highlight(restored.at(r), 2);
             continue;
         }
-        if (QGraphicsItem *restored = scene->cloneMapItem(copy, true, true)) {
+        const qsizetype i = heldCopies.size() - 1 - r;
+        QGraphicsItem *copy = reversed.at(r);
+        restored[r] = scene->cloneMapItem(copy, true, true);
+        if (restored.at(r)) {
             if (i < actorRows.size() && actorRows.at(i) >= 0)
-                scene->moveActorRow(CommandContext::propOf(restored), actorRows.at(i));
-            view->selectedItems.insert(firstRestored, restored);
-            CommandContext::highlight(restored, 2);
+                scene->moveActorRow(CommandContext::propOf(restored.at(r)), actorRows.at(i));
+            CommandContext::highlight(restored.at(r), 2);
         }
         CommandContext::destroyDetachedCopy(copy);
     }
     heldCopies.clear();
+    for (auto it = restored.crbegin(); it != restored.crend(); ++it) {
+        if (*it)
+            view->selectedItems.append(*it);
+    }
     actorRows.clear();
     CommandContext::showSelection(view);
     view->updateSelectionBoxes(true);

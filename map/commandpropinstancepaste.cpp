@@ -43,19 +43,21 @@ void CommandPropInstancePaste::redo()
         routes.insert(route->idRef);
     if (!pastedIds.isEmpty() || !m_heldCopies.isEmpty()) {
         // A redo puts back the objects of the first paste, under their numbers and ids.
-        for (QGraphicsItem *copy : std::as_const(m_heldCopies)) {
-            if (QGraphicsItem *placed = CommandContext::placeHeldProp(view, copy)) {
-                view->selectedItems.append(placed);
-                CommandContext::highlight(placed, 2);
-                continue;
+        // The map props come back in one step of the model, the other objects in order after.
+        QList<QGraphicsItem *> restored = CommandContext::placeHeldProps(view, m_heldCopies);
+        for (qsizetype i = 0; i < m_heldCopies.size(); ++i) {
+            if (!restored.at(i)) {
+                restored[i] = scene->cloneMapItem(m_heldCopies.at(i), true, true);
+                CommandContext::destroyDetachedCopy(m_heldCopies.at(i));
             }
-            if (QGraphicsItem *restored = scene->cloneMapItem(copy, true, true)) {
-                view->selectedItems.append(restored);
-                CommandContext::highlight(restored, 2);
-            }
-            CommandContext::destroyDetachedCopy(copy);
+            if (restored.at(i))
+                CommandContext::highlight(restored.at(i), 2);
         }
         m_heldCopies.clear();
+        for (QGraphicsItem *item : std::as_const(restored)) {
+            if (item)
+                view->selectedItems.append(item);
+        }
     } else {
         const QVector3 center = view->getViewCenterGridPosition();
         const QVector3 origin = CommandContext::clipboardOrigin();
@@ -96,17 +98,25 @@ void CommandPropInstancePaste::undo()
     for (QGraphicsItem *copy : std::as_const(m_heldCopies))
         CommandContext::destroyDetachedCopy(copy);
     m_heldCopies.clear();
-    for (auto it = pastedIds.crbegin(); it != pastedIds.crend(); ++it) {
-        QGraphicsItem *item = CommandContext::findItem(*it);
+    // The map props leave in one step of the model; the other objects after, last first, each
+    // found again just before it goes.
+    QList<QGraphicsItem *> items;
+    items.reserve(pastedIds.size());
+    for (int id : std::as_const(pastedIds))
+        items.append(CommandContext::findItem(id));
+    QList<QGraphicsItem *> held = CommandContext::takeMapProps(view, items);
+    for (qsizetype i = pastedIds.size() - 1; i >= 0; --i) {
+        if (held.at(i) || !items.at(i))
+            continue;
+        QGraphicsItem *item = CommandContext::findItem(pastedIds.at(i));
         if (!item)
             continue;
-        if (QGraphicsItem *held = CommandContext::takeMapProp(view, item)) {
-            m_heldCopies.prepend(held);
-            continue;
-        }
-        if (QGraphicsItem *copy = CommandContext::detachedCopy(item))
-            m_heldCopies.prepend(copy);
+        held[i] = CommandContext::detachedCopy(item);
         scene->removeMapItem(item);
+    }
+    for (QGraphicsItem *copy : std::as_const(held)) {
+        if (copy)
+            m_heldCopies.append(copy);
     }
     for (const QString &id : std::as_const(m_madeRoutes)) {
         PatrolRoute *route = scene->findPatrolRoute(id);

@@ -312,6 +312,9 @@ public:
     // (when given) shows it, and the document registers it.
     void placeMapProp(PropInstance *instance, const QVector3 &position, int orientation,
                       MapView *view);
+    // placeMapProp for each prop at its own position and orientation, with one addition
+    // signal of the model for all of them.
+    void placeMapProps(const QList<PropInstance *> &instances, MapView *view);
     // The map's props leave the scene at once: the model and the docks let go of them, their
     // contents rows and their references go. The caller frees them.
     void forgetPlacedProps(const std::vector<PropInstance *> &instances);

@@ -96,13 +96,13 @@ void SceneDocument::dropPropContentsRow(PropInstance *instance)
     instance->contentsRow = nullptr;
 }
 
-void SceneDocument::placeMapProp(PropInstance *instance, const QVector3 &position, int orientation,
-                                 MapView *view)
+namespace {
+
+// The map holds the prop and the view (when given) shows it; the document registers it after.
+void putOnMap(SceneMap *map, PropInstance *instance, const QVector3 &position, int orientation,
+              MapView *view)
 {
-    if (!instance || !instance->instanceData)
-        return;
-    (view ? view->sceneMap() : m_sceneMap.get())
-        ->propInstances.insert(instance->uniqueId, instance);
+    map->propInstances.insert(instance->uniqueId, instance);
     if (view) {
         view->showPropInstance(instance, position, orientation);
     } else {
@@ -110,7 +110,33 @@ void SceneDocument::placeMapProp(PropInstance *instance, const QVector3 &positio
         if (orientation != -1)
             instance->setOrientation(orientation);
     }
+}
+
+} // namespace
+
+void SceneDocument::placeMapProp(PropInstance *instance, const QVector3 &position, int orientation,
+                                 MapView *view)
+{
+    if (!instance || !instance->instanceData)
+        return;
+    putOnMap(view ? view->sceneMap() : m_sceneMap.get(), instance, position, orientation, view);
     registerPlacedProp(instance);
+}
+
+void SceneDocument::placeMapProps(const QList<PropInstance *> &instances, MapView *view)
+{
+    SceneMap *map = view ? view->sceneMap() : m_sceneMap.get();
+    QList<PlacedObject *> noted;
+    noted.reserve(instances.size());
+    for (PropInstance *instance : instances) {
+        if (!instance || !instance->instanceData)
+            continue;
+        putOnMap(map, instance, instance->position, instance->orientation, view);
+        if (noteMapProp(instance))
+            noted.append(instance);
+    }
+    if (!noted.isEmpty())
+        m_model->addPlacedObjects(noted);
 }
 
 void SceneDocument::forgetPlacedProps(const std::vector<PropInstance *> &instances)

@@ -28,11 +28,13 @@
 #include "testfiles.h"
 #include "tile.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <QAction>
 #include <QFile>
 #include <QGraphicsScene>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
@@ -81,6 +83,7 @@ private slots:
     void cleanupTestCase();
     void editSessionUndoesAndRedoes();
     void deleteUndoKeepsIdsAndReferences();
+    void stepsTellTheModelOnce();
     void commandsIgnoreAnotherMap();
     void viewlessDefinitionIsNotPlaced();
     void clipboardFreesItsCopies();
@@ -330,6 +333,62 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     m_stack->clear();
     QVERIFY(!scene()->sceneModel()->placedObject(uid));
     QVERIFY(!view()->sceneMap()->propInstances.contains(uid));
+}
+
+void TestCommands::stepsTellTheModelOnce()
+{
+    // Both props and a region between them: the props come and go in one signal of the model
+    // each way, and the selection keeps its order.
+    const QList<PropInstance *> props = view()->sceneMap()->propInstances.values();
+    SceneRegion *region = scene()->addRegion(QVector3(1, 0, 1), nullptr, false);
+    QVERIFY(region);
+    const QList<int> order { props.at(0)->uniqueId, region->uniqueId, props.at(1)->uniqueId };
+    view()->selectedItems = { props.at(0)->shownTile(), region->anchorItem,
+                              props.at(1)->shownTile() };
+    SceneModel *model = scene()->sceneModel();
+    QSignalSpy added(model, &SceneModel::objectsAdded);
+    QSignalSpy removed(model, &SceneModel::objectsRemoved);
+    const auto placedSignals = [](const QSignalSpy &spy) {
+        QList<QList<int>> ids;
+        for (const QList<QVariant> &call : spy) {
+            if (call.at(0).value<SceneObjectKind>() == SceneObjectKind::PlacedObject)
+                ids.append(call.at(1).value<QList<int>>());
+        }
+        return ids;
+    };
+    const QList<int> propIds { order.at(0), order.at(2) };
+    const auto sorted = [](QList<int> ids) {
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    QCOMPARE(placedSignals(removed).size(), 1);
+    m_stack->undo();
+    QCOMPARE(placedSignals(added).size(), 1);
+    QCOMPARE(sorted(placedSignals(added).first()), sorted(propIds));
+    QCOMPARE(selectionIds(), order);
+    for (QGraphicsItem *item : std::as_const(view()->selectedItems))
+        QCOMPARE(item->scene(), view()->scene());
+
+    // Pasted and undone, the copies leave in one signal; redone, they come back in one, under
+    // the numbers they had, selected in the clipboard's order.
+    view()->setFocus();
+    m_window->findChild<QAction *>(QStringLiteral("actionCopy"))->trigger();
+    m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
+    const QList<int> pasted = selectionIds();
+    QCOMPARE(pasted.size(), 3);
+    added.clear();
+    removed.clear();
+    m_stack->undo();
+    QCOMPARE(placedSignals(removed).size(), 1);
+    QCOMPARE(view()->sceneMap()->propInstances.size(), 2);
+    m_stack->redo();
+    QCOMPARE(placedSignals(added).size(), 1);
+    QCOMPARE(selectionIds(), pasted);
+    QCOMPARE(view()->sceneMap()->propInstances.size(), 4);
+    for (int id : pasted)
+        QVERIFY(CommandContext::findItem(id));
 }
 
 void TestCommands::commandsIgnoreAnotherMap()
