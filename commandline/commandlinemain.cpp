@@ -49,10 +49,12 @@ int RunCommandLine(int argc, char *argv[], RunWindowFunction runWindow)
     if (commandLine.action() == CommandLine::Action::Build
         || commandLine.action() == CommandLine::Action::Validate) {
 #ifdef __GLIBC__
-        // One allocator arena for every thread: an arena of each thread's own keeps the pages
-        // that thread touched, and what one thread frees is no room for another's. A compile
-        // allocates a few times, so the threads hardly ever wait for the arena.
-        mallopt(M_ARENA_MAX, 1);
+        // A build's peak memory: one allocator arena for every thread, since an arena of each
+        // thread's own keeps the pages that thread touched, and what one thread frees is no
+        // room for another's. A validation keeps an arena a thread: its parses allocate many
+        // small pieces, and threads sharing one arena wait for each other's every allocation.
+        if (commandLine.action() == CommandLine::Action::Build)
+            mallopt(M_ARENA_MAX, 1);
 #endif
         FileJobs::startThreads(commandLine.buildOptions().jobs);
     }

@@ -356,7 +356,9 @@ struct FileJobs::Shared
             // Only the taker waits, and only for one job now and then: a wake for every job
             // costs a system call and a switch of threads each.
             if (waitingFor.load(std::memory_order_seq_cst) == job) {
-                const std::lock_guard<std::mutex> lock(mutex);
+                // Taking the lock once is enough for the taker not to miss the wake; waking it
+                // with the lock held would have it wait for the lock at once.
+                { const std::lock_guard<std::mutex> lock(mutex); }
                 finished.notify_all();
             }
         }
@@ -411,6 +413,7 @@ FileJobs::~FileJobs()
 
 int FileJobs::take(int job)
 {
+    constexpr int takeBatch = 64;
     Shared &shared = *m_shared;
     Q_ASSERT(job >= shared.taken && job < shared.jobCount);
     shared.taken = job + 1;
@@ -419,8 +422,10 @@ int FileJobs::take(int job)
 
     if (!shared.isDone(job)) {
         // The jobs finish in about the order they began: rather than wake for each, the taker
-        // sleeps until a batch of them is done, then takes them one after another.
-        shared.waitFor(shared.jobAfter(job, 16));
+        // sleeps until a batch of them is done, then takes them one after another. Each sleep
+        // costs the taker and a worker a few system calls and switches, so a batch is several
+        // jobs for each thread.
+        shared.waitFor(shared.jobAfter(job, takeBatch));
         shared.waitFor(job);
     }
     const int value = shared.values[size_t(job)];

@@ -7,6 +7,7 @@
 #include "editorcontext.h"
 #include "projectfileindex.h"
 #include "reporter.h"
+#include "ruravor.pb.h"
 #include "testfiles.h"
 
 #include <algorithm>
@@ -180,6 +181,11 @@ void TestContentPackValidation::commandLine_data()
     QTest::newRow("word meta in the file name")
         << "data/props/metal_door.pb.txt" << QByteArray("ui_name: \"Door\"\n") << false
         << QString();
+    ruravor::PropDef door;
+    door.set_ui_name("Door");
+    QTest::newRow("binary file in a text pack")
+        << "data/props/door.pb.bytes" << QByteArray::fromStdString(door.SerializeAsString())
+        << true << QString();
     QTest::newRow("unparsable file") << "data/items/broken.item.txt" << QByteArray("id: ") << false
                                      << "File could not be parsed: %1, line 1, column 5: "
                                         "Expected string, got: \n\n";

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include <QtTest>
 
@@ -53,14 +54,23 @@ void TestFileJobs::cleanup()
 void TestFileJobs::inFileOrder_data()
 {
     QTest::addColumn<int>("threads");
-    QTest::newRow("one thread: the loop itself") << 1;
-    QTest::newRow("four threads") << 4;
+    QTest::addColumn<int>("jobCount");
+    QTest::addColumn<bool>("lastFirst"); // the threads begin the jobs in reverse
+    QTest::newRow("one thread: the loop itself") << 1 << 40 << false;
+    QTest::newRow("four threads") << 4 << 40 << false;
+    // The taker sleeps until a batch of jobs is done: more jobs than one batch.
+    QTest::newRow("four threads, many jobs") << 4 << 300 << false;
+    QTest::newRow("four threads, many jobs begun last first") << 4 << 300 << true;
 }
 
 void TestFileJobs::inFileOrder()
 {
     QFETCH(int, threads);
-    const int jobCount = 40;
+    QFETCH(int, jobCount);
+    QFETCH(bool, lastFirst);
+    std::vector<int> runOrder;
+    for (int job = jobCount - 1; lastFirst && job >= 0; --job)
+        runOrder.push_back(job);
     const std::thread::id caller = std::this_thread::get_id();
     QAtomicInt elsewhere;
     {
@@ -76,7 +86,7 @@ void TestFileJobs::inFileOrder()
             AddRequiredContentPackId(QStringLiteral("pack%1").arg((jobCount - job) % 3));
             qWarning().noquote() << "end" << job << GetCurrentFile();
             return job * 2;
-        });
+        }, runOrder);
         // The caller's own lines come between the jobs' as it takes them.
         for (int job = 0; job < jobCount; ++job) {
             qDebug().noquote() << "take" << job;
@@ -93,7 +103,10 @@ void TestFileJobs::inFileOrder()
     }
     QCOMPARE(g_messages, expected);
     QCOMPARE(GetErrorLog(), log);
-    QCOMPARE(*RequiredContentPackIds(), (QStringList { "pack1", "pack0", "pack2" }));
+    QStringList ids;
+    for (int job = 0; job < 3; ++job)
+        ids << QStringLiteral("pack%1").arg((jobCount - job) % 3);
+    QCOMPARE(*RequiredContentPackIds(), ids);
     QCOMPARE(elsewhere.loadRelaxed() > 0, threads > 1);
     // The caller's handler is back.
     qDebug("after");
