@@ -305,12 +305,9 @@ int main(int argc, char **argv)
     for (int pair = 0; pair < pairs; ++pair) {
         double first = 0, again = 0, bareFirst = 0, bareAgain = 0;
         // A shared machine's load changes while a pair runs: each side goes first in turn.
-        const bool bareFirstInPair = pair % 2 == 0;
-        const bool ok = bareFirstInPair
-            ? measureApart(root, "bare", runs, &bareFirst, &bareAgain)
-                && measureApart(root, "editor", runs, &first, &again)
-            : measureApart(root, "editor", runs, &first, &again)
-                && measureApart(root, "bare", runs, &bareFirst, &bareAgain);
+        const auto bare = [&] { return measureApart(root, "bare", runs, &bareFirst, &bareAgain); };
+        const auto editor = [&] { return measureApart(root, "editor", runs, &first, &again); };
+        const bool ok = pair % 2 == 0 ? bare() && editor() : editor() && bare();
         if (!ok) {
             std::fprintf(stderr, "a measuring run failed\n");
             return 1;
@@ -329,9 +326,7 @@ int main(int argc, char **argv)
     };
     const double firstRatio = median(firstRatios);
     const double againRatio = median(againRatios);
-    std::printf("first opening   median ratio %.2f of %d pairs (goal <= 1.5)\n", firstRatio,
-                pairs);
-    std::printf("opened again    median ratio %.2f of %d pairs (goal <= 1.5)\n", againRatio,
-                pairs);
+    std::printf("first opening   median ratio %.2f of %d pairs (goal <= 1.5)\n", firstRatio, pairs);
+    std::printf("opened again    median ratio %.2f of %d pairs (goal <= 1.5)\n", againRatio, pairs);
     return firstRatio <= 1.5 && againRatio <= 1.5 ? 0 : 1;
 }
