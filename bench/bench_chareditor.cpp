@@ -1,15 +1,17 @@
 // Opening the character editor, from construction to shown, against the bare form with its
 // lists: the same form set up and shown with every list the editor offers filled by the
-// plainest code (the character sheets by the unique_ids the content-pack model holds, the
-// equipment sheets by theirs, read from their files, which nothing else holds; the prefab and
-// item menus; the choice and cyberware boxes).
-// Usage: bench_chareditor [runs, default 5]
+// plainest code (the sheet files found in the packs' "/data/chars", both kinds in one walk;
+// the character sheets named by the unique_ids the content-pack model holds for those files,
+// the equipment sheets by theirs, read from their files, which nothing else holds; the prefab
+// and item menus; the choice and cyberware boxes).
+// Usage: bench_chareditor [runs, default 5] [pairs, default 5]
 //
 // The packs: a text pack of 5,000 character sheets, 1,000 equipment sheets, 2,000 items (a
 // fifth of them cyberware) and a prefab library of 500 entries, over a binary dependency of
 // 1,000 more character sheets. The first opening of each side runs in a fresh process of its
-// own, so that neither pays for the form's first widgets on the other's behalf. Goal: at most
-// 1.5, first opening and again.
+// own, so that neither pays for the form's first widgets on the other's behalf; the pairs of
+// processes take turns at going first, and the ratios are the medians of the pairs'. Goal: at
+// most 1.5, first opening and again.
 
 #include "benchsupport.h"
 #include "chareditor.h"
@@ -30,6 +32,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHash>
 #include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -160,19 +163,27 @@ double bareFormMs(MainWindow *window)
         Ui_CharEditor ui;
         ui.setupUi(&dialog);
 
-        QStringList sheets;
+        // The listing keys its files by file name, and so does this.
+        QHash<QString, const ruravor::Character *> modelSheets;
         for (const ContentPackItem *item :
              window->getContentPack()->getItems(ruravor::Character::descriptor())) {
-            if (item->message && item->folder.startsWith(QLatin1String("/data/chars")))
-                sheets << text(static_cast<const ruravor::Character *>(item->message)->unique_id());
+            if (item->message)
+                modelSheets.insert(item->fileName,
+                                   static_cast<const ruravor::Character *>(item->message));
+        }
+        const QList<QMap<QString, ProjectFile>> found = GetContentPackFileLists(
+            QStringLiteral("/data/chars"),
+            { QStringLiteral("*.ch_sht.*"), QStringLiteral("*.eq_sht.*") }, false);
+        QStringList sheets;
+        for (auto file = found.at(0).cbegin(); file != found.at(0).cend(); ++file) {
+            if (const ruravor::Character *sheet = modelSheets.value(file.key()))
+                sheets << text(sheet->unique_id());
         }
         sheets.sort();
         ui.charSheetComboBox->addItems(sheets);
 
         const ContentPackRegistryTable registry = *ContentPackRegistry();
-        const QMap<QString, ProjectFile> kits =
-            GetContentPackFiles(QStringLiteral("/data/chars"), QStringLiteral("*.eq_sht.*"), false);
-        for (const ProjectFile &file : kits) {
+        for (const ProjectFile &file : found.at(1)) {
             const std::unique_ptr<ruravor::EquipmentSheet> kit(
                 LoadEquipmentSheet(file.path, registry.value(file.packId)));
             if (kit)
@@ -281,23 +292,41 @@ int main(int argc, char **argv)
     useBenchHome(home.path());
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 5;
+    const int pairs = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 5;
 
     const QString root = home.path() + QStringLiteral("/packs");
     if (!writePacks(root)) {
         std::fprintf(stderr, "could not write the packs\n");
         return 1;
     }
-    double first = 0, again = 0, bareFirst = 0, bareAgain = 0;
-    if (!measureApart(root, "bare", runs, &bareFirst, &bareAgain)
-        || !measureApart(root, "editor", runs, &first, &again)) {
-        std::fprintf(stderr, "a measuring run failed\n");
-        return 1;
-    }
     std::printf("sheets %d + %d, equipment sheets %d, items %d, prefabs %d\n", Sheets,
                 DependencySheets, EquipmentSheets, Items, Prefabs);
-    std::printf("first opening   editor %.1f ms  bare form %.1f ms  ratio %.2f (goal <= 1.5)\n",
-                first, bareFirst, first / bareFirst);
-    std::printf("opened again    editor %.1f ms  bare form %.1f ms  ratio %.2f (goal <= 1.5)\n",
-                again, bareAgain, again / bareAgain);
-    return first / bareFirst <= 1.5 && again / bareAgain <= 1.5 ? 0 : 1;
+    std::vector<double> firstRatios, againRatios;
+    for (int pair = 0; pair < pairs; ++pair) {
+        double first = 0, again = 0, bareFirst = 0, bareAgain = 0;
+        // A shared machine's load changes while a pair runs: each side goes first in turn.
+        const auto bare = [&] { return measureApart(root, "bare", runs, &bareFirst, &bareAgain); };
+        const auto editor = [&] { return measureApart(root, "editor", runs, &first, &again); };
+        const bool ok = pair % 2 == 0 ? bare() && editor() : editor() && bare();
+        if (!ok) {
+            std::fprintf(stderr, "a measuring run failed\n");
+            return 1;
+        }
+        std::printf("pair %d: first opening editor %.1f ms, bare form %.1f ms (%.2f); again "
+                    "%.1f ms, %.1f ms (%.2f)\n",
+                    pair + 1, first, bareFirst, first / bareFirst, again, bareAgain,
+                    again / bareAgain);
+        firstRatios.push_back(first / bareFirst);
+        againRatios.push_back(again / bareAgain);
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const size_t middle = values.size() / 2;
+        return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    };
+    const double firstRatio = median(firstRatios);
+    const double againRatio = median(againRatios);
+    std::printf("first opening   median ratio %.2f of %d pairs (goal <= 1.5)\n", firstRatio, pairs);
+    std::printf("opened again    median ratio %.2f of %d pairs (goal <= 1.5)\n", againRatio, pairs);
+    return firstRatio <= 1.5 && againRatio <= 1.5 ? 0 : 1;
 }

@@ -171,10 +171,13 @@ CharEditor::CharEditor(CharacterInstanceDocument *document, const QString &id, Q
         return nullptr;
     };
     const auto displayName = [](const std::string &uniqueId, const char *typeSuffix) {
-        return FromStdString(uniqueId)
-            .remove(QLatin1String(typeSuffix))
-            .remove(QLatin1String(".txt"))
-            .remove(QLatin1String(".bytes"));
+        QString name = FromStdString(uniqueId);
+        // Each removed text starts with a dot: thousands of plain identifiers skip the searches.
+        if (uniqueId.find('.') != std::string::npos)
+            name.remove(QLatin1String(typeSuffix))
+                .remove(QLatin1String(".txt"))
+                .remove(QLatin1String(".bytes"));
+        return name;
     };
     // Both kinds of sheet share the folder: one walk lists them.
     const QList<QMap<QString, ProjectFile>> sheetLists = GetContentPackFileLists(

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QStringListModel>
 
 namespace {
 
@@ -71,15 +72,19 @@ bool hiringTypeValue(const QComboBox *box, int index, int *number)
 
 } // namespace
 
-QString CharTemplateSave::ListedFile::path() const
-{
-    return ContentPackItem::filePath(root, folder, fileName);
-}
-
 QString CharTemplateSave::listedPath(int entry) const
 {
+    if (entry < 1 || entry > listedFiles.size())
+        return QString();
+    const ListedFile &file = listedFiles.at(entry - 1);
+    const ListedPlace &place = listedPlaces.at(file.place);
+    return QDir::cleanPath(ContentPackItem::filePath(place.root, place.folder, file.fileName));
+}
+
+QString CharTemplateSave::listedPack(int entry) const
+{
     return entry >= 1 && entry <= listedFiles.size()
-        ? QDir::cleanPath(listedFiles.at(entry - 1).path())
+        ? listedPlaces.at(listedFiles.at(entry - 1).place).packId
         : QString();
 }
 
@@ -123,32 +128,42 @@ CharTemplateSave::CharTemplateSave(ruravor::CharacterInstance *instance, const Q
     ui->setupUi(this);
     EditorWindow *window = mainWindow();
 
-    ui->nameComboBox->addItem(NewEntry);
-    QStringList ids;
+    // The list's own model: thousands of characters are common, and a string each is all the
+    // list shows.
+    QStringList names { NewEntry };
     if (window) {
         const QList<ContentPackItem *> items =
             window->getContentPack()->getItems(ruravor::CharacterInstance::descriptor());
-        ids.reserve(items.size());
-        // An item whose file failed to load is listed too: only its place is needed. Each
-        // entry keeps its file, since packs may list one id more than once.
+        names.reserve(items.size() + 1);
+        // An item whose file failed to load is listed too: only its place is needed.
         listedFiles.reserve(items.size());
         for (const ContentPackItem *item : items) {
-            ids.append(item->id);
-            listedFiles.append({ item->rootPath, item->folder, item->fileName, item->packId });
+            names.append(item->id);
+            if (listedPlaces.isEmpty() || listedPlaces.last().folder != item->folder
+                || listedPlaces.last().root != item->rootPath
+                || listedPlaces.last().packId != item->packId)
+                listedPlaces.append({ item->rootPath, item->folder, item->packId });
+            listedFiles.append({ listedPlaces.size() - 1, item->fileName });
         }
-        // One insertion for the whole list: thousands of characters are common.
-        ui->nameComboBox->addItems(ids);
     }
+    ui->nameComboBox->setModel(new QStringListModel(names, ui->nameComboBox));
     // The caller's own file, else the first entry of the caller's name; the name "New" keeps
     // the new-name entry, whose field stays open for the name.
-    int named = initialName == NewEntry ? 0 : int(ids.indexOf(initialName)) + 1;
+    const qsizetype byName = initialName == NewEntry ? -1 : names.indexOf(initialName, 1);
+    int named = byName > 0 ? int(byName) : 0;
     if (!ownFile.path.isEmpty()) {
-        for (int row = 1; row < ui->nameComboBox->count(); ++row) {
-            if (IsSameFile(listedPath(row), ownFile.path)) {
-                named = row;
-                break;
-            }
-        }
+        // By name first: asking the file system of every listed file costs two status calls
+        // each.
+        const QString own = QDir::cleanPath(ownFile.path);
+        int found = 0;
+        for (int row = 1; row <= listedFiles.size() && !found; ++row)
+            if (listedPath(row) == own)
+                found = row;
+        for (int row = 1; row <= listedFiles.size() && !found; ++row)
+            if (IsSameFile(listedPath(row), ownFile.path))
+                found = row;
+        if (found)
+            named = found;
     } else if (named > 0) {
         // The entry of the caller's name is the caller's: it saves back without a question,
         // unless its file changes meanwhile.
@@ -337,7 +352,7 @@ bool CharTemplateSave::saveTemplate()
         name = ui->nameComboBox->currentText();
         // The listed file itself, whatever its name's letter case, dots or folder.
         const QString listedPath = this->listedPath(entry);
-        const QString packId = listedFiles.value(entry - 1).packId;
+        const QString packId = listedPack(entry);
         if (!IsContentPackWritable(packId, true)) {
             const QString text =
                 tr("WARNING: The Character Template you are trying to save belongs to an "

@@ -92,19 +92,25 @@ private:
     ruravor::CharacterInstance *characterInstance = nullptr;
     QString initialName;
     OwnFile ownFile;
-    // The file and pack of each listed name, in the list's order after the new name's entry:
-    // packs may list one identifier more than once.
-    // The path's parts are kept as the pack holds them (shared, not copied); it is put together
-    // for the entries asked about.
-    struct ListedFile
+    // The folder and pack of listed files: the files of one folder share one entry.
+    struct ListedPlace
     {
         QString root;
         QString folder;
-        QString fileName;
         QString packId;
-        QString path() const;
     };
+    // The file of each listed name, in the list's order after the new name's entry: packs may
+    // list one identifier more than once. The strings are the pack's own (shared, not copied);
+    // the path is put together for the entries asked about.
+    struct ListedFile
+    {
+        qsizetype place;
+        QString fileName;
+    };
+    QList<ListedPlace> listedPlaces;
     QList<ListedFile> listedFiles;
+    // The pack of a listed entry of nameComboBox.
+    QString listedPack(int entry) const;
     QString overrideCost;
     QString savedOverrideCost;
     QString hiringTag;

@@ -16,6 +16,7 @@
 #include <google/protobuf/text_format.h>
 #include <memory>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -197,6 +198,17 @@ void TestCharTemplateSave::whatTheDialogOffers()
         QVERIFY(name->isEnabled());
         choose(names, "other");
         QVERIFY(!name->isEnabled());
+        // Picked from the open list by keys: a name is taken, never opened for editing.
+        names->showPopup();
+        QAbstractItemView *popup = names->view();
+        QTRY_VERIFY(popup->isVisible());
+        popup->setCurrentIndex(popup->model()->index(names->findText("hero"), 0));
+        QTest::keyClick(popup, Qt::Key_F2);
+        QVERIFY(!popup->findChild<QLineEdit *>());
+        QTest::keyClick(popup, Qt::Key_Return);
+        QTRY_VERIFY(!popup->isVisible());
+        QCOMPARE(names->currentText(), QStringLiteral("hero"));
+        QCOMPARE(itemTexts(names), listed);
 
         // The hiring types by name, never the schema's value names.
         QCOMPARE(itemTexts(child<QComboBox>(dialog, "hiringTypeComboBox")),
