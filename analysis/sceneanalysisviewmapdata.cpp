@@ -1,9 +1,9 @@
 #include "editorwindow.h"
 #include "mapview.h"
-#include "scenemap.h"
 #include "propinstance.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
+#include "scenemap.h"
 #include "scenemodel.h"
 #include "tile.h"
 
@@ -70,8 +70,8 @@ PropInstance *SceneAnalysisView::mapPropOf(int uniqueId) const
 {
     // The scene registers only the map's props and its actors, both drawn as PropInstance:
     // found by number, whether or not a view shows the map.
-    auto *prop = m_sceneModel ? static_cast<PropInstance *>(m_sceneModel->placedObject(uniqueId))
-                              : nullptr;
+    auto *prop =
+        m_sceneModel ? static_cast<PropInstance *>(m_sceneModel->placedObject(uniqueId)) : nullptr;
     return prop && !prop->isActor ? prop : nullptr;
 }
 

@@ -198,8 +198,9 @@ bool PropertyBrowser::isShowing(const void *object) const
 {
     return object
         && (object == m_shownPlacedAddress || object == selectedRegion()
-            || object == activePatrolRoute() || object == selectedVariable || object == selectedGoal()
-            || object == selectedLighting || object == selectedScratchpad);
+            || object == activePatrolRoute() || object == selectedVariable
+            || object == selectedGoal() || object == selectedLighting
+            || object == selectedScratchpad);
 }
 
 void PropertyBrowser::resetBrowser()

@@ -358,7 +358,9 @@ struct FileJobs::Shared
             if (waitingFor.load(std::memory_order_seq_cst) == job) {
                 // Taking the lock once is enough for the taker not to miss the wake; waking it
                 // with the lock held would have it wait for the lock at once.
-                { const std::lock_guard<std::mutex> lock(mutex); }
+                {
+                    const std::lock_guard<std::mutex> lock(mutex);
+                }
                 finished.notify_all();
             }
         }

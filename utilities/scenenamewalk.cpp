@@ -190,7 +190,8 @@ const std::vector<std::vector<FunctionKind>> &functionKinds()
             table.push_back({ std::string("Get Map Item (") + type.first + ")", type.second });
         }
         for (const char *value : { "bool", "int", "float", "string" }) {
-            table.push_back({ std::string("Get Variable (") + value + ")", SceneNameKind::Variable });
+            table.push_back(
+                { std::string("Get Variable (") + value + ")", SceneNameKind::Variable });
             // Of the presets only the team list names a scene-scoped thing; the call's first
             // argument says which preset it reads.
             if (std::string(value) != "bool")
@@ -575,9 +576,9 @@ private:
     }
     void pushPath(const QString &field, int element)
     {
-        path.push_back(element < 0
-                           ? field
-                           : field + QLatin1Char('[') + QString::number(element) + QLatin1Char(']'));
+        path.push_back(element < 0 ? field
+                                   : field + QLatin1Char('[') + QString::number(element)
+                               + QLatin1Char(']'));
     }
     void pop()
     {

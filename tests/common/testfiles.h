@@ -31,7 +31,7 @@ class Message;
 namespace ruravor {
 class ProjectDef;
 class TsVariant;
-}
+} // namespace ruravor
 
 // A pack's project file: version 1.0, each dependency wanted at version 1.0.
 ruravor::ProjectDef packProject(const QString &id, const QString &name,

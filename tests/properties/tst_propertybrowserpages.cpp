@@ -2,9 +2,9 @@
 // in a dock of their own and edited as a user would.
 #include "pagesheet.h"
 #include "ruravor.pb.h"
+#include "scenedatastep.h"
 #include "scenedocument.h"
 #include "scenelighting.h"
-#include "scenedatastep.h"
 #include "scenemapdocument.h"
 
 #include <google/protobuf/descriptor.pb.h>

@@ -626,7 +626,6 @@ void TestSceneModel::triggerEdits()
     QCOMPARE(removed.count(), 1);
 }
 
-
 void TestSceneModel::kindsHeldElsewhereFindNoObjects_data()
 {
     QTest::addColumn<SceneObjectKind>("kind");

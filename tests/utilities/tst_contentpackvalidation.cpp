@@ -184,8 +184,8 @@ void TestContentPackValidation::commandLine_data()
     ruravor::PropDef door;
     door.set_ui_name("Door");
     QTest::newRow("binary file in a text pack")
-        << "data/props/door.pb.bytes" << QByteArray::fromStdString(door.SerializeAsString())
-        << true << QString();
+        << "data/props/door.pb.bytes" << QByteArray::fromStdString(door.SerializeAsString()) << true
+        << QString();
     QTest::newRow("unparsable file") << "data/items/broken.item.txt" << QByteArray("id: ") << false
                                      << "File could not be parsed: %1, line 1, column 5: "
                                         "Expected string, got: \n\n";

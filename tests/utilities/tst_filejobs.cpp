@@ -74,19 +74,22 @@ void TestFileJobs::inFileOrder()
     const std::thread::id caller = std::this_thread::get_id();
     QAtomicInt elsewhere;
     {
-        FileJobs jobs(jobCount, threads, [&](int job) {
-            if (std::this_thread::get_id() != caller)
-                elsewhere.ref();
-            qDebug().noquote() << "start" << job;
-            // Early jobs take longest, so that later ones finish first.
-            if (threads > 1 && job < 4)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20 * (4 - job)));
-            SetCurrentFile(QString::number(job));
-            AppendErrorLog(QStringLiteral("log %1;").arg(job));
-            AddRequiredContentPackId(QStringLiteral("pack%1").arg((jobCount - job) % 3));
-            qWarning().noquote() << "end" << job << GetCurrentFile();
-            return job * 2;
-        }, runOrder);
+        FileJobs jobs(
+            jobCount, threads,
+            [&](int job) {
+                if (std::this_thread::get_id() != caller)
+                    elsewhere.ref();
+                qDebug().noquote() << "start" << job;
+                // Early jobs take longest, so that later ones finish first.
+                if (threads > 1 && job < 4)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20 * (4 - job)));
+                SetCurrentFile(QString::number(job));
+                AppendErrorLog(QStringLiteral("log %1;").arg(job));
+                AddRequiredContentPackId(QStringLiteral("pack%1").arg((jobCount - job) % 3));
+                qWarning().noquote() << "end" << job << GetCurrentFile();
+                return job * 2;
+            },
+            runOrder);
         // The caller's own lines come between the jobs' as it takes them.
         for (int job = 0; job < jobCount; ++job) {
             qDebug().noquote() << "take" << job;
