@@ -10,6 +10,7 @@
 #include "conversiondispatch.h"
 #include "filejobs.h"
 #include "fileoperations.h"
+#include "filereadlocation.h"
 #include "folderfilestatus.h"
 #include "manifest.h"
 #include "projectfileindex.h"
@@ -482,9 +483,10 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
         int(jobFiles.size()), options.jobs,
         [&](int job) {
             const PlannedFile &planned = plan.at(jobFiles.at(job));
-            return compileContentFile(options, *planned.file, planned.outputFile,
-                                      registry.value(planned.file->packId),
-                                      &writtenSizes[size_t(job)])
+            return compileContentFile(
+                       options, *planned.file, planned.outputFile,
+                       FileReadLocation(registry.value(planned.file->packId), planned.file->path),
+                       &writtenSizes[size_t(job)])
                 ? 1
                 : 0;
         },
@@ -551,7 +553,8 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
                 built = planned.job >= 0
                     ? jobs->take(planned.job) == 1
                     : compileContentFile(options, file, planned.outputFile,
-                                         registry.value(file.packId), &writtenSize);
+                                         FileReadLocation(registry.value(file.packId), file.path),
+                                         &writtenSize);
             }
             if (planned.job >= 0)
                 writtenSize = writtenSizes[size_t(planned.job)];

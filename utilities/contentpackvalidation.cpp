@@ -8,6 +8,7 @@
 #include "contentpackselection.h"
 #include "editorcontext.h"
 #include "filejobs.h"
+#include "filereadlocation.h"
 #include "filevalidation.h"
 #include "projectfileindex.h"
 #include "reporter.h"
@@ -17,20 +18,6 @@
 #include <QHash>
 #include <QObject>
 #include <QVector>
-
-namespace {
-
-// Where a file is read from and how: a file of a folder is read as its name says, since a text
-// pack may hold a ".bytes" file (and a built one a ".txt"); an archive's files as their pack's.
-ContentPackLocation readLocation(const ContentPackRegistryTable &registry, const ProjectFile &file)
-{
-    ContentPackLocation location = registry.value(file.packId);
-    if (!file.zipped)
-        location.binary = file.path.endsWith(QLatin1String(".bytes"));
-    return location;
-}
-
-} // namespace
 
 bool ValidateContentPack(const QString &packPath, bool showDialogs, int jobCount,
                          const std::function<int()> &furtherChecks)
@@ -88,7 +75,10 @@ bool ValidateContentPack(const QString &packPath, bool showDialogs, int jobCount
 
     FileJobs jobs(int(jobFiles.size()), jobCount, [&](int job) {
         const ProjectFile &file = files.at(jobFiles.at(job));
-        return ValidateProtobufFile(file.path, file.type, readLocation(registry, file)) ? 1 : 0;
+        return ValidateProtobufFile(file.path, file.type,
+                                    FileReadLocation(registry.value(file.packId), file.path))
+            ? 1
+            : 0;
     });
 
     // While the files are read: the outputs they would build.
@@ -146,7 +136,8 @@ bool ValidateContentPack(const QString &packPath, bool showDialogs, int jobCount
 
         const bool valid = job >= 0
             ? jobs.take(job) == 1
-            : ValidateProtobufFile(file.path, file.type, readLocation(registry, file));
+            : ValidateProtobufFile(file.path, file.type,
+                                   FileReadLocation(registry.value(file.packId), file.path));
         if (!valid) {
             qWarning() << "ERROR: validation failed for:" << file.path;
             ++errorCount;

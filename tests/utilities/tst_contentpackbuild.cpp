@@ -307,6 +307,7 @@ private slots:
     void outputNames();
 
     void buildsOutputTreeAndManifests();
+    void binaryFileOfATextPackIsBuilt();
     void secondRunRewritesNothing();
     void touchedSourceIsTheOnlyOneRebuilt();
     void writingBuildLeavesRecord_data();
@@ -504,6 +505,26 @@ void TestContentPackBuild::buildsOutputTreeAndManifests()
 
     QVERIFY(capture.contains("content pack build:"));
     QVERIFY(capture.contains("compiling:"));
+}
+
+void TestContentPackBuild::binaryFileOfATextPackIsBuilt()
+{
+    // Validation reads a ".bytes" file of a text pack as binary: the build must too.
+    const QString source = workPath("packs/Mine");
+    const QString output = workPath("out");
+    writeMinePack(source);
+    ruravor::PropDef lamp;
+    lamp.set_ui_name("Lamp");
+    writeFile(source + "/data/props/Lamp.pb.bytes",
+              QByteArray::fromStdString(lamp.SerializeAsString()));
+
+    MessageCapture capture;
+    QVERIFY(BuildContentPack(source, output, commandLineOptions()));
+    QCOMPARE(GetErrorLog(), QString());
+    const auto built =
+        parseBinary(output + "/data/props/lamp.pb.bytes", ruravor::PropDef::descriptor());
+    QVERIFY(built);
+    QVERIFY(google::protobuf::util::MessageDifferencer::Equals(*built, lamp));
 }
 
 void TestContentPackBuild::secondRunRewritesNothing()
