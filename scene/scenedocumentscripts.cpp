@@ -124,17 +124,18 @@ public:
 
     void countConversation(const QString &id)
     {
-        // Two conversations that name each other would be walked without end.
-        if (walking.contains(id))
+        // Each conversation once a recount: its uses are its own whoever starts it, and
+        // conversations that start one another from many responses would otherwise be walked
+        // once per path through them (or without end, round a loop).
+        if (counted.contains(id))
             return;
+        counted.insert(id);
         ruravor::Conversation *conversation = findConversation(id);
         if (!conversation)
             return;
-        walking.insert(id);
         // Every block of the conversation, response links included.
         countNames(SceneNameUser::conversation(id), *conversation);
         countCalledConversations(id, *conversation);
-        walking.remove(id);
     }
 
     // The uses of events, goals and variables in any message, through the one walk of names.
@@ -192,7 +193,7 @@ private:
     Names events;
     Names goals;
     Names variables;
-    QSet<QString> walking;
+    QSet<QString> counted;
     SceneNameUser countedUser;
     int userTurn = 0;
     const SceneNameWalk::Visitor countName = [this](SceneNameKind kind, const std::string &text,

@@ -20,6 +20,7 @@
 #include <google/protobuf/text_format.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -51,6 +52,7 @@ private slots:
     void findUsesListsAndOpens();
     void usedInFollowsEdits();
     void teamsAndDimensionsReachConversationsOnDisk();
+    void conversationsStartingEachOtherCountOnce();
 
 private:
     QString conversationPath() const
@@ -190,6 +192,24 @@ void triggerMenuEntry(SceneDataView *view, const QStandardItem *item, const QStr
     QVERIFY(done);
 }
 
+constexpr int ChainLength = 12;
+
+const char *const ReadAlarm = R"pb(
+ops { functionName: "Compare Int"
+  args { call_value { functionName: "Get Variable (int)" args { string_value: "alarm" } } }
+  args { int_value: 3 } }
+)pb";
+
+QByteArray startConversation(const QString &id)
+{
+    return QStringLiteral(R"pb(
+ops { functionName: "Start Conversation"
+  args { call_value { functionName: "Get Map Item (Conversation)" args { string_value: "%1" } } } }
+)pb")
+        .arg(id)
+        .toUtf8();
+}
+
 } // namespace
 
 void TestSceneNames::init()
@@ -221,6 +241,26 @@ void TestSceneNames::init()
         link->MergeFrom(parsed<ruravor::ConversationLink>(LinkScripts));
         conversation.mutable_nodes(1)->set_sourcewithtaginscene("guard_tag");
         QVERIFY(writeFile(conversationPath(), textOf(conversation)));
+        // A chain nothing starts yet: each conversation reads the alarm and starts the next
+        // from each of its many responses, the last the first again.
+        for (int i = 0; i < ChainLength; ++i) {
+            ruravor::Conversation chain;
+            chain.mutable_idref()->set_id("chain_" + std::to_string(i));
+            ruravor::ConversationNode *node = chain.add_nodes();
+            node->mutable_idref()->set_id("chain_node_" + std::to_string(i));
+            node->set_index(0);
+            *node->mutable_actions() = parsed<ruravor::TsBlock>(ReadAlarm);
+            for (int response = 0; response < 12; ++response) {
+                ruravor::ConversationLink *link = node->add_branches();
+                link->mutable_idref()->set_id("chain_link_" + std::to_string(i * 100 + response));
+                link->set_nextnodeindex(-1);
+                *link->mutable_actions() = parsed<ruravor::TsBlock>(
+                    startConversation(QStringLiteral("chain_%1").arg((i + 1) % ChainLength)));
+            }
+            QVERIFY(writeFile(m_fixture->storyPack()
+                                  + QStringLiteral("/data/convos/chain_%1.convo.txt").arg(i),
+                              textOf(chain)));
+        }
     };
     QVERIFY(m_fixture->open());
     QVERIFY(barrel());
@@ -607,6 +647,32 @@ void TestSceneNames::teamsAndDimensionsReachConversationsOnDisk()
              qPrintable(changed.join(", ")));
     QVERIFY(editor->isModified());
     QCOMPARE(readFile(conversationPath()), before);
+}
+
+void TestSceneNames::conversationsStartingEachOtherCountOnce()
+{
+    SceneDocument *scene = m_fixture->scene();
+    const SceneNameUses &uses = scene->sceneModel()->nameUses();
+    const int before = uses.count(SceneNameKind::Variable, QStringLiteral("alarm"));
+    // The greeting starts the chain from both of its first node's responses.
+    ContentPackItem *greeting = scene->findConversationItem(ConversationId);
+    QVERIFY(greeting);
+    QVERIFY(scene->findConversationItem(QStringLiteral("chain_0")));
+    auto *conversation = static_cast<ruravor::Conversation *>(greeting->message);
+    for (ruravor::ConversationLink &link : *conversation->mutable_nodes(0)->mutable_branches())
+        link.mutable_actions()->MergeFrom(
+            parsed<ruravor::TsBlock>(startConversation(QStringLiteral("chain_0"))));
+
+    // Walked once per path, twelve responses a conversation would never end.
+    QElapsedTimer timer;
+    timer.start();
+    scene->recountReferences(false);
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(uses.count(SceneNameKind::Variable, QStringLiteral("alarm")), before + ChainLength);
+    for (int i = 0; i < ChainLength; ++i) {
+        const SceneNameUser user = SceneNameUser::conversation(QStringLiteral("chain_%1").arg(i));
+        QVERIFY(uses.contains(SceneNameKind::Variable, QStringLiteral("alarm"), user));
+    }
 }
 
 QTEST_MAIN(TestSceneNames)
