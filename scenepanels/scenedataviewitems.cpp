@@ -481,10 +481,10 @@ void SceneDataView::on_actionDelete_Item_triggered()
         if (QStandardItem *item = sceneDataTree->itemAt(index))
             rows.append(QPersistentModelIndex(item->index()));
     }
-    deleteRows(rows, true);
+    deleteRows(std::move(rows), true);
 }
 
-void SceneDataView::deleteRows(const QList<QPersistentModelIndex> &rows, bool confirmed)
+void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed)
 {
     SceneDocument *document = scene();
     if (!document)
@@ -525,11 +525,49 @@ void SceneDataView::deleteRows(const QList<QPersistentModelIndex> &rows, bool co
 
     m_deleting = true;
     m_currentMoved = false;
+    // What each row names, read before anything goes: held as indexes, every removal would
+    // walk all of them, and a row that goes with another is found missing by its key.
+    struct Doomed
+    {
+        SceneDataKind kind;
+        QString name;
+        QVariant key;
+    };
+    std::vector<Doomed> doomed;
+    doomed.reserve(size_t(rows.size()));
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        const QStandardItem *row =
+            it->isValid() ? document->dataModel->itemFromIndex(*it) : nullptr;
+        if (row && row->data(SceneDocument::ObjectRowRole).toInt() > 0)
+            doomed.push_back({ SceneDataKind(row->data(SceneDocument::KindRole).toInt()),
+                               row->text(), row->data(SceneDocument::ObjectRole) });
+    }
+    rows.clear();
+    // Each row that goes walks every row the tree holds open, through the filter: for many,
+    // the filter lets go of the model meanwhile and takes it back once, as a refresh does,
+    // before any box shows.
+    constexpr size_t ManyRows = 32;
+    QAbstractItemModel *source = proxyModel->sourceModel();
+    bool detached = false;
+    if (source && doomed.size() > ManyRows) {
+        proxyModel->setSourceModel(nullptr);
+        detached = true;
+    }
+    const auto reattach = [&] {
+        if (!detached)
+            return;
+        detached = false;
+        proxyModel->setSourceModel(source);
+        proxyModel->invalidateFilter();
+        sceneDataTree->expandAll();
+        m_currentMoved = true;
+    };
     bool recountPending = false;
     // A name still in use stays: the refusal lists its uses, with Find Uses one click away.
-    const auto refuseInUse = [this, document](const QString &title, const QString &kind,
-                                              SceneNameKind nameKind, const QString &name,
-                                              const QStringList &carriers, int counted) {
+    const auto refuseInUse = [this, document, &reattach](
+                                 const QString &title, const QString &kind, SceneNameKind nameKind,
+                                 const QString &name, const QStringList &carriers, int counted) {
+        reattach();
         const QStringList users = nameUses(document, nameKind, name, carriers);
         const int count = users.isEmpty() ? counted : int(users.size());
         QString text = (count == 1 ? tr("The %1 \"%2\" exists on %3 object in the scene. Please "
@@ -569,21 +607,20 @@ void SceneDataView::deleteRows(const QList<QPersistentModelIndex> &rows, bool co
     bool declined = false;
     const auto goAhead = [&] {
         if (!confirmed && !declined) {
+            reattach();
             confirmed = SceneDocument::confirmDelete();
             declined = !confirmed;
         }
         return confirmed;
     };
-    for (auto it = rows.crbegin(); it != rows.crend() && !declined; ++it) {
-        if (!it->isValid())
-            continue;
-        QStandardItem *row = document->dataModel->itemFromIndex(*it);
-        if (!row || row->data(SceneDocument::ObjectRowRole).toInt() <= 0)
-            continue;
-        const QString name = row->text();
-        switch (SceneDataKind(row->data(SceneDocument::KindRole).toInt())) {
+    const auto present = [document](SceneObjectKind kind, int id) {
+        return document->sceneModel()->dataList(kind).entry(id) != nullptr;
+    };
+    for (auto it = doomed.cbegin(); it != doomed.cend() && !declined; ++it) {
+        const QString &name = it->name;
+        switch (it->kind) {
         case SceneDataKind::Trigger: {
-            const QString id = row->data(SceneDocument::ObjectRole).toString();
+            const QString id = it->key.toString();
             if (!document->findTriggerData(id) || !goAhead())
                 break;
             // A trigger opened from the analysis dock may be shown while its row is not
@@ -595,6 +632,8 @@ void SceneDataView::deleteRows(const QList<QPersistentModelIndex> &rows, bool co
             break;
         }
         case SceneDataKind::Variable: {
+            if (!present(SceneObjectKind::Variable, it->key.toInt()))
+                break;
             const int count = uses(SceneNameKind::Variable, name);
             if (count > 0) {
                 refuseInUse(tr("Cannot remove Variable"), tr("variable"), SceneNameKind::Variable,
@@ -602,10 +641,12 @@ void SceneDataView::deleteRows(const QList<QPersistentModelIndex> &rows, bool co
                 break;
             }
             if (goAhead())
-                document->removeVariable(rowId(row));
+                document->removeVariable(it->key.toInt());
             break;
         }
         case SceneDataKind::Event: {
+            if (!present(SceneObjectKind::Event, it->key.toInt()))
+                break;
             const int count = uses(SceneNameKind::Event, name);
             if (count > 0) {
                 refuseInUse(tr("Cannot remove Event"), tr("event"), SceneNameKind::Event, name,
@@ -613,10 +654,12 @@ void SceneDataView::deleteRows(const QList<QPersistentModelIndex> &rows, bool co
                 break;
             }
             if (goAhead())
-                document->removeEvent(rowId(row));
+                document->removeEvent(it->key.toInt());
             break;
         }
         case SceneDataKind::Goal: {
+            if (!present(SceneObjectKind::Goal, it->key.toInt()))
+                break;
             const int count = uses(SceneNameKind::Goal, name);
             if (count > 0) {
                 refuseInUse(tr("Cannot remove Goal"), tr("goal"), SceneNameKind::Goal, name,
@@ -624,10 +667,12 @@ void SceneDataView::deleteRows(const QList<QPersistentModelIndex> &rows, bool co
                 break;
             }
             if (goAhead())
-                document->removeGoal(rowId(row));
+                document->removeGoal(it->key.toInt());
             break;
         }
         case SceneDataKind::Tag: {
+            if (document->hasTag(name).isNull())
+                break;
             const SceneNameUses &tagUses = document->nameUses();
             const int owners = tagUses.count(SceneNameKind::Tag, name);
             const bool ownOnly = owners == 0
@@ -648,6 +693,7 @@ void SceneDataView::deleteRows(const QList<QPersistentModelIndex> &rows, bool co
             break;
         }
     }
+    reattach();
     if (recountPending)
         document->recountReferences(true);
     m_deleting = false;

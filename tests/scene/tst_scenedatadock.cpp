@@ -52,6 +52,7 @@ private slots:
     void deleteRefusesWhatIsInUse();
     void mixedSelectionDeletesTriggersFirst();
     void deletingTheShownTriggerClearsTheEditor();
+    void manyRowsGoInOneStep();
     void reorderedTriggersAreSavedInOrder();
     void storyVariableRenameReachesTheScripts();
     void renamingATagRenamesItWhereItIsCarried_data();
@@ -401,6 +402,53 @@ void TestSceneDataDock::deletingTheShownTriggerClearsTheEditor()
         QVERIFY(panel->trigger()->objectId != shownId);
         QCOMPARE(TriggerViews::of(scene)->madeTree(panel->trigger()->objectId), panel->trigger());
     }
+    m_fixture->window()->repaint();
+}
+
+void TestSceneDataDock::manyRowsGoInOneStep()
+{
+    SceneDocument *scene = m_fixture->scene();
+    SceneDataView *view = m_fixture->dataView();
+    const int triggers = scene->triggersGroup->rowCount();
+    constexpr int Added = 60;
+    {
+        SceneDataStep step(QStringLiteral("Add Triggers"), true);
+        for (int i = 0; i < Added; ++i) {
+            ruravor::TsTriggerDef definition;
+            definition.set_name("Bulk " + std::to_string(i));
+            QVERIFY(scene->addStoredTrigger(&definition));
+        }
+    }
+    settle();
+    QList<QStandardItem *> doomed;
+    for (int i = 0; i < scene->triggersGroup->rowCount(); ++i) {
+        if (scene->triggersGroup->child(i)->text().startsWith(QStringLiteral("Bulk ")))
+            doomed.append(scene->triggersGroup->child(i));
+    }
+    QCOMPARE(doomed.size(), Added);
+    // A goal still in use among them is refused, with the list shown behind the box.
+    doomed.insert(Added / 2, row(scene->goalsGroup, QStringLiteral("Escape")));
+    select(doomed);
+    MessageLog log(QMessageBox::Cancel);
+    action("actionDelete_Item")->trigger();
+    settle();
+    QCOMPARE(log.boxes.size(), 2);
+    QVERIFY(log.boxes.at(1).startsWith(QStringLiteral("Cannot remove Goal")));
+    QCOMPARE(scene->triggersGroup->rowCount(), triggers);
+    QVERIFY(row(scene->goalsGroup, QStringLiteral("Escape")));
+    const QModelIndex alarm =
+        viewIndex(view, row(scene->triggersGroup, QStringLiteral("Sound Alarm")));
+    QVERIFY(alarm.isValid());
+    QVERIFY(view->sceneDataTree->isExpanded(alarm.parent()));
+    QVERIFY(!view->sceneDataTree->visualRect(alarm).isEmpty());
+
+    // One step takes them all back, shown.
+    m_fixture->window()->sceneDocument()->undoStack()->undo();
+    settle();
+    QCOMPARE(scene->triggersGroup->rowCount(), triggers + Added);
+    QStandardItem *first = row(scene->triggersGroup, QStringLiteral("Bulk 0"));
+    QVERIFY(first);
+    QVERIFY(viewIndex(view, first).isValid());
     m_fixture->window()->repaint();
 }
 
