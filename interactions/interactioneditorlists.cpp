@@ -104,10 +104,8 @@ void InteractionEditor::populateDimensionList()
     if (!scene)
         return;
     QStringList names;
-    const QList<ruravor::DimensionInformation *> dimensions = scene->getFactionList();
-    for (const ruravor::DimensionInformation *dimension : dimensions)
-        names << FromStdString(dimension ? dimension->dimension_name()
-                                         : ruravor::DimensionInformation().dimension_name());
+    for (const ruravor::DimensionInformation *dimension : scene->getFactionList())
+        names << FromStdString(dimension->dimension_name());
     ui->dimensionComboBox->addItems(names);
 }
 

@@ -371,8 +371,8 @@ void PropertyBrowser::buildActorSection(PropInstance *prop)
 
     QStringList dimensionNames;
     if (scene) {
-        for (const ruravor::DimensionInformation *dimension : std::as_const(scene->dimensions))
-            dimensionNames << (dimension ? fromStd(dimension->dimension_name()) : QString());
+        for (const ruravor::DimensionInformation *dimension : scene->getFactionList())
+            dimensionNames << fromStd(dimension->dimension_name());
     }
     enumRow(QStringLiteral("Scene Dimension"), SceneDimension, dimensionNames,
             std::max(0, lastIndexOf(dimensionNames, fromStd(character.dimension_name()))));

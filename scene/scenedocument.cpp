@@ -139,7 +139,6 @@ SceneDocument::~SceneDocument()
     delete m_model;
     delete lighting;
     clearDisguises();
-    qDeleteAll(dimensions);
     if (g_active == this)
         g_active = nullptr;
 }
@@ -448,10 +447,7 @@ QList<const ruravor::TsVariant *> SceneDocument::variables() const
 
 QStringList SceneDocument::events() const
 {
-    QStringList found;
-    for (const int id : m_model->dataList(SceneObjectKind::Event).ids())
-        found.append(m_model->dataName(SceneObjectKind::Event, id));
-    return found;
+    return m_model->dataNames(SceneObjectKind::Event);
 }
 
 QList<const ruravor::SceneGoal *> SceneDocument::goals() const
@@ -830,16 +826,31 @@ SceneDocument::boundTrigger(const ruravor::TsTriggerDef *definition, QStringList
 
 void SceneDocument::setDefaultFactions()
 {
-    teamRelations.teamNames = DefaultSceneTeamNames();
-    teamRelations.relationRows = { { 0, 1, 1, 0 }, { 1, 0, 1, 0 }, { 1, 1, 0, 0 }, { 0, 0, 0, 0 } };
+    TeamRelations defaults;
+    defaults.teamNames = DefaultSceneTeamNames();
+    defaults.relationRows = { { 0, 1, 1, 0 }, { 1, 0, 1, 0 }, { 1, 1, 0, 0 }, { 0, 0, 0, 0 } };
+    m_model->setTeamRelations(defaults);
     rebuildFactionListType();
+}
+
+QStringList SceneDocument::getTeamNames() const
+{
+    return m_model->dataNames(SceneObjectKind::Team);
+}
+
+QList<const ruravor::DimensionInformation *> SceneDocument::getFactionList() const
+{
+    QList<const ruravor::DimensionInformation *> found;
+    for (const int id : m_model->dataList(SceneObjectKind::Dimension).ids())
+        found.append(m_model->dimension(id));
+    return found;
 }
 
 void SceneDocument::rebuildFactionListType()
 {
     ruravor::TsType type;
     type.set_name("FactionList");
-    for (const QString &team : teamRelations.teamNames) {
+    for (const QString &team : getTeamNames()) {
         ruravor::TsPresetValue *preset = type.add_presets();
         preset->set_name(ToStdString(team));
         preset->mutable_value()->set_string_value(ToStdString(team));

@@ -341,8 +341,9 @@ public:
     // trigger names, objects' rows (their interactions) and "Conversation- " with a
     // conversation's name, each once.
     QMap<int, QStringList> scriptsNamingTeams(const QSet<int> &teams) const;
-    QStringList getTeamNames() const { return teamRelations.teamNames; }
-    QList<ruravor::DimensionInformation *> getFactionList() const { return dimensions; }
+    // The model's team names and dimensions, in the order the scene saves them.
+    QStringList getTeamNames() const;
+    QList<const ruravor::DimensionInformation *> getFactionList() const;
 
     // Triggers, variables, tags, events and goals.
     // A trigger bound as boundTrigger does, stored with its row (a copy of a trigger of the
@@ -582,8 +583,6 @@ public:
     bool canUseTeamAdvancement = false;
     // Owned copies: the message a scene was loaded from may be freed by its holder.
     QList<ruravor::ItemDef *> sceneDisguises;
-    TeamRelations teamRelations;
-    QList<ruravor::DimensionInformation *> dimensions;
 
 private:
     // Places the actors on the view; with onlyChanged, only changed and those not yet on it.

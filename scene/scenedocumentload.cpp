@@ -387,33 +387,24 @@ void SceneDocument::readScene(ruravor::SceneDef *scene, const QString &filePath,
     }
 
     if (scene->team_affiliations_size() > 0) {
-        teamRelations.teamNames.clear();
-        teamRelations.relationRows.clear();
-        for (const ruravor::TeamAffiliation &team : scene->team_affiliations()) {
-            teamRelations.teamNames.append(FromStdString(team.team_name()));
-            teamRelations.relationRows.append(
-                QList<int>(team.affiliation().begin(), team.affiliation().end()));
-            step(1);
-        }
-        // Rows of the wrong length would be read past their end: square the matrix.
-        const int teams = int(teamRelations.teamNames.size());
-        for (QList<int> &row : teamRelations.relationRows)
-            row.resize(teams, 0);
+        m_model->setTeamRelations(SceneModel::teamRelationsOf(*scene));
+        step(scene->team_affiliations_size());
         rebuildFactionListType();
     }
 
-    qDeleteAll(dimensions);
-    dimensions.clear();
+    std::vector<SceneDataList::Entry> dimensions;
     bool hasDefault = false;
     for (const ruravor::DimensionInformation &dimension : scene->scene_dimensions()) {
-        dimensions.append(new ruravor::DimensionInformation(dimension));
+        dimensions.push_back(
+            SceneModel::dimensionEntry(std::make_unique<ruravor::DimensionInformation>(dimension)));
         hasDefault = hasDefault || dimension.dimension_name() == "Default";
     }
     if (!hasDefault) {
-        auto *dimension = new ruravor::DimensionInformation;
+        auto dimension = std::make_unique<ruravor::DimensionInformation>();
         dimension->set_dimension_name("Default");
-        dimensions.prepend(dimension);
+        dimensions.insert(dimensions.begin(), SceneModel::dimensionEntry(std::move(dimension)));
     }
+    m_model->replaceData(SceneObjectKind::Dimension, std::move(dimensions));
 
     if (scene->has_worldmaplocation()) {
         worldMapFile = FromStdString(scene->worldmaplocation().filename());

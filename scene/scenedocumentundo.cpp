@@ -298,16 +298,9 @@ void SceneDocument::writeSettings(ruravor::SceneDef *scene) const
     setColor(scene->mutable_directional_light_color(), lighting->lightColor);
     setColor(scene->mutable_ambient_light_color(), lighting->ambientColor);
     scene->set_allow_drawn_weapons(allowDrawnWeapons);
-    for (int i = 0; i < teamRelations.teamNames.size(); ++i) {
-        ruravor::TeamAffiliation *team = scene->add_team_affiliations();
-        team->set_team_name(ToStdString(teamRelations.teamNames.at(i)));
-        for (int relation : teamRelations.relationRows.value(i))
-            team->add_affiliation(relation);
-    }
+    m_model->writeTeamsAndDimensions(scene);
     for (const ruravor::ItemDef *disguise : std::as_const(sceneDisguises))
         *scene->add_scene_disguises() = *disguise;
-    for (const ruravor::DimensionInformation *dimension : std::as_const(dimensions))
-        *scene->add_scene_dimensions() = *dimension;
     if (!ambienceTemplate.isEmpty())
         scene->set_ambience_template(ToStdString(ambienceTemplate));
     if (!combatMusic.isEmpty())
@@ -359,21 +352,17 @@ void SceneDocument::readSettings(const ruravor::SceneDef &scene)
     lighting->lightColor = colorOf(scene.directional_light_color());
     lighting->ambientColor = colorOf(scene.ambient_light_color());
     allowDrawnWeapons = scene.allow_drawn_weapons();
-    teamRelations.teamNames.clear();
-    teamRelations.relationRows.clear();
-    for (const ruravor::TeamAffiliation &team : scene.team_affiliations()) {
-        teamRelations.teamNames.append(FromStdString(team.team_name()));
-        teamRelations.relationRows.append(
-            QList<int>(team.affiliation().begin(), team.affiliation().end()));
-    }
+    m_model->setTeamRelations(SceneModel::teamRelationsOf(scene));
     rebuildFactionListType();
     clearDisguises();
     for (const ruravor::ItemDef &disguise : scene.scene_disguises())
         sceneDisguises.append(new ruravor::ItemDef(disguise));
-    qDeleteAll(dimensions);
-    dimensions.clear();
+    // By name, as the other lists: a dimension the step left alone keeps its number.
+    std::vector<SceneDataList::Entry> dimensions;
     for (const ruravor::DimensionInformation &dimension : scene.scene_dimensions())
-        dimensions.append(new ruravor::DimensionInformation(dimension));
+        dimensions.push_back(
+            SceneModel::dimensionEntry(std::make_unique<ruravor::DimensionInformation>(dimension)));
+    m_model->replaceData(SceneObjectKind::Dimension, std::move(dimensions));
     ambienceTemplate = FromStdString(scene.ambience_template());
     combatMusic = FromStdString(scene.combat_music());
     matrixMusic = FromStdString(scene.matrix_music());

@@ -8,13 +8,15 @@
 #include <QString>
 
 namespace ruravor {
+class DimensionInformation;
 class SceneGoal;
 class TsVariant;
 } // namespace ruravor
 
-// The scene's variables, events or goals (one list per kind): each by a number for the scene's
-// life, in the order the scene saves them, and found by name without a walk. A variable and a
-// goal keep their stored message; an event is its name.
+// The scene's variables, events, goals, teams or dimensions (one list per kind): each by a
+// number for the scene's life, in the order the scene saves them, and found by name without a
+// walk. A variable, a goal and a dimension keep their stored message; an event is its name; a
+// team is its name and its relation row.
 class SceneDataList
 {
 public:
@@ -25,6 +27,9 @@ public:
         bool named = true;
         std::unique_ptr<ruravor::TsVariant> variable;
         std::unique_ptr<ruravor::SceneGoal> goal;
+        std::unique_ptr<ruravor::DimensionInformation> dimension;
+        // A team's relation to each team of the list, in its order (0 neutral, 1 enemy).
+        QList<int> relations;
 
         Entry();
         Entry(Entry &&) noexcept;

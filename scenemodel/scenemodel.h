@@ -2,6 +2,7 @@
 
 #include "scenedatalist.h"
 #include "scenenameuses.h"
+#include "teamrelations.h"
 
 #include <memory>
 #include <vector>
@@ -11,6 +12,8 @@
 #include <QObject>
 
 namespace ruravor {
+class DimensionInformation;
+class SceneDef;
 class SceneGoal;
 class TsVariant;
 } // namespace ruravor
@@ -89,7 +92,8 @@ public:
     void removeObjects(const QList<SceneObject *> &objects);
     void objectsChangedOf(SceneObjectKind kind, const QList<int> &ids);
 
-    // The scene's variables, events and goals, in the order the scene saves them, owned here.
+    // The scene's variables, events, goals, teams and dimensions, in the order the scene saves
+    // them, owned here.
     // Each gets a number of its kind for the scene's life; objectsAdded, objectsRemoved and
     // objectsChanged tell of them with their kind. position out of range appends.
     int addVariable(std::unique_ptr<ruravor::TsVariant> variable, int position = -1);
@@ -98,14 +102,18 @@ public:
     const SceneDataList &dataList(SceneObjectKind kind) const;
     const ruravor::TsVariant *variable(int id) const;
     const ruravor::SceneGoal *goal(int id) const;
+    const ruravor::DimensionInformation *dimension(int id) const;
     QString dataName(SceneObjectKind kind, int id) const;
+    // The kind's names in saving order.
+    QStringList dataNames(SceneObjectKind kind) const;
     // The first of that name in saving order; 0 when there is none.
     int findData(SceneObjectKind kind, const QString &name) const;
     // The stored message is replaced; the name follows it. False when nothing changed.
     bool setVariable(int id, const ruravor::TsVariant &variable);
     bool setGoal(int id, const ruravor::SceneGoal &goal);
-    // The name alone; a variable's or goal's message takes it too.
+    // The name alone; a variable's, goal's or dimension's message takes it too.
     bool renameData(SceneObjectKind kind, int id, const QString &name);
+    // A team removed takes its column out of the other teams' relation rows.
     bool removeData(SceneObjectKind kind, int id);
     void clearData(SceneObjectKind kind);
     // The kind's entries become these, in this order: an entry whose name stays keeps its
@@ -115,6 +123,19 @@ public:
     static SceneDataList::Entry variableEntry(std::unique_ptr<ruravor::TsVariant> variable);
     static SceneDataList::Entry eventEntry(const QString &name);
     static SceneDataList::Entry goalEntry(std::unique_ptr<ruravor::SceneGoal> goal);
+    static SceneDataList::Entry teamEntry(const QString &name, const QList<int> &relations);
+    static SceneDataList::Entry
+    dimensionEntry(std::unique_ptr<ruravor::DimensionInformation> dimension);
+
+    // The scene's teams (Team data: a name and a relation row each) and dimensions (Dimension
+    // data: their stored message), in the order the scene saves them. setTeamRelations is
+    // replaceData with each row cut or padded with neutral to the number of teams, so that no
+    // row is read past its end.
+    TeamRelations teamRelations() const;
+    void setTeamRelations(const TeamRelations &relations);
+    static TeamRelations teamRelationsOf(const ruravor::SceneDef &scene);
+    // The teams and dimensions into the scene message, as a save writes them.
+    void writeTeamsAndDimensions(ruravor::SceneDef *scene) const;
 
     // Who uses the scene's tags, variables, events and goals; a renumbered object's uses
     // follow it.
@@ -161,5 +182,7 @@ private:
     SceneDataList m_variables;
     SceneDataList m_events;
     SceneDataList m_goals;
+    SceneDataList m_teams;
+    SceneDataList m_dimensions;
     int m_lastDataId = 0;
 };

@@ -6,7 +6,7 @@
 
 #include <QMultiHash>
 
-// The scene's variables, events and goals.
+// The scene's variables, events, goals, teams and dimensions.
 
 SceneDataList::Entry SceneModel::variableEntry(std::unique_ptr<ruravor::TsVariant> variable)
 {
@@ -32,6 +32,23 @@ SceneDataList::Entry SceneModel::goalEntry(std::unique_ptr<ruravor::SceneGoal> g
     return entry;
 }
 
+SceneDataList::Entry SceneModel::teamEntry(const QString &name, const QList<int> &relations)
+{
+    SceneDataList::Entry entry;
+    entry.name = name;
+    entry.relations = relations;
+    return entry;
+}
+
+SceneDataList::Entry
+SceneModel::dimensionEntry(std::unique_ptr<ruravor::DimensionInformation> dimension)
+{
+    SceneDataList::Entry entry;
+    entry.name = FromStdString(dimension->dimension_name());
+    entry.dimension = std::move(dimension);
+    return entry;
+}
+
 SceneDataList *SceneModel::dataTable(SceneObjectKind kind)
 {
     switch (kind) {
@@ -41,6 +58,10 @@ SceneDataList *SceneModel::dataTable(SceneObjectKind kind)
         return &m_events;
     case SceneObjectKind::Goal:
         return &m_goals;
+    case SceneObjectKind::Team:
+        return &m_teams;
+    case SceneObjectKind::Dimension:
+        return &m_dimensions;
     default:
         return nullptr;
     }
@@ -95,10 +116,25 @@ const ruravor::SceneGoal *SceneModel::goal(int id) const
     return entry ? entry->goal.get() : nullptr;
 }
 
+const ruravor::DimensionInformation *SceneModel::dimension(int id) const
+{
+    const SceneDataList::Entry *entry = m_dimensions.entry(id);
+    return entry ? entry->dimension.get() : nullptr;
+}
+
 QString SceneModel::dataName(SceneObjectKind kind, int id) const
 {
     const SceneDataList::Entry *entry = dataList(kind).entry(id);
     return entry ? entry->name : QString();
+}
+
+QStringList SceneModel::dataNames(SceneObjectKind kind) const
+{
+    const SceneDataList &list = dataList(kind);
+    QStringList names;
+    for (const int id : list.ids())
+        names.append(list.entry(id)->name);
+    return names;
 }
 
 int SceneModel::findData(SceneObjectKind kind, const QString &name) const
@@ -138,6 +174,8 @@ bool SceneModel::renameData(SceneObjectKind kind, int id, const QString &name)
         entry->variable->mutable_variableref_value()->set_name(ToStdString(name));
     if (entry->goal)
         entry->goal->set_name(ToStdString(name));
+    if (entry->dimension)
+        entry->dimension->set_dimension_name(ToStdString(name));
     list->rename(id, name, true);
     emit objectsChanged(kind, { id });
     return true;
@@ -148,9 +186,20 @@ bool SceneModel::removeData(SceneObjectKind kind, int id)
     SceneDataList *list = dataTable(kind);
     if (!list || !list->entry(id))
         return false;
+    const qsizetype place = list->ids().indexOf(id);
     emit objectsAboutToBeRemoved(kind, { id });
     list->remove(id);
     emit objectsRemoved(kind, { id });
+    QList<int> changed;
+    for (const int other : list->ids()) {
+        QList<int> &row = list->mutableEntry(other)->relations;
+        if (place < row.size()) {
+            row.removeAt(place);
+            changed.append(other);
+        }
+    }
+    if (!changed.isEmpty())
+        emit objectsChanged(kind, changed);
     return true;
 }
 
@@ -173,6 +222,8 @@ QByteArray storedForm(const SceneDataList::Entry &entry)
         return QByteArray::fromStdString(entry.variable->SerializeAsString());
     if (entry.goal)
         return QByteArray::fromStdString(entry.goal->SerializeAsString());
+    if (entry.dimension)
+        return QByteArray::fromStdString(entry.dimension->SerializeAsString());
     return entry.name.toUtf8();
 }
 
@@ -244,7 +295,7 @@ void SceneModel::replaceData(SceneObjectKind kind, std::vector<SceneDataList::En
         }
         SceneDataList::Entry *held = list->mutableEntry(kept[i]);
         if (storedForm(*held) == storedForm(entries[i]) && held->name == entries[i].name
-            && held->named == entries[i].named)
+            && held->named == entries[i].named && held->relations == entries[i].relations)
             continue;
         list->rename(kept[i], entries[i].name, entries[i].named);
         // In place: whoever shows the message keeps a live one.
@@ -252,10 +303,60 @@ void SceneModel::replaceData(SceneObjectKind kind, std::vector<SceneDataList::En
             *held->variable = *entries[i].variable;
         if (held->goal && entries[i].goal)
             *held->goal = *entries[i].goal;
+        if (held->dimension && entries[i].dimension)
+            *held->dimension = *entries[i].dimension;
+        held->relations = entries[i].relations;
         changed.append(kept[i]);
     }
     if (!added.isEmpty())
         emit objectsAdded(kind, added);
     if (!changed.isEmpty())
         emit objectsChanged(kind, changed);
+}
+
+TeamRelations SceneModel::teamRelations() const
+{
+    TeamRelations relations;
+    for (const int id : m_teams.ids()) {
+        const SceneDataList::Entry *entry = m_teams.entry(id);
+        relations.teamNames.append(entry->name);
+        relations.relationRows.append(entry->relations);
+    }
+    return relations;
+}
+
+void SceneModel::setTeamRelations(const TeamRelations &relations)
+{
+    const qsizetype count = relations.teamNames.size();
+    std::vector<SceneDataList::Entry> entries;
+    for (qsizetype i = 0; i < count; ++i) {
+        QList<int> row = relations.relationRows.value(i);
+        row.resize(count, 0);
+        entries.push_back(teamEntry(relations.teamNames.at(i), row));
+    }
+    replaceData(SceneObjectKind::Team, std::move(entries));
+}
+
+TeamRelations SceneModel::teamRelationsOf(const ruravor::SceneDef &scene)
+{
+    TeamRelations relations;
+    for (const ruravor::TeamAffiliation &team : scene.team_affiliations()) {
+        relations.teamNames.append(FromStdString(team.team_name()));
+        relations.relationRows.append(
+            QList<int>(team.affiliation().begin(), team.affiliation().end()));
+    }
+    return relations;
+}
+
+void SceneModel::writeTeamsAndDimensions(ruravor::SceneDef *scene) const
+{
+    for (const int id : m_teams.ids()) {
+        const SceneDataList::Entry *entry = m_teams.entry(id);
+        ruravor::TeamAffiliation *team = scene->add_team_affiliations();
+        team->set_team_name(ToStdString(entry->name));
+        for (const int relation : entry->relations)
+            team->add_affiliation(relation);
+    }
+    for (const int id : m_dimensions.ids())
+        *scene->add_scene_dimensions() = *m_dimensions.entry(id)->dimension;
 }

@@ -1,5 +1,6 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 #include "scenepropertydialog.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
@@ -51,25 +52,28 @@ void SceneDocument::applySceneProperties(ScenePropertyDialog *dialog)
     const NameChanges dimensionChanges = dialog->dimensionNameChanges();
     const TeamRelations teams = dialog->teamRelations();
     const QMap<int, int> teamIndexes = dialog->teamIndexMap();
+    const QStringList storedTeams = getTeamNames();
     // The scripts that name a removed team are found while its index still names it; the
     // remap leaves them naming no team.
     QMap<QString, QStringList> teamScripts;
     if (!teamChanges.gone.isEmpty()) {
         QSet<int> goneIndexes;
         for (auto entry = teamIndexes.cbegin(); entry != teamIndexes.cend(); ++entry) {
-            if (entry.value() < 0
-                && teamChanges.gone.contains(teamRelations.teamNames.value(entry.key())))
+            if (entry.value() < 0 && teamChanges.gone.contains(storedTeams.value(entry.key())))
                 goneIndexes.insert(entry.key());
         }
         const QMap<int, QStringList> users = scriptsNamingTeams(goneIndexes);
         for (auto user = users.cbegin(); user != users.cend(); ++user)
-            teamScripts.insert(teamRelations.teamNames.value(user.key()), user.value());
+            teamScripts.insert(storedTeams.value(user.key()), user.value());
     }
     remapFactionReferences(teamIndexes);
-    teamRelations = teams;
+    m_model->setTeamRelations(teams);
     rebuildFactionListType();
-    qDeleteAll(dimensions);
-    dimensions = dialog->takeSceneDimensions();
+    std::vector<SceneDataList::Entry> dimensions;
+    for (ruravor::DimensionInformation *dimension : dialog->takeSceneDimensions())
+        dimensions.push_back(
+            SceneModel::dimensionEntry(std::unique_ptr<ruravor::DimensionInformation>(dimension)));
+    m_model->replaceData(SceneObjectKind::Dimension, std::move(dimensions));
     const QString unresolved = followNameChanges(teamChanges, dimensionChanges, teamScripts);
     if (!unresolved.isEmpty()) {
         QMessageBox box(QMessageBox::Warning, QObject::tr("Names No Longer in the Scene"),

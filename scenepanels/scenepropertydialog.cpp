@@ -10,6 +10,7 @@
 #include "overridereadback.h"
 #include "rosteroverridetable.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 #include "scenenameusesdialog.h"
 #include "scenewindow.h"
 #include "simpletabledialog.h"
@@ -143,8 +144,9 @@ void ScenePropertyDialog::initFromScene()
     ui->allowWeaponsBox->setChecked(allowDrawnWeapons);
     ui->sceneCanUseAdvancement->setChecked(canUseTeamAdvancement);
 
-    m_storedTeamNames = scene->teamRelations.teamNames;
-    ui->teamMatrix->setTeamRelations(scene->teamRelations);
+    const TeamRelations teams = scene->sceneModel()->teamRelations();
+    m_storedTeamNames = teams.teamNames;
+    ui->teamMatrix->setTeamRelations(teams);
     ui->teamMatrix->propertyDialog = this;
 
     fillDimensions(*scene);
@@ -1121,7 +1123,7 @@ void ScenePropertyDialog::fillDimensions(const SceneDocument &scene)
                                                      new HeatDelegate(ui->DimensionTableView));
     connect(ui->DimensionTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ScenePropertyDialog::slot_DimensionSelectionChanged);
-    for (const ruravor::DimensionInformation *dimension : scene.dimensions) {
+    for (const ruravor::DimensionInformation *dimension : scene.getFactionList()) {
         auto *copy = new ruravor::DimensionInformation(*dimension);
         m_dimensionOrigins.append(int(m_storedDimensionNames.size()));
         m_storedDimensionNames.append(FromStdString(dimension->dimension_name()));

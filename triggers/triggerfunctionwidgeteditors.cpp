@@ -876,13 +876,11 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
     case 36:
         if (!scene)
             break;
-        for (const ruravor::DimensionInformation *dimension : scene->dimensions) {
-            if (dimension) {
-                const QString name = FromStdString(dimension->dimension_name());
-                add(createCallCandidate(name, QString(), typeName,
-                                        QStringLiteral("Get Map Item (SceneDimension)"), name),
-                    9);
-            }
+        for (const ruravor::DimensionInformation *dimension : scene->getFactionList()) {
+            const QString name = FromStdString(dimension->dimension_name());
+            add(createCallCandidate(name, QString(), typeName,
+                                    QStringLiteral("Get Map Item (SceneDimension)"), name),
+                9);
         }
         break;
     case 12:

@@ -5,6 +5,7 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 #include "testfiles.h"
 #include "tile.h"
 
@@ -91,7 +92,9 @@ void TestPropInstance::init()
     SceneDocument *scene = m_window->getActiveScene();
     delete scene->playerSpawnerPropDef;
     scene->playerSpawnerPropDef = new ruravor::PropDef(definition({ 0 }, "Player Spawner"));
-    scene->teamRelations.teamNames = QStringList { QStringLiteral("t1"), QStringLiteral("t2") };
+    TeamRelations teams;
+    teams.teamNames = QStringList { QStringLiteral("t1"), QStringLiteral("t2") };
+    scene->sceneModel()->setTeamRelations(teams);
 }
 
 void TestPropInstance::orientationFallback_data()

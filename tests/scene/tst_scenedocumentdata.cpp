@@ -64,6 +64,7 @@ private slots:
     void dataListEdits_data();
     void dataListEdits();
     void dataListUndoJumps();
+    void teamAndDimensionUndo();
     void libraryFunctionGroups_data();
     void libraryFunctionGroups();
     void libraryLoadIsRepeatable();
@@ -131,11 +132,11 @@ void TestSceneDocumentData::newDocumentIsAnEmptyScene()
     QCOMPARE(s.lighting->directionZ, -0.75f);
     QCOMPARE(s.lighting->lightColor, QColor(128, 128, 128, 255));
     QCOMPARE(s.lighting->ambientColor, QColor(128, 128, 128, 255));
-    QCOMPARE(s.teamRelations.teamNames,
+    QCOMPARE(s.getTeamNames(),
              QStringList({ "Duskwirelners", "Gangers", "DeraZuro", "Civilians" }));
-    QCOMPARE(s.teamRelations.relationRows.at(2), QList<int>({ 1, 1, 0, 0 }));
+    QCOMPARE(s.sceneModel()->teamRelations().relationRows.at(2), QList<int>({ 1, 1, 0, 0 }));
     QCOMPARE(s.scriptTypes.value("FactionList").presets_size(), 4);
-    QVERIFY(s.dimensions.isEmpty());
+    QVERIFY(s.getFactionList().isEmpty());
 
     const QStringList contents = { "Actors", "Interactable Props", "Regions", "Paths" };
     const QStringList data = { "Triggers", "Variables", "Tags", "Events", "Goals" };
@@ -160,7 +161,10 @@ void TestSceneDocumentData::newSceneClearsObjectsButKeepsDimensionsAndLibraries(
 {
     SceneDocument &s = *m_scene;
     s.libraryFunctions.insert("Keep", new ruravor::TsFunction(libraryFunction("Keep", "", "")));
-    s.dimensions.append(new ruravor::DimensionInformation);
+    std::vector<SceneDataList::Entry> dimensions;
+    dimensions.push_back(
+        SceneModel::dimensionEntry(std::make_unique<ruravor::DimensionInformation>()));
+    s.sceneModel()->replaceData(SceneObjectKind::Dimension, std::move(dimensions));
     s.addStoredTrigger(nullptr);
     s.addEvent("Alarm");
     auto *goal = new ruravor::SceneGoal;
@@ -178,7 +182,7 @@ void TestSceneDocumentData::newSceneClearsObjectsButKeepsDimensionsAndLibraries(
     QCOMPARE(s.nameUses().total(SceneNameKind::Tag), 0);
     QCOMPARE(s.sceneName, QStringLiteral("New Scene"));
     QCOMPARE(s.hiringMaximumKarma, 25);
-    QCOMPARE(s.dimensions.size(), 1);
+    QCOMPARE(s.getFactionList().size(), 1);
     QVERIFY(s.libraryFunctions.contains("Keep"));
 }
 
@@ -427,6 +431,49 @@ void TestSceneDocumentData::dataListUndoJumps()
         QCOMPARE(savedLists(s), saved.at(index));
         rowsFollow();
     }
+}
+
+// The scene settings' edit of teams and dimensions as one step without a window: undo puts the
+// names, the relations and the dimensions back under their numbers, and redo takes them again.
+void TestSceneDocumentData::teamAndDimensionUndo()
+{
+    SceneDocument &s = *m_scene;
+    SceneModel *model = s.sceneModel();
+    std::vector<SceneDataList::Entry> dimensions;
+    for (const char *name : { "Default", "North" }) {
+        auto dimension = std::make_unique<ruravor::DimensionInformation>();
+        dimension->set_dimension_name(name);
+        dimensions.push_back(SceneModel::dimensionEntry(std::move(dimension)));
+    }
+    model->replaceData(SceneObjectKind::Dimension, std::move(dimensions));
+    s.resetDataBaseline();
+    const TeamRelations before = model->teamRelations();
+    const QList<int> teamIds = model->dataList(SceneObjectKind::Team).ids();
+    const QList<int> dimensionIds = model->dataList(SceneObjectKind::Dimension).ids();
+
+    TeamRelations edited = before;
+    edited.teamNames[1] = QStringLiteral("Syndicate");
+    edited.relationRows[0][3] = 1;
+    model->setTeamRelations(edited);
+    s.rebuildFactionListType();
+    QVERIFY(model->renameData(SceneObjectKind::Dimension, dimensionIds.at(1), "Rooftops"));
+    s.recordDataStep(QStringLiteral("Edit Scene Properties"));
+    QCOMPARE(model->dataList(SceneObjectKind::Team).ids(), teamIds);
+
+    QUndoStack *stack = s.document()->undoStack();
+    QCOMPARE(stack->count(), 1);
+    stack->undo();
+    QCOMPARE(model->teamRelations().teamNames, before.teamNames);
+    QCOMPARE(model->teamRelations().relationRows, before.relationRows);
+    QCOMPARE(s.scriptTypes.value("FactionList").presets(1).name(), std::string("Gangers"));
+    QCOMPARE(s.getFactionList().at(1)->dimension_name(), std::string("North"));
+    QCOMPARE(model->dataList(SceneObjectKind::Team).ids(), teamIds);
+    QCOMPARE(model->dataList(SceneObjectKind::Dimension).ids(), dimensionIds);
+    stack->redo();
+    QCOMPARE(model->teamRelations().teamNames, edited.teamNames);
+    QCOMPARE(model->teamRelations().relationRows, edited.relationRows);
+    QCOMPARE(s.scriptTypes.value("FactionList").presets(1).name(), std::string("Syndicate"));
+    QCOMPARE(s.getFactionList().at(1)->dimension_name(), std::string("Rooftops"));
 }
 
 void TestSceneDocumentData::tagReferences()
@@ -1120,7 +1167,7 @@ void TestSceneDocumentData::factionRemap()
 
     TeamRelations next;
     next.teamNames = newTeams;
-    s.remapFactionReferences(s.teamRelations, next);
+    s.remapFactionReferences(s.sceneModel()->teamRelations(), next);
     std::unique_ptr<ruravor::TsTriggerDef> back(m_views->tree(id)->toTriggerDef());
     QCOMPARE(back->actions().ops(0).args(0).call_value().args(1).int_value(), expected);
 }

@@ -8,6 +8,7 @@
 #include "scenefixture.h"
 #include "scenelighting.h"
 #include "scenemapdocument.h"
+#include "scenemodel.h"
 #include "sceneregion.h"
 #include "scenewindow.h"
 #include "testfiles.h"
@@ -250,10 +251,11 @@ void TestSceneDocumentFile::loadDefaultsAndRepairs()
     QCOMPARE(m_scene->lighting->directionZ, -1.0f);
     QCOMPARE(m_scene->lighting->lightColor, QColor(255, 255, 255, 255));
     QCOMPARE(m_scene->lighting->ambientColor, QColor(254, 127, 0, 255));
-    QCOMPARE(m_scene->teamRelations.relationRows, QList<QList<int>>({ { 0, 1 }, { 0, 0 } }));
+    QCOMPARE(m_scene->sceneModel()->teamRelations().relationRows,
+             QList<QList<int>>({ { 0, 1 }, { 0, 0 } }));
     QCOMPARE(m_scene->scriptTypes.value("FactionList").presets(1).name(), std::string("Cops"));
     QStringList dimensions;
-    for (const ruravor::DimensionInformation *dimension : m_scene->dimensions)
+    for (const ruravor::DimensionInformation *dimension : m_scene->getFactionList())
         dimensions.append(QString::fromStdString(dimension->dimension_name()));
     QCOMPARE(dimensions, QStringList({ "Default", "North", "default" }));
 

@@ -60,6 +60,54 @@ QList<int> idsOf(const QSignalSpy &spy, int call)
     return spy.at(call).at(1).value<QList<int>>();
 }
 
+// Dimensions of those names; North runs turns a round.
+std::vector<SceneDataList::Entry> dimensionEntries(const QStringList &names, int turns = 2)
+{
+    std::vector<SceneDataList::Entry> entries;
+    for (const QString &name : names) {
+        auto dimension = std::make_unique<ruravor::DimensionInformation>();
+        dimension->set_dimension_name(name.toStdString());
+        if (name == QLatin1String("North"))
+            dimension->set_turns_per_round(turns);
+        entries.push_back(SceneModel::dimensionEntry(std::move(dimension)));
+    }
+    return entries;
+}
+
+// What a save writes of the kind, short: "name relation relation|..." for teams, "name
+// turns|..." for dimensions.
+QString savedForm(const SceneModel &model, SceneObjectKind kind)
+{
+    ruravor::SceneDef scene;
+    model.writeTeamsAndDimensions(&scene);
+    QStringList parts;
+    for (const ruravor::TeamAffiliation &team : scene.team_affiliations()) {
+        QString part = QString::fromStdString(team.team_name());
+        for (const int relation : team.affiliation())
+            part += QLatin1Char(' ') + QString::number(relation);
+        if (kind == SceneObjectKind::Team)
+            parts.append(part);
+    }
+    for (const ruravor::DimensionInformation &dimension : scene.scene_dimensions()) {
+        QString part = QString::fromStdString(dimension.dimension_name());
+        if (dimension.has_turns_per_round())
+            part += QLatin1Char(' ') + QString::number(dimension.turns_per_round());
+        if (kind == SceneObjectKind::Dimension)
+            parts.append(part);
+    }
+    return parts.join(QLatin1Char('|'));
+}
+
+int idCount(const QSignalSpy &spy, SceneObjectKind kind)
+{
+    int count = 0;
+    for (int call = 0; call < spy.count(); ++call) {
+        if (spy.at(call).at(0).value<SceneObjectKind>() == kind)
+            count += int(idsOf(spy, call).size());
+    }
+    return count;
+}
+
 } // namespace
 
 class TestSceneModel : public QObject
@@ -78,6 +126,8 @@ private slots:
     void regionsAndRoutes();
     void triggerEdits_data();
     void triggerEdits();
+    void teamAndDimensionEdits_data();
+    void teamAndDimensionEdits();
     void kindsHeldElsewhereFindNoObjects_data();
     void kindsHeldElsewhereFindNoObjects();
 };
@@ -624,6 +674,132 @@ void TestSceneModel::triggerEdits()
     triggers.back().reset();
     QVERIFY(!model.trigger(700 + scene.triggers_size() - 1));
     QCOMPARE(removed.count(), 1);
+}
+
+void TestSceneModel::teamAndDimensionEdits_data()
+{
+    QTest::addColumn<SceneObjectKind>("kind");
+    QTest::addColumn<QString>("edit");
+    // For each entry after the edit, the place before of the entry whose number it kept; -1
+    // for a new number.
+    QTest::addColumn<QList<int>>("keptFrom");
+    QTest::addColumn<int>("added"); // numbers told of, per signal
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<int>("changed");
+    QTest::addColumn<QString>("saved");
+    const SceneObjectKind team = SceneObjectKind::Team;
+    const SceneObjectKind dimension = SceneObjectKind::Dimension;
+    // Each team before gains a neutral column.
+    QTest::newRow("team added") << team << "add" << QList<int> { 0, 1, 2, -1 } << 1 << 0 << 3
+                                << "A 0 1 0 0|B 1 0 0 0|C 0 0 0 0|D 0 0 0 0";
+    QTest::newRow("team renamed") << team << "rename" << QList<int> { 0, 1, 2 } << 0 << 0 << 1
+                                  << "A 0 1 0|Bee 1 0 0|C 0 0 0";
+    // Its column leaves the other rows.
+    QTest::newRow("team removed") << team << "remove" << QList<int> { 1, 2 } << 0 << 1 << 2
+                                  << "B 0 0|C 0 0";
+    QTest::newRow("teams reordered: new numbers") << team << "reorder" << QList<int> { -1, -1, -1 }
+                                                  << 3 << 3 << 0 << "C 0 0 0|A 0 0 1|B 0 1 0";
+    QTest::newRow("relation changed")
+        << team << "relation" << QList<int> { 0, 1, 2 } << 0 << 0 << 1 << "A 0 1 1|B 1 0 0|C 0 0 0";
+    // Cut or padded to the team count, the rows are as they were.
+    QTest::newRow("ragged rows squared")
+        << team << "ragged" << QList<int> { 0, 1, 2 } << 0 << 0 << 0 << "A 0 1 0|B 1 0 0|C 0 0 0";
+    QTest::newRow("dimension added") << dimension << "add" << QList<int> { 0, 1, 2, -1 } << 1 << 0
+                                     << 0 << "Default|North 2|South|East";
+    QTest::newRow("dimension renamed")
+        << dimension << "rename" << QList<int> { 0, 1, 2 } << 0 << 0 << 1 << "Default|Bee 2|South";
+    QTest::newRow("dimension removed")
+        << dimension << "remove" << QList<int> { 1, 2 } << 0 << 1 << 0 << "North 2|South";
+    QTest::newRow("dimensions reordered: new numbers")
+        << dimension << "reorder" << QList<int> { -1, -1, -1 } << 3 << 3 << 0
+        << "South|Default|North 2";
+    QTest::newRow("dimension value changed") << dimension << "relation" << QList<int> { 0, 1, 2 }
+                                             << 0 << 0 << 1 << "Default|North 5|South";
+}
+
+// Teams and dimensions are the model's data lists: numbers kept as the other lists keep them,
+// each edit told with its kind, and a save writes what the model holds.
+void TestSceneModel::teamAndDimensionEdits()
+{
+    QFETCH(SceneObjectKind, kind);
+    QFETCH(QString, edit);
+    QFETCH(QList<int>, keptFrom);
+    QFETCH(int, added);
+    QFETCH(int, removed);
+    QFETCH(int, changed);
+    QFETCH(QString, saved);
+
+    SceneModel model;
+    TeamRelations teams;
+    teams.teamNames = QStringList { "A", "B", "C" };
+    teams.relationRows = { { 0, 1, 0 }, { 1, 0, 0 }, { 0, 0, 0 } };
+    model.setTeamRelations(teams);
+    const QStringList dimensions { "Default", "North", "South" };
+    model.replaceData(SceneObjectKind::Dimension, dimensionEntries(dimensions));
+    const SceneObjectKind other =
+        kind == SceneObjectKind::Team ? SceneObjectKind::Dimension : SceneObjectKind::Team;
+    const QList<int> ids = model.dataList(kind).ids();
+    const QList<int> otherIds = model.dataList(other).ids();
+    const QString otherSaved = savedForm(model, other);
+    QCOMPARE(ids.size(), 3);
+
+    QSignalSpy addedSpy(&model, &SceneModel::objectsAdded);
+    QSignalSpy removedSpy(&model, &SceneModel::objectsRemoved);
+    QSignalSpy changedSpy(&model, &SceneModel::objectsChanged);
+    const bool teamKind = kind == SceneObjectKind::Team;
+    if (edit == QLatin1String("add")) {
+        teams.teamNames.append("D");
+        if (teamKind)
+            model.setTeamRelations(teams);
+        else
+            model.replaceData(kind, dimensionEntries(dimensions + QStringList { "East" }));
+    } else if (edit == QLatin1String("rename")) {
+        QVERIFY(model.renameData(kind, ids.at(1), "Bee"));
+        QVERIFY(!model.renameData(kind, ids.at(1), "Bee"));
+    } else if (edit == QLatin1String("remove")) {
+        QVERIFY(model.removeData(kind, ids.at(0)));
+    } else if (edit == QLatin1String("reorder")) {
+        teams.teamNames = QStringList { "C", "A", "B" };
+        teams.relationRows = { { 0, 0, 0 }, { 0, 0, 1 }, { 0, 1, 0 } };
+        if (teamKind)
+            model.setTeamRelations(teams);
+        else
+            model.replaceData(kind, dimensionEntries({ "South", "Default", "North" }));
+    } else if (edit == QLatin1String("relation")) {
+        teams.relationRows[0] = { 0, 1, 1 };
+        if (teamKind)
+            model.setTeamRelations(teams);
+        else
+            model.replaceData(kind, dimensionEntries(dimensions, 5));
+    } else {
+        teams.relationRows = { { 0, 1 }, { 1, 0, 0, 1 }, {} };
+        model.setTeamRelations(teams);
+    }
+
+    const QList<int> now = model.dataList(kind).ids();
+    QCOMPARE(now.size(), keptFrom.size());
+    for (int place = 0; place < now.size(); ++place) {
+        if (keptFrom.at(place) >= 0)
+            QCOMPARE(now.at(place), ids.at(keptFrom.at(place)));
+        else
+            QVERIFY(!ids.contains(now.at(place)));
+        QCOMPARE(model.findData(kind, model.dataName(kind, now.at(place))), now.at(place));
+    }
+    QCOMPARE(idCount(addedSpy, kind), added);
+    QCOMPARE(idCount(removedSpy, kind), removed);
+    QCOMPARE(idCount(changedSpy, kind), changed);
+    // One signal of each sort at most: a view rebuilds its list once.
+    QVERIFY(addedSpy.count() <= 1 && removedSpy.count() <= 1 && changedSpy.count() <= 1);
+    QCOMPARE(savedForm(model, kind), saved);
+    QCOMPARE(savedForm(model, other), otherSaved);
+    QCOMPARE(model.dataList(other).ids(), otherIds);
+
+    // The saved teams read back as the model holds them.
+    ruravor::SceneDef scene;
+    model.writeTeamsAndDimensions(&scene);
+    QCOMPARE(SceneModel::teamRelationsOf(scene).teamNames, model.teamRelations().teamNames);
+    QCOMPARE(SceneModel::teamRelationsOf(scene).relationRows, model.teamRelations().relationRows);
+    QCOMPARE(model.dataNames(SceneObjectKind::Team), model.teamRelations().teamNames);
 }
 
 void TestSceneModel::kindsHeldElsewhereFindNoObjects_data()

@@ -8,6 +8,7 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemapdocument.h"
+#include "scenemodel.h"
 #include "scenenameusesdialog.h"
 #include "scenepropertydialog.h"
 #include "scenepropsfixture.h"
@@ -578,6 +579,11 @@ void TestScenePropertyDialog::cancelAsksAfterEachChange()
 {
     QFETCH(Change, change);
     const QByteArray before = sceneState();
+    SceneModel *model = scene()->sceneModel();
+    const QList<int> teams = model->dataList(SceneObjectKind::Team).ids();
+    const QList<int> dimensions = model->dataList(SceneObjectKind::Dimension).ids();
+    QSignalSpy changed(model, &SceneModel::objectsChanged);
+    QSignalSpy removed(model, &SceneModel::objectsRemoved);
     runDialog([&](ScenePropertyDialog *dialog) {
         makeChange(dialog, change);
         if (change == Change::None || change == Change::TitleTakenBack) {
@@ -596,6 +602,10 @@ void TestScenePropertyDialog::cancelAsksAfterEachChange()
     });
     QVERIFY(!m_window->isWindowModified());
     QCOMPARE(sceneState(), before);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(model->dataList(SceneObjectKind::Team).ids(), teams);
+    QCOMPARE(model->dataList(SceneObjectKind::Dimension).ids(), dimensions);
 }
 
 void TestScenePropertyDialog::generalSettings()
@@ -647,6 +657,10 @@ void TestScenePropertyDialog::teams()
     QFETCH(QStringList, teams);
     QFETCH(QList<int>, references);
     QFETCH(QStringList, boxes);
+    SceneModel *model = scene()->sceneModel();
+    const TeamRelations before = model->teamRelations();
+    const int civilians = model->findData(SceneObjectKind::Team, "Civilians");
+    QSignalSpy changed(model, &SceneModel::objectsChanged);
     QStringList added;
     BoxLog shown;
     runDialog([&](ScenePropertyDialog *dialog) {
@@ -679,9 +693,16 @@ void TestScenePropertyDialog::teams()
     }
     QCOMPARE(reports, boxes);
     QVERIFY(m_window->isWindowModified());
-    QCOMPARE(scene()->teamRelations.teamNames, teams + added);
+    const TeamRelations after = model->teamRelations();
+    QCOMPARE(after.teamNames, teams + added);
+    // A team whose name stayed keeps its number; the teams are told of in one signal.
+    QCOMPARE(model->findData(SceneObjectKind::Team, "Civilians"), civilians);
+    int teamSignals = 0;
+    for (const QList<QVariant> &signal : std::as_const(changed))
+        teamSignals += signal.at(0).value<SceneObjectKind>() == SceneObjectKind::Team;
+    QCOMPARE(teamSignals, 1);
     // Enemy from 1 to 3 only; the diagonal values stay; new teams are neutral.
-    const QList<QList<int>> rows = scene()->teamRelations.relationRows;
+    const QList<QList<int>> rows = after.relationRows;
     if (!removeFirst) {
         QCOMPARE(rows.at(0), (QList<int> { 1, 1, 0, 0, 0 }));
         QCOMPARE(rows.at(1), (QList<int> { 0, 2, 0, 0, 0 }));
@@ -700,6 +721,23 @@ void TestScenePropertyDialog::teams()
     const ruravor::TsType faction = scene()->scriptTypes.value("FactionList");
     QCOMPARE(faction.presets_size(), int(teams.size() + added.size()));
     QCOMPARE(FromStdString(faction.presets(0).name()), teams.first());
+
+    // The file holds the model's teams.
+    ruravor::SceneDef saved;
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(savedScene().toStdString(), &saved));
+    QCOMPARE(SceneModel::teamRelationsOf(saved).teamNames, after.teamNames);
+    QCOMPARE(SceneModel::teamRelationsOf(saved).relationRows, after.relationRows);
+
+    // One step puts the names, the relations and the references back, and takes them again.
+    QUndoStack *stack = m_window->sceneDocument()->undoStack();
+    stack->undo();
+    QCOMPARE(model->teamRelations().teamNames, before.teamNames);
+    QCOMPARE(model->teamRelations().relationRows, before.relationRows);
+    QCOMPARE(model->findData(SceneObjectKind::Team, "Civilians"), civilians);
+    QCOMPARE(scene()->scriptTypes.value("FactionList").presets_size(), 4);
+    stack->redo();
+    QCOMPARE(model->teamRelations().teamNames, after.teamNames);
+    QCOMPARE(model->teamRelations().relationRows, after.relationRows);
 }
 
 void TestScenePropertyDialog::dimensions()
@@ -747,7 +785,7 @@ void TestScenePropertyDialog::dimensions()
         QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     });
     QVERIFY(m_window->isWindowModified());
-    const QList<ruravor::DimensionInformation *> dimensions = scene()->dimensions;
+    const QList<const ruravor::DimensionInformation *> dimensions = scene()->getFactionList();
     QCOMPARE(dimensions.size(), 4);
     QCOMPARE(dimensions.at(0)->dimension_name(), std::string("Default"));
     QCOMPARE(dimensions.at(1)->dimension_name(), std::string("Alpha"));
@@ -1194,7 +1232,7 @@ void TestScenePropertyDialog::removalAsksBeforeApply()
         QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     });
     QCOMPARE(scene()->getTeamNames().size(), 4);
-    QCOMPARE(scene()->dimensions.size(), 3);
+    QCOMPARE(scene()->getFactionList().size(), 3);
 }
 
 void TestScenePropertyDialog::hiringPackChoiceKeepsWhatItCannotShow()
