@@ -14,17 +14,17 @@ bool levelOf(const PlacedObject &object, int *level)
 } // namespace
 
 CommandPropInstanceLOD::CommandPropInstanceLOD(int level, QUndoCommand *parent)
-    : CommandPropInstanceLOD(level, CommandContext::selectedMapObjects(), parent)
+    : CommandPropInstanceLOD(CommandContext::selectedMapObjects(), level, parent)
 {
 }
 
 CommandPropInstanceLOD::CommandPropInstanceLOD(int level, const QList<QGraphicsItem *> &items,
                                                QUndoCommand *parent)
-    : CommandPropInstanceLOD(level, CommandContext::mapObjectsOf(items), parent)
+    : CommandPropInstanceLOD(CommandContext::mapObjectsOf(items), level, parent)
 {
 }
 
-CommandPropInstanceLOD::CommandPropInstanceLOD(int level, const QList<MapObjectRef> &objects,
+CommandPropInstanceLOD::CommandPropInstanceLOD(const QList<MapObjectRef> &objects, int level,
                                                QUndoCommand *parent)
     : CommandPlacedSetting(QObject::tr("Set Level of Detail"), level, objects, &levelOf, parent)
 {

@@ -12,7 +12,7 @@ public:
     explicit CommandPropInstanceLOD(int levelOfDetail, QUndoCommand *parent = nullptr);
     CommandPropInstanceLOD(int levelOfDetail, const QList<QGraphicsItem *> &items,
                            QUndoCommand *parent = nullptr);
-    CommandPropInstanceLOD(int levelOfDetail, const QList<MapObjectRef> &objects,
+    CommandPropInstanceLOD(const QList<MapObjectRef> &objects, int levelOfDetail,
                            QUndoCommand *parent = nullptr);
 
 private:

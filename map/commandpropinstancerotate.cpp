@@ -15,13 +15,12 @@ bool turnable(const PlacedObject &object, int *orientation)
 } // namespace
 
 CommandPropInstanceRotate::CommandPropInstanceRotate(int orientation, QUndoCommand *parent)
-    : CommandPropInstanceRotate(orientation, CommandContext::selectedMapObjects(), parent)
+    : CommandPropInstanceRotate(CommandContext::selectedMapObjects(), orientation, parent)
 {
 }
 
-CommandPropInstanceRotate::CommandPropInstanceRotate(int orientation,
-                                                     const QList<MapObjectRef> &objects,
-                                                     QUndoCommand *parent)
+CommandPropInstanceRotate::CommandPropInstanceRotate(const QList<MapObjectRef> &objects,
+                                                     int orientation, QUndoCommand *parent)
     : CommandPlacedSetting(QObject::tr("Rotate"), orientation, objects, &turnable, parent)
 {
 }

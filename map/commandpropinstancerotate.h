@@ -8,7 +8,7 @@ class CommandPropInstanceRotate : public CommandPlacedSetting
 {
 public:
     explicit CommandPropInstanceRotate(int orientation, QUndoCommand *parent = nullptr);
-    CommandPropInstanceRotate(int orientation, const QList<MapObjectRef> &objects,
+    CommandPropInstanceRotate(const QList<MapObjectRef> &objects, int orientation,
                               QUndoCommand *parent = nullptr);
 
 private:

@@ -234,10 +234,10 @@ void TestMapSteps::stepsChangeTheDataByNumber()
         command = new CommandPropInstanceMove(refs, vector, true);
         break;
     case Step::Rotate:
-        command = new CommandPropInstanceRotate(value, refs);
+        command = new CommandPropInstanceRotate(refs, value);
         break;
     case Step::Lod:
-        command = new CommandPropInstanceLOD(value, refs);
+        command = new CommandPropInstanceLOD(refs, value);
         break;
     }
     const bool turns = step == Step::Rotate || step == Step::Lod;
@@ -284,7 +284,7 @@ void TestMapSteps::stepsSkipWhatTheSceneLost()
     const QString crate = stored("crate");
     m_scene->document()->pushStep(new CommandPropInstanceMove(
         { ref("crate"), ref("gate"), ref("guard") }, QVector3(1, 0, 0), false));
-    m_scene->document()->pushStep(new CommandPropInstanceRotate(3, { ref("crate"), ref("guard") }));
+    m_scene->document()->pushStep(new CommandPropInstanceRotate({ ref("crate"), ref("guard") }, 3));
     // The region and the actor go outside the history: the steps act on what is left.
     m_scene->removeRegion(
         static_cast<SceneRegion *>(m_scene->sceneModel()->region(ref("gate").id)));
