@@ -729,17 +729,25 @@ void TestMapUndo::mapFollowsTheModelAcrossJumps()
     };
     stepDone();
 
-    // Both crates selected: moved by keys and by a drag, turned, given a level of detail the
-    // view hides.
+    const auto select = [this](QGraphicsItem *item) {
+        m_window->pushUndoCommand(new CommandPropInstanceDeselect);
+        m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(item));
+    };
+    // The crate and the barrel selected: moved by keys and by a drag, turned, given a level of
+    // detail the view hides.
     PropInstance *crate = nullptr;
+    PropInstance *barrel = nullptr;
     for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
-        if (prop->familyName == "crate")
+        if (prop->propDefId == "crate")
             crate = prop;
+        else if (prop->propDefId == "barrel")
+            barrel = prop;
     }
-    QVERIFY(crate);
-    clickTile(crate);
-    windowAction(*m_window, "actionSelect_Similar")->trigger();
+    QVERIFY(crate && barrel);
+    select(crate->shownTile());
+    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(barrel->shownTile()));
     QCOMPARE(view()->selectedItems.size(), 2);
+    view()->setFocus();
     QTest::keyClick(view(), Qt::Key_Right);
     stepDone();
     QTest::keyClick(view(), Qt::Key_Down);
@@ -770,10 +778,6 @@ void TestMapUndo::mapFollowsTheModelAcrossJumps()
     view()->setFocus();
     QTest::keyClick(view(), Qt::Key_Left);
     stepDone();
-    const auto select = [this](QGraphicsItem *item) {
-        m_window->pushUndoCommand(new CommandPropInstanceDeselect);
-        m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(item));
-    };
     select(region->iconItem);
     QTest::keyClick(view(), Qt::Key_Up);
     stepDone();
